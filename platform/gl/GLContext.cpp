@@ -1,0 +1,55 @@
+#include "platform/gl/GLContext.h"
+#include "platform/gl/Backends.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::gl {
+
+bool displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+const std::vector<Backend>& backends() {
+    static const std::vector<Backend> table = {
+        {"sdl_window", &createSDLWindow, [](const ContextConfig& c) { return c.wantWindow && displayAvailable(); }},
+        {"egl_headless", &createEGLHeadless, [](const ContextConfig&) { return true; }},
+    };
+    return table;
+}
+
+std::unique_ptr<IGLContext> createContext(const ContextConfig& config, std::string& error) {
+    for (const Backend& b : backends()) {
+        if (!b.supported(config)) continue;
+        if (auto ctx = b.create(config, error)) return ctx;
+    }
+    return nullptr;
+}
+
+bool writePNG(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = height - 1; y >= 0; --y)
+        png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+} // namespace platform::gl

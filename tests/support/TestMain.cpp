@@ -1,0 +1,19 @@
+// Entry of every test executable, with the sanitizer settings the suites rely on.
+#include <gtest/gtest.h>
+
+extern "C" {
+// Allocation failure is part of what the tests check, so it must return null.
+const char* __asan_default_options() { return "allocator_may_return_null=1:detect_leaks=1"; }
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// What Mesa, the GL dispatch and SDL keep for the life of the process.
+const char* __lsan_default_suppressions() {
+    return "leak:libEGL\nleak:libEGL_mesa\nleak:libGLESv2\nleak:libGLESv1_CM\nleak:libGLdispatch\n"
+           "leak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libglapi\nleak:libSDL2\nleak:libdbus\n"
+           "leak:libX11\nleak:libxcb\nleak:libdrm\n";
+}
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

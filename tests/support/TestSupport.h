@@ -1,0 +1,66 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include "ILogger.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+// A logger that keeps every line; installed for the lifetime of the object.
+class RecordingLogger : public zorvik::ILogger {
+public:
+    struct Line {
+        std::string text;
+        std::string hint;
+        int level;
+    };
+
+    RecordingLogger();
+    ~RecordingLogger() override;
+
+    zorvik::s32 getLogLevel() const override { return m_level; }
+    void setLogLevel(zorvik::s32 level) override { m_level = level; }
+    void log(const char* text, zorvik::s32 level) override;
+    void log(const char* text, const char* hint, zorvik::s32 level) override;
+    void log(const wchar_t* text, zorvik::s32 level) override;
+    void log(const char* text, const wchar_t* hint, zorvik::s32 level) override;
+    void logFormatted(zorvik::s32 level, const char* format, va_list args) override;
+
+    const std::vector<Line>& lines() const { return m_lines; }
+    bool contains(const std::string& fragment) const;
+    int count(const std::string& fragment) const;
+    void clear() { m_lines.clear(); }
+
+    // Installs a stack-allocated logger (never deleted through drop).
+    void install();
+    void uninstall();
+
+private:
+    std::vector<Line> m_lines;
+    int m_level = 1;
+    bool m_installed = false;
+};
+
+// A fresh temporary folder removed at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return m_path; }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string readFileBytes(const std::string& path);
+void writeFileBytes(const std::string& path, const std::string& bytes);
+
+// The source and build folders (set by CTest through the environment).
+std::string sourceDir();
+std::string binaryDir();
+
+} // namespace qxtest

@@ -1,0 +1,18 @@
+#include "CEngineObjectFactory.h"
+
+namespace zorvik {
+
+// The file system, scene manager and GUI environment classes are wired in here
+// as they are built; until then the device gets none of that kind.
+void CEngineObjectFactory::createFileSystem(io::IFileSystem*& out) { out = nullptr; }
+
+scene::ISceneManager* CEngineObjectFactory::createSceneManager(video::IVideoDriver*, io::IFileSystem*,
+                                                               gui::ICursorControl*, gui::IGUIEnvironment*) {
+    return nullptr;
+}
+
+gui::IGUIEnvironment* CEngineObjectFactory::createGUIEnvironment(io::IFileSystem*, video::IVideoDriver*, IOSOperator*) {
+    return nullptr;
+}
+
+} // namespace zorvik
