@@ -1,5 +1,6 @@
 #include "zorvikCleanup.h"
 #include "CEngineObjectFactory.h"
+#include "CoreStatics.h"
 
 #include <vector>
 
@@ -11,6 +12,12 @@ std::vector<CleanupCallback>& callbacks() {
     return list;
 }
 s32 g_liveDevices = 0;
+
+// The engine's own process-wide state registers during static initialisation,
+// from the unit every device links.
+struct RegisterCoreCleanup {
+    RegisterCoreCleanup() { core::detail::ensureCoreCleanupRegistered(); }
+} g_registerCoreCleanup;
 CEngineObjectFactory* g_activeFactory = nullptr;
 } // namespace
 

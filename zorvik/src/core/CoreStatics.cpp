@@ -11,15 +11,4 @@ void ensureCoreCleanupRegistered() {
     registerCleanupCallback(&sharedStringHeapCleanup);
 }
 
-namespace {
-struct RegisterAtStart {
-    RegisterAtStart() { ensureCoreCleanupRegistered(); }
-} g_registerAtStart;
-} // namespace
-
 } // namespace zorvik::core::detail
-
-namespace zorvik {
-// Referenced by the device so this unit (and its registration) is always linked.
-void linkCoreStatics() { core::detail::ensureCoreCleanupRegistered(); }
-} // namespace zorvik

@@ -1,0 +1,87 @@
+#include "platform/gl/GLContext.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ClearCase {
+    platform::gl::Api api;
+    float r, g, b;
+    unsigned char er, eg, eb;
+};
+
+class ClearsAndReadsBack : public testing::TestWithParam<ClearCase> {};
+
+TEST_P(ClearsAndReadsBack, HeadlessContextClearsToColour) {
+    const ClearCase& c = GetParam();
+    platform::gl::ContextConfig cfg;
+    cfg.api = c.api;
+    cfg.width = 32;
+    cfg.height = 16;
+    std::string error;
+    auto ctx = platform::gl::createContext(cfg, error);
+    ASSERT_TRUE(ctx) << error;
+    EXPECT_STREQ(ctx->backendName(), "egl_headless");
+    EXPECT_EQ(ctx->api(), c.api);
+    EXPECT_FALSE(ctx->isWindowed());
+
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> px;
+    ASSERT_TRUE(ctx->readPixels(px));
+    ASSERT_EQ(px.size(), 32u * 16u * 4u);
+    for (size_t i : {size_t(0), px.size() / 2, px.size() - 4}) {
+        EXPECT_NEAR(px[i], c.er, 1);
+        EXPECT_NEAR(px[i + 1], c.eg, 1);
+        EXPECT_NEAR(px[i + 2], c.eb, 1);
+        EXPECT_EQ(px[i + 3], 255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, ClearsAndReadsBack,
+                         testing::Values(ClearCase{platform::gl::Api::ES2, 1.f, 0.f, 0.f, 255, 0, 0},
+                                         ClearCase{platform::gl::Api::ES2, 0.f, 0.5f, 1.f, 0, 128, 255},
+                                         ClearCase{platform::gl::Api::ES1, 0.f, 1.f, 0.f, 0, 255, 0},
+                                         ClearCase{platform::gl::Api::ES1, 0.25f, 0.f, 0.75f, 64, 0, 191}));
+
+TEST(GLContext, ReportsItsVersionThroughGL) {
+    for (auto api : {platform::gl::Api::ES1, platform::gl::Api::ES2}) {
+        platform::gl::ContextConfig cfg;
+        cfg.api = api;
+        std::string error;
+        auto ctx = platform::gl::createContext(cfg, error);
+        ASSERT_TRUE(ctx) << error;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        ASSERT_NE(version, nullptr);
+        EXPECT_NE(std::string(version).find(api == platform::gl::Api::ES1 ? "OpenGL ES-CM 1." : "OpenGL ES "),
+                  std::string::npos)
+            << version;
+    }
+}
+
+TEST(GLContext, WindowIsNotChosenWithoutADisplay) {
+    // The window backend is only tried when asked for and a display exists.
+    platform::gl::ContextConfig cfg;
+    cfg.wantWindow = false;
+    for (const auto& b : platform::gl::backends())
+        if (std::string(b.name) == "sdl_window") EXPECT_FALSE(b.supported(cfg));
+}
+
+TEST(GLContext, WritesReadBackAsPNG) {
+    platform::gl::ContextConfig cfg;
+    cfg.width = 8;
+    cfg.height = 4;
+    std::string error;
+    auto ctx = platform::gl::createContext(cfg, error);
+    ASSERT_TRUE(ctx) << error;
+    glClearColor(0.f, 0.f, 1.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> px;
+    ASSERT_TRUE(ctx->readPixels(px));
+    const std::string path = testing::TempDir() + "/qx_gl_readback.png";
+    ASSERT_TRUE(platform::gl::writePNG(path, 8, 4, px));
+    EXPECT_FALSE(platform::gl::writePNG(path, 8, 5, px)) << "too few pixels for the size";
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "CMatrix4.h"
+#include "EBuiltInRenderers.h"
+#include "quaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+using namespace zorvik::core;
+
+namespace {
+
+matrix4 numbered(float base) {
+    matrix4 m(matrix4::EM4CONST_NOTHING);
+    for (int i = 0; i < 16; ++i) m[i] = base + static_cast<float>(i);
+    return m;
+}
+
+TEST(Matrix, IdentityFlagSkipsTheProduct) {
+    const matrix4 b = numbered(1.f);
+    matrix4 r1(matrix4::EM4CONST_NOTHING), r2(matrix4::EM4CONST_NOTHING);
+    r1.setProduct(kIdentityMatrix, b);
+    EXPECT_EQ(std::memcmp(r1.pointer(), b.pointer(), sizeof(float) * 16), 0);
+    EXPECT_FALSE(r1.getDefinitelyIdentityMatrix());
+    r2.setProduct(b, kIdentityMatrix);
+    EXPECT_TRUE(r2 == b);
+
+    // A flagged identity whose values were changed behind the flag is still copied as is.
+    matrix4 fake;
+    const_cast<float*>(fake.pointer())[3] = 9.f;
+    fake.setDefinitelyIdentityMatrix(true);
+    matrix4 r3(matrix4::EM4CONST_NOTHING);
+    r3.setProduct(b, fake);
+    EXPECT_TRUE(r3 == b);
+    r3.setProduct(fake, kIdentityMatrix);
+    EXPECT_TRUE(r3.getDefinitelyIdentityMatrix()) << "a flagged: b is copied";
+    EXPECT_EQ(std::as_const(r3)[3], 0.f);
+}
+
+TEST(Matrix, ProductIsColumnMajorAndClearsFlag) {
+    const matrix4 a = numbered(0.f), b = numbered(16.f);
+    matrix4 r(matrix4::EM4CONST_NOTHING);
+    r.setProduct(a, b);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.f;
+            for (int k = 0; k < 4; ++k) s += a[i + 4 * k] * b[k + 4 * j];
+            EXPECT_EQ(r[i + 4 * j], s) << i << "," << j;
+        }
+    EXPECT_FALSE(r.getDefinitelyIdentityMatrix());
+
+    // Unflagged matrices whose product is the identity keep the flag clear.
+    matrix4 s(matrix4::EM4CONST_NOTHING), inv(matrix4::EM4CONST_NOTHING);
+    s.makeIdentity();
+    s[0] = 2.f;
+    inv.makeIdentity();
+    inv[0] = 0.5f;
+    matrix4 p(matrix4::EM4CONST_NOTHING);
+    p.setProduct(s, inv);
+    EXPECT_TRUE(p.isIdentity());
+    EXPECT_FALSE(p.getDefinitelyIdentityMatrix());
+}
+
+TEST(Matrix, GlobalIdentityConstant) {
+    EXPECT_TRUE(kIdentityMatrix.getDefinitelyIdentityMatrix());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(kIdentityMatrix[i], (i % 5 == 0) ? 1.f : 0.f);
+}
+
+struct ArcCase {
+    vector3df from, to;
+    quaternion expected;
+};
+
+TEST(Quaternion, RotationFromToCases) {
+    const float h = std::sqrt(2.f) / 2.f;
+    const ArcCase cases[] = {
+        {{1, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}},
+        {{0, 0, 1}, {0, 0, -1}, {0, 1, 0, -4.371139e-8f}},
+        {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1, -4.371139e-8f}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0, h}},
+        {{2, 0, 0}, {0, 3, 0}, {0, 0, h, h}},
+    };
+    for (const ArcCase& c : cases) {
+        quaternion q;
+        q.rotationFromTo(c.from, c.to);
+        EXPECT_NEAR(q.X, c.expected.X, 1e-6f);
+        EXPECT_NEAR(q.Y, c.expected.Y, 1e-6f);
+        EXPECT_NEAR(q.Z, c.expected.Z, 1e-6f);
+        EXPECT_NEAR(q.W, c.expected.W, 1e-6f);
+    }
+}
+
+TEST(Quaternion, ArcTurnsFromOntoTo) {
+    const vector3df pairs[][2] = {{{1, 2, 3}, {-3, 1, 0.5f}}, {{0, 1, 0}, {0, 0.2f, 1}}, {{5, 0, 0}, {1, 1, 1}}};
+    for (const auto& p : pairs) {
+        quaternion q;
+        q.rotationFromTo(p[0], p[1]);
+        vector3df f = p[0], t = p[1];
+        f.normalize();
+        t.normalize();
+        const vector3df r = q * f;
+        EXPECT_TRUE(r.equals(t, 1e-5f)) << r.X << " " << r.Y << " " << r.Z;
+    }
+}
+
+TEST(BuiltInRenderers, NamesTableInOrderWithPlaceholder) {
+    const char* const* names = zorvik::video::getBuiltInRendererNames();
+    EXPECT_STREQ(names[0], "Unlit Non Textured");
+    EXPECT_STREQ(names[zorvik::video::EBR_PLACEHOLDER], "**** TODO ****");
+    EXPECT_STREQ(names[8], "Unlit Textured Additive Blend No Depth No Culling");
+    EXPECT_STREQ(names[16], "Force Commit Texture");
+    for (zorvik::u32 i = 0; i < zorvik::video::EBR_COUNT; ++i) EXPECT_NE(names[i][0], 0);
+}
+
+} // namespace
