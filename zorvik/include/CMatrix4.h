@@ -3,6 +3,7 @@
 
 #include "vector3d.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zorvik::core {
@@ -88,6 +89,10 @@ public:
     // General inverse; false (and this unchanged) when singular.
     bool makeInverse();
 
+    // Inverse into out; a copy for the identity mark; false (out untouched)
+    // when the absolute determinant is at most 1e-6.
+    bool getInverse(CMatrix4& out) const;
+
 private:
     T M[16];
     bool m_isIdentity = true;
@@ -120,6 +125,25 @@ bool CMatrix4<T>::makeInverse() {
     const f64 r = 1.0 / det;
     for (int i = 0; i < 16; ++i) M[i] = static_cast<T>(inv[i] * r);
     m_isIdentity = false;
+    return true;
+}
+
+template <typename T>
+bool CMatrix4<T>::getInverse(CMatrix4& out) const {
+    if (m_isIdentity) {
+        out = *this;
+        return true;
+    }
+    CMatrix4 tmp(*this);
+    // the cofactor expansion below; the determinant test is on its magnitude
+    const T* m = M;
+    const f64 d = static_cast<f64>(m[0]) * (m[5] * (m[10] * m[15] - m[11] * m[14]) - m[9] * (m[6] * m[15] - m[7] * m[14]) + m[13] * (m[6] * m[11] - m[7] * m[10])) -
+                  static_cast<f64>(m[4]) * (m[1] * (m[10] * m[15] - m[11] * m[14]) - m[9] * (m[2] * m[15] - m[3] * m[14]) + m[13] * (m[2] * m[11] - m[3] * m[10])) +
+                  static_cast<f64>(m[8]) * (m[1] * (m[6] * m[15] - m[7] * m[14]) - m[5] * (m[2] * m[15] - m[3] * m[14]) + m[13] * (m[2] * m[7] - m[3] * m[6])) -
+                  static_cast<f64>(m[12]) * (m[1] * (m[6] * m[11] - m[7] * m[10]) - m[5] * (m[2] * m[11] - m[3] * m[10]) + m[9] * (m[2] * m[7] - m[3] * m[6]));
+    if (std::fabs(d) <= 1e-6) return false;
+    if (!tmp.makeInverse()) return false;
+    out = tmp;
     return true;
 }
 

@@ -28,6 +28,11 @@ public:
 
     static SSharedStringEntry* emptyEntry();
 
+    // Registers the table's life (after the main-thread arena) with the cleanup
+    // registry, once. Units that keep shared strings in statics call it before
+    // registering their own release callback, so theirs run first at stop.
+    static void registerCleanup();
+
     CSharedStringHeap();
     ~CSharedStringHeap();
 

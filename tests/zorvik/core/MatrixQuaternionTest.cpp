@@ -115,3 +115,28 @@ TEST(BuiltInRenderers, NamesTableInOrderWithPlaceholder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Matrix, InverseRefusesNearSingularAndCopiesIdentity) {
+    matrix4 out(matrix4::EM4CONST_NOTHING);
+    EXPECT_TRUE(kIdentityMatrix.getInverse(out));
+    EXPECT_TRUE(out.getDefinitelyIdentityMatrix());
+
+    matrix4 m;
+    m.setTranslation(vector3df(1, 2, 3));
+    m[0] = 2.f;
+    ASSERT_TRUE(m.getInverse(out));
+    matrix4 p(matrix4::EM4CONST_NOTHING);
+    p.setProduct(m, out);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(p[i], (i % 5 == 0) ? 1.f : 0.f, 1e-6f);
+
+    matrix4 tiny;
+    tiny[0] = tiny[5] = tiny[10] = 0.01f; // determinant 1e-6
+    matrix4 untouched(matrix4::EM4CONST_NOTHING);
+    untouched[0] = 42.f;
+    EXPECT_FALSE(tiny.getInverse(untouched));
+    EXPECT_EQ(untouched[0], 42.f);
+}
+
+} // namespace

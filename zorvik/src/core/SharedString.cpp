@@ -68,6 +68,8 @@ void CSharedStringHeap::removeString(SSharedStringEntry* entry) {
     EngineFree(entry);
 }
 
+void CSharedStringHeap::registerCleanup() { detail::ensureCoreCleanupRegistered(); }
+
 std::size_t CSharedStringHeap::size() const { return m_impl->set.size(); }
 std::size_t CSharedStringHeap::bucketCount() const { return m_impl->set.bucket_count(); }
 
