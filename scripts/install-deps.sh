@@ -15,6 +15,8 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   # comparison libraries for benchmarks, archive checks in tests
   libzip-dev libpugixml-dev libexpat1-dev unzip python3
+  # encoders of the sound engine's Ogg Vorbis and Musepack test fixtures
+  vorbis-tools musepack-tools
 )
 
 missing=()

@@ -29,6 +29,9 @@ public:
     virtual const void* getMemoryBuffer(u32* pos = nullptr) const { return nullptr; }
     virtual s32 reserved() const { return 0; }
     virtual bool isMemoryFile() const { return false; }
+    // Reads at an absolute offset without moving the position; safe on a file shared
+    // between threads when the file kind supports it (disk and memory files, windows on them).
+    virtual s32 readAt(void* buffer, u32 sizeToRead, s32 offset);
 
     bool isAsyncBusy() const { return m_asyncBusy; }
     void setAsyncBusy(bool busy) { m_asyncBusy = busy; }
@@ -44,5 +47,12 @@ IReadFile* createLimitReadFile(const char* fileName, IReadFile* parent, s32 wind
 // A read file over memory; with deleteMemoryWhenDropped the block (from EngineAlloc / malloc)
 // is freed when the last file sharing it is dropped.
 IReadFile* createMemoryReadFile(const void* memory, s32 size, const char* fileName, bool deleteMemoryWhenDropped);
+
+// Disk reads asked with readAsync run on an I/O thread; their callbacks run here, on the
+// calling thread (the device calls this each step on the main thread), in request order.
+// Returns the number of callbacks run.
+s32 dispatchAsyncReadCompletions();
+// True while a disk read asked with readAsync has not had its callback run.
+bool hasPendingAsyncReads();
 
 } // namespace zorvik::io

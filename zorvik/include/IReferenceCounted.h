@@ -1,7 +1,7 @@
 // Base of engine objects: a non-atomic reference count, 1 after construction.
 #pragma once
 
-#include "zorvikTypes.h"
+#include "zorvikMemory.h"
 
 namespace zorvik {
 
@@ -26,6 +26,15 @@ public:
     }
 
     s32 getReferenceCount() const { return m_referenceCounter; }
+
+    // Engine objects live on the engine heap whichever form of new made them,
+    // so the delete in drop always matches.
+    static void* operator new(std::size_t size) { return EngineAlloc(size); }
+    static void* operator new(std::size_t size, memory::E_MEMORY_HINT) { return EngineAlloc(size); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p) noexcept { EngineFree(p); }
+    static void operator delete(void* p, memory::E_MEMORY_HINT) noexcept { EngineFree(p); }
+    static void operator delete(void*, void*) noexcept {}
 
 protected:
     virtual void onLastReference() {}

@@ -64,9 +64,9 @@ public:
 };
 
 // Wide-character reader (target format UTF-32 little-endian).
-using IXMLReader = IXMLReaderBase<wchar_t>;
+class IXMLReader : public IXMLReaderBase<wchar_t> {};
 // 8-bit reader (target format UTF-8; nothing is decoded).
-using IXMLReaderUTF8 = IXMLReaderBase<char>;
+class IXMLReaderUTF8 : public IXMLReaderBase<char> {};
 
 // Readers over the whole content of a read file; null for a null file. The
 // reader holds no reference to the file; the caller drops the reader.

@@ -13,8 +13,9 @@ namespace zorvik::io {
 
 class IXMLReadCallback;
 
-template <typename CharT>
-class CXMLReaderImpl : public IXMLReaderBase<CharT> {
+// SuperClass is IXMLReader for wchar_t, IXMLReaderUTF8 for char.
+template <typename CharT, typename SuperClass>
+class CXMLReaderImpl : public SuperClass {
 public:
     using string_type = std::basic_string<CharT, std::char_traits<CharT>, core::SAllocator<CharT>>;
 
@@ -91,7 +92,7 @@ private:
     u32 m_attributeCount = 0;
 };
 
-extern template class CXMLReaderImpl<wchar_t>;
-extern template class CXMLReaderImpl<char>;
+extern template class CXMLReaderImpl<wchar_t, IXMLReader>;
+extern template class CXMLReaderImpl<char, IXMLReaderUTF8>;
 
 } // namespace zorvik::io

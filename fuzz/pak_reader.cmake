@@ -1,0 +1,1 @@
+qx_fuzz_target(pak_reader DEPS zorvik SEEDS_FROM qxcontent seeds pak)

@@ -1,0 +1,1 @@
+qx_fuzz_target(zud_wav DEPS zud SEEDS_FROM zudseeds)

@@ -1,0 +1,50 @@
+#include "ContentFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qxtools {
+
+namespace fs = std::filesystem;
+
+static bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+bool listFolderFiles(const std::string& dir, std::vector<std::string>& relativeNames, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return fail(error, "not a folder: " + dir);
+    relativeNames.clear();
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        relativeNames.push_back(fs::relative(it->path(), dir, ec).generic_string());
+    }
+    if (ec) return fail(error, "can't list " + dir + ": " + ec.message());
+    std::sort(relativeNames.begin(), relativeNames.end());
+    return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(error, "can't open " + path);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail(error, "can't read " + path);
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return fail(error, "can't create " + path);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return fail(error, "can't write " + path);
+    return true;
+}
+
+} // namespace qxtools

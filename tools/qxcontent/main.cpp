@@ -1,0 +1,91 @@
+// qxcontent: prepares the game's content.
+//   qxcontent index [--key N] <srcdir> <outdir>   data files under stored names and file000000.dat
+//   qxcontent zip [--store] <srcdir> <out.zip>     a zip archive (deflated members unless --store)
+//   qxcontent pak <srcdir> <out.pak>               a PAK archive
+//   qxcontent seeds <kind> <corpusdir>             a fuzz seed corpus (zip, pak, file_index)
+#include "ArchiveSeeds.h"
+#include "FileIndexWriter.h"
+#include "PakBuilder.h"
+#include "ZipBuilder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qxcontent index [--key N] <srcdir> <outdir>\n"
+                 "       qxcontent zip [--store] <srcdir> <out.zip>\n"
+                 "       qxcontent pak <srcdir> <out.pak>\n"
+                 "       qxcontent seeds <zip|pak|file_index> <corpusdir>\n");
+    return 2;
+}
+
+int failed(const std::string& error) {
+    std::fprintf(stderr, "qxcontent: %s\n", error.c_str());
+    return 1;
+}
+
+int runIndex(std::vector<std::string> args) {
+    int key = zorvik::io::kDefaultFileIndexFormat.key;
+    if (args.size() >= 2 && args[0] == "--key") {
+        char* end = nullptr;
+        const long k = std::strtol(args[1].c_str(), &end, 0);
+        if (!end || *end || k <= 0 || k >= 256) return failed("--key takes a number from 1 to 255");
+        key = static_cast<int>(k);
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 2) return usage();
+    std::string error;
+    std::vector<qxtools::IndexEntry> written;
+    if (!qxtools::writeIndexedFolder(args[0], args[1], key, zorvik::io::kDefaultFileIndexFormat, &written, &error))
+        return failed(error);
+    std::printf("qxcontent: indexed %zu files into %s\n", written.size(), args[1].c_str());
+    return 0;
+}
+
+int runZip(std::vector<std::string> args) {
+    bool deflate = true;
+    if (!args.empty() && args[0] == "--store") {
+        deflate = false;
+        args.erase(args.begin());
+    }
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeZipFromFolder(args[0], args[1], deflate, &error)) return failed(error);
+    return 0;
+}
+
+int runPak(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writePakFromFolder(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+int runSeeds(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::error_code ec;
+    std::filesystem::create_directories(args[1], ec);
+    std::string error;
+    if (!qxtools::writeArchiveSeeds(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "index") return runIndex(args);
+    if (command == "zip") return runZip(args);
+    if (command == "pak") return runPak(args);
+    if (command == "seeds") return runSeeds(args);
+    return usage();
+}
