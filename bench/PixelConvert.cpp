@@ -1,6 +1,6 @@
 // Pixel conversion hot paths: 1024 x 1024 RGBA8888 <-> RGB565 and a 512 x 512 PVRTC 4bpp decode.
-#include "EPixelFormat.h"
-#include "PixelConvert.h"
+#include "video/EPixelFormat.h"
+#include "video/PixelConvert.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "IAttributes.h"
-#include "IVideoDriver.h"
+#include "video/IVideoDriver.h"
 
 namespace zorvik::io {
 

@@ -3,12 +3,12 @@
 // is ignored.
 #pragma once
 
-#include "CLight.h"
+#include "video/CLight.h"
 #include "CMatrix4.h"
 #include "EAttributes.h"
 #include "IReferenceCounted.h"
-#include "ITexture.h"
-#include "SColor.h"
+#include "video/ITexture.h"
+#include "video/SColor.h"
 #include "aabbox3d.h"
 #include "dimension2d.h"
 #include "line2d.h"

@@ -1,6 +1,6 @@
 // The small math types and the quaternion read from a rotation matrix.
 #include "CMatrix4.h"
-#include "SColor.h"
+#include "video/SColor.h"
 #include "aabbox3d.h"
 #include "line2d.h"
 #include "line3d.h"

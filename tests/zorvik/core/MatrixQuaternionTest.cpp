@@ -1,5 +1,5 @@
 #include "CMatrix4.h"
-#include "EBuiltInRenderers.h"
+#include "video/EBuiltInRenderers.h"
 #include "quaternion.h"
 
 #include <gtest/gtest.h>

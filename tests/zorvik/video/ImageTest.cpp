@@ -1,5 +1,5 @@
-#include "CImage.h"
-#include "PixelConvert.h"
+#include "video/CImage.h"
+#include "video/PixelConvert.h"
 #include "zorvikMemory.h"
 
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "EPixelFormat.h"
-#include "PixelConvert.h"
+#include "video/EPixelFormat.h"
+#include "video/PixelConvert.h"
 
 #include "support/TestSupport.h"
 

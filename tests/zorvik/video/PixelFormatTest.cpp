@@ -1,4 +1,4 @@
-#include "EPixelFormat.h"
+#include "video/EPixelFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EBuiltInRenderers.h"
+#include "video/EBuiltInRenderers.h"
 
 namespace zorvik::video {
 

@@ -1,8 +1,8 @@
 // The engine's in-memory image: construction, single pixels, fills, rectangle copies and
 // area-averaged scaling. Format changes go through convertPixels.
-#include "CImage.h"
+#include "video/CImage.h"
 
-#include "PixelConvert.h"
+#include "video/PixelConvert.h"
 #include "zorvikMemory.h"
 
 #include <cmath>

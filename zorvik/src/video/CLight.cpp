@@ -1,4 +1,4 @@
-#include "CLight.h"
+#include "video/CLight.h"
 
 namespace zorvik::video {
 

@@ -1,7 +1,7 @@
 // PVRTC version 1 decoder (2 and 4 bits per pixel) into 8-bit R, G, B, A pixels.
 // Every pixel blends the colours of the four blocks whose centres surround it; each such group
 // of four blocks is unpacked once and decodes all of its pixels straight into the destination.
-#include "PixelConvert.h"
+#include "video/PixelConvert.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The one entry for copying and converting pixel rectangles: same-format copies and flips,
 // PVRTC decoding, luminance, element reordering and the 24-bit path; everything else goes to
 // the generic component conversion. Also the palette expansion of the BMP loader.
-#include "PixelConvert.h"
+#include "video/PixelConvert.h"
 
 #include "PixelConvertWalk.h"
 #include "os.h"

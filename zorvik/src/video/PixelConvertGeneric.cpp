@@ -1,7 +1,7 @@
 // Generic conversion: every component is taken apart with the source's masks and shifts and put
 // together in the destination's layout, by plain shifting, bit replication or table expansion.
 // One tight loop per pair of pixel sizes and per transfer mode.
-#include "PixelConvert.h"
+#include "video/PixelConvert.h"
 
 #include "PixelConvertWalk.h"
 

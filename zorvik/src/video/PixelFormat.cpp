@@ -1,5 +1,5 @@
 // The pixel format table and its stateless helpers.
-#include "EPixelFormat.h"
+#include "video/EPixelFormat.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // Implements: the null and empty cases and the name form.
 // Not yet: the texture manager's file-name record and its lookup/load by "file;name"; until the
 // driver exposes its manager every texture reads as "<null>;name" and no text finds a texture.
-#include "ITexture.h"
-#include "IVideoDriver.h"
+#include "video/ITexture.h"
+#include "video/IVideoDriver.h"
 
 namespace zorvik::video {
 

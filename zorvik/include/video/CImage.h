@@ -1,9 +1,9 @@
 // In-memory picture: level 0 pixels in one engine pixel format plus optional mip levels.
 #pragma once
 
-#include "EPixelFormat.h"
+#include "video/EPixelFormat.h"
 #include "IReferenceCounted.h"
-#include "SColor.h"
+#include "video/SColor.h"
 #include "dimension2d.h"
 #include "position2d.h"
 #include "rect.h"

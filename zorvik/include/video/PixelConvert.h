@@ -2,7 +2,7 @@
 // palette indices and decoding PVRTC.
 #pragma once
 
-#include "EPixelFormat.h"
+#include "video/EPixelFormat.h"
 
 namespace zorvik::video {
 
