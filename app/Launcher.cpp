@@ -3,6 +3,10 @@
 
 #include "platform/gl/GLContext.h"
 
+#include "CEngineObjectFactory.h"
+#include "FileIndexFormat.h"
+#include "IFileSystem.h"
+#include "IReadFile.h"
 #include "os.h"
 #include "zorvikCleanup.h"
 #include "zorvikTask.h"
@@ -114,6 +118,24 @@ int runLauncher(int argc, char** argv) {
     zorvik::memory::resizeProcessBufferHeap(524288);
     zorvik::os::Timer::startRealBase();
 
+    // The bundle: the file index and the texture archives of the data folder.
+    zorvik::io::IFileSystem* fs = nullptr;
+    zorvik::CEngineObjectFactory::getActive()->createFileSystem(fs);
+    if (fs && !opts.dataDir.empty()) {
+        const std::string data = opts.dataDir + "/data";
+        if (!fs->changeWorkingDirectoryTo(data.c_str())) {
+            std::fprintf(stderr, "quorvex: no data folder %s\n", data.c_str());
+        } else if (!fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, "")) {
+            std::fprintf(stderr, "quorvex: the file index of %s could not be read\n", data.c_str());
+        } else {
+            int mounted = 0;
+            for (const char* a : {"trackTextures.zip", "carTextures.zip", "trafficTextures.zip", "objectsTextures.zip",
+                                  "sceneTextures.zip", "particleTextures.zip"})
+                mounted += fs->addZipFileArchive(a) ? 1 : 0;
+            std::printf("quorvex: data folder %s, %d texture archives\n", data.c_str(), mounted);
+        }
+    }
+
     bool running = true;
     for (int frame = 0; running && (frames < 0 || frame < frames); ++frame) {
         if (windowed) {
@@ -137,6 +159,7 @@ int runLauncher(int argc, char** argv) {
         if (windowed) SDL_Delay(1);
     }
 
+    if (fs) fs->drop();
     zorvik::task::CTaskQueue::instance().quit();
     zorvik::runCleanupCallbacks();
     std::printf("quorvex: done\n");

@@ -1,0 +1,23 @@
+# Builds the sample content folder:
+#   <out>/data/file000000.dat + file*.dat   the indexed data files
+#   (the six texture archives are zipped and indexed with them)
+# Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE})
+file(COPY ${SRC}/data/ DESTINATION ${STAGE})
+file(GLOB archives LIST_DIRECTORIES true ${SRC}/archives/*)
+foreach(a ${archives})
+  if(IS_DIRECTORY ${a})
+    get_filename_component(name ${a} NAME)
+    execute_process(COMMAND ${QXCONTENT} zip ${a} ${STAGE}/${name}.zip RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "zipping ${name} failed")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT}/data)
+file(MAKE_DIRECTORY ${OUT}/data)
+execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "indexing the data folder failed")
+endif()
