@@ -1,0 +1,61 @@
+// Base of every character definition: shapes, texts, clips, bitmaps, fonts, sounds and movies.
+#pragma once
+
+#include "swfplayer/ref_counted.h"
+
+namespace swfplayer {
+
+class as_function;
+class character;
+class player;
+class rt_file;
+class stream;
+struct rect;
+
+struct cache_options {
+    bool m_include_font_bitmaps = true;
+};
+
+// Class ids answered by is().
+enum swf_class_id {
+    AS_OBJECT = 0,
+    AS_CHARACTER = 1,
+    AS_SPRITE = 2,
+    AS_PLAIN_CHARACTER = 3,
+    AS_MOVIE_DEF = 8,
+    AS_MOVIE_DEF_SUB = 9,
+    AS_CHARACTER_DEF = 10,
+    AS_SPRITE_DEF = 11,
+    AS_SOUND_SAMPLE = 13,
+    AS_FONT = 19,
+    AS_BITMAP_CHARACTER = 33,
+};
+
+class character_def : public ref_counted {
+public:
+    explicit character_def(player* p);
+    ~character_def() override;
+
+    virtual bool is(int class_id) const { return class_id == AS_CHARACTER_DEF; }
+    virtual void display(character* instance) {}
+    virtual bool point_test_local(float x, float y) { return false; }
+    virtual void get_bound(rect* bound) {}
+    // The generic instance arrives with the display characters; until then none.
+    virtual character* create_character_instance(character* parent, int id) { return nullptr; }
+    virtual void write_cache_data(rt_file* out, const cache_options& options) {}
+    virtual void read_cache_data(rt_file* in) {}
+    // Overridden by the text definitions.
+    virtual void read_text_settings(stream* in, int tag_type) {}
+    virtual as_function* class_for_instance(character* instance) { return nullptr; }
+
+    int get_id() const { return m_id; }
+    void set_id(int id) { m_id = id; }
+    player* get_player() const { return m_player.get_ptr(); }
+
+protected:
+    int m_id = -1;
+    weak_ptr<as_function> m_registered_class;
+    weak_ptr<player> m_player;
+};
+
+} // namespace swfplayer

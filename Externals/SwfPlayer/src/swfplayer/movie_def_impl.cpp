@@ -1,0 +1,280 @@
+#include "swfplayer/movie_def_impl.h"
+
+#include "swfplayer/abc_block.h"
+#include "swfplayer/bitmap_character.h"
+#include "swfplayer/execute_tag.h"
+#include "swfplayer/font.h"
+#include "swfplayer/log.h"
+#include "swfplayer/rt_file.h"
+#include "swfplayer/sound_sample.h"
+#include "swfplayer/stream.h"
+#include "swfplayer/tag_loader.h"
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+
+namespace swfplayer {
+
+namespace {
+
+// Serial numbers of movie definitions; a movie may be created on the menu loader thread.
+std::atomic<int> s_serial_counter{0};
+
+void delete_tags(array<array<execute_tag*>>& lists) {
+    for (array<execute_tag*>& tags : lists) {
+        for (execute_tag* tag : tags) delete tag;
+        tags.clear();
+    }
+    lists.clear();
+}
+
+} // namespace
+
+movie_def_impl::movie_def_impl(player* p, int bitmap_mode, int glyph_outline_mode)
+    : movie_definition_sub(p), m_bitmap_mode(bitmap_mode), m_glyph_outline_mode(glyph_outline_mode),
+      m_serial_number(s_serial_counter.fetch_add(1)) {}
+
+movie_def_impl::~movie_def_impl() {
+    m_stop = true;
+    end_loading();
+    delete_tags(m_playlist);
+    delete_tags(m_init_action_list);
+}
+
+void movie_def_impl::end_loading() {
+    delete m_jpeg_tables;
+    m_jpeg_tables = nullptr;
+    if (m_zlib_in != m_origin_in) delete m_zlib_in;
+    m_zlib_in = nullptr;
+    delete m_str;
+    m_str = nullptr;
+    delete m_origin_in;
+    m_origin_in = nullptr;
+}
+
+void movie_def_impl::read(rt_file* in) {
+    if (!in) return;
+    m_origin_in = in;
+    const long long p0 = in->tell();
+
+    unsigned char header[8] = {};
+    in->read(header, 8);
+    const unsigned file_length = static_cast<unsigned>(header[4]) | (static_cast<unsigned>(header[5]) << 8) |
+                                 (static_cast<unsigned>(header[6]) << 16) | (static_cast<unsigned>(header[7]) << 24);
+    m_version = header[3];
+
+    const bool plain = header[0] == 'F' && header[1] == 'W' && header[2] == 'S';
+    const bool compressed = header[0] == 'C' && header[1] == 'W' && header[2] == 'S';
+    if (!plain && !compressed) {
+        log_error("swfplayer::movie_def_impl::read() -- file does not start with a SWF header!\n");
+        end_loading();
+        return;
+    }
+
+    if (file_length > static_cast<unsigned>(MAX_MOVIE_BYTES))
+        log_error("swfplayer::movie_def_impl::read() -- declared length %u is over the limit of %d bytes\n",
+                  file_length, MAX_MOVIE_BYTES);
+    const long long declared = file_length > static_cast<unsigned>(MAX_MOVIE_BYTES) ? MAX_MOVIE_BYTES : file_length;
+
+    if (compressed) {
+        // Positions count inflated bytes after the 8-byte header; never inflate past the declared length.
+        long long body = declared - 8;
+        if (body < 0) body = 0;
+        m_end_position = static_cast<int>(body);
+        m_zlib_in = create_inflater(in, m_end_position, 8LL * m_end_position + (16LL << 20));
+    } else {
+        // A declared length past the file's end stops at the end of the data.
+        const long long here = in->tell();
+        in->seek_to_end();
+        const long long size = in->tell();
+        in->seek(static_cast<int>(here));
+        long long end = p0 + declared;
+        if (end > size) end = size;
+        if (end > INT_MAX) end = INT_MAX;
+        m_end_position = static_cast<int>(end);
+        m_zlib_in = create_buffered_reader(in);
+    }
+
+    m_str = new stream(m_zlib_in, compressed);
+    m_str->set_end_limit(m_end_position);
+
+    m_frame_size.read(m_str);
+    m_frame_rate = static_cast<float>(m_str->read_u16()) / 256.0f;
+    m_frame_count = m_str->read_u16();
+    if (m_frame_count == 0) m_frame_count = 1;
+
+    // The frame lists grow as frames receive tags; frames without tags answer an empty list.
+    read_tags();
+}
+
+void movie_def_impl::read_tags() {
+    while (static_cast<unsigned>(m_str->get_position()) < static_cast<unsigned>(m_end_position) && !m_stop) {
+        int tag_type = m_str->enter_tag();
+        if (tag_type == 1) {
+            m_loading_frame++;
+            m_str->leave_tag();
+        } else {
+            loader_function loader = nullptr;
+            if (get_tag_loader(tag_type, &loader))
+                loader(m_str, tag_type, this);
+            else
+                log_msg("*** no tag loader for type %d\n", tag_type);
+            m_str->leave_tag();
+            if (tag_type == 0 && m_str->get_position() != m_end_position) {
+                log_msg("warning: hit stream-end tag, but not at the end of the file yet; stopping for safety\n");
+                break;
+            }
+        }
+        m_loaded_length = m_str->get_position();
+    }
+    end_loading();
+}
+
+float movie_def_impl::width_in_pixels() const { return std::ceil((m_frame_size.m_x_max - m_frame_size.m_x_min) / 20.0f); }
+
+float movie_def_impl::height_in_pixels() const {
+    return std::ceil((m_frame_size.m_y_max - m_frame_size.m_y_min) / 20.0f);
+}
+
+// The root movie arrives with the player's movie creation.
+root* movie_def_impl::make_root() { return nullptr; }
+
+void movie_def_impl::for_each_import_source(import_visitor* visitor) {
+    hash<rt_string, int> visited;
+    for (const import_info& import : m_imports) {
+        if (visited.contains(import.m_source_url)) continue;
+        visitor->visit(import.m_source_url);
+        visited.add(import.m_source_url, 0);
+    }
+}
+
+bitmap_info* movie_def_impl::bitmap_at(int i) {
+    if (i < 0 || i >= m_bitmap_list.size()) return nullptr;
+    return m_bitmap_list[i].get_ptr();
+}
+
+const array<execute_tag*>* movie_def_impl::frame_list(const array<array<execute_tag*>>& lists, int frame) const {
+    static const array<execute_tag*> empty;
+    if (frame < 0 || frame >= m_frame_count) return nullptr;
+    return frame < lists.size() ? &lists[frame] : &empty;
+}
+
+const array<execute_tag*>* movie_def_impl::frame_tags(int frame) { return frame_list(m_playlist, frame); }
+
+const array<execute_tag*>* movie_def_impl::frame_init_tags(int frame) { return frame_list(m_init_action_list, frame); }
+
+bool movie_def_impl::file_tag(array<array<execute_tag*>>& lists, execute_tag* tag) {
+    if (m_loading_frame < 0 || m_loading_frame >= m_frame_count) {
+        // More show-frame tags than the header's frame count: such frames never play.
+        if (!m_dropped_frame_tags_logged) {
+            log_error("swfplayer::movie_def_impl -- control tag in frame %d beyond the frame count %d dropped\n",
+                      m_loading_frame, m_frame_count);
+            m_dropped_frame_tags_logged = true;
+        }
+        delete tag;
+        return false;
+    }
+    if (lists.size() <= m_loading_frame) lists.resize(m_loading_frame + 1);
+    lists[m_loading_frame].push_back(tag);
+    return true;
+}
+
+character_def* movie_def_impl::find_export(const rt_string& name) {
+    const smart_ptr<character_def>* found = m_exports.find_value(rt_stringi(name));
+    return found ? found->get_ptr() : nullptr;
+}
+
+character_def* movie_def_impl::get_character_def(int id) {
+    for (const import_info& import : m_imports) {
+        if (import.m_character_id == id) {
+            log_error("get_character_def(): character_id %d is still waiting to be imported\n", id);
+            break;
+        }
+    }
+    const smart_ptr<character_def>* found = m_characters.find_value(id);
+    return found ? found->get_ptr() : nullptr;
+}
+
+font* movie_def_impl::get_font(int id) {
+    for (const import_info& import : m_imports) {
+        if (import.m_character_id == id) {
+            log_error("get_font(): font_id %d is still waiting to be imported\n", id);
+            break;
+        }
+    }
+    const smart_ptr<font>* found = m_fonts.find_value(id);
+    return found ? found->get_ptr() : nullptr;
+}
+
+bool movie_def_impl::find_frame_label(const rt_string& label, int* frame) {
+    const int* found = m_named_frames.find_value(rt_stringi(label));
+    if (!found) return false;
+    if (frame) *frame = *found;
+    return true;
+}
+
+void movie_def_impl::map_symbol_class(int id, const rt_string& class_name) { m_symbol_classes.set(id, class_name); }
+
+void movie_def_impl::map_scene(int frame_offset, const rt_string& name) { m_scene_names.set(frame_offset, name); }
+
+void movie_def_impl::map_frame_label(int frame, const rt_string& label) { m_frame_labels_by_number.set(frame, label); }
+
+void movie_def_impl::attach_script_block(const rt_string& name, abc_block* block) {
+    m_script_block = block;
+    m_script_block_name = name;
+}
+
+void movie_def_impl::add_character(int id, character_def* def) { m_characters.add(id, smart_ptr<character_def>(def)); }
+
+void movie_def_impl::add_font(int id, font* f) { m_fonts.add(id, smart_ptr<font>(f)); }
+
+void movie_def_impl::append_frame_tag(execute_tag* tag) { file_tag(m_playlist, tag); }
+
+void movie_def_impl::add_init_action(int, execute_tag* tag) {
+    m_has_init_actions = true;
+    file_tag(m_init_action_list, tag);
+}
+
+void movie_def_impl::add_frame_name(const rt_string& label) { m_named_frames.set(rt_stringi(label), m_loading_frame); }
+
+void movie_def_impl::keep_jpeg_tables(jpeg_tables_decoder* decoder) {
+    if (decoder != m_jpeg_tables) delete m_jpeg_tables;
+    m_jpeg_tables = decoder;
+}
+
+bitmap_character* movie_def_impl::find_bitmap_character(int id) {
+    const smart_ptr<bitmap_character>* found = m_bitmap_characters.find_value(id);
+    return found ? found->get_ptr() : nullptr;
+}
+
+void movie_def_impl::add_bitmap_character(int id, bitmap_character* ch) {
+    if (!ch) return;
+    m_bitmap_characters.add(id, smart_ptr<bitmap_character>(ch));
+    keep_bitmap(ch->get_bitmap_info());
+}
+
+sound_sample* movie_def_impl::find_sound(int id) {
+    const smart_ptr<sound_sample>* found = m_sounds.find_value(id);
+    return found ? found->get_ptr() : nullptr;
+}
+
+void movie_def_impl::add_sound(int id, sound_sample* sample) { m_sounds.add(id, smart_ptr<sound_sample>(sample)); }
+
+void movie_def_impl::publish_export(const rt_string& name, character_def* resource) {
+    m_exports.set(rt_stringi(name), smart_ptr<character_def>(resource));
+}
+
+void movie_def_impl::note_import(const rt_string& source_url, int id, const rt_string& symbol) {
+    import_info import;
+    import.m_source_url = source_url;
+    import.m_character_id = id;
+    import.m_symbol = symbol;
+    m_imports.push_back(import);
+}
+
+void movie_def_impl::keep_bitmap(bitmap_info* bitmap) {
+    if (bitmap) m_bitmap_list.push_back(smart_ptr<bitmap_info>(bitmap));
+}
+
+} // namespace swfplayer

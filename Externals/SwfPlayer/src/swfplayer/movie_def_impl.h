@@ -1,0 +1,122 @@
+// The loaded, immutable side of one SWF file: header values, dictionaries, the control tags of
+// every frame, frame labels, exports and imports.
+#pragma once
+
+#include "swfplayer/hash.h"
+#include "swfplayer/movie_definition_sub.h"
+#include "swfplayer/swf_types.h"
+
+namespace swfplayer {
+
+class stream;
+
+class movie_def_impl : public movie_definition_sub {
+public:
+    // Largest uncompressed movie the reader accepts (a "CWS" body is never inflated beyond it).
+    static constexpr int MAX_MOVIE_BYTES = 128 << 20;
+
+    movie_def_impl(player* p, int bitmap_mode, int glyph_outline_mode);
+    ~movie_def_impl() override;
+
+    bool is(int class_id) const override {
+        return class_id == AS_MOVIE_DEF || class_id == AS_MOVIE_DEF_SUB || class_id == AS_CHARACTER_DEF;
+    }
+
+    // Reads the whole movie; failures are logged. The file is owned from here on.
+    void read(rt_file* in);
+
+    int swf_version() const override { return m_version; }
+    float width_in_pixels() const override;
+    float height_in_pixels() const override;
+    float frames_per_second() const override { return m_frame_rate; }
+    root* make_root() override;
+    void for_each_import_source(import_visitor* visitor) override;
+    int bitmap_count() const override { return m_bitmap_list.size(); }
+    bitmap_info* bitmap_at(int i) override;
+    const array<execute_tag*>* frame_tags(int frame) override;
+    const array<execute_tag*>* frame_init_tags(int frame) override;
+    character_def* find_export(const rt_string& name) override;
+    character_def* get_character_def(int id) override;
+    bool find_frame_label(const rt_string& label, int* frame) override;
+    void map_symbol_class(int id, const rt_string& class_name) override;
+    void map_scene(int frame_offset, const rt_string& name) override;
+    void map_frame_label(int frame, const rt_string& label) override;
+    void attach_script_block(const rt_string& name, abc_block* block) override;
+    void add_character(int id, character_def* def) override;
+    void add_font(int id, font* f) override;
+    font* get_font(int id) override;
+    void append_frame_tag(execute_tag* tag) override;
+    void add_init_action(int sprite_id, execute_tag* tag) override;
+    bool uses_init_actions() const override { return m_has_init_actions; }
+    void add_frame_name(const rt_string& label) override;
+    void keep_jpeg_tables(jpeg_tables_decoder* decoder) override;
+    jpeg_tables_decoder* jpeg_tables() override { return m_jpeg_tables; }
+    bitmap_character* find_bitmap_character(int id) override;
+    void add_bitmap_character(int id, bitmap_character* ch) override;
+    sound_sample* find_sound(int id) override;
+    void add_sound(int id, sound_sample* sample) override;
+    void publish_export(const rt_string& name, character_def* resource) override;
+    void note_import(const rt_string& source_url, int id, const rt_string& symbol) override;
+    void keep_bitmap(bitmap_info* bitmap) override;
+    int bitmap_mode() const override { return m_bitmap_mode; }
+    int glyph_outline_mode() const override { return m_glyph_outline_mode; }
+    bool loads_in_background() const override { return false; }
+
+    int total_bytes() const { return m_end_position; }
+    int loaded_bytes() const { return m_loaded_length; }
+    void store_frame_rate(float rate) { m_frame_rate = rate; }
+    const rect& get_frame_size() const { return m_frame_size; }
+    int get_serial_number() const { return m_serial_number; }
+    const rt_string& get_script_block_name() const { return m_script_block_name; }
+    abc_block* get_script_block() const { return m_script_block.get_ptr(); }
+    const hash<int, rt_string>& symbol_classes() const { return m_symbol_classes; }
+    const hash<int, rt_string>& scene_names() const { return m_scene_names; }
+    const hash<int, rt_string>& numbered_frame_labels() const { return m_frame_labels_by_number; }
+    int import_count() const { return m_imports.size(); }
+
+    struct import_info {
+        rt_string m_source_url;
+        int m_character_id = 0;
+        rt_string m_symbol;
+    };
+    const import_info& import_at(int i) const { return m_imports[i]; }
+
+private:
+    void read_tags();
+    void end_loading();
+    const array<execute_tag*>* frame_list(const array<array<execute_tag*>>& lists, int frame) const;
+    // Files the tag under the loading frame; a tag beyond the frame count is deleted.
+    bool file_tag(array<array<execute_tag*>>& lists, execute_tag* tag);
+
+    hash<int, smart_ptr<character_def>> m_characters;
+    hash<int, smart_ptr<font>> m_fonts;
+    hash<int, smart_ptr<bitmap_character>> m_bitmap_characters;
+    hash<int, smart_ptr<sound_sample>> m_sounds;
+    array<array<execute_tag*>> m_playlist;
+    array<array<execute_tag*>> m_init_action_list;
+    hash<rt_stringi, int> m_named_frames;
+    hash<rt_stringi, smart_ptr<character_def>> m_exports;
+    array<import_info> m_imports;
+    array<smart_ptr<bitmap_info>> m_bitmap_list;
+    int m_bitmap_mode;
+    int m_glyph_outline_mode;
+    rect m_frame_size;
+    float m_frame_rate = 30.0f;
+    int m_version = 0;
+    int m_loaded_length = 0;
+    jpeg_tables_decoder* m_jpeg_tables = nullptr;
+    stream* m_str = nullptr;
+    int m_end_position = 0;
+    rt_file* m_zlib_in = nullptr;
+    rt_file* m_origin_in = nullptr;
+    bool m_has_init_actions = false;
+    int m_serial_number = 0;
+    rt_string m_script_block_name;
+    smart_ptr<abc_block> m_script_block;
+    hash<int, rt_string> m_symbol_classes;
+    hash<int, rt_string> m_scene_names;
+    hash<int, rt_string> m_frame_labels_by_number;
+    bool m_dropped_frame_tags_logged = false;
+};
+
+} // namespace swfplayer

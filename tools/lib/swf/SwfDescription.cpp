@@ -1,0 +1,357 @@
+#include "swf/SwfDescription.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace qxtools::swf {
+
+namespace {
+
+struct Line {
+    int number = 0;
+    std::string command;
+    std::vector<std::string> words;           // words without '='
+    std::map<std::string, std::string> keys;  // key=value words
+};
+
+class Parser {
+public:
+    Parser(const std::string& baseDir, std::string* error) : m_baseDir(baseDir), m_error(error) {}
+
+    bool fail(const Line& line, const std::string& message) {
+        if (m_error) *m_error = "line " + std::to_string(line.number) + ": " + message;
+        return false;
+    }
+
+    bool number(const Line& line, const std::string& key, double* out, bool required = false) {
+        auto it = line.keys.find(key);
+        if (it == line.keys.end()) return required ? fail(line, "missing " + key + "=") : true;
+        char* end = nullptr;
+        double v = std::strtod(it->second.c_str(), &end);
+        if (end == it->second.c_str() || *end != 0 || !std::isfinite(v)) return fail(line, "bad number for " + key);
+        *out = v;
+        return true;
+    }
+
+    bool integer(const Line& line, const std::string& key, int* out, bool required = false) {
+        double v = *out;
+        if (!number(line, key, &v, required)) return false;
+        if (v < -2147483648.0 || v > 2147483647.0) return fail(line, key + " out of range");
+        *out = static_cast<int>(v);
+        return true;
+    }
+
+    bool colour(const Line& line, const std::string& text, Rgba* out) {
+        if (text.size() != 6 && text.size() != 8) return fail(line, "colour must be RRGGBB or RRGGBBAA");
+        unsigned v[4] = {0, 0, 0, 255};
+        for (std::size_t i = 0; i < text.size() / 2; i++) {
+            char* end = nullptr;
+            std::string pair = text.substr(i * 2, 2);
+            v[i] = static_cast<unsigned>(std::strtoul(pair.c_str(), &end, 16));
+            if (*end != 0) return fail(line, "bad colour " + text);
+        }
+        *out = Rgba{static_cast<std::uint8_t>(v[0]), static_cast<std::uint8_t>(v[1]), static_cast<std::uint8_t>(v[2]),
+                    static_cast<std::uint8_t>(v[3])};
+        return true;
+    }
+
+    bool hexBytes(const Line& line, std::size_t first, std::vector<std::uint8_t>* out) {
+        for (std::size_t i = first; i < line.words.size(); i++) {
+            const std::string& w = line.words[i];
+            char* end = nullptr;
+            unsigned long v = std::strtoul(w.c_str(), &end, 16);
+            if (w.empty() || *end != 0 || v > 0xFF) return fail(line, "bad byte " + w);
+            out->push_back(static_cast<std::uint8_t>(v));
+        }
+        return true;
+    }
+
+    // id=name pairs (keys that are numbers).
+    bool pairs(const Line& line, std::vector<std::pair<int, std::string>>* out) {
+        for (const auto& [k, v] : line.keys) {
+            char* end = nullptr;
+            long id = std::strtol(k.c_str(), &end, 10);
+            if (*end != 0) continue;
+            out->push_back({static_cast<int>(id), v});
+        }
+        return true;
+    }
+
+    bool twips(const Line& line, const std::string& key, int* out, bool required = false) {
+        double v = *out / 20.0;
+        if (!number(line, key, &v, required)) return false;
+        *out = static_cast<int>(std::lround(v * 20.0));
+        return true;
+    }
+
+    bool parse(const std::string& text, MovieDescription* out) {
+        std::vector<Line> lines;
+        std::istringstream in(text);
+        std::string raw;
+        int n = 0;
+        while (std::getline(in, raw)) {
+            n++;
+            auto hash = raw.find('#');
+            if (hash != std::string::npos) raw.erase(hash);
+            std::istringstream words(raw);
+            Line line;
+            line.number = n;
+            if (!(words >> line.command)) continue;
+            std::string w;
+            while (words >> w) {
+                auto eq = w.find('=');
+                if (eq == std::string::npos)
+                    line.words.push_back(w);
+                else
+                    line.keys[w.substr(0, eq)] = w.substr(eq + 1);
+            }
+            lines.push_back(line);
+        }
+
+        std::vector<Timeline*> stack = {&out->movie};
+        std::vector<std::pair<int, int>> sprites; // (id, frames)
+        std::vector<Timeline> spriteTimelines;
+        spriteTimelines.reserve(lines.size());
+        bool sawMovie = false;
+
+        for (const Line& line : lines) {
+            Timeline& t = *stack.back();
+            const std::string& c = line.command;
+            if (c == "movie") {
+                if (sawMovie || &line != &lines.front()) return fail(line, "movie must come first, once");
+                sawMovie = true;
+                MovieHeader& h = out->movie.header();
+                double rate = h.frameRate;
+                int w = h.xMax, ht = h.yMax;
+                if (!integer(line, "version", &h.version) || !number(line, "rate", &rate) ||
+                    !twips(line, "width", &w) || !twips(line, "height", &ht))
+                    return false;
+                h.frameRate = rate;
+                h.xMax = w;
+                h.yMax = ht;
+                if (line.keys.count("frames")) {
+                    int frames = 0;
+                    if (!integer(line, "frames", &frames)) return false;
+                    h.frameCount = frames;
+                }
+                if (line.keys.count("compress")) out->compressed = line.keys.at("compress") == "yes";
+            } else if (c == "background") {
+                Rgba colour;
+                if (line.words.empty() || !this->colour(line, line.words[0], &colour)) return fail(line, "background RRGGBB");
+                t.setBackgroundColor(colour);
+            } else if (c == "shape") {
+                int id = 0, tag = TAG_DEFINE_SHAPE3;
+                ShapeRect s;
+                int x = 0, y = 0, w = 0, h = 0, lw = 20;
+                if (!integer(line, "id", &id, true) || !twips(line, "x", &x) || !twips(line, "y", &y) ||
+                    !twips(line, "w", &w, true) || !twips(line, "h", &h, true) || !twips(line, "linewidth", &lw) ||
+                    !integer(line, "tag", &tag))
+                    return false;
+                if (tag != 2 && tag != 22 && tag != 32 && tag != 83) return fail(line, "tag must be 2, 22, 32 or 83");
+                s.xMin = x;
+                s.xMax = x + w;
+                s.yMin = y;
+                s.yMax = y + h;
+                s.lineWidth = lw;
+                if (line.keys.count("fill") && !colour(line, line.keys.at("fill"), &s.fill)) return false;
+                if (line.keys.count("line")) {
+                    Rgba lc;
+                    if (!colour(line, line.keys.at("line"), &lc)) return false;
+                    s.line = lc;
+                }
+                t.defineShapeRect(id, s, tag);
+            } else if (c == "bitmap") {
+                int id = 0, w = 0, h = 0;
+                if (!integer(line, "id", &id, true) || !integer(line, "w", &w, true) || !integer(line, "h", &h, true))
+                    return false;
+                if (w < 0 || h < 0 || w > 4096 || h > 4096) return fail(line, "bitmap size 0..4096");
+                bool alpha = !line.keys.count("alpha") || line.keys.at("alpha") == "yes";
+                bool sizeOnly = false;
+                for (const std::string& word : line.words) sizeOnly |= word == "sizeonly";
+                if (sizeOnly) {
+                    t.defineBitsLosslessSizeOnly(id, w, h, alpha);
+                } else {
+                    Rgba colour{255, 255, 255, 255};
+                    if (line.keys.count("color") && !this->colour(line, line.keys.at("color"), &colour)) return false;
+                    std::vector<std::uint8_t> px;
+                    for (int i = 0; i < w * h; i++) {
+                        px.push_back(colour.r);
+                        px.push_back(colour.g);
+                        px.push_back(colour.b);
+                        if (alpha) px.push_back(colour.a);
+                    }
+                    alpha ? t.defineBitsLossless2(id, w, h, px) : t.defineBitsLossless(id, w, h, px);
+                }
+            } else if (c == "image") {
+                int id = 0, w = 0, h = 0;
+                if (!integer(line, "id", &id, true) || !integer(line, "w", &w, true) || !integer(line, "h", &h, true))
+                    return false;
+                if (!line.keys.count("file")) return fail(line, "missing file=");
+                std::string path = line.keys.at("file");
+                if (!path.empty() && path[0] != '/' && !m_baseDir.empty()) path = m_baseDir + "/" + path;
+                std::ifstream f(path, std::ios::binary);
+                if (!f) return fail(line, "can't read " + path);
+                std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+                bool compress = line.keys.count("compress") && line.keys.at("compress") == "yes";
+                t.nativeImage(id, w, h, bytes, compress);
+            } else if (c == "place") {
+                PlaceObject p;
+                int depth = 1;
+                if (!integer(line, "depth", &depth, true)) return false;
+                p.depth = depth;
+                if (line.keys.count("id")) {
+                    int id = 0;
+                    if (!integer(line, "id", &id)) return false;
+                    p.characterId = id;
+                }
+                for (const std::string& word : line.words) p.move |= word == "move";
+                int x = 0, y = 0;
+                double sx = 1, sy = 1, rot = 0;
+                if (!twips(line, "x", &x) || !twips(line, "y", &y) || !number(line, "sx", &sx) ||
+                    !number(line, "sy", &sy) || !number(line, "rot", &rot))
+                    return false;
+                if (line.keys.count("x") || line.keys.count("y") || line.keys.count("sx") || line.keys.count("sy") ||
+                    line.keys.count("rot")) {
+                    Matrix m;
+                    double r = rot * M_PI / 180.0;
+                    m.translateX = x;
+                    m.translateY = y;
+                    if (sx != 1 || sy != 1 || rot != 0) {
+                        m.hasScale = true;
+                        m.scaleX = std::cos(r) * sx;
+                        m.scaleY = std::cos(r) * sy;
+                    }
+                    if (rot != 0) {
+                        m.hasRotate = true;
+                        m.rotateSkew0 = std::sin(r) * sx;
+                        m.rotateSkew1 = -std::sin(r) * sy;
+                    }
+                    p.matrix = m;
+                }
+                if (line.keys.count("alpha")) {
+                    double a = 1;
+                    if (!number(line, "alpha", &a)) return false;
+                    CxForm cx;
+                    cx.hasMult = true;
+                    cx.mult[3] = a;
+                    p.cxform = cx;
+                }
+                if (line.keys.count("ratio")) {
+                    int r = 0;
+                    if (!integer(line, "ratio", &r)) return false;
+                    p.ratio = r;
+                }
+                if (line.keys.count("clipdepth")) {
+                    int d = 0;
+                    if (!integer(line, "clipdepth", &d)) return false;
+                    p.clipDepth = d;
+                }
+                if (line.keys.count("name")) p.name = line.keys.at("name");
+                t.placeObject2(p);
+            } else if (c == "remove") {
+                int depth = 0;
+                if (!integer(line, "depth", &depth, true)) return false;
+                t.removeObject2(depth);
+            } else if (c == "label") {
+                if (line.words.empty()) return fail(line, "label NAME");
+                t.frameLabel(line.words[0]);
+            } else if (c == "action") {
+                std::vector<std::uint8_t> bytes;
+                if (!hexBytes(line, 0, &bytes)) return false;
+                t.doAction(bytes);
+            } else if (c == "initaction") {
+                int sprite = 0;
+                std::vector<std::uint8_t> bytes;
+                if (!integer(line, "sprite", &sprite, true) || !hexBytes(line, 0, &bytes)) return false;
+                t.doInitAction(sprite, bytes);
+            } else if (c == "export") {
+                std::vector<std::pair<int, std::string>> entries;
+                pairs(line, &entries);
+                t.exportAssets(entries);
+            } else if (c == "import") {
+                if (!line.keys.count("url")) return fail(line, "missing url=");
+                std::vector<std::pair<int, std::string>> entries;
+                pairs(line, &entries);
+                t.importAssets(line.keys.at("url"), entries);
+            } else if (c == "symbolclass") {
+                std::vector<std::pair<int, std::string>> entries;
+                pairs(line, &entries);
+                t.symbolClass(entries);
+            } else if (c == "scenedata") {
+                std::vector<std::pair<std::uint32_t, std::string>> scenes, labels;
+                for (const std::string& word : line.words) {
+                    auto colon = word.find(':');
+                    if (colon == std::string::npos || colon < 2) return fail(line, "scenedata s<frame>:name or l<frame>:label");
+                    std::uint32_t frame = static_cast<std::uint32_t>(std::strtoul(word.substr(1, colon - 1).c_str(), nullptr, 10));
+                    (word[0] == 's' ? scenes : labels).push_back({frame, word.substr(colon + 1)});
+                }
+                t.defineSceneAndFrameLabelData(scenes, labels);
+            } else if (c == "fileattributes") {
+                int flags = 0;
+                if (!integer(line, "flags", &flags, true)) return false;
+                t.fileAttributes(static_cast<unsigned>(flags));
+            } else if (c == "metadata") {
+                std::string text;
+                for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
+                t.metadata(text);
+            } else if (c == "raw") {
+                int type = 0;
+                if (!integer(line, "type", &type, true)) return false;
+                if (type < 0 || type > 1023) return fail(line, "type 0..1023");
+                bool longForm = false;
+                std::size_t first = 0;
+                if (!line.words.empty() && line.words[0] == "long") {
+                    longForm = true;
+                    first = 1;
+                }
+                std::vector<std::uint8_t> bytes;
+                if (!hexBytes(line, first, &bytes)) return false;
+                t.raw(type, bytes, longForm);
+            } else if (c == "sprite") {
+                int id = 0, frames = -1;
+                if (!integer(line, "id", &id, true) || !integer(line, "frames", &frames)) return false;
+                sprites.push_back({id, frames});
+                spriteTimelines.emplace_back();
+                stack.push_back(&spriteTimelines.back());
+            } else if (c == "endsprite") {
+                if (stack.size() < 2) return fail(line, "endsprite without sprite");
+                Timeline* sprite = stack.back();
+                stack.pop_back();
+                if (sprite->tags().empty() || sprite->tags().back().type != TAG_END) sprite->end();
+                auto [id, frames] = sprites.back();
+                sprites.pop_back();
+                stack.back()->defineSprite(id, *sprite, frames);
+            } else if (c == "frame") {
+                t.showFrame();
+            } else if (c == "end") {
+                t.end();
+            } else {
+                return fail(line, "unknown command " + c);
+            }
+        }
+        if (stack.size() > 1) {
+            if (m_error) *m_error = "sprite without endsprite";
+            return false;
+        }
+        Movie& movie = out->movie;
+        if (movie.tags().empty() || movie.tags().back().type != TAG_END) movie.end();
+        return true;
+    }
+
+private:
+    std::string m_baseDir;
+    std::string* m_error;
+};
+
+} // namespace
+
+bool parseMovieDescription(const std::string& text, const std::string& baseDir, MovieDescription* out,
+                           std::string* error) {
+    Parser parser(baseDir, error);
+    return parser.parse(text, out);
+}
+
+} // namespace qxtools::swf

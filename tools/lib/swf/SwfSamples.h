@@ -1,0 +1,18 @@
+// Sample movies and fuzz seeds made with the SWF writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qxtools::swf {
+
+// The built-in sample descriptions (name, description text).
+const std::vector<std::pair<std::string, std::string>>& sampleDescriptions();
+
+// Seed files for the SWF loader's fuzz target: valid movies plain and compressed, and broken ones
+// (truncated, wrong lengths, early end tag, unknown tags, bad zlib data).
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds();
+
+} // namespace qxtools::swf
