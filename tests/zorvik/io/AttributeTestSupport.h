@@ -3,6 +3,7 @@
 
 #include "IAttribute.h"
 #include "video/IVideoDriver.h"
+#include "zorvik/video/DriverTestSupport.h"
 
 #include <cstdio>
 #include <string>
@@ -61,7 +62,7 @@ inline std::string fmt(const core::matrix4& m) {
 }
 
 // A driver that only counts references.
-class FakeDriver : public video::IVideoDriver {};
+class FakeDriver : public drivertest::CTestDriver {};
 
 class FakeTexture : public video::ITexture {
 public:

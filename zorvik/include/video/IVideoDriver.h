@@ -1,13 +1,430 @@
-// The engine's video driver: reference counted; the drawing interface joins it with the drivers.
+// The engine's rendering interface and its API-independent base: frame counters and statistics,
+// options and feature bits, the owned managers, the render-target stack, the screen orientation
+// and texture-descriptor validation. Concrete drivers implement the pure operations.
+//
+// Not here yet, each arriving with what it needs: the immediate draws, setMaterial, batching,
+// stream staging, forceCommitTexture and releaseResources (with materials and batch bakers); the
+// managers the base makes when none are given, initGlobalParameters and the dynamic lights (with
+// the renderer, texture and global parameter managers and CLight::allocate);
+// releaseUnusedResources (with the 2D renderer and the managers); the draw2D wrappers (with the
+// 2D renderer).
 #pragma once
 
+#include "CMatrix4.h"
 #include "IReferenceCounted.h"
+#include "dimension2d.h"
+#include "position2d.h"
+#include "rect.h"
+#include "video/CFPSCounter.h"
+#include "video/CImage.h"
+#include "video/CLight.h"
+#include "video/CVertexAttributeMap.h"
+#include "video/CVertexStreams.h"
+#include "video/EBufferTypes.h"
+#include "video/EDriverFeatures.h"
+#include "video/EDriverOptions.h"
+#include "video/EDriverTypes.h"
+#include "video/ERenderStateEnums.h"
+#include "video/IBuffer.h"
+#include "video/IRenderTarget.h"
+#include "video/IShaderManager.h"
+#include "video/ITexture.h"
+#include "video/SColor.h"
+#include "video/SExposedVideoData.h"
+#include "video/SMaterialTechniqueMap.h"
+#include "zorvikString.h"
+
+#include <bitset>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/scoped_ptr.hpp>
+
+namespace zorvik {
+class IDevice;
+}
+
+namespace zorvik::scene {
+class CAppendMeshBuffer;
+}
 
 namespace zorvik::video {
 
+class CGlobalMaterialParameterManager;
+class CMaterial;
+class CMaterialRenderer;
+class CTextureManager;
+class IFramebuffer;
+class IMaterialCallback;
+class IRenderBuffer;
+class IShader;
+struct SPrimitiveStream;
+struct SRenderTargetState;
+
+// Bits of the driver's internal flag word.
+enum E_DRIVER_INTERNAL_FLAG : u32 {
+    // A full clear is pending (consumed by the OpenGL ES drivers' clearBuffers).
+    EDIF_FULL_CLEAR_PENDING = 0x1,
+    EDIF_DRAWING_MESH_BUFFER = 0x2,
+    // pushRenderTarget is binding a target; the texture-commit draw is suppressed meanwhile.
+    EDIF_BINDING_RENDER_TARGET = 0x4,
+    EDIF_REBIND_BATCH_BAKER = 0x8,
+    EDIF_OWNS_RENDERER_MANAGER = 0x10,
+    // The texture manager and the global parameter manager.
+    EDIF_OWNS_TEXTURE_MANAGERS = 0x20
+};
+
+enum E_RENDER_MODE : s32 { ERM_NONE = 0, ERM_2D = 1, ERM_3D = 2 };
+
+// Bits of the clear masks of swapBuffers, present and clearBuffers.
+enum E_CLEAR_BUFFER : u32 { ECB_COLOR = 1, ECB_DEPTH = 2, ECB_STENCIL = 4, ECB_ALL = 7 };
+
 class IVideoDriver : public IReferenceCounted {
 public:
-    ~IVideoDriver() override = default;
+    static constexpr u16 InvalidId = 0xFFFF;
+    static constexpr u8 NoTechnique = 255;
+    static constexpr u32 MaxDynamicLights = 8;
+    static constexpr u32 DefaultBatchVertexLimit = 175;
+
+    ~IVideoDriver() override;
+
+    // Frame: frame number + 1 and the per-frame counters to 0.
+    virtual bool beginScene();
+    // Feeds the frame statistics with the real time and the per-frame counters.
+    virtual bool endScene();
+    virtual bool begin2D() = 0;
+    virtual bool end2D() = 0;
+
+    // One quad with the current material, textured with its first texture parameter if any.
+    virtual void draw2DImage(const core::recti& destination, const core::recti& source, const SColor colors[4],
+                             const core::recti* clip) = 0;
+
+    // 0, 2 or 8 for the drivers the device makes.
+    virtual E_DRIVER_TYPE getDriverType() const = 0;
+    virtual u32 getReservedLimit() const { return 0xFFFFFFFF; }
+    virtual u32 getReservedCount() const { return 0; }
+    virtual u32 getReservedLimit2() const = 0;
+
+    // Stores the matrix as given; getTransform returns it unchanged.
+    virtual void setTransform(E_TRANSFORMATION_STATE state, const core::matrix4& matrix) = 0;
+    virtual const core::matrix4& getTransform(E_TRANSFORMATION_STATE state) const = 0;
+
+    // Re-applies the whole cached state after foreign code changed the graphics API's.
+    virtual void restoreState() = 0;
+
+    virtual void createBuffer(boost::intrusive_ptr<IBuffer>& out, E_BUFFER_TYPE type, E_BUFFER_USAGE usage, u32 size,
+                              void* data, bool ownsData) = 0;
+
+    // Stores the screen size.
+    virtual void onResize(const core::dimension2di& size);
+
+    // Null in the base; drivers with a screen framebuffer make it.
+    virtual IRenderTarget* createScreenRenderTarget(const core::dimension2di& size, u32 apiFramebuffer);
+    virtual IRenderBuffer* createRenderBuffer(E_PIXEL_FORMAT format, const core::dimension2di& size) = 0;
+    // A target with the texture as colour attachment 0.
+    virtual IRenderTarget* createTextureRenderTarget(const boost::intrusive_ptr<ITexture>& texture, u32 mipLevel) = 0;
+    // An empty target to which attachments are added.
+    virtual IRenderTarget* createRenderTarget() = 0;
+
+    // Appends the target and binds it.
+    virtual void pushRenderTarget(const boost::intrusive_ptr<IRenderTarget>& target);
+    // Unbinds and removes the top target and binds the new top; the screen target (element 0)
+    // is never removed: with one element it is returned and left in place.
+    virtual boost::intrusive_ptr<IRenderTarget> popRenderTarget();
+    // Resizes the screen framebuffer (element 0) to the physical surface size.
+    virtual void resizeScreenRenderTarget(const core::dimension2di& size);
+
+    // Reads the current render target back.
+    virtual boost::intrusive_ptr<CImage> createScreenShot() = 0;
+    virtual u32 getReservedCount2() const = 0;
+
+    // Sets or clears option bits (E_DRIVER_OPTION); clearing EDO_BATCHING flushes the batch first.
+    virtual void setOption(u32 bits, bool on);
+
+    // Calls present with the mask.
+    virtual bool swapBuffers(u32 clearMask) = 0;
+    // E_CLEAR_BUFFER bits.
+    virtual void clearBuffers(u32 mask) = 0;
+
+    // Render state. Setters compare with their cached value and, only when it differs, flush the
+    // pending batch before applying the new one.
+    virtual bool getBlendEnable() const = 0;
+    virtual void setBlendEnable(bool enable) = 0;
+    virtual SColor getBlendColor() const = 0;
+    virtual void setBlendColor(SColor color) = 0;
+    virtual E_BLEND_EQUATION getBlendEquation() const = 0;
+    virtual void setBlendEquation(E_BLEND_EQUATION equation) = 0;
+    virtual void getBlendFunc(E_BLEND_FACTOR& source, E_BLEND_FACTOR& destination) const = 0;
+    virtual void setBlendFunc(E_BLEND_FACTOR source, E_BLEND_FACTOR destination) = 0;
+    virtual void getColorMask(bool& red, bool& green, bool& blue, bool& alpha) const = 0;
+    virtual void setColorMask(bool red, bool green, bool blue, bool alpha) = 0;
+    virtual SColor getClearColor() const = 0;
+    virtual void setClearColor(SColor color) = 0;
+    virtual bool getCullEnable() const = 0;
+    virtual void setCullEnable(bool enable) = 0;
+    virtual E_CULL_FACE getCullFace() const = 0;
+    virtual void setCullFace(E_CULL_FACE face) = 0;
+    virtual E_FRONT_FACE getFrontFace() const = 0;
+    virtual void setFrontFace(E_FRONT_FACE face) = 0;
+    virtual bool getDepthTestEnable() const = 0;
+    virtual void setDepthTestEnable(bool enable) = 0;
+    virtual E_COMPARE_FUNCTION getDepthFunc() const = 0;
+    virtual void setDepthFunc(E_COMPARE_FUNCTION function) = 0;
+    virtual bool getDepthWriteMask() const = 0;
+    virtual void setDepthWriteMask(bool enable) = 0;
+    virtual f32 getClearDepth() const = 0;
+    virtual void setClearDepth(f32 depth) = 0;
+    virtual void getDepthRange(f32& zNear, f32& zFar) const = 0;
+    virtual void setDepthRange(f32 zNear, f32 zFar) = 0;
+    virtual bool getDitherEnable() const = 0;
+    virtual void setDitherEnable(bool enable) = 0;
+    virtual f32 getLineWidth() const = 0;
+    virtual void setLineWidth(f32 width) = 0;
+    virtual f32 getPointSize() const = 0;
+    virtual void setPointSize(f32 size) = 0;
+    virtual E_FILL_MODE getFillMode() const = 0;
+    virtual void setFillMode(E_FILL_MODE mode) = 0;
+    virtual u32 getShadeMode() const = 0;
+    virtual void setShadeMode(u32 mode) = 0;
+    virtual bool getPolygonOffsetFillEnable() const = 0;
+    virtual void setPolygonOffsetFillEnable(bool enable) = 0;
+    virtual bool getPolygonOffsetLineEnable() const = 0;
+    virtual void setPolygonOffsetLineEnable(bool enable) = 0;
+    virtual bool getPolygonOffsetPointEnable() const = 0;
+    virtual void setPolygonOffsetPointEnable(bool enable) = 0;
+    virtual void getPolygonOffset(f32& factor, f32& units) const = 0;
+    virtual void setPolygonOffset(f32 factor, f32 units) = 0;
+    virtual bool getSampleAlphaToCoverageEnable() const = 0;
+    virtual void setSampleAlphaToCoverageEnable(bool enable) = 0;
+    virtual bool getSampleCoverageEnable() const = 0;
+    virtual void setSampleCoverageEnable(bool enable) = 0;
+    virtual bool getSampleCoverageInvert() const = 0;
+    virtual void setSampleCoverageInvert(bool invert) = 0;
+    virtual f32 getSampleCoverageValue() const = 0;
+    virtual void setSampleCoverageValue(f32 value) = 0;
+    virtual bool getScissorTestEnable() const = 0;
+    virtual void setScissorTestEnable(bool enable) = 0;
+    // Mapped by the screen orientation.
+    virtual const core::recti& getScissorRect() const = 0;
+    virtual void setScissorRect(const core::recti& rect) = 0;
+    virtual bool getStencilTestEnable() const = 0;
+    virtual void setStencilTestEnable(bool enable) = 0;
+    virtual E_COMPARE_FUNCTION getStencilFunc() const = 0;
+    virtual void setStencilFunc(E_COMPARE_FUNCTION function) = 0;
+    virtual u8 getStencilRef() const = 0;
+    virtual void setStencilRef(u8 ref) = 0;
+    virtual u8 getStencilFuncMask() const = 0;
+    virtual void setStencilFuncMask(u8 mask) = 0;
+    virtual E_STENCIL_OP getStencilFailOp() const = 0;
+    virtual void setStencilFailOp(E_STENCIL_OP op) = 0;
+    virtual E_STENCIL_OP getStencilDepthFailOp() const = 0;
+    virtual void setStencilDepthFailOp(E_STENCIL_OP op) = 0;
+    virtual E_STENCIL_OP getStencilPassOp() const = 0;
+    virtual void setStencilPassOp(E_STENCIL_OP op) = 0;
+    virtual u8 getStencilWriteMask() const = 0;
+    virtual void setStencilWriteMask(u8 mask) = 0;
+    virtual u8 getClearStencil() const = 0;
+    virtual void setClearStencil(u8 value) = 0;
+
+    virtual void getRenderTargetState(SRenderTargetState& out) const = 0;
+    virtual void setRenderTargetState(const SRenderTargetState& state) = 0;
+
+    // Applies a viewport; called by IRenderTarget::setViewport for the current target.
+    virtual void setViewport(const core::recti& viewport) = 0;
+    virtual u32 getMaxUserClipPlanes() const = 0;
+
+    // Draws the pending batch; always true. Without an append buffer nothing is pending.
+    virtual bool flushBatch();
+
+    // The actual draw with the current material; counts a draw call (a 2D one in render mode 1,
+    // else a 3D one, setting render mode 2) and adds the primitives to the frame counters.
+    virtual bool drawPrimitives(const boost::intrusive_ptr<CVertexStreams>& streams,
+                                const SPrimitiveStream& primitives) = 0;
+    // Called by addTexture once the descriptor passed validation.
+    virtual void createTextureImpl(boost::intrusive_ptr<ITexture>& out, const c8* name, const STextureDesc& desc) = 0;
+    // Applies pass 0 of the current material as the committed one.
+    virtual void applyMaterialPass() = 0;
+    // Applies again only the render state of the first pass of the renderer's current technique.
+    virtual void applyMaterialRenderState(CMaterialRenderer* renderer) = 0;
+    // Forgets the material if it is the current or the committed one.
+    virtual void onMaterialReleased(CMaterial* material);
+    // Forgets the shader if it is the current one.
+    virtual void onShaderReleased(IShader* shader);
+    // Shows the frame; a non-zero mask clears afterwards.
+    virtual bool present(u32 clearMask) = 0;
+
+    // Validates the descriptor against the feature set, then makes the texture through
+    // createTextureImpl. Null, after an error line, when the descriptor is refused.
+    boost::intrusive_ptr<ITexture> addTexture(const c8* name, const STextureDesc& desc);
+
+    // Quarter turns 0 to 3; rotates the screen framebuffer's size, visible area and viewport.
+    void setScreenOrientation(s32 orientation);
+    s32 getScreenOrientation() const { return m_orientation; }
+
+    // Logical to physical coordinates of the screen framebuffer (and back) for the current
+    // orientation; unchanged without a screen framebuffer or with orientation 0 and no margin.
+    core::position2di mapPointToPhysical(const core::position2di& p) const;
+    core::recti mapRectToPhysical(const core::recti& r) const;
+    core::recti mapRectToLogical(const core::recti& r) const;
+    // The same for an explicit orientation, surface size, origin and margin.
+    static core::position2di mapPointToPhysical(const core::position2di& p, s32 orientation,
+                                                const core::dimension2di& size, const core::position2di& origin,
+                                                const core::dimension2di& margin);
+    static core::position2di mapPointToLogical(const core::position2di& p, s32 orientation,
+                                               const core::dimension2di& size, const core::position2di& origin,
+                                               const core::dimension2di& margin);
+    static core::recti mapRectToPhysical(const core::recti& r, s32 orientation, const core::dimension2di& size,
+                                         const core::position2di& origin, const core::dimension2di& margin);
+    static core::recti mapRectToLogical(const core::recti& r, s32 orientation, const core::dimension2di& size,
+                                        const core::position2di& origin, const core::dimension2di& margin);
+
+    // Rotates and mirrors a projection for the screen orientation while at most the screen target
+    // is bound; matrices for other targets are left alone.
+    void mapOrientedMatrix(core::matrix4& matrix) const;
+
+    u32 getOptions() const { return m_options; }
+    // True when every bit of bits is set.
+    bool getOption(u32 bits) const { return (m_options & bits) == bits; }
+    bool queryFeature(E_DRIVER_FEATURE feature) const {
+        return static_cast<u32>(feature) < EDF_COUNT && m_features.test(feature);
+    }
+    const std::bitset<EDF_COUNT>& getFeatures() const { return m_features; }
+
+    CFPSCounter& getFPSCounter() { return m_fpsCounter; }
+    const CFPSCounter& getFPSCounter() const { return m_fpsCounter; }
+    u32 getDrawCalls() const { return m_fpsCounter.DrawCalls; }
+    // Mode 0: last frame, 1: per second, 2: since start; anything else 0.
+    u32 getPrimitiveCountDrawn(u32 mode) const;
+    u32 getFrameNumber() const { return m_frameNumber; }
+    u32 getPrimitivesDrawn() const { return m_primitivesDrawn; }
+    u32 getDrawCallCount() const { return m_drawCalls; }
+    u32 getDrawCall2DCount() const { return m_drawCalls2D; }
+    u32 getTextureBindingCount() const { return m_textureBindings; }
+
+    const core::stringc& getName() const { return m_driverName; }
+    const core::stringc& getDescription() const { return m_driverDescription; }
+    const core::dimension2di& getScreenSize() const { return m_screenSize; }
+    u32 getTextureUnitCount() const { return m_textureUnitCount; }
+    s32 getRenderMode() const { return m_renderMode; }
+    u32 getInternalFlags() const { return m_internalFlags; }
+    const SExposedVideoData& getExposedVideoData() const { return m_exposedData; }
+    u8 getStencilBits() const { return m_stencilBits; }
+    u16 getHardwareLightCount() const { return m_hardwareLightCount; }
+    u16 getDynamicLightParameterCount() const { return m_dynamicLightParameterCount; }
+    u16 getDynamicLightCount() const { return m_dynamicLightCount; }
+    u16 getFirstDynamicLightId() const { return m_firstDynamicLightId; }
+    u16 getSceneAmbientLightId() const { return m_sceneAmbientLightId; }
+    u16 getFogColorId(u32 set) const { return set < 4 ? m_fogColorIds[set] : InvalidId; }
+    const boost::intrusive_ptr<CLight>& getDefaultLight() const { return m_defaultLight; }
+
+    u32 getRenderTargetCount() const { return static_cast<u32>(m_renderTargets.size()); }
+    // The last element of the stack, or null.
+    IRenderTarget* getCurrentRenderTarget() const {
+        return m_renderTargets.empty() ? nullptr : m_renderTargets.back().get();
+    }
+    // Element 0 when it is a screen framebuffer, else null.
+    IFramebuffer* getScreenRenderTarget() const;
+
+    IDevice* getDevice() const { return m_device; }
+    IShaderManager* getShaderManager() const { return m_shaderManager.get(); }
+    CMaterialRendererManager* getMaterialRendererManager() const { return m_materialRendererManager; }
+    CTextureManager* getTextureManager() const { return m_textureManager; }
+    CGlobalMaterialParameterManager* getGlobalMaterialParameterManager() const { return m_globalParameterManager; }
+    const SMaterialTechniqueMap& getTechniqueMap() const { return m_techniqueMap; }
+
+    CMaterial* getCurrentMaterial() const { return m_currentMaterial; }
+    CMaterial* getCommittedMaterial() const { return m_committedMaterial; }
+    u8 getCurrentTechnique() const { return m_currentTechnique; }
+    u8 getCommittedTechnique() const { return m_committedTechnique; }
+    IShader* getCurrentShader() const { return m_currentShader; }
+    const boost::intrusive_ptr<CVertexAttributeMap>* getCurrentVertexAttributeMap() const { return m_currentAttributeMap; }
+
+    IMaterialCallback* getMaterialCallback() const { return m_materialCallback; }
+    void setMaterialCallback(IMaterialCallback* callback) { m_materialCallback = callback; }
+    u32 getBatchVertexLimit() const { return m_batchVertexLimit; }
+
+protected:
+    // The shader manager's ownership passes to the driver. Null managers and light are made by
+    // the driver itself once those classes exist; until then they stay null.
+    IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMaterialRendererManager* rendererManager = nullptr,
+                 CTextureManager* textureManager = nullptr,
+                 CGlobalMaterialParameterManager* globalParameterManager = nullptr,
+                 const boost::intrusive_ptr<CLight>& defaultLight = nullptr);
+
+    core::stringc m_driverName;
+    core::stringc m_driverDescription;
+
+    u16 m_firstDynamicLightId = InvalidId;
+    u16 m_dynamicLightCount = 0;
+    u16 m_dynamicLightParameterCount = 0;
+    u16 m_hardwareLightCount = 0;
+
+    // What a dynamic-light parameter holds when no light is set.
+    boost::intrusive_ptr<CLight> m_defaultLight;
+
+    core::dimension2di m_screenSize;
+    u32 m_textureUnitCount = 4;
+    u32 m_frameNumber = 0;
+
+    CFPSCounter m_fpsCounter;
+    // Per-frame counters, added to while drawing, zeroed by beginScene.
+    u32 m_primitivesDrawn = 0;
+    u32 m_drawCalls = 0;
+    u32 m_drawCalls2D = 0;
+    u32 m_textureBindings = 0;
+
+    u32 m_options = EDO_DEFAULT;
+    SExposedVideoData m_exposedData;
+    std::bitset<EDF_COUNT> m_features;
+    s32 m_renderMode = ERM_NONE;
+
+    // Immediate-mode stream sets (interleaved, separate arrays, textured quad) and buffers
+    // (vertices, colours, indices), and the pool of temporary vertex buffers.
+    boost::intrusive_ptr<CVertexStreams> m_immediateStreams[3];
+    boost::intrusive_ptr<IBuffer> m_immediateBuffers[3];
+    core::array<boost::intrusive_ptr<IBuffer>> m_temporaryBuffers;
+
+    // Element 0 is the screen framebuffer; the last element is the current target.
+    core::array<boost::intrusive_ptr<IRenderTarget>> m_renderTargets;
+
+    IDevice* m_device;
+    boost::scoped_ptr<IShaderManager> m_shaderManager;
+    CMaterialRendererManager* m_materialRendererManager;
+    CTextureManager* m_textureManager;
+    CGlobalMaterialParameterManager* m_globalParameterManager;
+
+    const boost::intrusive_ptr<CVertexAttributeMap>* m_currentAttributeMap = nullptr;
+    CMaterial* m_currentMaterial = nullptr;
+    // The material whose render state was last applied.
+    CMaterial* m_committedMaterial = nullptr;
+    IShader* m_currentShader = nullptr;
+    u8 m_currentTechnique = NoTechnique;
+    u8 m_committedTechnique = NoTechnique;
+
+    u16 m_fogColorIds[4] = {InvalidId, InvalidId, InvalidId, InvalidId};
+
+    SMaterialTechniqueMap m_techniqueMap;
+    IMaterialCallback* m_materialCallback = nullptr;
+    u32 m_batchVertexLimit = DefaultBatchVertexLimit;
+
+    u32 m_currentAppendBufferIndex = 0;
+    scene::CAppendMeshBuffer* m_currentAppendBuffer = nullptr;
+    // Owned copy of the last batched material, and that material's identity.
+    CMaterial* m_lastBatchedMaterialSnapshot = nullptr;
+    CMaterial* m_lastBatchedMaterial = nullptr;
+    u8 m_lastBatchedTechnique = NoTechnique;
+
+    u8 m_stencilBits = 0;
+    u16 m_sceneAmbientLightId = InvalidId;
+
+    u32 m_internalFlags = 0;
+    s32 m_orientation = 0;
+
+    // The texture-commit draw: one point, and the attribute maps that read it.
+    boost::intrusive_ptr<CVertexStreams> m_singlePointStreams;
+    boost::intrusive_ptr<CVertexAttributeMap> m_singlePointAttributeMaps[4];
+
+    // Every render buffer the driver made; they remove themselves when destroyed.
+    core::array<IRenderBuffer*> m_renderBuffers;
 };
 
 } // namespace zorvik::video
