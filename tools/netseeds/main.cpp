@@ -1,8 +1,13 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session> <dir>
+#include "net/CNetRoom.h"
+#include "net/CNetSession.h"
 #include "net/CNetStreamManager.h"
+#include "net/CNetworkClock.h"
 #include "net/NetBitBuffer.h"
 #include "net/NetHandshake.h"
+#include "net/NetStructMembers.h"
+#include "net/NetStructPeerTable.h"
 #include "net/TransportFrame.h"
 
 #include <cstdio>
@@ -160,11 +165,195 @@ bool WriteReliableSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// The replicated-structure seeds are written by owned structures, which need a session.
+class SeedSession : public CNetSession {
+public:
+    int GetTransportKind(int) override { return NET_KIND_UDP; }
+    bool IsGameStarted() override { return false; }
+    int GetOwnPeerId() override { return own; }
+    void SetOwnPeerId(int id) override { own = id; }
+    int GetHostPeerId() override { return host; }
+    uint32_t PeerBit(int id) override { return (id >= 0 && id < 32) ? (1u << id) : 0u; }
+    int AllocatePeerId() override { return -1; }
+    CNetRoom* GetLobbyState() override { return &room; }
+    int own = 0;
+    int host = 0;
+    CNetRoom room;
+};
+
+// Installs a started seed session (own id 0, the host) with peers 1 to 3 in its table.
+SeedSession* InstallSeedSession() {
+    auto* session = new SeedSession();
+    session->SetStarted(true);
+    for (int id = 0; id <= 3; ++id) session->GetPeerTable().GetRecord(id).peerId.Set(id);
+    CNetSession::SetInstance(session);
+    session->MarkPeerMaskStale();
+    return session;
+}
+
+Bytes BufferBytes(const NetBitBuffer& b) {
+    Bytes out(size_t(b.GetBytesUsed()));
+    b.CopyOut(out.data());
+    return out;
+}
+
+// Same member list, in the same order, as the structure of the net_struct fuzz target.
+struct AllMembers : NetStruct {
+    NetStructInt<6u> i6;
+    NetStructInt<8u> i8;
+    NetStructInt<16u> i16;
+    NetStructInt<17u> i17;
+    NetStructInt<32u> i32;
+    NetStructUInt<3u> u3;
+    NetStructUInt<5u> u5;
+    NetStructUInt<8u> u8;
+    NetStructBool flag;
+    NetStructFloat real;
+    NetStructString<16u> s16;
+    NetStructString<32u> s32;
+    NetStructString<256u> s256;
+    NetStructBlob<64u> b64;
+    NetStructBlob<256u> b256;
+    NetStructAddress address;
+    AllMembers() {
+        NetStructMember* members[] = {&i6, &i8, &i16, &i17, &i32, &u3, &u5, &u8, &flag, &real, &s16, &s32, &s256, &b64, &b256, &address};
+        for (NetStructMember* m : members) AddMember(m);
+    }
+};
+
+CNetRoom SampleRoom() {
+    CNetRoom room;
+    room.SetSlot(0, CNetRoom::kProtocolMagic);
+    room.SetSlot(1, 6);
+    room.SetSlot(5, -3);
+    room.SetString(0, "Oval", 4);
+    room.SetString(2, "night", 5);
+    room.SetString(4, "x", 1);
+    return room;
+}
+
+// net_struct input: [mode][sender][a structure section, then a peer-table section].
+bool WriteStructSeeds(const std::filesystem::path& dir) {
+    InstallSeedSession();
+    bool ok = true;
+    AllMembers s;
+    s.SetLocalOwner(true);
+    s.i6.Set(-31);
+    s.i8.Set(100);
+    s.i16.Set(-30000);
+    s.i17.Set(65535);
+    s.i32.Set(-123456789);
+    s.u3.Set(5u);
+    s.u5.Set(17u);
+    s.u8.Set(250u);
+    s.flag.Set(true);
+    s.real.Set(3.5f);
+    s.s16.Set(std::string("driver"));
+    s.s32.Set(std::string(31, 'n'));
+    s.s256.Set(std::string(200, 'h'));
+    s.b64.SetData("\x01\x02\x03\x04", 4);
+    s.b256.SetData(std::string(256, 'b').data(), 256);
+    NetAddress a;
+    a.SetIp(NET_KIND_UDP, 0x0100007Fu, 7651);
+    a.SetId(NET_KIND_BLUETOOTH_A, 42);
+    s.address.Set(a);
+    NetStructPeerTable table;
+    table.SetLocalOwnerAll(true);
+    table.GetRecord(2).peerData.SetData("peer", 4);
+
+    NetBitBuffer full(4088);
+    s.WriteStream(full, 1, 1);
+    table.WriteStream(full, 1, 1);
+    for (int mode = 0; mode < 4; ++mode) ok &= WriteFile(dir / ("full_" + std::to_string(mode) + ".bin"), Concat({{uint8_t(mode), 1}, BufferBytes(full)}));
+    s.OnPacketAcked(1, 1);
+    s.i17.Set(-5);
+    s.flag.Set(false);
+    NetBitBuffer delta(4088);
+    s.WriteStream(delta, 1, 2);
+    table.WriteStream(delta, 1, 2);
+    ok &= WriteFile(dir / "delta.bin", Concat({{0, 1}, BufferBytes(delta)}));
+    Bytes cut = BufferBytes(full);
+    cut.resize(cut.size() / 3);
+    ok &= WriteFile(dir / "cut.bin", Concat({{0, 2}, cut}));
+    Bytes oversized{0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+    ok &= WriteFile(dir / "ones.bin", Concat({oversized, Bytes(600, 0xFF)}));
+    CNetSession::SetInstance(nullptr);
+    return ok;
+}
+
+// net_room input: [mode][slot][comparison][operand][string index | negate << 7][room data].
+bool WriteRoomSeeds(const std::filesystem::path& dir) {
+    SeedSession* session = InstallSeedSession();
+    bool ok = true;
+    const CNetRoom room = SampleRoom();
+    uint8_t bytes[CNetRoom::kBufferBytes];
+    const int n = room.ToBytes(bytes, sizeof(bytes));
+    const Bytes whole(bytes, bytes + (n > 0 ? n : 0));
+    ok &= WriteFile(dir / "whole.bin", Concat({{0, 0, 0, 0xE5, 0x00}, whole}));
+    ok &= WriteFile(dir / "whole_negated.bin", Concat({{0, 1, 4, 5, 0x82}, whole}));
+    NetBitBuffer announce(CNetRoom::kBufferBytes);
+    room.WriteWithFlags(announce, CNetRoom::COPY_ANNOUNCEMENT);
+    ok &= WriteFile(dir / "announce.bin", Concat({{0, 5, 2, 0, 0x01}, BufferBytes(announce)}));
+    CNetRoom owned = SampleRoom();
+    owned.GetStruct().SetLocalOwner(true);
+    NetBitBuffer stream(CNetRoom::kBufferBytes);
+    owned.WriteStream(stream, 1, 1);
+    ok &= WriteFile(dir / "stream.bin", Concat({{1, 1, 3, 9, 0x04}, BufferBytes(stream)}));
+    Bytes longString = whole;
+    if (longString.size() > 40) longString[36] = 0xFF;
+    ok &= WriteFile(dir / "bad_length.bin", Concat({{0, 0, 5, 0, 0}, longString}));
+    (void)session;
+    CNetSession::SetInstance(nullptr);
+    return ok;
+}
+
+// One record of the session target: [kind][peer][length low][length high][payload];
+// kind 0 is a stream-0 section, kind 1 a clock sample.
+Bytes SessionRecord(int kind, int peer, const Bytes& payload) {
+    Bytes out{uint8_t(kind), uint8_t(peer), uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes Sample(uint32_t departure, uint32_t host) {
+    NetClockSample s;
+    s.departure = departure;
+    s.host = host;
+    Bytes out(NetClockSample::kWireSize);
+    s.Encode(out.data());
+    return out;
+}
+
+// net_session input: [role][records...]; role bit 0: this side is a client of host 1,
+// bits 1-2: the current slot owner (0 none, else that peer id).
+bool WriteSessionSeeds(const std::filesystem::path& dir) {
+    SeedSession* session = InstallSeedSession();
+    bool ok = true;
+    session->room = SampleRoom();
+    session->room.GetStruct().SetLocalOwner(true);
+    session->GetPeerTable().SetLocalOwnerAll(true);
+    Bytes sections;
+    for (int seq = 1; seq <= 6; ++seq) {
+        NetBitBuffer b(2048);
+        session->WriteStream(1, seq, b);
+        sections = Concat({sections, SessionRecord(0, 1, BufferBytes(b))});
+    }
+    ok &= WriteFile(dir / "from_host.bin", Concat({{0x01}, sections}));
+    ok &= WriteFile(dir / "room_owner.bin", Concat({{0x05}, sections}));
+    Bytes samples;
+    for (uint32_t i = 0; i < 22; ++i) samples = Concat({samples, SessionRecord(1, 1, Sample(1000 + i * 50, 90000 + i * 50))});
+    ok &= WriteFile(dir / "client_sync.bin", Concat({{0x01}, samples}));
+    ok &= WriteFile(dir / "host_answers.bin", Concat({{0x00}, SessionRecord(1, 2, Sample(5, 0)), SessionRecord(1, 3, Bytes(11, 1))}));
+    ok &= WriteFile(dir / "junk.bin", Concat({{0x03}, SessionRecord(0, 1, Bytes(40, 0xFF)), SessionRecord(0, 2, Bytes(3, 0x80))}));
+    CNetSession::SetInstance(nullptr);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -180,6 +369,12 @@ int main(int argc, char** argv) {
         ok = WriteHandshakeSeeds(dir);
     else if (kind == "reliable")
         ok = WriteReliableSeeds(dir);
+    else if (kind == "struct")
+        ok = WriteStructSeeds(dir);
+    else if (kind == "room")
+        ok = WriteRoomSeeds(dir);
+    else if (kind == "session")
+        ok = WriteSessionSeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

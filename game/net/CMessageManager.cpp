@@ -1,0 +1,41 @@
+#include "net/CMessageManager.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CMessageManager*> g_messages{nullptr};
+CMessageManager::Factory g_factory = nullptr;
+}
+
+CMessageManager* CMessageManager::GetInstance() {
+    if (!g_messages.load()) Create();
+    return g_messages.load();
+}
+
+CMessageManager* CMessageManager::FindInstance() {
+    return g_messages.load();
+}
+
+int CMessageManager::Create() {
+    if (g_messages.load()) return 0;
+    CMessageManager* manager = g_factory ? g_factory() : new CMessageManager();
+    if (!manager) return -1;
+    g_messages.store(manager);
+    return 0;
+}
+
+void CMessageManager::Destroy() {
+    delete g_messages.exchange(nullptr);
+}
+
+bool CMessageManager::IsActive() {
+    CMessageManager* manager = g_messages.load();
+    return manager && manager->m_bInitialised;
+}
+
+void CMessageManager::SetFactory(Factory factory) {
+    g_factory = factory;
+}
+
+CMessageManager::CMessageManager() = default;
+CMessageManager::~CMessageManager() = default;
