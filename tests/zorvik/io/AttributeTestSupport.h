@@ -64,9 +64,9 @@ inline std::string fmt(const core::matrix4& m) {
 // A driver that only counts references.
 class FakeDriver : public drivertest::CTestDriver {};
 
-class FakeTexture : public video::ITexture {
+class FakeTexture : public video::CNullTexture {
 public:
-    explicit FakeTexture(const char* name) : ITexture(name) {}
+    explicit FakeTexture(const char* name) : CNullTexture(name, nullptr, video::STextureDesc()) {}
 };
 
 } // namespace attrtest

@@ -27,7 +27,9 @@ TEST(DriverBase, ConstructionDefaults) {
     EXPECT_EQ(driver->getFrameNumber(), 0u);
     EXPECT_EQ(driver->getScreenSize(), core::dimension2di(0, 0));
     EXPECT_EQ(driver->getRenderMode(), ERM_NONE);
-    EXPECT_EQ(driver->getInternalFlags(), 0u);
+    // The base made its own renderer, texture and global parameter managers.
+    EXPECT_EQ(driver->getInternalFlags(), static_cast<u32>(EDIF_OWNS_RENDERER_MANAGER | EDIF_OWNS_TEXTURE_MANAGERS));
+    EXPECT_NE(driver->getGlobalMaterialParameterManager(), nullptr);
     EXPECT_EQ(driver->getScreenOrientation(), 0);
     EXPECT_EQ(driver->getRenderTargetCount(), 0u);
     EXPECT_EQ(driver->getCurrentRenderTarget(), nullptr);
@@ -48,7 +50,7 @@ TEST(DriverBase, ConstructionDefaults) {
     EXPECT_EQ(driver->getCurrentVertexAttributeMap(), nullptr);
     EXPECT_EQ(driver->getCurrentTechnique(), 255);
     EXPECT_EQ(driver->getCommittedTechnique(), 255);
-    EXPECT_EQ(driver->getTechniqueMap().MaterialRendererManager, nullptr);
+    EXPECT_EQ(driver->getTechniqueMap().MaterialRendererManager, driver->getMaterialRendererManager());
     EXPECT_EQ(driver->getTechniqueMap().TechniqueMaps, nullptr);
     EXPECT_EQ(driver->getMaterialCallback(), nullptr);
     EXPECT_EQ(driver->getBatchVertexLimit(), 175u);

@@ -2,6 +2,7 @@
 // records binds, viewports and batch flushes, and makes plain textures.
 #pragma once
 
+#include "video/CNullTexture.h"
 #include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 
@@ -13,9 +14,9 @@ namespace drivertest {
 using namespace zorvik;
 using namespace zorvik::video;
 
-class CTestTexture : public ITexture {
+class CTestTexture : public CNullTexture {
 public:
-    CTestTexture(const c8* name, const STextureDesc& desc) : ITexture(name), Desc(desc) {}
+    CTestTexture(const c8* name, const STextureDesc& desc) : CNullTexture(name, nullptr, desc), Desc(desc) {}
     STextureDesc Desc;
 };
 
@@ -29,6 +30,7 @@ public:
         ++SetDriverCalls;
         IShaderManager::setDriver(driver);
     }
+    boost::intrusive_ptr<IShader> createShader(const c8*) override { return nullptr; }
     int SetDriverCalls = 0;
 
 private:

@@ -124,7 +124,7 @@ TEST(RenderTarget, PushingNullChangesNothing) {
     driver.pushScreen(core::dimension2di(320, 480));
     driver.pushRenderTarget(nullptr);
     EXPECT_EQ(driver.getRenderTargetCount(), 1u);
-    EXPECT_EQ(driver.getInternalFlags(), 0u);
+    EXPECT_EQ(driver.getInternalFlags() & EDIF_BINDING_RENDER_TARGET, 0u);
 }
 
 TEST(RenderTarget, DriverReleasesItsTargets) {

@@ -4,8 +4,7 @@
 //
 // Not here yet, each arriving with what it needs: the immediate draws, setMaterial, batching,
 // stream staging, forceCommitTexture and releaseResources (with materials and batch bakers); the
-// managers the base makes when none are given, initGlobalParameters and the dynamic lights (with
-// the renderer, texture and global parameter managers and CLight::allocate);
+// texture manager the base makes when none is given (with that manager);
 // releaseUnusedResources (with the 2D renderer and the managers); the draw2D wrappers (with the
 // 2D renderer).
 #pragma once
@@ -256,6 +255,19 @@ public:
     // createTextureImpl. Null, after an error line, when the descriptor is refused.
     boost::intrusive_ptr<ITexture> addTexture(const c8* name, const STextureDesc& desc);
 
+    // Called by each driver's initialisation: stores the counts and adds the dynamic-light
+    // ("DynamicLight0".."DynamicLight<n-1>", holding the default light), "SceneAmbientLight" and
+    // fog ("FogColor<i>", "FogDensity<i>", "FogStartEnd<i>", i = 0..3) global parameters, each
+    // with one binding. n is capped at MaxDynamicLights.
+    void initGlobalParameters(u32 hardwareLights, u32 dynamicLights, u32 stencilBits);
+    // Sets the light into the next free dynamic-light parameter and returns the new number of
+    // lights set; once every parameter holds a light nothing changes.
+    u32 addDynamicLight(const boost::intrusive_ptr<CLight>& light);
+    // The light set at index i (not referenced), or null for an index at or past the number set.
+    CLight* getDynamicLight(u32 index) const;
+    // Every parameter that holds a light gets the default light again; none are set afterwards.
+    void deleteAllDynamicLights();
+
     // Quarter turns 0 to 3; rotates the screen framebuffer's size, visible area and viewport.
     void setScreenOrientation(s32 orientation);
     s32 getScreenOrientation() const { return m_orientation; }
@@ -343,8 +355,10 @@ public:
     u32 getBatchVertexLimit() const { return m_batchVertexLimit; }
 
 protected:
-    // The shader manager's ownership passes to the driver. Null managers and light are made by
-    // the driver itself once those classes exist; until then they stay null.
+    // The shader manager's ownership passes to the driver. Without a default light the driver
+    // makes an ambient one; without a global parameter manager it makes and owns one (with a
+    // given one it looks the dynamic-light, fog and ambient ids up in it); without a renderer
+    // manager it makes and owns one. The texture manager stays null until that class makes it.
     IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMaterialRendererManager* rendererManager = nullptr,
                  CTextureManager* textureManager = nullptr,
                  CGlobalMaterialParameterManager* globalParameterManager = nullptr,
@@ -425,6 +439,10 @@ protected:
 
     // Every render buffer the driver made; they remove themselves when destroyed.
     core::array<IRenderBuffer*> m_renderBuffers;
+
+private:
+    // The base made the global parameter manager (flag 0x20 also speaks for the texture manager).
+    bool m_ownsGlobalParameterManager = false;
 };
 
 } // namespace zorvik::video

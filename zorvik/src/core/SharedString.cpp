@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace zorvik::core {
 
@@ -27,6 +28,14 @@ struct TextEqual {
 
 SSharedStringEntry g_emptyEntry = {1, {0, 0, 0, 0}};
 CSharedStringHeap* g_heap = nullptr;
+
+// Names are interned from several threads (material renderers build on any thread), so the table
+// and the use counts are changed under one lock. Never destroyed: handles may be released during
+// static destruction.
+std::recursive_mutex& tableMutex() {
+    static auto* m = new std::recursive_mutex;
+    return *m;
+}
 
 } // namespace
 
@@ -48,6 +57,7 @@ SSharedStringEntry* CSharedStringHeap::emptyEntry() { return &g_emptyEntry; }
 SSharedStringEntry* CSharedStringHeap::getString(const char* text, bool add) {
     if (!text) return nullptr;
     if (!*text) return &g_emptyEntry;
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
     auto it = m_impl->set.find(text, TextHash(), TextEqual());
     if (it != m_impl->set.end()) return *it;
     if (!add) return nullptr;
@@ -63,6 +73,7 @@ SSharedStringEntry* CSharedStringHeap::getString(const char* text, bool add) {
 
 void CSharedStringHeap::removeString(SSharedStringEntry* entry) {
     if (!entry || entry == &g_emptyEntry) return;
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
     auto it = m_impl->set.find(entry->text, TextHash(), TextEqual());
     if (it != m_impl->set.end()) m_impl->set.erase(it);
     EngineFree(entry);
@@ -76,16 +87,20 @@ std::size_t CSharedStringHeap::bucketCount() const { return m_impl->set.bucket_c
 SSharedString::SSharedString(const char* text) {
     CSharedStringHeap* heap = g_heap;
     if (!text) return;
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
     if (!*text) m_entry = &g_emptyEntry;
     else if (heap) m_entry = heap->getString(text, true);
     if (m_entry) ++m_entry->count;
 }
 
 SSharedString::SSharedString(const SSharedString& other) : m_entry(other.m_entry) {
-    if (m_entry) ++m_entry->count;
+    if (!m_entry) return;
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
+    ++m_entry->count;
 }
 
 SSharedString& SSharedString::operator=(const SSharedString& other) {
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
     if (other.m_entry) ++other.m_entry->count;
     release();
     m_entry = other.m_entry;
@@ -103,6 +118,7 @@ SSharedString& SSharedString::operator=(SSharedString&& other) noexcept {
 
 void SSharedString::release() {
     if (!m_entry) return;
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
     if (--m_entry->count == 0 && m_entry != &g_emptyEntry) {
         if (g_heap) g_heap->removeString(m_entry);
         else EngineFree(m_entry);

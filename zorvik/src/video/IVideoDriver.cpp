@@ -1,10 +1,13 @@
 #include "video/IVideoDriver.h"
 
 #include "os.h"
+#include "video/CGlobalMaterialParameterManager.h"
+#include "video/CMaterialRendererManager.h"
 #include "video/EPixelFormat.h"
 #include "video/IFramebuffer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace zorvik::video {
@@ -34,12 +37,129 @@ IVideoDriver::IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMate
     m_techniqueMap.TechniqueMaps = nullptr;
     m_features.set(EDF_TEXTURE_2D);
     if (m_shaderManager) m_shaderManager->setDriver(this);
+    if (!m_materialRendererManager) {
+        m_materialRendererManager = new CMaterialRendererManager(this);
+        m_internalFlags |= EDIF_OWNS_RENDERER_MANAGER;
+        m_techniqueMap.MaterialRendererManager = m_materialRendererManager;
+    }
+
+    if (!m_defaultLight) {
+        m_defaultLight = CLight::allocate();
+        m_defaultLight->AmbientColor = SColorf(0.0f, 0.0f, 0.0f, 0.0f);
+        m_defaultLight->DiffuseColor = SColorf(0.0f, 0.0f, 0.0f, 0.0f);
+        m_defaultLight->SpecularColor = SColorf(0.0f, 0.0f, 0.0f, 0.0f);
+        m_defaultLight->Attenuation = core::vector3df(1.0f, 0.0f, 0.0f);
+        m_defaultLight->Radius = 0.0f;
+        m_defaultLight->InnerCone = 0.0f;
+        m_defaultLight->OuterCone = 0.0f;
+        m_defaultLight->Falloff = 0.0f;
+        m_defaultLight->Type = ELT_AMBIENT;
+        m_defaultLight->CastShadows = 0;
+    }
+
+    if (m_globalParameterManager) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%s0", "DynamicLight");
+        m_firstDynamicLightId = m_globalParameterManager->getParameterID(name);
+        if (m_firstDynamicLightId != InvalidId) {
+            for (u32 i = 0; i < 4; ++i) {
+                std::snprintf(name, sizeof(name), "%s%u", "FogColor", i);
+                m_fogColorIds[i] = m_globalParameterManager->getParameterID(name);
+            }
+            m_sceneAmbientLightId = m_globalParameterManager->getParameterID("SceneAmbientLight");
+        }
+    } else {
+        m_globalParameterManager = new CGlobalMaterialParameterManager(this);
+        m_ownsGlobalParameterManager = true;
+        m_internalFlags |= EDIF_OWNS_TEXTURE_MANAGERS;
+    }
 }
 
-// Members go in reverse order of declaration: render buffers (storage only), the texture-commit
-// objects, the shader manager, the render targets, the temporary pool, the immediate buffers and
-// stream sets, the default light, the strings.
-IVideoDriver::~IVideoDriver() = default;
+// Then members go in reverse order of declaration: render buffers (storage only), the
+// texture-commit objects, the shader manager, the render targets, the temporary pool, the
+// immediate buffers and stream sets, the default light, the strings.
+IVideoDriver::~IVideoDriver() {
+    if (m_internalFlags & EDIF_OWNS_RENDERER_MANAGER) {
+        delete m_materialRendererManager;
+        m_materialRendererManager = nullptr;
+    }
+    if (m_ownsGlobalParameterManager) {
+        // Normally released already by releaseResources; a second release finds nothing.
+        m_globalParameterManager->releaseAllValues();
+        delete m_globalParameterManager;
+        m_globalParameterManager = nullptr;
+    }
+    // Shaders tell the driver when they go, so they go while it is still whole.
+    m_shaderManager.reset();
+    m_currentShader = nullptr;
+}
+
+void IVideoDriver::initGlobalParameters(u32 hardwareLights, u32 dynamicLights, u32 stencilBits) {
+    const u32 n = dynamicLights < MaxDynamicLights ? dynamicLights : MaxDynamicLights;
+    m_hardwareLightCount = static_cast<u16>(hardwareLights);
+    m_dynamicLightParameterCount = static_cast<u16>(n);
+    m_stencilBits = static_cast<u8>(stencilBits);
+    CGlobalMaterialParameterManager* g = m_globalParameterManager;
+    if (!g) return;
+
+    char name[32];
+    if (n > 0) {
+        std::snprintf(name, sizeof(name), "%s0", "DynamicLight");
+        m_firstDynamicLightId = g->addParameter(name, ESPT_LIGHT, ESPVT_LIGHT, 1, 0);
+        g->addBinding(m_firstDynamicLightId);
+        g->setParameter(m_firstDynamicLightId, 0, m_defaultLight);
+        for (u32 i = 1; i < n; ++i) {
+            std::snprintf(name, sizeof(name), "%s%u", "DynamicLight", i);
+            const u16 id = g->addParameter(name, ESPT_LIGHT, ESPVT_LIGHT, 1, static_cast<u8>(i));
+            g->addBinding(id);
+            g->setParameter(id, 0, m_defaultLight);
+        }
+    }
+
+    m_sceneAmbientLightId = g->addParameter("SceneAmbientLight", ESPT_SCENE_AMBIENT_LIGHT, ESPVT_COLORF, 1, 255);
+    g->addBinding(m_sceneAmbientLightId);
+
+    for (u32 i = 0; i < 4; ++i) {
+        std::snprintf(name, sizeof(name), "%s%u", "FogColor", i);
+        m_fogColorIds[i] = g->addParameter(name, ESPT_FOG_COLOR, ESPVT_COLOR, 1, 255);
+        g->addBinding(m_fogColorIds[i]);
+        g->setParameter(m_fogColorIds[i], 0, SColor(255, 0, 128, 255));
+
+        std::snprintf(name, sizeof(name), "%s%u", "FogDensity", i);
+        const u16 density = g->addParameter(name, ESPT_FOG_DENSITY, ESPVT_FLOAT, 1, 255);
+        g->addBinding(density);
+        g->setParameter(density, 0, 1.0f);
+
+        std::snprintf(name, sizeof(name), "%s%u", "FogStartEnd", i);
+        const u16 startEnd = g->addParameter(name, ESPT_FOG_START_END, ESPVT_FLOAT2, 1, 255);
+        g->addBinding(startEnd);
+        g->setParameter(startEnd, 0, core::vector2df(0.0f, 1.0f));
+    }
+}
+
+u32 IVideoDriver::addDynamicLight(const boost::intrusive_ptr<CLight>& light) {
+    if (m_dynamicLightCount < m_dynamicLightParameterCount && m_globalParameterManager &&
+        m_firstDynamicLightId != InvalidId) {
+        m_globalParameterManager->setParameter(static_cast<u16>(m_firstDynamicLightId + m_dynamicLightCount), 0,
+                                               light);
+        ++m_dynamicLightCount;
+    }
+    return m_dynamicLightCount;
+}
+
+CLight* IVideoDriver::getDynamicLight(u32 index) const {
+    if (index >= m_dynamicLightCount || !m_globalParameterManager) return nullptr;
+    boost::intrusive_ptr<CLight> light;
+    m_globalParameterManager->getParameter(static_cast<u16>(m_firstDynamicLightId + index), 0, light);
+    return light.get();
+}
+
+void IVideoDriver::deleteAllDynamicLights() {
+    if (m_globalParameterManager)
+        for (u32 i = 0; i < m_dynamicLightCount; ++i)
+            m_globalParameterManager->setParameter(static_cast<u16>(m_firstDynamicLightId + i), 0, m_defaultLight);
+    m_dynamicLightCount = 0;
+}
 
 bool IVideoDriver::beginScene() {
     ++m_frameNumber;
