@@ -1,6 +1,13 @@
-// Fuzz target: a movie definition reading an SWF file (plain or compressed), then the stream
-// reader's bit, value, string and record readers over the same bytes.
+// Fuzz target: a movie definition reading an SWF file (plain or compressed) through every tag
+// loader, its control tags run forward and in reverse, then the stream reader's bit, value,
+// string and record readers over the same bytes.
+#include "swfplayer/character.h"
+#include "swfplayer/execute_tag.h"
+#include "swfplayer/image.h"
 #include "swfplayer/log.h"
+#include "swfplayer/membuf.h"
+#include "swfplayer/render_handler.h"
+#include "swfplayer/sprite_definition.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/rt_file.h"
 #include "swfplayer/rt_string.h"
@@ -53,13 +60,56 @@ swfplayer::rt_file* open(const std::uint8_t* data, std::size_t size) {
 
 void quiet(bool, const char*) {}
 
+// Reads every pixel and byte handed over, so the sanitizers check the decoded images.
+struct touching_render_handler : swfplayer::render_handler {
+    unsigned sum = 0;
+    void touch(swfplayer::image_base* image, int bytes_per_pixel) {
+        for (int y = 0; y < image->m_height; y++)
+            for (int x = 0; x < image->m_width * bytes_per_pixel; x++) sum += image->scanline(y)[x];
+    }
+    swfplayer::bitmap_info* create_bitmap_info_rgb(swfplayer::image_rgb* image) override {
+        touch(image, 3);
+        return new swfplayer::bitmap_info;
+    }
+    swfplayer::bitmap_info* create_bitmap_info_rgba(swfplayer::image_rgba* image) override {
+        touch(image, 4);
+        return new swfplayer::bitmap_info;
+    }
+    swfplayer::bitmap_info* create_bitmap_info_native(int, int, swfplayer::membuf* data) override {
+        for (int i = 0; i < data->size(); i++) sum += data->data()[i];
+        delete data;
+        return new swfplayer::bitmap_info;
+    }
+};
+
+// Runs the control tags of every frame forward and in reverse on a character with the default
+// answers, for the movie and for each of its sprites.
+void run_frames(swfplayer::movie_definition_sub* def, swfplayer::character* target, int depth) {
+    for (int i = 0; i < def->get_frame_count() && i < 64; i++) {
+        const swfplayer::array<swfplayer::execute_tag*>* tags = def->frame_tags(i);
+        if (!tags) continue;
+        for (swfplayer::execute_tag* t : *tags) {
+            t->execute(target);
+            t->execute_state_reverse(target, i);
+            t->get_depth_id_of_replace_or_add_tag();
+        }
+    }
+    if (depth > 0) return;
+    for (int id = 0; id < 64; id++) {
+        swfplayer::character_def* c = def->get_character_def(id);
+        if (c && c->is(swfplayer::AS_SPRITE_DEF)) run_frames(static_cast<swfplayer::sprite_definition*>(c), target, 1);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace swfplayer;
+    static touching_render_handler render;
     static bool once = [] {
         set_log_callback(quiet);
         register_standard_tag_loaders();
+        set_render_handler(&render);
         return true;
     }();
     (void)once;
@@ -72,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < def->get_frame_count() && i < 64; i++) def->frame_tags(i);
     def->find_export("icon");
     def->get_character_def(1);
+    {
+        smart_ptr<character> target(new character(nullptr, nullptr, -1, character::KIND_SPRITE));
+        run_frames(def, target.get_ptr(), 0);
+    }
     def->drop_ref();
 
     // The readers on their own, driven by the data.

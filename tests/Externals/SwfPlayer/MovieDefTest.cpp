@@ -131,15 +131,18 @@ TEST_F(MovieDefTest, LoadsPlainAndCompressedMoviesAlike) {
         EXPECT_EQ(m->bitmap_at(0)->get_width(), 8);
         EXPECT_EQ(m->bitmap_at(1), nullptr);
 
-        // Frame 0: background and two placements; frame 1: nothing registered for RemoveObject2.
+        // Frame 0: background, two placements and the DoAction; frame 1: the RemoveObject2.
         ASSERT_NE(m->frame_tags(0), nullptr);
-        EXPECT_EQ(m->frame_tags(0)->size(), 3);
-        EXPECT_EQ(m->frame_tags(1)->size(), 0);
+        EXPECT_EQ(m->frame_tags(0)->size(), 4);
+        EXPECT_EQ(m->frame_tags(1)->size(), 1);
         EXPECT_EQ(m->frame_tags(2), nullptr);
         EXPECT_EQ(m->frame_init_tags(0)->size(), 0);
-        EXPECT_EQ(g_tags_alive, 3);
+        // The stand-ins: background and placements here, and the sprite's two placements.
+        EXPECT_EQ(g_tags_alive, 5);
+        ASSERT_NE(m->get_character_def(3), nullptr);
+        EXPECT_TRUE(m->get_character_def(3)->is(11));
     }
-    EXPECT_EQ(log.count("no tag loader for type 39"), 2); // DefineSprite has no loader yet
+    EXPECT_FALSE(log.contains("no tag loader"));
 }
 
 TEST_F(MovieDefTest, AnswersItsClassIds) {

@@ -207,9 +207,11 @@ TEST(Thread, StartRunsTheFunctionAndJoinFinishes) {
     auto* fn = new Fn;
     fn->n = &n;
     auto* t = new thread::CThread(fn);
+    for (int i = 0; i < 2000 && t->getState() != thread::ETS_WAITING_TO_START; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(t->getState(), thread::ETS_WAITING_TO_START);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(n, 0) << "suspended until start";
-    EXPECT_EQ(t->getState(), thread::ETS_WAITING_TO_START);
     EXPECT_TRUE(t->applyPriority()) << "no real-time policy: nothing to change";
     EXPECT_TRUE(t->start());
     EXPECT_TRUE(t->join());

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -111,9 +112,95 @@ void Timeline::defineShapeRect(int id, const ShapeRect& s, int tagType) {
     raw(tagType, b.bytes());
 }
 
-void Timeline::placeObject2(const PlaceObject& p) {
+namespace {
+
+void writeFilter(SwfBuffer& b, const Filter& f) {
+    auto fixed8 = [&b](double v) { b.s16(static_cast<int>(std::lround(v * 256.0))); };
+    auto flags = [&b, &f](int passBits) {
+        unsigned v = (f.inner ? 0x80u : 0u) | (f.knockout ? 0x40u : 0u) | (f.compositeSource ? 0x20u : 0u);
+        b.u8(v | (static_cast<unsigned>(f.passes) & ((1u << passBits) - 1)));
+    };
+    b.u8(static_cast<unsigned>(f.type));
+    switch (f.type) {
+    case 0:
+        b.rgba(f.color);
+        b.fixed16(f.blurX);
+        b.fixed16(f.blurY);
+        b.fixed16(f.angle);
+        b.fixed16(f.distance);
+        fixed8(f.strength);
+        flags(5);
+        break;
+    case 1:
+        b.fixed16(f.blurX);
+        b.fixed16(f.blurY);
+        b.u8((static_cast<unsigned>(f.passes) & 31u) << 3);
+        break;
+    case 2:
+        b.rgba(f.color);
+        b.fixed16(f.blurX);
+        b.fixed16(f.blurY);
+        fixed8(f.strength);
+        flags(5);
+        break;
+    case 3:
+        b.rgba(f.color);
+        b.rgba(f.color);
+        b.fixed16(f.blurX);
+        b.fixed16(f.blurY);
+        b.fixed16(f.angle);
+        b.fixed16(f.distance);
+        fixed8(f.strength);
+        flags(4);
+        break;
+    case 4:
+    case 7:
+        b.u8(static_cast<unsigned>(f.gradientColors));
+        for (int i = 0; i < f.gradientColors; i++) b.rgba(f.color);
+        for (int i = 0; i < f.gradientColors; i++) b.u8(static_cast<unsigned>(i * 255 / std::max(1, f.gradientColors - 1)));
+        b.fixed16(f.blurX);
+        b.fixed16(f.blurY);
+        b.fixed16(f.angle);
+        b.fixed16(f.distance);
+        fixed8(f.strength);
+        flags(4);
+        break;
+    case 5:
+        b.u8(static_cast<unsigned>(f.matrixColumns));
+        b.u8(static_cast<unsigned>(f.matrixRows));
+        b.f32(1.0f);
+        b.f32(0.0f);
+        for (int i = 0; i < f.matrixColumns * f.matrixRows; i++) b.f32(i == 0 ? 1.0f : 0.0f);
+        b.rgba(f.color);
+        b.u8(0);
+        break;
+    case 6:
+        for (int i = 0; i < 20; i++) b.f32(i % 6 == 0 ? 1.0f : 0.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void writeClipActions(SwfBuffer& b, const PlaceObject& p) {
+    auto mask = [&b, &p](std::uint32_t v) { p.wideEventMasks ? b.u32(v) : b.u16(v & 0xFFFF); };
+    std::uint32_t all = 0;
+    for (const ClipAction& a : p.clipActions) all |= a.events;
+    b.u16(0);
+    mask(all);
+    for (const ClipAction& a : p.clipActions) {
+        mask(a.events);
+        const bool key = (a.events & (1u << 17)) != 0;
+        b.u32(a.lengthOverride ? *a.lengthOverride : static_cast<std::uint32_t>(a.actions.size() + (key ? 1 : 0)));
+        if (key) b.u8(a.keyCode);
+        b.raw(a.actions);
+    }
+    mask(0);
+}
+
+std::vector<std::uint8_t> placeBody(const PlaceObject& p, bool version3) {
     SwfBuffer b;
-    b.ub(0, 1); // clip actions
+    b.ub(p.clipActions.empty() ? 0 : 1, 1);
     b.ub(p.clipDepth ? 1 : 0, 1);
     b.ub(p.name ? 1 : 0, 1);
     b.ub(p.ratio ? 1 : 0, 1);
@@ -121,14 +208,52 @@ void Timeline::placeObject2(const PlaceObject& p) {
     b.ub(p.matrix ? 1 : 0, 1);
     b.ub(p.characterId ? 1 : 0, 1);
     b.ub(p.move ? 1 : 0, 1);
+    if (version3) {
+        b.ub(0, 3);
+        b.ub(p.hasImage ? 1 : 0, 1);
+        b.ub(p.className ? 1 : 0, 1);
+        b.ub(p.bitmapCache ? 1 : 0, 1);
+        b.ub(p.blendMode ? 1 : 0, 1);
+        b.ub(p.filters ? 1 : 0, 1);
+    }
     b.u16(static_cast<unsigned>(p.depth));
+    if (version3 && (p.className || (p.hasImage && p.characterId))) b.zstring(p.className ? *p.className : "");
     if (p.characterId) b.u16(static_cast<unsigned>(*p.characterId));
     if (p.matrix) b.matrix(*p.matrix);
     if (p.cxform) b.cxform(*p.cxform, true);
     if (p.ratio) b.u16(static_cast<unsigned>(*p.ratio));
     if (p.name) b.zstring(*p.name);
     if (p.clipDepth) b.u16(static_cast<unsigned>(*p.clipDepth));
-    raw(TAG_PLACE_OBJECT2, b.bytes());
+    if (version3 && p.filters) {
+        b.u8(static_cast<unsigned>(p.filters->size()));
+        for (const Filter& f : *p.filters) writeFilter(b, f);
+    }
+    if (version3 && p.blendMode) b.u8(static_cast<unsigned>(*p.blendMode));
+    if (version3 && p.bitmapCache) b.u8(static_cast<unsigned>(*p.bitmapCache));
+    if (!p.clipActions.empty()) writeClipActions(b, p);
+    return b.bytes();
+}
+
+} // namespace
+
+void Timeline::placeObject2(const PlaceObject& p) { raw(TAG_PLACE_OBJECT2, placeBody(p, false)); }
+
+void Timeline::placeObject3(const PlaceObject& p) { raw(TAG_PLACE_OBJECT3, placeBody(p, true)); }
+
+void Timeline::placeObject(int id, int depth, const Matrix& matrix, const std::optional<CxForm>& cxform) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u16(static_cast<unsigned>(depth));
+    b.matrix(matrix);
+    if (cxform) b.cxform(*cxform, false);
+    raw(TAG_PLACE_OBJECT, b.bytes());
+}
+
+void Timeline::removeObject(int id, int depth) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u16(static_cast<unsigned>(depth));
+    raw(TAG_REMOVE_OBJECT, b.bytes());
 }
 
 void Timeline::removeObject2(int depth) {
@@ -187,6 +312,30 @@ void Timeline::defineBitsLosslessSizeOnly(int id, int width, int height, bool wi
     b.u16(static_cast<unsigned>(height));
     raw(withAlpha ? TAG_DEFINE_BITS_LOSSLESS2 : TAG_DEFINE_BITS_LOSSLESS, b.bytes());
 }
+
+void Timeline::defineBitsLosslessRaw(int tagType, int id, int format, int width, int height,
+                                     const std::vector<std::uint8_t>& data, std::optional<int> paletteSize) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u8(static_cast<unsigned>(format));
+    b.u16(static_cast<unsigned>(width));
+    b.u16(static_cast<unsigned>(height));
+    if (paletteSize) b.u8(static_cast<unsigned>(*paletteSize));
+    b.raw(zlibCompress(data));
+    raw(tagType, b.bytes(), true);
+}
+
+void Timeline::defineBitsJpeg(int tagType, int id, const std::vector<std::uint8_t>& jpeg,
+                              const std::vector<std::uint8_t>& alpha) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    if (tagType == TAG_DEFINE_BITS_JPEG3) b.u32(static_cast<std::uint32_t>(jpeg.size()));
+    b.raw(jpeg);
+    if (tagType == TAG_DEFINE_BITS_JPEG3) b.raw(zlibCompress(alpha));
+    raw(tagType, b.bytes(), true);
+}
+
+void Timeline::jpegTables(const std::vector<std::uint8_t>& tables) { raw(TAG_JPEG_TABLES, tables); }
 
 void Timeline::nativeImage(int id, int width, int height, const std::vector<std::uint8_t>& imageFile, bool compress) {
     SwfBuffer b;
@@ -267,6 +416,223 @@ void Timeline::defineSceneAndFrameLabelData(const std::vector<std::pair<std::uin
         b.zstring(label);
     }
     raw(TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA, b.bytes());
+}
+
+void Timeline::defineFont2(int id, const std::string& name, bool bold, bool italic, int tagType) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u8((italic ? 0x02u : 0u) | (bold ? 0x01u : 0u)); // no layout, no wide codes
+    b.u8(1);                                          // language
+    b.u8(static_cast<unsigned>(name.size()));
+    b.raw(name.data(), name.size());
+    b.u16(0); // glyph count
+    b.u16(2); // code table offset (after itself)
+    raw(tagType, b.bytes());
+}
+
+void Timeline::defineFont(int id) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    raw(TAG_DEFINE_FONT, b.bytes());
+}
+
+void Timeline::defineFontInfo(int id, const std::string& name, bool bold, bool italic, int tagType) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u8(static_cast<unsigned>(name.size()));
+    b.raw(name.data(), name.size());
+    b.u8((italic ? 0x04u : 0u) | (bold ? 0x02u : 0u));
+    if (tagType == TAG_DEFINE_FONT_INFO2) b.u8(1);
+    raw(tagType, b.bytes());
+}
+
+void Timeline::defineFontName(int id, const std::string& name, const std::string& copyright) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.zstring(name);
+    b.zstring(copyright);
+    raw(TAG_DEFINE_FONT_NAME, b.bytes());
+}
+
+void Timeline::defineFontAlignZones(int id, int csmHint) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u8((static_cast<unsigned>(csmHint) & 3u) << 6);
+    raw(TAG_DEFINE_FONT_ALIGN_ZONES, b.bytes());
+}
+
+void Timeline::defineText(int id, int xMin, int xMax, int yMin, int yMax, const Matrix& matrix, int tagType) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.rect(xMin, xMax, yMin, yMax);
+    b.matrix(matrix);
+    b.u8(1); // glyph bits
+    b.u8(1); // advance bits
+    b.u8(0); // no text records
+    raw(tagType, b.bytes());
+}
+
+void Timeline::defineEditText(int id, int xMin, int xMax, int yMin, int yMax) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.rect(xMin, xMax, yMin, yMax);
+    b.u16(0); // flags
+    b.zstring("");
+    raw(TAG_DEFINE_EDIT_TEXT, b.bytes());
+}
+
+void Timeline::csmTextSettings(int id, int useFlashType, int gridFit, float thickness, float sharpness) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.ub(static_cast<std::uint32_t>(useFlashType), 2);
+    b.ub(static_cast<std::uint32_t>(gridFit), 3);
+    b.ub(0, 3);
+    b.f32(thickness);
+    b.f32(sharpness);
+    b.u8(0);
+    raw(TAG_CSM_TEXT_SETTINGS, b.bytes());
+}
+
+void Timeline::defineMorphShape(int id, int sx0, int sx1, int sy0, int sy1, int ex0, int ex1, int ey0, int ey1,
+                                int tagType) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.rect(sx0, sx1, sy0, sy1);
+    b.rect(ex0, ex1, ey0, ey1);
+    if (tagType == TAG_DEFINE_MORPH_SHAPE2) {
+        b.rect(sx0, sx1, sy0, sy1);
+        b.rect(ex0, ex1, ey0, ey1);
+        b.u8(0);
+    }
+    b.u32(4); // offset to the end edges
+    b.u8(0);  // fill styles
+    b.u8(0);  // line styles
+    b.u8(0);  // start edges: style bits, end of shape
+    b.u8(0);
+    b.u8(0); // end edges
+    raw(tagType, b.bytes());
+}
+
+void Timeline::defineButton(int id, int tagType) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    if (tagType == TAG_DEFINE_BUTTON2) {
+        b.u8(0);  // track as menu
+        b.u16(0); // no actions
+    }
+    b.u8(0); // end of records
+    if (tagType == TAG_DEFINE_BUTTON) b.u8(0); // end action
+    raw(tagType, b.bytes());
+}
+
+void Timeline::defineButtonSound(int buttonId, const std::vector<std::uint8_t>& body) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(buttonId));
+    b.raw(body);
+    raw(TAG_DEFINE_BUTTON_SOUND, b.bytes());
+}
+
+void Timeline::defineSound(int id, int format, int rateCode, bool sixteenBit, bool stereo, std::uint32_t sampleCount,
+                           const std::vector<std::uint8_t>& data) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.ub(static_cast<std::uint32_t>(format), 4);
+    b.ub(static_cast<std::uint32_t>(rateCode), 2);
+    b.ub(sixteenBit ? 1 : 0, 1);
+    b.ub(stereo ? 1 : 0, 1);
+    b.u32(sampleCount);
+    b.raw(data);
+    raw(TAG_DEFINE_SOUND, b.bytes(), true);
+}
+
+void Timeline::startSound(int id, const SoundInfo& info) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.ub(0, 2);
+    b.ub(info.syncStop ? 1 : 0, 1);
+    b.ub(info.syncNoMultiple ? 1 : 0, 1);
+    b.ub(info.envelopePoints >= 0 ? 1 : 0, 1);
+    b.ub(info.loops ? 1 : 0, 1);
+    b.ub(info.outPoint ? 1 : 0, 1);
+    b.ub(info.inPoint ? 1 : 0, 1);
+    if (info.inPoint) b.u32(*info.inPoint);
+    if (info.outPoint) b.u32(*info.outPoint);
+    if (info.loops) b.u16(static_cast<unsigned>(*info.loops));
+    if (info.envelopePoints >= 0) {
+        b.u8(static_cast<unsigned>(info.envelopePoints));
+        for (int i = 0; i < info.envelopePoints; i++) {
+            b.u32(static_cast<std::uint32_t>(i * 1000));
+            b.u16(32768);
+            b.u16(32768);
+        }
+    }
+    raw(TAG_START_SOUND, b.bytes());
+}
+
+void Timeline::soundStreamHead(int format, int rateCode, bool stereo, int sampleCount, int tagType) {
+    SwfBuffer b;
+    b.u8(0x0E); // playback: 44 kHz, 16-bit, stereo
+    b.ub(static_cast<std::uint32_t>(format), 4);
+    b.ub(static_cast<std::uint32_t>(rateCode), 2);
+    b.ub(1, 1);
+    b.ub(stereo ? 1 : 0, 1);
+    b.u16(static_cast<unsigned>(sampleCount));
+    if (format == 2) b.s16(0);
+    raw(tagType, b.bytes());
+}
+
+void Timeline::soundStreamBlock(const std::vector<std::uint8_t>& data, bool mp3) {
+    SwfBuffer b;
+    if (mp3) {
+        b.u16(0);
+        b.s16(0);
+    }
+    b.raw(data);
+    raw(TAG_SOUND_STREAM_BLOCK, b.bytes());
+}
+
+void Timeline::protect() { raw(TAG_PROTECT, {}); }
+
+void Timeline::enableDebugger(const std::string& digest, int tagType) {
+    SwfBuffer b;
+    if (tagType == TAG_ENABLE_DEBUGGER2) b.u16(0);
+    b.zstring(digest);
+    raw(tagType, b.bytes());
+}
+
+void Timeline::debugId(const std::vector<std::uint8_t>& id16) { raw(TAG_DEBUG_ID, id16); }
+
+void Timeline::setTabIndex(int depth, int index) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(depth));
+    b.u16(static_cast<unsigned>(index));
+    raw(TAG_SET_TAB_INDEX, b.bytes());
+}
+
+void Timeline::doAbc(std::uint32_t flags, const std::string& name, const std::vector<std::uint8_t>& abc) {
+    SwfBuffer b;
+    b.u32(flags);
+    b.zstring(name);
+    b.raw(abc);
+    raw(TAG_DO_ABC, b.bytes());
+}
+
+void Timeline::defineVideoStream(int id) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.u16(1);   // frames
+    b.u16(16);  // width
+    b.u16(16);  // height
+    b.u8(0);    // flags
+    b.u8(2);    // codec
+    raw(TAG_DEFINE_VIDEO_STREAM, b.bytes());
+}
+
+void Timeline::videoFrame(int streamId) {
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(streamId));
+    b.u16(0); // frame number
+    raw(TAG_VIDEO_FRAME, b.bytes());
 }
 
 std::vector<std::uint8_t> Timeline::serializeTags() const {

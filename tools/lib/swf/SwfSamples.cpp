@@ -1,6 +1,7 @@
 #include "swf/SwfSamples.h"
 
 #include "swf/SwfDescription.h"
+#include "swf/SwfMovie.h"
 
 #include <stdexcept>
 
@@ -67,6 +68,147 @@ std::vector<std::uint8_t> buildSample(const std::string& name, bool compressed) 
 
 } // namespace
 
+Movie everyTagMovie() {
+    Movie m;
+    m.header().version = 8;
+    m.fileAttributes(0x18);
+    m.protect();
+    m.enableDebugger("digest", TAG_ENABLE_DEBUGGER);
+    m.enableDebugger("digest2", TAG_ENABLE_DEBUGGER2);
+    m.debugId({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    m.setBackgroundColor({10, 20, 30, 255});
+    m.defineShapeRect(1, ShapeRect{0, 200, 0, 100, {255, 0, 0, 255}, Rgba{0, 0, 0, 255}, 20}, TAG_DEFINE_SHAPE4);
+    m.defineMorphShape(2, 0, 100, 0, 100, 0, 200, 0, 200);
+    m.defineMorphShape(3, 0, 100, 0, 100, 0, 200, 0, 200, TAG_DEFINE_MORPH_SHAPE2);
+    // Lossless bitmaps: palette, 16-bit and 32-bit, with and without alpha.
+    m.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS, 4, 3, 2, 2, {1, 2, 3, 4, 5, 6, 0, 1, 0, 0, 1, 0, 0, 0}, 1);
+    m.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS2, 5, 3, 1, 1, {10, 20, 30, 128, 0, 0, 0, 0}, 0);
+    m.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS, 6, 4, 2, 1, {0x1F, 0xF8, 0xE0, 0x07});
+    m.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS2, 7, 4, 1, 1, {0x1F, 0xF8, 0, 0});
+    m.defineBitsLossless2(8, 2, 1, {255, 0, 0, 255, 0, 255, 0, 128});
+    m.defineBitsLossless(9, 1, 1, {1, 2, 3});
+    m.defineBitsLosslessSizeOnly(10, 64, 32, true);
+    m.jpegTables({0xFF, 0xD8, 0xFF, 0xD9});
+    m.defineBitsJpeg(TAG_DEFINE_BITS, 11, {0xFF, 0xD8, 0xFF, 0xD9});
+    m.defineBitsJpeg(TAG_DEFINE_BITS_JPEG2, 12, {0xFF, 0xD8, 0xFF, 0xD9});
+    m.defineBitsJpeg(TAG_DEFINE_BITS_JPEG3, 13, {0xFF, 0xD8, 0xFF, 0xD9}, {255});
+    m.nativeImage(14, 4, 4, {'P', 'N', 'G', 1, 2, 3}, true);
+    m.nativeImage(15, 4, 4, {'P', 'N', 'G', 1, 2, 3}, false);
+    m.defineFont(16);
+    m.defineFontInfo(16, "Arial", true, false);
+    m.defineFont2(17, "Verdana", false, true, TAG_DEFINE_FONT3);
+    m.defineFontInfo(17, "Verdana", false, true, TAG_DEFINE_FONT_INFO2);
+    m.defineFontAlignZones(17, 2);
+    m.defineFontName(17, "Verdana Bold", "(c)");
+    m.defineText(18, 0, 100, 0, 20, Matrix{});
+    m.defineEditText(19, 0, 200, 0, 40);
+    m.csmTextSettings(19, 1, 2, 0.5f, -1.0f);
+    m.defineButton(20);
+    m.defineButton(21, TAG_DEFINE_BUTTON);
+    m.defineButtonSound(20, {0, 0, 0, 0, 0, 0, 0, 0});
+    m.defineSound(22, 3, 3, true, false, 4, {0, 0, 1, 0, 2, 0, 3, 0});
+    m.startSound(22, SoundInfo{false, false, 10u, 20u, 2, 2});
+    m.soundStreamHead(2, 2, true, 576);
+    m.soundStreamBlock({1, 2, 3}, true);
+    m.defineVideoStream(23);
+    m.videoFrame(23);
+    m.doAbc(1, "frame1", {0x10, 0x00, 0x2E, 0x00, 0x00});
+    Timeline sprite;
+    sprite.placeObject2(PlaceObject{1, 1, Matrix{}, {}, {}, {}, {}, false, {}, true, {}, false, {}, {}, {}});
+    sprite.frameLabel("a");
+    sprite.showFrame();
+    sprite.frameLabel("A");
+    sprite.removeObject2(1);
+    sprite.showFrame();
+    sprite.end();
+    m.defineSprite(24, sprite);
+    m.exportAssets({{1, "shape"}, {8, "bitmap"}, {10, "substitute"}, {17, "font"}, {22, "sound"}, {999, "none"}});
+    m.importAssets("other.swf", {{30, "x"}});
+
+    PlaceObject events;
+    events.depth = 2;
+    events.characterId = 1;
+    events.name = "clip";
+    events.clipActions = {ClipAction{0x3, 0, {0x07, 0x00}, {}}, ClipAction{1u << 17 | 1u << 10, 13, {0x00}, {}}};
+    m.placeObject2(events);
+    PlaceObject po3;
+    po3.depth = 3;
+    po3.characterId = 1;
+    po3.className = "Box";
+    po3.hasImage = true;
+    po3.filters = std::vector<Filter>{Filter{0}, Filter{1}, Filter{2}, Filter{3}, Filter{4}, Filter{5}, Filter{6},
+                                      Filter{7}};
+    po3.blendMode = 3;
+    po3.bitmapCache = 1;
+    m.placeObject3(po3);
+    m.placeObject(1, 4, Matrix{}, CxForm{});
+    m.placeObject(1, 5, Matrix{});
+    m.showFrame();
+    PlaceObject move;
+    move.depth = 2;
+    move.move = true;
+    move.matrix = Matrix{};
+    m.placeObject2(move);
+    m.removeObject(1, 4);
+    m.showFrame();
+    m.end();
+    return m;
+}
+
+namespace {
+
+// Movies that reach every tag loader, and broken forms of their tags.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> tagLoaderSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    Movie every = everyTagMovie();
+    seeds.push_back({"every_tag.swf", every.build(false)});
+    seeds.push_back({"every_tag_compressed.swf", every.build(true)});
+    Movie every5 = everyTagMovie();
+    every5.header().version = 5;
+    seeds.push_back({"every_tag_v5.swf", every5.build(false)});
+
+    // Images larger than their tags, short image data, a tag-200 header cut short.
+    Movie images;
+    images.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS2, 1, 5, 65535, 65535, {1, 2, 3, 4});
+    images.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS, 2, 3, 300, 300, {1, 2, 3}, 255);
+    images.defineBitsLosslessRaw(TAG_DEFINE_BITS_LOSSLESS, 3, 9, 100, 100, {1});
+    images.raw(TAG_NATIVE_IMAGE, {1, 0, 4, 0, 4, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C}, true);
+    images.raw(TAG_NATIVE_IMAGE, {2, 0, 4, 0});
+    images.raw(TAG_NATIVE_IMAGE, {3, 0, 4, 0, 4, 0, 0, 10, 0, 0, 0, 1, 2});
+    images.raw(TAG_DEFINE_BITS_LOSSLESS2, {4, 0, 5, 8, 0, 8, 0, 0x78, 0x9C, 0x01, 0x02});
+    images.showFrame();
+    seeds.push_back({"broken_images.swf", images.build(false)});
+
+    // Event records whose length disagrees, a sprite nested in sprites, odd filters.
+    Movie broken;
+    PlaceObject bad;
+    bad.depth = 1;
+    bad.characterId = 1;
+    bad.clipActions = {ClipAction{1, 0, {0x07, 0x00}, {}}, ClipAction{2, 0, {0x00}, 7u}, ClipAction{4, 0, {0x00}, {}}};
+    broken.placeObject2(bad);
+    PlaceObject filters;
+    filters.depth = 2;
+    filters.filters = std::vector<Filter>{Filter{9}, Filter{5}};
+    filters.filters->at(1).matrixColumns = 255;
+    filters.filters->at(1).matrixRows = 255;
+    broken.placeObject3(filters);
+    Timeline inner;
+    inner.showFrame();
+    Timeline nested = inner;
+    for (int i = 0; i < 12; i++) {
+        Timeline outer;
+        outer.defineSprite(100 + i, nested, 0);
+        outer.showFrame();
+        nested = outer;
+    }
+    broken.defineSprite(50, nested, 65535);
+    broken.showFrame();
+    seeds.push_back({"broken_tags.swf", broken.build(false)});
+    return seeds;
+}
+
+} // namespace
+
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     for (const auto& [name, text] : sampleDescriptions()) {
@@ -118,6 +260,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     seeds.push_back({"tag_past_end.swf", overrunBytes});
 
     seeds.push_back({"not_a_movie.swf", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}});
+
+    for (auto& seed : tagLoaderSeeds()) seeds.push_back(std::move(seed));
     return seeds;
 }
 

@@ -1,12 +1,17 @@
 // Sample movies and fuzz seeds made with the SWF writer.
 #pragma once
 
+#include "swf/SwfMovie.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qxtools::swf {
+
+// A movie with at least one tag of every type the player loads (ids 1..24; see the source).
+Movie everyTagMovie();
 
 // The built-in sample descriptions (name, description text).
 const std::vector<std::pair<std::string, std::string>>& sampleDescriptions();

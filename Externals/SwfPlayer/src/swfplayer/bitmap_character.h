@@ -14,6 +14,8 @@ public:
     bitmap_character(player* p, bitmap_info* bitmap, const rect& area);
 
     bool is(int class_id) const override { return class_id == AS_BITMAP_CHARACTER || class_id == AS_CHARACTER_DEF; }
+    // The bitmap over the rectangle, in the instance's world colour transform applied to white.
+    void display(character* instance) override;
     bool point_test_local(float x, float y) override { return m_rect.point_test(x, y); }
     void get_bound(rect* bound) override { *bound = m_rect; }
     virtual bitmap_info* get_bitmap_info() { return m_bitmap.get_ptr(); }

@@ -183,6 +183,9 @@ public:
         swfplayer_free(old);
     }
 
+    // The name the tag-loader table and the depth maps use for resize.
+    void set_raw_capacity(int n) { resize(n); }
+
     void clear() {
         if (!m_table) return;
         for (int i = 0; i <= m_table->size_mask; i++) {

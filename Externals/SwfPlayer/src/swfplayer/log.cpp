@@ -8,7 +8,7 @@ namespace swfplayer {
 
 namespace {
 
-std::atomic<log_callback> s_handler{nullptr};
+std::atomic<log_callback> s_handler{standard_log_handler};
 std::atomic<bool> s_verbose{false};
 
 // A movie may load on the menu loader thread while the main thread logs: one buffer per thread.

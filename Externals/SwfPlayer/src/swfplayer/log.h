@@ -5,7 +5,7 @@ namespace swfplayer {
 
 using log_callback = void (*)(bool is_error, const char* text);
 
-// Installs the handler; null stops all logging (the state at start-up).
+// Installs the handler; null stops all logging. At start-up the standard handler is installed.
 void set_log_callback(log_callback handler);
 log_callback get_log_callback();
 

@@ -172,7 +172,7 @@ bool movie_def_impl::file_tag(array<array<execute_tag*>>& lists, execute_tag* ta
                       m_loading_frame, m_frame_count);
             m_dropped_frame_tags_logged = true;
         }
-        delete tag;
+        discard_frame_tag(tag);
         return false;
     }
     if (lists.size() <= m_loading_frame) lists.resize(m_loading_frame + 1);
@@ -225,9 +225,22 @@ void movie_def_impl::attach_script_block(const rt_string& name, abc_block* block
     m_script_block_name = name;
 }
 
-void movie_def_impl::add_character(int id, character_def* def) { m_characters.add(id, smart_ptr<character_def>(def)); }
+namespace {
+// A definition takes the id of the dictionary that first registers it.
+void take_id(character_def* def, int id) {
+    if (def && def->get_id() == -1) def->set_id(id);
+}
+} // namespace
 
-void movie_def_impl::add_font(int id, font* f) { m_fonts.add(id, smart_ptr<font>(f)); }
+void movie_def_impl::add_character(int id, character_def* def) {
+    take_id(def, id);
+    m_characters.add(id, smart_ptr<character_def>(def));
+}
+
+void movie_def_impl::add_font(int id, font* f) {
+    take_id(f, id);
+    m_fonts.add(id, smart_ptr<font>(f));
+}
 
 void movie_def_impl::append_frame_tag(execute_tag* tag) { file_tag(m_playlist, tag); }
 
@@ -250,6 +263,7 @@ bitmap_character* movie_def_impl::find_bitmap_character(int id) {
 
 void movie_def_impl::add_bitmap_character(int id, bitmap_character* ch) {
     if (!ch) return;
+    take_id(ch, id);
     m_bitmap_characters.add(id, smart_ptr<bitmap_character>(ch));
     keep_bitmap(ch->get_bitmap_info());
 }
@@ -259,7 +273,10 @@ sound_sample* movie_def_impl::find_sound(int id) {
     return found ? found->get_ptr() : nullptr;
 }
 
-void movie_def_impl::add_sound(int id, sound_sample* sample) { m_sounds.add(id, smart_ptr<sound_sample>(sample)); }
+void movie_def_impl::add_sound(int id, sound_sample* sample) {
+    take_id(sample, id);
+    m_sounds.add(id, smart_ptr<sound_sample>(sample));
+}
 
 void movie_def_impl::publish_export(const rt_string& name, character_def* resource) {
     m_exports.set(rt_stringi(name), smart_ptr<character_def>(resource));

@@ -3,6 +3,7 @@
 
 #include "swfplayer/array.h"
 #include "swfplayer/character_def.h"
+#include "swfplayer/hash.h"
 #include "swfplayer/rt_string.h"
 
 namespace swfplayer {
@@ -14,6 +15,8 @@ class execute_tag;
 class font;
 class root;
 class sound_sample;
+struct cxform;
+struct matrix;
 
 // Shared JPEG tables of a movie (JPEG data is not decoded in this player).
 class jpeg_tables_decoder : public swfplayer_object {
@@ -76,11 +79,19 @@ public:
     int get_loading_frame() const { return m_loading_frame; }
     bool is_stopped() const { return m_stop; }
 
-    // Written by the file-attributes tag.
+    // Written by the file-attributes tag: has metadata, ActionScript 3, has metadata again.
     unsigned char m_file_attributes[3] = {0, 0, 0};
     int m_streaming_sound_id = -1;
     int m_streaming_sound_format = 0;
     int m_streaming_sound_start_frame = -1;
+
+    // The colour transform and matrix that the latest place record of each depth carries; they
+    // point into the place records, which the frame lists own.
+    hash<int, const cxform*> m_depth_cxforms;
+    hash<int, const matrix*> m_depth_matrices;
+    // Deletes a control tag the frame lists do not take, first pointing the depth maps back at
+    // what they held before it.
+    void discard_frame_tag(execute_tag* tag);
 
 protected:
     int m_frame_count = 0;

@@ -1,0 +1,39 @@
+#include "swfplayer/action_buffer.h"
+
+#include "swfplayer/stream.h"
+
+namespace swfplayer {
+
+void action_buffer::read(stream* in) {
+    membuf& bytes = m_shared->m_buffer;
+    int position = in->get_position();
+    bool in_tag = in->open_tag_count() > 0;
+    int tag_end = in_tag ? in->get_tag_end_position() : position;
+    if (tag_end > position) bytes.set_capacity(bytes.size() + tag_end - position);
+    m_source_pos = position + (in->is_compressed_body() ? 8 : 0);
+
+    unsigned char data[256];
+    for (;;) {
+        if (in_tag && in->get_position() >= tag_end) {
+            bytes.append(static_cast<unsigned char>(0));
+            break;
+        }
+        unsigned char code = in->read_u8();
+        bytes.append(code);
+        if (code == 0) break;
+        if (code < 0x80) continue;
+        int length = in->read_u16();
+        bytes.append(static_cast<unsigned char>(length & 0xFF));
+        bytes.append(static_cast<unsigned char>(length >> 8));
+        while (length > 0) {
+            int chunk = length < static_cast<int>(sizeof(data)) ? length : static_cast<int>(sizeof(data));
+            int got = in->read_bytes(data, chunk);
+            // Bytes past the tag's end are not there: the record is padded with zeros.
+            for (int i = got; i < chunk; i++) data[i] = 0;
+            bytes.append(data, chunk);
+            length -= chunk;
+        }
+    }
+}
+
+} // namespace swfplayer

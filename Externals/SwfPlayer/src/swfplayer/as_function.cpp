@@ -1,0 +1,303 @@
+#include "swfplayer/as_function.h"
+
+#include "swfplayer/as_native.h"
+#include "swfplayer/character.h"
+#include "swfplayer/log.h"
+#include "swfplayer/player.h"
+#include "swfplayer/root.h"
+
+#include <cstdio>
+
+namespace swfplayer {
+
+namespace {
+
+as_body_executor s_executor = nullptr;
+as_array_maker s_array_maker = nullptr;
+
+bool is_prototype_name(const rt_string& name) { return rt_string::stricmp(name.c_str(), "prototype") == 0; }
+
+// Reads the data of a definition action without running past its end.
+class action_reader {
+public:
+    action_reader(const unsigned char* data, int pos, int end) : m_data(data), m_pos(pos), m_end(end) {}
+
+    bool at_end() const { return m_pos >= m_end; }
+    int u8() { return m_pos < m_end ? m_data[m_pos++] : 0; }
+    int u16() {
+        int lo = u8();
+        return lo | (u8() << 8);
+    }
+    rt_string str() {
+        if (m_pos >= m_end) return rt_string();
+        int start = m_pos;
+        while (m_pos < m_end && m_data[m_pos] != 0) m_pos++;
+        rt_string s(reinterpret_cast<const char*>(m_data) + start, m_pos - start);
+        if (m_pos < m_end) m_pos++;
+        return s;
+    }
+
+private:
+    const unsigned char* m_data;
+    int m_pos;
+    int m_end;
+};
+
+} // namespace
+
+void set_body_executor(as_body_executor executor) { s_executor = executor; }
+
+as_body_executor get_body_executor() { return s_executor; }
+
+void set_array_maker(as_array_maker maker) { s_array_maker = maker; }
+
+as_function::as_function(player* p) : as_object(p) { m_prototype = new as_object(p); }
+
+as_function::~as_function() { m_prototype = nullptr; }
+
+const char* as_function::to_string() {
+    static char s_text[50];
+    std::snprintf(s_text, sizeof(s_text), "<function 0x%p>", static_cast<void*>(this));
+    return s_text;
+}
+
+bool as_function::set_member(const rt_string& name, const as_value& val) {
+    if (is_prototype_name(name)) {
+        m_prototype = val.to_object();
+        return true;
+    }
+    return as_object::set_member(name, val);
+}
+
+bool as_function::get_member(const rt_string& name, as_value* val) {
+    if (is_prototype_name(name)) {
+        if (val) val->set_as_object(m_prototype.get_ptr());
+        return true;
+    }
+    return as_object::get_member(name, val);
+}
+
+void as_function::forget_references(as_visited_set* visited, as_object* target) {
+    if (visited->contains(this)) return;
+    as_object::forget_references(visited, target);
+    if (m_prototype) {
+        if (m_prototype.get_ptr() == target)
+            m_prototype = nullptr;
+        else
+            m_prototype->forget_references(visited, target);
+    }
+}
+
+void as_function::mark_reachable() {
+    player* p = get_player();
+    if (p && m_mark == p->get_current_mark()) return;
+    as_object::mark_reachable();
+    if (m_prototype) m_prototype->mark_reachable();
+}
+
+as_c_function::as_c_function(player* p, as_c_function_ptr func) : as_function(p), m_func(func) {}
+
+void as_c_function::call(const fn_call& fn) {
+    if (m_func) m_func(fn);
+}
+
+as_s_function::as_s_function(player* p, const action_buffer& ab, int start, const with_stack& with)
+    : as_function(p), m_action_buffer(ab), m_with_stack(with), m_start_pc(start) {
+    m_this_link = this;
+}
+
+as_s_function::~as_s_function() {
+    m_target = nullptr;
+    m_args.clear();
+    m_with_stack.clear();
+}
+
+bool as_s_function::get_member(const rt_string& name, as_value* val) {
+    if (get_registered_native(BUILTIN_FUNCTION_METHOD, name, val)) return true;
+    return as_function::get_member(name, val);
+}
+
+void as_s_function::set_target(character* target) { m_target = target; }
+
+void as_s_function::add_arg(int arg_register, const rt_string& name) {
+    m_args.push_back(arg_spec());
+    m_args.back().m_register = arg_register;
+    m_args.back().m_name = name;
+}
+
+void as_s_function::call(const fn_call& fn) {
+    smart_ptr<as_object> target(m_target.get_ptr());
+    smart_ptr<as_object> this_hold(fn.this_ptr);
+
+    as_environment* env = fn.env;
+    if (fn.this_ptr) {
+        if (as_environment* own = fn.this_ptr->get_environment()) env = own;
+    }
+    character* target_ch = target && target->is(AS_CHARACTER) ? static_cast<character*>(target.get_ptr()) : nullptr;
+    if (target_ch && (target_ch->get_depth() != 0 || (!target_ch->get_parent() && target_ch->get_id() == -1))) {
+        if (as_environment* own = target_ch->get_environment()) env = own;
+    }
+    if (!env) return;
+
+    as_object* this_obj;
+    if (!fn.this_ptr) {
+        this_obj = env->get_target();
+    } else {
+        as_object* linked = fn.this_ptr->get_this_link();
+        this_obj = linked ? linked : fn.this_ptr;
+    }
+    smart_ptr<as_object> this_obj_hold(this_obj);
+    as_value this_value(this_obj);
+
+    // The prototype of a missing this object is taken as null.
+    as_value super_value;
+    super_value.set_as_object(fn.this_ptr ? fn.this_ptr->get_proto() : nullptr);
+
+    int frame_size = env->local_frame_size();
+    env->push_frame_barrier();
+
+    int arg_count = fn.nargs < m_args.size() ? fn.nargs : m_args.size();
+    if (!m_is_function2) {
+        for (int i = 0; i < arg_count; i++) env->add_local(m_args[i].m_name, fn.arg(i));
+        env->set_local("this", this_value);
+        if (fn.this_ptr) env->add_local("super", super_value);
+    } else {
+        int register_count = m_local_register_count;
+        env->add_local_registers(register_count + 1);
+        // Only registers of this frame are written, whatever numbers the bytecode gives.
+        auto reg = [env, register_count](int n) -> as_value* {
+            return n >= 0 && n <= register_count ? env->local_register(n) : nullptr;
+        };
+        for (int i = 0; i < arg_count; i++) {
+            if (m_args[i].m_register == 0) {
+                env->add_local(m_args[i].m_name, fn.arg(i));
+            } else if (as_value* r = reg(m_args[i].m_register)) {
+                *r = fn.arg(i);
+            }
+        }
+
+        int next = 1;
+        std::uint16_t flags = m_function2_flags;
+        if (flags & PRELOAD_THIS) {
+            if (as_value* r = reg(next)) *r = this_value;
+            next++;
+        }
+        if (!(flags & SUPPRESS_THIS)) env->add_local("this", this_value);
+
+        as_value arguments;
+        if (!((flags & SUPPRESS_ARGUMENTS) && !(flags & PRELOAD_ARGUMENTS))) {
+            player* p = env->get_player();
+            as_object* array_obj = s_array_maker ? s_array_maker(p) : new as_object(p);
+            arguments.set_as_object(array_obj);
+            if (array_obj) {
+                for (int i = 0; i < fn.nargs; i++) array_obj->set_indexed_member(i, fn.arg(i));
+            }
+        }
+        if (flags & PRELOAD_ARGUMENTS) {
+            if (as_value* r = reg(next)) *r = arguments;
+            next++;
+        }
+        if (!(flags & SUPPRESS_ARGUMENTS)) env->add_local("arguments", arguments);
+
+        if (flags & PRELOAD_SUPER) {
+            if (as_value* r = reg(next)) *r = super_value;
+            next++;
+        }
+        if (!(flags & SUPPRESS_SUPER)) env->add_local("super", super_value);
+
+        if (flags & PRELOAD_ROOT) {
+            player* p = env->get_player();
+            root* r_root = p ? p->get_root() : nullptr;
+            if (as_value* r = reg(next)) r->set_as_object(r_root ? r_root->get_root_movie() : nullptr);
+            next++;
+        }
+        if (flags & PRELOAD_PARENT) {
+            if (as_value* r = reg(next)) *r = env->get_variable("_parent", with_stack());
+            next++;
+        }
+        if (flags & PRELOAD_GLOBAL) {
+            if (as_value* r = reg(next)) r->set_as_object(get_global());
+            next++;
+        }
+    }
+
+    int stack_size = env->stack_size();
+    if (s_executor)
+        s_executor(m_action_buffer, env, m_start_pc, m_length, fn.result, m_with_stack, m_is_function2);
+
+    if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
+    env->set_local_frame_size(frame_size);
+    if (m_is_function2) env->drop_local_registers(m_local_register_count + 1);
+}
+
+void function_call(const fn_call& fn) {
+    if (fn.nargs == 0 || !fn.this_ptr) return;
+    smart_ptr<as_object> func(fn.this_ptr->get_this_link());
+    if (!func) return;
+
+    player* p = fn.env ? fn.env->get_player() : fn.this_ptr->get_player();
+    as_environment env(p);
+    for (int i = fn.nargs - 1; i >= 1; i--) env.push(fn.arg(i));
+    as_object* this_obj = fn.arg(0).to_object();
+    as_value result;
+    call_method(&result, as_value(func.get_ptr()), &env, this_obj, fn.nargs - 1, env.get_top_index(), "call");
+    if (fn.result) *fn.result = result;
+}
+
+int define_function(as_environment* env, const action_buffer& ab, int data_pc, int next_pc, const with_stack& with,
+                    bool is_function2) {
+    int size = ab.size();
+    if (next_pc > size) next_pc = size;
+    action_reader in(ab.data(), data_pc, next_pc);
+
+    rt_string name = in.str();
+    int param_count = in.u16();
+    std::uint8_t register_count = 0;
+    std::uint16_t flags = 0;
+    if (is_function2) {
+        register_count = static_cast<std::uint8_t>(in.u8());
+        flags = static_cast<std::uint16_t>(in.u16());
+    }
+    array<as_s_function::arg_spec> params;
+    // A count larger than the data holds ends with the data.
+    for (int i = 0; i < param_count && !in.at_end(); i++) {
+        params.push_back(as_s_function::arg_spec());
+        if (is_function2) params.back().m_register = in.u8();
+        params.back().m_name = in.str();
+    }
+    int length = in.u16();
+    // A body that claims more bytes than the buffer holds ends with the buffer.
+    if (length > size - next_pc) length = size - next_pc;
+    int after_body = next_pc + length;
+
+    character* target = env ? env->get_target() : nullptr;
+    if (!name.empty() && target) {
+        as_value existing;
+        target->get_member(name, &existing);
+        as_object* obj = existing.to_object();
+        if (obj && obj->is(AS_S_FUNCTION)) {
+            as_s_function* old = static_cast<as_s_function*>(obj);
+            if (old->get_action_buffer().shares_bytes_with(ab) && old->get_start_pc() == next_pc) return after_body;
+        }
+    }
+
+    smart_ptr<as_s_function> func(new as_s_function(env ? env->get_player() : nullptr, ab, next_pc, with));
+    if (target) func->set_target(target);
+    for (const as_s_function::arg_spec& p : params) func->add_arg(p.m_register, p.m_name);
+    func->set_length(length);
+    if (is_function2) {
+        func->set_is_function2();
+        func->set_local_register_count(register_count);
+        func->set_function2_flags(flags);
+    }
+
+    as_value value(func.get_ptr());
+    if (name.empty()) {
+        if (env) env->push(value);
+    } else if (target) {
+        target->set_member(name, value);
+    }
+    return after_body;
+}
+
+} // namespace swfplayer

@@ -1,0 +1,55 @@
+#include "swfplayer/render_handler.h"
+
+#include "swfplayer/membuf.h"
+
+#include <atomic>
+
+namespace swfplayer {
+
+namespace {
+std::atomic<render_handler*> s_handler{nullptr};
+}
+
+bitmap_info* render_handler::create_bitmap_info_native(int, int, membuf* data) {
+    delete data;
+    return new bitmap_info;
+}
+
+void set_render_handler(render_handler* handler) { s_handler.store(handler); }
+
+render_handler* get_render_handler() { return s_handler.load(); }
+
+namespace render {
+
+bitmap_info* create_bitmap_info_alpha(int w, int h, const std::uint8_t* data) {
+    render_handler* r = get_render_handler();
+    return r ? r->create_bitmap_info_alpha(w, h, data) : new bitmap_info;
+}
+
+bitmap_info* create_bitmap_info_rgb(image_rgb* image) {
+    render_handler* r = get_render_handler();
+    return r ? r->create_bitmap_info_rgb(image) : new bitmap_info;
+}
+
+bitmap_info* create_bitmap_info_rgba(image_rgba* image) {
+    render_handler* r = get_render_handler();
+    return r ? r->create_bitmap_info_rgba(image) : new bitmap_info;
+}
+
+bitmap_info* create_bitmap_info_native(int w, int h, membuf* data) {
+    render_handler* r = get_render_handler();
+    if (r) return r->create_bitmap_info_native(w, h, data);
+    delete data;
+    return new bitmap_info;
+}
+
+bitmap_info* create_bitmap_info_empty() {
+    render_handler* r = get_render_handler();
+    if (!r) return new bitmap_info;
+    static const std::uint8_t texels[4] = {255, 0, 0, 0};
+    return r->create_bitmap_info_alpha(2, 2, texels);
+}
+
+} // namespace render
+
+} // namespace swfplayer

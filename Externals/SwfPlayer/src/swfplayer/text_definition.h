@@ -1,0 +1,46 @@
+// Text definitions: static text (DefineText 1-2) and text fields (DefineEditText). Here: their
+// bounds and the text-settings record; glyph runs and layout come with the text code, and the
+// tag loop skips the rest of the tag until then.
+#pragma once
+
+#include "swfplayer/character_def.h"
+#include "swfplayer/swf_types.h"
+
+namespace swfplayer {
+
+class movie_definition_sub;
+
+class static_text_definition : public character_def {
+public:
+    explicit static_text_definition(player* p) : character_def(p) {}
+
+    // The rest of the tag after the character id: bounds and text matrix.
+    virtual void read(stream* in, int tag_type, movie_definition_sub* m);
+    void get_bound(rect* bound) override { *bound = m_rect; }
+    const matrix& get_matrix() const { return m_matrix; }
+
+private:
+    rect m_rect;
+    matrix m_matrix;
+};
+
+class text_field_definition : public character_def {
+public:
+    explicit text_field_definition(player* p) : character_def(p) {}
+
+    // The rest of the tag after the character id: the field bounds.
+    virtual void read(stream* in, int tag_type, movie_definition_sub* m);
+    void get_bound(rect* bound) override { *bound = m_rect; }
+    // CSMTextSettings: flags byte, thickness, sharpness, reserved byte.
+    void read_text_settings(stream* in, int tag_type) override;
+
+    int m_use_flash_type = 0;
+    int m_grid_fit = 0;
+    float m_thickness = 0;
+    float m_sharpness = 0;
+
+private:
+    rect m_rect;
+};
+
+} // namespace swfplayer

@@ -1,0 +1,1 @@
+qx_fuzz_target(as_define_function DEPS swfplayer SEEDS_FROM asseeds)
