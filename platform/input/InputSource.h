@@ -1,0 +1,71 @@
+// Input for the game shell: touches, keys, tilt, orientation and window life
+// cycle, from SDL2 or from a script (tests and headless runs).
+// Mouse = one finger; SDL finger events keep their finger id; the engine's key
+// codes are the ones the game's key map uses (37..40 arrows, 65..90 letters...).
+// Tilt comes from a gamepad's left stick or, without one, from the arrow keys.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace platform::input {
+
+enum class EventKind { Touch, Key, Accelerometer, Orientation, FocusLost, FocusGained, Quit, Text };
+
+struct Event {
+    EventKind kind = EventKind::Quit;
+    // Touch: 0 began, 1 moved, 2 ended (cancelled touches too); pixels; finger identity (never 0).
+    int phase = 0;
+    float x = 0.f, y = 0.f;
+    std::uintptr_t touchId = 0;
+    // Key: engine key code and modifiers.
+    int keyCode = 0;
+    bool pressed = false, shift = false, control = false;
+    // Accelerometer: gravity units along the device axes.
+    float ax = 0.f, ay = 0.f, az = 0.f;
+    // Orientation: 3 or 4 (the two landscape orientations).
+    int orientation = 0;
+    // Text typed while text input is on.
+    std::string text;
+};
+
+class IInputSource {
+public:
+    virtual ~IInputSource() = default;
+    // Takes the next event; false when none is waiting.
+    virtual bool poll(Event& out) = 0;
+    virtual void setTextInput(bool on) { (void)on; }
+};
+
+// Events pushed by code, delivered in order.
+class ScriptedInputSource final : public IInputSource {
+public:
+    void push(const Event& e) { m_events.push_back(e); }
+    void pushTouch(int phase, float x, float y, std::uintptr_t id = 1);
+    void pushKey(int keyCode, bool pressed, bool shift = false, bool control = false);
+    void pushTilt(float x, float y, float z);
+    bool poll(Event& out) override;
+    std::size_t pending() const { return m_events.size(); }
+
+private:
+    std::deque<Event> m_events;
+};
+
+// The engine key code for an SDL key code; 0 when the key has none.
+int engineKeyCode(int sdlKeycode);
+
+// Tilt while arrow keys are held: left/right turn the device about its long
+// axis, as the phone held in landscape would be.
+struct KeyTilt {
+    bool left = false, right = false;
+    float current = 0.f;
+    // Moves the reading towards the target; returns the accelerometer x.
+    float step(float dtSeconds);
+};
+
+// SDL2 events of the window (requires SDL's video subsystem to be up).
+std::unique_ptr<IInputSource> createSDLInputSource(int windowWidth, int windowHeight);
+
+} // namespace platform::input

@@ -1,0 +1,54 @@
+#include "platform/input/InputSource.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+using namespace platform::input;
+
+namespace {
+
+TEST(InputSource, ScriptedEventsComeOutInOrder) {
+    ScriptedInputSource s;
+    s.pushTouch(0, 10.f, 20.f, 7);
+    s.pushKey(38, true, true, false);
+    s.pushTilt(0.1f, -0.2f, -0.9f);
+    Event e;
+    ASSERT_TRUE(s.poll(e));
+    EXPECT_EQ(e.kind, EventKind::Touch);
+    EXPECT_EQ(e.phase, 0);
+    EXPECT_EQ(e.touchId, 7u);
+    ASSERT_TRUE(s.poll(e));
+    EXPECT_EQ(e.kind, EventKind::Key);
+    EXPECT_EQ(e.keyCode, 38);
+    EXPECT_TRUE(e.pressed);
+    EXPECT_TRUE(e.shift);
+    ASSERT_TRUE(s.poll(e));
+    EXPECT_EQ(e.kind, EventKind::Accelerometer);
+    EXPECT_FLOAT_EQ(e.ay, -0.2f);
+    EXPECT_FALSE(s.poll(e));
+}
+
+TEST(InputSource, EngineKeyCodes) {
+    const struct {
+        int sdl, engine;
+    } cases[] = {{SDLK_LEFT, 37}, {SDLK_UP, 38}, {SDLK_RIGHT, 39}, {SDLK_DOWN, 40}, {SDLK_a, 65},
+                 {SDLK_z, 90},    {SDLK_0, 48},  {SDLK_9, 57},     {SDLK_SPACE, 32}, {SDLK_TAB, 9},
+                 {SDLK_LSHIFT, 16}, {SDLK_RCTRL, 17}, {SDLK_PAGEDOWN, 34}, {SDLK_F1, 112}, {SDLK_EQUALS, 187},
+                 {SDLK_CAPSLOCK, 0}};
+    for (const auto& c : cases) EXPECT_EQ(engineKeyCode(c.sdl), c.engine) << c.sdl;
+}
+
+TEST(InputSource, KeyTiltEasesTowardsTheHeldSideAndBack) {
+    KeyTilt t;
+    t.right = true;
+    EXPECT_NEAR(t.step(0.1f), 0.3f, 1e-6f);
+    EXPECT_NEAR(t.step(1.0f), 0.6f, 1e-6f) << "capped at the target";
+    t.right = false;
+    t.left = true;
+    EXPECT_NEAR(t.step(0.2f), 0.0f, 1e-6f);
+    EXPECT_NEAR(t.step(1.0f), -0.6f, 1e-6f);
+    t.left = false;
+    EXPECT_NEAR(t.step(0.f), -0.6f, 1e-6f) << "no time, no change";
+}
+
+} // namespace
