@@ -1,6 +1,7 @@
 // 4x4 float matrix with an is-identity flag; element (row i, column j) at i + 4*j.
 #pragma once
 
+#include "aabbox3d.h"
 #include "vector3d.h"
 
 #include <cmath>
@@ -86,6 +87,25 @@ public:
         return r;
     }
 
+    // Replaces the box by the box of its eight transformed corners.
+    void transformBoxEx(aabbox3d<T>& box) const {
+        const T srcMin[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
+        const T srcMax[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
+        T outMin[3];
+        T outMax[3];
+        for (int i = 0; i < 3; ++i) {
+            outMin[i] = outMax[i] = M[12 + i];
+            for (int j = 0; j < 3; ++j) {
+                const T a = M[4 * j + i] * srcMin[j];
+                const T b = M[4 * j + i] * srcMax[j];
+                if (a < b) { outMin[i] += a; outMax[i] += b; }
+                else { outMin[i] += b; outMax[i] += a; }
+            }
+        }
+        box.MinEdge.set(outMin[0], outMin[1], outMin[2]);
+        box.MaxEdge.set(outMax[0], outMax[1], outMax[2]);
+    }
+
     // General inverse; false (and this unchanged) when singular.
     bool makeInverse();
 
@@ -145,6 +165,26 @@ bool CMatrix4<T>::getInverse(CMatrix4& out) const {
     if (!tmp.makeInverse()) return false;
     out = tmp;
     return true;
+}
+
+// View matrix of a camera at position looking at target. The x axis is z cross up, so world +X
+// maps to view -X for a camera looking along +Z; zero axes are left unnormalised.
+template <typename T>
+CMatrix4<T> buildCameraLookAtMatrix(const vector3d<T>& position, const vector3d<T>& target, const vector3d<T>& up) {
+    vector3d<T> z = target - position;
+    if (z.getLengthSQ() != static_cast<T>(0)) z.normalize();
+    vector3d<T> x = z.crossProduct(up);
+    if (x.getLengthSQ() != static_cast<T>(0)) x.normalize();
+    const vector3d<T> y = x.crossProduct(z);
+    CMatrix4<T> m(CMatrix4<T>::EM4CONST_NOTHING);
+    m[0] = x.X; m[1] = y.X; m[2] = z.X; m[3] = 0;
+    m[4] = x.Y; m[5] = y.Y; m[6] = z.Y; m[7] = 0;
+    m[8] = x.Z; m[9] = y.Z; m[10] = z.Z; m[11] = 0;
+    m[12] = -x.dotProduct(position);
+    m[13] = -y.dotProduct(position);
+    m[14] = -z.dotProduct(position);
+    m[15] = 1;
+    return m;
 }
 
 using matrix4 = CMatrix4<f32>;

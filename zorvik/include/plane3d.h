@@ -32,6 +32,21 @@ public:
     }
     T getDistanceTo(const vector3d<T>& p) const { return p.dotProduct(Normal) + D; }
     vector3d<T> getMemberPoint() const { return Normal * -D; }
+
+    // The line where this plane meets another: false for parallel planes (outputs untouched).
+    bool getIntersectionWithPlane(const plane3d& other, vector3d<T>& linePoint, vector3d<T>& lineVect) const {
+        const T a = Normal.getLength();
+        const T b = other.Normal.getLength();
+        const T c = Normal.dotProduct(other.Normal);
+        const f64 det = static_cast<f64>(a * b - c * c);
+        if (std::fabs(det) < 1e-8) return false;
+        const f64 invdet = 1.0 / det;
+        const T k1 = static_cast<T>(static_cast<f64>(other.D * c - b * D) * invdet);
+        const T k2 = static_cast<T>(static_cast<f64>(D * c - a * other.D) * invdet);
+        lineVect = other.Normal.crossProduct(Normal);
+        linePoint = Normal * k1 + other.Normal * k2;
+        return true;
+    }
 };
 
 using plane3df = plane3d<f32>;

@@ -123,6 +123,33 @@ public:
     // One state hash per technique of the renderer.
     u32* getHashTable() const { return m_hashTable; }
 
+    // Keys and comparison (sorting and batching).
+    // Multi-pass technique: hash t becomes 0xFFFFFFFF; else recomputed when changed-mask bit t is
+    // set. Pending-mask bit t is cleared either way.
+    void refreshHashCode(u8 technique);
+    // State hash of the technique's first pass: (texture hash mod 65536) x 65536 + (value hash
+    // mod 65536), stored in the hash table and returned.
+    u32 updateHashCode(u8 technique);
+    // Bits 63..48 shader id, 47..32 texture hash, 31..16 render-state hash, 15..0 value hash, for
+    // the effective technique.
+    u64 getSortKey();
+    // Whether the two techniques draw identically: keys, hashes, passes, shaders, render states and
+    // values.
+    bool isTechniqueStateEqual(u8 technique, CMaterial& other, u8 otherTechnique);
+    // A strict order of technique states over the first passCount passes.
+    bool isTechniqueStateLess(u8 technique, u8 passCount, const CMaterial& other, u8 otherTechnique) const;
+    // False for different array sizes or value types; otherwise whether every element is equal.
+    bool isParameterEqual(u16 parameter, const CMaterial& other, u16 otherParameter) const;
+    // Copies min(both array sizes) elements through the source's typed getter and this one's setter
+    // of that type. False only for a parameter index either material does not have.
+    bool copyParameter(u16 parameter, const CMaterial& source, u16 sourceParameter);
+    // Copies the parameters bound by the first pass of both effective techniques, map word by map
+    // word, wherever both words are material parameters.
+    void copyPassParameters(const CMaterial& source);
+    // The renderer's technique key word of the technique, rebuilt first when the technique has
+    // several passes or its first pass's hash is stale; 0 for a technique the renderer lacks.
+    u32 getTechniqueKey(u8 technique) const;
+
     CMaterialRenderer* getRenderer() const { return m_renderer.get(); }
     const core::SSharedString& getName() const { return m_name; }
     u8* getValueBlock() const { return m_valueBlock; }

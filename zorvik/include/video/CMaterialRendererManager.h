@@ -153,6 +153,8 @@ public:
 
     // Whether the calling thread has a renderer under construction.
     bool isBuilding() const;
+    // Passes of the calling thread's open technique so far (0 without one).
+    u32 getOpenPassCount() const;
 
 private:
     SMaterialRendererBuildState* getBuildState() const;

@@ -2,9 +2,8 @@
 // clustering driver. Buffers and textures exist as client copies only, render states read back
 // fixed defaults, draws do nothing; the frame statistics and the render-target stack of the base
 // work as usual.
-//
-// Not here yet: draw2DLine (a no-op here) and drawMeshBuffer, which arrive with the base's
-// immediate draws and batching (batching stays off in this driver).
+// Mesh draws take the base's path (batching stays off, so they reach drawPrimitives, which draws
+// nothing); draw2DLine does nothing. The null driver makes no immediate buffers.
 // onMaterialReleased keeps the base's behaviour: a released material is forgotten.
 #pragma once
 
@@ -32,6 +31,7 @@ public:
     bool begin2D() override { return true; }
     bool end2D() override { return true; }
     void draw2DImage(const core::recti&, const core::recti&, const SColor[4], const core::recti*) override {}
+    void draw2DLine(const core::position2di&, const core::position2di&, SColor) override {}
 
     E_DRIVER_TYPE getDriverType() const override { return EDT_NULL; }
     u32 getReservedCount() const override { return 0; }

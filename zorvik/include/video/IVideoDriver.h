@@ -1,19 +1,26 @@
 // The engine's rendering interface and its API-independent base: frame counters and statistics,
-// options and feature bits, the owned managers, the render-target stack, the screen orientation
-// and texture-descriptor validation. Concrete drivers implement the pure operations.
+// options and feature bits, the owned managers, the render-target stack, the screen orientation,
+// texture-descriptor validation, the immediate draws, material binding and the batching of small
+// static draws into append buffers. Concrete drivers implement the pure operations.
 //
-// Not here yet, each arriving with what it needs: the immediate draws, setMaterial, batching,
-// stream staging, forceCommitTexture and releaseResources (with materials and batch bakers); the
-// texture manager the base makes when none is given (with that manager);
+// Not here yet, each arriving with what it needs: the texture manager the base makes when none is
+// given, and the unbinding of its textures in releaseResources (with that manager);
 // releaseUnusedResources (with the 2D renderer and the managers); the draw2D wrappers (with the
-// 2D renderer).
+// 2D renderer). The append-buffer sizes are the engine's defaults until the device hands its
+// creation parameters to the driver.
 #pragma once
 
 #include "CMatrix4.h"
 #include "IReferenceCounted.h"
+#include "aabbox3d.h"
 #include "dimension2d.h"
 #include "position2d.h"
 #include "rect.h"
+#include "scene/CAppendMeshBuffer.h"
+#include "triangle3d.h"
+#include "video/CDriverBufferCache.h"
+#include "video/CMaterial.h"
+#include "video/CMaterialVertexAttributeMap.h"
 #include "video/CFPSCounter.h"
 #include "video/CImage.h"
 #include "video/CLight.h"
@@ -29,6 +36,7 @@
 #include "video/IShaderManager.h"
 #include "video/ITexture.h"
 #include "video/SColor.h"
+#include "video/SPrimitiveStream.h"
 #include "video/SExposedVideoData.h"
 #include "video/SMaterialTechniqueMap.h"
 #include "zorvikString.h"
@@ -42,30 +50,27 @@ namespace zorvik {
 class IDevice;
 }
 
-namespace zorvik::scene {
-class CAppendMeshBuffer;
-}
-
 namespace zorvik::video {
 
 class CGlobalMaterialParameterManager;
-class CMaterial;
 class CMaterialRenderer;
 class CTextureManager;
 class IFramebuffer;
 class IMaterialCallback;
 class IRenderBuffer;
 class IShader;
-struct SPrimitiveStream;
 struct SRenderTargetState;
 
 // Bits of the driver's internal flag word.
 enum E_DRIVER_INTERNAL_FLAG : u32 {
     // A full clear is pending (consumed by the OpenGL ES drivers' clearBuffers).
     EDIF_FULL_CLEAR_PENDING = 0x1,
+    // drawMeshBuffer is drawing; the texture-commit draw is suppressed meanwhile.
     EDIF_DRAWING_MESH_BUFFER = 0x2,
     // pushRenderTarget is binding a target; the texture-commit draw is suppressed meanwhile.
     EDIF_BINDING_RENDER_TARGET = 0x4,
+    // The rotation reached an append buffer laid out for another attribute list: the baker must
+    // lay it out again before appending.
     EDIF_REBIND_BATCH_BAKER = 0x8,
     EDIF_OWNS_RENDERER_MANAGER = 0x10,
     // The texture manager and the global parameter manager.
@@ -83,6 +88,13 @@ public:
     static constexpr u8 NoTechnique = 255;
     static constexpr u32 MaxDynamicLights = 8;
     static constexpr u32 DefaultBatchVertexLimit = 175;
+    // Bytes of vertex and index data of each of the two batching append buffers.
+    static constexpr u32 DefaultBatchVertexBytes = 65536;
+    static constexpr u32 DefaultBatchIndexBytes = 8192;
+    // Largest vertex count a batch may reach: its indices are 16-bit.
+    static constexpr u32 MaxBatchVertices = 65535;
+    // Built-in renderer of the texture-commit draw.
+    static constexpr u32 ForceCommitTextureRenderer = 16;
 
     ~IVideoDriver() override;
 
@@ -231,8 +243,91 @@ public:
     virtual void setViewport(const core::recti& viewport) = 0;
     virtual u32 getMaxUserClipPlanes() const = 0;
 
-    // Draws the pending batch; always true. Without an append buffer nothing is pending.
+    // Immediate draws. The client-side immediate buffers point at the caller's (or a temporary)
+    // array for the draw only; nothing is copied. They do nothing before initImmediateBuffers.
+    virtual void draw3DLine(const core::vector3df& start, const core::vector3df& end, SColor color);
+    // Two 16-bit indices per line into positions and colours.
+    virtual void draw3DLines(const core::vector3df* positions, const u16* indices, const SColor* colors,
+                             u32 vertexCount, u32 lineCount);
+    // Its three edges.
+    virtual void draw3DTriangle(const core::triangle3df& triangle, SColor color);
+    // Its twelve edges.
+    virtual void draw3DBox(const core::aabbox3df& box, SColor color);
+    // At z = 0.
+    virtual void draw2DLine(const core::position2di& start, const core::position2di& end, SColor color);
+    virtual void draw2DLines(const core::position2di* points, const u16* indices, const SColor* colors,
+                             u32 pointCount, u32 lineCount);
+    // A strip over the whole viewport with identity world, view and projection; the corners in the
+    // order (-1,-1), (-1,1), (1,-1), (1,1).
+    void drawScreenQuad(const SColor colors[4]);
+
+    // The entry of every mesh draw: nothing for 0 elements; the batch path while EDO_BATCHING is
+    // on; otherwise drawPrimitives. extra and mapReference are passed on by the spatial
+    // clustering driver only.
+    virtual void drawMeshBuffer(const boost::intrusive_ptr<CVertexStreams>& streams, const SPrimitiveStream& primitives,
+                                u32 extra = 0,
+                                const boost::intrusive_ptr<CMaterialVertexAttributeMap>& mapReference = NoMapReference);
+
+    // Makes a material current (technique 255: none given). With batching on the material is
+    // snapshotted and its batch material committed instead; the baker is chosen or kept here.
+    void setMaterial(const boost::intrusive_ptr<CMaterial>& material, u8 technique,
+                     const boost::intrusive_ptr<CVertexAttributeMap>* attributeMap);
+    // The commit step: stores the material, technique and map as current and applies the pass
+    // (or only its render state when the committed material is unchanged).
+    void setCurrentMaterial(CMaterial* material, u8 technique, const boost::intrusive_ptr<CVertexAttributeMap>* attributeMap);
+
+    // Draws the pending batch and moves to the next append buffer; always true. Without an append
+    // buffer, or with nothing appended, nothing is drawn and the buffer stays current.
     virtual bool flushBatch();
+
+    // Staging of software-processed vertex streams (mode 0 temporary, mode 1 cached). Result bits:
+    // 4 the caller writes the vertex data into the staged streams; 1 the streams point at a source
+    // segment; 8 nothing could be staged; 9 the cache holds other data; 16 nothing to stage.
+    virtual boost::intrusive_ptr<CDriverBufferCache> createStreamBufferCache();
+    virtual u32 acquireStreamBuffer(u32 mode, u32 start, u32 end, u32 mask, CVertexStreams* streams,
+                                    boost::intrusive_ptr<CDriverBufferCache>* cacheSlot, bool allocate);
+    virtual void releaseStreamBuffer(u32 mode, CVertexStreams* streams, u32 start, u32 mask, CDriverBufferCache* cache);
+
+    // Draws one point with the "Force Commit Texture" renderer so that the graphics API really
+    // uploads the texture; only while EDO_FORCE_COMMIT_TEXTURE is on. The current material stays.
+    void forceCommitTexture(ITexture* texture);
+
+    // Each driver's initialisation calls it once its features are known: immediate buffers and
+    // stream sets, the texture-commit point, the two batching append buffers.
+    void initImmediateBuffers();
+    // Called first by every concrete driver's destructor.
+    void releaseResources();
+
+    // Sphere-map texture coordinates of count vertices (matrix: 16 floats, translation in 12..14;
+    // normalMatrix: 16 floats or null). Each array advances by its own stride in bytes.
+    static void computeSphereMapTexCoords(const f32* matrix, const f32* normalMatrix, u32 count, const void* positions,
+                                          u32 positionStride, const void* normals, u32 normalStride, void* texCoords,
+                                          u32 texCoordStride);
+
+    // Append buffers: the first one added becomes current.
+    void addAppendBuffer(const boost::intrusive_ptr<scene::CAppendMeshBuffer>& buffer);
+    // Unmaps and drops every append buffer; nothing is current afterwards.
+    void releaseAppendBuffers();
+    // Flushes, then drops the batch baker and the batch material.
+    void releaseBatchObjects();
+    u32 getAppendBufferCount() const { return static_cast<u32>(m_appendBuffers.size()); }
+    scene::CAppendMeshBuffer* getAppendBuffer(u32 index) const {
+        return index < m_appendBuffers.size() ? m_appendBuffers[index].get() : nullptr;
+    }
+    scene::CAppendMeshBuffer* getCurrentAppendBuffer() const { return m_currentAppendBuffer; }
+    u32 getCurrentAppendBufferIndex() const { return m_currentAppendBufferIndex; }
+    const boost::intrusive_ptr<CMaterial>& getBatchMaterial() const { return m_batchMaterial; }
+    const IBatchBaker* getBatchBaker() const { return m_batchBaker.get(); }
+    CMaterial* getLastBatchedMaterialSnapshot() const { return m_lastBatchedMaterialSnapshot; }
+    CMaterial* getLastBatchedMaterial() const { return m_lastBatchedMaterial; }
+    u8 getLastBatchedTechnique() const { return m_lastBatchedTechnique; }
+    const boost::intrusive_ptr<CVertexStreams>& getImmediateStreams(u32 set) const { return m_immediateStreams[set < 3 ? set : 0]; }
+    const boost::intrusive_ptr<IBuffer>& getImmediateBuffer(u32 index) const { return m_immediateBuffers[index < 3 ? index : 0]; }
+    u32 getTemporaryBufferCount() const { return static_cast<u32>(m_temporaryBuffers.size()); }
+    const boost::intrusive_ptr<CVertexStreams>& getSinglePointStreams() const { return m_singlePointStreams; }
+
+    // The null map reference of drawMeshBuffer.
+    static const boost::intrusive_ptr<CMaterialVertexAttributeMap> NoMapReference;
 
     // The actual draw with the current material; counts a draw call (a 2D one in render mode 1,
     // else a 3D one, setting render mode 2) and adds the primitives to the frame counters.
@@ -353,6 +448,7 @@ public:
     IMaterialCallback* getMaterialCallback() const { return m_materialCallback; }
     void setMaterialCallback(IMaterialCallback* callback) { m_materialCallback = callback; }
     u32 getBatchVertexLimit() const { return m_batchVertexLimit; }
+    void setBatchVertexLimit(u32 limit) { m_batchVertexLimit = limit; }
 
 protected:
     // The shader manager's ownership passes to the driver. Without a default light the driver
@@ -420,8 +516,11 @@ protected:
     IMaterialCallback* m_materialCallback = nullptr;
     u32 m_batchVertexLimit = DefaultBatchVertexLimit;
 
+    core::array<boost::intrusive_ptr<scene::CAppendMeshBuffer>> m_appendBuffers;
     u32 m_currentAppendBufferIndex = 0;
     scene::CAppendMeshBuffer* m_currentAppendBuffer = nullptr;
+    boost::intrusive_ptr<CMaterial> m_batchMaterial;
+    boost::intrusive_ptr<const IBatchBaker> m_batchBaker;
     // Owned copy of the last batched material, and that material's identity.
     CMaterial* m_lastBatchedMaterialSnapshot = nullptr;
     CMaterial* m_lastBatchedMaterial = nullptr;
@@ -439,6 +538,25 @@ protected:
 
     // Every render buffer the driver made; they remove themselves when destroyed.
     core::array<IRenderBuffer*> m_renderBuffers;
+
+    // The batch path of drawMeshBuffer.
+    void drawBatched(const boost::intrusive_ptr<CVertexStreams>& streams, const SPrimitiveStream& primitives);
+    // Whether the draw fits an empty append buffer (and the per-draw limit when one is given).
+    static bool fitsAppendBuffer(const scene::CAppendMeshBuffer& buffer, u32 vertices, u32 triangles, u32 vertexLimit);
+    // Whether the draw fits the free part of the append buffer.
+    static bool hasRoom(const scene::CAppendMeshBuffer& buffer, u32 vertices, u32 triangles);
+    // Bakes one draw into the current append buffer (mapped here when needed) with the current
+    // baker; false when nothing could be baked.
+    bool bakeIntoAppendBuffer(const boost::intrusive_ptr<CVertexStreams>& streams, const SPrimitiveStream& primitives,
+                              u32 triangles);
+    // After a flush: lays the new current buffer out again when the rotation changed the layout.
+    void rebindBatchBakerIfNeeded();
+    // Baker and batch material for the material (both released for null).
+    void selectBatchBaker(CMaterial* material, u8 technique);
+    // Destroys the snapshot of the last batched material and forgets that material.
+    void destroyBatchSnapshot();
+    // drawPrimitives with EDIF_DRAWING_MESH_BUFFER set around it.
+    bool drawPrimitivesFlagged(const boost::intrusive_ptr<CVertexStreams>& streams, const SPrimitiveStream& primitives);
 
 private:
     // The base made the global parameter manager (flag 0x20 also speaks for the texture manager).

@@ -1,10 +1,9 @@
 // The renderer table of a driver: lookups, shared instances and removal. Building is in
 // MaterialRendererBuild.cpp.
-// Not here: the batch bakers' shared cache of the scene graph and the driver's batching objects,
-// which releaseBatchBakers also empties once they exist.
 #include "video/CMaterialRendererManager.h"
 
 #include "MaterialRendererBuildState.h"
+#include "scene/CBatchBakerCache.h"
 #include "video/IShader.h"
 #include "video/IVideoDriver.h"
 
@@ -89,11 +88,15 @@ void CMaterialRendererManager::releaseUnusedMaterialInstances() {
 }
 
 void CMaterialRendererManager::releaseBatchBakers() {
-    thread::CScopedLock lock(m_mutex);
-    m_renderers.forEachInNameOrder([](u16, CMaterialRenderer* renderer, RendererTable::SNode&) {
-        for (u32 i = 0; i < renderer->getPassCount(); ++i)
-            if (IShader* shader = renderer->getPasses()[i].Shader.get()) shader->releaseBatchBaker();
-    });
+    scene::releaseSharedBatchBakers();
+    {
+        thread::CScopedLock lock(m_mutex);
+        m_renderers.forEachInNameOrder([](u16, CMaterialRenderer* renderer, RendererTable::SNode&) {
+            for (u32 i = 0; i < renderer->getPassCount(); ++i)
+                if (IShader* shader = renderer->getPasses()[i].Shader.get()) shader->releaseBatchBaker();
+        });
+    }
+    if (m_driver) m_driver->releaseBatchObjects();
 }
 
 s32 CMaterialRendererManager::getTechniqueRemapBase(u16 id) const {

@@ -1,7 +1,6 @@
 // Texture base: construction from a descriptor, the level table, the client copy, mapping,
-// sampler state and binding from any thread.
-// Not here yet: the commit draw after an upload on drivers with EDF_TEXTURE_COMMIT_BY_DRAW
-// (forceCommitTexture arrives with the driver's immediate draws); no driver sets that feature yet.
+// sampler state and binding from any thread. On drivers with EDF_TEXTURE_COMMIT_BY_DRAW an upload
+// is followed by the driver's commit draw, unless a draw or a render-target bind is under way.
 #include "video/ITexture.h"
 
 #include "video/IVideoDriver.h"
@@ -241,7 +240,11 @@ void ITexture::bind(bool discardClientData) {
     task::runOnMainThread([this, discardClientData] { bind(discardClientData); });
 }
 
-void ITexture::bindOnMainThread(bool discardClientData) { bindImpl(discardClientData); }
+void ITexture::bindOnMainThread(bool discardClientData) {
+    if (bindImpl(discardClientData) && Driver && Driver->queryFeature(EDF_TEXTURE_COMMIT_BY_DRAW) &&
+        !(Driver->getInternalFlags() & (EDIF_DRAWING_MESH_BUFFER | EDIF_BINDING_RENDER_TARGET)))
+        Driver->forceCommitTexture(this);
+}
 
 bool ITexture::regenerateOnMainThread() {
     if (LevelCount < 2 || !Driver || !Driver->queryFeature(EDF_MIPMAP_GENERATION)) return false;

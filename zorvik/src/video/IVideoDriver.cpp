@@ -1,6 +1,7 @@
 #include "video/IVideoDriver.h"
 
 #include "os.h"
+#include "scene/BatchBakers.h"
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/CMaterialRendererManager.h"
 #include "video/EPixelFormat.h"
@@ -36,6 +37,8 @@ IVideoDriver::IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMate
     m_techniqueMap.MaterialRendererManager = m_materialRendererManager;
     m_techniqueMap.TechniqueMaps = nullptr;
     m_features.set(EDF_TEXTURE_2D);
+    // Shader managers make the scene graph's shader baker unless another default is installed.
+    if (!IShaderManager::getDefaultBatchBakerFactory()) IShaderManager::setDefaultBatchBakerFactory(&createShaderBatchBaker);
     if (m_shaderManager) m_shaderManager->setDriver(this);
     if (!m_materialRendererManager) {
         m_materialRendererManager = new CMaterialRendererManager(this);
@@ -76,9 +79,14 @@ IVideoDriver::IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMate
 }
 
 // Then members go in reverse order of declaration: render buffers (storage only), the
-// texture-commit objects, the shader manager, the render targets, the temporary pool, the
-// immediate buffers and stream sets, the default light, the strings.
+// texture-commit objects, the append buffers, the shader manager, the render targets, the
+// temporary pool, the immediate buffers and stream sets, the default light, the strings.
 IVideoDriver::~IVideoDriver() {
+    // Batching objects go while the managers their materials report to still exist.
+    destroyBatchSnapshot();
+    m_batchMaterial.reset();
+    m_batchBaker.reset();
+    for (auto& buffer : m_appendBuffers) buffer->unmap();
     if (m_internalFlags & EDIF_OWNS_RENDERER_MANAGER) {
         delete m_materialRendererManager;
         m_materialRendererManager = nullptr;
@@ -358,11 +366,6 @@ void IVideoDriver::setOption(u32 bits, bool on) {
     }
     if (bits & EDO_BATCHING) flushBatch();
     m_options &= ~bits;
-}
-
-bool IVideoDriver::flushBatch() {
-    // Nothing is pending while the driver has no current append buffer.
-    return true;
 }
 
 u32 IVideoDriver::getPrimitiveCountDrawn(u32 mode) const {

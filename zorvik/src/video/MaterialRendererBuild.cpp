@@ -106,6 +106,11 @@ SMaterialRendererBuildState* CMaterialRendererManager::getBuildState() const {
 
 bool CMaterialRendererManager::isBuilding() const { return getBuildState() != nullptr; }
 
+u32 CMaterialRendererManager::getOpenPassCount() const {
+    const SMaterialRendererBuildState* state = getBuildState();
+    return state && state->TechniqueOpen ? static_cast<u32>(state->OpenPasses.size()) : 0;
+}
+
 void CMaterialRendererManager::freeBuildState(SMaterialRendererBuildState* state) {
     state->~SMaterialRendererBuildState();
     detail::releaseScratch(state);

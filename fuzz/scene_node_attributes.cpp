@@ -1,0 +1,87 @@
+// Attribute blocks read from arbitrary XML into a scene node and a scene manager, which then
+// animate, compute their world boxes, cull against a camera and write their attributes again.
+#include "CAttributes.h"
+#include "CAttributesXMLReader.h"
+#include "IReadFile.h"
+#include "IXMLReader.h"
+#include "scene/CEmptySceneNode.h"
+#include "scene/CSceneManager.h"
+#include "scene/ICameraSceneNode.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace zorvik;
+using namespace zorvik::scene;
+
+namespace {
+
+class FuzzCamera : public ICameraSceneNode {
+public:
+    FuzzCamera()
+        : ICameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 0.f),
+                           core::vector3df(1.f, 1.f, 1.f)) {
+        Frustum.setFrom(core::matrix4());
+    }
+    void render(void*) override {}
+    const core::aabbox3df& getBoundingBox() const override { return Frustum.BoundingBox; }
+    const SViewFrustum* getViewFrustum() const override { return &Frustum; }
+    bool OnEvent(const SEvent&) override { return false; }
+    SViewFrustum Frustum;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16)) return 0;
+    io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), "fuzz.xml", false);
+    if (!file) return 0;
+    io::IXMLReader* reader = io::createXMLReader(file);
+    file->drop();
+    if (!reader) return 0;
+    io::CAttributes* in = new io::CAttributes(nullptr);
+    io::CAttributesXMLReader(reader, false, nullptr).read(in);
+    reader->drop();
+    while (!in->getGroupName().empty()) in->endGroup();
+
+    io::SAttributeOptions editor;
+    editor.Flags = 2;
+    CSceneManager* smgr = new CSceneManager(nullptr, nullptr);
+    FuzzCamera* camera = new FuzzCamera();
+    smgr->Root->addChild(camera);
+    smgr->setActiveCamera(camera);
+    camera->drop();
+
+    CEmptySceneNode* parent = new CEmptySceneNode();
+    CEmptySceneNode* child = new CEmptySceneNode();
+    smgr->Root->addChild(parent);
+    parent->addChild(child);
+    parent->deserializeAttributes(in, &editor);
+    child->deserializeAttributes(in, nullptr);
+    smgr->Root->deserializeAttributes(in);
+    smgr->Root->onAnimate(16);
+    for (CEmptySceneNode* n : {parent, child}) {
+        const s32 mode = n->getAutomaticCulling();
+        for (s32 m : {mode, static_cast<s32>(EAC_BOX), static_cast<s32>(EAC_FRUSTUM_BOX),
+                      static_cast<s32>(EAC_BOX_THREE_PLANES)}) {
+            n->setAutomaticCulling(m);
+            (void)smgr->isCulled(n);
+        }
+        core::matrix4 m = n->getAbsoluteTransformation();
+        n->setAbsoluteTransformation(m);
+        n->setRelativeTransformation(n->getRelativeTransformation());
+    }
+    ISceneNode* copy = parent->clone();
+
+    io::CAttributes* out = new io::CAttributes(nullptr);
+    parent->serializeAttributes(out, &editor);
+    child->serializeAttributes(out, nullptr);
+    smgr->Root->serializeAttributes(out);
+    out->drop();
+    parent->drop();
+    child->drop();
+    if (copy) copy->drop();
+    smgr->drop();
+    in->drop();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Writes scene node and scene manager attribute blocks as the engine writes them, plus a few
+// hand-made variants: nodeattrseeds <corpus dir>
+#include "CAttributes.h"
+#include "CAttributesXMLWriter.h"
+#include "IWriteFile.h"
+#include "IXMLWriter.h"
+#include "scene/CEmptySceneNode.h"
+#include "scene/CSceneManager.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace zorvik;
+using namespace zorvik::scene;
+
+namespace {
+
+bool writeContainer(io::IAttributes* attributes, const std::filesystem::path& path) {
+    io::IWriteFile* file = io::createWriteFile(path.string().c_str(), false);
+    if (!file) return false;
+    io::IXMLWriter* writer = io::createXMLWriter(file);
+    file->drop();
+    io::CAttributesXMLWriter(writer, true, nullptr).write(attributes);
+    writer->drop();
+    return true;
+}
+
+const char* const kHandMade[] = {
+    // Euler angles in degrees instead of a quaternion, a culling name outside the list.
+    "<attributes><string name=\"Name\" value=\"n\"/><vector3d name=\"Rotation\" value=\"0, 90, 1e39\"/>"
+    "<enum name=\"AutomaticCulling\" value=\"sphere\"/><vector3d name=\"Scale\" value=\"0, 0, 0\"/></attributes>",
+    // Kinds other than the expected ones under the node's names.
+    "<attributes><int name=\"Name\" value=\"3\"/><string name=\"Position\" value=\"x\"/>"
+    "<float name=\"Rotation\" value=\"nan\"/><string name=\"AutomaticCulling\" value=\"box\"/>"
+    "<colorf name=\"AmbientLight\" value=\"1, 2, 3\"/></attributes>",
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: nodeattrseeds <corpus dir>\n");
+        return 1;
+    }
+    const std::filesystem::path dir(argv[1]);
+    std::filesystem::create_directories(dir);
+
+    io::SAttributeOptions editor;
+    editor.Flags = 2;
+    int n = 0;
+    for (s32 mode : {EAC_OFF, EAC_BOX, EAC_FRUSTUM_BOX, EAC_BOX_THREE_PLANES}) {
+        CEmptySceneNode* node = new CEmptySceneNode(n);
+        node->setName("node");
+        node->setPosition(core::vector3df(1.f, -2.f, 3.5f));
+        node->setRotation(core::quaternion(0.f, 0.70710677f, 0.f, 0.70710677f));
+        node->setScale(core::vector3df(2.f, 1.f, 0.5f));
+        node->setAutomaticCulling(mode);
+        node->setDebugObject(mode == EAC_BOX);
+        node->setCameraOffset(1.25f);
+        node->setRenderingLayer(mode);
+        io::CAttributes* a = new io::CAttributes(nullptr);
+        node->serializeAttributes(a, (n % 2) ? &editor : nullptr);
+        if (!writeContainer(a, dir / ("node" + std::to_string(n++) + ".xml"))) return 1;
+        a->drop();
+        node->drop();
+    }
+
+    CSceneManager* smgr = new CSceneManager(nullptr, nullptr);
+    smgr->Root->setName("scene");
+    smgr->AmbientLight = video::SColorf(0.2f, 0.3f, 0.4f, 1.f);
+    io::CAttributes* a = new io::CAttributes(nullptr);
+    smgr->serializeAttributes(a);
+    const bool ok = writeContainer(a, dir / "manager.xml");
+    a->drop();
+    smgr->drop();
+    if (!ok) return 1;
+
+    int h = 0;
+    for (const char* text : kHandMade) std::ofstream(dir / ("handmade" + std::to_string(h++) + ".xml")) << text;
+    return 0;
+}
