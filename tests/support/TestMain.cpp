@@ -1,6 +1,8 @@
 // Entry of every test executable, with the sanitizer settings the suites rely on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 extern "C" {
 // Allocation failure is part of what the tests check, so it must return null.
 const char* __asan_default_options() { return "allocator_may_return_null=1:detect_leaks=1"; }
@@ -14,6 +16,9 @@ const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    // Mesa's software rasteriser draws on the calling thread: fewer threads for
+    // the leak checker to stop, and the same results on every machine.
+    setenv("LP_NUM_THREADS", "0", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
