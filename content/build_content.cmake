@@ -1,6 +1,7 @@
 # Builds the sample content folder:
 #   <out>/data/file000000.dat + file*.dat   the indexed data files
-#   (the six texture archives are zipped and indexed with them)
+#   (the six texture archives are zipped and indexed with them, and the effect
+#   files compiled from content/effects)
 # Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -13,6 +14,15 @@ foreach(a ${archives})
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "zipping ${name} failed")
     endif()
+  endif()
+endforeach()
+# Effect files (DefaultEffects.bdae, ShadowVolume.bdae, ...) from their JSON + GLSL sources.
+file(GLOB effect_sources ${SRC}/effects/*.json)
+foreach(e ${effect_sources})
+  get_filename_component(name ${e} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} effects ${e} ${STAGE}/${name}.bdae RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the effects of ${name} failed")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${OUT}/data)

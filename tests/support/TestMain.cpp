@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     // Mesa's software rasteriser draws on the calling thread: fewer threads for
     // the leak checker to stop, and the same results on every machine.
     setenv("LP_NUM_THREADS", "0", 0);
+    // The engine targets OpenGL ES 2.0; Mesa would otherwise hand out 3.2, and its
+    // driver (kept loaded for the process) reads the setting only once.
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

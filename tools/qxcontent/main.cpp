@@ -2,16 +2,24 @@
 //   qxcontent index [--key N] <srcdir> <outdir>   data files under stored names and file000000.dat
 //   qxcontent zip [--store] <srcdir> <out.zip>     a zip archive (deflated members unless --store)
 //   qxcontent pak <srcdir> <out.pak>               a PAK archive
-//   qxcontent seeds <kind> <corpusdir>             a fuzz seed corpus (zip, pak, file_index)
+//   qxcontent seeds <kind> <corpusdir>             a fuzz seed corpus (zip, pak, file_index, bdae)
+//   qxcontent effects <source.json> <out.bdae>     a scene file of effects from JSON + GLSL sources
+//   qxcontent dump <file.bdae>                     a scene file as canonical text
 #include "ArchiveSeeds.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "ZipBuilder.h"
+#include "scene/EffectCompiler.h"
+#include "scene/SceneFileDump.h"
+#include "scene/SceneFileWriter.h"
+#include "scene/SceneSeeds.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +30,9 @@ int usage() {
                  "usage: qxcontent index [--key N] <srcdir> <outdir>\n"
                  "       qxcontent zip [--store] <srcdir> <out.zip>\n"
                  "       qxcontent pak <srcdir> <out.pak>\n"
-                 "       qxcontent seeds <zip|pak|file_index> <corpusdir>\n");
+                 "       qxcontent seeds <zip|pak|file_index|bdae> <corpusdir>\n"
+                 "       qxcontent effects <source.json> <out.bdae>\n"
+                 "       qxcontent dump <file.bdae>\n");
     return 2;
 }
 
@@ -73,7 +83,32 @@ int runSeeds(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::create_directories(args[1], ec);
     std::string error;
+    if (args[0] == "bdae") {
+        if (!qxtools::scene::writeSceneFileSeeds(args[1], &error)) return failed(error);
+        return 0;
+    }
     if (!qxtools::writeArchiveSeeds(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+int runEffects(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    qxtools::scene::SceneFileWriter writer;
+    std::string error;
+    if (!qxtools::scene::compileEffectFile(args[0], writer, &error) || !writer.writeFile(args[1], &error))
+        return failed(error);
+    return 0;
+}
+
+int runDump(const std::vector<std::string>& args) {
+    if (args.size() != 1) return usage();
+    std::ifstream in(args[0], std::ios::binary);
+    if (!in) return failed("cannot read " + args[0]);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string text, error;
+    if (!qxtools::scene::dumpSceneFile(bytes.str(), text, &error)) return failed(args[0] + ": " + error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 
@@ -87,5 +122,7 @@ int main(int argc, char** argv) {
     if (command == "zip") return runZip(args);
     if (command == "pak") return runPak(args);
     if (command == "seeds") return runSeeds(args);
+    if (command == "effects") return runEffects(args);
+    if (command == "dump") return runDump(args);
     return usage();
 }

@@ -35,7 +35,7 @@ struct SRenderState {
     // depth write on, back faces with culling off, lines, shade mode 1, counter-clockwise.
     static constexpr u32 PinkFlags = 0x01851801;
     // Flags of a default-constructed state: as the pink pass but filled and culling back faces.
-    static constexpr u32 DefaultFlags = 0x01241801;
+    static constexpr u32 DefaultFlags = 0x01A41801;
 
     u32 Flags = DefaultFlags;
     SColor BlendColor;

@@ -1,0 +1,8 @@
+// Shadow volume geometry: position only.
+attribute highp vec4 Vertex;
+uniform highp mat4 WorldViewProjectionMatrix;
+
+void main()
+{
+    gl_Position = WorldViewProjectionMatrix * Vertex;
+}

@@ -1,0 +1,27 @@
+// Position, vertex colour and two sets of texture coordinates, each transformed by its texture
+// matrix unless NO_TEXTURE_MATRIX.
+attribute highp vec4 Vertex;
+attribute lowp vec4 Color;
+attribute mediump vec2 TexCoord0;
+attribute mediump vec2 TexCoord1;
+uniform highp mat4 WorldViewProjectionMatrix;
+#ifndef NO_TEXTURE_MATRIX
+uniform mediump mat4 TextureMatrix0;
+uniform mediump mat4 TextureMatrix1;
+#endif
+varying lowp vec4 vColor;
+varying mediump vec2 vTexCoord0;
+varying mediump vec2 vTexCoord1;
+
+void main()
+{
+    vColor = Color;
+#ifdef NO_TEXTURE_MATRIX
+    vTexCoord0 = TexCoord0;
+    vTexCoord1 = TexCoord1;
+#else
+    vTexCoord0 = (TextureMatrix0 * vec4(TexCoord0, 0.0, 1.0)).xy;
+    vTexCoord1 = (TextureMatrix1 * vec4(TexCoord1, 0.0, 1.0)).xy;
+#endif
+    gl_Position = WorldViewProjectionMatrix * Vertex;
+}

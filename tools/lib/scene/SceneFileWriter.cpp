@@ -1,0 +1,79 @@
+#include "scene/SceneFileWriter.h"
+
+#include "collada/SceneFileFormat.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace qxtools::scene {
+
+namespace {
+
+void putWord(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+SceneFileWriter::SceneFileWriter() : m_document(Json::objectValue) {
+    m_document["asset"]["generator"] = "qxcontent";
+}
+
+Json::Value SceneFileWriter::addBinary(const void* data, size_t size, size_t alignment) {
+    const std::string blob(static_cast<const char*>(data), size);
+    size_t offset;
+    const auto found = m_blobs.find(blob);
+    if (found != m_blobs.end()) {
+        offset = found->second;
+    } else {
+        if (alignment > 1) m_binary.resize((m_binary.size() + alignment - 1) / alignment * alignment, '\0');
+        offset = m_binary.size();
+        m_binary += blob;
+        m_blobs.emplace(blob, offset);
+    }
+    Json::Value range(Json::objectValue);
+    range["offset"] = static_cast<Json::UInt>(offset);
+    range["length"] = static_cast<Json::UInt>(size);
+    return range;
+}
+
+std::string sceneJsonText(const Json::Value& document) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, document);
+}
+
+std::string buildSceneContainer(const std::string& json, const std::string& binary, uint32_t version) {
+    std::string out(zorvik::collada::kSceneFileMagic, 4);
+    putWord(out, version);
+    putWord(out, static_cast<uint32_t>(json.size()));
+    putWord(out, static_cast<uint32_t>(binary.size()));
+    out += json;
+    const size_t align = zorvik::collada::kSceneFileChunkAlignment;
+    out.resize((out.size() + align - 1) / align * align, '\0');
+    out += binary;
+    return out;
+}
+
+std::string SceneFileWriter::finish() const {
+    return buildSceneContainer(sceneJsonText(m_document), m_binary, zorvik::collada::kSceneFileVersion);
+}
+
+bool SceneFileWriter::writeFile(const std::string& path, std::string* error) const {
+    const std::string bytes = finish();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace qxtools::scene
