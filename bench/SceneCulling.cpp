@@ -4,7 +4,7 @@
 #include "CMatrix4.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/CSceneManager.h"
-#include "scene/ICameraSceneNode.h"
+#include "scene/CCameraSceneNode.h"
 #include "scene/SViewFrustum.h"
 
 #include <benchmark/benchmark.h>
@@ -18,11 +18,10 @@ using namespace zorvik::scene;
 
 namespace {
 
-class BenchCamera : public ICameraSceneNode {
+class BenchCamera : public CCameraSceneNode {
 public:
     BenchCamera()
-        : ICameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 0.f),
-                           core::vector3df(1.f, 1.f, 1.f)) {}
+        : CCameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 1.f)) {}
     void render(void*) override {}
     const core::aabbox3df& getBoundingBox() const override { return Frustum.BoundingBox; }
     const SViewFrustum* getViewFrustum() const override { return &Frustum; }

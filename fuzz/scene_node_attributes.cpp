@@ -6,7 +6,7 @@
 #include "IXMLReader.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/CSceneManager.h"
-#include "scene/ICameraSceneNode.h"
+#include "scene/CCameraSceneNode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +16,10 @@ using namespace zorvik::scene;
 
 namespace {
 
-class FuzzCamera : public ICameraSceneNode {
+class FuzzCamera : public CCameraSceneNode {
 public:
     FuzzCamera()
-        : ICameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 0.f),
-                           core::vector3df(1.f, 1.f, 1.f)) {
+        : CCameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 1.f)) {
         Frustum.setFrom(core::matrix4());
     }
     void render(void*) override {}

@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
     // The engine targets OpenGL ES 2.0; Mesa would otherwise hand out 3.2, and its
     // driver (kept loaded for the process) reads the setting only once.
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    // No shader disk cache and no GL worker thread: nothing written under $HOME,
+    // and no Mesa thread running while the leak checker stops the process.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("mesa_glthread", "false", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -47,7 +47,23 @@ public:
 class TestMesh : public IAnimatedMesh {
 public:
     explicit TestMesh(std::string origin) : Origin(std::move(origin)) {}
+    // An empty mesh of one frame.
+    boost::intrusive_ptr<IMesh> clone() override { return nullptr; }
+    u32 getMeshBufferCount() const override { return 0; }
+    boost::intrusive_ptr<IMeshBuffer> getMeshBuffer(u32) const override { return nullptr; }
+    boost::intrusive_ptr<video::CMaterial> getMaterial(u32) const override { return nullptr; }
+    boost::intrusive_ptr<video::CMaterialVertexAttributeMap> getMaterialVertexAttributeMap(u32) const override {
+        return nullptr;
+    }
+    void setMaterial(u32, const boost::intrusive_ptr<video::CMaterial>&,
+                     const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>&) override {}
+    const core::aabbox3df& getBoundingBox() const override { return Box; }
+    void setBoundingBox(const core::aabbox3df& box) override { Box = box; }
+    u32 getFrameCount() const override { return 1; }
+    boost::intrusive_ptr<IMesh> getMesh(s32, s32, s32, s32) override { return this; }
+    s32 getMeshType() const override { return 0; }
     std::string Origin;
+    core::aabbox3df Box;
 };
 
 class TestMeshCache : public IMeshCache {

@@ -1,7 +1,7 @@
 // Small node, animator and camera classes for the scene graph tests.
 #pragma once
 
-#include "scene/ICameraSceneNode.h"
+#include "scene/CCameraSceneNode.h"
 #include "scene/ISceneNode.h"
 #include "scene/ISceneNodeAnimator.h"
 #include "scene/SViewFrustum.h"
@@ -108,11 +108,10 @@ public:
 };
 
 // A camera whose frustum is set by the test; events go to the first accepting animator.
-class TestCamera : public ICameraSceneNode {
+class TestCamera : public CCameraSceneNode {
 public:
     TestCamera()
-        : ICameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 0.f),
-                           core::vector3df(1.f, 1.f, 1.f)) {}
+        : CCameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 1.f)) {}
 
     void render(void*) override {}
     const core::aabbox3df& getBoundingBox() const override { return Frustum.BoundingBox; }

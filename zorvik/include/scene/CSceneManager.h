@@ -1,9 +1,10 @@
 // The scene manager: owns the node tree's root, the active camera, the node and animator
 // factories, the mesh loaders and cache, named parameters and the frame statistics; answers
-// searches, makes the culling test and removes nodes queued for deletion.
+// searches, makes the culling test and removes nodes queued for deletion. Each frame it animates
+// the tree, lets the visible nodes register into per-pass render lists, sorts the lists and draws
+// them through the video driver.
 //
-// Not here yet, each arriving with its own part of the engine: the render lists, registration
-// walks, frame and animation step (with the render passes); the collision manager; the spatial
+// Not here yet, each arriving with its own part of the engine: the collision manager; the spatial
 // clustering driver and scene baking; the built-in ".bdae" mesh loader, node and animator
 // factories and a mesh cache of its own when none is given; the scene files; the release of the
 // particle systems' shared buffers at destruction.
@@ -11,10 +12,15 @@
 
 #include "CAttributes.h"
 #include "aabbox3d.h"
+#include "scene/ENodePass.h"
 #include "scene/IAnimatedMesh.h"
 #include "scene/ISceneManager.h"
 #include "scene/ISceneNode.h"
+#include "scene/IViewPass.h"
+#include "video/CMaterial.h"
 #include "video/SColor.h"
+
+#include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -33,7 +39,6 @@ class IVideoDriver;
 
 namespace zorvik::scene {
 
-class ICameraSceneNode;
 class IMeshCache;
 class IMeshLoader;
 class ISceneNodeAnimatorFactory;
@@ -41,6 +46,72 @@ class ISceneNodeFactory;
 
 class CSceneManager : public ISceneManager {
 public:
+    // Render-list entries. Nodes are not counted: an entry lives one frame at most.
+    struct SUnsortedNodeEntry {
+        ISceneNode* Node = nullptr;
+        void* RenderData = nullptr;
+
+        SUnsortedNodeEntry() = default;
+        SUnsortedNodeEntry(ISceneNode* node, void* renderData) : Node(node), RenderData(renderData) {}
+    };
+
+    // Ordered by the render data as an unsigned value.
+    struct SRenderDataSortNodeEntry {
+        ISceneNode* Node = nullptr;
+        void* RenderData = nullptr;
+
+        SRenderDataSortNodeEntry() = default;
+        SRenderDataSortNodeEntry(ISceneNode* node, void* renderData) : Node(node), RenderData(renderData) {}
+        bool operator<(const SRenderDataSortNodeEntry& o) const {
+            return reinterpret_cast<uintptr_t>(RenderData) < reinterpret_cast<uintptr_t>(o.RenderData);
+        }
+    };
+
+    // Nearest first.
+    struct SDistanceNodeEntry {
+        ISceneNode* Node = nullptr;
+        void* RenderData = nullptr;
+        f64 Distance = 0.0;
+
+        SDistanceNodeEntry() = default;
+        SDistanceNodeEntry(ISceneNode* node, void* renderData, f64 distance)
+            : Node(node), RenderData(renderData), Distance(distance) {}
+        bool operator<(const SDistanceNodeEntry& o) const { return Distance < o.Distance; }
+    };
+
+    // Higher layers first; on one layer entries without material first, then by material order.
+    struct SDefaultNodeEntry {
+        ISceneNode* Node = nullptr;
+        void* RenderData = nullptr;
+        boost::intrusive_ptr<video::CMaterial> Material;
+        s32 Layer = 0;
+
+        SDefaultNodeEntry() = default;
+        // A layer of NodeRenderingLayer takes the node's own rendering layer.
+        SDefaultNodeEntry(ISceneNode* node, const boost::intrusive_ptr<video::CMaterial>& material, void* renderData,
+                          s32 layer);
+        bool operator<(const SDefaultNodeEntry& o) const;
+    };
+
+    // Higher layers first; on one layer farther first, then as the default entries.
+    struct STransparentNodeEntry : SDefaultNodeEntry {
+        f32 Distance = 0.f;
+
+        STransparentNodeEntry() = default;
+        STransparentNodeEntry(ISceneNode* node, const boost::intrusive_ptr<video::CMaterial>& material,
+                              void* renderData, s32 layer, f32 distance)
+            : SDefaultNodeEntry(node, material, renderData, layer), Distance(distance) {}
+        bool operator<(const STransparentNodeEntry& o) const;
+    };
+
+    // The entry being drawn or the one drawn next; the layer is 0 outside the solid and
+    // transparent lists.
+    struct SRenderEntry {
+        ISceneNode* Node = nullptr;
+        void* RenderData = nullptr;
+        s32 Layer = 0;
+    };
+
     // The driver, cursor control and GUI environment may be null; references are taken on
     // everything given.
     CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fileSystem, gui::ICursorControl* cursorControl = nullptr,
@@ -65,6 +136,56 @@ public:
     ISceneNode* addSceneNode(const c8* typeName, ISceneNode* parent = nullptr) override;
     CSceneManager* createNewSceneManager(bool cloneContent = false) override;
     ISceneNode* getRootSceneNode() const override { return Root; }
+
+    // Appends one render entry for the pass (E_NODE_PASS); false for a pass outside 0 to 8 and
+    // for a camera already registered this frame. sortPosition (transparent entries) replaces
+    // the node's position when given.
+    virtual bool registerNodeForRendering(ISceneNode* node, const boost::intrusive_ptr<video::CMaterial>& material,
+                                          void* renderData, s32 pass, const core::vector3df* sortPosition = nullptr,
+                                          s32 layer = NodeRenderingLayer);
+    // Pre-order walk of the subtree (the scene root when null): visible, unculled nodes register
+    // and, when their registration returns true, their children are walked.
+    virtual void registerSceneNodes(ISceneNode* root = nullptr);
+    virtual void registerSceneNodes(const core::array<ISceneNode*>& roots);
+    virtual void registerSceneNodesUnculled(ISceneNode* root = nullptr);
+    virtual void registerSceneNodesUnculled(const core::array<ISceneNode*>& roots);
+    // One frame: begin, camera, registration walk, view passes, pass lists, statistics. The
+    // vector form draws with CurrentDriver, the single-root form with Driver.
+    virtual void drawAll(const core::array<ISceneNode*>& roots);
+    virtual void drawAll(ISceneNode* root = nullptr);
+    // Frame steps.
+    virtual void beginRender(video::IVideoDriver* driver);
+    virtual void updateCameraPosition();
+    virtual void renderPasses(video::IVideoDriver* driver);
+    virtual void renderViewPasses();
+    // Advances SceneTime (a delta of AnimateFromTimer takes the timer's time) and walks the tree
+    // with onAnimate, or with onPostAnimate when postAnimate is set.
+    virtual void animate(f32 timeDelta, bool postAnimate = false);
+
+    // The node drawn after the current one, with its render data and layer.
+    ISceneNode* getNextRenderEntry(void** renderData = nullptr, s32* layer = nullptr) const;
+
+    // List walkers: set the current pass, draw each entry's node with its render data (skipping
+    // culled nodes when cull is set) while the current/next window moves along, then empty the
+    // list (keeping its storage) when clear is set.
+    void renderNodeList(s32 pass, core::array<SUnsortedNodeEntry>& list, bool clear, bool cull);
+    void renderEntryList(s32 pass, core::array<SDistanceNodeEntry>& list, bool clear, bool cull);
+    void renderDefaultList(s32 pass, core::array<SDefaultNodeEntry>& list, bool clear, bool cull);
+    void renderTransparentList(s32 pass, core::array<STransparentNodeEntry>& list, bool clear, bool cull);
+    void renderRenderDataList(s32 pass, core::array<SRenderDataSortNodeEntry>& list, bool clear, bool cull);
+
+    // View passes are drawn in the order added; clear drops them.
+    void addViewPass(IViewPass* pass);
+    // Empties every render list (storage kept) and the entry window.
+    void clearRenderLists();
+
+    // Whether the material's current technique blends in its first pass (null: no).
+    static bool isTransparent(video::CMaterial* material);
+
+    // The time delta of animate that reads the engine timer instead.
+    static constexpr f32 AnimateFromTimer = -123456.0f;
+    // Driver option set from the "Allow_ZWrite_On_Transparent" parameter each frame.
+    static constexpr u32 AllowZWriteOnTransparentOption = 0x80;
 
     // Grabs the new camera and drops the old one when they differ.
     void setActiveCamera(ICameraSceneNode* camera);
@@ -109,6 +230,18 @@ public:
     core::array<boost::intrusive_ptr<ISceneNodeFactory>> NodeFactories;
     // Tried from the first to the last.
     core::array<boost::intrusive_ptr<ISceneNodeAnimatorFactory>> AnimatorFactories;
+    // Render lists, one per pass kind; cleared after drawing with their storage kept.
+    core::array<SUnsortedNodeEntry> ViewPassEntries;
+    core::array<SUnsortedNodeEntry> CameraEntries;
+    core::array<SDistanceNodeEntry> LightEntries;
+    core::array<SRenderDataSortNodeEntry> ShadowEntries;
+    core::array<SRenderDataSortNodeEntry> PostShadowEntries;
+    core::array<SUnsortedNodeEntry> SkyEntries;
+    core::array<SDefaultNodeEntry> SolidEntries;
+    core::array<STransparentNodeEntry> TransparentEntries;
+    core::array<boost::intrusive_ptr<IViewPass>> ViewPasses;
+    SRenderEntry CurrentEntry;
+    SRenderEntry NextEntry;
     ICameraSceneNode* ActiveCamera = nullptr;
     core::vector3df CameraPosition;
     video::SColor ShadowColors[4];
@@ -116,7 +249,9 @@ public:
     // Named settings and the frame statistics.
     io::CAttributes Parameters;
     IMeshCache* MeshCache = nullptr;
-    s32 CurrentRenderPass = 9;
+    s32 CurrentRenderPass = ENP_COUNT;
+    // Milliseconds, advanced by animate.
+    f32 SceneTime = 0.f;
     core::stringw SceneElementName;
     core::stringw NodeElementName;
     core::stringw TypeAttributeName;
@@ -134,6 +269,12 @@ private:
 
     // The culling test proper, counting, for a world box.
     bool testBox(const core::aabbox3df& box, s32 mode);
+    // The registration walk of one subtree.
+    void registerSubtree(ISceneNode* root, bool cull);
+    // The walk shared by the list walkers.
+    template <class Entry>
+    void walkList(s32 pass, core::array<Entry>& list, bool clear, bool cull);
+    void drawFrame(video::IVideoDriver* driver, const core::array<ISceneNode*>* roots, ISceneNode* root);
 };
 
 } // namespace zorvik::scene

@@ -14,6 +14,9 @@ public:
     virtual void addMesh(const c8* fileName, IAnimatedMesh* mesh) = 0;
     // The mesh stored under the lower-cased name, or null; no reference is taken.
     virtual IAnimatedMesh* findMesh(const c8* fileName) = 0;
+    // The name under which the mesh (or the animated mesh it was taken from) is stored; null when
+    // the cache does not hold it.
+    virtual const c8* getMeshName(const IMesh* /*mesh*/) const { return nullptr; }
 };
 
 } // namespace zorvik::scene

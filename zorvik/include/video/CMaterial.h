@@ -138,6 +138,9 @@ public:
     bool isTechniqueStateEqual(u8 technique, CMaterial& other, u8 otherTechnique);
     // A strict order of technique states over the first passCount passes.
     bool isTechniqueStateLess(u8 technique, u8 passCount, const CMaterial& other, u8 otherTechnique) const;
+    // The draw order of two materials in the scene's sorted lists, each at its effective technique:
+    // sort keys, then the techniques' pass counts (fewer first), then the technique states.
+    static bool isRenderOrderLess(CMaterial& a, CMaterial& b);
     // False for different array sizes or value types; otherwise whether every element is equal.
     bool isParameterEqual(u16 parameter, const CMaterial& other, u16 otherParameter) const;
     // Copies min(both array sizes) elements through the source's typed getter and this one's setter

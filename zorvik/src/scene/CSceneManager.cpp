@@ -44,6 +44,9 @@ CSceneManager::~CSceneManager() {
     // Nodes released from here on, and nodes that outlive the manager, no longer reach it.
     m_link->Manager = nullptr;
     clearDeletionList();
+    // Entries of an unfinished frame and the view passes go while the driver still exists.
+    clearRenderLists();
+    ViewPasses.clear();
 
     if (CursorControl) CursorControl->drop();
     CursorControl = nullptr;
@@ -225,7 +228,12 @@ void CSceneManager::clearDeletionList() {
 
 // ---- tree ----
 
-void CSceneManager::clear() { Root->removeAll(); }
+void CSceneManager::clear() {
+    Root->removeAll();
+    ViewPasses.clear();
+    // Nothing the view passes would have drawn outlives the nodes.
+    ViewPassEntries.clear();
+}
 
 ISceneNode* CSceneManager::addSceneNode(const c8* typeName, ISceneNode* parent) {
     if (!parent) parent = Root;

@@ -2,12 +2,13 @@
 // declarations and bindings, the automatic binding of shader parameters by semantic, and the
 // completion, layout and registration of the renderer, with the pink wireframe fallback.
 //
-// Not here: the pink shaders of the GLSL and fixed-function drivers (their shader managers make
-// them); until those exist only the null driver family gets a pink pass.
+// Not here: the pink shader of the fixed-function driver (its shader manager makes it); until that
+// exists the fixed-function family gets no pink pass.
 #include "video/CMaterialRendererManager.h"
 
 #include "MaterialRendererBuildState.h"
 #include "os.h"
+#include "video/CGLSLShaderManager.h"
 #include "video/CGenericShaderManager.h"
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/EDriverTypes.h"
@@ -245,7 +246,10 @@ boost::intrusive_ptr<IShader> CMaterialRendererManager::createPinkShader() {
     if (!m_driver) return nullptr;
     const u32 type = m_driver->getDriverType();
     if (type & EDT_FIXED_FUNCTION_FAMILY) return nullptr; // made by the fixed-function shader manager
-    if (type & EDT_GLSL_FAMILY) return nullptr;           // made by the GLSL shader manager
+    if (type & EDT_GLSL_FAMILY) {
+        auto* glsl = dynamic_cast<CGLSLShaderManager*>(m_driver->getShaderManager());
+        return glsl ? glsl->createPinkShader() : nullptr;
+    }
     if (type != EDT_NULL) return nullptr;
     auto* generic = dynamic_cast<CGenericShaderManager*>(m_driver->getShaderManager());
     if (!generic) return nullptr;

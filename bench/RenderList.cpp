@@ -1,0 +1,160 @@
+// Render-list build and sort: 2k to 20k entries registered into the solid, transparent, light and
+// shadow lists (seeded layers, materials, positions), then sorted and walked by the scene
+// manager's passes with nodes that draw nothing. After warm-up frames a frame must not allocate:
+// the "allocs" counter counts the engine heap allocations of the measured frames (malloc is
+// wrapped at link time), and a frame that allocates fails the benchmark.
+#include "scene/CSceneManager.h"
+#include "video/CMaterialRendererManager.h"
+#include "video/CNullDriver.h"
+#include "video/IShader.h"
+#include "zorvikCleanup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+extern "C" void* __real_malloc(std::size_t size);
+
+namespace {
+std::atomic<zorvik::u64> g_mallocs{0};
+}
+
+extern "C" void* __wrap_malloc(std::size_t size) {
+    g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __real_malloc(size);
+}
+
+using namespace zorvik;
+using namespace zorvik::scene;
+using namespace zorvik::video;
+
+namespace {
+
+class CBenchShader : public IShader {
+public:
+    CBenchShader(IVideoDriver* driver, const c8* name) : IShader(0, name, driver) {
+        allocateBlock(1, 1, 0);
+        m_vertexAttributes[0].Attribute = EVA_POSITION;
+        m_vertexAttributes[0].Location = 0;
+        setVertexAttributeMask(1u << EVA_POSITION);
+        SShaderParameter& tint = *getParameter(0, 0);
+        tint.Name = core::SSharedString("Tint");
+        tint.Semantic = ESPT_CONSTANT;
+        tint.ValueType = ESPVT_FLOAT4;
+    }
+    void releaseResources() override {}
+};
+
+// Draws nothing; its render data is its secondary sort key.
+class CBenchNode : public ISceneNode {
+public:
+    explicit CBenchNode(const core::vector3df& position)
+        : ISceneNode(-1, position, core::quaternion(0.f, 0.f, 0.f, 1.f), core::vector3df(1.f, 1.f, 1.f)) {}
+    void render(void*) override { ++Rendered; }
+    s32 getRenderDataSortKey(void* data) const override { return static_cast<s32>(reinterpret_cast<intptr_t>(data)); }
+    const core::aabbox3df& getBoundingBox() const override { return Box; }
+    core::aabbox3df Box;
+    static inline u64 Rendered = 0;
+};
+
+struct SEntry {
+    CBenchNode* Node;
+    s32 Pass;
+    u32 Material;
+    void* Data;
+    s32 Layer;
+};
+
+boost::intrusive_ptr<CMaterialRenderer> makeRenderer(IVideoDriver* driver, const c8* name, bool blend) {
+    boost::intrusive_ptr<IShader> shader(new CBenchShader(driver, name), false);
+    driver->getShaderManager()->addShader(shader);
+    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
+    renderers.beginMaterialRenderer(name, true);
+    renderers.beginTechnique(nullptr, false);
+    SRenderState state;
+    state.setBlendEnable(blend);
+    renderers.addRenderPass(shader, state);
+    renderers.endTechnique(true, 0);
+    return renderers.getMaterialRenderer(renderers.endMaterialRenderer());
+}
+
+void BM_RenderListBuildAndSort(benchmark::State& state) {
+    const u32 count = static_cast<u32>(state.range(0));
+    initCleanupCallbacks();
+    boost::intrusive_ptr<CNullDriver> driver(new CNullDriver(nullptr, core::dimension2di(64, 64)), false);
+    boost::intrusive_ptr<CSceneManager> smgr(new CSceneManager(driver.get(), nullptr), false);
+
+    // Twelve solid and four blending materials, each with its own tint.
+    const auto solid = makeRenderer(driver.get(), "BenchSolid", false);
+    const auto blend = makeRenderer(driver.get(), "BenchBlend", true);
+    std::vector<boost::intrusive_ptr<CMaterial>> materials;
+    for (u32 i = 0; i < 16; ++i) {
+        materials.push_back(CMaterial::allocate(i < 12 ? solid : blend, "bench"));
+        materials.back()->setParameter(0, 0, core::vector4df(f32(i) / 16.f, 0.f, 0.f, 1.f));
+    }
+
+    // Seeded scene: 60% solid, 25% transparent, 10% shadow, 5% light entries.
+    std::mt19937 rng(1234567u);
+    std::uniform_real_distribution<f32> coordinate(-500.f, 500.f);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> layer(0, 3);
+    std::uniform_int_distribution<u32> solidMaterial(0, 11);
+    std::uniform_int_distribution<u32> blendMaterial(12, 15);
+    std::uniform_int_distribution<int> data(0, 63);
+    std::vector<boost::intrusive_ptr<CBenchNode>> nodes;
+    std::vector<SEntry> entries;
+    for (u32 i = 0; i < count; ++i) {
+        nodes.emplace_back(new CBenchNode(core::vector3df(coordinate(rng), coordinate(rng), coordinate(rng))), false);
+        const int p = percent(rng);
+        SEntry e{nodes.back().get(), ENP_SOLID, solidMaterial(rng), reinterpret_cast<void*>(intptr_t(data(rng))),
+                 layer(rng)};
+        if (p >= 60 && p < 85) {
+            e.Pass = ENP_TRANSPARENT;
+            e.Material = blendMaterial(rng);
+        } else if (p >= 85 && p < 95) {
+            e.Pass = ENP_SHADOW;
+        } else if (p >= 95) {
+            e.Pass = ENP_LIGHT;
+        }
+        entries.push_back(e);
+    }
+
+    const boost::intrusive_ptr<CMaterial> none;
+    auto frame = [&] {
+        for (const SEntry& e : entries) {
+            const bool drawn = e.Pass == ENP_SOLID || e.Pass == ENP_TRANSPARENT;
+            smgr->registerNodeForRendering(e.Node, drawn ? materials[e.Material] : none, e.Data, e.Pass, nullptr,
+                                           e.Layer);
+        }
+        smgr->renderPasses(driver.get());
+    };
+    // Warm-up: the lists reach their size (the first frame allocates, which also shows the
+    // counting works).
+    const u64 warmUpStart = g_mallocs.load(std::memory_order_relaxed);
+    for (int i = 0; i < 3; ++i) frame();
+    const u64 warmUpAllocations = g_mallocs.load(std::memory_order_relaxed) - warmUpStart;
+
+    u64 allocations = 0;
+    for (auto _ : state) {
+        const u64 before = g_mallocs.load(std::memory_order_relaxed);
+        frame();
+        allocations += g_mallocs.load(std::memory_order_relaxed) - before;
+    }
+    if (allocations != 0) state.SkipWithError("a frame allocated after warm-up");
+    state.counters["allocs"] = static_cast<double>(allocations);
+    state.counters["warmup_allocs"] = static_cast<double>(warmUpAllocations);
+    state.counters["entries"] = count;
+    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(count),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+    materials.clear();
+    smgr = nullptr;
+}
+
+} // namespace
+
+BENCHMARK(BM_RenderListBuildAndSort)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);

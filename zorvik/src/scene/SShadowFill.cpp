@@ -1,0 +1,10 @@
+#include "scene/SShadowFill.h"
+
+namespace zorvik::scene {
+
+SShadowFill& getShadowFill() {
+    static SShadowFill fill;
+    return fill;
+}
+
+} // namespace zorvik::scene
