@@ -50,5 +50,14 @@ function(qx_test_suite name folder)
   target_link_libraries(${name} PRIVATE ${A_DEPS} qx_testsupport GTest::gtest GTest::gmock)
   # the suite's own main lives in the support library; keep it linked
   target_link_options(${name} PRIVATE -Wl,--undefined=main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # One ctest test per GoogleTest suite, listed when ctest starts.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(QX_EXE [=[$<TARGET_FILE:${name}>]=])
+set(QX_NAME [=[${name}]=])
+set(QX_OUT [=[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]=])
+set(QX_WORKDIR [=[${CMAKE_CURRENT_BINARY_DIR}]=])
+include([=[${CMAKE_SOURCE_DIR}/cmake/QxSuiteTests.cmake]=])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
