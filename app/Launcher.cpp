@@ -1,25 +1,40 @@
 #include "app/Launcher.h"
+#include "app/Game.h"
+#include "app/GameAccessors.h"
 #include "app/GameAlloc.h"
+#include "app/StateStack.h"
+#include "app/AppDelegate.h"
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/ViewInput.h"
 
+#include "platform/device/GLView.h"
+#include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
+#include "platform/input/InputSource.h"
 
-#include "CEngineObjectFactory.h"
+#include "CLinuxDevice.h"
 #include "FileIndexFormat.h"
 #include "IFileSystem.h"
 #include "IReadFile.h"
 #include "os.h"
-#include "zorvikCleanup.h"
+#include "video/IVideoDriver.h"
 #include "zorvikTask.h"
 
-#include <GLES2/gl2.h>
-#include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace app {
 
@@ -28,14 +43,108 @@ namespace {
 void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
-                 "               [--frame-dir DIR] [--headless] [--es1]\n");
+                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
     return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192;
 }
 
+bool parseCount(const char* text, long max, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (!end || end == text || *end || errno || n < 0 || n > max) return false;
+    out = static_cast<int>(n);
+    return true;
+}
+
+// The bundle version the view hands to the application object.
+constexpr const char* kBundleVersion = "1.0.0";
+
 } // namespace
+
+bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error) {
+    using platform::input::EventKind;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const char* why) {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream in(line);
+        long frame = 0;
+        std::string word;
+        if (!(in >> frame)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            return fail("expected a frame number");
+        }
+        if (frame < 0 || frame > 100000000) return fail("frame out of range");
+        if (!(in >> word)) return fail("expected an event name");
+        ScriptedEvent se;
+        se.frame = static_cast<int>(frame);
+        platform::input::Event& e = se.event;
+        if (word == "touch") {
+            int phase = 0;
+            double x = 0, y = 0;
+            unsigned long finger = 1;
+            if (!(in >> phase >> x >> y)) return fail("touch needs phase, x and y");
+            if (!(in >> finger)) {
+                in.clear();
+                finger = 1;
+            }
+            if (phase < 0 || phase > 2) return fail("touch phase must be 0, 1 or 2");
+            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+                return fail("touch position out of range");
+            if (finger == 0) return fail("finger must not be 0");
+            e.kind = EventKind::Touch;
+            e.phase = phase;
+            e.x = static_cast<float>(x);
+            e.y = static_cast<float>(y);
+            e.touchId = static_cast<std::uintptr_t>(finger);
+        } else if (word == "key") {
+            int code = 0, down = 0;
+            if (!(in >> code >> down)) return fail("key needs a code and 1 or 0");
+            if (code <= 0 || code > 255 || (down != 0 && down != 1)) return fail("bad key");
+            e.kind = EventKind::Key;
+            e.keyCode = code;
+            e.pressed = down == 1;
+        } else if (word == "tilt") {
+            double x = 0, y = 0, z = 0;
+            if (!(in >> x >> y >> z)) return fail("tilt needs x, y and z");
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || std::fabs(x) > 100 ||
+                std::fabs(y) > 100 || std::fabs(z) > 100)
+                return fail("tilt out of range");
+            e.kind = EventKind::Accelerometer;
+            e.ax = static_cast<float>(x);
+            e.ay = static_cast<float>(y);
+            e.az = static_cast<float>(z);
+        } else if (word == "orient") {
+            int o = 0;
+            if (!(in >> o) || (o != 3 && o != 4)) return fail("orient takes 3 or 4");
+            e.kind = EventKind::Orientation;
+            e.orientation = o;
+        } else if (word == "focus") {
+            std::string what;
+            if (!(in >> what) || (what != "lost" && what != "gained")) return fail("focus takes lost or gained");
+            e.kind = what == "lost" ? EventKind::FocusLost : EventKind::FocusGained;
+        } else if (word == "quit") {
+            e.kind = EventKind::Quit;
+        } else {
+            return fail("unknown event");
+        }
+        std::string rest;
+        if (in >> rest) return fail("extra text after the event");
+        out.push_back(se);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    return true;
+}
 
 bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
     for (int i = 1; i < argc; ++i) {
@@ -68,13 +177,20 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
         } else if (a == "--frames") {
             const char* v = value("--frames");
             if (!v) return false;
-            char* end = nullptr;
-            long n = std::strtol(v, &end, 10);
-            if (!end || *end || n < 0 || n > 1000000) {
+            if (!parseCount(v, 1000000, o.frames)) {
                 std::fprintf(stderr, "quorvex: --frames takes a count\n");
                 return false;
             }
-            o.frames = static_cast<int>(n);
+        } else if (a == "--frame-every") {
+            const char* v = value("--frame-every");
+            if (!v || !parseCount(v, 1000000, o.frameEvery) || o.frameEvery == 0) {
+                std::fprintf(stderr, "quorvex: --frame-every takes a count above 0\n");
+                return false;
+            }
+        } else if (a == "--script") {
+            const char* v = value("--script");
+            if (!v) return false;
+            o.scriptPath = v;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--es1") {
@@ -94,76 +210,143 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
 int runLauncher(int argc, char** argv) {
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;
+    if (opts.es1) std::fprintf(stderr, "quorvex: no OpenGL ES 1.1 driver in this build; using OpenGL ES 2.0\n");
 
-    platform::gl::ContextConfig cfg;
-    cfg.api = opts.es1 ? platform::gl::Api::ES1 : platform::gl::Api::ES2;
-    cfg.width = opts.width;
-    cfg.height = opts.height;
-    cfg.wantWindow = !opts.headless;
-    std::string error;
-    auto ctx = platform::gl::createContext(cfg, error);
-    if (!ctx) {
-        std::fprintf(stderr, "quorvex: no OpenGL ES context: %s\n", error.c_str());
-        return 1;
-    }
-    const bool windowed = ctx->isWindowed();
-    int frames = opts.frames >= 0 ? opts.frames : (windowed ? -1 : 120);
-    if (!windowed && opts.frameDir.empty()) opts.frameDir = "frames";
-    if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
-    std::printf("quorvex: %s, OpenGL ES %s, %dx%d\n", ctx->backendName(), opts.es1 ? "1.1" : "2.0", ctx->width(),
-                ctx->height());
-
-    zorvik::initCleanupCallbacks();
-    zorvik::task::startWorkerThreads(1);
-    zorvik::memory::resizeProcessBufferHeap(524288);
-    zorvik::os::Timer::startRealBase();
-
-    // The bundle: the file index and the texture archives of the data folder.
-    zorvik::io::IFileSystem* fs = nullptr;
-    zorvik::CEngineObjectFactory::getActive()->createFileSystem(fs);
-    if (fs && !opts.dataDir.empty()) {
-        const std::string data = opts.dataDir + "/data";
-        if (!fs->changeWorkingDirectoryTo(data.c_str())) {
-            std::fprintf(stderr, "quorvex: no data folder %s\n", data.c_str());
-        } else if (!fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, "")) {
-            std::fprintf(stderr, "quorvex: the file index of %s could not be read\n", data.c_str());
-        } else {
-            int mounted = 0;
-            for (const char* a : {"trackTextures.zip", "carTextures.zip", "trafficTextures.zip", "objectsTextures.zip",
-                                  "sceneTextures.zip", "particleTextures.zip"})
-                mounted += fs->addZipFileArchive(a) ? 1 : 0;
-            std::printf("quorvex: data folder %s, %d texture archives\n", data.c_str(), mounted);
+    std::vector<ScriptedEvent> script;
+    if (!opts.scriptPath.empty()) {
+        std::ifstream file(opts.scriptPath, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "quorvex: cannot read the script %s\n", opts.scriptPath.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        if (!parseInputScript(text.str(), script, error)) {
+            std::fprintf(stderr, "quorvex: %s: %s\n", opts.scriptPath.c_str(), error.c_str());
+            return 2;
         }
     }
 
-    bool running = true;
-    for (int frame = 0; running && (frames < 0 || frame < frames); ++frame) {
-        if (windowed) {
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev))
-                if (ev.type == SDL_QUIT || (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE)) running = false;
+    // Mesa hands out a later ES version otherwise; the driver wants to see 2.0.
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    // The device makes the bundle folder the working directory: paths given relative to the
+    // starting folder are made absolute first.
+    const std::filesystem::path startDir = std::filesystem::current_path();
+    if (!opts.frameDir.empty()) opts.frameDir = std::filesystem::absolute(opts.frameDir).string();
+    if (!opts.dataDir.empty()) opts.dataDir = std::filesystem::absolute(opts.dataDir).string();
+    platform::device::setBundlePath(opts.dataDir);
+    SetResourcePath(opts.dataDir);
+
+    app::OnLaunch();
+    app::ClearTerminationRequest();
+    app::InstallTerminationHandlers();
+
+    // A window is opened first when one is wanted; the engine device draws through it.
+    platform::device::GLView* windowView = nullptr;
+    if (!opts.headless) {
+        windowView = new platform::device::GLView();
+        std::string error;
+        if (!windowView->init(opts.width, opts.height, true, error))
+            std::fprintf(stderr, "quorvex: no OpenGL ES window: %s\n", error.c_str());
+    }
+
+    MainLoop view;
+    view.Configure(opts.width, opts.height, 1, opts.dataDir, kBundleVersion);
+    ViewServices& services = view.Services();
+
+    platform::gl::IGLContext* ctx = nullptr;
+    zorvik::video::IVideoDriver* driver = nullptr;
+    bool windowed = false;
+    bool failed = false;
+    int frames = opts.frames;
+    std::unique_ptr<platform::input::IInputSource> sdlInput;
+    std::size_t nextScripted = 0;
+
+    services.createApp = [&] {
+        CreateGameApp(kBundleVersion, opts.dataDir.c_str(), 1, 0, opts.width, opts.height);
+        zorvik::IDevice* device = GetEngineDevice();
+        platform::device::GLView* glView =
+            device ? static_cast<zorvik::CLinuxDevice*>(device)->getView() : nullptr;
+        ctx = glView ? glView->context() : nullptr;
+        driver = device ? device->getVideoDriver() : nullptr;
+        if (!ctx || !driver) {
+            std::fprintf(stderr, "quorvex: %s\n", device ? "no OpenGL ES surface" : "the engine device could not be created");
+            failed = true;
+            app::RequestTermination();
+            return;
         }
-        zorvik::os::Timer::tick();
-        const float t = static_cast<float>(frame) / 60.0f;
-        glViewport(0, 0, ctx->width(), ctx->height());
-        glClearColor(0.1f, 0.2f + 0.2f * std::sin(t), 0.4f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!opts.frameDir.empty() && (frame % 30) == 0) {
+        windowed = ctx->isWindowed();
+        if (frames < 0 && !windowed) frames = 120;
+        if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
+        if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
+        if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
+        std::printf("quorvex: %s, %s, %dx%d\n", ctx->backendName(), driver->getName().c_str(), ctx->width(),
+                    ctx->height());
+        if (zorvik::io::IFileSystem* fs = device->getFileSystem())
+            std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
+    };
+    services.deviceRun = [&] {
+        zorvik::IDevice* device = GetEngineDevice();
+        if (device && device->run()) return true;
+        app::RequestTermination();
+        return false;
+    };
+    services.updateApp = [&] {
+        if (GameApp* game = GetGameApp()) game->Update();
+        if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
+    };
+    services.present = [&] {
+        if (!ctx || !driver) return;
+        const int64_t frame = view.GetRunningSteps();
+        const bool last = frames >= 0 && frame + 1 >= frames;
+        if (!opts.frameDir.empty() && (frame % opts.frameEvery == 0 || last)) {
             std::vector<unsigned char> px;
-            ctx->readPixels(px);
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame%05d.png", frame);
-            platform::gl::writePNG(opts.frameDir + name, ctx->width(), ctx->height(), px);
+            if (ctx->readPixels(px)) {
+                char name[64];
+                std::snprintf(name, sizeof name, "/frame%05lld.png", static_cast<long long>(frame));
+                platform::gl::writePNG(opts.frameDir + name, ctx->width(), ctx->height(), px);
+            }
         }
-        ctx->swapBuffers();
-        if (windowed) SDL_Delay(1);
+        driver->swapBuffers(0);
+    };
+    auto handle = [&](const platform::input::Event& e) {
+        using platform::input::EventKind;
+        if (e.kind == EventKind::FocusLost)
+            app::OnResignActive();
+        else if (e.kind == EventKind::FocusGained)
+            app::OnBecomeActive();
+        else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
+            app::RequestTermination();
+        else
+            DispatchInputEvent(e);
+    };
+    services.pollPlatform = [&] {
+        platform::input::Event e;
+        if (sdlInput && sdlInput->poll(e)) {
+            handle(e);
+            return true;
+        }
+        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetRunningSteps()) {
+            handle(script[nextScripted++].event);
+            return true;
+        }
+        return false;
+    };
+
+    // The timer: a tick every 1/120 s until the game ends.
+    while (!app::IsTerminationRequested()) {
+        view.EventPump();
+        if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
-    if (fs) fs->drop();
-    zorvik::task::CTaskQueue::instance().quit();
-    zorvik::runCleanupCallbacks();
+    // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
+    const int status = app::OnTerminate();
+    zorvik::task::joinWorkerThreads();
+    delete windowView;
+    if (failed) return 1;
     std::printf("quorvex: done\n");
-    return 0;
+    return status;
 }
 
 } // namespace app

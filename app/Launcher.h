@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/input/InputSource.h"
+
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -13,7 +16,25 @@ struct LaunchOptions {
     int frames = -1;        // -1: run until closed (windowed) or 120 frames (headless)
     bool headless = false;
     bool es1 = false;
+    std::string scriptPath; // input events to play, one a line (see parseInputScript)
+    int frameEvery = 30;    // a PNG every this many frames when headless
 };
+
+// One input event of a script, delivered before the given running frame.
+struct ScriptedEvent {
+    int frame = 0;
+    platform::input::Event event;
+};
+
+// Parses an input script: one event a line, "#" starts a comment:
+//   <frame> touch <phase 0|1|2> <x> <y> [finger]
+//   <frame> key <engine key code> <1 down|0 up>
+//   <frame> tilt <x> <y> <z>
+//   <frame> orient <3|4>
+//   <frame> focus <lost|gained>
+//   <frame> quit
+// False with the line number and reason in error on the first bad line.
+bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 
 // Parses argv; false with a message on stderr for a bad option.
 bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);

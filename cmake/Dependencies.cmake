@@ -13,6 +13,8 @@ pkg_check_modules(GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+# glTF import of the content tool only.
+find_package(TinyGLTF REQUIRED)
 
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_path(MPCDEC_INCLUDE_DIR mpc/mpcdec.h REQUIRED)

@@ -1,7 +1,7 @@
 # Builds the sample content folder:
 #   <out>/data/file000000.dat + file*.dat   the indexed data files
 #   (the six texture archives are zipped and indexed with them, and the effect
-#   files compiled from content/effects)
+#   files compiled from content/effects, the scene files from content/scenes)
 # Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -23,6 +23,15 @@ foreach(e ${effect_sources})
   execute_process(COMMAND ${QXCONTENT} effects ${e} ${STAGE}/${name}.bdae RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "compiling the effects of ${name} failed")
+  endif()
+endforeach()
+# Scene files from their descriptions (content/scenes).
+file(GLOB scene_sources ${SRC}/scenes/*.json)
+foreach(e ${scene_sources})
+  get_filename_component(name ${e} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} scene ${e} ${STAGE}/${name}.bdae RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the scene ${name} failed")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${OUT}/data)

@@ -1,14 +1,19 @@
 // Scene files from arbitrary bytes: the reader, then every effect and material it accepted built
-// on the null driver, with vertex attribute maps over a small stream set.
+// on the null driver, with vertex attribute maps over a small stream set; the scene's node tree
+// and meshes, and its animation sampled over the clips.
 #include "IReadFile.h"
 #include "collada/CColladaDatabase.h"
+#include "collada/AnimationChannel.h"
 #include "collada/CColladaFactory.h"
+#include "collada/CRootSceneNode.h"
+#include "collada/CSceneNodeAnimator.h"
 #include "collada/CResFileManager.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
 #include "video/CMaterialVertexAttributeMap.h"
 #include "video/CNullDriver.h"
 #include "video/CVertexStreams.h"
+#include "scene/IMesh.h"
 #include "zorvikCleanup.h"
 
 #include <cstddef>
@@ -47,6 +52,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     core::stringc vs, fs;
                     database.getFactory()->getShaderCode(database, p, vs, fs);
                 }
+
+        boost::intrusive_ptr<collada::CSceneNodeAnimator> animator;
+        boost::intrusive_ptr<collada::CRootSceneNode> root = database.constructScene(driver, &animator);
+        for (u32 i = 0; i < database.getMeshCount() && i < 16; ++i) {
+            boost::intrusive_ptr<scene::IMesh> mesh = database.constructMesh(driver, i);
+            for (u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b) {
+                const auto buffer = mesh->getMeshBuffer(b);
+                core::aabbox3df box;
+                const video::SPrimitiveStream& p = buffer->getPrimitiveStream();
+                buffer->getVertexStreams()->computeBoundingBox(p.FirstVertex, p.EndVertex, box);
+            }
+        }
+        for (u32 i = 0; i < database.getAnimationChannelCount() && i < 64; ++i) {
+            const collada::SAnimationChannel* channel = database.getAnimationChannel(i);
+            f32 out[collada::kMaxChannelComponents];
+            u32 hint = i;
+            for (u32 t : {0u, 1u, 499u, collada::getChannelDuration(*channel), 0xFFFFFFFFu})
+                collada::sampleChannel(*channel, t, out, hint, (t & 1) != 0);
+            collada::sampleChannelColor(*channel, 250, hint);
+        }
+        if (animator) {
+            for (u32 c = 0; c <= database.getAnimationClipCount() && c < 8; ++c) {
+                animator->setClip(c);
+                animator->sampleAt(static_cast<u32>(animator->getLength()) / 2);
+            }
+            if (root) root->onAnimate(1000);
+            if (root) root->onAnimate(1700);
+        }
+        if (root && !root->getChildren().empty()) root->getChildren().front()->remove();
+        if (animator) animator->sampleAt(100);
     }
     driver->drop();
     (void)manager;

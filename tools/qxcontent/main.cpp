@@ -4,12 +4,15 @@
 //   qxcontent pak <srcdir> <out.pak>               a PAK archive
 //   qxcontent seeds <kind> <corpusdir>             a fuzz seed corpus (zip, pak, file_index, bdae)
 //   qxcontent effects <source.json> <out.bdae>     a scene file of effects from JSON + GLSL sources
+//   qxcontent scene <source.json|model.gltf> <out.bdae>  a scene file from a description or a glTF model
 //   qxcontent dump <file.bdae>                     a scene file as canonical text
 #include "ArchiveSeeds.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "ZipBuilder.h"
 #include "scene/EffectCompiler.h"
+#include "scene/GltfImporter.h"
+#include "scene/SceneCompiler.h"
 #include "scene/SceneFileDump.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
@@ -32,6 +35,7 @@ int usage() {
                  "       qxcontent pak <srcdir> <out.pak>\n"
                  "       qxcontent seeds <zip|pak|file_index|bdae> <corpusdir>\n"
                  "       qxcontent effects <source.json> <out.bdae>\n"
+                 "       qxcontent scene <source.json|model.gltf> <out.bdae>\n"
                  "       qxcontent dump <file.bdae>\n");
     return 2;
 }
@@ -100,6 +104,17 @@ int runEffects(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runScene(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    qxtools::scene::SceneFileWriter writer;
+    std::string error;
+    const bool gltf = std::filesystem::path(args[0]).extension() == ".gltf";
+    const bool ok = gltf ? qxtools::scene::importGltfFile(args[0], writer, &error)
+                         : qxtools::scene::compileSceneFile(args[0], writer, &error);
+    if (!ok || !writer.writeFile(args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runDump(const std::vector<std::string>& args) {
     if (args.size() != 1) return usage();
     std::ifstream in(args[0], std::ios::binary);
@@ -123,6 +138,7 @@ int main(int argc, char** argv) {
     if (command == "pak") return runPak(args);
     if (command == "seeds") return runSeeds(args);
     if (command == "effects") return runEffects(args);
+    if (command == "scene") return runScene(args);
     if (command == "dump") return runDump(args);
     return usage();
 }

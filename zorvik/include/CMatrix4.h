@@ -58,6 +58,15 @@ public:
         m_isIdentity = false;
         return *this;
     }
+    // this = a * b without the identity shortcuts; clears the identity flag.
+    CMatrix4& setbyproduct_nocheck(const CMatrix4& a, const CMatrix4& b) {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                M[i + 4 * j] = a.M[i] * b.M[4 * j] + a.M[i + 4] * b.M[1 + 4 * j] + a.M[i + 8] * b.M[2 + 4 * j] +
+                               a.M[i + 12] * b.M[3 + 4 * j];
+        m_isIdentity = false;
+        return *this;
+    }
     CMatrix4 operator*(const CMatrix4& o) const { CMatrix4 r(EM4CONST_NOTHING); r.setProduct(*this, o); return r; }
     CMatrix4& operator*=(const CMatrix4& o) { CMatrix4 t(*this); return setProduct(t, o); }
 

@@ -1,7 +1,10 @@
 // Axis-aligned box; the default box spans (-1, -1, -1) to (1, 1, 1).
 #pragma once
 
+#include "line3d.h"
 #include "vector3d.h"
+
+#include <algorithm>
 
 namespace zorvik::core {
 
@@ -42,6 +45,31 @@ public:
     bool intersectsWithBox(const aabbox3d& o) const {
         return MinEdge.X <= o.MaxEdge.X && MinEdge.Y <= o.MaxEdge.Y && MinEdge.Z <= o.MaxEdge.Z &&
                MaxEdge.X >= o.MinEdge.X && MaxEdge.Y >= o.MinEdge.Y && MaxEdge.Z >= o.MinEdge.Z;
+    }
+
+    // Slab clipping of start + t (end - start) from [0, 1], axis by axis; false when the segment
+    // misses the box (outputs then undefined).
+    bool clipLine(const line3d<T>& line, T& tEnter, T& tExit) const {
+        tEnter = static_cast<T>(0);
+        tExit = static_cast<T>(1);
+        const T s[3] = {line.start.X, line.start.Y, line.start.Z};
+        const T e[3] = {line.end.X, line.end.Y, line.end.Z};
+        const T lo[3] = {MinEdge.X, MinEdge.Y, MinEdge.Z};
+        const T hi[3] = {MaxEdge.X, MaxEdge.Y, MaxEdge.Z};
+        for (int a = 0; a < 3; ++a) {
+            const T d = e[a] - s[a];
+            if (s[a] < e[a]) {
+                if (s[a] > hi[a] || e[a] < lo[a]) return false;
+                if (s[a] < lo[a]) tEnter = std::max(tEnter, (lo[a] - s[a]) / d);
+                if (e[a] > hi[a]) tExit = std::min(tExit, (hi[a] - s[a]) / d);
+            } else {
+                if (e[a] > hi[a] || s[a] < lo[a]) return false;
+                if (s[a] > hi[a]) tEnter = std::max(tEnter, (hi[a] - s[a]) / d);
+                if (e[a] < lo[a]) tExit = std::min(tExit, (lo[a] - s[a]) / d);
+            }
+            if (tExit < tEnter) return false;
+        }
+        return true;
     }
 };
 

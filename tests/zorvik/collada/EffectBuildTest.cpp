@@ -57,8 +57,9 @@ std::map<std::string, BuiltIn> builtIns() {
     for (const char* n : {"Unlit Textured Blend", "Unlit Textured Blend No Depth",
                           "Unlit Textured Additive Blend No Depth No Culling",
                           "Unlit Textured Blend Texture Alpha No Culling",
-                          "Unlit Textured Blend Texture Alpha No Culling No Depth", "Unlit Textured No Depth"})
+                          "Unlit Textured Blend Texture Alpha No Culling No Depth"})
         m[n] = {textured};
+    m["Unlit Textured No Depth"] = {{std::begin(kTexturedFilter), std::end(kTexturedFilter)}};
     m["Unlit Cube Map No Depth"] = {{{"texture0", ESPT_TEXTURE, ESPVT_SAMPLERCUBE}}};
     m["Unlit Textured Blend Color Filter"] = {{std::begin(kTexturedFilter), std::end(kTexturedFilter)}};
     m["Unlit Multi Textured Blend"] = {{{"texture0", ESPT_TEXTURE, ESPVT_SAMPLER2D},

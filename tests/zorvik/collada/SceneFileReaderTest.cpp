@@ -302,7 +302,8 @@ TEST_F(SceneFileReader, LogsExactlyOneLinePerRefusedSeed) {
         EXPECT_EQ(Log.lines()[0].hint, name);
         EXPECT_EQ(Log.lines()[0].level, 3);
     }
-    EXPECT_EQ(accepted, 4) << "sample, empty document, newer minor, value count (checked when built)";
+    EXPECT_EQ(accepted, 6) << "sample, empty document, newer minor, value count (checked when built), scene, "
+                              "non-interleaved scene";
 }
 
 TEST_F(SceneFileReader, DumpsAFileAsCanonicalText) {

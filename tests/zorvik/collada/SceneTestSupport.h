@@ -5,6 +5,7 @@
 
 #include "collada/CResFileManager.h"
 #include "scene/EffectCompiler.h"
+#include "scene/SceneCompiler.h"
 #include "scene/SceneFileWriter.h"
 #include "support/TestSupport.h"
 #include "video/CNullDriver.h"
@@ -28,16 +29,31 @@ inline std::string compileContentEffects(const std::string& name) {
     return writer.finish();
 }
 
-// The scene file of an inline source (GLSL given inline as {"name", "source"} stages).
-inline std::string compileEffects(const std::string& json) {
+// A JSON text parsed (a failure fails the test).
+inline Json::Value parseJson(const std::string& json) {
     Json::Value source;
     Json::CharReaderBuilder builder;
     std::string errors;
     std::istringstream in(json);
     EXPECT_TRUE(Json::parseFromStream(builder, in, &source, &errors)) << errors;
+    return source;
+}
+
+// The scene file of an inline source (GLSL given inline as {"name", "source"} stages).
+inline std::string compileEffects(const std::string& json) {
+    const Json::Value source = parseJson(json);
     qxtools::scene::SceneFileWriter writer;
     std::string error;
     EXPECT_TRUE(qxtools::scene::compileEffectSource(source, ".", writer, &error)) << error;
+    return writer.finish();
+}
+
+// The scene file of an inline scene description (meshes, nodes, animation, effects).
+inline std::string compileScene(const std::string& json) {
+    const Json::Value source = parseJson(json);
+    qxtools::scene::SceneFileWriter writer;
+    std::string error;
+    EXPECT_TRUE(qxtools::scene::compileSceneSource(source, ".", writer, &error)) << error;
     return writer.finish();
 }
 

@@ -6,6 +6,7 @@
 #include "IReadFile.h"
 #include "gui/ICursorControl.h"
 #include "gui/IGUIEnvironment.h"
+#include "scene/CSceneCollisionManager.h"
 #include "scene/CSceneManager.h"
 #include "scene/IMeshCache.h"
 #include "scene/IMeshLoader.h"
@@ -180,10 +181,15 @@ TEST(SceneManager, ConstructionBuildsTheRootAndTakesReferences) {
     {
         auto smgr = adopt(new CSceneManager(driver.get(), fs, cursor.get(), cache.get(), gui.get()));
         EXPECT_EQ(smgr->getReferenceCount(), 1);
-        for (IReferenceCounted* held : {static_cast<IReferenceCounted*>(driver.get()), static_cast<IReferenceCounted*>(fs),
-                                        static_cast<IReferenceCounted*>(cursor.get()),
+        for (IReferenceCounted* held : {static_cast<IReferenceCounted*>(cursor.get()),
                                         static_cast<IReferenceCounted*>(gui.get()), static_cast<IReferenceCounted*>(cache.get())})
             EXPECT_EQ(held->getReferenceCount(), 2);
+        EXPECT_EQ(driver->getReferenceCount(), 3) << "held by the manager and by its collision manager";
+        ASSERT_NE(smgr->getSceneCollisionManager(), nullptr);
+        EXPECT_EQ(smgr->getSceneCollisionManager()->getReferenceCount(), 1);
+        EXPECT_EQ(fs->getReferenceCount(), 3) << "held by the manager and by its \".bdae\" mesh loader";
+        ASSERT_EQ(smgr->MeshLoaders.size(), 1u);
+        EXPECT_TRUE(smgr->MeshLoaders[0]->isLoadableFileExtension("cars/car01.bdae"));
         EXPECT_EQ(driver->getClearStencil(), 127);
 
         ISceneNode* root = smgr->Root;
@@ -234,7 +240,7 @@ TEST(SceneManager, EngineObjectFactoryBuildsAPlainManager) {
     ASSERT_NE(smgr, nullptr);
     EXPECT_EQ(smgr->getReferenceCount(), 1);
     EXPECT_EQ(smgr->Driver, f.driver.get());
-    EXPECT_EQ(smgr->MeshCache, nullptr);
+    EXPECT_NE(smgr->MeshCache, nullptr) << "given none, the manager makes its own cache";
     EXPECT_EQ(smgr->CursorControl, nullptr);
 }
 
@@ -818,7 +824,10 @@ TEST(SceneManager, GetMeshWorksWithoutACache) {
     qxtest::RecordingLogger logger;
     boost::intrusive_ptr<IAnimatedMesh> mesh = f.smgr->getMesh(dir.file("a.obj").c_str());
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->getReferenceCount(), 1);
+    // Given no cache, the manager made its own, which holds the second reference.
+    ASSERT_NE(f.smgr->MeshCache, nullptr);
+    EXPECT_EQ(f.smgr->MeshCache->findMesh(dir.file("a.obj").c_str()), mesh.get());
+    EXPECT_EQ(mesh->getReferenceCount(), 2);
     EXPECT_EQ(logger.count("Loaded mesh"), 1);
 }
 

@@ -24,13 +24,14 @@ Json::Value SceneFileWriter::addBinary(const void* data, size_t size, size_t ali
     const std::string blob(static_cast<const char*>(data), size);
     size_t offset;
     const auto found = m_blobs.find(blob);
-    if (found != m_blobs.end()) {
+    // A blob stored before at a looser alignment is stored again.
+    if (found != m_blobs.end() && (alignment <= 1 || found->second % alignment == 0)) {
         offset = found->second;
     } else {
         if (alignment > 1) m_binary.resize((m_binary.size() + alignment - 1) / alignment * alignment, '\0');
         offset = m_binary.size();
         m_binary += blob;
-        m_blobs.emplace(blob, offset);
+        m_blobs[blob] = offset;
     }
     Json::Value range(Json::objectValue);
     range["offset"] = static_cast<Json::UInt>(offset);

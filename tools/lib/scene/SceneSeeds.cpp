@@ -2,6 +2,7 @@
 
 #include "collada/SceneFileFormat.h"
 #include "scene/EffectCompiler.h"
+#include "scene/SceneCompiler.h"
 #include "scene/SceneFileWriter.h"
 
 #include <filesystem>
@@ -55,6 +56,38 @@ const char kSampleSource[] = R"json({
   ]
 })json";
 
+const char kSceneSource[] = R"json({
+  "effects": [{"name": "Flat", "params": [{"name": "DiffuseColor", "type": "colorf", "semantic": "Diffuse Color"}],
+    "techniques": [{"name": "Default", "passes": [{"renderState": {},
+    "glsl": {"vertex": {"name": "F.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nuniform vec4 DiffuseColor;\nvarying vec4 c;\nvoid main() { c = Color * DiffuseColor; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
+             "fragment": {"name": "F.fsh", "source": "varying lowp vec4 c;\nvoid main() { gl_FragColor = c; }\n"}},
+    "fixed": {"vertex": {"ShadeModel": "Smooth"}}}]}]}],
+  "materials": [{"name": "Paint", "effect": "Flat"}],
+  "meshes": [{"name": "Box", "box": [1, 2, 3], "color": [10, 20, 30, 255], "material": "Paint"},
+             {"name": "Lines", "positions": [0, 0, 0, 1, 1, 1, 2, 0, 2], "primitives": [
+               {"type": "lineStrip", "indices": [0, 1, 2]}, {"type": "triangles", "indices": [0, 2, 1], "material": "Paint"}]}],
+  "morphers": [{"name": "Morph", "base": "Box", "targets": ["Lines"], "weights": [0.5]}],
+  "nodes": [{"name": "Root", "userText": "text", "rotation": [0, 0.6, 0, 0.8], "children": [
+              {"name": "Box", "mesh": "Box", "scale": [1, 2, 1]},
+              {"name": "Lines", "mesh": "Lines", "visible": false},
+              {"name": "Eye", "translation": [0, 0, 9], "camera": {"yfov": 1, "znear": 0.1, "zfar": 50}},
+              {"name": "Ortho", "camera": {"type": "orthographic", "ymag": 4}},
+              {"name": "Sun", "light": {"type": "directional"}}]}],
+  "animation": {
+    "channels": [
+      {"target": "Box", "type": "translation", "times": [0, 500, 1000], "values": [0, 0, 0, 1, 2, 3, 0, 0, 0]},
+      {"target": "Box", "type": "rotation", "times": [0, 1000], "values": [0, 0, 0, 1, 0, 0, 1, 0]},
+      {"target": "Lines", "type": "visibility", "interpolation": "step", "times": [0, 300], "values": [0, 1]},
+      {"target": "Morph", "type": "namedEntry", "subIndex": 0, "times": [0, 1000], "values": [0, 1]},
+      {"target": "Paint", "type": "material", "times": [0, 1000], "values": [1, 1, 1, 1, 0, 0, 0, 1]},
+      {"target": "Paint", "type": "materialParameter", "parameter": "DiffuseColor", "times": [0], "values": [1, 0, 0, 1]},
+      {"target": "Paint", "type": "textureRotate", "parameter": "DiffuseColor", "times": [0, 10], "values": [0, 1]},
+      {"target": "Box", "type": "matrix", "times": [2000], "values": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]}
+    ],
+    "clips": [{"id": "A", "start": 0, "end": 500}, {"id": "B", "start": 500, "end": 2000}]
+  }
+})json";
+
 Json::Value parse(const std::string& text) {
     Json::Value v;
     Json::CharReaderBuilder builder;
@@ -70,6 +103,53 @@ void putWord(std::string& bytes, size_t at, uint32_t v) {
 } // namespace
 
 const char* sampleEffectSource() { return kSampleSource; }
+
+const char* sampleSceneSource() { return kSceneSource; }
+
+namespace {
+
+// Scene content and its damaged variants.
+bool addSceneSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error) {
+    SceneFileWriter writer;
+    if (!compileSceneSource(parse(kSceneSource), ".", writer, error)) return false;
+    const std::string& binary = writer.binary();
+    const uint32_t version = zorvik::collada::kSceneFileVersion;
+    out.emplace_back("scene.bdae", writer.finish());
+    const Json::Value doc = writer.document();
+    auto variant = [&](const char* name, auto&& change) {
+        Json::Value v = doc;
+        change(v);
+        out.emplace_back(name, buildSceneContainer(sceneJsonText(v), binary, version));
+    };
+    variant("scene_parent_forward.bdae", [&](Json::Value& v) { v["nodes"][0]["parent"] = 3; });
+    variant("scene_payload_out_of_range.bdae", [&](Json::Value& v) { v["nodes"][1]["mesh"] = 40; });
+    variant("scene_zero_rotation.bdae", [&](Json::Value& v) {
+        Json::Value& r = v["nodes"][0]["rotation"];
+        r = Json::Value(Json::arrayValue);
+        for (int i = 0; i < 4; ++i) r.append(0);
+    });
+    variant("scene_index_past_vertices.bdae", [&](Json::Value& v) { v["geometries"][0]["vertexCount"] = 3; });
+    variant("scene_data_unaligned.bdae", [&](Json::Value& v) {
+        v["geometries"][0]["data"]["offset"] = v["geometries"][0]["data"]["offset"].asUInt() + 2;
+    });
+    variant("scene_source_past_stride.bdae", [&](Json::Value& v) { v["geometries"][0]["sources"][0]["offset"] = 40; });
+    variant("scene_indices_outside.bdae",
+            [&](Json::Value& v) { v["geometries"][0]["primitives"][0]["indices"]["length"] = 0x7FFFFFF0u; });
+    variant("scene_count_huge.bdae", [&](Json::Value& v) { v["geometries"][0]["primitives"][0]["count"] = 1u << 26; });
+    variant("scene_keys_mismatch.bdae", [&](Json::Value& v) { v["animation"]["channels"][0]["components"] = 4; });
+    variant("scene_bad_type.bdae", [&](Json::Value& v) { v["animation"]["channels"][1]["type"] = 0; });
+    variant("scene_clip_backwards.bdae", [&](Json::Value& v) { v["animation"]["clips"][0]["start"] = 99999; });
+    variant("scene_camera_planes.bdae", [&](Json::Value& v) { v["cameras"][0]["zfar"] = 0.001; });
+    variant("scene_morpher_target.bdae", [&](Json::Value& v) { v["morphers"][0]["targets"][0] = 12; });
+    variant("scene_non_interleaved.bdae", [&](Json::Value& v) {
+        Json::Value& g = v["geometries"][0];
+        g["interleaved"] = false;
+        for (Json::Value& source : g["sources"]) source["data"] = g["data"];
+    });
+    return true;
+}
+
+} // namespace
 
 bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error) {
     SceneFileWriter writer;
@@ -165,7 +245,7 @@ bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, s
     variant("unknown_semantic.bdae", [&](Json::Value& v) { v["effects"][0]["params"][1]["semantic"] = 200; });
     variant("wrong_value_count.bdae", [&](Json::Value& v) { v["materials"][0]["values"][0]["values"].append(2); });
     variant("zero_in_name.bdae", [&](Json::Value& v) { v["effects"][0]["name"] = std::string("a\0b", 3); });
-    return true;
+    return addSceneSeeds(out, error);
 }
 
 bool writeSceneFileSeeds(const std::string& dir, std::string* error) {

@@ -1,5 +1,6 @@
-// Seed corpus of the scene-file reader's fuzz target: sound files written by the effect compiler
-// and hand-broken variants (truncated, oversized, wrong version, bad JSON, bad references).
+// Seed corpus of the scene-file reader's fuzz target: sound files written by the effect and scene
+// compilers and hand-broken variants (truncated, oversized, wrong version, bad JSON, bad
+// references, broken geometry, nodes and channels).
 #pragma once
 
 #include <string>
@@ -11,6 +12,10 @@ namespace qxtools::scene {
 // A small effect source with inline GLSL: two effects (GLSL and fixed-function passes, bindings,
 // an attribute list), an image and a material.
 const char* sampleEffectSource();
+
+// A scene description with every scene section: meshes (a box, lines and triangles), a morpher,
+// a node tree with cameras and a light, channels of most target types and two clips.
+const char* sampleSceneSource();
 
 // (file name, bytes) of every seed.
 bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error);

@@ -15,8 +15,9 @@ class IReadFile;
 }
 
 namespace zorvik::scene {
+class IMesh;
 class ISceneNode;
-}
+} // namespace zorvik::scene
 
 namespace zorvik::video {
 class CMaterial;
@@ -27,6 +28,8 @@ class IVideoDriver;
 namespace zorvik::collada {
 
 class CColladaFactory;
+class CRootSceneNode;
+class CSceneNodeAnimator;
 
 class CColladaDatabase {
 public:
@@ -67,6 +70,59 @@ public:
     // of range or without a file. node: the scene node the material is made for, or null.
     boost::intrusive_ptr<video::CMaterial> constructMaterial(video::IVideoDriver* driver, u32 materialIndex,
                                                              scene::ISceneNode* node = nullptr) const;
+
+    // Scene content of the file.
+    u32 getGeometryCount() const;
+    const scene::SSceneFileGeometry* getGeometry(u32 index) const;
+    u32 getMeshCount() const;
+    const SSceneMesh* getMesh(u32 index) const;
+    // The first mesh with the name, or null.
+    const SSceneMesh* getMesh(const c8* name) const;
+    u32 getNodeCount() const;
+    const SSceneNodeRecord* getNode(u32 index) const;
+    const SSceneCamera* getCamera(u32 index) const;
+    const SSceneLight* getLight(u32 index) const;
+    u32 getMorpherCount() const;
+    const SSceneMorpher* getMorpher(u32 index) const;
+    // The morpher (named entry) with exactly that name, or null.
+    const SSceneMorpher* findNamedEntry(const c8* name) const;
+
+    // Builds the file's node tree through the factory: a root node (count 1, for the caller)
+    // holding the nodes in file order under their parents. Null without a file.
+    boost::intrusive_ptr<CRootSceneNode> buildScene(video::IVideoDriver* driver) const;
+    // The animator that plays the file's channels (count 1, for the caller); null when the file
+    // has no channels.
+    boost::intrusive_ptr<CSceneNodeAnimator> buildAnimator() const;
+    // The mesh of the index-th mesh record, built by the factory; null out of range.
+    boost::intrusive_ptr<scene::IMesh> constructMesh(video::IVideoDriver* driver, u32 meshIndex) const;
+
+    // Loads the file through the resource-file manager and builds its scene with the factory (the
+    // default one when null). The animator, when asked for and the file has channels, is added to
+    // the root and handed out (count 1). Null when the file does not load (the manager logged
+    // why). loadFlags: the manager's load-flag byte while the file loads.
+    static boost::intrusive_ptr<CRootSceneNode> constructScene(const c8* fileName, video::IVideoDriver* driver,
+                                                               boost::intrusive_ptr<CSceneNodeAnimator>* animator = nullptr,
+                                                               CColladaFactory* factory = nullptr, u8 loadFlags = 0);
+    // The same with this handle's file and factory.
+    boost::intrusive_ptr<CRootSceneNode> constructScene(video::IVideoDriver* driver,
+                                                        boost::intrusive_ptr<CSceneNodeAnimator>* animator = nullptr) const;
+
+    // Animation.
+    u32 getAnimationChannelCount() const;
+    const SAnimationChannel* getAnimationChannel(u32 index) const;
+    // The first channel of the target (exact name) and type whose sub-index is subIndex (255: any);
+    // type EATT_ANY_TEXTURE_TRANSFORM matches types 105 to 109. Null when none.
+    const SAnimationChannel* findAnimationChannel(const c8* target, u32 type, u8 subIndex = 255) const;
+    // The channel of exactly that name, or null.
+    const SAnimationChannel* findAnimationChannel(const c8* channelName) const;
+    const SAnimationChannel* findAnimationChannelByParameter(const c8* target, u32 type, const c8* parameter) const;
+    u32 getAnimationClipCount() const;
+    // Clip i, or null out of range.
+    const SAnimationClipRecord* getAnimationClip(u32 index) const;
+    // The record used when the file lists no clips (empty without a file).
+    const SAnimationClipRecord& getDefaultClip() const;
+    // Non-zero when the document carries animation channels of its own.
+    u32 getAnimationLibrary() const;
 
 private:
     boost::intrusive_ptr<CResFile> m_file;

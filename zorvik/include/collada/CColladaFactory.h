@@ -30,8 +30,11 @@ class IReadFile;
 }
 
 namespace zorvik::scene {
+class IMesh;
+class IMeshBuffer;
 class ISceneNode;
-}
+struct SSceneFileGeometry;
+} // namespace zorvik::scene
 
 namespace zorvik::video {
 class CMaterial;
@@ -43,6 +46,9 @@ class IVideoDriver;
 } // namespace zorvik::video
 
 namespace zorvik::collada {
+
+class CSceneNode;
+class CRootSceneNode;
 
 class CColladaFactory {
 public:
@@ -91,6 +97,32 @@ public:
     // instead of carrying them); false when the pass has no GLSL program.
     virtual bool getShaderCode(const CColladaDatabase& database, const SEffectPass& pass, core::stringc& vertexCode,
                                core::stringc& fragmentCode);
+
+    // Scene construction. Every create* returns a new node (count 1) or null to skip the record
+    // (and its subtree); the database sets name, ids, user text and transform afterwards.
+    // A plain scene node: id -1, position (0, 0, 0), rotation (0, 0, 0), scale (1, 1, 1).
+    virtual scene::ISceneNode* createSceneNode(const CColladaDatabase& database, const SSceneNodeRecord& record);
+    // The root of a scene being built.
+    virtual CRootSceneNode* createRootSceneNode(const CColladaDatabase& database);
+    // A mesh node ('daem') over the mesh (null mesh: a plain node instead).
+    virtual scene::ISceneNode* createMeshSceneNode(const CColladaDatabase& database, video::IVideoDriver* driver,
+                                                   const SSceneNodeRecord& record,
+                                                   const boost::intrusive_ptr<scene::IMesh>& mesh);
+    virtual scene::ISceneNode* createCameraSceneNode(const CColladaDatabase& database, const SSceneNodeRecord& record,
+                                                     const SSceneCamera& camera);
+    virtual scene::ISceneNode* createLightSceneNode(const CColladaDatabase& database, const SSceneNodeRecord& record,
+                                                    const SSceneLight& light);
+    // The mesh of a mesh record: one buffer per primitive of its geometry, each with the
+    // material the record gives it (built per root through constructMaterial) and its vertex
+    // attribute map. Null when a buffer cannot be made.
+    virtual boost::intrusive_ptr<scene::IMesh> createMesh(const CColladaDatabase& database, video::IVideoDriver* driver,
+                                                          const SSceneMesh& mesh, CRootSceneNode* root);
+    // The engine mesh buffer of a geometry's primitive over the file's client data; shared
+    // through the primitive's cache. Null without a driver.
+    virtual boost::intrusive_ptr<scene::IMeshBuffer> createMeshBuffer(const CColladaDatabase& database,
+                                                                      video::IVideoDriver* driver,
+                                                                      const scene::SSceneFileGeometry& geometry,
+                                                                      u32 primitive);
 
     // The program of the pass the driver draws with (see above), or null.
     virtual const SEffectPassProgram* choosePassProgram(video::IVideoDriver* driver, const SEffectPass& pass);

@@ -3,6 +3,7 @@
 // and live as long as the resource file that holds the document.
 #pragma once
 
+#include "scene/SSceneFileGeometry.h"
 #include "video/SRenderState.h"
 #include "zorvikTypes.h"
 
@@ -139,11 +140,144 @@ struct SSceneMaterial {
     std::vector<SSceneMaterialValue> Values;
 };
 
+// A mesh: one geometry and the material record of each of its primitives (-1: none).
+struct SSceneMesh {
+    std::string Name;
+    u32 Geometry = 0;
+    std::vector<s32> Materials;
+};
+
+// Morph weights over meshes; the root node's named entries are made from these.
+struct SSceneMorpher {
+    std::string Name;
+    u32 Base = 0;
+    std::vector<u32> Targets;
+    std::vector<f32> Weights;
+};
+
+enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT };
+
+struct SSceneNodeRecord {
+    // Index of the parent node (always before this one), -1 under the scene's root.
+    s32 Parent = -1;
+    u8 Kind = ESNK_NODE; // E_SCENE_NODE_KIND
+    std::string Name;
+    std::string Uid;
+    std::string Sid;
+    std::string UserText;
+    bool HasUserText = false;
+    f32 Translation[3] = {0.f, 0.f, 0.f};
+    f32 Rotation[4] = {0.f, 0.f, 0.f, 1.f}; // quaternion X, Y, Z, W
+    f32 Scale[3] = {1.f, 1.f, 1.f};
+    // Index into meshes, cameras or lights by kind; -1 for a plain node.
+    s32 Payload = -1;
+    bool Visible = true;
+};
+
+// A camera looks down its node's -Z axis with +Y up.
+struct SSceneCamera {
+    std::string Name;
+    bool Orthographic = false;
+    f32 YFov = 1.2566371f;  // radians, perspective
+    f32 YMag = 1.f;         // half height, orthographic
+    f32 Aspect = 0.f;       // 0: from the render target
+    f32 ZNear = 1.f;
+    f32 ZFar = 3000.f;
+};
+
+struct SSceneLight {
+    std::string Name;
+    u8 Type = 0; // video::E_LIGHT_TYPE
+    f32 Ambient[4] = {0.f, 0.f, 0.f, 1.f};
+    f32 Diffuse[4] = {1.f, 1.f, 1.f, 1.f};
+    f32 Specular[4] = {1.f, 1.f, 1.f, 1.f};
+    f32 Attenuation[3] = {1.f, 0.f, 0.f};
+    f32 Radius = 3.4028235e38f;
+    f32 InnerCone = 0.f;
+    f32 OuterCone = 45.f;
+    f32 Falloff = 2.f;
+    bool CastShadows = true;
+};
+
+// How a channel's value runs between two keys.
+enum E_ANIMATION_INTERPOLATION : u8 {
+    EAI_STEP = 0,   // the earlier key's value until the next key
+    EAI_LINEAR = 1, // per component
+    EAI_SLERP = 2   // quaternions (X, Y, Z, W), shortest arc
+};
+
+// What a channel drives (the target types of the binding). Node targets are found by unique id.
+enum E_ANIMATION_TARGET_TYPE : u16 {
+    EATT_TRANSLATION = 1,   // node translation, 3 values
+    EATT_TRANSLATION_X = 2, // one component, 1 value
+    EATT_TRANSLATION_Y = 3,
+    EATT_TRANSLATION_Z = 4,
+    EATT_ROTATION = 5,      // node rotation quaternion, 4 values
+    EATT_SCALE = 9,         // node scale, 3 values
+    EATT_SCALE_X = 10,
+    EATT_SCALE_Y = 11,
+    EATT_SCALE_Z = 12,
+    EATT_VISIBILITY = 13,   // visible while the value is 0.5 or more, 1 value
+    EATT_NAMED_ENTRY = 14,  // element SubIndex of a named entry (morph weight), 1 value
+    EATT_ROOT_TRANSLATION = 15, // the root node's translation, 3 values
+    EATT_ANIMATED_VALUE = 16,   // an animated node's value, 1 value
+    EATT_MATRIX = 20,       // node relative transformation, 16 values
+    EATT_COLOR = 25,        // RGBA in 0..1, sampled to a 32-bit colour
+    EATT_MATERIAL = 26,     // a material's diffuse colour, 4 values
+    EATT_MATERIAL_PARAMETER = 104, // a renderer parameter by name, 1 to 16 values
+    EATT_TEXTURE_OFFSET_U = 105,   // texture transform of a texture parameter, 1 value each
+    EATT_TEXTURE_OFFSET_V = 106,
+    EATT_TEXTURE_ROTATE = 107,
+    EATT_TEXTURE_SCALE_U = 108,
+    EATT_TEXTURE_SCALE_V = 109,
+    // Only for searches: any of the texture-transform types 105 to 109.
+    EATT_ANY_TEXTURE_TRANSFORM = 256
+};
+
+struct SAnimationChannel {
+    // Unique id of the target (node uid, named entry, material or particle node).
+    std::string Target;
+    // The exact name of the channel ("<target>/<type>" unless the file names it).
+    std::string Name;
+    u16 Type = EATT_TRANSLATION; // E_ANIMATION_TARGET_TYPE (1 to 109)
+    // Component or element index (type 14); 255 when none.
+    u8 SubIndex = 255;
+    // Parameter name for types 104 to 109.
+    std::string Parameter;
+    u8 Interpolation = EAI_LINEAR; // E_ANIMATION_INTERPOLATION
+    // Values per key (1 to 16).
+    u8 Components = 1;
+    // Key times in ms, non-decreasing; Values holds Components values per key.
+    std::vector<u32> Times;
+    std::vector<f32> Values;
+
+    u32 getKeyCount() const { return static_cast<u32>(Times.size()); }
+    const f32* getKeyValues(u32 key) const { return Values.data() + static_cast<size_t>(key) * Components; }
+};
+
+struct SAnimationClipRecord {
+    std::string Id;
+    u32 Start = 0;
+    u32 End = 0;
+};
+
 struct SSceneDocument {
     u32 Version = 0;
     std::vector<SSceneImage> Images;
     std::vector<SEffect> Effects;
     std::vector<SSceneMaterial> Materials;
+    std::vector<scene::SSceneFileGeometry> Geometries;
+    std::vector<SSceneMesh> Meshes;
+    std::vector<SSceneMorpher> Morphers;
+    std::vector<SSceneNodeRecord> Nodes;
+    std::vector<SSceneCamera> Cameras;
+    std::vector<SSceneLight> Lights;
+    std::vector<SAnimationChannel> Channels;
+    std::vector<SAnimationClipRecord> Clips;
+    // Used when Clips is empty: the whole length of the channels unless the file says otherwise.
+    SAnimationClipRecord DefaultClip;
+    // Channels the document carries itself (0: the animation comes from elsewhere).
+    u32 AnimationLibrary = 0;
 
     const SEffect* findEffect(const char* name) const {
         if (!name) return nullptr;

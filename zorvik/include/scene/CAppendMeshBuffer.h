@@ -3,7 +3,7 @@
 // Its stream set has a record for every attribute, each at the index of its semantic.
 #pragma once
 
-#include "IReferenceCounted.h"
+#include "scene/CMeshBuffer.h"
 #include "video/CVertexStreams.h"
 #include "video/EBufferTypes.h"
 #include "video/SPrimitiveStream.h"
@@ -17,7 +17,7 @@ class IVideoDriver;
 
 namespace zorvik::scene {
 
-class CAppendMeshBuffer : public IReferenceCounted {
+class CAppendMeshBuffer : public CMeshBuffer {
 public:
     // Vertex and index buffers of the capacities made by the driver; a buffer that gets no
     // platform storage is given an owned client block of its capacity. Vertex size 1, index size 2,
@@ -46,10 +46,6 @@ public:
     u8* getMappedVertices() const { return m_mappedVertices; }
     u8* getMappedIndices() const { return m_mappedIndices; }
 
-    const boost::intrusive_ptr<video::CVertexStreams>& getStreams() const { return m_streams; }
-    video::SPrimitiveStream& getPrimitiveStream() { return m_primitives; }
-    const video::SPrimitiveStream& getPrimitiveStream() const { return m_primitives; }
-
     u32 getVertexCapacity() const { return m_vertexCapacity; }
     u32 getVertexBytesUsed() const { return m_vertexBytesUsed; }
     void setVertexBytesUsed(u32 bytes) { m_vertexBytesUsed = bytes; }
@@ -69,10 +65,6 @@ public:
     const core::array<u8>& getBoundAttributes() const { return m_boundAttributes; }
 
 private:
-    // The mesh buffer part: streams for every attribute and the primitive stream.
-    boost::intrusive_ptr<video::CVertexStreams> m_streams;
-    video::SPrimitiveStream m_primitives;
-
     u32 m_vertexCapacity;
     u32 m_vertexBytesUsed = 0;
     u32 m_indexCapacity;

@@ -44,6 +44,8 @@ class IMeshLoader;
 class ISceneNodeAnimatorFactory;
 class ISceneNodeFactory;
 
+class CSceneCollisionManager;
+
 class CSceneManager : public ISceneManager {
 public:
     // Render-list entries. Nodes are not counted: an entry lives one frame at most.
@@ -190,6 +192,8 @@ public:
     // Grabs the new camera and drops the old one when they differ.
     void setActiveCamera(ICameraSceneNode* camera);
     ICameraSceneNode* getActiveCamera() const { return ActiveCamera; }
+    // Picking and collision queries of this scene; lives as long as the manager.
+    CSceneCollisionManager* getSceneCollisionManager() const { return CollisionManager; }
 
     // True when the node lies outside the active camera's view by its culling mode; counts
     // the tests made and the nodes culled.
@@ -219,6 +223,7 @@ public:
     SSceneNodeList RootList;
     video::IVideoDriver* CurrentDriver;
     video::IVideoDriver* Driver;
+    CSceneCollisionManager* CollisionManager = nullptr;
     io::IFileSystem* FileSystem;
     gui::IGUIEnvironment* GUIEnvironment;
     gui::ICursorControl* CursorControl;

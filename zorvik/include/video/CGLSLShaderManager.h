@@ -42,9 +42,10 @@ public:
     ~CGLSLShaderManager() override;
 
     // The file system source and preamble files are opened through (a reference is held); the
-    // device hands its own over. Without one only given readers can be compiled.
+    // device hands its own over. Without one the file system of the driver's device is used, and
+    // without that only given readers can be compiled.
     void setFileSystem(io::IFileSystem* fileSystem);
-    io::IFileSystem* getFileSystem() const { return m_fileSystem; }
+    io::IFileSystem* getFileSystem() const;
 
     // The program registered under name, else one built from the two files (or the readers,
     // when given; they stay the caller's) and registered under name. Null when a stage does not
@@ -69,6 +70,9 @@ public:
     // "glsl.config not found; if you do not need one, create an empty one" once per process
     // and is looked for again at the next stage load.
     void readPreamble();
+    // Takes the preamble from an open file (left to the caller): '^' becomes a line feed. A
+    // short read keeps what arrived.
+    void loadPreamble(io::IReadFile* file);
     // The preamble text, or null while none was read.
     const c8* getPreamble() const { return m_preamble; }
     // The preamble's length, -1 while none was read.

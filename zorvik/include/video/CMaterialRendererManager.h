@@ -7,8 +7,8 @@
 // block and registers it. Every thread has its own build state, so several threads can build at
 // once. A renderer that cannot be built is replaced by a pink wireframe renderer of the same name.
 //
-// Not here: the built-in renderers loaded from "./DefaultEffects.bdae" (only their id slots and
-// the table's built-in index are kept); the GLSL and fixed-function pink shaders, which come with
+// The built-in renderers are the effects of "./DefaultEffects.bdae", built on first request
+// (CBuiltInRenderers.cpp). Not here: the GLSL and fixed-function pink shaders, which come with
 // their shader managers (until then those driver families add no pink pass).
 #pragma once
 
@@ -71,6 +71,8 @@ public:
         "}\n";
     // The material parameter of the pink pass and its colour.
     static constexpr const c8* PinkParameterName = "invalid pink stuff";
+    // The scene file whose effects are the built-in renderers.
+    static constexpr const c8* BuiltInEffectFile = "./DefaultEffects.bdae";
 
     explicit CMaterialRendererManager(IVideoDriver* driver);
     // Frees a build state the calling thread still holds, cuts every registered renderer off the
@@ -112,6 +114,11 @@ public:
     u16 getBuiltInSlot(u32 index) const { return index < EBR_COUNT ? m_builtInIds[index] : InvalidId; }
     // Puts a registered renderer into a built-in slot and records the index in its node.
     bool setBuiltInMaterialRenderer(u32 index, u16 id);
+    // The id of built-in renderer index (0 to 16), or 0xffff. A missing one makes every empty slot
+    // be built from "./DefaultEffects.bdae" first.
+    u16 getBuiltInMaterialRendererID(u32 index);
+    // A new material instance (not the shared one) of the built-in renderer, or null.
+    boost::intrusive_ptr<CMaterial> createBuiltInMaterial(u32 index);
 
     // --- Build API (per calling thread) ---
 

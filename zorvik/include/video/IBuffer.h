@@ -42,6 +42,15 @@ public:
     // A new buffer of the same kind, type, usage and size holding the same data.
     virtual boost::intrusive_ptr<IBuffer> clone() = 0;
 
+    // Moves the buffer to another usage: platform storage is released first, and a client copy
+    // becomes dirty unless the new usage is client-only.
+    void changeUsage(E_BUFFER_USAGE usage) {
+        if (usage == m_usage) return;
+        if (hasFlags(EBF_COMMITTED)) releasePlatformStorage();
+        m_usage = usage;
+        if (usage != EBU_CLIENT_ONLY && m_data) setFlags(EBF_DIRTY, true);
+    }
+
     void* getData() const { return m_data; }
     u32 getSize() const { return m_size; }
     E_BUFFER_TYPE getType() const { return static_cast<E_BUFFER_TYPE>(m_type); }

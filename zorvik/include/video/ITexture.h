@@ -310,6 +310,9 @@ protected:
     void setStateField(u32 shift, u32 value) { State = (State & ~(7u << shift)) | ((value & 7u) << shift); }
     // Records an open mapping as map does (count 1, access, target, ETXF_MAPPED_FROM_START).
     void setMapped(E_BUFFER_MAP_ACCESS access, u32 face, u32 level);
+    // Installs a new owned client copy of the whole client size (marking what it holds dirty);
+    // false when it cannot be allocated.
+    bool makeClientData();
 
     u32 Width = 0;
     u32 Height = 0;

@@ -3,11 +3,8 @@
 // texture-descriptor validation, the immediate draws, material binding and the batching of small
 // static draws into append buffers. Concrete drivers implement the pure operations.
 //
-// Not here yet, each arriving with what it needs: the texture manager the base makes when none is
-// given, and the unbinding of its textures in releaseResources (with that manager);
-// releaseUnusedResources (with the 2D renderer and the managers); the draw2D wrappers (with the
-// 2D renderer). The append-buffer sizes are the engine's defaults until the device hands its
-// creation parameters to the driver.
+// Not here yet: releaseUnusedResources (with the managers). The append-buffer sizes come
+// from the device's creation parameters (the engine's defaults without a device).
 #pragma once
 
 #include "CMatrix4.h"
@@ -52,6 +49,7 @@ class IDevice;
 
 namespace zorvik::video {
 
+class C2DRenderer;
 class CGlobalMaterialParameterManager;
 class CMaterialRenderer;
 class CTextureManager;
@@ -261,6 +259,24 @@ public:
     // order (-1,-1), (-1,1), (1,-1), (1,1).
     void drawScreenQuad(const SColor colors[4]);
 
+    // Wrappers over the device's 2D renderer (nothing without one). Corner colours: upper left,
+    // lower left, lower right, upper right; colors null: white.
+    void draw2DRectangle(const core::recti& rect, SColor upperLeft, SColor lowerLeft, SColor lowerRight,
+                         SColor upperRight, const core::recti* clip);
+    void draw2DRectangle(SColor color, const core::recti& rect, const core::recti* clip);
+    void draw2DImage(ITexture* texture, const core::recti& destination, const core::recti& source,
+                     const core::recti* clip, const SColor* colors, bool useTextureAlpha);
+    void draw2DImage(ITexture* texture, const core::position2di& position, const core::recti& source,
+                     const core::recti* clip, SColor color, bool useTextureAlpha);
+    // The whole texture at the position, white, unclipped, without texture alpha.
+    void draw2DImage(ITexture* texture, const core::position2di& position);
+    // The device's 2D renderer, or null.
+    C2DRenderer* get2DRenderer() const;
+    // Clips an image quad, its texture coordinates and (when given) its corner colours against the
+    // clip rectangle, edge by edge; false, with nothing changed, when they do not touch.
+    static bool clipImageRect(core::recti& destination, core::rectf& texCoords, const core::recti& clip,
+                              SColor* colors);
+
     // The entry of every mesh draw: nothing for 0 elements; the batch path while EDO_BATCHING is
     // on; otherwise drawPrimitives. extra and mapReference are passed on by the spatial
     // clustering driver only.
@@ -454,7 +470,7 @@ protected:
     // The shader manager's ownership passes to the driver. Without a default light the driver
     // makes an ambient one; without a global parameter manager it makes and owns one (with a
     // given one it looks the dynamic-light, fog and ambient ids up in it); without a renderer
-    // manager it makes and owns one. The texture manager stays null until that class makes it.
+    // manager it makes and owns one; the same for the texture manager.
     IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMaterialRendererManager* rendererManager = nullptr,
                  CTextureManager* textureManager = nullptr,
                  CGlobalMaterialParameterManager* globalParameterManager = nullptr,
@@ -561,6 +577,8 @@ protected:
 private:
     // The base made the global parameter manager (flag 0x20 also speaks for the texture manager).
     bool m_ownsGlobalParameterManager = false;
+    // The base made the texture manager.
+    bool m_ownsTextureManager = false;
 };
 
 } // namespace zorvik::video

@@ -26,6 +26,11 @@ class IVideoDriver;
 IVideoDriver* createOpenGLES2Driver(IDevice* device, const core::dimension2di& screenSize,
                                     platform::gl::IGLContext* context);
 
+// The OpenGL ES 1.1 driver (driver type EDT_OGLES1) on the current 1.1 context; null when the
+// context is OpenGL ES 2.0 or later or lacks the fixed-function entry points.
+IVideoDriver* createOpenGLES1Driver(IDevice* device, const core::dimension2di& screenSize,
+                                    platform::gl::IGLContext* context);
+
 // name is GL_VERSION, GL_RENDERER, GL_VENDOR, GL_EXTENSIONS or GL_SHADING_LANGUAGE_VERSION; value
 // what OpenGL returned (null when nothing). The filter returns the text to use (or null); it must
 // stay valid while the driver reads it.

@@ -3,7 +3,10 @@
 // access), every index and binary range is checked against what it refers to.
 #include "collada/CSceneFileReader.h"
 
+#include "collada/AnimationChannel.h"
 #include "collada/SceneFileFormat.h"
+#include "video/ELightType.h"
+#include "video/SPrimitiveStream.h"
 #include "os.h"
 #include "video/EShaderParameterTypes.h"
 #include "video/EVertexAttributes.h"
@@ -13,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <set>
@@ -210,6 +214,77 @@ private:
     bool parseFixed(const Json::Value& v, const SEffect& effect, SEffectPassFixed& out);
     bool parseBinding(const Json::Value& v, const SEffect& effect, SEffectBinding& out);
     bool parseMaterial(const Json::Value& v, const SSceneDocument& doc, SSceneMaterial& out);
+    bool parseScene(const Json::Value& root, SSceneDocument& out);
+    bool parseGeometry(const Json::Value& v, scene::SSceneFileGeometry& out);
+    bool parseSource(const Json::Value& v, const scene::SSceneFileGeometry& geometry, scene::SSceneFileSource& out);
+    bool parsePrimitive(const Json::Value& v, const scene::SSceneFileGeometry& geometry, scene::SSceneFilePrimitive& out);
+    bool parseMesh(const Json::Value& v, const SSceneDocument& doc, SSceneMesh& out);
+    bool parseMorpher(const Json::Value& v, const SSceneDocument& doc, SSceneMorpher& out);
+    bool parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out);
+    bool parseCamera(const Json::Value& v, SSceneCamera& out);
+    bool parseLight(const Json::Value& v, SSceneLight& out);
+    bool parseAnimation(const Json::Value& v, SSceneDocument& out);
+    bool parseChannel(const Json::Value& v, SAnimationChannel& out);
+    bool parseClip(const Json::Value& v, SAnimationClipRecord& out);
+
+    // A range whose offset is a multiple of alignment.
+    bool readAlignedRange(const Json::Value& object, const char* key, u32 alignment, std::string_view& out) {
+        const Json::Value* v = member(object, key);
+        m_path.push(key);
+        bool ok = v ? readRange(*v, out) : fail("missing");
+        if (ok && (out.data() - reinterpret_cast<const char*>(m_binary)) % alignment != 0)
+            ok = fail("range not aligned for its values");
+        m_path.pop();
+        return ok;
+    }
+
+    // Exactly n floats.
+    bool readFloats(const Json::Value& object, const char* key, f32* out, u32 n) {
+        const Json::Value* v = member(object, key);
+        if (!v) return true;
+        m_path.push(key);
+        bool ok = requireArray(*v, n, n);
+        for (u32 i = 0; ok && i < n; ++i) {
+            m_path.push(i);
+            ok = toFloat((*v)[i], out[i]);
+            m_path.pop();
+        }
+        m_path.pop();
+        return ok;
+    }
+
+    bool readOptionalFloat(const Json::Value& object, const char* key, f32& out) {
+        return !member(object, key) || readFloat(object, key, out);
+    }
+
+    bool readBool(const Json::Value& object, const char* key, bool& out) {
+        const Json::Value* v = member(object, key);
+        if (!v) return true;
+        if (!v->isBool()) {
+            m_path.push(key);
+            fail("expected true or false");
+            m_path.pop();
+            return false;
+        }
+        out = v->asBool();
+        return true;
+    }
+
+    // A name out of a table; absent leaves out unchanged.
+    bool readEnum(const Json::Value& object, const char* key, const char* const* names, u32 count, u8& out) {
+        std::string text;
+        if (!member(object, key)) return true;
+        if (!readString(object, key, true, true, MaxNameLength, text)) return false;
+        for (u32 i = 0; i < count; ++i)
+            if (text == names[i]) {
+                out = static_cast<u8>(i);
+                return true;
+            }
+        m_path.push(key);
+        fail("unknown name");
+        m_path.pop();
+        return false;
+    }
 
     template <typename F>
     bool forEach(const Json::Value& list, const char* key, F&& f) {
@@ -257,7 +332,7 @@ bool CParser::parse(const Json::Value& root, SSceneDocument& out) {
                      [&](const Json::Value& v, u32 i) { return parseMaterial(v, out, out.Materials[i]); }))
             return false;
     }
-    return true;
+    return parseScene(root, out);
 }
 
 bool CParser::parseImages(const Json::Value& root, SSceneDocument& out) {
@@ -560,6 +635,357 @@ bool CParser::parseMaterial(const Json::Value& v, const SSceneDocument& doc, SSc
             return false;
         return !entry.Values.empty() || entry.Image >= 0 || fail("a value needs numbers or an image");
     });
+}
+
+bool CParser::parseScene(const Json::Value& root, SSceneDocument& out) {
+    const Json::Value* list = nullptr;
+    if (!optionalArray(root, "geometries", list, MaxListLength)) return false;
+    if (list) {
+        out.Geometries.resize(list->size());
+        if (!forEach(*list, "geometries",
+                     [&](const Json::Value& v, u32 i) { return parseGeometry(v, out.Geometries[i]); }))
+            return false;
+    }
+    if (!optionalArray(root, "meshes", list, MaxListLength)) return false;
+    if (list) {
+        out.Meshes.resize(list->size());
+        if (!forEach(*list, "meshes", [&](const Json::Value& v, u32 i) { return parseMesh(v, out, out.Meshes[i]); }))
+            return false;
+    }
+    if (!optionalArray(root, "morphers", list, MaxListLength)) return false;
+    if (list) {
+        out.Morphers.resize(list->size());
+        if (!forEach(*list, "morphers",
+                     [&](const Json::Value& v, u32 i) { return parseMorpher(v, out, out.Morphers[i]); }))
+            return false;
+    }
+    if (!optionalArray(root, "cameras", list, MaxListLength)) return false;
+    if (list) {
+        out.Cameras.resize(list->size());
+        if (!forEach(*list, "cameras", [&](const Json::Value& v, u32 i) { return parseCamera(v, out.Cameras[i]); }))
+            return false;
+    }
+    if (!optionalArray(root, "lights", list, MaxListLength)) return false;
+    if (list) {
+        out.Lights.resize(list->size());
+        if (!forEach(*list, "lights", [&](const Json::Value& v, u32 i) { return parseLight(v, out.Lights[i]); }))
+            return false;
+    }
+    if (!optionalArray(root, "nodes", list, MaxListLength)) return false;
+    if (list) {
+        out.Nodes.resize(list->size());
+        if (!forEach(*list, "nodes", [&](const Json::Value& v, u32 i) { return parseNode(v, out, i, out.Nodes[i]); }))
+            return false;
+    }
+    if (const Json::Value* animation = member(root, "animation")) {
+        m_path.push("animation");
+        const bool ok = requireObject(*animation) && parseAnimation(*animation, out);
+        m_path.pop();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool CParser::parseGeometry(const Json::Value& v, scene::SSceneFileGeometry& out) {
+    if (!readString(v, "name", false, false, MaxNameLength, out.Name) || !readBool(v, "interleaved", out.Interleaved) ||
+        !readU32(v, "vertexCount", true, 1u << 24, out.VertexCount))
+        return false;
+    if (out.Interleaved) {
+        if (!readU32(v, "stride", true, 1024, out.VertexStride)) return false;
+        if (out.VertexStride == 0 || out.VertexStride % 4 != 0) {
+            m_path.push("stride");
+            fail("stride must be a non-zero multiple of 4");
+            m_path.pop();
+            return false;
+        }
+        std::string_view data;
+        if (!readAlignedRange(v, "data", 4, data)) return false;
+        if (data.size() < static_cast<u64>(out.VertexCount) * out.VertexStride) {
+            m_path.push("data");
+            fail("range shorter than vertexCount x stride");
+            m_path.pop();
+            return false;
+        }
+        out.VertexData = reinterpret_cast<const u8*>(data.data());
+    }
+    const Json::Value* sources = member(v, "sources");
+    m_path.push("sources");
+    bool ok = sources ? requireArray(*sources, 1, video::EVA_COUNT) : fail("missing");
+    m_path.pop();
+    if (!ok) return false;
+    out.Sources.resize(sources->size());
+    u32 mask = 0;
+    if (!forEach(*sources, "sources", [&](const Json::Value& s, u32 i) {
+            if (!parseSource(s, out, out.Sources[i])) return false;
+            const u32 bit = 1u << out.Sources[i].Semantic;
+            if (mask & bit) return fail("two sources of one semantic");
+            mask |= bit;
+            return true;
+        }))
+        return false;
+    if (!(mask & 1u)) {
+        m_path.push("sources");
+        fail("no position source");
+        m_path.pop();
+        return false;
+    }
+    const Json::Value* primitives = member(v, "primitives");
+    m_path.push("primitives");
+    ok = primitives ? requireArray(*primitives, 1, 0xFFFF) : fail("missing");
+    m_path.pop();
+    if (!ok) return false;
+    out.Primitives.resize(primitives->size());
+    return forEach(*primitives, "primitives",
+                   [&](const Json::Value& p, u32 i) { return parsePrimitive(p, out, out.Primitives[i]); });
+}
+
+bool CParser::parseSource(const Json::Value& v, const scene::SSceneFileGeometry& geometry,
+                          scene::SSceneFileSource& out) {
+    u32 semantic = 0, type = video::EVAVT_FLOAT, components = 0;
+    if (!readU32(v, "semantic", true, video::EVA_COUNT - 1, semantic) ||
+        !readU32(v, "type", true, video::EVAVT_COUNT - 1, type) || !readU32(v, "components", true, 4, components))
+        return false;
+    if (components == 0) return fail("a source needs 1 to 4 components");
+    out.Semantic = static_cast<u16>(semantic);
+    out.ValueType = static_cast<u16>(type);
+    out.ComponentCount = static_cast<u8>(components);
+    const u32 valueSize = video::getVertexAttributeValueTypeSize(type);
+    const u32 size = valueSize * components;
+    if (geometry.Interleaved) {
+        if (!readU32(v, "offset", true, 1024, out.Offset)) return false;
+        if (out.Offset % valueSize != 0) return fail("source offset not aligned for its values");
+        if (out.Offset + size > geometry.VertexStride) return fail("source runs past the vertex stride");
+    } else {
+        std::string_view data;
+        if (!readAlignedRange(v, "data", 4, data)) return false;
+        if (data.size() < static_cast<u64>(geometry.VertexCount) * size) return fail("source data shorter than the vertices");
+        out.Data = reinterpret_cast<const u8*>(data.data());
+        out.DataSize = static_cast<u32>(data.size());
+        out.ValueCount = geometry.VertexCount * components;
+    }
+    if (member(v, "dequantization")) {
+        out.HasDequantization = true;
+        if (!readFloats(v, "dequantization", out.Dequantization, 6)) return false;
+    }
+    return true;
+}
+
+bool CParser::parsePrimitive(const Json::Value& v, const scene::SSceneFileGeometry& geometry,
+                             scene::SSceneFilePrimitive& out) {
+    u32 type = 0, indexType = video::EIT_16BIT, count = 0;
+    if (!readU32(v, "type", true, scene::ESFP_COUNT - 1, type) || !readU32(v, "indexType", false, 2, indexType) ||
+        !readU32(v, "count", true, 1u << 26, count))
+        return false;
+    if (indexType == 0) return fail("index type must be 1 (16-bit) or 2 (32-bit)");
+    out.Type = static_cast<u8>(type);
+    out.IndexType = static_cast<u16>(indexType);
+    out.IndexCount = count;
+    const u32 indexSize = indexType == video::EIT_32BIT ? 4 : 2;
+    std::string_view data;
+    if (!readAlignedRange(v, "indices", indexSize, data)) return false;
+    if (data.size() < static_cast<u64>(count) * indexSize) return fail("index range shorter than count");
+    out.Indices = reinterpret_cast<const u8*>(data.data());
+    // Every index must name a vertex: the draw reads what they reach.
+    u32 lo = 0xFFFFFFFFu, hi = 0;
+    for (u32 i = 0; i < count; ++i) {
+        u32 index;
+        if (indexSize == 2)
+            index = reinterpret_cast<const u16*>(out.Indices)[i];
+        else
+            index = reinterpret_cast<const u32*>(out.Indices)[i];
+        if (index >= geometry.VertexCount) return fail("index past the last vertex");
+        lo = index < lo ? index : lo;
+        hi = index > hi ? index : hi;
+    }
+    out.MinIndex = count ? lo : 0;
+    out.MaxIndex = count ? hi : 0;
+    for (u32 i = 0; i < geometry.Sources.size(); ++i)
+        for (u32 slot = 0; slot < scene::ESFS_COUNT; ++slot)
+            if (scene::getSceneFileSlotAttribute(slot) == geometry.Sources[i].Semantic)
+                out.Sources[slot] = static_cast<s16>(i);
+    return true;
+}
+
+bool CParser::parseMesh(const Json::Value& v, const SSceneDocument& doc, SSceneMesh& out) {
+    if (!readString(v, "name", true, true, MaxNameLength, out.Name) ||
+        !readU32(v, "geometry", true, 0xFFFFFFFFu, out.Geometry))
+        return false;
+    if (out.Geometry >= doc.Geometries.size()) return fail("geometry index out of range");
+    const u32 primitives = static_cast<u32>(doc.Geometries[out.Geometry].Primitives.size());
+    out.Materials.assign(primitives, -1);
+    const Json::Value* materials = nullptr;
+    if (!optionalArray(v, "materials", materials, primitives)) return false;
+    if (!materials) return true;
+    m_path.push("materials");
+    for (Json::ArrayIndex i = 0; i < materials->size(); ++i) {
+        const Json::Value& m = (*materials)[i];
+        m_path.push(i);
+        const bool ok = m.isInt() && m.asInt() >= -1 && (m.asInt() < 0 || static_cast<u32>(m.asInt()) < doc.Materials.size());
+        if (!ok) return fail("material index out of range");
+        out.Materials[i] = m.asInt();
+        m_path.pop();
+    }
+    m_path.pop();
+    return true;
+}
+
+bool CParser::parseMorpher(const Json::Value& v, const SSceneDocument& doc, SSceneMorpher& out) {
+    if (!readString(v, "name", true, true, MaxNameLength, out.Name) || !readU32(v, "base", true, 0xFFFFFFFFu, out.Base))
+        return false;
+    if (out.Base >= doc.Meshes.size()) return fail("base mesh index out of range");
+    const Json::Value* targets = nullptr;
+    if (!optionalArray(v, "targets", targets, 0xFFFF)) return false;
+    const u32 n = targets ? targets->size() : 0;
+    out.Targets.resize(n);
+    out.Weights.assign(n, 0.f);
+    m_path.push("targets");
+    for (u32 i = 0; i < n; ++i) {
+        m_path.push(i);
+        if (!toU32((*targets)[i], 0xFFFFFFFFu, out.Targets[i])) return false;
+        if (out.Targets[i] >= doc.Meshes.size()) return fail("mesh index out of range");
+        m_path.pop();
+    }
+    m_path.pop();
+    if (member(v, "weights")) return readFloats(v, "weights", out.Weights.data(), n);
+    return true;
+}
+
+bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out) {
+    static const char* const kinds[] = {"node", "mesh", "camera", "light"};
+    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 4, out.Kind) ||
+        !readString(v, "name", false, false, MaxNameLength, out.Name) ||
+        !readString(v, "uid", false, false, MaxNameLength, out.Uid) ||
+        !readString(v, "sid", false, false, MaxNameLength, out.Sid) ||
+        !readString(v, "userText", false, false, MaxDefinesLength, out.UserText) ||
+        !readFloats(v, "translation", out.Translation, 3) || !readFloats(v, "rotation", out.Rotation, 4) ||
+        !readFloats(v, "scale", out.Scale, 3) || !readBool(v, "visible", out.Visible))
+        return false;
+    out.HasUserText = member(v, "userText") != nullptr;
+    const f32 q = out.Rotation[0] * out.Rotation[0] + out.Rotation[1] * out.Rotation[1] +
+                  out.Rotation[2] * out.Rotation[2] + out.Rotation[3] * out.Rotation[3];
+    if (!(q > 1e-12f)) return fail("rotation is not a quaternion");
+    // Payload by kind.
+    const char* key = nullptr;
+    u32 count = 0;
+    switch (out.Kind) {
+    case ESNK_MESH: key = "mesh"; count = static_cast<u32>(doc.Meshes.size()); break;
+    case ESNK_CAMERA: key = "camera"; count = static_cast<u32>(doc.Cameras.size()); break;
+    case ESNK_LIGHT: key = "light"; count = static_cast<u32>(doc.Lights.size()); break;
+    default: return true;
+    }
+    u32 payload = 0;
+    if (!readU32(v, key, true, 0xFFFFFFFFu, payload)) return false;
+    if (payload >= count) {
+        m_path.push(key);
+        fail("index out of range");
+        m_path.pop();
+        return false;
+    }
+    out.Payload = static_cast<s32>(payload);
+    return true;
+}
+
+bool CParser::parseCamera(const Json::Value& v, SSceneCamera& out) {
+    static const char* const types[] = {"perspective", "orthographic"};
+    u8 type = 0;
+    if (!readString(v, "name", false, false, MaxNameLength, out.Name) || !readEnum(v, "type", types, 2, type) ||
+        !readOptionalFloat(v, "yfov", out.YFov) || !readOptionalFloat(v, "ymag", out.YMag) ||
+        !readOptionalFloat(v, "aspect", out.Aspect) || !readOptionalFloat(v, "znear", out.ZNear) ||
+        !readOptionalFloat(v, "zfar", out.ZFar))
+        return false;
+    out.Orthographic = type == 1;
+    if (!(out.ZNear > 0.f) || !(out.ZFar > out.ZNear)) return fail("clip planes need 0 < znear < zfar");
+    if (!(out.YFov > 0.f && out.YFov < 3.14159f) || !(out.YMag > 0.f) || out.Aspect < 0.f)
+        return fail("projection values out of range");
+    return true;
+}
+
+bool CParser::parseLight(const Json::Value& v, SSceneLight& out) {
+    static const char* const types[] = {"point", "spot", "directional", "ambient"};
+    bool castShadows = out.CastShadows;
+    if (!readString(v, "name", false, false, MaxNameLength, out.Name) || !readEnum(v, "type", types, 4, out.Type) ||
+        !readFloats(v, "ambient", out.Ambient, 4) || !readFloats(v, "diffuse", out.Diffuse, 4) ||
+        !readFloats(v, "specular", out.Specular, 4) || !readFloats(v, "attenuation", out.Attenuation, 3) ||
+        !readOptionalFloat(v, "radius", out.Radius) || !readOptionalFloat(v, "innerCone", out.InnerCone) ||
+        !readOptionalFloat(v, "outerCone", out.OuterCone) || !readOptionalFloat(v, "falloff", out.Falloff) ||
+        !readBool(v, "castShadows", castShadows))
+        return false;
+    out.CastShadows = castShadows;
+    return true;
+}
+
+bool CParser::parseAnimation(const Json::Value& v, SSceneDocument& out) {
+    const Json::Value* list = nullptr;
+    if (!optionalArray(v, "channels", list, MaxListLength)) return false;
+    if (list) {
+        out.Channels.resize(list->size());
+        if (!forEach(*list, "channels",
+                     [&](const Json::Value& c, u32 i) { return parseChannel(c, out.Channels[i]); }))
+            return false;
+    }
+    out.AnimationLibrary = static_cast<u32>(out.Channels.size());
+    if (!optionalArray(v, "clips", list, MaxListLength)) return false;
+    if (list) {
+        out.Clips.resize(list->size());
+        if (!forEach(*list, "clips", [&](const Json::Value& c, u32 i) { return parseClip(c, out.Clips[i]); }))
+            return false;
+    }
+    u32 length = 0;
+    for (const SAnimationChannel& c : out.Channels)
+        if (!c.Times.empty() && c.Times.back() > length) length = c.Times.back();
+    out.DefaultClip.End = length;
+    if (const Json::Value* clip = member(v, "defaultClip")) {
+        m_path.push("defaultClip");
+        const bool ok = requireObject(*clip) && parseClip(*clip, out.DefaultClip);
+        m_path.pop();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool CParser::parseChannel(const Json::Value& v, SAnimationChannel& out) {
+    static const char* const interpolations[] = {"step", "linear", "slerp"};
+    u32 type = 0, subIndex = 255, components = 0;
+    if (!readString(v, "target", true, true, MaxNameLength, out.Target) ||
+        !readString(v, "name", false, false, MaxNameLength, out.Name) || !readU32(v, "type", true, 109, type) ||
+        !readU32(v, "subIndex", false, 255, subIndex) ||
+        !readString(v, "parameter", false, false, MaxNameLength, out.Parameter) ||
+        !readEnum(v, "interpolation", interpolations, 3, out.Interpolation) ||
+        !readU32(v, "components", true, kMaxChannelComponents, components))
+        return false;
+    if (type == 0) return fail("target type must be 1 to 109");
+    if (components == 0) return fail("a channel needs 1 to 16 components");
+    out.Type = static_cast<u16>(type);
+    out.SubIndex = static_cast<u8>(subIndex);
+    out.Components = static_cast<u8>(components);
+    const u32 expected = getAnimationTargetComponents(type);
+    if (expected && expected != components) return fail("component count does not fit the target type");
+    if (out.Interpolation == EAI_SLERP && components != 4) return fail("slerp needs quaternion keys");
+    if (type >= EATT_MATERIAL_PARAMETER && out.Parameter.empty()) return fail("a parameter channel needs a parameter");
+    if (out.Name.empty()) out.Name = out.Target + "/" + std::to_string(type);
+
+    // Times: u32 milliseconds, non-decreasing; values: f32, components per key.
+    std::string_view times, values;
+    if (!readAlignedRange(v, "times", 4, times) || !readAlignedRange(v, "values", 4, values)) return false;
+    const u32 keys = static_cast<u32>(times.size() / 4);
+    if (times.size() % 4 != 0 || keys == 0) return fail("times must hold whole 32-bit keys, at least one");
+    if (values.size() != static_cast<u64>(keys) * components * 4) return fail("values do not match keys x components");
+    out.Times.resize(keys);
+    std::memcpy(out.Times.data(), times.data(), times.size());
+    out.Values.resize(static_cast<size_t>(keys) * components);
+    std::memcpy(out.Values.data(), values.data(), values.size());
+    for (u32 i = 1; i < keys; ++i)
+        if (out.Times[i] < out.Times[i - 1]) return fail("key times go backwards");
+    for (f32 f : out.Values)
+        if (!std::isfinite(f)) return fail("a key value is not a finite number");
+    return true;
+}
+
+bool CParser::parseClip(const Json::Value& v, SAnimationClipRecord& out) {
+    if (!readString(v, "id", true, false, MaxNameLength, out.Id) ||
+        !readU32(v, "start", true, 0xFFFFFFFFu, out.Start) || !readU32(v, "end", true, 0xFFFFFFFFu, out.End))
+        return false;
+    return out.End >= out.Start || fail("clip ends before it starts");
 }
 
 } // namespace

@@ -17,11 +17,9 @@ void upload(video::IBuffer& buffer) {
 
 CAppendMeshBuffer::CAppendMeshBuffer(u32 vertexCapacity, u32 indexCapacity, video::IVideoDriver* driver,
                                      video::E_BUFFER_USAGE usage, u32 attributeMask)
-    : m_streams(video::CVertexStreams::allocate(attributeMask)),
-      m_vertexCapacity(vertexCapacity),
-      m_indexCapacity(indexCapacity) {
-    m_primitives.IndexType = video::EIT_16BIT;
-    m_primitives.PrimitiveType = video::EPT_TRIANGLES;
+    : m_vertexCapacity(vertexCapacity), m_indexCapacity(indexCapacity) {
+    m_streams = video::CVertexStreams::allocate(attributeMask);
+    m_appendFlag = 1;
     if (driver) {
         driver->createBuffer(m_vertexBuffer, video::EBT_VERTEX, usage, vertexCapacity, nullptr, true);
         driver->createBuffer(m_indexBuffer, video::EBT_INDEX, usage, indexCapacity, nullptr, true);

@@ -6,6 +6,9 @@
 #include "gui/ICursorControl.h"
 #include "gui/IGUIEnvironment.h"
 #include "os.h"
+#include "scene/CBdaeMeshLoader.h"
+#include "scene/CMeshCache.h"
+#include "scene/CSceneCollisionManager.h"
 #include "scene/CSceneManagerRootNode.h"
 #include "scene/ICameraSceneNode.h"
 #include "scene/IMeshCache.h"
@@ -36,8 +39,13 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fileS
     if (CursorControl) CursorControl->grab();
     if (GUIEnvironment) GUIEnvironment->grab();
     if (MeshCache) MeshCache->grab();
+    else MeshCache = new CMeshCache(Driver);
 
     for (video::SColor& c : ShadowColors) c = video::SColor(0, 0, 0, 150);
+
+    CollisionManager = new CSceneCollisionManager(this, Driver);
+
+    MeshLoaders.push_back(boost::intrusive_ptr<IMeshLoader>(new CBdaeMeshLoader(this, FileSystem), false));
 }
 
 CSceneManager::~CSceneManager() {
@@ -50,6 +58,8 @@ CSceneManager::~CSceneManager() {
 
     if (CursorControl) CursorControl->drop();
     CursorControl = nullptr;
+    if (CollisionManager) CollisionManager->drop();
+    CollisionManager = nullptr;
     if (GUIEnvironment) GUIEnvironment->drop();
     GUIEnvironment = nullptr;
     MeshLoaders.clear();

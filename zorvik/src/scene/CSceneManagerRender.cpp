@@ -234,6 +234,8 @@ void CSceneManager::renderPasses(video::IVideoDriver* driver) {
         driver->setMaterial(material, material->getTechnique(), nullptr);
         driver->drawScreenQuad(ShadowColors);
     }
+    // The shadow volumes leave the stencil test on for the fill; later passes draw unmasked.
+    if (hadShadows && driver) driver->setStencilTestEnable(false);
 
     sortList(PostShadowEntries);
     renderRenderDataList(ENP_POST_SHADOW, PostShadowEntries, true, false);

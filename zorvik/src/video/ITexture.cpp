@@ -195,17 +195,7 @@ void* ITexture::map(E_BUFFER_MAP_ACCESS access, u32 face, u32 level) {
     // A level-0-only client copy holds no other level.
     if ((Flags & ETXF_LEVEL0_ONLY) && level > 0) return nullptr;
 
-    if (!ClientData) {
-        const u32 size = getClientDataSize();
-        if (size == 0 || size == 0xFFFFFFFFu) return nullptr;
-        u8* data = nullptr;
-        try {
-            data = allocateClientData(size);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        setClientData(data, true, (Flags & ETXF_LEVEL0_ONLY) != 0);
-    }
+    if (!ClientData && !makeClientData()) return nullptr;
 
     u8* pointer = getClientLevelData(face, level);
     if (!pointer) return nullptr;
@@ -214,6 +204,19 @@ void* ITexture::map(E_BUFFER_MAP_ACCESS access, u32 face, u32 level) {
     DirtyBits |= ETDB_DATA;
     setLevelDirty(face, level, true);
     return pointer;
+}
+
+bool ITexture::makeClientData() {
+    const u32 size = getClientDataSize();
+    if (size == 0 || size == 0xFFFFFFFFu) return false;
+    u8* data = nullptr;
+    try {
+        data = allocateClientData(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    setClientData(data, true, (Flags & ETXF_LEVEL0_ONLY) != 0);
+    return true;
 }
 
 void ITexture::unmap() {

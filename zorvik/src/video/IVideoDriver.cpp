@@ -4,6 +4,7 @@
 #include "scene/BatchBakers.h"
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/CMaterialRendererManager.h"
+#include "video/CTextureManager.h"
 #include "video/EPixelFormat.h"
 #include "video/IFramebuffer.h"
 
@@ -44,6 +45,11 @@ IVideoDriver::IVideoDriver(IDevice* device, IShaderManager* shaderManager, CMate
         m_materialRendererManager = new CMaterialRendererManager(this);
         m_internalFlags |= EDIF_OWNS_RENDERER_MANAGER;
         m_techniqueMap.MaterialRendererManager = m_materialRendererManager;
+    }
+    if (!m_textureManager) {
+        m_textureManager = new CTextureManager(this);
+        m_ownsTextureManager = true;
+        m_internalFlags |= EDIF_OWNS_TEXTURE_MANAGERS;
     }
 
     if (!m_defaultLight) {
@@ -90,6 +96,10 @@ IVideoDriver::~IVideoDriver() {
     if (m_internalFlags & EDIF_OWNS_RENDERER_MANAGER) {
         delete m_materialRendererManager;
         m_materialRendererManager = nullptr;
+    }
+    if (m_ownsTextureManager) {
+        delete m_textureManager;
+        m_textureManager = nullptr;
     }
     if (m_ownsGlobalParameterManager) {
         // Normally released already by releaseResources; a second release finds nothing.

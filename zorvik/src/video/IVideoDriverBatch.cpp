@@ -2,6 +2,8 @@
 // commit step, batching of small static draws into the rotating append buffers, stream staging,
 // the texture-commit draw and the release of all of it.
 #include "video/IVideoDriver.h"
+#include "video/CTextureManager.h"
+#include "IDevice.h"
 
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/CMaterialRendererManager.h"
@@ -124,9 +126,12 @@ void IVideoDriver::initImmediateBuffers() {
     setRecord(*m_immediateStreams[2], EVA_COLOR0, vertices, 8, EVAVT_UBYTE, 4, 24);
     setRecord(*m_immediateStreams[2], EVA_POSITION, vertices, 12, EVAVT_FLOAT, 3, 24);
 
+    // Sizes from the device's creation parameters when there is a device.
+    const u32 vertexBytes = m_device ? m_device->getCreationParameters().batchVertexBytes : DefaultBatchVertexBytes;
+    const u32 indexBytes = m_device ? m_device->getCreationParameters().batchIndexBytes : DefaultBatchIndexBytes;
     for (int i = 0; i < 2; ++i)
         addAppendBuffer(boost::intrusive_ptr<scene::CAppendMeshBuffer>(
-            new scene::CAppendMeshBuffer(DefaultBatchVertexBytes, DefaultBatchIndexBytes, this, EBU_CLIENT_ONLY,
+            new scene::CAppendMeshBuffer(vertexBytes, indexBytes, this, EBU_CLIENT_ONLY,
                                          0xFFFFFFFF),
             false));
 }
@@ -184,6 +189,7 @@ void IVideoDriver::releaseResources() {
         m_sceneAmbientLightId = InvalidId;
         g->releaseAllValues();
     }
+    if (m_ownsTextureManager && m_textureManager) m_textureManager->unbindAllTextures();
     if (m_shaderManager) m_shaderManager->releaseShaderResources();
 }
 

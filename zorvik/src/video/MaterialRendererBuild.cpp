@@ -1,13 +1,11 @@
 // The per-thread build API of CMaterialRendererManager: techniques and passes, parameter
 // declarations and bindings, the automatic binding of shader parameters by semantic, and the
 // completion, layout and registration of the renderer, with the pink wireframe fallback.
-//
-// Not here: the pink shader of the fixed-function driver (its shader manager makes it); until that
-// exists the fixed-function family gets no pink pass.
 #include "video/CMaterialRendererManager.h"
 
 #include "MaterialRendererBuildState.h"
 #include "os.h"
+#include "video/CFixedGLShaderManager.h"
 #include "video/CGLSLShaderManager.h"
 #include "video/CGenericShaderManager.h"
 #include "video/CGlobalMaterialParameterManager.h"
@@ -245,7 +243,10 @@ bool CMaterialRendererManager::addRenderPass(const boost::intrusive_ptr<IShader>
 boost::intrusive_ptr<IShader> CMaterialRendererManager::createPinkShader() {
     if (!m_driver) return nullptr;
     const u32 type = m_driver->getDriverType();
-    if (type & EDT_FIXED_FUNCTION_FAMILY) return nullptr; // made by the fixed-function shader manager
+    if (type & EDT_FIXED_FUNCTION_FAMILY) {
+        auto* fixed = dynamic_cast<CFixedGLShaderManager*>(m_driver->getShaderManager());
+        return fixed ? fixed->createPinkShader() : nullptr;
+    }
     if (type & EDT_GLSL_FAMILY) {
         auto* glsl = dynamic_cast<CGLSLShaderManager*>(m_driver->getShaderManager());
         return glsl ? glsl->createPinkShader() : nullptr;

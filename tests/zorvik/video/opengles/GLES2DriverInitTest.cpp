@@ -53,12 +53,12 @@ TEST_F(GLES2DriverInit, InitialisesOnMesaWithTheCapabilitiesOfAnES2Context) {
     EXPECT_EQ(Driver->getAppendBufferCount(), 2u);
     EXPECT_TRUE(Driver->getOption(EDO_FORCE_COMMIT_TEXTURE));
 
-    // Unpack alignment 1 went out; the cached value stays 4.
+    // Unpack alignment 1 went out and the cache records it.
     const auto stores = Recorder->callsNamed("glPixelStorei");
     ASSERT_EQ(stores.size(), 1u);
     EXPECT_EQ(stores[0].args[0], GL_UNPACK_ALIGNMENT);
     EXPECT_EQ(stores[0].args[1], 1);
-    EXPECT_EQ(Driver->getUnpackAlignment(), 4u);
+    EXPECT_EQ(Driver->getUnpackAlignment(), 1u);
 }
 
 TEST_F(GLES2DriverInit, RestoredStateMatchesTheCacheAfterInit) {

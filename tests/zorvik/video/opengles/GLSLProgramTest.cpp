@@ -322,30 +322,53 @@ TEST_F(GLSLProgram, MissingFileGivesNullWithoutMessage) {
     for (const auto& line : Log.lines()) EXPECT_LT(line.level, 2) << line.text;
 }
 
+namespace {
+
+// A reader that promises ten bytes more than its text.
+class CShortFile : public io::IReadFile {
+public:
+    CShortFile(std::string text, const char* name) : m_text(std::move(text)), m_name(name) {}
+    s32 read(void* buffer, u32 size) override {
+        const u32 n = size < m_text.size() ? size : static_cast<u32>(m_text.size());
+        std::memcpy(buffer, m_text.data(), n);
+        return static_cast<s32>(n);
+    }
+    using io::IReadFile::readAsync;
+    bool readAsync(void*, u32, s32, io::ReadAsyncCallback, void*) override { return false; }
+    bool seek(s32, bool) override { return true; }
+    io::IReadFile* clone(bool) override { return nullptr; }
+    s32 getSize() const override { return static_cast<s32>(m_text.size()) + 10; }
+    s32 getPos() const override { return 0; }
+    const char* getPathName() const override { return m_name; }
+    const char* getFileName() const override { return m_name; }
+
+private:
+    std::string m_text;
+    const char* m_name;
+};
+
+} // namespace
+
 TEST_F(GLSLProgram, ShortReadIsAnErrorNamingTheFile) {
-    // A reader that promises more than it delivers.
-    class CShortFile : public io::IReadFile {
-    public:
-        s32 read(void* buffer, u32 size) override {
-            const std::string text = passThroughVertex();
-            const u32 n = size < text.size() ? size : static_cast<u32>(text.size());
-            std::memcpy(buffer, text.data(), n);
-            return static_cast<s32>(n);
-        }
-        using io::IReadFile::readAsync;
-        bool readAsync(void*, u32, s32, io::ReadAsyncCallback, void*) override { return false; }
-        bool seek(s32, bool) override { return true; }
-        io::IReadFile* clone(bool) override { return nullptr; }
-        s32 getSize() const override { return static_cast<s32>(std::strlen(passThroughVertex())) + 10; }
-        s32 getPos() const override { return 0; }
-        const char* getPathName() const override { return "Short.vsh"; }
-        const char* getFileName() const override { return "Short.vsh"; }
-    } shortFile;
+    CShortFile shortFile(passThroughVertex(), "Short.vsh");
     EXPECT_FALSE(glsl().loadShaderStage("Short.vsh", EGSK_VERTEX, nullptr, &shortFile));
     const auto* line = findLine(Log, "error reading Short.vsh");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->level, 3);
     EXPECT_EQ(shortFile.getReferenceCount(), 1) << "a given reader stays the caller's";
+    EXPECT_EQ(glsl().getStageTable().size(), 0);
+}
+
+TEST_F(GLSLProgram, ShortPreambleKeepsOnlyWhatArrived) {
+    CShortFile preamble("#define A 1^", "glsl.config");
+    glsl().loadPreamble(&preamble);
+    EXPECT_STREQ(glsl().getPreamble(), "#define A 1\n");
+    EXPECT_EQ(glsl().getPreambleLength(), 12);
+    EXPECT_EQ(preamble.getReferenceCount(), 1);
+    // Read already: the file system is not asked.
+    writeFile("glsl.config", "#define A 2^");
+    glsl().readPreamble();
+    EXPECT_STREQ(glsl().getPreamble(), "#define A 1\n");
 }
 
 TEST_F(GLSLProgram, LinkFailureGivesNullAndRegistersNothing) {

@@ -33,22 +33,33 @@ namespace glsltest {
 using namespace zorvik;
 using namespace zorvik::video;
 
+// OES_texture_3D, which ES 2.0 headers may lack.
+constexpr GLenum GLTexture3D = 0x806F;
+
+// The OpenGL target of a texture type (2D, 3D or cube map).
+inline GLenum glTargetOf(E_TEXTURE_TYPE type) {
+    return type == ETT_CUBE_MAP ? GL_TEXTURE_CUBE_MAP : type == ETT_3D ? GLTexture3D : GL_TEXTURE_2D;
+}
+
 constexpr int ScreenWidth = 16;
 constexpr int ScreenHeight = 16;
 
 using Pixel = std::array<int, 4>;
 
-// A 1x1 RGBA texture that exists as an OpenGL texture made by the test.
+// A 1x1(x1) RGBA texture that exists as an OpenGL texture made by the test (a 3D one needs
+// OES_texture_3D).
 class CGLTestTexture : public CNullTexture {
 public:
     CGLTestTexture(const SGLDispatch& gl, const c8* name, E_TEXTURE_TYPE type, SColor color)
         : CNullTexture(name, nullptr, makeDesc(type)), m_gl(gl) {
         setDataLoaded(true);
         gl.GenTextures(1, &GLName);
-        const GLenum target = type == ETT_CUBE_MAP ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        const GLenum target = glTargetOf(type);
         gl.BindTexture(target, GLName);
         const u8 texel[4] = {color.r, color.g, color.b, color.a};
-        if (type == ETT_CUBE_MAP) {
+        if (type == ETT_3D) {
+            if (gl.TexImage3DOES) gl.TexImage3DOES(target, 0, GL_RGBA, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        } else if (type == ETT_CUBE_MAP) {
             for (GLenum face = 0; face < 6; ++face)
                 gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
         } else {
@@ -102,9 +113,9 @@ public:
         Bound.push_back({unit, texture});
         const SGLDispatch& gl = *getCurrentGLDispatch();
         gl.ActiveTexture(GL_TEXTURE0 + unit);
-        const bool cube = texture && texture->getType() == ETT_CUBE_MAP;
         auto* glTexture = dynamic_cast<CGLTestTexture*>(texture);
-        gl.BindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, glTexture ? glTexture->GLName : 0);
+        gl.BindTexture(glTargetOf(texture ? static_cast<E_TEXTURE_TYPE>(texture->getType()) : ETT_2D),
+                       glTexture ? glTexture->GLName : 0);
         gl.ActiveTexture(GL_TEXTURE0);
     }
     boost::intrusive_ptr<ITexture> getFallbackTexture(E_TEXTURE_TYPE type, bool bindFailed) override {
@@ -166,8 +177,19 @@ protected:
         loadGLDispatch(GL, &procAddress, Context);
         ASSERT_TRUE(GL.hasCoreFunctions());
         setCurrentGLDispatch(&GL);
+        // A driver made on this context by an earlier test may have left its state behind.
         GL.UseProgram(0);
         GL.Viewport(0, 0, ScreenWidth, ScreenHeight);
+        for (GLenum capability : {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST,
+                                  GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_COVERAGE})
+            GL.Disable(capability);
+        GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        GL.ActiveTexture(GL_TEXTURE0);
+        GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+        GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        GLint attributes = 0;
+        GL.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+        for (GLint i = 0; i < attributes; ++i) GL.DisableVertexAttribArray(static_cast<GLuint>(i));
 
         Driver = new CGLSLTestDriver();
         io::IFileSystem* fs = nullptr;

@@ -252,6 +252,8 @@ TEST_F(UniformUpload, SamplersBindTheirTexturesOrTheFallback) {
     loading->clearDataLoaded();
     auto substitute = texture("substitute", SColor(51, 102, 153, 255));
     loading->setSubstitute(substitute);
+    // Textures start with linear filtering: the substitute must end with the loading texture's.
+    ASSERT_EQ(substitute->getMinFilter(), ETF_LINEAR);
     loading->setMinFilter(ETF_NEAREST);
     auto cube = texture("cube", SColor(255, 255, 0, 255), ETT_CUBE_MAP);
 
@@ -559,6 +561,10 @@ TEST_F(UniformUpload, AutomaticValuesReachTheShader) {
          },
          {64, 64, 64, 255}},
         {"viewport", "uniform ivec4 Viewport;", "vec4(Viewport) / 16.0", {}, {0, 0, 255, 255}},
+        {"viewport with an offset", "uniform ivec4 Viewport;", "vec4(Viewport) / 16.0",
+         [&] { Driver->getCurrentRenderTarget()->setViewport(core::recti(2, 4, 10, 12)); }, {32, 64, 128, 128}},
+        {"viewport as float4", "uniform vec4 Viewport;", "Viewport / 16.0",
+         [&] { Driver->getCurrentRenderTarget()->setViewport(core::recti(2, 4, 10, 12)); }, {32, 64, 128, 128}},
         {"viewport dimensions", "uniform vec2 ViewportSize;", "vec4(ViewportSize / 32.0, 0.0, 1.0)", {}, {128, 128, 0, 255}},
         {"viewport dimensions as int2", "uniform ivec2 ViewportDimension;", "vec4(vec2(ViewportDimension) / 32.0, 0.0, 1.0)", {},
          {128, 128, 0, 255}},
@@ -574,6 +580,7 @@ TEST_F(UniformUpload, AutomaticValuesReachTheShader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (E_TRANSFORMATION_STATE s : {ETS_VIEW, ETS_WORLD, ETS_PROJECTION}) Driver->setTransform(s, core::kIdentityMatrix);
+        Driver->getCurrentRenderTarget()->setViewport(core::recti(0, 0, ScreenWidth, ScreenHeight));
         if (c.prepare) c.prepare();
         auto program = build("Automatic" + std::to_string(n++), passThroughVertex(), fragmentWriting(c.declarations, c.colour));
         ASSERT_TRUE(program);
@@ -768,4 +775,104 @@ TEST_F(UniformUpload, ValueTypesWithoutAnUploadSendNothing) {
     upload(*material);
     setCurrentGLDispatch(&GL);
     EXPECT_EQ(recorder.count("glUniformMatrix2fv") + recorder.count("glUniformMatrix3fv"), 0u) << recorder.describe();
+}
+
+TEST_F(UniformUpload, SamplerArrayElementsTakeTheirOwnTexturesAndUnits) {
+    auto program = build("SamplerArray", passThroughVertex(),
+                         fragmentWriting("uniform sampler2D uMaps[2];",
+                                         "texture2D(uMaps[0], vec2(0.5)) + texture2D(uMaps[1], vec2(0.5))"));
+    ASSERT_TRUE(program);
+    EXPECT_EQ(uniform(*program, "uMaps[0]").ArraySize, 2u);
+    auto material = materialFor(program);
+    ASSERT_TRUE(material);
+    auto red = texture("red", SColor(255, 0, 0, 255));
+    auto blue = texture("blue", SColor(0, 0, 255, 255));
+    const u16 maps = parameter(*material, "uMaps[0]");
+    ASSERT_TRUE(material->setParameter(maps, 0, boost::intrusive_ptr<ITexture>(red)));
+    ASSERT_TRUE(material->setParameter(maps, 1, boost::intrusive_ptr<ITexture>(blue)));
+
+    Driver->Bound.clear();
+    CGLCallRecorder recorder(GL);
+    setCurrentGLDispatch(&recorder.dispatch());
+    const Pixel drawn = drawMaterial(*material);
+    setCurrentGLDispatch(&GL);
+    EXPECT_TRUE(pixelNear(drawn, {255, 0, 255, 255}));
+    ASSERT_EQ(Driver->Bound.size(), 2u);
+    EXPECT_EQ(Driver->Bound[0].Unit, 0u);
+    EXPECT_EQ(Driver->Bound[0].Texture, red.get());
+    EXPECT_EQ(Driver->Bound[1].Unit, 1u);
+    EXPECT_EQ(Driver->Bound[1].Texture, blue.get());
+    const auto units = recorder.callsNamed("glUniform1iv");
+    ASSERT_EQ(units.size(), 1u) << recorder.describe();
+    EXPECT_EQ(units[0].args[1], 2.0);
+    EXPECT_EQ(recorder.count("glUniform1i"), 0u);
+}
+
+TEST_F(UniformUpload, Sampler3DBindsAVolumeTextureOrTheVolumeFallback) {
+    const char* extensions = getGLString(GL, GL_EXTENSIONS);
+    if (!GL.TexImage3DOES || !extensions || !std::strstr(extensions, "GL_OES_texture_3D"))
+        GTEST_SKIP() << "no OES_texture_3D";
+    auto fallback = texture("fallback3D", SColor(0, 255, 0, 255), ETT_3D);
+    Driver->Fallbacks = {nullptr, fallback, nullptr, nullptr};
+    auto volume = texture("volume", SColor(255, 0, 255, 255), ETT_3D);
+    const std::string fragment = "#extension GL_OES_texture_3D : require\n"
+                                 "precision mediump float;\n"
+                                 "uniform lowp sampler3D uVolume;\n"
+                                 "void main() { gl_FragColor = texture3D(uVolume, vec3(0.5)); }\n";
+    auto program = build("Volume", passThroughVertex(), fragment);
+    ASSERT_TRUE(program) << (Log.lines().empty() ? "" : Log.lines().back().text);
+    EXPECT_EQ(uniform(*program, "uVolume").ValueType, ESPVT_SAMPLER3D);
+    auto material = materialFor(program);
+    ASSERT_TRUE(material);
+    const u16 p = parameter(*material, "uVolume");
+
+    const struct {
+        const char* what;
+        ITexture* texture;
+        Pixel expected;
+        ITexture* bound;
+        std::size_t fallbackRequests;
+    } cases[] = {{"its texture", volume.get(), {255, 0, 255, 255}, volume.get(), 0},
+                 {"a null texture", nullptr, {0, 255, 0, 255}, fallback.get(), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        material->setParameter(p, 0, boost::intrusive_ptr<ITexture>(c.texture));
+        Driver->Bound.clear();
+        Driver->FallbackRequests.clear();
+        EXPECT_TRUE(pixelNear(drawMaterial(*material), c.expected));
+        ASSERT_EQ(Driver->Bound.size(), 1u);
+        EXPECT_EQ(Driver->Bound[0].Texture, c.bound);
+        ASSERT_EQ(Driver->FallbackRequests.size(), c.fallbackRequests);
+        if (c.fallbackRequests) {
+            EXPECT_EQ(Driver->FallbackRequests[0].Type, ETT_3D);
+            EXPECT_FALSE(Driver->FallbackRequests[0].BindFailed);
+        }
+    }
+}
+
+TEST_F(UniformUpload, LightValuesFollowTheWidthOfTheUniform) {
+    auto program = build("LightWidths", passThroughVertex(),
+                         fragmentWriting("uniform vec3 LightPosition;\nuniform vec3 LightDiffuseColor;\n"
+                                         "uniform vec4 LightAttenuation;\nuniform ivec4 LightDirection;",
+                                         "vec4(LightPosition + LightDiffuseColor, 1.0) + LightAttenuation + vec4(LightDirection)"));
+    ASSERT_TRUE(program);
+    GL.UseProgram(static_cast<CGLSLShader&>(*program).getGLProgram());
+    core::matrix4 placement = translation(1.0f, 2.0f, 3.0f);
+    auto light = CLight::allocate();
+    light->Type = ELT_POINT;
+    light->setExternalTransformation(&placement);
+    light->DiffuseColor = SColorf(0.25f, 0.5f, 0.75f, 1.0f);
+    light->Attenuation = core::vector3df(1.0f, 2.0f, 3.0f);
+
+    CGLCallRecorder recorder(GL);
+    setCurrentGLDispatch(&recorder.dispatch());
+    for (const char* name : {"LightPosition", "LightDiffuseColor", "LightAttenuation", "LightDirection"})
+        Driver->Uploader.uploadLight(light.get(), uniform(*program, name));
+    setCurrentGLDispatch(&GL);
+    // Four-component values reach a vec3 as their first three; the three attenuation factors and
+    // any value into an integer vector send nothing.
+    EXPECT_EQ(recorder.count("glUniform3fv"), 2u) << recorder.describe();
+    EXPECT_EQ(recorder.calls().size(), 2u) << recorder.describe();
+    EXPECT_TRUE(valuesNear(uniformValues(*program, "LightPosition", 3), {1.0f, 2.0f, 3.0f}));
+    EXPECT_TRUE(valuesNear(uniformValues(*program, "LightDiffuseColor", 3), {0.25f, 0.5f, 0.75f}));
 }

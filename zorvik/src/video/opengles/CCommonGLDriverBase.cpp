@@ -2,6 +2,7 @@
 
 #include "os.h"
 #include "video/IFramebuffer.h"
+#include "video/opengles/CTexture.h"
 #include "zorvikMemory.h"
 
 #include <cstring>
@@ -688,15 +689,73 @@ void CCommonGLDriverBase::setActiveTextureUnit(u32 unit) {
 }
 
 bool CCommonGLDriverBase::setTexture(u32 unit, ITexture* texture, E_TEXTURE_TYPE type) {
-    if (unit >= MaxTextureUnits || static_cast<u32>(type) >= ETT_COUNT) return false;
+    if (unit >= MaxTextureUnits || unit >= m_textureUnitCount || static_cast<u32>(type) >= ETT_COUNT) return false;
     // OpenGL ES 2.0 has no rectangle textures, and 3D ones only with their extension.
     if (type == ETT_RECTANGLE || (type == ETT_3D && !queryExtension(EGLX_OES_texture_3D))) return false;
-    if (m_boundTextures[type][unit] == texture) return true;
-    setActiveTextureUnit(unit);
-    m_gl.BindTexture(gltables::TextureType[type], texture ? getTextureGLName(texture) : 0);
-    m_boundTextures[type][unit] = texture;
-    if (texture) ++m_textureBindings;
+    CTexture* glTexture = dynamic_cast<CTexture*>(texture);
+    // Anything left to apply; the generated-mipmaps bit alone is not.
+    auto dirty = [&] { return (texture->getDirtyBits() & ~static_cast<u16>(ETDB_MIPMAPS_GENERATED)) != 0; };
+    if (m_boundTextures[type][unit] != texture) {
+        m_boundTextures[type][unit] = texture;
+        setActiveTextureUnit(unit);
+        if (!texture) {
+            // Nothing stays sampled from the unit.
+            m_gl.BindTexture(gltables::TextureType[type], 0);
+            return true;
+        }
+        if (glTexture) glTexture->setLastBindFrame(m_frameNumber);
+        ++m_textureBindings;
+        if (texture->hasFlags(ETXF_COMMITTED)) {
+            m_gl.BindTexture(gltables::TextureType[type], getTextureGLName(texture));
+            if (dirty()) texture->bindImpl(false);
+        } else {
+            texture->bind(false);
+            // Textures of no OpenGL class have no storage to bind.
+            if (!glTexture) m_gl.BindTexture(gltables::TextureType[type], 0);
+        }
+        return true;
+    }
+    if (!texture) return true;
+    if (glTexture) glTexture->setLastBindFrame(m_frameNumber);
+    if (dirty()) {
+        setActiveTextureUnit(unit);
+        texture->bindImpl(false);
+    }
     return true;
+}
+
+void CCommonGLDriverBase::bindTextureOnUnit(u32 unit, ITexture* texture, E_TEXTURE_TYPE type, GLuint name) {
+    if (unit >= MaxTextureUnits || static_cast<u32>(type) >= ETT_COUNT) return;
+    setActiveTextureUnit(unit);
+    if (m_boundTextures[type][unit] == texture) return;
+    m_gl.BindTexture(gltables::TextureType[type], name);
+    m_boundTextures[type][unit] = texture;
+}
+
+void CCommonGLDriverBase::forgetTexture(const ITexture* texture) {
+    if (!texture) return;
+    for (auto& units : m_boundTextures)
+        for (ITexture*& slot : units)
+            if (slot == texture) slot = nullptr;
+}
+
+void CCommonGLDriverBase::setUnpackAlignment(u32 alignment) {
+    if (alignment == m_unpackAlignment) return;
+    m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, static_cast<GLint>(alignment));
+    m_unpackAlignment = alignment;
+}
+
+void CCommonGLDriverBase::addRenderBuffer(IRenderBuffer* buffer) {
+    if (buffer) m_renderBuffers.push_back(buffer);
+}
+
+void CCommonGLDriverBase::removeRenderBuffer(IRenderBuffer* buffer) {
+    for (auto it = m_renderBuffers.begin(); it != m_renderBuffers.end(); ++it) {
+        if (*it == buffer) {
+            m_renderBuffers.erase(it);
+            return;
+        }
+    }
 }
 
 void CCommonGLDriverBase::forgetTextureUnits(u32 first) {
@@ -704,6 +763,9 @@ void CCommonGLDriverBase::forgetTextureUnits(u32 first) {
         for (u32 unit = first; unit < MaxTextureUnits; ++unit) m_boundTextures[type][unit] = nullptr;
 }
 
-GLuint CCommonGLDriverBase::getTextureGLName(ITexture*) { return 0; }
+GLuint CCommonGLDriverBase::getTextureGLName(ITexture* texture) {
+    const CTexture* glTexture = dynamic_cast<const CTexture*>(texture);
+    return glTexture ? glTexture->getGLName() : 0;
+}
 
 } // namespace zorvik::video

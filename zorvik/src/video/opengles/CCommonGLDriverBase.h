@@ -215,6 +215,20 @@ public:
     }
     // The OpenGL texture name of an engine texture; 0 until the texture has OpenGL storage.
     virtual GLuint getTextureGLName(ITexture* texture);
+    // Makes the unit active and binds the name there for the type unless the cache holds the
+    // texture there already; the cache then holds it. The upload path of textures.
+    void bindTextureOnUnit(u32 unit, ITexture* texture, E_TEXTURE_TYPE type, GLuint name);
+    // Clears every cached binding of the texture (no OpenGL call).
+    void forgetTexture(const ITexture* texture);
+    // Sends the unpack alignment when it differs from the cached value, which records it.
+    void setUnpackAlignment(u32 alignment);
+    // Every render buffer this driver made, kept by the buffers themselves.
+    void addRenderBuffer(IRenderBuffer* buffer);
+    void removeRenderBuffer(IRenderBuffer* buffer);
+    u32 getRenderBufferCount() const { return static_cast<u32>(m_renderBuffers.size()); }
+    // The next setViewport sends its rectangle even when it equals the stored one: binding
+    // another target changes what the same rectangle means to OpenGL.
+    void invalidateViewport() { m_viewportOrientation = -1; }
 
     // Enabled vertex attribute arrays (bit per location).
     u32 getEnabledAttributeMask() const { return m_enabledAttributes; }

@@ -1,5 +1,6 @@
 #include "video/CGLSLShaderManager.h"
 
+#include "IDevice.h"
 #include "IFileSystem.h"
 #include "collada/CColladaFactory.h"
 #include "IReadFile.h"
@@ -52,6 +53,12 @@ void CGLSLShaderManager::setFileSystem(io::IFileSystem* fileSystem) {
     m_fileSystem = fileSystem;
 }
 
+io::IFileSystem* CGLSLShaderManager::getFileSystem() const {
+    if (m_fileSystem) return m_fileSystem;
+    const IDevice* device = m_driver ? m_driver->getDevice() : nullptr;
+    return device ? device->getFileSystem() : nullptr;
+}
+
 bool CGLSLShaderManager::wasMissingPreambleReported() { return g_missingPreambleReported.load(); }
 
 void CGLSLShaderManager::resetMissingPreambleReport() { g_missingPreambleReported.store(false); }
@@ -97,18 +104,24 @@ boost::intrusive_ptr<IShader> CGLSLShaderManager::createOnMainThread(const c8* n
 
 void CGLSLShaderManager::readPreamble() {
     if (m_preambleLength != -1) return;
-    io::IReadFile* file = m_fileSystem ? m_fileSystem->createAndOpenFile(PreambleFileName) : nullptr;
+    io::IFileSystem* fileSystem = getFileSystem();
+    io::IReadFile* file = fileSystem ? fileSystem->createAndOpenFile(PreambleFileName) : nullptr;
     if (!file) {
         if (!g_missingPreambleReported.exchange(true))
             os::Log::writef(2, "%s not found; if you do not need one, create an empty one", PreambleFileName);
         return;
     }
+    loadPreamble(file);
+    file->drop();
+}
+
+void CGLSLShaderManager::loadPreamble(io::IReadFile* file) {
+    if (!file) return;
     const s32 size = file->getSize() > 0 ? file->getSize() : 0;
     c8* text = static_cast<c8*>(EngineAlloc(static_cast<std::size_t>(size) + 1));
     const s32 got = size > 0 ? file->read(text, static_cast<u32>(size)) : 0;
-    file->drop();
-    // A short read keeps what arrived.
-    const s32 kept = got > 0 ? got : 0;
+    // A short read keeps what arrived: the rest of the buffer was never written.
+    const s32 kept = got > 0 ? (got < size ? got : size) : 0;
     text[kept] = 0;
     for (s32 i = 0; i < kept; ++i)
         if (text[i] == '^') text[i] = '\n';
@@ -142,7 +155,8 @@ boost::intrusive_ptr<CGLSLShaderStage> CGLSLShaderManager::loadShaderStage(const
 
     io::IReadFile* source = reader;
     const bool opened = !reader;
-    if (!source && m_fileSystem && file) source = m_fileSystem->createAndOpenFile(file);
+    io::IFileSystem* fileSystem = getFileSystem();
+    if (!source && fileSystem && file) source = fileSystem->createAndOpenFile(file);
     if (!source) {
         memory::releaseProcessBuffer(key);
         return nullptr;

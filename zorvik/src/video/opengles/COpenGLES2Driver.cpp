@@ -3,13 +3,18 @@
 #include "os.h"
 #include "platform/gl/GLContext.h"
 #include "video/CGLSLShaderManager.h"
+#include "video/CTextureManager.h"
 #include "video/EShaderParameterTypes.h"
 #include "video/IFramebuffer.h"
 #include "video/opengles/COpenGLES2Buffer.h"
 #include "video/opengles/COpenGLES2Framebuffer.h"
+#include "video/opengles/COpenGLES2RenderBuffer.h"
+#include "video/opengles/COpenGLES2RenderTarget.h"
+#include "video/opengles/COpenGLES2Texture.h"
 #include "zorvikMemory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -43,36 +48,6 @@ public:
 private:
     void* m_block = nullptr;
 };
-
-// Clips an image quad and its texture coordinates against a clip rectangle, edge by edge; false
-// when they do not touch.
-bool clipImageQuad(core::recti& d, core::rectf& t, const core::recti& c) {
-    if (c.LowerRightCorner.X < d.UpperLeftCorner.X || c.LowerRightCorner.Y < d.UpperLeftCorner.Y ||
-        d.LowerRightCorner.X < c.UpperLeftCorner.X || d.LowerRightCorner.Y < c.UpperLeftCorner.Y)
-        return false;
-    auto fraction = [](s32 part, s32 whole) { return whole != 0 ? static_cast<f32>(part) / static_cast<f32>(whole) : 0.0f; };
-    if (c.LowerRightCorner.X < d.LowerRightCorner.X) {
-        const f32 f = fraction(d.LowerRightCorner.X - c.LowerRightCorner.X, d.getWidth());
-        t.LowerRightCorner.X += (t.UpperLeftCorner.X - t.LowerRightCorner.X) * f;
-        d.LowerRightCorner.X = c.LowerRightCorner.X;
-    }
-    if (c.LowerRightCorner.Y < d.LowerRightCorner.Y) {
-        const f32 f = fraction(d.LowerRightCorner.Y - c.LowerRightCorner.Y, d.getHeight());
-        t.LowerRightCorner.Y += (t.UpperLeftCorner.Y - t.LowerRightCorner.Y) * f;
-        d.LowerRightCorner.Y = c.LowerRightCorner.Y;
-    }
-    if (d.UpperLeftCorner.X < c.UpperLeftCorner.X) {
-        const f32 f = fraction(c.UpperLeftCorner.X - d.UpperLeftCorner.X, d.getWidth());
-        t.UpperLeftCorner.X += (t.LowerRightCorner.X - t.UpperLeftCorner.X) * f;
-        d.UpperLeftCorner.X = c.UpperLeftCorner.X;
-    }
-    if (d.UpperLeftCorner.Y < c.UpperLeftCorner.Y) {
-        const f32 f = fraction(c.UpperLeftCorner.Y - d.UpperLeftCorner.Y, d.getHeight());
-        t.UpperLeftCorner.Y += (t.LowerRightCorner.Y - t.UpperLeftCorner.Y) * f;
-        d.UpperLeftCorner.Y = c.UpperLeftCorner.Y;
-    }
-    return true;
-}
 
 GLuint glNameOf(IBuffer* buffer) {
     const CCommonGLBuffer* gl = dynamic_cast<const CCommonGLBuffer*>(buffer);
@@ -112,7 +87,11 @@ COpenGLES2DriverBase::COpenGLES2DriverBase(IDevice* device, IShaderManager* shad
     m_uploader.setDispatch(&m_gl);
 }
 
-COpenGLES2DriverBase::~COpenGLES2DriverBase() { releaseResources(); }
+COpenGLES2DriverBase::~COpenGLES2DriverBase() {
+    releaseResources();
+    // Render buffers that outlive the driver keep no OpenGL storage.
+    for (IRenderBuffer* buffer : m_renderBuffers) buffer->releaseGLStorage();
+}
 
 u32 COpenGLES2DriverBase::getLastAppliedPass() { return s_lastAppliedPass; }
 
@@ -202,6 +181,8 @@ bool COpenGLES2DriverBase::init(const core::dimension2di& screenSize) {
     pushRenderTarget(screen);
 
     m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The cache records what OpenGL has, so later uploads change it only when a row needs it.
+    m_unpackAlignment = 1;
     GLint attributes = 0;
     m_gl.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
     m_maxVertexAttributes = static_cast<u32>(std::max<GLint>(attributes, 0));
@@ -332,23 +313,123 @@ IRenderTarget* COpenGLES2DriverBase::createScreenRenderTarget(const core::dimens
     return new COpenGLES2Framebuffer(this, size, name);
 }
 
-IRenderBuffer* COpenGLES2DriverBase::createRenderBuffer(E_PIXEL_FORMAT, const core::dimension2di&) { return nullptr; }
-
-IRenderTarget* COpenGLES2DriverBase::createTextureRenderTarget(const boost::intrusive_ptr<ITexture>&, u32) {
-    return nullptr;
+IRenderBuffer* COpenGLES2DriverBase::createRenderBuffer(E_PIXEL_FORMAT format, const core::dimension2di& size) {
+    if (!queryFeature(EDF_RENDER_TARGETS)) return nullptr;
+    if (static_cast<u32>(format) >= EPF_COUNT || size.Width <= 0 || size.Height <= 0) {
+        os::Log::write("Render buffer format not supported", getPixelFormatName(format), 3);
+        return nullptr;
+    }
+    const E_PIXEL_FORMAT used = static_cast<E_PIXEL_FORMAT>(getFormatInfo(format).RenderTargetFormat);
+    if (used == EPF_UNKNOWN) {
+        os::Log::write("Render buffer format not supported", getPixelFormatName(format), 3);
+        return nullptr;
+    }
+    if (used != format) {
+        char hint[128];
+        std::snprintf(hint, sizeof(hint), "using %s instead of %s", getPixelFormatName(used), getPixelFormatName(format));
+        os::Log::write("Render buffer format not supported", hint, 3);
+    }
+    // A format the table gives no renderbuffer storage cannot be made.
+    if (getFormatInfo(used).RenderBufferFormat == 0) {
+        os::Log::write("Render buffer format not supported", getPixelFormatName(used), 3);
+        return nullptr;
+    }
+    return new COpenGLES2RenderBuffer(this, used, size);
 }
 
-IRenderTarget* COpenGLES2DriverBase::createRenderTarget() { return nullptr; }
+IRenderTarget* COpenGLES2DriverBase::createTextureRenderTarget(const boost::intrusive_ptr<ITexture>& texture,
+                                                                u32 mipLevel) {
+    if (!texture) return nullptr;
+    const E_PIXEL_FORMAT format = texture->getPixelFormat();
+    const E_PIXEL_FORMAT suggested = static_cast<E_PIXEL_FORMAT>(getFormatInfo(format).RenderTargetFormat);
+    if (suggested != format) {
+        char hint[128];
+        std::snprintf(hint, sizeof(hint), "%s (%s is suggested instead)", getPixelFormatName(format),
+                      getPixelFormatName(suggested));
+        os::Log::write("Texture has an unsupported render target pixel format", hint, 3);
+        return nullptr;
+    }
+    COpenGLES2RenderTarget* target = new COpenGLES2RenderTarget(this);
+    if (!target->addTexture(ERTA_COLOR, texture, 0, mipLevel)) {
+        target->drop();
+        return nullptr;
+    }
+    return target;
+}
 
-void COpenGLES2DriverBase::createTextureImpl(boost::intrusive_ptr<ITexture>& out, const c8*, const STextureDesc&) {
+IRenderTarget* COpenGLES2DriverBase::createRenderTarget() { return new COpenGLES2RenderTarget(this); }
+
+void COpenGLES2DriverBase::createTextureImpl(boost::intrusive_ptr<ITexture>& out, const c8* name,
+                                             const STextureDesc& desc) {
     out.reset();
+    if (!name) name = "";
+    STextureDesc adjusted = desc;
+    const bool powerOfTwo = std::has_single_bit(desc.Width) && std::has_single_bit(desc.Height) &&
+                            (desc.Type != ETT_3D || std::has_single_bit(desc.Depth));
+    if (queryExtension(EGLX_APPLE_texture_2D_limited_npot) && desc.Type != ETT_2D && desc.Type != ETT_RECTANGLE &&
+        !powerOfTwo) {
+        os::Log::writef(3, "creating %s: %s NPOT (%dx%dx%u) texture not supported", name, getTextureTypeName(desc.Type),
+                        static_cast<int>(desc.Width), static_cast<int>(desc.Height), desc.Depth);
+        return;
+    }
+    const E_PIXEL_FORMAT requested =
+        desc.Format < EPF_UNKNOWN ? static_cast<E_PIXEL_FORMAT>(desc.Format) : EPF_UNKNOWN;
+    if ((PixelFormatDescs[requested].Flags & (EPFF_DEPTH | EPFF_STENCIL)) && desc.Type != ETT_2D &&
+        desc.Type != ETT_CUBE_MAP) {
+        os::Log::writef(3, "creating %s: %s formats can only be used with 2D textures", name,
+                        getPixelFormatName(requested));
+        return;
+    }
+    const SGLFormatInfo& info = getFormatInfo(requested);
+    const u32 used = requested == EPF_UNKNOWN ? EPF_UNKNOWN
+                                              : (desc.IsRenderTarget ? info.RenderTargetFormat : info.TextureFormat);
+    if (used != requested) {
+        if (used == EPF_UNKNOWN) {
+            os::Log::writef(3, "creating %s: pixel format %s not supported", name, getPixelFormatName(requested));
+            return;
+        }
+        os::Log::writef(2, "creating %s: %s is not a supported %s pixel format; using %s instead", name,
+                        getPixelFormatName(requested), desc.IsRenderTarget ? "render target" : "texture",
+                        getPixelFormatName(static_cast<E_PIXEL_FORMAT>(used)));
+        adjusted.Format = used;
+    } else if (requested == EPF_UNKNOWN) {
+        os::Log::writef(3, "creating %s: pixel format %s not supported", name, getPixelFormatName(requested));
+        return;
+    }
+    switch (desc.Layout) {
+    case ETL_LINEAR: break;
+    case ETL_SWIZZLED:
+        if (!powerOfTwo) {
+            os::Log::writef(3, "creating %s: swizzled textures must have power-of-two size (provided: %dx%dx%u)", name,
+                            static_cast<int>(desc.Width), static_cast<int>(desc.Height), desc.Depth);
+            return;
+        }
+        [[fallthrough]];
+    case ETL_LINEAR_UNIFORM_PITCH:
+        os::Log::writef(2, "creating %s: %s layout not supported (will convert to linear)", name,
+                        getTextureLayoutName(desc.Layout));
+        adjusted.Layout = ETL_LINEAR;
+        break;
+    default:
+        os::Log::writef(3, "creating %s: %s layout not supported", name, getTextureLayoutName(desc.Layout));
+        return;
+    }
+    out = boost::intrusive_ptr<ITexture>(new COpenGLES2Texture(name, this, adjusted), false);
 }
 
 void COpenGLES2DriverBase::setTexture(u32 unit, ITexture* texture) {
     setTexture(unit, texture, texture ? texture->getType() : ETT_2D);
+    // A texture whose upload failed just now is drawn as the bind-failed fallback.
+    if (texture && texture->hasFlags(ETXF_COMMIT_FAILED)) {
+        boost::intrusive_ptr<ITexture> fallback = getFallbackTexture(texture->getType(), true);
+        if (fallback && fallback.get() != texture) setTexture(unit, fallback.get(), fallback->getType());
+    }
 }
 
-boost::intrusive_ptr<ITexture> COpenGLES2DriverBase::getFallbackTexture(E_TEXTURE_TYPE, bool) { return nullptr; }
+boost::intrusive_ptr<ITexture> COpenGLES2DriverBase::getFallbackTexture(E_TEXTURE_TYPE type, bool bindFailed) {
+    CTextureManager* textures = getTextureManager();
+    return textures ? textures->getFallbackTexture(bindFailed ? ETFR_BIND_FAILED : ETFR_NOT_FOUND, type) : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Frames and 2D mode
@@ -406,7 +487,7 @@ void COpenGLES2DriverBase::draw2DImage(const core::recti& destination, const cor
         const f32 sy = 1.0f / static_cast<f32>(texture->getHeight());
         core::rectf t(source.UpperLeftCorner.X * sx, source.UpperLeftCorner.Y * sy, source.LowerRightCorner.X * sx,
                       source.LowerRightCorner.Y * sy);
-        if (clip && !clipImageQuad(d, t, *clip)) return;
+        if (clip && !clipImageRect(d, t, *clip, nullptr)) return;
         drawImageQuad(d, t, colors);
         return;
     }
@@ -648,24 +729,42 @@ void COpenGLES2DriverBase::bindVertexAttributes(const IShader* program, const CV
     m_enabledAttributes = mask;
 }
 
-bool COpenGLES2DriverBase::drawPrimitives(const boost::intrusive_ptr<CVertexStreams>& streams,
-                                          const SPrimitiveStream& primitives) {
+bool COpenGLES2DriverBase::beginDraw(const SPrimitiveStream& primitives, const u8*& elementBase) {
     m_internalFlags |= EDIF_DRAWING_MESH_BUFFER;
+    bool switchedTo3D = false;
     if (m_renderMode == ERM_2D) {
         ++m_drawCalls2D;
     } else {
         ++m_drawCalls;
+        switchedTo3D = m_renderMode != ERM_3D;
         m_renderMode = ERM_3D;
     }
     m_primitivesDrawn += primitives.getPrimitiveCount();
 
-    const u8* elementBase = nullptr;
+    elementBase = nullptr;
     if (IBuffer* indices = primitives.IndexBuffer.get()) {
         prepareBufferForDraw(indices);
         const GLuint name = indices->isClientOnly() ? 0 : glNameOf(indices);
         if (!name) elementBase = static_cast<const u8*>(indices->getData());
         bindBuffer(EBT_INDEX, name);
     }
+    return switchedTo3D;
+}
+
+const u8* COpenGLES2DriverBase::passAttributeTable(const CVertexStreams& streams, u32 pass,
+                                                   u8 (&builtMap)[EVA_COUNT]) const {
+    if (m_currentAttributeMap && m_currentAttributeMap[pass]) return m_currentAttributeMap[pass]->getTable();
+    std::memset(builtMap, CVertexAttributeMap::NoStream, sizeof(builtMap));
+    const SVertexStream* s = streams.getStreams();
+    for (u32 i = 0; i < streams.getStreamCount(); ++i)
+        if (s[i].Attribute < EVA_COUNT) builtMap[s[i].Attribute] = static_cast<u8>(i);
+    return builtMap;
+}
+
+bool COpenGLES2DriverBase::drawPrimitives(const boost::intrusive_ptr<CVertexStreams>& streams,
+                                          const SPrimitiveStream& primitives) {
+    const u8* elementBase = nullptr;
+    beginDraw(primitives, elementBase);
 
     CMaterial* material = m_currentMaterial;
     const bool indexUsable = !primitives.IndexBuffer || glNameOf(primitives.IndexBuffer.get()) || elementBase;
@@ -676,16 +775,7 @@ bool COpenGLES2DriverBase::drawPrimitives(const boost::intrusive_ptr<CVertexStre
         const u32 passCount = t ? t->PassCount : 0;
         for (u32 p = 0; p < passCount; ++p) {
             u8 builtMap[EVA_COUNT];
-            const u8* map;
-            if (m_currentAttributeMap && m_currentAttributeMap[p]) {
-                map = m_currentAttributeMap[p]->getTable();
-            } else {
-                std::memset(builtMap, CVertexAttributeMap::NoStream, sizeof(builtMap));
-                const SVertexStream* s = streams->getStreams();
-                for (u32 i = 0; i < streams->getStreamCount(); ++i)
-                    if (s[i].Attribute < EVA_COUNT) builtMap[s[i].Attribute] = static_cast<u8>(i);
-                map = builtMap;
-            }
+            const u8* map = passAttributeTable(*streams, p, builtMap);
             if (p > 0) applyPass(material, technique, static_cast<u8>(p));
             SRenderPass* pass = renderer->getPass(technique, static_cast<u8>(p));
             IShader* program = pass->Shader.get();

@@ -9,10 +9,10 @@
 // mode, pass and render-state application, vertex attribute binding, the draw call with the
 // emulation of quads and of line and point fill, clearing, the full state restore, screenshots,
 // the textured 2D quad, vertex and index buffers, the screen framebuffer. Uniforms are sent by
-// the GLSL uniform uploader, which also keeps the matrices the shaders receive. Not here yet:
-// OpenGL textures, off-screen render targets and render buffers (createTextureImpl,
-// createRenderBuffer, createTextureRenderTarget and createRenderTarget make nothing until their
-// classes exist) and the texture manager's fallback textures.
+// the GLSL uniform uploader, which also keeps the matrices the shaders receive. Textures,
+// off-screen render targets and render buffers are their own classes (COpenGLES2Texture,
+// COpenGLES2RenderTarget, COpenGLES2RenderBuffer) made here; missing textures are drawn as the
+// texture manager's fallback textures.
 #pragma once
 
 #include "video/CGLSLShaderManager.h"
@@ -80,7 +80,7 @@ public:
     // IGLSLUniformHost: samplers bind through the texture-unit cache.
     using CCommonGLDriverBase::setTexture;
     void setTexture(u32 unit, ITexture* texture) override;
-    // Null until the texture manager exists.
+    // The texture manager's fallback texture of the type and reason; null without a manager.
     boost::intrusive_ptr<ITexture> getFallbackTexture(E_TEXTURE_TYPE type, bool bindFailed) override;
     void convertProjection(const core::matrix4& in, core::matrix4& out) const override {
         CCommonGLDriverBase::convertProjection(in, out);
@@ -107,6 +107,12 @@ protected:
     void restoreGLState();
     // Clears with the bits (GL_*_BUFFER_BIT), scissored to the viewport of a screen with margin.
     void clearWithMargin(GLbitfield bits);
+    // Start of every draw: counts it (returns true when the render mode switched to 3D), binds
+    // the index buffer and gives the client-memory base of its indices (null in a buffer object).
+    bool beginDraw(const SPrimitiveStream& primitives, const u8*& elementBase);
+    // The attribute → stream table of pass p: the material's own map, else one built from the
+    // streams into builtMap.
+    const u8* passAttributeTable(const CVertexStreams& streams, u32 pass, u8 (&builtMap)[EVA_COUNT]) const;
 
     SGLSLESCapabilities m_glslCapabilities;
     u32 m_maxVertexAttributes = 0;

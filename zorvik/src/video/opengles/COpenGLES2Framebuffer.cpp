@@ -14,6 +14,8 @@ void COpenGLES2Framebuffer::bind() {
         m_glDriver->getGL().BindFramebuffer(GL_FRAMEBUFFER, m_glName);
     else
         m_glDriver->clearBuffers(ECB_ALL);
+    // The same rectangle means another OpenGL viewport on another target.
+    m_glDriver->invalidateViewport();
     m_glDriver->setViewport(getViewport());
     m_glDriver->setTargetFlipped(false);
 }

@@ -1,0 +1,92 @@
+#include "app/AppDelegate.h"
+
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/ViewInput.h"
+
+#include "os.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool s_appActive = true;
+bool s_enteredForeground = false;
+int32_t s_launchTrackingCode = 0;
+volatile std::sig_atomic_t s_terminate = 0;
+
+extern "C" void onTerminationSignal(int) { s_terminate = 1; }
+
+} // namespace
+
+namespace app {
+
+void OnLaunch() {
+    s_appActive = true;
+    s_enteredForeground = false;
+    s_launchTrackingCode = 0;
+    SetStatusBarOrientation(1);
+    SetCurrentGameOrientation(0);
+}
+
+void OnResignActive() {
+    s_appActive = false;
+    if (GameApp* app = GetGameApp()) app->Pause();
+}
+
+void OnBecomeActive() {
+    s_appActive = true;
+    if (GameApp* app = GetGameApp()) app->Resume();
+}
+
+int OnTerminate() {
+    s_appActive = false;
+    DestroyGameApp();
+    return 0;
+}
+
+void InstallTerminationHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void RequestTermination() { s_terminate = 1; }
+bool IsTerminationRequested() { return s_terminate != 0; }
+void ClearTerminationRequest() { s_terminate = 0; }
+
+} // namespace app
+
+bool IsAppActive() { return s_appActive; }
+void SetAppActive(bool active) { s_appActive = active; }
+bool HasEnteredForeground() { return s_enteredForeground; }
+int32_t GetLaunchTrackingCode() { return s_launchTrackingCode; }
+
+void ShowNativeAlert(const char* message, const char* title, const char* button) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: %s [%s]", title ? title : "", message ? message : "", button ? button : "");
+    zorvik::os::Log::write(line, 1);
+}
+
+void GetPreferredLanguageCode(char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    const char* code = nullptr;
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0) {
+            code = v;
+            break;
+        }
+    }
+    if (!code) code = "en";
+    int i = 0;
+    for (; i < size - 1 && code[i] && code[i] != ':' && code[i] != '.'; ++i) buffer[i] = code[i] == '_' ? '-' : code[i];
+    buffer[i] = 0;
+}

@@ -1,0 +1,34 @@
+// Life cycle of the Linux shell: start, focus loss and gain, termination (also from SIGINT and
+// SIGTERM), and the plain functions through which the game reaches the platform.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// Start: application active, game orientation 0, the view's timer started.
+void OnLaunch();
+// Window focus lost: pauses the game.
+void OnResignActive();
+// Window focus gained: resumes the game.
+void OnBecomeActive();
+// Ends the game in order: inactive, GameApp destroyed (Game saves and shuts down). Exit status.
+int OnTerminate();
+
+// SIGINT and SIGTERM ask for an orderly termination; the pump leaves at its next pass.
+void InstallTerminationHandlers();
+void RequestTermination();
+bool IsTerminationRequested();
+void ClearTerminationRequest();
+
+} // namespace app
+
+bool IsAppActive();
+void SetAppActive(bool active);
+bool HasEnteredForeground();
+// The launch tracking code recorded at start (0: none).
+int32_t GetLaunchTrackingCode();
+// One-button alert: a log line on this platform (alerts never block).
+void ShowNativeAlert(const char* message, const char* title, const char* button);
+// The preferred language code ("en", "fr-FR", ...) from the environment (LANGUAGE, LC_ALL, LANG).
+void GetPreferredLanguageCode(char* buffer, int size);

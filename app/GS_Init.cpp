@@ -1,0 +1,18 @@
+// Not done here yet: the registration machine's start and the "show_touch_text" native (it answers
+// from the profile).
+#include "app/GS_Init.h"
+
+GS_Init::GS_Init() = default;
+
+void GS_Init::Enter() {
+    ClearToBlack();
+    BaseState::Enter();
+    m_elapsed = 0;
+}
+
+void GS_Init::Update(int dtMs) {
+    if (m_elapsed > 100) ChangeState(4, true, true);
+    m_elapsed += dtMs;
+}
+
+void GS_Init::Render() { ClearToBlack(); }

@@ -1,0 +1,252 @@
+#include "app/Game.h"
+
+#include "app/BaseState.h"
+#include "app/GameAccessors.h"
+#include "app/GameApp.h"
+#include "app/ItemManagers.h"
+#include "app/MotionInput.h"
+#include "app/StateFactory.h"
+#include "app/StateStack.h"
+
+#include "FileIndexFormat.h"
+#include "IDevice.h"
+#include "IFileSystem.h"
+#include "os.h"
+#include "video/CFPSCounter.h"
+#include "video/CTextureManager.h"
+#include "video/IFramebuffer.h"
+#include "video/IVideoDriver.h"
+#include "zorvikTask.h"
+
+#include <cstdio>
+#include <cstring>
+
+int32_t g_nFrameDelta = 0;
+bool g_bMultiplayerRace = false;
+int32_t g_nLastStoreState = 0;
+bool g_bNetworkAtStart = false;
+bool g_bOpenStoreRequest = false;
+bool g_bRemoteLaunchPending = false;
+bool g_bRemoteLaunchAlertShown = false;
+
+const char* const kTextureArchives[kTextureArchiveCount] = {
+    "trackTextures.zip", "carTextures.zip", "trafficTextures.zip",
+    "objectsTextures.zip", "sceneTextures.zip", "particleTextures.zip",
+};
+
+Game* Game::s_pGame = nullptr;
+
+void Game::Create() {
+    if (s_pGame) {
+        delete s_pGame;
+        s_pGame = nullptr;
+    }
+    new Game();
+}
+
+void Game::Destroy() {
+    if (!s_pGame) return;
+    delete s_pGame;
+    s_pGame = nullptr;
+}
+
+Game::Game() {
+    m_pFPSCounter = new zorvik::video::CFPSCounter();
+
+    m_pDevice = zorvik::createEngineDevice(1, static_cast<zorvik::u32>(sScreenWidth),
+                                           static_cast<zorvik::u32>(sScreenHeight), 16, false, sDriverType != 0,
+                                           false, GetGameApp());
+    if (m_pDevice)
+        m_pSceneManager = m_pDevice->getSceneManager();
+    else
+        zorvik::os::Log::write("Game: the engine device could not be created", 3);
+
+    m_nCurrentTrack = -1;
+    s_pGame = this;
+
+    GetRayCastManager();
+    GetStateStack();
+    GetAccelerometer();
+    GetGyroscope();
+    GetIOManager();
+
+    m_nPendingDriverReset = -1;
+}
+
+Game::~Game() {
+    Game* game = s_pGame ? s_pGame : this;
+    if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
+    FreeStateTables();
+
+    // Work the worker still runs may post to the main thread: step until the queue is idle.
+    zorvik::task::CTaskQueue& queue = zorvik::task::CTaskQueue::instance();
+    while (queue.isBusy() && game->m_pDevice) game->m_pDevice->run();
+    queue.quit();
+
+    DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
+                      Gyroscope>();
+
+    delete m_pFPSCounter;
+    m_pFPSCounter = nullptr;
+
+    if (m_pDevice) m_pDevice->drop();
+    m_pDevice = nullptr;
+    m_pSceneManager = nullptr;
+    if (s_pGame == this) s_pGame = nullptr;
+}
+
+bool Game::Init() {
+    BuildStateTables();
+
+    zorvik::io::IFileSystem* fs = m_pDevice ? m_pDevice->getFileSystem() : nullptr;
+    SetResourcePath(GetResourcePath() + "/" + "data" + "/");
+    if (fs) {
+        fs->changeWorkingDirectoryTo(GetResourcePath().c_str());
+        fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, "");
+    }
+
+    if (zorvik::video::IVideoDriver* driver = m_pDevice ? m_pDevice->getVideoDriver() : nullptr) {
+        if (zorvik::video::CTextureManager* textures = driver->getTextureManager())
+            textures->setFlags(textures->getFlags() & ~1u);
+    }
+
+    if (fs) {
+        for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
+    }
+
+    GetSponsorMng()->Init();
+    GetTuningManager()->Init();
+    GetDecalsManager()->Init();
+
+    ChangeState(1, false, true);
+    return true;
+}
+
+bool Game::Update(int dtMs) {
+    Game* game = s_pGame;
+    g_bMultiplayerRace = game->m_bMultiplayerRace;
+    g_nFrameDelta = dtMs;
+    game->m_nGameTime += dtMs;
+
+    game->ProcessAll();
+    game->KeyState::Update();
+
+    GetStateStack()->UpdateTop(dtMs);
+    return true;
+}
+
+void Game::ChangeState(int stateId, bool force, bool reactivate) {
+    StateStack* stack = GetStateStack();
+    const int cur = stack->GetCurrentId();
+    const StateInfo* info = GetStateInfo(cur);
+    if (info && info->lock && !force) return;
+    if (cur == stateId) return;
+    stack->RequestChange(stateId, reactivate);
+}
+
+BaseState* Game::GetCurrentState() {
+    StateStack* stack = StateStack::FindInstance();
+    return stack ? stack->GetTop() : nullptr;
+}
+
+bool Game::UpdateSceneState(int dtMs) {
+    if (BaseState* top = GetCurrentState()) top->UpdateScene(dtMs);
+    return true;
+}
+
+int32_t Game::GetGameTime() { return s_pGame->m_nGameTime; }
+
+int32_t Game::GetHighestKey(int32_t word) {
+    for (int n = 30; n >= 0; --n)
+        if (s_pGame->Test(word, 1u << n, 0)) return n;
+    return -1;
+}
+
+void Game::SetOrientation(int32_t orientation) {
+    s_pGame->m_nOrientation = orientation;
+    int32_t turn = 0;
+    if (orientation == 4)
+        turn = 1;
+    else if (orientation == 3)
+        turn = 3;
+    else if (orientation == 2)
+        turn = 2;
+    zorvik::video::IVideoDriver* driver = s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
+    if (driver) driver->setScreenOrientation(turn);
+}
+
+void Game::OnAccelerometer(float x, float y, float z) { GetAccelerometer()->Update(x, y, z); }
+
+bool Game::IsOrientationLocked() {
+    if (m_nDeviceModel == 7 || m_nDeviceModel == 11 || m_nDeviceModel == 12) return false;
+    return m_bOrientationLock;
+}
+
+void Game::RotatePointToOrientation(int& x, int& y) {
+    zorvik::video::IVideoDriver* driver = s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
+    zorvik::video::IFramebuffer* screen = driver ? driver->getScreenRenderTarget() : nullptr;
+    if (!screen) return;
+    const int w = screen->getSize().Width;
+    const int h = screen->getSize().Height;
+    const int px = x, py = y;
+    switch (s_pGame->m_nOrientation) {
+    case 2:
+        x = w - px;
+        y = h - py;
+        break;
+    case 3:
+        x = py;
+        y = h - px;
+        break;
+    case 4:
+        x = w - py;
+        y = px;
+        break;
+    default:
+        break;
+    }
+}
+
+char* Game::FormatRaceTime(uint32_t ms, char* out) {
+    const uint32_t minutes = ms / 60000u;
+    const uint32_t seconds = ms / 1000u - 60u * minutes;
+    std::sprintf(out, "%02d:%02d.%03d", static_cast<int>(minutes), static_cast<int>(seconds),
+                 static_cast<int>(ms % 1000u));
+    return out;
+}
+
+void Game::ResetAverageFPS() {
+    m_nFPSSampleCount = 0;
+    m_fFPSSampleSum = 0.f;
+}
+
+void Game::OnRemoteLaunchRequest(int kind, const char* text) {
+    (void)kind;
+    (void)text;
+    g_bRemoteLaunchPending = true;
+    g_bRemoteLaunchAlertShown = false;
+    BaseState* top = GetCurrentState();
+    if (top && std::strcmp(top->GetName(), "GS_Race") != 0 && std::strcmp(top->GetName(), "GS_MenuMain") != 0)
+        GetStateStack()->RequestPopTo(11);
+}
+
+StateStack* Game::GetStateStack() { return StateStack::ManageInstance(); }
+Accelerometer* Game::GetAccelerometer() { return Accelerometer::ManageInstance(); }
+Gyroscope* Game::GetGyroscope() { return Gyroscope::ManageInstance(); }
+RayCastManager* Game::GetRayCastManager() { return RayCastManager::ManageInstance(); }
+IOManager* Game::GetIOManager() { return IOManager::ManageInstance(); }
+SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
+DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
+TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
+
+void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
+    if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);
+}
+
+void Game::OnKeyEvent(int action, int key) {
+    if (StateStack* stack = StateStack::FindInstance()) stack->KeyTop(action, key);
+}
+
+void Game::OnKeyChange(int action, int device) {
+    if (StateStack* stack = StateStack::FindInstance()) stack->KeyTop(action, device);
+}

@@ -1,0 +1,156 @@
+// The central game object: owns the engine device, carries the touch and key input, holds the
+// values the whole game shares and runs the game side of every frame. One instance, reached
+// through a process-wide pointer.
+#pragma once
+
+#include "app/KeyState.h"
+#include "app/TouchInputQueue.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvik {
+class IDevice;
+class IEventReceiver;
+namespace scene {
+class ISceneManager;
+}
+namespace video {
+class CFPSCounter;
+}
+} // namespace zorvik
+
+class BaseState;
+class StateStack;
+class Accelerometer;
+class Gyroscope;
+class RayCastManager;
+class IOManager;
+class SponsorMng;
+class DecalsManager;
+class TuningManager;
+
+// Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
+extern int32_t sScreenWidth;
+extern int32_t sScreenHeight;
+extern int32_t sDriverType;
+
+// Process-wide values of the game side of a frame.
+extern int32_t g_nFrameDelta;
+extern bool g_bMultiplayerRace;
+extern int32_t g_nLastStoreState;
+extern bool g_bNetworkAtStart;
+extern bool g_bOpenStoreRequest;
+extern bool g_bRemoteLaunchPending;
+extern bool g_bRemoteLaunchAlertShown;
+
+// The six texture archives Init mounts, in mounting order.
+constexpr int kTextureArchiveCount = 6;
+extern const char* const kTextureArchives[kTextureArchiveCount];
+
+class Game : public TouchInputQueue, public KeyState {
+public:
+    struct GiftInfo {
+        int32_t type;  // 1 cash, 2 stars
+        int32_t amount;
+    };
+
+    // Destroys a Game that exists, then makes a new one.
+    static void Create();
+    // Nothing happens without a Game.
+    static void Destroy();
+    static Game* GetInstance() { return s_pGame; }
+
+    ~Game() override;
+
+    // Set-up after construction; true.
+    bool Init();
+    // The game side of one frame; true.
+    bool Update(int dtMs);
+    void ChangeState(int stateId, bool force, bool reactivate);
+    BaseState* GetCurrentState();
+    bool UpdateSceneState(int dtMs);
+
+    int32_t GetGameTime();
+    int32_t GetHighestKey(int32_t word);
+    void SetOrientation(int32_t orientation);
+    void OnAccelerometer(float x, float y, float z);
+    bool IsOrientationLocked();
+    void RotatePointToOrientation(int& x, int& y);
+    static char* FormatRaceTime(uint32_t ms, char* out);
+
+    zorvik::video::CFPSCounter* GetFPSCounter() { return m_pFPSCounter; }
+    void ResetAverageFPS();
+    void StartFPSAveraging() { m_bAverageFPS = true; }
+    void StopFPSAveraging() { m_bAverageFPS = false; }
+
+    void OnRemoteLaunchRequest(int kind, const char* text);
+
+    zorvik::IDevice* GetDevice() { return s_pGame ? s_pGame->m_pDevice : nullptr; }
+    zorvik::scene::ISceneManager* GetSceneManager() { return s_pGame ? s_pGame->m_pSceneManager : nullptr; }
+
+    // Managers, each made on first use.
+    StateStack* GetStateStack();
+    Accelerometer* GetAccelerometer();
+    Gyroscope* GetGyroscope();
+    RayCastManager* GetRayCastManager();
+    IOManager* GetIOManager();
+    SponsorMng* GetSponsorMng();
+    DecalsManager* GetDecalsManager();
+    TuningManager* GetTuningManager();
+
+    // Plain fields, in declaration order.
+    zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
+    int32_t m_nFPSSampleCount = 0;
+    float m_fFPSSampleSum = 0.f;
+    bool m_bMultiplayerRace = false;
+    bool m_bHudFlag = false;
+    int32_t m_nViewCount = 1;
+    int32_t m_nDepartedPlayers = 0;
+    bool m_bRaceFlag = false;
+    int32_t m_nGameTime = 0;
+    zorvik::IDevice* m_pDevice = nullptr;
+    zorvik::scene::ISceneManager* m_pSceneManager = nullptr;
+    int32_t m_nOrientation = 0;
+    int32_t m_carIndices[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t m_nCurrentTrack = -1;
+    int32_t m_nSelectedEvent = -1;
+    int32_t m_nEventId = 0;
+    bool m_bEventRace = false;
+    int32_t m_nRaceType = 0;
+    int32_t m_nGroupAValue = 0;
+    int32_t m_nGroupBValue = 0;
+    int32_t m_nLapCount = 3;
+    int32_t m_nGroupALimit = 5;
+    int32_t m_nGroupBLimit = 1;
+    bool m_netFlags[4] = {false, false, false, false};
+    bool m_bOrientationLock = false;
+    int32_t m_nStoreTimer = 0;
+    bool m_bExternalScreenPass = false;
+    bool m_bShowDebugFPS = false;
+    bool m_bAverageFPS = false;
+    int32_t m_nPendingDriverReset = -1;
+    bool m_bMenuFlagA = false;
+    bool m_bMenuFlagB = false;
+    bool m_bOS4 = false;
+    int32_t m_nDeviceModel = 0;
+    bool m_bGyroscopeAvailable = false;
+    bool m_bMotionRunning = false;
+    bool m_bStartRequest = false;
+    bool m_bGiftReceived = false;
+    std::vector<GiftInfo> m_gifts;
+    std::string m_giftMessage;
+
+protected:
+    void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) override;
+    virtual void OnKeyEvent(int action, int key);
+    void OnKeyChange(int action, int device) override;
+
+private:
+    Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    static Game* s_pGame;
+};

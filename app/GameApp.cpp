@@ -1,0 +1,304 @@
+#include "app/GameApp.h"
+
+#include "app/BaseState.h"
+#include "app/Game.h"
+#include "app/GameAlloc.h"
+#include "app/MainLoop.h"
+#include "app/StateStack.h"
+#include "app/TextEntry.h"
+#include "app/ViewInput.h"
+
+#include "IDevice.h"
+#include "os.h"
+#include "scene/ISceneManager.h"
+#include "video/CFPSCounter.h"
+#include "video/IVideoDriver.h"
+#include "zorvikMemory.h"
+#include "zorvikString.h"
+#include "zorvikTask.h"
+
+#include <cstdio>
+#include <cstring>
+
+int32_t sFrameDelta = 0;
+bool sFrameCapEnabled = false;
+int32_t sFrameCapFps = 15;
+uint32_t sPlayTimeStart = 0;
+// A game made without the application object (tools, tests) gets the phone's landscape screen.
+int32_t sScreenWidth = 480;
+int32_t sScreenHeight = 320;
+int32_t sDriverType = 1;
+int32_t sCameraSlot = 0;
+int32_t sTiltSignLocal = 1;
+int32_t sTiltSignShared = 1;
+bool sEffectsAdvance = true;
+
+const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize] = {
+    {1u, 38},         {2u, 40},         {4u, 37},          {8u, 39},         {16u, 70},         {32u, 34},
+    {1024u, 81},      {2048u, 87},      {4096u, 69},       {8192u, 82},      {16384u, 78},      {64u, 65},
+    {128u, 83},       {256u, 68},       {512u, 32},        {32768u, 113},    {65536u, 114},     {131072u, 115},
+    {262144u, 116},   {524288u, 117},   {1048576u, 118},   {2097152u, 119},  {4194304u, 122},   {8388608u, 9},
+    {16777216u, 16},  {33554432u, 17},  {67108864u, 187},  {134217728u, 49}, {268435456u, 50},  {536870912u, 51},
+    {1073741824u, 52}, {2147483648u, 79},
+};
+
+namespace {
+
+GameApp* s_pGameApp = nullptr;
+
+// Race kind of the state the stack shows; 0 without a game.
+int32_t currentRaceKind() {
+    StateStack* stack = StateStack::FindInstance();
+    if (!Game::GetInstance() || !stack) return 0;
+    const StateInfo* info = GetStateInfo(stack->GetCurrentId());
+    return info ? info->raceKind : 0;
+}
+
+int32_t currentStateId() {
+    StateStack* stack = StateStack::FindInstance();
+    return stack ? stack->GetCurrentId() : -1;
+}
+
+} // namespace
+
+GameApp* GetGameApp() { return s_pGameApp; }
+
+void CreateGameApp(const char* version, const char* resourcePath, int32_t driverType, int32_t unused, int32_t width,
+                   int32_t height) {
+    if (s_pGameApp) {
+        GameApp* old = s_pGameApp;
+        s_pGameApp = nullptr;
+        delete old;
+    }
+    sScreenWidth = width;
+    sScreenHeight = height;
+    s_pGameApp = new GameApp();
+    s_pGameApp->Init(version, resourcePath, driverType, unused);
+}
+
+void DestroyGameApp() {
+    if (!s_pGameApp) return;
+    GameApp* app = s_pGameApp;
+    s_pGameApp = nullptr;
+    delete app;
+}
+
+zorvik::IDevice* GetEngineDevice() {
+    Game* game = Game::GetInstance();
+    return game ? game->m_pDevice : nullptr;
+}
+
+GameApp::GameApp() {
+    sPlayTimeStart = 0;
+    m_pTextEntry = new TextEntryRequest();
+    sPlayTimeStart = zorvik::os::Timer::getRealTime();
+    UseDefaultSteps();
+}
+
+GameApp::~GameApp() {
+    Game::Destroy();
+    delete m_pTextEntry;
+    m_pTextEntry = nullptr;
+    delete[] m_resourcePath;
+    m_resourcePath = nullptr;
+    if (s_pGameApp == this) s_pGameApp = nullptr;
+}
+
+void GameApp::UseDefaultSteps() {
+    m_steps.deviceRun = [] {
+        zorvik::IDevice* device = GetEngineDevice();
+        return device ? device->run() : false;
+    };
+    m_steps.stateUpdate = [] {
+        StateStack* stack = StateStack::FindInstance();
+        return stack ? stack->Update() : false;
+    };
+    m_steps.realTime = [] { return zorvik::os::Timer::getRealTime(); };
+    m_steps.gameUpdate = [](int32_t dt) {
+        if (Game* game = Game::GetInstance()) game->Update(dt);
+    };
+    m_steps.draw = [] {
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+        if (!driver) return;
+        driver->beginScene();
+        driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
+        if (StateStack* stack = StateStack::FindInstance()) stack->RenderTop();
+        driver->endScene();
+        RequestPresentMainScreen();
+    };
+    m_steps.drawExternal = [] {};
+    m_steps.externalConnected = [] { return IsExternalDisplayConnected(); };
+    // The multiplayer subsystem is not wired to the frame yet: no network game is ever active.
+    m_steps.networkGameActive = [] { return false; };
+    m_steps.raceKind = [] { return currentRaceKind(); };
+    m_steps.closeConnection = [] {};
+}
+
+void GameApp::Init(const char* version, const char* resourcePath, int32_t driverType, int32_t /*unused*/) {
+    if (version) {
+        std::memset(m_version, 0, sizeof m_version);
+        std::memset(m_versionSuffixed, 0, sizeof m_versionSuffixed);
+        // Leave room for the suffix and the terminator.
+        std::strncpy(m_version, version, sizeof m_version - 1);
+        std::strncpy(m_versionSuffixed, version, sizeof m_versionSuffixed - 2);
+        std::strcat(m_versionSuffixed, "v");
+    }
+    sDriverType = driverType;
+    Game::Create();
+    const std::size_t n = resourcePath ? std::strlen(resourcePath) : 0;
+    delete[] m_resourcePath;
+    m_resourcePath = new char[n + 1];
+    if (n) std::memcpy(m_resourcePath, resourcePath, n);
+    m_resourcePath[n] = 0;
+
+    zorvik::task::startWorkerThreads(1);
+    zorvik::memory::resizeProcessBufferHeap(524288);
+
+    Game* game = Game::GetInstance();
+    m_nPendingOrientation = 3;
+    if (game) game->SetOrientation(3);
+    m_nPendingOrientation = -1;
+
+    if (game) game->Init();
+    m_nFrameBase = m_steps.realTime();
+    m_nLastNetworkTime = 0;
+    m_bStatusBarHidden = true;
+    if (zorvik::IDevice* device = GetEngineDevice())
+        if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->setOption(256, true);
+}
+
+void GameApp::Update() {
+    sCameraSlot = 0;
+    const bool clockActive = m_steps.networkGameActive();
+    if (m_bPaused && !clockActive) return;
+
+    Game* game = Game::GetInstance();
+    if (!m_bPaused && m_nPendingOrientation != -1 && game && !game->IsOrientationLocked()) {
+        game->SetOrientation(m_nPendingOrientation);
+        m_nPendingOrientation = -1;
+        ReapplyGameOrientation();
+    }
+    if (game && clockActive && game->GetCurrentState()) {
+        const int32_t sign = game->m_nOrientation == 4 ? 1 : -1;
+        sTiltSignLocal = sign;
+    }
+
+    m_steps.deviceRun();
+    const bool reactivated = m_steps.stateUpdate();
+
+    uint32_t now = m_steps.realTime();
+    if (m_bHoldClockA || m_bHoldClockB) m_nFrameBase = now;
+    sFrameDelta = static_cast<int32_t>(now - m_nFrameBase);
+    if (sFrameCapEnabled && sFrameCapFps > 0) {
+        const int32_t limit = 1000 / sFrameCapFps;
+        while (sFrameDelta < limit) {
+            now = m_steps.realTime();
+            sFrameDelta = static_cast<int32_t>(now - m_nFrameBase);
+        }
+    }
+    const uint32_t frameStart = now;
+
+    if (m_bPaused && game && m_steps.raceKind() != 0) {
+        m_nNetworkTimeout += sFrameDelta;
+        if (m_nNetworkTimeout >= 7501) m_steps.closeConnection();
+    }
+
+    int32_t dt = sFrameDelta < 0 ? 1 : sFrameDelta;
+    m_bLastNetworkTimeValid = false;
+
+    if (!reactivated) {
+        const int32_t id = currentStateId();
+        const bool connected = m_steps.externalConnected();
+        if (game) {
+            game->m_bMultiplayerRace = false;
+            game->m_nViewCount = 1;
+        }
+        m_steps.gameUpdate(dt);
+        if (!m_bPaused) {
+            (void)id;
+            m_steps.draw();
+            if (connected) m_steps.drawExternal();
+        }
+    }
+
+    m_nFrameBase = frameStart;
+    if (game && game->m_pFPSCounter) game->m_pFPSCounter->registerFrame(m_steps.realTime(), 0, 0, 0, 0);
+}
+
+bool GameApp::OnEvent(const zorvik::SEvent& event) {
+    Game* game = Game::GetInstance();
+    if (event.EventType == zorvik::EET_KEY_INPUT_EVENT) {
+        const uint32_t key = event.KeyInput.Key;
+        if (key == 57) {
+            Resume();
+        } else if (key == 56 && !m_bPaused) {
+            m_bPaused = true;
+            m_nNetworkTimeout = 0;
+        }
+        for (const EngineKeyMapEntry& entry : kEngineKeyMap) {
+            if (entry.code != key) continue;
+            if (game) game->SetKey(event.KeyInput.PressedDown, entry.bit, 0);
+            break;
+        }
+    } else if (event.EventType == zorvik::EET_MOUSE_INPUT_EVENT) {
+        int32_t phase;
+        switch (event.MouseInput.Event) {
+        case zorvik::EMIE_LMOUSE_PRESSED_DOWN: phase = 0; break;
+        case zorvik::EMIE_MOUSE_MOVED: phase = 1; break;
+        case zorvik::EMIE_LMOUSE_LEFT_UP: phase = 2; break;
+        default: return true;
+        }
+        const int32_t x = event.MouseInput.X, y = event.MouseInput.Y;
+        char title[64];
+        std::snprintf(title, sizeof title, "%s - (%d, %d)", "Quorvex 6", x, y);
+        if (zorvik::IDevice* device = GetEngineDevice())
+            device->setWindowTitle(zorvik::core::stringc2stringw(title).c_str());
+        if (game) game->Push(phase, x, y, nullptr);
+    } else {
+        return true;
+    }
+    if (zorvik::scene::ISceneManager* scene = game ? game->m_pSceneManager : nullptr) scene->postEventFromUser(event);
+    return true;
+}
+
+void GameApp::Pause() {
+    if (m_bPaused) return;
+    m_bPaused = true;
+    m_nNetworkTimeout = 0;
+}
+
+void GameApp::Resume() {
+    if (!m_bPaused) return;
+    m_bPaused = false;
+    if (Game::GetInstance()) {
+        const int32_t kind = m_steps.raceKind();
+        if (kind == 1 || kind == 2 || kind == 4) m_bHoldClockA = true;
+    }
+}
+
+void GameApp::SetOrientation(int32_t orientation, bool force) {
+    if (!force) {
+        if (orientation == m_nPendingOrientation) return;
+        Game* game = Game::GetInstance();
+        if (game && orientation == game->m_nOrientation) return;
+    }
+    m_nPendingOrientation = orientation;
+}
+
+void GameApp::PushTouch(int32_t phase, float x, float y, double /*timestamp*/, int32_t /*tapCount*/,
+                        float /*prevX*/, float /*prevY*/, const void* identity) {
+    if (Game* game = Game::GetInstance())
+        game->Push(phase, static_cast<int32_t>(x), static_cast<int32_t>(y), identity);
+}
+
+void GameApp::OnAccelerometer(float x, float y, float z) {
+    if (Game* game = Game::GetInstance()) game->OnAccelerometer(x, y, z);
+}
+
+TextEntryRequest* GameApp::GetTextInput() {
+    if (!m_pTextEntry) m_pTextEntry = new TextEntryRequest();
+    return m_pTextEntry;
+}
+
+bool GameApp::IsTextInputActive() const { return m_pTextEntry && m_pTextEntry->active; }

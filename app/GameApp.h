@@ -1,0 +1,101 @@
+// The application object: creates Game, receives the engine device's events and runs the
+// per-frame order of the whole game. One instance, behind a process-wide pointer.
+#pragma once
+
+#include "IEventReceiver.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace zorvik {
+class IDevice;
+}
+class TextEntryRequest;
+
+// Values of the frame shared with the rest of the game (main thread only).
+extern int32_t sFrameDelta;
+extern bool sFrameCapEnabled;
+extern int32_t sFrameCapFps;
+extern uint32_t sPlayTimeStart;
+extern int32_t sScreenWidth;
+extern int32_t sScreenHeight;
+extern int32_t sDriverType;
+extern int32_t sCameraSlot;
+extern int32_t sTiltSignLocal;
+extern int32_t sTiltSignShared;
+extern bool sEffectsAdvance;
+
+struct EngineKeyMapEntry {
+    uint32_t bit;
+    uint32_t code;
+};
+constexpr int kEngineKeyMapSize = 32;
+extern const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize];
+
+// Steps of a frame that reach outside the application object. The defaults work on Game and its
+// device; tests replace them with recorders.
+struct FrameSteps {
+    std::function<bool()> deviceRun;        // one engine device step
+    std::function<bool()> stateUpdate;      // at most one state change; true: a state was reactivated
+    std::function<uint32_t()> realTime;     // milliseconds
+    std::function<void(int32_t)> gameUpdate;
+    std::function<void()> draw;             // drawing for the device screen
+    std::function<void()> drawExternal;     // drawing for an external display
+    std::function<bool()> externalConnected;
+    std::function<bool()> networkGameActive;
+    std::function<int32_t()> raceKind;      // race kind of the current state id
+    std::function<void()> closeConnection;  // the network game is lost
+};
+
+class GameApp : public zorvik::IEventReceiver {
+public:
+    GameApp();
+    ~GameApp() override;
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    void Init(const char* version, const char* resourcePath, int32_t driverType, int32_t unused);
+    void Update();
+    bool OnEvent(const zorvik::SEvent& event) override;
+
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return m_bPaused; }
+    void SetOrientation(int32_t orientation, bool force);
+    int32_t GetPendingOrientation() const { return m_nPendingOrientation; }
+    void PushTouch(int32_t phase, float x, float y, double timestamp, int32_t tapCount, float prevX, float prevY,
+                   const void* identity);
+    void OnAccelerometer(float x, float y, float z);
+    TextEntryRequest* GetTextInput();
+    bool IsTextInputActive() const;
+
+    FrameSteps& Steps() { return m_steps; }
+    const char* GetVersion() const { return m_version; }
+    const char* GetVersionWithSuffix() const { return m_versionSuffixed; }
+    int32_t GetNetworkTimeout() const { return m_nNetworkTimeout; }
+
+    bool m_bStatusBarHidden = false;
+    bool m_bHoldClockA = false;
+    bool m_bHoldClockB = false;
+
+private:
+    void UseDefaultSteps();
+
+    int32_t m_nLastNetworkTime = 0;
+    bool m_bLastNetworkTimeValid = false;
+    uint32_t m_nFrameBase = 0;
+    char* m_resourcePath = nullptr;
+    int32_t m_nPendingOrientation = -1;
+    TextEntryRequest* m_pTextEntry = nullptr;
+    char m_version[16] = {};
+    char m_versionSuffixed[16] = {};
+    bool m_bPaused = false;
+    int32_t m_nNetworkTimeout = 0;
+    FrameSteps m_steps;
+};
+
+GameApp* GetGameApp();
+void CreateGameApp(const char* version, const char* resourcePath, int32_t driverType, int32_t unused, int32_t width,
+                   int32_t height);
+void DestroyGameApp();
+zorvik::IDevice* GetEngineDevice();

@@ -1,0 +1,251 @@
+#include "app/MainLoop.h"
+
+#include "app/AppDelegate.h"
+#include "app/BaseState.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/TextEntry.h"
+#include "app/ViewInput.h"
+
+#include "platform/device/SystemInfo.h"
+
+#include "IDevice.h"
+#include "os.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+MainLoop* s_view = nullptr;
+bool s_presentMain = false;
+bool s_presentExternal = false;
+bool s_motionStarted = false;
+int32_t s_statusBarOrientation = 1;
+
+} // namespace
+
+MainLoop::MainLoop() {
+    s_view = this;
+    m_services.movieEnded = [] { return true; };
+    m_services.openMovie = [](const char*) {};
+    m_services.createApp = [this] {
+        CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_width, m_height);
+    };
+    m_services.deviceRun = [] {
+        zorvik::IDevice* device = GetEngineDevice();
+        return device ? device->run() : false;
+    };
+    m_services.updateApp = [] {
+        if (GameApp* app = GetGameApp()) app->Update();
+    };
+    m_services.present = [] {};
+    m_services.presentExternal = [] {};
+    m_services.pollPlatform = [] { return false; };
+    m_services.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    m_services.promotionLink = [](int) {};
+}
+
+MainLoop::~MainLoop() {
+    delete m_editBox;
+    m_editBox = nullptr;
+    if (s_view == this) s_view = nullptr;
+}
+
+MainLoop* MainLoop::Instance() { return s_view; }
+
+void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
+                         const std::string& version) {
+    m_width = width;
+    m_height = height;
+    m_driverType = driverType;
+    m_resourcePath = resourcePath;
+    m_version = version;
+    TextEntryRequest::sScreenLongSide = GetScreenLongSide();
+    TextEntryRequest::sScreenShortSide = GetScreenShortSide();
+}
+
+void MainLoop::EventPump() {
+    if (IsAppActive() && m_bPump) {
+        while (m_bPump && IsAppActive() && !app::IsTerminationRequested()) {
+            if (m_services.pollPlatform()) continue;
+            DrawView();
+            m_services.sleepMs(1);
+        }
+    } else if (IsAppActive()) {
+        DrawView();
+    } else if (GameApp* app = GetGameApp()) {
+        app->Update();
+    }
+}
+
+void MainLoop::DrawView() {
+    switch (m_state) {
+    case 0:
+        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        m_state = 2;
+        break;
+    case 2: {
+        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        const int32_t w = static_cast<int32_t>(static_cast<float>(m_width) * m_scaleFactor);
+        const int32_t h = static_cast<int32_t>(static_cast<float>(m_height) * m_scaleFactor);
+        if ((w == 640 && h == 960) || IsExternalDisplayConnected())
+            m_introMovie = "data/QX_640_960.m4v";
+        else if ((w == 768 && h == 1024) || (w == 1536 && h == 2048))
+            m_introMovie = "data/QX_768x1024.m4v";
+        else
+            m_introMovie = "data/QX_480x320.m4v";
+        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        m_services.openMovie(m_introMovie.c_str());
+        m_state = 3;
+        break;
+    }
+    case 3:
+        if (m_services.movieEnded()) {
+            m_state = 4;
+            SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        }
+        break;
+    case 4:
+        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        m_bPump = true;
+        // The device is held the way the game shows.
+        SetStatusBarOrientation(GetCurrentGameOrientation() == 4 ? 3 : 4);
+        m_state = 5;
+        break;
+    case 5: {
+        if (!IsAppActive()) return;
+        if (!GetGameApp()) {
+            m_services.createApp();
+            zorvik::IDevice* device = GetEngineDevice();
+            SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
+        }
+        if (!s_motionStarted) {
+            s_motionStarted = true;
+            SetMotionUpdatesEnabled(true);
+        }
+        if (IsMotionManagerRunning()) StepDeviceMotion();
+        if (!m_services.deviceRun()) return;
+        GameApp* app = GetGameApp();
+        if (app && app->IsTextInputActive()) UpdateKeyboard();
+        m_services.updateApp();
+        if (s_presentMain) m_services.present();
+        if (s_presentExternal && IsExternalDisplayConnected()) m_services.presentExternal();
+        s_presentMain = false;
+        s_presentExternal = false;
+        ++m_runningSteps;
+        break;
+    }
+    case 6:
+        // No social portal on this platform: it closes at once.
+        g_bRemoteLaunchPending = false;
+        m_state = 7;
+        m_bPump = false;
+        break;
+    case 7:
+        m_state = 5;
+        m_bPump = true;
+        break;
+    case 9:
+        m_services.promotionLink(0);
+        m_state = 5;
+        break;
+    case 10:
+        m_services.promotionLink(2);
+        m_state = 5;
+        break;
+    default:
+        break;
+    }
+}
+
+void MainLoop::UpdateKeyboard() {
+    GameApp* app = GetGameApp();
+    TextEntryRequest* request = app ? app->GetTextInput() : nullptr;
+    if (!request) return;
+    const bool upsideDown = GetStatusBarOrientation() == 3;
+    if (request->open) {
+        m_bPump = false;
+        delete m_editBox;
+        m_editBox = new CCustomEditBox(request->x, request->y, request->width, request->height, GetScreenLongSide(),
+                                       GetScreenShortSide(), request->kind == 2, request->kind == 1);
+        m_editBox->OnTextEntered(request->text ? request->text : "");
+        m_editBox->Show();
+        zorvik::IDevice* device = GetEngineDevice();
+        SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
+        m_editBox->SetUpsideDown(upsideDown);
+        request->open = 0;
+    } else if (m_editBox && m_editBox->IsKeyboardUp()) {
+        if (m_editBox->IsUpsideDown() != upsideDown) m_editBox->SetUpsideDown(upsideDown);
+    } else {
+        if (m_editBox) request->SetText(m_editBox->GetText());
+        delete m_editBox;
+        m_editBox = nullptr;
+        request->active = 0;
+        m_bPump = true;
+    }
+}
+
+bool IsMainLoopRunning() { return s_view && s_view->GetState() == 5; }
+void RequestPresentMainScreen() { s_presentMain = true; }
+void RequestPresentExternalScreen() { s_presentExternal = true; }
+bool IsPresentMainScreenRequested() { return s_presentMain; }
+bool IsPresentExternalScreenRequested() { return s_presentExternal; }
+void RequestSocialPortal() {
+    if (s_view) s_view->SetState(6);
+}
+void RequestPromotionLinkTracked() {
+    if (s_view) s_view->SetState(9);
+}
+void RequestPromotionLink() {
+    if (s_view) s_view->SetState(10);
+}
+
+void PresentLoadingFrame() {
+    if (!s_view || !IsAppActive()) return;
+    if (!s_view->Services().deviceRun()) return;
+    if (s_presentMain) s_view->Services().present();
+    s_presentMain = false;
+    s_presentExternal = false;
+    s_view->Services().sleepMs(1);
+    while (s_view->Services().pollPlatform()) {
+    }
+}
+
+bool IsExternalDisplayConnected() { return s_view && s_view->m_externalDisplay; }
+
+int32_t ModelIdFromName(const char* name) {
+    const std::string n = name ? name : "";
+    auto starts = [&](const char* p) { return n.rfind(p, 0) == 0; };
+    if (n == "iPhone1,1") return 0;
+    if (n == "iPhone1,2") return 1;
+    if (n == "iPhone2,1") return 2;
+    if (n == "iPhone3,1" || n == "iPhone3,2" || n == "iPhone3,3") return 3;
+    if (n == "iPhone4,1" || n == "iPhone4,2") return 13;
+    if (starts("iPhone")) return 4;
+    if (n == "iPod1,1") return 5;
+    if (n == "iPod2,1") return 6;
+    if (n == "iPod3,1") return 8;
+    if (n == "iPod4,1") return 9;
+    if (starts("iPod")) return 10;
+    if (n == "iPad1,1") return 7;
+    if (n == "iPad2,1" || n == "iPad2,2" || n == "iPad2,3") return 11;
+    if (n == "iPad2,4" || starts("iPad3")) return 12;
+    return -1;
+}
+
+int32_t GetDeviceModelId() { return ModelIdFromName(platform::device::deviceModelName().c_str()); }
+
+int32_t GetScreenShortSide() {
+    if (!s_view) return 320;
+    return std::min(s_view->GetWidth(), s_view->GetHeight());
+}
+
+int32_t GetScreenLongSide() {
+    if (!s_view) return 480;
+    return std::max(s_view->GetWidth(), s_view->GetHeight());
+}
+
+int32_t GetStatusBarOrientation() { return s_statusBarOrientation; }
+void SetStatusBarOrientation(int32_t orientation) { s_statusBarOrientation = orientation; }

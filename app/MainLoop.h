@@ -1,0 +1,96 @@
+// The game view of the Linux shell: the event pump driven by the timer and the main-loop
+// states that bring the program from start-up, through the intro movie, to the running game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::input {
+class IInputSource;
+}
+class CCustomControl;
+
+// Platform-side services the view uses; the launcher fills them, tests record them.
+struct ViewServices {
+    std::function<bool()> movieEnded;        // the intro movie (none ships: ended at once)
+    std::function<void(const char*)> openMovie;
+    std::function<void()> createApp;         // first running step: CreateGameApp
+    std::function<bool()> deviceRun;         // one engine device step
+    std::function<void()> updateApp;         // GameApp::Update
+    std::function<void()> present;           // the main screen
+    std::function<void()> presentExternal;
+    std::function<bool()> pollPlatform;      // serves one platform event; false when none waited
+    std::function<void(int)> sleepMs;
+    std::function<void(int)> promotionLink;  // states 9 and 10: the delegate's button event
+};
+
+class MainLoop {
+public:
+    MainLoop();
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    static MainLoop* Instance();
+
+    // The view's pixel size and driver type (1: OpenGL ES 2.0).
+    void Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
+                   const std::string& version);
+    ViewServices& Services() { return m_services; }
+
+    // One timer tick (every 1/120 s).
+    void EventPump();
+    // One main-loop step.
+    void DrawView();
+
+    int32_t GetState() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
+    bool GetPumpFlag() const { return m_bPump; }
+    void SetPumpFlag(bool on) { m_bPump = on; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    int32_t GetDriverType() const { return m_driverType; }
+    const char* GetIntroMovie() const { return m_introMovie.c_str(); }
+    // Running steps that reached the game update.
+    int64_t GetRunningSteps() const { return m_runningSteps; }
+
+    // The keyboard of the text-entry box (called by the running step while a request is active).
+    void UpdateKeyboard();
+    CCustomControl* GetEditBox() const { return m_editBox; }
+
+    float m_scaleFactor = 1.0f;
+    bool m_externalDisplay = false;
+
+private:
+    int32_t m_state = 0;
+    bool m_bPump = false;
+    int32_t m_width = 480;
+    int32_t m_height = 320;
+    int32_t m_driverType = 1;
+    std::string m_resourcePath;
+    std::string m_version;
+    std::string m_introMovie;
+    int64_t m_runningSteps = 0;
+    CCustomControl* m_editBox = nullptr;
+    ViewServices m_services;
+};
+
+bool IsMainLoopRunning();
+void RequestPresentMainScreen();
+void RequestPresentExternalScreen();
+bool IsPresentMainScreenRequested();
+bool IsPresentExternalScreenRequested();
+void RequestSocialPortal();
+void RequestPromotionLinkTracked();
+void RequestPromotionLink();
+void PresentLoadingFrame();
+bool IsExternalDisplayConnected();
+int32_t GetDeviceModelId();
+// Model id of a machine name (-1: not in the table).
+int32_t ModelIdFromName(const char* name);
+int32_t GetScreenShortSide();
+int32_t GetScreenLongSide();
+// The status-bar orientation the view shows (1 portrait, 3 and 4 the landscapes).
+int32_t GetStatusBarOrientation();
+void SetStatusBarOrientation(int32_t orientation);

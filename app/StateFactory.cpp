@@ -1,0 +1,66 @@
+// State slots whose own classes are not part of the game yet (the main menu and the race) hold
+// plain BaseState objects. Page slots hold objects only for the pages that override nothing
+// (GP_Hints and the three store pages); the other page classes are not part of the game yet and
+// their slots stay empty.
+#include "app/StateFactory.h"
+
+#include "app/BaseState.h"
+#include "app/GS_Init.h"
+#include "app/GS_Video.h"
+#include "app/GameAlloc.h"
+#include "app/GamePage.h"
+
+#include <new>
+
+GameStateEntry sGameStates[kGameStateCount] = {};
+GamePage* sGamePages[kGamePageCount] = {};
+
+namespace {
+
+template <typename T>
+T* MakeSlotObject() {
+    return new (GameHint{}) T();
+}
+
+template <typename T>
+void FreeSlotObject(T*& object) {
+    if (!object) return;
+    object->~T();
+    GameDelete(object, 0);
+    object = nullptr;
+}
+
+bool TablesBuilt() {
+    for (const GameStateEntry& entry : sGameStates)
+        if (entry.state) return true;
+    for (GamePage* page : sGamePages)
+        if (page) return true;
+    return false;
+}
+
+} // namespace
+
+void BuildStateTables() {
+    if (TablesBuilt()) return;
+
+    sGameStates[0] = {nullptr, false};
+    sGameStates[1] = {MakeSlotObject<BaseState>(), false};
+    sGameStates[2] = {MakeSlotObject<GS_Init>(), false};
+    sGameStates[3] = {MakeSlotObject<BaseState>(), false};
+    sGameStates[4] = {MakeSlotObject<BaseState>(), false};
+    sGameStates[5] = {MakeSlotObject<GS_Video>(), false};
+
+    // GP_Hints (7) and the store pages (26 to 28) keep every default.
+    sGamePages[7] = MakeSlotObject<GamePage>();
+    sGamePages[26] = MakeSlotObject<GamePage>();
+    sGamePages[27] = MakeSlotObject<GamePage>();
+    sGamePages[28] = MakeSlotObject<GamePage>();
+}
+
+void FreeStateTables() {
+    for (GameStateEntry& entry : sGameStates) {
+        FreeSlotObject(entry.state);
+        entry.push = false;
+    }
+    for (GamePage*& page : sGamePages) FreeSlotObject(page);
+}

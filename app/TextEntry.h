@@ -1,0 +1,108 @@
+// Typing a name or a password over the game's own menus: the request the menus fill and the live
+// edit box that owns the platform text field while the keyboard is up. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::text {
+class TextField;
+}
+
+// The 63 characters a name or password may hold.
+inline constexpr const char kAllowedEntryCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+
+// True when every character is allowed; the empty text is.
+bool IsAcceptedEntryText(const char* text);
+
+class TextEntryRequest {
+public:
+    enum Kind : int32_t { Plain = 0, Secret = 1, Email = 2 };
+
+    // Screen sides in points the box is placed by (set by the view).
+    static int32_t sScreenLongSide;
+    static int32_t sScreenShortSide;
+
+    TextEntryRequest();
+    ~TextEntryRequest();
+    TextEntryRequest(const TextEntryRequest&) = delete;
+    TextEntryRequest& operator=(const TextEntryRequest&) = delete;
+
+    // Replaces the text with a copy cut to 16 characters (kinds 0 and 1) or 256 (kind 2); null
+    // leaves none.
+    void SetText(const char* text);
+    int32_t GetMaxLength() const;
+    bool Open();
+    void Clear();
+
+    char* text = nullptr;
+    uint8_t active = 0;
+    uint8_t open = 0;
+    uint8_t reserved = 0;
+    int32_t x = 0, y = 0, width = 240, height = 30;
+    int32_t kind = Plain;
+};
+
+// Set while a box shows its keyboard; cleared when a submitted text is accepted.
+extern bool g_bKeyboardShown;
+
+// Localised texts of the refusal alert: title 0x4004D, message 0x4004C.
+using EntryTextSource = std::function<std::string(uint32_t id)>;
+void SetEntryTextSource(EntryTextSource source);
+
+class CCustomControl {
+public:
+    static constexpr uint32_t kAlertTitleText = 0x4004D;
+    static constexpr uint32_t kAlertMessageText = 0x4004C;
+
+    CCustomControl(int32_t x, int32_t y, int32_t width, int32_t height, int32_t screenLong, int32_t screenShort,
+                   bool emailKeyboard, bool secret);
+    // Virtual, so that a box deleted through the control frees its field.
+    virtual ~CCustomControl();
+    CCustomControl(const CCustomControl&) = delete;
+    CCustomControl& operator=(const CCustomControl&) = delete;
+
+    virtual void OnTextEntered(const char* text);
+    virtual const char* GetText();
+
+    void SetKeyboardUp(bool up);
+    void SetUpsideDown(bool flag);
+    void Show();
+    // The return key: accepts the field's text or refuses it with an alert.
+    void Submit();
+
+    platform::text::TextField* GetTextField() const { return m_textField; }
+    bool IsUpsideDown() const { return m_upsideDown; }
+    bool IsKeyboardUp() const { return m_keyboardUp; }
+    // Centre of the field in the view's portrait frame.
+    void GetPlacement(float& cx, float& cy) const;
+
+    int32_t m_disabled = 0;
+
+    // The game view: the field's delegate.
+    static void* sView;
+
+protected:
+    void CreateTextField();
+
+    int32_t m_x, m_y, m_width, m_height;
+    int32_t m_screenLong, m_screenShort;
+    bool m_upsideDown = true;
+    bool m_secret;
+    bool m_emailKeyboard;
+    bool m_keyboardUp = false;
+    platform::text::TextField* m_textField = nullptr;
+};
+
+class CCustomEditBox : public CCustomControl {
+public:
+    CCustomEditBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t screenLong, int32_t screenShort,
+                   bool emailKeyboard, bool secret);
+
+    void OnTextEntered(const char* text) override;
+    const char* GetText() override { return m_buffer; }
+
+private:
+    char m_buffer[257];
+};

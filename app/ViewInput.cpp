@@ -1,0 +1,130 @@
+#include "app/ViewInput.h"
+
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/MotionInput.h"
+
+#include "platform/input/InputSource.h"
+
+#include "IDevice.h"
+#include "IEventReceiver.h"
+#include "os.h"
+#include "video/IVideoDriver.h"
+
+namespace {
+
+int32_t s_gameOrientation = 0;
+bool s_motionRunning = false;
+bool s_motionRestart = false;
+
+zorvik::video::IVideoDriver* engineDriver() {
+    zorvik::IDevice* device = GetGameApp() ? GetEngineDevice() : nullptr;
+    return device ? device->getVideoDriver() : nullptr;
+}
+
+} // namespace
+
+int32_t GetCurrentGameOrientation() { return s_gameOrientation; }
+void SetCurrentGameOrientation(int32_t orientation) { s_gameOrientation = orientation; }
+
+void DispatchInputEvent(const platform::input::Event& e) {
+    using platform::input::EventKind;
+    GameApp* app = GetGameApp();
+    switch (e.kind) {
+    case EventKind::Touch: {
+        if (!app) return;
+        const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
+        const int32_t phase = e.phase >= 2 ? 2 : e.phase;
+        app->PushTouch(phase, e.x * scale, e.y * scale, 0.0, 1, 0.f, 0.f, reinterpret_cast<const void*>(e.touchId));
+        break;
+    }
+    case EventKind::Key: {
+        zorvik::IDevice* device = GetEngineDevice();
+        if (!device) return;
+        zorvik::SEvent ev;
+        ev.EventType = zorvik::EET_KEY_INPUT_EVENT;
+        ev.KeyInput = {0, static_cast<zorvik::u32>(e.keyCode), e.pressed, e.shift, e.control};
+        device->postEvent(ev);
+        break;
+    }
+    case EventKind::Accelerometer:
+        if (app && !IsMotionManagerRunning()) app->OnAccelerometer(e.ax, e.ay, e.az);
+        break;
+    case EventKind::Orientation:
+        DidRotate(e.orientation);
+        break;
+    default:
+        // Focus, quit and text events belong to the life cycle and the text field.
+        break;
+    }
+}
+
+void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver) {
+    if (orientation != 3 && orientation != 4) return;
+    Game* game = Game::GetInstance();
+    if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(orientation == 4 ? 1 : 3);
+    SetStatusBarOrientation(orientation);
+    s_gameOrientation = orientation;
+    if (GameApp* app = GetGameApp()) app->SetOrientation(orientation, false);
+}
+
+void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
+
+void DidRotate(int32_t deviceOrientation) {
+    if (s_gameOrientation == 0) {
+        s_gameOrientation = 3;
+        return;
+    }
+    SetGameOrientation(deviceOrientation, engineDriver());
+}
+
+int32_t DeviceOrientationToInterfaceOrientation(int32_t o, int32_t fallback) {
+    switch (o) {
+    case 1: zorvik::os::debugPrint("DeviceOrientationToInterfaceOrientation : UIDeviceOrientationPortrait "); return 1;
+    case 2:
+        zorvik::os::debugPrint("DeviceOrientationToInterfaceOrientation : UIDeviceOrientationPortraitUpsideDown ");
+        return 2;
+    case 3:
+        zorvik::os::debugPrint("DeviceOrientationToInterfaceOrientation : UIDeviceOrientationLandscapeLeft ");
+        return 3;
+    case 4:
+        zorvik::os::debugPrint("DeviceOrientationToInterfaceOrientation : UIDeviceOrientationLandscapeRight ");
+        return 4;
+    default: zorvik::os::debugPrint("DeviceOrientationToInterfaceOrientation : default "); return fallback;
+    }
+}
+
+void StartMotionUpdates() {
+    Game* game = Game::GetInstance();
+    if (!game || !game->m_bOS4 || !game->m_bGyroscopeAvailable) return;
+    game->m_bMotionRunning = true;
+    s_motionRunning = true;
+    s_motionRestart = true;
+}
+
+void SetMotionUpdatesEnabled(bool on) {
+    if (on) {
+        StartMotionUpdates();
+        return;
+    }
+    Game* game = Game::GetInstance();
+    if (!game || !game->m_bOS4 || !game->m_bGyroscopeAvailable) return;
+    s_motionRunning = false;
+    game->m_bMotionRunning = false;
+}
+
+void StepDeviceMotion() {
+    Game* game = Game::GetInstance();
+    if (!game || !game->m_bMotionRunning || !game->m_bOS4) return;
+    if (s_motionRestart) {
+        s_motionRestart = false;
+        return;
+    }
+    // No attitude sensor on this platform: the device lies level.
+    const double roll = 0.0, yaw = 0.0, pitch = 0.0;
+    game->GetGyroscope()->Update(0.f, 0.f, 0.f, static_cast<float>(roll - 3.14159265358979323846 / 2), static_cast<float>(yaw),
+                                 static_cast<float>(pitch));
+}
+
+bool IsMotionManagerRunning() { return s_motionRunning; }

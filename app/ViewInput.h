@@ -1,0 +1,30 @@
+// The view's input: touches in pixels, keys into the engine device, orientation of the game
+// and the status bar, and tilt (no gyroscope on this platform).
+#pragma once
+
+#include <cstdint>
+
+namespace platform::input {
+struct Event;
+}
+namespace zorvik::video {
+class IVideoDriver;
+}
+
+// 0 at start, then 3 or 4.
+int32_t GetCurrentGameOrientation();
+void SetCurrentGameOrientation(int32_t orientation);
+
+// Hands one event of the input source to the game.
+void DispatchInputEvent(const platform::input::Event& event);
+
+void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver);
+void ReapplyGameOrientation();
+// Orientation notification of the device.
+void DidRotate(int32_t deviceOrientation);
+int32_t DeviceOrientationToInterfaceOrientation(int32_t deviceOrientation, int32_t fallback);
+
+void SetMotionUpdatesEnabled(bool on);
+void StartMotionUpdates();
+void StepDeviceMotion();
+bool IsMotionManagerRunning();

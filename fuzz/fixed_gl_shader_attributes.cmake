@@ -1,0 +1,1 @@
+qx_fuzz_target(fixed_gl_shader_attributes DEPS zorvik SEEDS_FROM fixedglseeds)

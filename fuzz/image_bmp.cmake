@@ -1,0 +1,1 @@
+qx_fuzz_target(image_bmp DEPS zorvik SEEDS_FROM imageseeds bmp)

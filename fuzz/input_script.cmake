@@ -1,0 +1,1 @@
+qx_fuzz_target(input_script DEPS app SEEDS_FROM scriptseeds)

@@ -1,0 +1,1 @@
+qx_fuzz_target(text_entry DEPS app SEEDS_FROM textseeds)

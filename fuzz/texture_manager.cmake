@@ -1,0 +1,1 @@
+qx_fuzz_target(texture_manager DEPS zorvik SEEDS_FROM texmgrseeds)

@@ -1,0 +1,176 @@
+#include "platform/device/GLView.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::device {
+
+namespace {
+GLView* g_instance = nullptr;
+bool g_initialised = false;
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    const std::size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
+        const bool startOk = p == list || p[-1] == ' ';
+        const bool endOk = p[n] == '\0' || p[n] == ' ';
+        if (startOk && endOk) return true;
+    }
+    return false;
+}
+} // namespace
+
+SurfaceCapabilities capabilitiesFromExtensions(const char* extensions, bool es2) {
+    SurfaceCapabilities caps;
+    caps.stencil8 = hasExtension(extensions, "GL_OES_stencil8") || es2;
+    caps.packedDepth24Stencil8 = hasExtension(extensions, "GL_OES_packed_depth_stencil");
+    caps.depth24 = hasExtension(extensions, "GL_OES_depth24");
+    return caps;
+}
+
+DepthStencilChoice chooseDepthStencil(const SurfaceCapabilities& caps, int requestedDepthBits,
+                                      int requestedStencilBits) {
+    DepthStencilChoice c;
+    if (caps.packedDepth24Stencil8 && requestedDepthBits == 24 && requestedStencilBits == 8) {
+        c.packed = true;
+        c.depthBits = 24;
+        c.stencilBits = 8;
+        return c;
+    }
+    c.depthBits = caps.depth24 && requestedDepthBits == 24 ? 24 : 16;
+    c.stencilBits = caps.stencil8 && requestedStencilBits >= 8 ? 8 : 0;
+    return c;
+}
+
+int desiredSamplesForLevel(unsigned level) { return level == 1 ? 2 : level == 2 ? 4 : 0; }
+
+ColorFormat colorFormatForBits(int screenBits) { return screenBits > 16 ? ColorFormat::RGBA8 : ColorFormat::RGB565; }
+
+GLView::GLView() = default;
+
+GLView::~GLView() {
+    stopAnimation();
+    destroyFrameBuffer();
+    m_context.reset();
+    if (g_instance == this) g_instance = nullptr;
+}
+
+GLView* GLView::instance() { return g_instance; }
+bool GLView::wasInitialised() { return g_initialised && g_instance; }
+
+bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error) {
+    gl::ContextConfig cfg;
+    cfg.api = api;
+    cfg.width = m_width;
+    cfg.height = m_height;
+    cfg.depthBits = depthBits;
+    cfg.stencilBits = stencilBits;
+    cfg.wantWindow = m_wantWindow;
+    m_context.reset();
+    m_context = gl::createContext(cfg, error);
+    if (!m_context) return false;
+    m_contextDepth = depthBits;
+    m_contextStencil = stencilBits;
+    return true;
+}
+
+bool GLView::init(int width, int height, bool wantWindow, std::string& error) {
+    g_instance = this;
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    m_wantWindow = wantWindow;
+    m_backingWidth = m_backingHeight = 0;
+    m_frameBuffer = false;
+    bool ok = makeContext(gl::Api::ES2, requestedDepthBits, requestedStencilBits, error) ||
+              makeContext(gl::Api::ES1, requestedDepthBits, requestedStencilBits, error);
+    if (ok && !m_context->makeCurrent()) {
+        error += "the context cannot be made current; ";
+        ok = false;
+    }
+    m_caps = SurfaceCapabilities{};
+    if (ok) m_caps = capabilitiesFromExtensions(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), isES2());
+    m_animating = false;
+    m_animationInterval = 1.0 / 60.0;
+    g_initialised = true;
+    return ok;
+}
+
+bool GLView::fallBackToES1(std::string& error) {
+    const int depth = m_contextDepth, stencil = m_contextStencil;
+    if (!makeContext(gl::Api::ES1, depth, stencil, error) || !m_context->makeCurrent()) {
+        m_context.reset();
+        m_frameBuffer = false;
+        return false;
+    }
+    m_caps = capabilitiesFromExtensions(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), false);
+    m_backingWidth = m_context->width();
+    m_backingHeight = m_context->height();
+    return true;
+}
+
+bool GLView::createFrameBuffer() {
+    if (m_frameBuffer) std::printf("Warning, recreating a framebuffer that already exists, possible memory leak.\n");
+    m_frameBuffer = false;
+    if (!m_context) return false;
+    // No contentScaleFactor on this platform.
+    screenScaleFactor = 1.0f;
+    // platform/gl offers no multisampled surfaces.
+    const int maxSamples = 0;
+    m_samples = std::min(maxSamples, desiredMSAA);
+    m_colorFormat = colorFormatForBits(requestedScreenBits);
+    m_choice = chooseDepthStencil(m_caps, requestedDepthBits, requestedStencilBits);
+
+    if (m_choice.depthBits != m_contextDepth || m_choice.stencilBits != m_contextStencil) {
+        // The default framebuffer carries depth and stencil: make the context again with them.
+        std::string error;
+        const gl::Api api = m_context->api();
+        if (!makeContext(api, m_choice.depthBits, m_choice.stencilBits, error) || !m_context->makeCurrent()) {
+            m_context.reset();
+            return false;
+        }
+    }
+    GLint depth = 0, stencil = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    m_actualDepth = depth;
+    m_actualStencil = stencil;
+    if (depth < m_choice.depthBits || stencil < m_choice.stencilBits) return false;
+    m_backingWidth = m_context->width();
+    m_backingHeight = m_context->height();
+    m_frameBuffer = true;
+    return true;
+}
+
+void GLView::destroyFrameBuffer() { m_frameBuffer = false; }
+
+void GLView::flush() {
+    if (m_context) m_context->swapBuffers();
+}
+
+bool GLView::setCurrentContext() { return m_context && m_context->makeCurrent(); }
+
+void GLView::drawView() {
+    std::printf("(void) drawView:(id)sender - reimplement me ! Your gamelogic stuff goes in here :) \n");
+}
+
+void GLView::startAnimation() {
+    if (m_animating) return;
+    m_animating = true;
+}
+
+void GLView::stopAnimation() { m_animating = false; }
+
+void GLView::setAnimationFrameInterval(int interval) {
+    if (interval < 1) return;
+    m_animationFrameInterval = interval;
+    if (m_animating) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+} // namespace platform::device

@@ -1,0 +1,138 @@
+// The engine's OpenGL ES view on Linux: owns the context (ES 2.0, else ES 1.1) from platform/gl,
+// reads the surface capabilities from the extension string, chooses depth and stencil buffers
+// from what was requested, and presents frames.
+//
+// Implements: the defaults, context creation with its fallback, the capability flags, the
+// depth/stencil and sample-count choices, the framebuffer (the context's default framebuffer,
+// made again with the chosen depth and stencil bits when they differ), present, the animation
+// state. Does not implement: multisampled storage and RGB565 surfaces (platform/gl makes
+// single-sample RGBA8 surfaces; the choices are still computed and kept), a redraw timer (the
+// application's loop drives the frames).
+#pragma once
+
+#include "platform/gl/GLContext.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::device {
+
+struct SurfaceCapabilities {
+    bool stencil1 = false;
+    bool stencil4 = false;
+    bool stencil8 = false;
+    bool packedDepth24Stencil8 = false;
+    bool depth24 = false;
+    bool depth32 = false;
+};
+
+// "GL_OES_stencil8", "GL_OES_packed_depth_stencil" and "GL_OES_depth24" as whole names of the
+// extension list; an OpenGL ES 2.0 context has 8-bit stencil in any case.
+SurfaceCapabilities capabilitiesFromExtensions(const char* extensions, bool es2);
+
+struct DepthStencilChoice {
+    // One packed depth-24/stencil-8 buffer as depth and stencil.
+    bool packed = false;
+    // 16 or 24.
+    int depthBits = 16;
+    // 0 or 8 (a separate stencil buffer unless packed).
+    int stencilBits = 0;
+    bool operator==(const DepthStencilChoice&) const = default;
+};
+
+DepthStencilChoice chooseDepthStencil(const SurfaceCapabilities& caps, int requestedDepthBits,
+                                      int requestedStencilBits);
+
+// Samples asked for by a multisample level: 1 -> 2, 2 -> 4, anything else 0.
+int desiredSamplesForLevel(unsigned level);
+
+enum class ColorFormat { RGB565, RGBA8 };
+// RGB565 for 16 bits or fewer.
+ColorFormat colorFormatForBits(int screenBits);
+
+class GLView {
+public:
+    // The defaults: no multisampling, scale 1, 32 screen bits, 24 depth bits, 8 stencil bits.
+    GLView();
+    // Stops the animation and destroys the framebuffer and the context.
+    virtual ~GLView();
+    GLView(const GLView&) = delete;
+    GLView& operator=(const GLView&) = delete;
+
+    // Records this view as the instance, makes the context (ES 2.0, else ES 1.1) of the given
+    // size, in a window when asked and a display exists, and reads the capabilities. The view is
+    // initialised even when no context could be made: false then, with the reasons in error.
+    bool init(int width, int height, bool wantWindow, std::string& error);
+
+    // The last view initialised (null when none or when it was destroyed).
+    static GLView* instance();
+    static bool wasInitialised();
+
+    // Makes the framebuffer the requests ask for; false (nothing made) when the context cannot
+    // provide it. A framebuffer that exists already prints a warning and is made again.
+    bool createFrameBuffer();
+    void destroyFrameBuffer();
+    bool hasFrameBuffer() const { return m_frameBuffer; }
+    // Presents the frame.
+    void flush();
+    bool setCurrentContext();
+
+    // The redraw target of an application's view; this one only prints a reminder.
+    virtual void drawView();
+    void startAnimation();
+    void stopAnimation();
+    // Values below 1 are ignored; a running animation restarts with the new interval.
+    void setAnimationFrameInterval(int interval);
+    int animationFrameInterval() const { return m_animationFrameInterval; }
+    bool isAnimating() const { return m_animating; }
+    double animationInterval() const { return m_animationInterval; }
+    void setAnimationInterval(double seconds) { m_animationInterval = seconds; }
+
+    gl::IGLContext* context() const { return m_context.get(); }
+    // Replaces the context by an OpenGL ES 1.1 one with the same size, depth and stencil bits
+    // and makes it current (for when no OpenGL ES 2.0 driver can run); false when none can be made.
+    bool fallBackToES1(std::string& error);
+    bool isES2() const { return m_context && m_context->api() == gl::Api::ES2; }
+
+    int requestedStencilBits = 8;
+    int requestedDepthBits = 24;
+    int requestedScreenBits = 32;
+    float screenScaleFactor = 1.0f;
+    int desiredMSAA = 0;
+    bool activateMSAA = false;
+
+    int backingWidth() const { return m_backingWidth; }
+    int backingHeight() const { return m_backingHeight; }
+    const SurfaceCapabilities& capabilities() const { return m_caps; }
+    // What createFrameBuffer chose.
+    const DepthStencilChoice& depthStencil() const { return m_choice; }
+    int samples() const { return m_samples; }
+    ColorFormat colorFormat() const { return m_colorFormat; }
+    // Bits the framebuffer really has.
+    int actualDepthBits() const { return m_actualDepth; }
+    int actualStencilBits() const { return m_actualStencil; }
+
+private:
+    bool makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error);
+
+    std::unique_ptr<gl::IGLContext> m_context;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_wantWindow = false;
+    int m_contextDepth = 0;
+    int m_contextStencil = 0;
+    int m_animationFrameInterval = 0;
+    double m_animationInterval = 1.0 / 60.0;
+    bool m_animating = false;
+    int m_backingWidth = 0;
+    int m_backingHeight = 0;
+    SurfaceCapabilities m_caps;
+    DepthStencilChoice m_choice;
+    int m_samples = 0;
+    ColorFormat m_colorFormat = ColorFormat::RGBA8;
+    int m_actualDepth = 0;
+    int m_actualStencil = 0;
+    bool m_frameBuffer = false;
+};
+
+} // namespace platform::device

@@ -1,0 +1,239 @@
+#include "app/GameApp.h"
+#include "app/Game.h"
+#include "app/MainLoop.h"
+
+#include "HeadlessGame.h"
+
+#include "IEventReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A GameApp whose outside steps record their calls and read a hand-driven clock.
+struct RecordedApp {
+    GameApp app;
+    std::vector<std::string> calls;
+    uint32_t clock = 1000;
+    bool reactivate = false;
+    bool network = false;
+    int32_t raceKind = 0;
+    int closes = 0;
+    std::vector<int32_t> deltas;
+
+    RecordedApp() {
+        FrameSteps& s = app.Steps();
+        s.deviceRun = [this] { calls.push_back("run"); return true; };
+        s.stateUpdate = [this] { calls.push_back("state"); return reactivate; };
+        s.realTime = [this] { return clock++; };
+        s.gameUpdate = [this](int32_t dt) { calls.push_back("update"); deltas.push_back(dt); };
+        s.draw = [this] { calls.push_back("draw"); };
+        s.drawExternal = [this] { calls.push_back("external"); };
+        s.externalConnected = [] { return false; };
+        s.networkGameActive = [this] { return network; };
+        s.raceKind = [this] { return raceKind; };
+        s.closeConnection = [this] { ++closes; };
+    }
+};
+
+struct FrameGlobals {
+    FrameGlobals() { reset(); }
+    ~FrameGlobals() { reset(); }
+    static void reset() {
+        sFrameCapEnabled = false;
+        sFrameCapFps = 15;
+        sFrameDelta = 0;
+    }
+};
+
+} // namespace
+
+TEST(GameAppFrame, RunsDeviceThenOneStateChangeThenUpdateThenDraw) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.app.Update();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"run", "state", "update", "draw"}));
+}
+
+TEST(GameAppFrame, ReactivatedFrameNeitherUpdatesNorDraws) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.reactivate = true;
+    r.app.Update();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"run", "state"}));
+}
+
+TEST(GameAppFrame, PausedFrameOutsideNetworkGameDoesNothing) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.app.Pause();
+    r.app.Update();
+    EXPECT_TRUE(r.calls.empty());
+    r.app.Resume();
+    r.app.Update();
+    EXPECT_EQ(r.calls.size(), 4u);
+}
+
+TEST(GameAppFrame, PausedNetworkFrameUpdatesWithoutDrawing) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.network = true;
+    r.app.Pause();
+    r.app.Update();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"run", "state", "update"}));
+}
+
+TEST(GameAppFrame, MeasuresAndCapsTheFrame) {
+    struct Case {
+        const char* name;
+        bool cap;
+        int32_t fps;
+        bool hold;
+        int32_t jump;
+        int32_t expectedDelta;
+        int32_t expectedDt;
+    };
+    const Case cases[] = {
+        {"cap off", false, 15, false, 20, 20, 20},
+        {"cap 15 waits to 66", true, 15, false, 20, 66, 66},
+        {"cap 35 waits to 28", true, 35, false, 20, 28, 28},
+        {"cap never shortens a long frame", true, 15, false, 100, 100, 100},
+        {"hold gives 0", false, 15, true, 20, 0, 0},
+        {"hold with cap gives the waited time", true, 15, true, 20, 66, 66},
+        {"negative delta reaches the game as 1", false, 15, false, -5, -5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameGlobals g;
+        RecordedApp r;
+        r.app.Update(); // first frame sets the frame base to 1000
+        sFrameCapEnabled = c.cap;
+        sFrameCapFps = c.fps;
+        r.app.m_bHoldClockA = c.hold;
+        r.clock = static_cast<uint32_t>(1000 + c.jump);
+        r.app.Update();
+        EXPECT_EQ(sFrameDelta, c.expectedDelta);
+        ASSERT_EQ(r.deltas.size(), 2u);
+        EXPECT_EQ(r.deltas[1], c.expectedDt);
+    }
+}
+
+class GameAppWithGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_headless.Prepare();
+        Game::Create();
+        ASSERT_NE(Game::GetInstance(), nullptr);
+    }
+    void TearDown() override { m_headless.Release(); }
+    HeadlessGame m_headless;
+};
+
+TEST_F(GameAppWithGame, NetworkTimeoutClosesAfter7500msPaused) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.network = true;
+    r.raceKind = 1;
+    r.app.Update();
+    r.app.Pause();
+    // 7500 ms paused: no effect yet.
+    r.clock = 1000 + 7500;
+    r.app.Update();
+    EXPECT_EQ(r.app.GetNetworkTimeout(), 7500);
+    EXPECT_EQ(r.closes, 0);
+    r.app.Update(); // one more ms
+    EXPECT_EQ(r.closes, 1);
+    r.app.Update();
+    EXPECT_EQ(r.closes, 2);
+}
+
+TEST_F(GameAppWithGame, ResumeInRaceStateHoldsTheClock) {
+    const struct {
+        int32_t kind;
+        bool hold;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}};
+    // One application object: its destruction takes Game with it.
+    RecordedApp r;
+    for (const auto& c : cases) {
+        r.app.m_bHoldClockA = false;
+        r.raceKind = c.kind;
+        r.app.Resume(); // not paused: nothing
+        EXPECT_FALSE(r.app.m_bHoldClockA);
+        r.app.Pause();
+        r.app.Resume();
+        EXPECT_EQ(r.app.m_bHoldClockA, c.hold) << c.kind;
+    }
+}
+
+TEST_F(GameAppWithGame, KeyEventsSetMappedBitsAndPauseKeysDoNot) {
+    const struct {
+        uint32_t code;
+        uint32_t bit;
+    } cases[] = {{38, 1u}, {40, 2u}, {79, 2147483648u}, {32, 512u}, {187, 67108864u}, {9, 8388608u}, {56, 0}, {57, 0}, {90, 0}};
+    Game* game = Game::GetInstance();
+    RecordedApp r;
+    for (const auto& c : cases) {
+        zorvik::SEvent e;
+        e.EventType = zorvik::EET_KEY_INPUT_EVENT;
+        e.KeyInput = {0, c.code, true, false, false};
+        const uint32_t before = game->GetWord(KeyState::PendingPress);
+        EXPECT_TRUE(r.app.OnEvent(e));
+        const uint32_t added = game->GetWord(KeyState::PendingPress) & ~before;
+        EXPECT_EQ(added, c.bit) << c.code;
+        if (c.code == 56) {
+            EXPECT_TRUE(r.app.IsPaused());
+            e.KeyInput.Key = 57;
+            r.app.OnEvent(e);
+            EXPECT_FALSE(r.app.IsPaused());
+        }
+        game->ProcessAll();
+    }
+}
+
+TEST_F(GameAppWithGame, PointerEventsReachTheTouchQueue) {
+    const struct {
+        uint32_t kind;
+        bool reaches;
+    } cases[] = {{zorvik::EMIE_LMOUSE_PRESSED_DOWN, true}, {zorvik::EMIE_MOUSE_MOVED, true},
+                 {zorvik::EMIE_LMOUSE_LEFT_UP, true},      {zorvik::EMIE_RMOUSE_PRESSED_DOWN, false},
+                 {zorvik::EMIE_MMOUSE_PRESSED_DOWN, false}, {zorvik::EMIE_RMOUSE_LEFT_UP, false},
+                 {zorvik::EMIE_MMOUSE_LEFT_UP, false},     {zorvik::EMIE_MOUSE_WHEEL, false}};
+    Game* game = Game::GetInstance();
+    int x = 10;
+    RecordedApp r;
+    for (const auto& c : cases) {
+        zorvik::SEvent e;
+        e.EventType = zorvik::EET_MOUSE_INPUT_EVENT;
+        e.MouseInput = {x, 7, 0.f, c.kind};
+        const int lastBefore = game->GetLastX();
+        r.app.OnEvent(e);
+        game->ProcessAll();
+        if (c.reaches)
+            EXPECT_EQ(game->GetLastX(), x) << c.kind;
+        else
+            EXPECT_EQ(game->GetLastX(), lastBefore) << c.kind;
+        x += 5;
+    }
+}
+
+TEST_F(GameAppWithGame, PushTouchTruncatesPixels) {
+    RecordedApp r;
+    r.app.PushTouch(0, 201.0f, 40.5f, 0.0, 1, 0.f, 0.f, &r);
+    Game::GetInstance()->ProcessAll();
+    EXPECT_EQ(Game::GetInstance()->GetLastX(), 201);
+    EXPECT_EQ(Game::GetInstance()->GetLastY(), 40);
+}
+
+TEST_F(GameAppWithGame, SetOrientationKeepsOnlyChanges) {
+    RecordedApp r;
+    Game::GetInstance()->m_nOrientation = 3;
+    r.app.SetOrientation(3, false);
+    EXPECT_EQ(r.app.GetPendingOrientation(), -1);
+    r.app.SetOrientation(4, false);
+    EXPECT_EQ(r.app.GetPendingOrientation(), 4);
+    r.app.SetOrientation(3, true);
+    EXPECT_EQ(r.app.GetPendingOrientation(), 3);
+}

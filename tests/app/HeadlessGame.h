@@ -1,0 +1,36 @@
+// A game on a small off-screen OpenGL ES 2.0 device over the sample content, for tests that run
+// the game object.
+#pragma once
+
+#include "app/Game.h"
+#include "app/GameAccessors.h"
+
+#include "support/TestSupport.h"
+
+#include "zorvikTask.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+class HeadlessGame {
+public:
+    // Sets the screen, the driver and the resource path a following Game::Create uses.
+    void Prepare() {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+        m_startDir = std::filesystem::current_path();
+        sScreenWidth = 64;
+        sScreenHeight = 48;
+        sDriverType = 1;
+        SetResourcePath(qxtest::binaryDir() + "/content");
+    }
+    // Destroys the game and puts back the task queue, the working folder and the resource path.
+    void Release() {
+        Game::Destroy();
+        zorvik::task::CTaskQueue::instance().reset();
+        std::filesystem::current_path(m_startDir);
+        SetResourcePath("");
+    }
+
+private:
+    std::filesystem::path m_startDir;
+};

@@ -1,0 +1,165 @@
+#include "app/AppDelegate.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/Launcher.h"
+#include "app/MainLoop.h"
+
+#include "HeadlessGame.h"
+
+#include "IDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_headless.Prepare();
+        app::OnLaunch();
+        app::ClearTerminationRequest();
+        CreateGameApp("1.2", (qxtest::binaryDir() + "/content").c_str(), 1, 0, 64, 48);
+        ASSERT_NE(GetGameApp(), nullptr);
+    }
+    void TearDown() override {
+        DestroyGameApp();
+        app::ClearTerminationRequest();
+        SetAppActive(true);
+        m_headless.Release();
+    }
+    HeadlessGame m_headless;
+};
+
+} // namespace
+
+TEST_F(LifecycleTest, CreateGameAppBuildsGameAndKeepsVersions) {
+    EXPECT_NE(Game::GetInstance(), nullptr);
+    EXPECT_EQ(GetEngineDevice(), Game::GetInstance()->m_pDevice);
+    EXPECT_EQ(GetEngineDevice()->getEventReceiver(), GetGameApp());
+    EXPECT_STREQ(GetGameApp()->GetVersion(), "1.2");
+    EXPECT_STREQ(GetGameApp()->GetVersionWithSuffix(), "1.2v");
+    EXPECT_EQ(sScreenWidth, 64);
+    EXPECT_TRUE(GetGameApp()->m_bStatusBarHidden);
+}
+
+TEST_F(LifecycleTest, SecondCreateReplacesTheFirst) {
+    GameApp* first = GetGameApp();
+    Game* firstGame = Game::GetInstance();
+    (void)firstGame;
+    CreateGameApp(nullptr, (qxtest::binaryDir() + "/content").c_str(), 1, 0, 64, 48);
+    ASSERT_NE(GetGameApp(), nullptr);
+    EXPECT_NE(Game::GetInstance(), nullptr);
+    (void)first;
+    EXPECT_STREQ(GetGameApp()->GetVersion(), "");
+}
+
+TEST_F(LifecycleTest, FocusLossPausesAndFocusGainResumes) {
+    app::OnResignActive();
+    EXPECT_FALSE(IsAppActive());
+    EXPECT_TRUE(GetGameApp()->IsPaused());
+    app::OnBecomeActive();
+    EXPECT_TRUE(IsAppActive());
+    EXPECT_FALSE(GetGameApp()->IsPaused());
+}
+
+TEST_F(LifecycleTest, InactiveTicksUpdateTheGameWithoutDrawing) {
+    MainLoop view;
+    int presents = 0, draws = 0;
+    view.Services().present = [&] { ++presents; };
+    GetGameApp()->Steps().draw = [&] { ++draws; };
+    view.SetState(5);
+    app::OnResignActive();
+    app::OnBecomeActive(); // resumed, but the application stays inactive below
+    SetAppActive(false);
+    view.EventPump();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(presents, 0);
+    EXPECT_EQ(view.GetRunningSteps(), 0);
+}
+
+TEST_F(LifecycleTest, SigtermEndsThePumpAndTerminatesInOrder) {
+    app::InstallTerminationHandlers();
+    MainLoop view;
+    view.SetState(5);
+    view.SetPumpFlag(true);
+    int updates = 0;
+    view.Services().updateApp = [&] {
+        ++updates;
+        std::raise(SIGTERM);
+    };
+    view.EventPump();
+    EXPECT_TRUE(app::IsTerminationRequested());
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(app::OnTerminate(), 0);
+    EXPECT_EQ(GetGameApp(), nullptr);
+    EXPECT_EQ(Game::GetInstance(), nullptr);
+    EXPECT_FALSE(IsAppActive());
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+TEST(HeadlessRun, WritesFramesAndPlaysItsScript) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    const std::string script = tmp.file("input.txt");
+    std::ofstream(script) << "# a tap, a key and a turn\n0 touch 0 10 20\n1 touch 2 10 20\n1 key 38 1\n2 orient 4\n";
+    const std::string frames = tmp.file("frames");
+    const std::string content = qxtest::binaryDir() + "/content";
+    std::vector<std::string> args = {"quorvex",     "--headless", "--frames",      "5",    "--frame-every", "2",
+                                     "--data-dir",  content,      "--frame-dir",   frames, "--screensize",  "64x48",
+                                     "--script",    script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(app::runLauncher(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(GetGameApp(), nullptr);
+    for (const char* name : {"/frame00000.png", "/frame00002.png", "/frame00004.png"}) {
+        const std::string png = qxtest::readFileBytes(frames + name);
+        ASSERT_GT(png.size(), 8u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+    }
+    EXPECT_FALSE(std::filesystem::exists(frames + "/frame00001.png"));
+    app::ClearTerminationRequest();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    headless.Release();
+}
+
+TEST(InputScript, ParsesEventsInFrameOrder) {
+    std::vector<app::ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::parseInputScript("3 quit\n0 touch 1 1.5 2 7 # move\n\n1 tilt 0 -1 0\n2 focus lost\n", events, error))
+        << error;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].frame, 0);
+    EXPECT_EQ(events[0].event.kind, platform::input::EventKind::Touch);
+    EXPECT_EQ(events[0].event.touchId, 7u);
+    EXPECT_FLOAT_EQ(events[0].event.x, 1.5f);
+    EXPECT_EQ(events[2].event.kind, platform::input::EventKind::FocusLost);
+    EXPECT_EQ(events[3].event.kind, platform::input::EventKind::Quit);
+}
+
+TEST(InputScript, RejectsBadLinesWithTheirNumber) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {{"x touch 0 1 1", "line 1: expected a frame number"},
+                 {"0 touch 3 1 1", "line 1: touch phase must be 0, 1 or 2"},
+                 {"0 quit\n1 key 0 1", "line 2: bad key"},
+                 {"0 orient 1", "line 1: orient takes 3 or 4"},
+                 {"0 touch 0 1e9 1", "line 1: touch position out of range"},
+                 {"0 fly", "line 1: unknown event"},
+                 {"0 quit now", "line 1: extra text after the event"},
+                 {"-1 quit", "line 1: frame out of range"},
+                 {"0 touch 0 1 1 0", "line 1: finger must not be 0"}};
+    for (const auto& c : cases) {
+        std::vector<app::ScriptedEvent> events;
+        std::string error;
+        EXPECT_FALSE(app::parseInputScript(c.text, events, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}

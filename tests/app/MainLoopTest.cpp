@@ -1,0 +1,190 @@
+#include "app/AppDelegate.h"
+#include "app/MainLoop.h"
+#include "app/TextEntry.h"
+#include "app/ViewInput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A view whose services record what they are asked; no application object is made.
+struct RecordedView {
+    MainLoop view;
+    std::vector<std::string> calls;
+    bool movieEnded = false;
+    bool deviceOk = true;
+    std::vector<int> links;
+
+    RecordedView() {
+        SetAppActive(true);
+        app::ClearTerminationRequest();
+        SetCurrentGameOrientation(0);
+        ViewServices& s = view.Services();
+        s.movieEnded = [this] { return movieEnded; };
+        s.openMovie = [this](const char* name) { calls.push_back(std::string("movie ") + name); };
+        s.createApp = [this] { calls.push_back("create"); };
+        s.deviceRun = [this] { calls.push_back("run"); return deviceOk; };
+        s.updateApp = [this] { calls.push_back("update"); };
+        s.present = [this] { calls.push_back("present"); };
+        s.presentExternal = [this] { calls.push_back("external"); };
+        s.pollPlatform = [] { return false; };
+        s.sleepMs = [this](int) { calls.push_back("sleep"); };
+        s.promotionLink = [this](int n) { links.push_back(n); };
+    }
+    void toRunning() {
+        movieEnded = true;
+        for (int i = 0; i < 4; ++i) view.DrawView();
+        calls.clear();
+    }
+};
+
+} // namespace
+
+TEST(MainLoop, StartsThroughTheMovieToRunning) {
+    RecordedView r;
+    EXPECT_EQ(r.view.GetState(), 0);
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 2);
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 3);
+    r.view.DrawView(); // the movie still plays
+    EXPECT_EQ(r.view.GetState(), 3);
+    r.movieEnded = true;
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 4);
+    EXPECT_FALSE(r.view.GetPumpFlag());
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 5);
+    EXPECT_TRUE(r.view.GetPumpFlag());
+    EXPECT_TRUE(IsMainLoopRunning());
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"movie data/QX_480x320.m4v"}));
+}
+
+TEST(MainLoop, ChoosesTheIntroMovieBySize) {
+    const struct {
+        int w, h;
+        bool external;
+        const char* movie;
+    } cases[] = {{640, 960, false, "data/QX_640_960.m4v"},   {480, 320, true, "data/QX_640_960.m4v"},
+                 {768, 1024, false, "data/QX_768x1024.m4v"}, {1536, 2048, false, "data/QX_768x1024.m4v"},
+                 {320, 480, false, "data/QX_480x320.m4v"},   {800, 600, false, "data/QX_480x320.m4v"}};
+    for (const auto& c : cases) {
+        RecordedView r;
+        r.view.Configure(c.w, c.h, 1, "", "1");
+        r.view.m_externalDisplay = c.external;
+        r.view.DrawView();
+        r.view.DrawView();
+        EXPECT_STREQ(r.view.GetIntroMovie(), c.movie) << c.w << "x" << c.h;
+    }
+    // The view sized the text-entry box; put back the phone's sides for other tests.
+    TextEntryRequest::sScreenLongSide = 480;
+    TextEntryRequest::sScreenShortSide = 320;
+}
+
+TEST(MainLoop, PortalAndPromotionStatesReturnToRunning) {
+    const struct {
+        void (*request)();
+        int state;
+        std::vector<int> links;
+    } cases[] = {{RequestSocialPortal, 6, {}}, {RequestPromotionLinkTracked, 9, {0}}, {RequestPromotionLink, 10, {2}}};
+    for (const auto& c : cases) {
+        RecordedView r;
+        r.toRunning();
+        c.request();
+        EXPECT_EQ(r.view.GetState(), c.state);
+        for (int i = 0; i < 3 && r.view.GetState() != 5; ++i) r.view.DrawView();
+        EXPECT_EQ(r.view.GetState(), 5);
+        EXPECT_TRUE(r.view.GetPumpFlag());
+        EXPECT_EQ(r.links, c.links);
+        EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "update"), 0);
+    }
+}
+
+TEST(MainLoop, RunningStepPresentsOnlyWhenAsked) {
+    RecordedView r;
+    r.toRunning();
+    r.view.DrawView();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"create", "run", "update"}));
+    r.calls.clear();
+    r.view.Services().updateApp = [&] {
+        r.calls.push_back("update");
+        RequestPresentMainScreen();
+        RequestPresentExternalScreen(); // no external display: dropped
+    };
+    r.view.DrawView();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"create", "run", "update", "present"}));
+    EXPECT_FALSE(IsPresentMainScreenRequested());
+    EXPECT_FALSE(IsPresentExternalScreenRequested());
+}
+
+TEST(MainLoop, FailedDeviceStepKeepsPresentRequests) {
+    RecordedView r;
+    r.toRunning();
+    r.deviceOk = false;
+    RequestPresentMainScreen();
+    r.view.DrawView();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"create", "run"}));
+    EXPECT_TRUE(IsPresentMainScreenRequested());
+    r.deviceOk = true;
+    r.view.DrawView();
+    EXPECT_EQ(r.calls.back(), "present");
+}
+
+TEST(MainLoop, InactiveRunningStepDoesNothing) {
+    RecordedView r;
+    r.toRunning();
+    SetAppActive(false);
+    r.view.DrawView();
+    r.view.EventPump(); // no application object: nothing either
+    EXPECT_TRUE(r.calls.empty());
+    SetAppActive(true);
+}
+
+TEST(MainLoop, PumpServesEventsFirstThenDrawsAndSleeps) {
+    RecordedView r;
+    r.toRunning();
+    int pending = 2, updates = 0;
+    r.view.Services().pollPlatform = [&] {
+        if (pending == 0) return false;
+        --pending;
+        r.calls.push_back("event");
+        return true;
+    };
+    r.view.Services().updateApp = [&] {
+        r.calls.push_back("update");
+        if (++updates == 2) RequestSocialPortal();
+    };
+    r.view.EventPump();
+    // The second update opens the portal; its step clears the pump flag and the pump leaves.
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"event", "event", "create", "run", "update", "sleep", "create",
+                                                 "run", "update", "sleep", "sleep"}));
+    EXPECT_EQ(r.view.GetState(), 7);
+    EXPECT_FALSE(r.view.GetPumpFlag());
+}
+
+TEST(MainLoop, PumpLeavesWhenTerminationIsRequested) {
+    RecordedView r;
+    r.toRunning();
+    r.view.Services().updateApp = [&] {
+        r.calls.push_back("update");
+        app::RequestTermination();
+    };
+    r.view.EventPump();
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "update"), 1);
+    app::ClearTerminationRequest();
+}
+
+TEST(MainLoop, ModelIdsFollowTheMachineName) {
+    const struct {
+        const char* name;
+        int id;
+    } cases[] = {{"iPhone1,1", 0}, {"iPhone3,3", 3}, {"iPhone4,2", 13}, {"iPhone9,9", 4}, {"iPod4,1", 9},
+                 {"iPod7,1", 10},  {"iPad1,1", 7},   {"iPad2,3", 11},   {"iPad3,6", 12},  {"iPad2,4", 12},
+                 {"Pixel", -1},    {"", -1}};
+    for (const auto& c : cases) EXPECT_EQ(ModelIdFromName(c.name), c.id) << c.name;
+}

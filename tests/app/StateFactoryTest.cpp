@@ -1,0 +1,78 @@
+// The state and page slots made once at start-up.
+#include "app/BaseState.h"
+#include "app/GamePage.h"
+#include "app/StateFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+bool AllSlotsEmpty() {
+    for (const GameStateEntry& entry : sGameStates)
+        if (entry.state || entry.push) return false;
+    for (GamePage* page : sGamePages)
+        if (page) return false;
+    return true;
+}
+
+TEST(StateFactory, FreeingTablesThatWereNeverBuiltDoesNothing) {
+    FreeStateTables();
+    ASSERT_TRUE(AllSlotsEmpty());
+    FreeStateTables();
+    EXPECT_TRUE(AllSlotsEmpty());
+}
+
+TEST(StateFactory, BuildsEachStateSlotWithItsObject) {
+    FreeStateTables();
+    BuildStateTables();
+    EXPECT_EQ(sGameStates[0].state, nullptr);
+    // The main menu (3) and the race (4) are plain states until their own classes exist.
+    const char* names[kGameStateCount] = {nullptr, "BaseState", "GS_Init", "BaseState", "BaseState", "GS_Video"};
+    std::set<BaseState*> distinct;
+    for (int i = 1; i < kGameStateCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(sGameStates[i].state, nullptr);
+        EXPECT_STREQ(sGameStates[i].state->GetName(), names[i]);
+        EXPECT_FALSE(sGameStates[i].push);
+        EXPECT_EQ(sGameStates[i].state->GetPage(), nullptr);
+        EXPECT_EQ(sGameStates[i].state->GetFlags(), 0u);
+        distinct.insert(sGameStates[i].state);
+    }
+    EXPECT_EQ(distinct.size(), 5u);
+    FreeStateTables();
+    EXPECT_TRUE(AllSlotsEmpty());
+}
+
+TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
+    FreeStateTables();
+    BuildStateTables();
+    std::set<GamePage*> store;
+    for (int i = 0; i < kGamePageCount; ++i) {
+        SCOPED_TRACE(i);
+        const bool built = i == 7 || (i >= 26 && i <= 28);
+        EXPECT_EQ(sGamePages[i] != nullptr, built);
+        if (i >= 26 && i <= 28) store.insert(sGamePages[i]);
+    }
+    EXPECT_EQ(store.size(), 3u);
+    EXPECT_FALSE(sGamePages[7]->NeedsReactivate());
+    FreeStateTables();
+}
+
+TEST(StateFactory, BuildsTheSlotsOnce) {
+    FreeStateTables();
+    BuildStateTables();
+    GameStateEntry states[kGameStateCount];
+    GamePage* pages[kGamePageCount];
+    std::copy(std::begin(sGameStates), std::end(sGameStates), states);
+    std::copy(std::begin(sGamePages), std::end(sGamePages), pages);
+    BuildStateTables();
+    for (int i = 0; i < kGameStateCount; ++i) EXPECT_EQ(sGameStates[i].state, states[i].state) << i;
+    for (int i = 0; i < kGamePageCount; ++i) EXPECT_EQ(sGamePages[i], pages[i]) << i;
+    FreeStateTables();
+    EXPECT_TRUE(AllSlotsEmpty());
+}
+
+} // namespace

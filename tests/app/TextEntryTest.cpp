@@ -1,0 +1,191 @@
+// The text entry request, the edit box's placement and the check of submitted text.
+#include "app/TextEntry.h"
+
+#include "platform/text/TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TextEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::text::setAlertHandler([this](const platform::text::Alert& a) { m_alerts.push_back(a); });
+        SetEntryTextSource([](uint32_t id) { return id == 0x4004D ? std::string("Title") : std::string("Message"); });
+        g_bKeyboardShown = false;
+    }
+    void TearDown() override {
+        platform::text::setAlertHandler(nullptr);
+        SetEntryTextSource(nullptr);
+        g_bKeyboardShown = false;
+    }
+    std::vector<platform::text::Alert> m_alerts;
+};
+
+TEST_F(TextEntryTest, OnlyLettersDigitsAndUnderscoreAreAccepted) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {{"Player_1", true}, {"", true},           {"abcXYZ0189_", true}, {"Player 1", false},
+                 {"a-b", false},     {"me@example", false}, {"x.y", false},       {"caf\xc3\xa9", false},
+                 {"tab\t", false},   {"_", true}};
+    for (const auto& c : cases) EXPECT_EQ(IsAcceptedEntryText(c.text), c.accepted) << c.text;
+    EXPECT_EQ(std::strlen(kAllowedEntryCharacters), 63u);
+}
+
+TEST_F(TextEntryTest, RequestIsCentredInTheUpperHalfAndCutsItsText) {
+    TextEntryRequest r;
+    EXPECT_EQ(r.text, nullptr);
+    EXPECT_EQ(r.width, 240);
+    EXPECT_EQ(r.height, 30);
+    EXPECT_EQ(r.x, (480 - 240) / 2);
+    EXPECT_EQ(r.y, (320 / 2 - 30) / 2);
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(r.active + r.open + r.reserved, 0);
+
+    const std::string long300(300, 'a');
+    const struct {
+        int kind;
+        const char* text;
+        size_t kept;
+        int maxLength;
+    } cases[] = {{0, "ABCDEFGHIJKLMNOPQRST", 16, 15}, {1, "ABCDEFGHIJKLMNOPQRST", 16, 15},
+                 {2, long300.c_str(), 256, 255},      {2, "a@b.c", 5, 255},
+                 {0, "short", 5, 15}};
+    for (const auto& c : cases) {
+        r.kind = c.kind;
+        r.SetText(c.text);
+        ASSERT_NE(r.text, nullptr);
+        EXPECT_EQ(std::string(r.text), std::string(c.text).substr(0, c.kept)) << c.kind;
+        EXPECT_EQ(r.GetMaxLength(), c.maxLength);
+    }
+    r.SetText(nullptr);
+    EXPECT_EQ(r.text, nullptr);
+    EXPECT_TRUE(r.Open());
+    ASSERT_NE(r.text, nullptr);
+    EXPECT_STREQ(r.text, "");
+    EXPECT_EQ(r.active, 1);
+    EXPECT_EQ(r.open, 1);
+    r.Clear();
+    EXPECT_EQ(r.text, nullptr);
+}
+
+TEST_F(TextEntryTest, FieldIsMadeHiddenAndPlacedTurnedIntoThePortraitView) {
+    CCustomEditBox box(120, 65, 240, 30, 480, 320, false, true);
+    platform::text::TextField* field = box.GetTextField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hidden);
+    EXPECT_TRUE(field->secure);
+    EXPECT_EQ(field->keyboardType, platform::text::KeyboardAsciiCapable);
+    EXPECT_EQ(field->borderStyle, 2);
+    EXPECT_EQ(field->textAlignment, 1);
+    EXPECT_EQ(field->fontSize, 20.f);
+    EXPECT_EQ(field->tag, &box);
+    EXPECT_EQ(field->width, 240);
+    EXPECT_EQ(field->height, 30);
+    EXPECT_TRUE(box.IsUpsideDown());
+    // Upside down: (short - y - h/2, x + w/2).
+    EXPECT_EQ(field->centreX, 320.f - 65.f - 15.f);
+    EXPECT_EQ(field->centreY, 240.f);
+    EXPECT_STREQ(box.GetText(), "");
+
+    CCustomEditBox mail(0, 0, 241, 31, 480, 320, true, false);
+    EXPECT_EQ(mail.GetTextField()->keyboardType, platform::text::KeyboardEmailAddress);
+    EXPECT_FALSE(mail.GetTextField()->secure);
+}
+
+TEST_F(TextEntryTest, AcceptedSubmitHandsTheTextToTheBoxAndLowersTheKeyboard) {
+    CCustomEditBox box(120, 65, 240, 30, 480, 320, false, false);
+    box.OnTextEntered("Old_1");
+    box.SetKeyboardUp(true);
+    platform::text::TextField* field = box.GetTextField();
+    EXPECT_TRUE(g_bKeyboardShown);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(platform::text::focusedTextField(), field);
+    EXPECT_EQ(field->text, "Old_1");
+
+    field->text.clear();
+    field->insertText("Player_1");
+    box.Submit();
+    EXPECT_STREQ(box.GetText(), "Player_1");
+    EXPECT_FALSE(g_bKeyboardShown);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_TRUE(field->hidden);
+    EXPECT_TRUE(m_alerts.empty());
+
+    // The empty text is accepted too.
+    box.Show();
+    field->text.clear();
+    box.Submit();
+    EXPECT_STREQ(box.GetText(), "");
+}
+
+TEST_F(TextEntryTest, RefusedSubmitAlertsAndPutsTheLastAcceptedTextBack) {
+    CCustomEditBox box(120, 65, 240, 30, 480, 320, false, false);
+    box.OnTextEntered("Good_Name");
+    box.SetKeyboardUp(true);
+    platform::text::TextField* field = box.GetTextField();
+    for (const char* bad : {"Player 1", "a-b", "name@host", "x.y"}) {
+        field->text = bad;
+        box.Submit();
+        EXPECT_EQ(field->text, "Good_Name") << bad;
+        EXPECT_STREQ(box.GetText(), "Good_Name");
+        EXPECT_TRUE(g_bKeyboardShown) << "the keyboard stays up";
+        EXPECT_TRUE(field->isFirstResponder());
+    }
+    ASSERT_EQ(m_alerts.size(), 4u);
+    EXPECT_EQ(m_alerts[0].title, "Title");
+    EXPECT_EQ(m_alerts[0].message, "Message");
+    EXPECT_EQ(m_alerts[0].button, "OK");
+}
+
+TEST_F(TextEntryTest, LongSubmittedTextIsCutTo255Bytes) {
+    CCustomEditBox box(0, 0, 240, 30, 480, 320, true, false);
+    box.SetKeyboardUp(true);
+    box.GetTextField()->insertText(std::string(400, 'q'));
+    box.Submit();
+    EXPECT_EQ(std::string(box.GetText()), std::string(255, 'q'));
+    // Typing stops at the request's limit.
+    platform::text::TextField field(10, 10);
+    field.insertText("abcdefghijklmnopqrstuvwxyz", 15);
+    EXPECT_EQ(field.text, "abcdefghijklmno");
+}
+
+TEST_F(TextEntryTest, TurningWithTheKeyboardUpSubmitsAndShowsTurnedTheOtherWay) {
+    CCustomEditBox box(120, 65, 240, 30, 480, 320, false, false);
+    box.SetKeyboardUp(true);
+    platform::text::TextField* field = box.GetTextField();
+    EXPECT_GT(field->rotation, 0.f);
+    field->text = "Turned_1";
+    box.SetUpsideDown(false);
+    EXPECT_STREQ(box.GetText(), "Turned_1");
+    EXPECT_LT(field->rotation, 0.f);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(g_bKeyboardShown);
+    // Not upside down: (y + h/2, x + w/2).
+    EXPECT_EQ(field->centreX, 80.f);
+    EXPECT_EQ(field->centreY, 240.f);
+
+    // Keyboard down: turning only stores the flag.
+    CCustomEditBox idle(0, 0, 240, 30, 480, 320, false, false);
+    idle.GetTextField()->text = "Never_Sent";
+    idle.SetUpsideDown(false);
+    EXPECT_STREQ(idle.GetText(), "");
+    EXPECT_FALSE(idle.IsUpsideDown());
+}
+
+TEST_F(TextEntryTest, DisabledControlMakesAndSubmitsNothing) {
+    CCustomEditBox box(0, 0, 240, 30, 480, 320, false, false);
+    box.m_disabled = 1;
+    box.SetKeyboardUp(true);
+    EXPECT_FALSE(g_bKeyboardShown);
+    box.GetTextField()->text = "Bad text";
+    box.Submit();
+    EXPECT_TRUE(m_alerts.empty());
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#include "app/MainLoop.h"
+#include "app/ViewInput.h"
+
+#include "platform/input/InputSource.h"
+
+#include <gtest/gtest.h>
+
+TEST(ViewInput, FirstRotationOnlySetsLandscapeThenTurnsFollow) {
+    SetCurrentGameOrientation(0);
+    SetStatusBarOrientation(1);
+    DidRotate(4);
+    EXPECT_EQ(GetCurrentGameOrientation(), 3);
+    EXPECT_EQ(GetStatusBarOrientation(), 1);
+    DidRotate(4);
+    EXPECT_EQ(GetCurrentGameOrientation(), 4);
+    EXPECT_EQ(GetStatusBarOrientation(), 4);
+    for (int o : {1, 2, 5, 6}) {
+        DidRotate(o);
+        EXPECT_EQ(GetCurrentGameOrientation(), 4) << o;
+        EXPECT_EQ(GetStatusBarOrientation(), 4) << o;
+    }
+}
+
+TEST(ViewInput, OrientationKeyTogglesTheLandscapes) {
+    SetCurrentGameOrientation(3);
+    platform::input::ScriptedInputSource source;
+    platform::input::Event e;
+    e.kind = platform::input::EventKind::Orientation;
+    e.orientation = 4;
+    source.push(e);
+    e.orientation = 3;
+    source.push(e);
+    platform::input::Event got;
+    ASSERT_TRUE(source.poll(got));
+    DispatchInputEvent(got);
+    EXPECT_EQ(GetCurrentGameOrientation(), 4);
+    EXPECT_EQ(GetStatusBarOrientation(), 4);
+    ASSERT_TRUE(source.poll(got));
+    DispatchInputEvent(got);
+    EXPECT_EQ(GetCurrentGameOrientation(), 3);
+    EXPECT_EQ(GetStatusBarOrientation(), 3);
+}
+
+TEST(ViewInput, DeviceOrientationMapsToInterfaceOrientation) {
+    const struct {
+        int in, out;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 9}, {0, 9}, {-1, 9}};
+    for (const auto& c : cases) EXPECT_EQ(DeviceOrientationToInterfaceOrientation(c.in, 9), c.out) << c.in;
+}
+
+TEST(ViewInput, TouchesWithoutApplicationAreDropped) {
+    platform::input::Event e;
+    e.kind = platform::input::EventKind::Touch;
+    e.touchId = 1;
+    DispatchInputEvent(e); // must not crash without an application object
+    SUCCEED();
+}

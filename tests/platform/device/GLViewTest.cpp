@@ -1,0 +1,144 @@
+// The engine view's choices (capabilities, depth and stencil, samples, colour format), the view
+// on headless Mesa, and the system information.
+#include "platform/device/GLView.h"
+#include "platform/device/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace platform::device;
+
+TEST(GLViewChoice, ReadsCapabilitiesFromWholeExtensionNames) {
+    struct Case {
+        const char* extensions;
+        bool es2;
+        bool stencil8, packed, depth24;
+    };
+    const std::vector<Case> cases = {
+        {"", false, false, false, false},
+        {nullptr, true, true, false, false},
+        {"GL_OES_stencil8", false, true, false, false},
+        {"GL_OES_depth24 GL_OES_packed_depth_stencil", false, false, true, true},
+        {"GL_OES_depth24x GL_OES_stencil8_extra XGL_OES_packed_depth_stencil", false, false, false, false},
+        {"GL_EXT_a GL_OES_depth24", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extensions ? c.extensions : "(null)");
+        const SurfaceCapabilities caps = capabilitiesFromExtensions(c.extensions, c.es2);
+        EXPECT_EQ(caps.stencil8, c.stencil8);
+        EXPECT_EQ(caps.packedDepth24Stencil8, c.packed);
+        EXPECT_EQ(caps.depth24, c.depth24);
+        EXPECT_FALSE(caps.stencil1 || caps.stencil4 || caps.depth32);
+    }
+}
+
+TEST(GLViewChoice, ChoosesDepthAndStencilBuffers) {
+    struct Case {
+        bool stencil8, packed, depth24;
+        int depth, stencil;
+        DepthStencilChoice expected;
+    };
+    const std::vector<Case> cases = {
+        // Packed when supported and exactly 24/8 are asked for.
+        {true, true, true, 24, 8, {true, 24, 8}},
+        {false, true, false, 24, 8, {true, 24, 8}},
+        // Stencil wanted without packed support: a depth buffer plus a separate stencil buffer.
+        {true, false, true, 24, 8, {false, 24, 8}},
+        {true, false, false, 24, 8, {false, 16, 8}},
+        // No stencil asked for with packed support: depth only.
+        {true, true, true, 24, 0, {false, 24, 0}},
+        {true, true, false, 24, 0, {false, 16, 0}},
+        // 16 depth bits asked for.
+        {true, true, true, 16, 8, {false, 16, 8}},
+        // Stencil without any stencil support.
+        {false, false, true, 24, 8, {false, 24, 0}},
+        // More than 8 stencil bits still get 8.
+        {true, false, true, 24, 16, {false, 24, 8}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        SurfaceCapabilities caps;
+        caps.stencil8 = c.stencil8;
+        caps.packedDepth24Stencil8 = c.packed;
+        caps.depth24 = c.depth24;
+        const DepthStencilChoice got = chooseDepthStencil(caps, c.depth, c.stencil);
+        EXPECT_EQ(got.packed, c.expected.packed);
+        EXPECT_EQ(got.depthBits, c.expected.depthBits);
+        EXPECT_EQ(got.stencilBits, c.expected.stencilBits);
+    }
+}
+
+TEST(GLViewChoice, SamplesAndColourFormat) {
+    const std::pair<unsigned, int> levels[] = {{0, 0}, {1, 2}, {2, 4}, {3, 0}, {100, 0}};
+    for (auto [level, samples] : levels) EXPECT_EQ(desiredSamplesForLevel(level), samples) << level;
+    EXPECT_EQ(colorFormatForBits(16), ColorFormat::RGB565);
+    EXPECT_EQ(colorFormatForBits(17), ColorFormat::RGBA8);
+    EXPECT_EQ(colorFormatForBits(32), ColorFormat::RGBA8);
+}
+
+TEST(GLViewMesa, MakesTheChosenFramebufferAndPresents) {
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    EXPECT_FALSE(GLView::wasInitialised());
+    {
+        GLView view;
+        EXPECT_EQ(view.requestedScreenBits, 32);
+        EXPECT_EQ(view.requestedDepthBits, 24);
+        EXPECT_EQ(view.requestedStencilBits, 8);
+        std::string error;
+        ASSERT_TRUE(view.init(32, 16, false, error)) << error;
+        EXPECT_TRUE(GLView::wasInitialised());
+        EXPECT_EQ(GLView::instance(), &view);
+        EXPECT_TRUE(view.isES2());
+        EXPECT_TRUE(view.capabilities().stencil8);
+
+        struct Case {
+            int depth, stencil;
+        };
+        for (const Case& c : {Case{24, 8}, Case{16, 0}, Case{24, 0}}) {
+            SCOPED_TRACE(c.depth * 100 + c.stencil);
+            view.requestedDepthBits = c.depth;
+            view.requestedStencilBits = c.stencil;
+            // Multisampling is asked for but this platform has none: single-sample.
+            view.activateMSAA = true;
+            view.desiredMSAA = 4;
+            ASSERT_TRUE(view.createFrameBuffer());
+            EXPECT_EQ(view.samples(), 0);
+            EXPECT_EQ(view.depthStencil(), chooseDepthStencil(view.capabilities(), c.depth, c.stencil));
+            EXPECT_GE(view.actualDepthBits(), view.depthStencil().depthBits);
+            EXPECT_GE(view.actualStencilBits(), view.depthStencil().stencilBits);
+            EXPECT_EQ(view.backingWidth(), 32);
+            EXPECT_EQ(view.backingHeight(), 16);
+        }
+        view.flush();
+        std::vector<unsigned char> px;
+        EXPECT_TRUE(view.context()->readPixels(px));
+
+        view.setAnimationFrameInterval(0);
+        EXPECT_EQ(view.animationFrameInterval(), 0);
+        view.setAnimationFrameInterval(2);
+        view.startAnimation();
+        view.setAnimationFrameInterval(3);
+        EXPECT_TRUE(view.isAnimating());
+        EXPECT_EQ(view.animationFrameInterval(), 3);
+    }
+    EXPECT_FALSE(GLView::wasInitialised());
+}
+
+TEST(SystemInfo, ReadsKernelAndClockAndKeepsAValidModel) {
+    KernelIdentification k;
+    ASSERT_TRUE(readKernelIdentification(k));
+    EXPECT_FALSE(k.version.empty());
+    EXPECT_EQ(k.systemName, "Linux");
+    unsigned rate = 0;
+    EXPECT_TRUE(readClockTickRate(rate));
+    EXPECT_GT(rate, 0u);
+
+    EXPECT_EQ(deviceModelName(), "iPhone3,1");
+    setDeviceModelName("iPad2,1");
+    EXPECT_EQ(deviceModelName(), "iPad2,1");
+    setDeviceModelName("");
+    EXPECT_EQ(deviceModelName(), "iPhone3,1");
+}

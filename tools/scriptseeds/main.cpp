@@ -1,0 +1,28 @@
+// Writes seed input scripts for the launcher's script fuzz target into the folder given last.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: scriptseeds <folder>\n");
+        return 1;
+    }
+    const std::string folder = argv[argc - 1];
+    const std::string seeds[] = {
+        "0 touch 0 10 20\n1 touch 1 12.5 22 3\n2 touch 2 12 22 3\n",
+        "# keys\n0 key 38 1\n4 key 38 0\n5 key 56 1\n6 key 57 1\n",
+        "0 tilt 0.1 -0.9 0.2\n1 orient 4\n2 orient 3\n",
+        "0 focus lost\n3 focus gained\n9 quit\n",
+        "0 touch 3 1 1\n",
+        "x\n",
+        "",
+    };
+    int n = 0;
+    for (const std::string& s : seeds) {
+        std::ofstream out(folder + "/seed" + std::to_string(n++), std::ios::binary);
+        out.write(s.data(), static_cast<std::streamsize>(s.size()));
+        if (!out) return 1;
+    }
+    return 0;
+}
