@@ -22,10 +22,10 @@ constexpr int kMembers = 5000;
 class ArchiveFile {
 public:
     explicit ArchiveFile(bool deflate) {
-        std::vector<qxtools::ZipMemberSpec> members;
+        std::vector<qxtools::ZipMemberEntry> members;
         members.reserve(kMembers);
         for (int i = 0; i < kMembers; ++i) {
-            qxtools::ZipMemberSpec m;
+            qxtools::ZipMemberEntry m;
             m.name = "textures/set" + std::to_string(i % 50) + "/tex" + std::to_string(i) + ".pvr";
             m.data.resize(512 + (i * 37) % 1536);
             for (size_t b = 0; b < m.data.size(); ++b) m.data[b] = static_cast<char>((b * 31 + i) % 97);

@@ -142,14 +142,14 @@ public:
             return false;
         }
         m_initialised = true;
-        SDL_AudioSpec spec{}, have{};
-        spec.freq = want.sampleRate;
-        spec.format = AUDIO_S16SYS;
-        spec.channels = static_cast<Uint8>(want.channels);
-        spec.samples = static_cast<Uint16>(want.framesPerBuffer);
-        spec.callback = &SDLSink::callback;
-        spec.userdata = this;
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &spec, &have, 0);
+        SDL_AudioSpec wanted{}, have{};
+        wanted.freq = want.sampleRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = static_cast<Uint8>(want.channels);
+        wanted.samples = static_cast<Uint16>(want.framesPerBuffer);
+        wanted.callback = &SDLSink::callback;
+        wanted.userdata = this;
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &have, 0);
         if (!m_device) {
             error += std::string("sdl audio: ") + SDL_GetError() + "; ";
             return false;

@@ -22,19 +22,24 @@ public:
         zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
         driver = device ? device->getVideoDriver() : nullptr;
         if (driver && driver->get2DRenderer()) {
+            // The built-in 2D materials come from the sample content's DefaultEffects.bdae, which
+            // the game's file index names.
+            game->Init();
             driver->get2DRenderer()->ensureMaterials();
             has2DMaterial = driver->get2DRenderer()->getSolidMaterial() != nullptr;
         }
     }
     ~OverlayFrame() { m_headless.Release(); }
 
+    // Clears the frame and starts 2D drawing, as the game's frame does before its overlays.
     void clear(float r, float g, float b) {
         glClearColor(r, g, b, 1.f);
         glClear(GL_COLOR_BUFFER_BIT);
+        driver->begin2D();
     }
-    // Flushes the driver and reads the frame.
+    // Ends 2D drawing and reads the frame.
     void read() {
-        driver->flushBatch();
+        driver->end2D();
         glFinish();
         width = sScreenWidth;
         height = sScreenHeight;

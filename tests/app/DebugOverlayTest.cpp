@@ -84,7 +84,7 @@ TEST_F(DebugOverlayTest, LinesAreDrawnInTheirColourAtTheirPlace) {
     qxtest::RecordingLogger log;
     OverlayFrame frame;
     ASSERT_NE(frame.driver, nullptr);
-    if (!frame.has2DMaterial) GTEST_SKIP() << "the driver has no solid 2D material yet";
+    ASSERT_TRUE(frame.has2DMaterial);
 
     // "|" is a single lit column (the middle one), 5 rows high; "-" a 3-wide bar in row 2.
     PrintScreenDebug("|", 10, 4, 2);

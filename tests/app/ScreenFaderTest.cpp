@@ -136,7 +136,7 @@ TEST(ScreenFaderDraw, HalfFadedFrameIsHalfDarkOnTheGameScreen) {
     qxtest::RecordingLogger log;
     OverlayFrame frame;
     ASSERT_NE(frame.driver, nullptr);
-    if (!frame.has2DMaterial) GTEST_SKIP() << "the driver has no solid 2D material yet";
+    ASSERT_TRUE(frame.has2DMaterial);
 
     ScreenFader f;
     f.Start(0, 510, 0, false);

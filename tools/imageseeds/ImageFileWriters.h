@@ -26,7 +26,7 @@ inline void putLE32(std::string& s, uint32_t v) {
 
 // ---- BMP ----
 
-struct BmpSpec {
+struct BmpLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     uint16_t bitsPerPixel = 24;
@@ -65,34 +65,34 @@ inline std::string bmpRows(uint32_t width, uint32_t height, uint32_t bitsPerPixe
     return out;
 }
 
-inline std::string bmpFile(const BmpSpec& spec) {
+inline std::string bmpFile(const BmpLayout& layout) {
     std::string block;
-    for (uint32_t m : spec.masks) putLE32(block, m);
-    for (uint32_t e : spec.palette) putLE32(block, e);
-    const uint32_t dataOffset = spec.dataOffset >= 0 ? static_cast<uint32_t>(spec.dataOffset) : 54 + block.size();
+    for (uint32_t m : layout.masks) putLE32(block, m);
+    for (uint32_t e : layout.palette) putLE32(block, e);
+    const uint32_t dataOffset = layout.dataOffset >= 0 ? static_cast<uint32_t>(layout.dataOffset) : 54 + block.size();
     std::string s = "BM";
-    putLE32(s, dataOffset + static_cast<uint32_t>(spec.pixels.size()));
+    putLE32(s, dataOffset + static_cast<uint32_t>(layout.pixels.size()));
     putLE32(s, 0);
     putLE32(s, dataOffset);
     putLE32(s, 40);
-    putLE32(s, spec.width);
-    putLE32(s, spec.height);
+    putLE32(s, layout.width);
+    putLE32(s, layout.height);
     putLE16(s, 1);
-    putLE16(s, spec.bitsPerPixel);
-    putLE32(s, spec.compression);
-    putLE32(s, spec.imageSizeField ? spec.imageSizeField : static_cast<uint32_t>(spec.pixels.size()));
+    putLE16(s, layout.bitsPerPixel);
+    putLE32(s, layout.compression);
+    putLE32(s, layout.imageSizeField ? layout.imageSizeField : static_cast<uint32_t>(layout.pixels.size()));
     putLE32(s, 2835);
     putLE32(s, 2835);
-    putLE32(s, static_cast<uint32_t>(spec.palette.size()));
+    putLE32(s, static_cast<uint32_t>(layout.palette.size()));
     putLE32(s, 0);
     s += block;
     if (s.size() < dataOffset) s.resize(dataOffset, '\0');
-    return s + spec.pixels;
+    return s + layout.pixels;
 }
 
 // ---- TGA ----
 
-struct TgaSpec {
+struct TgaLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     uint8_t imageType = 2;
@@ -106,23 +106,23 @@ struct TgaSpec {
     bool footer = true;
 };
 
-inline std::string tgaFile(const TgaSpec& spec) {
+inline std::string tgaFile(const TgaLayout& layout) {
     std::string s;
-    s.push_back(static_cast<char>(spec.id.size()));
-    s.push_back(static_cast<char>(spec.colourMapType));
-    s.push_back(static_cast<char>(spec.imageType));
+    s.push_back(static_cast<char>(layout.id.size()));
+    s.push_back(static_cast<char>(layout.colourMapType));
+    s.push_back(static_cast<char>(layout.imageType));
     putLE16(s, 0);
-    putLE16(s, spec.colourMapLength);
-    s.push_back(static_cast<char>(spec.colourMapEntryBits));
+    putLE16(s, layout.colourMapLength);
+    s.push_back(static_cast<char>(layout.colourMapEntryBits));
     putLE32(s, 0);
-    putLE16(s, spec.width);
-    putLE16(s, spec.height);
-    s.push_back(static_cast<char>(spec.depth));
-    s.push_back(static_cast<char>(spec.descriptor));
-    s += spec.id;
-    if (spec.colourMapType) s.append(static_cast<size_t>(spec.colourMapLength) * (spec.colourMapEntryBits / 8), '\x55');
-    s += spec.pixels;
-    if (spec.footer) {
+    putLE16(s, layout.width);
+    putLE16(s, layout.height);
+    s.push_back(static_cast<char>(layout.depth));
+    s.push_back(static_cast<char>(layout.descriptor));
+    s += layout.id;
+    if (layout.colourMapType) s.append(static_cast<size_t>(layout.colourMapLength) * (layout.colourMapEntryBits / 8), '\x55');
+    s += layout.pixels;
+    if (layout.footer) {
         putLE32(s, 0);
         putLE32(s, 0);
         s += std::string("TRUEVISION-XFILE.", 17);
@@ -157,7 +157,7 @@ inline std::string tgaPack(const std::string& pixels, uint32_t bytesPerPixel) {
 
 // ---- PNG ----
 
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     int colourType = PNG_COLOR_TYPE_RGB;
@@ -169,7 +169,7 @@ struct PngSpec {
     bool greyKey = false;              // a tRNS chunk with grey or RGB key 0
 };
 
-inline std::string pngFile(const PngSpec& spec) {
+inline std::string pngFile(const PngLayout& layout) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -183,19 +183,19 @@ inline std::string pngFile(const PngSpec& spec) {
             static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
         },
         nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                 layout.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
     png_color_16 key{};
-    if (!spec.transparency.empty() || spec.greyKey)
-        png_set_tRNS(png, info, spec.transparency.empty() ? nullptr : spec.transparency.data(),
-                     static_cast<int>(spec.transparency.size()), spec.greyKey ? &key : nullptr);
-    std::vector<png_bytep> rows(spec.height);
-    const size_t rowBytes = spec.rows.size() / (spec.height ? spec.height : 1);
-    for (uint32_t y = 0; y < spec.height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(const_cast<char*>(spec.rows.data())) + y * rowBytes;
+    if (!layout.transparency.empty() || layout.greyKey)
+        png_set_tRNS(png, info, layout.transparency.empty() ? nullptr : layout.transparency.data(),
+                     static_cast<int>(layout.transparency.size()), layout.greyKey ? &key : nullptr);
+    std::vector<png_bytep> rows(layout.height);
+    const size_t rowBytes = layout.rows.size() / (layout.height ? layout.height : 1);
+    for (uint32_t y = 0; y < layout.height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(const_cast<char*>(layout.rows.data())) + y * rowBytes;
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -204,7 +204,7 @@ inline std::string pngFile(const PngSpec& spec) {
 
 // ---- JPEG ----
 
-struct JpegSpec {
+struct JpegLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     int components = 3; // 1 grey, 3 RGB
@@ -214,7 +214,7 @@ struct JpegSpec {
     bool exif = false; // an APP1 Exif marker instead of the JFIF header
 };
 
-inline std::string jpegFile(const JpegSpec& spec) {
+inline std::string jpegFile(const JpegLayout& layout) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -222,22 +222,22 @@ inline std::string jpegFile(const JpegSpec& spec) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = spec.width;
-    info.image_height = spec.height;
-    info.input_components = spec.components;
-    info.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = layout.width;
+    info.image_height = layout.height;
+    info.input_components = layout.components;
+    info.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, spec.quality, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&info);
-    if (spec.exif) info.write_JFIF_header = FALSE;
+    jpeg_set_quality(&info, layout.quality, TRUE);
+    if (layout.progressive) jpeg_simple_progression(&info);
+    if (layout.exif) info.write_JFIF_header = FALSE;
     jpeg_start_compress(&info, TRUE);
-    if (spec.exif) {
+    if (layout.exif) {
         static const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0};
         jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof(exif));
     }
-    const size_t rowBytes = static_cast<size_t>(spec.width) * spec.components;
+    const size_t rowBytes = static_cast<size_t>(layout.width) * layout.components;
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char*>(spec.pixels.data())) + info.next_scanline * rowBytes;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char*>(layout.pixels.data())) + info.next_scanline * rowBytes;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

@@ -19,7 +19,7 @@ Files bmpFiles() {
     Files files;
     const uint32_t w = 5, h = 3;
     for (uint16_t bpp : {1, 4, 8}) {
-        qximg::BmpSpec s;
+        qximg::BmpLayout s;
         s.width = w;
         s.height = h;
         s.bitsPerPixel = bpp;
@@ -28,7 +28,7 @@ Files bmpFiles() {
         files["pal" + std::to_string(bpp) + ".bmp"] = qximg::bmpFile(s);
     }
     for (uint16_t bpp : {16, 24, 32}) {
-        qximg::BmpSpec s;
+        qximg::BmpLayout s;
         s.width = w;
         s.height = h;
         s.bitsPerPixel = bpp;
@@ -44,7 +44,7 @@ Files bmpFiles() {
                             Fields{"1555", 16, {0x7C00, 0x3E0, 0x1F, 0x8000}},
                             Fields{"8888", 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
                             Fields{"rgba", 32, {0xFF, 0xFF00, 0xFF0000, 0}}}) {
-        qximg::BmpSpec s;
+        qximg::BmpLayout s;
         s.width = w;
         s.height = h;
         s.bitsPerPixel = f.bpp;
@@ -54,7 +54,7 @@ Files bmpFiles() {
         files[std::string("fields") + f.name + ".bmp"] = qximg::bmpFile(s);
     }
     {
-        qximg::BmpSpec s;
+        qximg::BmpLayout s;
         s.width = 6;
         s.height = 4;
         s.bitsPerPixel = 8;
@@ -80,7 +80,7 @@ Files tgaFiles() {
         for (uint32_t i = 0; i < w * h; ++i)
             for (uint32_t b = 0; b < bytes; ++b) pixels.push_back(static_cast<char>(i < 6 ? 0x40 + b : pattern(i, b)));
         for (uint8_t type : {2, 10}) {
-            qximg::TgaSpec s;
+            qximg::TgaLayout s;
             s.width = w;
             s.height = h;
             s.depth = depth;
@@ -90,7 +90,7 @@ Files tgaFiles() {
             files["t" + std::to_string(type) + "_" + std::to_string(depth) + ".tga"] = qximg::tgaFile(s);
         }
     }
-    qximg::TgaSpec s;
+    qximg::TgaLayout s;
     s.width = 2;
     s.height = 2;
     s.depth = 24;
@@ -118,7 +118,7 @@ Files pngFiles() {
                           Kind{"greya8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2}, Kind{"rgb8", PNG_COLOR_TYPE_RGB, 8, 3},
                           Kind{"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 4}, Kind{"pal2", PNG_COLOR_TYPE_PALETTE, 2, 1},
                           Kind{"pal8", PNG_COLOR_TYPE_PALETTE, 8, 1}}) {
-        qximg::PngSpec s;
+        qximg::PngLayout s;
         s.width = w;
         s.height = h;
         s.colourType = k.colourType;
@@ -142,7 +142,7 @@ Files jpgFiles() {
     Files files;
     for (int components : {1, 3}) {
         for (bool progressive : {false, true}) {
-            qximg::JpegSpec s;
+            qximg::JpegLayout s;
             s.width = 17;
             s.height = 9;
             s.components = components;

@@ -21,23 +21,23 @@ std::string sampleText(size_t size, char first) {
 
 bool zipSeeds(Seeds& seeds, std::string* error) {
     std::string bytes;
-    auto add = [&](const std::string& name, const std::vector<ZipMemberSpec>& members, bool central = true) {
+    auto add = [&](const std::string& name, const std::vector<ZipMemberEntry>& members, bool central = true) {
         if (!buildZip(members, bytes, error, central)) return false;
         seeds[name] = bytes;
         return true;
     };
-    ZipMemberSpec stored{"readme.txt", "stored member\n"};
-    ZipMemberSpec inFolder{"Textures/Car_01.PVR", sampleText(300, 'a')};
-    ZipMemberSpec deflated{"data/track.bin", sampleText(2000, 'A'), true};
-    ZipMemberSpec descriptor{"stream.dat", sampleText(500, 'k'), true, true};
-    ZipMemberSpec descriptorNoSig{"plain.dat", "no signature", false, true, false};
-    ZipMemberSpec method12{"odd.bz2", "bzip2 stands here", false, false, true, 12};
-    ZipMemberSpec wrongSize{"short.bin", sampleText(400, 'c'), true};
+    ZipMemberEntry stored{"readme.txt", "stored member\n"};
+    ZipMemberEntry inFolder{"Textures/Car_01.PVR", sampleText(300, 'a')};
+    ZipMemberEntry deflated{"data/track.bin", sampleText(2000, 'A'), true};
+    ZipMemberEntry descriptor{"stream.dat", sampleText(500, 'k'), true, true};
+    ZipMemberEntry descriptorNoSig{"plain.dat", "no signature", false, true, false};
+    ZipMemberEntry method12{"odd.bz2", "bzip2 stands here", false, false, true, 12};
+    ZipMemberEntry wrongSize{"short.bin", sampleText(400, 'c'), true};
     wrongSize.localUncompressedSize = 100;
-    ZipMemberSpec hugeSize{"huge.bin", sampleText(50, 'd'), true};
+    ZipMemberEntry hugeSize{"huge.bin", sampleText(50, 'd'), true};
     hugeSize.localUncompressedSize = 0x7FFFFFF0;
-    ZipMemberSpec longName{std::string(1500, 'n') + ".txt", "long name"};
-    ZipMemberSpec withExtra{"extra.txt", "extra field", false};
+    ZipMemberEntry longName{std::string(1500, 'n') + ".txt", "long name"};
+    ZipMemberEntry withExtra{"extra.txt", "extra field", false};
     withExtra.extra = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
 
     if (!add("stored.zip", {stored, inFolder})) return false;
@@ -61,16 +61,16 @@ bool zipSeeds(Seeds& seeds, std::string* error) {
 
 bool pakSeeds(Seeds& seeds, std::string* error) {
     std::string bytes;
-    auto add = [&](const std::string& name, const std::vector<PakMemberSpec>& members,
+    auto add = [&](const std::string& name, const std::vector<PakMemberEntry>& members,
                    const std::string& identifier = "PACK", int64_t directoryLength = -1) {
         if (!buildPak(members, bytes, error, identifier, directoryLength)) return false;
         seeds[name] = bytes;
         return true;
     };
-    PakMemberSpec a{"maps/Track1.bsp", sampleText(200, 'a')};
-    PakMemberSpec b{"sound/engine.wav", sampleText(90, 'q')};
-    PakMemberSpec c{std::string(56, 'x'), "fifty-six"};
-    PakMemberSpec outside{"outside.bin", "data"};
+    PakMemberEntry a{"maps/Track1.bsp", sampleText(200, 'a')};
+    PakMemberEntry b{"sound/engine.wav", sampleText(90, 'q')};
+    PakMemberEntry c{std::string(56, 'x'), "fifty-six"};
+    PakMemberEntry outside{"outside.bin", "data"};
     outside.offset = 0x7FFFFF00;
     if (!add("simple.pak", {a, b, c})) return false;
     if (!add("outside.pak", {a, outside})) return false;

@@ -17,13 +17,13 @@ bool fail(std::string* error, const std::string& text) {
 
 } // namespace
 
-bool buildPak(const std::vector<PakMemberSpec>& members, std::string& out, std::string* error,
+bool buildPak(const std::vector<PakMemberEntry>& members, std::string& out, std::string* error,
               const std::string& identifier, int64_t directoryLength) {
     out.assign(12, '\0');
     for (size_t i = 0; i < 4 && i < identifier.size(); ++i) out[i] = identifier[i];
 
     std::string directory;
-    for (const PakMemberSpec& m : members) {
+    for (const PakMemberEntry& m : members) {
         if (m.name.size() > 56) return fail(error, "PAK name longer than 56 bytes: " + m.name);
         if (out.size() + m.data.size() > 0xFFFFFFFFull) return fail(error, "PAK archive larger than 4 GiB");
         const uint32_t offset = static_cast<uint32_t>(out.size());
@@ -47,9 +47,9 @@ bool buildPak(const std::vector<PakMemberSpec>& members, std::string& out, std::
 bool writePakFromFolder(const std::string& srcDir, const std::string& outFile, std::string* error) {
     std::vector<std::string> names;
     if (!listFolderFiles(srcDir, names, error)) return false;
-    std::vector<PakMemberSpec> members;
+    std::vector<PakMemberEntry> members;
     for (const std::string& name : names) {
-        PakMemberSpec m;
+        PakMemberEntry m;
         m.name = name;
         if (!readWholeFile(srcDir + "/" + name, m.data, error)) return false;
         members.push_back(std::move(m));

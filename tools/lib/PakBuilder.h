@@ -8,7 +8,7 @@
 
 namespace qxtools {
 
-struct PakMemberSpec {
+struct PakMemberEntry {
     std::string name;
     std::string data;
     // Directory field overrides; -1 writes the true value.
@@ -17,7 +17,7 @@ struct PakMemberSpec {
 };
 
 // Names longer than 56 bytes are refused. directoryLength overrides the header's length field.
-bool buildPak(const std::vector<PakMemberSpec>& members, std::string& out, std::string* error,
+bool buildPak(const std::vector<PakMemberEntry>& members, std::string& out, std::string* error,
               const std::string& identifier = "PACK", int64_t directoryLength = -1);
 
 bool writePakFromFolder(const std::string& srcDir, const std::string& outFile, std::string* error);

@@ -13,8 +13,8 @@ bool fail(std::string* error, const std::string& text) {
     return false;
 }
 
-uint32_t faceCount(const TextureFileSpec& spec) { return spec.cubeMap ? 6u : 1u; }
-uint32_t sliceCount(const TextureFileSpec& spec) { return spec.volume && !spec.cubeMap ? spec.depth : 1u; }
+uint32_t faceCount(const TextureFileLayout& layout) { return layout.cubeMap ? 6u : 1u; }
+uint32_t sliceCount(const TextureFileLayout& layout) { return layout.volume && !layout.cubeMap ? layout.depth : 1u; }
 
 void appendLE32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
@@ -25,10 +25,10 @@ void appendLE16(std::string& out, uint32_t v) {
     out += static_cast<char>((v >> 8) & 0xff);
 }
 
-bool checkSpec(const TextureFileSpec& spec, std::string* error) {
-    if (spec.format >= EPF_UNKNOWN) return fail(error, "unknown pixel format");
-    if (spec.width == 0 || spec.height == 0 || sliceCount(spec) == 0) return fail(error, "empty texture");
-    if (!spec.texels.empty() && spec.texels.size() != static_cast<size_t>(textureFileFaceBytes(spec)) * faceCount(spec))
+bool checkLayout(const TextureFileLayout& layout, std::string* error) {
+    if (layout.format >= EPF_UNKNOWN) return fail(error, "unknown pixel format");
+    if (layout.width == 0 || layout.height == 0 || sliceCount(layout) == 0) return fail(error, "empty texture");
+    if (!layout.texels.empty() && layout.texels.size() != static_cast<size_t>(textureFileFaceBytes(layout)) * faceCount(layout))
         return fail(error, "texel data does not match the levels");
     return true;
 }
@@ -47,10 +47,10 @@ uint32_t getLE32(const std::string& bytes, size_t offset) {
     return v;
 }
 
-uint32_t textureFileLevelCount(const TextureFileSpec& spec) {
-    if (!spec.mipMaps) return 1;
-    uint32_t m = spec.width > spec.height ? spec.width : spec.height;
-    if (sliceCount(spec) > m) m = sliceCount(spec);
+uint32_t textureFileLevelCount(const TextureFileLayout& layout) {
+    if (!layout.mipMaps) return 1;
+    uint32_t m = layout.width > layout.height ? layout.width : layout.height;
+    if (sliceCount(layout) > m) m = sliceCount(layout);
     uint32_t levels = 1;
     while (m > 1) {
         m >>= 1;
@@ -59,26 +59,26 @@ uint32_t textureFileLevelCount(const TextureFileSpec& spec) {
     return levels;
 }
 
-uint32_t textureFileLevelBytes(const TextureFileSpec& spec, uint32_t level) {
-    return getPixelFormatLevelSize(spec.format, spec.width, spec.height, sliceCount(spec), level, false);
+uint32_t textureFileLevelBytes(const TextureFileLayout& layout, uint32_t level) {
+    return getPixelFormatLevelSize(layout.format, layout.width, layout.height, sliceCount(layout), level, false);
 }
 
-uint32_t textureFileFaceBytes(const TextureFileSpec& spec) {
+uint32_t textureFileFaceBytes(const TextureFileLayout& layout) {
     uint32_t sum = 0;
-    for (uint32_t l = 0; l < textureFileLevelCount(spec); ++l) sum += textureFileLevelBytes(spec, l);
+    for (uint32_t l = 0; l < textureFileLevelCount(layout); ++l) sum += textureFileLevelBytes(layout, l);
     return sum;
 }
 
-uint32_t textureFileLevelOffset(const TextureFileSpec& spec, uint32_t face, uint32_t level) {
-    uint32_t offset = face * textureFileFaceBytes(spec);
-    for (uint32_t l = 0; l < level; ++l) offset += textureFileLevelBytes(spec, l);
+uint32_t textureFileLevelOffset(const TextureFileLayout& layout, uint32_t face, uint32_t level) {
+    uint32_t offset = face * textureFileFaceBytes(layout);
+    for (uint32_t l = 0; l < level; ++l) offset += textureFileLevelBytes(layout, l);
     return offset;
 }
 
-std::string textureFileTexels(const TextureFileSpec& spec) {
-    if (!spec.texels.empty()) return spec.texels;
-    std::string out(static_cast<size_t>(textureFileFaceBytes(spec)) * faceCount(spec), '\0');
-    uint32_t state = spec.seed * 2654435761u + 12345u;
+std::string textureFileTexels(const TextureFileLayout& layout) {
+    if (!layout.texels.empty()) return layout.texels;
+    std::string out(static_cast<size_t>(textureFileFaceBytes(layout)) * faceCount(layout), '\0');
+    uint32_t state = layout.seed * 2654435761u + 12345u;
     for (char& c : out) {
         state = state * 1664525u + 1013904223u;
         c = static_cast<char>(state >> 24);
@@ -143,44 +143,44 @@ int pvrPixelTypeFor(E_PIXEL_FORMAT format) {
     }
 }
 
-bool writePVR(const TextureFileSpec& spec, const PVRWriteOptions& options, std::string& out, std::string* error) {
-    if (!checkSpec(spec, error)) return false;
-    const int type = options.pixelType >= 0 ? options.pixelType : pvrPixelTypeFor(spec.format);
+bool writePVR(const TextureFileLayout& layout, const PVRWriteOptions& options, std::string& out, std::string* error) {
+    if (!checkLayout(layout, error)) return false;
+    const int type = options.pixelType >= 0 ? options.pixelType : pvrPixelTypeFor(layout.format);
     if (type < 0 || type > 0xff) return fail(error, "no pixel type for the format");
-    const SPixelFormatDesc& d = PixelFormatDescs[spec.format];
+    const SPixelFormatDesc& d = PixelFormatDescs[layout.format];
     uint32_t flags = static_cast<uint32_t>(type) | options.extraFlags;
-    if (spec.mipMaps) flags |= 0x100;
-    if (spec.cubeMap) flags |= 0x1000;
-    else if (spec.volume) flags |= 0x4000;
+    if (layout.mipMaps) flags |= 0x100;
+    if (layout.cubeMap) flags |= 0x1000;
+    else if (layout.volume) flags |= 0x4000;
     if (d.Flags & EPFF_ALPHA) flags |= 0x8000;
 
     out.clear();
     if (options.btex) out.append("BTEXpvr\0", 8);
     appendLE32(out, 52);
-    appendLE32(out, spec.height);
-    appendLE32(out, spec.width);
-    appendLE32(out, textureFileLevelCount(spec) - 1);
+    appendLE32(out, layout.height);
+    appendLE32(out, layout.width);
+    appendLE32(out, textureFileLevelCount(layout) - 1);
     appendLE32(out, flags);
-    appendLE32(out, textureFileFaceBytes(spec));
+    appendLE32(out, textureFileFaceBytes(layout));
     appendLE32(out, d.BitsPerPixel);
     appendLE32(out, d.RedMask);
     appendLE32(out, d.GreenMask);
     appendLE32(out, d.BlueMask);
     appendLE32(out, d.AlphaMask);
     out.append("PVR!", 4);
-    appendLE32(out, spec.cubeMap ? 6u : sliceCount(spec));
-    out += textureFileTexels(spec);
+    appendLE32(out, layout.cubeMap ? 6u : sliceCount(layout));
+    out += textureFileTexels(layout);
     return true;
 }
 
-bool writeDDS(const TextureFileSpec& spec, const DDSWriteOptions& options, std::string& out, std::string* error) {
-    if (!checkSpec(spec, error)) return false;
-    const SPixelFormatDesc& d = PixelFormatDescs[spec.format];
+bool writeDDS(const TextureFileLayout& layout, const DDSWriteOptions& options, std::string& out, std::string* error) {
+    if (!checkLayout(layout, error)) return false;
+    const SPixelFormatDesc& d = PixelFormatDescs[layout.format];
     const bool compressed = (d.Flags & EPFF_COMPRESSED) != 0;
 
     std::string fourCC = options.fourCC;
     if (fourCC.empty() && compressed) {
-        switch (spec.format) {
+        switch (layout.format) {
         case EPF_COMPRESSED_RGB_S3TC_DXT1:
         case EPF_COMPRESSED_RGBA_S3TC_DXT1: fourCC = "DXT1"; break;
         case EPF_COMPRESSED_RGBA_S3TC_DXT3: fourCC = "DXT3"; break;
@@ -194,23 +194,23 @@ bool writeDDS(const TextureFileSpec& spec, const DDSWriteOptions& options, std::
     if (fourCC.empty() && (d.Flags & (EPFF_FLOAT | EPFF_DEPTH | EPFF_STENCIL)))
         return fail(error, "the format has no DDS masks");
 
-    const uint32_t natural = getPixelFormatPitch(spec.format, spec.width);
+    const uint32_t natural = getPixelFormatPitch(layout.format, layout.width);
     if (options.rowPitch && (compressed || options.rowPitch < natural))
         return fail(error, "row padding needs an uncompressed format and a pitch of at least a row");
-    const uint32_t levels = textureFileLevelCount(spec);
-    const uint32_t slices = sliceCount(spec);
+    const uint32_t levels = textureFileLevelCount(layout);
+    const uint32_t slices = sliceCount(layout);
 
     uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000;
     uint32_t pitchOrSize;
     if (compressed) {
         flags |= 0x80000;
-        pitchOrSize = textureFileLevelBytes(spec, 0);
+        pitchOrSize = textureFileLevelBytes(layout, 0);
     } else {
         flags |= 0x8;
         pitchOrSize = options.rowPitch ? options.rowPitch : natural;
     }
-    if (spec.mipMaps) flags |= 0x20000;
-    if (spec.volume && !spec.cubeMap) flags |= 0x800000;
+    if (layout.mipMaps) flags |= 0x20000;
+    if (layout.volume && !layout.cubeMap) flags |= 0x800000;
 
     uint32_t pfFlags = 0;
     uint32_t masks[4] = {0, 0, 0, 0};
@@ -226,18 +226,18 @@ bool writeDDS(const TextureFileSpec& spec, const DDSWriteOptions& options, std::
         masks[3] = d.AlphaMask;
     }
     uint32_t caps = 0x1000;
-    if (spec.mipMaps) caps |= 0x400000 | 0x8;
-    if (spec.cubeMap || spec.volume) caps |= 0x8;
-    uint32_t caps2 = spec.cubeMap ? 0x200u | 0xfc00u : (spec.volume ? 0x200000u : 0u);
+    if (layout.mipMaps) caps |= 0x400000 | 0x8;
+    if (layout.cubeMap || layout.volume) caps |= 0x8;
+    uint32_t caps2 = layout.cubeMap ? 0x200u | 0xfc00u : (layout.volume ? 0x200000u : 0u);
 
     out.assign("DDS ");
     appendLE32(out, 124);
     appendLE32(out, flags);
-    appendLE32(out, spec.height);
-    appendLE32(out, spec.width);
+    appendLE32(out, layout.height);
+    appendLE32(out, layout.width);
     appendLE32(out, pitchOrSize);
-    appendLE32(out, spec.volume && !spec.cubeMap ? slices : 0);
-    appendLE32(out, spec.mipMaps ? levels : 0);
+    appendLE32(out, layout.volume && !layout.cubeMap ? slices : 0);
+    appendLE32(out, layout.mipMaps ? levels : 0);
     out.append(44, '\0');
     appendLE32(out, 32);
     appendLE32(out, pfFlags);
@@ -249,21 +249,21 @@ bool writeDDS(const TextureFileSpec& spec, const DDSWriteOptions& options, std::
     appendLE32(out, caps2);
     out.append(12, '\0');
 
-    const std::string texels = textureFileTexels(spec);
+    const std::string texels = textureFileTexels(layout);
     if (!options.rowPitch || options.rowPitch == natural) {
         out += texels;
         return true;
     }
     // Level 0 of each face with padded rows; the other levels as they are.
-    const uint32_t rows = spec.height * slices;
-    for (uint32_t f = 0; f < faceCount(spec); ++f) {
-        const uint32_t base = textureFileLevelOffset(spec, f, 0);
+    const uint32_t rows = layout.height * slices;
+    for (uint32_t f = 0; f < faceCount(layout); ++f) {
+        const uint32_t base = textureFileLevelOffset(layout, f, 0);
         for (uint32_t r = 0; r < rows; ++r) {
             out.append(texels, base + static_cast<size_t>(r) * natural, natural);
             out.append(options.rowPitch - natural, '\xee');
         }
-        const uint32_t rest = textureFileFaceBytes(spec) - textureFileLevelBytes(spec, 0);
-        out.append(texels, base + textureFileLevelBytes(spec, 0), rest);
+        const uint32_t rest = textureFileFaceBytes(layout) - textureFileLevelBytes(layout, 0);
+        out.append(texels, base + textureFileLevelBytes(layout, 0), rest);
     }
     return true;
 }

@@ -12,7 +12,7 @@
 
 namespace qxtools {
 
-struct TextureFileSpec {
+struct TextureFileLayout {
     zorvik::video::E_PIXEL_FORMAT format = zorvik::video::EPF_R8G8B8A8;
     uint32_t width = 4;
     uint32_t height = 4;
@@ -27,14 +27,14 @@ struct TextureFileSpec {
 };
 
 // Levels in the file: the complete chain, or 1.
-uint32_t textureFileLevelCount(const TextureFileSpec& spec);
+uint32_t textureFileLevelCount(const TextureFileLayout& layout);
 // Bytes of one level of one face (all slices), and of one face's whole chain.
-uint32_t textureFileLevelBytes(const TextureFileSpec& spec, uint32_t level);
-uint32_t textureFileFaceBytes(const TextureFileSpec& spec);
+uint32_t textureFileLevelBytes(const TextureFileLayout& layout, uint32_t level);
+uint32_t textureFileFaceBytes(const TextureFileLayout& layout);
 // Where level l of face f starts in the texel data.
-uint32_t textureFileLevelOffset(const TextureFileSpec& spec, uint32_t face, uint32_t level);
-// The texel data the writers store: spec.texels, or seeded bytes of the right size.
-std::string textureFileTexels(const TextureFileSpec& spec);
+uint32_t textureFileLevelOffset(const TextureFileLayout& layout, uint32_t face, uint32_t level);
+// The texel data the writers store: layout.texels, or seeded bytes of the right size.
+std::string textureFileTexels(const TextureFileLayout& layout);
 
 // PVRTC blocks (64-bit, any order) whose two colours are both the given opaque 5-bit colour:
 // every pixel decodes to that colour whatever the modulation. For width x height at the
@@ -54,7 +54,7 @@ struct PVRWriteOptions {
 
 // The pixel type a format is written with; -1 when the format has none.
 int pvrPixelTypeFor(zorvik::video::E_PIXEL_FORMAT format);
-bool writePVR(const TextureFileSpec& spec, const PVRWriteOptions& options, std::string& out, std::string* error);
+bool writePVR(const TextureFileLayout& layout, const PVRWriteOptions& options, std::string& out, std::string* error);
 
 struct DDSWriteOptions {
     // Non-zero: level 0 rows are padded to this many bytes and the header gives it (flag 0x8).
@@ -65,7 +65,7 @@ struct DDSWriteOptions {
 
 // Formats written by FourCC: DXT1/3/5 and PVRTC (PTC2/PTC4); uncompressed formats by masks.
 // Formats whose masks do not name them (float, depth, stencil) are refused.
-bool writeDDS(const TextureFileSpec& spec, const DDSWriteOptions& options, std::string& out, std::string* error);
+bool writeDDS(const TextureFileLayout& layout, const DDSWriteOptions& options, std::string& out, std::string* error);
 
 // Little-endian 32-bit word at offset (for patching headers).
 void putLE32(std::string& bytes, size_t offset, uint32_t value);

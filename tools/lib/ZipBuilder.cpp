@@ -47,11 +47,11 @@ uint32_t crc32Of(const std::string& data) {
         ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-bool buildZip(const std::vector<ZipMemberSpec>& members, std::string& out, std::string* error, bool centralDirectory) {
+bool buildZip(const std::vector<ZipMemberEntry>& members, std::string& out, std::string* error, bool centralDirectory) {
     if (members.size() > 0xFFFF) return fail(error, "more than 65535 members");
     out.clear();
     std::string central;
-    for (const ZipMemberSpec& m : members) {
+    for (const ZipMemberEntry& m : members) {
         if (m.name.size() > 0xFFFF) return fail(error, "member name longer than 65535 bytes: " + m.name.substr(0, 40));
         if (m.extra.size() > 0xFFFF) return fail(error, "extra field too long");
         if (m.data.size() > 0xFFFFFFFFull) return fail(error, "member larger than 4 GiB: " + m.name);
@@ -124,10 +124,10 @@ bool buildZip(const std::vector<ZipMemberSpec>& members, std::string& out, std::
 bool writeZipFromFolder(const std::string& srcDir, const std::string& outFile, bool deflate, std::string* error) {
     std::vector<std::string> names;
     if (!listFolderFiles(srcDir, names, error)) return false;
-    std::vector<ZipMemberSpec> members;
+    std::vector<ZipMemberEntry> members;
     members.reserve(names.size());
     for (const std::string& name : names) {
-        ZipMemberSpec m;
+        ZipMemberEntry m;
         m.name = name;
         m.deflate = deflate;
         if (!readWholeFile(srcDir + "/" + name, m.data, error)) return false;

@@ -8,7 +8,7 @@
 
 namespace qxtools {
 
-struct ZipMemberSpec {
+struct ZipMemberEntry {
     std::string name;
     std::string data;
     bool deflate = false;
@@ -29,7 +29,7 @@ uint32_t crc32Of(const std::string& data);
 
 // The archive bytes: local headers and data, then (unless left out) the central
 // directory and the end record. Fails when a name or size does not fit the format.
-bool buildZip(const std::vector<ZipMemberSpec>& members, std::string& out, std::string* error,
+bool buildZip(const std::vector<ZipMemberEntry>& members, std::string& out, std::string* error,
               bool centralDirectory = true);
 
 // Every file below srcDir as a member named by its relative path.

@@ -19,8 +19,8 @@ namespace {
 
 using Seeds = std::vector<std::pair<std::string, std::string>>;
 
-TextureFileSpec spec(E_PIXEL_FORMAT format, uint32_t w, uint32_t h, bool mips, bool cube = false) {
-    return TextureFileSpec{format, w, h, 1, cube, false, mips, std::string(), w * 17 + h};
+TextureFileLayout layout(E_PIXEL_FORMAT format, uint32_t w, uint32_t h, bool mips, bool cube = false) {
+    return TextureFileLayout{format, w, h, 1, cube, false, mips, std::string(), w * 17 + h};
 }
 
 // Mode 0: flags byte (bit 0 clear), file-name index, file bytes.
@@ -62,15 +62,15 @@ std::string rawSeed(const SRaw& r, uint32_t dataBytes, uint32_t declaredExtra = 
 bool addManagerSeeds(Seeds& seeds, std::string& error) {
     bool ok = true;
     std::string pvr, btex, dds, dxt, cube;
-    ok &= writePVR(spec(EPF_R8G8B8A8, 4, 4, true), PVRWriteOptions(), pvr, &error);
+    ok &= writePVR(layout(EPF_R8G8B8A8, 4, 4, true), PVRWriteOptions(), pvr, &error);
     PVRWriteOptions btexOptions;
     btexOptions.btex = true;
-    ok &= writePVR(spec(EPF_R5G6B5, 8, 2, false), btexOptions, btex, &error);
+    ok &= writePVR(layout(EPF_R5G6B5, 8, 2, false), btexOptions, btex, &error);
     DDSWriteOptions padded;
     padded.rowPitch = 20;
-    ok &= writeDDS(spec(EPF_A8R8G8B8, 4, 4, false), padded, dds, &error);
-    ok &= writeDDS(spec(EPF_COMPRESSED_RGB_S3TC_DXT1, 8, 8, true), DDSWriteOptions(), dxt, &error);
-    ok &= writePVR(spec(EPF_R8G8B8A8, 2, 2, true, true), PVRWriteOptions(), cube, &error);
+    ok &= writeDDS(layout(EPF_A8R8G8B8, 4, 4, false), padded, dds, &error);
+    ok &= writeDDS(layout(EPF_COMPRESSED_RGB_S3TC_DXT1, 8, 8, true), DDSWriteOptions(), dxt, &error);
+    ok &= writePVR(layout(EPF_R8G8B8A8, 2, 2, true, true), PVRWriteOptions(), cube, &error);
     if (!ok) return false;
     seeds.push_back({"pvr-mips", managerSeed(0x50, 0, pvr)});
     seeds.push_back({"pvr-generated", managerSeed(0xC0, 0, pvr)});
@@ -85,7 +85,7 @@ bool addManagerSeeds(Seeds& seeds, std::string& error) {
     if (!buildZip({{"f.pvr", pvr}}, zipped, &error)) return false;
     seeds.push_back({"zip-member", managerSeed(0x40, 0, zipped)});
     std::string otherMember;
-    ZipMemberSpec deflated{"f.pvr", pvr, true};
+    ZipMemberEntry deflated{"f.pvr", pvr, true};
     if (buildZip({{"other.pvr", btex}, deflated}, otherMember, &error)) seeds.push_back({"zip-deflated", managerSeed(0x50, 0, otherMember)});
     std::string noMember;
     if (buildZip({{"other.pvr", pvr}}, noMember, &error)) seeds.push_back({"zip-without-member", managerSeed(0x40, 0, noMember)});

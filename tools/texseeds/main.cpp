@@ -19,8 +19,8 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(f);
 }
 
-TextureFileSpec spec(E_PIXEL_FORMAT format, uint32_t w, uint32_t h, bool mips, bool cube = false, uint32_t volumeDepth = 0) {
-    TextureFileSpec s;
+TextureFileLayout layout(E_PIXEL_FORMAT format, uint32_t w, uint32_t h, bool mips, bool cube = false, uint32_t volumeDepth = 0) {
+    TextureFileLayout s;
     s.format = format;
     s.width = w;
     s.height = h;
@@ -46,23 +46,23 @@ int main(int argc, char** argv) {
 
     const struct {
         const char* name;
-        TextureFileSpec spec;
+        TextureFileLayout layout;
         PVRWriteOptions options;
     } pvrs[] = {
-        {"rgba8.pvr", spec(EPF_R8G8B8A8, 8, 4, true), {}},
-        {"rgb565.pvr", spec(EPF_R5G6B5, 5, 3, false), {}},
-        {"l8.btex", spec(EPF_L8, 7, 7, true), {true, -1, 0}},
-        {"pvrtc4.pvr", spec(EPF_COMPRESSED_RGBA_PVRTC_4BPP, 16, 16, true), {false, -1, 0x200}},
-        {"pvrtc2.btex", spec(EPF_COMPRESSED_RGB_PVRTC_2BPP, 16, 8, false), {true, 0x0C, 0}},
-        {"dxt5_cube.pvr", spec(EPF_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, true, true), {}},
-        {"argb4444_volume.pvr", spec(EPF_A4R4G4B4, 4, 4, true, false, 4), {}},
-        {"rgba32f.pvr", spec(EPF_RGBA32F, 2, 2, false), {}},
+        {"rgba8.pvr", layout(EPF_R8G8B8A8, 8, 4, true), {}},
+        {"rgb565.pvr", layout(EPF_R5G6B5, 5, 3, false), {}},
+        {"l8.btex", layout(EPF_L8, 7, 7, true), {true, -1, 0}},
+        {"pvrtc4.pvr", layout(EPF_COMPRESSED_RGBA_PVRTC_4BPP, 16, 16, true), {false, -1, 0x200}},
+        {"pvrtc2.btex", layout(EPF_COMPRESSED_RGB_PVRTC_2BPP, 16, 8, false), {true, 0x0C, 0}},
+        {"dxt5_cube.pvr", layout(EPF_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, true, true), {}},
+        {"argb4444_volume.pvr", layout(EPF_A4R4G4B4, 4, 4, true, false, 4), {}},
+        {"rgba32f.pvr", layout(EPF_RGBA32F, 2, 2, false), {}},
     };
     for (const auto& p : pvrs) {
-        ok &= writePVR(p.spec, p.options, bytes, &error) && writeFile(dir / p.name, bytes);
+        ok &= writePVR(p.layout, p.options, bytes, &error) && writeFile(dir / p.name, bytes);
     }
     // Broken: cut short inside the data, and a wrong mip count.
-    if (writePVR(spec(EPF_R8G8B8A8, 4, 4, true), {}, bytes, &error)) {
+    if (writePVR(layout(EPF_R8G8B8A8, 4, 4, true), {}, bytes, &error)) {
         ok &= writeFile(dir / "short.pvr", bytes.substr(0, bytes.size() - 9));
         putLE32(bytes, 12, 1);
         ok &= writeFile(dir / "bad_mips.pvr", bytes);
@@ -70,23 +70,23 @@ int main(int argc, char** argv) {
 
     const struct {
         const char* name;
-        TextureFileSpec spec;
+        TextureFileLayout layout;
         DDSWriteOptions options;
     } ddss[] = {
-        {"dxt1.dds", spec(EPF_COMPRESSED_RGBA_S3TC_DXT1, 16, 8, true), {}},
-        {"dxt3.dds", spec(EPF_COMPRESSED_RGBA_S3TC_DXT3, 8, 8, false), {}},
-        {"dxt5_cube.dds", spec(EPF_COMPRESSED_RGBA_S3TC_DXT5, 4, 4, true, true), {}},
-        {"bgra8.dds", spec(EPF_B8G8R8A8, 6, 5, true), {}},
-        {"rgb8_pitch.dds", spec(EPF_R8G8B8, 5, 4, false), {20, {}}},
-        {"l8a8.dds", spec(EPF_L8A8, 4, 4, false), {}},
-        {"a8_volume.dds", spec(EPF_A8, 4, 4, true, false, 2), {}},
-        {"ptc4.dds", spec(EPF_COMPRESSED_RGBA_PVRTC_4BPP, 8, 8, false), {}},
-        {"ati2.dds", spec(EPF_COMPRESSED_RGBA_S3TC_DXT5, 4, 4, false), {0, "ATI2"}},
+        {"dxt1.dds", layout(EPF_COMPRESSED_RGBA_S3TC_DXT1, 16, 8, true), {}},
+        {"dxt3.dds", layout(EPF_COMPRESSED_RGBA_S3TC_DXT3, 8, 8, false), {}},
+        {"dxt5_cube.dds", layout(EPF_COMPRESSED_RGBA_S3TC_DXT5, 4, 4, true, true), {}},
+        {"bgra8.dds", layout(EPF_B8G8R8A8, 6, 5, true), {}},
+        {"rgb8_pitch.dds", layout(EPF_R8G8B8, 5, 4, false), {20, {}}},
+        {"l8a8.dds", layout(EPF_L8A8, 4, 4, false), {}},
+        {"a8_volume.dds", layout(EPF_A8, 4, 4, true, false, 2), {}},
+        {"ptc4.dds", layout(EPF_COMPRESSED_RGBA_PVRTC_4BPP, 8, 8, false), {}},
+        {"ati2.dds", layout(EPF_COMPRESSED_RGBA_S3TC_DXT5, 4, 4, false), {0, "ATI2"}},
     };
     for (const auto& d : ddss) {
-        ok &= writeDDS(d.spec, d.options, bytes, &error) && writeFile(dir / d.name, bytes);
+        ok &= writeDDS(d.layout, d.options, bytes, &error) && writeFile(dir / d.name, bytes);
     }
-    if (writeDDS(spec(EPF_R8G8B8A8, 4, 4, false), {}, bytes, &error)) ok &= writeFile(dir / "short.dds", bytes.substr(0, 140));
+    if (writeDDS(layout(EPF_R8G8B8A8, 4, 4, false), {}, bytes, &error)) ok &= writeFile(dir / "short.dds", bytes.substr(0, 140));
 
     if (!ok) {
         std::fprintf(stderr, "texseeds: %s\n", error.empty() ? "cannot write a seed" : error.c_str());

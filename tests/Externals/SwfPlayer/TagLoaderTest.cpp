@@ -194,7 +194,7 @@ TEST_F(TagLoaders, LosslessDataShorterThanAnnouncedLeavesZeros) {
               (std::vector<std::uint8_t>{1, 2, 3, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(TagLoaders, LosslessImageLargerThanItsTagCanHoldBecomesAPlaceholder) {
+TEST_F(TagLoaders, LosslessImageLargerThanItsTagCanHoldBecomesAStandIn) {
     loaded_movie m(one_frame([&](sw::Movie& mv) {
         mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 1, 5, 65535, 65535, {1, 2, 3, 4});
         mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS, 2, 9, 30000, 30000, {1}); // unknown format
@@ -216,7 +216,7 @@ TEST_F(TagLoaders, UnknownLosslessFormatGivesABlankImageOfItsSize) {
     EXPECT_EQ(made->m_bytes, std::vector<std::uint8_t>(6, 0));
 }
 
-TEST_F(TagLoaders, JpegTagsBecomePlaceholdersAndSayWhy) {
+TEST_F(TagLoaders, JpegTagsBecomeStandInsAndSayWhy) {
     const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
     auto movie = one_frame([&](sw::Movie& mv) {
         mv.jpegTables(jpeg);

@@ -209,7 +209,7 @@ TEST_F(EffectBuild, BuildsEveryBuiltInEffectOnTheNullDriver) {
     u32 built = 0;
     for (u32 index = 0; index < EBR_COUNT; ++index) {
         const std::string name = names[index];
-        if (index == EBR_PLACEHOLDER) {
+        if (index == EBR_UNUSED_SLOT) {
             EXPECT_EQ(database.getEffect(names[index]), nullptr);
             continue;
         }

@@ -105,10 +105,10 @@ TEST(Quaternion, ArcTurnsFromOntoTo) {
     }
 }
 
-TEST(BuiltInRenderers, NamesTableInOrderWithPlaceholder) {
+TEST(BuiltInRenderers, NamesTableInOrderWithTheUnusedSlot) {
     const char* const* names = zorvik::video::getBuiltInRendererNames();
     EXPECT_STREQ(names[0], "Unlit Non Textured");
-    EXPECT_STREQ(names[zorvik::video::EBR_PLACEHOLDER], "**** TODO ****");
+    EXPECT_STREQ(names[zorvik::video::EBR_UNUSED_SLOT], "**** TODO ****");
     EXPECT_STREQ(names[8], "Unlit Textured Additive Blend No Depth No Culling");
     EXPECT_STREQ(names[16], "Force Commit Texture");
     for (zorvik::u32 i = 0; i < zorvik::video::EBR_COUNT; ++i) EXPECT_NE(names[i][0], 0);

@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string zipOf(const std::vector<qxtools::ZipMemberSpec>& members) {
+std::string zipOf(const std::vector<qxtools::ZipMemberEntry>& members) {
     std::string bytes;
     EXPECT_TRUE(qxtools::buildZip(members, bytes, nullptr));
     return bytes;
 }
 
-std::string pakOf(const std::vector<qxtools::PakMemberSpec>& members) {
+std::string pakOf(const std::vector<qxtools::PakMemberEntry>& members) {
     std::string bytes;
     EXPECT_TRUE(qxtools::buildPak(members, bytes, nullptr));
     return bytes;

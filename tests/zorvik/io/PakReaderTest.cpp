@@ -7,11 +7,11 @@
 
 using namespace zorvik;
 using namespace qxtest::io;
-using qxtools::PakMemberSpec;
+using qxtools::PakMemberEntry;
 
 namespace {
 
-std::string pakOf(const std::vector<PakMemberSpec>& members, const std::string& ident = "PACK",
+std::string pakOf(const std::vector<PakMemberEntry>& members, const std::string& ident = "PACK",
                   int64_t directoryLength = -1) {
     std::string bytes;
     std::string error;
@@ -32,7 +32,7 @@ struct PakFixture {
 } // namespace
 
 TEST(PakReader, HeaderIsAcceptedByItsFirstOrSecondByte) {
-    const std::vector<PakMemberSpec> members = {{"a.txt", "aaa"}};
+    const std::vector<PakMemberEntry> members = {{"a.txt", "aaa"}};
     const std::pair<const char*, bool> cases[] = {{"PACK", true}, {"PZZZ", true}, {"ZAZZ", true}, {"ZZZZ", false}, {"APCK", false}};
     for (const auto& [ident, accepted] : cases) {
         SCOPED_TRACE(ident);
@@ -43,7 +43,7 @@ TEST(PakReader, HeaderIsAcceptedByItsFirstOrSecondByte) {
 }
 
 TEST(PakReader, DirectoryLengthCountsWholeEntries) {
-    const std::vector<PakMemberSpec> members = {{"one", "1"}, {"two", "2"}, {"three", "3"}};
+    const std::vector<PakMemberEntry> members = {{"one", "1"}, {"two", "2"}, {"three", "3"}};
     const std::pair<int64_t, int> cases[] = {{63, 0}, {64, 1}, {100, 1}, {127, 1}, {128, 2}, {192, 3}, {100000, 3}};
     for (const auto& [length, entries] : cases) {
         SCOPED_TRACE(length);
@@ -87,9 +87,9 @@ TEST(PakReader, MembersAreWindowsNamedAfterTheArchive) {
 }
 
 TEST(PakReader, EntriesOutsideTheArchiveAreDroppedWithALogLine) {
-    PakMemberSpec pastEnd{"past.bin", "data"};
+    PakMemberEntry pastEnd{"past.bin", "data"};
     pastEnd.length = 5000;
-    PakMemberSpec farAway{"far.bin", "data"};
+    PakMemberEntry farAway{"far.bin", "data"};
     farAway.offset = 0xFFFFFFF0u;
     farAway.length = 0x20;
     qxtest::RecordingLogger log;

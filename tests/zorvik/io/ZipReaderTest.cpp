@@ -10,11 +10,11 @@
 
 using namespace zorvik;
 using namespace qxtest::io;
-using qxtools::ZipMemberSpec;
+using qxtools::ZipMemberEntry;
 
 namespace {
 
-std::string zipOf(const std::vector<ZipMemberSpec>& members, bool central = true) {
+std::string zipOf(const std::vector<ZipMemberEntry>& members, bool central = true) {
     std::string bytes;
     std::string error;
     EXPECT_TRUE(qxtools::buildZip(members, bytes, &error, central)) << error;
@@ -116,17 +116,17 @@ TEST(ZipReader, OpensStoredAndDeflatedMembersWithTheirNames) {
 TEST(ZipReader, BrokenMembersFailWithALogLine) {
     struct Case {
         const char* what;
-        ZipMemberSpec member;
+        ZipMemberEntry member;
         const char* logText;
     };
-    ZipMemberSpec method12{"odd.bin", "payload", false, false, true, 12};
-    ZipMemberSpec smallSize{"small.bin", text(3000, 'a'), true};
+    ZipMemberEntry method12{"odd.bin", "payload", false, false, true, 12};
+    ZipMemberEntry smallSize{"small.bin", text(3000, 'a'), true};
     smallSize.localUncompressedSize = 100;
-    ZipMemberSpec largeSize{"large.bin", text(3000, 'a'), true};
+    ZipMemberEntry largeSize{"large.bin", text(3000, 'a'), true};
     largeSize.localUncompressedSize = 3500;
-    ZipMemberSpec hugeSize{"huge.bin", text(300, 'a'), true};
+    ZipMemberEntry hugeSize{"huge.bin", text(300, 'a'), true};
     hugeSize.localUncompressedSize = 0x7FFFFFF0;
-    ZipMemberSpec storedTooLong{"long.bin", "12345"};
+    ZipMemberEntry storedTooLong{"long.bin", "12345"};
     storedTooLong.localUncompressedSize = 1000;
     const Case cases[] = {
         {"unsupported method", method12, "file has unsupported compression method."},
@@ -158,7 +158,7 @@ TEST(ZipReader, TruncatedArchiveKeepsTheMembersBeforeTheCut) {
         EXPECT_EQ(zip.read("first.txt"), "complete");
         EXPECT_TRUE(log.contains("Zip member runs past the end of the archive"));
     }
-    ZipMemberSpec oversized{"big.bin", "tiny"};
+    ZipMemberEntry oversized{"big.bin", "tiny"};
     oversized.localCompressedSize = 0xFFFFFF00u;
     qxtest::RecordingLogger log;
     ZipFixture zip(zipOf({{"ok.txt", "ok"}, oversized}));
@@ -168,8 +168,8 @@ TEST(ZipReader, TruncatedArchiveKeepsTheMembersBeforeTheCut) {
 
 TEST(ZipReader, DataDescriptorMembersAreFoundThroughTheCentralDirectory) {
     const std::string payload = text(4000, 'd');
-    ZipMemberSpec deflated{"streamed.bin", payload, true, true, true};
-    ZipMemberSpec stored{"plain.txt", "stored with descriptor", false, true, false};
+    ZipMemberEntry deflated{"streamed.bin", payload, true, true, true};
+    ZipMemberEntry stored{"plain.txt", "stored with descriptor", false, true, false};
     ZipFixture zip(zipOf({deflated, stored, {"after.txt", "after"}}));
     ASSERT_EQ(zip.reader->getFileCount(), 3);
     EXPECT_EQ(zip.read("streamed.bin"), payload);
@@ -185,7 +185,7 @@ TEST(ZipReader, DataDescriptorMembersAreFoundThroughTheCentralDirectory) {
 
 TEST(ZipReader, NameLengthsAboveSignedRangeAreReadUnsigned) {
     const std::string longName = std::string(40000, 'n') + ".txt";
-    ZipMemberSpec withExtra{"extra.txt", "after extra"};
+    ZipMemberEntry withExtra{"extra.txt", "after extra"};
     withExtra.extra = std::string(40000, 'x');
     ZipFixture zip(zipOf({{longName, "long"}, withExtra}));
     ASSERT_EQ(zip.reader->getFileCount(), 2);

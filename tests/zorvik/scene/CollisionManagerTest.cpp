@@ -203,7 +203,7 @@ TEST_F(CollisionManagerFixture, EdgeOnTriangleIsTestedButFacingAwayIsNot) {
 }
 
 TEST_F(CollisionManagerFixture, EqualDistanceHitsKeepTheFirstTriangle) {
-    // two coincident floor pieces under the sphere, returned in stored order
+    // two coincident floor tiles under the sphere, returned in stored order
     const core::triangle3df first({-5, 0, -5}, {5, 0, -5}, {-5, 0, 5});
     const core::triangle3df second({-6, 0, -6}, {6, 0, -6}, {-6, 0, 6});
     auto selector = selectorOf({first, second});

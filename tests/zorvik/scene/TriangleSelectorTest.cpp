@@ -28,15 +28,15 @@ TEST(MeshTriangleExtraction, ReadsEveryValueTypeComponentCountAndIndexWidth) {
                 SCOPED_TRACE(::testing::Message() << "value type " << valueType << ", components " << components
                                                   << ", index type " << indexing.Type);
                 const f64 corners[3][4] = {{1, 2, 3, 7}, {4, 5, 6, 7}, {100, 20, 30, 7}};
-                SBufferSpec spec;
-                spec.ValueType = valueType;
-                spec.Components = components;
-                spec.Padding = 3;
-                for (const auto& c : corners) spec.Values.insert(spec.Values.end(), c, c + components);
-                spec.Indexed = indexing.Indexed;
-                spec.IndexType = indexing.Type;
-                spec.Indices = {0, 1, 2};
-                const auto triangles = extract(makeMesh({spec}));
+                SBufferLayout layout;
+                layout.ValueType = valueType;
+                layout.Components = components;
+                layout.Padding = 3;
+                for (const auto& c : corners) layout.Values.insert(layout.Values.end(), c, c + components);
+                layout.Indexed = indexing.Indexed;
+                layout.IndexType = indexing.Type;
+                layout.Indices = {0, 1, 2};
+                const auto triangles = extract(makeMesh({layout}));
                 ASSERT_EQ(triangles.size(), 1u);
                 const f32 z = components == 2 ? 0.f : 1.f;
                 EXPECT_EQ(triangles[0].pointA, core::vector3df(100.f, 20.f, 30.f * z));
@@ -48,11 +48,11 @@ TEST(MeshTriangleExtraction, ReadsEveryValueTypeComponentCountAndIndexWidth) {
 }
 
 TEST(MeshTriangleExtraction, ConvertsSignedAndLargeComponentsWithoutNormalising) {
-    SBufferSpec shorts;
+    SBufferLayout shorts;
     shorts.ValueType = EVAVT_SHORT;
     shorts.Components = 2;
     shorts.Values = {10, -20, 0, 0, 1, 1};
-    SBufferSpec bytes;
+    SBufferLayout bytes;
     bytes.ValueType = EVAVT_UBYTE;
     bytes.Components = 3;
     bytes.Values = {200, 255, 0, 0, 0, 0, 0, 0, 0};
@@ -63,9 +63,9 @@ TEST(MeshTriangleExtraction, ConvertsSignedAndLargeComponentsWithoutNormalising)
 }
 
 TEST(MeshTriangleExtraction, WalksBuffersInOrderAndTrianglesInIndexOrder) {
-    SBufferSpec plain; // six vertices, no indices
+    SBufferLayout plain; // six vertices, no indices
     for (int v = 0; v < 6; ++v) plain.Values.insert(plain.Values.end(), {f64(v), 0, 0});
-    SBufferSpec indexed;
+    SBufferLayout indexed;
     indexed.Values = {0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0};
     indexed.Indexed = true;
     indexed.IndexOffset = 4;
@@ -79,13 +79,13 @@ TEST(MeshTriangleExtraction, WalksBuffersInOrderAndTrianglesInIndexOrder) {
 }
 
 TEST(MeshTriangleExtraction, SkipsTrianglesReachingOutsideTheVerticesOrIndices) {
-    SBufferSpec spec;
-    spec.Values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    spec.Indexed = true;
-    spec.IndexType = EIT_32BIT;
+    SBufferLayout layout;
+    layout.Values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    layout.Indexed = true;
+    layout.IndexType = EIT_32BIT;
     // the second triangle reaches vertex 3, the third one a huge index; a trailing pair is no triangle
-    spec.Indices = {0, 1, 2, 0, 1, 3, 2, 0xFFFFFFF0u, 0, 2, 1, 0, 1, 2};
-    auto mesh = makeMesh({spec});
+    layout.Indices = {0, 1, 2, 0, 1, 3, 2, 0xFFFFFFF0u, 0, 2, 1, 0, 1, 2};
+    auto mesh = makeMesh({layout});
     auto triangles = extract(mesh);
     ASSERT_EQ(triangles.size(), 2u);
     EXPECT_EQ(triangles[0].pointA, core::vector3df(0.f, 1.f, 0.f));
@@ -100,7 +100,7 @@ TEST(MeshTriangleExtraction, SkipsTrianglesReachingOutsideTheVerticesOrIndices) 
     EXPECT_TRUE(extract(mesh).empty());
 
     // a non-indexed count larger than the vertex buffer
-    SBufferSpec plain;
+    SBufferLayout plain;
     plain.Values = {0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5};
     auto plainMesh = makeMesh({plain});
     boost::static_pointer_cast<CMeshBuffer>(plainMesh->getMeshBuffer(0))->getPrimitiveStream().ElementCount = 9;
@@ -109,15 +109,15 @@ TEST(MeshTriangleExtraction, SkipsTrianglesReachingOutsideTheVerticesOrIndices) 
 
 TEST(MeshTriangleExtraction, OnlyReadableTriangleListsContribute) {
     const std::vector<f64> values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    SBufferSpec strip;
+    SBufferLayout strip;
     strip.Values = values;
     strip.PrimitiveType = EPT_TRIANGLE_STRIP;
-    SBufferSpec list;
+    SBufferLayout list;
     list.Values = values;
-    SBufferSpec oneComponent;
+    SBufferLayout oneComponent;
     oneComponent.Components = 1;
     oneComponent.Values = {0, 1, 2};
-    SBufferSpec unknownIndexType;
+    SBufferLayout unknownIndexType;
     unknownIndexType.Values = values;
     unknownIndexType.Indexed = true;
     unknownIndexType.IndexType = 7;
@@ -146,7 +146,7 @@ std::vector<core::triangle3df> row(int n) {
 }
 
 TEST(TriangleSelector, MeshWithoutTriangleListsAnswersEveryQueryWithNothing) {
-    SBufferSpec strip;
+    SBufferLayout strip;
     strip.Values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     strip.PrimitiveType = EPT_TRIANGLE_STRIP;
     auto selector = adopt(new CTriangleSelector(makeMesh({strip}), nullptr, false));

@@ -52,7 +52,7 @@ inline void appendComponent(std::vector<u8>& out, u16 valueType, f64 v) {
     }
 }
 
-struct SBufferSpec {
+struct SBufferLayout {
     u16 ValueType = EVAVT_FLOAT;
     u16 Components = 3;
     // Components per vertex, flattened.
@@ -67,39 +67,39 @@ struct SBufferSpec {
     u32 IndexOffset = 0;
 };
 
-inline boost::intrusive_ptr<CMeshBuffer> makeBuffer(const SBufferSpec& spec) {
+inline boost::intrusive_ptr<CMeshBuffer> makeBuffer(const SBufferLayout& layout) {
     auto buffer = adopt(new CMeshBuffer());
     std::vector<u8> vertexBytes;
-    const u32 vertexCount = static_cast<u32>(spec.Values.size() / (spec.Components ? spec.Components : 1));
+    const u32 vertexCount = static_cast<u32>(layout.Values.size() / (layout.Components ? layout.Components : 1));
     for (u32 v = 0; v < vertexCount; ++v) {
-        for (u32 c = 0; c < spec.Components; ++c)
-            appendComponent(vertexBytes, spec.ValueType, spec.Values[v * spec.Components + c]);
-        vertexBytes.insert(vertexBytes.end(), spec.Padding, 0xAB);
+        for (u32 c = 0; c < layout.Components; ++c)
+            appendComponent(vertexBytes, layout.ValueType, layout.Values[v * layout.Components + c]);
+        vertexBytes.insert(vertexBytes.end(), layout.Padding, 0xAB);
     }
     auto streams = CVertexStreams::allocate(1);
     SVertexStream& position = streams->getStreams()[0];
     position.Buffer = makeClientBuffer(EBT_VERTEX, vertexBytes);
     position.Offset = 0;
-    position.ValueType = spec.ValueType;
-    position.ComponentCount = spec.Components;
-    position.Stride = static_cast<u16>(getVertexAttributeValueTypeSize(spec.ValueType) * spec.Components + spec.Padding);
+    position.ValueType = layout.ValueType;
+    position.ComponentCount = layout.Components;
+    position.Stride = static_cast<u16>(getVertexAttributeValueTypeSize(layout.ValueType) * layout.Components + layout.Padding);
     buffer->setVertexStreams(streams);
 
     SPrimitiveStream& primitives = buffer->getPrimitiveStream();
-    primitives.PrimitiveType = spec.PrimitiveType;
+    primitives.PrimitiveType = layout.PrimitiveType;
     primitives.FirstVertex = 0;
     primitives.EndVertex = vertexCount;
-    if (spec.Indexed) {
-        std::vector<u8> indexBytes(spec.IndexOffset, 0xCD);
-        for (u32 i : spec.Indices) {
-            if (spec.IndexType == 0) appendAs<u8>(indexBytes, i);
-            else if (spec.IndexType == EIT_32BIT) appendAs<u32>(indexBytes, i);
+    if (layout.Indexed) {
+        std::vector<u8> indexBytes(layout.IndexOffset, 0xCD);
+        for (u32 i : layout.Indices) {
+            if (layout.IndexType == 0) appendAs<u8>(indexBytes, i);
+            else if (layout.IndexType == EIT_32BIT) appendAs<u32>(indexBytes, i);
             else appendAs<u16>(indexBytes, i);
         }
         primitives.IndexBuffer = makeClientBuffer(EBT_INDEX, indexBytes);
-        primitives.IndexOffset = spec.IndexOffset;
-        primitives.IndexType = spec.IndexType;
-        primitives.ElementCount = static_cast<u32>(spec.Indices.size());
+        primitives.IndexOffset = layout.IndexOffset;
+        primitives.IndexType = layout.IndexType;
+        primitives.ElementCount = static_cast<u32>(layout.Indices.size());
     } else {
         primitives.IndexBuffer = nullptr;
         primitives.IndexType = EIT_NONE;
@@ -108,19 +108,19 @@ inline boost::intrusive_ptr<CMeshBuffer> makeBuffer(const SBufferSpec& spec) {
     return buffer;
 }
 
-inline boost::intrusive_ptr<CMesh> makeMesh(std::initializer_list<SBufferSpec> specs) {
+inline boost::intrusive_ptr<CMesh> makeMesh(std::initializer_list<SBufferLayout> layouts) {
     auto mesh = adopt(new CMesh());
-    for (const SBufferSpec& s : specs) mesh->addMeshBuffer(makeBuffer(s));
+    for (const SBufferLayout& s : layouts) mesh->addMeshBuffer(makeBuffer(s));
     return mesh;
 }
 
 // A float mesh of the triangles, one non-indexed buffer; corners in index order (first, second,
 // third), so the stored triangle is (third, second, first).
 inline boost::intrusive_ptr<CMesh> makeTriangleMesh(const std::vector<core::triangle3df>& triangles) {
-    SBufferSpec spec;
+    SBufferLayout layout;
     for (const core::triangle3df& t : triangles)
-        for (const core::vector3df& p : {t.pointC, t.pointB, t.pointA}) spec.Values.insert(spec.Values.end(), {p.X, p.Y, p.Z});
-    return makeMesh({spec});
+        for (const core::vector3df& p : {t.pointC, t.pointB, t.pointA}) layout.Values.insert(layout.Values.end(), {p.X, p.Y, p.Z});
+    return makeMesh({layout});
 }
 
 // Seeded soup of small triangles inside a cube of the given half size.

@@ -34,7 +34,7 @@ protected:
     qxtest::io::Ref<io::IFileSystem> FileSystem;
 };
 
-TEST_F(BuiltInRendererSlots, FirstRequestBuildsEveryMissingSlotAndThePlaceholderStaysEmpty) {
+TEST_F(BuiltInRendererSlots, FirstRequestBuildsEveryMissingSlotAndTheUnusedSlotStaysEmpty) {
     writeDefaultEffects();
     for (u32 i = 0; i < EBR_COUNT; ++i) EXPECT_EQ(renderers().getBuiltInSlot(i), 0xFFFF);
 
@@ -44,7 +44,7 @@ TEST_F(BuiltInRendererSlots, FirstRequestBuildsEveryMissingSlotAndThePlaceholder
     for (u32 i = 0; i < EBR_COUNT; ++i) {
         SCOPED_TRACE(i);
         const u16 slot = renderers().getBuiltInSlot(i);
-        if (i == EBR_PLACEHOLDER) {
+        if (i == EBR_UNUSED_SLOT) {
             EXPECT_EQ(slot, 0xFFFF);
             continue;
         }
@@ -53,11 +53,11 @@ TEST_F(BuiltInRendererSlots, FirstRequestBuildsEveryMissingSlotAndThePlaceholder
         EXPECT_STREQ(renderers().getMaterialRenderer(slot)->getName(), getBuiltInRendererNames()[i]);
         EXPECT_EQ(renderers().getBuiltInMaterialRendererID(i), slot) << "known ids are answered as they are";
     }
-    EXPECT_EQ(renderers().getBuiltInMaterialRendererID(EBR_PLACEHOLDER), 0xFFFF);
+    EXPECT_EQ(renderers().getBuiltInMaterialRendererID(EBR_UNUSED_SLOT), 0xFFFF);
     EXPECT_EQ(renderers().getBuiltInMaterialRendererID(EBR_COUNT), 0xFFFF);
     EXPECT_EQ(renderers().getBuiltInMaterialRendererID(0xFFFFFFFF), 0xFFFF);
-    EXPECT_EQ(renderers().getMaterialRendererCount(), 16u) << "the placeholder request built nothing more";
-    EXPECT_FALSE(renderers().createBuiltInMaterial(EBR_PLACEHOLDER));
+    EXPECT_EQ(renderers().getMaterialRendererCount(), 16u) << "the unused slot's request built nothing more";
+    EXPECT_FALSE(renderers().createBuiltInMaterial(EBR_UNUSED_SLOT));
 }
 
 TEST_F(BuiltInRendererSlots, RemovedBuiltInIsBuiltAgainOnTheNextRequest) {

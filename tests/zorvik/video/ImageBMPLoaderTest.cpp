@@ -35,13 +35,13 @@ u32 bgrx(u32 r, u32 g, u32 b, u32 x = 0) { return b | g << 8 | r << 16 | x << 24
 
 TEST(ImageBMPLoader, TwentyFourBitRowsArePaddedAndFlipped) {
     // 3 pixels of 3 bytes: a 12-byte stride with 3 bytes of padding.
-    qximg::BmpSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitsPerPixel = 24;
-    spec.pixels = qximg::bmpRows(3, 2, 24, [](u32 x, u32 y) { return bgrx(10 * x + 1, 100 + y, 200 + x); });
-    ASSERT_EQ(spec.pixels.size(), 24u);
-    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+    qximg::BmpLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.bitsPerPixel = 24;
+    layout.pixels = qximg::bmpRows(3, 2, 24, [](u32 x, u32 y) { return bgrx(10 * x + 1, 100 + y, 200 + x); });
+    ASSERT_EQ(layout.pixels.size(), 24u);
+    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getPixelFormat(), EPF_R8G8B8);
     EXPECT_EQ(image->getDimension(), (core::dimension2d<u32>(3, 2)));
@@ -58,14 +58,14 @@ TEST(ImageBMPLoader, PaletteImagesDecodeEachRowAtItsStride) {
     for (const Case& c : {Case{8, 30}, Case{4, 7}, Case{8, 1}}) {
         SCOPED_TRACE(c.bitsPerPixel);
         const u32 entries = 1u << c.bitsPerPixel;
-        qximg::BmpSpec spec;
-        spec.width = c.width;
-        spec.height = 3;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        for (u32 i = 0; i < entries; ++i) spec.palette.push_back(bgrx((i * 8) & 0xF8, (i * 24) & 0xF8, 0xF8 - (i & 0x1F) * 8, 0));
+        qximg::BmpLayout layout;
+        layout.width = c.width;
+        layout.height = 3;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        for (u32 i = 0; i < entries; ++i) layout.palette.push_back(bgrx((i * 8) & 0xF8, (i * 24) & 0xF8, 0xF8 - (i & 0x1F) * 8, 0));
         auto index = [&](u32 x, u32 y) { return (x * 7 + y * 3) % entries; };
-        spec.pixels = qximg::bmpRows(c.width, 3, c.bitsPerPixel, index);
-        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+        layout.pixels = qximg::bmpRows(c.width, 3, c.bitsPerPixel, index);
+        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getPixelFormat(), EPF_R5G5B5A1);
         for (u32 y = 0; y < 3; ++y)
@@ -78,39 +78,39 @@ TEST(ImageBMPLoader, PaletteImagesDecodeEachRowAtItsStride) {
 }
 
 TEST(ImageBMPLoader, OneBitIgnoresTheFilePalette) {
-    qximg::BmpSpec spec;
-    spec.width = 9;
-    spec.height = 2;
-    spec.bitsPerPixel = 1;
-    spec.palette = {bgrx(255, 0, 0), bgrx(0, 0, 255)};
-    spec.pixels = qximg::bmpRows(9, 2, 1, [](u32 x, u32 y) { return (x + y) & 1; });
-    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+    qximg::BmpLayout layout;
+    layout.width = 9;
+    layout.height = 2;
+    layout.bitsPerPixel = 1;
+    layout.palette = {bgrx(255, 0, 0), bgrx(0, 0, 255)};
+    layout.pixels = qximg::bmpRows(9, 2, 1, [](u32 x, u32 y) { return (x + y) & 1; });
+    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
     ASSERT_TRUE(image);
     for (u32 y = 0; y < 2; ++y)
         for (u32 x = 0; x < 9; ++x) EXPECT_EQ(word16(*image, x, y), ((x + y) & 1) ? 0xffffu : 0x0001u);
 }
 
 TEST(ImageBMPLoader, IndicesPastAShortPaletteAreOpaqueBlack) {
-    qximg::BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitsPerPixel = 8;
-    spec.palette = {bgrx(0, 0, 0), bgrx(248, 248, 248)};
-    spec.pixels = qximg::bmpRows(2, 1, 8, [](u32 x, u32) { return x ? 200u : 1u; });
-    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+    qximg::BmpLayout layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bitsPerPixel = 8;
+    layout.palette = {bgrx(0, 0, 0), bgrx(248, 248, 248)};
+    layout.pixels = qximg::bmpRows(2, 1, 8, [](u32 x, u32) { return x ? 200u : 1u; });
+    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(word16(*image, 0, 0), 0xffffu);
     EXPECT_EQ(word16(*image, 1, 0), 0x0001u);
 }
 
 TEST(ImageBMPLoader, SixteenBitWithoutFieldsIsMadeOpaque) {
-    qximg::BmpSpec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.bitsPerPixel = 16;
+    qximg::BmpLayout layout;
+    layout.width = 3;
+    layout.height = 1;
+    layout.bitsPerPixel = 16;
     const u32 words[3] = {0x7C00, 0x03E0, 0x001F}; // A1R5G5B5 red, green, blue, alpha bit clear
-    spec.pixels = qximg::bmpRows(3, 1, 16, [&](u32 x, u32) { return words[x]; });
-    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+    layout.pixels = qximg::bmpRows(3, 1, 16, [&](u32 x, u32) { return words[x]; });
+    ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getPixelFormat(), EPF_R5G5B5A1);
     EXPECT_EQ(word16(*image, 0, 0), 0xF801u);
@@ -141,14 +141,14 @@ TEST(ImageBMPLoader, BitFieldsChooseTheFormatAndTheAlphaRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qximg::BmpSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.compression = 3;
-        spec.masks = c.masks;
-        spec.pixels = qximg::bmpRows(2, 2, c.bitsPerPixel, [&](u32, u32) { return c.stored; });
-        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+        qximg::BmpLayout layout;
+        layout.width = 2;
+        layout.height = 2;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.compression = 3;
+        layout.masks = c.masks;
+        layout.pixels = qximg::bmpRows(2, 2, c.bitsPerPixel, [&](u32, u32) { return c.stored; });
+        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getPixelFormat(), c.format);
         EXPECT_EQ(c.bitsPerPixel == 16 ? word16(*image, 1, 1) : word32(*image, 1, 1), c.expected);
@@ -175,14 +175,14 @@ TEST(ImageBMPLoader, RunLengthStreamsExpandByThePublishedRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qximg::BmpSpec spec;
-        spec.width = 4;
-        spec.height = 3;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.compression = c.compression;
-        for (u32 i = 0; i < 16; ++i) spec.palette.push_back(bgrx(i * 8, 0, 0));
-        spec.pixels = c.stream;
-        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+        qximg::BmpLayout layout;
+        layout.width = 4;
+        layout.height = 3;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.compression = c.compression;
+        for (u32 i = 0; i < 16; ++i) layout.palette.push_back(bgrx(i * 8, 0, 0));
+        layout.pixels = c.stream;
+        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
         ASSERT_TRUE(image);
         for (u32 y = 0; y < 3; ++y)
             for (u32 x = 0; x < 4; ++x)
@@ -194,21 +194,21 @@ TEST(ImageBMPLoader, RunsPastTheImageAreCut) {
     // A long absolute run, a full-length run and a far delta on a 2 x 2 image.
     std::string stream = std::string("\x00\xFE", 2) + std::string(254, '\x02') + std::string("\xFF\x01\x00\x02\xFF\xFF", 6);
     for (u32 compression : {1u, 2u}) {
-        qximg::BmpSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.bitsPerPixel = compression == 1 ? 8 : 4;
-        spec.compression = compression;
-        spec.palette = {bgrx(0, 0, 0), bgrx(248, 248, 248)};
-        spec.pixels = stream;
-        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(spec));
+        qximg::BmpLayout layout;
+        layout.width = 2;
+        layout.height = 2;
+        layout.bitsPerPixel = compression == 1 ? 8 : 4;
+        layout.compression = compression;
+        layout.palette = {bgrx(0, 0, 0), bgrx(248, 248, 248)};
+        layout.pixels = stream;
+        ImagePtr image = qxtest::loadImageFrom(bmpLoader().get(), qximg::bmpFile(layout));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getDimension(), (core::dimension2d<u32>(2, 2)));
     }
 }
 
 TEST(ImageBMPLoader, DamagedFilesAreRefused) {
-    qximg::BmpSpec good;
+    qximg::BmpLayout good;
     good.width = 4;
     good.height = 4;
     good.bitsPerPixel = 24;
@@ -220,7 +220,7 @@ TEST(ImageBMPLoader, DamagedFilesAreRefused) {
         const char* message; // null: refused without a message
     };
     auto with = [&](auto change) {
-        qximg::BmpSpec s = good;
+        qximg::BmpLayout s = good;
         change(s);
         return qximg::bmpFile(s);
     };
@@ -229,12 +229,12 @@ TEST(ImageBMPLoader, DamagedFilesAreRefused) {
     const Case cases[] = {
         {"wrong magic", wrongMagic, nullptr},
         {"short header", qximg::bmpFile(good).substr(0, 40), nullptr},
-        {"compression 4", with([](qximg::BmpSpec& s) { s.compression = 4; }), "Compression mode not supported."},
-        {"depth 7", with([](qximg::BmpSpec& s) { s.bitsPerPixel = 7; }), nullptr},
-        {"zero width", with([](qximg::BmpSpec& s) { s.width = 0; }), "BMP image size out of range"},
-        {"negative height", with([](qximg::BmpSpec& s) { s.height = static_cast<u32>(-4); }),
+        {"compression 4", with([](qximg::BmpLayout& s) { s.compression = 4; }), "Compression mode not supported."},
+        {"depth 7", with([](qximg::BmpLayout& s) { s.bitsPerPixel = 7; }), nullptr},
+        {"zero width", with([](qximg::BmpLayout& s) { s.width = 0; }), "BMP image size out of range"},
+        {"negative height", with([](qximg::BmpLayout& s) { s.height = static_cast<u32>(-4); }),
          "BMP image size out of range"},
-        {"huge", with([](qximg::BmpSpec& s) { s.width = s.height = 16000; }), "BMP image size out of range"},
+        {"huge", with([](qximg::BmpLayout& s) { s.width = s.height = 16000; }), "BMP image size out of range"},
         {"offset past the end",
          [&] {
              std::string b = qximg::bmpFile(good);
@@ -242,17 +242,17 @@ TEST(ImageBMPLoader, DamagedFilesAreRefused) {
              return b;
          }(),
          "BMP data offset out of range"},
-        {"offset inside the header", with([](qximg::BmpSpec& s) { s.dataOffset = 20; }),
+        {"offset inside the header", with([](qximg::BmpLayout& s) { s.dataOffset = 20; }),
          "BMP data offset out of range"},
-        {"truncated rows", with([](qximg::BmpSpec& s) { s.pixels.resize(30); }), "BMP pixel data is truncated"},
-        {"size field larger than the file", with([](qximg::BmpSpec& s) { s.pixels.resize(40); s.imageSizeField = 1 << 30; }),
+        {"truncated rows", with([](qximg::BmpLayout& s) { s.pixels.resize(30); }), "BMP pixel data is truncated"},
+        {"size field larger than the file", with([](qximg::BmpLayout& s) { s.pixels.resize(40); s.imageSizeField = 1 << 30; }),
          "BMP pixel data is truncated"},
-        {"unknown masks", with([](qximg::BmpSpec& s) { s.bitsPerPixel = 16; s.compression = 3; s.masks = {1, 2, 4}; }),
+        {"unknown masks", with([](qximg::BmpLayout& s) { s.bitsPerPixel = 16; s.compression = 3; s.masks = {1, 2, 4}; }),
          "BMP format not supported"},
         {"masks of another depth",
-         with([](qximg::BmpSpec& s) { s.bitsPerPixel = 16; s.compression = 3; s.masks = {0xFF, 0xFF00, 0xFF0000}; }),
+         with([](qximg::BmpLayout& s) { s.bitsPerPixel = 16; s.compression = 3; s.masks = {0xFF, 0xFF00, 0xFF0000}; }),
          "BMP format not supported"},
-        {"missing masks", with([](qximg::BmpSpec& s) {
+        {"missing masks", with([](qximg::BmpLayout& s) {
              s.bitsPerPixel = 32;
              s.compression = 3;
              s.pixels = qximg::bmpRows(4, 4, 32, [](u32, u32) { return 0u; });

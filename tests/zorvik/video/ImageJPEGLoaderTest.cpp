@@ -20,20 +20,20 @@ LoaderPtr jpegLoader() { return LoaderPtr(createJPEGLoader(), false); }
 // A flat image of one colour (grey uses the red value).
 std::string flatJpeg(u32 width, u32 height, int components, SColor colour, bool progressive = false,
                      bool exif = false) {
-    qximg::JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.components = components;
-    spec.progressive = progressive;
-    spec.exif = exif;
+    qximg::JpegLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.components = components;
+    layout.progressive = progressive;
+    layout.exif = exif;
     for (u32 i = 0; i < width * height; ++i) {
-        spec.pixels.push_back(static_cast<char>(colour.r));
+        layout.pixels.push_back(static_cast<char>(colour.r));
         if (components == 3) {
-            spec.pixels.push_back(static_cast<char>(colour.g));
-            spec.pixels.push_back(static_cast<char>(colour.b));
+            layout.pixels.push_back(static_cast<char>(colour.g));
+            layout.pixels.push_back(static_cast<char>(colour.b));
         }
     }
-    return qximg::jpegFile(spec);
+    return qximg::jpegFile(layout);
 }
 
 void expectFlat(const CImage& image, SColor colour, int tolerance) {

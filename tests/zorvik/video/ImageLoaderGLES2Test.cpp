@@ -47,14 +47,14 @@ TEST_F(GLES2ImageFiles, EveryFormatDrawsItsTexels) {
     auto colour = texturedMaterial("rgb", "vec4(t.rgb, 1.0)");
     ASSERT_TRUE(colour);
 
-    qximg::BmpSpec bmp;
+    qximg::BmpLayout bmp;
     bmp.width = W;
     bmp.height = H;
     bmp.pixels = qximg::bmpRows(W, H, 24, [](u32 x, u32 y) {
         const STexel t = texelAt(x, y);
         return static_cast<u32>(t.B | t.G << 8 | t.R << 16);
     });
-    qximg::BmpSpec palette = bmp;
+    qximg::BmpLayout palette = bmp;
     palette.bitsPerPixel = 8;
     for (u32 i = 0; i < W * H; ++i) {
         const STexel t = texelAt(i % W, i / W);
@@ -62,25 +62,25 @@ TEST_F(GLES2ImageFiles, EveryFormatDrawsItsTexels) {
     }
     palette.pixels = qximg::bmpRows(W, H, 8, [](u32 x, u32 y) { return y * W + x; });
 
-    qximg::TgaSpec tga;
+    qximg::TgaLayout tga;
     tga.width = W;
     tga.height = H;
     tga.depth = 32;
     tga.pixels = rgbRows(4, true, true);
-    qximg::TgaSpec tgaPacked = tga;
+    qximg::TgaLayout tgaPacked = tga;
     tgaPacked.depth = 24;
     tgaPacked.imageType = 10;
     tgaPacked.descriptor = 0x20;
     tgaPacked.pixels = qximg::tgaPack(rgbRows(3, true, false), 3);
 
-    qximg::PngSpec png;
+    qximg::PngLayout png;
     png.width = W;
     png.height = H;
     png.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     png.rows = rgbRows(4, false, false);
 
     // JPEG blocks blur single texels, so each texel is a 16 x 16 block (one whole MCU) of the file.
-    qximg::JpegSpec jpeg;
+    qximg::JpegLayout jpeg;
     jpeg.width = W * 16;
     jpeg.height = H * 16;
     jpeg.quality = 100;

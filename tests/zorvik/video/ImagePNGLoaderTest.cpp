@@ -38,12 +38,12 @@ std::string bytes(std::initializer_list<int> v) {
 u8 sample(u32 x, u32 y, u32 c) { return static_cast<u8>(x * 50 + y * 20 + c * 7 + 1); }
 
 std::string pngOf(const Kind& k, u32 width, u32 height) {
-    qximg::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = k.colourType;
-    spec.bitDepth = k.bitDepth;
-    spec.interlace = k.interlace;
+    qximg::PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = k.colourType;
+    layout.bitDepth = k.bitDepth;
+    layout.interlace = k.interlace;
     for (u32 y = 0; y < height; ++y) {
         if (k.bitDepth < 8) {
             // Sub-byte samples: pack the low bits of each stored byte, most significant first.
@@ -53,18 +53,18 @@ std::string pngOf(const Kind& k, u32 width, u32 height) {
                 row[bit / 8] = static_cast<char>(static_cast<u8>(row[bit / 8]) |
                                                  static_cast<u8>(k.stored(x, y)[0]) << (8 - k.bitDepth - bit % 8));
             }
-            spec.rows += row;
+            layout.rows += row;
         } else {
-            for (u32 x = 0; x < width; ++x) spec.rows += k.stored(x, y);
+            for (u32 x = 0; x < width; ++x) layout.rows += k.stored(x, y);
         }
     }
     if (k.colourType == PNG_COLOR_TYPE_PALETTE) {
-        spec.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
-        if (k.transparency) spec.transparency = {0, 128};
+        layout.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+        if (k.transparency) layout.transparency = {0, 128};
     } else if (k.transparency) {
-        spec.greyKey = true;
+        layout.greyKey = true;
     }
-    return qximg::pngFile(spec);
+    return qximg::pngFile(layout);
 }
 
 TEST(ImagePNGLoader, EveryColourTypeDecodesToEightBitRGBOrRGBA) {

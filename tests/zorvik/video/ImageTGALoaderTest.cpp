@@ -36,14 +36,14 @@ TEST(ImageTGALoader, DepthsTypesAndRowOrderDecode) {
                                                 << int(descriptor));
                 const u32 bytes = c.depth / 8;
                 const std::string stored = pixelRows(3, 2, bytes);
-                qximg::TgaSpec spec;
-                spec.width = 3;
-                spec.height = 2;
-                spec.depth = c.depth;
-                spec.imageType = type;
-                spec.descriptor = descriptor;
-                spec.pixels = type == 2 ? stored : qximg::tgaPack(stored, bytes);
-                ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(spec));
+                qximg::TgaLayout layout;
+                layout.width = 3;
+                layout.height = 2;
+                layout.depth = c.depth;
+                layout.imageType = type;
+                layout.descriptor = descriptor;
+                layout.pixels = type == 2 ? stored : qximg::tgaPack(stored, bytes);
+                ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(layout));
                 ASSERT_TRUE(image);
                 EXPECT_EQ(image->getPixelFormat(), c.format);
                 // Top-down files keep their row order; bottom-up ones are flipped.
@@ -63,57 +63,57 @@ TEST(ImageTGALoader, DepthsTypesAndRowOrderDecode) {
 }
 
 TEST(ImageTGALoader, RunPacketRepeatsItsPixel) {
-    qximg::TgaSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.depth = 24;
-    spec.imageType = 10;
-    spec.descriptor = 0x20;
+    qximg::TgaLayout layout;
+    layout.width = 4;
+    layout.height = 1;
+    layout.depth = 24;
+    layout.imageType = 10;
+    layout.descriptor = 0x20;
     // Run of three, then one raw pixel.
-    spec.pixels = std::string("\x82\x01\x02\x03\x00\x0A\x0B\x0C", 8);
-    ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(spec));
+    layout.pixels = std::string("\x82\x01\x02\x03\x00\x0A\x0B\x0C", 8);
+    ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(qxtest::imageBytes(*image), std::string("\x03\x02\x01\x03\x02\x01\x03\x02\x01\x0C\x0B\x0A", 12));
 }
 
 TEST(ImageTGALoader, PacketsPastTheImageAreCut) {
-    qximg::TgaSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.depth = 32;
-    spec.imageType = 10;
+    qximg::TgaLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.depth = 32;
+    layout.imageType = 10;
     for (const std::string& packets :
          {std::string("\xFF\x01\x02\x03\x04", 5), std::string("\x7F", 1) + std::string(128 * 4, '\x05')}) {
-        spec.pixels = packets;
-        ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(spec));
+        layout.pixels = packets;
+        ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(layout));
         ASSERT_TRUE(image);
         EXPECT_EQ(qxtest::imageBytes(*image).size(), 16u);
     }
 }
 
 TEST(ImageTGALoader, IdAndColourMapAreSkipped) {
-    qximg::TgaSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.depth = 24;
-    spec.id = "an image id";
-    spec.colourMapType = 1;
-    spec.colourMapLength = 3;
-    spec.colourMapEntryBits = 24;
-    spec.pixels = std::string("\x10\x20\x30", 3);
-    ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(spec));
+    qximg::TgaLayout layout;
+    layout.width = 1;
+    layout.height = 1;
+    layout.depth = 24;
+    layout.id = "an image id";
+    layout.colourMapType = 1;
+    layout.colourMapLength = 3;
+    layout.colourMapEntryBits = 24;
+    layout.pixels = std::string("\x10\x20\x30", 3);
+    ImagePtr image = qxtest::loadImageFrom(tgaLoader().get(), qximg::tgaFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getPixel(0, 0), SColor(0x30, 0x20, 0x10, 255));
 }
 
 TEST(ImageTGALoader, DamagedFilesAreRefusedWithTheirMessage) {
-    qximg::TgaSpec good;
+    qximg::TgaLayout good;
     good.width = 4;
     good.height = 4;
     good.depth = 32;
     good.pixels = pixelRows(4, 4, 4);
     auto with = [&](auto change) {
-        qximg::TgaSpec s = good;
+        qximg::TgaLayout s = good;
         change(s);
         return qximg::tgaFile(s);
     };
@@ -124,19 +124,19 @@ TEST(ImageTGALoader, DamagedFilesAreRefusedWithTheirMessage) {
     };
     const Case cases[] = {
         {"short header", std::string("\x00\x00\x02", 3), "TGA file is truncated"},
-        {"depth 8", with([](qximg::TgaSpec& s) { s.depth = 8; }), "Unsupported TGA format"},
-        {"colour-mapped", with([](qximg::TgaSpec& s) { s.imageType = 1; }), "Unsupported TGA file type"},
-        {"grey", with([](qximg::TgaSpec& s) { s.imageType = 3; }), "Unsupported TGA file type"},
-        {"zero height", with([](qximg::TgaSpec& s) { s.height = 0; }), "TGA image size out of range"},
-        {"huge", with([](qximg::TgaSpec& s) { s.width = s.height = 60000; }), "TGA image size out of range"},
-        {"raw data short", with([](qximg::TgaSpec& s) { s.pixels.resize(20); s.footer = false; }), "TGA file is truncated"},
-        {"packets end early", with([](qximg::TgaSpec& s) {
+        {"depth 8", with([](qximg::TgaLayout& s) { s.depth = 8; }), "Unsupported TGA format"},
+        {"colour-mapped", with([](qximg::TgaLayout& s) { s.imageType = 1; }), "Unsupported TGA file type"},
+        {"grey", with([](qximg::TgaLayout& s) { s.imageType = 3; }), "Unsupported TGA file type"},
+        {"zero height", with([](qximg::TgaLayout& s) { s.height = 0; }), "TGA image size out of range"},
+        {"huge", with([](qximg::TgaLayout& s) { s.width = s.height = 60000; }), "TGA image size out of range"},
+        {"raw data short", with([](qximg::TgaLayout& s) { s.pixels.resize(20); s.footer = false; }), "TGA file is truncated"},
+        {"packets end early", with([](qximg::TgaLayout& s) {
              s.imageType = 10;
              s.pixels = std::string("\x83\x01\x02\x03\x04\x83\x01\x02\x03\x04\x83\x01\x02\x03", 14);
              s.footer = false;
          }),
          "TGA file is truncated"},
-        {"too few bytes for any packing", with([](qximg::TgaSpec& s) {
+        {"too few bytes for any packing", with([](qximg::TgaLayout& s) {
              s.width = s.height = 16384 / 4;
              s.imageType = 10;
              s.pixels = std::string("\xFF\x01\x02\x03\x04", 5);
@@ -144,7 +144,7 @@ TEST(ImageTGALoader, DamagedFilesAreRefusedWithTheirMessage) {
          "TGA file is truncated"},
         {"colour map past the end",
          [&] {
-             std::string b = with([](qximg::TgaSpec& s) {
+             std::string b = with([](qximg::TgaLayout& s) {
                  s.colourMapType = 1;
                  s.colourMapEntryBits = 32;
              });
@@ -163,11 +163,11 @@ TEST(ImageTGALoader, DamagedFilesAreRefusedWithTheirMessage) {
 
 TEST(ImageTGALoader, RecognisesTheFooterAndNames) {
     LoaderPtr loader = tgaLoader();
-    qximg::TgaSpec spec;
-    spec.pixels = "abc";
-    EXPECT_TRUE(qxtest::recognises(loader.get(), qximg::tgaFile(spec)));
-    spec.footer = false;
-    EXPECT_FALSE(qxtest::recognises(loader.get(), qximg::tgaFile(spec)));
+    qximg::TgaLayout layout;
+    layout.pixels = "abc";
+    EXPECT_TRUE(qxtest::recognises(loader.get(), qximg::tgaFile(layout)));
+    layout.footer = false;
+    EXPECT_FALSE(qxtest::recognises(loader.get(), qximg::tgaFile(layout)));
     EXPECT_FALSE(qxtest::recognises(loader.get(), std::string("TRUEVISION-XFILE.", 18)));
     EXPECT_TRUE(loader->isALoadableFileExtension("x.tga"));
     EXPECT_TRUE(loader->isALoadableFileExtension("X.TGA"));

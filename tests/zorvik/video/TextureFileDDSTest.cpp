@@ -6,7 +6,7 @@
 
 using namespace texfiletest;
 using qxtools::DDSWriteOptions;
-using qxtools::TextureFileSpec;
+using qxtools::TextureFileLayout;
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST_F(DDSTest, RecognisesLowerCaseNameAndMagic) {
     EXPECT_FALSE(loader->isALoadableFileExtension("a.DDS"));
     EXPECT_FALSE(loader->isALoadableFileExtension(nullptr));
 
-    const std::string dds = ddsBytes(makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT1, 4, 4));
+    const std::string dds = ddsBytes(makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT1, 4, 4));
     auto upper = memoryFile(dds, "A.DDS");
     EXPECT_TRUE(loader->isALoadableFileFormat(upper.get())) << "found by its magic";
     for (const std::string& bad : {std::string("DDS"), std::string("DDSX"), std::string("dds "), std::string()}) {
@@ -49,15 +49,15 @@ TEST_F(DDSTest, MapsFourCCsOnBothPaths) {
     };
     for (const auto& c : codes) {
         SCOPED_TRACE(c.fourCC);
-        const TextureFileSpec spec = makeSpec(c.texture, 16, 8, true);
-        const std::string bytes = ddsBytes(spec, {0, c.fourCC});
+        const TextureFileLayout layout = makeLayout(c.texture, 16, 8, true);
+        const std::string bytes = ddsBytes(layout, {0, c.fourCC});
         log.clear();
         const SLoaded r = loadTexture(loader.get(), bytes, "f.dds");
         ASSERT_TRUE(r.HeaderOk && r.DataOk);
         EXPECT_EQ(r.Desc.Format, c.texture);
         EXPECT_EQ(r.Desc.Type, ETT_2D);
         EXPECT_EQ(r.Texture->getLevelCount(), 5u);
-        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
         log.clear();
         auto file = memoryFile(bytes, "f.dds");
@@ -71,7 +71,7 @@ TEST_F(DDSTest, MapsFourCCsOnBothPaths) {
         EXPECT_EQ(image->getPixelFormat(), c.image);
         EXPECT_EQ(lastText(), c.message);
         EXPECT_EQ(log.lines().back().level, 1);
-        EXPECT_TRUE(imageLevelsMatch(image.get(), spec));
+        EXPECT_TRUE(imageLevelsMatch(image.get(), layout));
     }
 }
 
@@ -80,15 +80,15 @@ TEST_F(DDSTest, FindsUncompressedFormatsByTheirMasks) {
                                   EPF_A1R5G5B5, EPF_R5G5B5A1, EPF_R8G8B8, EPF_B8G8R8, EPF_A8R8G8B8, EPF_B8G8R8A8,
                                   EPF_R8G8B8A8, EPF_A8B8G8R8, EPF_A2B10G10R10}) {
         SCOPED_TRACE(getPixelFormatName(format));
-        const TextureFileSpec spec = makeSpec(format, 5, 3, true, format);
-        const SLoaded r = loadTexture(loader.get(), ddsBytes(spec), "m.dds");
+        const TextureFileLayout layout = makeLayout(format, 5, 3, true, format);
+        const SLoaded r = loadTexture(loader.get(), ddsBytes(layout), "m.dds");
         ASSERT_TRUE(r.HeaderOk && r.DataOk);
         EXPECT_EQ(r.Desc.Format, format);
         EXPECT_EQ(r.Texture->getLevelCount(), 3u);
-        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
     }
     // The masks of the header's own example: B8G8R8A8 with the alpha flag.
-    std::string bgra = ddsBytes(makeSpec(EPF_B8G8R8A8, 2, 2));
+    std::string bgra = ddsBytes(makeLayout(EPF_B8G8R8A8, 2, 2));
     EXPECT_EQ(qxtools::getLE32(bgra, PfFlagsAt), 0x41u);
     EXPECT_EQ(qxtools::getLE32(bgra, MasksAt), 0x00ff0000u);
     EXPECT_EQ(qxtools::getLE32(bgra, MasksAt + 12), 0xff000000u);
@@ -106,14 +106,14 @@ TEST_F(DDSTest, FindsUncompressedFormatsByTheirMasks) {
 }
 
 TEST_F(DDSTest, RequiresCompleteMipChains) {
-    const TextureFileSpec spec = makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT5, 128, 64, true);
-    std::string bytes = ddsBytes(spec);
+    const TextureFileLayout layout = makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT5, 128, 64, true);
+    std::string bytes = ddsBytes(layout);
     EXPECT_EQ(qxtools::getLE32(bytes, MipCountAt), 8u);
     const SLoaded r = loadTexture(loader.get(), bytes, "chain.dds");
     ASSERT_TRUE(r.HeaderOk && r.DataOk);
     EXPECT_EQ(r.Desc.Format, EPF_COMPRESSED_RGBA_S3TC_DXT5);
     EXPECT_EQ(r.Texture->getLevelCount(), 8u);
-    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
     qxtools::putLE32(bytes, MipCountAt, 7);
     EXPECT_FALSE(loadTexture(loader.get(), bytes, "chain.dds").HeaderOk);
@@ -121,14 +121,14 @@ TEST_F(DDSTest, RequiresCompleteMipChains) {
 }
 
 TEST_F(DDSTest, LoadsCubeMapsWithAllFacesOnly) {
-    TextureFileSpec spec = makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT1, 8, 8, true);
-    spec.cubeMap = true;
-    std::string bytes = ddsBytes(spec);
+    TextureFileLayout layout = makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT1, 8, 8, true);
+    layout.cubeMap = true;
+    std::string bytes = ddsBytes(layout);
     EXPECT_EQ(qxtools::getLE32(bytes, Caps2At), 0xfe00u);
     const SLoaded r = loadTexture(loader.get(), bytes, "cube.dds");
     ASSERT_TRUE(r.HeaderOk && r.DataOk);
     EXPECT_EQ(r.Desc.Type, ETT_CUBE_MAP);
-    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
     qxtools::putLE32(bytes, Caps2At, 0x7e00);
     EXPECT_FALSE(loadTexture(loader.get(), bytes, "cube.dds").HeaderOk);
@@ -136,19 +136,19 @@ TEST_F(DDSTest, LoadsCubeMapsWithAllFacesOnly) {
 }
 
 TEST_F(DDSTest, LoadsVolumesWithTheirDepthAndIgnoresDepthOfFlatTextures) {
-    TextureFileSpec spec = makeSpec(EPF_A8, 4, 4, true);
-    spec.volume = true;
-    spec.depth = 16;
-    std::string bytes = ddsBytes(spec);
+    TextureFileLayout layout = makeLayout(EPF_A8, 4, 4, true);
+    layout.volume = true;
+    layout.depth = 16;
+    std::string bytes = ddsBytes(layout);
     const SLoaded r = loadTexture(loader.get(), bytes, "vol.dds");
     ASSERT_TRUE(r.HeaderOk && r.DataOk);
     EXPECT_EQ(r.Desc.Type, ETT_3D);
     EXPECT_EQ(r.Desc.Depth, 16u);
     EXPECT_EQ(r.Texture->getLevelCount(), 5u);
-    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
     // A flat texture whose header gives a depth stays one slice deep.
-    std::string flat = ddsBytes(makeSpec(EPF_A8, 4, 4, true));
+    std::string flat = ddsBytes(makeLayout(EPF_A8, 4, 4, true));
     qxtools::putLE32(flat, FlagsAt, qxtools::getLE32(flat, FlagsAt) | 0x800000);
     qxtools::putLE32(flat, DepthAt, 9);
     const SLoaded f = loadTexture(loader.get(), flat, "flat.dds");
@@ -160,22 +160,22 @@ TEST_F(DDSTest, LoadsVolumesWithTheirDepthAndIgnoresDepthOfFlatTextures) {
 
 TEST_F(DDSTest, RepacksRowsStoredAtALargerPitch) {
     for (bool mips : {false, true}) {
-        const TextureFileSpec spec = makeSpec(EPF_R8G8B8, 5, 4, mips);
-        const std::string bytes = ddsBytes(spec, {24, {}});
+        const TextureFileLayout layout = makeLayout(EPF_R8G8B8, 5, 4, mips);
+        const std::string bytes = ddsBytes(layout, {24, {}});
         EXPECT_EQ(qxtools::getLE32(bytes, PitchAt), 24u);
         const SLoaded r = loadTexture(loader.get(), bytes, "pitch.dds");
         ASSERT_TRUE(r.HeaderOk && r.DataOk) << mips;
-        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec)) << mips;
+        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout)) << mips;
     }
     // A pitch shorter than a row cannot hold the rows.
-    std::string narrow = ddsBytes(makeSpec(EPF_R8G8B8, 5, 4));
+    std::string narrow = ddsBytes(makeLayout(EPF_R8G8B8, 5, 4));
     qxtools::putLE32(narrow, PitchAt, 14);
     EXPECT_FALSE(loadTexture(loader.get(), narrow, "pitch.dds").HeaderOk);
     EXPECT_EQ(lastText(), "loading pitch.dds: row pitch 14 is below the format's 15");
 }
 
 TEST_F(DDSTest, ChecksTheLinearSizeAgainstTheTexture) {
-    std::string bytes = ddsBytes(makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT3, 8, 8));
+    std::string bytes = ddsBytes(makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT3, 8, 8));
     EXPECT_EQ(qxtools::getLE32(bytes, PitchAt), 64u);
     qxtools::putLE32(bytes, PitchAt, 48);
     const SLoaded r = loadTexture(loader.get(), bytes, "lin.dds");
@@ -186,7 +186,7 @@ TEST_F(DDSTest, ChecksTheLinearSizeAgainstTheTexture) {
 
 TEST_F(DDSTest, ImagePathTakesDxtFilesOnly) {
     // No mip count in the header: level 0 alone.
-    const TextureFileSpec flat = makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT1, 8, 4);
+    const TextureFileLayout flat = makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT1, 8, 4);
     const std::string flatBytes = ddsBytes(flat);
     EXPECT_EQ(qxtools::getLE32(flatBytes, MipCountAt), 0u);
     auto file = memoryFile(flatBytes, "img.dds");
@@ -197,7 +197,7 @@ TEST_F(DDSTest, ImagePathTakesDxtFilesOnly) {
     EXPECT_EQ(std::memcmp(image->getData(), qxtools::textureFileTexels(flat).data(), 16), 0);
 
     // Levels cut off at the end of the file read as zero.
-    const TextureFileSpec chain = makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, true);
+    const TextureFileLayout chain = makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, true);
     const std::string chainBytes = ddsBytes(chain);
     auto cut = memoryFile(chainBytes.substr(0, 128 + 64 + 8), "img.dds");
     auto partial = adopt(loader->loadImage(cut.get()));
@@ -211,7 +211,7 @@ TEST_F(DDSTest, ImagePathTakesDxtFilesOnly) {
     std::string volume = ddsBytes(chain);
     qxtools::putLE32(volume, FlagsAt, qxtools::getLE32(volume, FlagsAt) | 0x800000);
     qxtools::putLE32(volume, DepthAt, 2);
-    std::string masks = ddsBytes(makeSpec(EPF_R8G8B8A8, 4, 4));
+    std::string masks = ddsBytes(makeLayout(EPF_R8G8B8A8, 4, 4));
     std::string noCaps = flatBytes;
     qxtools::putLE32(noCaps, FlagsAt, qxtools::getLE32(flatBytes, FlagsAt) & ~0x1u);
     std::string tooMany = flatBytes;
@@ -245,8 +245,8 @@ TEST_F(DDSTest, ImagePathTakesDxtFilesOnly) {
 }
 
 TEST_F(DDSTest, RefusesDamagedFiles) {
-    const TextureFileSpec spec = makeSpec(EPF_R8G8B8A8, 8, 8, true);
-    const std::string good = ddsBytes(spec);
+    const TextureFileLayout layout = makeLayout(EPF_R8G8B8A8, 8, 8, true);
+    const std::string good = ddsBytes(layout);
     auto patched = [&](size_t at, u32 value) {
         std::string b = good;
         qxtools::putLE32(b, at, value);
@@ -255,7 +255,7 @@ TEST_F(DDSTest, RefusesDamagedFiles) {
     std::string volumeNoSlices = good;
     qxtools::putLE32(volumeNoSlices, FlagsAt, qxtools::getLE32(good, FlagsAt) | 0x800000);
     qxtools::putLE32(volumeNoSlices, Caps2At, 0x200000);
-    std::string ati2 = ddsBytes(makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT5, 4, 4), {0, "ATI2"});
+    std::string ati2 = ddsBytes(makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT5, 4, 4), {0, "ATI2"});
     std::string zeroMasks = patched(MasksAt, 0);
     for (size_t i = 4; i < 16; ++i) zeroMasks[MasksAt + i] = 0;
     // Without mip maps, the widest texture and rows of 2^30 bytes: far more than the file.

@@ -6,7 +6,7 @@
 
 using namespace gles2test;
 using texfiletest::adopt;
-using texfiletest::makeSpec;
+using texfiletest::makeLayout;
 using texfiletest::memoryFile;
 
 namespace {
@@ -46,9 +46,9 @@ TEST_F(TextureFileDraw, UncompressedFilesDrawTheirTexels) {
     auto material = texturedMaterial("plain", "t");
     // Red, green, blue and white, as R5G6B5 in a .pvr and as B8G8R8A8 in a DDS with rows padded
     // to 12 bytes (read through a staging buffer and repacked).
-    qxtools::TextureFileSpec rgb565 = makeSpec(EPF_R5G6B5, 2, 2);
+    qxtools::TextureFileLayout rgb565 = makeLayout(EPF_R5G6B5, 2, 2);
     for (u32 v : {0xF800u, 0x07E0u, 0x001Fu, 0xFFFFu}) appendLE16(rgb565.texels, v);
-    qxtools::TextureFileSpec bgra = makeSpec(EPF_B8G8R8A8, 2, 2);
+    qxtools::TextureFileLayout bgra = makeLayout(EPF_B8G8R8A8, 2, 2);
     const u8 texels[] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
     bgra.texels.assign(reinterpret_cast<const char*>(texels), sizeof(texels));
     std::string pvr, dds, error;
@@ -77,13 +77,13 @@ TEST_F(TextureFileDraw, PvrtcBtexDecodesOnTheCpuWithoutDeviceSupport) {
     auto smallest = texturedMaterial("lod", "t", "8.0");
     for (E_PIXEL_FORMAT format : {EPF_COMPRESSED_RGBA_PVRTC_4BPP, EPF_COMPRESSED_RGB_PVRTC_2BPP}) {
         SCOPED_TRACE(getPixelFormatName(format));
-        qxtools::TextureFileSpec spec = makeSpec(format, 16, 16, true);
+        qxtools::TextureFileLayout layout = makeLayout(format, 16, 16, true);
         const u8 colours[][3] = {{31, 16, 2}, {0, 31, 0}, {0, 0, 31}, {31, 31, 31}, {8, 8, 8}};
         for (u32 l = 0; l < 5; ++l)
-            spec.texels += qxtools::pvrtcSolidBlocks(format, 16u >> l, 16u >> l, colours[l][0], colours[l][1],
+            layout.texels += qxtools::pvrtcSolidBlocks(format, 16u >> l, 16u >> l, colours[l][0], colours[l][1],
                                                      colours[l][2]);
         std::string bytes, error;
-        ASSERT_TRUE(qxtools::writePVR(spec, {true, -1, 0x200}, bytes, &error)) << error;
+        ASSERT_TRUE(qxtools::writePVR(layout, {true, -1, 0x200}, bytes, &error)) << error;
         auto loader = adopt(createPVRLoader());
         auto texture = load(loader.get(), bytes, "solid.btex");
         ASSERT_TRUE(texture);
@@ -101,18 +101,18 @@ TEST_F(TextureFileDraw, PvrtcBtexDecodesOnTheCpuWithoutDeviceSupport) {
 
 TEST_F(TextureFileDraw, Dxt1DdsGoesToTheDeviceWhenItHasTheExtension) {
     ASSERT_TRUE(makeDriver());
-    qxtools::TextureFileSpec spec = makeSpec(EPF_COMPRESSED_RGBA_S3TC_DXT1, 8, 8);
-    spec.texels = qxtools::dxt1SolidBlocks(8, 8, 0x07FF); // green and blue full, red 0
+    qxtools::TextureFileLayout layout = makeLayout(EPF_COMPRESSED_RGBA_S3TC_DXT1, 8, 8);
+    layout.texels = qxtools::dxt1SolidBlocks(8, 8, 0x07FF); // green and blue full, red 0
     std::string bytes, error;
-    ASSERT_TRUE(qxtools::writeDDS(spec, {}, bytes, &error)) << error;
+    ASSERT_TRUE(qxtools::writeDDS(layout, {}, bytes, &error)) << error;
     auto loader = adopt(createDDSLoader());
     auto file = memoryFile(bytes, "solid.dds");
     STextureDesc desc;
     ASSERT_TRUE(loader->loadTextureHeader(file.get(), desc));
     boost::intrusive_ptr<ITexture> probe = Driver->addTexture("probe", desc);
     ASSERT_TRUE(probe);
-    if (probe->getPixelFormat() != EPF_COMPRESSED_RGBA_S3TC_DXT1)
-        GTEST_SKIP() << "the device has no S3TC; DXT data is never decompressed";
+    // Mesa offers S3TC, so DXT1 goes to the GPU as it is (the engine never decompresses DXT).
+    ASSERT_EQ(probe->getPixelFormat(), EPF_COMPRESSED_RGBA_S3TC_DXT1);
     auto texture = load(loader.get(), bytes, "solid.dds");
     ASSERT_TRUE(texture);
     clear();

@@ -10,7 +10,7 @@
 
 using namespace texfiletest;
 using qxtools::PVRWriteOptions;
-using qxtools::TextureFileSpec;
+using qxtools::TextureFileLayout;
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(PVRTest, RecognisesNamesAndContent) {
     for (const auto& n : names) EXPECT_EQ(loader->isALoadableFileExtension(n.name), n.loadable) << n.name;
     EXPECT_FALSE(loader->isALoadableFileExtension(nullptr));
 
-    const std::string pvr = pvrBytes(makeSpec(EPF_R8G8B8A8, 2, 2));
+    const std::string pvr = pvrBytes(makeLayout(EPF_R8G8B8A8, 2, 2));
     const std::string prefixOnly("BTEXpvr\0", 8);
     const struct {
         std::string bytes;
@@ -93,8 +93,8 @@ TEST_F(PVRTest, MapsEveryPixelTypeOnBothPaths) {
     };
     for (const auto& t : types) {
         SCOPED_TRACE(testing::Message() << "type 0x" << std::hex << t.type << (t.alpha ? " alpha" : ""));
-        TextureFileSpec spec = makeSpec(t.texture, 8, 4, true, t.type);
-        const std::string bytes = pvrBytes(spec, {false, static_cast<int>(t.type), 0});
+        TextureFileLayout layout = makeLayout(t.texture, 8, 4, true, t.type);
+        const std::string bytes = pvrBytes(layout, {false, static_cast<int>(t.type), 0});
         // The writer sets the alpha flag from the format; the table's flag must be what it wrote.
         ASSERT_EQ((qxtools::getLE32(bytes, FlagsAt) & 0x8000) != 0, t.alpha);
 
@@ -109,7 +109,7 @@ TEST_F(PVRTest, MapsEveryPixelTypeOnBothPaths) {
         EXPECT_EQ(r.Desc.Depth, 1u);
         EXPECT_TRUE(r.Desc.HasMipMaps);
         EXPECT_EQ(r.Texture->getLevelCount(), 4u);
-        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
         auto file = memoryFile(bytes, "t.pvr");
         auto image = adopt(loader->loadImage(file.get()));
@@ -121,8 +121,8 @@ TEST_F(PVRTest, MapsEveryPixelTypeOnBothPaths) {
             ASSERT_TRUE(image);
             EXPECT_EQ(image->getPixelFormat(), t.image);
             EXPECT_EQ(image->getDimension(), (core::dimension2d<u32>(8, 4)));
-            EXPECT_EQ(image->getDataSize(), qxtools::textureFileFaceBytes(spec));
-            EXPECT_TRUE(imageLevelsMatch(image.get(), spec));
+            EXPECT_EQ(image->getDataSize(), qxtools::textureFileFaceBytes(layout));
+            EXPECT_TRUE(imageLevelsMatch(image.get(), layout));
         }
     }
 }
@@ -137,7 +137,7 @@ TEST_F(PVRTest, RefusesUnknownPixelTypes) {
                  {0xFF, "loading u.pvr: pixel format ff02u not supported"}};
     for (const auto& t : types) {
         log.clear();
-        const std::string bytes = pvrBytes(makeSpec(EPF_R8G8B8A8, 4, 4), {false, static_cast<int>(t.type), 0});
+        const std::string bytes = pvrBytes(makeLayout(EPF_R8G8B8A8, 4, 4), {false, static_cast<int>(t.type), 0});
         EXPECT_FALSE(loadTexture(loader.get(), bytes, "u.pvr").HeaderOk);
         ASSERT_FALSE(log.lines().empty());
         EXPECT_EQ(log.lines().back().text, t.text);
@@ -146,15 +146,15 @@ TEST_F(PVRTest, RefusesUnknownPixelTypes) {
 }
 
 TEST_F(PVRTest, BtexIsThePvrFileBehindItsPrefix) {
-    const TextureFileSpec spec = makeSpec(EPF_R5G6B5, 6, 3, true);
-    const std::string pvr = pvrBytes(spec);
-    const std::string btex = pvrBytes(spec, {true, -1, 0});
+    const TextureFileLayout layout = makeLayout(EPF_R5G6B5, 6, 3, true);
+    const std::string pvr = pvrBytes(layout);
+    const std::string btex = pvrBytes(layout, {true, -1, 0});
     EXPECT_EQ(btex, std::string("BTEXpvr\0", 8) + pvr);
 
     const SLoaded r = loadTexture(loader.get(), btex, "t.btex");
     ASSERT_TRUE(r.HeaderOk && r.DataOk);
     EXPECT_EQ(r.Desc.Format, EPF_R5G6B5);
-    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
     // The size check counts 60 header bytes: the .pvr body with a prefix but one byte less fails.
     EXPECT_FALSE(loadTexture(loader.get(), btex.substr(0, btex.size() - 1), "t.btex").HeaderOk);
@@ -164,8 +164,8 @@ TEST_F(PVRTest, BtexIsThePvrFileBehindItsPrefix) {
 }
 
 TEST_F(PVRTest, LoadsCompletePvrtcChainAndRefusesIncompleteOne) {
-    TextureFileSpec spec = makeSpec(EPF_COMPRESSED_RGBA_PVRTC_4BPP, 256, 256, true);
-    const std::string bytes = pvrBytes(spec);
+    TextureFileLayout layout = makeLayout(EPF_COMPRESSED_RGBA_PVRTC_4BPP, 256, 256, true);
+    const std::string bytes = pvrBytes(layout);
     EXPECT_EQ(qxtools::getLE32(bytes, FlagsAt), 0x8119u);
     EXPECT_EQ(qxtools::getLE32(bytes, MipCountAt), 8u);
     const SLoaded r = loadTexture(loader.get(), bytes, "c.pvr");
@@ -173,7 +173,7 @@ TEST_F(PVRTest, LoadsCompletePvrtcChainAndRefusesIncompleteOne) {
     EXPECT_EQ(r.Desc.Format, EPF_COMPRESSED_RGBA_PVRTC_4BPP);
     EXPECT_EQ(r.Texture->getLevelCount(), 9u);
     EXPECT_EQ(r.Texture->getLevelSize(8), 32u) << "PVRTC levels keep their 32-byte minimum";
-    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 
     std::string incomplete = bytes;
     qxtools::putLE32(incomplete, MipCountAt, 7);
@@ -186,19 +186,19 @@ TEST_F(PVRTest, LoadsCompletePvrtcChainAndRefusesIncompleteOne) {
 
 TEST_F(PVRTest, LoadsCubeMapFacesIntoTheirPlaces) {
     for (bool mips : {false, true}) {
-        TextureFileSpec spec = makeSpec(EPF_R8G8B8A8, 8, 8, mips);
-        spec.cubeMap = true;
-        const std::string bytes = pvrBytes(spec);
+        TextureFileLayout layout = makeLayout(EPF_R8G8B8A8, 8, 8, mips);
+        layout.cubeMap = true;
+        const std::string bytes = pvrBytes(layout);
         EXPECT_EQ(qxtools::getLE32(bytes, SurfacesAt), 6u);
-        EXPECT_EQ(bytes.size(), 52u + 6u * qxtools::textureFileFaceBytes(spec));
+        EXPECT_EQ(bytes.size(), 52u + 6u * qxtools::textureFileFaceBytes(layout));
         const SLoaded r = loadTexture(loader.get(), bytes, "cube.pvr");
         ASSERT_TRUE(r.HeaderOk && r.DataOk) << mips;
         EXPECT_EQ(r.Desc.Type, ETT_CUBE_MAP);
         EXPECT_EQ(r.Texture->getFaceCount(), 6u);
-        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec)) << mips;
+        EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout)) << mips;
     }
     // The same file loaded into a texture that generates its levels keeps each face's level 0.
-    TextureFileSpec flat = makeSpec(EPF_R8G8B8A8, 8, 8, false);
+    TextureFileLayout flat = makeLayout(EPF_R8G8B8A8, 8, 8, false);
     flat.cubeMap = true;
     const SLoaded generated = loadTexture(loader.get(), pvrBytes(flat), "cube.pvr", true);
     ASSERT_TRUE(generated.DataOk);
@@ -207,10 +207,10 @@ TEST_F(PVRTest, LoadsCubeMapFacesIntoTheirPlaces) {
 }
 
 TEST_F(PVRTest, LoadsVolumeSlicesWithTheirChain) {
-    TextureFileSpec spec = makeSpec(EPF_L8A8, 4, 2, true);
-    spec.volume = true;
-    spec.depth = 8;
-    const std::string bytes = pvrBytes(spec);
+    TextureFileLayout layout = makeLayout(EPF_L8A8, 4, 2, true);
+    layout.volume = true;
+    layout.depth = 8;
+    const std::string bytes = pvrBytes(layout);
     EXPECT_EQ(qxtools::getLE32(bytes, MipCountAt), 3u) << "the chain follows the depth";
     const SLoaded r = loadTexture(loader.get(), bytes, "v.pvr");
     ASSERT_TRUE(r.HeaderOk && r.DataOk);
@@ -219,15 +219,15 @@ TEST_F(PVRTest, LoadsVolumeSlicesWithTheirChain) {
     EXPECT_EQ(r.Texture->getLevelCount(), 4u);
     EXPECT_EQ(r.Texture->getLevelSize(0), 4u * 2 * 2 * 8);
     EXPECT_EQ(r.Texture->getLevelSize(3), 2u);
-    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), spec));
+    EXPECT_TRUE(clientCopyMatches(r.Texture.get(), layout));
 }
 
 TEST_F(PVRTest, AcceptsTwiddlingOnlyForCompressedData) {
-    const std::string plain = pvrBytes(makeSpec(EPF_R8G8B8A8, 4, 4), {false, 0x12, 0x200});
+    const std::string plain = pvrBytes(makeLayout(EPF_R8G8B8A8, 4, 4), {false, 0x12, 0x200});
     EXPECT_FALSE(loadTexture(loader.get(), plain, "tw.pvr").HeaderOk);
     EXPECT_TRUE(log.contains("loading tw.pvr: twiddled format not supported"));
     log.clear();
-    const std::string pvrtc = pvrBytes(makeSpec(EPF_COMPRESSED_RGBA_PVRTC_2BPP, 16, 16, true), {false, -1, 0x200});
+    const std::string pvrtc = pvrBytes(makeLayout(EPF_COMPRESSED_RGBA_PVRTC_2BPP, 16, 16, true), {false, -1, 0x200});
     const SLoaded r = loadTexture(loader.get(), pvrtc, "tw.pvr");
     EXPECT_TRUE(r.HeaderOk && r.DataOk);
     EXPECT_EQ(errors(), 0);
@@ -235,12 +235,12 @@ TEST_F(PVRTest, AcceptsTwiddlingOnlyForCompressedData) {
 
 TEST_F(PVRTest, PvrtcLevelsDecodeToTheirColour) {
     // Each level a different solid colour: level l of the texture must decode to colour l.
-    TextureFileSpec spec = makeSpec(EPF_COMPRESSED_RGB_PVRTC_4BPP, 32, 16, true);
+    TextureFileLayout layout = makeLayout(EPF_COMPRESSED_RGB_PVRTC_4BPP, 32, 16, true);
     const u8 colours[][3] = {{31, 0, 0}, {0, 31, 0}, {0, 0, 31}, {16, 8, 4}, {31, 31, 31}, {2, 30, 17}};
-    for (u32 l = 0; l < qxtools::textureFileLevelCount(spec); ++l)
-        spec.texels += qxtools::pvrtcSolidBlocks(spec.format, std::max(1u, 32u >> l), std::max(1u, 16u >> l),
+    for (u32 l = 0; l < qxtools::textureFileLevelCount(layout); ++l)
+        layout.texels += qxtools::pvrtcSolidBlocks(layout.format, std::max(1u, 32u >> l), std::max(1u, 16u >> l),
                                                  colours[l][0], colours[l][1], colours[l][2]);
-    const std::string bytes = pvrBytes(spec);
+    const std::string bytes = pvrBytes(layout);
     const SLoaded r = loadTexture(loader.get(), bytes, "solid.pvr");
     ASSERT_TRUE(r.HeaderOk && r.DataOk);
     ASSERT_EQ(r.Texture->getLevelCount(), 6u);
@@ -249,7 +249,7 @@ TEST_F(PVRTest, PvrtcLevelsDecodeToTheirColour) {
     for (u32 l = 0; l < 6; ++l) {
         const u32 w = std::max(1u, 32u >> l), h = std::max(1u, 16u >> l);
         std::vector<u8> rgba(w * h * 4, 0);
-        ASSERT_TRUE(convertPixels(spec.format, r.Texture->getClientLevelData(0, l), 0, EPF_R8G8B8A8, rgba.data(), 0,
+        ASSERT_TRUE(convertPixels(layout.format, r.Texture->getClientLevelData(0, l), 0, EPF_R8G8B8A8, rgba.data(), 0,
                                   w, h, false));
         // Blue keeps the bit pattern the blocks can hold in both colours.
         const u8 b4 = colours[l][2] >> 1;
@@ -272,16 +272,16 @@ TEST_F(PVRTest, PvrtcLevelsDecodeToTheirColour) {
 }
 
 TEST_F(PVRTest, RefusesDamagedFiles) {
-    const TextureFileSpec spec = makeSpec(EPF_R8G8B8A8, 8, 8, true);
-    const std::string good = pvrBytes(spec);
-    const u32 faceBytes = qxtools::textureFileFaceBytes(spec);
+    const TextureFileLayout layout = makeLayout(EPF_R8G8B8A8, 8, 8, true);
+    const std::string good = pvrBytes(layout);
+    const u32 faceBytes = qxtools::textureFileFaceBytes(layout);
     auto patched = [&](size_t at, u32 value) {
         std::string b = good;
         qxtools::putLE32(b, at, value);
         return b;
     };
     auto cube = [&](u32 surfaces) {
-        TextureFileSpec s = spec;
+        TextureFileLayout s = layout;
         s.cubeMap = true;
         std::string b = pvrBytes(s);
         qxtools::putLE32(b, SurfacesAt, surfaces);
@@ -342,8 +342,8 @@ TEST_F(PVRTest, RefusesDamagedFiles) {
 }
 
 TEST_F(PVRTest, ImagePathRefusesShortOrOverfullData) {
-    const TextureFileSpec spec = makeSpec(EPF_R8G8B8A8, 8, 8, true);
-    const std::string good = pvrBytes(spec);
+    const TextureFileLayout layout = makeLayout(EPF_R8G8B8A8, 8, 8, true);
+    const std::string good = pvrBytes(layout);
     // Data cut short: refused before anything is allocated for it.
     auto cut = memoryFile(good.substr(0, 52 + 100), "img.pvr");
     EXPECT_FALSE(adopt(loader->loadImage(cut.get())));

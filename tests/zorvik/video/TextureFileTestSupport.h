@@ -50,8 +50,8 @@ struct LoaderFixture : ::testing::Test {
     std::string lastText() const { return log.lines().empty() ? std::string() : log.lines().back().text; }
 };
 
-inline qxtools::TextureFileSpec makeSpec(E_PIXEL_FORMAT format, u32 w, u32 h, bool mips = false, u32 seed = 7) {
-    qxtools::TextureFileSpec s;
+inline qxtools::TextureFileLayout makeLayout(E_PIXEL_FORMAT format, u32 w, u32 h, bool mips = false, u32 seed = 7) {
+    qxtools::TextureFileLayout s;
     s.format = format;
     s.width = w;
     s.height = h;
@@ -60,15 +60,15 @@ inline qxtools::TextureFileSpec makeSpec(E_PIXEL_FORMAT format, u32 w, u32 h, bo
     return s;
 }
 
-inline std::string pvrBytes(const qxtools::TextureFileSpec& spec, const qxtools::PVRWriteOptions& options = {}) {
+inline std::string pvrBytes(const qxtools::TextureFileLayout& layout, const qxtools::PVRWriteOptions& options = {}) {
     std::string out, error;
-    EXPECT_TRUE(qxtools::writePVR(spec, options, out, &error)) << error;
+    EXPECT_TRUE(qxtools::writePVR(layout, options, out, &error)) << error;
     return out;
 }
 
-inline std::string ddsBytes(const qxtools::TextureFileSpec& spec, const qxtools::DDSWriteOptions& options = {}) {
+inline std::string ddsBytes(const qxtools::TextureFileLayout& layout, const qxtools::DDSWriteOptions& options = {}) {
     std::string out, error;
-    EXPECT_TRUE(qxtools::writeDDS(spec, options, out, &error)) << error;
+    EXPECT_TRUE(qxtools::writeDDS(layout, options, out, &error)) << error;
     return out;
 }
 
@@ -96,21 +96,21 @@ inline SLoaded loadTexture(IImageLoader* loader, const std::string& bytes, const
 }
 
 // Every face and level of the texture's client copy equals the file's texel data.
-inline ::testing::AssertionResult clientCopyMatches(const ITexture* texture, const qxtools::TextureFileSpec& spec) {
-    const std::string texels = qxtools::textureFileTexels(spec);
-    const u32 faces = spec.cubeMap ? 6 : 1;
+inline ::testing::AssertionResult clientCopyMatches(const ITexture* texture, const qxtools::TextureFileLayout& layout) {
+    const std::string texels = qxtools::textureFileTexels(layout);
+    const u32 faces = layout.cubeMap ? 6 : 1;
     const u32 levels = texture->hasFlags(ETXF_LEVEL0_ONLY) ? 1 : texture->getLevelCount();
-    if (levels != qxtools::textureFileLevelCount(spec) && !texture->hasFlags(ETXF_LEVEL0_ONLY))
+    if (levels != qxtools::textureFileLevelCount(layout) && !texture->hasFlags(ETXF_LEVEL0_ONLY))
         return ::testing::AssertionFailure() << "texture has " << levels << " levels";
     for (u32 f = 0; f < faces; ++f)
         for (u32 l = 0; l < levels; ++l) {
             const u8* level = texture->getClientLevelData(f, l);
-            const u32 size = qxtools::textureFileLevelBytes(spec, l);
+            const u32 size = qxtools::textureFileLevelBytes(layout, l);
             if (!level) return ::testing::AssertionFailure() << "no client data for face " << f << " level " << l;
             if (texture->getLevelSize(l) != size)
                 return ::testing::AssertionFailure() << "level " << l << " size " << texture->getLevelSize(l)
                                                      << " expected " << size;
-            if (texels.compare(qxtools::textureFileLevelOffset(spec, f, l), size,
+            if (texels.compare(qxtools::textureFileLevelOffset(layout, f, l), size,
                                reinterpret_cast<const char*>(level), size) != 0)
                 return ::testing::AssertionFailure() << "face " << f << " level " << l << " differs";
         }
@@ -118,13 +118,13 @@ inline ::testing::AssertionResult clientCopyMatches(const ITexture* texture, con
 }
 
 // The image holds the file's levels of its first face, one after another.
-inline ::testing::AssertionResult imageLevelsMatch(const CImage* image, const qxtools::TextureFileSpec& spec) {
-    const std::string texels = qxtools::textureFileTexels(spec);
-    if (image->getMipLevelCount() + 1 != qxtools::textureFileLevelCount(spec))
+inline ::testing::AssertionResult imageLevelsMatch(const CImage* image, const qxtools::TextureFileLayout& layout) {
+    const std::string texels = qxtools::textureFileTexels(layout);
+    if (image->getMipLevelCount() + 1 != qxtools::textureFileLevelCount(layout))
         return ::testing::AssertionFailure() << "image has " << image->getMipLevelCount() << " further levels";
     for (u32 l = 0; l <= image->getMipLevelCount(); ++l)
-        if (texels.compare(qxtools::textureFileLevelOffset(spec, 0, l), qxtools::textureFileLevelBytes(spec, l),
-                           static_cast<const char*>(image->getMipLevelData(l)), qxtools::textureFileLevelBytes(spec, l)) != 0)
+        if (texels.compare(qxtools::textureFileLevelOffset(layout, 0, l), qxtools::textureFileLevelBytes(layout, l),
+                           static_cast<const char*>(image->getMipLevelData(l)), qxtools::textureFileLevelBytes(layout, l)) != 0)
             return ::testing::AssertionFailure() << "level " << l << " differs";
     return ::testing::AssertionSuccess();
 }

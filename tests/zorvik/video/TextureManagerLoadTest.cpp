@@ -18,8 +18,8 @@ namespace {
 std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A RAWT file of a 2D texture with counting texel bytes.
-Bytes rawFile(const SRawSpec& spec, u32 dataBytes, u8 first = 1) {
-    Bytes bytes = rawHeader(spec);
+Bytes rawFile(const SRawLayout& layout, u32 dataBytes, u8 first = 1) {
+    Bytes bytes = rawHeader(layout);
     for (u32 i = 0; i < dataBytes; ++i) bytes.push_back(static_cast<u8>(first + i));
     return bytes;
 }
@@ -107,8 +107,8 @@ TEST_F(TextureManagerLoadTest, ContentBeatsExtensionAndThePositionIsRestoredAfte
 }
 
 TEST_F(TextureManagerLoadTest, TextureFileLoadsOnceUnderItsFileName) {
-    SRawSpec spec;
-    const std::string path = write("a.rawt", rawFile(spec, 64));
+    SRawLayout layout;
+    const std::string path = write("a.rawt", rawFile(layout, 64));
     auto t = manager().getTexture(path.c_str());
     ASSERT_TRUE(t);
     EXPECT_EQ(str(t->getName()), path);
@@ -131,7 +131,7 @@ TEST_F(TextureManagerLoadTest, TextureFileLoadsOnceUnderItsFileName) {
 }
 
 TEST_F(TextureManagerLoadTest, ExplicitNameKeysTheTexture) {
-    const std::string path = write("b.rawt", rawFile(SRawSpec(), 64));
+    const std::string path = write("b.rawt", rawFile(SRawLayout(), 64));
     auto t = manager().getTexture(path.c_str(), "alias");
     ASSERT_TRUE(t);
     EXPECT_EQ(str(t->getName()), "alias");
@@ -152,7 +152,7 @@ TEST_F(TextureManagerLoadTest, AbsoluteNamesFlagKeysByTheResolvedPath) {
     ASSERT_NE(fs, nullptr);
     manager().setFileSystem(fs);
     fs->drop();
-    write("c.rawt", rawFile(SRawSpec(), 64));
+    write("c.rawt", rawFile(SRawLayout(), 64));
     const std::string roundabout = dir.path().string() + "/./c.rawt";
     manager().setFlag(ETCF_ABSOLUTE_NAMES, true);
     auto t = manager().getTexture(roundabout.c_str());
@@ -162,7 +162,7 @@ TEST_F(TextureManagerLoadTest, AbsoluteNamesFlagKeysByTheResolvedPath) {
 }
 
 TEST_F(TextureManagerLoadTest, ZipTextureFileIsReadThroughItsMemberOfTheSameName) {
-    const Bytes texels = rawFile(SRawSpec(), 64, 40);
+    const Bytes texels = rawFile(SRawLayout(), 64, 40);
     auto zipOf = [](const std::vector<std::pair<std::string, Bytes>>& members) {
         io::CMemoryWriteFile out;
         {
@@ -190,9 +190,9 @@ TEST_F(TextureManagerLoadTest, ZipTextureFileIsReadThroughItsMemberOfTheSameName
 }
 
 TEST_F(TextureManagerLoadTest, BrokenFilesAreRefusedWithTheirMessages) {
-    SRawSpec badFormat;
+    SRawLayout badFormat;
     badFormat.Format = EPF_UNKNOWN;
-    SRawSpec big;
+    SRawLayout big;
     big.Width = big.Height = 64;
     struct Case {
         const char* name;
@@ -201,7 +201,7 @@ TEST_F(TextureManagerLoadTest, BrokenFilesAreRefusedWithTheirMessages) {
     };
     const Case cases[] = {
         {"header.rawt", rawFile(badFormat, 64), "loading %s: corrupt header"},
-        {"short.rawt", rawFile(SRawSpec(), 63), "loading %s: failed to load data"},
+        {"short.rawt", rawFile(SRawLayout(), 63), "loading %s: failed to load data"},
         {"huge.rawt", rawFile(big, 100), "loading %s: failed to load data"},
         {"unknown.xyz", Bytes(40, 7), nullptr},
         {"empty.rawt", Bytes(), "loading %s: corrupt header"},
@@ -235,14 +235,14 @@ TEST_F(TextureManagerLoadTest, FileMipLevelsAreUsedOrGeneratedByFlagAndOption) {
         {false, true, 3, true, false},
         {false, false, 1, false, true},
     };
-    SRawSpec spec;
-    spec.Mips = true;
+    SRawLayout layout;
+    layout.Mips = true;
     int i = 0;
     for (const Case& c : cases) {
         log.clear();
         manager().setFlag(ETCF_USE_FILE_MIPMAPS, c.useFileMips);
         driver.setOption(EDO_TEXTURE_MIPMAPS, c.mipOption);
-        const std::string path = write("mips" + std::to_string(i++) + ".rawt", rawFile(spec, 64 + 16 + 4));
+        const std::string path = write("mips" + std::to_string(i++) + ".rawt", rawFile(layout, 64 + 16 + 4));
         auto t = manager().getTexture(path.c_str());
         ASSERT_TRUE(t);
         EXPECT_EQ(t->getLevelCount(), c.levels);
@@ -261,7 +261,7 @@ TEST_F(TextureManagerLoadTest, FileMipLevelsAreUsedOrGeneratedByFlagAndOption) {
 TEST_F(TextureManagerLoadTest, EarlyCommitBindsTheEmptyTextureWithForcedCommitOff) {
     driver.setFeature(EDF_TEXTURE_EARLY_COMMIT, true);
     driver.setOption(EDO_FORCE_COMMIT_TEXTURE, true);
-    const std::string path = write("early.rawt", rawFile(SRawSpec(), 64));
+    const std::string path = write("early.rawt", rawFile(SRawLayout(), 64));
     auto t = manager().getTexture(path.c_str());
     ASSERT_TRUE(t);
     ASSERT_EQ(recording(t)->OptionsAtBind.size(), 2u);
@@ -272,7 +272,7 @@ TEST_F(TextureManagerLoadTest, EarlyCommitBindsTheEmptyTextureWithForcedCommitOf
 
 TEST_F(TextureManagerLoadTest, WithoutCommitOnCreateTheTextureWaitsForItsFirstDraw) {
     manager().setFlag(ETCF_COMMIT_ON_CREATE, false);
-    const std::string path = write("lazy.rawt", rawFile(SRawSpec(), 64));
+    const std::string path = write("lazy.rawt", rawFile(SRawLayout(), 64));
     auto t = manager().getTexture(path.c_str());
     ASSERT_TRUE(t);
     EXPECT_EQ(recording(t)->BindCalls, 0);
@@ -319,13 +319,13 @@ TEST_F(TextureManagerLoadTest, PVRFileLoadsItsMipChain) {
 }
 
 TEST_F(TextureManagerLoadTest, SceneFilesReachTheManagerThroughTheLoaderHook) {
-    const std::string path = write("scene.rawt", rawFile(SRawSpec(), 64));
+    const std::string path = write("scene.rawt", rawFile(SRawLayout(), 64));
     const collada::STextureManagerAccess access = collada::getTextureManagerAccess();
     ASSERT_NE(access.GetTexture, nullptr);
     auto t = access.GetTexture(&manager(), path.c_str(), "sceneTex");
     ASSERT_TRUE(t);
     EXPECT_EQ(str(t->getName()), "sceneTex");
-    CCountingReadFile memory(rawFile(SRawSpec(), 64), "mem.rawt");
+    CCountingReadFile memory(rawFile(SRawLayout(), 64), "mem.rawt");
     auto fromMemory = access.LoadTexture(&manager(), &memory, nullptr);
     ASSERT_TRUE(fromMemory);
     EXPECT_EQ(str(fromMemory->getName()), "mem.rawt");

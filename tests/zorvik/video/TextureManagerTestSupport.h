@@ -1,4 +1,4 @@
-// Shared pieces of the texture manager and texture data tests: a null driver whose features and
+// Shared helpers of the texture manager and texture data tests: a null driver whose features and
 // texture formats a test can set, a texture that records where it was bound, a read file over
 // memory that counts its reads, and a raw texture file format ("RAWT") with a loader for it.
 #pragma once
@@ -142,7 +142,7 @@ private:
 // face skip as 32-bit words, then the texel data.
 constexpr u32 RawHeaderBytes = 36;
 
-struct SRawSpec {
+struct SRawLayout {
     E_PIXEL_FORMAT Format = EPF_R8G8B8A8;
     E_TEXTURE_TYPE Type = ETT_2D;
     u32 Width = 4;
@@ -159,10 +159,10 @@ inline void putWord(Bytes& bytes, u32 value) {
 
 inline u32 getWord(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 
-inline Bytes rawHeader(const SRawSpec& spec) {
+inline Bytes rawHeader(const SRawLayout& layout) {
     Bytes bytes = {'R', 'A', 'W', 'T'};
-    for (u32 v : {static_cast<u32>(spec.Format), static_cast<u32>(spec.Type), spec.Width, spec.Height, spec.Depth,
-                  spec.Mips ? 1u : 0u, spec.Level0Pitch, spec.FaceSkip})
+    for (u32 v : {static_cast<u32>(layout.Format), static_cast<u32>(layout.Type), layout.Width, layout.Height, layout.Depth,
+                  layout.Mips ? 1u : 0u, layout.Level0Pitch, layout.FaceSkip})
         putWord(bytes, v);
     return bytes;
 }

@@ -14,7 +14,7 @@ movie version=8 width=480 height=320 rate=30
 background 2040a0
 frame
 )"},
-        {"menu", R"(# A menu page: a button shape, a bitmap, labels and a script placeholder.
+        {"menu", R"(# A menu page: a button shape, a bitmap, labels and a frame script.
 movie version=8 width=480 height=320 rate=30 compress=yes
 fileattributes flags=0
 background 101010

@@ -18,7 +18,7 @@ u16 CMaterialRendererManager::getBuiltInMaterialRendererID(u32 index) {
     if (database.isValid() && m_driver) {
         const char* const* names = getBuiltInRendererNames();
         for (u32 i = 0; i < EBR_COUNT; ++i) {
-            if (i == EBR_PLACEHOLDER || getBuiltInSlot(i) != InvalidId) continue;
+            if (i == EBR_UNUSED_SLOT || getBuiltInSlot(i) != InvalidId) continue;
             if (!database.getEffect(names[i])) continue;
             boost::intrusive_ptr<CMaterialRenderer> renderer = database.constructEffect(m_driver, names[i]);
             if (!renderer || std::strcmp(renderer->getName(), names[i]) != 0) continue;

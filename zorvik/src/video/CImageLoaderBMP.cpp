@@ -1,5 +1,5 @@
-// Windows bitmap loader. Implements: 1, 4 and 8-bit palette images (to R5G5B5A1), 16-bit with or
-// without bit fields, 24 and 32-bit, RLE8 and RLE4. Not implemented: top-down bitmaps (negative
+// Windows bitmap loader: 1, 4 and 8-bit palette images (to R5G5B5A1), 16-bit with or without bit
+// fields, 24 and 32-bit, RLE8 and RLE4. Refused: top-down bitmaps (negative
 // height), embedded JPEG/PNG (compression 4 and 5), OS/2 headers.
 #include "video/CImageLoaderBMP.h"
 

@@ -1,5 +1,5 @@
-// PNG loader on libpng. Implements: every colour type and bit depth, interlaced or not, with
-// transparency chunks, decoded to 8-bit RGB or RGBA. Not implemented: gamma and colour profiles.
+// PNG loader on libpng: every colour type and bit depth, interlaced or not, with transparency
+// chunks, decoded to 8-bit RGB or RGBA. Gamma and colour-profile chunks are ignored.
 #include "video/CImageLoaderPNG.h"
 
 #include "CImageLoaderLibraryGlue.h"

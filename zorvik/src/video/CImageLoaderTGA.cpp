@@ -1,6 +1,6 @@
-// Truevision targa loader. Implements: true-colour images (types 2 and 10) of 16, 24 and 32 bits,
-// bottom-up or top-down. Not implemented: colour-mapped and grey images (types 1, 3, 9, 11),
-// right-to-left pixel order; colour maps are skipped.
+// Truevision targa loader: true-colour images (types 2 and 10) of 16, 24 and 32 bits, bottom-up or
+// top-down. Colour-mapped and grey images (types 1, 3, 9, 11) are refused; right-to-left pixel
+// order is read left to right; colour maps are skipped.
 #include "video/CImageLoaderTGA.h"
 
 #include "CImageLoaderLimits.h"

@@ -1,6 +1,6 @@
 // PNG writer on libpng. Implements: grey, grey with alpha, RGB and RGBA at 8 bits and 16-bit grey,
 // written from the image's rows or from an 8-bit RGB(A) copy for formats PNG has no layout for.
-// Not implemented: palettes, interlacing, text chunks.
+// Files are written without palettes, interlacing or text chunks.
 #include "video/CImageWriterPNG.h"
 
 #include "CImageLoaderLibraryGlue.h"

@@ -1,5 +1,5 @@
-// Truevision targa writer. Implements: uncompressed top-down files of 16 (A1R5G5B5), 24 (BGR) or
-// 32 bits (BGRA) with the TGA 2.0 footer. Not implemented: run-length output, compressed sources.
+// Truevision targa writer: uncompressed top-down files of 16 (A1R5G5B5), 24 (BGR) or 32 bits
+// (BGRA) with the TGA 2.0 footer. Compressed source images are refused.
 #include "video/CImageWriterTGA.h"
 
 #include "CImageLoaderLimits.h"

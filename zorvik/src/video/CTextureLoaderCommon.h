@@ -1,4 +1,4 @@
-// Small pieces the .pvr/.btex and DDS loaders share: little-endian header words, exact reads,
+// Small helpers the .pvr/.btex and DDS loaders share: little-endian header words, exact reads,
 // 64-bit level-size sums for checking header claims against the file, and the file
 // information record handed to readTextureData.
 #pragma once

@@ -120,7 +120,7 @@ bool as_s_function::get_member(const rt_string& name, as_value* val) {
 void as_s_function::set_target(character* target) { m_target = target; }
 
 void as_s_function::add_arg(int arg_register, const rt_string& name) {
-    m_args.push_back(arg_spec());
+    m_args.push_back(arg_decl());
     m_args.back().m_register = arg_register;
     m_args.back().m_name = name;
 }
@@ -258,10 +258,10 @@ int define_function(as_environment* env, const action_buffer& ab, int data_pc, i
         register_count = static_cast<std::uint8_t>(in.u8());
         flags = static_cast<std::uint16_t>(in.u16());
     }
-    array<as_s_function::arg_spec> params;
+    array<as_s_function::arg_decl> params;
     // A count larger than the data holds ends with the data.
     for (int i = 0; i < param_count && !in.at_end(); i++) {
-        params.push_back(as_s_function::arg_spec());
+        params.push_back(as_s_function::arg_decl());
         if (is_function2) params.back().m_register = in.u8();
         params.back().m_name = in.str();
     }
@@ -283,7 +283,7 @@ int define_function(as_environment* env, const action_buffer& ab, int data_pc, i
 
     smart_ptr<as_s_function> func(new as_s_function(env ? env->get_player() : nullptr, ab, next_pc, with));
     if (target) func->set_target(target);
-    for (const as_s_function::arg_spec& p : params) func->add_arg(p.m_register, p.m_name);
+    for (const as_s_function::arg_decl& p : params) func->add_arg(p.m_register, p.m_name);
     func->set_length(length);
     if (is_function2) {
         func->set_is_function2();

@@ -60,7 +60,7 @@ enum as_function2_flag : std::uint16_t {
 
 class as_s_function : public as_function {
 public:
-    struct arg_spec {
+    struct arg_decl {
         int m_register = 0;
         rt_string m_name;
     };
@@ -82,7 +82,7 @@ public:
     const action_buffer& get_action_buffer() const { return m_action_buffer; }
     int get_start_pc() const { return m_start_pc; }
     int get_length() const { return m_length; }
-    const array<arg_spec>& get_args() const { return m_args; }
+    const array<arg_decl>& get_args() const { return m_args; }
     bool is_function2() const { return m_is_function2; }
     std::uint8_t get_local_register_count() const { return m_local_register_count; }
     std::uint16_t get_function2_flags() const { return m_function2_flags; }
@@ -93,7 +93,7 @@ private:
     with_stack m_with_stack;
     int m_start_pc;
     int m_length = 0;
-    array<arg_spec> m_args;
+    array<arg_decl> m_args;
     bool m_is_function2 = false;
     std::uint8_t m_local_register_count = 0;
     std::uint16_t m_function2_flags = 0;

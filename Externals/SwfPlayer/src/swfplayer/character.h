@@ -136,7 +136,7 @@ public:
     virtual void get_drag_state(drag_state* state);
     virtual void set_drag_state(const drag_state& state) {}
     virtual void stop_drag() {}
-    virtual void call_frame_actions(const as_value& frame_spec) {}
+    virtual void call_frame_actions(const as_value& frame) {}
     virtual void set_background_color(const rgba& color) {}
     virtual float get_background_alpha() const { return 1.0f; }
     virtual void set_variable(const char* path_to_var, const char* new_value) {}

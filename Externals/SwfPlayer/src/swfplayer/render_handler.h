@@ -90,7 +90,7 @@ bitmap_info* create_bitmap_info_native(int w, int h, membuf* data);
 // A 2 x 2 alpha bitmap whose first texel is 255 and the others 0: stands for image data that
 // is not decoded.
 bitmap_info* create_bitmap_info_empty();
-inline bitmap_info* create_placeholder_bitmap_info() { return create_bitmap_info_empty(); }
+inline bitmap_info* create_stand_in_bitmap_info() { return create_bitmap_info_empty(); }
 
 } // namespace render
 

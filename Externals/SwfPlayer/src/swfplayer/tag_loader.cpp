@@ -59,7 +59,7 @@ void add_bitmap(movie_definition_sub* m, int id, bitmap_info* bi) {
 
 constexpr int MAX_SPRITE_NESTING = 8;
 
-void add_placeholder_bitmap(movie_definition_sub* m, int id) { add_bitmap(m, id, render::create_bitmap_info_empty()); }
+void add_empty_bitmap(movie_definition_sub* m, int id) { add_bitmap(m, id, render::create_bitmap_info_empty()); }
 
 } // namespace
 
@@ -252,14 +252,14 @@ void define_bits_jpeg_loader(stream* in, int tag_type, movie_definition_sub* m) 
     assert(tag_type == 6);
     int id = in->read_u16();
     if (m->bitmap_mode() == 0) log_error("swfplayer is not linked to jpeglib -- can't load jpeg image data!\n");
-    add_placeholder_bitmap(m, id);
+    add_empty_bitmap(m, id);
 }
 
 void define_bits_jpeg2_loader(stream* in, int tag_type, movie_definition_sub* m) {
     assert(tag_type == 21);
     int id = in->read_u16();
     if (m->bitmap_mode() == 0) log_error("swfplayer is not linked to jpeglib -- can't load jpeg image data!\n");
-    add_placeholder_bitmap(m, id);
+    add_empty_bitmap(m, id);
 }
 
 void define_bits_jpeg3_loader(stream* in, int tag_type, movie_definition_sub* m) {
@@ -268,7 +268,7 @@ void define_bits_jpeg3_loader(stream* in, int tag_type, movie_definition_sub* m)
     in->read_u32(); // JPEG byte count
     if (m->bitmap_mode() == 0)
         log_error("swfplayer is not linked to jpeglib/zlib -- can't load jpeg/zipped image data!\n");
-    add_placeholder_bitmap(m, id);
+    add_empty_bitmap(m, id);
 }
 
 void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_sub* m) {
@@ -279,7 +279,7 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
     const int height = in->read_u16();
 
     if (m->bitmap_mode() != 0) {
-        add_placeholder_bitmap(m, id);
+        add_empty_bitmap(m, id);
         return;
     }
     if (bytes_left(in) == 0) {
@@ -310,7 +310,7 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
     if (data_bytes > bound || image_bytes > MAX_IMAGE_BYTES || (data_bytes == 0 && image_bytes > bound)) {
         log_error("define_bits_lossless_2_loader: %d x %d image of format %d is larger than its tag can hold\n",
                   width, height, format);
-        add_placeholder_bitmap(m, id);
+        add_empty_bitmap(m, id);
         return;
     }
 

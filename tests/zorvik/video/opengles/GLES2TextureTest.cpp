@@ -345,10 +345,10 @@ TEST_F(GLES2Texture, FailedUploadReleasesTheStorageAndDrawsTheFallback) {
 TEST_F(GLES2Texture, CompressedLevelZeroOnlyDataFallsBackToNearestFiltering) {
     SStringOverrides overrides;
     overrides.setExtensions("GL_OES_rgb8_rgba8 GL_IMG_texture_compression_pvrtc ");
-    SGLDispatch stub = Real;
-    stub.CompressedTexImage2D = &ignoredCompressedTexImage2D;
+    SGLDispatch ignoringUploads = Real;
+    ignoringUploads.CompressedTexImage2D = &ignoredCompressedTexImage2D;
     releaseDriver();
-    Recorder = std::make_unique<CGLCallRecorder>(stub);
+    Recorder = std::make_unique<CGLCallRecorder>(ignoringUploads);
     ASSERT_TRUE(makeDriver({Width, Height}, &overrides));
     auto texture = makeTexture("pvr", EPF_COMPRESSED_RGBA_PVRTC_4BPP, 8, 8, true);
     ASSERT_TRUE(texture);

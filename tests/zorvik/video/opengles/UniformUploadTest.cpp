@@ -810,8 +810,8 @@ TEST_F(UniformUpload, SamplerArrayElementsTakeTheirOwnTexturesAndUnits) {
 
 TEST_F(UniformUpload, Sampler3DBindsAVolumeTextureOrTheVolumeFallback) {
     const char* extensions = getGLString(GL, GL_EXTENSIONS);
-    if (!GL.TexImage3DOES || !extensions || !std::strstr(extensions, "GL_OES_texture_3D"))
-        GTEST_SKIP() << "no OES_texture_3D";
+    // Mesa's ES 2.0 offers volume textures.
+    ASSERT_TRUE(GL.TexImage3DOES && extensions && std::strstr(extensions, "GL_OES_texture_3D"));
     auto fallback = texture("fallback3D", SColor(0, 255, 0, 255), ETT_3D);
     Driver->Fallbacks = {nullptr, fallback, nullptr, nullptr};
     auto volume = texture("volume", SColor(255, 0, 255, 255), ETT_3D);
