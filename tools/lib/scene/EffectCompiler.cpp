@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+#include "SourceChecker.h"
+
 namespace qxtools::scene {
 
 namespace {
@@ -29,26 +31,14 @@ int indexIn(const char* const* names, const std::string& name) {
     return -1;
 }
 
-class Compiler {
+class Compiler : SourceChecker {
 public:
     Compiler(const std::string& baseDir, SceneFileWriter& writer, std::string* error)
-        : m_baseDir(baseDir), m_writer(writer), m_error(error) {}
+        : SourceChecker(error, "source"), m_baseDir(baseDir), m_writer(writer) {}
 
     bool compile(const Json::Value& source);
 
 private:
-    bool fail(const std::string& what) {
-        if (m_error) *m_error = m_where + ": " + what;
-        return false;
-    }
-
-    bool checkKeys(const Json::Value& v, std::set<std::string> allowed) {
-        if (!v.isObject()) return fail("expected an object");
-        for (const std::string& key : v.getMemberNames())
-            if (!allowed.count(key)) return fail("unknown field \"" + key + "\"");
-        return true;
-    }
-
     bool string(const Json::Value& v, const char* key, std::string& out, bool required) {
         if (!v.isMember(key)) return !required || fail(std::string("missing \"") + key + "\"");
         if (!v[key].isString()) return fail(std::string("\"") + key + "\" must be a string");
@@ -107,8 +97,6 @@ private:
 
     std::string m_baseDir;
     SceneFileWriter& m_writer;
-    std::string* m_error;
-    std::string m_where = "source";
     std::map<std::string, int> m_imageIds;
     std::map<std::string, int> m_effectIds;
     std::map<std::string, int> m_attributeLists;

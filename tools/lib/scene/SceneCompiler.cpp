@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include "SourceChecker.h"
+
 namespace qxtools::scene {
 
 namespace {
@@ -35,25 +37,14 @@ const STypeName kTypeNames[] = {
     {"textureOffsetV", collada::EATT_TEXTURE_OFFSET_V}, {"textureRotate", collada::EATT_TEXTURE_ROTATE},
     {"textureScaleU", collada::EATT_TEXTURE_SCALE_U}, {"textureScaleV", collada::EATT_TEXTURE_SCALE_V}};
 
-class Compiler {
+class Compiler : SourceChecker {
 public:
-    Compiler(SceneFileWriter& writer, std::string* error) : m_writer(writer), m_doc(writer.document()), m_error(error) {}
+    Compiler(SceneFileWriter& writer, std::string* error)
+        : SourceChecker(error, "scene"), m_writer(writer), m_doc(writer.document()) {}
 
     bool compile(const Json::Value& source);
 
 private:
-    bool fail(const std::string& what) {
-        if (m_error) *m_error = m_where + ": " + what;
-        return false;
-    }
-
-    bool checkKeys(const Json::Value& v, std::set<std::string> allowed) {
-        if (!v.isObject()) return fail("expected an object");
-        for (const std::string& key : v.getMemberNames())
-            if (!allowed.count(key)) return fail("unknown field \"" + key + "\"");
-        return true;
-    }
-
     bool floats(const Json::Value& v, const char* key, std::vector<float>& out, size_t multiple) {
         if (!v.isMember(key)) return true;
         const Json::Value& list = v[key];
@@ -88,8 +79,6 @@ private:
 
     SceneFileWriter& m_writer;
     Json::Value& m_doc;
-    std::string* m_error;
-    std::string m_where = "scene";
     std::map<std::string, unsigned> m_meshes;
 };
 

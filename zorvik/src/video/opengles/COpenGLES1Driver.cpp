@@ -341,36 +341,9 @@ void COpenGLES1DriverBase::restoreState() {
     enableCap(gles1::ALPHA_TEST, m_fixed.AlphaTestEnable);
     g.AlphaFunc(gltables::CompareFunction[std::min<u32>(m_fixed.AlphaFunc, ECMP_SEPARATE - 1)], m_fixed.AlphaRef);
 
-    // The render state, as the 2.0 driver sends it, with the point size.
-    enableCap(GL_BLEND, m_blendEnable);
-    if (queryFeature(EDF_BLEND_EQUATION) && m_blendEquation < EBE_SEPARATE)
-        m_gl.BlendEquation(gltables::BlendEquation[m_blendEquation]);
-    m_gl.BlendFunc(gltables::BlendFactor[m_blendSource], gltables::BlendFactor[m_blendDestination]);
-    m_gl.ColorMask(m_colorMask[0], m_colorMask[1], m_colorMask[2], m_colorMask[3]);
-    m_gl.ClearColor(m_clearColor.r * kByteToFloat, m_clearColor.g * kByteToFloat, m_clearColor.b * kByteToFloat,
-                    m_clearColor.a * kByteToFloat);
-    enableCap(GL_CULL_FACE, m_cullEnable);
-    m_gl.CullFace(gltables::CullFace[m_cullFace]);
-    m_gl.FrontFace(gltables::FrontFace[m_flippedTarget ? 1 - m_frontFace : m_frontFace]);
-    enableCap(GL_DEPTH_TEST, m_depthTestEnable);
-    m_gl.DepthFunc(gltables::CompareFunction[m_depthFunc]);
-    m_gl.DepthMask(m_depthWrite);
-    m_gl.ClearDepthf(m_clearDepth);
-    m_gl.DepthRangef(m_depthNear, m_depthFar);
-    enableCap(GL_DITHER, m_ditherEnable);
-    m_gl.LineWidth(m_lineWidth);
+    // The render state, as the 2.0 driver sends it, and the point size.
+    resendRenderState();
     g.PointSize(m_pointSize);
-    enableCap(GL_POLYGON_OFFSET_FILL, m_polygonOffsetFill);
-    m_gl.PolygonOffset(m_polygonOffsetFactor, m_polygonOffsetUnits);
-    enableCap(GL_SAMPLE_ALPHA_TO_COVERAGE, m_sampleAlphaToCoverage);
-    enableCap(GL_SAMPLE_COVERAGE, m_sampleCoverage);
-    m_gl.SampleCoverage(m_sampleCoverageValue, m_sampleCoverageInvert);
-    enableCap(GL_SCISSOR_TEST, m_scissorTestEnable);
-    s32 x, y, w, h;
-    if (convertRectangle(m_scissorRect, x, y, w, h, true, false)) m_gl.Scissor(x, y, w, h);
-    enableCap(GL_STENCIL_TEST, m_stencilTestEnable);
-    m_gl.BindBuffer(GL_ARRAY_BUFFER, m_boundBuffers[EBT_VERTEX]);
-    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_boundBuffers[EBT_INDEX]);
 }
 
 void COpenGLES1DriverBase::applyRenderState1(const SRenderState& state) {

@@ -944,7 +944,7 @@ void COpenGLES2DriverBase::clearBuffers(u32 mask) {
     if ((mask & ECB_STENCIL) && m_stencilWriteMask != 255) m_gl.StencilMask(m_stencilWriteMask);
 }
 
-void COpenGLES2DriverBase::restoreGLState() {
+void COpenGLES2DriverBase::resendRenderState() {
     enableCap(GL_BLEND, m_blendEnable);
     if (queryFeature(EDF_BLEND_EQUATION) && m_blendEquation < EBE_SEPARATE)
         m_gl.BlendEquation(gltables::BlendEquation[m_blendEquation]);
@@ -972,6 +972,10 @@ void COpenGLES2DriverBase::restoreGLState() {
     enableCap(GL_STENCIL_TEST, m_stencilTestEnable);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_boundBuffers[EBT_VERTEX]);
     m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_boundBuffers[EBT_INDEX]);
+}
+
+void COpenGLES2DriverBase::restoreGLState() {
+    resendRenderState();
 
     if (m_currentShader) {
         m_gl.UseProgram(glProgramOf(m_currentShader));

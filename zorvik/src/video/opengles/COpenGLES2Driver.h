@@ -105,6 +105,8 @@ protected:
     void fillFormatTable();
     // The restoreState of the platform-neutral class.
     void restoreGLState();
+    // Sends every cached render state, the scissor box and the bound buffers again.
+    void resendRenderState();
     // Clears with the bits (GL_*_BUFFER_BIT), scissored to the viewport of a screen with margin.
     void clearWithMargin(GLbitfield bits);
     // Start of every draw: counts it (returns true when the render mode switched to 3D), binds
