@@ -1,10 +1,7 @@
 // Attribute blocks read from arbitrary XML, every value read back, and the container written again.
-#include "CAttributes.h"
-#include "CAttributesXMLReader.h"
+#include "attribute_fuzz_common.h"
 #include "CAttributesXMLWriter.h"
 #include "CMemoryWriteFile.h"
-#include "IReadFile.h"
-#include "IXMLReader.h"
 #include "IXMLWriter.h"
 
 #include <cstddef>
@@ -43,25 +40,14 @@ void readAll(io::IAttributes* a, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Written indentation grows with the square of the depth; keep inputs small.
-    if (size > (1u << 16)) return 0;
-    io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), "fuzz.xml", false);
-    if (!file) return 0;
-    io::IXMLReader* reader = io::createXMLReader(file);
-    file->drop();
-    if (!reader) return 0;
-
-    io::CAttributes* attributes = new io::CAttributes(nullptr);
-    io::CAttributesXMLReader(reader, false, nullptr).read(attributes);
-    reader->drop();
-    while (!attributes->getGroupName().empty()) attributes->endGroup();
-    readAll(attributes, 0);
+    const boost::intrusive_ptr<io::CAttributes> attributes = readFuzzAttributes(data, size);
+    if (!attributes) return 0;
+    readAll(attributes.get(), 0);
 
     io::CMemoryWriteFile* out = new io::CMemoryWriteFile;
     io::IXMLWriter* writer = io::createXMLWriter(out);
-    io::CAttributesXMLWriter(writer, true, nullptr).write(attributes);
+    io::CAttributesXMLWriter(writer, true, nullptr).write(attributes.get());
     writer->drop();
     out->drop();
-    attributes->drop();
     return 0;
 }

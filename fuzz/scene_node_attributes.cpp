@@ -1,9 +1,6 @@
 // Attribute blocks read from arbitrary XML into a scene node and a scene manager, which then
 // animate, compute their world boxes, cull against a camera and write their attributes again.
-#include "CAttributes.h"
-#include "CAttributesXMLReader.h"
-#include "IReadFile.h"
-#include "IXMLReader.h"
+#include "attribute_fuzz_common.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/CSceneManager.h"
 #include "scene/CCameraSceneNode.h"
@@ -32,32 +29,25 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 16)) return 0;
-    io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), "fuzz.xml", false);
-    if (!file) return 0;
-    io::IXMLReader* reader = io::createXMLReader(file);
-    file->drop();
-    if (!reader) return 0;
-    io::CAttributes* in = new io::CAttributes(nullptr);
-    io::CAttributesXMLReader(reader, false, nullptr).read(in);
-    reader->drop();
-    while (!in->getGroupName().empty()) in->endGroup();
+    const boost::intrusive_ptr<io::CAttributes> in = readFuzzAttributes(data, size);
+    if (!in) return 0;
 
-    io::SAttributeOptions editor;
-    editor.Flags = 2;
     CSceneManager* smgr = new CSceneManager(nullptr, nullptr);
     FuzzCamera* camera = new FuzzCamera();
     smgr->Root->addChild(camera);
     smgr->setActiveCamera(camera);
     camera->drop();
 
+    io::SAttributeOptions editor;
+    editor.Flags = 2;
+
     CEmptySceneNode* parent = new CEmptySceneNode();
     CEmptySceneNode* child = new CEmptySceneNode();
     smgr->Root->addChild(parent);
     parent->addChild(child);
-    parent->deserializeAttributes(in, &editor);
-    child->deserializeAttributes(in, nullptr);
-    smgr->Root->deserializeAttributes(in);
+    parent->deserializeAttributes(in.get(), &editor);
+    child->deserializeAttributes(in.get(), nullptr);
+    smgr->Root->deserializeAttributes(in.get());
     smgr->Root->onAnimate(16);
     for (CEmptySceneNode* n : {parent, child}) {
         const s32 mode = n->getAutomaticCulling();
@@ -81,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     child->drop();
     if (copy) copy->drop();
     smgr->drop();
-    in->drop();
     return 0;
 }

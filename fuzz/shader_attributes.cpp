@@ -1,9 +1,6 @@
 // Shaders and lights loaded from arbitrary attribute XML, and every name of it run through the
 // shader name maps.
-#include "CAttributes.h"
-#include "CAttributesXMLReader.h"
-#include "IReadFile.h"
-#include "IXMLReader.h"
+#include "attribute_fuzz_common.h"
 #include "video/CGenericShaderManager.h"
 #include "video/CLight.h"
 #include "video/ShaderNameMaps.h"
@@ -57,28 +54,18 @@ void visitNames(io::IAttributes* a, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool started = initCleanupCallbacks();
     (void)started;
-    if (size > (1u << 16)) return 0;
-    io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), "fuzz.xml", false);
-    if (!file) return 0;
-    io::IXMLReader* reader = io::createXMLReader(file);
-    file->drop();
-    if (!reader) return 0;
-
-    io::CAttributes* attributes = new io::CAttributes(nullptr);
-    io::CAttributesXMLReader(reader, false, nullptr).read(attributes);
-    reader->drop();
-    while (!attributes->getGroupName().empty()) attributes->endGroup();
+    const boost::intrusive_ptr<io::CAttributes> attributes = readFuzzAttributes(data, size);
+    if (!attributes) return 0;
 
     {
         boost::intrusive_ptr<CFuzzShader> shader(new CFuzzShader, false);
-        shader->deserializeAttributes(attributes);
+        shader->deserializeAttributes(attributes.get());
         while (!attributes->getGroupName().empty()) attributes->endGroup();
-        shader->serializeAttributes(attributes);
+        shader->serializeAttributes(attributes.get());
         boost::intrusive_ptr<video::CLight> light = video::CLight::allocate();
-        light->deserializeAttributes(attributes);
-        light->serializeAttributes(attributes);
+        light->deserializeAttributes(attributes.get());
+        light->serializeAttributes(attributes.get());
     }
-    visitNames(attributes, 0);
-    attributes->drop();
+    visitNames(attributes.get(), 0);
     return 0;
 }

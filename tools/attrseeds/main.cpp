@@ -1,28 +1,13 @@
 // Writes attribute blocks as the engine writes them, plus a few hand-made variants:
 // attrseeds <corpus dir>
+#include "AttributeSeeds.h"
 #include "CAttributes.h"
-#include "CAttributesXMLWriter.h"
-#include "IWriteFile.h"
-#include "IXMLWriter.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 using namespace zorvik;
 
 namespace {
-
-bool writeContainer(io::IAttributes* attributes, const std::filesystem::path& path) {
-    io::IWriteFile* file = io::createWriteFile(path.string().c_str(), false);
-    if (!file) return false;
-    io::IXMLWriter* writer = io::createXMLWriter(file);
-    file->drop();
-    io::CAttributesXMLWriter(writer, true, nullptr).write(attributes);
-    writer->drop();
-    return true;
-}
 
 const char* const kHandMade[] = {
     "<attributes><group name=\"g\"/><group name=\"g\"><int name=\"a\" value=\"1\"/></group></group></attributes>",
@@ -31,17 +16,7 @@ const char* const kHandMade[] = {
     "<x><attributes/></x><int name=\"after\" value=\"1\"/></attributes>",
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: attrseeds <corpus dir>\n");
-        return 1;
-    }
-    const std::filesystem::path dir = argv[argc - 1];
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-
+bool writeSeeds(const std::filesystem::path& dir) {
     const c8* const kinds[] = {"Point", "Spot", nullptr};
     const u8 bytes[] = {0x00, 0x10, 0xFF};
     io::CAttributes* a = new io::CAttributes(nullptr);
@@ -72,22 +47,15 @@ int main(int argc, char** argv) {
     a->addFloat("deep", 2.f, false);
     a->endGroup();
     a->endGroup();
-    const bool ok = writeContainer(a, dir / "every_type.xml");
+    const bool ok = qxtools::writeAttributeSeed(a, dir / "every_type.xml");
     a->clear();
     a->beginGroup("only");
     a->addInt("x", 1, false);
-    const bool ok2 = writeContainer(a, dir / "subgroup.xml");
+    const bool ok2 = qxtools::writeAttributeSeed(a, dir / "subgroup.xml");
     a->drop();
-    if (!ok || !ok2) {
-        std::fprintf(stderr, "attrseeds: cannot write into %s\n", dir.string().c_str());
-        return 1;
-    }
-
-    int index = 0;
-    for (const char* doc : kHandMade) {
-        std::ofstream out(dir / ("handmade" + std::to_string(index++) + ".xml"), std::ios::binary);
-        out << doc;
-        if (!out) return 1;
-    }
-    return 0;
+    return ok && ok2 && qxtools::writeTextSeeds(kHandMade, dir);
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return qxtools::runSeedTool(argc, argv, "attrseeds", writeSeeds); }

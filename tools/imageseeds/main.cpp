@@ -87,7 +87,9 @@ Files tgaFiles() {
             s.imageType = type;
             s.descriptor = depth == 16 ? 0x21 : 0x20;
             s.pixels = type == 2 ? pixels : qximg::tgaPack(pixels, bytes);
-            files["t" + std::to_string(type) + "_" + std::to_string(depth) + ".tga"] = qximg::tgaFile(s);
+            std::string name = "t";
+            name += std::to_string(type) + "_" + std::to_string(depth) + ".tga";
+            files[name] = qximg::tgaFile(s);
         }
     }
     qximg::TgaLayout s;
@@ -150,7 +152,9 @@ Files jpgFiles() {
             s.exif = progressive;
             for (uint32_t i = 0; i < s.width * s.height * static_cast<uint32_t>(components); ++i)
                 s.pixels.push_back(static_cast<char>(pattern(i, 5)));
-            files["c" + std::to_string(components) + (progressive ? "_prog" : "_base") + ".jpg"] = qximg::jpegFile(s);
+            std::string name = "c";
+            name += std::to_string(components) + (progressive ? "_prog" : "_base") + ".jpg";
+            files[name] = qximg::jpegFile(s);
         }
     }
     return files;

@@ -310,8 +310,12 @@ bool WriteRoomSeeds(const std::filesystem::path& dir) {
 // One record of the session target: [kind][peer][length low][length high][payload];
 // kind 0 is a stream-0 section, kind 1 a clock sample.
 Bytes SessionRecord(int kind, int peer, const Bytes& payload) {
-    Bytes out{uint8_t(kind), uint8_t(peer), uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out(4 + payload.size());
+    out[0] = uint8_t(kind);
+    out[1] = uint8_t(peer);
+    out[2] = uint8_t(payload.size());
+    out[3] = uint8_t(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
     return out;
 }
 

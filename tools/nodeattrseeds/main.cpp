@@ -1,31 +1,16 @@
 // Writes scene node and scene manager attribute blocks as the engine writes them, plus a few
 // hand-made variants: nodeattrseeds <corpus dir>
-#include "CAttributes.h"
-#include "CAttributesXMLWriter.h"
-#include "IWriteFile.h"
-#include "IXMLWriter.h"
+#include "AttributeSeeds.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/CSceneManager.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using namespace zorvik;
 using namespace zorvik::scene;
 
 namespace {
-
-bool writeContainer(io::IAttributes* attributes, const std::filesystem::path& path) {
-    io::IWriteFile* file = io::createWriteFile(path.string().c_str(), false);
-    if (!file) return false;
-    io::IXMLWriter* writer = io::createXMLWriter(file);
-    file->drop();
-    io::CAttributesXMLWriter(writer, true, nullptr).write(attributes);
-    writer->drop();
-    return true;
-}
 
 const char* const kHandMade[] = {
     // Euler angles in degrees instead of a quaternion, a culling name outside the list.
@@ -37,16 +22,7 @@ const char* const kHandMade[] = {
     "<colorf name=\"AmbientLight\" value=\"1, 2, 3\"/></attributes>",
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: nodeattrseeds <corpus dir>\n");
-        return 1;
-    }
-    const std::filesystem::path dir(argv[1]);
-    std::filesystem::create_directories(dir);
-
+bool writeSeeds(const std::filesystem::path& dir) {
     io::SAttributeOptions editor;
     editor.Flags = 2;
     int n = 0;
@@ -60,24 +36,22 @@ int main(int argc, char** argv) {
         node->setDebugObject(mode == EAC_BOX);
         node->setCameraOffset(1.25f);
         node->setRenderingLayer(mode);
-        io::CAttributes* a = new io::CAttributes(nullptr);
-        node->serializeAttributes(a, (n % 2) ? &editor : nullptr);
-        if (!writeContainer(a, dir / ("node" + std::to_string(n++) + ".xml"))) return 1;
-        a->drop();
+        const io::SAttributeOptions* options = (n % 2) ? &editor : nullptr;
+        const bool ok = qxtools::writeSerializedSeed([&](io::IAttributes* a) { node->serializeAttributes(a, options); },
+                                                     dir / ("node" + std::to_string(n++) + ".xml"));
         node->drop();
+        if (!ok) return false;
     }
 
     CSceneManager* smgr = new CSceneManager(nullptr, nullptr);
     smgr->Root->setName("scene");
     smgr->AmbientLight = video::SColorf(0.2f, 0.3f, 0.4f, 1.f);
-    io::CAttributes* a = new io::CAttributes(nullptr);
-    smgr->serializeAttributes(a);
-    const bool ok = writeContainer(a, dir / "manager.xml");
-    a->drop();
+    const bool ok =
+        qxtools::writeSerializedSeed([&](io::IAttributes* a) { smgr->serializeAttributes(a); }, dir / "manager.xml");
     smgr->drop();
-    if (!ok) return 1;
-
-    int h = 0;
-    for (const char* text : kHandMade) std::ofstream(dir / ("handmade" + std::to_string(h++) + ".xml")) << text;
-    return 0;
+    return ok && qxtools::writeTextSeeds(kHandMade, dir);
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return qxtools::runSeedTool(argc, argv, "nodeattrseeds", writeSeeds); }

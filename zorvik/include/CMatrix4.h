@@ -115,6 +115,26 @@ public:
         box.MaxEdge.set(outMax[0], outMax[1], outMax[2]);
     }
 
+    // Euler angles of the rotation part in degrees, each in [0, 360); X = 0 at gimbal lock.
+    vector3d<T> getRotationDegrees() const {
+        const double y = -std::asin(static_cast<double>(M[2]));
+        const double c = std::cos(y);
+        double x;
+        double z;
+        if (std::fabs(c) > 1e-8) {
+            const double inv = 1.0 / c;
+            x = std::atan2(M[6] * inv, M[10] * inv);
+            z = std::atan2(M[1] * inv, M[0] * inv);
+        } else {
+            x = 0.0;
+            z = std::atan2(-static_cast<double>(M[4]), static_cast<double>(M[5]));
+        }
+        double angles[3] = {x * 57.29577951308232, y * 57.29577951308232, z * 57.29577951308232};
+        for (double& a : angles)
+            if (a < 0.0) a += 360.0;
+        return {static_cast<T>(angles[0]), static_cast<T>(angles[1]), static_cast<T>(angles[2])};
+    }
+
     // General inverse; false (and this unchanged) when singular.
     bool makeInverse();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -30,13 +31,19 @@ TEST(ParseFloat, ReadsTheEngineSyntax) {
         {"2.5e-2", 0.025f, 6},
         {"1.5e3", 1500.0f, 5},
         {"1.0e38", 1e38f, 6},
-        // an exponent is only read after a fraction point, in lower case, without '+'
-        {"1e5", 1.0f, 1},
-        {"1e+06", 1.0f, 1},
+        // the exponent forms the stream writes read back; upper case 'E' ends the number
+        {"1e5", 1e5f, 3},
+        {"1e+06", 1e6f, 5},
+        {"3.40282e+38", 3.40282e38f, 11},
+        {"1e-05", 1e-5f, 5},
         {"1.5E3", 1.5f, 3},
-        {"1.5e+3", 1.5f, 4},
+        {"1.5e+3", 1500.0f, 6},
+        // after a point a bare 'e' and its sign are consumed; after an integer they end the number
         {"1.5e", 1.5f, 4},
         {"1.5e-", 1.5f, 5},
+        {"1.5e+", 1.5f, 5},
+        {"12em", 12.0f, 2},
+        {"12e+x", 12.0f, 2},
         // no sign but '-', no white space
         {"+5", 0.0f, 0},
         {" 5", 0.0f, 0},
@@ -156,6 +163,18 @@ TEST(FloatText, UsesTheStandardStreamDefaultForm) {
         EXPECT_EQ(core::float2stringc(c.value), c.text) << c.text;
         const core::stringw w = core::float2stringw(c.value);
         EXPECT_EQ(std::string(w.begin(), w.end()), c.text);
+    }
+}
+
+TEST(FloatText, ReadsBackWhatItWrites) {
+    // Six significant digits survive the trip, exponent forms included.
+    const f32 values[] = {0.5f, -2.25f, 100.0f, 1000000.0f, 0.00001f, 123456789.0f, 1e38f, FLT_MAX, -3e-20f};
+    for (f32 v : values) {
+        const core::stringc text = core::float2stringc(v);
+        f32 back = 0.0f;
+        const char* end = core::parseFloat(text.c_str(), back);
+        EXPECT_EQ(*end, '\0') << text.c_str();
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-5f) << text.c_str();
     }
 }
 

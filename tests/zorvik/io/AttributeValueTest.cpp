@@ -51,7 +51,8 @@ const ValueCase kValueCases[] = {
     {"int setFloat of NaN gives 0", [] { CIntAttribute a("a", 5, false); a.setFloat(std::numeric_limits<f32>::quiet_NaN()); return fmt(a.getInt()); }, "0"},
     // float
     {"float text with fraction and exponent", [] { CFloatAttribute a("a", 0, false); a.setString("1.5e3"); return fmt(a.getFloat()); }, "1500"},
-    {"float exponent needs a fraction point", [] { CFloatAttribute a("a", 0, false); a.setString("1e3"); return fmt(a.getFloat()); }, "1"},
+    {"float exponent after an integer", [] { CFloatAttribute a("a", 0, false); a.setString("1e3"); return fmt(a.getFloat()); }, "1000"},
+    {"float written with exponent reads back", [] { CFloatAttribute a("a", 0, false); a.setString(CFloatAttribute("b", 3.40282e38f, false).getString().c_str()); return fmt(a.getFloat()); }, "3.40282e+38"},
     {"float skips no white space", [] { CFloatAttribute a("a", 9, false); a.setString(" 2"); return fmt(a.getFloat()); }, "0"},
     {"float negative fraction", [] { CFloatAttribute a("a", 0, false); a.setString("-.5"); return fmt(a.getFloat()); }, "-0.5"},
     {"float as int truncates", [] { return fmt(CFloatAttribute("a", -2.7f, false).getInt()); }, "-2"},
@@ -112,7 +113,8 @@ const ValueCase kValueCases[] = {
     // numbers: text scanning
     {"vector3d from a short text", [] { CVector3dAttribute a("a", {9, 9, 9}, false); a.setString("1, 2"); return fmt(a.getVector3d()); }, "(1 2 0)"},
     {"vector3d point skipped before a number", [] { CVector3dAttribute a("a", {}, false); a.setString(".5"); return fmt(a.getVector3d()); }, "(5 0 0)"},
-    {"vector3d exponent without fraction", [] { CVector3dAttribute a("a", {}, false); a.setString("1e5, 2"); return fmt(a.getVector3d()); }, "(1 5 2)"},
+    {"vector3d exponent without fraction", [] { CVector3dAttribute a("a", {}, false); a.setString("1e5, 2"); return fmt(a.getVector3d()); }, "(100000 2 0)"},
+    {"vector3d written with exponents reads back", [] { CVector3dAttribute a("a", {}, false); a.setString("1e+06, -2.5e-05, 3"); return fmt(a.getVector3d()); }, "(1e+06 -2.5e-05 3)"},
     {"vector3d lone minus is -0", [] { CVector3dAttribute a("a", {}, false); a.setString("- x"); return fmt(a.getVector3d()); }, "(-0 0 0)"},
     {"vector3d extra numbers ignored", [] { CVector3dAttribute a("a", {}, false); a.setString("1 2 3 4"); return fmt(a.getString()); }, "'1, 2, 3'"},
     {"position truncates scanned numbers", [] { CPositionAttribute a("a", {}, false); a.setString("3.9, -3.9"); return fmt(a.getPosition()); }, "(3 -3)"},

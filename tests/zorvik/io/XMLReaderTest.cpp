@@ -164,12 +164,14 @@ TEST(XMLReader, NumericAttributeValues) {
     const NumberCase cases[] = {
         {"3.9", 3.9f, 3.9f, 3, 3},
         {"-3.9", -3.9f, -3.9f, -3, -3},
-        {"1e3", 1000.0f, 1.0f, 1000, 1},
+        {"1e3", 1000.0f, 1000.0f, 1000, 1000},
+        {"1e+3", 1000.0f, 1000.0f, 1000, 1000},
+        {"1E3", 1000.0f, 1.0f, 1000, 1},
         {" 7", 7.0f, 0.0f, 7, 0},
         {"+2.5", 2.5f, 0.0f, 2, 0},
         {"abc", 0.0f, 0.0f, 0, 0},
-        {"1e20", 1e20f, 1.0f, INT_MAX, 1},
-        {"-1e20", -1e20f, -1.0f, INT_MIN, -1},
+        {"1e20", 1e20f, 1e20f, INT_MAX, INT_MAX},
+        {"-1e20", -1e20f, -1e20f, INT_MIN, INT_MIN},
     };
     for (const NumberCase& c : cases) {
         auto r = reader8(std::string("<a v=\"") + c.value + "\"/>");

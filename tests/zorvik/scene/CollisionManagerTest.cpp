@@ -137,6 +137,91 @@ TEST_F(CollisionManagerFixture, SphereLandsOnTheGroundJustAboveIt) {
     EXPECT_NEAR(resting.Position.X, 0.5f, 1e-3f);
 }
 
+// A tall ellipsoid resting on the two-triangle floor under a small gravity push, above points on
+// the tiles' shared diagonal, a shared corner, an outer edge, an outer corner and inside one tile.
+TEST_F(CollisionManagerFixture, EllipsoidRestingOnTheFloorStaysOnItAcrossTheSeam) {
+    constexpr f32 h = 1000.f;
+    const auto floor = ground(0.f, h);
+    auto selector = selectorOf(floor);
+    const core::vector3df radius(30.f, 60.f, 30.f);
+    struct SPlace {
+        const char* Name;
+        f32 X, Z;
+    };
+    const SPlace places[] = {
+        {"diagonal centre", 0.f, 0.f},     {"diagonal", 100.f, -100.f},      {"diagonal", -250.f, 250.f},
+        {"diagonal", 37.f, -37.f},         {"shared corner", h, -h},         {"shared corner", -h, h},
+        {"outer edge x-", -h, 0.f},        {"outer edge z-", 0.f, -h},       {"outer edge x+", h, 0.f},
+        {"outer edge z+", 0.f, h},         {"outer corner", -h, -h},         {"outer corner", h, h},
+        {"off the seam", 100.f, 100.f},    {"off the seam", -300.f, -200.f},
+    };
+    const f32 heights[] = {60.f, 60.00005f, 60.0001f, 60.0005f, 60.01f};
+    const f32 pushes[] = {-0.1f, -2.f};
+    for (const SPlace& place : places) {
+        for (f32 y : heights) {
+            for (f32 push : pushes) {
+                SCOPED_TRACE(::testing::Message() << place.Name << " (" << place.X << ", " << y << ", " << place.Z
+                                                  << ") gravity " << push);
+                const SSweep s{{place.X, y, place.Z}, {0, 0, 0}, {0, push, 0}, radius};
+                const SSweepResult r = sweep(*Collision, selector.get(), s);
+                EXPECT_FALSE(r.Falling);
+                EXPECT_GE(r.Position.Y, 60.f - 1e-3f);
+                EXPECT_LE(r.Position.Y, y + 1e-3f);
+                EXPECT_NEAR(r.Position.X, place.X, 1e-3f);
+                EXPECT_NEAR(r.Position.Z, place.Z, 1e-3f);
+                ASSERT_TRUE(r.TriangleSet);
+                // scaled into ellipsoid space and back: equal up to rounding
+                const auto sameTriangle = [&](const core::triangle3df& t) {
+                    return near3(r.Triangle.pointA, t.pointA, 1e-2f) && near3(r.Triangle.pointB, t.pointB, 1e-2f) &&
+                           near3(r.Triangle.pointC, t.pointC, 1e-2f);
+                };
+                EXPECT_TRUE(sameTriangle(floor[0]) || sameTriangle(floor[1]));
+            }
+        }
+    }
+}
+
+TEST_F(CollisionManagerFixture, EllipsoidWalkingAlongTheSeamNeverSinks) {
+    auto selector = selectorOf(ground(0.f, 1000.f));
+    const core::vector3df radius(30.f, 60.f, 30.f);
+    // along the diagonal, then across it, frame after frame from exactly touching
+    const core::vector3df steps[] = {{2.f, 0.f, -2.f}, {0.f, 0.f, 0.f}, {1.5f, 0.f, 1.5f}};
+    for (const core::vector3df& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << step.X << ", " << step.Z);
+        core::vector3df position(-40.f, 60.f, 40.f);
+        for (int frame = 0; frame < 60; ++frame) {
+            const SSweepResult r = sweep(*Collision, selector.get(), {position, step, {0, -1.f, 0}, radius});
+            ASSERT_FALSE(r.Falling) << "frame " << frame;
+            position = r.Position;
+        }
+        EXPECT_NEAR(position.Y, 60.f, 1e-2f);
+        EXPECT_NEAR(position.X, -40.f + 60.f * step.X, 1e-1f);
+        EXPECT_NEAR(position.Z, 40.f + 60.f * step.Z, 1e-1f);
+    }
+}
+
+TEST_F(CollisionManagerFixture, EllipsoidOverhangingTheOuterEdgeSettlesOnItOrFallsPast) {
+    auto selector = selectorOf(ground(0.f, 1000.f));
+    const core::vector3df radius(30.f, 60.f, 30.f);
+    // half a radius beyond the edge x = -1000 it comes down onto the edge and slides off it
+    // outwards, never cutting into it: in ellipsoid space the edge stays at least one unit away
+    core::vector3df position(-1015.f, 60.f, 0.f);
+    for (int frame = 0; frame < 40; ++frame) {
+        const SSweepResult r = sweep(*Collision, selector.get(), {position, {0, 0, 0}, {0, -1.f, 0}, radius});
+        position = r.Position;
+        const f32 dx = (position.X + 1000.f) / radius.X;
+        const f32 dy = position.Y / radius.Y;
+        ASSERT_GE(dx * dx + dy * dy, 1.f - 1e-3f) << "frame " << frame;
+    }
+    EXPECT_LT(position.X, -1015.f);
+    EXPECT_LT(position.Y, 60.f * std::sqrt(0.75f));
+    SSweepResult r{};
+    // clear of the edge it falls freely
+    r = sweep(*Collision, selector.get(), {{-1031.f, 60.f, 0.f}, {0, 0, 0}, {0, -1.f, 0}, radius});
+    EXPECT_TRUE(r.Falling);
+    EXPECT_NEAR(r.Position.Y, 59.f, 1e-3f);
+}
+
 TEST_F(CollisionManagerFixture, EllipsoidRadiiScaleTheContact) {
     auto selector = selectorOf(ground());
     const SSweep s{{0, 5, 0}, {0, -10, 0}, {0, 0, 0}, {2, 3, 2}};

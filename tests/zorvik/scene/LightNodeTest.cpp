@@ -4,6 +4,7 @@
 #include "RenderListTestSupport.h"
 
 #include "CAttributes.h"
+#include "scene/CCameraSceneNode.h"
 #include "scene/CLightSceneNode.h"
 #include "scene/CMeshSceneNode.h"
 
@@ -33,9 +34,9 @@ TEST(LightNode, BoxAndCullingFollowTypeAndRadius) {
     EXPECT_EQ(bounded->getBoundingBox(), core::aabbox3df(-50.f, -50.f, -50.f, 50.f, 50.f, 50.f));
     EXPECT_EQ(bounded->getAutomaticCulling(), EAC_BOX);
 
-    // A changed type is seen when the box is asked for.
+    // A changed type is seen at once, by the culling mode as well as by the box.
     bounded->getLight().Type = ELT_DIRECTIONAL;
-    EXPECT_EQ(bounded->getAutomaticCulling(), EAC_BOX);
+    EXPECT_EQ(bounded->getAutomaticCulling(), EAC_OFF);
     EXPECT_EQ(bounded->getBoundingBox(), core::aabbox3df(0.f, 0.f, 0.f, 0.f, 0.f, 0.f));
     EXPECT_EQ(bounded->getAutomaticCulling(), EAC_OFF);
 
@@ -106,6 +107,75 @@ TEST_F(LightNodeTest, RenderWithoutDriverAddsNothing) {
     light->render(nullptr);
     EXPECT_EQ(Driver->getDynamicLightCount(), 1u);
     Driver->deleteAllDynamicLights();
+}
+
+TEST_F(LightNodeTest, TypeChangedAfterBuildingDecidesCullingAtOnce) {
+    // The camera at the origin looks down -Z; every light sits behind it at z = 20.
+    auto* camera = new CCameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, -10.f));
+    Smgr->Root->addChild(camera);
+    camera->drop();
+    Smgr->setActiveCamera(camera);
+    camera->recalculateViewMatrix();
+
+    struct SCase {
+        const char* What;
+        u16 From;
+        f32 Radius;
+        u16 To;
+        bool CulledBefore;
+        bool CulledAfter;
+        s32 CullingAfter;
+    };
+    // Radius 2: box +-2, out of view. Radius 10: box +-50, reaches the view.
+    const SCase cases[] = {
+        {"bounded point to directional", ELT_POINT, 2.f, ELT_DIRECTIONAL, true, false, EAC_OFF},
+        {"bounded spot to directional", ELT_SPOT, 2.f, ELT_DIRECTIONAL, true, false, EAC_OFF},
+        {"directional to small point", ELT_DIRECTIONAL, 2.f, ELT_POINT, false, true, EAC_BOX},
+        {"directional to large spot", ELT_DIRECTIONAL, 10.f, ELT_SPOT, false, false, EAC_BOX},
+        {"unlimited point to directional", ELT_POINT, 3.4028235e38f, ELT_DIRECTIONAL, false, false, EAC_OFF},
+        {"bounded point to ambient keeps culling", ELT_POINT, 2.f, ELT_AMBIENT, true, true, EAC_BOX},
+        {"small point to small spot", ELT_POINT, 2.f, ELT_SPOT, true, true, EAC_BOX},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        CLightSceneNode* light = addLight(core::vector3df(0.f, 0.f, 20.f), c.Radius);
+        light->getLight().Type = c.From;
+        light->recalculateLight();
+        light->updateAbsolutePosition(false);
+        EXPECT_EQ(Smgr->isCulled(light), c.CulledBefore);
+
+        // No box query in between: the culling test alone has to see the new type.
+        light->getLight().Type = c.To;
+        Smgr->CulledCount = 0;
+        EXPECT_EQ(Smgr->isCulled(light), c.CulledAfter);
+        EXPECT_EQ(Smgr->CulledCount, c.CulledAfter ? 1u : 0u);
+        EXPECT_EQ(light->getAutomaticCulling(), c.CullingAfter);
+        EXPECT_EQ(light->getLight().Type, c.To);
+        light->remove();
+    }
+}
+
+TEST_F(LightNodeTest, DirectionalLightMadeFromAPointLightStillLightsTheScene) {
+    auto* camera = new CCameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, -10.f));
+    Smgr->Root->addChild(camera);
+    camera->drop();
+    Smgr->setActiveCamera(camera);
+    auto mesh = adopt(new CTestMesh());
+    mesh->add(makeTriangleBuffer(Driver.get()), solidMaterial());
+    Smgr->Root->addChild(
+        adopt(new CMeshSceneNode(mesh, -1, core::vector3df(0.f, 0.f, -10.f), noRotation(), {1.f, 1.f, 1.f})).get());
+
+    // Behind the camera and small: culled while a point light.
+    CLightSceneNode* light = addLight(core::vector3df(0.f, 0.f, 20.f), 2.f);
+    Smgr->drawAll();
+    ASSERT_EQ(Driver->Draws.size(), 1u);
+    EXPECT_EQ(Driver->Draws[0].Lights, 0u);
+
+    light->getLight().Type = ELT_DIRECTIONAL;
+    Driver->Draws.clear();
+    Smgr->drawAll();
+    ASSERT_EQ(Driver->Draws.size(), 1u);
+    EXPECT_EQ(Driver->Draws[0].Lights, 1u);
 }
 
 TEST_F(LightNodeTest, LightAttributesLiveInTheLightGroup) {

@@ -181,13 +181,16 @@ TEST(SceneManager, ConstructionBuildsTheRootAndTakesReferences) {
     {
         auto smgr = adopt(new CSceneManager(driver.get(), fs, cursor.get(), cache.get(), gui.get()));
         EXPECT_EQ(smgr->getReferenceCount(), 1);
-        for (IReferenceCounted* held : {static_cast<IReferenceCounted*>(cursor.get()),
-                                        static_cast<IReferenceCounted*>(gui.get()), static_cast<IReferenceCounted*>(cache.get())})
+        for (IReferenceCounted* held :
+             {static_cast<IReferenceCounted*>(gui.get()), static_cast<IReferenceCounted*>(cache.get())})
             EXPECT_EQ(held->getReferenceCount(), 2);
+        EXPECT_EQ(cursor->getReferenceCount(), 3) << "held by the manager and by its animator factory";
         EXPECT_EQ(driver->getReferenceCount(), 3) << "held by the manager and by its collision manager";
         ASSERT_NE(smgr->getSceneCollisionManager(), nullptr);
         EXPECT_EQ(smgr->getSceneCollisionManager()->getReferenceCount(), 1);
-        EXPECT_EQ(fs->getReferenceCount(), 3) << "held by the manager and by its \".bdae\" mesh loader";
+        EXPECT_EQ(fs->getReferenceCount(), 4) << "held by the manager, its \".bdae\" mesh loader and its node factory";
+        EXPECT_EQ(smgr->NodeFactories.size(), 1u);
+        EXPECT_EQ(smgr->AnimatorFactories.size(), 1u);
         ASSERT_EQ(smgr->MeshLoaders.size(), 1u);
         EXPECT_TRUE(smgr->MeshLoaders[0]->isLoadableFileExtension("cars/car01.bdae"));
         EXPECT_EQ(driver->getClearStencil(), 127);
@@ -650,6 +653,7 @@ TEST(SceneManager, ActiveCameraIsHeldAndGetsTheEvents) {
 
 TEST(SceneManager, AddSceneNodeAsksTheNewestFactoryFirst) {
     Fixture f;
+    f.smgr->NodeFactories.clear(); // only the test factories below
     EXPECT_EQ(f.smgr->addSceneNode("mesh"), nullptr) << "no factory knows it";
     auto older = adopt(new TestFactory("mesh", 1));
     auto newer = adopt(new TestFactory("mesh", 2));

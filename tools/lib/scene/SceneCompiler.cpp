@@ -230,7 +230,7 @@ bool Compiler::compileMesh(const Json::Value& mesh) {
 
 bool Compiler::compileNode(const Json::Value& node, int parent) {
     if (!checkKeys(node, {"name", "uid", "sid", "userText", "translation", "rotation", "scale", "visible", "mesh",
-                          "camera", "light", "children"}))
+                          "camera", "light", "sprite", "children"}))
         return false;
     if (!fixedFloats(node, "translation", 3) || !fixedFloats(node, "rotation", 4) || !fixedFloats(node, "scale", 3))
         return false;
@@ -263,6 +263,14 @@ bool Compiler::compileNode(const Json::Value& node, int parent) {
         Json::Value light = node["light"];
         light["name"] = name;
         m_doc["lights"].append(light);
+    } else if (node.isMember("sprite")) {
+        if (!checkKeys(node["sprite"], {"width", "height", "spinRate", "spinOffset", "valueA", "valueB", "flag"}))
+            return false;
+        out["kind"] = "sprite";
+        out["sprite"] = m_doc["sprites"].size();
+        Json::Value sprite = node["sprite"];
+        sprite["name"] = name;
+        m_doc["sprites"].append(sprite);
     }
     const int index = static_cast<int>(m_doc["nodes"].size());
     m_doc["nodes"].append(out);

@@ -140,6 +140,17 @@ bool addSceneSeeds(std::vector<std::pair<std::string, std::string>>& out, std::s
     variant("scene_bad_type.bdae", [&](Json::Value& v) { v["animation"]["channels"][1]["type"] = 0; });
     variant("scene_clip_backwards.bdae", [&](Json::Value& v) { v["animation"]["clips"][0]["start"] = 99999; });
     variant("scene_camera_planes.bdae", [&](Json::Value& v) { v["cameras"][0]["zfar"] = 0.001; });
+    variant("scene_sprite_out_of_range.bdae", [&](Json::Value& v) {
+        Json::Value sprite(Json::objectValue);
+        sprite["name"] = "glow";
+        sprite["width"] = 2.0;
+        sprite["spinRate"] = 0.5;
+        sprite["valueA"] = 7;
+        sprite["flag"] = true;
+        v["sprites"].append(sprite);
+        v["nodes"][1]["kind"] = "sprite";
+        v["nodes"][1]["sprite"] = 3;
+    });
     variant("scene_morpher_target.bdae", [&](Json::Value& v) { v["morphers"][0]["targets"][0] = 12; });
     variant("scene_non_interleaved.bdae", [&](Json::Value& v) {
         Json::Value& g = v["geometries"][0];
@@ -226,7 +237,9 @@ bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, s
         Json::Value& techniques = v["effects"][1]["techniques"];
         for (int i = 1; i < 17; ++i) {
             Json::Value t = techniques[0];
-            t["name"] = "T" + std::to_string(i);
+            std::string name = "T";
+            name += std::to_string(i);
+            t["name"] = name;
             techniques.append(t);
         }
     });

@@ -112,6 +112,12 @@ public:
                                                      const SSceneCamera& camera);
     virtual scene::ISceneNode* createLightSceneNode(const CColladaDatabase& database, const SSceneNodeRecord& record,
                                                     const SSceneLight& light);
+    // A spinning sprite node ('cins') from the sprite record; the creator value is the record's
+    // sprite index.
+    virtual scene::ISceneNode* createSpinningSpriteSceneNode(const CColladaDatabase& database,
+                                                             video::IVideoDriver* driver,
+                                                             const SSceneNodeRecord& record,
+                                                             const SSceneSprite& sprite);
     // The mesh of a mesh record: one buffer per primitive of its geometry, each with the
     // material the record gives it (built per root through constructMaterial) and its vertex
     // attribute map. Null when a buffer cannot be made.

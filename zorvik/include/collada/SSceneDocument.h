@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scene/SSceneFileGeometry.h"
+#include "scene/SSpinningSpriteRecord.h"
 #include "video/SRenderState.h"
 #include "zorvikTypes.h"
 
@@ -155,7 +156,7 @@ struct SSceneMorpher {
     std::vector<f32> Weights;
 };
 
-enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT };
+enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT, ESNK_SPRITE };
 
 struct SSceneNodeRecord {
     // Index of the parent node (always before this one), -1 under the scene's root.
@@ -169,7 +170,7 @@ struct SSceneNodeRecord {
     f32 Translation[3] = {0.f, 0.f, 0.f};
     f32 Rotation[4] = {0.f, 0.f, 0.f, 1.f}; // quaternion X, Y, Z, W
     f32 Scale[3] = {1.f, 1.f, 1.f};
-    // Index into meshes, cameras or lights by kind; -1 for a plain node.
+    // Index into meshes, cameras, lights or sprites by kind; -1 for a plain node.
     s32 Payload = -1;
     bool Visible = true;
 };
@@ -184,6 +185,9 @@ struct SSceneCamera {
     f32 ZNear = 1.f;
     f32 ZFar = 3000.f;
 };
+
+// A spinning sprite: a camera-facing quad rolled by its distance from the camera.
+using SSceneSprite = scene::SSpinningSpriteRecord;
 
 struct SSceneLight {
     std::string Name;
@@ -272,6 +276,7 @@ struct SSceneDocument {
     std::vector<SSceneNodeRecord> Nodes;
     std::vector<SSceneCamera> Cameras;
     std::vector<SSceneLight> Lights;
+    std::vector<SSceneSprite> Sprites;
     std::vector<SAnimationChannel> Channels;
     std::vector<SAnimationClipRecord> Clips;
     // Used when Clips is empty: the whole length of the channels unless the file says otherwise.

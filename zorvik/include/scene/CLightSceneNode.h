@@ -26,13 +26,17 @@ public:
     bool onRegisterSceneNode() override;
     // Adds the light to the current driver's dynamic lights.
     void render(void* renderData) override;
-    // Recomputed first when the light's type changed.
+    // The light's type can be changed straight in the light data; box, world box and culling
+    // mode are recomputed first when it differs from the type they were computed for.
     const core::aabbox3df& getBoundingBox() const override;
+    const core::aabbox3df& getTransformedBoundingBox() override;
+    s32 getAutomaticCulling() const override;
     u32 getType() const override { return ESNT_LIGHT; }
     // Id -1 (then the copied one), an independent light with equal values, the box.
     ISceneNode* clone() override;
 
-    // Box and culling mode from the light's type and radius.
+    // Box and culling mode from the light's type and radius; the world box is recomputed on
+    // its next use.
     void recalculateLight();
 
     const boost::intrusive_ptr<video::CLight>& getLightData() const { return LightData; }
@@ -41,6 +45,8 @@ public:
 protected:
     // Takes the light over: it reads the node's absolute transformation from now on.
     void bindLight(const boost::intrusive_ptr<video::CLight>& light);
+    // recalculateLight when the light's type is no longer the one the box was made for.
+    void followLightType() const;
 
     // Where the light keeps its transformation pointer.
     core::matrix4** LightTransformRef = nullptr;

@@ -60,6 +60,9 @@ public:
     // Takes ownership; the previous companion is destroyed.
     void setCompanion(IMeshBufferCompanion* companion) { m_companion.reset(companion); }
     bool isAppendBuffer() const { return m_appendFlag != 0; }
+    // Set on batch buffers that hold dynamic segments.
+    bool isDynamic() const { return m_dynamicFlag != 0; }
+    void setDynamic(bool dynamic) { m_dynamicFlag = dynamic ? 1 : 0; }
 
 protected:
     void onLastReference() override;
@@ -68,6 +71,7 @@ protected:
     video::SPrimitiveStream m_primitives;
     std::unique_ptr<IMeshBufferCompanion> m_companion;
     u8 m_appendFlag = 0;
+    u8 m_dynamicFlag = 0;
 };
 
 } // namespace zorvik::scene

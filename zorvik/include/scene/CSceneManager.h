@@ -4,10 +4,9 @@
 // the tree, lets the visible nodes register into per-pass render lists, sorts the lists and draws
 // them through the video driver.
 //
-// Not here yet, each arriving with its own part of the engine: the collision manager; the spatial
-// clustering driver and scene baking; the built-in ".bdae" mesh loader, node and animator
-// factories and a mesh cache of its own when none is given; the scene files; the release of the
-// particle systems' shared buffers at destruction.
+// Not here yet, each arriving with its own part of the engine: the collision manager; the
+// built-in ".bdae" mesh loader and a mesh cache of its own when none is given; the release of
+// the particle systems' shared buffers at destruction.
 #pragma once
 
 #include "CAttributes.h"
@@ -31,9 +30,13 @@ class IGUIEnvironment;
 
 namespace zorvik::io {
 class IFileSystem;
+class IReadFile;
+class IWriteFile;
 }
 
 namespace zorvik::video {
+class CSpatialClusteringDriver;
+class IDrawListener;
 class IVideoDriver;
 }
 
@@ -43,8 +46,11 @@ class IMeshCache;
 class IMeshLoader;
 class ISceneNodeAnimatorFactory;
 class ISceneNodeFactory;
+class ISceneUserDataHandler;
 
 class CSceneCollisionManager;
+class CBatchSceneNode;
+class IBakeSegmentCallback;
 
 class CSceneManager : public ISceneManager {
 public:
@@ -139,6 +145,14 @@ public:
     CSceneManager* createNewSceneManager(bool cloneContent = false) override;
     ISceneNode* getRootSceneNode() const override { return Root; }
 
+    // XML scene files of the whole tree; the handler (may be null) adds application data per node.
+    // Saving fails without a file or an XML writer; loading adds the nodes below Root and fails
+    // only when the file cannot be opened or read as XML.
+    virtual bool saveScene(const c8* fileName, ISceneUserDataHandler* userDataHandler = nullptr);
+    virtual bool saveScene(io::IWriteFile* file, ISceneUserDataHandler* userDataHandler = nullptr);
+    virtual bool loadScene(const c8* fileName, ISceneUserDataHandler* userDataHandler = nullptr);
+    virtual bool loadScene(io::IReadFile* file, ISceneUserDataHandler* userDataHandler = nullptr);
+
     // Appends one render entry for the pass (E_NODE_PASS); false for a pass outside 0 to 8 and
     // for a camera already registered this frame. sortPosition (transparent entries) replaces
     // the node's position when given.
@@ -163,6 +177,27 @@ public:
     // Advances SceneTime (a delta of AnimateFromTimer takes the timer's time) and walks the tree
     // with onAnimate, or with onPostAnimate when postAnimate is set.
     virtual void animate(f32 timeDelta, bool postAnimate = false);
+
+    // Scene baking: the subtrees are drawn once through ClusteringDriver, cut into pieces by a
+    // grid of cells of cellSize or into clusters of clusterCount vertex bytes, and gathered into
+    // the batch mesh of node (a new node with id -1 when null; returned with the reference its
+    // creation gave). skipCaches is handed to the node's prepare; the segment callback is told
+    // about every segment made and a false answer of the split filter keeps a draw whole (both
+    // may be null). Transparent nodes are drawn with the solid ones.
+    virtual CBatchSceneNode* bakeSceneNodes(const core::array<ISceneNode*>& roots, CBatchSceneNode* node,
+                                            bool skipCaches, IBakeSegmentCallback* segmentCallback,
+                                            video::IDrawListener* splitFilter, const core::vector3df& cellSize);
+    virtual CBatchSceneNode* bakeSceneNodes(const core::array<ISceneNode*>& roots, CBatchSceneNode* node,
+                                            bool skipCaches, IBakeSegmentCallback* segmentCallback,
+                                            video::IDrawListener* splitFilter, s32 clusterCount);
+    virtual CBatchSceneNode* bakeSceneNodes(ISceneNode* root, CBatchSceneNode* node, bool skipCaches,
+                                            IBakeSegmentCallback* segmentCallback, video::IDrawListener* splitFilter,
+                                            const core::vector3df& cellSize);
+    virtual CBatchSceneNode* bakeSceneNodes(ISceneNode* root, CBatchSceneNode* node, bool skipCaches,
+                                            IBakeSegmentCallback* segmentCallback, video::IDrawListener* splitFilter,
+                                            s32 clusterCount);
+    // The driver the bakes draw through, made over Driver on first use (null without Driver).
+    video::CSpatialClusteringDriver* getClusteringDriver();
 
     // The node drawn after the current one, with its render data and layer.
     ISceneNode* getNextRenderEntry(void** renderData = nullptr, s32* layer = nullptr) const;
@@ -268,6 +303,8 @@ public:
     u32 CulledCount = 0;
     u32 TraversedCount = 0;
     bool IsBaking = false;
+    // Counted; made by the first bake.
+    video::CSpatialClusteringDriver* ClusteringDriver = nullptr;
 
 private:
     boost::intrusive_ptr<SSceneManagerLink> m_link;
@@ -280,6 +317,11 @@ private:
     template <class Entry>
     void walkList(s32 pass, core::array<Entry>& list, bool clear, bool cull);
     void drawFrame(video::IVideoDriver* driver, const core::array<ISceneNode*>* roots, ISceneNode* root);
+    // The bake shared by the four bakeSceneNodes (the clustering mode is set already).
+    CBatchSceneNode* bake(const core::array<ISceneNode*>* roots, ISceneNode* root, CBatchSceneNode* node,
+                          bool skipCaches, IBakeSegmentCallback* segmentCallback, video::IDrawListener* splitFilter);
+    // Drops ClusteringDriver (the destructor, before Driver goes).
+    void releaseClusteringDriver();
 };
 
 } // namespace zorvik::scene

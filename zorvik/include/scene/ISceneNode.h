@@ -214,7 +214,8 @@ public:
     virtual void onSceneManagerChanged();
 
     void setAutomaticCulling(s32 mode) { AutomaticCulling = mode; }
-    s32 getAutomaticCulling() const { return AutomaticCulling; }
+    // Virtual so that a node whose culling follows outside data can bring it up to date first.
+    virtual s32 getAutomaticCulling() const { return AutomaticCulling; }
     void setDebugObject(bool on) { setFlag(ESNF_DEBUG_OBJECT, on); }
     bool isDebugObject() const { return (Flags & ESNF_DEBUG_OBJECT) != 0; }
     bool isVisible() const { return (Flags & ESNF_VISIBLE) != 0; }

@@ -44,6 +44,10 @@ struct SViewFrustum {
     void setFrom(const core::matrix4& m);
     // The box around CameraPosition and the four far corners.
     void recalculateBoundingBox();
+    // Far corners where the far, bottom and left (right) planes meet; (0, 0, 0) when they do
+    // not meet in a point.
+    core::vector3df getFarLeftDown() const;
+    core::vector3df getFarRightDown() const;
 
     // The box against the far, left and right planes only, in that order; the bounding box is
     // not consulted.

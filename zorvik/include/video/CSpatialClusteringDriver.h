@@ -12,6 +12,10 @@
 
 #include "video/CNullDriver.h"
 
+namespace zorvik::scene {
+class IBatchSegmentOwner;
+}
+
 namespace zorvik::video {
 
 // What the callbacks are told about: the streams, primitives and attribute-map reference of one
@@ -20,6 +24,8 @@ struct SReportedDraw {
     boost::intrusive_ptr<CVertexStreams> Streams;
     const SPrimitiveStream* Primitives = nullptr;
     boost::intrusive_ptr<CMaterialVertexAttributeMap> MapReference;
+    // What moves the drawn geometry (set with setDrawOwner), or null.
+    scene::IBatchSegmentOwner* Owner = nullptr;
 };
 
 // Receives each filled append buffer and the material that draws it.
@@ -56,6 +62,15 @@ public:
     void setBufferConsumer(IAppendBufferConsumer* consumer) { m_consumer = consumer; }
     void setAppendListener(IDrawListener* listener) { m_listener = listener; }
     void setSubmissionFilter(IDrawListener* filter) { m_filter = filter; }
+    // The owner reported with the following draws (not counted; null for none).
+    void setDrawOwner(scene::IBatchSegmentOwner* owner) { m_reported.Owner = owner; }
+    scene::IBatchSegmentOwner* getDrawOwner() const { return m_reported.Owner; }
+
+    // Without a current append buffer: adds one of the stored capacities (usage dynamic, every
+    // attribute allowed), which becomes current.
+    void ensureAppendBuffer();
+    // Drops every append buffer, the batch baker, the batch material and the batching snapshot.
+    void releaseBatching();
 
     u32 getAppendVertexBytes() const { return m_appendVertexBytes; }
     u32 getAppendIndexBytes() const { return m_appendIndexBytes; }

@@ -154,6 +154,10 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::buildScene(video::IVideoD
         case ESNK_LIGHT:
             node = factory->createLightSceneNode(*this, record, doc.Lights[static_cast<u32>(record.Payload)]);
             break;
+        case ESNK_SPRITE:
+            node = factory->createSpinningSpriteSceneNode(*this, driver, record,
+                                                          doc.Sprites[static_cast<u32>(record.Payload)]);
+            break;
         default: node = factory->createSceneNode(*this, record); break;
         }
         if (!node) continue;

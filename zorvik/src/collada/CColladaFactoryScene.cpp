@@ -6,6 +6,7 @@
 #include "collada/CMeshSceneNode.h"
 #include "collada/CRootSceneNode.h"
 #include "scene/CMeshBuffer.h"
+#include "scene/CSpinningSpriteSceneNode.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
 #include "video/CMaterialVertexAttributeMap.h"
@@ -37,6 +38,12 @@ scene::ISceneNode* CColladaFactory::createMeshSceneNode(const CColladaDatabase& 
     if (!mesh) return createSceneNode(database, record);
     return new CMeshSceneNode(mesh, -1, core::vector3df(0.f, 0.f, 0.f), core::quaternion(0.f, 0.f, 0.f, 1.f),
                               core::vector3df(1.f, 1.f, 1.f));
+}
+
+scene::ISceneNode* CColladaFactory::createSpinningSpriteSceneNode(const CColladaDatabase&, video::IVideoDriver* driver,
+                                                                  const SSceneNodeRecord& record,
+                                                                  const SSceneSprite& sprite) {
+    return new scene::CSpinningSpriteSceneNode(driver, sprite, static_cast<u32>(record.Payload));
 }
 
 scene::ISceneNode* CColladaFactory::createCameraSceneNode(const CColladaDatabase&, const SSceneNodeRecord&,

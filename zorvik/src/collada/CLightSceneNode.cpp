@@ -4,7 +4,7 @@ namespace zorvik::collada {
 
 CLightSceneNode::CLightSceneNode(const SSceneLight& light) {
     video::CLight& l = getLight();
-    l.Type = light.Type < video::ELT_COUNT ? light.Type : video::ELT_POINT;
+    l.Type = light.Type < video::ELT_COUNT ? light.Type : static_cast<decltype(light.Type)>(video::ELT_POINT);
     l.AmbientColor = video::SColorf(light.Ambient[0], light.Ambient[1], light.Ambient[2], light.Ambient[3]);
     l.DiffuseColor = video::SColorf(light.Diffuse[0], light.Diffuse[1], light.Diffuse[2], light.Diffuse[3]);
     l.SpecularColor = video::SColorf(light.Specular[0], light.Specular[1], light.Specular[2], light.Specular[3]);

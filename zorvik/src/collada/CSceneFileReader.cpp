@@ -222,6 +222,7 @@ private:
     bool parseMorpher(const Json::Value& v, const SSceneDocument& doc, SSceneMorpher& out);
     bool parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out);
     bool parseCamera(const Json::Value& v, SSceneCamera& out);
+    bool parseSprite(const Json::Value& v, SSceneSprite& out);
     bool parseLight(const Json::Value& v, SSceneLight& out);
     bool parseAnimation(const Json::Value& v, SSceneDocument& out);
     bool parseChannel(const Json::Value& v, SAnimationChannel& out);
@@ -671,6 +672,12 @@ bool CParser::parseScene(const Json::Value& root, SSceneDocument& out) {
         if (!forEach(*list, "lights", [&](const Json::Value& v, u32 i) { return parseLight(v, out.Lights[i]); }))
             return false;
     }
+    if (!optionalArray(root, "sprites", list, MaxListLength)) return false;
+    if (list) {
+        out.Sprites.resize(list->size());
+        if (!forEach(*list, "sprites", [&](const Json::Value& v, u32 i) { return parseSprite(v, out.Sprites[i]); }))
+            return false;
+    }
     if (!optionalArray(root, "nodes", list, MaxListLength)) return false;
     if (list) {
         out.Nodes.resize(list->size());
@@ -851,8 +858,8 @@ bool CParser::parseMorpher(const Json::Value& v, const SSceneDocument& doc, SSce
 }
 
 bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out) {
-    static const char* const kinds[] = {"node", "mesh", "camera", "light"};
-    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 4, out.Kind) ||
+    static const char* const kinds[] = {"node", "mesh", "camera", "light", "sprite"};
+    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 5, out.Kind) ||
         !readString(v, "name", false, false, MaxNameLength, out.Name) ||
         !readString(v, "uid", false, false, MaxNameLength, out.Uid) ||
         !readString(v, "sid", false, false, MaxNameLength, out.Sid) ||
@@ -871,6 +878,7 @@ bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 ind
     case ESNK_MESH: key = "mesh"; count = static_cast<u32>(doc.Meshes.size()); break;
     case ESNK_CAMERA: key = "camera"; count = static_cast<u32>(doc.Cameras.size()); break;
     case ESNK_LIGHT: key = "light"; count = static_cast<u32>(doc.Lights.size()); break;
+    case ESNK_SPRITE: key = "sprite"; count = static_cast<u32>(doc.Sprites.size()); break;
     default: return true;
     }
     u32 payload = 0;
@@ -898,6 +906,13 @@ bool CParser::parseCamera(const Json::Value& v, SSceneCamera& out) {
     if (!(out.YFov > 0.f && out.YFov < 3.14159f) || !(out.YMag > 0.f) || out.Aspect < 0.f)
         return fail("projection values out of range");
     return true;
+}
+
+bool CParser::parseSprite(const Json::Value& v, SSceneSprite& out) {
+    return readString(v, "name", false, false, MaxNameLength, out.Name) && readOptionalFloat(v, "width", out.Width) &&
+           readOptionalFloat(v, "height", out.Height) && readOptionalFloat(v, "spinRate", out.SpinRate) &&
+           readOptionalFloat(v, "spinOffset", out.SpinOffset) && readU32(v, "valueA", false, 0xFFFFFFFFu, out.ValueA) &&
+           readU32(v, "valueB", false, 0xFFFFFFFFu, out.ValueB) && readBool(v, "flag", out.Flag);
 }
 
 bool CParser::parseLight(const Json::Value& v, SSceneLight& out) {

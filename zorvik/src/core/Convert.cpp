@@ -46,7 +46,9 @@ const char* parseFloat(const char* text, f32& out) {
     }
     f32 value = static_cast<f32>(intPart);
 
+    bool fractionPoint = false;
     if (*p == '.') {
+        fractionPoint = true;
         ++p;
         u32 fraction = 0;
         u32 digits = 0;
@@ -58,14 +60,16 @@ const char* parseFloat(const char* text, f32& out) {
             ++p;
         }
         value = value + kFractionScale[digits] * static_cast<f32>(fraction);
+    }
 
-        if (*p == 'e') {
-            ++p;
-            bool negativeExponent = false;
-            if (*p == '-') {
-                negativeExponent = true;
-                ++p;
-            }
+    // After a fraction point the exponent is always taken; after a bare integer ('1e+06', the
+    // stream form of large values) only when digits follow, so '12em' still reads 12.
+    if (*p == 'e') {
+        const char* sign = p + 1;
+        const char* firstDigit = (*sign == '-' || *sign == '+') ? sign + 1 : sign;
+        if (fractionPoint || isDigit(*firstDigit)) {
+            const bool negativeExponent = *sign == '-';
+            p = firstDigit;
             u32 e = 0;
             while (isDigit(*p)) {
                 e = e * 10u + static_cast<u32>(*p - '0');

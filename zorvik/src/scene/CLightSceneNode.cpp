@@ -81,9 +81,24 @@ void CLightSceneNode::render(void*) {
     if (manager && manager->CurrentDriver) manager->CurrentDriver->addDynamicLight(LightData);
 }
 
-const core::aabbox3df& CLightSceneNode::getBoundingBox() const {
+void CLightSceneNode::followLightType() const {
     if (LightData->Type != LastLightType) const_cast<CLightSceneNode*>(this)->recalculateLight();
+}
+
+const core::aabbox3df& CLightSceneNode::getBoundingBox() const {
+    followLightType();
     return Box;
+}
+
+const core::aabbox3df& CLightSceneNode::getTransformedBoundingBox() {
+    followLightType();
+    return ISceneNode::getTransformedBoundingBox();
+}
+
+s32 CLightSceneNode::getAutomaticCulling() const {
+    // The culling test reads the mode before the box: a type change has to show here too.
+    followLightType();
+    return ISceneNode::getAutomaticCulling();
 }
 
 void CLightSceneNode::recalculateLight() {
@@ -106,6 +121,7 @@ void CLightSceneNode::recalculateLight() {
         break;
     }
     LastLightType = LightData->Type;
+    setFlag(ESNF_BOX_STALE, true);
 }
 
 ISceneNode* CLightSceneNode::clone() {

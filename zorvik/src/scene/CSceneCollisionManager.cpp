@@ -40,7 +40,13 @@ bool getLowestRoot(f32 a, f32 b, f32 c, f32 maxR, f32& root) {
     return false;
 }
 
-// Face test of the sweep: barycentric signs, a negative zero counting as negative.
+// Distance, in ellipsoid radii, by which a contact point may miss the face and still count as on it.
+constexpr f32 FaceTolerance = 1e-4f;
+
+// Face test of the sweep: barycentric signs, a negative zero counting as negative. Points on an
+// edge or corner, or within FaceTolerance of one, count as inside: the edge and corner sweeps
+// only see contacts strictly ahead, so a sphere already touching the floor exactly over the edge
+// two triangles share would otherwise be missed by both and fall through.
 bool isPointInsideFace(const core::vector3df& point, const core::triangle3df& t) {
     const core::vector3df f = t.pointB - t.pointA;
     const core::vector3df g = t.pointC - t.pointA;
@@ -52,8 +58,16 @@ bool isPointInsideFace(const core::vector3df& point, const core::triangle3df& t)
     const f32 e = w.dotProduct(g);
     const f32 x = d * c - e * b;
     const f32 y = e * a - d * b;
-    const f32 z = x + y - (a * c - b * b);
-    return std::signbit(z) && !std::signbit(x) && !std::signbit(y);
+    const f32 denom = a * c - b * b;
+    const f32 z = x + y - denom;
+    if (std::signbit(z) && !std::signbit(x) && !std::signbit(y)) return true;
+
+    // x, y and -z are the barycentric weights of B, C and A times denom; a weight's distance
+    // tolerance scales with the opposite edge's length times twice the area.
+    const f32 area2 = std::sqrt(std::max(denom, 0.f));
+    const f32 bc = (t.pointC - t.pointB).getLength();
+    return x >= -FaceTolerance * std::sqrt(c) * area2 && y >= -FaceTolerance * std::sqrt(a) * area2 &&
+           z <= FaceTolerance * bc * area2;
 }
 
 // Where the line of the far plane and one side plane meets a third plane; (0,0,0) when it does not.

@@ -3,10 +3,14 @@
 #include "IAttributes.h"
 #include "IFileSystem.h"
 #include "IReadFile.h"
+#include "collada/ParticleSystemSharedBuffers.h"
 #include "gui/ICursorControl.h"
 #include "gui/IGUIEnvironment.h"
 #include "os.h"
+#include "ps/ParticleSharedBuffers.h"
 #include "scene/CBdaeMeshLoader.h"
+#include "scene/CDefaultSceneNodeAnimatorFactory.h"
+#include "scene/CDefaultSceneNodeFactory.h"
 #include "scene/CMeshCache.h"
 #include "scene/CSceneCollisionManager.h"
 #include "scene/CSceneManagerRootNode.h"
@@ -46,6 +50,10 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fileS
     CollisionManager = new CSceneCollisionManager(this, Driver);
 
     MeshLoaders.push_back(boost::intrusive_ptr<IMeshLoader>(new CBdaeMeshLoader(this, FileSystem), false));
+    NodeFactories.push_back(
+        boost::intrusive_ptr<ISceneNodeFactory>(new CDefaultSceneNodeFactory(this, CursorControl, FileSystem), false));
+    AnimatorFactories.push_back(boost::intrusive_ptr<ISceneNodeAnimatorFactory>(
+        new CDefaultSceneNodeAnimatorFactory(this, CursorControl), false));
 }
 
 CSceneManager::~CSceneManager() {
@@ -77,8 +85,11 @@ CSceneManager::~CSceneManager() {
     Root->drop();
     Root = nullptr;
 
+    releaseClusteringDriver();
     if (Driver) Driver->drop();
     Driver = nullptr;
+    ps::releaseSharedBuffers();
+    collada::particle_system::releaseSharedBuffers();
     CurrentDriver = nullptr;
 
     if (FileSystem) FileSystem->drop();

@@ -232,6 +232,15 @@ void CSceneManager::renderPasses(video::IVideoDriver* driver) {
         boost::intrusive_ptr<video::CMaterial> material(fill.Material);
         material->setTechnique(fill.Technique);
         driver->setMaterial(material, material->getTechnique(), nullptr);
+        // Only the pixels whose stencil count left the clear value are in a shadow; without
+        // this a frame whose volumes drew nothing would darken the whole screen.
+        driver->setStencilTestEnable(true);
+        driver->setStencilFunc(video::ECMP_NOT_EQUAL);
+        driver->setStencilRef(driver->getClearStencil());
+        driver->setStencilFuncMask(0xFF);
+        driver->setStencilFailOp(video::ESO_KEEP);
+        driver->setStencilDepthFailOp(video::ESO_KEEP);
+        driver->setStencilPassOp(video::ESO_KEEP);
         driver->drawScreenQuad(ShadowColors);
     }
     // The shadow volumes leave the stencil test on for the fill; later passes draw unmasked.

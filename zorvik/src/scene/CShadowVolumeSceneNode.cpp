@@ -512,10 +512,11 @@ void CShadowVolumeSceneNode::render(void* renderData) {
     if (SharedMaterial && (pass == 1 || pass == 2)) SharedMaterial->setTechnique(techniques[pass - 1]);
     driver->setMaterial(SharedMaterial, SharedMaterial ? SharedMaterial->getTechnique() : 255, nullptr);
 
-    // The first pass adds the faces its technique keeps, the second subtracts them.
+    // The first pass adds the faces its technique keeps, the second subtracts them. Counts run
+    // from the stencil clear value, which also marks the unshadowed pixels for the fill.
     driver->setStencilTestEnable(true);
     driver->setStencilFunc(video::ECMP_ALWAYS);
-    driver->setStencilRef(0);
+    driver->setStencilRef(driver->getClearStencil());
     driver->setStencilFuncMask(0xFF);
     driver->setStencilWriteMask(0xFF);
     const video::E_STENCIL_OP change = pass == 2 ? video::ESO_DECREMENT_WRAP : video::ESO_INCREMENT_WRAP;

@@ -138,11 +138,14 @@ void CSkyBoxSceneNode::render(void*) {
         video::IRenderTarget* target = driver->getCurrentRenderTarget();
         if (!texture || !target) return;
         const core::dimension2di& size = target->getSize();
+        // The rectangle is in pixels: the image is drawn in the driver's 2D mode.
+        const bool in2D = driver->begin2D();
         driver->setMaterial(Materials[face], Materials[face]->getTechnique(), nullptr);
         driver->draw2DImage(core::recti(-1, 0, size.Width - 1, size.Height),
                             core::recti(0, 0, static_cast<s32>(texture->getWidth()),
                                         static_cast<s32>(texture->getHeight())),
                             nullptr, nullptr);
+        if (in2D) driver->end2D();
         return;
     }
 

@@ -48,6 +48,14 @@ void SViewFrustum::recalculateBoundingBox() {
     BoundingBox.addInternalPoint(farCorner(farPlane, Planes[VF_BOTTOM_PLANE], Planes[VF_RIGHT_PLANE]));
 }
 
+core::vector3df SViewFrustum::getFarLeftDown() const {
+    return farCorner(Planes[VF_FAR_PLANE], Planes[VF_BOTTOM_PLANE], Planes[VF_LEFT_PLANE]);
+}
+
+core::vector3df SViewFrustum::getFarRightDown() const {
+    return farCorner(Planes[VF_FAR_PLANE], Planes[VF_BOTTOM_PLANE], Planes[VF_RIGHT_PLANE]);
+}
+
 E_FRUSTUM_RELATION SViewFrustum::intersectsExWithoutBoxTest3(const core::aabbox3df& box) const {
     static constexpr u32 kPlanes[3] = {VF_FAR_PLANE, VF_LEFT_PLANE, VF_RIGHT_PLANE};
     E_FRUSTUM_RELATION result = EFR_INSIDE;

@@ -101,7 +101,7 @@ boost::intrusive_ptr<IShader> CFixedGLShaderManager::createShaderForDriver(IVide
     SFixedGLVertexAttributes word;
     word.Word = vertexWord;
     SFixedGLFragmentAttributes block;
-    std::memcpy(&block, fragment, sizeof(block));
+    std::memcpy(static_cast<void*>(&block), fragment, sizeof(block));
     return manager->createShader(name, word, block);
 }
 

@@ -57,7 +57,7 @@ u32 getParameterValueCvtMask(u32 parameterValueType) {
 u32 getTextureSamplerValueType(const ITexture* texture) {
     if (!texture) return ESPVT_NONE;
     const u32 type = texture->getType();
-    return type < ETT_COUNT ? ESPVT_SAMPLER2D + type : ESPVT_NONE;
+    return type < ETT_COUNT ? ESPVT_SAMPLER2D + type : static_cast<u32>(ESPVT_NONE);
 }
 
 bool isTextureCompatible(const ITexture* texture, u32 valueType) {

@@ -498,6 +498,23 @@ CSpatialClusteringDriver::~CSpatialClusteringDriver() {
     m_reported.MapReference.reset();
 }
 
+void CSpatialClusteringDriver::ensureAppendBuffer() {
+    if (m_currentAppendBuffer) return;
+    addAppendBuffer(boost::intrusive_ptr<scene::CAppendMeshBuffer>(
+        new scene::CAppendMeshBuffer(m_appendVertexBytes, m_appendIndexBytes, this, EBU_DYNAMIC, 0xFFFFFFFF), false));
+}
+
+void CSpatialClusteringDriver::releaseBatching() {
+    releaseAppendBuffers();
+    m_batchBaker.reset();
+    m_batchMaterial.reset();
+    destroyBatchSnapshot();
+    m_reported.Streams.reset();
+    m_reported.MapReference.reset();
+    m_reported.Primitives = nullptr;
+    m_reported.Owner = nullptr;
+}
+
 void CSpatialClusteringDriver::setGridMode(f32 cellX, f32 cellY, f32 cellZ) {
     m_cellSize.set(cellX, cellY, cellZ);
     m_kdTree = false;

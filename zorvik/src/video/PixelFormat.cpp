@@ -167,7 +167,7 @@ bool swapPixelByteOrder(E_PIXEL_FORMAT format, const void* source, u32 byteCount
 
 u8 getPixelFormatWordClass(E_PIXEL_FORMAT format) {
     const SPixelFormatDesc& d = PixelFormatDescs[format];
-    if ((d.Flags & EPFF_PACKED) || d.ComponentCount == 1) return d.ComponentType <= EPCT_U32 ? d.ComponentType : EPWC_NONE;
+    if ((d.Flags & EPFF_PACKED) || d.ComponentCount == 1) return d.ComponentType <= EPCT_U32 ? static_cast<u8>(d.ComponentType) : static_cast<u8>(EPWC_NONE);
     if (d.ComponentType == EPCT_U16) return d.ComponentCount == 2 ? EPWC_32 : EPWC_NONE;
     if (d.ComponentType == EPCT_U8)
         return (format >= EPF_R5G6B5 && format <= EPF_RGBA32F) ? EPWC_32 : EPWC_16;

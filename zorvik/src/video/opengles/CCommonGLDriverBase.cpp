@@ -108,7 +108,7 @@ bool CCommonGLDriverBase::isLive(const CCommonGLDriverBase* driver) {
 }
 
 const core::matrix4& CCommonGLDriverBase::getTransform(E_TRANSFORMATION_STATE state) const {
-    return m_transforms[static_cast<u32>(state) < TransformCount ? state : 0];
+    return m_transforms[static_cast<u32>(state) < TransformCount ? static_cast<u32>(state) : 0u];
 }
 
 void CCommonGLDriverBase::enableCap(GLenum cap, bool on) const {
@@ -650,6 +650,10 @@ void CCommonGLDriverBase::drawImageQuad(const core::recti& destination, const co
         f32 x, y, z;
     };
     static_assert(sizeof(Vertex) == 24, "24-byte quad vertices");
+    // Without colours the image is drawn as it is.
+    static const SColor white[4] = {SColor(255, 255, 255, 255), SColor(255, 255, 255, 255),
+                                    SColor(255, 255, 255, 255), SColor(255, 255, 255, 255)};
+    if (!colors) colors = white;
     const Vertex vertices[4] = {{u1, v1, colors[2], x1, y1, 0.0f},
                                 {u1, v0, colors[3], x1, y0, 0.0f},
                                 {u0, v1, colors[1], x0, y1, 0.0f},

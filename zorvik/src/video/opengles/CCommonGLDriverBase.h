@@ -185,7 +185,7 @@ public:
     void drawImageQuad(const core::recti& destination, const core::rectf& texCoords, const SColor colors[4]);
 
     const SGLFormatInfo& getFormatInfo(E_PIXEL_FORMAT format) const {
-        return m_formats[static_cast<u32>(format) < EPF_COUNT ? format : 0];
+        return m_formats[static_cast<u32>(format) < EPF_COUNT ? static_cast<u32>(format) : 0u];
     }
     u32 getGLVersion() const { return m_glVersion; }
     f32 getMaxAnisotropy() const { return m_maxAnisotropy; }

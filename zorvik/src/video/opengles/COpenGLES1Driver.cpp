@@ -162,6 +162,8 @@ bool COpenGLES1DriverBase::init(const core::dimension2di& screenSize) {
     m_gl.GetIntegerv(GL_STENCIL_BITS, &stencilBits);
 
     m_features.reset();
+    // The base's 2D texture bit goes with the reset; without it no texture could be added.
+    m_features.set(EDF_TEXTURE_2D);
     m_features.set(EDF_TEXTURE);
     if (m_textureUnitCount >= 2) m_features.set(EDF_MULTITEXTURE);
     if (queryExtension(EGLX_ARB_framebuffer_object) || queryExtension(EGLX_EXT_framebuffer_object) ||

@@ -219,7 +219,7 @@ void COpenGLES2DriverBase::fillFormatTable() {
     const bool stencil4 = has(EGLX_OES_stencil4);
     const bool stencil8 = has(EGLX_OES_stencil8);
     const bool rev2101010 = has(EGLX_EXT_texture_type_2_10_10_10_REV);
-    constexpr u16 none = EPF_UNKNOWN;
+    constexpr E_PIXEL_FORMAT none = EPF_UNKNOWN;
 
     auto set = [this](E_PIXEL_FORMAT format, u32 texture, u32 target, u32 internal, u32 glFormat, u32 type,
                       u32 renderBuffer) {
@@ -381,7 +381,7 @@ void COpenGLES2DriverBase::createTextureImpl(boost::intrusive_ptr<ITexture>& out
         return;
     }
     const SGLFormatInfo& info = getFormatInfo(requested);
-    const u32 used = requested == EPF_UNKNOWN ? EPF_UNKNOWN
+    const u32 used = requested == EPF_UNKNOWN ? static_cast<u32>(EPF_UNKNOWN)
                                               : (desc.IsRenderTarget ? info.RenderTargetFormat : info.TextureFormat);
     if (used != requested) {
         if (used == EPF_UNKNOWN) {

@@ -109,8 +109,12 @@ void COpenGLES2RenderTarget::unbind() {
         if (!texture) continue;
         const u32 units = driver->getTextureUnitCount();
         driver->setTexture(units > 0 ? units - 1 : 0, texture, texture->getType());
-        driver->getGL().CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(texture->getWidth()),
-                                         static_cast<GLsizei>(texture->getHeight()));
+        const GLsizei width = static_cast<GLsizei>(texture->getWidth()), height = static_cast<GLsizei>(texture->getHeight());
+        // OpenGL ES 1.1 re-specifies the texture as RGBA from the frame.
+        if (driver->getDriverType() == EDT_OGLES1)
+            driver->getGL().CopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+        else
+            driver->getGL().CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
         return;
     }
 }

@@ -90,9 +90,11 @@ void COpenGLES2Texture::applySamplerState(CCommonGLDriverBase& driver) {
     const GLenum target = gltables::TextureType[getType()];
 
     if (DirtyBits & ETDB_MIN_FILTER) {
-        if ((Flags & ETXF_LEVEL0_ONLY) && isPixelFormatCompressed(getPixelFormat())) {
+        // Level 0 alone cannot back a mipmapped filter when the missing levels cannot be made.
+        const bool compressed = isPixelFormatCompressed(getPixelFormat());
+        if ((Flags & ETXF_LEVEL0_ONLY) && (compressed || !driver.queryFeature(EDF_MIPMAP_GENERATION))) {
             os::Log::writef(3, "texture %s: mipmap filtering with level 0 only data and %s not supported; using %s instead",
-                            Name.c_str(), "compressed pixel format", "Nearest");
+                            Name.c_str(), compressed ? "compressed pixel format" : "no mipmap generation", "Nearest");
             if (getMinFilter() != ETF_NEAREST) setStateField(StateMinFilterShift, ETF_NEAREST);
         }
         gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(gltables::TextureFilter[getMinFilter()]));

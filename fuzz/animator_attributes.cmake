@@ -1,0 +1,1 @@
+qx_fuzz_target(animator_attributes DEPS zorvik SEEDS_FROM animattrseeds)

@@ -1,0 +1,1 @@
+qx_fuzz_target(batch_node_attributes DEPS zorvik qxtools SEEDS_FROM batchnodeseeds)

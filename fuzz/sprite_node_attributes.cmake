@@ -1,0 +1,1 @@
+qx_fuzz_target(sprite_node_attributes DEPS zorvik SEEDS_FROM spriteattrseeds)

@@ -1,0 +1,1 @@
+qx_fuzz_target(terrain_heightmap DEPS zorvik SEEDS_FROM imageseeds png)

@@ -1,0 +1,1 @@
+qx_fuzz_target(xml_scene DEPS zorvik SEEDS_FROM xmlsceneseeds)

@@ -1,0 +1,180 @@
+// Scene baking on OpenGL ES 2.0 (Mesa, headless): mesh nodes of a solid and a blending material
+// are baked into a batch scene node, and the frame drawn from the batches matches, pixel for
+// pixel, the frame drawn from the original nodes.
+#include "RenderListTestSupport.h"
+
+#include "../video/opengles/GLES2TestSupport.h"
+#include "os.h"
+#include "scene/CBatchSceneNode.h"
+#include "scene/CCameraSceneNode.h"
+#include "scene/CMeshSceneNode.h"
+
+#include <vector>
+
+namespace {
+
+using namespace gles2test;
+using rendertest::CTestMesh;
+using rendertest::CTestMeshBuffer;
+using namespace zorvik::scene;
+
+const char* const PlacedVertex =
+    "attribute highp vec4 Vertex;\n"
+    "attribute lowp vec4 Color;\n"
+    "uniform highp mat4 WorldViewProjectionMatrix;\n"
+    "varying lowp vec4 vColor;\n"
+    "void main() { gl_Position = WorldViewProjectionMatrix * Vertex; vColor = Color; }\n";
+
+const char* const ColourFragment = "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
+
+// Alpha blending, no culling, no depth test.
+SRenderState blendingState() {
+    SRenderState state;
+    state.setCullEnable(false);
+    state.setDepthTestEnable(false);
+    state.setBlendEnable(true);
+    state.setBlendSrc(EBLF_SRC_ALPHA);
+    state.setBlendDst(EBLF_ONE_MINUS_SRC_ALPHA);
+    return state;
+}
+
+class SceneBakingOnGLES2 : public GLES2Fixture {
+protected:
+    void SetUp() override {
+        GLES2Fixture::SetUp();
+        ASSERT_TRUE(makeDriver());
+        SolidMaterial = makeMaterial("bakesolid", PlacedVertex, ColourFragment);
+        const SRenderState blending = blendingState();
+        BlendMaterial = makeMaterial("bakeblend", PlacedVertex, ColourFragment, &blending);
+        ASSERT_TRUE(SolidMaterial && BlendMaterial);
+
+        // Five units in front of the origin, looking at it.
+        Smgr = boost::intrusive_ptr<CSceneManager>(new CSceneManager(Driver, nullptr), false);
+        auto* camera = new CCameraSceneNode(-1, core::vector3df(0.f, 0.f, -5.f), core::vector3df(0.f, 0.f, 0.f));
+        Smgr->Root->addChild(camera);
+        Smgr->setActiveCamera(camera);
+        camera->drop();
+    }
+    void TearDown() override {
+        BlendMaterial = nullptr;
+        SolidMaterial = nullptr;
+        Smgr = nullptr;
+        GLES2Fixture::TearDown();
+    }
+
+    // A mesh node of quads of side 2 in its plane z = 0, one centred on each x offset, in one
+    // colour.
+    CMeshSceneNode* addQuad(const boost::intrusive_ptr<CMaterial>& material, SColor colour,
+                            const core::vector3df& position, const std::vector<f32>& offsets = {0.f}) {
+        std::vector<SVertex> vertices;
+        std::vector<u16> indices;
+        for (f32 x : offsets) {
+            const u16 base = static_cast<u16>(vertices.size());
+            vertices.push_back({x - 1.f, -1.f, 0.f, colour});
+            vertices.push_back({x + 1.f, -1.f, 0.f, colour});
+            vertices.push_back({x - 1.f, 1.f, 0.f, colour});
+            vertices.push_back({x + 1.f, 1.f, 0.f, colour});
+            for (u16 i : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<u16>(base + i));
+        }
+        auto streams = makeStreams(vertices);
+        const SPrimitiveStream primitives(makeIndices(indices), 0, static_cast<u32>(indices.size()), 0,
+                                          static_cast<u32>(vertices.size()), EIT_16BIT, EPT_TRIANGLES);
+        boost::intrusive_ptr<CTestMesh> mesh(new CTestMesh(), false);
+        mesh->add(boost::intrusive_ptr<IMeshBuffer>(new CTestMeshBuffer(streams, primitives), false), material);
+        mesh->Box = core::aabbox3df(offsets.front() - 1.f, -1.f, 0.f, offsets.back() + 1.f, 1.f, 0.f);
+        auto* node = new CMeshSceneNode(mesh, -1, position, core::quaternion(0.f, 0.f, 0.f, 1.f),
+                                        core::vector3df(1.f, 1.f, 1.f));
+        Smgr->Root->addChild(node);
+        node->drop();
+        Quads.push_back(node);
+        return node;
+    }
+
+    std::vector<unsigned char> frame() {
+        // A new frame: segments collected in the last one are taken again.
+        os::Timer::tick();
+        Smgr->animate(0.f);
+        Driver->beginScene();
+        clear(SColor(0, 0, 0, 255));
+        Smgr->drawAll();
+        Driver->endScene();
+        std::vector<unsigned char> rgba;
+        EXPECT_TRUE(Context->readPixels(rgba));
+        return rgba;
+    }
+
+    // Pixels whose channels differ by more than the tolerance.
+    static int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        if (a.size() != b.size()) return -1;
+        int count = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4)
+            for (std::size_t c = 0; c < 4; ++c)
+                if (std::abs(int(a[i + c]) - int(b[i + c])) > 2) {
+                    ++count;
+                    break;
+                }
+        return count;
+    }
+
+    boost::intrusive_ptr<CSceneManager> Smgr;
+    boost::intrusive_ptr<CMaterial> SolidMaterial;
+    boost::intrusive_ptr<CMaterial> BlendMaterial;
+    std::vector<CMeshSceneNode*> Quads;
+};
+
+TEST_F(SceneBakingOnGLES2, BakedSceneDrawsTheSamePixels) {
+    addQuad(SolidMaterial, SColor(255, 0, 0, 255), core::vector3df(-4.f, 0.f, 0.f));
+    addQuad(SolidMaterial, SColor(0, 255, 0, 255), core::vector3df(1.f, 0.f, 0.f));
+    addQuad(SolidMaterial, SColor(255, 255, 0, 255), core::vector3df(4.f, 1.f, 0.f));
+    // Half over the green quad, nearer the camera.
+    addQuad(BlendMaterial, SColor(0, 0, 255, 128), core::vector3df(2.f, -0.5f, -1.f));
+
+    const std::vector<unsigned char> before = frame();
+    // Red, green, and where the blue quad lies over the green one both.
+    int red = 0, mixed = 0;
+    for (std::size_t i = 0; i < before.size(); i += 4) {
+        if (before[i] > 200 && before[i + 1] < 50) ++red;
+        if (before[i + 1] > 100 && before[i + 2] > 100 && before[i] < 50) ++mixed;
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(mixed, 5);
+
+    core::array<ISceneNode*> roots;
+    for (CMeshSceneNode* q : Quads) roots.push_back(q);
+    CBatchSceneNode* baked = Smgr->bakeSceneNodes(roots, nullptr, false, nullptr, nullptr, core::vector3df());
+    ASSERT_TRUE(baked);
+    ASSERT_EQ(baked->getBatchMesh()->getBatchCount(), 2u);
+    EXPECT_EQ(baked->getBatchMesh()->getSegmentCount(), 4u);
+    EXPECT_EQ(Smgr->CurrentDriver, Driver);
+
+    for (CMeshSceneNode* q : Quads) q->setVisible(false);
+    const std::vector<unsigned char> hidden = frame();
+    EXPECT_GT(differingPixels(before, hidden), 100);
+
+    Smgr->Root->addChild(baked);
+    baked->drop();
+    const std::vector<unsigned char> after = frame();
+    EXPECT_EQ(differingPixels(before, after), 0);
+}
+
+TEST_F(SceneBakingOnGLES2, CellsCutDrawsWithoutChangingThePicture) {
+    // Two nodes of two quads each, four units apart.
+    addQuad(SolidMaterial, SColor(255, 128, 0, 255), core::vector3df(-4.f, -0.5f, 0.f), {0.f, 4.f});
+    addQuad(BlendMaterial, SColor(0, 0, 255, 160), core::vector3df(-3.f, 0.5f, -0.5f), {0.f, 4.f});
+    const std::vector<unsigned char> before = frame();
+
+    core::array<ISceneNode*> roots;
+    for (CMeshSceneNode* q : Quads) roots.push_back(q);
+    // Cells of three units part the quads of each draw.
+    CBatchSceneNode* baked =
+        Smgr->bakeSceneNodes(roots, nullptr, false, nullptr, nullptr, core::vector3df(3.f, 3.f, 3.f));
+    ASSERT_TRUE(baked);
+    EXPECT_EQ(baked->getBatchMesh()->getBatchCount(), 2u);
+    EXPECT_EQ(baked->getBatchMesh()->getSegmentCount(), 4u);
+    for (CMeshSceneNode* q : Quads) q->setVisible(false);
+    Smgr->Root->addChild(baked);
+    baked->drop();
+    EXPECT_EQ(differingPixels(before, frame()), 0);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include "scene/CParticleMeshNodeEmitter.h"
+
+#include "os.h"
+#include "scene/IAnimatedMeshSceneNode.h"
+#include "scene/IMeshBuffer.h"
+
+namespace zorvik::scene {
+
+const c8* const ParticleEmitterTypeNames[] = {"Point", "AnimatedMesh", "Box", "Cylinder", "Mesh", "Ring", "Sphere",
+                                              nullptr};
+
+CParticleMeshNodeEmitter::CParticleMeshNodeEmitter(IAnimatedMeshSceneNode* node, bool flagA,
+                                                   const core::vector3df& direction, f32 floatValue, s32 intValue,
+                                                   bool flagB, u32 minParticlesPerSecond, u32 maxParticlesPerSecond,
+                                                   const video::SColor& minStartColor,
+                                                   const video::SColor& maxStartColor, u32 minLifeTime,
+                                                   u32 maxLifeTime, s32 maxAngleDegrees)
+    : m_intValue(intValue), m_flagB(flagB), m_flagA(flagA), m_floatValue(floatValue), Direction(direction),
+      MinParticlesPerSecond(minParticlesPerSecond), MaxParticlesPerSecond(maxParticlesPerSecond),
+      MinStartColor(minStartColor), MaxStartColor(maxStartColor), MinLifeTime(minLifeTime),
+      MaxLifeTime(maxLifeTime), MaxAngleDegrees(maxAngleDegrees) {
+    setAnimatedMeshSceneNode(node);
+}
+
+CParticleMeshNodeEmitter::~CParticleMeshNodeEmitter() = default;
+
+u32 CParticleMeshNodeEmitter::emit(u32, u32, SParticle*&) { return 0; }
+
+bool CParticleMeshNodeEmitter::setAnimatedMeshSceneNode(IAnimatedMeshSceneNode* node) {
+    m_node = node;
+    m_vertexCounts.clear();
+    m_totalVertices = 0;
+    m_bufferCount = 0;
+
+    IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
+    if (!mesh) {
+        os::Log::write(node ? "Mesh particle emitter: the node has no mesh" : "Mesh particle emitter: no node given",
+                       3);
+        m_animatedMesh = nullptr;
+        m_baseMesh = nullptr;
+        return false;
+    }
+    m_animatedMesh = mesh;
+    m_baseMesh = mesh->getMesh(0, 255, -1, -1);
+    if (!m_baseMesh) {
+        os::Log::write("Mesh particle emitter: the mesh has no frame 0", 3);
+        return false;
+    }
+
+    m_bufferCount = m_baseMesh->getMeshBufferCount();
+    m_vertexCounts.reserve(m_bufferCount);
+    for (u32 i = 0; i < m_bufferCount; ++i) {
+        const boost::intrusive_ptr<IMeshBuffer> buffer = m_baseMesh->getMeshBuffer(i);
+        const u32 count = buffer && buffer->getVertexStreams() ? buffer->getVertexStreams()->getVertexCount() : 0;
+        m_vertexCounts.push_back(count);
+        m_totalVertices += count;
+    }
+    return true;
+}
+
+} // namespace zorvik::scene

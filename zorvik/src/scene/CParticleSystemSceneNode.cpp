@@ -1,0 +1,201 @@
+#include "scene/CParticleSystemSceneNode.h"
+
+#include "IAttributes.h"
+#include "os.h"
+#include "scene/CParticleMeshNodeEmitter.h"
+#include "scene/CSceneManager.h"
+#include "scene/ENodePass.h"
+
+#include <algorithm>
+
+namespace zorvik::scene {
+
+const c8* const ParticleAffectorTypeNames[] = {"None", "Attract", "FadeOut", "Gravity", "Rotate", "Size", "Spin",
+                                               nullptr};
+
+namespace {
+
+constexpr f32 DegToRad = 0.017453292f;
+
+} // namespace
+
+CParticleSystemSceneNode::CParticleSystemSceneNode(bool, s32 id, const core::vector3df& position,
+                                                   const core::vector3df& rotation, const core::vector3df& scale)
+    : IParticleSystemSceneNode(id, position, rotation, scale), m_box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f) {}
+
+CParticleSystemSceneNode::~CParticleSystemSceneNode() {
+    if (m_emitter) m_emitter->drop();
+    removeAllAffectors();
+}
+
+void CParticleSystemSceneNode::setParticleSize(f32 width, f32 height) {
+    m_particleWidth = width;
+    m_particleHeight = height;
+}
+
+void CParticleSystemSceneNode::setGlobalParticles(bool global) { m_globalParticles = global; }
+
+IParticleEmitter* CParticleSystemSceneNode::getEmitter() { return m_emitter; }
+
+void CParticleSystemSceneNode::setEmitter(IParticleEmitter* emitter) {
+    if (emitter) emitter->grab();
+    if (m_emitter) m_emitter->drop();
+    m_emitter = emitter;
+}
+
+void CParticleSystemSceneNode::addAffector(IParticleAffector* affector) {
+    if (!affector) return;
+    affector->grab();
+    m_affectors.push_back(affector);
+}
+
+void CParticleSystemSceneNode::removeAllAffectors() {
+    for (IParticleAffector* affector : m_affectors) affector->drop();
+    m_affectors.clear();
+}
+
+IParticleEmitter* CParticleSystemSceneNode::createAnimatedMeshEmitter(
+    IAnimatedMeshSceneNode* node, bool flagA, const core::vector3df& direction, f32 floatValue, s32 intValue,
+    bool flagB, u32 minParticlesPerSecond, u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+    const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) {
+    return new CParticleMeshNodeEmitter(node, flagA, direction, floatValue, intValue, flagB, minParticlesPerSecond,
+                                        maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
+                                        maxAngleDegrees);
+}
+
+u32 CParticleSystemSceneNode::getParticleCount() const { return static_cast<u32>(m_particles.size()); }
+void CParticleSystemSceneNode::setReservedCount(u32 value) { m_reservedCount = value; }
+void CParticleSystemSceneNode::setReservedFactor(f32 value) { m_reservedFactor = value; }
+
+void CParticleSystemSceneNode::serializeAttributes(io::IAttributes* out, const io::SAttributeOptions* options) const {
+    if (!out) return;
+    ISceneNode::serializeAttributes(out, options);
+    out->addBool("GlobalParticles", m_globalParticles);
+    out->addFloat("ParticleWidth", m_particleWidth);
+    out->addFloat("ParticleHeight", m_particleHeight);
+    // An emitter kind outside the table, or no emitter, is written as an empty value.
+    out->addEnumByIndex("Emitter", m_emitter ? static_cast<s32>(m_emitter->getType()) : -1,
+                        ParticleEmitterTypeNames);
+    if (m_emitter) m_emitter->serializeAttributes(out, options);
+    for (IParticleAffector* affector : m_affectors) {
+        out->addEnumByIndex("Affector", static_cast<s32>(affector->getType()), ParticleAffectorTypeNames);
+        affector->serializeAttributes(out, nullptr);
+    }
+    if (options && (options->Flags & 2)) out->addEnumByIndex("Affector", EPAT_NONE, ParticleAffectorTypeNames);
+}
+
+void CParticleSystemSceneNode::deserializeAttributes(io::IAttributes* in, const io::SAttributeOptions* options) {
+    if (!in) return;
+    ISceneNode::deserializeAttributes(in, options);
+    m_globalParticles = in->getBool("GlobalParticles");
+    m_particleWidth = in->getFloat("ParticleWidth");
+    m_particleHeight = in->getFloat("ParticleHeight");
+    if (!in->hasAttribute("Emitter")) return;
+
+    // Emitters and affectors are not rebuilt from attributes: the loaded node starts without them.
+    setEmitter(nullptr);
+    removeAllAffectors();
+}
+
+bool CParticleSystemSceneNode::onRegisterSceneNode() {
+    CSceneManager* manager = getSceneManager();
+    if (manager && !m_particles.empty())
+        manager->registerNodeForRendering(this, m_material, reinterpret_cast<void*>(1), ENP_AUTOMATIC, nullptr,
+                                          NodeRenderingLayer);
+    return true;
+}
+
+void CParticleSystemSceneNode::onAnimate(u32 timeMs) {
+    ISceneNode::onAnimate(timeMs);
+    if (os::Timer::isVirtualPaused()) return;
+    updateParticles(os::Timer::getTime());
+}
+
+void CParticleSystemSceneNode::updateParticles(u32 now) {
+    if (m_lastEmitTime == 0) {
+        m_lastEmitTime = now;
+        return;
+    }
+    const u32 dt = now - m_lastEmitTime;
+    m_lastEmitTime = now;
+
+    const core::matrix4& m = AbsoluteTransformation;
+    if (m_emitter && isVisible() && m_emitter->getMaxParticlesPerSecond() != 0) {
+        SParticle* emitted = nullptr;
+        const u32 n = m_emitter->emit(now, dt, emitted);
+        if (n > 0 && emitted) {
+            const s64 room = static_cast<s64>(MaxParticles) - static_cast<s64>(m_particles.size());
+            const s64 add = std::min<s64>(n, room);
+            for (s64 i = 0; i < add; ++i) {
+                SParticle p = emitted[i];
+                m.rotateVect(p.startVector);
+                if (m_globalParticles) m.transformVect(p.pos);
+                m_particles.push_back(p);
+            }
+        }
+    }
+
+    if (m_particles.empty()) return;
+    for (IParticleAffector* affector : m_affectors) affector->affect(now, m_particles.data(), getParticleCount());
+
+    m_box = core::aabbox3df(m_globalParticles ? m.getTranslation() : core::vector3df(0.f, 0.f, 0.f));
+    const f32 step = static_cast<f32>(dt);
+    auto kept = m_particles.begin();
+    for (auto it = m_particles.begin(); it != m_particles.end(); ++it) {
+        if (it->endTime < now) continue;
+        it->pos += it->vector * step;
+        m_box.addInternalPoint(it->pos);
+        *kept++ = *it;
+    }
+    m_particles.erase(kept, m_particles.end());
+
+    const f32 half = std::max(m_particleWidth, m_particleHeight) * 0.5f;
+    m_box.MinEdge -= core::vector3df(half, half, half);
+    m_box.MaxEdge += core::vector3df(half, half, half);
+
+    if (m_globalParticles) {
+        core::matrix4 inverse(core::matrix4::EM4CONST_NOTHING);
+        if (!m.getInverse(inverse)) inverse = core::matrix4(core::matrix4::EM4CONST_NOTHING);
+        inverse.transformBoxEx(m_box);
+    }
+}
+
+void CParticleSystemSceneNode::render(void*) {}
+
+const core::aabbox3df& CParticleSystemSceneNode::getBoundingBox() const { return m_box; }
+
+u32 CParticleSystemSceneNode::getMaterialCount() const { return 1; }
+
+u32 CParticleSystemSceneNode::getType() const { return ESNT_PARTICLE_SYSTEM; }
+
+ISceneNode* CParticleSystemSceneNode::clone() {
+    core::matrix4 rotation;
+    RelativeRotation.getMatrix(rotation);
+    const core::vector3df radians = rotation.getRotationDegrees() * DegToRad;
+    CParticleSystemSceneNode* copy = new CParticleSystemSceneNode(true, ID, RelativeTranslation, radians, RelativeScale);
+    copy->cloneMembers(this);
+    if (m_material) copy->m_material = m_material->clone();
+    for (IParticleAffector* affector : m_affectors) copy->addAffector(affector);
+    copy->m_particleWidth = m_particleWidth;
+    copy->m_particleHeight = m_particleHeight;
+    copy->m_lastEmitTime = m_lastEmitTime;
+    copy->m_globalParticles = m_globalParticles;
+    copy->m_reservedCount = m_reservedCount;
+    copy->m_reservedFactor = m_reservedFactor;
+
+    if (m_emitter && m_emitter->getType() == EPET_ANIMATED_MESH) {
+        // The source node is shared rather than copied: emitters hold no reference on it, so a
+        // copy of it would have no owner.
+        const auto* source = static_cast<const CParticleMeshNodeEmitter*>(m_emitter);
+        IParticleEmitter* emitter = copy->createAnimatedMeshEmitter(
+            source->getAnimatedMeshSceneNode(), source->getFlagA(), source->getDirection(), source->getFloatValue(),
+            source->getIntValue(), source->getFlagB(), source->getMinParticlesPerSecond(),
+            source->getMaxParticlesPerSecond(), source->getMinStartColor(), source->getMaxStartColor(),
+            source->getMinLifeTime(), source->getMaxLifeTime(), source->getMaxAngleDegrees());
+        copy->setEmitter(emitter);
+        emitter->drop();
+    }
+    return copy;
+}
+
+} // namespace zorvik::scene
