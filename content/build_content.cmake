@@ -1,7 +1,9 @@
 # Builds the sample content folder:
 #   <out>/data/file000000.dat + file*.dat   the indexed data files
 #   (the six texture archives are zipped and indexed with them, and the effect
-#   files compiled from content/effects, the scene files from content/scenes)
+#   files compiled from content/effects, the scene files from content/scenes, the heightmaps
+#   from content/terrain, the XML scene files from content/scenes/xml and the batch archives
+#   from content/scenes/batches)
 # Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -32,6 +34,34 @@ foreach(e ${scene_sources})
   execute_process(COMMAND ${QXCONTENT} scene ${e} ${STAGE}/${name}.bdae RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "compiling the scene ${name} failed")
+  endif()
+endforeach()
+# Terrain heightmaps (Hills.png, ...) from their descriptions of hills.
+file(GLOB terrain_sources ${SRC}/terrain/*.json)
+foreach(t ${terrain_sources})
+  get_filename_component(name ${t} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} heightmap ${t} ${STAGE}/${name}.png RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "making the heightmap ${name} failed")
+  endif()
+endforeach()
+# XML scene files written by the engine from their descriptions (content/scenes/xml); the
+# heightmaps they name are read from the staged data folder.
+file(GLOB xml_scene_sources ${SRC}/scenes/xml/*.json)
+foreach(e ${xml_scene_sources})
+  get_filename_component(name ${e} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} xmlscene ${e} ${STAGE} ${STAGE}/${name}.xml RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "writing the XML scene ${name} failed")
+  endif()
+endforeach()
+# Batch mesh archives written by the engine from descriptions of coloured quads.
+file(GLOB batch_sources ${SRC}/scenes/batches/*.json)
+foreach(e ${batch_sources})
+  get_filename_component(name ${e} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} batches ${e} ${STAGE}/${name}.batch RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "writing the batch archive ${name} failed")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${OUT}/data)

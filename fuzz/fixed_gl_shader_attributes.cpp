@@ -1,9 +1,6 @@
 // Fixed-function shader state read from arbitrary attribute XML, then interned and derived; the
 // first 72 bytes also go in as raw keys, as effect data carries them.
-#include "CAttributes.h"
-#include "CAttributesXMLReader.h"
-#include "IReadFile.h"
-#include "IXMLReader.h"
+#include "attribute_fuzz_common.h"
 #include "collada/CColladaFactory.h"
 #include "video/CFixedGLShaderManager.h"
 #include "zorvikCleanup.h"
@@ -34,15 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raw = manager.createShader("", w, f);
     }
 
-    io::IReadFile* file = io::createMemoryReadFile(data, static_cast<s32>(size), "fuzz.xml", false);
-    if (!file) return 0;
-    io::IXMLReader* reader = io::createXMLReader(file);
-    file->drop();
-    if (!reader) return 0;
-    boost::intrusive_ptr<io::CAttributes> attributes(new io::CAttributes(nullptr), false);
-    io::CAttributesXMLReader(reader, false, nullptr).read(attributes.get());
-    reader->drop();
-    while (!attributes->getGroupName().empty()) attributes->endGroup();
+    boost::intrusive_ptr<io::CAttributes> attributes = readFuzzAttributes(data, size);
+    if (!attributes) return 0;
 
     boost::intrusive_ptr<IShader> target = manager.createShader("fuzz");
     target->deserializeAttributes(attributes.get());

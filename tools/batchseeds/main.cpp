@@ -1,7 +1,8 @@
 // Writes the seed corpus of the batch archive fuzz target: batch meshes of a few layouts (float and
 // quantised positions, 8-, 16- and 32-bit indices, no indices, dynamic segments, an empty mesh)
 // saved little- and big-endian, with and without streaming offsets.
-//   batchseeds <corpusdir>
+//   batchseeds <corpus dir>
+#include "AttributeSeeds.h"
 #include "CMemoryWriteFile.h"
 #include "scene/CBatchMesh.h"
 #include "video/CNullDriver.h"
@@ -90,15 +91,7 @@ struct SLayout {
     u16 IndexType;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: batchseeds <corpusdir>\n");
-        return 1;
-    }
-    const std::filesystem::path dir(argv[argc - 1]);
-    std::filesystem::create_directories(dir);
+bool writeSeeds(const std::filesystem::path& dir) {
     boost::intrusive_ptr<video::CNullDriver> driver = adopt(new video::CNullDriver(nullptr, core::dimension2di(16, 16)));
 
     const SLayout layouts[] = {
@@ -134,7 +127,8 @@ int main(int argc, char** argv) {
                 io::CMemoryWriteFile out;
                 if (!mesh->saveArchive(&out, order, streaming != 0)) {
                     std::fprintf(stderr, "batchseeds: could not save %s\n", layout.Name);
-                    return 1;
+                    for (CSeedOwner* owner : owners) owner->drop();
+                    return false;
                 }
                 const std::string name = std::string(layout.Name) + (order ? "_be" : "_le") +
                                          (streaming ? "_streaming" : "") + ".zip";
@@ -146,5 +140,9 @@ int main(int argc, char** argv) {
     }
     for (CSeedOwner* owner : owners) owner->drop();
     std::printf("batchseeds: %d seeds in %s\n", written, dir.string().c_str());
-    return 0;
+    return true;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return qxtools::runSeedTool(argc, argv, "batchseeds", writeSeeds); }

@@ -6,9 +6,14 @@
 //   qxcontent effects <source.json> <out.bdae>     a scene file of effects from JSON + GLSL sources
 //   qxcontent scene <source.json|model.gltf> <out.bdae>  a scene file from a description or a glTF model
 //   qxcontent dump <file.bdae>                     a scene file as canonical text
+//   qxcontent heightmap <source.json> <out.png>    a grey terrain heightmap from a description of hills
+//   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
+//   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 #include "ArchiveSeeds.h"
+#include "BatchArchiveWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
+#include "SampleWorld.h"
 #include "ZipBuilder.h"
 #include "scene/EffectCompiler.h"
 #include "scene/GltfImporter.h"
@@ -36,7 +41,10 @@ int usage() {
                  "       qxcontent seeds <zip|pak|file_index|bdae> <corpusdir>\n"
                  "       qxcontent effects <source.json> <out.bdae>\n"
                  "       qxcontent scene <source.json|model.gltf> <out.bdae>\n"
-                 "       qxcontent dump <file.bdae>\n");
+                 "       qxcontent dump <file.bdae>\n"
+                 "       qxcontent heightmap <source.json> <out.png>\n"
+                 "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
+                 "       qxcontent batches <source.json> <out.batch>\n");
     return 2;
 }
 
@@ -127,6 +135,27 @@ int runDump(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runHeightmap(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeHeightmapPng(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+int runXmlScene(const std::vector<std::string>& args) {
+    if (args.size() != 3) return usage();
+    std::string error;
+    if (!qxtools::writeXmlScene(args[0], args[1], args[2], &error)) return failed(error);
+    return 0;
+}
+
+int runBatches(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeBatchArchive(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +169,8 @@ int main(int argc, char** argv) {
     if (command == "effects") return runEffects(args);
     if (command == "scene") return runScene(args);
     if (command == "dump") return runDump(args);
+    if (command == "heightmap") return runHeightmap(args);
+    if (command == "xmlscene") return runXmlScene(args);
+    if (command == "batches") return runBatches(args);
     return usage();
 }

@@ -3,60 +3,26 @@
 // read-back pixels show the visible segments, the blended glass, a disabled segment's gap and
 // what the grid node picks when the camera turns.
 #include "RenderListTestSupport.h"
+#include "SceneOnGLES2Support.h"
 
-#include "../video/opengles/GLES2TestSupport.h"
-#include "os.h"
 #include "scene/CBatchGridSceneNode.h"
 #include "scene/CBatchSceneNode.h"
-#include "scene/CCameraSceneNode.h"
 
 namespace {
 
 using namespace gles2test;
 using namespace zorvik::scene;
 
-const char* const ColourVertex = "attribute highp vec4 Vertex;\n"
-                                 "attribute lowp vec4 Color;\n"
-                                 "uniform highp mat4 WorldViewProjectionMatrix;\n"
-                                 "varying lowp vec4 vColor;\n"
-                                 "void main() {\n"
-                                 "    gl_Position = WorldViewProjectionMatrix * Vertex;\n"
-                                 "    vColor = Color;\n"
-                                 "}\n";
-
-const char* const ColourFragment = "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
-
 const Pixel Background = {0, 0, 0, 255};
 // Half of the white glass (alpha 128) over the colour below, alpha blended the same way.
 const Pixel GlassOverBlue = {128, 128, 255, 191};
 const Pixel GlassOverBackground = {128, 128, 128, 191};
 
-class BatchNodeOnGLES2 : public GLES2Fixture {
+class BatchNodeOnGLES2 : public SceneOnGLES2Fixture {
 protected:
     void SetUp() override {
-        GLES2Fixture::SetUp();
-        ASSERT_TRUE(makeDriver());
-        Smgr = boost::intrusive_ptr<CSceneManager>(new CSceneManager(Driver, nullptr), false);
-        Camera = new CCameraSceneNode(-1, core::vector3df(0.f, 0.f, -5.f), core::vector3df(0.f, 0.f, 0.f));
-        Smgr->Root->addChild(Camera);
-        Camera->drop();
-        Smgr->setActiveCamera(Camera);
-
-        SolidMaterial = makeMaterial("batchsolid", ColourVertex, ColourFragment);
-        SRenderState glass;
-        glass.setCullEnable(false);
-        glass.setDepthTestEnable(false);
-        glass.setBlendEnable(true);
-        glass.setBlendSrc(EBLF_SRC_ALPHA);
-        glass.setBlendDst(EBLF_ONE_MINUS_SRC_ALPHA);
-        GlassMaterial = makeMaterial("batchglass", ColourVertex, ColourFragment, &glass);
-        ASSERT_TRUE(SolidMaterial && GlassMaterial);
-    }
-    void TearDown() override {
-        SolidMaterial = nullptr;
-        GlassMaterial = nullptr;
-        Smgr = nullptr;
-        GLES2Fixture::TearDown();
+        SceneOnGLES2Fixture::SetUp();
+        setUpScene("batchsolid", "batchglass");
     }
 
     struct SColouredQuad {
@@ -91,7 +57,7 @@ protected:
     // over the blue one and beyond it.
     void fillMesh(CBatchMesh& mesh) {
         addBatch(mesh, {{-1.f, -1.5f, 1.f, 1.5f, 0.f, SColor(0, 255, 0, 255)}}, SolidMaterial);
-        addBatch(mesh, {{3.f, -1.5f, 6.f, 1.5f, -1.f, SColor(255, 255, 255, 128)}}, GlassMaterial);
+        addBatch(mesh, {{3.f, -1.5f, 6.f, 1.5f, -1.f, SColor(255, 255, 255, 128)}}, BlendMaterial);
         addBatch(mesh,
                  {{-6.f, -1.5f, -3.f, 1.5f, 0.f, SColor(255, 0, 0, 255)}, {3.f, -1.5f, 6.f, 1.5f, 0.f, SColor(0, 0, 255, 255)}},
                  SolidMaterial);
@@ -100,15 +66,6 @@ protected:
         boost::intrusive_ptr<CBatchMesh> mesh(new CBatchMesh(), false);
         fillMesh(*mesh);
         return mesh;
-    }
-
-    void frame() {
-        Smgr->animate(0.f);
-        os::Timer::tick();
-        Driver->beginScene();
-        clear(SColor(0, 0, 0, 255));
-        Smgr->drawAll();
-        Driver->endScene();
     }
 
     // The slot of the segment whose box contains the point.
@@ -127,11 +84,6 @@ protected:
         EXPECT_TRUE(pixelNear(pixel(42, 16), Background));
         EXPECT_TRUE(pixelNear(pixel(32, 2), Background));
     }
-
-    boost::intrusive_ptr<CSceneManager> Smgr;
-    CCameraSceneNode* Camera = nullptr;
-    boost::intrusive_ptr<CMaterial> SolidMaterial;
-    boost::intrusive_ptr<CMaterial> GlassMaterial;
 };
 
 TEST_F(BatchNodeOnGLES2, VisibleSegmentsAndBlendedGlassAreDrawn) {

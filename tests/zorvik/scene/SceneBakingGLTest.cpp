@@ -2,11 +2,9 @@
 // are baked into a batch scene node, and the frame drawn from the batches matches, pixel for
 // pixel, the frame drawn from the original nodes.
 #include "RenderListTestSupport.h"
+#include "SceneOnGLES2Support.h"
 
-#include "../video/opengles/GLES2TestSupport.h"
-#include "os.h"
 #include "scene/CBatchSceneNode.h"
-#include "scene/CCameraSceneNode.h"
 #include "scene/CMeshSceneNode.h"
 
 #include <vector>
@@ -18,48 +16,11 @@ using rendertest::CTestMesh;
 using rendertest::CTestMeshBuffer;
 using namespace zorvik::scene;
 
-const char* const PlacedVertex =
-    "attribute highp vec4 Vertex;\n"
-    "attribute lowp vec4 Color;\n"
-    "uniform highp mat4 WorldViewProjectionMatrix;\n"
-    "varying lowp vec4 vColor;\n"
-    "void main() { gl_Position = WorldViewProjectionMatrix * Vertex; vColor = Color; }\n";
-
-const char* const ColourFragment = "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
-
-// Alpha blending, no culling, no depth test.
-SRenderState blendingState() {
-    SRenderState state;
-    state.setCullEnable(false);
-    state.setDepthTestEnable(false);
-    state.setBlendEnable(true);
-    state.setBlendSrc(EBLF_SRC_ALPHA);
-    state.setBlendDst(EBLF_ONE_MINUS_SRC_ALPHA);
-    return state;
-}
-
-class SceneBakingOnGLES2 : public GLES2Fixture {
+class SceneBakingOnGLES2 : public SceneOnGLES2Fixture {
 protected:
     void SetUp() override {
-        GLES2Fixture::SetUp();
-        ASSERT_TRUE(makeDriver());
-        SolidMaterial = makeMaterial("bakesolid", PlacedVertex, ColourFragment);
-        const SRenderState blending = blendingState();
-        BlendMaterial = makeMaterial("bakeblend", PlacedVertex, ColourFragment, &blending);
-        ASSERT_TRUE(SolidMaterial && BlendMaterial);
-
-        // Five units in front of the origin, looking at it.
-        Smgr = boost::intrusive_ptr<CSceneManager>(new CSceneManager(Driver, nullptr), false);
-        auto* camera = new CCameraSceneNode(-1, core::vector3df(0.f, 0.f, -5.f), core::vector3df(0.f, 0.f, 0.f));
-        Smgr->Root->addChild(camera);
-        Smgr->setActiveCamera(camera);
-        camera->drop();
-    }
-    void TearDown() override {
-        BlendMaterial = nullptr;
-        SolidMaterial = nullptr;
-        Smgr = nullptr;
-        GLES2Fixture::TearDown();
+        SceneOnGLES2Fixture::SetUp();
+        setUpScene("bakesolid", "bakeblend");
     }
 
     // A mesh node of quads of side 2 in its plane z = 0, one centred on each x offset, in one
@@ -90,14 +51,8 @@ protected:
         return node;
     }
 
-    std::vector<unsigned char> frame() {
-        // A new frame: segments collected in the last one are taken again.
-        os::Timer::tick();
-        Smgr->animate(0.f);
-        Driver->beginScene();
-        clear(SColor(0, 0, 0, 255));
-        Smgr->drawAll();
-        Driver->endScene();
+    std::vector<unsigned char> framePixels() {
+        frame();
         std::vector<unsigned char> rgba;
         EXPECT_TRUE(Context->readPixels(rgba));
         return rgba;
@@ -116,9 +71,6 @@ protected:
         return count;
     }
 
-    boost::intrusive_ptr<CSceneManager> Smgr;
-    boost::intrusive_ptr<CMaterial> SolidMaterial;
-    boost::intrusive_ptr<CMaterial> BlendMaterial;
     std::vector<CMeshSceneNode*> Quads;
 };
 
@@ -129,7 +81,7 @@ TEST_F(SceneBakingOnGLES2, BakedSceneDrawsTheSamePixels) {
     // Half over the green quad, nearer the camera.
     addQuad(BlendMaterial, SColor(0, 0, 255, 128), core::vector3df(2.f, -0.5f, -1.f));
 
-    const std::vector<unsigned char> before = frame();
+    const std::vector<unsigned char> before = framePixels();
     // Red, green, and where the blue quad lies over the green one both.
     int red = 0, mixed = 0;
     for (std::size_t i = 0; i < before.size(); i += 4) {
@@ -143,17 +95,21 @@ TEST_F(SceneBakingOnGLES2, BakedSceneDrawsTheSamePixels) {
     for (CMeshSceneNode* q : Quads) roots.push_back(q);
     CBatchSceneNode* baked = Smgr->bakeSceneNodes(roots, nullptr, false, nullptr, nullptr, core::vector3df());
     ASSERT_TRUE(baked);
-    ASSERT_EQ(baked->getBatchMesh()->getBatchCount(), 2u);
+    // The solid list orders entries by material, so the blending quad lands before, after or
+    // between the solid ones: two batches, or three when it parts them.
+    const u32 batches = baked->getBatchMesh()->getBatchCount();
+    EXPECT_GE(batches, 2u);
+    EXPECT_LE(batches, 3u);
     EXPECT_EQ(baked->getBatchMesh()->getSegmentCount(), 4u);
     EXPECT_EQ(Smgr->CurrentDriver, Driver);
 
     for (CMeshSceneNode* q : Quads) q->setVisible(false);
-    const std::vector<unsigned char> hidden = frame();
+    const std::vector<unsigned char> hidden = framePixels();
     EXPECT_GT(differingPixels(before, hidden), 100);
 
     Smgr->Root->addChild(baked);
     baked->drop();
-    const std::vector<unsigned char> after = frame();
+    const std::vector<unsigned char> after = framePixels();
     EXPECT_EQ(differingPixels(before, after), 0);
 }
 
@@ -161,7 +117,7 @@ TEST_F(SceneBakingOnGLES2, CellsCutDrawsWithoutChangingThePicture) {
     // Two nodes of two quads each, four units apart.
     addQuad(SolidMaterial, SColor(255, 128, 0, 255), core::vector3df(-4.f, -0.5f, 0.f), {0.f, 4.f});
     addQuad(BlendMaterial, SColor(0, 0, 255, 160), core::vector3df(-3.f, 0.5f, -0.5f), {0.f, 4.f});
-    const std::vector<unsigned char> before = frame();
+    const std::vector<unsigned char> before = framePixels();
 
     core::array<ISceneNode*> roots;
     for (CMeshSceneNode* q : Quads) roots.push_back(q);
@@ -174,7 +130,7 @@ TEST_F(SceneBakingOnGLES2, CellsCutDrawsWithoutChangingThePicture) {
     for (CMeshSceneNode* q : Quads) q->setVisible(false);
     Smgr->Root->addChild(baked);
     baked->drop();
-    EXPECT_EQ(differingPixels(before, frame()), 0);
+    EXPECT_EQ(differingPixels(before, framePixels()), 0);
 }
 
 } // namespace

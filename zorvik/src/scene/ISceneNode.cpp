@@ -19,6 +19,28 @@ constexpr u32 kRecomputeBits = kChangedBits | ESNF_RELATIVE_REBUILT | ESNF_PAREN
 // The single-precision degrees-to-radians factor of the attribute reader.
 constexpr f32 kDegToRad = 0.017453294f;
 
+// Unlinks the first entry equal to the item from the list, tells it and drops the list's reference.
+void detachOne(ISceneNode* node, SAnimatorList& list, ISceneNodeAnimator* item) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it != item) continue;
+        list.erase(it);
+        item->onDetach(node);
+        item->drop();
+        return;
+    }
+}
+
+// Empties the list first, so that the hooks see (and may change) an empty list, then tells and
+// drops every entry.
+void detachAll(ISceneNode* node, SAnimatorList& list) {
+    SAnimatorList detached;
+    detached.swap(list);
+    for (ISceneNodeAnimator* a : detached) {
+        a->onDetach(node);
+        a->drop();
+    }
+}
+
 bool equalsIgnoreCase(const c8* a, const c8* b) {
     if (!a || !b) return false;
     for (;; ++a, ++b) {
@@ -433,25 +455,9 @@ void ISceneNode::addAnimator(ISceneNodeAnimator* animator) {
     animator->onAttach(this);
 }
 
-void ISceneNode::removeAnimator(ISceneNodeAnimator* animator) {
-    for (auto it = Animators.begin(); it != Animators.end(); ++it) {
-        if (*it != animator) continue;
-        Animators.erase(it);
-        animator->onDetach(this);
-        animator->drop();
-        return;
-    }
-}
+void ISceneNode::removeAnimator(ISceneNodeAnimator* animator) { detachOne(this, Animators, animator); }
 
-void ISceneNode::removeAnimators() {
-    // detached first, so that the hooks see (and may change) an empty list
-    SAnimatorList detached;
-    detached.swap(Animators);
-    for (ISceneNodeAnimator* a : detached) {
-        a->onDetach(this);
-        a->drop();
-    }
-}
+void ISceneNode::removeAnimators() { detachAll(this, Animators); }
 
 void ISceneNode::addAttachment(ISceneNodeAnimator* attachment) {
     if (!attachment) return;
@@ -461,24 +467,9 @@ void ISceneNode::addAttachment(ISceneNodeAnimator* attachment) {
     attachment->grab();
 }
 
-void ISceneNode::removeAttachment(ISceneNodeAnimator* attachment) {
-    for (auto it = Attachments.begin(); it != Attachments.end(); ++it) {
-        if (*it != attachment) continue;
-        Attachments.erase(it);
-        attachment->onDetach(this);
-        attachment->drop();
-        return;
-    }
-}
+void ISceneNode::removeAttachment(ISceneNodeAnimator* attachment) { detachOne(this, Attachments, attachment); }
 
-void ISceneNode::removeAttachments() {
-    SAnimatorList detached;
-    detached.swap(Attachments);
-    for (ISceneNodeAnimator* a : detached) {
-        a->onDetach(this);
-        a->drop();
-    }
-}
+void ISceneNode::removeAttachments() { detachAll(this, Attachments); }
 
 // ---- searches ----
 

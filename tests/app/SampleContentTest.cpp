@@ -1,0 +1,225 @@
+// The sample content made by qxcontent from content/terrain and content/scenes/xml, read back
+// through the engine from the built data folder and its file index.
+#include "CEngineObjectFactory.h"
+#include "FileIndexFormat.h"
+#include "IFileSystem.h"
+#include "IReadFile.h"
+#include "scene/CBatchMesh.h"
+#include "scene/CSceneManager.h"
+#include "scene/CSceneNodeAnimatorFlyCircle.h"
+#include "scene/CTerrainSceneNode.h"
+#include "scene/IBillboardSceneNode.h"
+#include "scene/ISceneNode.h"
+#include "scene/ISceneNodeAnimator.h"
+#include "support/TestSupport.h"
+#include "video/CImage.h"
+#include "video/CNullDriver.h"
+#include "video/CTextureManager.h"
+#include "video/CVertexStreams.h"
+#include "zorvikCleanup.h"
+
+#include <cstring>
+
+#include <boost/intrusive_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zorvik;
+
+template <typename T>
+boost::intrusive_ptr<T> adopt(T* p) {
+    return boost::intrusive_ptr<T>(p, false);
+}
+
+class SampleContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_startDir = std::filesystem::current_path();
+        io::IFileSystem* raw = nullptr;
+        CEngineObjectFactory::getActive()->createFileSystem(raw);
+        fs = adopt(raw);
+        ASSERT_TRUE(fs);
+        ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
+        ASSERT_TRUE(fs->loadFileIndex("file000000.dat", io::kDefaultFileIndexFormat.key, ""));
+        driver = adopt(video::createNullDriver(nullptr, core::dimension2di(640, 480)));
+        smgr = adopt(new scene::CSceneManager(driver.get(), fs.get()));
+    }
+    void TearDown() override {
+        smgr = nullptr;
+        driver = nullptr;
+        fs = nullptr;
+        std::filesystem::current_path(m_startDir);
+    }
+
+    qxtest::RecordingLogger m_logger;
+    std::filesystem::path m_startDir;
+    boost::intrusive_ptr<io::IFileSystem> fs;
+    boost::intrusive_ptr<video::CNullDriver> driver;
+    boost::intrusive_ptr<scene::CSceneManager> smgr;
+};
+
+// Hills.json: base 12 with bumps of at most 3; the first hill (190 high) stands on pixel (20, 22).
+TEST_F(SampleContentTest, HeightmapIsGreyImageOfTheDescribedHills) {
+    auto file = adopt(fs->createAndOpenFile("Hills.png"));
+    ASSERT_TRUE(file);
+    // The header: 8-bit samples of colour type 0 (grey).
+    u8 header[26] = {};
+    ASSERT_EQ(file->read(header, sizeof(header)), static_cast<s32>(sizeof(header)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 12), 4), "IHDR");
+    EXPECT_EQ(header[24], 8);
+    EXPECT_EQ(header[25], 0);
+    ASSERT_TRUE(file->seek(0));
+    auto image = adopt(driver->getTextureManager()->createImageFromFile(file.get()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getDimension().Width, 65u);
+    EXPECT_EQ(image->getDimension().Height, 65u);
+    const struct {
+        u32 X, Z;
+        u32 Low, High;
+    } cases[] = {
+        {20, 22, 200, 207}, // top of the high hill
+        {64, 0, 9, 15},     // far corner: the base
+        {0, 64, 9, 15},
+        {46, 40, 127, 137}, // top of the second hill, the first one's foot adds a little
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Z));
+        const video::SColor p = image->getPixel(c.X, c.Z);
+        EXPECT_EQ(p.r, p.g);
+        EXPECT_EQ(p.r, p.b);
+        EXPECT_GE(p.r, c.Low);
+        EXPECT_LE(p.r, c.High);
+    }
+}
+
+TEST_F(SampleContentTest, XmlSceneLoadsEveryDescribedNode) {
+    ASSERT_TRUE(smgr->loadScene("SampleWorld.xml"));
+    scene::ISceneNode* root = smgr->getRootSceneNode();
+    EXPECT_EQ(root->getChildren().size(), 4u);
+
+    const struct {
+        const char* Name;
+        s32 Id;
+        u32 Type;
+        const char* Parent;
+        core::vector3df Position;
+    } nodes[] = {
+        {"mainCamera", 1, scene::ESNT_CAMERA, "", {32.f, 220.f, -40.f}},
+        {"sun", 2, scene::ESNT_LIGHT, "", {0.f, 400.f, 0.f}},
+        {"orbit", 3, scene::ESNT_EMPTY, "", {32.f, 160.f, 32.f}},
+        {"marker", 4, scene::ESNT_BILLBOARD, "orbit", {0.f, 0.f, 0.f}},
+        {"hills", 5, scene::ESNT_TERRAIN, "", {0.f, 0.f, 0.f}},
+    };
+    for (const auto& n : nodes) {
+        SCOPED_TRACE(n.Name);
+        scene::ISceneNode* node = smgr->getSceneNodeFromName(n.Name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getID(), n.Id);
+        EXPECT_EQ(node->getType(), n.Type);
+        ASSERT_NE(node->getParent(), nullptr);
+        EXPECT_STREQ(node->getParent()->getName(), *n.Parent ? n.Parent : root->getName());
+        EXPECT_TRUE(node->getPosition().equals(n.Position)) << node->getPosition().X << " " << node->getPosition().Y
+                                                            << " " << node->getPosition().Z;
+    }
+}
+
+TEST_F(SampleContentTest, XmlSceneKeepsTheFlyCircleAnimator) {
+    ASSERT_TRUE(smgr->loadScene("SampleWorld.xml"));
+    scene::ISceneNode* orbit = smgr->getSceneNodeFromName("orbit");
+    ASSERT_NE(orbit, nullptr);
+    ASSERT_EQ(orbit->getAnimators().size(), 1u);
+    scene::ISceneNodeAnimator* animator = *orbit->getAnimators().begin();
+    ASSERT_EQ(animator->getType(), scene::ESNAT_FLY_CIRCLE);
+    auto* circle = static_cast<scene::CSceneNodeAnimatorFlyCircle*>(animator);
+    EXPECT_FLOAT_EQ(circle->getRadius(), 24.f);
+    EXPECT_FLOAT_EQ(circle->getSpeed(), 0.001f);
+    EXPECT_TRUE(circle->getCenter().equals(core::vector3df(32.f, 160.f, 32.f)));
+}
+
+// The terrain node opens Hills.png through the index; heights are the grey levels times the
+// node's y scale (0.5), grid rows running against the image's x.
+TEST_F(SampleContentTest, XmlSceneTerrainLoadsTheHeightmap) {
+    ASSERT_TRUE(smgr->loadScene("SampleWorld.xml"));
+    scene::ISceneNode* node = smgr->getSceneNodeFromName("hills");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getType(), scene::ESNT_TERRAIN);
+    auto* terrain = static_cast<scene::CTerrainSceneNode*>(node);
+    EXPECT_EQ(terrain->getGridSize(), 65);
+    EXPECT_TRUE(terrain->getScale().equals(core::vector3df(4.f, 0.5f, 4.f)));
+
+    auto file = adopt(fs->createAndOpenFile("Hills.png"));
+    ASSERT_TRUE(file);
+    auto image = adopt(driver->getTextureManager()->createImageFromFile(file.get()));
+    ASSERT_TRUE(image);
+    const struct {
+        u32 X, Z;
+    } pixels[] = {{20, 22}, {46, 40}, {64, 0}, {5, 60}};
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Z));
+        const f32 row = static_cast<f32>(64 - p.X), column = static_cast<f32>(p.Z);
+        f32 height = -1.f;
+        ASSERT_TRUE(terrain->getHeight(row * 4.f, column * 4.f, height));
+        EXPECT_NEAR(height, 0.5f * image->getPixel(p.X, p.Z).r, 1e-3f);
+    }
+    f32 outside = 0.f;
+    EXPECT_FALSE(terrain->getHeight(-10.f, 10.f, outside));
+}
+
+// ColouredQuads.json: three flat quads in the first batch, two in the second, one segment each.
+TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
+    initCleanupCallbacks();
+    auto file = adopt(fs->createAndOpenFile("ColouredQuads.batch"));
+    ASSERT_TRUE(file);
+    auto mesh = adopt(new scene::CBatchMesh());
+    ASSERT_TRUE(mesh->loadArchive(file.get(), driver.get(), nullptr, nullptr));
+    ASSERT_EQ(mesh->getBatchCount(), 2u);
+    ASSERT_EQ(mesh->getSegmentCount(), 5u);
+    EXPECT_EQ(mesh->getBatch(0).FirstSegment, 0u);
+    EXPECT_EQ(mesh->getBatch(0).EndSegment, 3u);
+    EXPECT_EQ(mesh->getBatch(1).FirstSegment, 3u);
+    EXPECT_EQ(mesh->getBatch(1).EndSegment, 5u);
+
+    const struct {
+        u32 Batch;
+        core::aabbox3df Box;
+        u32 Color;
+    } segments[] = {
+        {0, {0.f, 0.f, 0.f, 4.f, 0.f, 4.f}, 0xFFD03020u},   {0, {6.f, 0.f, 0.f, 10.f, 0.f, 4.f}, 0xFF20A040u},
+        {0, {12.f, 0.f, 0.f, 16.f, 0.f, 4.f}, 0xFF2040D0u}, {1, {0.f, 2.f, 8.f, 8.f, 2.f, 10.f}, 0xFFF0C010u},
+        {1, {10.f, 2.f, 8.f, 16.f, 2.f, 14.f}, 0x80FFFFFFu},
+    };
+    for (u32 slot = 0; slot < 5; ++slot) {
+        SCOPED_TRACE("segment " + std::to_string(slot));
+        const scene::CBatchMesh::SSegment& s = *mesh->getSlot(slot);
+        EXPECT_TRUE(s.isStatic());
+        EXPECT_EQ(s.getIndexCount(), 6u);
+        EXPECT_EQ(s.getVertexCount(), 4u);
+        ASSERT_NE(s.Box, nullptr);
+        EXPECT_TRUE(s.Box->MinEdge.equals(segments[slot].Box.MinEdge));
+        EXPECT_TRUE(s.Box->MaxEdge.equals(segments[slot].Box.MaxEdge));
+
+        const scene::CMeshBuffer* buffer = mesh->getBatch(segments[slot].Batch).MeshBuffer.get();
+        ASSERT_NE(buffer, nullptr);
+        const video::CVertexStreams& streams = *buffer->getVertexStreams();
+        bool sawColor = false;
+        for (u32 k = 0; k < streams.getStreamCount(); ++k) {
+            const video::SVertexStream& stream = streams.getStreams()[k];
+            if (stream.Attribute != video::EVA_COLOR0 || !stream.Buffer || !stream.Buffer->getData()) continue;
+            for (u32 v = s.FirstVertex; v < s.EndVertex; ++v) {
+                u32 color = 0;
+                std::memcpy(&color,
+                            static_cast<const u8*>(stream.Buffer->getData()) + stream.Offset + v * stream.Stride, 4);
+                EXPECT_EQ(color, segments[slot].Color) << "vertex " << v;
+            }
+            sawColor = true;
+        }
+        EXPECT_TRUE(sawColor);
+    }
+}
+
+} // namespace

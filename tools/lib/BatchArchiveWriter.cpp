@@ -1,0 +1,143 @@
+#include "BatchArchiveWriter.h"
+
+#include "CMemoryWriteFile.h"
+#include "scene/CBatchMesh.h"
+#include "scene/CMeshBuffer.h"
+#include "video/CNullDriver.h"
+#include "video/CVertexStreams.h"
+#include "zorvikCleanup.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace qxtools {
+
+namespace {
+
+using namespace zorvik;
+
+template <typename T>
+boost::intrusive_ptr<T> adopt(T* p) {
+    return boost::intrusive_ptr<T>(p, false);
+}
+
+bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+struct Quad {
+    f32 Origin[3] = {0.f, 0.f, 0.f};
+    f32 Size[2] = {1.f, 1.f};
+    u32 Color = 0xFFFFFFFF;
+};
+
+bool readQuad(const Json::Value& v, Quad& q, std::string* error) {
+    const Json::Value& origin = v["origin"];
+    const Json::Value& size = v["size"];
+    if (!origin.isArray() || origin.size() != 3 || !size.isArray() || size.size() != 2)
+        return fail(error, "a quad needs \"origin\" (three numbers) and \"size\" (two numbers)");
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        if (!origin[i].isNumeric()) return fail(error, "\"origin\" must be numbers");
+        q.Origin[i] = origin[i].asFloat();
+    }
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        if (!size[i].isNumeric() || size[i].asFloat() <= 0.f) return fail(error, "\"size\" must be positive numbers");
+        q.Size[i] = size[i].asFloat();
+    }
+    if (v.isMember("color")) {
+        const std::string text = v["color"].asString();
+        char* end = nullptr;
+        const unsigned long c = std::strtoul(text.c_str(), &end, 16);
+        if (text.size() != 8 || !end || *end) return fail(error, "\"color\" must be eight hex digits AARRGGBB");
+        q.Color = static_cast<u32>(c);
+    }
+    return true;
+}
+
+// Interleaved float positions and colours, with 16-bit indices of two triangles per quad.
+boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(video::IVideoDriver* driver, const std::vector<Quad>& quads) {
+    const u32 stride = 16;
+    const u32 vertexCount = 4 * static_cast<u32>(quads.size());
+    const u32 indexCount = 6 * static_cast<u32>(quads.size());
+    u8* vertices = static_cast<u8*>(video::IBuffer::allocateClientData(vertexCount * stride));
+    u16* indices = static_cast<u16*>(video::IBuffer::allocateClientData(indexCount * 2));
+    u32 v = 0, i = 0;
+    for (const Quad& q : quads) {
+        const f32 corners[4][2] = {{0.f, 0.f}, {q.Size[0], 0.f}, {q.Size[0], q.Size[1]}, {0.f, q.Size[1]}};
+        const u32 first = v;
+        for (const auto& c : corners) {
+            const f32 p[3] = {q.Origin[0] + c[0], q.Origin[1], q.Origin[2] + c[1]};
+            std::memcpy(vertices + v * stride, p, 12);
+            std::memcpy(vertices + v * stride + 12, &q.Color, 4);
+            ++v;
+        }
+        const u16 order[6] = {0, 2, 1, 0, 3, 2};
+        for (u16 o : order) indices[i++] = static_cast<u16>(first + o);
+    }
+    boost::intrusive_ptr<video::IBuffer> vb, ib;
+    driver->createBuffer(vb, video::EBT_VERTEX, video::EBU_CLIENT_ONLY, vertexCount * stride, vertices, true);
+    driver->createBuffer(ib, video::EBT_INDEX, video::EBU_CLIENT_ONLY, indexCount * 2, indices, true);
+    auto streams = video::CVertexStreams::allocate(video::getVertexAttributeMask(video::EVA_POSITION) |
+                                                   video::getVertexAttributeMask(video::EVA_COLOR0));
+    streams->setupInterleaved(vb.get(), streams->getAttributeMask());
+    streams->setVertexCount(vertexCount);
+    auto buffer = adopt(new scene::CMeshBuffer());
+    buffer->setVertexStreams(streams);
+    buffer->getPrimitiveStream() =
+        video::SPrimitiveStream(ib, 0, indexCount, 0, vertexCount, video::EIT_16BIT, video::EPT_TRIANGLES);
+    return buffer;
+}
+
+} // namespace
+
+bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, std::string* error) {
+    std::ifstream in(jsonPath, std::ios::binary);
+    if (!in) return fail(error, "cannot read " + jsonPath);
+    Json::Value source;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &source, &errors) || !source.isObject())
+        return fail(error, jsonPath + ": not a JSON object " + errors);
+    std::string why;
+    std::vector<std::vector<Quad>> batches;
+    for (const Json::Value& b : source["batches"]) {
+        std::vector<Quad> quads;
+        for (const Json::Value& q : b["quads"]) {
+            quads.emplace_back();
+            if (!readQuad(q, quads.back(), &why)) return fail(error, jsonPath + ": " + why);
+        }
+        // Indices are 16-bit.
+        if (quads.empty() || quads.size() > 16384)
+            return fail(error, jsonPath + ": a batch needs 1 to 16384 quads");
+        batches.push_back(std::move(quads));
+    }
+    if (batches.empty()) return fail(error, jsonPath + ": no batches");
+
+    initCleanupCallbacks();
+    auto driver = adopt(video::createNullDriver(nullptr, core::dimension2di(64, 64)));
+    auto mesh = adopt(new scene::CBatchMesh());
+    for (const std::vector<Quad>& quads : batches) {
+        const u32 b = mesh->addBatch();
+        for (std::size_t q = 0; q < quads.size(); ++q)
+            if (mesh->addSegment(4, 6, 0) == scene::CBatchMesh::InvalidSegment)
+                return fail(error, jsonPath + ": too many segments");
+        mesh->setBatch(b, makeBuffer(driver.get(), quads), nullptr);
+    }
+    mesh->prepare();
+    mesh->recalculateBoundingBoxes();
+    mesh->recalculateSegmentBoundingBoxes();
+    mesh->onPrepared();
+    auto file = adopt(new io::CMemoryWriteFile());
+    if (!mesh->saveArchive(file.get(), scene::CBatchMesh::LittleEndian, false))
+        return fail(error, "cannot write the batch archive " + outFile);
+    std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file->getData()), file->getSize());
+    if (!out) return fail(error, "cannot write " + outFile);
+    return true;
+}
+
+} // namespace qxtools

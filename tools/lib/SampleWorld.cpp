@@ -1,0 +1,229 @@
+#include "SampleWorld.h"
+
+#include "CAttributes.h"
+#include "CEngineObjectFactory.h"
+#include "CMemoryWriteFile.h"
+#include "IFileSystem.h"
+#include "IReadFile.h"
+#include "scene/CSceneManager.h"
+#include "scene/CTerrainSceneNode.h"
+#include "scene/ISceneNodeAnimator.h"
+#include "scene/ISceneNodeAnimatorFactory.h"
+#include "video/CImage.h"
+#include "video/CNullDriver.h"
+#include "video/IImageWriter.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace qxtools {
+
+namespace {
+
+using namespace zorvik;
+
+template <typename T>
+boost::intrusive_ptr<T> adopt(T* p) {
+    return boost::intrusive_ptr<T>(p, false);
+}
+
+bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+bool readJson(const std::string& path, Json::Value& out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(error, "cannot read " + path);
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &out, &errors) || !out.isObject())
+        return fail(error, path + ": not a JSON object " + errors);
+    return true;
+}
+
+bool writeBytes(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) return fail(error, "cannot write " + path);
+    return true;
+}
+
+bool readNumber(const Json::Value& v, const char* key, double& out, std::string* error) {
+    if (!v.isMember(key)) return true;
+    if (!v[key].isNumeric()) return fail(error, std::string("\"") + key + "\" must be a number");
+    out = v[key].asDouble();
+    return true;
+}
+
+bool readVector(const Json::Value& v, const char* key, core::vector3df& out, std::string* error) {
+    if (!v.isMember(key)) return true;
+    const Json::Value& list = v[key];
+    if (!list.isArray() || list.size() != 3 || !list[0].isNumeric() || !list[1].isNumeric() || !list[2].isNumeric())
+        return fail(error, std::string("\"") + key + "\" must be three numbers");
+    out = core::vector3df(list[0].asFloat(), list[1].asFloat(), list[2].asFloat());
+    return true;
+}
+
+class SceneBuilder {
+public:
+    SceneBuilder(scene::CSceneManager* smgr, io::IFileSystem* fs, std::string dataDir, std::string* error)
+        : Smgr(smgr), Fs(fs), DataDir(std::move(dataDir)), Error(error) {}
+
+    bool addNode(const Json::Value& v, scene::ISceneNode* parent) {
+        if (!v.isObject() || !v["type"].isString()) return fail(Error, "a node needs a \"type\"");
+        const std::string type = v["type"].asString();
+        scene::ISceneNode* node = Smgr->addSceneNode(type.c_str(), parent);
+        if (!node) return fail(Error, "no node of type \"" + type + "\"");
+        if (v.isMember("name")) node->setName(v["name"].asString().c_str());
+        if (v.isMember("id")) {
+            if (!v["id"].isInt()) return fail(Error, "\"id\" must be a whole number");
+            node->setID(v["id"].asInt());
+        }
+        core::vector3df position = node->getPosition();
+        core::vector3df scale = node->getScale();
+        if (!readVector(v, "position", position, Error) || !readVector(v, "scale", scale, Error)) return false;
+        if (v.isMember("heightmap")) {
+            auto* terrain = node->getType() == scene::ESNT_TERRAIN ? static_cast<scene::CTerrainSceneNode*>(node) : nullptr;
+            if (!terrain) return fail(Error, "\"heightmap\" is for terrain nodes");
+            if (!loadHeightmap(terrain, v["heightmap"].asString())) return false;
+        }
+        node->setScale(scale);
+        node->setPosition(position);
+        for (const Json::Value& a : v["animators"])
+            if (!addAnimator(a, node)) return false;
+        for (const Json::Value& child : v["children"])
+            if (!addNode(child, node)) return false;
+        return true;
+    }
+
+private:
+    // Read from the data folder but named as the game opens it (relative to the data folder).
+    bool loadHeightmap(scene::CTerrainSceneNode* terrain, const std::string& name) {
+        std::ifstream in(std::filesystem::path(DataDir) / name, std::ios::binary);
+        if (!in) return fail(Error, "cannot read heightmap " + name + " in " + DataDir);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string data = bytes.str();
+        auto file = adopt(Fs->createMemoryReadFile(data.data(), static_cast<s32>(data.size()), name.c_str(), false));
+        if (!file || !terrain->loadHeightmap(file.get())) return fail(Error, "heightmap " + name + " does not load");
+        return true;
+    }
+
+    bool addAnimator(const Json::Value& v, scene::ISceneNode* node) {
+        if (!v.isObject() || !v["type"].isString()) return fail(Error, "an animator needs a \"type\"");
+        const std::string type = v["type"].asString();
+        scene::ISceneNodeAnimator* animator = nullptr;
+        for (u32 i = 0; i < Smgr->AnimatorFactories.size() && !animator; ++i)
+            animator = Smgr->AnimatorFactories[i]->createAnimator(type.c_str(), node);
+        if (!animator) return fail(Error, "no animator of type \"" + type + "\"");
+        auto held = adopt(animator);
+        // Settings given in the description replace the attributes of the same name.
+        auto attributes = adopt(new io::CAttributes());
+        animator->serializeAttributes(attributes.get());
+        double radius = attributes->getFloat("Radius"), speed = attributes->getFloat("Speed");
+        core::vector3df center = attributes->getVector3d("Center");
+        if (!readNumber(v, "radius", radius, Error) || !readNumber(v, "speed", speed, Error) ||
+            !readVector(v, "center", center, Error))
+            return false;
+        if (attributes->hasAttribute("Radius")) attributes->setFloat("Radius", static_cast<f32>(radius));
+        if (attributes->hasAttribute("Speed")) attributes->setFloat("Speed", static_cast<f32>(speed));
+        if (attributes->hasAttribute("Center")) attributes->setVector3d("Center", center);
+        animator->deserializeAttributes(attributes.get());
+        return true;
+    }
+
+    scene::CSceneManager* Smgr;
+    io::IFileSystem* Fs;
+    std::string DataDir;
+    std::string* Error;
+};
+
+} // namespace
+
+bool readHeightmapDescription(const std::string& jsonPath, HeightmapDescription& out, std::string* error) {
+    Json::Value v;
+    if (!readJson(jsonPath, v, error)) return false;
+    out = HeightmapDescription();
+    if (v.isMember("size")) {
+        if (!v["size"].isInt() || v["size"].asInt() < 2 || v["size"].asInt() > 4097)
+            return fail(error, jsonPath + ": \"size\" must be a whole number from 2 to 4097");
+        out.Size = v["size"].asInt();
+    }
+    if (v.isMember("seed")) {
+        if (!v["seed"].isUInt()) return fail(error, jsonPath + ": \"seed\" must be a whole number");
+        out.Seed = v["seed"].asUInt();
+    }
+    if (!readNumber(v, "base", out.Base, error) || !readNumber(v, "roughness", out.Roughness, error)) return false;
+    for (const Json::Value& h : v["hills"]) {
+        HeightmapHill hill;
+        if (!h.isObject() || !readNumber(h, "x", hill.X, error) || !readNumber(h, "z", hill.Z, error) ||
+            !readNumber(h, "radius", hill.Radius, error) || !readNumber(h, "height", hill.Height, error))
+            return fail(error, jsonPath + ": a hill takes the numbers \"x\", \"z\", \"radius\" and \"height\"");
+        if (hill.Radius <= 0.0) return fail(error, jsonPath + ": a hill's radius must be positive");
+        out.Hills.push_back(hill);
+    }
+    return true;
+}
+
+std::vector<uint8_t> makeHeightmap(const HeightmapDescription& d) {
+    std::mt19937 random(d.Seed);
+    std::uniform_real_distribution<double> bump(-d.Roughness, d.Roughness);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(d.Size) * static_cast<std::size_t>(d.Size));
+    for (int z = 0; z < d.Size; ++z) {
+        for (int x = 0; x < d.Size; ++x) {
+            double h = d.Base;
+            for (const HeightmapHill& hill : d.Hills) {
+                const double dx = x - hill.X, dz = z - hill.Z;
+                h += hill.Height * std::exp(-(dx * dx + dz * dz) / (hill.Radius * hill.Radius));
+            }
+            if (d.Roughness > 0.0) h += bump(random);
+            pixels[static_cast<std::size_t>(z) * static_cast<std::size_t>(d.Size) + static_cast<std::size_t>(x)] =
+                static_cast<uint8_t>(std::clamp(std::lround(h), 0L, 255L));
+        }
+    }
+    return pixels;
+}
+
+bool writeHeightmapPng(const std::string& jsonPath, const std::string& outPng, std::string* error) {
+    HeightmapDescription d;
+    if (!readHeightmapDescription(jsonPath, d, error)) return false;
+    std::vector<uint8_t> pixels = makeHeightmap(d);
+    const core::dimension2d<u32> size(static_cast<u32>(d.Size), static_cast<u32>(d.Size));
+    auto image = adopt(new video::CImage(video::EPF_L8, size, pixels.data(), true, false));
+    auto writer = adopt(video::createPNGWriter());
+    auto file = adopt(new io::CMemoryWriteFile());
+    if (!writer || !writer->writeImage(file.get(), image.get())) return fail(error, "cannot encode " + outPng);
+    return writeBytes(outPng, file->getData(), static_cast<std::size_t>(file->getSize()), error);
+}
+
+bool writeXmlScene(const std::string& jsonPath, const std::string& dataDir, const std::string& outFile,
+                   std::string* error) {
+    Json::Value v;
+    if (!readJson(jsonPath, v, error)) return false;
+    io::IFileSystem* rawFs = nullptr;
+    CEngineObjectFactory::getActive()->createFileSystem(rawFs);
+    auto fs = adopt(rawFs);
+    auto driver = adopt(video::createNullDriver(nullptr, core::dimension2di(640, 480)));
+    if (!fs || !driver) return fail(error, "no file system or driver");
+    auto smgr = adopt(new scene::CSceneManager(driver.get(), fs.get()));
+    if (v.isMember("name")) smgr->getRootSceneNode()->setName(v["name"].asString().c_str());
+    std::string why;
+    core::vector3df ambient;
+    if (!readVector(v, "ambient", ambient, &why)) return fail(error, jsonPath + ": " + why);
+    smgr->AmbientLight = video::SColorf(ambient.X, ambient.Y, ambient.Z, 1.f);
+    SceneBuilder builder(smgr.get(), fs.get(), dataDir, &why);
+    for (const Json::Value& node : v["nodes"])
+        if (!builder.addNode(node, nullptr)) return fail(error, jsonPath + ": " + why);
+    auto file = adopt(new io::CMemoryWriteFile());
+    if (!smgr->saveScene(file.get())) return fail(error, "cannot write the scene " + outFile);
+    return writeBytes(outFile, file->getData(), static_cast<std::size_t>(file->getSize()), error);
+}
+
+} // namespace qxtools
