@@ -7,6 +7,8 @@
 #include "video/CVertexStreams.h"
 #include "zorvikCleanup.h"
 
+#include "scene/EffectCompiler.h"
+
 #include <json/json.h>
 
 #include <cstring>
@@ -59,7 +61,7 @@ bool readQuad(const Json::Value& v, Quad& q, std::string* error) {
 }
 
 // Interleaved float positions and colours, with 16-bit indices of two triangles per quad.
-boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(video::IVideoDriver* driver, const std::vector<Quad>& quads) {
+boost::intrusive_ptr<zorvik::scene::CMeshBuffer> makeBuffer(video::IVideoDriver* driver, const std::vector<Quad>& quads) {
     const u32 stride = 16;
     const u32 vertexCount = 4 * static_cast<u32>(quads.size());
     const u32 indexCount = 6 * static_cast<u32>(quads.size());
@@ -85,7 +87,7 @@ boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(video::IVideoDriver* driver,
                                                    video::getVertexAttributeMask(video::EVA_COLOR0));
     streams->setupInterleaved(vb.get(), streams->getAttributeMask());
     streams->setVertexCount(vertexCount);
-    auto buffer = adopt(new scene::CMeshBuffer());
+    auto buffer = adopt(new zorvik::scene::CMeshBuffer());
     buffer->setVertexStreams(streams);
     buffer->getPrimitiveStream() =
         video::SPrimitiveStream(ib, 0, indexCount, 0, vertexCount, video::EIT_16BIT, video::EPT_TRIANGLES);
@@ -95,13 +97,9 @@ boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(video::IVideoDriver* driver,
 } // namespace
 
 bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, std::string* error) {
-    std::ifstream in(jsonPath, std::ios::binary);
-    if (!in) return fail(error, "cannot read " + jsonPath);
     Json::Value source;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    if (!Json::parseFromStream(builder, in, &source, &errors) || !source.isObject())
-        return fail(error, jsonPath + ": not a JSON object " + errors);
+    if (!qxtools::scene::readJsonFile(jsonPath, source, error)) return false;
+    if (!source.isObject()) return fail(error, jsonPath + ": not a JSON object");
     std::string why;
     std::vector<std::vector<Quad>> batches;
     for (const Json::Value& b : source["batches"]) {
@@ -119,11 +117,11 @@ bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, 
 
     initCleanupCallbacks();
     auto driver = adopt(video::createNullDriver(nullptr, core::dimension2di(64, 64)));
-    auto mesh = adopt(new scene::CBatchMesh());
+    auto mesh = adopt(new zorvik::scene::CBatchMesh());
     for (const std::vector<Quad>& quads : batches) {
         const u32 b = mesh->addBatch();
         for (std::size_t q = 0; q < quads.size(); ++q)
-            if (mesh->addSegment(4, 6, 0) == scene::CBatchMesh::InvalidSegment)
+            if (mesh->addSegment(4, 6, 0) == zorvik::scene::CBatchMesh::InvalidSegment)
                 return fail(error, jsonPath + ": too many segments");
         mesh->setBatch(b, makeBuffer(driver.get(), quads), nullptr);
     }
@@ -132,7 +130,7 @@ bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, 
     mesh->recalculateSegmentBoundingBoxes();
     mesh->onPrepared();
     auto file = adopt(new io::CMemoryWriteFile());
-    if (!mesh->saveArchive(file.get(), scene::CBatchMesh::LittleEndian, false))
+    if (!mesh->saveArchive(file.get(), zorvik::scene::CBatchMesh::LittleEndian, false))
         return fail(error, "cannot write the batch archive " + outFile);
     std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file->getData()), file->getSize());

@@ -13,6 +13,8 @@
 #include "video/CNullDriver.h"
 #include "video/IImageWriter.h"
 
+#include "scene/EffectCompiler.h"
+
 #include <json/json.h>
 
 #include <algorithm>
@@ -39,12 +41,8 @@ bool fail(std::string* error, const std::string& text) {
 }
 
 bool readJson(const std::string& path, Json::Value& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(error, "cannot read " + path);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    if (!Json::parseFromStream(builder, in, &out, &errors) || !out.isObject())
-        return fail(error, path + ": not a JSON object " + errors);
+    if (!qxtools::scene::readJsonFile(path, out, error)) return false;
+    if (!out.isObject()) return fail(error, path + ": not a JSON object");
     return true;
 }
 
@@ -73,13 +71,13 @@ bool readVector(const Json::Value& v, const char* key, core::vector3df& out, std
 
 class SceneBuilder {
 public:
-    SceneBuilder(scene::CSceneManager* smgr, io::IFileSystem* fs, std::string dataDir, std::string* error)
+    SceneBuilder(zorvik::scene::CSceneManager* smgr, io::IFileSystem* fs, std::string dataDir, std::string* error)
         : Smgr(smgr), Fs(fs), DataDir(std::move(dataDir)), Error(error) {}
 
-    bool addNode(const Json::Value& v, scene::ISceneNode* parent) {
+    bool addNode(const Json::Value& v, zorvik::scene::ISceneNode* parent) {
         if (!v.isObject() || !v["type"].isString()) return fail(Error, "a node needs a \"type\"");
         const std::string type = v["type"].asString();
-        scene::ISceneNode* node = Smgr->addSceneNode(type.c_str(), parent);
+        zorvik::scene::ISceneNode* node = Smgr->addSceneNode(type.c_str(), parent);
         if (!node) return fail(Error, "no node of type \"" + type + "\"");
         if (v.isMember("name")) node->setName(v["name"].asString().c_str());
         if (v.isMember("id")) {
@@ -90,7 +88,7 @@ public:
         core::vector3df scale = node->getScale();
         if (!readVector(v, "position", position, Error) || !readVector(v, "scale", scale, Error)) return false;
         if (v.isMember("heightmap")) {
-            auto* terrain = node->getType() == scene::ESNT_TERRAIN ? static_cast<scene::CTerrainSceneNode*>(node) : nullptr;
+            auto* terrain = node->getType() == zorvik::scene::ESNT_TERRAIN ? static_cast<zorvik::scene::CTerrainSceneNode*>(node) : nullptr;
             if (!terrain) return fail(Error, "\"heightmap\" is for terrain nodes");
             if (!loadHeightmap(terrain, v["heightmap"].asString())) return false;
         }
@@ -105,7 +103,7 @@ public:
 
 private:
     // Read from the data folder but named as the game opens it (relative to the data folder).
-    bool loadHeightmap(scene::CTerrainSceneNode* terrain, const std::string& name) {
+    bool loadHeightmap(zorvik::scene::CTerrainSceneNode* terrain, const std::string& name) {
         std::ifstream in(std::filesystem::path(DataDir) / name, std::ios::binary);
         if (!in) return fail(Error, "cannot read heightmap " + name + " in " + DataDir);
         std::ostringstream bytes;
@@ -116,10 +114,10 @@ private:
         return true;
     }
 
-    bool addAnimator(const Json::Value& v, scene::ISceneNode* node) {
+    bool addAnimator(const Json::Value& v, zorvik::scene::ISceneNode* node) {
         if (!v.isObject() || !v["type"].isString()) return fail(Error, "an animator needs a \"type\"");
         const std::string type = v["type"].asString();
-        scene::ISceneNodeAnimator* animator = nullptr;
+        zorvik::scene::ISceneNodeAnimator* animator = nullptr;
         for (u32 i = 0; i < Smgr->AnimatorFactories.size() && !animator; ++i)
             animator = Smgr->AnimatorFactories[i]->createAnimator(type.c_str(), node);
         if (!animator) return fail(Error, "no animator of type \"" + type + "\"");
@@ -139,7 +137,7 @@ private:
         return true;
     }
 
-    scene::CSceneManager* Smgr;
+    zorvik::scene::CSceneManager* Smgr;
     io::IFileSystem* Fs;
     std::string DataDir;
     std::string* Error;
@@ -212,7 +210,7 @@ bool writeXmlScene(const std::string& jsonPath, const std::string& dataDir, cons
     auto fs = adopt(rawFs);
     auto driver = adopt(video::createNullDriver(nullptr, core::dimension2di(640, 480)));
     if (!fs || !driver) return fail(error, "no file system or driver");
-    auto smgr = adopt(new scene::CSceneManager(driver.get(), fs.get()));
+    auto smgr = adopt(new zorvik::scene::CSceneManager(driver.get(), fs.get()));
     if (v.isMember("name")) smgr->getRootSceneNode()->setName(v["name"].asString().c_str());
     std::string why;
     core::vector3df ambient;
