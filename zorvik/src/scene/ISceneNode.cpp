@@ -154,18 +154,8 @@ ISceneNode::ISceneNode(s32 id, const core::vector3df& position, const core::quat
 }
 
 ISceneNode::~ISceneNode() {
-    ISceneNode* child = Children.First;
-    while (child) {
-        ISceneNode* next = child->m_nextSibling;
-        child->m_prevSibling = child->m_nextSibling = nullptr;
-        child->m_hookList = nullptr;
-        child->Parent = nullptr;
-        child->drop();
-        child = next;
-    }
-    Children.First = Children.Last = nullptr;
-    Children.Count = 0;
-    if (CSceneManager* manager = getSceneManager()) manager->markTreeChanged();
+    // Unlinks and releases the children, then marks the tree changed.
+    ISceneNode::removeAll();
     if (TriangleSelector) TriangleSelector->drop();
     // The animators and attachments were released by onLastReference.
 }
