@@ -108,6 +108,7 @@ TEST(Quaternion, ArcTurnsFromOntoTo) {
 TEST(BuiltInRenderers, NamesTableInOrderWithTheUnusedSlot) {
     const char* const* names = zorvik::video::getBuiltInRendererNames();
     EXPECT_STREQ(names[0], "Unlit Non Textured");
+    // The empty slot's fixed marker name, which the renderer manager skips.
     EXPECT_STREQ(names[zorvik::video::EBR_UNUSED_SLOT], "**** TODO ****");
     EXPECT_STREQ(names[8], "Unlit Textured Additive Blend No Depth No Culling");
     EXPECT_STREQ(names[16], "Force Commit Texture");

@@ -9,6 +9,8 @@ const char* const kNames[EBR_COUNT] = {
     "Unlit Non Textured Blend Material Color",
     "Unlit Non Textured No Depth",
     "Unlit Non Textured Blend No Depth",
+    // Slot EBR_UNUSED_SLOT never holds a renderer; this is its fixed marker name, matched by
+    // text like the others, so it stays exactly as it is.
     "**** TODO ****",
     "Unlit Textured Blend",
     "Unlit Textured Blend No Depth",
