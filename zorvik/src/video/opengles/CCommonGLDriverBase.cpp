@@ -5,6 +5,7 @@
 #include "video/opengles/CTexture.h"
 #include "zorvikMemory.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -770,6 +771,29 @@ void CCommonGLDriverBase::forgetTextureUnits(u32 first) {
 GLuint CCommonGLDriverBase::getTextureGLName(ITexture* texture) {
     const CTexture* glTexture = dynamic_cast<const CTexture*>(texture);
     return glTexture ? glTexture->getGLName() : 0;
+}
+
+void CCommonGLDriverBase::logDriverInformation(const char* version) {
+    os::Log::write("Driver informations:", 1);
+    m_driverName = version ? version : "";
+    if (!std::strstr(m_driverName.c_str(), "OpenGL ")) {
+        core::stringc named("OpenGL ");
+        named += m_driverName;
+        m_driverName = named;
+    }
+    os::Log::write("    Driver ", m_driverName.c_str(), 1);
+    const char* renderer = getGLString(m_gl, GL_RENDERER);
+    const char* vendor = getGLString(m_gl, GL_VENDOR);
+    if (renderer && vendor) {
+        os::Log::write("    Renderer ", renderer, 1);
+        os::Log::write("    Vendor ", vendor, 1);
+        m_driverDescription = vendor;
+    }
+    if (renderer && std::strncmp(renderer, "PowerVR MBX", 11) == 0 && version) {
+        const char* parenthesis = std::strchr(version, '(');
+        int build = 0;
+        if (parenthesis && std::sscanf(parenthesis + 1, "%d", &build) == 1 && build < 49) m_oldPowerVRMBX = 1;
+    }
 }
 
 } // namespace zorvik::video

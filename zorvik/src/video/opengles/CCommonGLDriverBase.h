@@ -238,6 +238,9 @@ public:
     s32 getRectangleOrientation() const;
 
 protected:
+    // Names the driver from the version text, logs the driver, renderer and vendor, and marks
+    // early PowerVR MBX drivers.
+    void logDriverInformation(const char* version);
     // The shader manager's ownership passes to the base; the dispatch table is copied.
     CCommonGLDriverBase(IDevice* device, IShaderManager* shaderManager, const SGLDispatch& gl);
 

@@ -154,26 +154,7 @@ bool COpenGLES2DriverBase::init(const core::dimension2di& screenSize) {
     m_maxColorAttachments = 1;
     fillFormatTable();
 
-    os::Log::write("Driver informations:", 1);
-    m_driverName = version ? version : "";
-    if (!std::strstr(m_driverName.c_str(), "OpenGL ")) {
-        core::stringc named("OpenGL ");
-        named += m_driverName;
-        m_driverName = named;
-    }
-    os::Log::write("    Driver ", m_driverName.c_str(), 1);
-    const char* renderer = getGLString(m_gl, GL_RENDERER);
-    const char* vendor = getGLString(m_gl, GL_VENDOR);
-    if (renderer && vendor) {
-        os::Log::write("    Renderer ", renderer, 1);
-        os::Log::write("    Vendor ", vendor, 1);
-        m_driverDescription = vendor;
-    }
-    if (renderer && std::strncmp(renderer, "PowerVR MBX", 11) == 0 && version) {
-        const char* parenthesis = std::strchr(version, '(');
-        int build = 0;
-        if (parenthesis && std::sscanf(parenthesis + 1, "%d", &build) == 1 && build < 49) m_oldPowerVRMBX = 1;
-    }
+    logDriverInformation(version);
 
     initGlobalParameters(8, 8, static_cast<u32>(std::max<GLint>(stencilBits, 0)));
 
