@@ -120,49 +120,48 @@ void C2DRenderer::draw2DImage(ITexture* texture, const core::position2di& positi
 // ---------------------------------------------------------------------------------------------
 // Driver side: clipping of an image quad and the wrappers over the device's 2D renderer
 
+namespace {
+
+// One side of an image quad cut by the fraction f: its texture edge moves toward the opposite
+// edge and each colour pair {kept, cut} blends the cut corner toward the kept one.
+struct SCornerPair {
+    u32 Kept;
+    u32 Cut;
+};
+
+void cutImageSide(f32 f, f32& edge, f32 opposite, SColor* colors, SCornerPair a, SCornerPair b) {
+    edge += (opposite - edge) * f;
+    if (!colors) return;
+    const f32 k = weight(f);
+    colors[a.Cut] = lerpColor(colors[a.Kept], colors[a.Cut], k);
+    colors[b.Cut] = lerpColor(colors[b.Kept], colors[b.Cut], k);
+}
+
+} // namespace
+
 bool IVideoDriver::clipImageRect(core::recti& d, core::rectf& t, const core::recti& c, SColor* colors) {
     if (c.LowerRightCorner.X < d.UpperLeftCorner.X || c.LowerRightCorner.Y < d.UpperLeftCorner.Y ||
         d.LowerRightCorner.X < c.UpperLeftCorner.X || d.LowerRightCorner.Y < c.UpperLeftCorner.Y)
         return false;
     // Corners: 0 upper left, 1 lower left, 2 lower right, 3 upper right.
     if (c.LowerRightCorner.X < d.LowerRightCorner.X) {
-        const f32 f = fraction(d.LowerRightCorner.X - c.LowerRightCorner.X, d.getWidth());
-        t.LowerRightCorner.X += (t.UpperLeftCorner.X - t.LowerRightCorner.X) * f;
-        if (colors) {
-            const f32 k = weight(f);
-            colors[3] = lerpColor(colors[0], colors[3], k);
-            colors[2] = lerpColor(colors[1], colors[2], k);
-        }
+        cutImageSide(fraction(d.LowerRightCorner.X - c.LowerRightCorner.X, d.getWidth()), t.LowerRightCorner.X,
+                     t.UpperLeftCorner.X, colors, {0, 3}, {1, 2});
         d.LowerRightCorner.X = c.LowerRightCorner.X;
     }
     if (c.LowerRightCorner.Y < d.LowerRightCorner.Y) {
-        const f32 f = fraction(d.LowerRightCorner.Y - c.LowerRightCorner.Y, d.getHeight());
-        t.LowerRightCorner.Y += (t.UpperLeftCorner.Y - t.LowerRightCorner.Y) * f;
-        if (colors) {
-            const f32 k = weight(f);
-            colors[1] = lerpColor(colors[0], colors[1], k);
-            colors[2] = lerpColor(colors[3], colors[2], k);
-        }
+        cutImageSide(fraction(d.LowerRightCorner.Y - c.LowerRightCorner.Y, d.getHeight()), t.LowerRightCorner.Y,
+                     t.UpperLeftCorner.Y, colors, {0, 1}, {3, 2});
         d.LowerRightCorner.Y = c.LowerRightCorner.Y;
     }
     if (d.UpperLeftCorner.X < c.UpperLeftCorner.X) {
-        const f32 f = fraction(c.UpperLeftCorner.X - d.UpperLeftCorner.X, d.getWidth());
-        t.UpperLeftCorner.X += (t.LowerRightCorner.X - t.UpperLeftCorner.X) * f;
-        if (colors) {
-            const f32 k = weight(f);
-            colors[0] = lerpColor(colors[3], colors[0], k);
-            colors[1] = lerpColor(colors[2], colors[1], k);
-        }
+        cutImageSide(fraction(c.UpperLeftCorner.X - d.UpperLeftCorner.X, d.getWidth()), t.UpperLeftCorner.X,
+                     t.LowerRightCorner.X, colors, {3, 0}, {2, 1});
         d.UpperLeftCorner.X = c.UpperLeftCorner.X;
     }
     if (d.UpperLeftCorner.Y < c.UpperLeftCorner.Y) {
-        const f32 f = fraction(c.UpperLeftCorner.Y - d.UpperLeftCorner.Y, d.getHeight());
-        t.UpperLeftCorner.Y += (t.LowerRightCorner.Y - t.UpperLeftCorner.Y) * f;
-        if (colors) {
-            const f32 k = weight(f);
-            colors[0] = lerpColor(colors[1], colors[0], k);
-            colors[3] = lerpColor(colors[2], colors[3], k);
-        }
+        cutImageSide(fraction(c.UpperLeftCorner.Y - d.UpperLeftCorner.Y, d.getHeight()), t.UpperLeftCorner.Y,
+                     t.LowerRightCorner.Y, colors, {1, 0}, {2, 3});
         d.UpperLeftCorner.Y = c.UpperLeftCorner.Y;
     }
     return true;
