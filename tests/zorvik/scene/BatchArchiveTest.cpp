@@ -1,7 +1,11 @@
 // Segmented batch archives: save and load in both byte orders, a big-endian archive written by an
-// independent script, streaming offsets, and damaged archives refused with their log lines.
+// independent script, streaming offsets, materials from the archive's scene file, and damaged
+// archives refused with their log lines.
 #include "BatchMeshTestSupport.h"
+#include "collada/CColladaDatabase.h"
 #include "scene/SBatchSegment.h"
+#include "video/CMaterialVertexAttributeMap.h"
+#include "zorvik/collada/SceneTestSupport.h"
 
 #include <bit>
 #include <cstdlib>
@@ -498,6 +502,140 @@ TEST_F(BatchArchiveTest, SegmentRecordPadsThreeByteColoursAndRoundTripsBigEndian
         boost::intrusive_ptr<io::IReadFile> shortFile = memoryFile(shortRecord, "record.bin");
         EXPECT_FALSE(readSegmentData(back, shortFile.get(), true, Driver.get())) << cut;
         EXPECT_FALSE(back);
+    }
+}
+
+// Two materials of one effect of one technique ("One") or two ("Two"); renderers are shared by
+// name, so the two effects need their own.
+std::string materialsFile(int techniques) {
+    const std::string effect = techniques == 2 ? "Two" : "One";
+    std::string source = R"json({"effects": [{"name": ")json" + effect + R"json(",
+        "params": [{"name": "Tint", "type": "colorf", "default": [1, 1, 1, 1]}],
+        "techniques": [
+          {"name": "A", "passes": [{"glsl": {"vertex": {"name": "a.vsh", "source": "void main() { gl_Position = vec4(0.0); }"},
+              "fragment": {"name": "a.fsh", "source": "precision mediump float;\nuniform vec4 Tint;\nvoid main() { gl_FragColor = Tint; }"}}}]})json";
+    if (techniques == 2)
+        source += R"json(,
+          {"name": "B", "passes": [{"glsl": {"vertex": {"name": "a.vsh", "source": "void main() { gl_Position = vec4(0.0); }"},
+              "fragment": {"name": "b.fsh", "source": "precision mediump float;\nuniform vec4 Tint;\nvoid main() { gl_FragColor = Tint * 0.5; }"}}}]})json";
+    source += R"json(]}],
+      "materials": [{"name": "Plain", "effect": ")json" + effect + R"json("},
+                    {"name": "Tinted", "effect": ")json" + effect + R"json(", "technique": ")json";
+    source += techniques == 2 ? "B" : "A";
+    source += R"json(", "values": {"Tint": [0.25, 0.5, 0.75, 1]}}]})json";
+    return scenetest::compileEffects(source);
+}
+
+// The stream each attribute slot of batch b's technique t, pass p reads: distinct per map.
+u8 mappedStream(u32 b, u8 t, u8 p, u32 slot) {
+    return slot % 3 == 0 ? static_cast<u8>(slot / 3 + 10 * b + 20 * t + p) : CVertexAttributeMap::NoStream;
+}
+
+TEST_F(BatchArchiveTest, MaterialsFileGivesBatchesTheirMaterialsAndAttributeMaps) {
+    const std::string bdae = materialsFile(2);
+    boost::intrusive_ptr<io::IReadFile> bdaeFile = memoryFile(bdae, "materials.bdae");
+    collada::CColladaDatabase database(bdaeFile.get(), nullptr);
+    ASSERT_EQ(database.getMaterialCount(), 2u);
+
+    boost::intrusive_ptr<CBatchMesh> mesh = preparedMesh();
+    for (u32 b = 0; b < 2; ++b) {
+        boost::intrusive_ptr<CMaterial> material = database.constructMaterial(Driver.get(), b);
+        ASSERT_TRUE(material && material->getRenderer());
+        CMaterialRenderer* renderer = material->getRenderer();
+        ASSERT_EQ(renderer->getPassCount(), 2u);
+        boost::intrusive_ptr<CMaterialVertexAttributeMap> maps = CMaterialVertexAttributeMap::create(renderer);
+        for (u8 t = 0; t < renderer->getTechniqueCount(); ++t) {
+            boost::intrusive_ptr<CVertexAttributeMap> map(new CVertexAttributeMap(), false);
+            for (u32 slot = 0; slot < EVA_COUNT; ++slot) map->setStreamIndex(slot, mappedStream(b, t, 0, slot));
+            ASSERT_TRUE(maps->set(t, 0, map));
+        }
+        mesh->setMaterial(b, material, maps);
+    }
+
+    for (u32 order : {CBatchMesh::LittleEndian, CBatchMesh::BigEndian}) {
+        SCOPED_TRACE(order);
+        auto members = readMembers(saveToBytes(*mesh, order, false));
+        members.insert(members.begin(), {"materials.bdae", bdae});
+        boost::intrusive_ptr<CBatchMesh> loaded = load(writeMembers(members));
+        expectSameMesh(*mesh, *loaded);
+        for (u32 b = 0; b < 2; ++b) {
+            SCOPED_TRACE("batch " + std::to_string(b));
+            const CBatchMesh::SBatch& batch = loaded->getBatch(b);
+            EXPECT_EQ(batch.MaterialIndex, b) << "a built batch is saved with its own index";
+            ASSERT_TRUE(batch.Material && batch.AttributeMap);
+            EXPECT_STREQ(batch.Material->getName().c_str(), b == 0 ? "Plain" : "Tinted");
+            EXPECT_EQ(batch.Material->getSelectedTechnique(), b);
+            CMaterialRenderer* renderer = batch.Material->getRenderer();
+            EXPECT_STREQ(renderer->getName(), "Two");
+            EXPECT_EQ(batch.AttributeMap->getRenderer(), renderer);
+            for (u8 t = 0; t < 2; ++t) {
+                const CVertexAttributeMap* map = batch.AttributeMap->get(t, 0).get();
+                ASSERT_TRUE(map) << "technique " << int(t);
+                for (u32 slot = 0; slot < EVA_COUNT; ++slot)
+                    EXPECT_EQ(map->getStreamIndex(slot), mappedStream(b, t, 0, slot)) << int(t) << " " << slot;
+            }
+        }
+        SColorf tint;
+        CMaterial& tinted = *loaded->getBatch(1).Material;
+        ASSERT_TRUE(tinted.getParameter(tinted.getRenderer()->getParameterID("Tint"), 0, tint));
+        EXPECT_EQ(tint, SColorf(0.25f, 0.5f, 0.75f, 1.0f));
+    }
+    EXPECT_FALSE(Log.contains("Batch archive"));
+}
+
+TEST_F(BatchArchiveTest, MaterialsThatCannotServeABatchLeaveItWithoutOrRefuseTheArchive) {
+    // The saved batches carry two-pass maps: two techniques of one pass each.
+    boost::intrusive_ptr<CBatchMesh> mesh = preparedMesh();
+    {
+        const std::string bdae = materialsFile(2);
+        boost::intrusive_ptr<io::IReadFile> file = memoryFile(bdae, "materials.bdae");
+        collada::CColladaDatabase database(file.get(), nullptr);
+        for (u32 b = 0; b < 2; ++b) {
+            boost::intrusive_ptr<CMaterial> material = database.constructMaterial(Driver.get(), b);
+            ASSERT_TRUE(material);
+            mesh->setMaterial(b, material, CMaterialVertexAttributeMap::create(material->getRenderer()));
+        }
+    }
+    const std::string oneMaterial = [] {
+        // Only "Plain": batch 1's material index names nothing.
+        std::string source = R"json({"effects": [{"name": "Two", "techniques": [
+            {"name": "A", "passes": [{"glsl": {"vertex": {"name": "a.vsh", "source": "void main() { gl_Position = vec4(0.0); }"},
+              "fragment": {"name": "a.fsh", "source": "void main() { gl_FragColor = vec4(1.0); }"}}}]},
+            {"name": "B", "passes": [{"glsl": {"vertex": {"name": "a.vsh", "source": "void main() { gl_Position = vec4(0.0); }"},
+              "fragment": {"name": "b.fsh", "source": "void main() { gl_FragColor = vec4(0.5); }"}}}]}]}],
+          "materials": [{"name": "Plain", "effect": "Two"}]})json";
+        return scenetest::compileEffects(source);
+    }();
+    struct Case {
+        const char* what;
+        std::string bdae;
+        bool loads;
+        bool material0, material1;
+        const char* line;
+    } cases[] = {
+        {"unreadable materials", "not a scene file", true, false, false,
+         "Batch archive: materials.bdae could not be read; batches have no material"},
+        {"material index past the materials", oneMaterial, true, true, false, nullptr},
+        {"one-pass effect against two-pass maps", materialsFile(1), false, false, false,
+         "Batch archive: attribute maps do not match the batch material"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log.clear();
+        auto members = readMembers(saveToBytes(*mesh, CBatchMesh::LittleEndian, false));
+        members.insert(members.begin(), {"materials.bdae", c.bdae});
+        boost::intrusive_ptr<CBatchMesh> loaded = load(writeMembers(members), c.loads);
+        if (c.line) EXPECT_TRUE(Log.contains(c.line));
+        if (!c.loads) {
+            EXPECT_EQ(loaded->getBatchCount(), 0u);
+            EXPECT_EQ(loaded->getSegmentCount(), 0u);
+            continue;
+        }
+        // Geometry loads whatever became of the materials; maps only come with a material.
+        expectSameMesh(*mesh, *loaded);
+        EXPECT_EQ(loaded->getBatch(0).Material != nullptr, c.material0);
+        EXPECT_EQ(loaded->getBatch(1).Material != nullptr, c.material1);
+        EXPECT_EQ(loaded->getBatch(1).AttributeMap != nullptr, c.material1);
     }
 }
 
