@@ -13,6 +13,9 @@
 #include "scene/ISceneNodeAnimator.h"
 #include "support/TestSupport.h"
 #include "video/CImage.h"
+#include "video/CMaterial.h"
+#include "video/CMaterialRenderer.h"
+#include "video/CMaterialVertexAttributeMap.h"
 #include "video/CNullDriver.h"
 #include "video/CTextureManager.h"
 #include "video/CVertexStreams.h"
@@ -170,7 +173,8 @@ TEST_F(SampleContentTest, XmlSceneTerrainLoadsTheHeightmap) {
     EXPECT_FALSE(terrain->getHeight(-10.f, 10.f, outside));
 }
 
-// ColouredQuads.json: three flat quads in the first batch, two in the second, one segment each.
+// ColouredQuads.json: three flat quads in the first batch, two in the second, one segment each;
+// the batches' materials come from the archive's own scene file.
 TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
     initCleanupCallbacks();
     auto file = adopt(fs->createAndOpenFile("ColouredQuads.batch"));
@@ -183,6 +187,24 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
     EXPECT_EQ(mesh->getBatch(0).EndSegment, 3u);
     EXPECT_EQ(mesh->getBatch(1).FirstSegment, 3u);
     EXPECT_EQ(mesh->getBatch(1).EndSegment, 5u);
+    const struct {
+        const char* Material;
+        const char* Effect;
+    } materials[] = {{"Ground quads", "Unlit Non Textured"}, {"Glass quads", "Unlit Non Textured Blend"}};
+    for (u32 b = 0; b < 2; ++b) {
+        SCOPED_TRACE("batch " + std::to_string(b));
+        const scene::CBatchMesh::SBatch& batch = mesh->getBatch(b);
+        EXPECT_EQ(batch.MaterialIndex, b);
+        ASSERT_TRUE(batch.Material && batch.Material->getRenderer());
+        EXPECT_STREQ(batch.Material->getName().c_str(), materials[b].Material);
+        EXPECT_STREQ(batch.Material->getRenderer()->getName(), materials[b].Effect);
+        ASSERT_TRUE(batch.AttributeMap);
+        const video::CVertexAttributeMap* map = batch.AttributeMap->get(0, 0).get();
+        ASSERT_TRUE(map);
+        // Positions and colours are the batch's one interleaved stream.
+        EXPECT_EQ(map->getStreamIndex(video::EVA_POSITION), 0);
+        EXPECT_EQ(map->getStreamIndex(video::EVA_COLOR0), 1);
+    }
 
     const struct {
         u32 Batch;

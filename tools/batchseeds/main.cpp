@@ -1,8 +1,10 @@
 // Writes the seed corpus of the batch archive fuzz target: batch meshes of a few layouts (float and
 // quantised positions, 8-, 16- and 32-bit indices, no indices, dynamic segments, an empty mesh)
-// saved little- and big-endian, with and without streaming offsets.
+// saved little- and big-endian, with and without streaming offsets, and a mesh whose batches load
+// their materials from the archive's "materials.bdae".
 //   batchseeds <corpus dir>
 #include "AttributeSeeds.h"
+#include "BatchArchiveWriter.h"
 #include "CMemoryWriteFile.h"
 #include "scene/CBatchMesh.h"
 #include "video/CNullDriver.h"
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,33 @@ bool writeSeeds(const std::filesystem::path& dir) {
         }
     }
     for (CSeedOwner* owner : owners) owner->drop();
+
+    // An opaque and a blended batch with materials of one inline effect.
+    const char* withMaterials = R"json({
+      "materials": {
+        "effects": {"effects": [
+          {"name": "Seed Colour", "techniques": [{"name": "Default", "passes": [{
+            "glsl": {"vertex": {"name": "seed.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nvarying vec4 v;\nvoid main() { v = Color; gl_Position = WorldViewProjectionMatrix * Vertex; }"},
+                     "fragment": {"name": "seed.fsh", "source": "precision mediump float;\nvarying vec4 v;\nvoid main() { gl_FragColor = v; }"}}}]}]},
+          {"name": "Seed Glass", "techniques": [{"name": "Default", "passes": [{
+            "renderState": {"blend": true, "blendSrc": "Source Alpha", "blendDst": "1 - Source Alpha", "depthWrite": false},
+            "glsl": {"vertex": {"name": "seed.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nvarying vec4 v;\nvoid main() { v = Color; gl_Position = WorldViewProjectionMatrix * Vertex; }"},
+                     "fragment": {"name": "seed.fsh", "source": "precision mediump float;\nvarying vec4 v;\nvoid main() { gl_FragColor = v; }"}}}]}]}]},
+        "list": [{"name": "Ground", "effect": "Seed Colour"}, {"name": "Glass", "effect": "Seed Glass"}]},
+      "batches": [
+        {"material": 0, "quads": [{"origin": [0, 0, 0], "size": [2, 2], "color": "FF808080"},
+                                  {"origin": [3, 0, 0], "size": [2, 2], "color": "FF406080"}]},
+        {"material": 1, "quads": [{"origin": [0, 1, 3], "size": [4, 1], "color": "80FFFFFF"}]}]})json";
+    Json::Value source;
+    Json::CharReaderBuilder reader;
+    std::string archive, error;
+    std::istringstream in(withMaterials);
+    if (!Json::parseFromStream(reader, in, &source, &error) || !qxtools::buildBatchArchive(source, ".", archive, &error)) {
+        std::fprintf(stderr, "batchseeds: materials seed: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream(dir / "materials_le.zip", std::ios::binary).write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    ++written;
     std::printf("batchseeds: %d seeds in %s\n", written, dir.string().c_str());
     return true;
 }

@@ -1,8 +1,14 @@
 #include "BatchArchiveWriter.h"
 
 #include "CMemoryWriteFile.h"
+#include "CZipReader.h"
+#include "CZipWriter.h"
+#include "IReadFile.h"
+#include "collada/CColladaDatabase.h"
 #include "scene/CBatchMesh.h"
 #include "scene/CMeshBuffer.h"
+#include "scene/CSkyBoxSceneNode.h"
+#include "video/CMaterial.h"
 #include "video/CNullDriver.h"
 #include "video/CVertexStreams.h"
 #include "zorvikCleanup.h"
@@ -12,7 +18,9 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace qxtools {
@@ -94,36 +102,110 @@ boost::intrusive_ptr<zorvik::scene::CMeshBuffer> makeBuffer(video::IVideoDriver*
     return buffer;
 }
 
+// The scene file of the materials: the effect source "effects" (a file relative to baseDir, or the
+// source itself) with "list" as its materials.
+bool compileMaterials(const Json::Value& materials, const std::string& baseDir, std::string& bdae, u32& count,
+                      std::string* error) {
+    if (!materials.isObject() || !(materials["effects"].isString() || materials["effects"].isObject()) ||
+        !materials["list"].isArray())
+        return fail(error, "\"materials\" needs \"effects\" (an effect source) and \"list\" (materials)");
+    Json::Value source = materials["effects"];
+    std::filesystem::path sourceDir = baseDir;
+    std::string what = "\"effects\"";
+    if (source.isString()) {
+        const std::filesystem::path file = sourceDir / source.asString();
+        if (!qxtools::scene::readJsonFile(file.string(), source, error)) return false;
+        if (!source.isObject()) return fail(error, file.string() + ": not a JSON object");
+        sourceDir = file.parent_path();
+        what = file.string();
+    }
+    source["materials"] = materials["list"];
+    qxtools::scene::SceneFileWriter writer;
+    std::string why;
+    if (!qxtools::scene::compileEffectSource(source, sourceDir.string(), writer, &why))
+        return fail(error, what + ": " + why);
+    bdae = writer.finish();
+    count = materials["list"].size();
+    return true;
+}
+
+// The archive's members with the scene file of the materials put first.
+std::string withMaterialsMember(const io::CMemoryWriteFile& archive, const std::string& bdae) {
+    boost::intrusive_ptr<io::IReadFile> in = adopt(io::createMemoryReadFile(
+        archive.getData(), static_cast<s32>(archive.getSize()), "archive.zip", false));
+    auto zip = adopt(new io::CZipReader(in.get(), false, false, 0));
+    io::CMemoryWriteFile out;
+    {
+        io::CZipWriter writer(&out);
+        writer.addFile("materials.bdae", bdae.data(), static_cast<u32>(bdae.size()));
+        for (s32 i = 0; i < zip->getFileCount(); ++i) {
+            boost::intrusive_ptr<io::IReadFile> member = adopt(zip->openFileByIndex(i));
+            std::vector<char> data(member ? static_cast<size_t>(member->getSize()) : 0);
+            if (member && !data.empty()) member->read(data.data(), static_cast<u32>(data.size()));
+            writer.addFile(zip->getEntry(i).fullName.c_str(), data.data(), static_cast<u32>(data.size()));
+        }
+        writer.finish();
+    }
+    return std::string(reinterpret_cast<const char*>(out.getData()), static_cast<size_t>(out.getSize()));
+}
+
 } // namespace
 
-bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, std::string* error) {
-    Json::Value source;
-    if (!qxtools::scene::readJsonFile(jsonPath, source, error)) return false;
-    if (!source.isObject()) return fail(error, jsonPath + ": not a JSON object");
-    std::string why;
+bool buildBatchArchive(const Json::Value& source, const std::string& baseDir, std::string& archive,
+                       std::string* error) {
+    if (!source.isObject()) return fail(error, "not a JSON object");
+    std::string bdae;
+    u32 materialCount = 0;
+    const bool withMaterials = source.isMember("materials");
+    if (withMaterials && !compileMaterials(source["materials"], baseDir, bdae, materialCount, error))
+        return false;
     std::vector<std::vector<Quad>> batches;
+    std::vector<u16> materialOf;
     for (const Json::Value& b : source["batches"]) {
+        if (withMaterials) {
+            // A batch without a material would be saved under its own index and load another's.
+            const Json::Value& m = b["material"];
+            if (!m.isUInt() || m.asUInt() >= materialCount)
+                return fail(error, "each batch needs \"material\", an index into the materials list");
+            materialOf.push_back(static_cast<u16>(m.asUInt()));
+        }
         std::vector<Quad> quads;
         for (const Json::Value& q : b["quads"]) {
             quads.emplace_back();
-            if (!readQuad(q, quads.back(), &why)) return fail(error, jsonPath + ": " + why);
+            if (!readQuad(q, quads.back(), error)) return false;
         }
         // Indices are 16-bit.
         if (quads.empty() || quads.size() > 16384)
-            return fail(error, jsonPath + ": a batch needs 1 to 16384 quads");
+            return fail(error, "a batch needs 1 to 16384 quads");
         batches.push_back(std::move(quads));
     }
-    if (batches.empty()) return fail(error, jsonPath + ": no batches");
+    if (batches.empty()) return fail(error, "no batches");
 
     initCleanupCallbacks();
     auto driver = adopt(video::createNullDriver(nullptr, core::dimension2di(64, 64)));
+    boost::intrusive_ptr<io::IReadFile> bdaeFile;
+    std::unique_ptr<collada::CColladaDatabase> database;
+    if (withMaterials) {
+        bdaeFile = adopt(io::createMemoryReadFile(bdae.data(), static_cast<s32>(bdae.size()), "materials.bdae", false));
+        database = std::make_unique<collada::CColladaDatabase>(bdaeFile.get(), nullptr);
+    }
     auto mesh = adopt(new zorvik::scene::CBatchMesh());
-    for (const std::vector<Quad>& quads : batches) {
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const std::vector<Quad>& quads = batches[i];
         const u32 b = mesh->addBatch();
         for (std::size_t q = 0; q < quads.size(); ++q)
             if (mesh->addSegment(4, 6, 0) == zorvik::scene::CBatchMesh::InvalidSegment)
-                return fail(error, jsonPath + ": too many segments");
-        mesh->setBatch(b, makeBuffer(driver.get(), quads), nullptr);
+                return fail(error, "too many segments");
+        boost::intrusive_ptr<zorvik::scene::CMeshBuffer> buffer = makeBuffer(driver.get(), quads);
+        mesh->setBatch(b, buffer, nullptr);
+        if (!database) continue;
+        // The material's passes read the batch's streams; the load builds it again from the index.
+        boost::intrusive_ptr<video::CMaterial> material = database->constructMaterial(driver.get(), materialOf[i]);
+        if (!material || !material->getRenderer())
+            return fail(error, "material " + std::to_string(materialOf[i]) + " cannot be built");
+        mesh->setMaterial(b, material,
+                          video::createMaterialVertexAttributeMap(material->getRenderer(), buffer->getVertexStreams()));
+        mesh->getBatch(b).MaterialIndex = materialOf[i];
     }
     mesh->prepare();
     mesh->recalculateBoundingBoxes();
@@ -131,9 +213,21 @@ bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, 
     mesh->onPrepared();
     auto file = adopt(new io::CMemoryWriteFile());
     if (!mesh->saveArchive(file.get(), zorvik::scene::CBatchMesh::LittleEndian, false))
-        return fail(error, "cannot write the batch archive " + outFile);
+        return fail(error, "the batch mesh could not be saved");
+    archive = withMaterials
+                  ? withMaterialsMember(*file, bdae)
+                  : std::string(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize()));
+    return true;
+}
+
+bool writeBatchArchive(const std::string& jsonPath, const std::string& outFile, std::string* error) {
+    Json::Value source;
+    if (!qxtools::scene::readJsonFile(jsonPath, source, error)) return false;
+    std::string archive, why;
+    if (!buildBatchArchive(source, std::filesystem::path(jsonPath).parent_path().string(), archive, &why))
+        return fail(error, jsonPath + ": " + why);
     std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file->getData()), file->getSize());
+    out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
     if (!out) return fail(error, "cannot write " + outFile);
     return true;
 }

@@ -7,6 +7,8 @@
 #include "video/CMaterialVertexAttributeMap.h"
 #include "zorvik/collada/SceneTestSupport.h"
 
+#include "BatchArchiveWriter.h"
+
 #include <bit>
 #include <cstdlib>
 #include <functional>
@@ -636,6 +638,60 @@ TEST_F(BatchArchiveTest, MaterialsThatCannotServeABatchLeaveItWithoutOrRefuseThe
         EXPECT_EQ(loaded->getBatch(0).Material != nullptr, c.material0);
         EXPECT_EQ(loaded->getBatch(1).Material != nullptr, c.material1);
         EXPECT_EQ(loaded->getBatch(1).AttributeMap != nullptr, c.material1);
+    }
+}
+
+// The content tool's batch descriptions: materials from an inline effect source load with the
+// archive; descriptions that cannot give every batch its material are refused.
+TEST_F(BatchArchiveTest, ContentToolWritesBatchMaterialsOrRefusesTheDescription) {
+    const std::string effects = R"json({"effects": [{"name": "Tool Colour", "techniques": [{"name": "Default",
+        "passes": [{"glsl": {"vertex": {"name": "t.vsh", "source": "void main() { gl_Position = vec4(0.0); }"},
+                             "fragment": {"name": "t.fsh", "source": "void main() { gl_FragColor = vec4(1.0); }"}}}]}]}]})json";
+    const std::string list = R"json([{"name": "First", "effect": "Tool Colour"}, {"name": "Second", "effect": "Tool Colour"}])json";
+    const std::string quads = R"json("quads": [{"origin": [0, 0, 0], "size": [1, 1]}])json";
+    auto description = [&](const std::string& batches, const std::string& materials) {
+        return "{\"materials\": " + materials + ", \"batches\": [" + batches + "]}";
+    };
+    const std::string materials = "{\"effects\": " + effects + ", \"list\": " + list + "}";
+
+    std::string archive, error;
+    ASSERT_TRUE(qxtools::buildBatchArchive(
+        scenetest::parseJson(description("{\"material\": 1, " + quads + "}, {\"material\": 0, " + quads + "}", materials)),
+        ".", archive, &error))
+        << error;
+    EXPECT_EQ(memberOrder(archive).front(), "materials.bdae");
+    boost::intrusive_ptr<CBatchMesh> loaded = load(archive);
+    ASSERT_EQ(loaded->getBatchCount(), 2u);
+    for (u32 b = 0; b < 2; ++b) {
+        ASSERT_TRUE(loaded->getBatch(b).Material);
+        EXPECT_STREQ(loaded->getBatch(b).Material->getName().c_str(), b == 0 ? "Second" : "First");
+        EXPECT_EQ(loaded->getBatch(b).MaterialIndex, 1 - b);
+    }
+
+    const struct {
+        const char* what;
+        std::string source;
+        const char* error;
+    } refused[] = {
+        {"batch without material", description("{" + quads + "}", materials), "each batch needs \"material\""},
+        {"material past the list", description("{\"material\": 2, " + quads + "}", materials),
+         "each batch needs \"material\""},
+        {"materials without effects", description("{\"material\": 0, " + quads + "}", "{\"list\": " + list + "}"),
+         "\"materials\" needs \"effects\""},
+        {"missing effect source file", description("{\"material\": 0, " + quads + "}",
+                                                   "{\"effects\": \"no_such_effects.json\", \"list\": " + list + "}"),
+         "no_such_effects.json"},
+        {"material of an unknown effect",
+         description("{\"material\": 0, " + quads + "}",
+                     "{\"effects\": " + effects + ", \"list\": [{\"name\": \"X\", \"effect\": \"Nowhere\"}]}"),
+         "unknown effect Nowhere"},
+    };
+    qxtest::TempDir dir;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        error.clear();
+        EXPECT_FALSE(qxtools::buildBatchArchive(scenetest::parseJson(c.source), dir.path(), archive, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
 
