@@ -4,8 +4,13 @@
 #include <cstdlib>
 
 extern "C" {
-// Allocation failure is part of what the tests check, so it must return null.
-const char* __asan_default_options() { return "allocator_may_return_null=1:detect_leaks=1"; }
+// Allocation failure is part of what the tests check, so it must return null. The leak checker
+// does not follow __tls_get_addr: walking the dynamic TLS blocks of the GL driver's libraries
+// crashed its stop-the-world tracer at exit now and then (pointers kept only there belong to those
+// libraries, whose leaks are suppressed below).
+const char* __asan_default_options() {
+    return "allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0";
+}
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // What Mesa, the GL dispatch and SDL keep for the life of the process.
 const char* __lsan_default_suppressions() {

@@ -4,6 +4,7 @@
 #include "CEngineObjectFactory.h"
 #include "IFileSystem.h"
 #include "scene/CSceneManager.h"
+#include "scene/IParticleSystemSceneNode.h"
 #include "scene/ISceneNodeAnimator.h"
 #include "scene/ISceneNodeAnimatorFactory.h"
 #include "scene/ISceneNodeFactory.h"
@@ -59,6 +60,28 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A particle system gets an emitter (a box, or a point when pointEmitter) and every affector kind
+// that is saved, so its attributes are in the corpus.
+void dressParticles(ISceneNode* node, bool pointEmitter) {
+    auto* particles = dynamic_cast<IParticleSystemSceneNode*>(node);
+    if (!particles) return;
+    const video::SColor dark(20, 30, 40, 255), light(250, 240, 230, 128);
+    IParticleEmitter* emitter =
+        pointEmitter ? particles->createPointEmitter({0.f, 0.05f, 0.f}, 4, 12, dark, light, 500, 1500, 20)
+                     : static_cast<IParticleEmitter*>(particles->createBoxEmitter(
+                           {-2.f, 0.f, -2.f, 2.f, 1.f, 2.f}, {0.f, 0.02f, 0.f}, 4, 12, dark, light, 500, 1500, 20));
+    particles->setEmitter(emitter);
+    emitter->drop();
+    IParticleAffector* affectors[] = {particles->createFadeOutAffector(dark, 400),
+                                      particles->createGravityAffector({0.f, -0.01f, 0.f}, 800),
+                                      particles->createSizeAffector(3.f, 25.f, 200, 300),
+                                      particles->createSpinAffector(900, 10.f)};
+    for (IParticleAffector* affector : affectors) {
+        particles->addAffector(affector);
+        affector->drop();
+    }
+}
+
 void addAnimator(CSceneManager* smgr, s32 type, ISceneNode* target) {
     if (ISceneNodeAnimator* animator = smgr->AnimatorFactories[0]->createAnimator(type, target)) animator->drop();
 }
@@ -89,6 +112,7 @@ int main(int argc, char** argv) {
         if (ISceneNode* node = smgr->addSceneNode(kind)) {
             node->setName(kind);
             node->setPosition(core::vector3df(static_cast<f32>(i), 1.f, -2.f));
+            dressParticles(node, false);
             addAnimator(smgr, static_cast<s32>(i % ESNAT_COUNT), node);
             smgr->addSceneNode("empty", node);
         }
@@ -96,7 +120,10 @@ int main(int argc, char** argv) {
         if (!smgr->saveScene(path.string().c_str(), i % 2 ? handler : nullptr)) ++failures;
         smgr->drop();
 
-        if (ISceneNode* node = all->addSceneNode(kind)) addAnimator(all, static_cast<s32>(i % ESNAT_COUNT), node);
+        if (ISceneNode* node = all->addSceneNode(kind)) {
+            addAnimator(all, static_cast<s32>(i % ESNAT_COUNT), node);
+            dressParticles(node, true);
+        }
     }
     const std::filesystem::path whole = dir / "all_kinds.xml";
     if (!all->saveScene(whole.string().c_str(), handler)) ++failures;

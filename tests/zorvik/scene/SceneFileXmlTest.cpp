@@ -6,6 +6,7 @@
 #include "IXMLReader.h"
 #include "scene/CLightSceneNode.h"
 #include "scene/ICameraSceneNode.h"
+#include "scene/IParticleSystemSceneNode.h"
 #include "scene/ISceneNodeAnimator.h"
 #include "scene/ISceneNodeAnimatorFactory.h"
 #include "scene/ISceneUserDataHandler.h"
@@ -133,6 +134,20 @@ void buildScene(CSceneManager* smgr) {
     addNamed(smgr, "text", "label");
     addNamed(smgr, "billBoard", "sprite");
     addNamed(smgr, "animatedMesh", "puppet");
+    // A particle system with a box emitter and the affectors that keep their values in the file.
+    auto* smoke = dynamic_cast<IParticleSystemSceneNode*>(addNamed(smgr, "particleSystem", "smoke"));
+    ASSERT_NE(smoke, nullptr);
+    IParticleEmitter* emitter = smoke->createBoxEmitter({-1.f, 0.f, -2.f, 1.f, 4.f, 2.f}, {0.f, 0.02f, 0.f}, 6, 30,
+                                                        video::SColor(10, 20, 30, 255),
+                                                        video::SColor(200, 210, 220, 128), 800, 1600, 15);
+    smoke->setEmitter(emitter);
+    emitter->drop();
+    IParticleAffector* affectors[] = {smoke->createGravityAffector({0.f, -0.02f, 0.f}, 700),
+                                      smoke->createSizeAffector(2.f, 10.f, 100, 300)};
+    for (IParticleAffector* affector : affectors) {
+        smoke->addAffector(affector);
+        affector->drop();
+    }
 }
 
 std::vector<std::string> namesInPreOrder(ISceneNode* node) {
@@ -172,6 +187,11 @@ TEST(SceneFileXml, SaveLoadSaveKeepsTheWholeScene) {
     EXPECT_EQ(copy->getSceneNodeFromName("path")->getAnimators().size(), 2u);
     EXPECT_EQ(copy->getActiveCamera(), copy->getSceneNodeFromName("cam")) << "a loaded camera becomes active";
     EXPECT_EQ(readData->Read, (std::vector<std::string>{"world=world/5", "a=a/1", "box=box/3"}));
+    auto* smoke = dynamic_cast<IParticleSystemSceneNode*>(copy->getSceneNodeFromName("smoke"));
+    ASSERT_NE(smoke, nullptr);
+    ASSERT_NE(smoke->getEmitter(), nullptr);
+    EXPECT_EQ(smoke->getEmitter()->getType(), EPET_BOX);
+    EXPECT_EQ(smoke->getEmitter()->getMaxParticlesPerSecond(), 30u);
 
     const std::string second = saveToText(copy.get(), readData.get());
     // Line by line first, so a difference shows where it is.

@@ -28,12 +28,48 @@ public:
     void setEmitter(IParticleEmitter* emitter) override;
     void addAffector(IParticleAffector* affector) override;
     void removeAllAffectors() override;
-    IParticleEmitter* createAnimatedMeshEmitter(IAnimatedMeshSceneNode* node, bool flagA,
-                                                const core::vector3df& direction, f32 floatValue, s32 intValue,
-                                                bool flagB, u32 minParticlesPerSecond, u32 maxParticlesPerSecond,
-                                                const video::SColor& minStartColor,
+    IAnimatedMeshParticleEmitter* createAnimatedMeshEmitter(
+        IAnimatedMeshSceneNode* node, bool flagA, const core::vector3df& direction, f32 floatValue, s32 intValue,
+        bool flagB, u32 minParticlesPerSecond, u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+        const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) override;
+    IBoxParticleEmitter* createBoxEmitter(const core::aabbox3df& box, const core::vector3df& direction,
+                                          u32 minParticlesPerSecond, u32 maxParticlesPerSecond,
+                                          const video::SColor& minStartColor, const video::SColor& maxStartColor,
+                                          u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) override;
+    ICylinderParticleEmitter* createCylinderEmitter(const core::vector3df& center, f32 radius,
+                                                    const core::vector3df& normal, f32 length, bool outlineOnly,
+                                                    const core::vector3df& direction, u32 minParticlesPerSecond,
+                                                    u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+                                                    const video::SColor& maxStartColor, u32 minLifeTime,
+                                                    u32 maxLifeTime, s32 maxAngleDegrees) override;
+    IMeshParticleEmitter* createMeshEmitter(IMesh* mesh, bool flagA, const core::vector3df& direction,
+                                            f32 floatValue, s32 intValue, bool flagB, u32 minParticlesPerSecond,
+                                            u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+                                            const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime,
+                                            s32 maxAngleDegrees) override;
+    IParticleEmitter* createPointEmitter(const core::vector3df& direction, u32 minParticlesPerSecond,
+                                         u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+                                         const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime,
+                                         s32 maxAngleDegrees) override;
+    IRingParticleEmitter* createRingEmitter(const core::vector3df& center, f32 radius, f32 ringThickness,
+                                            const core::vector3df& direction, u32 minParticlesPerSecond,
+                                            u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+                                            const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime,
+                                            s32 maxAngleDegrees) override;
+    ISphereParticleEmitter* createSphereEmitter(const core::vector3df& center, f32 radius,
+                                                const core::vector3df& direction, u32 minParticlesPerSecond,
+                                                u32 maxParticlesPerSecond, const video::SColor& minStartColor,
                                                 const video::SColor& maxStartColor, u32 minLifeTime,
                                                 u32 maxLifeTime, s32 maxAngleDegrees) override;
+    IAttractParticleAffector* createAttractAffector(const core::vector3df& point, f32 speed, bool attract,
+                                                    bool affectX, bool affectY, bool affectZ) override;
+    IFadeOutParticleAffector* createFadeOutAffector(const video::SColor& targetColor, u32 fadeOutTime) override;
+    IGravityParticleAffector* createGravityAffector(const core::vector3df& gravity, u32 timeForceLost) override;
+    IRotateParticleAffector* createRotateAffector(const core::vector3df& speed,
+                                                  const core::vector3df& pivotPoint) override;
+    ISizeParticleAffector* createSizeAffector(f32 targetSize, f32 variation, u32 growForTime,
+                                              u32 fadeForTime) override;
+    ISpinParticleAffector* createSpinAffector(u32 spinTime, f32 variation) override;
     u32 getParticleCount() const override;
     void setReservedCount(u32 value) override;
     void setReservedFactor(f32 value) override;
@@ -50,7 +86,8 @@ public:
     const core::aabbox3df& getBoundingBox() const override;
     u32 getMaterialCount() const override;
     u32 getType() const override;
-    // Same id and transform (rotation through Euler degrees), shared affectors, no particles.
+    // Same id and transform (rotation through Euler degrees), shared affectors, no particles; the
+    // emitter is made again by its kind from its values.
     ISceneNode* clone() override;
 
     f32 getParticleWidth() const { return m_particleWidth; }
@@ -66,6 +103,9 @@ public:
     void updateParticles(u32 now);
 
 private:
+    // A new emitter of the same kind and values as emitter, or null for a kind outside the table.
+    IParticleEmitter* recreateEmitter(IParticleEmitter* emitter);
+
     std::list<IParticleAffector*, core::SAllocator<IParticleAffector*>> m_affectors;
     IParticleEmitter* m_emitter = nullptr;
     std::vector<SParticle, core::SAllocator<SParticle>> m_particles;

@@ -2,7 +2,6 @@
 
 #include "os.h"
 #include "scene/IAnimatedMeshSceneNode.h"
-#include "scene/IMeshBuffer.h"
 
 namespace zorvik::scene {
 
@@ -15,10 +14,9 @@ CParticleMeshNodeEmitter::CParticleMeshNodeEmitter(IAnimatedMeshSceneNode* node,
                                                    const video::SColor& minStartColor,
                                                    const video::SColor& maxStartColor, u32 minLifeTime,
                                                    u32 maxLifeTime, s32 maxAngleDegrees)
-    : m_intValue(intValue), m_flagB(flagB), m_flagA(flagA), m_floatValue(floatValue), Direction(direction),
-      MinParticlesPerSecond(minParticlesPerSecond), MaxParticlesPerSecond(maxParticlesPerSecond),
-      MinStartColor(minStartColor), MaxStartColor(maxStartColor), MinLifeTime(minLifeTime),
-      MaxLifeTime(maxLifeTime), MaxAngleDegrees(maxAngleDegrees) {
+    : CParticleEmitterBase(direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor, maxStartColor,
+                           minLifeTime, maxLifeTime, maxAngleDegrees),
+      m_intValue(intValue), m_flagB(flagB), m_flagA(flagA), m_floatValue(floatValue) {
     setAnimatedMeshSceneNode(node);
 }
 
@@ -47,14 +45,7 @@ bool CParticleMeshNodeEmitter::setAnimatedMeshSceneNode(IAnimatedMeshSceneNode* 
         return false;
     }
 
-    m_bufferCount = m_baseMesh->getMeshBufferCount();
-    m_vertexCounts.reserve(m_bufferCount);
-    for (u32 i = 0; i < m_bufferCount; ++i) {
-        const boost::intrusive_ptr<IMeshBuffer> buffer = m_baseMesh->getMeshBuffer(i);
-        const u32 count = buffer && buffer->getVertexStreams() ? buffer->getVertexStreams()->getVertexCount() : 0;
-        m_vertexCounts.push_back(count);
-        m_totalVertices += count;
-    }
+    countParticleMeshVertices(m_baseMesh.get(), m_vertexCounts, m_bufferCount, m_totalVertices);
     return true;
 }
 

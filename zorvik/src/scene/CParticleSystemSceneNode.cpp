@@ -2,11 +2,24 @@
 
 #include "IAttributes.h"
 #include "os.h"
+#include "scene/CAttractParticleAffector.h"
+#include "scene/CBoxParticleEmitter.h"
+#include "scene/CCylinderParticleEmitter.h"
+#include "scene/CFadeOutParticleAffector.h"
+#include "scene/CGravityParticleAffector.h"
+#include "scene/CMeshParticleEmitter.h"
 #include "scene/CParticleMeshNodeEmitter.h"
+#include "scene/CPointParticleEmitter.h"
+#include "scene/CRingParticleEmitter.h"
+#include "scene/CRotateParticleAffector.h"
 #include "scene/CSceneManager.h"
+#include "scene/CSizeParticleAffector.h"
+#include "scene/CSphereParticleEmitter.h"
+#include "scene/CSpinParticleAffector.h"
 #include "scene/ENodePass.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zorvik::scene {
 
@@ -54,13 +67,96 @@ void CParticleSystemSceneNode::removeAllAffectors() {
     m_affectors.clear();
 }
 
-IParticleEmitter* CParticleSystemSceneNode::createAnimatedMeshEmitter(
+IAnimatedMeshParticleEmitter* CParticleSystemSceneNode::createAnimatedMeshEmitter(
     IAnimatedMeshSceneNode* node, bool flagA, const core::vector3df& direction, f32 floatValue, s32 intValue,
     bool flagB, u32 minParticlesPerSecond, u32 maxParticlesPerSecond, const video::SColor& minStartColor,
     const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) {
     return new CParticleMeshNodeEmitter(node, flagA, direction, floatValue, intValue, flagB, minParticlesPerSecond,
                                         maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
                                         maxAngleDegrees);
+}
+
+IBoxParticleEmitter* CParticleSystemSceneNode::createBoxEmitter(
+    const core::aabbox3df& box, const core::vector3df& direction, u32 minParticlesPerSecond,
+    u32 maxParticlesPerSecond, const video::SColor& minStartColor, const video::SColor& maxStartColor,
+    u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) {
+    return new CBoxParticleEmitter(box, direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor,
+                                   maxStartColor, minLifeTime, maxLifeTime, maxAngleDegrees);
+}
+
+ICylinderParticleEmitter* CParticleSystemSceneNode::createCylinderEmitter(
+    const core::vector3df& center, f32 radius, const core::vector3df& normal, f32 length, bool outlineOnly,
+    const core::vector3df& direction, u32 minParticlesPerSecond, u32 maxParticlesPerSecond,
+    const video::SColor& minStartColor, const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime,
+    s32 maxAngleDegrees) {
+    return new CCylinderParticleEmitter(center, radius, normal, length, outlineOnly, direction, minParticlesPerSecond,
+                                        maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
+                                        maxAngleDegrees);
+}
+
+IMeshParticleEmitter* CParticleSystemSceneNode::createMeshEmitter(
+    IMesh* mesh, bool flagA, const core::vector3df& direction, f32 floatValue, s32 intValue, bool flagB,
+    u32 minParticlesPerSecond, u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+    const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) {
+    return new CMeshParticleEmitter(mesh, flagA, direction, floatValue, intValue, flagB, minParticlesPerSecond,
+                                    maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
+                                    maxAngleDegrees);
+}
+
+IParticleEmitter* CParticleSystemSceneNode::createPointEmitter(const core::vector3df& direction,
+                                                               u32 minParticlesPerSecond, u32 maxParticlesPerSecond,
+                                                               const video::SColor& minStartColor,
+                                                               const video::SColor& maxStartColor, u32 minLifeTime,
+                                                               u32 maxLifeTime, s32 maxAngleDegrees) {
+    return new CPointParticleEmitter(direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor,
+                                     maxStartColor, minLifeTime, maxLifeTime, maxAngleDegrees);
+}
+
+IRingParticleEmitter* CParticleSystemSceneNode::createRingEmitter(
+    const core::vector3df& center, f32 radius, f32 ringThickness, const core::vector3df& direction,
+    u32 minParticlesPerSecond, u32 maxParticlesPerSecond, const video::SColor& minStartColor,
+    const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) {
+    return new CRingParticleEmitter(center, radius, ringThickness, direction, minParticlesPerSecond,
+                                    maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
+                                    maxAngleDegrees);
+}
+
+ISphereParticleEmitter* CParticleSystemSceneNode::createSphereEmitter(
+    const core::vector3df& center, f32 radius, const core::vector3df& direction, u32 minParticlesPerSecond,
+    u32 maxParticlesPerSecond, const video::SColor& minStartColor, const video::SColor& maxStartColor,
+    u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees) {
+    return new CSphereParticleEmitter(center, radius, direction, minParticlesPerSecond, maxParticlesPerSecond,
+                                      minStartColor, maxStartColor, minLifeTime, maxLifeTime, maxAngleDegrees);
+}
+
+IAttractParticleAffector* CParticleSystemSceneNode::createAttractAffector(const core::vector3df& point, f32 speed,
+                                                                          bool attract, bool affectX, bool affectY,
+                                                                          bool affectZ) {
+    return new CAttractParticleAffector(point, speed, attract, affectX, affectY, affectZ);
+}
+
+IFadeOutParticleAffector* CParticleSystemSceneNode::createFadeOutAffector(const video::SColor& targetColor,
+                                                                          u32 fadeOutTime) {
+    return new CFadeOutParticleAffector(targetColor, fadeOutTime);
+}
+
+IGravityParticleAffector* CParticleSystemSceneNode::createGravityAffector(const core::vector3df& gravity,
+                                                                          u32 timeForceLost) {
+    return new CGravityParticleAffector(gravity, timeForceLost);
+}
+
+IRotateParticleAffector* CParticleSystemSceneNode::createRotateAffector(const core::vector3df& speed,
+                                                                        const core::vector3df& pivotPoint) {
+    return new CRotateParticleAffector(speed, pivotPoint);
+}
+
+ISizeParticleAffector* CParticleSystemSceneNode::createSizeAffector(f32 targetSize, f32 variation, u32 growForTime,
+                                                                    u32 fadeForTime) {
+    return new CSizeParticleAffector(targetSize, variation, growForTime, fadeForTime);
+}
+
+ISpinParticleAffector* CParticleSystemSceneNode::createSpinAffector(u32 spinTime, f32 variation) {
+    return new CSpinParticleAffector(spinTime, variation);
 }
 
 u32 CParticleSystemSceneNode::getParticleCount() const { return static_cast<u32>(m_particles.size()); }
@@ -92,9 +188,60 @@ void CParticleSystemSceneNode::deserializeAttributes(io::IAttributes* in, const 
     m_particleHeight = in->getFloat("ParticleHeight");
     if (!in->hasAttribute("Emitter")) return;
 
-    // Emitters and affectors are not rebuilt from attributes: the loaded node starts without them.
+    // Point and Box emitters are made with their defaults, then read their own attributes; the
+    // affectors follow the emitter's last attribute.
     setEmitter(nullptr);
+    const core::vector3df direction(0.f, 0.03f, 0.f);
+    const video::SColor black(0, 0, 0, 255);
+    const video::SColor white(255, 255, 255, 255);
+    IParticleEmitter* emitter = nullptr;
+    switch (in->getEnumIndex("Emitter", ParticleEmitterTypeNames)) {
+    case EPET_POINT:
+        emitter = createPointEmitter(direction, 5, 10, black, white, 2000, 4000, 0);
+        break;
+    case EPET_BOX:
+        emitter = createBoxEmitter(core::aabbox3df(-10.f, 0.f, -10.f, 5.f, 30.f, 10.f), direction, 5, 10, black,
+                                   white, 2000, 4000, 0);
+        break;
+    default:
+        break;
+    }
+    s32 index = 1;
+    if (emitter) {
+        setEmitter(emitter);
+        index = emitter->deserializeAttributes(0, in, nullptr) + 1;
+        emitter->drop();
+    }
+
     removeAllAffectors();
+    const s32 count = in->getAttributeCount();
+    while (index >= 0 && index < count && std::strcmp(in->getAttributeName(index), "Affector") == 0) {
+        IParticleAffector* affector = nullptr;
+        switch (in->getEnumIndexAt(index, ParticleAffectorTypeNames)) {
+        case EPAT_FADE_OUT:
+            affector = createFadeOutAffector(video::SColor(0, 0, 0, 0), 1000);
+            break;
+        case EPAT_GRAVITY:
+            affector = createGravityAffector(core::vector3df(0.f, -0.03f, 0.f), 1000);
+            break;
+        case EPAT_SIZE:
+            affector = createSizeAffector(1.f, 0.f, 1000, 0);
+            break;
+        case EPAT_SPIN:
+            affector = createSpinAffector(1000, 0.f);
+            break;
+        default:
+            break;
+        }
+        if (!affector) {
+            ++index;
+            continue;
+        }
+        // Always past this entry, whatever the affector read.
+        index = std::max(affector->deserializeAttributes(index + 1, in, options), index + 1);
+        addAffector(affector);
+        affector->drop();
+    }
 }
 
 bool CParticleSystemSceneNode::onRegisterSceneNode() {
@@ -183,19 +330,69 @@ ISceneNode* CParticleSystemSceneNode::clone() {
     copy->m_reservedCount = m_reservedCount;
     copy->m_reservedFactor = m_reservedFactor;
 
-    if (m_emitter && m_emitter->getType() == EPET_ANIMATED_MESH) {
-        // The source node is shared rather than copied: emitters hold no reference on it, so a
-        // copy of it would have no owner.
-        const auto* source = static_cast<const CParticleMeshNodeEmitter*>(m_emitter);
-        IParticleEmitter* emitter = copy->createAnimatedMeshEmitter(
-            source->getAnimatedMeshSceneNode(), source->getFlagA(), source->getDirection(), source->getFloatValue(),
-            source->getIntValue(), source->getFlagB(), source->getMinParticlesPerSecond(),
-            source->getMaxParticlesPerSecond(), source->getMinStartColor(), source->getMaxStartColor(),
-            source->getMinLifeTime(), source->getMaxLifeTime(), source->getMaxAngleDegrees());
+    if (IParticleEmitter* emitter = m_emitter ? copy->recreateEmitter(m_emitter) : nullptr) {
         copy->setEmitter(emitter);
         emitter->drop();
     }
     return copy;
+}
+
+IParticleEmitter* CParticleSystemSceneNode::recreateEmitter(IParticleEmitter* emitter) {
+    // The kind decides the class; an emitter that reports a kind without being of its class is
+    // not rebuilt.
+    switch (emitter->getType()) {
+    case EPET_POINT:
+        if (auto* e = dynamic_cast<CPointParticleEmitter*>(emitter))
+            return createPointEmitter(e->getDirection(), e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
+                                      e->getMinStartColor(), e->getMaxStartColor(), e->getMinLifeTime(),
+                                      e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    case EPET_ANIMATED_MESH:
+        // The source node is shared rather than copied: emitters hold no reference on it, so a
+        // copy of it would have no owner.
+        if (auto* e = dynamic_cast<IAnimatedMeshParticleEmitter*>(emitter))
+            return createAnimatedMeshEmitter(e->getAnimatedMeshSceneNode(), e->getFlagA(), e->getDirection(),
+                                             e->getFloatValue(), e->getIntValue(), e->getFlagB(),
+                                             e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
+                                             e->getMinStartColor(), e->getMaxStartColor(), e->getMinLifeTime(),
+                                             e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    case EPET_BOX:
+        if (auto* e = dynamic_cast<IBoxParticleEmitter*>(emitter))
+            return createBoxEmitter(e->getBox(), e->getDirection(), e->getMinParticlesPerSecond(),
+                                    e->getMaxParticlesPerSecond(), e->getMinStartColor(), e->getMaxStartColor(),
+                                    e->getMinLifeTime(), e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    case EPET_CYLINDER:
+        if (auto* e = dynamic_cast<ICylinderParticleEmitter*>(emitter))
+            return createCylinderEmitter(e->getCenter(), e->getRadius(), e->getNormal(), e->getLength(),
+                                         e->getOutlineOnly(), e->getDirection(), e->getMinParticlesPerSecond(),
+                                         e->getMaxParticlesPerSecond(), e->getMinStartColor(), e->getMaxStartColor(),
+                                         e->getMinLifeTime(), e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    case EPET_MESH:
+        if (auto* e = dynamic_cast<IMeshParticleEmitter*>(emitter))
+            return createMeshEmitter(e->getMesh().get(), e->getFlagA(), e->getDirection(), e->getFloatValue(),
+                                     e->getIntValue(), e->getFlagB(), e->getMinParticlesPerSecond(),
+                                     e->getMaxParticlesPerSecond(), e->getMinStartColor(), e->getMaxStartColor(),
+                                     e->getMinLifeTime(), e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    case EPET_RING:
+        if (auto* e = dynamic_cast<IRingParticleEmitter*>(emitter))
+            return createRingEmitter(e->getCenter(), e->getRadius(), e->getRingThickness(), e->getDirection(),
+                                     e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
+                                     e->getMinStartColor(), e->getMaxStartColor(), e->getMinLifeTime(),
+                                     e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    case EPET_SPHERE:
+        if (auto* e = dynamic_cast<ISphereParticleEmitter*>(emitter))
+            return createSphereEmitter(e->getCenter(), e->getRadius(), e->getDirection(),
+                                       e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
+                                       e->getMinStartColor(), e->getMaxStartColor(), e->getMinLifeTime(),
+                                       e->getMaxLifeTime(), e->getMaxAngleDegrees());
+        break;
+    }
+    return nullptr;
 }
 
 } // namespace zorvik::scene

@@ -1,0 +1,22 @@
+// Emitter of type 5 ("Ring"): particles start on a ring of some thickness in the XZ plane.
+#pragma once
+
+#include "scene/IParticleEmitter.h"
+
+namespace zorvik::scene {
+
+class IRingParticleEmitter : public IParticleEmitter {
+public:
+    virtual void setCenter(const core::vector3df& center) = 0;
+    virtual void setRadius(f32 radius) = 0;
+    virtual void setRingThickness(f32 ringThickness) = 0;
+    virtual const core::vector3df& getCenter() const = 0;
+    virtual f32 getRadius() const = 0;
+    virtual f32 getRingThickness() const = 0;
+    virtual u32 getMinLifeTime() const = 0;
+    virtual u32 getMaxLifeTime() const = 0;
+    virtual s32 getMaxAngleDegrees() const = 0;
+    EParticleEmitterType getType() const override { return EPET_RING; }
+};
+
+} // namespace zorvik::scene

@@ -1,0 +1,60 @@
+#include "scene/CRotateParticleAffector.h"
+
+#include "zorvikMath.h"
+
+#include <cmath>
+
+namespace zorvik::scene {
+
+namespace {
+
+// Sine and cosine of an angle in degrees, computed in double.
+void sinCosDegrees(f32 degrees, f32& s, f32& c) {
+    const f64 radians = static_cast<f64>(degrees) * core::PI64 / 180.0;
+    s = static_cast<f32>(std::sin(radians));
+    c = static_cast<f32>(std::cos(radians));
+}
+
+} // namespace
+
+CRotateParticleAffector::CRotateParticleAffector(const core::vector3df& speed, const core::vector3df& pivotPoint)
+    : m_pivotPoint(pivotPoint), m_speed(speed) {}
+
+void CRotateParticleAffector::affect(u32 now, SParticle* particles, u32 count) {
+    // A recorded time of 0 marks the first call.
+    if (m_lastTime == 0) {
+        m_lastTime = now;
+        return;
+    }
+    const u32 previous = m_lastTime;
+    m_lastTime = now;
+    if (!m_enabled || count == 0 || !particles) return;
+
+    const f32 dt = static_cast<f32>(now - previous) / 1000.f;
+    f32 sx = 0.f, cx = 1.f, sy = 0.f, cy = 1.f, sz = 0.f, cz = 1.f;
+    if (m_speed.X != 0.f) sinCosDegrees(m_speed.X * dt, sx, cx);
+    if (m_speed.Y != 0.f) sinCosDegrees(m_speed.Y * dt, sy, cy);
+    if (m_speed.Z != 0.f) sinCosDegrees(m_speed.Z * dt, sz, cz);
+    const core::vector3df& o = m_pivotPoint;
+
+    for (u32 i = 0; i < count; ++i) {
+        core::vector3df& pos = particles[i].pos;
+        if (m_speed.X != 0.f) {
+            const f32 dy = pos.Y - o.Y, dz = pos.Z - o.Z;
+            pos.Y = dy * cx - dz * sx + o.Y;
+            pos.Z = dy * sx + dz * cx + o.Z;
+        }
+        if (m_speed.Y != 0.f) {
+            const f32 dx = pos.X - o.X, dz = pos.Z - o.Z;
+            pos.X = dx * cy - dz * sy + o.X;
+            pos.Z = dx * sy + dz * cy + o.Z;
+        }
+        if (m_speed.Z != 0.f) {
+            const f32 dx = pos.X - o.X, dy = pos.Y - o.Y;
+            pos.X = dx * cz - dy * sz + o.X;
+            pos.Y = dx * sz + dy * cz + o.Y;
+        }
+    }
+}
+
+} // namespace zorvik::scene

@@ -1,0 +1,32 @@
+// Steps shared by the particle affectors.
+#pragma once
+
+#include "zorvikTypes.h"
+
+#include <initializer_list>
+
+namespace zorvik::io {
+class IAttributes;
+}
+
+namespace zorvik::scene {
+
+// The variation a particle draws at birth, in percent: 0, or (next random % p) / 100 with
+// p = variation × 100 truncated, when p is at least 1.
+f32 drawBirthVariation(f32 variation);
+
+// How many of names, in order, stand at consecutive indices from start; stops at the first
+// name that does not match. 0 for a null container.
+s32 countAttributesInOrder(const io::IAttributes* in, s32 start, std::initializer_list<const c8*> names);
+
+// One colour byte of the fade-out blend: start + (target − start) × weight in f32, negative
+// results to 0, 255 and above to 255, others truncated.
+u8 blendFadeOutByte(u8 start, u8 target, f32 weight);
+
+// Truncation toward zero, held to the s32 range; NaN gives 0.
+s32 truncateToS32(f32 value);
+
+// Truncation toward zero, held to the u32 range; NaN and negatives give 0.
+u32 truncateToU32(f32 value);
+
+} // namespace zorvik::scene
