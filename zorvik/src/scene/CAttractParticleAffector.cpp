@@ -1,3 +1,4 @@
+#include "ParticleAffectorShared.h"
 #include "scene/CAttractParticleAffector.h"
 
 namespace zorvik::scene {
@@ -8,16 +9,9 @@ CAttractParticleAffector::CAttractParticleAffector(const core::vector3df& point,
       m_attract(attract) {}
 
 void CAttractParticleAffector::affect(u32 now, SParticle* particles, u32 count) {
-    // A recorded time of 0 marks the first call.
-    if (m_lastTime == 0) {
-        m_lastTime = now;
-        return;
-    }
-    const u32 previous = m_lastTime;
-    m_lastTime = now;
-    if (!m_enabled || count == 0 || !particles) return;
+    f32 dt = 0.f;
+    if (!advanceAffectorClock(m_lastTime, now, dt) || !m_enabled || count == 0 || !particles) return;
 
-    const f32 dt = static_cast<f32>(now - previous) / 1000.f;
     for (u32 i = 0; i < count; ++i) {
         SParticle& p = particles[i];
         core::vector3df d = m_point - p.pos;

@@ -1,3 +1,4 @@
+#include "ParticleAffectorShared.h"
 #include "scene/CRotateParticleAffector.h"
 
 #include "zorvikMath.h"
@@ -21,16 +22,9 @@ CRotateParticleAffector::CRotateParticleAffector(const core::vector3df& speed, c
     : m_pivotPoint(pivotPoint), m_speed(speed) {}
 
 void CRotateParticleAffector::affect(u32 now, SParticle* particles, u32 count) {
-    // A recorded time of 0 marks the first call.
-    if (m_lastTime == 0) {
-        m_lastTime = now;
-        return;
-    }
-    const u32 previous = m_lastTime;
-    m_lastTime = now;
-    if (!m_enabled || count == 0 || !particles) return;
+    f32 dt = 0.f;
+    if (!advanceAffectorClock(m_lastTime, now, dt) || !m_enabled || count == 0 || !particles) return;
 
-    const f32 dt = static_cast<f32>(now - previous) / 1000.f;
     f32 sx = 0.f, cx = 1.f, sy = 0.f, cy = 1.f, sz = 0.f, cz = 1.f;
     if (m_speed.X != 0.f) sinCosDegrees(m_speed.X * dt, sx, cx);
     if (m_speed.Y != 0.f) sinCosDegrees(m_speed.Y * dt, sy, cy);

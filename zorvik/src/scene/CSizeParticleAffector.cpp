@@ -13,13 +13,7 @@ void CSizeParticleAffector::affect(u32 now, SParticle* particles, u32 count) {
     if (!m_enabled || count == 0 || !particles) return;
     for (u32 i = 0; i < count; ++i) {
         SParticle& p = particles[i];
-        f32 v;
-        if (p.startTime == now) {
-            v = drawBirthVariation(m_variation);
-            p.sizeVariation = v;
-        } else {
-            v = p.sizeVariation;
-        }
+        const f32 v = particleVariation(now, p.startTime, m_variation, p.sizeVariation);
         const f32 s = m_targetSize + m_targetSize * v / -100.f;
         p.size = s;
         const f32 age = static_cast<f32>(now - p.startTime);

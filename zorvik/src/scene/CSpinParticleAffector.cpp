@@ -19,13 +19,7 @@ void CSpinParticleAffector::affect(u32 now, SParticle* particles, u32 count) {
     const f32 t = static_cast<f32>(m_spinTime);
     for (u32 i = 0; i < count; ++i) {
         SParticle& p = particles[i];
-        f32 v;
-        if (p.startTime == now) {
-            v = drawBirthVariation(m_variation);
-            p.spinVariation = v;
-        } else {
-            v = p.spinVariation;
-        }
+        const f32 v = particleVariation(now, p.startTime, m_variation, p.spinVariation);
         p.spinAngle = 0.f;
         const s32 period = truncateToS32(t + t * v / -100.f);
         if (period >= 1) {

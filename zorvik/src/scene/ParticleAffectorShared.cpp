@@ -8,6 +8,15 @@
 
 namespace zorvik::scene {
 
+bool advanceAffectorClock(u32& lastTime, u32 now, f32& seconds) {
+    // A recorded time of 0 marks the first call.
+    const u32 previous = lastTime;
+    lastTime = now;
+    if (previous == 0) return false;
+    seconds = static_cast<f32>(now - previous) / 1000.f;
+    return true;
+}
+
 f32 drawBirthVariation(f32 variation) {
     if (!(variation > 0.f)) return 0.f;
     const s32 p = truncateToS32(variation * 100.f);

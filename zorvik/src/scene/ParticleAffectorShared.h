@@ -11,9 +11,21 @@ class IAttributes;
 
 namespace zorvik::scene {
 
+// The clock of the affectors that move by elapsed time: records now in lastTime and gives the
+// seconds since the previous call; false on the first call (lastTime still 0), which only
+// records the time.
+bool advanceAffectorClock(u32& lastTime, u32 now, f32& seconds);
+
 // The variation a particle draws at birth, in percent: 0, or (next random % p) / 100 with
 // p = variation × 100 truncated, when p is at least 1.
 f32 drawBirthVariation(f32 variation);
+
+// A particle's variation: drawn when it is born now (its start time is now) and kept in stored;
+// otherwise the stored value.
+inline f32 particleVariation(u32 now, u32 startTime, f32 variation, f32& stored) {
+    if (startTime == now) stored = drawBirthVariation(variation);
+    return stored;
+}
 
 // How many of names, in order, stand at consecutive indices from start; stops at the first
 // name that does not match. 0 for a null container.
