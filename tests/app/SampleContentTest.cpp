@@ -7,6 +7,7 @@
 #include "scene/CBatchMesh.h"
 #include "scene/CSceneManager.h"
 #include "scene/CSceneNodeAnimatorFlyCircle.h"
+#include "scene/CParticleSystemSceneNode.h"
 #include "scene/CTerrainSceneNode.h"
 #include "scene/IBillboardSceneNode.h"
 #include "scene/ISceneNode.h"
@@ -28,6 +29,7 @@
 
 #include <filesystem>
 #include <string>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -103,7 +105,7 @@ TEST_F(SampleContentTest, HeightmapIsGreyImageOfTheDescribedHills) {
 TEST_F(SampleContentTest, XmlSceneLoadsEveryDescribedNode) {
     ASSERT_TRUE(smgr->loadScene("SampleWorld.xml"));
     scene::ISceneNode* root = smgr->getRootSceneNode();
-    EXPECT_EQ(root->getChildren().size(), 4u);
+    EXPECT_EQ(root->getChildren().size(), 5u);
 
     const struct {
         const char* Name;
@@ -117,6 +119,7 @@ TEST_F(SampleContentTest, XmlSceneLoadsEveryDescribedNode) {
         {"orbit", 3, scene::ESNT_EMPTY, "", {32.f, 160.f, 32.f}},
         {"marker", 4, scene::ESNT_BILLBOARD, "orbit", {0.f, 0.f, 0.f}},
         {"hills", 5, scene::ESNT_TERRAIN, "", {0.f, 0.f, 0.f}},
+        {"smoke", 6, scene::ESNT_PARTICLE_SYSTEM, "", {48.f, 140.f, 40.f}},
     };
     for (const auto& n : nodes) {
         SCOPED_TRACE(n.Name);
@@ -142,6 +145,32 @@ TEST_F(SampleContentTest, XmlSceneKeepsTheFlyCircleAnimator) {
     EXPECT_FLOAT_EQ(circle->getRadius(), 24.f);
     EXPECT_FLOAT_EQ(circle->getSpeed(), 0.001f);
     EXPECT_TRUE(circle->getCenter().equals(core::vector3df(32.f, 160.f, 32.f)));
+}
+
+// The smoke's box emitter and its four affectors come back from the file with their values; the
+// box is kept as its half sizes, centred on the node.
+TEST_F(SampleContentTest, XmlSceneParticleSystemKeepsEmitterAndAffectors) {
+    ASSERT_TRUE(smgr->loadScene("SampleWorld.xml"));
+    auto* smoke = dynamic_cast<scene::CParticleSystemSceneNode*>(smgr->getSceneNodeFromName("smoke"));
+    ASSERT_NE(smoke, nullptr);
+    auto* box = dynamic_cast<scene::IBoxParticleEmitter*>(smoke->getEmitter());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getBox(), core::aabbox3df(-2.f, -0.5f, -2.f, 2.f, 0.5f, 2.f));
+    EXPECT_EQ(box->getMinParticlesPerSecond(), 6u);
+    EXPECT_EQ(box->getMaxParticlesPerSecond(), 18u);
+    EXPECT_EQ(box->getMinLifeTime(), 800u);
+    EXPECT_EQ(box->getMaxLifeTime(), 1600u);
+    EXPECT_EQ(box->getMaxAngleDegrees(), 15);
+    EXPECT_EQ(box->getMinStartColor(), video::SColor(0x60, 0x60, 0x60, 0xFF));
+    EXPECT_EQ(box->getMaxStartColor(), video::SColor(0xE0, 0xE0, 0xE0, 0x80));
+    std::vector<scene::EParticleAffectorType> kinds;
+    for (scene::IParticleAffector* a : smoke->getAffectors()) kinds.push_back(a->getType());
+    EXPECT_EQ(kinds, (std::vector<scene::EParticleAffectorType>{scene::EPAT_GRAVITY, scene::EPAT_FADE_OUT,
+                                                                 scene::EPAT_SIZE, scene::EPAT_SPIN}));
+    auto* size = dynamic_cast<scene::ISizeParticleAffector*>(*std::next(smoke->getAffectors().begin(), 2));
+    ASSERT_NE(size, nullptr);
+    EXPECT_FLOAT_EQ(size->getTargetSize(), 3.f);
+    EXPECT_FLOAT_EQ(size->getGrowForTime(), 200.f);
 }
 
 // The terrain node opens Hills.png through the index; heights are the grey levels times the

@@ -7,6 +7,7 @@
 #include "IReadFile.h"
 #include "scene/CSceneManager.h"
 #include "scene/CTerrainSceneNode.h"
+#include "scene/IParticleSystemSceneNode.h"
 #include "scene/ISceneNodeAnimator.h"
 #include "scene/ISceneNodeAnimatorFactory.h"
 #include "video/CImage.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -92,6 +94,11 @@ public:
             if (!terrain) return fail(Error, "\"heightmap\" is for terrain nodes");
             if (!loadHeightmap(terrain, v["heightmap"].asString())) return false;
         }
+        if (v.isMember("particles")) {
+            auto* particles = dynamic_cast<zorvik::scene::IParticleSystemSceneNode*>(node);
+            if (!particles) return fail(Error, "\"particles\" is for particleSystem nodes");
+            if (!addParticles(v["particles"], particles)) return false;
+        }
         node->setScale(scale);
         node->setPosition(position);
         for (const Json::Value& a : v["animators"])
@@ -111,6 +118,89 @@ private:
         const std::string data = bytes.str();
         auto file = adopt(Fs->createMemoryReadFile(data.data(), static_cast<s32>(data.size()), name.c_str(), false));
         if (!file || !terrain->loadHeightmap(file.get())) return fail(Error, "heightmap " + name + " does not load");
+        return true;
+    }
+
+    // Two whole numbers of at least 0 (a range); false with the error otherwise.
+    bool readRange(const Json::Value& v, const char* key, u32& low, u32& high) {
+        const Json::Value& list = v[key];
+        if (!list.isArray() || list.size() != 2 || !list[0].isUInt() || !list[1].isUInt())
+            return fail(Error, std::string("\"") + key + "\" must be two whole numbers");
+        low = list[0].asUInt();
+        high = list[1].asUInt();
+        return true;
+    }
+
+    bool readColor(const Json::Value& v, video::SColor& out) {
+        const std::string text = v.isString() ? v.asString() : "";
+        char* end = nullptr;
+        const unsigned long c = std::strtoul(text.c_str(), &end, 16);
+        if (text.size() != 8 || !end || *end) return fail(Error, "colours are eight hex digits AARRGGBB");
+        out = video::SColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
+        return true;
+    }
+
+    // The emitter (a "point" or a "box", the kinds scene files keep) and the affectors whose
+    // values scene files keep: gravity, fadeOut, size and spin.
+    bool addParticles(const Json::Value& v, zorvik::scene::IParticleSystemSceneNode* node) {
+        using namespace zorvik::scene;
+        if (!v.isObject()) return fail(Error, "\"particles\" must be an object");
+        core::vector3df direction(0.f, 0.03f, 0.f);
+        u32 minRate = 5, maxRate = 10, minLife = 2000, maxLife = 4000;
+        video::SColor colors[2] = {video::SColor(0, 0, 0, 255), video::SColor(255, 255, 255, 255)};
+        double angle = 0;
+        if (!readVector(v, "direction", direction, Error) || !readNumber(v, "angle", angle, Error)) return false;
+        if (!(angle >= 0 && angle <= 360)) return fail(Error, "\"angle\" must be 0 to 360 degrees");
+        if (v.isMember("rate") && !readRange(v, "rate", minRate, maxRate)) return false;
+        if (v.isMember("life") && !readRange(v, "life", minLife, maxLife)) return false;
+        if (v.isMember("colors")) {
+            if (!v["colors"].isArray() || v["colors"].size() != 2) return fail(Error, "\"colors\" must be two colours");
+            if (!readColor(v["colors"][0], colors[0]) || !readColor(v["colors"][1], colors[1])) return false;
+        }
+        const std::string kind = v["emitter"].asString();
+        IParticleEmitter* emitter = nullptr;
+        if (kind == "point") {
+            emitter = node->createPointEmitter(direction, minRate, maxRate, colors[0], colors[1], minLife, maxLife,
+                                               static_cast<s32>(angle));
+        } else if (kind == "box") {
+            const Json::Value& b = v["box"];
+            if (!b.isArray() || b.size() != 6) return fail(Error, "\"box\" must be six numbers");
+            f32 c[6];
+            for (Json::ArrayIndex i = 0; i < 6; ++i) {
+                if (!b[i].isNumeric()) return fail(Error, "\"box\" must be six numbers");
+                c[i] = b[i].asFloat();
+            }
+            emitter = node->createBoxEmitter(core::aabbox3df(c[0], c[1], c[2], c[3], c[4], c[5]), direction, minRate,
+                                             maxRate, colors[0], colors[1], minLife, maxLife, static_cast<s32>(angle));
+        } else {
+            return fail(Error, "\"emitter\" must be \"point\" or \"box\"");
+        }
+        node->setEmitter(emitter);
+        emitter->drop();
+
+        for (const Json::Value& a : v["affectors"]) {
+            const std::string type = a["type"].asString();
+            double time = 1000, size = 1, variation = 0, grow = 1000, fade = 0;
+            core::vector3df gravity(0.f, -0.03f, 0.f);
+            video::SColor target(0, 0, 0, 0);
+            if (!readNumber(a, "time", time, Error) || !readNumber(a, "size", size, Error) ||
+                !readNumber(a, "variation", variation, Error) || !readNumber(a, "grow", grow, Error) ||
+                !readNumber(a, "fade", fade, Error) || !readVector(a, "vector", gravity, Error))
+                return false;
+            if (a.isMember("color") && !readColor(a["color"], target)) return false;
+            for (double t : {time, grow, fade})
+                if (!(t >= 0 && t <= 4294967295.0)) return fail(Error, "affector times are milliseconds from 0");
+            IParticleAffector* affector = nullptr;
+            if (type == "gravity") affector = node->createGravityAffector(gravity, static_cast<u32>(time));
+            else if (type == "fadeOut") affector = node->createFadeOutAffector(target, static_cast<u32>(time));
+            else if (type == "size")
+                affector = node->createSizeAffector(static_cast<f32>(size), static_cast<f32>(variation),
+                                                    static_cast<u32>(grow), static_cast<u32>(fade));
+            else if (type == "spin") affector = node->createSpinAffector(static_cast<u32>(time), static_cast<f32>(variation));
+            else return fail(Error, "no affector of type \"" + type + "\" (gravity, fadeOut, size, spin)");
+            node->addAffector(affector);
+            affector->drop();
+        }
         return true;
     }
 
