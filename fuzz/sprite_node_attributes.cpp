@@ -1,6 +1,6 @@
 // Attribute blocks read from arbitrary XML into a spinning sprite and a particle-system node,
-// which then go through a frame (the sprite draws on the null driver), a particle update, a copy
-// and a save.
+// which then go through a frame (the sprite draws on the null driver), particle updates with the
+// emitter and affectors the attributes rebuilt, a copy and a save.
 #include "attribute_fuzz_common.h"
 #include "scene/CCameraSceneNode.h"
 #include "scene/CParticleSystemSceneNode.h"
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     smgr->animate(0.f);
     smgr->drawAll();
-    particles->updateParticles(10);
-    particles->updateParticles(20);
+    // Start the clock, emit, let the affectors run, then age everything out.
+    for (u32 now : {10u, 20u, 120u, 400u, 100000u}) particles->updateParticles(now);
     ISceneNode* copy = particles->clone();
 
     io::CAttributes* out = new io::CAttributes(nullptr);

@@ -46,6 +46,28 @@ bool writeSeeds(const std::filesystem::path& dir) {
     ok = ok && writeNode(*particles, nullptr, dir / "particles.xml");
     particles->setGlobalParticles(false);
     ok = ok && writeNode(*particles, &editor, dir / "particles_editor.xml");
+
+    // With a box emitter and every affector kind, then with a point emitter.
+    const video::SColor dark(10, 20, 30, 255), light(240, 230, 220, 100);
+    auto attach = [&](IParticleAffector* affector) {
+        particles->addAffector(affector);
+        affector->drop();
+    };
+    IParticleEmitter* box = particles->createBoxEmitter({-1.f, 0.f, -1.f, 1.f, 2.f, 1.f}, {0.f, 0.01f, 0.f}, 20, 150,
+                                                        dark, light, 50, 400, 30);
+    particles->setEmitter(box);
+    box->drop();
+    attach(particles->createAttractAffector({0.f, 5.f, 0.f}, 2.f, true, true, true, false));
+    attach(particles->createFadeOutAffector(dark, 100));
+    attach(particles->createGravityAffector({0.f, -0.02f, 0.f}, 200));
+    attach(particles->createRotateAffector({0.f, 90.f, 10.f}, {0.f, 1.f, 0.f}));
+    attach(particles->createSizeAffector(2.f, 40.f, 50, 100));
+    attach(particles->createSpinAffector(300, 20.f));
+    ok = ok && writeNode(*particles, &editor, dir / "particles_box.xml");
+    IParticleEmitter* point = particles->createPointEmitter({0.02f, 0.f, 0.f}, 100, 100, light, light, 30, 30, 0);
+    particles->setEmitter(point);
+    point->drop();
+    ok = ok && writeNode(*particles, nullptr, dir / "particles_point.xml");
     particles->drop();
     driver->drop();
     return ok && qxtools::writeTextSeeds(kHandMade, dir);
