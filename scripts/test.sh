@@ -17,15 +17,4 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DQX_SANITIZE=ON -DQX_TESTS=ON -DQX_FUZZ=ON -DQX_BENCH=ON
 cmake --build "$BUILD"
 cd "$BUILD"
-rc=0
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@" || rc=$?
-# LeakSanitizer's stop-the-world tracer can itself crash at exit on a loaded
-# machine, after every test of the executable passed. Only such failures get
-# one more run; any other failure stands.
-LOG=Testing/Temporary/LastTest.log
-if [ "$rc" -ne 0 ] && [ -f "$LOG" ] && grep -q "LeakSanitizer has encountered a fatal error" "$LOG"; then
-  echo "== LeakSanitizer's own tracer failed; running the failed tests once more =="
-  rc=0
-  ctest --output-on-failure --timeout 300 --rerun-failed || rc=$?
-fi
-exit "$rc"
+ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
