@@ -2,15 +2,14 @@
 // tiles in four batches) on the null driver, with a camera that stands still (the solid batches
 // are drawn from their cached indices) and one that orbits the ground (the visible sets change
 // every frame). Counters: segments collected and draw calls per frame.
+#include "BenchSupport.h"
 #include "os.h"
 #include "scene/BatchGround.h"
 #include "scene/CBatchGridSceneNode.h"
 #include "scene/CBatchSceneNode.h"
 #include "scene/CCameraSceneNode.h"
 #include "scene/CSceneManager.h"
-#include "video/CMaterialRendererManager.h"
 #include "video/CNullDriver.h"
-#include "video/IShader.h"
 #include "zorvikCleanup.h"
 
 #include <benchmark/benchmark.h>
@@ -27,26 +26,8 @@ namespace {
 constexpr u32 kTiles = 142;
 constexpr f32 kTileSize = 10.f;
 
-class CBenchShader : public IShader {
-public:
-    CBenchShader(IVideoDriver* driver, const c8* name) : IShader(0, name, driver) {
-        allocateBlock(1, 0, 0);
-        m_vertexAttributes[0].Attribute = EVA_POSITION;
-        m_vertexAttributes[0].Location = 0;
-        setVertexAttributeMask(1u << EVA_POSITION);
-    }
-    void releaseResources() override {}
-};
-
 boost::intrusive_ptr<CMaterial> makeMaterial(IVideoDriver* driver) {
-    boost::intrusive_ptr<IShader> shader(new CBenchShader(driver, "BatchBench"), false);
-    driver->getShaderManager()->addShader(shader);
-    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
-    renderers.beginMaterialRenderer("BatchBench", true);
-    renderers.beginTechnique(nullptr, false);
-    renderers.addRenderPass(shader, SRenderState());
-    renderers.endTechnique(true, 0);
-    return CMaterial::allocate(renderers.getMaterialRenderer(renderers.endMaterialRenderer()), "ground");
+    return CMaterial::allocate(benchsupport::makeBenchRenderer(driver, "BatchBench", false), "ground");
 }
 
 // The null driver counting the draws that reach it.

@@ -3,10 +3,9 @@
 // manager's passes with nodes that draw nothing. After warm-up frames a frame must not allocate:
 // the "allocs" counter counts the engine heap allocations of the measured frames (malloc is
 // wrapped at link time), and a frame that allocates fails the benchmark.
+#include "BenchSupport.h"
 #include "scene/CSceneManager.h"
-#include "video/CMaterialRendererManager.h"
 #include "video/CNullDriver.h"
-#include "video/IShader.h"
 #include "zorvikCleanup.h"
 
 #include <benchmark/benchmark.h>
@@ -33,21 +32,6 @@ using namespace zorvik::video;
 
 namespace {
 
-class CBenchShader : public IShader {
-public:
-    CBenchShader(IVideoDriver* driver, const c8* name) : IShader(0, name, driver) {
-        allocateBlock(1, 1, 0);
-        m_vertexAttributes[0].Attribute = EVA_POSITION;
-        m_vertexAttributes[0].Location = 0;
-        setVertexAttributeMask(1u << EVA_POSITION);
-        SShaderParameter& tint = *getParameter(0, 0);
-        tint.Name = core::SSharedString("Tint");
-        tint.Semantic = ESPT_CONSTANT;
-        tint.ValueType = ESPVT_FLOAT4;
-    }
-    void releaseResources() override {}
-};
-
 // Draws nothing; its render data is its secondary sort key.
 class CBenchNode : public ISceneNode {
 public:
@@ -68,19 +52,6 @@ struct SEntry {
     s32 Layer;
 };
 
-boost::intrusive_ptr<CMaterialRenderer> makeRenderer(IVideoDriver* driver, const c8* name, bool blend) {
-    boost::intrusive_ptr<IShader> shader(new CBenchShader(driver, name), false);
-    driver->getShaderManager()->addShader(shader);
-    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
-    renderers.beginMaterialRenderer(name, true);
-    renderers.beginTechnique(nullptr, false);
-    SRenderState state;
-    state.setBlendEnable(blend);
-    renderers.addRenderPass(shader, state);
-    renderers.endTechnique(true, 0);
-    return renderers.getMaterialRenderer(renderers.endMaterialRenderer());
-}
-
 void BM_RenderListBuildAndSort(benchmark::State& state) {
     const u32 count = static_cast<u32>(state.range(0));
     initCleanupCallbacks();
@@ -88,8 +59,8 @@ void BM_RenderListBuildAndSort(benchmark::State& state) {
     boost::intrusive_ptr<CSceneManager> smgr(new CSceneManager(driver.get(), nullptr), false);
 
     // Twelve solid and four blending materials, each with its own tint.
-    const auto solid = makeRenderer(driver.get(), "BenchSolid", false);
-    const auto blend = makeRenderer(driver.get(), "BenchBlend", true);
+    const auto solid = benchsupport::makeBenchRenderer(driver.get(), "BenchSolid", false);
+    const auto blend = benchsupport::makeBenchRenderer(driver.get(), "BenchBlend", true);
     std::vector<boost::intrusive_ptr<CMaterial>> materials;
     for (u32 i = 0; i < 16; ++i) {
         materials.push_back(CMaterial::allocate(i < 12 ? solid : blend, "bench"));

@@ -36,10 +36,7 @@ namespace {
 
 using namespace zorvik;
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 class SampleContentTest : public ::testing::Test {
 protected:

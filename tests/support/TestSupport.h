@@ -3,11 +3,19 @@
 
 #include "ILogger.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace qxtest {
+
+// Holds a freshly made engine object without grabbing it again (its count starts at 1).
+template <typename T>
+boost::intrusive_ptr<T> adopt(T* p) {
+    return boost::intrusive_ptr<T>(p, false);
+}
 
 // A logger that keeps every line; installed for the lifetime of the object.
 class RecordingLogger : public zorvik::ILogger {

@@ -6,6 +6,7 @@
 #include "AttributeSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "CMemoryWriteFile.h"
+#include "ToolSupport.h"
 #include "scene/CBatchMesh.h"
 #include "video/CNullDriver.h"
 
@@ -21,10 +22,7 @@ using namespace zorvik;
 
 namespace {
 
-template <class T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtools::adopt;
 
 class CSeedOwner : public scene::IBatchSegmentOwner {
 public:
@@ -75,7 +73,7 @@ boost::intrusive_ptr<scene::CMeshBuffer> makeBatchBuffer(video::IVideoDriver& dr
 
     boost::intrusive_ptr<scene::CMeshBuffer> buffer = adopt(new scene::CMeshBuffer());
     buffer->setVertexStreams(streams);
-    const u32 indexSize = indexType == 0 ? 1 : indexType == video::EIT_16BIT ? 2 : indexType == video::EIT_32BIT ? 4 : 0;
+    const u32 indexSize = scene::getIndexTypeSize(indexType);
     boost::intrusive_ptr<video::IBuffer> ib;
     if (indexSize) {
         std::vector<u8> indices(n * indexSize);

@@ -1,5 +1,7 @@
 #include "BatchArchiveWriter.h"
 
+#include "ToolSupport.h"
+
 #include "CMemoryWriteFile.h"
 #include "CZipReader.h"
 #include "CZipWriter.h"
@@ -28,16 +30,6 @@ namespace qxtools {
 namespace {
 
 using namespace zorvik;
-
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 struct Quad {
     f32 Origin[3] = {0.f, 0.f, 0.f};

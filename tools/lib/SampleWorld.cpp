@@ -1,5 +1,8 @@
 #include "SampleWorld.h"
 
+#include "ContentFolder.h"
+#include "ToolSupport.h"
+
 #include "CAttributes.h"
 #include "CEngineObjectFactory.h"
 #include "CMemoryWriteFile.h"
@@ -22,9 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace qxtools {
 
@@ -32,27 +33,15 @@ namespace {
 
 using namespace zorvik;
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
-
 bool readJson(const std::string& path, Json::Value& out, std::string* error) {
     if (!qxtools::scene::readJsonFile(path, out, error)) return false;
     if (!out.isObject()) return fail(error, path + ": not a JSON object");
     return true;
 }
 
-bool writeBytes(const std::string& path, const void* data, std::size_t size, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) return fail(error, "cannot write " + path);
-    return true;
+bool writeMemoryFile(const std::string& path, io::CMemoryWriteFile* file, std::string* error) {
+    const std::string bytes(reinterpret_cast<const char*>(file->getData()), static_cast<std::size_t>(file->getSize()));
+    return writeWholeFile(path, bytes, error);
 }
 
 bool readNumber(const Json::Value& v, const char* key, double& out, std::string* error) {
@@ -111,11 +100,9 @@ public:
 private:
     // Read from the data folder but named as the game opens it (relative to the data folder).
     bool loadHeightmap(zorvik::scene::CTerrainSceneNode* terrain, const std::string& name) {
-        std::ifstream in(std::filesystem::path(DataDir) / name, std::ios::binary);
-        if (!in) return fail(Error, "cannot read heightmap " + name + " in " + DataDir);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const std::string data = bytes.str();
+        std::string data;
+        if (!readWholeFile((std::filesystem::path(DataDir) / name).string(), data, nullptr))
+            return fail(Error, "cannot read heightmap " + name + " in " + DataDir);
         auto file = adopt(Fs->createMemoryReadFile(data.data(), static_cast<s32>(data.size()), name.c_str(), false));
         if (!file || !terrain->loadHeightmap(file.get())) return fail(Error, "heightmap " + name + " does not load");
         return true;
@@ -288,7 +275,7 @@ bool writeHeightmapPng(const std::string& jsonPath, const std::string& outPng, s
     auto writer = adopt(video::createPNGWriter());
     auto file = adopt(new io::CMemoryWriteFile());
     if (!writer || !writer->writeImage(file.get(), image.get())) return fail(error, "cannot encode " + outPng);
-    return writeBytes(outPng, file->getData(), static_cast<std::size_t>(file->getSize()), error);
+    return writeMemoryFile(outPng, file.get(), error);
 }
 
 bool writeXmlScene(const std::string& jsonPath, const std::string& dataDir, const std::string& outFile,
@@ -311,7 +298,7 @@ bool writeXmlScene(const std::string& jsonPath, const std::string& dataDir, cons
         if (!builder.addNode(node, nullptr)) return fail(error, jsonPath + ": " + why);
     auto file = adopt(new io::CMemoryWriteFile());
     if (!smgr->saveScene(file.get())) return fail(error, "cannot write the scene " + outFile);
-    return writeBytes(outFile, file->getData(), static_cast<std::size_t>(file->getSize()), error);
+    return writeMemoryFile(outFile, file.get(), error);
 }
 
 } // namespace qxtools

@@ -31,9 +31,10 @@ std::vector<uint8_t> makeHeightmap(const HeightmapDescription& description);
 // The heightmap as an 8-bit grey PNG through the engine's PNG writer.
 bool writeHeightmapPng(const std::string& jsonPath, const std::string& outPng, std::string* error);
 
-// Reads {"ambient": [r, g, b], "nodes": [...]}; each node has "type" (a node factory name),
-// "name", optional "id", "position", "rotation" (degrees), "scale", "heightmap" (terrain: a
-// file of dataDir), "animators": [{"type", "radius", "speed", "center"}] and "children".
+// Reads {"name", "ambient": [r, g, b], "nodes": [...]}; each node has "type" (a node factory
+// name), "name", optional "id", "position", "scale", "heightmap" (terrain: a file of dataDir),
+// "particles" (particleSystem: emitter and affectors, see docs/content-tool.md),
+// "animators": [{"type", "radius", "speed", "center"}] and "children".
 // The nodes are made by the scene manager's factories over the null driver and the whole tree
 // is written with saveScene.
 bool writeXmlScene(const std::string& jsonPath, const std::string& dataDir, const std::string& outFile,

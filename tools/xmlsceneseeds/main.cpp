@@ -1,5 +1,8 @@
 // Writes XML scene files as the scene manager saves them, plus hand-made variants with unknown
 // kinds, stray elements, broken nesting and cut-off text: xmlsceneseeds <corpus dir>
+#include "AttributeSeeds.h"
+#include "ContentFolder.h"
+
 #include "CAttributes.h"
 #include "CEngineObjectFactory.h"
 #include "IFileSystem.h"
@@ -11,10 +14,7 @@
 #include "scene/ISceneUserDataHandler.h"
 #include "video/CNullDriver.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 using namespace zorvik;
@@ -49,17 +49,6 @@ const char* const kHandMade[] = {
     "</attributes></node><node type=\"followSpline\"/><animators/></velm_scene>",
 };
 
-bool writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A particle system gets an emitter (a box, or a point when pointEmitter) and every affector kind
 // that is saved, so its attributes are in the corpus.
 void dressParticles(ISceneNode* node, bool pointEmitter) {
@@ -86,17 +75,7 @@ void addAnimator(CSceneManager* smgr, s32 type, ISceneNode* target) {
     if (ISceneNodeAnimator* animator = smgr->AnimatorFactories[0]->createAnimator(type, target)) animator->drop();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: xmlsceneseeds <corpus dir>\n");
-        return 1;
-    }
-    const std::filesystem::path dir(argv[argc - 1]);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-
+bool writeSeeds(const std::filesystem::path& dir) {
     io::IFileSystem* fs = nullptr;
     CEngineObjectFactory::getActive()->createFileSystem(fs);
     video::IVideoDriver* driver = video::createNullDriver(nullptr, core::dimension2di(64, 64));
@@ -130,18 +109,24 @@ int main(int argc, char** argv) {
     all->drop();
 
     // Cut-off copies of the whole scene.
-    const std::string text = readText(whole);
+    std::string text;
+    if (!qxtools::readWholeFile(whole.string(), text, nullptr)) ++failures;
     for (std::size_t cut : {text.size() / 3, text.size() / 2, text.size() - 7}) {
-        if (cut < text.size() && !writeText(dir / ("cut_" + std::to_string(cut) + ".xml"), text.substr(0, cut)))
+        // Saved scenes are wide text: written as bytes, not as a C string.
+        if (cut < text.size() &&
+            !qxtools::writeWholeFile((dir / ("cut_" + std::to_string(cut) + ".xml")).string(), text.substr(0, cut),
+                                     nullptr))
             ++failures;
     }
 
-    int n = 0;
-    for (const char* made : kHandMade)
-        if (!writeText(dir / ("hand_" + std::to_string(n++) + ".xml"), made)) ++failures;
+    if (!qxtools::writeTextSeeds(kHandMade, dir, "hand_")) ++failures;
 
     handler->drop();
     driver->drop();
     fs->drop();
-    return failures == 0 ? 0 : 1;
+    return failures == 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return qxtools::runSeedTool(argc, argv, "xmlsceneseeds", writeSeeds); }

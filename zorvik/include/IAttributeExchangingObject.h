@@ -13,6 +13,9 @@ struct SAttributeOptions {
     s32 Flags = 0;
 };
 
+// True when the options ask for output meant for an editor.
+inline bool isEditorOutput(const SAttributeOptions* options) { return options && (options->Flags & 2) != 0; }
+
 class IAttributeExchangingObject : public virtual IReferenceCounted {
 public:
     // Writes the object's attributes into the container's current group.

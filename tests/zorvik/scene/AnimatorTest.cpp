@@ -1,4 +1,5 @@
 #include "SceneNodeTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "CAttributes.h"
 #include "scene/IAnimationClock.h"
@@ -9,10 +10,7 @@ using namespace scenetest;
 
 namespace {
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 class TestClock : public IAnimationClock {
 public:

@@ -8,6 +8,7 @@
 #include "CZipWriter.h"
 #include "IReadFile.h"
 #include "RenderListTestSupport.h"
+#include "zorvik/io/IoTestSupport.h"
 #include "scene/CBatchMesh.h"
 #include "zorvikCleanup.h"
 
@@ -145,8 +146,7 @@ inline std::string saveToBytes(CBatchMesh& mesh, u32 byteOrder, bool streaming) 
 }
 
 inline boost::intrusive_ptr<io::IReadFile> memoryFile(const std::string& bytes, const char* name = "batch.zip") {
-    return boost::intrusive_ptr<io::IReadFile>(
-        io::createMemoryReadFile(bytes.data(), static_cast<s32>(bytes.size()), name, false), false);
+    return qxtest::io::memoryFile(bytes, name);
 }
 
 // Names of the members in the order their local headers stand (stored members only).
@@ -171,9 +171,7 @@ inline std::vector<std::pair<std::string, std::string>> readMembers(const std::s
     boost::intrusive_ptr<io::CZipReader> zip(new io::CZipReader(file.get(), false, false, 0), false);
     for (s32 i = 0; i < zip->getFileCount(); ++i) {
         boost::intrusive_ptr<io::IReadFile> member(zip->openFileByIndex(i), false);
-        std::string data(member ? static_cast<size_t>(member->getSize()) : 0, '\0');
-        if (member && !data.empty()) member->read(data.data(), static_cast<u32>(data.size()));
-        out.emplace_back(zip->getEntry(i).fullName.c_str(), data);
+        out.emplace_back(zip->getEntry(i).fullName.c_str(), qxtest::io::readAll(member));
     }
     return out;
 }

@@ -318,14 +318,6 @@ namespace {
 
 using namespace zorvik::scene;
 
-// Position and vertex colour through the camera's matrices.
-const char* const BillboardVertex = "attribute highp vec4 Vertex;\n"
-                                    "attribute lowp vec4 Color;\n"
-                                    "uniform highp mat4 WorldViewProjectionMatrix;\n"
-                                    "varying lowp vec4 vColor;\n"
-                                    "void main() { gl_Position = WorldViewProjectionMatrix * Vertex; vColor = Color; }\n";
-const char* const BillboardFragment = "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
-
 const Pixel Background{0, 40, 0, 255};
 
 // Screen 64 x 32 with a vertical view of 72 degrees: five units away one unit is about 4.4 pixels.
@@ -340,7 +332,7 @@ protected:
                                             SColor(255, 0, 0, 255), SColor(0, 0, 255, 255));
         Scene->Smgr->Root->addChild(Billboard);
         Billboard->drop();
-        Billboard->getMaterial() = makeMaterial("billboard", BillboardVertex, BillboardFragment);
+        Billboard->getMaterial() = makeMaterial("billboard", VertexColourVertex, VertexColourFragment);
         ASSERT_TRUE(Billboard->getMaterial());
     }
     void TearDown() override {

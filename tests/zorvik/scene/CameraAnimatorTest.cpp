@@ -2,6 +2,7 @@
 // time, the orbiting camera rotates, zooms and pans while mouse buttons are held and commits
 // each drag on release. Input reaches them through the camera node's event entry.
 #include "CCursorControl.h"
+#include "support/TestSupport.h"
 #include "scene/CCameraSceneNode.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/CSceneNodeAnimatorCameraFPS.h"
@@ -17,10 +18,7 @@ namespace {
 using namespace zorvik;
 using namespace zorvik::scene;
 
-template <class T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 constexpr f64 DegToRad = 0.017453292519943295;
 

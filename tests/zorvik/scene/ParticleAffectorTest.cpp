@@ -1,4 +1,5 @@
 #include "CAttributes.h"
+#include "support/TestSupport.h"
 #include "os.h"
 #include "scene/CAttractParticleAffector.h"
 #include "scene/CFadeOutParticleAffector.h"
@@ -26,10 +27,7 @@ namespace {
 constexpr s32 kSeed = 4711;
 constexpr f32 kPi = 3.1415927f;
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 // A particle with every field set to something recognisable, so untouched fields show.
 SParticle makeParticle(u32 startTime, u32 endTime) {

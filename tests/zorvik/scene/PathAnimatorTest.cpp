@@ -1,6 +1,7 @@
 // The ready-made animators that follow a rule in time: fly circle, fly straight, follow spline,
 // rotation, texture and deletion; their attribute exchange and copies.
 #include "SceneNodeTestSupport.h"
+#include "support/TestSupport.h"
 #include "zorvik/video/MaterialTestSupport.h"
 
 #include "CAttributes.h"
@@ -21,10 +22,7 @@ using namespace scenetest;
 
 namespace {
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 boost::intrusive_ptr<io::CAttributes> newAttributes() { return adopt(new io::CAttributes()); }
 

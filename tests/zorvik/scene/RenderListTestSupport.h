@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../video/BatchingTestSupport.h"
+#include "support/TestSupport.h"
 #include "scene/CSceneManager.h"
 #include "scene/IAnimatedMesh.h"
 #include "scene/IMeshBuffer.h"
@@ -19,10 +20,7 @@ using namespace zorvik;
 using namespace zorvik::scene;
 using namespace zorvik::video;
 
-template <class T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 inline core::quaternion noRotation() { return core::quaternion(0.f, 0.f, 0.f, 1.f); }
 

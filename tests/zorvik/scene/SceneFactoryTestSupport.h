@@ -5,6 +5,7 @@
 #include "IFileSystem.h"
 #include "gui/ICursorControl.h"
 #include "scene/CSceneManager.h"
+#include "support/TestSupport.h"
 #include "video/CNullDriver.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -13,11 +14,7 @@ namespace factorytest {
 
 using namespace zorvik;
 using namespace zorvik::scene;
-
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 class FixedCursor : public gui::ICursorControl {
 public:

@@ -23,10 +23,7 @@ using namespace scenetest;
 
 namespace {
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 class TestCursor : public gui::ICursorControl {
 public:

@@ -1,4 +1,5 @@
 #include "SceneNodeTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "CAttributes.h"
 #include "scene/CEmptySceneNode.h"
@@ -14,10 +15,7 @@ namespace {
 
 constexpr f32 kHalfSqrt2 = 0.70710677f;
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 class TestSelector : public ITriangleSelector {
 public:

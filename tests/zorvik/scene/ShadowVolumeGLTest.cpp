@@ -5,6 +5,7 @@
 // it, and only there, with depth-pass and with depth-fail volumes.
 #include "../video/opengles/GLES2TestSupport.h"
 #include "ContentEffectsTestSupport.h"
+#include "SceneOnGLES2Support.h"
 #include "ShadowVolumeTestSupport.h"
 
 #include "scene/CAnimatedMeshSceneNode.h"
@@ -17,11 +18,6 @@ using namespace gles2test;
 using namespace zorvik::scene;
 using rendertest::CTestMesh;
 using rendertest::CTestMeshBuffer;
-
-const char* const ColourVertex = "attribute highp vec4 Vertex;\nattribute lowp vec4 Color;\n"
-                                 "uniform highp mat4 WorldViewProjectionMatrix;\nvarying lowp vec4 vColor;\n"
-                                 "void main() { gl_Position = WorldViewProjectionMatrix * Vertex; vColor = Color; }\n";
-const char* const ColourFragment = "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
 
 constexpr u8 FloorGrey = 200;
 // The default shadow colour 0x96000000 blended over the floor by its alpha.
@@ -47,7 +43,7 @@ protected:
         depth.setCullEnable(false);
         depth.setDepthTestEnable(true);
         depth.setDepthWriteEnable(true);
-        Solid = makeMaterial("solid", ColourVertex, ColourFragment, &depth);
+        Solid = makeMaterial("solid", VertexColourVertex, VertexColourFragment, &depth);
         ASSERT_TRUE(Solid);
 
         auto* floor = new CAnimatedMeshSceneNode(makeFloor().get(), -1, core::vector3df(0.f, 0.f, 0.f),

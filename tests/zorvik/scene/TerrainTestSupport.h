@@ -8,7 +8,8 @@
 #include "support/TestSupport.h"
 #include "video/CImage.h"
 #include "video/IImageWriter.h"
-#include "zorvikMemory.h"
+
+#include "../video/TextureFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,7 @@ inline std::string makePng(u32 width, u32 height, const PixelFunction& pixel, bo
 }
 
 // A read file over a copy of the bytes.
-inline boost::intrusive_ptr<io::IReadFile> memoryFile(const std::string& bytes, const char* name) {
-    void* copy = EngineAlloc(bytes.size() + 1);
-    std::memcpy(copy, bytes.data(), bytes.size());
-    return boost::intrusive_ptr<io::IReadFile>(
-        io::createMemoryReadFile(copy, static_cast<s32>(bytes.size()), name, true), false);
-}
+using texfiletest::memoryFile;
 
 // An attribute of vertex v of a buffer (the client copy), as T.
 template <typename T>

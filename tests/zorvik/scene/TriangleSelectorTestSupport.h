@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scene/CMesh.h"
+#include "support/TestSupport.h"
 #include "scene/CMeshBuffer.h"
 #include "scene/ISceneNode.h"
 #include "triangle3d.h"
@@ -21,10 +22,7 @@ using namespace zorvik;
 using namespace zorvik::scene;
 using namespace zorvik::video;
 
-template <typename T>
-boost::intrusive_ptr<T> adopt(T* p) {
-    return boost::intrusive_ptr<T>(p, false);
-}
+using qxtest::adopt;
 
 inline boost::intrusive_ptr<IBuffer> makeClientBuffer(E_BUFFER_TYPE type, const std::vector<u8>& bytes) {
     const u32 size = static_cast<u32>(bytes.size());

@@ -53,6 +53,8 @@ protected:
     f64 usableExtent(u32 axis) const;
     // Coordinate of a world value along a horizontal axis (0 first, 1 second) in cell units.
     f64 toCell(f32 value, u32 axis) const;
+    // The cells [uStart, uEnd) x [vStart, vEnd) a box overlaps, clamped to the grid.
+    void cellRange(const core::aabbox3df& box, u32& uStart, u32& uEnd, u32& vStart, u32& vEnd) const;
     void collectCell(u32 cell, bool test, s32 mode, const SViewFrustum* frustum, u32 tick);
 
     u32 GridWidth;
@@ -64,8 +66,6 @@ protected:
     f32 m_extent[2] = {0.f, 0.f};
     // Entry u * GridHeight + v.
     core::array<SCell> m_cells;
-    // One zero-filled value per segment slot, kept with the cells.
-    core::array<u16> m_segmentMarks;
     u32 m_collectedCells = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zorvik::video {
@@ -112,9 +113,9 @@ protected:
     u32 getRecordBatchCount() const { return m_recordBatchCount; }
     SBatchRecord* getRecord(u32 batch) { return batch < m_recordBatchCount ? &BatchRecords[batch] : nullptr; }
     void clearVisibleCounts();
-    // Appends the segment to its batch's list (with checkTaken, only when it was not yet taken
-    // this frame) and stamps it.
-    void collectSegment(CBatchMesh::SSegment* segment, u32 tick, bool checkTaken);
+    // Appends the segment to its batch's list and stamps it (callers skip segments already taken
+    // this frame).
+    void collectSegment(CBatchMesh::SSegment* segment, u32 tick);
     // Collects the batch's segments that pass the mode's test (and isSegmentEnabled).
     void collectBatch(u32 batch, s32 mode, const SViewFrustum* frustum, u32 tick);
     // Registration of the solid batches and of the transparent segments collected this frame.
@@ -134,6 +135,10 @@ protected:
                           u32 count);
     // Sum of the index counts of the batch's visible segments.
     u32 sumVisibleIndices(u32 batch) const;
+    // Number of solid batches, at most limit.
+    u32 getSolidBatchLimit(u32 limit) const {
+        return std::min<u32>(SolidBatchCount > 0 ? static_cast<u32>(SolidBatchCount) : 0, limit);
+    }
 
     // Keeps the mesh counted; getMesh hands it out.
     boost::intrusive_ptr<IMesh> m_meshRef;
@@ -149,12 +154,10 @@ protected:
     // start}, then the index areas.
     u32* VisibleIndexCache = nullptr;
     u32 m_cacheBatchCount = 0;
-    u32 m_cacheBytes = 0;
     SBatchRecord* BatchRecords = nullptr;
     // The visible-segment lists of all batches.
     CBatchMesh::SSegment** VisibleSegments = nullptr;
     u32 m_recordBatchCount = 0;
-    u32 m_segmentListSize = 0;
     s32 CurrentTransparentBatch = -1;
 };
 

@@ -14,9 +14,6 @@ public:
 
     void setBox(const core::aabbox3df& box) override { m_box = box; }
     const core::aabbox3df& getBox() const override { return m_box; }
-    u32 getMinLifeTime() const override { return m_settings.minLifeTime; }
-    u32 getMaxLifeTime() const override { return m_settings.maxLifeTime; }
-    s32 getMaxAngleDegrees() const override { return m_settings.maxAngleDegrees; }
 
     // "Box" (the half extents) first, then the common attributes.
     void serializeAttributes(io::IAttributes* out, const io::SAttributeOptions* options = nullptr) const override;

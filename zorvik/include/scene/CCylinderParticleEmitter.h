@@ -26,9 +26,6 @@ public:
     f32 getRadius() const override { return m_radius; }
     f32 getLength() const override { return m_length; }
     bool getOutlineOnly() const override { return m_outlineOnly; }
-    u32 getMinLifeTime() const override { return m_settings.minLifeTime; }
-    u32 getMaxLifeTime() const override { return m_settings.maxLifeTime; }
-    s32 getMaxAngleDegrees() const override { return m_settings.maxAngleDegrees; }
 
 protected:
     core::vector3df makePosition() override;

@@ -35,7 +35,32 @@ struct SParticleEmitterSettings {
 
 enum class EParticlePlane { XY, YZ, XZ };
 
-// Rotates p about center in one plane; the angle goes through double for sine and cosine.
+// Rotates p about center in one plane by the angle whose sine and cosine are s and c.
+inline void rotateParticlePoint(core::vector3df& p, EParticlePlane plane, f32 s, f32 c,
+                                const core::vector3df& center) {
+    switch (plane) {
+    case EParticlePlane::XY: {
+        const f32 x = p.X - center.X, y = p.Y - center.Y;
+        p.X = x * c - y * s + center.X;
+        p.Y = x * s + y * c + center.Y;
+        break;
+    }
+    case EParticlePlane::YZ: {
+        const f32 y = p.Y - center.Y, z = p.Z - center.Z;
+        p.Y = y * c - z * s + center.Y;
+        p.Z = y * s + z * c + center.Z;
+        break;
+    }
+    case EParticlePlane::XZ: {
+        const f32 x = p.X - center.X, z = p.Z - center.Z;
+        p.X = x * c - z * s + center.X;
+        p.Z = x * s + z * c + center.Z;
+        break;
+    }
+    }
+}
+
+// The same by an angle in degrees; it goes through double for sine and cosine.
 void rotateParticlePoint(core::vector3df& p, EParticlePlane plane, f64 degrees, const core::vector3df& center);
 
 // fmodf of the next random value by range; a zero range gives 0 (the value is still drawn).
@@ -66,10 +91,11 @@ void writeParticleEmitterAttributes(const SParticleEmitterSettings& settings, io
 s32 readParticleEmitterAttributes(SParticleEmitterSettings& settings, io::IAttributes* in);
 
 // Fills counts with the vertex count of each buffer of mesh, in order; a null mesh gives none.
-void countParticleMeshVertices(const IMesh* mesh, VertexCountList& counts, u32& bufferCount, u32& totalVertices);
+void countParticleMeshVertices(const IMesh* mesh, VertexCountList& counts, u32& totalVertices);
 
 // The common settings with their accessors, over the interface TInterface. The life and angle
-// getters belong to each kind (its interface declares them; the point emitter has none).
+// getters are declared by each kind's interface (the point emitter has none), so the kind bases
+// below give them.
 template <class TInterface>
 class CParticleEmitterBase : public TInterface {
 public:
@@ -121,6 +147,10 @@ public:
         return static_cast<u32>(m_buffer.size());
     }
 
+    u32 getMinLifeTime() const override { return this->m_settings.minLifeTime; }
+    u32 getMaxLifeTime() const override { return this->m_settings.maxLifeTime; }
+    s32 getMaxAngleDegrees() const override { return this->m_settings.maxAngleDegrees; }
+
     const ParticleBuffer& getBuffer() const { return m_buffer; }
 
 protected:
@@ -132,6 +162,50 @@ protected:
     virtual const core::vector3df* getRotationCenter() const { return nullptr; }
 
     ParticleBuffer m_buffer;
+};
+
+// The emitters bound to a mesh (Mesh, AnimatedMesh): the flags and values they keep and the vertex
+// count of each buffer of the bound mesh; they emit no particles.
+template <class TInterface>
+class CMeshBoundParticleEmitter : public CParticleEmitterBase<TInterface> {
+public:
+    // Always 0: these kinds create no particles.
+    u32 emit(u32, u32, SParticle*&) override { return 0; }
+
+    void setFlagA(bool on) override { m_flagA = on; }
+    void setFloatValue(f32 value) override { m_floatValue = value; }
+    void setFlagB(bool on) override { m_flagB = on; }
+    bool getFlagA() const override { return m_flagA; }
+    f32 getFloatValue() const override { return m_floatValue; }
+    bool getFlagB() const override { return m_flagB; }
+    s32 getIntValue() const override { return m_intValue; }
+    u32 getMinLifeTime() const override { return this->m_settings.minLifeTime; }
+    u32 getMaxLifeTime() const override { return this->m_settings.maxLifeTime; }
+    s32 getMaxAngleDegrees() const override { return this->m_settings.maxAngleDegrees; }
+
+    u32 getTotalVertices() const { return m_totalVertices; }
+    u32 getBufferCount() const { return static_cast<u32>(m_vertexCounts.size()); }
+    const VertexCountList& getVertexCounts() const { return m_vertexCounts; }
+
+protected:
+    CMeshBoundParticleEmitter(bool flagA, const core::vector3df& direction, f32 floatValue, s32 intValue, bool flagB,
+                              u32 minParticlesPerSecond, u32 maxParticlesPerSecond,
+                              const video::SColor& minStartColor, const video::SColor& maxStartColor,
+                              u32 minLifeTime, u32 maxLifeTime, s32 maxAngleDegrees)
+        : CParticleEmitterBase<TInterface>(direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor,
+                                           maxStartColor, minLifeTime, maxLifeTime, maxAngleDegrees),
+          m_intValue(intValue), m_flagB(flagB), m_flagA(flagA), m_floatValue(floatValue) {}
+
+    // Recounts from mesh; a null mesh leaves no counts.
+    void countVertices(const IMesh* mesh) { countParticleMeshVertices(mesh, m_vertexCounts, m_totalVertices); }
+
+private:
+    u32 m_totalVertices = 0;
+    s32 m_intValue;
+    VertexCountList m_vertexCounts;
+    bool m_flagB;
+    bool m_flagA;
+    f32 m_floatValue;
 };
 
 } // namespace zorvik::scene

@@ -19,9 +19,6 @@ public:
     const core::vector3df& getCenter() const override { return m_center; }
     f32 getRadius() const override { return m_radius; }
     f32 getRingThickness() const override { return m_ringThickness; }
-    u32 getMinLifeTime() const override { return m_settings.minLifeTime; }
-    u32 getMaxLifeTime() const override { return m_settings.maxLifeTime; }
-    s32 getMaxAngleDegrees() const override { return m_settings.maxAngleDegrees; }
 
 protected:
     core::vector3df makePosition() override;

@@ -3,10 +3,6 @@
 // searches, makes the culling test and removes nodes queued for deletion. Each frame it animates
 // the tree, lets the visible nodes register into per-pass render lists, sorts the lists and draws
 // them through the video driver.
-//
-// Not here yet, each arriving with its own part of the engine: the collision manager; the
-// built-in ".bdae" mesh loader and a mesh cache of its own when none is given; the release of
-// the particle systems' shared buffers at destruction.
 #pragma once
 
 #include "CAttributes.h"

@@ -49,6 +49,9 @@ public:
     u32 getLastTime() const { return LastTime; }
 
 private:
+    // Both times to the timer's now.
+    void restartTiming();
+
     core::vector3df LastPosition;
     core::vector3df Radius;
     core::vector3df Gravity;

@@ -44,8 +44,10 @@ struct SViewFrustum {
     void setFrom(const core::matrix4& m);
     // The box around CameraPosition and the four far corners.
     void recalculateBoundingBox();
-    // Far corners where the far, bottom and left (right) planes meet; (0, 0, 0) when they do
-    // not meet in a point.
+    // Far corners where the far, top (bottom) and left (right) planes meet; (0, 0, 0) when they
+    // do not meet in a point.
+    core::vector3df getFarLeftUp() const;
+    core::vector3df getFarRightUp() const;
     core::vector3df getFarLeftDown() const;
     core::vector3df getFarRightDown() const;
 

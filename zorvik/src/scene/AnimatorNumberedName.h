@@ -20,6 +20,4 @@ struct SNumberedAttributeName {
     c8 Text[16];
 };
 
-inline bool isEditorOutput(const io::SAttributeOptions* options) { return options && (options->Flags & 2) != 0; }
-
 } // namespace zorvik::scene

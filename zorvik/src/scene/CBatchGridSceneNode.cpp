@@ -138,6 +138,15 @@ f64 CBatchGridSceneNodeTmpl<TNode, TMesh>::toCell(f32 value, u32 axis) const {
 }
 
 template <class TNode, class TMesh>
+void CBatchGridSceneNodeTmpl<TNode, TMesh>::cellRange(const core::aabbox3df& box, u32& uStart, u32& uEnd,
+                                                      u32& vStart, u32& vEnd) const {
+    clampedRange(toCell(component(box.MinEdge, m_firstAxis), 0), toCell(component(box.MaxEdge, m_firstAxis), 0),
+                 GridWidth, uStart, uEnd);
+    clampedRange(toCell(component(box.MinEdge, m_secondAxis), 1), toCell(component(box.MaxEdge, m_secondAxis), 1),
+                 GridHeight, vStart, vEnd);
+}
+
+template <class TNode, class TMesh>
 void CBatchGridSceneNodeTmpl<TNode, TMesh>::rebuildCellRecords() {
     TMesh* mesh = static_cast<TMesh*>(this->getBatchMesh());
     if (mesh->getBatchCount() == 0) return;
@@ -155,16 +164,11 @@ void CBatchGridSceneNodeTmpl<TNode, TMesh>::rebuildCellRecords() {
     this->getBoundingBox();
 
     const u32 segments = mesh->getSegmentCount();
-    m_segmentMarks.assign(segments, 0);
     for (u32 id = 0; id < segments; ++id) {
         SSegment* segment = mesh->getSegment(id);
         if (!segment->Table || !segment->Box) continue;
-        const core::aabbox3df& b = *segment->Box;
         u32 uStart, uEnd, vStart, vEnd;
-        clampedRange(toCell(component(b.MinEdge, m_firstAxis), 0), toCell(component(b.MaxEdge, m_firstAxis), 0),
-                     GridWidth, uStart, uEnd);
-        clampedRange(toCell(component(b.MinEdge, m_secondAxis), 1), toCell(component(b.MaxEdge, m_secondAxis), 1),
-                     GridHeight, vStart, vEnd);
+        cellRange(*segment->Box, uStart, uEnd, vStart, vEnd);
         // A box flat on a cell border, or on the far edge of the grid, still lies in one cell.
         widenToOneCell(uStart, uEnd, GridWidth);
         widenToOneCell(vStart, vEnd, GridHeight);
@@ -189,7 +193,7 @@ void CBatchGridSceneNodeTmpl<TNode, TMesh>::collectCell(u32 cell, bool test, s32
     for (SSegment* segment : m_cells[cell]) {
         if (segment->TakenStamp == tick || !this->isSegmentEnabled(segment)) continue;
         if (test && !TNode::passesCulling(segment->Box, mode, frustum)) continue;
-        this->collectSegment(segment, tick, true);
+        this->collectSegment(segment, tick);
     }
 }
 
@@ -208,12 +212,8 @@ bool CBatchGridSceneNodeTmpl<TNode, TMesh>::onRegisterSceneNode() {
 
     manager->CullingEnabled = false;
     const u32 tick = os::Timer::getTickCount();
-    const core::aabbox3df& view = frustum->BoundingBox;
     u32 uStart, uEnd, vStart, vEnd;
-    clampedRange(toCell(component(view.MinEdge, m_firstAxis), 0), toCell(component(view.MaxEdge, m_firstAxis), 0),
-                 GridWidth, uStart, uEnd);
-    clampedRange(toCell(component(view.MinEdge, m_secondAxis), 1), toCell(component(view.MaxEdge, m_secondAxis), 1),
-                 GridHeight, vStart, vEnd);
+    cellRange(frustum->BoundingBox, uStart, uEnd, vStart, vEnd);
 
     const s32 mode = this->getSegmentAutomaticCulling();
     switch (mode) {

@@ -92,15 +92,6 @@ u32 readIndex(const u8* data, u32 i, u32 indexSize) {
     }
 }
 
-u32 indexSizeOf(u32 indexType) {
-    switch (indexType) {
-    case 0: return 1;
-    case video::EIT_16BIT: return 2;
-    case video::EIT_32BIT: return 4;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 CBatchMesh::CBatchMesh(u32 stride) : m_stride(alignSlot(std::max<u32>(stride, sizeof(SSegment)))) {}
@@ -332,12 +323,6 @@ u32 CBatchMesh::prepare() {
         SSegment& seg = *getSlot(slot);
         if (!seg.Table || !seg.isStatic()) continue;
         if (seg.Box) boxes[next] = *seg.Box;
-        ++next;
-    }
-    next = 0;
-    for (u32 slot = 0; slot < getSegmentCount() && next < staticTotal; ++slot) {
-        SSegment& seg = *getSlot(slot);
-        if (!seg.Table || !seg.isStatic()) continue;
         releaseSegmentBox(seg);
         seg.Box = &boxes[next++];
     }
@@ -349,7 +334,7 @@ void CBatchMesh::compactBatch(SBatch& batch) {
     if (!batch.MeshBuffer) return;
     video::CVertexStreams* streams = batch.MeshBuffer->getVertexStreams().get();
     const video::SPrimitiveStream& primitives = batch.MeshBuffer->getPrimitiveStream();
-    const u32 indexSize = indexSizeOf(primitives.IndexType);
+    const u32 indexSize = getIndexTypeSize(primitives.IndexType);
     if (!streams || !primitives.IndexBuffer || indexSize == 0) return;
 
     // One interleaved vertex buffer is moved as a whole.

@@ -286,9 +286,9 @@ bool CBatchMesh::saveArchive(io::IWriteFile* file, u32 byteOrder, bool streaming
         SBatch& batch = m_batches[b];
         const video::CVertexStreams* streams = batch.MeshBuffer->getVertexStreams().get();
         const video::SPrimitiveStream& primitives = batch.MeshBuffer->getPrimitiveStream();
+        u32 headerSize = 0;
         u32 indexHeaderSize = 0;
-        const u32 headerSize = writeGeometryRecord(batch.MeshBuffer->isDynamic() ? 1 : 0, streams, primitives,
-                                                   &batchData, bigEndian, indexHeaderSize);
+        writeMeshBuffer(*batch.MeshBuffer, &batchData, bigEndian, headerSize, indexHeaderSize);
         const u32 vertexSize = streams ? getPackedVertexSize(*streams) : 0;
         const u32 vertexCount = streams ? streams->getVertexCount() : 0;
         const u32 indexSize = getIndexTypeSize(primitives.IndexType);

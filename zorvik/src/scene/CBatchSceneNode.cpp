@@ -119,7 +119,6 @@ void CBatchSceneNode::rebuildCaches() {
         BatchRecords = new SBatchRecord[batchCount];
         VisibleSegments = new CBatchMesh::SSegment*[segmentTotal ? segmentTotal : 1];
         m_recordBatchCount = batchCount;
-        m_segmentListSize = segmentTotal;
         u32 offset = 0;
         for (u32 i = 0; i < batchCount; ++i) {
             SBatchRecord& r = BatchRecords[i];
@@ -146,12 +145,11 @@ void CBatchSceneNode::buildVisibleIndexCache(s32 batch) {
         return;
     }
     freeVisibleIndexCache();
-    const u32 solid = std::min<u32>(SolidBatchCount > 0 ? static_cast<u32>(SolidBatchCount) : 0, Mesh->getBatchCount());
+    const u32 solid = getSolidBatchLimit(Mesh->getBatchCount());
     if (solid == 0) return;
     u32 indexTotal = 0;
     for (u32 i = 0; i < solid; ++i) indexTotal += indexCountOf(Mesh->getBatch(i));
-    m_cacheBytes = solid * kCacheHeadWords * 4 + indexTotal * 2;
-    VisibleIndexCache = static_cast<u32*>(EngineAlloc(m_cacheBytes));
+    VisibleIndexCache = static_cast<u32*>(EngineAlloc(solid * kCacheHeadWords * 4 + indexTotal * 2));
     m_cacheBatchCount = solid;
     u32 area = solid * kCacheHeadWords * 2;
     for (u32 i = 0; i < solid; ++i) {
@@ -168,7 +166,6 @@ void CBatchSceneNode::freeVisibleIndexCache() {
     EngineFree(VisibleIndexCache);
     VisibleIndexCache = nullptr;
     m_cacheBatchCount = 0;
-    m_cacheBytes = 0;
 }
 
 void CBatchSceneNode::freeBatchRecords() {
@@ -177,7 +174,6 @@ void CBatchSceneNode::freeBatchRecords() {
     BatchRecords = nullptr;
     VisibleSegments = nullptr;
     m_recordBatchCount = 0;
-    m_segmentListSize = 0;
 }
 
 const CBatchSceneNode::SBatchRecord* CBatchSceneNode::getBatchRecord(u32 batch) const {
@@ -216,8 +212,7 @@ bool CBatchSceneNode::passesCulling(const core::aabbox3df* box, s32 mode, const 
     }
 }
 
-void CBatchSceneNode::collectSegment(CBatchMesh::SSegment* segment, u32 tick, bool checkTaken) {
-    if (checkTaken && segment->TakenStamp == tick) return;
+void CBatchSceneNode::collectSegment(CBatchMesh::SSegment* segment, u32 tick) {
     const CBatchMesh::SegmentTable& table = Mesh->getSegmentsTable();
     if (segment->Id >= table.size()) return;
     SBatchRecord* r = getRecord(table[segment->Id].Batch);
@@ -234,7 +229,7 @@ void CBatchSceneNode::collectBatch(u32 batch, s32 mode, const SViewFrustum* frus
         CBatchMesh::SSegment* segment = Mesh->getSegment(id);
         if (segment->TakenStamp == tick || !isSegmentEnabled(segment)) continue;
         if (!passesCulling(segment->Box, mode, frustum)) continue;
-        collectSegment(segment, tick, true);
+        collectSegment(segment, tick);
     }
 }
 
@@ -268,7 +263,7 @@ bool CBatchSceneNode::onRegisterSceneNode() {
 void CBatchSceneNode::registerCollected(CSceneManager* manager, u32 tick) {
     static const boost::intrusive_ptr<video::CMaterial> noMaterial;
     const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
-    const u32 solid = std::min<u32>(SolidBatchCount > 0 ? static_cast<u32>(SolidBatchCount) : 0, batches);
+    const u32 solid = getSolidBatchLimit(batches);
 
     if (RegisterSolidBatchesOnce) {
         u32 sum = 0;
@@ -322,7 +317,7 @@ void CBatchSceneNode::render(void* renderData) {
     if (batching) driver->setOption(video::EDO_BATCHING, false);
 
     const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
-    const u32 solid = std::min<u32>(SolidBatchCount > 0 ? static_cast<u32>(SolidBatchCount) : 0, batches);
+    const u32 solid = getSolidBatchLimit(batches);
     const uintptr_t data = reinterpret_cast<uintptr_t>(renderData);
     if (data == AllSolidBatches) {
         for (u32 i = 0; i < solid; ++i) drawSolidBatch(driver, i);
@@ -431,7 +426,7 @@ void CBatchSceneNode::drawTransparentSegment(video::IVideoDriver* driver, CScene
         drawCollectedTransparent(driver);
         CurrentTransparentBatch = static_cast<s32>(batch);
     }
-    collectSegment(Mesh->getSegment(slot), os::Timer::getTickCount(), false);
+    collectSegment(Mesh->getSegment(slot), os::Timer::getTickCount());
     if (manager->getNextRenderEntry() != this) drawCollectedTransparent(driver);
 }
 

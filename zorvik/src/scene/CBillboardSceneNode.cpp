@@ -9,10 +9,6 @@ namespace zorvik::scene {
 
 namespace {
 
-void normalizeNonZero(core::vector3df& v) {
-    if (v.getLengthSQ() != 0.f) v.normalize();
-}
-
 // The rotation of the node's relative matrix applied to a vector.
 core::vector3df rotateByQuaternion(const core::vector3df& o, const core::quaternion& r) {
     const core::vector3df q(r.X, r.Y, r.Z);
@@ -111,15 +107,15 @@ void CBillboardSceneNode::render(void* renderData) {
     const core::vector3df up = camera->getUpVector();
 
     core::vector3df view = camera->getTarget() - cameraPosition;
-    normalizeNonZero(view);
+    view.normalize();
 
     core::vector3df horizontal = view.crossProduct(up);
     if (horizontal.getLength() == 0.f) horizontal = up;
-    normalizeNonZero(horizontal);
+    horizontal.normalize();
     horizontal *= Size.Width * 0.5f;
 
     core::vector3df vertical = view.crossProduct(horizontal);
-    normalizeNonZero(vertical);
+    vertical.normalize();
     vertical *= Size.Height * 0.5f;
 
     const core::vector3df offsets[4] = {horizontal + vertical, horizontal - vertical, -horizontal + vertical,

@@ -2,6 +2,7 @@
 
 #include "IAttributes.h"
 #include "ParticleAffectorShared.h"
+#include "zorvikMath.h"
 
 namespace zorvik::scene {
 
@@ -14,14 +15,11 @@ void CFadeOutParticleAffector::affect(u32 now, SParticle* particles, u32 count) 
         SParticle& p = particles[i];
         const f32 left = static_cast<f32>(p.endTime - now);
         if (!(left < m_fadeOutTime)) continue;
-        f32 k = left / m_fadeOutTime;
-        if (k < 0.f) k = 0.f;
-        if (k > 1.f) k = 1.f;
-        const f32 weight = 1.f - k;
-        p.color.r = blendFadeOutByte(p.startColor.r, m_targetColor.r, weight);
-        p.color.g = blendFadeOutByte(p.startColor.g, m_targetColor.g, weight);
-        p.color.b = blendFadeOutByte(p.startColor.b, m_targetColor.b, weight);
-        p.color.a = blendFadeOutByte(p.startColor.a, m_targetColor.a, weight);
+        const f32 weight = 1.f - core::clamp(left / m_fadeOutTime, 0.f, 1.f);
+        p.color.r = blendColorByte(p.startColor.r, m_targetColor.r, weight);
+        p.color.g = blendColorByte(p.startColor.g, m_targetColor.g, weight);
+        p.color.b = blendColorByte(p.startColor.b, m_targetColor.b, weight);
+        p.color.a = blendColorByte(p.startColor.a, m_targetColor.a, weight);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "IAttributes.h"
 #include "ParticleAffectorShared.h"
+#include "zorvikMath.h"
 
 namespace zorvik::scene {
 
@@ -13,11 +14,7 @@ void CGravityParticleAffector::affect(u32 now, SParticle* particles, u32 count) 
     for (u32 i = 0; i < count; ++i) {
         SParticle& p = particles[i];
         f32 c = 1.f;
-        if (m_timeForceLost != 0.f) {
-            c = static_cast<f32>(now - p.startTime) / m_timeForceLost;
-            if (c < 0.f) c = 0.f;
-            if (c > 1.f) c = 1.f;
-        }
+        if (m_timeForceLost != 0.f) c = core::clamp(static_cast<f32>(now - p.startTime) / m_timeForceLost, 0.f, 1.f);
         p.vector = m_gravity + (p.startVector - m_gravity) * c;
     }
 }

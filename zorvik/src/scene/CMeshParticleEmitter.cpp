@@ -9,20 +9,18 @@ CMeshParticleEmitter::CMeshParticleEmitter(IMesh* mesh, bool flagA, const core::
                                            u32 maxParticlesPerSecond, const video::SColor& minStartColor,
                                            const video::SColor& maxStartColor, u32 minLifeTime, u32 maxLifeTime,
                                            s32 maxAngleDegrees)
-    : CParticleEmitterBase(direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor, maxStartColor,
-                           minLifeTime, maxLifeTime, maxAngleDegrees),
-      m_intValue(intValue), m_flagB(flagB), m_flagA(flagA), m_floatValue(floatValue) {
+    : CMeshBoundParticleEmitter(flagA, direction, floatValue, intValue, flagB, minParticlesPerSecond,
+                                maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
+                                maxAngleDegrees) {
     setMesh(mesh);
 }
 
 CMeshParticleEmitter::~CMeshParticleEmitter() = default;
 
-u32 CMeshParticleEmitter::emit(u32, u32, SParticle*&) { return 0; }
-
 void CMeshParticleEmitter::setMesh(IMesh* mesh) {
     m_mesh = mesh;
     if (!mesh) os::Log::write("Mesh particle emitter: no mesh given", 3);
-    countParticleMeshVertices(mesh, m_vertexCounts, m_bufferCount, m_totalVertices);
+    countVertices(mesh);
 }
 
 } // namespace zorvik::scene

@@ -1,6 +1,7 @@
 #include "scene/CParticleEmitterCommon.h"
 
 #include "IAttributes.h"
+#include "ParticleAffectorShared.h"
 #include "os.h"
 #include "scene/IMesh.h"
 #include "scene/IMeshBuffer.h"
@@ -20,28 +21,7 @@ u32 nextRandom() { return static_cast<u32>(os::Random::next()); }
 
 void rotateParticlePoint(core::vector3df& p, EParticlePlane plane, f64 degrees, const core::vector3df& center) {
     const f64 radians = degrees * kDegreesToRadians;
-    const f32 s = static_cast<f32>(std::sin(radians));
-    const f32 c = static_cast<f32>(std::cos(radians));
-    switch (plane) {
-    case EParticlePlane::XY: {
-        const f32 x = p.X - center.X, y = p.Y - center.Y;
-        p.X = x * c - y * s + center.X;
-        p.Y = x * s + y * c + center.Y;
-        break;
-    }
-    case EParticlePlane::YZ: {
-        const f32 y = p.Y - center.Y, z = p.Z - center.Z;
-        p.Y = y * c - z * s + center.Y;
-        p.Z = y * s + z * c + center.Z;
-        break;
-    }
-    case EParticlePlane::XZ: {
-        const f32 x = p.X - center.X, z = p.Z - center.Z;
-        p.X = x * c - z * s + center.X;
-        p.Z = x * s + z * c + center.Z;
-        break;
-    }
-    }
+    rotateParticlePoint(p, plane, static_cast<f32>(std::sin(radians)), static_cast<f32>(std::cos(radians)), center);
 }
 
 f32 randomParticleOffset(f32 range) {
@@ -68,7 +48,7 @@ u32 takeParticleAmount(SParticleEmitterSettings& settings, f32 interval) {
     const u32 cap = 2 * settings.maxParticlesPerSecond;
     // Compared in float first so that a huge quotient cannot overflow the conversion.
     if (exact >= static_cast<f32>(cap)) return cap;
-    return std::min(static_cast<u32>(exact), cap);
+    return static_cast<u32>(exact);
 }
 
 void deviateParticleVector(core::vector3df& vector, s32 maxAngleDegrees, const core::vector3df* center) {
@@ -91,18 +71,12 @@ u32 makeParticleEndTime(const SParticleEmitterSettings& settings, u32 now) {
 }
 
 video::SColor makeParticleColor(const SParticleEmitterSettings& settings) {
-    f32 t = static_cast<f32>(nextRandom() % 100) / 100.f;
-    t = std::clamp(t, 0.f, 1.f);
-    const f32 weight = 1.f - t;
-    auto blend = [weight](u8 low, u8 high) -> u32 {
-        const f32 c = static_cast<f32>(low) + (static_cast<f32>(high) - static_cast<f32>(low)) * weight;
-        if (c < 0.f) return 0;
-        if (c >= 255.f) return 255;
-        return static_cast<u32>(c);
-    };
+    // The drawn fraction lies in [0, 0.99]: the weight needs no clamp.
+    const f32 weight = 1.f - static_cast<f32>(nextRandom() % 100) / 100.f;
     const video::SColor& lo = settings.minStartColor;
     const video::SColor& hi = settings.maxStartColor;
-    return video::SColor(blend(lo.r, hi.r), blend(lo.g, hi.g), blend(lo.b, hi.b), blend(lo.a, hi.a));
+    return video::SColor(blendColorByte(lo.r, hi.r, weight), blendColorByte(lo.g, hi.g, weight),
+                         blendColorByte(lo.b, hi.b, weight), blendColorByte(lo.a, hi.a, weight));
 }
 
 void startParticle(SParticle& particle, const SParticleEmitterSettings& settings, u32 now,
@@ -153,12 +127,11 @@ s32 readParticleEmitterAttributes(SParticleEmitterSettings& settings, io::IAttri
     return in->findAttribute("MaxAngleDegrees");
 }
 
-void countParticleMeshVertices(const IMesh* mesh, VertexCountList& counts, u32& bufferCount, u32& totalVertices) {
+void countParticleMeshVertices(const IMesh* mesh, VertexCountList& counts, u32& totalVertices) {
     counts.clear();
-    bufferCount = 0;
     totalVertices = 0;
     if (!mesh) return;
-    bufferCount = mesh->getMeshBufferCount();
+    const u32 bufferCount = mesh->getMeshBufferCount();
     counts.reserve(bufferCount);
     for (u32 i = 0; i < bufferCount; ++i) {
         const boost::intrusive_ptr<IMeshBuffer> buffer = mesh->getMeshBuffer(i);

@@ -14,21 +14,17 @@ CParticleMeshNodeEmitter::CParticleMeshNodeEmitter(IAnimatedMeshSceneNode* node,
                                                    const video::SColor& minStartColor,
                                                    const video::SColor& maxStartColor, u32 minLifeTime,
                                                    u32 maxLifeTime, s32 maxAngleDegrees)
-    : CParticleEmitterBase(direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor, maxStartColor,
-                           minLifeTime, maxLifeTime, maxAngleDegrees),
-      m_intValue(intValue), m_flagB(flagB), m_flagA(flagA), m_floatValue(floatValue) {
+    : CMeshBoundParticleEmitter(flagA, direction, floatValue, intValue, flagB, minParticlesPerSecond,
+                                maxParticlesPerSecond, minStartColor, maxStartColor, minLifeTime, maxLifeTime,
+                                maxAngleDegrees) {
     setAnimatedMeshSceneNode(node);
 }
 
 CParticleMeshNodeEmitter::~CParticleMeshNodeEmitter() = default;
 
-u32 CParticleMeshNodeEmitter::emit(u32, u32, SParticle*&) { return 0; }
-
 bool CParticleMeshNodeEmitter::setAnimatedMeshSceneNode(IAnimatedMeshSceneNode* node) {
     m_node = node;
-    m_vertexCounts.clear();
-    m_totalVertices = 0;
-    m_bufferCount = 0;
+    countVertices(nullptr);
 
     IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
     if (!mesh) {
@@ -45,7 +41,7 @@ bool CParticleMeshNodeEmitter::setAnimatedMeshSceneNode(IAnimatedMeshSceneNode* 
         return false;
     }
 
-    countParticleMeshVertices(m_baseMesh.get(), m_vertexCounts, m_bufferCount, m_totalVertices);
+    countVertices(m_baseMesh.get());
     return true;
 }
 

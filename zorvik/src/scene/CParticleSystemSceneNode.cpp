@@ -17,6 +17,7 @@
 #include "scene/CSphereParticleEmitter.h"
 #include "scene/CSpinParticleAffector.h"
 #include "scene/ENodePass.h"
+#include "zorvikMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,12 +26,6 @@ namespace zorvik::scene {
 
 const c8* const ParticleAffectorTypeNames[] = {"None", "Attract", "FadeOut", "Gravity", "Rotate", "Size", "Spin",
                                                nullptr};
-
-namespace {
-
-constexpr f32 DegToRad = 0.017453292f;
-
-} // namespace
 
 CParticleSystemSceneNode::CParticleSystemSceneNode(bool, s32 id, const core::vector3df& position,
                                                    const core::vector3df& rotation, const core::vector3df& scale)
@@ -177,7 +172,7 @@ void CParticleSystemSceneNode::serializeAttributes(io::IAttributes* out, const i
         out->addEnumByIndex("Affector", static_cast<s32>(affector->getType()), ParticleAffectorTypeNames);
         affector->serializeAttributes(out, nullptr);
     }
-    if (options && (options->Flags & 2)) out->addEnumByIndex("Affector", EPAT_NONE, ParticleAffectorTypeNames);
+    if (io::isEditorOutput(options)) out->addEnumByIndex("Affector", EPAT_NONE, ParticleAffectorTypeNames);
 }
 
 void CParticleSystemSceneNode::deserializeAttributes(io::IAttributes* in, const io::SAttributeOptions* options) {
@@ -318,7 +313,7 @@ u32 CParticleSystemSceneNode::getType() const { return ESNT_PARTICLE_SYSTEM; }
 ISceneNode* CParticleSystemSceneNode::clone() {
     core::matrix4 rotation;
     RelativeRotation.getMatrix(rotation);
-    const core::vector3df radians = rotation.getRotationDegrees() * DegToRad;
+    const core::vector3df radians = rotation.getRotationDegrees() * core::DEGTORAD;
     CParticleSystemSceneNode* copy = new CParticleSystemSceneNode(true, ID, RelativeTranslation, radians, RelativeScale);
     copy->cloneMembers(this);
     if (m_material) copy->m_material = m_material->clone();

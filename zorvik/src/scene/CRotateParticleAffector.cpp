@@ -1,4 +1,5 @@
 #include "ParticleAffectorShared.h"
+#include "scene/CParticleEmitterCommon.h"
 #include "scene/CRotateParticleAffector.h"
 
 #include "zorvikMath.h"
@@ -33,21 +34,9 @@ void CRotateParticleAffector::affect(u32 now, SParticle* particles, u32 count) {
 
     for (u32 i = 0; i < count; ++i) {
         core::vector3df& pos = particles[i].pos;
-        if (m_speed.X != 0.f) {
-            const f32 dy = pos.Y - o.Y, dz = pos.Z - o.Z;
-            pos.Y = dy * cx - dz * sx + o.Y;
-            pos.Z = dy * sx + dz * cx + o.Z;
-        }
-        if (m_speed.Y != 0.f) {
-            const f32 dx = pos.X - o.X, dz = pos.Z - o.Z;
-            pos.X = dx * cy - dz * sy + o.X;
-            pos.Z = dx * sy + dz * cy + o.Z;
-        }
-        if (m_speed.Z != 0.f) {
-            const f32 dx = pos.X - o.X, dy = pos.Y - o.Y;
-            pos.X = dx * cz - dy * sz + o.X;
-            pos.Y = dx * sz + dy * cz + o.Y;
-        }
+        if (m_speed.X != 0.f) rotateParticlePoint(pos, EParticlePlane::YZ, sx, cx, o);
+        if (m_speed.Y != 0.f) rotateParticlePoint(pos, EParticlePlane::XZ, sy, cy, o);
+        if (m_speed.Z != 0.f) rotateParticlePoint(pos, EParticlePlane::XY, sz, cz, o);
     }
 }
 

@@ -70,15 +70,6 @@ bool isPointInsideFace(const core::vector3df& point, const core::triangle3df& t)
            z <= FaceTolerance * bc * area2;
 }
 
-// Where the line of the far plane and one side plane meets a third plane; (0,0,0) when it does not.
-core::vector3df farCorner(const core::plane3df& farPlane, const core::plane3df& side, const core::plane3df& third) {
-    core::vector3df q, r;
-    if (!farPlane.getIntersectionWithPlane(side, q, r)) return {0.f, 0.f, 0.f};
-    const f32 mr = third.Normal.dotProduct(r);
-    if (mr == 0.f) return {0.f, 0.f, 0.f};
-    return q + r * (-(third.Normal.dotProduct(q) + third.D) / mr);
-}
-
 bool getViewport(video::IVideoDriver* driver, core::recti& out) {
     if (!driver) return false;
     const video::IRenderTarget* target = driver->getCurrentRenderTarget();
@@ -326,13 +317,9 @@ core::line3df CSceneCollisionManager::getRayFromScreenCoordinates(const core::ve
     if (!getViewport(Driver, viewport)) return ray;
 
     const SViewFrustum& f = *camera->getViewFrustum();
-    const core::plane3df& farPlane = f.Planes[SViewFrustum::VF_FAR_PLANE];
-    const core::vector3df farLeftUp = farCorner(farPlane, f.Planes[SViewFrustum::VF_TOP_PLANE],
-                                                f.Planes[SViewFrustum::VF_LEFT_PLANE]);
-    const core::vector3df farRightUp = farCorner(farPlane, f.Planes[SViewFrustum::VF_TOP_PLANE],
-                                                 f.Planes[SViewFrustum::VF_RIGHT_PLANE]);
-    const core::vector3df farLeftDown = farCorner(farPlane, f.Planes[SViewFrustum::VF_BOTTOM_PLANE],
-                                                  f.Planes[SViewFrustum::VF_LEFT_PLANE]);
+    const core::vector3df farLeftUp = f.getFarLeftUp();
+    const core::vector3df farRightUp = f.getFarRightUp();
+    const core::vector3df farLeftDown = f.getFarLeftDown();
 
     const f32 dx = static_cast<f32>(position.X) / static_cast<f32>(viewport.getWidth());
     const f32 dy = static_cast<f32>(position.Y) / static_cast<f32>(viewport.getHeight());

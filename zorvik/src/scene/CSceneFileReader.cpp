@@ -21,14 +21,6 @@ namespace {
 
 bool sameText(const wchar_t* a, const wchar_t* b) { return a && b && std::wcscmp(a, b) == 0; }
 
-// Each wide character cut to its low byte.
-core::stringc narrow(const wchar_t* text) {
-    core::stringc out;
-    if (text)
-        for (; *text; ++text) out.push_back(static_cast<c8>(*text));
-    return out;
-}
-
 } // namespace
 
 bool CSceneFileReader::atElement(const wchar_t* name) const {
@@ -44,29 +36,33 @@ ISceneNode* CSceneFileReader::createNode(ISceneNode* parent) {
     if (!parent) return sameText(elementName, m_manager->SceneElementName.c_str()) ? m_manager->Root : nullptr;
     if (!sameText(elementName, m_manager->NodeElementName.c_str())) return nullptr;
 
-    const core::stringc typeName = narrow(m_reader->getAttributeValue(m_manager->TypeAttributeName.c_str()));
+    const core::stringc typeName =
+        core::stringw2stringc(m_reader->getAttributeValue(m_manager->TypeAttributeName.c_str()));
     for (std::size_t i = m_manager->NodeFactories.size(); i-- > 0;)
         if (ISceneNode* node = m_manager->NodeFactories[i]->createSceneNode(typeName.c_str(), parent)) return node;
     os::Log::write("Could not create scene node of unknown type", typeName.c_str(), 1);
     return nullptr;
 }
 
-void CSceneFileReader::readAttributes(ISceneNode* node) {
+template <typename OnBlock>
+void CSceneFileReader::readBlock(OnBlock onBlock) {
     io::IAttributes* attributes = createSceneFileAttributes(m_manager);
     io::CAttributesXMLReader(m_reader, true, L"attributes").read(attributes);
-    if (node) node->deserializeAttributes(attributes, nullptr);
+    onBlock(attributes);
     attributes->drop();
+}
+
+void CSceneFileReader::readAttributes(ISceneNode* node) {
+    readBlock([&](io::IAttributes* attributes) {
+        if (node) node->deserializeAttributes(attributes, nullptr);
+    });
 }
 
 template <typename OnBlock>
 void CSceneFileReader::readBlocks(const wchar_t* containerName, OnBlock onBlock) {
     while (m_reader->read()) {
         if (atElementEnd(containerName)) return;
-        if (!atElement(L"attributes")) continue;
-        io::IAttributes* attributes = createSceneFileAttributes(m_manager);
-        io::CAttributesXMLReader(m_reader, true, L"attributes").read(attributes);
-        onBlock(attributes);
-        attributes->drop();
+        if (atElement(L"attributes")) readBlock(onBlock);
     }
 }
 
@@ -108,7 +104,8 @@ void CSceneFileReader::skipElement() {
 void CSceneFileReader::readNode(ISceneNode* parent) {
     if (m_depth >= MaxNodeDepth) {
         // Deeper trees would exhaust the stack of every recursive walk over the tree.
-        os::Log::write("Skipped scene node nested too deeply", narrow(m_reader->getNodeName()).c_str(), 2);
+        os::Log::write("Skipped scene node nested too deeply",
+                       core::stringw2stringc(m_reader->getNodeName()).c_str(), 2);
         skipElement();
         return;
     }
@@ -138,7 +135,7 @@ void CSceneFileReader::readNode(ISceneNode* parent) {
         } else if (sameText(name, nodeName) || sameText(name, sceneName)) {
             readNode(node);
         } else {
-            os::Log::write("Found unknown element in velm scene file", narrow(name).c_str(), 1);
+            os::Log::write("Found unknown element in velm scene file", core::stringw2stringc(name).c_str(), 1);
         }
     }
 

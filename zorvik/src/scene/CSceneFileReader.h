@@ -33,6 +33,9 @@ private:
     void readAnimators(ISceneNode* node);
     void readUserData(ISceneNode* node);
     void readMaterials();
+    // The "attributes" block the reader stands on, read into a fresh container.
+    template <typename OnBlock>
+    void readBlock(OnBlock onBlock);
     // Each "attributes" block up to the end of the container element, read into a fresh container.
     template <typename OnBlock>
     void readBlocks(const wchar_t* containerName, OnBlock onBlock);

@@ -244,7 +244,6 @@ CBatchSceneNode* CSceneManager::bake(const core::array<ISceneNode*>* roots, ISce
     clusterer->setBufferConsumer(nullptr);
     clusterer->setAppendListener(nullptr);
     clusterer->setSubmissionFilter(nullptr);
-    clusterer->setDrawOwner(nullptr);
     return node;
 }
 

@@ -17,10 +17,6 @@ f32 wrapDegrees(f32 angle) {
     return angle;
 }
 
-void normalizeNonZero(core::vector3df& v) {
-    if (v.getLengthSQ() != 0.f) v.normalize();
-}
-
 } // namespace
 
 const SCamKeyMap CSceneNodeAnimatorCameraFPS::DefaultKeyMap[EKA_COUNT] = {
@@ -126,7 +122,7 @@ void CSceneNodeAnimatorCameraFPS::animateNode(ISceneNode* node, u32 timeMs) {
         NoVerticalMovement ? core::vector3df(static_cast<f32>(100.0 * std::sin(y)), 0.f,
                                              static_cast<f32>(100.0 * std::cos(y)))
                            : look;
-    normalizeNonZero(walk);
+    walk.normalize();
 
     const f32 elapsed = static_cast<f32>(static_cast<u32>(timeMs - previousTime));
     if (CursorKeys[EKA_MOVE_FORWARD]) position += walk * (elapsed * MoveSpeed);
@@ -135,7 +131,7 @@ void CSceneNodeAnimatorCameraFPS::animateNode(ISceneNode* node, u32 timeMs) {
     const core::vector3df up = camera->getUpVector();
     core::vector3df strafe = up.crossProduct(look);
     if (NoVerticalMovement) strafe.Y = 0.f;
-    normalizeNonZero(strafe);
+    strafe.normalize();
     if (CursorKeys[EKA_STRAFE_LEFT]) position += strafe * (elapsed * MoveSpeed);
     if (CursorKeys[EKA_STRAFE_RIGHT]) position -= strafe * (elapsed * MoveSpeed);
 

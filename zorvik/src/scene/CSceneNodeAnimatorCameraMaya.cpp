@@ -10,10 +10,6 @@ namespace {
 
 constexpr f64 DegToRad = 0.017453292519943295;
 
-void normalizeNonZero(core::vector3df& v) {
-    if (v.getLengthSQ() != 0.f) v.normalize();
-}
-
 } // namespace
 
 CSceneNodeAnimatorCameraMaya::CSceneNodeAnimatorCameraMaya(gui::ICursorControl* cursorControl, f32 rotateSpeed,
@@ -89,11 +85,11 @@ void CSceneNodeAnimatorCameraMaya::animateNode(ISceneNode* node, u32) {
     core::vector3df translate = Translation;
     const core::vector3df up = camera->getUpVector();
     core::vector3df panX = up.crossProduct(Pos - Target);
-    normalizeNonZero(panX);
+    panX.normalize();
     const core::vector3df away = up.Y > 0.f ? Pos - Target : Target - Pos;
     core::vector3df panY =
         frustum ? away.crossProduct(frustum->getFarLeftDown() - frustum->getFarRightDown()) : core::vector3df();
-    normalizeNonZero(panY);
+    panY.normalize();
 
     const auto dragOffset = [&] {
         return panX * ((TranslateStart.X - MousePos.X) * TranslateSpeed) +

@@ -19,12 +19,16 @@ CSceneNodeAnimatorCollisionResponse::CSceneNodeAnimatorCollisionResponse(
         LastPosition = Object->getPosition();
         IsCamera = Object->getType() == ESNT_CAMERA;
     }
-    LastTime = os::Timer::getTime();
-    FallStartTime = LastTime;
+    restartTiming();
 }
 
 CSceneNodeAnimatorCollisionResponse::~CSceneNodeAnimatorCollisionResponse() {
     if (World) World->drop();
+}
+
+void CSceneNodeAnimatorCollisionResponse::restartTiming() {
+    LastTime = os::Timer::getTime();
+    FallStartTime = LastTime;
 }
 
 CSceneManager* CSceneNodeAnimatorCollisionResponse::getSceneManager() const {
@@ -33,8 +37,7 @@ CSceneManager* CSceneNodeAnimatorCollisionResponse::getSceneManager() const {
 
 void CSceneNodeAnimatorCollisionResponse::setWorld(ITriangleSelector* world) {
     Falling = false;
-    LastTime = os::Timer::getTime();
-    FallStartTime = LastTime;
+    restartTiming();
     if (world) world->grab();
     if (World) World->drop();
     World = world;
@@ -48,8 +51,7 @@ void CSceneNodeAnimatorCollisionResponse::animateNode(ISceneNode* node, u32 time
             LastPosition = node->getPosition();
             IsCamera = node->getType() == ESNT_CAMERA;
         }
-        LastTime = os::Timer::getTime();
-        FallStartTime = LastTime;
+        restartTiming();
         return;
     }
     if (!node || !World) return;
@@ -71,9 +73,8 @@ void CSceneNodeAnimatorCollisionResponse::animateNode(ISceneNode* node, u32 time
     const core::vector3df gravityStep = Gravity * factor;
 
     const core::vector3df move = velocity + gravityStep;
-    if (move.X != 0.f || move.Y != 0.f || move.Z != 0.f) {
-        core::triangle3df scratch(core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 0.f),
-                                  core::vector3df(0.f, 0.f, 0.f));
+    if (move != core::vector3df(0.f, 0.f, 0.f)) {
+        core::triangle3df scratch;
         bool queryFalling = false;
         const core::vector3df result = collision->getCollisionResultPosition(
             World, LastPosition - Translation, Radius, velocity, scratch, queryFalling, SlidingSpeed, gravityStep);

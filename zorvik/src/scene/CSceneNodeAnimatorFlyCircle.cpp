@@ -51,9 +51,7 @@ void CSceneNodeAnimatorFlyCircle::deserializeAttributes(io::IAttributes* in, con
     Direction = in->getVector3d("Direction");
     StartTime = 0;
 
-    constexpr f32 tolerance = 0.000001f;
-    const auto nearZero = [](f32 v) { return v + tolerance >= 0.f && v - tolerance <= 0.f; };
-    if (nearZero(Direction.X) && nearZero(Direction.Y) && nearZero(Direction.Z))
+    if (Direction.equals(core::vector3df(0.f, 0.f, 0.f)))
         Direction = core::vector3df(0.f, 1.f, 0.f);
     else
         Direction.normalize();

@@ -15,9 +15,8 @@ CSceneNodeAnimatorFlyStraight::CSceneNodeAnimatorFlyStraight(const core::vector3
 
 void CSceneNodeAnimatorFlyStraight::recalculate() {
     Vector = End - Start;
-    const f32 lengthSQ = Vector.getLengthSQ();
-    const f32 length = lengthSQ != 0.f ? Vector.getLength() : 0.f;
-    if (lengthSQ != 0.f) Vector = Vector / length;
+    const f32 length = Vector.getLength();
+    if (length != 0.f) Vector /= length;
     // A way of no duration has no speed; the node is simply at the end.
     TimeFactor = TimeForWay != 0 ? length / static_cast<f32>(TimeForWay) : 0.f;
 }

@@ -8,12 +8,6 @@
 
 namespace zorvik::scene {
 
-namespace {
-
-bool isOrigin(const core::vector3df& v) { return v.X == 0.f && v.Y == 0.f && v.Z == 0.f; }
-
-} // namespace
-
 CSceneNodeAnimatorFollowSpline::CSceneNodeAnimatorFollowSpline(u32 startTime,
                                                                const core::array<core::vector3df>& points, f32 speed,
                                                                f32 tightness)
@@ -98,7 +92,7 @@ void CSceneNodeAnimatorFollowSpline::deserializeAttributes(io::IAttributes* in, 
     // The editor's empty entry for a new point comes back as trailing origins.
     if (isEditorOutput(options)) {
         for (int pass = 0; pass < 2; ++pass)
-            if (Points.size() >= 3 && isOrigin(Points.back())) Points.pop_back();
+            if (Points.size() >= 3 && Points.back() == core::vector3df(0.f, 0.f, 0.f)) Points.pop_back();
     }
 }
 

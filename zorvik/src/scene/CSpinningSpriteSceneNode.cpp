@@ -6,6 +6,7 @@
 #include "scene/ENodePass.h"
 #include "scene/ICameraSceneNode.h"
 #include "video/IVideoDriver.h"
+#include "zorvikMath.h"
 
 #include <cmath>
 
@@ -16,15 +17,8 @@ namespace {
 static_assert(sizeof(CSpinningSpriteSceneNode::SVertex) == 36);
 
 constexpr u32 SpriteStreamMask = 0x60000; // normal and first colour
-constexpr f32 Pi = 3.14159265358979f;
 
 bool g_angleTrace = false;
-
-core::vector3df normalizedOrKept(const core::vector3df& v) {
-    core::vector3df out = v;
-    if (out.getLengthSQ() != 0.f) out.normalize();
-    return out;
-}
 
 } // namespace
 
@@ -119,7 +113,7 @@ void CSpinningSpriteSceneNode::render(void* renderData) {
     view.getInverse(inverseView);
 
     const core::vector3df eye = camera->getAbsolutePosition();
-    const core::vector3df n = normalizedOrKept(eye - camera->getTarget());
+    const core::vector3df n = (eye - camera->getTarget()).normalize();
     for (SVertex& v : m_vertices) {
         v.Normal[0] = n.X;
         v.Normal[1] = n.Y;
@@ -134,8 +128,8 @@ void CSpinningSpriteSceneNode::render(void* renderData) {
         return p;
     };
     const core::vector3df origin = toWorld(0.f, 0.f, 0.f);
-    const core::vector3df right = normalizedOrKept(toWorld(1.f, 0.f, 0.f) - origin);
-    const core::vector3df up = normalizedOrKept(toWorld(0.f, 1.f, 0.f) - origin);
+    const core::vector3df right = (toWorld(1.f, 0.f, 0.f) - origin).normalize();
+    const core::vector3df up = (toWorld(0.f, 1.f, 0.f) - origin).normalize();
 
     const core::vector3df position = getAbsolutePosition();
     core::vector3df screen = position;
@@ -145,7 +139,7 @@ void CSpinningSpriteSceneNode::render(void* renderData) {
     const f32 sy = screen.Y / screen.Z * 2.f;
     const core::vector3df centre = toWorld(sx, sy, 0.f) - n;
 
-    const f32 angle = position.getDistanceFrom(eye) / 50.f * Pi * m_spinRate + m_spinOffset;
+    const f32 angle = position.getDistanceFrom(eye) / 50.f * core::PI * m_spinRate + m_spinOffset;
     m_lastAngle = angle;
     const core::vector3df axis = angle < 0.f ? -n : n;
     if (g_angleTrace) os::Log::writef(1, "%f\n", angle);

@@ -120,29 +120,13 @@ boost::intrusive_ptr<CMeshBuffer> makeGridBuffer(u32 mask) {
 
 // Unit normal of a triangle, or the raw cross product when it has no length.
 core::vector3df triangleNormal(const core::vector3df& a, const core::vector3df& b, const core::vector3df& c) {
-    core::vector3df n = (b - a).crossProduct(c - a);
-    if (n.getLengthSQ() != 0.f) n.normalize();
-    return n;
+    return (b - a).crossProduct(c - a).normalize();
 }
 
 f32 wrapDegrees(f32 angle) {
     if (angle < 0.f) angle += 360.f;
     else if (angle >= 360.f) angle -= 360.f;
     return angle;
-}
-
-// The rotation matrix of a quaternion, rows of three.
-void rotationRows(const core::quaternion& q, f32 m[9]) {
-    const f32 x = q.X, y = q.Y, z = q.Z, w = q.W;
-    m[0] = 1.f - 2.f * y * y - 2.f * z * z;
-    m[1] = 2.f * x * y - 2.f * z * w;
-    m[2] = 2.f * x * z + 2.f * y * w;
-    m[3] = 2.f * x * y + 2.f * z * w;
-    m[4] = 1.f - 2.f * x * x - 2.f * z * z;
-    m[5] = 2.f * y * z - 2.f * x * w;
-    m[6] = 2.f * x * z - 2.f * y * w;
-    m[7] = 2.f * y * z + 2.f * x * w;
-    m[8] = 1.f - 2.f * x * x - 2.f * y * y;
 }
 
 // Formats whose pixels CImage::getPixel reads; others are converted first.
@@ -411,7 +395,7 @@ void CTerrainSceneNode::computeNormals(CMeshBuffer* buffer) {
                 any = true;
             }
             if (!any) sum = core::vector3df(0.f, 1.f, 0.f);
-            else if (sum.getLengthSQ() != 0.f) sum.normalize();
+            else sum.normalize();
             normal.setVec3(static_cast<u32>(r * GridSize + c), sum);
         }
 }
@@ -468,8 +452,8 @@ void CTerrainSceneNode::computePatchBounds() {
 void CTerrainSceneNode::applyNodeTransform() {
     CMeshBuffer* source = getSourceBuffer();
     if (!source) return;
-    f32 m[9];
-    rotationRows(Orientation, m);
+    core::matrix4 rotation;
+    Orientation.getMatrix(rotation);
     const u32 count = GridSize > 0 ? static_cast<u32>(GridSize * GridSize) : 0;
     {
         CAttributeView sourcePosition = positions(source, count, false);
@@ -488,11 +472,9 @@ void CTerrainSceneNode::applyNodeTransform() {
                 Pivot = placedBox.getCenter();
             }
             for (u32 v = 0; v < count; ++v) {
-                const core::vector3df q = placed(v) - Pivot;
-                renderPosition.setVec3(v, core::vector3df(q.X * m[0] + q.Y * m[1] + q.Z * m[2],
-                                                          q.X * m[3] + q.Y * m[4] + q.Z * m[5],
-                                                          q.X * m[6] + q.Y * m[7] + q.Z * m[8]) +
-                                              Pivot);
+                core::vector3df q = placed(v) - Pivot;
+                rotation.rotateVect(q);
+                renderPosition.setVec3(v, q + Pivot);
             }
         }
         AppliedPivot = Pivot;
@@ -661,12 +643,12 @@ u32 CTerrainSceneNode::getMaterialCount() const { return SourceMesh->getMeshBuff
 bool CTerrainSceneNode::getHeight(f32 x, f32 z, f32& height) const {
     CMeshBuffer* source = getSourceBuffer();
     if (!source || GridSize < 2 || Scaling.X == 0.f || Scaling.Z == 0.f) return false;
-    f32 m[9];
-    rotationRows(Orientation, m);
-    // Back to grid space: the transposed rotation about the pivot, then translation and scale.
-    const core::vector3df d(x - AppliedPivot.X, 0.f, z - AppliedPivot.Z);
-    const core::vector3df local(d.X * m[0] + d.Y * m[3] + d.Z * m[6], d.X * m[1] + d.Y * m[4] + d.Z * m[7],
-                                d.X * m[2] + d.Y * m[5] + d.Z * m[8]);
+    // Back to grid space: the inverse rotation (of the conjugate) about the pivot, then
+    // translation and scale.
+    core::matrix4 inverseRotation;
+    core::quaternion(-Orientation.X, -Orientation.Y, -Orientation.Z, Orientation.W).getMatrix(inverseRotation);
+    core::vector3df local(x - AppliedPivot.X, 0.f, z - AppliedPivot.Z);
+    inverseRotation.rotateVect(local);
     f32 row = (local.X + AppliedPivot.X - Translation.X) / Scaling.X;
     f32 column = (local.Z + AppliedPivot.Z - Translation.Z) / Scaling.Z;
     // Points on the border may land a rounding step outside it.
@@ -688,9 +670,12 @@ bool CTerrainSceneNode::getHeight(f32 x, f32 z, f32& height) const {
     if (fr >= fc) y = h(r0, c0) + fr * (h(r0 + 1, c0) - h(r0, c0)) + fc * (h(r0 + 1, c0 + 1) - h(r0 + 1, c0));
     else y = h(r0, c0) + fc * (h(r0, c0 + 1) - h(r0, c0)) + fr * (h(r0 + 1, c0 + 1) - h(r0, c0 + 1));
 
-    const core::vector3df q =
+    core::vector3df q =
         core::vector3df(row * Scaling.X, y * Scaling.Y, column * Scaling.Z) + Translation - AppliedPivot;
-    height = q.X * m[3] + q.Y * m[4] + q.Z * m[5] + AppliedPivot.Y;
+    core::matrix4 rotation;
+    Orientation.getMatrix(rotation);
+    rotation.rotateVect(q);
+    height = q.Y + AppliedPivot.Y;
     return true;
 }
 

@@ -35,7 +35,7 @@ s32 countAttributesInOrder(const io::IAttributes* in, s32 start, std::initialize
     return matched;
 }
 
-u8 blendFadeOutByte(u8 start, u8 target, f32 weight) {
+u8 blendColorByte(u8 start, u8 target, f32 weight) {
     const f32 c = static_cast<f32>(start) + (static_cast<f32>(target) - static_cast<f32>(start)) * weight;
     if (c < 0.f) return 0;
     if (!(c < 255.f)) return 255;

@@ -1,4 +1,4 @@
-// Steps shared by the particle affectors.
+// Steps shared by the particle affectors and emitters.
 #pragma once
 
 #include "zorvikTypes.h"
@@ -31,9 +31,9 @@ inline f32 particleVariation(u32 now, u32 startTime, f32 variation, f32& stored)
 // name that does not match. 0 for a null container.
 s32 countAttributesInOrder(const io::IAttributes* in, s32 start, std::initializer_list<const c8*> names);
 
-// One colour byte of the fade-out blend: start + (target − start) × weight in f32, negative
+// One colour byte of a blend (fade-out, emitter start colours): start + (target − start) × weight in f32, negative
 // results to 0, 255 and above to 255, others truncated.
-u8 blendFadeOutByte(u8 start, u8 target, f32 weight);
+u8 blendColorByte(u8 start, u8 target, f32 weight);
 
 // Truncation toward zero, held to the s32 range; NaN gives 0.
 s32 truncateToS32(f32 value);

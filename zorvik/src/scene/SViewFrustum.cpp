@@ -41,11 +41,18 @@ void SViewFrustum::setFrom(const core::matrix4& m) {
 
 void SViewFrustum::recalculateBoundingBox() {
     BoundingBox.reset(CameraPosition);
-    const core::plane3df& farPlane = Planes[VF_FAR_PLANE];
-    BoundingBox.addInternalPoint(farCorner(farPlane, Planes[VF_TOP_PLANE], Planes[VF_LEFT_PLANE]));
-    BoundingBox.addInternalPoint(farCorner(farPlane, Planes[VF_TOP_PLANE], Planes[VF_RIGHT_PLANE]));
-    BoundingBox.addInternalPoint(farCorner(farPlane, Planes[VF_BOTTOM_PLANE], Planes[VF_LEFT_PLANE]));
-    BoundingBox.addInternalPoint(farCorner(farPlane, Planes[VF_BOTTOM_PLANE], Planes[VF_RIGHT_PLANE]));
+    BoundingBox.addInternalPoint(getFarLeftUp());
+    BoundingBox.addInternalPoint(getFarRightUp());
+    BoundingBox.addInternalPoint(getFarLeftDown());
+    BoundingBox.addInternalPoint(getFarRightDown());
+}
+
+core::vector3df SViewFrustum::getFarLeftUp() const {
+    return farCorner(Planes[VF_FAR_PLANE], Planes[VF_TOP_PLANE], Planes[VF_LEFT_PLANE]);
+}
+
+core::vector3df SViewFrustum::getFarRightUp() const {
+    return farCorner(Planes[VF_FAR_PLANE], Planes[VF_TOP_PLANE], Planes[VF_RIGHT_PLANE]);
 }
 
 core::vector3df SViewFrustum::getFarLeftDown() const {
