@@ -130,6 +130,32 @@ TEST(HeadlessRun, WritesFramesAndPlaysItsScript) {
     headless.Release();
 }
 
+// --es1: the game runs on an OpenGL ES 1.1 context through the OpenGL ES 1.1 driver.
+TEST(HeadlessRun, Es1RunsTheGameThroughTheOpenGLES1Driver) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    std::vector<std::string> args = {"quorvex",    "--headless", "--es1",        "--frames", "3",
+                                     "--data-dir", qxtest::binaryDir() + "/content", "--frame-dir", frames,
+                                     "--screensize", "64x48"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    const int status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("OpenGL ES-CM 1.1"), std::string::npos) << out;
+    EXPECT_EQ(sDriverType, 0) << "the application object was made for the 1.1 path";
+    const std::string png = qxtest::readFileBytes(frames + "/frame00000.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    app::ClearTerminationRequest();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    headless.Release();
+}
+
 // What a new player may name wrongly stops the game with a clear message before anything runs.
 TEST(LaunchPaths, MissingDataDocumentsOrScriptStopTheGameWithAMessage) {
     qxtest::TempDir tmp;
