@@ -32,10 +32,4 @@ public:
     f32 SpeedVariation = 0.f;
 };
 
-// The rotation part of m applied to v (v'.x = v.x m0 + v.y m4 + v.z m8, and so on).
-inline core::vector3df rotateByNode(const core::vector3df& v, const core::matrix4& m) {
-    return {v.X * m[0] + v.Y * m[4] + v.Z * m[8], v.X * m[1] + v.Y * m[5] + v.Z * m[9],
-            v.X * m[2] + v.Y * m[6] + v.Z * m[10]};
-}
-
 } // namespace zorvik::ps

@@ -43,12 +43,10 @@ public:
     // is not finite is ignored.
     void update(f32 t) override;
 
-    // The node's absolute transformation (places the domain, turns directions and spin axes);
-    // null for a system without a node.
-    void setNodeTransform(const core::matrix4* transform) { NodeTransform = transform; }
-    // The seed the next reset restores (folded into the generator's range); the state starts
-    // over from it at once.
-    void setRandomSeed(s64 seed) { RandomState = RandomSeed = normaliseRandomSeed(seed); }
+    // Places the domain, turns directions and spin axes.
+    void setNodeTransform(const core::matrix4* transform) override { NodeTransform = transform; }
+    // Folded into the generator's range.
+    void setRandomSeed(s64 seed) override { RandomState = RandomSeed = normaliseRandomSeed(seed); }
 
     s32 RandomState;
     s32 RandomSeed;

@@ -30,6 +30,10 @@ public:
     // The system (CParticleSystem).
     virtual s32* getRandomState() = 0;
     virtual const core::matrix4* getNodeTransform() const = 0;
+    // The node's absolute transformation (null: a system without a node).
+    virtual void setNodeTransform(const core::matrix4* transform) = 0;
+    // The seed every reset restores; the state starts over from it at once.
+    virtual void setRandomSeed(s64 seed) = 0;
     // Restarts: seed restored, clock at 0, every model reset.
     virtual void reset() = 0;
     // Advances to time seconds; a time before the clock resets first.

@@ -23,9 +23,7 @@ CMotionModel::CMotionModel() {
 }
 
 void CMotionModel::initMotion(SParticle* first, SParticle* last) {
-    static const core::matrix4 identity;
     const core::matrix4* node = getNodeTransform();
-    const core::matrix4& m = node ? *node : identity;
     s32& state = *getRandomState();
     const f32 jitter = ps::drawRandom(state) * 2.f * MotionRandomVariation - MotionRandomVariation;
     const core::vector3df zero;
@@ -37,10 +35,10 @@ void CMotionModel::initMotion(SParticle* first, SParticle* last) {
         const f32 ry = ps::drawRandom(state);
         const f32 rz = ps::drawRandom(state);
         if (directed) {
-            const core::vector3df d(Direction.X + (2.f * rx - 1.f) * DirectionVariation.X,
-                                    Direction.Y + (2.f * ry - 1.f) * DirectionVariation.Y,
-                                    Direction.Z + (2.f * rz - 1.f) * DirectionVariation.Z);
-            p->Direction = rotateByNode(d, m);
+            p->Direction.set(Direction.X + (2.f * rx - 1.f) * DirectionVariation.X,
+                             Direction.Y + (2.f * ry - 1.f) * DirectionVariation.Y,
+                             Direction.Z + (2.f * rz - 1.f) * DirectionVariation.Z);
+            if (node) node->rotateVect(p->Direction);
             p->Direction.normalize();
             p->Velocity = p->Direction * (Speed + v);
             p->MotionRandom = MotionRandom + jitter;

@@ -1,6 +1,5 @@
 #include "ps/CSpinModel.h"
 
-#include "ps/CMotionModel.h"
 #include "ps/ParticleChannel.h"
 
 #include <algorithm>
@@ -84,7 +83,7 @@ void CSpinModel::initSpin(SParticle* first, SParticle* last) {
                              SpinAxis.Z + (2.f * rz - 1.f) * SpinAxisVariation.Z);
         axis.normalize();
         // Without a node there is no local space to turn from.
-        if (node) axis = rotateByNode(axis, *node);
+        if (node) node->rotateVect(axis);
         p->SpinAxis = axis;
     }
 }

@@ -1,7 +1,5 @@
 #include "ps/ParticleOrientation.h"
 
-#include "ps/CMotionModel.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -88,9 +86,9 @@ SMeshOrientation computeMeshOrientation(const IParticleSystemCore& core, const S
 core::vector3df transformMeshVertex(const SParticle& p, const core::vector3df& vertex, const core::matrix4* node,
                                     const SMeshOrientation& o) {
     core::vector3df v = vertex * p.Size - p.Pivot;
-    if (node) v = rotateByNode(v, *node);
-    v = rotateByNode(v, o.Spin);
-    v = rotateByNode(v, o.Alignment);
+    if (node) node->rotateVect(v);
+    o.Spin.rotateVect(v);
+    o.Alignment.rotateVect(v);
     return v + p.Position;
 }
 
