@@ -5,25 +5,13 @@
 // direction and speed spread, jitter, colour track, flip-book, spin) at the same counts; after
 // warm-up an update must not allocate: "allocs" counts the heap allocations of the measured
 // updates (malloc is wrapped at link time) and an update that allocates fails the benchmark.
+#include "MallocCounter.h"
 #include "collada/SSceneDocument.h"
 #include "ps/CParticleSystem.h"
 #include "scene/CParticleSystemSceneNode.h"
 #include "os.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-
-extern "C" void* __real_malloc(std::size_t size);
-
-namespace {
-std::atomic<zorvik::u64> g_mallocs{0};
-}
-
-extern "C" void* __wrap_malloc(std::size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __real_malloc(size);
-}
 
 using namespace zorvik;
 using namespace zorvik::scene;
@@ -122,9 +110,9 @@ void BM_PsBillboardUpdate(benchmark::State& state) {
 
     u64 allocations = 0;
     for (auto _ : state) {
-        const u64 before = g_mallocs.load(std::memory_order_relaxed);
+        const u64 before = benchsupport::mallocCount();
         system.update(now += kStep);
-        allocations += g_mallocs.load(std::memory_order_relaxed) - before;
+        allocations += benchsupport::mallocCount() - before;
         benchmark::DoNotOptimize(system.Particles.data());
     }
     if (allocations != 0) state.SkipWithError("an update allocated after warm-up");

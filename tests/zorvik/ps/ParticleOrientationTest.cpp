@@ -172,16 +172,4 @@ TEST(MeshVertex, ScalesMovesTurnsAndPlaces) {
     EXPECT_EQ(transformMeshVertex(p, {3.f, 4.f, 5.f}, &node, identity), p.Position);
 }
 
-TEST(QuaternionMatrix, MatchesTheRotationFormula) {
-    const core::matrix4 m = makeQuaternionMatrix(0.f, 0.f, 0.f, 1.f);
-    EXPECT_TRUE(m.isIdentity());
-    const f32 h = std::sqrt(0.5f);
-    const core::matrix4 z = makeQuaternionMatrix(0.f, 0.f, h, h);
-    EXPECT_NEAR(z[1], 1.f, 1e-6f);
-    EXPECT_NEAR(z[4], -1.f, 1e-6f);
-    EXPECT_NEAR(z[0], 0.f, 1e-6f);
-    EXPECT_EQ(z[15], 1.f);
-    EXPECT_EQ(z[12], 0.f);
-}
-
 } // namespace

@@ -12,14 +12,6 @@
 
 #include <utility>
 
-namespace zorvik::scene {
-class IMeshBuffer;
-}
-namespace zorvik::video {
-class IBuffer;
-class CMaterial;
-} // namespace zorvik::video
-
 namespace zorvik::ps {
 
 class CParticleRenderModel : public virtual IParticleSystemCore {

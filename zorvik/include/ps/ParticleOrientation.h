@@ -20,9 +20,6 @@ struct SMeshOrientation {
     core::matrix4 Alignment;
 };
 
-// The rotation matrix of the quaternion (x, y, z, w).
-core::matrix4 makeQuaternionMatrix(f32 x, f32 y, f32 z, f32 w);
-
 // halfRight and halfUp: the frame's billboard half axes; reference: the vector a billboard that
 // stands along its velocity turns its right axis from ((0, 1, 0) unless the caller sets one).
 // Vertex i lies at Position + PivotOffset + Corners[i].

@@ -1,5 +1,7 @@
 #include "ps/ParticleOrientation.h"
 
+#include "quaternion.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,12 @@ namespace {
 
 core::vector3df normalised(core::vector3df v) { return v.normalize(); }
 
+core::matrix4 rotationOf(f32 x, f32 y, f32 z, f32 w) {
+    core::matrix4 m;
+    core::quaternion(x, y, z, w).getMatrix(m);
+    return m;
+}
+
 // v turned by the quaternion (q, w) the other way: v + 2w t + 2 (t x q) with t = v x q.
 core::vector3df turn(const core::vector3df& v, const core::vector3df& q, f32 w) {
     const core::vector3df t = v.crossProduct(q);
@@ -16,24 +24,6 @@ core::vector3df turn(const core::vector3df& v, const core::vector3df& q, f32 w) 
 }
 
 } // namespace
-
-core::matrix4 makeQuaternionMatrix(f32 x, f32 y, f32 z, f32 w) {
-    core::matrix4 m(core::matrix4::EM4CONST_NOTHING);
-    m[0] = 1.f - 2.f * y * y - 2.f * z * z;
-    m[1] = 2.f * x * y + 2.f * z * w;
-    m[2] = 2.f * x * z - 2.f * y * w;
-    m[3] = 0.f;
-    m[4] = 2.f * x * y - 2.f * z * w;
-    m[5] = 1.f - 2.f * x * x - 2.f * z * z;
-    m[6] = 2.f * y * z + 2.f * x * w;
-    m[7] = 0.f;
-    m[8] = 2.f * x * z + 2.f * y * w;
-    m[9] = 2.f * y * z - 2.f * x * w;
-    m[10] = 1.f - 2.f * x * x - 2.f * y * y;
-    m[11] = m[12] = m[13] = m[14] = 0.f;
-    m[15] = 1.f;
-    return m;
-}
 
 SBillboardCorners computeBillboardCorners(const IParticleSystemCore& core, const SParticle& p,
                                           const core::vector3df& halfRight, const core::vector3df& halfUp,
@@ -73,12 +63,12 @@ SMeshOrientation computeMeshOrientation(const IParticleSystemCore& core, const S
         v.normalize();
         const f32 h = std::acos(std::clamp(v.dotProduct(*up), -1.f, 1.f)) / 2.f;
         const f32 s = std::sin(h);
-        out.Alignment = makeQuaternionMatrix(-axis.X * s, -axis.Y * s, -axis.Z * s, std::cos(h));
+        out.Alignment = rotationOf(-axis.X * s, -axis.Y * s, -axis.Z * s, std::cos(h));
     }
     if (p.Angle != 0.f) {
         const f32 h = p.Angle / 2.f;
         const f32 s = std::sin(h);
-        out.Spin = makeQuaternionMatrix(-p.SpinAxis.X * s, -p.SpinAxis.Y * s, -p.SpinAxis.Z * s, std::cos(h));
+        out.Spin = rotationOf(-p.SpinAxis.X * s, -p.SpinAxis.Y * s, -p.SpinAxis.Z * s, std::cos(h));
     }
     return out;
 }
