@@ -338,6 +338,35 @@ TEST(ParticleSystemCore, ANaNPositionSortsLastWithoutBreakingTheSort) {
     for (i = 1; i < 26; ++i) ASSERT_GE(s->Particles[i - 1].SortKey, s->Particles[i].SortKey);
 }
 
+TEST(ParticleSystemCore, ManyParticlesSortFarthestFirstKeepingEveryOne) {
+    auto s = makeSystem();
+    giveParticles(*s, 3000);
+    CReferenceRandom r(2024);
+    for (size_t i = 0; i < s->Particles.size(); ++i) {
+        SParticle& p = s->Particles[i];
+        // Some coincide, so equal keys are sorted too; AnimOffset marks each particle.
+        const f32 v = i % 7 == 0 ? 1.f : r.next() * 2000.f - 1000.f;
+        p.Position = {v, r.next() * 10.f, i % 5 == 0 ? 0.f : r.next() * 1e-3f};
+        p.AnimOffset = static_cast<f32>(i);
+    }
+    s->ViewMatrix.setTranslation({3.f, 0.f, 0.f});
+    s->updateRender(s->begin(), s->end());
+    ASSERT_EQ(s->getParticleCount(), 3000u);
+    std::vector<bool> seen(3000, false);
+    for (size_t i = 0; i < s->Particles.size(); ++i) {
+        const SParticle& p = s->Particles[i];
+        ASSERT_EQ(p.SortKey, p.Position.getDistanceFromSQ({3.f, 0.f, 0.f}));
+        if (i > 0) ASSERT_GE(s->Particles[i - 1].SortKey, p.SortKey) << i;
+        const size_t id = static_cast<size_t>(p.AnimOffset);
+        ASSERT_FALSE(seen[id]) << id;
+        seen[id] = true;
+    }
+    // Sorted input stays as it is.
+    const u64 sorted = hashParticles(*s);
+    s->updateRender(s->begin(), s->end());
+    EXPECT_EQ(hashParticles(*s), sorted);
+}
+
 TEST(ParticleSystemCore, ParticlesStartAsTheDefaultParticle) {
     const SParticle p = kDefaultParticle;
     EXPECT_EQ(p.Color, 0xFFFFFFFFu);

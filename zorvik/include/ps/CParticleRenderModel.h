@@ -10,8 +10,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include <utility>
-
 namespace zorvik::ps {
 
 class CParticleRenderModel : public virtual IParticleSystemCore {
@@ -24,7 +22,8 @@ public:
     void initRender(SParticle*, SParticle*) override {}
     // BBox = the union of Position +- Size over the particles (empty: +max to -max); each
     // particle's SortKey = its squared distance to the translation of ViewMatrix; then the
-    // particles sorted by descending SortKey. A SortKey that is not a number sorts last.
+    // particles sorted by descending SortKey (equal keys keep their order). A SortKey that is not
+    // a number sorts last.
     void updateRender(SParticle* first, SParticle* last) override;
 
     // The render model owns RenderBuffer.
@@ -44,8 +43,13 @@ public:
     core::aabbox3df BBox;
 
 private:
+    struct SSortEntry {
+        u32 Key;
+        u32 Index;
+    };
     // Sort scratch kept between frames, so a steady system sorts without allocating.
-    core::array<std::pair<f32, u32>> m_order;
+    core::array<SSortEntry> m_order;
+    core::array<SSortEntry> m_orderScratch;
     ParticleArray m_sorted;
 };
 
