@@ -359,7 +359,6 @@ void MusicPlayer::StartOldFade(const MusicRule* rule) {
 void MusicPlayer::StartMainVoice(const MusicRule* rule, std::int32_t keptPosition) {
     MusicVoice& v = m_voices[0];
     const MusicElement& e = m_nextElement;
-    const bool reused = v.segment >= 0;
     v.role = EMVR_MAIN;
     v.segment = e.segment;
     v.startDelay = 0;
@@ -372,7 +371,7 @@ void MusicPlayer::StartMainVoice(const MusicRule* rule, std::int32_t keptPositio
     v.endMode = e.endMode;
     v.state = EMVS_LOOPING;
     const bool keep = e.keepPosition == 1;
-    if (!Segment(e.segment) || (!reused && !TakeVoiceBuffers(v))) {
+    if (!Segment(e.segment) || !TakeVoiceBuffers(v)) {
         // A segment the file lacks, or no block buffer free: the voice plays nothing.
         Finish(v);
         return;
@@ -741,7 +740,8 @@ std::int32_t MusicPlayerAdpcm::ReadFrames(MusicVoice& voice, std::uint8_t* out, 
         done += n;
         voice.position += n;
     }
-    voice.byteOffset = voice.position / m_samplesPerBlock * m_blockAlign;
+    voice.byteOffset = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{voice.position / m_samplesPerBlock} * m_blockAlign, INT32_MAX));
     return done;
 }
 

@@ -327,6 +327,34 @@ TEST(MusicPlayerTest, ThreeVoicesAtOnceUseThreeBlockBuffersAndGiveThemBack) {
     EXPECT_TRUE(cursor->IsPlaying());
 }
 
+// A player whose voices never find a free block buffer.
+class NoBlockBuffers : public zud::MusicPlayerAdpcm {
+public:
+    using zud::MusicPlayerAdpcm::MusicPlayerAdpcm;
+
+protected:
+    bool TakeVoiceBuffers(zud::MusicVoice&) override { return false; }
+};
+
+TEST(MusicPlayerTest, VoiceWithoutABlockBufferPlaysNothingAndFinishes) {
+    zdn::Music m = monoMusic(zdn::kFormatImaAdpcm, 8000);
+    m.segments = {levelSegment("A", 1000, 5000)};
+    m.playlists = {playlistOf({element(0, -1)}, -1)};
+    m.states = {{"only", 0}};
+    const std::string bytes = zdnBytes(m);
+    MusicFile file(bytes);
+    ASSERT_FALSE(file.cursor()->GetFormat().IsZero());
+    MemorySound sound(bytes);
+    zud::MusicPlaylistSet playlists;
+    ASSERT_TRUE(playlists.CopyFrom(file.decoder().m_playlists));
+    NoBlockBuffers player(file.decoder(), sound.stream(), playlists);
+    player.SetState(0);
+    EXPECT_EQ(player.GetVoice(zud::EMVR_MAIN).state, zud::EMVS_FINISHED);
+    std::int16_t buffer[64];
+    EXPECT_EQ(player.RenderMusic(buffer, sizeof buffer), 0);
+    EXPECT_FALSE(player.IsPlaying());
+}
+
 TEST(MusicPlayerTest, ExhaustedPlaylistEndsTheMusicAndRewindPlaysItAgain) {
     for (std::uint16_t format : {zdn::kFormatPcm, zdn::kFormatImaAdpcm}) {
         zdn::Music m = monoMusic(format, 11025);
