@@ -3,6 +3,8 @@
 // The layout and the writer's choices are described in docs/zdn.md.
 #pragma once
 
+#include "ZudDecoderMusic.h"
+
 #include <json/json.h>
 
 #include <climits>
@@ -28,16 +30,8 @@ struct State {
     std::int32_t playlist = 0;
 };
 
-struct Rule {
-    std::int32_t kind = 0;
-    std::int32_t syncType = 0;
-    std::int32_t startMode = 0;
-    std::int32_t endMode = 0;
-    float fadeIn = 0.0f;
-    float fadeInEnd = 0.0f;
-    float fadeOut = 0.0f;
-    float syncOffset = 0.0f;
-};
+// Kind, sync type, start mode, end mode, fade-in, fade-in end, fade-out, sync offset (seconds).
+using Rule = zud::MusicRule;
 
 struct Transition {
     std::int32_t from = 0;

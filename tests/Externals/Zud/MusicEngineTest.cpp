@@ -92,3 +92,51 @@ TEST(MusicThroughTheEngineTest, ZdnPlaysFromAnEmitterIntoTheWavSink) {
 }
 
 } // namespace
+
+namespace {
+
+// The sound bank's container members, as the build writes them from content/sound/music.
+TEST(SampleMusicTest, BankMembersPlayAndChangeState) {
+    struct Case {
+        const char* file;
+        int channels;
+        // The first state ends by itself (effects) or plays on (music).
+        bool ends;
+        const char* second;
+    };
+    const Case cases[] = {{"sfx_nitro_boost_blue.zdn", 1, true, "release"}, {"sfx_nitro_boost_yellow.zdn", 1, true, "release"},
+                          {"sfx_nitro_boost_red.zdn", 1, true, "release"},  {"sfx_nitro_hyper_speed.zdn", 1, true, "release"},
+                          {"m_win.zdn", 2, false, "outro"},                  {"m_lose.zdn", 2, false, "outro"}};
+    const int rate = 22050;
+    for (const Case& c : cases) {
+        const std::string bytes = qxtest::readFileBytes(qxtest::binaryDir() + "/content/sound/" + c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        MusicFile file(bytes);
+        zud::MusicCursor* first = file.cursor();
+        ASSERT_EQ(first->GetFormat().channels, c.channels) << c.file;
+        EXPECT_EQ(first->GetFormat().sampleRate, rate) << c.file;
+        const auto played = render(first, 6 * rate, rate / 4);
+        const int frames = static_cast<int>(played.size()) / c.channels;
+        if (c.ends) {
+            EXPECT_GT(frames, rate) << c.file;
+            EXPECT_LT(frames, 4 * rate) << c.file;
+            EXPECT_FALSE(first->IsPlaying()) << c.file;
+        } else {
+            EXPECT_EQ(frames, 6 * rate) << c.file;
+            EXPECT_TRUE(first->IsPlaying()) << c.file;
+        }
+        int peak = 0;
+        for (std::int16_t s : played) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_GT(peak, 4000) << c.file;
+
+        // The second state ends the piece soon after it is asked for.
+        zud::MusicCursor* second = file.cursor();
+        render(second, rate / 10, rate / 10);
+        ASSERT_TRUE(second->RequestStateByName(c.second)) << c.file;
+        const auto ending = render(second, 6 * rate, rate / 4);
+        EXPECT_LT(static_cast<int>(ending.size()) / c.channels, 3 * rate) << c.file;
+        EXPECT_FALSE(second->IsPlaying()) << c.file;
+    }
+}
+
+} // namespace
