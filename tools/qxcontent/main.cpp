@@ -10,11 +10,13 @@
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
+//   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
+#include "TextureGenerator.h"
 #include "ZdnWriter.h"
 #include "ZipBuilder.h"
 #include "scene/EffectCompiler.h"
@@ -47,7 +49,8 @@ int usage() {
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
-                 "       qxcontent zdn <description.json> <out.zdn>\n");
+                 "       qxcontent zdn <description.json> <out.zdn>\n"
+                 "       qxcontent texture <description.json> <out.tga|png>\n");
     return 2;
 }
 
@@ -170,6 +173,13 @@ int runZdn(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTexture(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeTextureFile(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,5 +197,6 @@ int main(int argc, char** argv) {
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
+    if (command == "texture") return runTexture(args);
     return usage();
 }
