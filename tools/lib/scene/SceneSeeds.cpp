@@ -112,7 +112,7 @@ const char kParticleSource[] = R"json({
     {"name": "Wind"}]}],
   "animation": {"channels": [
     {"target": "Smoke", "type": "color", "times": [0, 1000], "values": [1, 1, 1, 1, 0.2, 0.2, 0.2, 0]},
-    {"target": "Smoke_particle_size_scale", "type": "scaleX", "times": [0, 1000], "values": [0.5, 2]}]}
+    {"name": "Smoke_particle_size_scale", "target": "SmokeSize", "type": "scaleX", "times": [0, 1000], "values": [0.5, 2]}]}
 })json";
 
 Json::Value parse(const std::string& text) {
