@@ -825,6 +825,14 @@ TEST_F(TagLoaders, ImportLoadsTheSourceMovieAndCopiesNamedEntries) {
         EXPECT_EQ(m->get_character_def(10), nullptr);
         EXPECT_TRUE(log.contains("can't import movie from url nothing.swf\n"));
     }
+    // Movie content names files below the working directory only.
+    for (const char* url : {"/lib/library.swf", "../lib/library.swf"}) {
+        opened.clear();
+        loaded_movie m(one_frame([&](sw::Movie& mv) { mv.importAssets(url, {{10, "box"}}); }), p.get_ptr());
+        EXPECT_EQ(m->get_character_def(10), nullptr) << url;
+        EXPECT_TRUE(opened.empty()) << url;
+        EXPECT_TRUE(log.contains(std::string("refused the path '") + url + "'")) << url;
+    }
     p = nullptr;
     register_file_opener_callback(nullptr);
     g_files = nullptr;

@@ -5,6 +5,8 @@
 #include "swfplayer/execute_tag.h"
 #include "swfplayer/font.h"
 #include "swfplayer/log.h"
+#include "swfplayer/player.h"
+#include "swfplayer/player_context.h"
 #include "swfplayer/rt_file.h"
 #include "swfplayer/sound_sample.h"
 #include "swfplayer/stream.h"
@@ -20,8 +22,13 @@ namespace swfplayer {
 
 namespace {
 
-// Serial numbers of movie definitions; a movie may be created on the menu loader thread.
+// Serial numbers of movie definitions without a player context.
 std::atomic<int> s_serial_counter{0};
+
+int take_serial(player* p) {
+    player_context* context = p ? p->get_context() : nullptr;
+    return context ? context->take_definition_serial() : s_serial_counter.fetch_add(1);
+}
 
 void delete_tags(array<array<execute_tag*>>& lists) {
     for (array<execute_tag*>& tags : lists) {
@@ -35,7 +42,7 @@ void delete_tags(array<array<execute_tag*>>& lists) {
 
 movie_def_impl::movie_def_impl(player* p, int bitmap_mode, int glyph_outline_mode)
     : movie_definition_sub(p), m_bitmap_mode(bitmap_mode), m_glyph_outline_mode(glyph_outline_mode),
-      m_serial_number(s_serial_counter.fetch_add(1)) {}
+      m_serial_number(take_serial(p)) {}
 
 movie_def_impl::~movie_def_impl() {
     m_stop = true;

@@ -729,7 +729,7 @@ void import_loader(stream* in, int tag_type, movie_definition_sub* m) {
 
     player* p = m->get_player();
     movie_definition_sub* source = nullptr;
-    if (p) {
+    if (p && player::accepts_content_path(url.c_str())) {
         source = p->create_movie(url.c_str());
         if (!source && p->get_workdir()[0] != 0) {
             rt_string path(p->get_workdir());
