@@ -236,6 +236,9 @@ public:
     // a reference).
     void addToDeletionQueue(ISceneNode* node);
     void clearDeletionList();
+    // Called by a node of this manager while it is destroyed. The engine's lists live one frame
+    // and keep nothing; managers whose lists outlive a frame drop the node's entries here.
+    virtual void onNodeDestroyed(ISceneNode* node) {}
 
     // A cached mesh, or one loaded by the newest loader that takes the file; null (after a log
     // line) when the file cannot be opened or no loader yields a mesh.

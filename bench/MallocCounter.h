@@ -1,0 +1,20 @@
+// Counts the heap allocations of a benchmark executable: malloc is wrapped at link time
+// (-Wl,--wrap=malloc in the benchmark's .cmake file). Include from one source per executable.
+#pragma once
+
+#include "zorvikTypes.h"
+
+#include <atomic>
+#include <cstdlib>
+
+extern "C" void* __real_malloc(std::size_t size);
+
+namespace benchsupport {
+inline std::atomic<zorvik::u64> g_mallocs{0};
+inline zorvik::u64 mallocCount() { return g_mallocs.load(std::memory_order_relaxed); }
+} // namespace benchsupport
+
+extern "C" void* __wrap_malloc(std::size_t size) {
+    benchsupport::g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __real_malloc(size);
+}
