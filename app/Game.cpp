@@ -61,11 +61,11 @@ Game::Game() {
     m_pDevice = zorvik::createEngineDevice(1, static_cast<zorvik::u32>(sScreenWidth),
                                            static_cast<zorvik::u32>(sScreenHeight), 16, false, sDriverType != 0,
                                            false, GetGameApp());
-    if (m_pDevice) {
+    if (m_pDevice)
         m_pSceneManager = m_pDevice->getSceneManager();
-        ConnectGameRender(m_pSceneManager);
-    } else
+    else
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
+    ConnectGameRender(m_pSceneManager);
 
     m_nCurrentTrack = -1;
     s_pGame = this;

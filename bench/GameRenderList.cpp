@@ -64,14 +64,7 @@ void runFrames(benchmark::State& state, EFrame kind) {
     camera->drop();
     smgr->setActiveCamera(camera);
 
-    // Twelve solid and four blending materials, each with its own tint.
-    const auto solid = benchsupport::makeBenchRenderer(driver.get(), "BenchSolid", false);
-    const auto blend = benchsupport::makeBenchRenderer(driver.get(), "BenchBlend", true);
-    std::vector<boost::intrusive_ptr<CMaterial>> materials;
-    for (u32 i = 0; i < 16; ++i) {
-        materials.push_back(CMaterial::allocate(i < 12 ? solid : blend, "bench"));
-        materials.back()->setParameter(0, 0, core::vector4df(f32(i) / 16.f, 0.f, 0.f, 1.f));
-    }
+    std::vector<boost::intrusive_ptr<CMaterial>> materials = benchsupport::makeBenchMaterials(driver.get());
     // Seeded tree: 60% solid, 30% transparent, 5% light and 5% sky entries in groups of 20 nodes.
     std::mt19937 rng(1234567u);
     std::uniform_real_distribution<f32> coordinate(-500.f, 500.f);

@@ -229,43 +229,14 @@ void GameSceneManager::renderPasses(video::IVideoDriver* driver) {
 }
 
 void GameSceneManager::renderViewPasses() {
-    SViewportLists& lists = m_lists[getCurrentViewport()];
-    if (ViewPasses.empty() || lists.RenderTarget.empty()) return;
-    if (!ActiveCamera) return;
-
+    core::array<SUnsortedNodeEntry>& list = m_lists[getCurrentViewport()].RenderTarget;
+    if (ViewPasses.empty() || list.empty() || !ActiveCamera) return;
     video::IVideoDriver* driver = CurrentDriver;
-    const boost::intrusive_ptr<ICameraSceneNode> kept(ActiveCamera);
     const u32 savedTargets = driver ? driver->getRenderTargetCount() : 0;
-    const video::SColor clearColour = driver ? driver->getClearColor() : video::SColor();
-
-    for (std::size_t p = 0; p < ViewPasses.size(); ++p) {
-        const boost::intrusive_ptr<IViewPass> pass = ViewPasses[p];
-        const boost::intrusive_ptr<ICameraSceneNode> viewCamera(pass ? pass->getCamera() : nullptr);
-        if (!viewCamera) continue;
-        if (driver) driver->setClearColor(pass->getClearColor());
-        setActiveCamera(viewCamera.get());
-        pass->begin(driver);
-        const s32 views = pass->getViewCount();
-        for (s32 i = 0; i < views; ++i) {
-            pass->setView(i);
-            viewCamera->updateAbsolutePosition(false);
-            viewCamera->recalculateViewMatrix();
-            core::matrix4 projection = viewCamera->getProjectionMatrix();
-            for (u32 k : {0u, 4u, 8u, 12u}) projection[k] = -projection[k];
-            viewCamera->setProjectionMatrix(projection, false);
-            viewCamera->render(nullptr);
-            pass->beginView(driver);
-            if (driver) driver->clearBuffers(video::ECB_COLOR | video::ECB_DEPTH);
-            const bool last = p + 1 == ViewPasses.size() && i + 1 == views;
-            renderNodeList(EGP_RENDER_TARGET, lists.RenderTarget, last, true);
-            pass->endView(driver);
-        }
-    }
+    drawViewPasses(list);
     // Emptied by the last view; also when no pass had a camera to draw it with.
-    lists.RenderTarget.clear();
+    list.clear();
     // A pass that left its target bound gives the saved one back.
     while (driver && driver->getRenderTargetCount() > savedTargets && driver->getRenderTargetCount() > 1)
         driver->popRenderTarget();
-    if (driver) driver->setClearColor(clearColour);
-    setActiveCamera(kept.get());
 }

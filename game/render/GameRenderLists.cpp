@@ -6,32 +6,14 @@
 #include "heapsort.h"
 #include "video/IVideoDriver.h"
 
-#include <type_traits>
 
 using namespace zorvik;
 using namespace zorvik::scene;
 
 namespace {
 
-uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-// One layer, at least one entry without material: the same material by node, else by material.
-bool lessWithoutMaterial(const CSceneManager::SDefaultNodeEntry& x, const CSceneManager::SDefaultNodeEntry& y) {
-    if (x.Material == y.Material) return address(x.Node) < address(y.Node);
-    return address(x.Material.get()) < address(y.Material.get());
-}
-
 bool lessByBatchSize(const CSceneManager::SDefaultNodeEntry& x, const CSceneManager::SDefaultNodeEntry& y) {
     return x.Node->getBatchSize(x.RenderData) < y.Node->getBatchSize(y.RenderData);
-}
-
-template <class Entry>
-CSceneManager::SRenderEntry windowOf(const Entry& e) {
-    CSceneManager::SRenderEntry w;
-    w.Node = e.Node;
-    w.RenderData = e.RenderData;
-    if constexpr (std::is_base_of_v<CSceneManager::SDefaultNodeEntry, Entry>) w.Layer = e.Layer;
-    return w;
 }
 
 u32 batchSizeOf(const CSceneManager::SDefaultNodeEntry& e) {
@@ -46,7 +28,7 @@ bool GameSceneManager::isDefaultEntryLess(const SDefaultNodeEntry& x, const SDef
     if (x.Layer != y.Layer) return x.Layer > y.Layer;
     video::CMaterial* a = x.Material.get();
     video::CMaterial* b = y.Material.get();
-    if (!a || !b) return lessWithoutMaterial(x, y);
+    if (!a || !b) return isLessWithoutMaterial(x, y);
     if (a->getSortKey() == b->getSortKey()) return lessByBatchSize(x, y);
     return video::CMaterial::isRenderOrderLess(*a, *b);
 }
@@ -56,7 +38,7 @@ bool GameSceneManager::isTransparentEntryLess(const STransparentNodeEntry& x, co
     if (x.Distance != y.Distance) return x.Distance > y.Distance;
     video::CMaterial* a = x.Material.get();
     video::CMaterial* b = y.Material.get();
-    if (!a || !b) return lessWithoutMaterial(x, y);
+    if (!a || !b) return isLessWithoutMaterial(x, y);
     if (a->isTechniqueStateEqual(a->getTechnique(), *b, b->getTechnique())) return lessByBatchSize(x, y);
     return video::CMaterial::isRenderOrderLess(*a, *b);
 }

@@ -90,7 +90,7 @@ GameSceneManager::~GameSceneManager() {
     m_trailLists.reset();
     m_fadeMaterial = nullptr;
     m_materialReference = nullptr;
-    for (SViewportLists& lists : m_lists) emptyAllLists(lists);
+    for (SViewportLists& lists : m_lists) emptyRebuiltLists(lists);
 }
 
 // ---- settings ----
@@ -305,22 +305,8 @@ void GameSceneManager::purgeSubtree(ISceneNode* node) {
 void GameSceneManager::purgeNodes(const ISceneNode* const* sorted, std::size_t count) {
     const bool keep = m_drawingDepth > 0;
     bool holes = false;
-    for (SViewportLists& l : m_lists) {
-        purgeList(l.RenderTarget, sorted, count, keep, holes);
-        purgeList(l.Camera, sorted, count, keep, holes);
-        purgeList(l.Light, sorted, count, keep, holes);
-        purgeList(l.ShadowVolume, sorted, count, keep, holes);
-        purgeList(l.PostShadow, sorted, count, keep, holes);
-        purgeList(l.Sky, sorted, count, keep, holes);
-        purgeList(l.Solid, sorted, count, keep, holes);
-        purgeList(l.Transparent, sorted, count, keep, holes);
-        purgeList(l.Track, sorted, count, keep, holes);
-        purgeList(l.Overlay, sorted, count, keep, holes);
-        purgeList(l.Far, sorted, count, keep, holes);
-        purgeList(l.Car, sorted, count, keep, holes);
-        purgeList(l.CarTransparent, sorted, count, keep, holes);
-        purgeList(l.Flare, sorted, count, keep, holes);
-    }
+    for (SViewportLists& lists : m_lists)
+        lists.forEach([&](auto& list) { purgeList(list, sorted, count, keep, holes); });
     if (holes) m_hasHoles = true;
     auto forget = [&](SRenderEntry& e) {
         if (e.Node && std::binary_search(sorted, sorted + count, e.Node)) e = SRenderEntry();
@@ -332,46 +318,15 @@ void GameSceneManager::purgeNodes(const ISceneNode* const* sorted, std::size_t c
 void GameSceneManager::compactLists() {
     if (!m_hasHoles || m_drawingDepth > 0) return;
     m_hasHoles = false;
-    for (SViewportLists& l : m_lists) {
-        compactList(l.RenderTarget);
-        compactList(l.Camera);
-        compactList(l.Light);
-        compactList(l.ShadowVolume);
-        compactList(l.PostShadow);
-        compactList(l.Sky);
-        compactList(l.Solid);
-        compactList(l.Transparent);
-        compactList(l.Track);
-        compactList(l.Overlay);
-        compactList(l.Far);
-        compactList(l.Car);
-        compactList(l.CarTransparent);
-        compactList(l.Flare);
-    }
+    for (SViewportLists& lists : m_lists) lists.forEach([](auto& list) { compactList(list); });
 }
 
-void GameSceneManager::emptyRebuiltLists(SViewportLists& l) {
-    l.Camera.clear();
-    l.Sky.clear();
-    l.Light.clear();
-    l.Far.clear();
-    l.Track.clear();
-    l.Overlay.clear();
-    l.Car.clear();
-    l.CarTransparent.clear();
-    l.Solid.clear();
-    l.Transparent.clear();
-    l.Flare.clear();
-    // The frame render never draws these three; left alone they would grow with every rebuild.
-    l.ShadowVolume.clear();
-    l.PostShadow.clear();
-    l.RenderTarget.clear();
+void GameSceneManager::emptyRebuiltLists(SViewportLists& lists) {
+    lists.forEach([](auto& list) { list.clear(); });
 }
-
-void GameSceneManager::emptyAllLists(SViewportLists& l) { emptyRebuiltLists(l); }
 
 void GameSceneManager::clearRenderLists() {
-    for (SViewportLists& lists : m_lists) emptyAllLists(lists);
+    for (SViewportLists& lists : m_lists) emptyRebuiltLists(lists);
     CurrentEntry = SRenderEntry();
     NextEntry = SRenderEntry();
 }

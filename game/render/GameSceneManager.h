@@ -85,6 +85,25 @@ public:
         zorvik::core::array<SDefaultNodeEntry> Car;
         zorvik::core::array<STransparentNodeEntry> CarTransparent;
         zorvik::core::array<STransparentNodeEntry> Flare;
+
+        // Calls f on each of the fourteen lists.
+        template <class F>
+        void forEach(F&& f) {
+            f(RenderTarget);
+            f(Camera);
+            f(Light);
+            f(ShadowVolume);
+            f(PostShadow);
+            f(Sky);
+            f(Solid);
+            f(Transparent);
+            f(Track);
+            f(Overlay);
+            f(Far);
+            f(Car);
+            f(CarTransparent);
+            f(Flare);
+        }
     };
 
     // The file system is grabbed by the base for the manager's life.
@@ -205,9 +224,9 @@ private:
 
     // Registration-time culling: true when the node is not to be filed.
     bool isRejectedAtRegistration(ISceneNode* node);
-    // The lists the frame render rebuilds (and, for a scene unload, the other three).
-    void emptyRebuiltLists(SViewportLists& lists);
-    void emptyAllLists(SViewportLists& lists);
+    // The lists a rebuild empties: all fourteen (the frame render rebuilds eleven; the other
+    // three it never draws would otherwise grow with every rebuild).
+    static void emptyRebuiltLists(SViewportLists& lists);
     void drawGarageCar(s32 v, zorvik::video::IVideoDriver* driver);
     // The engine's deferred deletion, with the entries of the deleted subtrees dropped first.
     void runDeferredDeletion();

@@ -240,16 +240,9 @@ protected:
     static constexpr int Height = 32;
 
     void SetUp() override {
-        initCleanupCallbacks();
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        platform::gl::ContextConfig config;
-        config.api = platform::gl::Api::ES1;
-        config.width = Width;
-        config.height = Height;
         std::string error;
-        Context = platform::gl::createContext(config, error);
+        Context = makeGLES1Context(Width, Height, error);
         ASSERT_TRUE(Context) << error;
-        keepGLDriverLoaded();
         Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
         ASSERT_TRUE(Driver);
         Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
@@ -262,13 +255,7 @@ protected:
         Effects.reset();
         Context.reset();
     }
-    Pixel pixel(int x, int y) {
-        std::vector<unsigned char> rgba;
-        EXPECT_TRUE(Context->readPixels(rgba));
-        const std::size_t i = (static_cast<std::size_t>(Height - 1 - y) * Width + x) * 4;
-        if (rgba.size() < i + 4) return {-1, -1, -1, -1};
-        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-    }
+    Pixel pixel(int x, int y) { return readPixel(*Context, x, y); }
 
     qxtest::RecordingLogger Log;
     qxtest::TempDir Folder;
