@@ -29,7 +29,8 @@ public:
         : ISceneNode(-1, position, core::quaternion(0.f, 0.f, 0.f, 1.f), core::vector3df(1.f, 1.f, 1.f)), Pass(pass),
           Material(material), Data(data), Layer(layer) {}
     bool onRegisterSceneNode() override {
-        if (CSceneManager* m = getSceneManager()) m->registerNodeForRendering(this, Material, Data, Pass, nullptr, Layer);
+        if (CSceneManager* m = getSceneManager())
+            m->registerNodeForRendering(this, Material, Data, Pass, nullptr, Layer);
         return true;
     }
     void render(void*) override {}
@@ -48,10 +49,10 @@ void runFrames(benchmark::State& state, EFrame kind) {
     const u32 count = static_cast<u32>(state.range(0));
     initCleanupCallbacks();
     boost::intrusive_ptr<CNullDriver> driver(new CNullDriver(nullptr, core::dimension2di(480, 320)), false);
-    boost::intrusive_ptr<CSceneManager> smgr(
-        kind == EngineFrames ? new CSceneManager(driver.get(), nullptr)
-                             : new GameSceneManager(driver.get(), nullptr, nullptr, nullptr),
-        false);
+    boost::intrusive_ptr<CSceneManager> smgr(kind == EngineFrames
+                                                 ? new CSceneManager(driver.get(), nullptr)
+                                                 : new GameSceneManager(driver.get(), nullptr, nullptr, nullptr),
+                                             false);
     auto* game = dynamic_cast<GameSceneManager*>(smgr.get());
     GameRenderValues values;
     values.frameCounter = 1;
@@ -101,8 +102,10 @@ void runFrames(benchmark::State& state, EFrame kind) {
     smgr->animate(0.f);
 
     auto frame = [&] {
-        if (game) game->drawAll(nullptr, false, false, kind == RebuildFrames);
-        else smgr->drawAll();
+        if (game)
+            game->drawAll(nullptr, false, false, kind == RebuildFrames);
+        else
+            smgr->drawAll();
     };
     const u64 warmUpStart = benchsupport::mallocCount();
     for (int i = 0; i < 3; ++i) frame();
@@ -119,8 +122,8 @@ void runFrames(benchmark::State& state, EFrame kind) {
     state.counters["warmup_allocs"] = static_cast<double>(warmUpAllocations);
     if (game) {
         const GameSceneManager::SViewportLists& lists = game->getLists(0);
-        state.counters["entries"] = static_cast<double>(lists.Solid.size() + lists.Transparent.size() +
-                                                        lists.Light.size() + lists.Sky.size());
+        state.counters["entries"] =
+            static_cast<double>(lists.Solid.size() + lists.Transparent.size() + lists.Light.size() + lists.Sky.size());
     }
     state.counters["nodes"] = count;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);

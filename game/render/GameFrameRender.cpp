@@ -84,8 +84,10 @@ void GameSceneManager::drawAll(ISceneNode* root, bool keepDepth, bool registerLi
 
     // The rebuild schedule.
     const s32 model = values.deviceModel;
-    if (values.networkFlag) m_refreshInterval = 3;
-    else m_refreshInterval = (model < 2 || model == 5 || model == 6) ? 1 : 3;
+    if (values.networkFlag)
+        m_refreshInterval = 3;
+    else
+        m_refreshInterval = (model < 2 || model == 5 || model == 6) ? 1 : 3;
     const s32 frame = static_cast<s32>(values.frameCounter);
     if (m_lastRebuildFrame[v] != frame)
         m_refreshCountdown[v] = m_refreshCountdown[v] != 0 ? m_refreshCountdown[v] - 1 : m_refreshInterval;
@@ -181,8 +183,8 @@ void GameSceneManager::drawGarageCar(s32 v, video::IVideoDriver* driver) {
     ISceneNode* node = car.node;
     node->setVisible(true);
 
-    core::vector3df offset(static_cast<f32>(p20) + kGarageBase[source][0], static_cast<f32>(p21) + kGarageBase[source][1],
-                           static_cast<f32>(700 - p19));
+    core::vector3df offset(static_cast<f32>(p20) + kGarageBase[source][0],
+                           static_cast<f32>(p21) + kGarageBase[source][1], static_cast<f32>(700 - p19));
     ActiveCamera->getAbsoluteTransformation().transformVect(offset);
     node->setPosition(ActiveCamera->getAbsolutePosition() + offset);
     node->setRotation(kGarageRotation[source]);

@@ -6,7 +6,6 @@
 #include "heapsort.h"
 #include "video/IVideoDriver.h"
 
-
 using namespace zorvik;
 using namespace zorvik::scene;
 
@@ -76,8 +75,10 @@ void GameSceneManager::renderUnsortedList(s32 pass, core::array<SUnsortedNodeEnt
         if (drawn.Node) drawn.Node->render(drawn.RenderData);
     }
     --m_drawingDepth;
-    if (emptyAfter) list.clear();
-    else list.erase(list.begin() + static_cast<std::ptrdiff_t>(count));
+    if (emptyAfter)
+        list.clear();
+    else
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(count));
     compactLists();
 }
 
@@ -125,8 +126,10 @@ void GameSceneManager::renderBatchedList(s32 pass, core::array<Entry>& list, boo
         node->render(data);
     }
     --m_drawingDepth;
-    if (emptyAfter) list.clear();
-    else list.erase(list.begin() + static_cast<std::ptrdiff_t>(count));
+    if (emptyAfter)
+        list.clear();
+    else
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(count));
     compactLists();
 }
 

@@ -22,7 +22,9 @@ namespace {
 constexpr u32 kCameraTypes[] = {makeSceneNodeType('c', 'a', 'm', 'T'), makeSceneNodeType('c', 'a', 'm', '_'),
                                 makeSceneNodeType('d', 'a', 'e', 'c')};
 
-bool isCameraLike(u32 type) { return std::find(std::begin(kCameraTypes), std::end(kCameraTypes), type) != std::end(kCameraTypes); }
+bool isCameraLike(u32 type) {
+    return std::find(std::begin(kCameraTypes), std::end(kCameraTypes), type) != std::end(kCameraTypes);
+}
 
 bool isPointBox(const core::aabbox3df& box) {
     return std::fabs(box.MaxEdge.X - box.MinEdge.X) <= 1e-6f && std::fabs(box.MaxEdge.Y - box.MinEdge.Y) <= 1e-6f &&
@@ -66,12 +68,12 @@ GameSceneManager::GameSceneManager(video::IVideoDriver* driver, io::IFileSystem*
     : CSceneManager(driver, fileSystem, cursorControl, nullptr, guiEnvironment), m_values(&GetGameRenderValues()) {
     // The car shadows count on this clear value.
     if (Driver) Driver->setClearStencil(127);
-    m_materialReference = nullptr;
 
     for (SFadeVertex& v : m_fadeVertices) {
         v = SFadeVertex{{0.f, 0.f, 0.f}, {0.f, 0.f}, {0.f, 1.f, 0.f}, colourOfWord(0x80000000u)};
     }
-    const u32 mask = video::getVertexAttributeMask(video::EVA_NORMAL) | video::getVertexAttributeMask(video::EVA_COLOR0);
+    const u32 mask =
+        video::getVertexAttributeMask(video::EVA_NORMAL) | video::getVertexAttributeMask(video::EVA_COLOR0);
     m_fadeStreams = video::CVertexStreams::allocateWithCount(1, mask);
     if (Driver && m_fadeStreams) {
         boost::intrusive_ptr<video::IBuffer> buffer;
@@ -89,7 +91,6 @@ GameSceneManager::~GameSceneManager() {
     if (m_trailLists) m_trailLists->DeleteAllTrails();
     m_trailLists.reset();
     m_fadeMaterial = nullptr;
-    m_materialReference = nullptr;
     for (SViewportLists& lists : m_lists) emptyRebuiltLists(lists);
 }
 
@@ -154,7 +155,8 @@ bool GameSceneManager::registerNodeForRendering(ISceneNode* node,
 
     SViewportLists& lists = m_lists[getCurrentViewport()];
     auto transparentEntry = [&]() {
-        const core::vector3df position = sortPosition ? *sortPosition : node->getAbsoluteTransformation().getTranslation();
+        const core::vector3df position =
+            sortPosition ? *sortPosition : node->getAbsoluteTransformation().getTranslation();
         const f32 distance = (position - CameraPosition).getLengthSQ() + node->getCameraOffset();
         return STransparentNodeEntry(node, material, renderData, layer, distance);
     };
@@ -173,52 +175,35 @@ bool GameSceneManager::registerNodeForRendering(ISceneNode* node,
         lists.Light.emplace_back(node, renderData, distance);
         break;
     }
-    case EGP_SKY:
-        lists.Sky.emplace_back(node, renderData);
-        break;
+    case EGP_SKY: lists.Sky.emplace_back(node, renderData); break;
     case EGP_SOLID_OR_TRANSPARENT:
         if (!material || !isTransparent(material.get()) || IsBaking)
             lists.Solid.emplace_back(node, material, renderData, layer);
         else
             lists.Transparent.push_back(transparentEntry());
         break;
-    case EGP_SOLID:
-        lists.Solid.emplace_back(node, material, renderData, layer);
-        break;
-    case EGP_SHADOW_VOLUME:
-        lists.ShadowVolume.emplace_back(node, renderData);
-        break;
-    case EGP_POST_SHADOW:
-        lists.PostShadow.emplace_back(node, renderData);
-        break;
-    case EGP_RENDER_TARGET:
-        lists.RenderTarget.emplace_back(node, renderData);
-        break;
+    case EGP_SOLID: lists.Solid.emplace_back(node, material, renderData, layer); break;
+    case EGP_SHADOW_VOLUME: lists.ShadowVolume.emplace_back(node, renderData); break;
+    case EGP_POST_SHADOW: lists.PostShadow.emplace_back(node, renderData); break;
+    case EGP_RENDER_TARGET: lists.RenderTarget.emplace_back(node, renderData); break;
     case EGP_TRANSPARENT:
-        if (IsBaking) lists.Solid.emplace_back(node, material, renderData, layer);
-        else lists.Transparent.push_back(transparentEntry());
+        if (IsBaking)
+            lists.Solid.emplace_back(node, material, renderData, layer);
+        else
+            lists.Transparent.push_back(transparentEntry());
         break;
-    case EGP_TRACK:
-        lists.Track.emplace_back(node, material, renderData, layer);
-        break;
-    case EGP_OVERLAY:
-        lists.Overlay.emplace_back(node, material, renderData, layer);
-        break;
-    case EGP_FAR:
-        lists.Far.emplace_back(node, material, renderData, layer);
-        break;
-    case EGP_CAR:
-        lists.Car.emplace_back(node, material, renderData, layer);
-        break;
+    case EGP_TRACK: lists.Track.emplace_back(node, material, renderData, layer); break;
+    case EGP_OVERLAY: lists.Overlay.emplace_back(node, material, renderData, layer); break;
+    case EGP_FAR: lists.Far.emplace_back(node, material, renderData, layer); break;
+    case EGP_CAR: lists.Car.emplace_back(node, material, renderData, layer); break;
     case EGP_CAR_TRANSPARENT:
-        if (IsBaking) lists.Car.emplace_back(node, material, renderData, layer);
-        else lists.CarTransparent.push_back(transparentEntry());
+        if (IsBaking)
+            lists.Car.emplace_back(node, material, renderData, layer);
+        else
+            lists.CarTransparent.push_back(transparentEntry());
         break;
-    case EGP_FLARE:
-        lists.Flare.push_back(transparentEntry());
-        break;
-    default:
-        break;
+    case EGP_FLARE: lists.Flare.push_back(transparentEntry()); break;
+    default: break;
     }
     return true;
 }
@@ -243,14 +228,10 @@ bool GameSceneManager::isCulled(ISceneNode* node, s32 set) {
     const SViewFrustum& f = getFrustum(set);
     const core::aabbox3df& box = node->getTransformedBoundingBox();
     switch (node->getAutomaticCulling()) {
-    case EAC_BOX:
-        return f.isBoxOutsideBoundingBox(box);
-    case EAC_FRUSTUM_BOX:
-        return f.isBoxOutsideBoundingBox(box) || f.isBoxOutsideAnyPlane(box);
-    case EAC_BOX_THREE_PLANES:
-        return !f.intersectsBoxThreePlanes(box);
-    default:
-        return false;
+    case EAC_BOX: return f.isBoxOutsideBoundingBox(box);
+    case EAC_FRUSTUM_BOX: return f.isBoxOutsideBoundingBox(box) || f.isBoxOutsideAnyPlane(box);
+    case EAC_BOX_THREE_PLANES: return !f.intersectsBoxThreePlanes(box);
+    default: return false;
     }
 }
 
@@ -344,8 +325,8 @@ void GameSceneManager::drawFadeQuad(u32 colour) {
     projection[14] = -1.f / 99.f;
     projection[15] = 1.f;
     projection.setDefinitelyIdentityMatrix(false);
-    const core::matrix4 view = core::buildCameraLookAtMatrix(core::vector3df(0.f, 10.f, 0.f),
-                                                             core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 1.f));
+    const core::matrix4 view = core::buildCameraLookAtMatrix(
+        core::vector3df(0.f, 10.f, 0.f), core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 1.f));
     driver->setTransform(video::ETS_PROJECTION, projection);
     driver->setTransform(video::ETS_VIEW, view);
 
@@ -364,9 +345,9 @@ void GameSceneManager::drawFadeQuad(u32 colour) {
     driver->setMaterial(m_fadeMaterial, technique, nullptr);
     driver->setTransform(video::ETS_WORLD, core::matrix4());
     if (m_fadeStreams)
-        drawMeshBufferAndRelease(driver, m_fadeStreams,
-                                 video::SPrimitiveStream(nullptr, 0, 4, 0, 4, video::EIT_NONE, video::EPT_TRIANGLE_STRIP),
-                                 nullptr);
+        drawMeshBufferAndRelease(
+            driver, m_fadeStreams,
+            video::SPrimitiveStream(nullptr, 0, 4, 0, 4, video::EIT_NONE, video::EPT_TRIANGLE_STRIP), nullptr);
 }
 
 void drawMeshBufferAndRelease(video::IVideoDriver* driver, const boost::intrusive_ptr<video::CVertexStreams>& streams,

@@ -178,7 +178,9 @@ public:
     f32 getDepthSplitFraction() const { return m_depthSplitFraction; }
 
     SViewportLists& getLists(s32 viewport) { return m_lists[clampViewport(viewport)]; }
-    const zorvik::core::matrix4& getFarProjection(s32 viewport) const { return m_farProjection[clampViewport(viewport)]; }
+    const zorvik::core::matrix4& getFarProjection(s32 viewport) const {
+        return m_farProjection[clampViewport(viewport)];
+    }
     const zorvik::core::matrix4& getNearProjection(s32 viewport) const {
         return m_nearProjection[clampViewport(viewport)];
     }
@@ -251,7 +253,6 @@ private:
     boost::intrusive_ptr<zorvik::video::CVertexStreams> m_fadeStreams;
     SViewportLists m_lists[kViewportCount];
     std::unique_ptr<ITrailLists> m_trailLists;
-    boost::intrusive_ptr<zorvik::video::CMaterial> m_materialReference;
 
     // The frame render's schedule and settings.
     s32 m_refreshInterval = 3;

@@ -189,7 +189,8 @@ void SetMeshNodeTexture(ISceneNode* node, const boost::intrusive_ptr<ITexture>& 
     if (id != IVideoDriver::InvalidId) material->setParameter(id, 0, texture);
 }
 
-void ReplaceNodeTexture(ISceneNode* node, const ITexture* oldTexture, const boost::intrusive_ptr<ITexture>& newTexture) {
+void ReplaceNodeTexture(ISceneNode* node, const ITexture* oldTexture,
+                        const boost::intrusive_ptr<ITexture>& newTexture) {
     forSubtree(node, [&](ISceneNode* n) {
         IMesh* mesh = meshOf(n);
         if (!mesh) return;
@@ -240,7 +241,8 @@ boost::intrusive_ptr<ITexture> GetTextureWithFilters(const char* name, bool mipm
         texture = textures->getTexture(name);
     }
     if (!texture) return nullptr;
-    if (minFilter != texture->getMinFilter() && (texture->getLevelCount() > 1 || minFilter < ETF_NEAREST_MIPMAP_NEAREST))
+    if (minFilter != texture->getMinFilter() &&
+        (texture->getLevelCount() > 1 || minFilter < ETF_NEAREST_MIPMAP_NEAREST))
         texture->setMinFilter(static_cast<E_TEXTURE_FILTER>(minFilter));
     if (magFilter != texture->getMagFilter()) texture->setMagFilter(static_cast<E_TEXTURE_FILTER>(magFilter));
     return texture;

@@ -20,7 +20,7 @@ class CMaterial;
 class CMaterialRenderer;
 class ITexture;
 class IVideoDriver;
-}
+} // namespace zorvik::video
 
 // Subtree walks (depth first, children in order).
 void SetVisibleRecursive(bool visible, zorvik::scene::ISceneNode* node);
@@ -35,7 +35,8 @@ zorvik::scene::ISceneNode* FindMeshSceneNode(zorvik::scene::ISceneNode* node);
 void SetNodeMaterialsTechnique(zorvik::scene::ISceneNode* node, bool first, bool second);
 // Every mesh buffer of the subtree's mesh nodes whose material is oldMaterial (the same object)
 // gets newMaterial.
-void ReplaceNodeMaterial(zorvik::scene::ISceneNode* node, const boost::intrusive_ptr<zorvik::video::CMaterial>& newMaterial,
+void ReplaceNodeMaterial(zorvik::scene::ISceneNode* node,
+                         const boost::intrusive_ptr<zorvik::video::CMaterial>& newMaterial,
                          const zorvik::video::CMaterial* oldMaterial);
 // Every mesh buffer of the subtree's mesh nodes gets the material.
 void SetNodeMaterialRecursive(zorvik::scene::ISceneNode* node,

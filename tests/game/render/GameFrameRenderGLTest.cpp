@@ -35,12 +35,15 @@ public:
         for (const SBox& b : boxes) {
             Box.addInternalPoint(b.Min);
             Box.addInternalPoint(b.Max);
-            const vector3df c[8] = {{b.Min.X, b.Min.Y, b.Min.Z}, {b.Max.X, b.Min.Y, b.Min.Z}, {b.Min.X, b.Max.Y, b.Min.Z},
-                                    {b.Max.X, b.Max.Y, b.Min.Z}, {b.Min.X, b.Min.Y, b.Max.Z}, {b.Max.X, b.Min.Y, b.Max.Z},
+            const vector3df c[8] = {{b.Min.X, b.Min.Y, b.Min.Z}, {b.Max.X, b.Min.Y, b.Min.Z},
+                                    {b.Min.X, b.Max.Y, b.Min.Z}, {b.Max.X, b.Max.Y, b.Min.Z},
+                                    {b.Min.X, b.Min.Y, b.Max.Z}, {b.Max.X, b.Min.Y, b.Max.Z},
                                     {b.Min.X, b.Max.Y, b.Max.Z}, {b.Max.X, b.Max.Y, b.Max.Z}};
-            const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 2, 4, 6}, {1, 3, 5, 7}};
+            const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 4, 5},
+                                     {2, 3, 6, 7}, {0, 2, 4, 6}, {1, 3, 5, 7}};
             for (const auto& f : faces)
-                for (int k : {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1}) v.push_back({c[f[k]].X, c[f[k]].Y, c[f[k]].Z, colour});
+                for (int k : {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1})
+                    v.push_back({c[f[k]].X, c[f[k]].Y, c[f[k]].Z, colour});
         }
         const u32 bytes = static_cast<u32>(v.size() * sizeof(SVertex));
         void* data = IBuffer::allocateClientData(bytes);
@@ -126,7 +129,8 @@ protected:
     void SetUp() override {
         GLES2Fixture::SetUp();
         ASSERT_TRUE(makeDriver());
-        Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
+        Effects =
+            std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
         Scene = std::make_unique<SGameScene>(Driver, f32(Width) / f32(Height));
         ASSERT_TRUE(Scene->Solid);
     }
@@ -164,7 +168,7 @@ TEST_F(GameFrameOnGLES2, TheFadeQuadCoversTheFrameWithItsColour) {
         for (int y : {0, Height / 2, Height - 1})
             for (int x : {0, Width / 2, Width - 1}) {
                 Pixel p = pixel(x, y);
-                p[3] = 0;  // the blend writes alpha too
+                p[3] = 0; // the blend writes alpha too
                 EXPECT_TRUE(pixelNear(p, c.Expected, 3)) << x << "," << y;
             }
     }
@@ -207,7 +211,8 @@ TEST_F(GameFrameOnGLES2, RenderTargetPassesDrawMirroredInX) {
 }
 
 TEST_F(GameFrameOnGLES2, TheGarageCarIsPlacedInFrontOfTheCamera) {
-    CBoxNode* car = Scene->add(GameSceneManager::EGP_SOLID, kGreen, {{{-100.f, -100.f, -100.f}, {100.f, 100.f, 100.f}}});
+    CBoxNode* car =
+        Scene->add(GameSceneManager::EGP_SOLID, kGreen, {{{-100.f, -100.f, -100.f}, {100.f, 100.f, 100.f}}});
     car->setVisible(false);
     Scene->Values.stateId = GameSceneManager::kGarageStateId;
     f32 sideways = 0.f;
@@ -245,7 +250,8 @@ protected:
         ASSERT_TRUE(Context) << error;
         Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
         ASSERT_TRUE(Driver);
-        Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
+        Effects =
+            std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
         Scene = std::make_unique<SGameScene>(Driver, 1.f);
         ASSERT_TRUE(Scene->Solid);
     }

@@ -41,9 +41,9 @@ protected:
 TEST_F(GameFrameRenderTest, OneFrameDrawsTheListsInTheirOrderWithThePassesTheyReport) {
     Smgr->setTrailLists(std::make_unique<RecordingTrails>(&Driver->Log));
     hookWeather();
-    const char* names[GameSceneManager::kPassCount] = {"camera0", "light",  "sky",      "auto",  "solid",
-                                                       "volume",  "post",   "target",   "blend", "track",
-                                                       "overlay", "far",    "car",      "carblend", "flare"};
+    const char* names[GameSceneManager::kPassCount] = {"camera0", "light", "sky",    "auto",     "solid",
+                                                       "volume",  "post",  "target", "blend",    "track",
+                                                       "overlay", "far",   "car",    "carblend", "flare"};
     for (s32 pass = 0; pass < GameSceneManager::kPassCount; ++pass) {
         const bool blends = pass == 8 || pass == 13 || pass == 14;
         TypedNode* n = addNode(names[pass], pass, blends ? blendMaterial() : solidMaterial());
@@ -53,9 +53,9 @@ TEST_F(GameFrameRenderTest, OneFrameDrawsTheListsInTheirOrderWithThePassesTheyRe
     frame();
 
     const std::vector<std::string> expected = {
-        "camera0:0", "sky:2",   "far:4",          "clear:2",      "light:1",        "track:4",
-        "overlay:8", "trail:0", "car:4",          "carblend:8",   "auto:4",         "solid:4",
-        "blend:8",   "trail:1", "weather:particles", "weather:drops", "weather:lights", "flare:8"};
+        "camera0:0",         "sky:2",         "far:4",          "clear:2", "light:1", "track:4", "overlay:8",
+        "trail:0",           "car:4",         "carblend:8",     "auto:4",  "solid:4", "blend:8", "trail:1",
+        "weather:particles", "weather:drops", "weather:lights", "flare:8"};
     EXPECT_EQ(steps(), expected);
     EXPECT_EQ(std::count(Driver->Log.begin(), Driver->Log.end(), "trails:update"), 1) << "after the animation step";
     EXPECT_EQ(Smgr->CurrentRenderPass, ENP_COUNT);
@@ -129,9 +129,10 @@ TEST_F(GameFrameRenderTest, ProjectionsAndFrustumSetsFollowTheirFormulas) {
         const f64 t = 1.0 / std::tan(f64(c.Fov) * 0.5);
         const f64 zn = std::max(s - 1840.0, f64(c.Near));
         const f64 n = c.DriverType == 0 ? 10.0 : c.Near;
-        std::map<int, f64> farElements = {{0, t / c.Aspect}, {5, t}, {10, c.Far / (c.Far - zn)}, {11, 1.0},
-                                          {14, -zn * c.Far / (c.Far - zn)}};
-        std::map<int, f64> nearElements = {{0, t / c.Aspect}, {5, t}, {10, s / (s - n)}, {11, 1.0}, {14, -n * s / (s - n)}};
+        std::map<int, f64> farElements = {
+            {0, t / c.Aspect}, {5, t}, {10, c.Far / (c.Far - zn)}, {11, 1.0}, {14, -zn * c.Far / (c.Far - zn)}};
+        std::map<int, f64> nearElements = {
+            {0, t / c.Aspect}, {5, t}, {10, s / (s - n)}, {11, 1.0}, {14, -n * s / (s - n)}};
         std::map<int, f64> flareElements = {{0, t / c.Aspect}, {5, t}, {10, 1.0}, {11, 1.0}, {14, -f64(c.Near)}};
         for (int i = 0; i < 16; ++i) {
             auto expect = [&](const std::map<int, f64>& elements, const core::matrix4& m, const char* which) {
@@ -195,8 +196,8 @@ struct SScheduleCase {
     const char* Name;
     s32 Model;
     bool Network;
-    s32 RefreshAtFrame;  // a refresh request just before the frame's first render, 0 none
-    s32 ForceViewport;   // viewport drawn with the force flag at frame 6, -1 none
+    s32 RefreshAtFrame; // a refresh request just before the frame's first render, 0 none
+    s32 ForceViewport;  // viewport drawn with the force flag at frame 6, -1 none
     const char* Expected[4];
 };
 
@@ -250,10 +251,10 @@ TEST_F(GameFrameRenderTest, ARenderWithoutRebuildAdvancesTheCountdownAgain) {
     Smgr->RefreshRequested = Smgr->TreeChanged = false;
     Values.deviceModel = 12;
     Values.frameCounter = 5;
-    frame();  // viewport 0: 1 -> 0, rebuilt
+    frame(); // viewport 0: 1 -> 0, rebuilt
     Values.frameCounter = 6;
-    frame();  // 0 -> 3
-    frame();  // not rebuilt in frame 6 yet: 3 -> 2
+    frame(); // 0 -> 3
+    frame(); // not rebuilt in frame 6 yet: 3 -> 2
     EXPECT_EQ(Smgr->getRefreshCountdown(0), 2);
     EXPECT_EQ(Smgr->getLastRebuildFrame(0), 5);
 }
@@ -273,9 +274,7 @@ TEST_F(GameFrameRenderTest, CameraIndexPicksTheViewportAndOutOfRangeIndicesUseVi
     s32 index = 0;
     Smgr->hooks().activeCameraIndex = [&index] { return index; };
     addNode("n", 4);
-    const struct {
-        s32 Index, Viewport;
-    } cases[] = {{2, 2}, {3, 3}, {4, 0}, {7, 0}, {-1, 0}, {1, 1}};
+    const struct { s32 Index, Viewport; } cases[] = {{2, 2}, {3, 3}, {4, 0}, {7, 0}, {-1, 0}, {1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Index);
         index = c.Index;
@@ -295,13 +294,13 @@ TEST_F(GameFrameRenderTest, ExtraRenderPassRunsWhenAnotherViewportReusesItsLists
     Smgr->hooks().extraRenderPass = [&extra] { ++extra; };
     Smgr->RefreshRequested = Smgr->TreeChanged = false;
     Values.frameCounter = 2;
-    frame();  // viewport 0: countdown 1 -> 0, rebuilt
+    frame(); // viewport 0: countdown 1 -> 0, rebuilt
     index = 1;
-    frame();  // viewport 1: countdown 2 -> 1, reused, and the last viewport was 0
+    frame(); // viewport 1: countdown 2 -> 1, reused, and the last viewport was 0
     EXPECT_EQ(extra, 1);
-    frame();  // same viewport again
+    frame(); // same viewport again
     EXPECT_EQ(extra, 1);
-    Smgr->hooks().activeCameraIndex = nullptr;  // no scene: no extra pass
+    Smgr->hooks().activeCameraIndex = nullptr; // no scene: no extra pass
     frame();
     EXPECT_EQ(extra, 1);
 }
@@ -338,7 +337,13 @@ TEST_F(GarageCarTest, TheShownPageChoosesTheCarAndItsPlacement) {
         bool DepthClear; // the garage step cleared the depth
     } cases[] = {
         {"menu_9 with RenderCar", {true, true, 1.f, true}, {true, true, 1.f, true}, true, true, 0, true},
-        {"menu_9 without RenderCar: no fallback", {true, true, 1.f, false}, {true, true, 1.f, true}, true, true, -1, false},
+        {"menu_9 without RenderCar: no fallback",
+         {true, true, 1.f, false},
+         {true, true, 1.f, true},
+         true,
+         true,
+         -1,
+         false},
         {"menu_9 fading: menu_15", {true, true, 0.5f, true}, {true, true, 1.f, true}, true, true, 1, true},
         {"menu_9 hidden: menu_15", {true, false, 1.f, true}, {true, true, 1.f, true}, true, true, 1, true},
         {"no page shown", {true, false, 1.f, true}, {false, true, 1.f, true}, true, true, -1, false},

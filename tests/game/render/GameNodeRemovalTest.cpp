@@ -59,7 +59,7 @@ TEST_F(GameNodeRemovalTest, ARemovedAndFreedNodeIsNeitherDrawnNorTouched) {
     TypedNode* car = addCar();
     addNode("other", 4, solidMaterial());
     drawOnce();
-    car->grab();  // the caller's reference, as AddColladaScene hands it out
+    car->grab(); // the caller's reference, as AddColladaScene hands it out
     Smgr->RemoveSceneNode(car, nullptr);
     EXPECT_EQ(entries(), 1u) << "only other's entry is left";
     reuseFrame();
@@ -71,7 +71,7 @@ TEST_F(GameNodeRemovalTest, ARemovedNodeThatLivesOnIsNotDrawnEither) {
     TypedNode* car = addCar();
     addNode("other", 4, solidMaterial());
     drawOnce();
-    boost::intrusive_ptr<TypedNode> held(car);  // kept by its owner
+    boost::intrusive_ptr<TypedNode> held(car); // kept by its owner
     car->grab();
     Smgr->RemoveSceneNode(car, nullptr);
     EXPECT_EQ(car->getReferenceCount(), 1) << "the parent's and the caller's references went";
@@ -84,7 +84,7 @@ TEST_F(GameNodeRemovalTest, RemovingANodeWithoutAReferenceOfTheCallerFreesItOnce
     TypedNode* car = addCar();
     addNode("other", 4, solidMaterial());
     drawOnce();
-    Smgr->RemoveSceneNode(car, Smgr->Root);  // the parent held the only reference
+    Smgr->RemoveSceneNode(car, Smgr->Root); // the parent held the only reference
     reuseFrame();
     expectCarGone();
 }
@@ -94,7 +94,7 @@ TEST_F(GameNodeRemovalTest, TheDeferredDeletionDropsTheEntriesOfWhatItDeletes) {
     addNode("other", 4, solidMaterial());
     drawOnce();
     Smgr->addToDeletionQueue(car);
-    reuseFrame();  // drawn once more, deleted at the end of the frame
+    reuseFrame(); // drawn once more, deleted at the end of the frame
     EXPECT_TRUE(logged("car:4"));
     reuseFrame();
     expectCarGone();
@@ -110,7 +110,7 @@ TEST_F(GameNodeRemovalTest, ANodeDestroyedDirectlyLeavesEveryViewportsLists) {
         frame(false, true);
     }
     Smgr->RefreshRequested = Smgr->TreeChanged = false;
-    car->remove();  // the engine's own removal: the last reference goes
+    car->remove(); // the engine's own removal: the last reference goes
     Smgr->RefreshRequested = Smgr->TreeChanged = false;
     for (viewport = 0; viewport < 4; ++viewport) {
         Driver->Log.clear();

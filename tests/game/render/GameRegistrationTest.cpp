@@ -10,12 +10,29 @@ namespace {
 
 using L = GameSceneManager::SViewportLists;
 
-enum EList { LCamera, LLight, LSky, LSolid, LTransparent, LVolume, LPost, LTarget, LTrack, LOverlay, LFar, LCar, LCarBlend, LFlare, LNone };
+enum EList {
+    LCamera,
+    LLight,
+    LSky,
+    LSolid,
+    LTransparent,
+    LVolume,
+    LPost,
+    LTarget,
+    LTrack,
+    LOverlay,
+    LFar,
+    LCar,
+    LCarBlend,
+    LFlare,
+    LNone
+};
 
 std::vector<size_t> sizes(const L& l) {
-    return {l.Camera.size(), l.Light.size(), l.Sky.size(),   l.Solid.size(),   l.Transparent.size(),
-            l.ShadowVolume.size(), l.PostShadow.size(), l.RenderTarget.size(), l.Track.size(), l.Overlay.size(),
-            l.Far.size(), l.Car.size(), l.CarTransparent.size(), l.Flare.size()};
+    return {l.Camera.size(),         l.Light.size(),        l.Sky.size(),        l.Solid.size(),
+            l.Transparent.size(),    l.ShadowVolume.size(), l.PostShadow.size(), l.RenderTarget.size(),
+            l.Track.size(),          l.Overlay.size(),      l.Far.size(),        l.Car.size(),
+            l.CarTransparent.size(), l.Flare.size()};
 }
 
 class GameRegistrationTest : public GameSceneFixture {
@@ -43,21 +60,22 @@ TEST_F(GameRegistrationTest, EachPassFilesIntoItsList) {
         bool Baking;
         EList Expected;
     } cases[] = {
-        {0, NoMat, false, LCamera},        {1, NoMat, false, LLight},          {2, NoMat, false, LSky},
-        {3, NoMat, false, LSolid},         {3, SolidMat, false, LSolid},       {3, BlendMat, false, LTransparent},
-        {3, BlendMat, true, LSolid},       {4, BlendMat, false, LSolid},       {4, BlendMat, true, LSolid},
-        {5, NoMat, false, LVolume},        {6, NoMat, true, LPost},            {7, NoMat, false, LTarget},
-        {8, SolidMat, false, LTransparent}, {8, BlendMat, true, LSolid},       {9, SolidMat, true, LTrack},
-        {10, SolidMat, false, LOverlay},   {11, NoMat, false, LFar},           {12, SolidMat, true, LCar},
-        {13, BlendMat, false, LCarBlend},  {13, BlendMat, true, LCar},         {14, BlendMat, false, LFlare},
-        {14, BlendMat, true, LFlare},      {-1, NoMat, false, LNone},          {15, SolidMat, false, LNone},
+        {0, NoMat, false, LCamera},         {1, NoMat, false, LLight},    {2, NoMat, false, LSky},
+        {3, NoMat, false, LSolid},          {3, SolidMat, false, LSolid}, {3, BlendMat, false, LTransparent},
+        {3, BlendMat, true, LSolid},        {4, BlendMat, false, LSolid}, {4, BlendMat, true, LSolid},
+        {5, NoMat, false, LVolume},         {6, NoMat, true, LPost},      {7, NoMat, false, LTarget},
+        {8, SolidMat, false, LTransparent}, {8, BlendMat, true, LSolid},  {9, SolidMat, true, LTrack},
+        {10, SolidMat, false, LOverlay},    {11, NoMat, false, LFar},     {12, SolidMat, true, LCar},
+        {13, BlendMat, false, LCarBlend},   {13, BlendMat, true, LCar},   {14, BlendMat, false, LFlare},
+        {14, BlendMat, true, LFlare},       {-1, NoMat, false, LNone},    {15, SolidMat, false, LNone},
         {100, NoMat, true, LNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "pass " << c.Pass << " material " << c.Material << " bake " << c.Baking);
         auto node = adopt(new RenderNode("n", nullptr));
-        const boost::intrusive_ptr<CMaterial> material =
-            c.Material == SolidMat ? solidMaterial() : c.Material == BlendMat ? blendMaterial() : nullptr;
+        const boost::intrusive_ptr<CMaterial> material = c.Material == SolidMat   ? solidMaterial()
+                                                         : c.Material == BlendMat ? blendMaterial()
+                                                                                  : nullptr;
         Smgr->IsBaking = c.Baking;
         const bool filed = Smgr->registerNodeForRendering(node.get(), material, reinterpret_cast<void*>(7), c.Pass);
         Smgr->IsBaking = false;
@@ -187,7 +205,8 @@ TEST_F(GameRegistrationTest, TheWalkEntersVisibleUnculledNodesThatAskForIt) {
     EXPECT_EQ(walked, (std::vector<std::string>{"start", "c", "d", "d1", "d2"}));
 
     // A start node that is hidden visits itself only.
-    for (const char* name : {"start", "c", "d"}) static_cast<TypedNode*>(Smgr->getSceneNodeFromName(name))->Registered = 0;
+    for (const char* name : {"start", "c", "d"})
+        static_cast<TypedNode*>(Smgr->getSceneNodeFromName(name))->Registered = 0;
     start->setVisible(false);
     Smgr->registerSceneNodes(start);
     EXPECT_EQ(start->Registered, 0);

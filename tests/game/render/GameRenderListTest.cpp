@@ -37,7 +37,7 @@ protected:
 
 TEST_F(GameRenderListTest, DefaultEntriesOrderByLayerMaterialAndBatchSize) {
     auto m1 = tinted(0.1f), m2 = tinted(0.9f);
-    auto twin = tinted(0.1f);  // another object with m1's sort key
+    auto twin = tinted(0.1f); // another object with m1's sort key
     ASSERT_EQ(m1->getSortKey(), twin->getSortKey());
     ASSERT_NE(m1->getSortKey(), m2->getSortKey());
     const bool m1First = CMaterial::isRenderOrderLess(*m1, *m2);
@@ -49,7 +49,7 @@ TEST_F(GameRenderListTest, DefaultEntriesOrderByLayerMaterialAndBatchSize) {
     TypedNode* c = node("c", 20);
     TypedNode* p = node("p");
     TypedNode* q = node("q");
-    const auto [first, second] = std::minmax(p, q);  // by node address
+    const auto [first, second] = std::minmax(p, q); // by node address
     struct {
         const char* Name;
         core::array<CSceneManager::SDefaultNodeEntry> Input;
@@ -57,10 +57,14 @@ TEST_F(GameRenderListTest, DefaultEntriesOrderByLayerMaterialAndBatchSize) {
     } cases[] = {
         {"higher layer first, whatever the material", {{low, m1, nullptr, 1}, {high, m2, nullptr, 2}}, {"high", "low"}},
         {"null material by pointer", {{a, m1, nullptr, 0}, {b, nullptr, nullptr, 0}}, {"b", "a"}},
-        {"same null material by node", {{second, nullptr, nullptr, 0}, {first, nullptr, nullptr, 0}},
+        {"same null material by node",
+         {{second, nullptr, nullptr, 0}, {first, nullptr, nullptr, 0}},
          {first->getName(), second->getName()}},
-        {"equal keys by batch size", {{a, m1, nullptr, 0}, {b, twin, nullptr, 0}, {c, m1, nullptr, 0}}, {"b", "c", "a"}},
-        {"different keys by render order", {{a, m1, nullptr, 0}, {b, m2, nullptr, 0}},
+        {"equal keys by batch size",
+         {{a, m1, nullptr, 0}, {b, twin, nullptr, 0}, {c, m1, nullptr, 0}},
+         {"b", "c", "a"}},
+        {"different keys by render order",
+         {{a, m1, nullptr, 0}, {b, m2, nullptr, 0}},
          m1First ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"b", "a"}},
     };
     for (auto& c : cases) {
@@ -83,11 +87,18 @@ TEST_F(GameRenderListTest, TransparentEntriesOrderByLayerDistanceAndMaterial) {
         core::array<T> Input;
         std::vector<std::string> Expected;
     } cases[] = {
-        {"higher layer first, whatever the distance", {T(a, m1, nullptr, 1, 100.f), T(b, m1, nullptr, 2, 1.f)}, {"b", "a"}},
+        {"higher layer first, whatever the distance",
+         {T(a, m1, nullptr, 1, 100.f), T(b, m1, nullptr, 2, 1.f)},
+         {"b", "a"}},
         {"far to near", {T(b, m1, nullptr, 0, 1.f), T(a, m1, nullptr, 0, 100.f)}, {"a", "b"}},
-        {"equal distance, null material by pointer", {T(a, m1, nullptr, 0, 5.f), T(b, nullptr, nullptr, 0, 5.f)}, {"b", "a"}},
-        {"equal distance and states by batch size", {T(a, m1, nullptr, 0, 5.f), T(b, twin, nullptr, 0, 5.f)}, {"b", "a"}},
-        {"equal distance, different states", {T(a, m1, nullptr, 0, 5.f), T(b, m2, nullptr, 0, 5.f)},
+        {"equal distance, null material by pointer",
+         {T(a, m1, nullptr, 0, 5.f), T(b, nullptr, nullptr, 0, 5.f)},
+         {"b", "a"}},
+        {"equal distance and states by batch size",
+         {T(a, m1, nullptr, 0, 5.f), T(b, twin, nullptr, 0, 5.f)},
+         {"b", "a"}},
+        {"equal distance, different states",
+         {T(a, m1, nullptr, 0, 5.f), T(b, m2, nullptr, 0, 5.f)},
          m1First ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"b", "a"}},
     };
     for (auto& c : cases) {
@@ -103,7 +114,8 @@ TEST_F(GameRenderListTest, DistanceAndDataEntriesOrderAscending) {
     GameSceneManager::sortList(lights);
     EXPECT_EQ(names(lights), (std::vector<std::string>{"near", "mid", "far"}));
     core::array<CSceneManager::SRenderDataSortNodeEntry> volumes = {
-        {node("two"), reinterpret_cast<void*>(2)}, {node("max"), reinterpret_cast<void*>(~uintptr_t(0))},
+        {node("two"), reinterpret_cast<void*>(2)},
+        {node("max"), reinterpret_cast<void*>(~uintptr_t(0))},
         {node("one"), reinterpret_cast<void*>(1)}};
     GameSceneManager::sortList(volumes);
     EXPECT_EQ(names(volumes), (std::vector<std::string>{"one", "two", "max"}));
@@ -111,7 +123,7 @@ TEST_F(GameRenderListTest, DistanceAndDataEntriesOrderAscending) {
 
 struct SBatchEntry {
     const char* Name;
-    int Material;  // 0 none, 1 m1, 2 m1's twin (same key), 3 m2
+    int Material; // 0 none, 1 m1, 2 m1's twin (same key), 3 m2
     s32 BatchSize;
 };
 
@@ -122,17 +134,22 @@ TEST_F(GameRenderListTest, BatchingIsSwitchedOnAcrossRunsOfOneMaterialWithinTheL
         std::vector<SBatchEntry> Entries;
         std::vector<std::string> Expected;
     } cases[] = {
-        {"a run of one material", false, {{"a", 1, 10}, {"b", 1, 10}, {"c", 1, 10}},
-         {"batch:on", "a:4", "b:4", "c:4"}},
+        {"a run of one material", false, {{"a", 1, 10}, {"b", 1, 10}, {"c", 1, 10}}, {"batch:on", "a:4", "b:4", "c:4"}},
         {"equal keys make a run", false, {{"a", 1, 10}, {"b", 2, 10}}, {"batch:on", "a:4", "b:4"}},
         {"the second over the limit", true, {{"a", 1, 10}, {"b", 1, 500}}, {"batch:off", "a:4", "b:4"}},
         {"a single entry", true, {{"a", 1, 10}}, {"batch:off", "a:4"}},
-        {"a run, then entries that join none", false, {{"a", 1, 10}, {"b", 1, 10}, {"c", 3, 10}, {"d", 0, 10}},
+        {"a run, then entries that join none",
+         false,
+         {{"a", 1, 10}, {"b", 1, 10}, {"c", 3, 10}, {"d", 0, 10}},
          {"batch:on", "a:4", "b:4", "batch:off", "c:4", "d:4"}},
-        {"two runs back to back", false, {{"a", 1, 10}, {"b", 1, 10}, {"c", 3, 10}, {"d", 3, 10}},
+        {"two runs back to back",
+         false,
+         {{"a", 1, 10}, {"b", 1, 10}, {"c", 3, 10}, {"d", 3, 10}},
          {"batch:on", "a:4", "b:4", "c:4", "d:4"}},
         {"null materials never batch", true, {{"a", 0, 10}, {"b", 0, 10}}, {"batch:off", "a:4", "b:4"}},
-        {"an oversized entry inside a run", false, {{"a", 1, 10}, {"b", 1, 10}, {"c", 1, 175}, {"d", 1, 176}},
+        {"an oversized entry inside a run",
+         false,
+         {{"a", 1, 10}, {"b", 1, 10}, {"c", 1, 175}, {"d", 1, 176}},
          {"batch:on", "a:4", "b:4", "c:4", "batch:off", "d:4"}},
     };
     auto m1 = tinted(0.1f), twin = tinted(0.1f), m2 = tinted(0.9f);
@@ -140,7 +157,8 @@ TEST_F(GameRenderListTest, BatchingIsSwitchedOnAcrossRunsOfOneMaterialWithinTheL
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         core::array<CSceneManager::SDefaultNodeEntry> list;
-        for (const SBatchEntry& e : c.Entries) list.emplace_back(node(e.Name, e.BatchSize), materials[e.Material], nullptr, 0);
+        for (const SBatchEntry& e : c.Entries)
+            list.emplace_back(node(e.Name, e.BatchSize), materials[e.Material], nullptr, 0);
         Driver->CSceneRecordingDriver::setOption(EDO_BATCHING, c.BatchingBefore);
         Driver->Log.clear();
         Smgr->renderDefaultList(4, list, true);
@@ -152,7 +170,8 @@ TEST_F(GameRenderListTest, BatchingIsSwitchedOnAcrossRunsOfOneMaterialWithinTheL
 TEST_F(GameRenderListTest, NodesSeeTheEntryThatFollowsAndEmptyListsAreLeftAlone) {
     TypedNode* a = node("a");
     TypedNode* b = node("b");
-    core::array<CSceneManager::STransparentNodeEntry> list = {{a, nullptr, nullptr, 0, 2.f}, {b, nullptr, nullptr, 0, 1.f}};
+    core::array<CSceneManager::STransparentNodeEntry> list = {{a, nullptr, nullptr, 0, 2.f},
+                                                              {b, nullptr, nullptr, 0, 1.f}};
     Smgr->renderTransparentList(8, list, false);
     EXPECT_EQ(a->NextSeen, std::vector<std::string>{"b"});
     EXPECT_EQ(b->NextSeen, std::vector<std::string>{"-"});

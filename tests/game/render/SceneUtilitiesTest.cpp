@@ -50,7 +50,8 @@ protected:
     // A mesh node of n buffers, each with its own material, under parent.
     TypedMeshNode* meshNode(ISceneNode* parent, u32 n, u32 type = ESNT_MESH) {
         auto mesh = adopt(new CTestMesh());
-        for (u32 i = 0; i < n; ++i) mesh->add(makeTriangleBuffer(Driver.get()), material(("m" + std::to_string(i)).c_str()));
+        for (u32 i = 0; i < n; ++i)
+            mesh->add(makeTriangleBuffer(Driver.get()), material(("m" + std::to_string(i)).c_str()));
         auto* node = new TypedMeshNode(mesh, type);
         parent->addChild(node);
         node->drop();
@@ -129,7 +130,8 @@ TEST_F(SceneUtilitiesTest, TechniquesSpareReflectionAndAlphaTestMaterials) {
     for (const auto& c : cases) {
         SetNodeMaterialsTechnique(node, c.First, c.Second);
         EXPECT_EQ(mesh->Materials[0]->getTechnique(), c.Technique);
-        for (size_t i = 1; i < 4; ++i) EXPECT_EQ(mesh->Materials[i]->getTechnique(), 0) << mesh->Materials[i]->getName().c_str();
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(mesh->Materials[i]->getTechnique(), 0) << mesh->Materials[i]->getName().c_str();
     }
     SetNodeMaterialsTechnique(nullptr, true, true);
 }
@@ -158,7 +160,7 @@ TEST_F(SceneUtilitiesTest, MaterialSwapsReachEveryNestedMeshNode) {
 
 TEST_F(SceneUtilitiesTest, ColourParametersTakeTheirTypesForm) {
     auto m = material("c");
-    const float colour[4] = {0.5f, 1.0f, 0.25f, 0.999f};  // alpha, red, green, blue
+    const float colour[4] = {0.5f, 1.0f, 0.25f, 0.999f}; // alpha, red, green, blue
     SetMaterialColorParameter(colour, m.get(), ESPT_AMBIENT_COLOR);
     core::vector4df float4;
     ASSERT_TRUE(m->getParameter(2, 0, float4));
@@ -216,7 +218,7 @@ TEST_F(SceneUtilitiesTest, TextureSwapsFollowTheOldTexturesName) {
     EXPECT_EQ(textureOf(childMesh->Materials[0]), fresh);
     EXPECT_EQ(textureOf(mesh->Materials[0]), grass);
     TypedNode* bare = addNode("bare", -2000);
-    SetMeshNodeTexture(bare, fresh);  // no mesh node: nothing happens
+    SetMeshNodeTexture(bare, fresh); // no mesh node: nothing happens
     SetMeshNodeTexture(nullptr, fresh);
 }
 
@@ -224,7 +226,8 @@ class SceneUtilitiesBuiltInTest : public SceneUtilitiesTest {
 protected:
     void SetUp() override {
         SceneUtilitiesTest::SetUp();
-        Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
+        Effects =
+            std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
     }
     void TearDown() override {
         SceneUtilitiesTest::TearDown();
@@ -309,7 +312,8 @@ TEST_F(SceneUtilitiesTest, TexturesAreLoadedWithTheMipmapOptionAskedAndPutBack) 
         u32 MinFilter, MagFilter;
         u32 Levels, ExpectedMin, ExpectedMag;
     } cases[] = {
-        {"mipmapped, trilinear", false, true, ETF_LINEAR_MIPMAP_LINEAR, ETF_LINEAR, 3, ETF_LINEAR_MIPMAP_LINEAR, ETF_LINEAR},
+        {"mipmapped, trilinear", false, true, ETF_LINEAR_MIPMAP_LINEAR, ETF_LINEAR, 3, ETF_LINEAR_MIPMAP_LINEAR,
+         ETF_LINEAR},
         {"one level keeps its filter", true, false, ETF_LINEAR_MIPMAP_LINEAR, ETF_NEAREST, 1, ETF_LINEAR, ETF_NEAREST},
         {"one level, plain filter", true, false, ETF_NEAREST, ETF_NEAREST, 1, ETF_NEAREST, ETF_NEAREST},
     };
@@ -350,8 +354,14 @@ TEST_F(SceneUtilitiesTest, MemorySizeCountsThePlainFormatsOnly) {
     const struct {
         E_PIXEL_FORMAT Format;
         u32 Bytes;
-    } cases[] = {{EPF_R8G8B8, 3 * 64}, {EPF_A8R8G8B8, 4 * 64}, {EPF_B8G8R8A8, 4 * 64}, {EPF_R8G8B8A8, 4 * 64},
-                 {EPF_R5G6B5, 0},      {EPF_L8, 0},             {EPF_COMPRESSED_RGBA_PVRTC_4BPP, 0}, {EPF_COMPRESSED_RGB_S3TC_DXT1, 0}};
+    } cases[] = {{EPF_R8G8B8, 3 * 64},
+                 {EPF_A8R8G8B8, 4 * 64},
+                 {EPF_B8G8R8A8, 4 * 64},
+                 {EPF_R8G8B8A8, 4 * 64},
+                 {EPF_R5G6B5, 0},
+                 {EPF_L8, 0},
+                 {EPF_COMPRESSED_RGBA_PVRTC_4BPP, 0},
+                 {EPF_COMPRESSED_RGB_S3TC_DXT1, 0}};
     for (const auto& c : cases) {
         STextureDesc desc;
         desc.Format = c.Format;
