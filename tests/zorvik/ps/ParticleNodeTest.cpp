@@ -19,7 +19,7 @@ using namespace zorvik;
 
 namespace {
 
-using ParticleNode = ParticleNodeFixture;
+using PsParticleNode = ParticleNodeFixture;
 
 // The null driver, recording the dynamic-geometry protocol and the draws; Answer replaces the
 // driver's own answer to beginDynamicGeometry when not 0.
@@ -80,7 +80,7 @@ public:
 
 } // namespace
 
-TEST_F(ParticleNode, IsADaegNodeOfTheEmitterIdThatJoinsItsRootAndIsNotCloned) {
+TEST_F(PsParticleNode, IsADaegNodeOfTheEmitterIdThatJoinsItsRootAndIsNotCloned) {
     const collada::SSceneEmitter record = billboardEmitter("Puff");
     ps::CParticleSystemSceneNode* node = makeNode(record);
     EXPECT_EQ(node->getType(), scene::makeSceneNodeType('d', 'a', 'e', 'g'));
@@ -94,7 +94,7 @@ TEST_F(ParticleNode, IsADaegNodeOfTheEmitterIdThatJoinsItsRootAndIsNotCloned) {
     EXPECT_FALSE(node->getMaterial(1));
 }
 
-TEST_F(ParticleNode, TransfersTheEmitterRecordByName) {
+TEST_F(PsParticleNode, TransfersTheEmitterRecordByName) {
     collada::SSceneEmitter record = billboardEmitter();
     record.EmitterType = 5;
     record.Shape[0] = 7.f, record.Shape[1] = 8.f, record.Shape[2] = 9.f;
@@ -135,7 +135,7 @@ TEST_F(ParticleNode, TransfersTheEmitterRecordByName) {
     }
 }
 
-TEST_F(ParticleNode, TransfersShapesByEmitterType) {
+TEST_F(PsParticleNode, TransfersShapesByEmitterType) {
     const struct {
         s32 Type;
         f32 Radius, Width, Height;
@@ -155,7 +155,7 @@ TEST_F(ParticleNode, TransfersShapesByEmitterType) {
     }
 }
 
-TEST_F(ParticleNode, MeshSystemsTakeTheMeshSettings) {
+TEST_F(PsParticleNode, MeshSystemsTakeTheMeshSettings) {
     collada::SSceneEmitter record = billboardEmitter();
     record.Kind = collada::ESEK_MESH;
     record.MeshSettings.AlignUpToVelocity = 1;
@@ -169,7 +169,7 @@ TEST_F(ParticleNode, MeshSystemsTakeTheMeshSettings) {
     EXPECT_EQ(*static_cast<core::vector3df*>(node->getProperty("UpVector")), core::vector3df(0.f, 0.f, 1.f));
 }
 
-TEST_F(ParticleNode, PropertiesWrittenByNameActFromTheNextUpdate) {
+TEST_F(PsParticleNode, PropertiesWrittenByNameActFromTheNextUpdate) {
     collada::SSceneEmitter record = billboardEmitter("Puff", 50);
     ps::CParticleSystemSceneNode* slow = makeNode(record);
     ps::CParticleSystemSceneNode* fast = makeNode(record);
@@ -200,7 +200,7 @@ TEST_F(ParticleNode, PropertiesWrittenByNameActFromTheNextUpdate) {
     EXPECT_LE(fast->getParticleCount(), 10u);
 }
 
-TEST_F(ParticleNode, BillboardOrientationModesWriteTheCore) {
+TEST_F(PsParticleNode, BillboardOrientationModesWriteTheCore) {
     const struct {
         u8 Has, Mode, NodeSpace, HasRight, HasUp;
         bool Align, FixedRight, FixedUp, AxesInNode;
@@ -234,7 +234,7 @@ TEST_F(ParticleNode, BillboardOrientationModesWriteTheCore) {
     }
 }
 
-TEST_F(ParticleNode, BindsTheTracksOfItsMaterialsAndEmitterId) {
+TEST_F(PsParticleNode, BindsTheTracksOfItsMaterialsAndEmitterId) {
     const struct {
         const char* Material;
         // Index of the expected colour channel in the file (-1 none).
@@ -277,7 +277,7 @@ TEST_F(ParticleNode, BindsTheTracksOfItsMaterialsAndEmitterId) {
     EXPECT_EQ(static_cast<ps::SScale*>(node->getProperty("SpeedScale"))->Track, nullptr);
 }
 
-TEST_F(ParticleNode, BillboardsShareTheQuadAndTheLargestIndexBuffer) {
+TEST_F(PsParticleNode, BillboardsShareTheQuadAndTheLargestIndexBuffer) {
     const collada::SSceneEmitter a = billboardEmitter("A", 50), b = billboardEmitter("B", 200),
                                  c = billboardEmitter("C", 100);
     ps::CParticleSystemSceneNode* first = makeNode(a);
@@ -310,7 +310,7 @@ TEST_F(ParticleNode, BillboardsShareTheQuadAndTheLargestIndexBuffer) {
     EXPECT_EQ(ps::SSharedBuffers::SharedIndexCapacity, 100u);
 }
 
-TEST_F(ParticleNode, MeshNodesReplicateTheMeshIndices) {
+TEST_F(PsParticleNode, MeshNodesReplicateTheMeshIndices) {
     collada::SSceneEmitter record = billboardEmitter("Chips", 10);
     record.Kind = collada::ESEK_MESH;
     record.MaxParticlesVariation = 2;
@@ -329,7 +329,7 @@ TEST_F(ParticleNode, MeshNodesReplicateTheMeshIndices) {
     node->drop();
 }
 
-TEST_F(ParticleNode, BoundingBoxesAreTheWorldBoxAndItLessTheTranslation) {
+TEST_F(PsParticleNode, BoundingBoxesAreTheWorldBoxAndItLessTheTranslation) {
     const collada::SSceneEmitter record = billboardEmitter();
     ps::CParticleSystemSceneNode* node = makeNode(record);
     node->setPosition(core::vector3df(10.f, 0.f, 0.f));
@@ -341,7 +341,7 @@ TEST_F(ParticleNode, BoundingBoxesAreTheWorldBoxAndItLessTheTranslation) {
     EXPECT_EQ(node->getBoundingBox().MaxEdge, core::vector3df(1.f, 1.f, 1.f));
 }
 
-TEST_F(ParticleNode, UnknownPropertyIsEnteredWithNull) {
+TEST_F(PsParticleNode, UnknownPropertyIsEnteredWithNull) {
     const collada::SSceneEmitter record = billboardEmitter();
     ps::CParticleSystemSceneNode* node = makeNode(record);
     const u32 before = node->getSystem()->Properties.size();
@@ -350,7 +350,7 @@ TEST_F(ParticleNode, UnknownPropertyIsEnteredWithNull) {
     EXPECT_EQ(node->getSystem()->Properties.entries().count(ps::hashPropertyName("NoModelStoresThis")), 1u);
 }
 
-TEST_F(ParticleNode, FactoryMakesTheNodeByKind) {
+TEST_F(PsParticleNode, FactoryMakesTheNodeByKind) {
     collada::SSceneNodeRecord nodeRecord;
     collada::SSceneEmitter billboard = billboardEmitter("B");
     billboard.Material = 0;
@@ -395,7 +395,7 @@ TEST_F(ParticleNode, FactoryMakesTheNodeByKind) {
     EXPECT_TRUE(Root->getParticleNodes().empty());
 }
 
-TEST_F(ParticleNode, DrawsBetweenTheDriversDynamicGeometryBeginAndEnd) {
+TEST_F(PsParticleNode, DrawsBetweenTheDriversDynamicGeometryBeginAndEnd) {
     boost::intrusive_ptr<CRecordingDriver> driver(new CRecordingDriver(), false);
     const collada::SSceneEmitter record = billboardEmitter("Puff", 50);
     ps::CParticleSystemSceneNode* node = makeNode(record, "Bare", driver.get());
@@ -426,7 +426,7 @@ TEST_F(ParticleNode, DrawsBetweenTheDriversDynamicGeometryBeginAndEnd) {
     }
 }
 
-TEST_F(ParticleNode, UncappedSystemsDrawAtMost16384QuadsAndWriteNothingBeyond) {
+TEST_F(PsParticleNode, UncappedSystemsDrawAtMost16384QuadsAndWriteNothingBeyond) {
     boost::intrusive_ptr<CRecordingDriver> driver(new CRecordingDriver(), false);
     collada::SSceneEmitter record = billboardEmitter("Puff", 0);
     record.BirthRate = 40000.f;
@@ -448,7 +448,7 @@ TEST_F(ParticleNode, UncappedSystemsDrawAtMost16384QuadsAndWriteNothingBeyond) {
     EXPECT_NEAR(last[2], nearest.Position.Z, 1e-4f);
 }
 
-TEST_F(ParticleNode, CallerMemoryIsFilledOnlyAsFarAsItIsLongAndNeverFreed) {
+TEST_F(PsParticleNode, CallerMemoryIsFilledOnlyAsFarAsItIsLongAndNeverFreed) {
     boost::intrusive_ptr<CRecordingDriver> driver(new CRecordingDriver(), false);
     const collada::SSceneEmitter record = billboardEmitter("Puff", 50);
     ps::CParticleSystemSceneNode* node = makeNode(record, "Bare", driver.get());
@@ -471,7 +471,7 @@ TEST_F(ParticleNode, CallerMemoryIsFilledOnlyAsFarAsItIsLongAndNeverFreed) {
     Root->removeAll();
 }
 
-TEST_F(ParticleNode, LeavesItsRootsListAndOutlivesItsRoot) {
+TEST_F(PsParticleNode, LeavesItsRootsListAndOutlivesItsRoot) {
     const collada::SSceneEmitter record = billboardEmitter();
     // Destroyed before the root: the list forgets it.
     auto* early = new ps::CParticleSystemSceneNode(Database, &record, nullptr, Root.get());
@@ -489,7 +489,7 @@ TEST_F(ParticleNode, LeavesItsRootsListAndOutlivesItsRoot) {
     late->drop();
 }
 
-TEST_F(ParticleNode, LinksTheForceNodesItsReferencesName) {
+TEST_F(PsParticleNode, LinksTheForceNodesItsReferencesName) {
     auto* holder = new collada::CSceneNode();
     holder->Source.Uid = "Gravity";
     Root->addChild(holder);
