@@ -66,7 +66,7 @@ TEST(TextureGenerator, LayersPaintWhatTheyDescribe) {
         {R"([{"type": "ring", "radius": 0.375, "width": 0.125, "color": [0, 0, 255]}])", 8, 2, A{0, 0, 255, 255}},
         {R"([{"type": "ring", "radius": 0.375, "width": 0.125, "color": [0, 0, 255]}])", 8, 8, A{0, 0, 0, 0}},
         // Blends: half-transparent red over white; white multiplied by grey; added green.
-        {R"([{"type": "fill", "color": [255, 255, 255]}, {"type": "fill", "color": [255, 0, 0, 128}]])", 4, 4, A{255, 127, 127, 255}},
+        {R"([{"type": "fill", "color": [255, 255, 255]}, {"type": "fill", "color": [255, 0, 0, 128]}])", 4, 4, A{255, 127, 127, 255}},
         {R"([{"type": "fill", "color": [255, 255, 255]}, {"type": "fill", "color": [128, 128, 128], "blend": "multiply"}])", 4, 4, A{128, 128, 128, 255}},
         {R"([{"type": "fill", "color": [100, 0, 0]}, {"type": "fill", "color": [0, 100, 0], "blend": "add"}])", 4, 4, A{100, 100, 0, 255}},
         {R"([{"type": "fill", "color": [100, 0, 0]}, {"type": "fill", "color": [0, 0, 9, 10], "blend": "replace"}])", 4, 4, A{0, 0, 9, 10}},
