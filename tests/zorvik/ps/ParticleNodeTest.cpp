@@ -95,7 +95,7 @@ TEST_F(PsParticleNode, IsADaegNodeOfTheEmitterIdThatJoinsItsRootAndIsNotCloned) 
 }
 
 TEST_F(PsParticleNode, TransfersTheEmitterRecordByName) {
-    collada::SSceneEmitter record = billboardEmitter();
+    collada::SSceneEmitter record = billboardEmitter("Calm");
     record.EmitterType = 5;
     record.Shape[0] = 7.f, record.Shape[1] = 8.f, record.Shape[2] = 9.f;
     record.SpeedScaleOverLife = 1;
