@@ -19,6 +19,7 @@
 #include "video/opengles/COpenGLES1Driver.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace gles2test;
 
@@ -42,7 +43,8 @@ const char kEffects[] = R"json(
   "meshes": [{"name": "Cube", "box": [1, 1, 1], "color": [0, 255, 0, 255]}],
 )json";
 
-// One particle of size 2 resting at the node (no emitter shape), born at once, living long.
+// One particle of size 2 resting at the node (no emitter shape), born at once, living long, upright
+// (start angle at phase 0 instead of a random one).
 std::string describe(const std::string& emitter, const std::string& animation = "") {
     std::string s = "{" + std::string(kEffects) + R"("emitters": [)" + emitter + R"(], "nodes": [{"name": "Node", "emitter": "E"}])";
     if (!animation.empty()) s += ", \"animation\": " + animation;
@@ -50,7 +52,7 @@ std::string describe(const std::string& emitter, const std::string& animation = 
 }
 
 const char kSingle[] = R"({"id": "E", "EmitterType": 5, "BirthRate": 1000, "MaxParticles": 1, "Life": 100,
-  "TargetSize": [2, 2, 2], "SizeScale": [1, 1, 1], "material": "Colour"})";
+  "TargetSize": [2, 2, 2], "SizeScale": [1, 1, 1], "StartAngleType": 1, "material": "Colour"})";
 
 const Pixel kBackground = {0, 0, 40, 255};
 
@@ -116,16 +118,16 @@ protected:
 
 TEST_F(ParticleDrawGL, BillboardsFaceTheCameraFromEverySide) {
     load(describe(kSingle));
-    // A quad of size 2 seen from 5 units away covers about 9 x 9 pixels round the centre; a quad
-    // that did not turn would be edge-on from the side and invisible.
+    // A quad of size 2 seen from 5 units away covers about 9 x 9 pixels round the centre, up to
+    // its four diagonal points 3 pixels out; a quad that did not turn would be edge-on from the
+    // side and invisible, one turned in the screen plane would miss a diagonal point.
     for (const core::vector3df eye : {core::vector3df(0.f, 0.f, -5.f), core::vector3df(5.f, 0.f, 0.f),
                                       core::vector3df(-3.f, 4.f, 0.5f)}) {
         SCOPED_TRACE(testing::Message() << eye.X << " " << eye.Y << " " << eye.Z);
         frame(10, eye);
         ASSERT_EQ(node()->getParticleCount(), 1u);
-        EXPECT_TRUE(pixelNear(pixel(32, 16), {255, 255, 255, 255}));
-        EXPECT_TRUE(pixelNear(pixel(35, 19), {255, 255, 255, 255}));
-        EXPECT_TRUE(pixelNear(pixel(29, 13), {255, 255, 255, 255}));
+        for (const auto& [x, y] : {std::pair{32, 16}, {35, 19}, {29, 13}, {35, 13}, {29, 19}})
+            EXPECT_TRUE(pixelNear(pixel(x, y), {255, 255, 255, 255})) << x << " " << y;
         EXPECT_TRUE(pixelNear(pixel(32, 3), kBackground));
         EXPECT_TRUE(pixelNear(pixel(22, 16), kBackground));
         EXPECT_TRUE(pixelNear(pixel(42, 16), kBackground));

@@ -479,11 +479,11 @@ TEST_F(PsParticleNode, LeavesItsRootsListAndOutlivesItsRoot) {
     early->drop();
     EXPECT_TRUE(Root->getParticleNodes().empty());
 
-    // Destroyed after the root: nothing of the root is touched.
+    // Destroyed after the root: nothing of the root is touched (the test keeps the reference of
+    // its construction; the root holds the other).
     auto* late = new ps::CParticleSystemSceneNode(Database, &record, nullptr, Root.get());
     late->init(Driver, true);
     Root->addChild(late);
-    late->grab();
     Root = nullptr;
     late->onAnimate(100);
     late->drop();

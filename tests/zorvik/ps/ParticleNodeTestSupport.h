@@ -22,12 +22,14 @@ namespace pstest {
 using namespace zorvik;
 
 // Materials for the track lookups (by the diffuse-colour parameter's name, type 25, the fallback
-// parameter name, none) and the scale tracks of the emitter "Puff".
+// parameter name, none) and the scale tracks of the emitter "Puff". The tinted effect's uniform
+// carries a name the renderer knows as a diffuse colour: a uniform of any other name stays a
+// constant and refuses the semantic.
 inline const char kParticleMaterials[] = R"json({
   "effects": [
-    {"name": "Tinted", "params": [{"name": "Tint", "type": "colorf", "semantic": "Diffuse Color"}],
+    {"name": "Tinted", "params": [{"name": "DiffuseColor", "type": "colorf", "semantic": "Diffuse Color"}],
      "techniques": [{"name": "Default", "passes": [{"renderState": {"blend": true, "depthWrite": false},
-       "glsl": {"vertex": {"name": "T.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nuniform vec4 Tint;\nvarying vec4 c;\nvoid main() { c = Color * Tint; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
+       "glsl": {"vertex": {"name": "T.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nuniform vec4 DiffuseColor;\nvarying vec4 c;\nvoid main() { c = Color * DiffuseColor; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
                 "fragment": {"name": "T.fsh", "source": "varying lowp vec4 c;\nvoid main() { gl_FragColor = c; }\n"}}}]}]},
     {"name": "Plain", "techniques": [{"name": "Default", "passes": [{"renderState": {},
        "glsl": {"vertex": {"name": "P.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nvarying vec4 c;\nvoid main() { c = Color; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
@@ -40,8 +42,8 @@ inline const char kParticleMaterials[] = R"json({
               "indices": [0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4]}],
   "animation": {"channels": [
     {"target": "ByParameter", "type": "color", "times": [0, 1000], "values": [0, 0, 1, 1, 0, 0, 1, 1]},
-    {"target": "ByParameter", "type": "materialParameter", "parameter": "Tint", "times": [0, 1000], "values": [1, 0, 0, 1, 1, 0, 0, 1]},
-    {"target": "ByParameter", "type": "textureOffsetU", "parameter": "Tint", "times": [0, 1000], "values": [0, 1]},
+    {"target": "ByParameter", "type": "materialParameter", "parameter": "DiffuseColor", "times": [0, 1000], "values": [1, 0, 0, 1, 1, 0, 0, 1]},
+    {"target": "ByParameter", "type": "textureOffsetU", "parameter": "DiffuseColor", "times": [0, 1000], "values": [0, 1]},
     {"target": "ByColour", "type": "materialParameter", "parameter": "__zorvik_Diffuse_color", "times": [0], "values": [0, 1, 0, 1]},
     {"target": "ByColour", "type": "color", "times": [0, 1000], "values": [0, 1, 0, 1, 0, 0, 1, 1]},
     {"target": "ByFallback", "type": "materialParameter", "parameter": "__zorvik_Diffuse_color", "times": [0], "values": [0, 0, 1, 1]},
