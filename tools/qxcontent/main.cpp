@@ -9,6 +9,7 @@
 //   qxcontent heightmap <source.json> <out.png>    a grey terrain heightmap from a description of hills
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
+//   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "FileIndexWriter.h"
@@ -21,6 +22,7 @@
 #include "scene/SceneFileDump.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
+#include "track/TrackGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,8 @@ int usage() {
                  "       qxcontent dump <file.bdae>\n"
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
-                 "       qxcontent batches <source.json> <out.batch>\n");
+                 "       qxcontent batches <source.json> <out.batch>\n"
+                 "       qxcontent track <description.json> <outdir>\n");
     return 2;
 }
 
@@ -156,6 +159,13 @@ int runBatches(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTrack(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::track::makeTrackFromFile(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +182,6 @@ int main(int argc, char** argv) {
     if (command == "heightmap") return runHeightmap(args);
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
+    if (command == "track") return runTrack(args);
     return usage();
 }
