@@ -162,7 +162,10 @@ int runBatches(const std::vector<std::string>& args) {
 int runTrack(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
-    if (!qxtools::track::makeTrackFromFile(args[0], args[1], &error)) return failed(error);
+    qxtools::track::TrackStats stats;
+    if (!qxtools::track::makeTrackFromFile(args[0], args[1], &error, &stats)) return failed(error);
+    std::printf("qxcontent: track %s: %u centre points, %u floor and %u wall triangles, %u scene triangles\n",
+                args[0].c_str(), stats.CentrePoints, stats.FloorTriangles, stats.WallTriangles, stats.SceneTriangles);
     return 0;
 }
 

@@ -121,7 +121,7 @@ double Generator::light(const Vec3& normal, double along) const {
         const double edge = 500.0 / 9000.0;
         double band = 0.0;
         if (phase > 0.6 && phase < 0.9) band = std::min({1.0, (phase - 0.6) / edge, (0.9 - phase) / edge});
-        value *= 1.0 - 0.35 * band;
+        value *= 1.0 - 0.22 * band;
     }
     return std::clamp(value, 0.15, 1.0);
 }
@@ -898,7 +898,8 @@ bool writeGeneratedTrack(const GeneratedTrack& track, const std::string& folder,
     return true;
 }
 
-bool makeTrackFromFile(const std::string& descriptionPath, const std::string& folder, std::string* error) {
+bool makeTrackFromFile(const std::string& descriptionPath, const std::string& folder, std::string* error,
+                       TrackStats* stats) {
     TrackDescription description;
     GeneratedTrack track;
     if (!readTrackDescription(descriptionPath, description, error)) return false;
@@ -906,6 +907,7 @@ bool makeTrackFromFile(const std::string& descriptionPath, const std::string& fo
         if (error) *error = descriptionPath + ": " + *error;
         return false;
     }
+    if (stats) *stats = track.Stats;
     return writeGeneratedTrack(track, folder, error);
 }
 

@@ -43,8 +43,9 @@ struct GeneratedTrack {
 bool generateTrack(const TrackDescription& description, GeneratedTrack& out, std::string* error);
 // Writes every file into the folder (created as needed).
 bool writeGeneratedTrack(const GeneratedTrack& track, const std::string& folder, std::string* error);
-// The command: reads the description, generates and writes.
-bool makeTrackFromFile(const std::string& descriptionPath, const std::string& folder, std::string* error);
+// The command: reads the description, generates and writes (the counts into stats when given).
+bool makeTrackFromFile(const std::string& descriptionPath, const std::string& folder, std::string* error,
+                       TrackStats* stats = nullptr);
 
 // The track objects of the description, placed on the layout.
 bool placeTrackObjects(const TrackDescription& description, const TrackLayout& layout, TrackObjectList& out,
