@@ -100,11 +100,13 @@ zorvik::io::IReadFile* TrackList::OpenTrackSection(int32_t index, int32_t sectio
     const int64_t size = file->getSize();
     bool ok = file->read(countBytes, 2) == 2;
     const int64_t count = ok ? (countBytes[0] | countBytes[1] << 8) : 0;
-    if (ok && (section < 0 || section >= count)) {
+    if (!ok) {
+        zorvik::os::Log::writef(2, "TrackList: %s is too short to hold its section count", name);
+    } else if (section < 0 || section >= count) {
         zorvik::os::Log::writef(2, "TrackList: %s has %d sections, no section %d", name, static_cast<int>(count),
                                 section);
         ok = false;
-    } else if (ok) {
+    } else {
         ok = file->seek(2 + track::kSectionEntryBytes * section) && file->read(entry, 4) == 4;
         const int64_t offset = ok ? static_cast<uint32_t>(littleEndianWord(entry)) : 0;
         const int64_t start = 2 + track::kSectionEntryBytes * count + offset;

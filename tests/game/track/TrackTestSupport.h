@@ -30,9 +30,9 @@ namespace tracktest {
 
 using namespace zorvik;
 
-// A small track: 96 points on a seeded loop with every feature.
+// A small track: 120 points on a seeded loop with every feature.
 inline const char* const kSmallTrack = R"json({
-  "seed": 5, "shape": {"radius": 14000, "controlPoints": 8, "irregularity": 0.35}, "points": 120,
+  "seed": 5, "shape": {"radius": 14000, "controlPoints": 9, "irregularity": 0.45}, "points": 120,
   "road": {"halfWidth": 500, "segments": 3, "texture": "LA_road01"},
   "verge": {"width": 300, "segments": 2, "kerb": 100, "surface": "sand"},
   "wall": {"height": 120, "segments": 1},
