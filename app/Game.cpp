@@ -8,6 +8,8 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "track/TrackList.h"
+
 #include "FileIndexFormat.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
@@ -85,6 +87,7 @@ Game::~Game() {
 
     DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
+    TrackList::DestroyInstance();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -117,6 +120,11 @@ bool Game::Init() {
     GetSponsorMng()->Init();
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
+
+    TrackList* tracks = TrackList::GetInstance();
+    tracks->SetFileSystem(fs, GetResourcePath());
+    tracks->SetDeviceModel(m_nDeviceModel);
+    tracks->Load();
 
     ChangeState(1, false, true);
     return true;

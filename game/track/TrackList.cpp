@@ -35,6 +35,8 @@ TrackList* TrackList::GetInstance() {
     return instance;
 }
 
+TrackList* TrackList::FindInstance() { return instanceSlot(); }
+
 void TrackList::DestroyInstance() {
     TrackList*& instance = instanceSlot();
     delete instance;

@@ -31,6 +31,8 @@ public:
     // The process-wide list, made on first use; DestroyInstance deletes it.
     static TrackList* GetInstance();
     static void DestroyInstance();
+    // The list when one exists, without making it.
+    static TrackList* FindInstance();
 
     // Where the track files are opened: the engine file system (held) and the folder that is made
     // its working directory again before each open (the resource path; empty: left as it is).

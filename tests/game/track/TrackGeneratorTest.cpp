@@ -38,7 +38,7 @@ std::string objectSection(const std::string& file) {
 } // namespace
 
 TEST(TrackGenerator, SameDescriptionGivesTheSameBytes) {
-    const Json::Value source = parse(kSmallTrack);
+    const Json::Value source = smallTrack();
     const qxtools::track::GeneratedTrack first = generate(source), second = generate(source);
     ASSERT_EQ(first.Files.size(), second.Files.size());
     std::vector<std::string> names;
@@ -128,7 +128,7 @@ TEST(TrackGenerator, BrokenDescriptionsAreRefusedWithTheirReason) {
 }
 
 TEST(TrackGenerator, ObjectListReadsBackThroughTheRecordReader) {
-    const Json::Value source = parse(kSmallTrack);
+    const Json::Value source = smallTrack();
     const qxtools::track::GeneratedTrack track = generate(source);
     qxtools::track::TrackDescription description;
     qxtools::track::TrackLayout layout;
@@ -175,7 +175,7 @@ TEST(TrackGenerator, ObjectListReadsBackThroughTheRecordReader) {
 using TrackTextures = EngineFixture;
 
 TEST_F(TrackTextures, TexturesAreImagesTheEngineReads) {
-    const qxtools::track::GeneratedTrack track = generate(parse(kSmallTrack));
+    const qxtools::track::GeneratedTrack track = generate(smallTrack());
     for (const auto& f : track.Files) {
         if (f.first.size() < 4 || f.first.substr(f.first.size() - 4) != ".tga") continue;
         SCOPED_TRACE(f.first);

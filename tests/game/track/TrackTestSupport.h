@@ -12,6 +12,7 @@
 #include "scene/IMeshBuffer.h"
 #include "support/TestSupport.h"
 #include "track/TrackGenerator.h"
+#include "track/TrackSeeds.h"
 #include "video/CMaterial.h"
 #include "video/CNullDriver.h"
 #include "video/CVertexStreams.h"
@@ -30,25 +31,8 @@ namespace tracktest {
 
 using namespace zorvik;
 
-// A small track: 120 points on a seeded loop with every feature.
-inline const char* const kSmallTrack = R"json({
-  "seed": 5, "shape": {"radius": 14000, "controlPoints": 9, "irregularity": 0.45}, "points": 120,
-  "road": {"halfWidth": 500, "segments": 3, "texture": "LA_road01"},
-  "verge": {"width": 300, "segments": 2, "kerb": 100, "surface": "sand"},
-  "wall": {"height": 120, "segments": 1},
-  "elevation": [[0, 0], [0.5, 300]], "banking": 5,
-  "jump": {"at": 0.3, "rise": 120, "up": 900, "down": 1500},
-  "surfaceSection": {"from": 0.6, "to": 0.66, "surface": "gravel"},
-  "killzone": {"from": 0.12, "to": 0.18, "width": 900},
-  "shortcut": {"halfWidth": 300},
-  "look": {"trees": 5},
-  "header": {"trackId": 7},
-  "objects": [
-    {"type": 0, "name": "level", "at": "start", "attributes": [["int", 0], ["string", ""], ["string", "AMB"], ["int", 0], ["bool", true]]},
-    {"type": 18, "name": "jump", "at": "jump", "attributes": [["string", ""], ["string", ""], ["string", ""], ["int", 80], ["int", 5000], ["int", 700], ["int", 1]]},
-    {"type": 4, "name": "boost", "position": [1, 2, 3], "rotation": [0, 90, 0], "attributes": [["float", 2.5, 9]]}
-  ]
-})json";
+// A small track with every feature (the seed tools' own).
+inline const Json::Value& smallTrack() { return qxtools::track::smallTrackSource(); }
 
 inline Json::Value parse(const std::string& json) {
     Json::Value value;
