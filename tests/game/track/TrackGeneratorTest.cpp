@@ -19,7 +19,7 @@ namespace {
 
 // A plain loop without optional features: the counts follow from the size parameters alone.
 Json::Value plain(uint32_t points, uint32_t road, uint32_t verge, uint32_t wall) {
-    Json::Value d = parse(R"json({"seed": 3, "shape": {"radius": 30000, "controlPoints": 8, "irregularity": 0.1}})json");
+    Json::Value d = parseJson(R"json({"seed": 3, "shape": {"radius": 30000, "controlPoints": 8, "irregularity": 0.1}})json");
     d["points"] = points;
     d["road"]["segments"] = road;
     d["verge"]["segments"] = verge;
@@ -120,7 +120,7 @@ TEST(TrackGenerator, BrokenDescriptionsAreRefusedWithTheirReason) {
         qxtools::track::TrackDescription description;
         qxtools::track::GeneratedTrack track;
         std::string error;
-        const bool described = describe(parse(c.Json), "Broken", description, &error);
+        const bool described = describe(parseJson(c.Json), "Broken", description, &error);
         const bool made = described && qxtools::track::generateTrack(description, track, &error);
         EXPECT_FALSE(made);
         EXPECT_NE(error.find(c.Reason), std::string::npos) << error;

@@ -11,6 +11,7 @@
 #include "scene/IMesh.h"
 #include "scene/IMeshBuffer.h"
 #include "support/TestSupport.h"
+#include "zorvik/collada/SceneTestSupport.h"
 #include "track/TrackGenerator.h"
 #include "track/TrackSeeds.h"
 #include "video/CMaterial.h"
@@ -34,14 +35,7 @@ using namespace zorvik;
 // A small track with every feature (the seed tools' own).
 inline const Json::Value& smallTrack() { return qxtools::track::smallTrackSource(); }
 
-inline Json::Value parse(const std::string& json) {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(json);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
+using scenetest::parseJson;
 
 inline bool describe(const Json::Value& source, const std::string& name, qxtools::track::TrackDescription& out,
                      std::string* error) {
@@ -71,20 +65,13 @@ inline qxtools::track::GeneratedTrack generateSample(const std::string& name) {
     return track;
 }
 
-// The engine over the null driver with a resource-file manager; the logger fails the test on
-// errors of the engine's stop.
-class EngineFixture : public ::testing::Test {
+// The engine over the null driver with a resource-file manager (the scene-file tests' set-up),
+// and the node trees of loaded scene files.
+class EngineFixture : public scenetest::SceneFixture {
 protected:
-    void SetUp() override {
-        initCleanupCallbacks();
-        Manager = new collada::CResFileManager(nullptr);
-        Driver = new video::CNullDriver(nullptr, core::dimension2di(64, 64));
-    }
     void TearDown() override {
         Roots.clear();
-        Driver->drop();
-        Manager->drop();
-        runCleanupCallbacks();
+        SceneFixture::TearDown();
     }
 
     // The node tree of a scene file's bytes (held until the test ends).
@@ -96,9 +83,6 @@ protected:
         return Roots.back().get();
     }
 
-    qxtest::RecordingLogger Log;
-    collada::CResFileManager* Manager = nullptr;
-    video::CNullDriver* Driver = nullptr;
     std::vector<boost::intrusive_ptr<collada::CRootSceneNode>> Roots;
 };
 

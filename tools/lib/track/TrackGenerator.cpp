@@ -81,7 +81,11 @@ private:
     void vergeChunk(MeshBuilder& m, uint32_t first, uint32_t last) const;
     void wallChunk(MeshBuilder& m, uint32_t first, uint32_t last) const;
     void wallFaces(MeshBuilder& m, const Vec3& a, const Vec3& b, const Vec3& inward, double along) const;
-    void shortcutMeshes(MeshBuilder& road, MeshBuilder& walls) const;
+    // The shortcut's floor (three vertices across per ribbon point) and its barriers, which the
+    // wall function receives as (start, end, inward, distance along the ribbon).
+    void shortcutFloor(MeshBuilder& m, const std::string& material) const;
+    template <typename Wall>
+    void shortcutWalls(Wall&& wall) const;
     void makeTerrain();
     double terrainAt(double x, double z) const;
     void terrainMesh(MeshBuilder& m) const;
@@ -231,31 +235,27 @@ void Generator::wallChunk(MeshBuilder& m, uint32_t first, uint32_t last) const {
         }
 }
 
-void Generator::shortcutMeshes(MeshBuilder& road, MeshBuilder& walls) const {
+void Generator::shortcutFloor(MeshBuilder& m, const std::string& material) const {
     const ShortcutData& s = L.Shortcut;
-    const double half = D.ShortcutRoute.HalfWidth;
     double along = 0;
     for (size_t k = 0; k < s.Points.size(); ++k) {
         if (k) along += (s.Points[k] - s.Points[k - 1]).lengthXZ();
-        for (int c = -1; c <= 1; ++c) {
-            Vec3 p = s.Points[k] + s.Sides[k] * (c * half);
-            p.y = s.Heights[k][static_cast<size_t>(c + 1)];
-            road.vertex(p, kUp, (c + 1) / 2.0, along / (2 * D.RoadHalfWidth), tinted({255, 255, 255}, light(kUp, along)));
-        }
+        const Rgba colour = tinted({255, 255, 255}, light(kUp, along));
+        for (int c = -1; c <= 1; ++c) m.vertex(s.point(k, c), kUp, (c + 1) / 2.0, along / (2 * D.RoadHalfWidth), colour);
     }
     for (uint32_t k = 0; k + 1 < s.Points.size(); ++k)
-        for (uint32_t c = 0; c < 2; ++c)
-            road.quad("road", k * 3 + c, k * 3 + c + 1, k * 3 + 4 + c, k * 3 + 3 + c, kUp);
-    along = 0;
+        for (uint32_t c = 0; c < 2; ++c) m.quad(material, k * 3 + c, k * 3 + c + 1, k * 3 + 4 + c, k * 3 + 3 + c, kUp);
+}
+
+template <typename Wall>
+void Generator::shortcutWalls(Wall&& wall) const {
+    const ShortcutData& s = L.Shortcut;
+    double along = 0;
     for (size_t k = 0; k + 1 < s.Points.size(); ++k) {
         along += (s.Points[k + 1] - s.Points[k]).lengthXZ();
         for (int r = 0; r < 2; ++r) {
-            if (!s.WallKept[r][k]) continue;
             const int c = r == 0 ? -1 : 1;
-            Vec3 a = s.Points[k] + s.Sides[k] * (c * half), b = s.Points[k + 1] + s.Sides[k + 1] * (c * half);
-            a.y = s.Heights[k][static_cast<size_t>(c + 1)];
-            b.y = s.Heights[k + 1][static_cast<size_t>(c + 1)];
-            wallFaces(walls, a, b, s.Sides[k] * -static_cast<double>(c), along);
+            if (s.WallKept[r][k]) wall(s.point(k, c), s.point(k + 1, c), s.Sides[k] * -static_cast<double>(c), along);
         }
     }
 }
@@ -513,7 +513,10 @@ bool Generator::trackScene(std::string& bytes, std::string* error) {
     }
     if (L.Shortcut.Present) {
         MeshBuilder road, walls;
-        shortcutMeshes(road, walls);
+        shortcutFloor(road, "road");
+        shortcutWalls([&](const Vec3& a, const Vec3& b, const Vec3& inward, double along) {
+            wallFaces(walls, a, b, inward, along);
+        });
         if (!add("shortcut_road", road, true) || !add("shortcut_wall", walls, false)) return false;
     }
     MeshBuilder water, ground, forest, start;
@@ -610,17 +613,9 @@ void Generator::collisionWalls(MeshBuilder& m) const {
             collisionWallFace(m, L.rowPoint(i, side * L.FloorHalf), L.rowPoint(L.next(i), side * L.FloorHalf),
                               D.WallHeight, D.WallHeight, L.RowSide[i] * -static_cast<double>(side));
         }
-    const ShortcutData& s = L.Shortcut;
-    const double half = D.ShortcutRoute.HalfWidth;
-    for (size_t k = 0; k + 1 < s.Points.size(); ++k)
-        for (int r = 0; r < 2; ++r) {
-            if (!s.WallKept[r][k]) continue;
-            const int c = r == 0 ? -1 : 1;
-            Vec3 a = s.Points[k] + s.Sides[k] * (c * half), b = s.Points[k + 1] + s.Sides[k + 1] * (c * half);
-            a.y = s.Heights[k][static_cast<size_t>(c + 1)];
-            b.y = s.Heights[k + 1][static_cast<size_t>(c + 1)];
-            collisionWallFace(m, a, b, D.WallHeight, D.WallHeight, s.Sides[k] * -static_cast<double>(c));
-        }
+    shortcutWalls([&](const Vec3& a, const Vec3& b, const Vec3& inward, double) {
+        collisionWallFace(m, a, b, D.WallHeight, D.WallHeight, inward);
+    });
 }
 
 bool Generator::collisionScene(std::string& bytes, std::string* error) {
@@ -646,20 +641,9 @@ bool Generator::collisionScene(std::string& bytes, std::string* error) {
         return false;
     if (L.Shortcut.Present) {
         const ShortcutData& s = L.Shortcut;
-        const double half = D.ShortcutRoute.HalfWidth;
         MeshBuilder ribbon, gate;
-        for (size_t k = 0; k < s.Points.size(); ++k)
-            for (int c = -1; c <= 1; ++c) {
-                Vec3 p = s.Points[k] + s.Sides[k] * (c * half);
-                p.y = s.Heights[k][static_cast<size_t>(c + 1)];
-                const uint8_t v = static_cast<uint8_t>(std::lround(255.0 * light(kUp)));
-                ribbon.vertex(p, kUp, 0, 0, {v, v, v, 255});
-            }
-        for (uint32_t k = 0; k + 1 < s.Points.size(); ++k)
-            for (uint32_t c = 0; c < 2; ++c) ribbon.quad("quorvex", k * 3 + c, k * 3 + c + 1, k * 3 + 4 + c, k * 3 + 3 + c, kUp);
-        Vec3 a = s.Points[s.Gate] - s.Sides[s.Gate] * half, b = s.Points[s.Gate] + s.Sides[s.Gate] * half;
-        a.y = s.Heights[s.Gate][0];
-        b.y = s.Heights[s.Gate][2];
+        shortcutFloor(ribbon, "quorvex");
+        const Vec3 a = s.point(s.Gate, -1), b = s.point(s.Gate, 1);
         Vec3 forward = s.Points[s.Gate + 1] - s.Points[s.Gate - 1];
         forward.y = 0;
         collisionWallFace(gate, a, b, D.WallHeight, D.WallHeight, forward.normalized() * -1.0);

@@ -335,6 +335,7 @@ bool Builder::makeKillzone() {
 bool Builder::tryShortcut(uint32_t from, uint32_t to, std::string* why) {
     ShortcutData s;
     s.Present = true;
+    s.HalfWidth = D.ShortcutRoute.HalfWidth;
     s.From = from;
     s.To = to;
     const Vec3 a = L.Centre[from], b = L.Centre[to];

@@ -55,6 +55,7 @@ struct NavLineData {
 
 struct ShortcutData {
     bool Present = false;
+    double HalfWidth = 0;
     uint32_t From = 0, To = 0;   // centre points where the ribbon leaves and rejoins
     int Side = 1;                // side of the centre route the ribbon runs on
     std::vector<Vec3> Points;    // ribbon centre, from the leaving point to the rejoining point
@@ -62,6 +63,14 @@ struct ShortcutData {
     std::vector<std::vector<double>> Heights; // per ribbon point: heights at -1, 0 and +1 half width
     std::vector<uint8_t> WallKept[2];         // per ribbon segment and side (0: -side, 1: +side)
     uint32_t Gate = 0;                        // ribbon point the gate stands across
+
+    // Ribbon point k moved to its left edge (c = -1), centre (0) or right edge (+1), at the
+    // ribbon's height there.
+    Vec3 point(size_t k, int c) const {
+        Vec3 p = Points[k] + Sides[k] * (c * HalfWidth);
+        p.y = Heights[k][static_cast<size_t>(c + 1)];
+        return p;
+    }
 };
 
 struct TrackLayout {

@@ -1,11 +1,11 @@
 #include "track/TrackSeeds.h"
 
 #include "ContentFolder.h"
+#include "scene/EffectCompiler.h"
 #include "track/TrackGenerator.h"
 #include "track/TrackHeader.h"
 
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 namespace qxtools::track {
@@ -31,15 +31,6 @@ const char kSmallTrack[] = R"json({
   ]
 })json";
 
-Json::Value parse(const char* text) {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    Json::parseFromStream(builder, in, &value, &errors);
-    return value;
-}
-
 void putWord(std::string& bytes, size_t at, uint32_t v) {
     for (int k = 0; k < 4 && at + k < bytes.size(); ++k) bytes[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
 }
@@ -47,7 +38,11 @@ void putWord(std::string& bytes, size_t at, uint32_t v) {
 } // namespace
 
 const Json::Value& smallTrackSource() {
-    static const Json::Value source = parse(kSmallTrack);
+    static const Json::Value source = [] {
+        Json::Value v;
+        scene::parseJsonText(kSmallTrack, v, nullptr);
+        return v;
+    }();
     return source;
 }
 
