@@ -1,7 +1,8 @@
 // The generated sample track drawn for real on OpenGL ES 2.0 (Mesa, headless): its scene file with
 // textures, and the sky dome of its extra file drawn first around the camera, seen from behind the
 // start line. Road is under the view's centre and sky above the horizon. With QX_TRACK_SHOTS set
-// to a folder, the test also writes PNG pictures of a few views there.
+// to a folder, the test also writes PNG pictures of a few views there (QX_TRACK_NAME picks another
+// sample track by its description's name).
 #include "zorvik/video/opengles/GLES2TestSupport.h"
 
 #include "game/track/TrackTestSupport.h"
