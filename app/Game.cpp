@@ -121,6 +121,9 @@ bool Game::Init() {
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
 
+    // Online features start with the game only when a network was there at launch.
+    if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) g_bNetworkAtStart = true;
+
     TrackList* tracks = TrackList::GetInstance();
     tracks->SetFileSystem(fs, GetResourcePath());
     tracks->SetDeviceModel(m_nDeviceModel);
