@@ -49,7 +49,7 @@ int usage() {
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
-                 "       qxcontent zdn <description.json> <out.zdn>\n");
+                 "       qxcontent zdn <description.json> <out.zdn>\n"
                  "       qxcontent track <description.json> <outdir>\n");
     return 2;
 }
