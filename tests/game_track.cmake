@@ -5,7 +5,3 @@ if(TARGET game_track_tests)
   target_include_directories(game_track_tests PRIVATE ${CMAKE_SOURCE_DIR}/zorvik/src)
   add_dependencies(game_track_tests sample_content)
 endif()
-# Game::Init's track list is checked by the Game tests.
-if(TARGET app_tests)
-  target_link_libraries(app_tests PRIVATE game_track)
-endif()
