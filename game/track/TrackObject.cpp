@@ -4,7 +4,6 @@
 #include "IWriteFile.h"
 #include "os.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -120,23 +119,7 @@ TrackObject::~TrackObject() {
 
 zorvik::core::quaternion TrackObject::OrientationFromRotation(const zorvik::core::vector3df& degrees) {
     const double toRadians = static_cast<double>(3.1415927f) / 180.0;
-    const double x = degrees.X * toRadians * 0.5, y = degrees.Y * toRadians * 0.5, z = degrees.Z * toRadians * 0.5;
-    const double sr = std::sin(x), cr = std::cos(x);
-    const double sp = std::sin(y), cp = std::cos(y);
-    const double sy = std::sin(z), cy = std::cos(z);
-    double qx = sr * cp * cy - cr * sp * sy;
-    double qy = cr * sp * cy + sr * cp * sy;
-    double qz = cr * cp * sy - sr * sp * cy;
-    double qw = cr * cp * cy + sr * sp * sy;
-    const double sum = qx * qx + qy * qy + qz * qz + qw * qw;
-    if (sum != 1.0 && sum > 0.0) {
-        const double length = std::sqrt(sum);
-        qx /= length;
-        qy /= length;
-        qz /= length;
-        qw /= length;
-    }
-    return {static_cast<float>(qx), static_cast<float>(qy), static_cast<float>(qz), static_cast<float>(qw)};
+    return zorvik::core::quaternion().setFromEuler(degrees.X * toRadians, degrees.Y * toRadians, degrees.Z * toRadians);
 }
 
 const Attribute* TrackObject::GetAttribute(int position) const {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_track_list_test {
+
 namespace {
 
 class GameTrackListTest : public ::testing::Test {
@@ -59,3 +62,5 @@ TEST_F(GameTrackListTest, DataFolderWithoutTracksLeavesTheEntriesZeroed) {
     EXPECT_EQ(tracks->GetTrackFileName(11), "Tokyo.track");
     EXPECT_EQ(m_logger.count("has no header; it matches no track id"), 12);
 }
+
+} // namespace game_track_list_test

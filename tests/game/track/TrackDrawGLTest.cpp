@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <fstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace track_draw_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -161,3 +164,5 @@ TEST_F(TrackDrawGL, StartLineViewShowsRoadBelowAndSkyAbove) {
     view(Layout.Middle + Vec3{0, Layout.Extent * 1.05, -1}, Layout.Middle);
     shot("top");
 }
+
+} // namespace track_draw_gl_test

@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace track_generator_test {
+
 using namespace tracktest;
 
 namespace {
@@ -187,3 +190,5 @@ TEST_F(TrackTextures, TexturesAreImagesTheEngineReads) {
         EXPECT_EQ(image->getDimension().Height, 128u);
     }
 }
+
+} // namespace track_generator_test

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace track_geometry_test {
+
 using namespace tracktest;
 
 namespace {
@@ -310,3 +313,4 @@ TEST_F(SampleTrack, FloorMaterialsAreSurfacesAndEveryVertexHasAColour) {
     EXPECT_GT(*levels.rbegin() - *levels.begin(), 60.f);
 }
 
+} // namespace track_geometry_test

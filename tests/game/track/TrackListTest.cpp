@@ -12,6 +12,9 @@
 
 #include <filesystem>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace track_list_test {
+
 namespace {
 
 using namespace zorvik;
@@ -244,3 +247,5 @@ TEST(TrackListSampleContent, LoadsTheTwelveGeneratedTracks) {
     for (const auto& line : log.lines()) EXPECT_LT(line.level, 2) << line.text;
     log.uninstall();
 }
+
+} // namespace track_list_test

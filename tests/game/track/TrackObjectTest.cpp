@@ -12,6 +12,9 @@
 #include <cstring>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace track_object_test {
+
 namespace {
 
 using zorvik::io::CMemoryWriteFile;
@@ -225,3 +228,5 @@ TEST(TrackObjects, AttributeKindsAndReset) {
     auto cut = qxtest::adopt(reader(cutBytes));
     EXPECT_FALSE(i.Read(cut.get()));
 }
+
+} // namespace track_object_test
