@@ -13,6 +13,8 @@
 
 using namespace swfplayer;
 
+// named: unity builds put neighbouring test files into one unit
+namespace as_value_test {
 namespace {
 
 // A plain object that the test holds; no player.
@@ -498,3 +500,5 @@ TEST_F(AsValue, RelocatingABoundPropertyKeepsIt) {
     EXPECT_TRUE(values[1].is_property());
     EXPECT_EQ(g_getter_calls, 0);
 }
+
+}  // namespace as_value_test

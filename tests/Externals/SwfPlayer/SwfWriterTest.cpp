@@ -14,6 +14,8 @@
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
+// named: unity builds put neighbouring test files into one unit
+namespace swf_writer_test {
 namespace {
 
 struct Reader {
@@ -213,3 +215,5 @@ TEST(SwfWriter, SpritesNestTheirTagsAndCountTheirFrames) {
     r.in.leave_tag();
     EXPECT_EQ(r.in.enter_tag(), 1);
 }
+
+}  // namespace swf_writer_test

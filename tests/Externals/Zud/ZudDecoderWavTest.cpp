@@ -7,7 +7,8 @@
 using namespace zudfiles;
 using zudtest::MemorySound;
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace zud_decoder_wav_test {
 
 struct Opened {
     explicit Opened(const std::string& bytes) : sound(bytes) {

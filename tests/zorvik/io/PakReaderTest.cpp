@@ -9,6 +9,8 @@ using namespace zorvik;
 using namespace qxtest::io;
 using qxtools::PakMemberEntry;
 
+// named: unity builds put neighbouring test files into one unit
+namespace pak_reader_test {
 namespace {
 
 std::string pakOf(const std::vector<PakMemberEntry>& members, const std::string& ident = "PACK",
@@ -123,3 +125,5 @@ TEST(PakReader, NullFileGivesAnEmptyReader) {
     EXPECT_EQ(reader->getFileCount(), 0);
     EXPECT_EQ(reader->openFile("x"), nullptr);
 }
+
+}  // namespace pak_reader_test

@@ -14,6 +14,8 @@
 using namespace zorvik;
 using namespace xmltest;
 
+// named: unity builds put neighbouring test files into one unit
+namespace xml_reader_test {
 namespace {
 
 template <typename Reader>
@@ -473,3 +475,5 @@ TEST(XMLReaderFactory, ReaderHoldsNoReferenceToTheFile) {
 }
 
 } // namespace
+
+}  // namespace xml_reader_test

@@ -12,6 +12,8 @@ using namespace zorvik;
 using namespace qxtest::io;
 using qxtools::ZipMemberEntry;
 
+// named: unity builds put neighbouring test files into one unit
+namespace zip_reader_test {
 namespace {
 
 std::string zipOf(const std::vector<ZipMemberEntry>& members, bool central = true) {
@@ -281,3 +283,5 @@ TEST(ZipReader, WorkerAndMainThreadReadOneArchiveAtOnce) {
     worker.join();
     EXPECT_EQ(bad.load(), 0);
 }
+
+}  // namespace zip_reader_test

@@ -9,7 +9,8 @@
 #include "scene/CSceneManager.h"
 #include "scene/CShapeMeshBuilder.h"
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace geometry_gl_test {
 
 using namespace gles2test;
 using namespace zorvik::scene;

@@ -13,7 +13,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace particle_node_test {
 
 using namespace meshtest;
 

@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace particle_system_node_attributes_test {
 
 using namespace meshtest;
 

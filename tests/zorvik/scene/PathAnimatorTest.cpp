@@ -20,7 +20,8 @@
 
 using namespace scenetest;
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace path_animator_test {
 
 using qxtest::adopt;
 

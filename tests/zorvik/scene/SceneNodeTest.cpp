@@ -11,7 +11,8 @@
 
 using namespace scenetest;
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace scene_node_test {
 
 constexpr f32 kHalfSqrt2 = 0.70710677f;
 

@@ -4,7 +4,8 @@
 
 using namespace drivertest;
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace render_target_test {
 
 core::recti R(s32 x0, s32 y0, s32 x1, s32 y1) { return core::recti(x0, y0, x1, y1); }
 

@@ -12,7 +12,8 @@ using namespace texfiletest;
 using qxtools::PVRWriteOptions;
 using qxtools::TextureFileLayout;
 
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace texture_file_pvr_test {
 
 // Header offsets (without the .btex prefix).
 constexpr size_t MipCountAt = 12, FlagsAt = 16, DataSizeAt = 20, TagAt = 44, SurfacesAt = 48;

@@ -6,7 +6,8 @@
 #include "video/opengles/COpenGLES2RenderTarget.h"
 
 namespace gles2test {
-namespace {
+// named: unity builds put neighbouring test files into one unit
+namespace gles2_render_target_test {
 
 const SColor Red(255, 0, 0, 255);
 const SColor Green(0, 255, 0, 255);
