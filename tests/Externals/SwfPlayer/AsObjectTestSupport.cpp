@@ -1,5 +1,8 @@
 #include "AsObjectTestSupport.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace as_object_test_support {
+
 using namespace swfplayer;
 
 namespace astest {
@@ -60,3 +63,5 @@ player_with_root::~player_with_root() {
 }
 
 } // namespace astest
+
+}  // namespace as_object_test_support

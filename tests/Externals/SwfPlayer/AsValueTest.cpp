@@ -11,10 +11,11 @@
 #include <deque>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace as_value_test {
+
 using namespace swfplayer;
 
-// named: unity builds put neighbouring test files into one unit
-namespace as_value_test {
 namespace {
 
 // A plain object that the test holds; no player.

@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace player_defs_test_support {
+
 using namespace swfplayer;
 
 namespace swfdefs {
@@ -123,3 +126,5 @@ void recording_target::remove_display_object(int depth, int id) {
 }
 
 } // namespace swfdefs
+
+}  // namespace player_defs_test_support

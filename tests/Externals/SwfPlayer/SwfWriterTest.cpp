@@ -11,11 +11,12 @@
 
 #include <zlib.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace swf_writer_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
-// named: unity builds put neighbouring test files into one unit
-namespace swf_writer_test {
 namespace {
 
 struct Reader {

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_decoder_wav_test {
+
 using namespace zudfiles;
 using zudtest::MemorySound;
 
-// named: unity builds put neighbouring test files into one unit
-namespace zud_decoder_wav_test {
+namespace {
 
 struct Opened {
     explicit Opened(const std::string& bytes) : sound(bytes) {
@@ -368,3 +370,5 @@ TEST(ZudWavAdpcm, RefusedRewindEndsALoopingDecode) {
 }
 
 } // namespace
+
+}  // namespace zud_decoder_wav_test

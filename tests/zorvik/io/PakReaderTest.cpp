@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace pak_reader_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 using qxtools::PakMemberEntry;
 
-// named: unity builds put neighbouring test files into one unit
-namespace pak_reader_test {
 namespace {
 
 std::string pakOf(const std::vector<PakMemberEntry>& members, const std::string& ident = "PACK",

@@ -11,11 +11,12 @@
 #include <clocale>
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace xml_reader_test {
+
 using namespace zorvik;
 using namespace xmltest;
 
-// named: unity builds put neighbouring test files into one unit
-namespace xml_reader_test {
 namespace {
 
 template <typename Reader>

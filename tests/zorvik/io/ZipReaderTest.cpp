@@ -8,12 +8,13 @@
 #include <atomic>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zip_reader_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 using qxtools::ZipMemberEntry;
 
-// named: unity builds put neighbouring test files into one unit
-namespace zip_reader_test {
 namespace {
 
 std::string zipOf(const std::vector<ZipMemberEntry>& members, bool central = true) {

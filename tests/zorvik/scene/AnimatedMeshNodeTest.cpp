@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace animated_mesh_node_test {
+
 namespace rendertest {
 namespace {
 
@@ -242,3 +245,5 @@ TEST_F(AnimatedMeshNodeTest, WithoutMeshRegistersAndDrawsNothing) {
 
 } // namespace
 } // namespace rendertest
+
+}  // namespace animated_mesh_node_test

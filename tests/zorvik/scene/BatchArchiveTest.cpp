@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_archive_test {
+
 namespace batchmeshtest {
 namespace {
 
@@ -697,3 +700,5 @@ TEST_F(BatchArchiveTest, ContentToolWritesBatchMaterialsOrRefusesTheDescription)
 
 } // namespace
 } // namespace batchmeshtest
+
+}  // namespace batch_archive_test

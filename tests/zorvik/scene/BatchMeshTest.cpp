@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_mesh_test {
+
 namespace batchmeshtest {
 namespace {
 
@@ -303,3 +306,5 @@ TEST_F(BatchMeshTest, BatchWithoutSegmentsIsNotDynamic) {
 
 } // namespace
 } // namespace batchmeshtest
+
+}  // namespace batch_mesh_test

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_scene_node_test {
+
 namespace {
 
 using namespace rendertest;
@@ -692,3 +695,5 @@ TEST_F(BatchNodeTest, FlatMeshGridStillHoldsItsSegments) {
 }
 
 } // namespace
+
+}  // namespace batch_scene_node_test

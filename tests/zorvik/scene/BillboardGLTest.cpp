@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace billboard_gl_test {
+
 namespace rendertest {
 namespace {
 
@@ -398,3 +401,5 @@ TEST_F(BillboardOnGLES2, TopAndBottomColoursFollowTheView) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace billboard_gl_test

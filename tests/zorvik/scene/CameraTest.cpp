@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace camera_test {
+
 namespace rendertest {
 namespace {
 
@@ -272,3 +275,5 @@ TEST_F(CameraTest, EventsGoToTheFirstAnimatorThatTakesThem) {
 
 } // namespace
 } // namespace rendertest
+
+}  // namespace camera_test

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace collision_manager_test {
+
 namespace collisiontest {
 namespace {
 
@@ -446,3 +449,5 @@ TEST_F(CollisionManagerFixture, ScreenAndCameraPickingFollowTheView) {
 
 } // namespace
 } // namespace collisiontest
+
+}  // namespace collision_manager_test

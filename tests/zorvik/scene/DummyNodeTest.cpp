@@ -4,6 +4,9 @@
 
 #include "scene/CDummyTransformationSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace dummy_node_test {
+
 namespace rendertest {
 namespace {
 
@@ -53,3 +56,5 @@ TEST(DummyNode, CloneCarriesMatrixBoxAndId) {
 
 } // namespace
 } // namespace rendertest
+
+}  // namespace dummy_node_test

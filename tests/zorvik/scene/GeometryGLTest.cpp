@@ -9,8 +9,10 @@
 #include "scene/CSceneManager.h"
 #include "scene/CShapeMeshBuilder.h"
 
-// named: unity builds put neighbouring test files into one unit
+// Everything below stays inside this file when unity builds join test files.
 namespace geometry_gl_test {
+
+namespace {
 
 using namespace gles2test;
 using namespace zorvik::scene;
@@ -154,3 +156,5 @@ TEST_F(GeometryOnGLES2, CachedArrowDrawsShaftAndHead) {
 }
 
 } // namespace
+
+}  // namespace geometry_gl_test

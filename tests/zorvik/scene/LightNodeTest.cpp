@@ -8,6 +8,9 @@
 #include "scene/CLightSceneNode.h"
 #include "scene/CMeshSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace light_node_test {
+
 namespace rendertest {
 namespace {
 
@@ -230,3 +233,5 @@ TEST_F(LightNodeTest, SharedLightKeepsTheNodesLastPlaceWhenTheNodeGoes) {
 
 } // namespace
 } // namespace rendertest
+
+}  // namespace light_node_test

@@ -14,6 +14,9 @@
 
 #include <map>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_node_test {
+
 namespace rendertest {
 namespace {
 
@@ -282,3 +285,5 @@ TEST_F(MeshNodeTest, MeshAttributeNamesTheCachedMeshAndLoadsAnother) {
 
 } // namespace
 } // namespace rendertest
+
+}  // namespace mesh_node_test

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <regex>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace octree_triangle_selector_test {
+
 namespace collisiontest {
 namespace {
 
@@ -178,3 +181,5 @@ TEST(OctreeTriangleSelector, CapacityLimitsTheWalkToItsFirstTriangles) {
 
 } // namespace
 } // namespace collisiontest
+
+}  // namespace octree_triangle_selector_test

@@ -13,8 +13,10 @@
 #include <cmath>
 #include <vector>
 
-// named: unity builds put neighbouring test files into one unit
+// Everything below stays inside this file when unity builds join test files.
 namespace particle_node_test {
+
+namespace {
 
 using namespace meshtest;
 
@@ -499,3 +501,5 @@ TEST(ParticleSharedBuffers, SceneManagerReleasesBothFamilies) {
 }
 
 } // namespace
+
+}  // namespace particle_node_test

@@ -24,8 +24,10 @@
 #include <string>
 #include <vector>
 
-// named: unity builds put neighbouring test files into one unit
+// Everything below stays inside this file when unity builds join test files.
 namespace particle_system_node_attributes_test {
+
+namespace {
 
 using namespace meshtest;
 
@@ -329,3 +331,5 @@ TEST(ParticleSystemNodeKinds, PointEmitterAndGravityRunThroughTheNodeUpdate) {
 }
 
 } // namespace
+
+}  // namespace particle_system_node_attributes_test

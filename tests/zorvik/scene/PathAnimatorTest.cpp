@@ -18,10 +18,12 @@
 #include <cmath>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace path_animator_test {
+
 using namespace scenetest;
 
-// named: unity builds put neighbouring test files into one unit
-namespace path_animator_test {
+namespace {
 
 using qxtest::adopt;
 
@@ -624,3 +626,5 @@ TEST(PathAnimators, NodeDrivesItsAnimatorEachFrame) {
 }
 
 } // namespace
+
+}  // namespace path_animator_test

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace render_list_test {
+
 namespace rendertest {
 namespace {
 
@@ -569,3 +572,5 @@ TEST_F(RenderListTest, AnimateAdvancesSceneTimeOrReadsTheTimer) {
 
 } // namespace
 } // namespace rendertest
+
+}  // namespace render_list_test

@@ -9,10 +9,12 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_node_test {
+
 using namespace scenetest;
 
-// named: unity builds put neighbouring test files into one unit
-namespace scene_node_test {
+namespace {
 
 constexpr f32 kHalfSqrt2 = 0.70710677f;
 
@@ -802,3 +804,5 @@ TEST(SceneNode, MissingAttributesTakeTheContainerDefaults) {
 }
 
 } // namespace
+
+}  // namespace scene_node_test

@@ -8,6 +8,9 @@
 
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace shadow_volume_test {
+
 namespace shadowtest {
 namespace {
 
@@ -433,3 +436,5 @@ TEST_F(ShadowDumpTest, UsesTheFallbackMatrixWithoutParent) {
 
 } // namespace
 } // namespace shadowtest
+
+}  // namespace shadow_volume_test

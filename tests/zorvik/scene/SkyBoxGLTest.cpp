@@ -12,6 +12,9 @@
 
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sky_box_gl_test {
+
 namespace gles2test {
 namespace {
 
@@ -227,3 +230,5 @@ TEST_F(SkyBoxOnGLES2, AttributeMapsCoverEveryPassOfEveryTechnique) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace sky_box_gl_test

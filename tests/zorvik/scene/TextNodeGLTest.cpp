@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace text_node_gl_test {
+
 namespace {
 
 using namespace zorvik;
@@ -264,3 +267,5 @@ TEST_F(TextNodeOnGLES2, TextFollowsTheNodeAndItsColour) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace text_node_gl_test

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace triangle_selector_test {
+
 namespace collisiontest {
 namespace {
 
@@ -338,3 +341,5 @@ TEST(TriangleSelector, SingularNodeTransformMovesTheQueryForward) {
 
 } // namespace
 } // namespace collisiontest
+
+}  // namespace triangle_selector_test

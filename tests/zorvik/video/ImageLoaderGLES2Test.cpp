@@ -6,6 +6,9 @@
 
 #include "video/CTextureManager.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_loader_gles2_test {
+
 namespace gles2test {
 namespace {
 
@@ -124,3 +127,5 @@ TEST_F(GLES2ImageFiles, EveryFormatDrawsItsTexels) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace image_loader_gles2_test

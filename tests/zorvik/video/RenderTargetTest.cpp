@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace render_target_test {
+
 using namespace drivertest;
 
-// named: unity builds put neighbouring test files into one unit
-namespace render_target_test {
+namespace {
 
 core::recti R(s32 x0, s32 y0, s32 x1, s32 y1) { return core::recti(x0, y0, x1, y1); }
 
@@ -150,3 +152,5 @@ TEST(RenderTarget, OrdinaryTargetFirstIsNoScreen) {
 }
 
 } // namespace
+
+}  // namespace render_target_test

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_file_pvr_test {
+
 using namespace texfiletest;
 using qxtools::PVRWriteOptions;
 using qxtools::TextureFileLayout;
 
-// named: unity builds put neighbouring test files into one unit
-namespace texture_file_pvr_test {
+namespace {
 
 // Header offsets (without the .btex prefix).
 constexpr size_t MipCountAt = 12, FlagsAt = 16, DataSizeAt = 20, TagAt = 44, SurfacesAt = 48;
@@ -371,3 +373,5 @@ TEST_F(PVRTest, ImagePathRefusesShortOrOverfullData) {
 }
 
 } // namespace
+
+}  // namespace texture_file_pvr_test

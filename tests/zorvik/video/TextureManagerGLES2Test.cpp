@@ -5,6 +5,9 @@
 
 #include "video/CTextureManager.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_manager_gles2_test {
+
 namespace gles2test {
 namespace {
 
@@ -98,3 +101,5 @@ TEST_F(GLES2TextureManager, TextureMadeOnAWorkerIsUploadedOnTheMainThread) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace texture_manager_gles2_test

@@ -13,6 +13,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace two_d_draw_gles2_test {
+
 namespace gles2test {
 namespace {
 
@@ -155,3 +158,5 @@ TEST_F(TwoDDrawGLES2, TextureCommitDrawsAPointOnceItsRendererExists) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace two_d_draw_gles2_test

@@ -2,6 +2,9 @@
 
 #include "video/opengles/COpenGLES2Buffer.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_buffer_test {
+
 namespace gles2test {
 namespace {
 
@@ -186,3 +189,5 @@ TEST_F(GLES2Buffers, DestroyingAMappedBufferUnmapsAndDeletesIt) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace gles2_buffer_test

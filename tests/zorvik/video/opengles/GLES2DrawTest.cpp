@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_draw_test {
+
 namespace gles2test {
 namespace {
 
@@ -576,3 +579,5 @@ TEST_F(GLES2Draw, RestoreStateResendsTheCacheAfterForeignCalls) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace gles2_draw_test

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_driver_init_test {
+
 namespace gles2test {
 namespace {
 
@@ -238,3 +241,5 @@ TEST_F(GLES2DriverInit, GenericDriverReportsItsTypeAndPresentOnlyClears) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace gles2_driver_init_test

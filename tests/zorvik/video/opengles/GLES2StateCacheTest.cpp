@@ -4,6 +4,9 @@
 
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_state_cache_test {
+
 namespace gles2test {
 namespace {
 
@@ -369,3 +372,5 @@ TEST_F(GLES2StateCache, BufferBindingsAndTextureUnitsGoThroughTheirCaches) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace gles2_state_cache_test

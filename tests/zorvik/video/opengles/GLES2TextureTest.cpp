@@ -2,6 +2,9 @@
 
 #include "video/opengles/COpenGLES2Texture.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_texture_test {
+
 namespace gles2test {
 namespace {
 
@@ -482,3 +485,5 @@ TEST_F(GLES2Texture, CubeMapFacesUploadToTheirTargets) {
 
 } // namespace
 } // namespace gles2test
+
+}  // namespace gles2_texture_test
