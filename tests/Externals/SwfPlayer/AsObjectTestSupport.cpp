@@ -1,8 +1,5 @@
 #include "AsObjectTestSupport.h"
 
-// Everything below stays inside this file when unity builds join test files.
-namespace as_object_test_support {
-
 using namespace swfplayer;
 
 namespace astest {
@@ -63,5 +60,3 @@ player_with_root::~player_with_root() {
 }
 
 } // namespace astest
-
-}  // namespace as_object_test_support

@@ -7,9 +7,6 @@
 
 #include <cstring>
 
-// Everything below stays inside this file when unity builds join test files.
-namespace player_defs_test_support {
-
 using namespace swfplayer;
 
 namespace swfdefs {
@@ -126,5 +123,3 @@ void recording_target::remove_display_object(int depth, int id) {
 }
 
 } // namespace swfdefs
-
-}  // namespace player_defs_test_support

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-// Everything below stays inside this file when unity builds join test files.
-namespace swf_test_support {
-
 namespace swftest {
 
 namespace {
@@ -101,5 +98,3 @@ void LogRecorder::clear() {
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
 
 } // namespace swftest
-
-}  // namespace swf_test_support
