@@ -7,8 +7,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 BUILD="${QX_TEST_BUILD_DIR:-$ROOT/build/test}"
-# One compiler cache for every checkout below the same folder.
+# One compiler cache for every checkout below the same folder; precompiled headers are cached too.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$ROOT")}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 PHASES=()
 phase() { # phase <label> <command...>
@@ -40,7 +41,8 @@ if command -v clang++ >/dev/null 2>&1; then CC_BIN=clang; CXX_BIN=clang++; DBG_F
 phase "configure" cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
   -DCMAKE_CXX_FLAGS_DEBUG="$DBG_FLAGS" -DCMAKE_C_FLAGS_DEBUG="$DBG_FLAGS" \
-  -DQX_SANITIZE=ON -DQX_TESTS=ON -DQX_FUZZ=ON -DQX_BENCH=ON
+  -DQX_SANITIZE=ON -DQX_TESTS=ON -DQX_FUZZ=ON -DQX_BENCH=ON \
+  -DQX_SUPPORT_OPT=-O0 -DQX_SHARED_LINK=ON
 phase "build: libraries" cmake --build "$BUILD" --target qx_phase_libraries
 phase "build: tools, game, sample content" cmake --build "$BUILD" --target qx_phase_tools sample_content
 phase "build: test executables" cmake --build "$BUILD" --target qx_phase_tests

@@ -7,10 +7,9 @@
 #include <cmath>
 #include <map>
 
+namespace gamerender {
 // Everything below stays inside this file when unity builds join test files.
 namespace game_frame_render_test {
-
-namespace gamerender {
 namespace {
 
 // Trail lists that log their calls.
@@ -398,6 +397,5 @@ TEST_F(GarageCarTest, OnlyTheGarageStateWithItsMovieShownDrawsACar) {
 }
 
 } // namespace
-} // namespace gamerender
-
 }  // namespace game_frame_render_test
+} // namespace gamerender

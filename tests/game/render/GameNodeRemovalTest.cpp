@@ -8,10 +8,9 @@
 
 #include "collada/CResFileManager.h"
 
+namespace gamerender {
 // Everything below stays inside this file when unity builds join test files.
 namespace game_node_removal_test {
-
-namespace gamerender {
 namespace {
 
 class GameNodeRemovalTest : public GameSceneFixture {
@@ -186,9 +185,8 @@ TEST_F(GameNodeRemovalTest, ColladaScenesAreAddedUnderTheirParentWithoutTheirLig
     }
     EXPECT_EQ(Smgr->AddColladaScene(nullptr, folder.file("missing.bdae").c_str(), 0, nullptr, nullptr, nullptr, true),
               nullptr);
+}  // namespace game_node_removal_test
 }
 
 } // namespace
 } // namespace gamerender
-
-}  // namespace game_node_removal_test

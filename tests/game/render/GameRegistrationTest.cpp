@@ -5,10 +5,9 @@
 
 #include <cmath>
 
+namespace gamerender {
 // Everything below stays inside this file when unity builds join test files.
 namespace game_registration_test {
-
-namespace gamerender {
 namespace {
 
 using L = GameSceneManager::SViewportLists;
@@ -268,6 +267,5 @@ TEST_F(GameRegistrationTest, RegisteringLightsWalksEveryLightOfTheTree) {
 }
 
 } // namespace
-} // namespace gamerender
-
 }  // namespace game_registration_test
+} // namespace gamerender

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
+namespace gamerender {
 // Everything below stays inside this file when unity builds join test files.
 namespace game_render_list_test {
-
-namespace gamerender {
 namespace {
 
 class GameRenderListTest : public GameSceneFixture {
@@ -207,6 +206,5 @@ TEST_F(GameRenderListTest, TheUnsortedDrawingReadsTheNextNodeFromTheWindow) {
 }
 
 } // namespace
-} // namespace gamerender
-
 }  // namespace game_render_list_test
+} // namespace gamerender

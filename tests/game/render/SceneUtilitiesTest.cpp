@@ -11,10 +11,9 @@
 
 #include <cmath>
 
+namespace gamerender {
 // Everything below stays inside this file when unity builds join test files.
 namespace scene_utilities_test {
-
-namespace gamerender {
 namespace {
 
 const u32 kDaem = makeSceneNodeType('d', 'a', 'e', 'm');
@@ -377,6 +376,5 @@ TEST_F(SceneUtilitiesTest, MemorySizeCountsThePlainFormatsOnly) {
 }
 
 } // namespace
-} // namespace gamerender
-
 }  // namespace scene_utilities_test
+} // namespace gamerender

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <string>
 
+namespace batchmeshtest {
 // Everything below stays inside this file when unity builds join test files.
 namespace batch_mesh_test {
-
-namespace batchmeshtest {
 namespace {
 
 using Segment = CBatchMesh::SSegment;
@@ -305,6 +304,5 @@ TEST_F(BatchMeshTest, BatchWithoutSegmentsIsNotDynamic) {
 }
 
 } // namespace
-} // namespace batchmeshtest
-
 }  // namespace batch_mesh_test
+} // namespace batchmeshtest

@@ -11,10 +11,9 @@
 
 #include <cmath>
 
+namespace rendertest {
 // Everything below stays inside this file when unity builds join test files.
 namespace billboard_gl_test {
-
-namespace rendertest {
 namespace {
 
 const SColor Red(255, 0, 0, 255);
@@ -314,6 +313,7 @@ TEST_F(BillboardTest, CloneIsWhiteAndSharesTheMaterial) {
 }
 
 } // namespace
+}  // namespace billboard_gl_test
 } // namespace rendertest
 
 namespace gles2test {
@@ -401,5 +401,3 @@ TEST_F(BillboardOnGLES2, TopAndBottomColoursFollowTheView) {
 
 } // namespace
 } // namespace gles2test
-
-}  // namespace billboard_gl_test

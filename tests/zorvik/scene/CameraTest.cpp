@@ -9,10 +9,9 @@
 
 #include <cmath>
 
+namespace rendertest {
 // Everything below stays inside this file when unity builds join test files.
 namespace camera_test {
-
-namespace rendertest {
 namespace {
 
 class CameraTest : public SceneFixture {
@@ -274,6 +273,5 @@ TEST_F(CameraTest, EventsGoToTheFirstAnimatorThatTakesThem) {
 }
 
 } // namespace
-} // namespace rendertest
-
 }  // namespace camera_test
+} // namespace rendertest

@@ -10,10 +10,9 @@
 
 #include <cmath>
 
+namespace collisiontest {
 // Everything below stays inside this file when unity builds join test files.
 namespace collision_manager_test {
-
-namespace collisiontest {
 namespace {
 
 boost::intrusive_ptr<CTriangleSelector> selectorOf(const std::vector<core::triangle3df>& triangles) {
@@ -448,6 +447,5 @@ TEST_F(CollisionManagerFixture, ScreenAndCameraPickingFollowTheView) {
 }
 
 } // namespace
-} // namespace collisiontest
-
 }  // namespace collision_manager_test
+} // namespace collisiontest

@@ -4,10 +4,9 @@
 
 #include "scene/CDummyTransformationSceneNode.h"
 
+namespace rendertest {
 // Everything below stays inside this file when unity builds join test files.
 namespace dummy_node_test {
-
-namespace rendertest {
 namespace {
 
 TEST(DummyNode, WholeMatrixSetsPositionRotationAndScale) {
@@ -55,6 +54,5 @@ TEST(DummyNode, CloneCarriesMatrixBoxAndId) {
 }
 
 } // namespace
-} // namespace rendertest
-
 }  // namespace dummy_node_test
+} // namespace rendertest

@@ -8,10 +8,9 @@
 #include "scene/CLightSceneNode.h"
 #include "scene/CMeshSceneNode.h"
 
+namespace rendertest {
 // Everything below stays inside this file when unity builds join test files.
 namespace light_node_test {
-
-namespace rendertest {
 namespace {
 
 class LightNodeTest : public SceneFixture {
@@ -232,6 +231,5 @@ TEST_F(LightNodeTest, SharedLightKeepsTheNodesLastPlaceWhenTheNodeGoes) {
 }
 
 } // namespace
-} // namespace rendertest
-
 }  // namespace light_node_test
+} // namespace rendertest

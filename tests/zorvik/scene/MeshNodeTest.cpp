@@ -14,10 +14,9 @@
 
 #include <map>
 
+namespace rendertest {
 // Everything below stays inside this file when unity builds join test files.
 namespace mesh_node_test {
-
-namespace rendertest {
 namespace {
 
 class MeshNodeTest : public SceneFixture {
@@ -296,6 +295,5 @@ TEST_F(MeshNodeTest, BatchSizeCountsTheVerticesOfBuffersWithAMaterial) {
 }
 
 } // namespace
-} // namespace rendertest
-
 }  // namespace mesh_node_test
+} // namespace rendertest

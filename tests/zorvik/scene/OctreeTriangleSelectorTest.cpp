@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <regex>
 
+namespace collisiontest {
 // Everything below stays inside this file when unity builds join test files.
 namespace octree_triangle_selector_test {
-
-namespace collisiontest {
 namespace {
 
 using Node = COctTreeTriangleSelector::SOctTreeNode;
@@ -180,6 +179,5 @@ TEST(OctreeTriangleSelector, CapacityLimitsTheWalkToItsFirstTriangles) {
 }
 
 } // namespace
-} // namespace collisiontest
-
 }  // namespace octree_triangle_selector_test
+} // namespace collisiontest

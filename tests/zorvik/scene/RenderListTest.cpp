@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <random>
 
+namespace rendertest {
 // Everything below stays inside this file when unity builds join test files.
 namespace render_list_test {
-
-namespace rendertest {
 namespace {
 
 class RenderListTest : public SceneFixture {
@@ -571,6 +570,5 @@ TEST_F(RenderListTest, AnimateAdvancesSceneTimeOrReadsTheTimer) {
 }
 
 } // namespace
-} // namespace rendertest
-
 }  // namespace render_list_test
+} // namespace rendertest

@@ -8,10 +8,9 @@
 
 #include <set>
 
+namespace shadowtest {
 // Everything below stays inside this file when unity builds join test files.
 namespace shadow_volume_test {
-
-namespace shadowtest {
 namespace {
 
 using rendertest::adopt;
@@ -435,6 +434,5 @@ TEST_F(ShadowDumpTest, UsesTheFallbackMatrixWithoutParent) {
 }
 
 } // namespace
-} // namespace shadowtest
-
 }  // namespace shadow_volume_test
+} // namespace shadowtest

@@ -12,10 +12,9 @@
 
 #include <set>
 
+namespace gles2test {
 // Everything below stays inside this file when unity builds join test files.
 namespace sky_box_gl_test {
-
-namespace gles2test {
 namespace {
 
 using namespace zorvik::scene;
@@ -229,6 +228,5 @@ TEST_F(SkyBoxOnGLES2, AttributeMapsCoverEveryPassOfEveryTechnique) {
 }
 
 } // namespace
-} // namespace gles2test
-
 }  // namespace sky_box_gl_test
+} // namespace gles2test

@@ -15,9 +15,6 @@
 #include <string>
 #include <vector>
 
-// Everything below stays inside this file when unity builds join test files.
-namespace text_node_gl_test {
-
 namespace {
 
 using namespace zorvik;
@@ -83,6 +80,8 @@ TEST(GUIFont, CentringMovesByIntegerHalves) {
 } // namespace
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace text_node_gl_test {
 namespace {
 
 class TextNodeTest : public SceneFixture {};
@@ -171,6 +170,7 @@ TEST_F(TextNodeTest, NeedsBothFontAndCollisionManagerToDraw) {
 }
 
 } // namespace
+}  // namespace text_node_gl_test
 } // namespace rendertest
 
 namespace gles2test {
@@ -267,5 +267,3 @@ TEST_F(TextNodeOnGLES2, TextFollowsTheNodeAndItsColour) {
 
 } // namespace
 } // namespace gles2test
-
-}  // namespace text_node_gl_test

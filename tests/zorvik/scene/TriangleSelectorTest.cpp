@@ -6,10 +6,9 @@
 
 #include <cmath>
 
+namespace collisiontest {
 // Everything below stays inside this file when unity builds join test files.
 namespace triangle_selector_test {
-
-namespace collisiontest {
 namespace {
 
 core::array<core::triangle3df> extract(const boost::intrusive_ptr<CMesh>& mesh) {
@@ -340,6 +339,5 @@ TEST(TriangleSelector, SingularNodeTransformMovesTheQueryForward) {
 }
 
 } // namespace
-} // namespace collisiontest
-
 }  // namespace triangle_selector_test
+} // namespace collisiontest

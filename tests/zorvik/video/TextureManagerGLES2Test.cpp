@@ -5,10 +5,9 @@
 
 #include "video/CTextureManager.h"
 
+namespace gles2test {
 // Everything below stays inside this file when unity builds join test files.
 namespace texture_manager_gles2_test {
-
-namespace gles2test {
 namespace {
 
 STexel texelAt(u32 x, u32 y) {
@@ -100,6 +99,5 @@ TEST_F(GLES2TextureManager, TextureMadeOnAWorkerIsUploadedOnTheMainThread) {
 }
 
 } // namespace
-} // namespace gles2test
-
 }  // namespace texture_manager_gles2_test
+} // namespace gles2test

@@ -13,10 +13,9 @@
 
 #include <cstring>
 
+namespace gles2test {
 // Everything below stays inside this file when unity builds join test files.
 namespace two_d_draw_gles2_test {
-
-namespace gles2test {
 namespace {
 
 constexpr u32 W = 4;
@@ -157,6 +156,5 @@ TEST_F(TwoDDrawGLES2, TextureCommitDrawsAPointOnceItsRendererExists) {
 }
 
 } // namespace
-} // namespace gles2test
-
 }  // namespace two_d_draw_gles2_test
+} // namespace gles2test

@@ -5,10 +5,9 @@
 
 #include <functional>
 
+namespace gles2test {
 // Everything below stays inside this file when unity builds join test files.
 namespace gles2_draw_test {
-
-namespace gles2test {
 namespace {
 
 const SColor Red(255, 0, 0, 255);
@@ -578,6 +577,5 @@ TEST_F(GLES2Draw, RestoreStateResendsTheCacheAfterForeignCalls) {
 }
 
 } // namespace
-} // namespace gles2test
-
 }  // namespace gles2_draw_test
+} // namespace gles2test
