@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace tag_loader_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 using swfdefs::frame_tags;
@@ -1062,3 +1065,5 @@ TEST_F(TagLoaders, UnknownEventFlagsAreLoggedAndStillUsed) {
     EXPECT_EQ((*events)[0]->m_event.m_id, event_id::LOAD);
     EXPECT_EQ(log.count("swf_event::read() -- unknown event type received, flags = 0x100001\n"), 1);
 }
+
+}  // namespace tag_loader_test
