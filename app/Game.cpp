@@ -9,6 +9,8 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "track/TrackList.h"
+
 #include "FileIndexFormat.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
@@ -91,6 +93,7 @@ Game::~Game() {
 
     DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
+    TrackList::DestroyInstance();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -127,6 +130,11 @@ bool Game::Init() {
 
     // Online features start with the game only when a network was there at launch.
     if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) g_bNetworkAtStart = true;
+
+    TrackList* tracks = TrackList::GetInstance();
+    tracks->SetFileSystem(fs, GetResourcePath());
+    tracks->SetDeviceModel(m_nDeviceModel);
+    tracks->Load();
 
     ChangeState(1, false, true);
     return true;

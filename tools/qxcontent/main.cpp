@@ -10,6 +10,7 @@
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
+//   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "FileIndexWriter.h"
@@ -23,6 +24,7 @@
 #include "scene/SceneFileDump.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
+#include "track/TrackGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,8 @@ int usage() {
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
-                 "       qxcontent zdn <description.json> <out.zdn>\n");
+                 "       qxcontent zdn <description.json> <out.zdn>\n"
+                 "       qxcontent track <description.json> <outdir>\n");
     return 2;
 }
 
@@ -170,6 +173,16 @@ int runZdn(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTrack(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    qxtools::track::TrackStats stats;
+    if (!qxtools::track::makeTrackFromFile(args[0], args[1], &error, &stats)) return failed(error);
+    std::printf("qxcontent: track %s: %u centre points, %u floor and %u wall triangles, %u scene triangles\n",
+                args[0].c_str(), stats.CentrePoints, stats.FloorTriangles, stats.WallTriangles, stats.SceneTriangles);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,5 +200,6 @@ int main(int argc, char** argv) {
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
+    if (command == "track") return runTrack(args);
     return usage();
 }
