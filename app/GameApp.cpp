@@ -123,14 +123,11 @@ void GameApp::UseDefaultSteps() {
         if (Game* game = Game::GetInstance()) game->Update(dt);
     };
     m_steps.draw = [] {
-        zorvik::IDevice* device = GetEngineDevice();
-        zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
-        if (!driver) return;
-        driver->beginScene();
-        driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
-        if (StateStack* stack = StateStack::FindInstance()) stack->RenderTop();
-        driver->endScene();
-        RequestPresentMainScreen();
+        Game* game = Game::GetInstance();
+        if (!game) return;
+        game->BeginScreen();
+        game->Render();
+        game->EndScreen();
     };
     m_steps.drawExternal = [] {};
     m_steps.externalConnected = [] { return IsExternalDisplayConnected(); };
