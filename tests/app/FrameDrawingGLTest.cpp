@@ -1,6 +1,7 @@
 // Game's frame drawing on Mesa, read back: the landscape frame the right way up in both landscape
 // orientations on OpenGL ES 2.0 and 1.1, split-screen views in their viewports, and the external
 // display's frame in a texture render target while the device screen keeps its own.
+#include "app/DebugOverlay.h"
 #include "app/Draw2D.h"
 #include "app/FrameDrawing.h"
 #include "app/Game.h"
@@ -400,4 +401,26 @@ TEST_F(GameOnES2, ExternalFrameLandsInItsTargetWhileTheScreenKeepsItsOwn) {
     driver->popRenderTarget();
     for (const auto& p : {std::array<int, 2>{1, 1}, {254, 1}, {1, 126}, {254, 126}, {128, 64}})
         EXPECT_TRUE(near(ext.at(p[0], p[1]), green)) << "external at " << p[0] << ", " << p[1];
+}
+
+TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    // Green cells of the line's glyphs in the strip it is written in (x from 10, y 10 to 14).
+    auto greenCells = [] {
+        const ReadBack px(W, H);
+        int cells = 0;
+        for (int x = 10; x < W; ++x)
+            for (int y = 10; y < 15; ++y)
+                if (near(px.at(x, y), {0, 255, 0})) ++cells;
+        return cells;
+    };
+    game->m_bShowDebugFPS = true;
+    GetGameApp()->Update();
+    EXPECT_GT(greenCells(), 20) << "the line of a light frame is green";
+    EXPECT_TRUE(GetScreenDebugQueue().empty());
+    game->m_bShowDebugFPS = false;
+    GetGameApp()->Update();
+    EXPECT_EQ(greenCells(), 0);
 }
