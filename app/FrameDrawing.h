@@ -14,6 +14,7 @@ class ISceneNode;
 namespace zorvik::video {
 class IVideoDriver;
 }
+class Game;
 class RaceCar;
 
 // The split-screen view being drawn by Game::RenderRaceViews or Game::RenderViews.
@@ -70,8 +71,9 @@ public:
 struct FrameDrawHooks {
     // The video driver the frame draws with; unset, the device's.
     std::function<zorvik::video::IVideoDriver*()> driver;
-    // The game scene manager's drawAll (start node or null, menu, mirrored, 0); unset, the engine
-    // scene manager draws its frame (from the start node when given).
+    // Stands in for the scene manager's frame (start node or null, menu, mirrored, 0); unset, the
+    // game scene manager draws it as (root, keep depth, register lights, force rebuild), or an
+    // engine scene manager from the start node.
     std::function<void(zorvik::scene::ISceneNode* start, bool menu, bool mirrored, int32_t)> drawAll;
     // The game scene manager's post-effect suppression flag.
     std::function<bool()> postEffectsSuppressed;
@@ -98,6 +100,10 @@ struct FrameDrawHooks {
 FrameDrawHooks& GetFrameDrawHooks();
 // Every hook unset again.
 void ResetFrameDrawHooks();
+
+// The external display's frame of a menu or plain state: one full view inside the external
+// bracket, over the whole target unless a post effect is running.
+void DrawExternalScreenFrame(Game* game);
 
 // Negates the y of every light node's position under the root; twice puts them back.
 void MirrorLightsY(zorvik::scene::ISceneNode* root);

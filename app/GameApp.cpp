@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/BaseState.h"
 #include "app/Connectivity.h"
+#include "app/FrameDrawing.h"
 #include "app/Game.h"
 #include "app/GameAlloc.h"
 #include "app/GameRenderLink.h"
@@ -130,7 +131,7 @@ void GameApp::UseDefaultSteps() {
         game->Render();
         game->EndScreen();
     };
-    m_steps.drawExternal = [] {};
+    m_steps.drawExternal = [] { DrawExternalScreenFrame(Game::GetInstance()); };
     m_steps.externalConnected = [] { return IsExternalDisplayConnected(); };
     // The multiplayer subsystem is not wired to the frame yet: no network game is ever active.
     m_steps.networkGameActive = [] { return false; };

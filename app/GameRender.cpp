@@ -8,6 +8,8 @@
 #include "app/MainLoop.h"
 #include "app/StateStack.h"
 
+#include "render/GameSceneManager.h"
+
 #include "IDevice.h"
 #include "os.h"
 #include "scene/CSceneManager.h"
@@ -56,11 +58,17 @@ const char* topStateName(Game* game) {
     return top ? top->GetName() : "";
 }
 
-// The game scene manager's frame: the one place that reaches it.
+// The game scene manager's frame: the one place that reaches it. Its flags are the registration
+// root, keep-depth (the menu view over the garage reflection), register-lights (the mirrored
+// pass) and force-rebuild.
 void drawScene(Game* game, zorvik::scene::ISceneNode* start, bool menu, bool mirrored, int32_t pass) {
     const FrameDrawHooks& hooks = GetFrameDrawHooks();
     if (hooks.drawAll) {
         hooks.drawAll(start, menu, mirrored, pass);
+        return;
+    }
+    if (auto* manager = dynamic_cast<GameSceneManager*>(game->m_pSceneManager)) {
+        manager->drawAll(start, menu, mirrored, pass != 0);
         return;
     }
     if (auto* manager = dynamic_cast<zorvik::scene::CSceneManager*>(game->m_pSceneManager)) manager->drawAll(start);
@@ -305,5 +313,20 @@ void renderSplitViews(Game* game, bool raceViews) {
 } // namespace
 
 void Game::RenderRaceViews() { renderSplitViews(this, true); }
+
+void DrawExternalScreenFrame(Game* game) {
+    if (!game) return;
+    game->BeginExternalScreen();
+    zorvik::os::Timer::tick();
+    FramePostEffects* effects = postEffects(0);
+    const int32_t effect = effects ? effects->GetCurrentEffect() : -1;
+    if (effect == -1 || effect == 0) {
+        zorvik::video::IVideoDriver* driver = frameDriver(game);
+        if (zorvik::video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr)
+            target->setViewport(zorvik::core::recti(0, 0, target->getSize().Width, target->getSize().Height));
+    }
+    game->Render();
+    game->EndExternalScreen();
+}
 
 void Game::RenderViews() { renderSplitViews(this, false); }

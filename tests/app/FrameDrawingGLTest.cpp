@@ -12,6 +12,8 @@
 #include "FrameRecorders.h"
 #include "HeadlessGame.h"
 
+#include "render/GameSceneManager.h"
+
 #include "IDevice.h"
 #include "platform/device/GLView.h"
 #include "platform/gl/GLContext.h"
@@ -31,6 +33,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace frame_drawing_gl_test {
 
 using namespace framerec;
 
@@ -214,7 +219,7 @@ private:
 };
 
 // The scene of a shared-screen race: four cameras, each with its viewport and its own content in
-// the engine scene manager.
+// the game scene manager.
 class CameraScene : public FrameScene {
 public:
     explicit CameraScene(zorvik::scene::CSceneManager* smgr) : m_smgr(smgr) {
@@ -305,6 +310,10 @@ TEST_F(GameOnES2, SplitScreenViewsLandInTheirViewports) {
     ASSERT_NE(smgr, nullptr);
     CameraScene scene(smgr);
     GetFrameDrawHooks().scene = [&scene]() -> FrameScene* { return &scene; };
+    // The game scene manager keeps render lists per camera of the scene.
+    auto* lists = dynamic_cast<GameSceneManager*>(smgr);
+    ASSERT_NE(lists, nullptr);
+    lists->hooks().activeCameraIndex = [&scene] { return scene.GetActiveCameraIndex(); };
     game->m_bMultiplayerRace = true;
 
     for (int views = 2; views <= 4; ++views) {
@@ -339,8 +348,11 @@ TEST_F(GameOnES2, SplitScreenViewsLandInTheirViewports) {
                 if (!covered[x][y] && !near(px.at(x, y), {0, 0, 0})) ++stray;
         EXPECT_EQ(stray, 0);
     }
+    lists->hooks().activeCameraIndex = nullptr;
     game->m_bMultiplayerRace = false;
     game->m_nViewCount = 1;
+    // The stack lets go of this test's states before they go.
+    m_slots.restore();
 }
 
 namespace {
@@ -401,6 +413,8 @@ TEST_F(GameOnES2, ExternalFrameLandsInItsTargetWhileTheScreenKeepsItsOwn) {
     driver->popRenderTarget();
     for (const auto& p : {std::array<int, 2>{1, 1}, {254, 1}, {1, 126}, {254, 126}, {128, 64}})
         EXPECT_TRUE(near(ext.at(p[0], p[1]), green)) << "external at " << p[0] << ", " << p[1];
+    // The stack lets go of this test's states before they go.
+    m_slots.restore();
 }
 
 TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
@@ -423,4 +437,8 @@ TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
     game->m_bShowDebugFPS = false;
     GetGameApp()->Update();
     EXPECT_EQ(greenCells(), 0);
+    // The stack lets go of this test's states before they go.
+    m_slots.restore();
 }
+
+} // namespace frame_drawing_gl_test

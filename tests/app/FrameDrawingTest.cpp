@@ -10,10 +10,13 @@
 #include "FrameRecorders.h"
 #include "HeadlessGame.h"
 
+#include "render/GameSceneManager.h"
+
 #include "IDevice.h"
 #include "collada/CColladaDatabase.h"
 #include "collada/CMeshSceneNode.h"
 #include "collada/CRootSceneNode.h"
+#include "scene/CCameraSceneNode.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/CSceneManager.h"
 #include "video/CMaterial.h"
@@ -26,6 +29,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace frame_drawing_test {
 
 using namespace framerec;
 
@@ -86,6 +92,7 @@ protected:
         delete plain;
         GetScreenDebugQueue().clear();
         g_nRenderViewIndex = 0;
+        sFrameDelta = 0;
         m_headless.Release();
     }
 
@@ -349,9 +356,6 @@ TEST_F(FrameDrawingTest, RaceViewsStepEachViewFadeItAndFlushBetweenThem) {
                         "min reflection 2 on", "batching on", "hud hide", "target viewport 10 170 230 310", "draw -",
                         "hud show", "overlay off", "min reflection 1 off", "min reflection 2 off",
                         "fade restore 0"}));
-    game->m_bMultiplayerRace = false;
-    game->m_nViewCount = 1;
-    sFrameDelta = 0;
 }
 
 TEST_F(FrameDrawingTest, RaceStartViewsOnlyStepAndDrawEachView) {
@@ -364,9 +368,6 @@ TEST_F(FrameDrawingTest, RaceStartViewsOnlyStepAndDrawEachView) {
     EXPECT_EQ(log, (Log{"scene fade stop", "batching on", "hud hide", "target viewport 0 0 0 0", "draw -", "hud show",
                         "flush", "camera 1", "viewport 250 10 470 150", "update scene 30", "batching on", "hud hide",
                         "target viewport 250 10 470 150", "draw -", "hud show"}));
-    game->m_bMultiplayerRace = false;
-    game->m_nViewCount = 1;
-    sFrameDelta = 0;
 }
 
 TEST_F(FrameDrawingTest, PausedSplitScreenLoopsDrawNothingButStillFlush) {
@@ -434,6 +435,35 @@ TEST_F(FrameDrawingTest, ApplicationFrameDrawsThroughTheScreenBracketAndRender) 
     EXPECT_EQ(log, expected);
 }
 
+TEST_F(FrameDrawingTest, ConnectedExternalDisplayGetsItsOwnFullViewAfterTheScreen) {
+    boost::intrusive_ptr<zorvik::video::IRenderTarget> external(
+        new zorvik::video::CNullFramebuffer(driver, zorvik::core::dimension2di(1280, 720)), false);
+    SetExternalDisplayRenderTarget(external.get());
+    GetGameApp()->Steps().externalConnected = [] { return true; };
+    const Log screen = {"begin", "clear 3", "batching on", "fx update", "movies 1", "draw -", "fx render",
+                        "top render", "end"};
+    const Log head = {"push", "begin", "clear 3", "aspect"};
+    const Log view = {"batching on", "fx update", "movies 1", "draw -", "fx render", "top render", "end", "pop",
+                      "aspect"};
+    struct Case {
+        const char* name;
+        int32_t effect;
+        bool fullViewport;
+    };
+    // The whole target unless a post effect is running.
+    for (const Case c : {Case{"no effect", -1, true}, Case{"effect 0", 0, true}, Case{"effect 19", 19, false}}) {
+        SCOPED_TRACE(c.name);
+        effects.current = c.effect;
+        enterState(11);
+        log.clear();
+        GetGameApp()->Update();
+        Log expected = join(screen, head);
+        if (c.fullViewport) expected.push_back("target viewport 0 0 1280 720");
+        EXPECT_EQ(log, join(expected, view));
+        EXPECT_FALSE(game->m_bExternalScreenPass);
+    }
+}
+
 TEST_F(FrameDrawingTest, UpdateQueuesTheFrameRateLineOnlyWhileItIsOn) {
     enter(11);
     GetScreenDebugQueue().clear();
@@ -448,6 +478,68 @@ TEST_F(FrameDrawingTest, UpdateQueuesTheFrameRateLineOnlyWhileItIsOn) {
     EXPECT_EQ(std::string(zorvik::core::stringw2stringc(line.text.c_str()).c_str()),
               "FPS: 60 | Total FPS: 0.000000| DrawCalls3D: 0 | Tris: 0");
     game->m_bShowDebugFPS = false;
+}
+
+namespace {
+
+// Writes how it stands each time the scene manager's registration walk reaches it.
+class RegisteringNode : public zorvik::scene::CEmptySceneNode {
+public:
+    RegisteringNode(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
+    bool onRegisterSceneNode() override {
+        m_log.push_back(m_name + (getScale().Y < 0.f ? " mirrored" : " upright"));
+        return true;
+    }
+
+private:
+    std::string m_name;
+    Log& m_log;
+};
+
+} // namespace
+
+TEST_F(FrameDrawingTest, WithoutAStandInTheGarageDrawsThroughTheGameSceneManager) {
+    GetFrameDrawHooks().drawAll = nullptr;
+    auto* smgr = dynamic_cast<GameSceneManager*>(game->m_pSceneManager);
+    ASSERT_NE(smgr, nullptr);
+    zorvik::scene::ISceneNode* root = smgr->getRootSceneNode();
+    boost::intrusive_ptr<zorvik::scene::ICameraSceneNode> camera(
+        new zorvik::scene::CCameraSceneNode(-1, zorvik::core::vector3df(0.f, 0.f, -5.f),
+                                            zorvik::core::vector3df(0.f, 0.f, 0.f)),
+        false);
+    root->addChild(camera.get());
+    smgr->setActiveCamera(camera.get());
+    Log walk;
+    boost::intrusive_ptr<RegisteringNode> shown(new RegisteringNode("car", walk), false);
+    boost::intrusive_ptr<RegisteringNode> wall(new RegisteringNode("wall", walk), false);
+    root->addChild(shown.get());
+    root->addChild(wall.get());
+
+    struct Case {
+        const char* name;
+        bool withCar;
+        Log expected;
+    };
+    // The mirrored pass walks from the car only; the lights it changed make the menu pass walk
+    // the whole scene again in the same frame.
+    const Case cases[] = {
+        {"a shown car", true, {"car mirrored", "car upright", "wall upright"}},
+        {"no car", false, {"car upright", "wall upright"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        car = c.withCar ? shown.get() : nullptr;
+        enter(11);
+        smgr->requestRefresh();
+        walk.clear();
+        game->Render();
+        EXPECT_EQ(walk, c.expected);
+        EXPECT_EQ(shown->getScale(), zorvik::core::vector3df(1.f, 1.f, 1.f));
+    }
+    smgr->setActiveCamera(nullptr);
+    shown->remove();
+    wall->remove();
+    camera->remove();
 }
 
 TEST(SplitScreenViewports, ViewsTakeTheirPartOfTheTarget) {
@@ -553,3 +645,5 @@ TEST(FrameDrawingHelpers, MirrorAndFlipWorkOnTheSampleSceneAndUndoThemselves) {
     root = nullptr;
     headless.Release();
 }
+
+} // namespace frame_drawing_test

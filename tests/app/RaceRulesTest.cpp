@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace race_rules_test {
+
 namespace {
 
 // A stand-in event list: parameters 0 to 4 of each event.
@@ -140,3 +143,5 @@ TEST_F(RaceRulesTest, OtherWordsOfTheRecordAreLeftToTheRaceCode) {
     game->SetRaceType(5, -1);
     for (int32_t w : {0, 1, 2, 6, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(s.words[w], 1000 + w) << w;
 }
+
+} // namespace race_rules_test
