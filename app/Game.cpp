@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/BaseState.h"
+#include "app/DebugOverlay.h"
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
 #include "app/GameRenderLink.h"
@@ -79,6 +80,7 @@ Game::Game() {
     GetIOManager();
 
     m_nPendingDriverReset = -1;
+    SetRaceType(0, -1);
 }
 
 Game::~Game() {
@@ -146,6 +148,13 @@ bool Game::Update(int dtMs) {
     g_nFrameDelta = dtMs;
     game->m_nGameTime += dtMs;
 
+    if (game->m_bShowDebugFPS) {
+        zorvik::video::IVideoDriver* driver = game->m_pDevice ? game->m_pDevice->getVideoDriver() : nullptr;
+        const int fps = game->m_pFPSCounter ? game->m_pFPSCounter->getFPS() : 0;
+        PrintFrameRateLine(fps, driver ? driver->getDrawCalls() : 0u, driver ? driver->getPrimitiveCountDrawn(0) : 0u,
+                           {game->m_bAverageFPS, game->m_nFPSSampleCount, game->m_fFPSSampleSum});
+    }
+
     game->ProcessAll();
     game->KeyState::Update();
 
@@ -180,17 +189,19 @@ int32_t Game::GetHighestKey(int32_t word) {
     return -1;
 }
 
+int32_t Game::GetScreenTurns(int32_t orientation) {
+    if (orientation == 2) return 2;
+    // A surface wider than high already shows the landscape frame the right way up.
+    if (sScreenWidth > sScreenHeight) return 0;
+    if (orientation == 4) return 1;
+    if (orientation == 3) return 3;
+    return 0;
+}
+
 void Game::SetOrientation(int32_t orientation) {
     s_pGame->m_nOrientation = orientation;
-    int32_t turn = 0;
-    if (orientation == 4)
-        turn = 1;
-    else if (orientation == 3)
-        turn = 3;
-    else if (orientation == 2)
-        turn = 2;
     zorvik::video::IVideoDriver* driver = s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
-    if (driver) driver->setScreenOrientation(turn);
+    if (driver) driver->setScreenOrientation(GetScreenTurns(orientation));
 }
 
 void Game::OnAccelerometer(float x, float y, float z) { GetAccelerometer()->Update(x, y, z); }
@@ -207,7 +218,8 @@ void Game::RotatePointToOrientation(int& x, int& y) {
     const int w = screen->getSize().Width;
     const int h = screen->getSize().Height;
     const int px = x, py = y;
-    switch (s_pGame->m_nOrientation) {
+    // The point turns as the drawing does.
+    switch (GetScreenTurns(s_pGame->m_nOrientation)) {
     case 2:
         x = w - px;
         y = h - py;
@@ -216,7 +228,7 @@ void Game::RotatePointToOrientation(int& x, int& y) {
         x = py;
         y = h - px;
         break;
-    case 4:
+    case 1:
         x = w - py;
         y = px;
         break;

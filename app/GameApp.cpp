@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/BaseState.h"
 #include "app/Connectivity.h"
+#include "app/FrameDrawing.h"
 #include "app/Game.h"
 #include "app/GameAlloc.h"
 #include "app/GameRenderLink.h"
@@ -124,16 +125,13 @@ void GameApp::UseDefaultSteps() {
         if (Game* game = Game::GetInstance()) game->Update(dt);
     };
     m_steps.draw = [] {
-        zorvik::IDevice* device = GetEngineDevice();
-        zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
-        if (!driver) return;
-        driver->beginScene();
-        driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
-        if (StateStack* stack = StateStack::FindInstance()) stack->RenderTop();
-        driver->endScene();
-        RequestPresentMainScreen();
+        Game* game = Game::GetInstance();
+        if (!game) return;
+        game->BeginScreen();
+        game->Render();
+        game->EndScreen();
     };
-    m_steps.drawExternal = [] {};
+    m_steps.drawExternal = [] { DrawExternalScreenFrame(Game::GetInstance()); };
     m_steps.externalConnected = [] { return IsExternalDisplayConnected(); };
     // The multiplayer subsystem is not wired to the frame yet: no network game is ever active.
     m_steps.networkGameActive = [] { return false; };

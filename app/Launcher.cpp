@@ -45,7 +45,8 @@ namespace {
 void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
-                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n");
+                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
+                 "               [--show-fps]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -202,6 +203,8 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.headless = true;
         } else if (a == "--es1") {
             o.es1 = true;
+        } else if (a == "--show-fps") {
+            o.showFps = true;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -349,6 +352,7 @@ int runLauncher(int argc, char** argv) {
             app::RequestTermination();
             return;
         }
+        if (opts.showFps) Game::GetInstance()->m_bShowDebugFPS = true;
         windowed = ctx->isWindowed();
         if (frames < 0 && !windowed) frames = 120;
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();

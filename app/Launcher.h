@@ -16,6 +16,7 @@ struct LaunchOptions {
     int frames = -1;        // -1: run until closed (windowed) or 120 frames (headless)
     bool headless = false;
     bool es1 = false;
+    bool showFps = false;   // the debug frame-rate line on the screen
     std::string scriptPath; // input events to play, one a line (see parseInputScript)
     int frameEvery = 30;    // a PNG every this many frames when headless
 };

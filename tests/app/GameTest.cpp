@@ -342,31 +342,37 @@ TEST_F(GameTest, RemoteLaunchSetsTheFlagsAndPopsBackOutsideTheMenus) {
 }
 
 TEST_F(GameTest, OrientationIsStoredTurnsTheDriverAndRotatesPoints) {
-    Game* game = CreateAndInit();
-    ASSERT_NE(game, nullptr);
-    zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
-
+    // A portrait surface (the phone's) turns to the landscapes; a landscape surface (a desktop
+    // window) already shows them the right way up. Points turn as the drawing does.
     const struct {
-        int orientation;
-        int turn;
-    } turns[] = {{1, 0}, {4, 1}, {3, 3}, {2, 2}, {0, 0}};
-    for (const auto& c : turns) {
-        game->SetOrientation(c.orientation);
-        EXPECT_EQ(game->m_nOrientation, c.orientation);
-        EXPECT_EQ(driver->getScreenOrientation(), c.turn) << c.orientation;
-    }
-
-    // The 64 x 48 screen, unturned.
-    const struct {
-        int orientation;
-        int x, y;
-    } points[] = {{2, 54, 43}, {3, 5, 38}, {4, 59, 10}, {1, 10, 5}, {0, 10, 5}};
-    for (const auto& c : points) {
-        game->m_nOrientation = c.orientation;
-        int x = 10, y = 5;
-        game->RotatePointToOrientation(x, y);
-        EXPECT_EQ(x, c.x) << c.orientation;
-        EXPECT_EQ(y, c.y) << c.orientation;
+        const char* surface;
+        int width, height;
+        struct {
+            int orientation, turn, x, y;
+        } rows[5];
+    } surfaces[] = {
+        {"portrait 48 x 64", 48, 64, {{1, 0, 10, 5}, {4, 1, 59, 10}, {3, 3, 5, 38}, {2, 2, 38, 59}, {0, 0, 10, 5}}},
+        {"landscape 64 x 48", 64, 48, {{1, 0, 10, 5}, {4, 0, 10, 5}, {3, 0, 10, 5}, {2, 2, 54, 43}, {0, 0, 10, 5}}},
+    };
+    for (const auto& s : surfaces) {
+        SCOPED_TRACE(s.surface);
+        sScreenWidth = s.width;
+        sScreenHeight = s.height;
+        Game* game = CreateAndInit();
+        ASSERT_NE(game, nullptr);
+        zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
+        for (const auto& c : s.rows) {
+            game->SetOrientation(c.orientation);
+            EXPECT_EQ(game->m_nOrientation, c.orientation);
+            EXPECT_EQ(Game::GetScreenTurns(c.orientation), c.turn) << c.orientation;
+            EXPECT_EQ(driver->getScreenOrientation(), c.turn) << c.orientation;
+            int x = 10, y = 5;
+            game->RotatePointToOrientation(x, y);
+            EXPECT_EQ(x, c.x) << c.orientation;
+            EXPECT_EQ(y, c.y) << c.orientation;
+        }
+        Game::Destroy();
+        zorvik::task::CTaskQueue::instance().reset();
     }
 }
 
