@@ -7,6 +7,8 @@
 #include "app/MotionInput.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
+#include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 
 #include "FileIndexFormat.h"
 #include "IDevice.h"
@@ -85,6 +87,7 @@ Game::~Game() {
 
     DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
+    DestroySingletons<CarManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -114,6 +117,8 @@ bool Game::Init() {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
 
+    GetCarManager()->LoadCars();
+
     GetSponsorMng()->Init();
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
@@ -127,6 +132,10 @@ bool Game::Update(int dtMs) {
     g_bMultiplayerRace = game->m_bMultiplayerRace;
     g_nFrameDelta = dtMs;
     game->m_nGameTime += dtMs;
+    if (game->m_bMultiplayerRace) {
+        sEffectsAdvance = false;
+        g_deviceDetailSettings.gameUpdateFlag = 0;
+    }
 
     game->ProcessAll();
     game->KeyState::Update();
@@ -238,6 +247,7 @@ IOManager* Game::GetIOManager() { return IOManager::ManageInstance(); }
 SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
+CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

@@ -4,6 +4,7 @@
 #include "app/GameAlloc.h"
 #include "app/StateStack.h"
 #include "app/AppDelegate.h"
+#include "app/DeviceModelRows.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
@@ -43,7 +44,8 @@ namespace {
 void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
-                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n");
+                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
+                 "               [--device-model ROW]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -195,6 +197,12 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.headless = true;
         } else if (a == "--es1") {
             o.es1 = true;
+        } else if (a == "--device-model") {
+            const char* v = value("--device-model");
+            if (!v || !parseCount(v, kDeviceModelRowCount - 1, o.deviceModel)) {
+                std::fprintf(stderr, "quorvex: --device-model takes a model row from 0 to 13\n");
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -236,6 +244,7 @@ int runLauncher(int argc, char** argv) {
     if (!opts.frameDir.empty()) opts.frameDir = std::filesystem::absolute(opts.frameDir).string();
     if (!opts.dataDir.empty()) opts.dataDir = std::filesystem::absolute(opts.dataDir).string();
     platform::device::setBundlePath(opts.dataDir);
+    if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
     SetResourcePath(opts.dataDir);
 
     app::OnLaunch();

@@ -9,8 +9,10 @@
 //   qxcontent heightmap <source.json> <out.png>    a grey terrain heightmap from a description of hills
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
+//   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
@@ -44,7 +46,8 @@ int usage() {
                  "       qxcontent dump <file.bdae>\n"
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
-                 "       qxcontent batches <source.json> <out.batch>\n");
+                 "       qxcontent batches <source.json> <out.batch>\n"
+                 "       qxcontent cars <description.json> <dir>\n");
     return 2;
 }
 
@@ -156,6 +159,13 @@ int runBatches(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runCars(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeCarFiles(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +182,6 @@ int main(int argc, char** argv) {
     if (command == "heightmap") return runHeightmap(args);
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
+    if (command == "cars") return runCars(args);
     return usage();
 }
