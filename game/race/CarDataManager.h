@@ -17,16 +17,6 @@ namespace zorvik::io {
 class IReadFile;
 }
 
-// The engine rumble layer of an engine sound type (see carfiles::kRumbleRecordOffset).
-struct EngineSoundLayerParams {
-    int32_t soundId = -1;
-    int32_t lowRevs = 0;
-    int32_t fullVolumeRevs = 0;
-    int32_t highRevs = 0;
-    float blendStart = 0.f;
-    float blendEnd = 0.f;
-};
-
 struct CarData {
     // The pack file's name, opened relative to the resource folder.
     zorvik::core::stringc name;

@@ -124,3 +124,13 @@ constexpr int kTorqueFirstRpm = 1000;
 constexpr int kTorqueStepRpm = 100;
 
 } // namespace carfiles
+
+// The engine rumble layer of an engine sound type, as the rumble record holds it.
+struct EngineSoundLayerParams {
+    int32_t soundId = -1;
+    int32_t lowRevs = 0;
+    int32_t fullVolumeRevs = 0;
+    int32_t highRevs = 0;
+    float blendStart = 0.f;
+    float blendEnd = 0.f;
+};

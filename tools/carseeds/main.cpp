@@ -17,7 +17,7 @@ CarFileContents sampleCar() {
     CarFileContents car;
     for (int n = 0; n < kParamCount; ++n) car.params[n] = n * 3 - 7;
     car.params[kParamInitialState] = 2;
-    car.rumble = PackRumble{302, 1500, 2500, 6500, 0.2f, 0.3f};
+    car.rumble = EngineSoundLayerParams{302, 1500, 2500, 6500, 0.2f, 0.3f};
     car.drive.assign(kDriveValueCount, 0.5f);
     car.torque = {300.f, 320.f, 340.f, 360.f};
     car.texts = {{"", ""}, {"Arvane", "Vento"}, {"x", ""}};

@@ -221,7 +221,7 @@ bool torqueTable(const Preset& p, float scale, std::vector<float>& out, std::str
     return true;
 }
 
-bool readRumble(const Json::Value& v, PackRumble& r, std::string* error) {
+bool readRumble(const Json::Value& v, EngineSoundLayerParams& r, std::string* error) {
     if (!v.isObject() || !v["sound"].isInt() || !v["lowRevs"].isInt() || !v["fullVolumeRevs"].isInt() ||
         !v["highRevs"].isInt() || !v["blendStart"].isNumeric() || !v["blendEnd"].isNumeric())
         return fail(error, "a rumble record needs \"sound\", \"lowRevs\", \"fullVolumeRevs\", \"highRevs\", "
@@ -260,7 +260,7 @@ std::string buildPackFile(const std::vector<std::string>& parts, int partCount) 
     return out;
 }
 
-std::string buildParamPart(const int32_t (&params)[kParamCount], const PackRumble* rumble) {
+std::string buildParamPart(const int32_t (&params)[kParamCount], const EngineSoundLayerParams* rumble) {
     std::string out(1, '\0');
     for (int32_t p : params) putU32(out, static_cast<uint32_t>(p));
     if (rumble) {
@@ -363,14 +363,14 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
         }
     }
 
-    std::map<int32_t, PackRumble> rumbles;
+    std::map<int32_t, EngineSoundLayerParams> rumbles;
     if (d.isMember("rumble")) {
         if (!d["rumble"].isObject()) return fail(error, jsonPath + ": \"rumble\" must be an object");
         for (const std::string& key : d["rumble"].getMemberNames()) {
             char* end = nullptr;
             const long type = std::strtol(key.c_str(), &end, 10);
             if (!end || *end || key.empty()) return fail(error, jsonPath + ": rumble keys are engine sound types");
-            PackRumble r;
+            EngineSoundLayerParams r;
             if (!readRumble(d["rumble"][key], r, &inner)) return failed();
             rumbles[static_cast<int32_t>(type)] = r;
         }

@@ -12,21 +12,12 @@
 
 namespace qxtools {
 
-struct PackRumble {
-    int32_t soundId = -1;
-    int32_t lowRevs = 0;
-    int32_t fullVolumeRevs = 0;
-    int32_t highRevs = 0;
-    float blendStart = 0.f;
-    float blendEnd = 0.f;
-};
-
 // A pack file: the u16 part count, one 6-byte table entry per part (offset from the end of the
 // table, two zero bytes), then the parts back to back. partCount, when not -1, replaces the count
 // written (the table still lists every part).
 std::string buildPackFile(const std::vector<std::string>& parts, int partCount = -1);
 // The parameter part: the skipped byte, the 92 parameters, then the rumble record when given.
-std::string buildParamPart(const int32_t (&params)[carfiles::kParamCount], const PackRumble* rumble);
+std::string buildParamPart(const int32_t (&params)[carfiles::kParamCount], const EngineSoundLayerParams* rumble);
 // A drive or torque part: an 8-bit count, then the values as float32. At most 255 values.
 std::string buildFloatPart(const std::vector<float>& values);
 // The text part: the pair count (10), then per pair text 0 and text 1, each a u32 length and,
@@ -37,7 +28,7 @@ std::string buildTextPart(const PackTexts& pairs);
 // One car file's contents.
 struct CarFileContents {
     int32_t params[carfiles::kParamCount] = {};
-    std::optional<PackRumble> rumble;
+    std::optional<EngineSoundLayerParams> rumble;
     std::vector<float> drive;
     std::vector<float> torque;
     PackTexts texts;

@@ -43,7 +43,7 @@ protected:
             car.params[kParamEngineSoundType] = r.soundType;
             car.params[kParamPrice] = r.price;
             if (r.rumble)
-                car.rumble = qxtools::PackRumble{300 + r.soundType, 1000 + static_cast<int32_t>(i), 2000, 6000, 0.25f,
+                car.rumble = EngineSoundLayerParams{300 + r.soundType, 1000 + static_cast<int32_t>(i), 2000, 6000, 0.25f,
                                                  0.35f};
             fixture.files[kCarFileNames[i]] = qxtools::buildCarFile(car);
         }
@@ -296,7 +296,7 @@ TEST_F(CarManagerTest, RumbleLayersComeFromTheFirstCarOfTheType) {
     // A record whose sound id is -1 counts as none.
     qxtools::CarFileContents car;
     car.params[kParamEngineSoundType] = 16;
-    car.rumble = qxtools::PackRumble{-1, 1, 2, 3, 0.f, 0.f};
+    car.rumble = EngineSoundLayerParams{-1, 1, 2, 3, 0.f, 0.f};
     fixture.files[kCarFileNames[10]] = qxtools::buildCarFile(car);
     cars.LoadCars();
     EXPECT_FALSE(cars.HasEngineSoundLayer(16));
