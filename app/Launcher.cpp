@@ -8,6 +8,7 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "race/CarManager.h"
 
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
@@ -294,6 +295,9 @@ int runLauncher(int argc, char** argv) {
                     ctx->height());
         if (zorvik::io::IFileSystem* fs = device->getFileSystem())
             std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
+        if (Game* game = Game::GetInstance())
+            std::printf("quorvex: device model row %d, %d cars in the catalogue\n", game->m_nDeviceModel,
+                        game->GetCarManager()->GetCarCount());
     };
     services.deviceRun = [&] {
         zorvik::IDevice* device = GetEngineDevice();
