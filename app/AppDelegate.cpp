@@ -30,6 +30,7 @@ void OnLaunch() {
     s_launchTrackingCode = 0;
     SetStatusBarOrientation(1);
     SetCurrentGameOrientation(0);
+    SetDeviceOrientation(0);
 }
 
 void OnResignActive() {

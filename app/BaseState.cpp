@@ -1,9 +1,10 @@
-// Not done here yet: the screen fader, the 3D scene (load, unload, cameras, touches), the Flash
+// Not done here yet: the 3D scene (load, unload, cameras, touches), the Flash
 // movies (load, use states, touches, keys, update, render) and the music switch of the mute
 // buttons; the state's page steps are whole.
 #include "app/BaseState.h"
 
 #include "app/Game.h"
+#include "app/GameAccessors.h"
 #include "app/GameAlloc.h"
 #include "app/GamePage.h"
 #include "app/StateFactory.h"
@@ -71,12 +72,15 @@ void BaseState::Update(int dtMs) {
     }
     // A running scene needs a loaded one; without it, only scene-less states update their page.
     const bool runningScene = false;
+    // The fader runs on the frame's real delta, also on the first update.
+    if (UsesFader()) m_fader.Update(GetFrameDeltaTime());
     if (m_page && (!HasScene() || runningScene)) m_page->Update(dtMs);
 }
 
 void BaseState::UpdateScene(int dtMs) { (void)dtMs; }
 
 void BaseState::Render() {
+    m_fader.Render();
     if (m_page) m_page->Render();
 }
 

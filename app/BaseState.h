@@ -2,6 +2,8 @@
 // from the current state id's row, switched on activation and given frames and input.
 #pragma once
 
+#include "app/ScreenFader.h"
+
 #include <cstdint>
 
 namespace swfplayer {
@@ -47,6 +49,7 @@ public:
     virtual void OnFlashMouseEvent(const MenuEvent* event);
     virtual bool UsesFader() { return true; }
 
+    ScreenFader& GetFader() { return m_fader; }
     GamePage* GetPage() const { return m_page; }
     uint32_t GetFlags() const { return m_flags; }
     bool IsFirstUpdate() const { return m_firstUpdate; }
@@ -58,6 +61,7 @@ protected:
     // Transparent black over the whole colour buffer; nothing without a Game or a driver.
     static void ClearToBlack();
 
+    ScreenFader m_fader;
     GamePage* m_page = nullptr;
     uint32_t m_flags = 0;
     bool m_firstUpdate = false;

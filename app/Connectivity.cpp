@@ -1,4 +1,5 @@
 #include "Connectivity.h"
+#include "MainLoop.h"
 
 #include "os.h"
 #include "platform/net/Connectivity.h"
@@ -12,7 +13,7 @@ void logInfo(const char* text) { zorvik::os::Log::write(text, 1); }
 } // namespace
 
 void ConnectivityTests::testBluetoothSupported() {
-    const int model = modelId ? modelId() : -1;
+    const int model = modelId ? modelId() : GetDeviceModelId();
     if (model == 0 || model == 5) {
         bluetoothSupported = 0;
         return;

@@ -25,7 +25,7 @@ public:
     bool bluetoothConnection = false;
     bool internetIsaccessible = false;
 
-    // The device model id (-1 unknown) used by the support test.
+    // The device model id (-1 unknown) used by the support test; unset, the view's model.
     std::function<int()> modelId;
 };
 

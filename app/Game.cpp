@@ -123,6 +123,9 @@ bool Game::Init() {
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
 
+    // Online features start with the game only when a network was there at launch.
+    if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) g_bNetworkAtStart = true;
+
     ChangeState(1, false, true);
     return true;
 }

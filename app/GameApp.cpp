@@ -1,6 +1,8 @@
 #include "app/GameApp.h"
 
+#include "app/AppDelegate.h"
 #include "app/BaseState.h"
+#include "app/Connectivity.h"
 #include "app/Game.h"
 #include "app/GameAlloc.h"
 #include "app/MainLoop.h"
@@ -18,8 +20,11 @@
 #include "zorvikString.h"
 #include "zorvikTask.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 int32_t sFrameDelta = 0;
 bool sFrameCapEnabled = false;
@@ -134,6 +139,7 @@ void GameApp::UseDefaultSteps() {
     m_steps.networkGameActive = [] { return false; };
     m_steps.raceKind = [] { return currentRaceKind(); };
     m_steps.closeConnection = [] {};
+    m_steps.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
 void GameApp::Init(const char* version, const char* resourcePath, int32_t driverType, int32_t /*unused*/) {
@@ -198,7 +204,10 @@ void GameApp::Update() {
     sFrameDelta = static_cast<int32_t>(now - m_nFrameBase);
     if (sFrameCapEnabled && sFrameCapFps > 0) {
         const int32_t limit = 1000 / sFrameCapFps;
+        // Sleep through the bulk of the wait; only the last millisecond is spun on the clock.
         while (sFrameDelta < limit) {
+            const int64_t left = std::min<int64_t>(int64_t{limit} - sFrameDelta, limit);
+            if (left > 1) m_steps.sleepMs(static_cast<uint32_t>(left - 1));
             now = m_steps.realTime();
             sFrameDelta = static_cast<int32_t>(now - m_nFrameBase);
         }
@@ -308,3 +317,12 @@ TextEntryRequest* GameApp::GetTextInput() {
 }
 
 bool GameApp::IsTextInputActive() const { return m_pTextEntry && m_pTextEntry->active; }
+
+void GameApp::ShowAlert(const char* message, const char* title, const char* button) {
+    ShowNativeAlert(message, title, button);
+}
+bool GameApp::IsBluetoothSupported() { return CheckBluetoothSupported(); }
+bool GameApp::IsBluetoothConnected() { return CheckBluetoothConnection(); }
+bool GameApp::IsWifiConnected() { return CheckWifiConnection(); }
+bool GameApp::HasInternetConnection() { return CheckInternet(); }
+bool GameApp::HasInternetThroughWWAN() { return CheckInternetThroughWWAN(); }

@@ -45,6 +45,7 @@ struct FrameSteps {
     std::function<bool()> networkGameActive;
     std::function<int32_t()> raceKind;      // race kind of the current state id
     std::function<void()> closeConnection;  // the network game is lost
+    std::function<void(uint32_t)> sleepMs;  // the frame cap's wait
 };
 
 class GameApp : public zorvik::IEventReceiver {
@@ -68,6 +69,14 @@ public:
     void OnAccelerometer(float x, float y, float z);
     TextEntryRequest* GetTextInput();
     bool IsTextInputActive() const;
+
+    // Platform services: plain forwards to the view's side, answering what it answers.
+    static void ShowAlert(const char* message, const char* title, const char* button);
+    static bool IsBluetoothSupported();
+    static bool IsBluetoothConnected();
+    static bool IsWifiConnected();
+    static bool HasInternetConnection();
+    static bool HasInternetThroughWWAN();
 
     FrameSteps& Steps() { return m_steps; }
     const char* GetVersion() const { return m_version; }

@@ -38,6 +38,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace app {
 
 namespace {
@@ -64,6 +66,11 @@ bool parseCount(const char* text, long max, int& out) {
 
 // The bundle version the view hands to the application object.
 constexpr const char* kBundleVersion = "1.0.0";
+
+// The file index a data folder holds, relative to it.
+constexpr const char* kFileIndexPath = "data/file000000.dat";
+
+std::string describe(const std::error_code& ec) { return ec ? ec.message() : std::string("unknown error"); }
 
 } // namespace
 
@@ -216,10 +223,75 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
     return true;
 }
 
+std::string defaultDataDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return (exe.parent_path().parent_path() / "content").string();
+}
+
+bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool dataGiven = !o.dataDir.empty();
+    const std::string data = dataGiven ? o.dataDir : defaultDataDir();
+    if (data.empty() || !fs::is_directory(data, ec)) {
+        error = dataGiven ? "the data folder " + data + " does not exist"
+                          : "no game data beside the program; give the data folder with --data-dir DIR";
+        return false;
+    }
+    if (!fs::is_regular_file(fs::path(data) / kFileIndexPath, ec)) {
+        error = dataGiven ? "the data folder " + data + " holds no game data (" + kFileIndexPath + " is missing)"
+                          : "no game data beside the program (" + data + "/" + kFileIndexPath +
+                                " is missing); give the data folder with --data-dir DIR";
+        return false;
+    }
+    o.dataDir = fs::absolute(data, ec).string();
+
+    if (!o.documentsDir.empty()) {
+        fs::create_directories(o.documentsDir, ec);
+        if (!fs::is_directory(o.documentsDir)) {
+            error = "cannot create the documents folder " + o.documentsDir +
+                    (ec ? ": " + describe(ec) : std::string(": a file of that name is in the way"));
+            return false;
+        }
+        if (access(o.documentsDir.c_str(), W_OK | X_OK) != 0) {
+            error = "the documents folder " + o.documentsDir + " cannot be written: " + std::strerror(errno);
+            return false;
+        }
+        o.documentsDir = fs::absolute(o.documentsDir, ec).string();
+    }
+
+    if (!o.scriptPath.empty()) {
+        if (!fs::exists(o.scriptPath, ec)) {
+            error = "the script " + o.scriptPath + " does not exist";
+            return false;
+        }
+        if (!fs::is_regular_file(o.scriptPath, ec)) {
+            error = "the script " + o.scriptPath + " is not a file";
+            return false;
+        }
+        if (access(o.scriptPath.c_str(), R_OK) != 0) {
+            error = "cannot read the script " + o.scriptPath + ": " + std::strerror(errno);
+            return false;
+        }
+        o.scriptPath = fs::absolute(o.scriptPath, ec).string();
+    }
+    return true;
+}
+
 int runLauncher(int argc, char** argv) {
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;
-    if (opts.es1) std::fprintf(stderr, "quorvex: no OpenGL ES 1.1 driver in this build; using OpenGL ES 2.0\n");
+    {
+        std::string error;
+        if (!checkLaunchPaths(opts, error)) {
+            std::fprintf(stderr, "quorvex: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    // The view's context decides the driver: 1 for OpenGL ES 2.0, 0 for OpenGL ES 1.1.
+    const int32_t driverType = opts.es1 ? 0 : 1;
 
     std::vector<ScriptedEvent> script;
     if (!opts.scriptPath.empty()) {
@@ -243,7 +315,6 @@ int runLauncher(int argc, char** argv) {
     // starting folder are made absolute first.
     const std::filesystem::path startDir = std::filesystem::current_path();
     if (!opts.frameDir.empty()) opts.frameDir = std::filesystem::absolute(opts.frameDir).string();
-    if (!opts.dataDir.empty()) opts.dataDir = std::filesystem::absolute(opts.dataDir).string();
     platform::device::setBundlePath(opts.dataDir);
     if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
     SetResourcePath(opts.dataDir);
@@ -252,17 +323,19 @@ int runLauncher(int argc, char** argv) {
     app::ClearTerminationRequest();
     app::InstallTerminationHandlers();
 
-    // A window is opened first when one is wanted; the engine device draws through it.
+    // A window is opened first when one is wanted, and the view is made here for an OpenGL ES
+    // 1.1 run; the engine device draws through it.
     platform::device::GLView* windowView = nullptr;
-    if (!opts.headless) {
+    if (!opts.headless || opts.es1) {
         windowView = new platform::device::GLView();
+        if (opts.es1) windowView->requestedApi = platform::gl::Api::ES1;
         std::string error;
-        if (!windowView->init(opts.width, opts.height, true, error))
-            std::fprintf(stderr, "quorvex: no OpenGL ES window: %s\n", error.c_str());
+        if (!windowView->init(opts.width, opts.height, !opts.headless, error))
+            std::fprintf(stderr, "quorvex: no OpenGL ES %s: %s\n", opts.es1 ? "1.1 context" : "window", error.c_str());
     }
 
     MainLoop view;
-    view.Configure(opts.width, opts.height, 1, opts.dataDir, kBundleVersion);
+    view.Configure(opts.width, opts.height, driverType, opts.dataDir, kBundleVersion);
     ViewServices& services = view.Services();
 
     platform::gl::IGLContext* ctx = nullptr;
@@ -274,7 +347,7 @@ int runLauncher(int argc, char** argv) {
     std::size_t nextScripted = 0;
 
     services.createApp = [&] {
-        CreateGameApp(kBundleVersion, opts.dataDir.c_str(), 1, 0, opts.width, opts.height);
+        CreateGameApp(kBundleVersion, opts.dataDir.c_str(), driverType, 0, opts.width, opts.height);
         zorvik::IDevice* device = GetEngineDevice();
         platform::device::GLView* glView =
             device ? static_cast<zorvik::CLinuxDevice*>(device)->getView() : nullptr;

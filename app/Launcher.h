@@ -40,6 +40,16 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
 // Parses argv; false with a message on stderr for a bad option.
 bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);
 
+// Checks what the options name before the game starts: the data folder exists and holds the file
+// index (data/file000000.dat; without --data-dir, the sample content beside the program), the
+// documents folder exists or can be made and is writable, the script is a readable file. Data and
+// script paths become absolute. False with a message for the player in error.
+bool checkLaunchPaths(LaunchOptions& options, std::string& error);
+
+// The sample content folder the program was built with: "content" beside the folder of the
+// executable (build/<kind>/app/quorvex -> build/<kind>/content); empty when unknown.
+std::string defaultDataDir();
+
 int runLauncher(int argc, char** argv);
 
 } // namespace app

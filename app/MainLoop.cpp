@@ -11,9 +11,12 @@
 
 #include "IDevice.h"
 #include "os.h"
+#include "video/IVideoDriver.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -23,6 +26,28 @@ bool s_presentMain = false;
 bool s_presentExternal = false;
 bool s_motionStarted = false;
 int32_t s_statusBarOrientation = 1;
+
+// The system version text: the kernel release on this platform.
+std::string systemVersionText() {
+    platform::device::KernelIdentification kernel;
+    return platform::device::readKernelIdentification(kernel) ? kernel.release : std::string();
+}
+
+// The leading decimal number of the text (optional blanks, sign, digits, fraction); 0 without one.
+float leadingNumber(const std::string& text) {
+    std::size_t i = text.find_first_not_of(" \t\n");
+    if (i == std::string::npos) return 0.f;
+    std::size_t end = i;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+    const std::size_t digits = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end < text.size() && text[end] == '.') {
+        ++end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    }
+    if (end == digits || (end == digits + 1 && text[digits] == '.')) return 0.f;
+    return std::strtof(text.substr(i, end - i).c_str(), nullptr);
+}
 
 } // namespace
 
@@ -42,6 +67,11 @@ MainLoop::MainLoop() {
     };
     m_services.present = [] {};
     m_services.presentExternal = [] {};
+    m_services.clearDepthStencil = [] {
+        zorvik::IDevice* device = GetEngineDevice();
+        if (zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr)
+            driver->clearBuffers(zorvik::video::ECB_DEPTH | zorvik::video::ECB_STENCIL);
+    };
     m_services.pollPlatform = [] { return false; };
     m_services.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     m_services.promotionLink = [](int) {};
@@ -110,14 +140,20 @@ void MainLoop::DrawView() {
     case 4:
         SetGameOrientation(GetCurrentGameOrientation(), nullptr);
         m_bPump = true;
-        // The device is held the way the game shows.
-        SetStatusBarOrientation(GetCurrentGameOrientation() == 4 ? 3 : 4);
+        // The status bar follows the way the device is held.
+        SetStatusBarOrientation(GetDeviceOrientation() == 4 ? 3 : 4);
         m_state = 5;
         break;
     case 5: {
         if (!IsAppActive()) return;
         if (!GetGameApp()) {
             m_services.createApp();
+            if (Game* game = Game::GetInstance()) {
+                const std::string version = systemVersionText();
+                if (!version.empty() && version[0] >= '4') game->m_bOS4 = true;
+                // No gyroscope on this platform.
+                if (game->m_bOS4) game->m_bGyroscopeAvailable = false;
+            }
             zorvik::IDevice* device = GetEngineDevice();
             SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
         }
@@ -206,8 +242,10 @@ void PresentLoadingFrame() {
     if (!s_view || !IsAppActive()) return;
     if (!s_view->Services().deviceRun()) return;
     if (s_presentMain) s_view->Services().present();
+    if (s_presentExternal && IsExternalDisplayConnected()) s_view->Services().presentExternal();
     s_presentMain = false;
     s_presentExternal = false;
+    s_view->Services().clearDepthStencil();
     s_view->Services().sleepMs(1);
     while (s_view->Services().pollPlatform()) {
     }
@@ -236,6 +274,14 @@ int32_t ModelIdFromName(const char* name) {
 }
 
 int32_t GetDeviceModelId() { return ModelIdFromName(platform::device::deviceModelName().c_str()); }
+
+float SystemVersionNumberFromText(const char* text) {
+    const std::string whole = text ? text : "";
+    const float first = leadingNumber(whole.substr(0, whole.find('.')));
+    return std::max(leadingNumber(whole), first);
+}
+
+float GetSystemVersionNumber() { return SystemVersionNumberFromText(systemVersionText().c_str()); }
 
 int32_t GetScreenShortSide() {
     if (!s_view) return 320;

@@ -20,6 +20,7 @@ struct ViewServices {
     std::function<void()> updateApp;         // GameApp::Update
     std::function<void()> present;           // the main screen
     std::function<void()> presentExternal;
+    std::function<void()> clearDepthStencil; // the loading frame's clear after presenting
     std::function<bool()> pollPlatform;      // serves one platform event; false when none waited
     std::function<void(int)> sleepMs;
     std::function<void(int)> promotionLink;  // states 9 and 10: the delegate's button event
@@ -87,6 +88,10 @@ void RequestPromotionLink();
 void PresentLoadingFrame();
 bool IsExternalDisplayConnected();
 int32_t GetDeviceModelId();
+// The larger of the system version's number and of its first "."-separated component's.
+float GetSystemVersionNumber();
+// The same over a version text: the leading decimal number of each, 0 when there is none.
+float SystemVersionNumberFromText(const char* text);
 // Model id of a machine name (-1: not in the table).
 int32_t ModelIdFromName(const char* name);
 int32_t GetScreenShortSide();

@@ -50,8 +50,7 @@ TextEntryRequest::TextEntryRequest()
 TextEntryRequest::~TextEntryRequest() { Clear(); }
 
 void TextEntryRequest::SetText(const char* newText) {
-    std::free(text);
-    text = nullptr;
+    Clear();
     if (!newText) return;
     text = copyText(newText, kind == Email ? 256 : 16);
 }
@@ -66,6 +65,8 @@ bool TextEntryRequest::Open() {
 }
 
 void TextEntryRequest::Clear() {
+    // The text may be a password: nothing of it stays in freed memory.
+    if (text) platform::text::wipeText(text, std::strlen(text) + 1);
     std::free(text);
     text = nullptr;
 }
@@ -145,6 +146,7 @@ void CCustomControl::Submit() {
         std::memcpy(accepted, m_textField->text.data(), length);
         accepted[length] = '\0';
         OnTextEntered(accepted);
+        platform::text::wipeText(accepted, sizeof accepted);
         g_bKeyboardShown = false;
         return;
     }
@@ -167,7 +169,11 @@ CCustomEditBox::CCustomEditBox(int32_t x, int32_t y, int32_t width, int32_t heig
     std::memset(m_buffer, 0, sizeof(m_buffer));
 }
 
+CCustomEditBox::~CCustomEditBox() { platform::text::wipeText(m_buffer, sizeof m_buffer); }
+
 void CCustomEditBox::OnTextEntered(const char* text) {
+    // No tail of a longer earlier text stays behind the new one.
+    platform::text::wipeText(m_buffer, sizeof m_buffer);
     const size_t length = text ? strnlen(text, sizeof(m_buffer) - 1) : 0;
     if (length) std::memcpy(m_buffer, text, length);
     m_buffer[length] = '\0';

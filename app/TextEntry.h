@@ -30,7 +30,7 @@ public:
     TextEntryRequest& operator=(const TextEntryRequest&) = delete;
 
     // Replaces the text with a copy cut to 16 characters (kinds 0 and 1) or 256 (kind 2); null
-    // leaves none.
+    // leaves none. A replaced or cleared text is wiped before it is freed.
     void SetText(const char* text);
     int32_t GetMaxLength() const;
     bool Open();
@@ -99,6 +99,9 @@ class CCustomEditBox : public CCustomControl {
 public:
     CCustomEditBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t screenLong, int32_t screenShort,
                    bool emailKeyboard, bool secret);
+
+    // The buffer is wiped when the box goes (the view has handed its text on by then).
+    ~CCustomEditBox() override;
 
     void OnTextEntered(const char* text) override;
     const char* GetText() override { return m_buffer; }

@@ -44,6 +44,8 @@ public:
     int32_t GetPreviousX() const { return m_prevX; }
     int32_t GetPreviousY() const { return m_prevY; }
     std::size_t GetActiveCount() const { return m_active.size(); }
+    // Records waiting for the next ProcessAll.
+    std::size_t GetPendingCount() const { return m_incoming.size() + m_deferred.size(); }
 
 protected:
     virtual void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) = 0;

@@ -15,6 +15,7 @@
 namespace {
 
 int32_t s_gameOrientation = 0;
+int32_t s_deviceOrientation = 0;
 bool s_motionRunning = false;
 bool s_motionRestart = false;
 
@@ -27,6 +28,8 @@ zorvik::video::IVideoDriver* engineDriver() {
 
 int32_t GetCurrentGameOrientation() { return s_gameOrientation; }
 void SetCurrentGameOrientation(int32_t orientation) { s_gameOrientation = orientation; }
+int32_t GetDeviceOrientation() { return s_deviceOrientation; }
+void SetDeviceOrientation(int32_t orientation) { s_deviceOrientation = orientation; }
 
 void DispatchInputEvent(const platform::input::Event& e) {
     using platform::input::EventKind;
@@ -72,6 +75,7 @@ void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver
 void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
 
 void DidRotate(int32_t deviceOrientation) {
+    s_deviceOrientation = deviceOrientation;
     if (s_gameOrientation == 0) {
         s_gameOrientation = 3;
         return;

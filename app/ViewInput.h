@@ -15,6 +15,11 @@ class IVideoDriver;
 int32_t GetCurrentGameOrientation();
 void SetCurrentGameOrientation(int32_t orientation);
 
+// The way the device is held: 0 unknown until the first orientation notification, then its
+// orientation (3 or 4 here).
+int32_t GetDeviceOrientation();
+void SetDeviceOrientation(int32_t orientation);
+
 // Hands one event of the input source to the game.
 void DispatchInputEvent(const platform::input::Event& event);
 

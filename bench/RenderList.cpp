@@ -4,6 +4,7 @@
 // the "allocs" counter counts the engine heap allocations of the measured frames (malloc is
 // wrapped at link time), and a frame that allocates fails the benchmark.
 #include "BenchSupport.h"
+#include "MallocCounter.h"
 #include "scene/CSceneManager.h"
 #include "video/CNullDriver.h"
 #include "zorvikCleanup.h"
@@ -14,17 +15,6 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
-
-extern "C" void* __real_malloc(std::size_t size);
-
-namespace {
-std::atomic<zorvik::u64> g_mallocs{0};
-}
-
-extern "C" void* __wrap_malloc(std::size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __real_malloc(size);
-}
 
 using namespace zorvik;
 using namespace zorvik::scene;
@@ -104,15 +94,15 @@ void BM_RenderListBuildAndSort(benchmark::State& state) {
     };
     // Warm-up: the lists reach their size (the first frame allocates, which also shows the
     // counting works).
-    const u64 warmUpStart = g_mallocs.load(std::memory_order_relaxed);
+    const u64 warmUpStart = benchsupport::mallocCount();
     for (int i = 0; i < 3; ++i) frame();
-    const u64 warmUpAllocations = g_mallocs.load(std::memory_order_relaxed) - warmUpStart;
+    const u64 warmUpAllocations = benchsupport::mallocCount() - warmUpStart;
 
     u64 allocations = 0;
     for (auto _ : state) {
-        const u64 before = g_mallocs.load(std::memory_order_relaxed);
+        const u64 before = benchsupport::mallocCount();
         frame();
-        allocations += g_mallocs.load(std::memory_order_relaxed) - before;
+        allocations += benchsupport::mallocCount() - before;
     }
     if (allocations != 0) state.SkipWithError("a frame allocated after warm-up");
     state.counters["allocs"] = static_cast<double>(allocations);

@@ -1,6 +1,6 @@
 // Sound engine decoding: one second of 44.1 kHz stereo through the WAV cursors, in
 // quarter-second requests as the emitters make them.
-#include "../tools/zudseeds/ZudFileWriters.h"
+#include "../tools/lib/ZudFileWriters.h"
 #include "ZudDataSource.h"
 #include "ZudDecoderWav.h"
 #include "ZudInputStream.h"

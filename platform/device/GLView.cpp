@@ -85,7 +85,8 @@ bool GLView::init(int width, int height, bool wantWindow, std::string& error) {
     m_wantWindow = wantWindow;
     m_backingWidth = m_backingHeight = 0;
     m_frameBuffer = false;
-    bool ok = makeContext(gl::Api::ES2, requestedDepthBits, requestedStencilBits, error) ||
+    bool ok = (requestedApi == gl::Api::ES2 &&
+               makeContext(gl::Api::ES2, requestedDepthBits, requestedStencilBits, error)) ||
               makeContext(gl::Api::ES1, requestedDepthBits, requestedStencilBits, error);
     if (ok && !m_context->makeCurrent()) {
         error += "the context cannot be made current; ";

@@ -59,9 +59,10 @@ public:
     GLView(const GLView&) = delete;
     GLView& operator=(const GLView&) = delete;
 
-    // Records this view as the instance, makes the context (ES 2.0, else ES 1.1) of the given
-    // size, in a window when asked and a display exists, and reads the capabilities. The view is
-    // initialised even when no context could be made: false then, with the reasons in error.
+    // Records this view as the instance, makes the context (ES 2.0, else ES 1.1; only ES 1.1 when
+    // requestedApi is ES1) of the given size, in a window when asked and a display exists, and
+    // reads the capabilities. The view is initialised even when no context could be made: false
+    // then, with the reasons in error.
     bool init(int width, int height, bool wantWindow, std::string& error);
 
     // The last view initialised (null when none or when it was destroyed).
@@ -94,6 +95,8 @@ public:
     bool fallBackToES1(std::string& error);
     bool isES2() const { return m_context && m_context->api() == gl::Api::ES2; }
 
+    // ES2: OpenGL ES 2.0 when the system offers it, else 1.1. ES1: OpenGL ES 1.1 only.
+    gl::Api requestedApi = gl::Api::ES2;
     int requestedStencilBits = 8;
     int requestedDepthBits = 24;
     int requestedScreenBits = 32;

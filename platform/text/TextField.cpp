@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string.h>
 #include <utility>
 
 namespace platform::text {
@@ -15,13 +16,29 @@ AlertHandler& alertHandler() {
     return handler;
 }
 
+WipeObserver& wipeObserver() {
+    static WipeObserver observer;
+    return observer;
+}
+
+// Room for the longest entry (an e-mail address of 255 bytes) and its terminator.
+constexpr std::size_t kReservedText = 256;
+
 bool windowExists() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr; }
 } // namespace
 
-TextField::TextField(int w, int h) : width(w), height(h) {}
+TextField::TextField(int w, int h) : width(w), height(h) { text.reserve(kReservedText); }
 
 TextField::~TextField() {
     if (sFocused == this) resignFirstResponder();
+    clearText();
+}
+
+void TextField::clearText() {
+    // Every byte the string owns, not only the current text.
+    text.resize(text.capacity());
+    wipeText(text.data(), text.size());
+    text.clear();
 }
 
 void TextField::becomeFirstResponder() {
@@ -46,6 +63,14 @@ void TextField::insertText(const std::string& typed, int maxLength) {
 }
 
 TextField* focusedTextField() { return sFocused; }
+
+void wipeText(void* data, std::size_t size) {
+    if (!data || !size) return;
+    explicit_bzero(data, size);
+    if (const WipeObserver& observe = wipeObserver()) observe(data, size);
+}
+
+void setWipeObserver(WipeObserver observer) { wipeObserver() = std::move(observer); }
 
 void setAlertHandler(AlertHandler handler) { alertHandler() = std::move(handler); }
 

@@ -3,6 +3,7 @@
 // window, or to a handler (tests, headless runs).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -12,8 +13,10 @@ enum KeyboardType { KeyboardAsciiCapable = 1, KeyboardEmailAddress = 7 };
 
 class TextField {
 public:
-    // Frame (0, 0, width, height).
+    // Frame (0, 0, width, height). The text's storage is reserved for a full entry, so typing
+    // never leaves copies behind in freed memory.
     TextField(int width, int height);
+    // Wipes the text.
     ~TextField();
     TextField(const TextField&) = delete;
     TextField& operator=(const TextField&) = delete;
@@ -40,6 +43,8 @@ public:
 
     // Typed text: appended as the keyboard would, up to maxLength bytes (-1 no limit).
     void insertText(const std::string& typed, int maxLength = -1);
+    // Zeroes the text's whole storage and empties it.
+    void clearText();
 
 private:
     bool m_firstResponder = false;
@@ -47,6 +52,12 @@ private:
 
 // The field that holds the keyboard, or null.
 TextField* focusedTextField();
+
+// Zeroes memory that held typed text (a name or a password) in a way the compiler keeps. The
+// observer, when set (tests), sees each range right after it was zeroed.
+void wipeText(void* data, std::size_t size);
+using WipeObserver = std::function<void(const void* data, std::size_t size)>;
+void setWipeObserver(WipeObserver observer);
 
 struct Alert {
     std::string title;

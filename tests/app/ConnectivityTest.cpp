@@ -1,6 +1,11 @@
 // The game's connectivity questions over scripted platform answers.
 #include "app/Connectivity.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
 
+#include "HeadlessGame.h"
+
+#include "platform/device/SystemInfo.h"
 #include "platform/net/Connectivity.h"
 #include "support/TestSupport.h"
 
@@ -136,6 +141,80 @@ TEST_F(ConnectivityTest, ConnectionTestSetsTheFlagAndFailuresClearWhatTheyShould
     EXPECT_EQ(t.bluetoothSupported, 0);
     EXPECT_FALSE(CheckBluetoothConnection());
     EXPECT_FALSE(t.bluetoothConnection);
+}
+
+// The application object's forwards answer what the connectivity tests answer, in every
+// situation, and ask the same platform questions.
+TEST_F(ConnectivityTest, ApplicationForwardsAnswerWhatThePlatformSideAnswers) {
+    using platform::net::ReachabilityStatus;
+    const struct {
+        const char* name;
+        std::vector<InterfaceAddress> interfaces;
+        bool linkLocal;
+        ReachabilityStatus status;
+        bool peerSession;
+        bool wifi, internet, wwan, bluetooth;
+    } cases[] = {
+        {"wi-fi and a peer", {kLoopback, kWlan}, true, platform::net::ReachableViaWiFi, true, true, true, true, true},
+        {"cellular only", {kLoopback}, false, platform::net::ReachableViaWWAN, false, false, false, true, false},
+        {"nothing", {kLoopback}, false, platform::net::NotReachable, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_backend->interfaces = c.interfaces;
+        m_backend->linkLocal = c.linkLocal;
+        m_backend->status = c.status;
+        m_backend->peerSession = c.peerSession;
+        EXPECT_EQ(GameApp::IsWifiConnected(), c.wifi);
+        EXPECT_EQ(GameApp::HasInternetConnection(), c.internet);
+        EXPECT_EQ(GameApp::HasInternetThroughWWAN(), c.wwan);
+        const int attempts = m_backend->peerSessionAttempts;
+        EXPECT_EQ(GameApp::IsBluetoothSupported(), c.bluetooth);
+        EXPECT_EQ(GameApp::IsBluetoothConnected(), c.bluetooth);
+        EXPECT_EQ(m_backend->peerSessionAttempts, attempts + (c.bluetooth ? 2 : 1));
+    }
+    // Without a model given, the view's model decides: an iPod1,1 has no peer sessions.
+    GetConnectivityTests().modelId = nullptr;
+    platform::device::setDeviceModelName("iPod1,1");
+    m_backend->peerSession = true;
+    const int attempts = m_backend->peerSessionAttempts;
+    EXPECT_FALSE(GameApp::IsBluetoothSupported());
+    EXPECT_EQ(m_backend->peerSessionAttempts, attempts);
+    platform::device::setDeviceModelName("");
+
+    GameApp::ShowAlert("Connection lost", "Network", "OK");
+    EXPECT_TRUE(m_log.contains("Network: Connection lost [OK]"));
+}
+
+// Game::Init records whether a network was there: Wi-Fi or the cellular network.
+TEST_F(ConnectivityTest, GameInitRecordsTheNetworkAtStart) {
+    const struct {
+        const char* name;
+        std::vector<InterfaceAddress> interfaces;
+        bool linkLocal;
+        platform::net::ReachabilityStatus status;
+        bool atStart;
+    } cases[] = {
+        {"wi-fi", {kLoopback, kWlan}, true, platform::net::NotReachable, true},
+        {"cellular", {kLoopback}, false, platform::net::ReachableViaWWAN, true},
+        {"none", {kLoopback}, false, platform::net::NotReachable, false},
+        {"a link without an address", {kLoopback}, true, platform::net::NotReachable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_backend->interfaces = c.interfaces;
+        m_backend->linkLocal = c.linkLocal;
+        m_backend->status = c.status;
+        g_bNetworkAtStart = false;
+        HeadlessGame headless;
+        headless.Prepare();
+        Game::Create();
+        ASSERT_NE(Game::GetInstance(), nullptr);
+        EXPECT_TRUE(Game::GetInstance()->Init());
+        EXPECT_EQ(g_bNetworkAtStart, c.atStart);
+        headless.Release();
+    }
+    g_bNetworkAtStart = false;
 }
 
 } // namespace

@@ -36,6 +36,7 @@ struct RecordedApp {
         s.networkGameActive = [this] { return network; };
         s.raceKind = [this] { return raceKind; };
         s.closeConnection = [this] { ++closes; };
+        s.sleepMs = [this](uint32_t ms) { clock += ms; };
     }
 };
 
@@ -118,6 +119,82 @@ TEST(GameAppFrame, MeasuresAndCapsTheFrame) {
         EXPECT_EQ(sFrameDelta, c.expectedDelta);
         ASSERT_EQ(r.deltas.size(), 2u);
         EXPECT_EQ(r.deltas[1], c.expectedDt);
+    }
+}
+
+// The frame cap over a microsecond clock read in milliseconds, as the real one is: each read costs
+// readCost, each sleep lasts what was asked plus oversleep. Records sleeps and the reads between.
+TEST(GameAppFrame, CapSleepsThroughTheWaitAndSpinsOnlyTheLastMillisecond) {
+    struct Case {
+        int32_t fps;
+        uint64_t startUs;   // time the frame measures, after a frame base of 1000 ms
+        uint64_t readCost;  // us
+        uint64_t oversleep; // us
+    };
+    const Case cases[] = {
+        {15, 0, 1, 0},       {15, 20'000, 1, 0},    {15, 20'999, 1, 0},  {15, 65'400, 1, 0},
+        {35, 3'500, 40, 0},  {35, 10'000, 1, 700},  {60, 0, 1, 2'500},   {15, 80'000, 1, 0},
+        {1000, 0, 1, 0},     {1000, 900, 300, 0},   {2, 0, 5, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fps " + std::to_string(c.fps) + " start " + std::to_string(c.startUs) + " us");
+        FrameGlobals g;
+        RecordedApp r;
+        uint64_t us = 1'000'000;
+        bool recording = false;
+        struct Event {
+            bool sleep;
+            uint64_t end; // us when it finished
+        };
+        std::vector<Event> events;
+        std::vector<uint32_t> sleeps;
+        FrameSteps& s = r.app.Steps();
+        s.realTime = [&] {
+            us += c.readCost;
+            if (recording) events.push_back({false, us});
+            return static_cast<uint32_t>(us / 1000);
+        };
+        s.sleepMs = [&](uint32_t ms) {
+            us += ms * 1000ull + c.oversleep;
+            sleeps.push_back(ms);
+            events.push_back({true, us});
+        };
+        s.stateUpdate = [&] {
+            recording = true;
+            return false;
+        };
+        s.gameUpdate = [&](int32_t) { recording = false; };
+        r.app.Update(); // frame base: the first frame's start
+        events.clear();
+        sleeps.clear();
+        us = 1'000'000 + c.startUs;
+        sFrameCapEnabled = true;
+        sFrameCapFps = c.fps;
+        r.app.Update();
+
+        const int32_t limit = 1000 / c.fps;
+        const int32_t start = static_cast<int32_t>(c.startUs / 1000);
+        EXPECT_GE(sFrameDelta, limit);
+        if (start >= limit) {
+            EXPECT_TRUE(sleeps.empty()) << "a long frame does not wait";
+            EXPECT_EQ(sFrameDelta, start);
+            continue;
+        }
+        if (c.oversleep == 0) EXPECT_EQ(sFrameDelta, limit) << "the frame ends on its limit";
+        // The bulk of the wait is slept: at most the last millisecond (and a read) is left.
+        uint64_t slept = 0;
+        for (uint32_t ms : sleeps) slept += ms;
+        if (limit - start >= 2) EXPECT_GE(slept, static_cast<uint64_t>(limit - start - 2)) << "slept " << slept;
+        // Runs of reads without a sleep between: none lasts more than about a millisecond.
+        ASSERT_FALSE(events.empty());
+        uint64_t runStart = events.front().end;
+        for (size_t i = 1; i < events.size(); ++i) {
+            if (events[i].sleep) {
+                runStart = events[i].end;
+                continue;
+            }
+            EXPECT_LE(events[i].end - runStart, 1000 + 2 * c.readCost) << "spin of " << events[i].end - runStart << " us";
+        }
     }
 }
 

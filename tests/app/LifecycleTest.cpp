@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -127,6 +128,101 @@ TEST(HeadlessRun, WritesFramesAndPlaysItsScript) {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     headless.Release();
+}
+
+// --es1: the game runs on an OpenGL ES 1.1 context through the OpenGL ES 1.1 driver.
+TEST(HeadlessRun, Es1RunsTheGameThroughTheOpenGLES1Driver) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    std::vector<std::string> args = {"quorvex",    "--headless", "--es1",        "--frames", "3",
+                                     "--data-dir", qxtest::binaryDir() + "/content", "--frame-dir", frames,
+                                     "--screensize", "64x48"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    const int status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("OpenGL ES-CM 1.1"), std::string::npos) << out;
+    EXPECT_EQ(sDriverType, 0) << "the application object was made for the 1.1 path";
+    const std::string png = qxtest::readFileBytes(frames + "/frame00000.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    app::ClearTerminationRequest();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    headless.Release();
+}
+
+// What a new player may name wrongly stops the game with a clear message before anything runs.
+TEST(LaunchPaths, MissingDataDocumentsOrScriptStopTheGameWithAMessage) {
+    qxtest::TempDir tmp;
+    const std::string content = qxtest::binaryDir() + "/content";
+    std::filesystem::create_directories(tmp.file("empty"));
+    qxtest::writeFileBytes(tmp.file("file"), "x");
+    qxtest::writeFileBytes(tmp.file("script.txt"), "0 quit\n");
+    const struct {
+        const char* name;
+        std::string data, documents, script;
+        std::string error; // empty: accepted
+    } cases[] = {
+        {"all fine", content, tmp.file("docs/new"), tmp.file("script.txt"), ""},
+        {"missing data folder", tmp.file("nowhere"), "", "", "does not exist"},
+        {"data folder is a file", tmp.file("file"), "", "", "does not exist"},
+        {"data folder without an index", tmp.file("empty"), "", "", "holds no game data (data/file000000.dat is missing)"},
+        {"documents under a file", content, tmp.file("file") + "/docs", "", "cannot create the documents folder"},
+        {"documents is a file", content, tmp.file("file"), "", "cannot create the documents folder"},
+        {"missing script", content, "", tmp.file("none.txt"), "the script " + tmp.file("none.txt") + " does not exist"},
+        {"script is a folder", content, "", tmp.file("empty"), "is not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::LaunchOptions o;
+        o.dataDir = c.data;
+        o.documentsDir = c.documents;
+        o.scriptPath = c.script;
+        std::string error;
+        const bool ok = app::checkLaunchPaths(o, error);
+        EXPECT_EQ(ok, c.error.empty()) << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(std::filesystem::path(o.dataDir).is_absolute());
+            EXPECT_TRUE(std::filesystem::is_directory(c.documents)) << "the documents folder is made";
+        }
+    }
+
+    // The launcher returns a failure status at once, before any game exists.
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--data-dir", tmp.file("nowhere")},
+                                               std::vector<std::string>{"--data-dir", content, "--script",
+                                                                        tmp.file("none.txt")}}) {
+        std::vector<std::string> args = {"quorvex", "--headless", "--frames", "1"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        EXPECT_EQ(app::runLauncher(static_cast<int>(argv.size()), argv.data()), 2) << bad[1];
+        EXPECT_EQ(GetGameApp(), nullptr);
+    }
+}
+
+TEST(LaunchPaths, UnwritableDocumentsFolderIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
+    qxtest::TempDir tmp;
+    const std::string locked = tmp.file("locked");
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    app::LaunchOptions o;
+    o.dataDir = qxtest::binaryDir() + "/content";
+    o.documentsDir = locked;
+    std::string error;
+    EXPECT_FALSE(app::checkLaunchPaths(o, error));
+    EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+    o.documentsDir = locked + "/inner";
+    EXPECT_FALSE(app::checkLaunchPaths(o, error));
+    EXPECT_NE(error.find("cannot create the documents folder"), std::string::npos) << error;
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 TEST(InputScript, ParsesEventsInFrameOrder) {

@@ -32,6 +32,7 @@ struct RecordedView {
         s.updateApp = [this] { calls.push_back("update"); };
         s.present = [this] { calls.push_back("present"); };
         s.presentExternal = [this] { calls.push_back("external"); };
+        s.clearDepthStencil = [this] { calls.push_back("clear"); };
         s.pollPlatform = [] { return false; };
         s.sleepMs = [this](int) { calls.push_back("sleep"); };
         s.promotionLink = [this](int n) { links.push_back(n); };
@@ -177,6 +178,78 @@ TEST(MainLoop, PumpLeavesWhenTerminationIsRequested) {
     r.view.EventPump();
     EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "update"), 1);
     app::ClearTerminationRequest();
+}
+
+TEST(MainLoop, StatusBarFollowsTheDeviceNotTheGameOrientation) {
+    const struct {
+        int device, game, statusBar;
+    } cases[] = {{4, 3, 3}, {3, 4, 4}, {0, 4, 4}, {4, 4, 3}, {0, 0, 4}};
+    for (const auto& c : cases) {
+        RecordedView r;
+        r.movieEnded = true;
+        for (int i = 0; i < 3; ++i) r.view.DrawView();
+        ASSERT_EQ(r.view.GetState(), 4);
+        SetDeviceOrientation(c.device);
+        SetCurrentGameOrientation(c.game);
+        r.view.DrawView();
+        EXPECT_EQ(GetStatusBarOrientation(), c.statusBar) << "device " << c.device << ", game " << c.game;
+    }
+    SetDeviceOrientation(0);
+}
+
+TEST(MainLoop, RotationRecordsTheDeviceOrientation) {
+    SetCurrentGameOrientation(0);
+    SetDeviceOrientation(0);
+    DidRotate(4); // the first notification leaves the game in landscape 3
+    EXPECT_EQ(GetDeviceOrientation(), 4);
+    EXPECT_EQ(GetCurrentGameOrientation(), 3);
+    DidRotate(3);
+    EXPECT_EQ(GetDeviceOrientation(), 3);
+    SetDeviceOrientation(0);
+}
+
+TEST(MainLoop, LoadingFramePresentsBothScreensThenClearsDepthAndStencil) {
+    const struct {
+        bool main, external, connected;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {true, true, true, {"run", "present", "external", "clear", "sleep"}},
+        {true, true, false, {"run", "present", "clear", "sleep"}},
+        {false, true, true, {"run", "external", "clear", "sleep"}},
+        {false, false, true, {"run", "clear", "sleep"}},
+    };
+    for (const auto& c : cases) {
+        RecordedView r;
+        r.view.m_externalDisplay = c.connected;
+        if (c.main) RequestPresentMainScreen();
+        if (c.external) RequestPresentExternalScreen();
+        PresentLoadingFrame();
+        EXPECT_EQ(r.calls, c.calls);
+        EXPECT_FALSE(IsPresentMainScreenRequested());
+        EXPECT_FALSE(IsPresentExternalScreenRequested());
+    }
+    // A failed device step presents nothing and keeps the requests.
+    RecordedView r;
+    r.deviceOk = false;
+    RequestPresentMainScreen();
+    PresentLoadingFrame();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"run"}));
+    EXPECT_TRUE(IsPresentMainScreenRequested());
+    r.deviceOk = true;
+    PresentLoadingFrame();
+    EXPECT_FALSE(IsPresentMainScreenRequested());
+}
+
+TEST(MainLoop, SystemVersionNumberIsTheLargerOfWholeAndFirstPart) {
+    const struct {
+        const char* text;
+        float number;
+    } cases[] = {{"4.3.5", 4.3f},  {"6.1.0-18-amd64", 6.1f}, {"12", 12.f},  {"5.10.0", 5.1f},
+                 {"10.0", 10.f},   {"-2.5", -2.f},          {"abc", 0.f},  {"", 0.f},
+                 {".5", 0.5f},     {"3.", 3.f},             {" 7.2", 7.2f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(SystemVersionNumberFromText(c.text), c.number) << c.text;
+    EXPECT_FLOAT_EQ(SystemVersionNumberFromText(nullptr), 0.f);
+    EXPECT_GT(GetSystemVersionNumber(), 0.f) << "the kernel release of this machine";
 }
 
 TEST(MainLoop, ModelIdsFollowTheMachineName) {

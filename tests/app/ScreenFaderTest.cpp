@@ -1,4 +1,5 @@
 // The screen fader's timing and its black quad, read back from an off-screen frame.
+#include "app/BaseState.h"
 #include "app/ScreenFader.h"
 
 #include "DebugOverlayFrame.h"
@@ -148,6 +149,55 @@ TEST(ScreenFaderDraw, HalfFadedFrameIsHalfDarkOnTheGameScreen) {
     for (int y : {1, frame.height / 2, frame.height - 2})
         for (int x : {1, frame.width / 2, frame.width - 2})
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(frame.at(x, y)[c], 255 - 127, 3) << x << "," << y;
+}
+
+// A state's update advances its fader by the frame's delta (not the 1 ms of its first update)
+// and its render draws it: black after the fade-out, then back to the scene over the fade time.
+class NoFaderState : public BaseState {
+public:
+    bool UsesFader() override { return false; }
+};
+
+TEST(ScreenFaderDraw, StateFadesBackInOverTheGivenTime) {
+    qxtest::RecordingLogger log;
+    OverlayFrame frame;
+    ASSERT_NE(frame.driver, nullptr);
+    ASSERT_TRUE(frame.has2DMaterial);
+
+    BaseState state;
+    state.GetFader().Start(0, 400, 0, false);
+    NoFaderState still;
+    still.GetFader().Start(0, 400, 0, false);
+    auto brightness = [&](BaseState& s) {
+        frame.clear(1.f, 1.f, 1.f);
+        s.Render();
+        frame.read();
+        return frame.at(frame.width / 2, frame.height / 2)[0];
+    };
+    // Each update is handed 7 ms; the frame took 100.
+    g_nFrameDelta = 100;
+    for (int i = 0; i < 4; ++i) {
+        state.Update(7);
+        still.Update(7);
+    }
+    EXPECT_EQ(state.GetFader().GetState(), ScreenFader::Hold);
+    EXPECT_EQ(still.GetFader().GetState(), ScreenFader::FadeOut) << "a state without fader leaves it alone";
+    EXPECT_EQ(still.GetFader().GetElapsed(), 0);
+    EXPECT_NEAR(brightness(state), 0, 1) << "black while holding";
+    state.Update(7);
+    ASSERT_EQ(state.GetFader().GetState(), ScreenFader::FadeIn);
+
+    // 400 ms of fade-in in steps of 100: the picture comes back linearly.
+    const int expected[] = {0, 64, 128, 191, 255};
+    EXPECT_NEAR(brightness(state), expected[0], 3);
+    for (int step = 1; step < 5; ++step) {
+        state.Update(7);
+        EXPECT_NEAR(brightness(state), expected[step], 3) << step * 100 << " ms into the fade-in";
+    }
+    state.Update(7);
+    EXPECT_EQ(state.GetFader().GetState(), ScreenFader::Idle);
+    EXPECT_EQ(brightness(state), 255) << "nothing drawn once idle";
+    g_nFrameDelta = 0;
 }
 
 } // namespace

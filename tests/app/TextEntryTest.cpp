@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,66 @@ TEST_F(TextEntryTest, TurningWithTheKeyboardUpSubmitsAndShowsTurnedTheOtherWay) 
     idle.SetUpsideDown(false);
     EXPECT_STREQ(idle.GetText(), "");
     EXPECT_FALSE(idle.IsUpsideDown());
+}
+
+// A password typed, submitted and handed on as the view does: every buffer the text passed
+// through (the submit copy, the box's buffer, the field, the request's freed texts) is zeroed
+// once handed on, and the wiped range is all zero when it is reported.
+TEST_F(TextEntryTest, PasswordLeavesNoTraceInTheBuffersItPassedThrough) {
+    const std::string secret = "Secret_42";
+    struct Wipe {
+        const void* at;
+        size_t size;
+        bool zero;
+    };
+    std::vector<Wipe> wipes;
+    platform::text::setWipeObserver([&](const void* at, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(at);
+        wipes.push_back({at, size, std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; })});
+    });
+    auto wiped = [&](const void* at, size_t atLeast) {
+        return std::any_of(wipes.begin(), wipes.end(),
+                           [&](const Wipe& w) { return w.at == at && w.size >= atLeast; });
+    };
+
+    TextEntryRequest request;
+    request.kind = TextEntryRequest::Secret;
+    request.SetText("Old_pass");
+    const void* oldText = request.text;
+    ASSERT_TRUE(request.Open());
+
+    // The view makes the box, the player types, return is pressed.
+    alignas(CCustomEditBox) unsigned char storage[sizeof(CCustomEditBox)];
+    auto* box = new (storage) CCustomEditBox(request.x, request.y, request.width, request.height, 480, 320, false, true);
+    box->OnTextEntered(request.text);
+    box->Show();
+    platform::text::TextField* field = box->GetTextField();
+    field->text.clear();
+    field->insertText(secret, request.GetMaxLength());
+    wipes.clear();
+    box->Submit();
+    ASSERT_STREQ(box->GetText(), secret.c_str());
+    ASSERT_EQ(wipes.size(), 2u) << "the box's old text, then the submit copy";
+    EXPECT_EQ(wipes[1].size, 256u) << "the whole submit copy";
+
+    // Handed on to the request; the box goes.
+    const char* boxBuffer = box->GetText();
+    request.SetText(box->GetText());
+    ASSERT_STREQ(request.text, secret.c_str());
+    const void* fieldText = field->text.data();
+    box->~CCustomEditBox();
+    EXPECT_TRUE(wiped(boxBuffer, 257)) << "the box's buffer";
+    EXPECT_TRUE(wiped(fieldText, secret.size() + 1)) << "the field's text";
+    const std::string leftInBox(reinterpret_cast<const char*>(storage), sizeof storage);
+    EXPECT_EQ(leftInBox.find(secret), std::string::npos) << "nothing of it in the box's own storage";
+
+    // The menus read it, then the request lets it go.
+    const void* handedText = request.text;
+    request.Clear();
+    EXPECT_TRUE(wiped(handedText, secret.size() + 1)) << "the request's text before it is freed";
+    EXPECT_TRUE(wiped(oldText, 9)) << "the request's earlier text";
+    for (const Wipe& w : wipes) EXPECT_TRUE(w.zero) << w.size << " bytes at " << w.at;
+    platform::text::setWipeObserver(nullptr);
 }
 
 TEST_F(TextEntryTest, DisabledControlMakesAndSubmitsNothing) {

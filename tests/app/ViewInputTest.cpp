@@ -1,5 +1,8 @@
+#include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+
+#include "HeadlessGame.h"
 
 #include "platform/input/InputSource.h"
 
@@ -49,9 +52,24 @@ TEST(ViewInput, DeviceOrientationMapsToInterfaceOrientation) {
 }
 
 TEST(ViewInput, TouchesWithoutApplicationAreDropped) {
+    // A game exists, but no application object to hand the touch to.
+    HeadlessGame headless;
+    headless.Prepare();
+    Game::Create();
+    Game* game = Game::GetInstance();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(GetGameApp(), nullptr);
     platform::input::Event e;
     e.kind = platform::input::EventKind::Touch;
     e.touchId = 1;
-    DispatchInputEvent(e); // must not crash without an application object
-    SUCCEED();
+    e.x = 10;
+    e.y = 20;
+    for (int phase : {0, 1, 2}) {
+        e.phase = phase;
+        DispatchInputEvent(e);
+    }
+    EXPECT_EQ(game->GetPendingCount(), 0u) << "the queue stays empty";
+    game->ProcessAll();
+    EXPECT_EQ(game->GetActiveCount(), 0u);
+    headless.Release();
 }

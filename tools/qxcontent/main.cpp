@@ -9,6 +9,7 @@
 //   qxcontent heightmap <source.json> <out.png>    a grey terrain heightmap from a description of hills
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
+//   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
 //   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
@@ -16,6 +17,7 @@
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
+#include "ZdnWriter.h"
 #include "ZipBuilder.h"
 #include "scene/EffectCompiler.h"
 #include "scene/GltfImporter.h"
@@ -40,13 +42,14 @@ int usage() {
                  "usage: qxcontent index [--key N] <srcdir> <outdir>\n"
                  "       qxcontent zip [--store] <srcdir> <out.zip>\n"
                  "       qxcontent pak <srcdir> <out.pak>\n"
-                 "       qxcontent seeds <zip|pak|file_index|bdae> <corpusdir>\n"
+                 "       qxcontent seeds <zip|pak|file_index|bdae|zdn> <corpusdir>\n"
                  "       qxcontent effects <source.json> <out.bdae>\n"
                  "       qxcontent scene <source.json|model.gltf> <out.bdae>\n"
                  "       qxcontent dump <file.bdae>\n"
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
+                 "       qxcontent zdn <description.json> <out.zdn>\n"
                  "       qxcontent cars <description.json> <dir>\n");
     return 2;
 }
@@ -100,6 +103,10 @@ int runSeeds(const std::vector<std::string>& args) {
     std::string error;
     if (args[0] == "bdae") {
         if (!qxtools::scene::writeSceneFileSeeds(args[1], &error)) return failed(error);
+        return 0;
+    }
+    if (args[0] == "zdn") {
+        if (!qxtools::zdn::writeZdnSeeds(args[1], &error)) return failed(error);
         return 0;
     }
     if (!qxtools::writeArchiveSeeds(args[0], args[1], &error)) return failed(error);
@@ -159,6 +166,13 @@ int runBatches(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runZdn(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::zdn::writeZdnFromDescription(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runCars(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -182,6 +196,7 @@ int main(int argc, char** argv) {
     if (command == "heightmap") return runHeightmap(args);
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
+    if (command == "zdn") return runZdn(args);
     if (command == "cars") return runCars(args);
     return usage();
 }

@@ -27,6 +27,7 @@ enum EDecoderType : std::int32_t {
     EDT_WAV = 1,
     EDT_OGG = 2,
     EDT_MPC = 3,
+    EDT_MUSIC = 4,
 };
 
 class Decoder : public ZudObject {
@@ -83,5 +84,7 @@ Decoder* CreateWavDecoder(const void* unused);
 Decoder* CreateOggDecoder(const void* unused);
 // Parameter: a signed 32-bit sample-rate override, or null.
 Decoder* CreateMpcDecoder(const void* sampleRateOverride);
+// The interactive-music container (ZudDecoderMusic.h).
+Decoder* CreateMusicDecoder(const void* unused);
 
 } // namespace zud

@@ -1,5 +1,6 @@
 #include "ZudDecoderWav.h"
 
+#include "ZudBytes.h"
 #include "ZudDataSource.h"
 #include "ZudInputStream.h"
 
@@ -10,13 +11,6 @@
 namespace zud {
 
 namespace {
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 bool idIs(const void* id, const char* four) { return std::memcmp(id, four, 4) == 0; }
 

@@ -852,14 +852,50 @@ TEST_F(TagLoaders, SpritesNestedTooDeeplyAreSkipped) {
     EXPECT_TRUE(log.contains("is nested too deeply; skipped\n"));
 }
 
-TEST_F(TagLoaders, FuzzSeedsLoadWithoutTrouble) {
+// Each seed loads what it holds up to its damage: its frames and its dictionary's characters
+// (bitmaps and fonts are counted apart). A broken header keeps the declared frame count; a movie
+// that is no SWF loads nothing.
+TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"minimal_plain.swf", {1, 0}},
+        {"minimal_compressed.swf", {1, 0}},
+        {"menu_plain.swf", {2, 2}},          // the button shape and the sprite
+        {"menu_compressed.swf", {2, 2}},
+        {"scenes_plain.swf", {3, 1}},
+        {"scenes_compressed.swf", {3, 1}},
+        {"truncated_plain.swf", {2, 1}},     // the shape before the cut, not the sprite
+        {"truncated_compressed.swf", {2, 1}},
+        {"corrupt_zlib.swf", {2, 0}},
+        {"length_too_big.swf", {1, 0}},
+        {"length_too_small.swf", {1, 0}},
+        {"length_too_big_compressed.swf", {1, 0}},
+        {"length_below_header_compressed.swf", {1, 0}},
+        {"odd_tags.swf", {1, 0}},
+        {"tag_past_end.swf", {1, 0}},
+        {"not_a_movie.swf", {0, 0}},
+        {"every_tag.swf", {2, 8}},
+        {"every_tag_compressed.swf", {2, 8}},
+        {"every_tag_v5.swf", {2, 8}},
+        {"broken_images.swf", {1, 0}},       // bitmaps only
+        {"broken_tags.swf", {1, 1}},         // the outer sprite; the too deep ones are skipped
+    };
+    size_t seen = 0;
     for (const auto& [name, bytes] : sw::fuzzSeeds()) {
         SCOPED_TRACE(name);
         movie_def_impl* def = new movie_def_impl(nullptr, 0, 1);
         def->add_ref();
         def->read(swftest::makeMemoryFile(bytes));
+        const auto it = expected.find(name);
+        if (it == expected.end()) {
+            ADD_FAILURE() << "a seed without expected counts";
+        } else {
+            ++seen;
+            EXPECT_EQ(def->get_frame_count(), it->second.first);
+            EXPECT_EQ(def->character_count(), it->second.second);
+        }
         def->drop_ref();
     }
+    EXPECT_EQ(seen, expected.size()) << "every listed seed is still made";
 }
 
 TEST_F(TagLoaders, ActionTagsQueueTheirBuffersWhenTheFrameRuns) {

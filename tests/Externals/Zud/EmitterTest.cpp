@@ -2,7 +2,7 @@
 // volume, suspension, priority banks and the update pass, rendered through the driver.
 #include "ZudMixerTestUtil.h"
 
-#include "../../../tools/zudseeds/ZudFileWriters.h"
+#include "ZudFileWriters.h"
 #include "ZudDecoderRaw.h"
 #include "ZudDecoderWav.h"
 

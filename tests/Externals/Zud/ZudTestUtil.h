@@ -1,7 +1,7 @@
 // Helpers of the sound engine's tests.
 #pragma once
 
-#include "../../../tools/zudseeds/ZudFileWriters.h"
+#include "ZudFileWriters.h"
 #include "ZudDataSource.h"
 #include "ZudFileSystem.h"
 #include "ZudInputStream.h"

@@ -3,8 +3,8 @@
 // texture-descriptor validation, the immediate draws, material binding and the batching of small
 // static draws into append buffers. Concrete drivers implement the pure operations.
 //
-// Not here yet: releaseUnusedResources (with the managers). The append-buffer sizes come
-// from the device's creation parameters (the engine's defaults without a device).
+// The append-buffer sizes come from the device's creation parameters (the engine's defaults
+// without a device).
 #pragma once
 
 #include "CMatrix4.h"
@@ -153,6 +153,10 @@ public:
     virtual bool swapBuffers(u32 clearMask) = 0;
     // E_CLEAR_BUFFER bits.
     virtual void clearBuffers(u32 mask) = 0;
+    // Frees what nothing uses any more: the 2D renderer's textures, the renderer manager's unused
+    // renderers and shared instances, the unused fallback textures and every texture that only the
+    // texture manager holds.
+    virtual void releaseUnusedResources();
 
     // Render state. Setters compare with their cached value and, only when it differs, flush the
     // pending batch before applying the new one.

@@ -1,9 +1,9 @@
 // The Linux platform device.
 // Implements: the operating-system information (uname, the clock tick rate), the bundle folder
 // as working directory, the engine view set-up on platform/device GLView, the cursor control,
-// the null and OpenGL ES 2.0 drivers with the driver's file system, the platform step.
-// Does not implement: the OpenGL ES 1.1 driver (the fallback branch logs and leaves no driver),
-// video-mode lists and window titles (none on this platform).
+// the null driver and the OpenGL ES drivers (2.0 on a 2.0 context, else 1.1 on a 1.1 context)
+// with the driver's file system, the platform step.
+// Does not implement: video-mode lists and window titles (none on this platform).
 #include "CLinuxDevice.h"
 
 #include "CCursorControl.h"

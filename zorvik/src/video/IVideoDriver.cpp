@@ -2,6 +2,7 @@
 
 #include "os.h"
 #include "scene/BatchBakers.h"
+#include "video/C2DRenderer.h"
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/CMaterialRendererManager.h"
 #include "video/CTextureManager.h"
@@ -376,6 +377,19 @@ void IVideoDriver::setOption(u32 bits, bool on) {
     }
     if (bits & EDO_BATCHING) flushBatch();
     m_options &= ~bits;
+}
+
+void IVideoDriver::releaseUnusedResources() {
+    if (C2DRenderer* renderer = get2DRenderer()) renderer->releaseTextures();
+    if (m_materialRendererManager) {
+        m_materialRendererManager->releaseBatchBakers();
+        m_materialRendererManager->releaseUnusedMaterialInstances();
+        m_materialRendererManager->removeUnusedMaterialRenderers(false);
+    }
+    if (m_textureManager) {
+        m_textureManager->removeUnusedFallbackTextures();
+        m_textureManager->removeAllTextures(false);
+    }
 }
 
 u32 IVideoDriver::getPrimitiveCountDrawn(u32 mode) const {

@@ -73,6 +73,8 @@ public:
     const hash<int, rt_string>& scene_names() const { return m_scene_names; }
     const hash<int, rt_string>& numbered_frame_labels() const { return m_frame_labels_by_number; }
     int import_count() const { return m_imports.size(); }
+    // Characters defined in the dictionary (fonts and bitmaps are kept apart).
+    int character_count() const { return m_characters.size(); }
     // The DebugID tag's 16 bytes (zero without one).
     unsigned char m_debug_id[16] = {};
 

@@ -1,0 +1,7 @@
+#include "ps/CEmitterShapeModel.h"
+
+namespace zorvik::ps {
+
+template class TEmitterShapeModel<IParticleSystemCore>;
+
+} // namespace zorvik::ps

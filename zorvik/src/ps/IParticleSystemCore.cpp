@@ -1,0 +1,7 @@
+#include "ps/IParticleSystemCore.h"
+
+namespace zorvik::ps {
+
+template class TParticleSystemCore<SParticle>;
+
+} // namespace zorvik::ps
