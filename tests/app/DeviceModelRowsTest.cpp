@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace device_model_rows_test {
+
 TEST(DeviceModelRows, EveryRowNameMapsBackToItsRow) {
     for (int32_t row = 0; row < kDeviceModelRowCount; ++row) {
         ASSERT_NE(DeviceModelNameOfRow(row), nullptr) << row;
@@ -48,3 +51,5 @@ TEST(DeviceModelRows, LauncherTakesAModelRow) {
         if (c.ok) EXPECT_EQ(options.deviceModel, c.row);
     }
 }
+
+}  // namespace device_model_rows_test

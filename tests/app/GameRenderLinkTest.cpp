@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_render_link_test {
+
 namespace {
 
 // A GameApp whose outside steps do nothing.
@@ -156,3 +159,5 @@ TEST(GameRenderLink, TheFaderDrawsTheFadeQuadOfTheGameSceneManager) {
 }
 
 } // namespace
+
+}  // namespace game_render_link_test

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_test {
+
 namespace {
 
 // A state that records what the stack and Game hand it.
@@ -502,3 +505,4 @@ TEST_F(GameTest, DeviceDetailSettingsFeedTheGameAndTheHighDetailTest) {
     g_nMenuDetailLevel = 0;
     g_nRaceDetailLevel = 0;
 }
+}  // namespace game_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sample_cars_test {
+
 namespace {
 
 using namespace carfiles;
@@ -170,3 +173,5 @@ TEST(SampleCarsGameTest, GameInitLoadsTheCarCatalogue) {
 }
 
 } // namespace
+
+}  // namespace sample_cars_test

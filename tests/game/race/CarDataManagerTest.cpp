@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace car_data_manager_test {
+
 namespace {
 
 using namespace carfiles;
@@ -284,3 +287,5 @@ TEST(CarDataManager, IndicesOutsideTheCatalogueAnswerNothing) {
 }
 
 } // namespace
+
+}  // namespace car_data_manager_test

@@ -14,6 +14,9 @@
 #include <set>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace car_manager_test {
+
 namespace {
 
 using namespace carfiles;
@@ -303,3 +306,5 @@ TEST_F(CarManagerTest, RumbleLayersComeFromTheFirstCarOfTheType) {
 }
 
 } // namespace
+
+}  // namespace car_manager_test

@@ -13,6 +13,9 @@
 #include <functional>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace cars_description_test {
+
 namespace {
 
 using namespace carfiles;
@@ -90,3 +93,5 @@ TEST(CarsDescription, BrokenDescriptionsAreRefusedWithTheirReason) {
 }
 
 } // namespace
+
+}  // namespace cars_description_test

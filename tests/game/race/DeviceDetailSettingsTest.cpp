@@ -11,6 +11,9 @@
 
 #include <initializer_list>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace device_detail_settings_test {
+
 namespace {
 
 using namespace zorvik;
@@ -233,3 +236,5 @@ TEST(DeviceDetailSettings, TheGameStepReadsItsHooks) {
 }
 
 } // namespace
+
+}  // namespace device_detail_settings_test
