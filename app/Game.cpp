@@ -9,6 +9,8 @@
 #include "app/MotionInput.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
+#include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 
 #include "track/TrackList.h"
 
@@ -96,6 +98,7 @@ Game::~Game() {
     DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
     TrackList::DestroyInstance();
+    DestroySingletons<CarManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -126,6 +129,8 @@ bool Game::Init() {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
 
+    GetCarManager()->LoadCars();
+
     GetSponsorMng()->Init();
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
@@ -147,6 +152,10 @@ bool Game::Update(int dtMs) {
     g_bMultiplayerRace = game->m_bMultiplayerRace;
     g_nFrameDelta = dtMs;
     game->m_nGameTime += dtMs;
+    if (game->m_bMultiplayerRace) {
+        sEffectsAdvance = false;
+        g_deviceDetailSettings.gameUpdateFlag = 0;
+    }
 
     if (game->m_bShowDebugFPS) {
         zorvik::video::IVideoDriver* driver = game->m_pDevice ? game->m_pDevice->getVideoDriver() : nullptr;
@@ -268,6 +277,7 @@ IOManager* Game::GetIOManager() { return IOManager::ManageInstance(); }
 SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
+CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

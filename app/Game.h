@@ -31,6 +31,7 @@ class IOManager;
 class SponsorMng;
 class DecalsManager;
 class TuningManager;
+class CarManager;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
 extern int32_t sScreenWidth;
@@ -117,6 +118,7 @@ public:
     SponsorMng* GetSponsorMng();
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
+    CarManager* GetCarManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;

@@ -11,6 +11,7 @@
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
+#include "race/DeviceDetailSettings.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -165,6 +166,11 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (game) game->SetOrientation(3);
     m_nPendingOrientation = -1;
 
+    // The detail settings read the device model and the television output from the shell.
+    DeviceDetailHooks& detailHooks = GetDeviceDetailHooks();
+    detailHooks.deviceModelId = [] { return GetDeviceModelId(); };
+    detailHooks.televisionConnected = [] { return IsExternalDisplayConnected(); };
+    ApplyDeviceDetailSettings(false);
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
     m_nLastNetworkTime = 0;
