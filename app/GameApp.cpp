@@ -10,6 +10,7 @@
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
+#include "render/GameColladaFactory.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -97,12 +98,16 @@ zorvik::IDevice* GetEngineDevice() {
 GameApp::GameApp() {
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
+    m_pColladaFactory = new GameColladaFactory();
     sPlayTimeStart = zorvik::os::Timer::getRealTime();
     UseDefaultSteps();
 }
 
 GameApp::~GameApp() {
     Game::Destroy();
+    // After the game: the device's scene manager holds it to the end.
+    delete m_pColladaFactory;
+    m_pColladaFactory = nullptr;
     delete m_pTextEntry;
     m_pTextEntry = nullptr;
     delete[] m_resourcePath;

@@ -7,6 +7,7 @@
 #include "app/ScreenFader.h"
 #include "app/StateStack.h"
 
+#include "render/GameColladaFactory.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
 
@@ -35,6 +36,7 @@ void ConnectGameRender(zorvik::scene::ISceneManager* manager) {
     auto* game = dynamic_cast<GameSceneManager*>(manager);
     if (!game) return;
     ScreenFader::SetQuadDrawer([game](uint32_t colour) { game->drawFadeQuad(colour); });
+    if (GameApp* app = GetGameApp()) game->setColladaFactory(app->GetColladaFactory());
     s_faderConnected = true;
 }
 
