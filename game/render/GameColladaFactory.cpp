@@ -36,6 +36,10 @@ bool adaptSphereMaps(SEffect& effect, u32 mode) {
                     word.setTexGenMode(unit, mode & 7u);
                     effect.Name += mode == GameColladaFactory::kPlayerSphereMapMode ? GameColladaFactory::kPlayerSuffix
                                                                                      : GameColladaFactory::kNoneSuffix;
+                    // Modes other than 0 and 2 draw differently from mode 0: their renderers get
+                    // names of their own.
+                    if (mode != 0 && mode != GameColladaFactory::kPlayerSphereMapMode)
+                        effect.Name += static_cast<char>('0' + (mode & 7u));
                 } else if (effect.Name.size() >= 18 && effect.Name.find(GameColladaFactory::kGlowName) != std::string::npos) {
                     word.setColorMaterialEnable(true);
                 }
@@ -88,7 +92,7 @@ boost::intrusive_ptr<video::CMaterialRenderer> GameColladaFactory::createEffect(
     if (!effect || !isFixedFunctionDriver(driver))
         return CColladaFactory::createEffect(database, driver, effect, materialLightCount);
     SEffect adapted = *effect;
-    if (!adaptSphereMaps(adapted, static_cast<u32>(m_sphereMapMode)) && adapted.Name == effect->Name)
+    if (!adaptSphereMaps(adapted, static_cast<u32>(m_sphereMapMode) & 7u) && adapted.Name == effect->Name)
         return CColladaFactory::createEffect(database, driver, effect, materialLightCount);
     return CColladaFactory::createEffect(database, driver, &adapted, materialLightCount);
 }

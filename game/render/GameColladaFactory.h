@@ -37,7 +37,8 @@ public:
 
     // On the fixed-function driver every pass texture unit generating sphere-map coordinates
     // (mode 1 or 2) gets the factory's sphere-map mode instead, and the effect's name
-    // "PlayerSphereMap" (mode 2) or "NoneSphereMap" (other modes) per such unit; any other unit
+    // "PlayerSphereMap" (mode 2) or "NoneSphereMap" (other modes, followed by the mode's digit
+    // unless it is 0) per such unit; any other unit
     // of an effect named "...ProfileCOMMON_Glow..." sets bit 0 of the pass's vertex word. The
     // changes go to a copy: the loaded record stays as it is. The renderer is then the engine's
     // (built, or reused by its possibly suffixed name).

@@ -10,7 +10,7 @@
 //   RoadGridNode              9 / 9                                   10 (layer of the segment)
 //
 // Solid data is 0 for the one entry of all solid batches, else batch + 1; transparent data is
-// batch | (segment in batch + 1) << 16. In refresh-only mode (ESNF_REFRESH_ONLY, which the track
+// batch | (segment in batch + 1) << 16. In refresh-only mode (node flag 0x1000, which the track
 // scene sets around its extra render pass between viewports) a node brings its segment visibility,
 // the mesh boxes and the batch stamps up to date and files nothing.
 #pragma once
@@ -36,8 +36,11 @@ public:
     // Always true. Without a game scene manager the node registers as the engine's grid node.
     bool onRegisterSceneNode() override;
 
-    void setRefreshOnly(bool on) { setFlag(zorvik::scene::ESNF_REFRESH_ONLY, on); }
-    bool isRefreshOnly() const { return (getFlags() & zorvik::scene::ESNF_REFRESH_ONLY) != 0; }
+    // Node flag bit 12: registration brings the visibility records up to date and files nothing.
+    static constexpr u32 kRefreshOnlyFlag = 0x1000;
+
+    void setRefreshOnly(bool on) { setFlag(kRefreshOnlyFlag, on); }
+    bool isRefreshOnly() const { return (getFlags() & kRefreshOnlyFlag) != 0; }
     // One refresh-only registration (what the track scene's extra render pass runs on each of its
     // grid nodes when the frame draws another viewport without rebuilding its lists).
     void refreshVisibility();

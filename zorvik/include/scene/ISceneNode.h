@@ -67,8 +67,6 @@ enum E_SCENE_NODE_FLAG : u32 {
     ESNF_ANIMATE_ONLY_VISIBLE = 0x400,
     // Mesh-like nodes also register in the view pass.
     ESNF_EXTRA_PASS = 0x800,
-    // Registration brings the node's visibility records up to date and files nothing.
-    ESNF_REFRESH_ONLY = 0x1000,
     ESNF_DEFAULT = 0x60F
 };
 
