@@ -71,14 +71,19 @@ void TrackGridNode::registerVisible(GameSceneManager& manager, u32 stamp) {
         dropTransparentBatches(stamp);
         return;
     }
-    if (getRegisterSolidBatchesOnce()) {
-        if (solid > 0 && markSegmentsVisible(0, solid, stamp) != 0)
-            manager.registerNodeForRendering(this, kNoMaterial, reinterpret_cast<void*>(AllSolidBatches),
-                                             GameSceneManager::EGP_TRACK, nullptr, NodeRenderingLayer);
-    } else {
-        registerSolidBatches(&manager, GameSceneManager::EGP_SOLID, stamp);
-    }
+    registerSolid(manager, GameSceneManager::EGP_TRACK, GameSceneManager::EGP_SOLID, stamp);
     registerTransparentSegments(&manager, GameSceneManager::EGP_TRANSPARENT, stamp);
+}
+
+void TrackGridNode::registerSolid(GameSceneManager& manager, s32 oncePass, s32 eachPass, u32 stamp) {
+    if (!getRegisterSolidBatchesOnce()) {
+        registerSolidBatches(&manager, eachPass, stamp);
+        return;
+    }
+    const u32 solid = solidBatchCount();
+    if (solid > 0 && markSegmentsVisible(0, solid, stamp) != 0)
+        manager.registerNodeForRendering(this, kNoMaterial, reinterpret_cast<void*>(AllSolidBatches), oncePass,
+                                         nullptr, NodeRenderingLayer);
 }
 
 void TrackGridNode::dropTransparentBatches(u32 stamp) {
@@ -112,13 +117,7 @@ void LowDetailTrackGridNode::registerVisible(GameSceneManager& manager, u32 stam
         markSegmentsVisible(0, solid, stamp);
         return;
     }
-    if (getRegisterSolidBatchesOnce()) {
-        if (solid > 0 && markSegmentsVisible(0, solid, stamp) != 0)
-            manager.registerNodeForRendering(this, kNoMaterial, reinterpret_cast<void*>(AllSolidBatches),
-                                             GameSceneManager::EGP_FAR, nullptr, NodeRenderingLayer);
-    } else {
-        registerSolidBatches(&manager, GameSceneManager::EGP_FAR, stamp);
-    }
+    registerSolid(manager, GameSceneManager::EGP_FAR, GameSceneManager::EGP_FAR, stamp);
 }
 
 // ---- RoadGridNode ----
@@ -134,13 +133,6 @@ void RoadGridNode::registerVisible(GameSceneManager& manager, u32 stamp) {
         TrackGridNode::registerVisible(manager, stamp);
         return;
     }
-    const u32 solid = solidBatchCount();
-    if (getRegisterSolidBatchesOnce()) {
-        if (solid > 0 && markSegmentsVisible(0, solid, stamp) != 0)
-            manager.registerNodeForRendering(this, kNoMaterial, reinterpret_cast<void*>(AllSolidBatches),
-                                             GameSceneManager::EGP_TRACK, nullptr, NodeRenderingLayer);
-    } else {
-        registerSolidBatches(&manager, GameSceneManager::EGP_TRACK, stamp);
-    }
+    registerSolid(manager, GameSceneManager::EGP_TRACK, GameSceneManager::EGP_TRACK, stamp);
     registerTransparentSegments(&manager, GameSceneManager::EGP_OVERLAY, stamp);
 }

@@ -56,6 +56,9 @@ protected:
     // The stamp of one registration: unique per registration, so that a node registered twice in
     // one frame (two viewports) collects its segments anew each time.
     static u32 nextRegistrationStamp();
+    // The solid batches: one entry in oncePass for all of them (data 0) when the node registers
+    // them once and any is visible, else one entry per visible batch in eachPass (data batch + 1).
+    void registerSolid(GameSceneManager& manager, s32 oncePass, s32 eachPass, u32 stamp);
     u32 solidBatchCount() const;
 };
 

@@ -7,6 +7,8 @@
 #include "scene/CMeshBuffer.h"
 #include "scene/CMeshSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace clustered_build_test {
 namespace {
 
 using namespace gamerender;
@@ -130,3 +132,4 @@ TEST_F(ClusteredBuildFixture, BuildEmptiesEveryViewportAndLeavesNoCallback) {
 }
 
 } // namespace
+} // namespace clustered_build_test

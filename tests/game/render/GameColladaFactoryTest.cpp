@@ -5,12 +5,15 @@
 
 #include "render/GameColladaFactory.h"
 #include "render/LoadingScreenHook.h"
+#include "scene/ISceneNode.h"
 
 #include "video/CMaterialRenderer.h"
 #include "video/CMaterialRendererManager.h"
 #include "video/CMaterialVertexAttributeMap.h"
 #include "video/SFixedGLShaderState.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_collada_factory_test {
 namespace {
 
 using namespace zorvik;
@@ -252,3 +255,4 @@ TEST_F(FactoryFixture, NodesRefreshTheLoadingScreen) {
 }
 
 } // namespace
+} // namespace game_collada_factory_test

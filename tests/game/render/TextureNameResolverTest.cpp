@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_name_resolver_test {
 namespace {
 
 using namespace zorvik;
@@ -44,8 +46,11 @@ protected:
         initCleanupCallbacks();
         Driver = qxtest::adopt(createNullDriver(nullptr, core::dimension2di(64, 64)));
         Resolver.setRenderValues(&Values);
+        // One level: the mipmap option off while it is made.
+        Driver->setOption(EDO_TEXTURE_MIPMAPS, false);
         Resolver.Texture = Driver->getTextureManager()->addTexture2D(core::dimension2d<u32>(4, 4), "found",
                                                                       EPF_R8G8B8A8, false);
+        Driver->setOption(EDO_TEXTURE_MIPMAPS, true);
         ASSERT_TRUE(Resolver.Texture);
     }
     void TearDown() override {
@@ -162,15 +167,16 @@ TEST_F(ResolverFixture, SamplingFollowsTheDriver) {
 TEST_F(ResolverFixture, MipmappedTextureGetsTrilinearFiltering) {
     boost::intrusive_ptr<ITexture> mipmapped;
     {
-        const bool was = Driver->getOption(EDO_MIPMAPS);
-        Driver->setOption(EDO_MIPMAPS, true);
+        const bool was = Driver->getOption(EDO_TEXTURE_MIPMAPS);
+        Driver->setOption(EDO_TEXTURE_MIPMAPS, true);
         mipmapped = Driver->getTextureManager()->addTexture2D(core::dimension2d<u32>(8, 8), "mip", EPF_R8G8B8A8, true);
-        Driver->setOption(EDO_MIPMAPS, was);
+        Driver->setOption(EDO_TEXTURE_MIPMAPS, was);
     }
     ASSERT_TRUE(mipmapped);
-    if (mipmapped->getLevelCount() < 2) GTEST_SKIP() << "the null driver made one level";
+    ASSERT_GE(mipmapped->getLevelCount(), 2u);
     TextureNameResolver::adjustSampling(mipmapped.get(), true);
     EXPECT_EQ(mipmapped->getMinFilter(), ETF_LINEAR_MIPMAP_LINEAR);
 }
 
 } // namespace
+} // namespace texture_name_resolver_test

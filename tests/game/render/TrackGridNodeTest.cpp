@@ -7,8 +7,11 @@
 #include "scene/CBatchMesh.h"
 #include "scene/CMeshBuffer.h"
 
+#include <algorithm>
 #include <memory>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace track_grid_node_test {
 namespace {
 
 using namespace gamerender;
@@ -47,7 +50,7 @@ protected:
             std::vector<u16> indices;
             for (const SSegmentBox& s : spec.Segments) {
                 mesh->addSegment(3, 3, 0);
-                for (const Vec3& p : {s.Min, s.Max, Vec3{s.Min.x, s.Max.y, s.Max.z}}) {
+                for (const Vec3& p : {s.Min, s.Max, Vec3{s.Min[0], s.Max[1], s.Max[2]}}) {
                     indices.push_back(static_cast<u16>(positions.size()));
                     positions.push_back(p);
                 }
@@ -73,9 +76,11 @@ protected:
         return node;
     }
 
-    std::vector<uintptr_t> dataOf(const core::array<SDefaultNodeEntry>& list) const {
+    std::vector<uintptr_t> dataOf(const core::array<GameSceneManager::SDefaultNodeEntry>& list) const {
         std::vector<uintptr_t> out;
         for (const auto& e : list) out.push_back(reinterpret_cast<uintptr_t>(e.RenderData));
+        // Entries of one material and layer keep no particular order.
+        std::sort(out.begin(), out.end());
         return out;
     }
 
@@ -170,12 +175,13 @@ TEST_F(TrackGridFixture, TrackNodeFilesSolidBatchesAndTransparentSegments) {
 }
 
 TEST_F(TrackGridFixture, OnceOnlyRegistrationIsOneTrackEntry) {
-    addGrid<TrackGridNode>({{false, {kAhead}}, {false, {kAhead}}, {true, {kDecal}}}, true);
+    auto* node = addGrid<TrackGridNode>({{false, {kAhead}}, {false, {kAhead}}, {true, {kDecal}}}, true);
     frame(false, true);
     GameSceneManager::SViewportLists& lists = Smgr->getLists(0);
     EXPECT_EQ(dataOf(lists.Track), (std::vector<uintptr_t>{0}));
     EXPECT_FALSE(lists.Track[0].Material);
-    EXPECT_EQ(lists.Track[0].Layer, NodeRenderingLayer);
+    // Filed with the node's own rendering layer.
+    EXPECT_EQ(lists.Track[0].Layer, node->getRenderingLayer());
     EXPECT_EQ(lists.Transparent.size(), 1u);
     EXPECT_TRUE(lists.Solid.empty());
 }
@@ -207,7 +213,9 @@ TEST_F(TrackGridFixture, RoadNodeFilesTrackAndOverlayPasses) {
 }
 
 TEST_F(TrackGridFixture, LowDetailNodeUsesTheFarSetAndNeverTransparentSegments) {
-    auto* low = addGrid<LowDetailTrackGridNode>({{false, {kFarAway}}, {true, {kFarAway}}});
+    // The registration walk culls every node against the near set first: the low-detail node's box
+    // reaches into it (a segment ahead), its far-away segments are in the far set only.
+    auto* low = addGrid<LowDetailTrackGridNode>({{false, {kFarAway, kAhead}}, {true, {kFarAway}}});
     auto* near = addGrid<TrackGridNode>({{false, {kFarAway}}, {true, {kFarAway}}});
     frame(false, true);
     GameSceneManager::SViewportLists& lists = Smgr->getLists(0);
@@ -295,3 +303,4 @@ TEST_F(TrackGridFixture, BatchesDrawFromTheGameLists) {
 }
 
 } // namespace
+} // namespace track_grid_node_test
