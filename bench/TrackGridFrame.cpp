@@ -9,7 +9,8 @@
 // Arguments: 0 baked through the game's frame render, 1 unbaked through the engine's drawAll;
 // 0 static camera, 1 camera driving round the road; refresh interval 1 (device model 0) or 3
 // (model 12). Counters: CPU time per frame (p50, p99, microseconds) and draw calls per frame from
-// the driver's statistics. Drivers: the null driver, and Mesa's OpenGL ES 2.0 (headless).
+// the driver's statistics (the null driver's mesh draws counted here, as it keeps no statistics).
+// Drivers: the null driver, and Mesa's OpenGL ES 2.0 (headless).
 #include "BenchSupport.h"
 
 #include "os.h"
@@ -193,6 +194,24 @@ STrack buildTrack(ISceneNode* root, IVideoDriver* driver, const std::vector<boos
     return t;
 }
 
+// The null driver counts no draw calls in its statistics: this one counts its mesh draws.
+class CCountingNullDriver : public CNullDriver {
+public:
+    CCountingNullDriver() : CNullDriver(nullptr, core::dimension2di(800, 480)) {}
+    void drawMeshBuffer(const boost::intrusive_ptr<CVertexStreams>& streams, const SPrimitiveStream& primitives,
+                        u32 extra, const boost::intrusive_ptr<CMaterialVertexAttributeMap>& mapReference) override {
+        if (primitives.ElementCount != 0) ++Draws;
+        CNullDriver::drawMeshBuffer(streams, primitives, extra, mapReference);
+    }
+    u64 Draws = 0;
+};
+
+// Draw calls so far in this frame.
+u64 frameDrawCalls(IVideoDriver* driver, u64 countedBefore) {
+    if (auto* counting = dynamic_cast<CCountingNullDriver*>(driver)) return counting->Draws - countedBefore;
+    return driver->getDrawCallCount();
+}
+
 template <class Grid>
 Grid* bakeInto(GameSceneManager& smgr, const std::vector<ISceneNode*>& nodes) {
     core::array<ISceneNode*> group(nodes.begin(), nodes.end());
@@ -249,6 +268,14 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
     std::vector<double> micros;
     u64 draws = 0;
     f32 angle = 0.f;
+    auto* counting = dynamic_cast<CCountingNullDriver*>(driver);
+    // One frame before the timing: the programs and buffers are made on first use.
+    driver->beginScene();
+    if (game)
+        game->drawAll(nullptr, false, false, false);
+    else
+        smgr->drawAll();
+    driver->endScene();
     for (auto _ : state) {
         if (moving) {
             angle += 0.004f;
@@ -256,6 +283,7 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
             camera->setTarget(onCircle(angle + 0.05f, kRadius, 50.f));
         }
         const auto start = std::chrono::steady_clock::now();
+        const u64 countedBefore = counting ? counting->Draws : 0;
         os::Timer::tick();
         ++values.frameCounter;
         smgr->animate(0.f);
@@ -265,7 +293,7 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
             game->drawAll(nullptr, false, false, false);
         else
             smgr->drawAll();
-        draws += driver->getDrawCallCount();
+        draws += frameDrawCalls(driver, countedBefore);
         driver->endScene();
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
@@ -279,10 +307,10 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
                    (moving ? ", moving camera" : ", static camera") + ", interval " + std::to_string(interval));
 }
 
-// Sixteen materials of the bench shader on the null driver.
+// Sixteen materials of the bench shader on the null driver (counting its mesh draws).
 void BM_TrackFrameNull(benchmark::State& state) {
     initCleanupCallbacks();
-    boost::intrusive_ptr<CNullDriver> driver(createNullDriver(nullptr, core::dimension2di(800, 480)), false);
+    boost::intrusive_ptr<CCountingNullDriver> driver(new CCountingNullDriver(), false);
     const auto materials = benchsupport::makeBenchMaterials(driver.get());
     runFrames(state, driver.get(), materials);
 }
