@@ -25,6 +25,8 @@
 #include "zorvikTask.h"
 
 #include "render/GameEngineObjectFactory.h"
+#include "render/TextureNameResolver.h"
+#include "collada/CResFileManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +73,9 @@ Game::Game() {
     else
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
+    m_pTextureNameResolver = new TextureNameResolver();
+    if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
+        files->setTextureLoader(m_pTextureNameResolver);
 
     m_nCurrentTrack = -1;
     s_pGame = this;
@@ -104,7 +109,11 @@ Game::~Game() {
     m_pFPSCounter = nullptr;
 
     DisconnectGameRender();
+    if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
+        if (files->getTextureLoader() == m_pTextureNameResolver) files->setTextureLoader(nullptr);
     if (m_pDevice) m_pDevice->drop();
+    delete m_pTextureNameResolver;
+    m_pTextureNameResolver = nullptr;
     m_pDevice = nullptr;
     m_pSceneManager = nullptr;
     if (s_pGame == this) s_pGame = nullptr;

@@ -32,6 +32,7 @@ class SponsorMng;
 class DecalsManager;
 class TuningManager;
 class CarManager;
+class TextureNameResolver;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
 extern int32_t sScreenWidth;
@@ -162,6 +163,8 @@ public:
     bool m_bGiftReceived = false;
     std::vector<GiftInfo> m_gifts;
     std::string m_giftMessage;
+    // The scene files' texture loader, installed by the constructor.
+    TextureNameResolver* m_pTextureNameResolver = nullptr;
 
 protected:
     void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) override;

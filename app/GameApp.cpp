@@ -12,6 +12,8 @@
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 #include "race/DeviceDetailSettings.h"
+#include "render/GameColladaFactory.h"
+#include "render/TextureNameResolver.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -99,12 +101,16 @@ zorvik::IDevice* GetEngineDevice() {
 GameApp::GameApp() {
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
+    m_pColladaFactory = new GameColladaFactory();
     sPlayTimeStart = zorvik::os::Timer::getRealTime();
     UseDefaultSteps();
 }
 
 GameApp::~GameApp() {
     Game::Destroy();
+    // After the game: the device's scene manager holds it to the end.
+    delete m_pColladaFactory;
+    m_pColladaFactory = nullptr;
     delete m_pTextEntry;
     m_pTextEntry = nullptr;
     delete[] m_resourcePath;
@@ -170,6 +176,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     DeviceDetailHooks& detailHooks = GetDeviceDetailHooks();
     detailHooks.deviceModelId = [] { return GetDeviceModelId(); };
     detailHooks.televisionConnected = [] { return IsExternalDisplayConnected(); };
+    // Small screens try the small-screen texture files first.
+    detailHooks.setSmallScreenTextures = [](bool on) { smallScreenTextures = on; };
     ApplyDeviceDetailSettings(false);
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();

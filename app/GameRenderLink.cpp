@@ -8,6 +8,7 @@
 #include "app/StateStack.h"
 
 #include "race/DeviceDetailSettings.h"
+#include "render/GameColladaFactory.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
 
@@ -49,6 +50,7 @@ void ConnectGameRender(zorvik::scene::ISceneManager* manager) {
     auto* game = dynamic_cast<GameSceneManager*>(manager);
     if (!game) return;
     ScreenFader::SetQuadDrawer([game](uint32_t colour) { game->drawFadeQuad(colour); });
+    if (GameApp* app = GetGameApp()) game->setColladaFactory(app->GetColladaFactory());
     s_faderConnected = true;
 }
 
