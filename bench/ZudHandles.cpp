@@ -1,10 +1,11 @@
-// Sound engine handles: resolving 200 emitter handles on a warm cache against the same
-// lookups through the tables; and the update pass with 200 emitters that start, play and
+// Sound engine handles: resolving 200 emitter handles on a warm cache (arg 0) against the
+// same lookups through the tables (arg 1); and the update pass with 200 emitters that start, play and
 // stop, reported as a fraction of the 33 ms pass period ("period_fraction").
 #include "ZudEngine.h"
 #include "ZudEngineCore.h"
 #include "ZudRemoteIODriver.h"
 
+#include "ZudBenchSupport.h"
 #include "ZudFileWriters.h"
 
 #include "platform/audio/AudioSink.h"
@@ -21,19 +22,7 @@ namespace {
 constexpr int kEmitters = 200;
 constexpr double kPassPeriod = 0.033;
 
-// A unit that never runs by itself: nothing mixes while the passes are measured.
-class IdleUnit : public platform::audio::IAudioSink {
-public:
-    const char* backendName() const override { return "idle"; }
-    const platform::audio::AudioFormat& format() const override { return m_format; }
-    bool start() override { return true; }
-    void stop() override {}
-    bool isRunning() const override { return true; }
-    std::uint64_t framesRendered() const override { return 0; }
-
-private:
-    platform::audio::AudioFormat m_format;
-};
+using zudbench::IdleUnit;
 
 // A facade on manual ticks with an idle unit, and a few sounds: raw PCM handed out by pointer
 // and WAV in memory decoded by copy, mono and stereo.
@@ -80,35 +69,23 @@ struct Engine {
     std::vector<zud::SoundDataHandle> sounds;
 };
 
-void BM_ResolveWarmCache(benchmark::State& state) {
+// Arg 0: handles resolved on a warm cache; 1: the same ids looked up in the tables.
+void BM_Resolve200Handles(benchmark::State& state) {
     Engine e;
     std::vector<zud::EmitterHandle> handles;
     e.CreateAndPlay(handles);
     e.core->Update(1.0f / 30.0f);
     zud::RWSpinLock& lock = e.core->GetEmitterTableLock();
+    const bool tables = state.range(0) == 1;
     for (auto _ : state) {
         lock.LockShared();
-        for (const zud::EmitterHandle& h : handles) benchmark::DoNotOptimize(e.core->ResolveEmitter(h));
+        for (const zud::EmitterHandle& h : handles)
+            benchmark::DoNotOptimize(tables ? e.core->FindEmitter(h.GetId()) : e.core->ResolveEmitter(h));
         lock.UnlockShared();
     }
     state.SetItemsProcessed(state.iterations() * kEmitters);
 }
-BENCHMARK(BM_ResolveWarmCache);
-
-void BM_LookupThroughTables(benchmark::State& state) {
-    Engine e;
-    std::vector<zud::EmitterHandle> handles;
-    e.CreateAndPlay(handles);
-    e.core->Update(1.0f / 30.0f);
-    zud::RWSpinLock& lock = e.core->GetEmitterTableLock();
-    for (auto _ : state) {
-        lock.LockShared();
-        for (const zud::EmitterHandle& h : handles) benchmark::DoNotOptimize(e.core->FindEmitter(h.GetId()));
-        lock.UnlockShared();
-    }
-    state.SetItemsProcessed(state.iterations() * kEmitters);
-}
-BENCHMARK(BM_LookupThroughTables);
+BENCHMARK(BM_Resolve200Handles)->Arg(0)->Arg(1);
 
 // Arg 0: the pass that sets 200 new emitters up and feeds their first buffers; 1: a pass with
 // 200 playing; 2: the pass that stops 200 and retires them.

@@ -282,26 +282,25 @@ Emitter* EngineCore::CreateEmitterImmediate(SoundData* data, std::int32_t priori
     return emitter;
 }
 
-EmitterHandle EngineCore::CreateEmitter(const SoundDataHandle& data, std::int32_t priority,
-                                        const std::int32_t* bufferCount) {
+EmitterHandle EngineCore::CreateEmitterHandle(const SoundDataHandle& data, std::int32_t priority,
+                                              const std::int32_t* bufferCount, CreateLocked create) {
     HandleSeed seed;
     m_soundDataLock.LockShared();
     SoundData* resolved = ResolveSoundData(data);
-    Emitter* emitter = resolved ? CreateEmitterLocked(resolved, priority, bufferCount, &seed) : nullptr;
+    Emitter* emitter = resolved ? (this->*create)(resolved, priority, bufferCount, &seed) : nullptr;
     m_soundDataLock.UnlockShared();
     if (!emitter) return EmitterHandle();
     return EmitterHandle(AdoptReference{}, seed.id, GetInstanceSlot(), emitter, seed.generation, seed.cacheIndex);
 }
 
+EmitterHandle EngineCore::CreateEmitter(const SoundDataHandle& data, std::int32_t priority,
+                                        const std::int32_t* bufferCount) {
+    return CreateEmitterHandle(data, priority, bufferCount, &EngineCore::CreateEmitterLocked);
+}
+
 EmitterHandle EngineCore::CreateEmitterImmediate(const SoundDataHandle& data, std::int32_t priority,
                                                  const std::int32_t* bufferCount) {
-    HandleSeed seed;
-    m_soundDataLock.LockShared();
-    SoundData* resolved = ResolveSoundData(data);
-    Emitter* emitter = resolved ? CreateEmitterImmediateLocked(resolved, priority, bufferCount, &seed) : nullptr;
-    m_soundDataLock.UnlockShared();
-    if (!emitter) return EmitterHandle();
-    return EmitterHandle(AdoptReference{}, seed.id, GetInstanceSlot(), emitter, seed.generation, seed.cacheIndex);
+    return CreateEmitterHandle(data, priority, bufferCount, &EngineCore::CreateEmitterImmediateLocked);
 }
 
 Emitter* EngineCore::CreateEmitterLocked(SoundData* data, std::int32_t priority, const std::int32_t* bufferCount,

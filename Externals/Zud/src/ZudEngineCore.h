@@ -124,8 +124,9 @@ public:
     // Handle resolution: the cached object while the generation of its cache index is
     // unchanged, else the tables (registered, then new), refreshing the handle's cache.
     // Call with the emitter table lock, or the sound data table lock, held shared.
-    Emitter* ResolveEmitter(const EmitterHandle& handle);
-    SoundData* ResolveSoundData(const SoundDataHandle& handle);
+    // The handle must be of the matching kind.
+    Emitter* ResolveEmitter(const Handle& handle);
+    SoundData* ResolveSoundData(const Handle& handle);
 
     // Operations on one emitter. The caller holds the emitter table lock shared (so the emitter
     // cannot be destroyed meanwhile); each takes the emitter's mutex itself.
@@ -177,6 +178,16 @@ protected:
                                  HandleSeed* seed);
     Emitter* CreateEmitterImmediateLocked(SoundData* data, std::int32_t priority, const std::int32_t* bufferCount,
                                           HandleSeed* seed);
+    using CreateLocked = Emitter* (EngineCore::*)(SoundData*, std::int32_t, const std::int32_t*, HandleSeed*);
+    // Resolves the sound data, creates the emitter one way or the other and hands its creation
+    // reference to the returned handle.
+    EmitterHandle CreateEmitterHandle(const SoundDataHandle& data, std::int32_t priority,
+                                      const std::int32_t* bufferCount, CreateLocked create);
+    // A sound data over a new data source and decoder of the given types: ready with the
+    // format read through a stream and a cursor, or waiting for its load. Null on failure,
+    // with nothing left behind.
+    SoundData* MakeSoundData(std::int32_t sourceType, const void* sourceParams, std::int32_t decoderType,
+                             const void* decoderParams, std::int32_t group, bool readNow);
     // Lists a new sound data with the one reference its handle will hold.
     SoundDataHandle AdoptNewSoundData(SoundData* data);
     // Under the sound data table lock shared and the sound data's load mutex.

@@ -1,5 +1,5 @@
-// The engine core's sound data: creation at once or for a background load, copies into
-// memory, handle resolution and the maintenance pass.
+// The engine core's sound data (creation at once or for a background load, copies into
+// memory, the maintenance pass) and the resolution of handles of both kinds.
 #include "ZudEngineCore.h"
 
 #include "ZudDecoderMpc.h"
@@ -101,48 +101,42 @@ const void* sameDecoderParams(Decoder* decoder, std::int32_t& storage) {
     return nullptr;
 }
 
-} // namespace
-
-Emitter* EngineCore::ResolveEmitter(const EmitterHandle& handle) {
+// The cached object while the generation of the handle's cache index is unchanged; else the
+// registered table, then the new one (under its lock), refreshing the handle's cache.
+template <typename Object>
+Object* resolveIn(const Handle& handle, const std::atomic<std::int32_t>* generations,
+                  Map<std::uint64_t, Object*>& registered, Map<std::uint64_t, Object*>& fresh, RWSpinLock& freshLock) {
     const std::uint64_t id = handle.GetId();
     if (id == Handle::kInvalidId) return nullptr;
     std::int32_t generation = 0, index = 0;
     handle.GetCache(generation, index);
-    if (index >= 0 && index < kCacheSize && generation == m_generations[index].load())
-        if (EngineObject* object = handle.GetObject()) return static_cast<Emitter*>(object);
-    Emitter* found = nullptr;
-    auto it = m_emitters.find(id);
-    if (it != m_emitters.end()) {
+    if (index >= 0 && index < kCacheSize && generation == generations[index].load())
+        if (EngineObject* object = handle.GetObject()) return static_cast<Object*>(object);
+    Object* found = nullptr;
+    auto it = registered.find(id);
+    if (it != registered.end()) {
         found = it->second;
     } else {
-        m_newEmitterLock.LockShared();
-        auto nit = m_newEmitters.find(id);
-        if (nit != m_newEmitters.end()) found = nit->second;
-        m_newEmitterLock.UnlockShared();
+        freshLock.LockShared();
+        auto nit = fresh.find(id);
+        if (nit != fresh.end()) found = nit->second;
+        freshLock.UnlockShared();
     }
-    if (found) handle.SetCache(GetGeneration(found->m_cacheIndex), found->m_cacheIndex);
+    if (found) {
+        const std::int32_t foundIndex = found->m_cacheIndex;
+        handle.SetCache(generations[static_cast<std::uint32_t>(foundIndex) % kCacheSize].load(), foundIndex);
+    }
     return found;
 }
 
-SoundData* EngineCore::ResolveSoundData(const SoundDataHandle& handle) {
-    const std::uint64_t id = handle.GetId();
-    if (id == Handle::kInvalidId) return nullptr;
-    std::int32_t generation = 0, index = 0;
-    handle.GetCache(generation, index);
-    if (index >= 0 && index < kCacheSize && generation == m_generations[index].load())
-        if (EngineObject* object = handle.GetObject()) return static_cast<SoundData*>(object);
-    SoundData* found = nullptr;
-    auto it = m_soundData.find(id);
-    if (it != m_soundData.end()) {
-        found = it->second;
-    } else {
-        m_newSoundDataLock.LockShared();
-        auto nit = m_newSoundData.find(id);
-        if (nit != m_newSoundData.end()) found = nit->second;
-        m_newSoundDataLock.UnlockShared();
-    }
-    if (found) handle.SetCache(GetGeneration(found->m_cacheIndex), found->m_cacheIndex);
-    return found;
+} // namespace
+
+Emitter* EngineCore::ResolveEmitter(const Handle& handle) {
+    return resolveIn(handle, m_generations, m_emitters, m_newEmitters, m_newEmitterLock);
+}
+
+SoundData* EngineCore::ResolveSoundData(const Handle& handle) {
+    return resolveIn(handle, m_generations, m_soundData, m_newSoundData, m_newSoundDataLock);
 }
 
 SoundDataHandle EngineCore::AdoptNewSoundData(SoundData* data) {
@@ -153,19 +147,19 @@ SoundDataHandle EngineCore::AdoptNewSoundData(SoundData* data) {
     return SoundDataHandle(AdoptReference{}, data->m_id, GetInstanceSlot(), data, generation, data->m_cacheIndex);
 }
 
-SoundDataHandle EngineCore::CreateSoundData(std::int32_t sourceType, const void* sourceParams,
-                                            std::int32_t decoderType, const void* decoderParams, std::int32_t group) {
+SoundData* EngineCore::MakeSoundData(std::int32_t sourceType, const void* sourceParams, std::int32_t decoderType,
+                                     const void* decoderParams, std::int32_t group, bool readNow) {
     DataSourceCreator makeSource = GetDataSourceCreator(sourceType);
     DecoderCreator makeDecoder = GetDecoderCreator(decoderType);
-    if (!makeSource || !makeDecoder) return SoundDataHandle();
+    if (!makeSource || !makeDecoder) return nullptr;
     DataSource* source = makeSource(sourceParams);
-    if (!source) return SoundDataHandle();
+    if (!source) return nullptr;
     Decoder* decoder = makeDecoder(decoderParams);
     SoundFormat format;
-    if (!decoder || !readFormat(source, decoder, format)) {
+    if (!decoder || (readNow && !readFormat(source, decoder, format))) {
         delete decoder;
         delete source;
-        return SoundDataHandle();
+        return nullptr;
     }
     auto* data = new SoundData();
     data->m_group = group;
@@ -173,31 +167,24 @@ SoundDataHandle EngineCore::CreateSoundData(std::int32_t sourceType, const void*
     data->m_format = format;
     data->m_dataSource = source;
     data->m_decoder = decoder;
-    data->m_loadState = ESDS_READY;
-    return AdoptNewSoundData(data);
+    data->m_loadState = readNow ? ESDS_READY : ESDS_WAITING;
+    return data;
+}
+
+SoundDataHandle EngineCore::CreateSoundData(std::int32_t sourceType, const void* sourceParams,
+                                            std::int32_t decoderType, const void* decoderParams, std::int32_t group) {
+    SoundData* data = MakeSoundData(sourceType, sourceParams, decoderType, decoderParams, group, true);
+    return data ? AdoptNewSoundData(data) : SoundDataHandle();
 }
 
 SoundDataHandle EngineCore::CreateSoundDataAsync(std::int32_t sourceType, const void* sourceParams,
                                                  std::int32_t decoderType, const void* decoderParams,
                                                  std::int32_t group, std::uint16_t loadMode) {
-    DataSourceCreator makeSource = GetDataSourceCreator(sourceType);
-    DecoderCreator makeDecoder = GetDecoderCreator(decoderType);
-    if (!makeSource || !makeDecoder) return SoundDataHandle();
-    DataSource* source = makeSource(sourceParams);
-    if (!source) return SoundDataHandle();
-    Decoder* decoder = makeDecoder(decoderParams);
-    if (!decoder) {
-        delete source;
-        return SoundDataHandle();
-    }
-    auto* data = new SoundData();
-    data->m_group = group;
-    data->m_bank = 0;
-    data->m_dataSource = source;
-    data->m_decoder = decoder;
-    data->m_loadState = ESDS_WAITING;
+    SoundData* data = MakeSoundData(sourceType, sourceParams, decoderType, decoderParams, group, false);
+    if (!data) return SoundDataHandle();
     data->m_loadMode = loadMode;
     SoundDataHandle handle = AdoptNewSoundData(data);
+    // The next maintenance pass loads it.
     QueueSoundDataRelease(data);
     return handle;
 }

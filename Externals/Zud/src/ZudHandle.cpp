@@ -4,29 +4,63 @@
 
 namespace zud {
 
-SoundDataHandle::SoundDataHandle(std::uint64_t id, EngineCore* const* engine, EngineObject* object,
-                                 std::int32_t generation, std::int32_t cacheIndex)
-    : Handle(id, engine, object, generation, cacheIndex) {
-    EngineCore* core = GetEngine();
-    if (!core) return;
-    if (object) {
-        object->AddRef();
-        return;
+struct SoundDataKind {
+    static RWSpinLock& Lock(EngineCore* core) { return core->GetSoundDataTableLock(); }
+    static EngineObject* Resolve(EngineCore* core, const Handle& h) {
+        return core->ResolveSoundData(h);
     }
-    RWSpinLock& lock = core->GetSoundDataTableLock();
+    // The maintenance pass decides whether it goes.
+    static void Release(EngineCore* core, EngineObject* object) {
+        object->Release();
+        core->QueueSoundDataRelease(static_cast<SoundData*>(object));
+    }
+};
+
+struct EmitterKind {
+    static RWSpinLock& Lock(EngineCore* core) { return core->GetEmitterTableLock(); }
+    static EngineObject* Resolve(EngineCore* core, const Handle& h) {
+        return core->ResolveEmitter(h);
+    }
+    // The update pass retires it once it is done.
+    static void Release(EngineCore*, EngineObject* object) { object->Release(); }
+};
+
+namespace {
+
+// Under the kind's table lock taken shared: resolves the handle and runs fn on what it names.
+template <typename Kind, typename Fn>
+void withResolved(const Handle& handle, Fn fn) {
+    EngineCore* core = handle.GetEngine();
+    if (!core || handle.IsInvalid()) return;
+    RWSpinLock& lock = Kind::Lock(core);
     lock.LockShared();
-    // Made from an id alone: what the id names is cached too.
-    if (EngineObject* found = core->ResolveSoundData(*this)) {
-        m_object = found;
-        m_owner = found;
-        found->AddRef();
-    }
+    if (EngineObject* object = Kind::Resolve(core, handle)) fn(core, object);
     lock.UnlockShared();
 }
 
-SoundDataHandle::SoundDataHandle(const SoundDataHandle& other) : Handle(other) { Acquire(); }
+} // namespace
 
-SoundDataHandle& SoundDataHandle::operator=(const SoundDataHandle& other) {
+template <typename Kind>
+TypedHandle<Kind>::TypedHandle(std::uint64_t id, EngineCore* const* engine, EngineObject* object,
+                               std::int32_t generation, std::int32_t cacheIndex)
+    : Handle(id, engine, object, generation, cacheIndex) {
+    if (object) {
+        if (GetEngine()) object->AddRef();
+        return;
+    }
+    withResolved<Kind>(*this, [this](EngineCore*, EngineObject* found) {
+        Bind(found);
+        found->AddRef();
+    });
+}
+
+template <typename Kind>
+TypedHandle<Kind>::TypedHandle(const TypedHandle& other) : Handle(other) {
+    Acquire();
+}
+
+template <typename Kind>
+TypedHandle<Kind>& TypedHandle<Kind>::operator=(const TypedHandle& other) {
     if (this == &other) return *this;
     Drop();
     Handle::operator=(other);
@@ -34,77 +68,22 @@ SoundDataHandle& SoundDataHandle::operator=(const SoundDataHandle& other) {
     return *this;
 }
 
-SoundDataHandle::~SoundDataHandle() { Drop(); }
-
-void SoundDataHandle::Acquire() {
-    EngineCore* core = GetEngine();
-    if (!core || IsInvalid()) return;
-    RWSpinLock& lock = core->GetSoundDataTableLock();
-    lock.LockShared();
-    if (SoundData* data = core->ResolveSoundData(*this)) data->AddRef();
-    lock.UnlockShared();
-}
-
-void SoundDataHandle::Drop() {
-    EngineCore* core = GetEngine();
-    if (!core || IsInvalid()) return;
-    RWSpinLock& lock = core->GetSoundDataTableLock();
-    lock.LockShared();
-    if (SoundData* data = core->ResolveSoundData(*this)) {
-        data->Release();
-        core->QueueSoundDataRelease(data);
-    }
-    lock.UnlockShared();
-}
-
-EmitterHandle::EmitterHandle(std::uint64_t id, EngineCore* const* engine, EngineObject* object,
-                             std::int32_t generation, std::int32_t cacheIndex)
-    : Handle(id, engine, object, generation, cacheIndex) {
-    EngineCore* core = GetEngine();
-    if (!core) return;
-    if (object) {
-        object->AddRef();
-        return;
-    }
-    RWSpinLock& lock = core->GetEmitterTableLock();
-    lock.LockShared();
-    // Made from an id alone: what the id names is cached too.
-    if (EngineObject* found = core->ResolveEmitter(*this)) {
-        m_object = found;
-        m_owner = found;
-        found->AddRef();
-    }
-    lock.UnlockShared();
-}
-
-EmitterHandle::EmitterHandle(const EmitterHandle& other) : Handle(other) { Acquire(); }
-
-EmitterHandle& EmitterHandle::operator=(const EmitterHandle& other) {
-    if (this == &other) return *this;
+template <typename Kind>
+TypedHandle<Kind>::~TypedHandle() {
     Drop();
-    Handle::operator=(other);
-    Acquire();
-    return *this;
 }
 
-EmitterHandle::~EmitterHandle() { Drop(); }
-
-void EmitterHandle::Acquire() {
-    EngineCore* core = GetEngine();
-    if (!core || IsInvalid()) return;
-    RWSpinLock& lock = core->GetEmitterTableLock();
-    lock.LockShared();
-    if (Emitter* emitter = core->ResolveEmitter(*this)) emitter->AddRef();
-    lock.UnlockShared();
+template <typename Kind>
+void TypedHandle<Kind>::Acquire() {
+    withResolved<Kind>(*this, [](EngineCore*, EngineObject* found) { found->AddRef(); });
 }
 
-void EmitterHandle::Drop() {
-    EngineCore* core = GetEngine();
-    if (!core || IsInvalid()) return;
-    RWSpinLock& lock = core->GetEmitterTableLock();
-    lock.LockShared();
-    if (Emitter* emitter = core->ResolveEmitter(*this)) emitter->Release();
-    lock.UnlockShared();
+template <typename Kind>
+void TypedHandle<Kind>::Drop() {
+    withResolved<Kind>(*this, Kind::Release);
 }
+
+template class TypedHandle<SoundDataKind>;
+template class TypedHandle<EmitterKind>;
 
 } // namespace zud

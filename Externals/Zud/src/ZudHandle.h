@@ -44,6 +44,11 @@ protected:
           m_owner(object) {}
     Handle(const Handle&) = default;
     Handle& operator=(const Handle&) = default;
+    // Keeps the object a lookup found (a handle made from an id alone).
+    void Bind(EngineObject* object) {
+        m_object = object;
+        m_owner = object;
+    }
 
     std::uint64_t m_id = kInvalidId;
     // The cache is refreshed by lookups, also through const handles.
@@ -57,42 +62,42 @@ protected:
 // Passed to the adopting constructors: the object's creation reference becomes the handle's.
 struct AdoptReference {};
 
-class SoundDataHandle : public Handle {
+// The two kinds (ZudHandle.cpp): their table lock, lookup and what a release does.
+struct SoundDataKind;
+struct EmitterKind;
+
+template <typename Kind>
+class TypedHandle : public Handle {
 public:
-    SoundDataHandle() = default;
+    TypedHandle() = default;
     // Adds a reference to the object, or, without one, to what the id resolves to.
-    SoundDataHandle(std::uint64_t id, EngineCore* const* engine, EngineObject* object, std::int32_t generation,
-                    std::int32_t cacheIndex);
+    TypedHandle(std::uint64_t id, EngineCore* const* engine, EngineObject* object, std::int32_t generation,
+                std::int32_t cacheIndex);
     // Takes over a reference the caller already holds (no AddRef).
-    SoundDataHandle(AdoptReference, std::uint64_t id, EngineCore* const* engine, EngineObject* object,
-                    std::int32_t generation, std::int32_t cacheIndex)
+    TypedHandle(AdoptReference, std::uint64_t id, EngineCore* const* engine, EngineObject* object,
+                std::int32_t generation, std::int32_t cacheIndex)
         : Handle(id, engine, object, generation, cacheIndex) {}
-    SoundDataHandle(const SoundDataHandle& other);
-    SoundDataHandle& operator=(const SoundDataHandle& other);
-    // Releases its reference and queues the sound data for the maintenance pass.
-    ~SoundDataHandle() override;
+    TypedHandle(const TypedHandle& other);
+    TypedHandle& operator=(const TypedHandle& other);
+    // Releases its reference (a sound data is also queued for the maintenance pass).
+    ~TypedHandle() override;
 
 private:
     void Drop();
     void Acquire();
 };
 
-class EmitterHandle : public Handle {
+class SoundDataHandle : public TypedHandle<SoundDataKind> {
 public:
-    EmitterHandle() = default;
-    EmitterHandle(std::uint64_t id, EngineCore* const* engine, EngineObject* object, std::int32_t generation,
-                  std::int32_t cacheIndex);
-    EmitterHandle(AdoptReference, std::uint64_t id, EngineCore* const* engine, EngineObject* object,
-                  std::int32_t generation, std::int32_t cacheIndex)
-        : Handle(id, engine, object, generation, cacheIndex) {}
-    EmitterHandle(const EmitterHandle& other);
-    EmitterHandle& operator=(const EmitterHandle& other);
-    // Releases its reference.
-    ~EmitterHandle() override;
-
-private:
-    void Drop();
-    void Acquire();
+    using TypedHandle::TypedHandle;
 };
+
+class EmitterHandle : public TypedHandle<EmitterKind> {
+public:
+    using TypedHandle::TypedHandle;
+};
+
+extern template class TypedHandle<SoundDataKind>;
+extern template class TypedHandle<EmitterKind>;
 
 } // namespace zud

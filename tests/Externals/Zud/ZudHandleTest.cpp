@@ -67,7 +67,8 @@ TEST_F(HandleTest, CopiesAssignmentsAndDestructionsMoveTheCountByOne) {
         zud::EmitterHandle assigned;
         assigned = e;
         EXPECT_EQ(usage(e), 3);
-        assigned = assigned; // to itself
+        zud::EmitterHandle& same = assigned;
+        assigned = same; // to itself
         EXPECT_EQ(usage(e), 3);
         assigned = f; // the old object loses one, the new one gains one
         EXPECT_EQ(usage(e), 2);
