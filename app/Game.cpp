@@ -3,6 +3,7 @@
 #include "app/BaseState.h"
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
+#include "app/GameRenderLink.h"
 #include "app/ItemManagers.h"
 #include "app/MotionInput.h"
 #include "app/StateFactory.h"
@@ -17,6 +18,8 @@
 #include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "zorvikTask.h"
+
+#include "render/GameEngineObjectFactory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +56,8 @@ void Game::Destroy() {
 Game::Game() {
     m_pFPSCounter = new zorvik::video::CFPSCounter();
 
+    // The device's scene manager is the game's.
+    GameEngineObjectFactory::instance();
     m_pDevice = zorvik::createEngineDevice(1, static_cast<zorvik::u32>(sScreenWidth),
                                            static_cast<zorvik::u32>(sScreenHeight), 16, false, sDriverType != 0,
                                            false, GetGameApp());
@@ -60,6 +65,7 @@ Game::Game() {
         m_pSceneManager = m_pDevice->getSceneManager();
     else
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
+    ConnectGameRender(m_pSceneManager);
 
     m_nCurrentTrack = -1;
     s_pGame = this;
@@ -89,6 +95,7 @@ Game::~Game() {
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
 
+    DisconnectGameRender();
     if (m_pDevice) m_pDevice->drop();
     m_pDevice = nullptr;
     m_pSceneManager = nullptr;

@@ -5,6 +5,7 @@
 #include "app/Connectivity.h"
 #include "app/Game.h"
 #include "app/GameAlloc.h"
+#include "app/GameRenderLink.h"
 #include "app/MainLoop.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
@@ -178,6 +179,7 @@ void GameApp::Update() {
     sCameraSlot = 0;
     const bool clockActive = m_steps.networkGameActive();
     if (m_bPaused && !clockActive) return;
+    ++m_nFrameCounter;
 
     Game* game = Game::GetInstance();
     if (!m_bPaused && m_nPendingOrientation != -1 && game && !game->IsOrientationLocked()) {
@@ -224,6 +226,7 @@ void GameApp::Update() {
             game->m_nViewCount = 1;
         }
         m_steps.gameUpdate(dt);
+        UpdateGameRenderValues(this);
         if (!m_bPaused) {
             (void)id;
             m_steps.draw();

@@ -82,6 +82,8 @@ public:
     const char* GetVersion() const { return m_version; }
     const char* GetVersionWithSuffix() const { return m_versionSuffixed; }
     int32_t GetNetworkTimeout() const { return m_nNetworkTimeout; }
+    // Advanced once by every frame Update runs.
+    uint32_t GetFrameCounter() const { return m_nFrameCounter; }
 
     bool m_bStatusBarHidden = false;
     bool m_bHoldClockA = false;
@@ -101,6 +103,7 @@ private:
     bool m_bPaused = false;
     int32_t m_nNetworkTimeout = 0;
     FrameSteps m_steps;
+    uint32_t m_nFrameCounter = 0;
 };
 
 GameApp* GetGameApp();

@@ -1,1 +1,1 @@
-qx_fuzz_target(swf_loader DEPS swfplayer SEEDS_FROM swfmake seeds)
+qx_fuzz_target(swf_loader DEPS swfplayer SEEDS_FROM swfmake seeds TIMEOUT 2)

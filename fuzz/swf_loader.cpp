@@ -60,12 +60,19 @@ swfplayer::rt_file* open(const std::uint8_t* data, std::size_t size) {
 
 void quiet(bool, const char*) {}
 
-// Reads every pixel and byte handed over, so the sanitizers check the decoded images.
+// Reads the pixels and bytes handed over, so the sanitizers check the decoded images: every row
+// of a small image; of a large one the first, the last and evenly spread rows up to about 1 MiB.
 struct touching_render_handler : swfplayer::render_handler {
     unsigned sum = 0;
     void touch(swfplayer::image_base* image, int bytes_per_pixel) {
-        for (int y = 0; y < image->m_height; y++)
-            for (int x = 0; x < image->m_width * bytes_per_pixel; x++) sum += image->scanline(y)[x];
+        const long long row = static_cast<long long>(image->m_width) * bytes_per_pixel;
+        const long long rows_in_budget = row > 0 ? (1LL << 20) / row + 1 : image->m_height;
+        const int step = static_cast<int>(std::max(1LL, image->m_height / rows_in_budget));
+        auto touch_row = [&](int y) {
+            for (long long x = 0; x < row; x++) sum += image->scanline(y)[x];
+        };
+        for (int y = 0; y < image->m_height; y += step) touch_row(y);
+        if (image->m_height > 0) touch_row(image->m_height - 1);
     }
     swfplayer::bitmap_info* create_bitmap_info_rgb(swfplayer::image_rgb* image) override {
         touch(image, 3);

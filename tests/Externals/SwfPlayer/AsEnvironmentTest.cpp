@@ -355,8 +355,9 @@ TEST_F(AsEnvironment, LoadFileChoosesTheKindByTheEndingWhateverItsCase) {
     } cases[] = {
         {"sub.swf", "menus/sub.swf", "failed to open 'menus/sub.swf'; can't create movie.\n"},
         {"SUB.SWF", "menus/SUB.SWF", "failed to open 'menus/SUB.SWF'; can't create movie.\n"},
-        {"/abs/x.swf", "/abs/x.swf", "failed to open '/abs/x.swf'; can't create movie.\n"},
-        {"C:x.swf", "C:x.swf", "failed to open 'C:x.swf'; can't create movie.\n"},
+        {"/abs/x.swf", "", "refused the path '/abs/x.swf'"},
+        {"C:x.swf", "", "refused the path 'C:x.swf'"},
+        {"../up.swf", "", "refused the path '../up.swf'"},
         {"model.3DS", "", "swfplayer is not linked to lib3ds -- can't load 3DS file\n"},
         {"photo.Jpg", "", "swfplayer is not linked to jpeglib -- can't load jpeg image data!\n"},
         {"movie.swf?x=1", "", "character can't replace _root\n"},

@@ -186,12 +186,41 @@ TEST_F(TagLoaders, Lossless32BitPixelsDropTheFirstByteOrUnpremultiply) {
               (std::vector<std::uint8_t>{0, 0, 0, 0, 127, 255, 0, 128, 1, 2, 3, 255, 510 & 0xFF, 127, 63, 100}));
 }
 
-TEST_F(TagLoaders, LosslessDataShorterThanAnnouncedLeavesZeros) {
+TEST_F(TagLoaders, LosslessDataCutInItsLastRowLeavesZerosShorterDataIsRefused) {
     loaded_movie m(one_frame([&](sw::Movie& mv) {
-        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 1, 5, 2, 2, {255, 1, 2, 3});
+        // 2 x 2 of 32-bit pixels: 12 of 16 bytes cut the last row; 4 of 16 miss a whole row.
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 1, 5, 2, 2, {255, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9});
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 2, 5, 2, 2, {255, 1, 2, 3});
+        // A palette of 2 entries and no rows.
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS, 3, 3, 4, 1, {1, 2, 3, 4, 5, 6}, 2);
     }));
     EXPECT_EQ(made_for(m->find_bitmap_character(1))->m_bytes,
-              (std::vector<std::uint8_t>{1, 2, 3, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 0, 0, 0, 0}));
+    for (int id : {2, 3}) {
+        const auto* refused = made_for(m->find_bitmap_character(id));
+        ASSERT_NE(refused, nullptr) << id;
+        EXPECT_EQ(refused->m_kind, recording_render_handler::ALPHA) << id;
+    }
+    EXPECT_EQ(log.count("define_bits_lossless_2_loader: tag 36, character 2: the pixel data inflates to 4 of 16 "
+                        "bytes; bitmap refused\n"),
+              1);
+    EXPECT_EQ(log.count("define_bits_lossless_2_loader: tag 20, character 3: the pixel data inflates to 6 of 13 "
+                        "bytes; bitmap refused\n"),
+              1);
+}
+
+TEST_F(TagLoaders, LosslessImageWiderOrTallerThanATextureIsRefused) {
+    const int side = MAX_BITMAP_SIDE + 1;
+    loaded_movie m(one_frame([&](sw::Movie& mv) {
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 1, 5, side, 1, std::vector<std::uint8_t>(4 * side, 9));
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS, 2, 4, 1, side, std::vector<std::uint8_t>(4 * side, 9));
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 3, 5, MAX_BITMAP_SIDE, 1,
+                                 std::vector<std::uint8_t>(4 * MAX_BITMAP_SIDE, 9));
+    }));
+    for (int id : {1, 2}) EXPECT_EQ(made_for(m->find_bitmap_character(id))->m_kind, recording_render_handler::ALPHA);
+    EXPECT_EQ(log.count("is larger than the largest texture side 4096\n"), 2);
+    EXPECT_TRUE(log.contains("4097 x 1 image"));
+    EXPECT_EQ(made_for(m->find_bitmap_character(3))->m_w, MAX_BITMAP_SIDE);
 }
 
 TEST_F(TagLoaders, LosslessImageLargerThanItsTagCanHoldBecomesAStandIn) {
@@ -208,12 +237,18 @@ TEST_F(TagLoaders, LosslessImageLargerThanItsTagCanHoldBecomesAStandIn) {
     EXPECT_EQ(log.count("is larger than its tag can hold"), 2);
 }
 
-TEST_F(TagLoaders, UnknownLosslessFormatGivesABlankImageOfItsSize) {
-    loaded_movie m(one_frame([&](sw::Movie& mv) { mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS, 1, 7, 2, 1, {1}); }));
-    const auto* made = made_for(m->find_bitmap_character(1));
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->m_kind, recording_render_handler::RGB);
-    EXPECT_EQ(made->m_bytes, std::vector<std::uint8_t>(6, 0));
+TEST_F(TagLoaders, UnknownLosslessFormatGivesABlankOfItsSizeWithoutAnImage) {
+    loaded_movie m(one_frame([&](sw::Movie& mv) {
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS, 1, 7, 2, 1, {1});
+        mv.defineBitsLosslessRaw(sw::TAG_DEFINE_BITS_LOSSLESS2, 2, 14, 50, 40, {1});
+    }));
+    for (int id : {1, 2}) {
+        const auto* made = made_for(m->find_bitmap_character(id));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->m_kind, recording_render_handler::ALPHA); // the 2 x 2 stand-in
+    }
+    EXPECT_EQ(m->find_bitmap_character(1)->get_bitmap_info()->get_width(), 2);
+    EXPECT_EQ(m->find_bitmap_character(2)->get_bitmap_info()->get_height(), 40);
 }
 
 TEST_F(TagLoaders, JpegTagsBecomeStandInsAndSayWhy) {
@@ -323,12 +358,15 @@ TEST_F(TagLoaders, NativeImageWithBrokenHeaderOrSizeDefinesNothing) {
     EXPECT_EQ(log.count("does not fit its tag"), 3);
 }
 
-TEST_F(TagLoaders, CompressedNativeImageShorterThanAnnouncedLeavesZeros) {
+TEST_F(TagLoaders, CompressedNativeImageShorterThanAnnouncedIsRefused) {
     std::vector<std::uint8_t> body = {1, 0, 2, 0, 2, 0, 1, 6, 0, 0, 0};
     const auto z = zlib({7, 8, 9});
     body.insert(body.end(), z.begin(), z.end());
     loaded_movie m(one_frame([&](sw::Movie& mv) { mv.raw(sw::TAG_NATIVE_IMAGE, body, true); }));
-    EXPECT_EQ(made_for(m->find_bitmap_character(1))->m_bytes, (std::vector<std::uint8_t>{7, 8, 9, 0, 0, 0}));
+    EXPECT_EQ(m->find_bitmap_character(1), nullptr);
+    EXPECT_EQ(log.count("define_native_image_loader: tag 200, character 1: the image data holds 3 of 6 bytes; image "
+                        "refused\n"),
+              1);
 }
 
 TEST_F(TagLoaders, InflateWrapperStopsRightAfterTheStream) {
@@ -786,6 +824,14 @@ TEST_F(TagLoaders, ImportLoadsTheSourceMovieAndCopiesNamedEntries) {
         loaded_movie m(one_frame([&](sw::Movie& mv) { mv.importAssets("nothing.swf", {{10, "box"}}); }), p.get_ptr());
         EXPECT_EQ(m->get_character_def(10), nullptr);
         EXPECT_TRUE(log.contains("can't import movie from url nothing.swf\n"));
+    }
+    // Movie content names files below the working directory only.
+    for (const char* url : {"/lib/library.swf", "../lib/library.swf"}) {
+        opened.clear();
+        loaded_movie m(one_frame([&](sw::Movie& mv) { mv.importAssets(url, {{10, "box"}}); }), p.get_ptr());
+        EXPECT_EQ(m->get_character_def(10), nullptr) << url;
+        EXPECT_TRUE(opened.empty()) << url;
+        EXPECT_TRUE(log.contains(std::string("refused the path '") + url + "'")) << url;
     }
     p = nullptr;
     register_file_opener_callback(nullptr);

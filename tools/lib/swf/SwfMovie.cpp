@@ -17,6 +17,40 @@ std::vector<std::uint8_t> zlibCompress(const std::vector<std::uint8_t>& data) {
     return out;
 }
 
+std::vector<TagSpan> tagSpans(const std::vector<std::uint8_t>& file) {
+    std::vector<TagSpan> tags;
+    if (file.size() < 9) return tags;
+    const int bits = file[8] >> 3;
+    std::size_t at = 8 + static_cast<std::size_t>((5 + 4 * bits + 7) / 8) + 4;
+    while (at + 2 <= file.size()) {
+        const unsigned code = file[at] | (file[at + 1] << 8);
+        TagSpan t;
+        t.type = static_cast<int>(code >> 6);
+        t.offset = at;
+        t.length = code & 0x3F;
+        t.bodyOffset = at + 2;
+        if (t.length == 0x3F) {
+            if (at + 6 > file.size()) break;
+            t.length = file[at + 2] | (file[at + 3] << 8) | (file[at + 4] << 16) |
+                       (static_cast<std::uint32_t>(file[at + 5]) << 24);
+            t.bodyOffset = at + 6;
+        }
+        tags.push_back(t);
+        at = t.bodyOffset + t.length;
+    }
+    return tags;
+}
+
+std::vector<std::uint8_t> compressWithLength(const std::vector<std::uint8_t>& plainFile, std::uint32_t declared) {
+    if (plainFile.size() < 8) throw std::runtime_error("not a movie file");
+    std::vector<std::uint8_t> file(plainFile.begin(), plainFile.begin() + 8);
+    file[0] = 'C';
+    for (int i = 0; i < 4; i++) file[4 + i] = static_cast<std::uint8_t>(declared >> (8 * i));
+    const std::vector<std::uint8_t> body = zlibCompress(std::vector<std::uint8_t>(plainFile.begin() + 8, plainFile.end()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 int Timeline::showFrameCount() const {
     int n = 0;
     for (const Tag& t : m_tags)

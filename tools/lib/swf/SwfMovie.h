@@ -247,4 +247,18 @@ private:
 // zlib stream of data (for compressed bodies and image payloads).
 std::vector<std::uint8_t> zlibCompress(const std::vector<std::uint8_t>& data);
 
+// Where a tag of a plain movie file lies: its type, the offsets of its header and its body and
+// the length its header gives.
+struct TagSpan {
+    int type = 0;
+    std::size_t offset = 0;
+    std::size_t bodyOffset = 0;
+    std::uint32_t length = 0;
+};
+// The tags of a plain ("FWS") movie file in order, up to the last whole tag header (for cutting
+// and patching test files).
+std::vector<TagSpan> tagSpans(const std::vector<std::uint8_t>& plainFile);
+// The body of a plain movie file compressed under a "CWS" header that declares the given length.
+std::vector<std::uint8_t> compressWithLength(const std::vector<std::uint8_t>& plainFile, std::uint32_t declared);
+
 } // namespace qxtools::swf

@@ -3,6 +3,7 @@
 #include "swf/SwfDescription.h"
 #include "swf/SwfMovie.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qxtools::swf {
@@ -207,6 +208,64 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> tagLoaderSeeds() 
     return seeds;
 }
 
+// Whole movies cut and patched the way downloads and disks damage them.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> damagedMovieSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    using Bytes = std::vector<std::uint8_t>;
+    auto cut = [](const Bytes& file, std::size_t length) {
+        return Bytes(file.begin(), file.begin() + static_cast<long>(std::min(length, file.size())));
+    };
+
+    const Bytes menu = buildSample("menu", false);
+    seeds.push_back({"cut_in_header.swf", cut(menu, 5)});
+    seeds.push_back({"cut_in_rectangle.swf", cut(menu, 12)});
+    int n = 0;
+    for (const TagSpan& t : tagSpans(menu)) {
+        const std::string tag = std::to_string(n++) + "_type" + std::to_string(t.type);
+        seeds.push_back({"cut_in_tag_header_" + tag + ".swf", cut(menu, t.offset + 1)});
+        if (t.length > 1) seeds.push_back({"cut_in_tag_" + tag + ".swf", cut(menu, t.bodyOffset + t.length / 2)});
+        seeds.push_back({"cut_after_tag_" + tag + "_compressed.swf",
+                         compressWithLength(cut(menu, t.bodyOffset + t.length), static_cast<std::uint32_t>(menu.size()))});
+    }
+    const Bytes menuZ = buildSample("menu", true);
+    seeds.push_back({"compressed_stream_ends_early.swf", cut(menuZ, menuZ.size() * 2 / 3)});
+
+    // A tag length of 0x7FFFFFF0 in a whole file.
+    Movie longTag;
+    longTag.setBackgroundColor({1, 2, 3, 255});
+    longTag.showFrame();
+    longTag.raw(TAG_FRAME_LABEL, {'t', 'w', 'o', 0}, true);
+    longTag.showFrame();
+    longTag.end();
+    Bytes longBytes = longTag.build(false);
+    const TagSpan label = tagSpans(longBytes)[2];
+    for (int i = 0; i < 4; i++) longBytes[label.offset + 2 + i] = static_cast<std::uint8_t>(0x7FFFFFF0u >> (8 * i));
+    seeds.push_back({"tag_length_7ffffff0.swf", longBytes});
+
+    // A last tag too short for its fields.
+    Movie shortTag;
+    shortTag.showFrame();
+    shortTag.raw(TAG_SET_BACKGROUND_COLOR, {7, 8});
+    seeds.push_back({"short_last_tag.swf", shortTag.build(false)});
+
+    // Compressed movies of a few dozen bytes whose lossless bitmap declares 4096 x 4096 pixels (of
+    // format 5, and of an unknown format) and whose header and tag declare room for them.
+    for (const int format : {5, 14}) {
+        Movie huge;
+        Bytes body = {1, 0, static_cast<std::uint8_t>(format), 0x00, 0x10, 0x00, 0x10};
+        const Bytes pixels = zlibCompress(Bytes(64, 0));
+        body.insert(body.end(), pixels.begin(), pixels.end());
+        huge.raw(TAG_DEFINE_BITS_LOSSLESS2, body, true);
+        huge.showFrame();
+        Bytes hugeBytes = huge.build(false);
+        const TagSpan bitmap = tagSpans(hugeBytes).front();
+        for (int i = 0; i < 4; i++) hugeBytes[bitmap.offset + 2 + i] = static_cast<std::uint8_t>((68u << 20) >> (8 * i));
+        seeds.push_back({"huge_lossless_format" + std::to_string(format) + "_tiny_compressed.swf",
+                         compressWithLength(hugeBytes, 70u << 20)});
+    }
+    return seeds;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
@@ -262,6 +321,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     seeds.push_back({"not_a_movie.swf", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}});
 
     for (auto& seed : tagLoaderSeeds()) seeds.push_back(std::move(seed));
+    for (auto& seed : damagedMovieSeeds()) seeds.push_back(std::move(seed));
     return seeds;
 }
 

@@ -17,7 +17,8 @@ Movie everyTagMovie();
 const std::vector<std::pair<std::string, std::string>>& sampleDescriptions();
 
 // Seed files for the SWF loader's fuzz target: valid movies plain and compressed, and broken ones
-// (truncated, wrong lengths, early end tag, unknown tags, bad zlib data).
+// (truncated, cut inside every kind of tag, wrong lengths, early end tag, unknown tags, bad zlib
+// data, a tiny compressed file declaring a huge bitmap).
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds();
 
 } // namespace qxtools::swf

@@ -58,6 +58,8 @@ public:
     bool onRegisterSceneNode() override;
     // 0: every solid batch; 1 to 65535: solid batch data - 1; above: one transparent segment.
     void render(void* renderData) override;
+    // Vertices of the batches or the segment the render data names.
+    s32 getBatchSize(void* renderData) const override;
     const core::aabbox3df& getBoundingBox() const override;
     // The mesh is in world coordinates: the same box.
     const core::aabbox3df& getTransformedBoundingBox() override;

@@ -333,6 +333,34 @@ void CBatchSceneNode::render(void* renderData) {
     if (batching) driver->setOption(video::EDO_BATCHING, true);
 }
 
+s32 CBatchSceneNode::getBatchSize(void* renderData) const {
+    if (!Mesh) return UnbatchableSize;
+    const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
+    const u32 solid = getSolidBatchLimit(batches);
+    auto batchVertices = [&](u32 i) -> u64 {
+        const CMeshBuffer* buffer = Mesh->getBatch(i).MeshBuffer.get();
+        return buffer ? buffer->getPrimitiveStream().getVertexCount() : 0;
+    };
+    const uintptr_t data = reinterpret_cast<uintptr_t>(renderData);
+    u64 vertices = 0;
+    if (data == AllSolidBatches) {
+        for (u32 i = 0; i < solid; ++i) vertices += batchVertices(i);
+    } else if (data < TransparentSegmentUnit) {
+        if (data - 1 >= solid) return UnbatchableSize;
+        vertices = batchVertices(static_cast<u32>(data - 1));
+    } else {
+        const uintptr_t batch = data % TransparentSegmentUnit;
+        const uintptr_t position = data / TransparentSegmentUnit - 1;
+        if (batch < solid || batch >= batches) return UnbatchableSize;
+        const CBatchMesh::SBatch& b = Mesh->getBatch(static_cast<u32>(batch));
+        if (position >= b.getSegmentCount()) return UnbatchableSize;
+        const CBatchMesh::SSegment* segment = Mesh->getSegment(static_cast<u32>(b.FirstSegment + position));
+        if (!segment) return UnbatchableSize;
+        vertices = segment->getVertexCount();
+    }
+    return vertices >= static_cast<u64>(UnbatchableSize) ? UnbatchableSize : static_cast<s32>(vertices);
+}
+
 u32 CBatchSceneNode::sumVisibleIndices(u32 batch) const {
     const SBatchRecord* r = getBatchRecord(batch);
     u32 sum = 0;

@@ -309,14 +309,11 @@ character* as_environment::load_file(const char* url_text, const as_value& targe
         return nullptr;
     }
 
+    // Movie content names files below the working directory only.
+    if (!player::accepts_content_path(url.c_str())) return nullptr;
     player* p = get_player();
-    rt_string full_path;
-    if (url[0] == '/' || (url.length() > 1 && url[1] == ':')) {
-        full_path = url;
-    } else {
-        full_path = p ? p->get_working_directory() : "";
-        full_path += url;
-    }
+    rt_string full_path(p ? p->get_working_directory() : "");
+    full_path += url;
 
     if (ends_with_nocase(full_path, ".3ds")) {
         log_error("swfplayer is not linked to lib3ds -- can't load 3DS file\n");

@@ -58,17 +58,6 @@ void clear_native_tables() {
     }
 }
 
-void register_object_methods() {
-    add_builtin_method(BUILTIN_OBJECT_METHOD, "addProperty", as_object_add_property);
-    add_builtin_method(BUILTIN_OBJECT_METHOD, "registerClass", as_object_register_class);
-    add_builtin_method(BUILTIN_OBJECT_METHOD, "hasOwnProperty", as_object_has_own_property);
-    add_builtin_method(BUILTIN_OBJECT_METHOD, "watch", as_object_watch);
-    add_builtin_method(BUILTIN_OBJECT_METHOD, "unwatch", as_object_unwatch);
-    add_builtin_method(BUILTIN_OBJECT_METHOD, "addEventListener", as_object_add_event_listener);
-}
-
-void register_function_methods() { add_builtin_method(BUILTIN_FUNCTION_METHOD, "call", function_call); }
-
 void set_builtin_constructor(builtin_constructor which, as_c_function_ptr fn) {
     if (which >= 0 && which < CTOR_COUNT) s_constructors[which] = fn;
 }

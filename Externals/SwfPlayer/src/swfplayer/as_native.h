@@ -29,7 +29,8 @@ bool get_registered_native(int table, const rt_string& name, as_value* val);
 // Frees every table.
 void clear_native_tables();
 
-// Fills table 0 with the Object methods and table 5 with Function.call.
+// The rows of table 0 (the Object methods) and of table 5 (Function.call) of the built-in method
+// table (global_object.cpp).
 void register_object_methods();
 void register_function_methods();
 

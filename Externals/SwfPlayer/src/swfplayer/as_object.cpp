@@ -93,6 +93,11 @@ void as_object::clear_members() {
     delete_table(members);
 }
 
+void as_object::reserve_members(int n) {
+    if (!m_members) m_members = new_table<as_member_table>();
+    if (m_members->capacity() < n) m_members->resize(n);
+}
+
 bool as_object::get_member(const rt_string& name, as_value* val) {
     if (get_registered_native(BUILTIN_OBJECT_METHOD, name, val)) return true;
 

@@ -114,6 +114,8 @@ public:
     bool remove_member(const rt_string& name);
     // Frees the member table with every member (used when an instance goes back to its pool).
     void clear_members();
+    // Makes room in the member table for n entries.
+    void reserve_members(int n);
     bool has_own_member(const rt_string& name) const;
     // The own member slot, or null.
     as_value* find_own_member(const rt_string& name) const;

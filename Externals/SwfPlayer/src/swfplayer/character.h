@@ -3,9 +3,8 @@
 // effect, name) is held by pointer and copied into the own record on first change; world values
 // are cached and recomputed from the outermost stale ancestor.
 //
-// Here: the fields, the world-value cache, copy on write, the mouse-drag step, display callbacks
-// and the default answers of the whole character interface. The script properties (_x, _alpha...)
-// and pooled re-use come with the character's script side.
+// Scripts read and write the standard properties (_x, _alpha, _name, _target ...) through the
+// member operations; instances are re-used from the player's pools through reinit_for_reuse.
 #pragma once
 
 #include "swfplayer/as_object.h"
@@ -74,6 +73,18 @@ public:
 
     bool is(int class_id) const override { return class_id == AS_CHARACTER || class_id == AS_OBJECT; }
     void advance(float delta_seconds) override { m_need_advance = false; }
+    // Own members first, then the standard properties 0..21; the text-field names answer false.
+    bool get_member(const rt_string& name, as_value* val) override;
+    // The writable standard properties change the placement (copy on write); every other name,
+    // read-only properties included, is an ordinary member.
+    bool set_member(const rt_string& name, const as_value& val) override;
+
+    // Back to a fresh placement for a pooled instance handed out again; the own record stays.
+    virtual void reinit_for_reuse(character* parent, int id);
+    // The pools' hooks: a new definition for a re-used instance, and what an instance drops
+    // when it goes into its pool.
+    virtual void set_definition(character_def* def) {}
+    virtual void prepare_for_pool() {}
 
     virtual character* find_mouse_target(float x, float y) { return nullptr; }
     virtual bool contains_point(float x, float y) { return false; }
@@ -195,6 +206,13 @@ public:
     static const rt_string& empty_name();
 
 protected:
+    // The own copies of the matrix and colour transform, taken over on first write.
+    matrix& writable_matrix();
+    cxform& writable_cxform();
+    // The standard properties by index (standard_properties.h).
+    bool get_standard_property(int index, as_value* val);
+    bool set_standard_property(int index, const as_value& val);
+
     int m_id;
     weak_ptr<character> m_parent;
     const rt_string* m_name;

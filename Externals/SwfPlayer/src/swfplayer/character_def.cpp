@@ -14,7 +14,9 @@ character_def::~character_def() = default;
 void character_def::set_registered_class(as_function* ctor) { m_registered_class = ctor; }
 
 character* character_def::create_character_instance(character* parent, int id) {
-    return new generic_character(get_player(), this, parent, id);
+    player* p = get_player();
+    if (p) return p->create_generic_instance(this, parent, id);
+    return new generic_character(nullptr, this, parent, id);
 }
 
 void instanciate_registered_class(character_def* def, character* instance) {

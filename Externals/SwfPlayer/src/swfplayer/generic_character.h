@@ -17,6 +17,9 @@ public:
     character* find_mouse_target(float x, float y) override;
     bool contains_point(float x, float y) override { return find_mouse_target(x, y) != nullptr; }
     character_def* get_character_def() override { return m_def.get_ptr(); }
+    void set_definition(character_def* def) override { m_def = def; }
+    // A pooled instance keeps no definition alive.
+    void prepare_for_pool() override { m_def = nullptr; }
 
 private:
     smart_ptr<character_def> m_def;

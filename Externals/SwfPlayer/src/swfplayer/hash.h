@@ -151,12 +151,26 @@ public:
     bool remove(const K& key) {
         int index = find_index(key);
         if (index < 0) return false;
-        entry& e = E(index);
-        e.first.~K();
-        e.second.~V();
-        e.hash_value = -1;
-        m_table->live_count--;
+        remove_at(index);
         return true;
+    }
+
+    // Removes the first entry of the key (the latest added) whose value pred accepts.
+    template <class Pred>
+    bool remove_if(const K& key, Pred pred) {
+        int index = find_index(key);
+        if (index < 0) return false;
+        const int h = E(index).hash_value;
+        for (int steps = 0; steps <= m_table->size_mask; steps++) {
+            entry& e = E(index);
+            if (e.hash_value == h && Traits::equal(e.first, key) && pred(e.second)) {
+                remove_at(index);
+                return true;
+            }
+            if (e.next_in_chain < 0) break;
+            index = e.next_in_chain;
+        }
+        return false;
     }
 
     // n < 1 clears; otherwise the capacity becomes the smallest power of two >= n, at least 4.
@@ -328,6 +342,14 @@ private:
             if (E(pred).next_in_chain == index) E(pred).next_in_chain = blank;
             construct(natural, -1, h, std::move(key), std::move(value));
         }
+    }
+
+    void remove_at(int index) {
+        entry& e = E(index);
+        e.first.~K();
+        e.second.~V();
+        e.hash_value = -1;
+        m_table->live_count--;
     }
 
     static void construct(entry* e, int next, int h, K&& key, V&& value) {

@@ -22,7 +22,10 @@ public:
         return class_id == AS_MOVIE_DEF || class_id == AS_MOVIE_DEF_SUB || class_id == AS_CHARACTER_DEF;
     }
 
-    // Reads the whole movie; failures are logged. The file is owned from here on.
+    // Reads the whole movie; failures are logged. The file is owned from here on. Only whole
+    // tags reach the definition: when the data ends inside the header nothing is kept, and when
+    // it ends inside a tag loading stops before that tag and the unfinished frame keeps no
+    // control tags.
     void read(rt_file* in);
 
     int swf_version() const override { return m_version; }
@@ -62,7 +65,9 @@ public:
     int glyph_outline_mode() const override { return m_glyph_outline_mode; }
     bool loads_in_background() const override { return false; }
 
+    // The length the header declares (less the 8 header bytes for a compressed movie).
     int total_bytes() const { return m_end_position; }
+    // Where the last whole tag ends.
     int loaded_bytes() const { return m_loaded_length; }
     void store_frame_rate(float rate) { m_frame_rate = rate; }
     const rect& get_frame_size() const { return m_frame_size; }
@@ -86,7 +91,49 @@ public:
     const import_info& import_at(int i) const { return m_imports[i]; }
 
 private:
+    // What one tag changed in the definition, so that a tag the data ends inside can be taken
+    // back whole.
+    struct undo_step {
+        enum kind_t { CHARACTER, FONT, BITMAP_CHARACTER, SOUND, FRAME_NAME, EXPORT, SYMBOL_CLASS, SCENE, FRAME_LABEL };
+        kind_t kind = CHARACTER;
+        int id = 0;
+        rt_string name;
+        const void* added = nullptr;
+        bool had_previous = false;
+        int previous_frame = 0;
+        smart_ptr<character_def> previous_def;
+        rt_string previous_text;
+    };
+    struct tag_snapshot {
+        int frame_tags = 0;
+        int frame_init_tags = 0;
+        bool had_init_actions = false;
+        int imports = 0;
+        int bitmaps = 0;
+        unsigned char file_attributes[3] = {};
+        int sound_id = -1;
+        int sound_format = 0;
+        int sound_start_frame = -1;
+        unsigned char debug_id[16] = {};
+        smart_ptr<abc_block> script_block;
+        rt_string script_block_name;
+    };
+
     void read_tags();
+    // The tag at start is cut by the end of the data: logs it and stops loading.
+    void tag_cut(int tag_type, int start);
+    void begin_tag();
+    void commit_tag();
+    void rollback_tag();
+    void record_added(undo_step::kind_t kind, int id, const void* added);
+    template <class K, class V>
+    void record_set(undo_step::kind_t kind, const hash<K, V>& table, const K& key, int id, const rt_string& name);
+    // Deletes the control tags filed under the loading frame beyond the first count.
+    void truncate_frame(array<array<execute_tag*>>& lists, int count);
+    // Logs the declared and the actual length when the file ended early.
+    void report_length();
+    // A stream position as an offset in the uncompressed movie file.
+    long long movie_offset(long long position) const;
     void end_loading();
     const array<execute_tag*>* frame_list(const array<array<execute_tag*>>& lists, int frame) const;
     // Files the tag under the loading frame; a tag beyond the frame count is deleted.
@@ -121,6 +168,18 @@ private:
     hash<int, rt_string> m_scene_names;
     hash<int, rt_string> m_frame_labels_by_number;
     bool m_dropped_frame_tags_logged = false;
+    // Loading state: the file's first position, the length field, the end of the file, and where
+    // the data a tag may use ends (the declared end, or the file's end when that comes first; a
+    // compressed body shows where it ends only once it is reached).
+    long long m_start_position = 0;
+    unsigned m_declared_length = 0;
+    long long m_data_end = 0;
+    long long m_file_end = 0;
+    bool m_compressed = false;
+    bool m_data_ran_out = false;
+    bool m_journal_active = false;
+    array<undo_step> m_journal;
+    tag_snapshot m_snapshot;
 };
 
 } // namespace swfplayer

@@ -16,7 +16,7 @@ stream::~stream() = default;
 
 void stream::read_raw(void* dst, int count) {
     std::memset(dst, 0, static_cast<std::size_t>(count));
-    if (m_input) m_input->read(dst, count);
+    if (!m_input || m_input->read(dst, count) < count) m_ran_past_data = true;
 }
 
 std::uint32_t stream::read_bits(int bit_count) {
@@ -139,7 +139,10 @@ void stream::read_zstring(rt_string* out) {
     for (;;) {
         if (bounded && get_position() >= end) break;
         std::uint8_t c = 0;
-        if (!m_input || m_input->read(&c, 1) != 1) break;
+        if (!m_input || m_input->read(&c, 1) != 1) {
+            m_ran_past_data = true;
+            break;
+        }
         if (c == 0) break;
         m_string_buffer.push_back(static_cast<char>(c));
     }
@@ -166,7 +169,9 @@ int stream::read_bytes(void* dst, int count) {
     if (count <= 0 || !m_input) return 0;
     int allowed = bytes_left_in_tag(count);
     std::memset(dst, 0, static_cast<std::size_t>(count));
-    return allowed > 0 ? m_input->read(dst, allowed) : 0;
+    int got = allowed > 0 ? m_input->read(dst, allowed) : 0;
+    if (got < allowed) m_ran_past_data = true;
+    return got;
 }
 
 int stream::get_position() { return m_input ? m_input->tell() : 0; }
@@ -182,6 +187,7 @@ int stream::enter_tag() {
     long long length = code & 0x3F;
     if (length == 0x3F) length = read_u32();
     long long end = static_cast<long long>(get_position()) + length;
+    m_declared_tag_end = end;
     // A length that runs past the enclosing tag or the movie ends there.
     if (m_tag_stack.size() > 0 && end > m_tag_stack.back()) end = m_tag_stack.back();
     if (m_end_limit >= 0 && end > m_end_limit) end = m_end_limit;

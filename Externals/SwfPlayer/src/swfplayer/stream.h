@@ -36,7 +36,7 @@ public:
         m_unused_bits = 0;
     }
 
-    // Reads beyond the data yield 0 for the bytes not delivered.
+    // Reads beyond the data yield 0 for the bytes not delivered and set the ran-past-data flag.
     std::uint8_t read_u8();
     std::int8_t read_s8();
     std::uint16_t read_u16();
@@ -73,6 +73,14 @@ public:
     // Tag ends are never placed beyond this position (the movie's end); -1 for none.
     void set_end_limit(int position) { m_end_limit = position; }
     int get_end_limit() const { return m_end_limit; }
+    // The end the innermost tag's length field asked for, before it was cut to the enclosing
+    // tag or the end limit.
+    long long get_declared_tag_end() const { return m_declared_tag_end; }
+
+    // Set when a read wanted bytes the file could not deliver (they read as zero); stays set
+    // until cleared.
+    bool ran_past_data() const { return m_ran_past_data; }
+    void clear_ran_past_data() { m_ran_past_data = false; }
 
 private:
     void read_raw(void* dst, int count);
@@ -86,6 +94,8 @@ private:
     array<int> m_tag_stack;
     array<char> m_string_buffer;
     int m_end_limit = -1;
+    long long m_declared_tag_end = 0;
+    bool m_ran_past_data = false;
 };
 
 } // namespace swfplayer

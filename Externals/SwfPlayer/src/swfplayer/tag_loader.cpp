@@ -59,6 +59,47 @@ void add_bitmap(movie_definition_sub* m, int id, bitmap_info* bi) {
 
 constexpr int MAX_SPRITE_NESTING = 8;
 
+// One row of lossless pixel data (format 3 palette indices, 4 little-endian 5-6-5, 5 premultiplied
+// ARGB) to 3-byte RGB or 4-byte straight RGBA pixels; the palette holds entries of that size.
+void convert_row(int format, int pixel_bytes, const unsigned char* palette, const unsigned char* in, int width,
+                 unsigned char* out) {
+    switch (format) {
+    case 3:
+        for (int x = 0; x < width; x++) std::memcpy(out + pixel_bytes * x, palette + pixel_bytes * in[x], pixel_bytes);
+        break;
+    case 4:
+        for (int x = 0; x < width; x++) {
+            const unsigned char* s = in + 2 * x;
+            unsigned char* p = out + pixel_bytes * x;
+            const unsigned pixel = s[0] | (s[1] << 8);
+            p[0] = static_cast<unsigned char>(s[1] & 0xF8);
+            p[1] = static_cast<unsigned char>((pixel >> 3) & 0xFC);
+            p[2] = static_cast<unsigned char>(s[0] << 3);
+            if (pixel_bytes == 4) p[3] = 255;
+        }
+        break;
+    case 5:
+        for (int x = 0; x < width; x++) {
+            const unsigned char* s = in + 4 * x;
+            unsigned char* p = out + pixel_bytes * x;
+            if (pixel_bytes == 3) {
+                p[0] = s[1];
+                p[1] = s[2];
+                p[2] = s[3];
+                continue;
+            }
+            const unsigned a = s[0];
+            if (a == 0) continue; // the row starts cleared
+            p[0] = static_cast<unsigned char>(s[1] * 255u / a);
+            p[1] = static_cast<unsigned char>(s[2] * 255u / a);
+            p[2] = static_cast<unsigned char>(s[3] * 255u / a);
+            p[3] = static_cast<unsigned char>(a);
+        }
+        break;
+    default: break;
+    }
+}
+
 void add_empty_bitmap(movie_definition_sub* m, int id) { add_bitmap(m, id, render::create_bitmap_info_empty()); }
 
 } // namespace
@@ -184,6 +225,55 @@ int inflate_wrapper(rt_file* in, void* buffer, int count, int max_input) {
     int produced = count - static_cast<int>(z.avail_out);
     err = inflateEnd(&z);
     if (err != Z_OK) log_error("error: inflate_wrapper() inflateEnd() return %d\n", err);
+    return produced;
+}
+
+int inflate_growing(rt_file* in, membuf* out, int count, int max_input) {
+    out->resize(0);
+    if (!in || count <= 0) return 0;
+
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    int err = inflateInit(&z);
+    if (err != Z_OK) {
+        log_error("error: inflate_growing() inflateInit() returned %d\n", err);
+        return 0;
+    }
+
+    constexpr int FIRST_BLOCK = 64 << 10;
+    unsigned char input[4096];
+    int fed = 0;
+    int produced = 0;
+    out->resize(count < FIRST_BLOCK ? count : FIRST_BLOCK);
+    for (;;) {
+        if (z.avail_in == 0) {
+            int want = static_cast<int>(sizeof(input));
+            if (max_input >= 0 && want > max_input - fed) want = max_input - fed;
+            const int got = want > 0 ? in->read(input, want) : 0;
+            if (got <= 0) break;
+            fed += got;
+            z.next_in = input;
+            z.avail_in = static_cast<uInt>(got);
+        }
+        if (produced == out->size()) {
+            if (produced >= count) break;
+            const long long grown = 2LL * produced;
+            out->resize(grown < count ? static_cast<int>(grown) : count);
+        }
+        z.next_out = out->data() + produced;
+        z.avail_out = static_cast<uInt>(out->size() - produced);
+        err = inflate(&z, Z_SYNC_FLUSH);
+        const int before = produced;
+        produced = out->size() - static_cast<int>(z.avail_out);
+        if (err == Z_STREAM_END) break;
+        if (err == Z_BUF_ERROR && produced == before && z.avail_in > 0) break;
+        if (err != Z_OK && err != Z_BUF_ERROR) {
+            log_error("error: inflate_growing() inflate() returned %d\n", err);
+            break;
+        }
+    }
+    inflateEnd(&z);
+    out->resize(produced);
     return produced;
 }
 
@@ -314,12 +404,38 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
         return;
     }
 
-    // Data shorter than announced leaves zeros.
+    if (width > MAX_BITMAP_SIDE || height > MAX_BITMAP_SIDE) {
+        log_error("define_bits_lossless_2_loader: %d x %d image is larger than the largest texture side %d\n", width,
+                  height, MAX_BITMAP_SIDE);
+        add_empty_bitmap(m, id);
+        return;
+    }
+
+    // A format without pixel data is a blank of its size: the stand-in reports that size without
+    // an image behind it.
+    if (data_bytes == 0) {
+        bitmap_info* bi = render::create_bitmap_info_empty();
+        bi->set_size(width, height);
+        add_bitmap(m, id, bi);
+        return;
+    }
+
+    // The buffer grows with the data actually inflated. A cut-off last row is filled with zeros;
+    // data that ends sooner does not make an image.
     membuf data;
-    if (data_bytes > 0) {
+    {
+        const int got =
+            inflate_growing(in->get_underlying_stream(), &data, static_cast<int>(data_bytes), bytes_left(in));
+        const long long row_bytes = format == 3 ? pitch8 : (format == 4 ? pitch16 : 4LL * width);
+        if (got < data_bytes && data_bytes - got >= row_bytes) {
+            log_error("define_bits_lossless_2_loader: tag %d, character %d: the pixel data inflates to %d of %lld "
+                      "bytes; bitmap refused\n",
+                      tag_type, id, got, data_bytes);
+            add_empty_bitmap(m, id);
+            return;
+        }
         data.resize(static_cast<int>(data_bytes));
-        std::memset(data.data(), 0, static_cast<std::size_t>(data_bytes));
-        inflate_wrapper(in->get_underlying_stream(), data.data(), static_cast<int>(data_bytes), bytes_left(in));
+        std::memset(data.data() + got, 0, static_cast<std::size_t>(data_bytes - got));
     }
     const unsigned char* src = data.data();
 
@@ -328,68 +444,17 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
     if (format == 3) std::memcpy(palette, src, static_cast<std::size_t>(palette_entries * entry_bytes));
     const unsigned char* rows = src + (format == 3 ? palette_entries * entry_bytes : 0);
 
-    if (!alpha) {
-        image_rgb* image = create_rgb(width, height);
-        for (int y = 0; y < height; y++) {
-            unsigned char* out = image->scanline(y);
-            std::memset(out, 0, static_cast<std::size_t>(image->m_pitch));
-            for (int x = 0; x < width; x++) {
-                unsigned char* p = out + 3 * x;
-                if (format == 3) {
-                    const unsigned char* e = palette + 3 * rows[y * pitch8 + x];
-                    p[0] = e[0];
-                    p[1] = e[1];
-                    p[2] = e[2];
-                } else if (format == 4) {
-                    const unsigned char* s = rows + y * pitch16 + 2 * x;
-                    const unsigned pixel = s[0] | (s[1] << 8);
-                    p[0] = static_cast<unsigned char>(s[1] & 0xF8);
-                    p[1] = static_cast<unsigned char>((pixel >> 3) & 0xFC);
-                    p[2] = static_cast<unsigned char>(s[0] << 3);
-                } else if (format == 5) {
-                    const unsigned char* s = rows + (static_cast<long long>(y) * width + x) * 4;
-                    p[0] = s[1];
-                    p[1] = s[2];
-                    p[2] = s[3];
-                }
-            }
-        }
-        add_bitmap(m, id, render::create_bitmap_info_rgb(image));
-        delete image;
-        return;
-    }
-
-    image_rgba* image = create_rgba(width, height);
+    const int pixel_bytes = alpha ? 4 : 3;
+    const long long row_pitch = format == 3 ? pitch8 : (format == 4 ? pitch16 : 4LL * width);
+    image_base* image = alpha ? static_cast<image_base*>(create_rgba(width, height)) : create_rgb(width, height);
     for (int y = 0; y < height; y++) {
         unsigned char* out = image->scanline(y);
         std::memset(out, 0, static_cast<std::size_t>(image->m_pitch));
-        for (int x = 0; x < width; x++) {
-            unsigned char* p = out + 4 * x;
-            if (format == 3) {
-                std::memcpy(p, palette + 4 * rows[y * pitch8 + x], 4);
-            } else if (format == 4) {
-                const unsigned char* s = rows + y * pitch16 + 2 * x;
-                const unsigned pixel = s[0] | (s[1] << 8);
-                p[0] = static_cast<unsigned char>(s[1] & 0xF8);
-                p[1] = static_cast<unsigned char>((pixel >> 3) & 0xFC);
-                p[2] = static_cast<unsigned char>(s[0] << 3);
-                p[3] = 255;
-            } else if (format == 5) {
-                // Premultiplied ARGB to straight RGBA.
-                const unsigned char* s = rows + (static_cast<long long>(y) * width + x) * 4;
-                const unsigned a = s[0];
-                if (a == 0) {
-                    p[0] = p[1] = p[2] = p[3] = 0;
-                } else {
-                    p[0] = static_cast<unsigned char>(s[1] * 255u / a);
-                    p[1] = static_cast<unsigned char>(s[2] * 255u / a);
-                    p[2] = static_cast<unsigned char>(s[3] * 255u / a);
-                    p[3] = static_cast<unsigned char>(a);
-                }
-            }
-        }
+        convert_row(format, pixel_bytes, palette, rows + y * row_pitch, width, out);
     }
-    add_bitmap(m, id, render::create_bitmap_info_rgba(image));
+    add_bitmap(m, id,
+               alpha ? render::create_bitmap_info_rgba(static_cast<image_rgba*>(image))
+                     : render::create_bitmap_info_rgb(static_cast<image_rgb*>(image)));
     delete image;
 }
 
@@ -414,13 +479,31 @@ void define_native_image_loader(stream* in, int tag_type, movie_definition_sub* 
         return;
     }
 
+    // The buffer grows with the data actually there; an image file that ends early is refused.
     membuf* data = new membuf;
-    data->resize(static_cast<int>(image_size));
-    std::memset(data->data(), 0, image_size);
-    if (compressed)
-        inflate_wrapper(in->get_underlying_stream(), data->data(), static_cast<int>(image_size), left);
-    else
-        in->read_bytes(data->data(), static_cast<int>(image_size));
+    const int size = static_cast<int>(image_size);
+    int got = 0;
+    if (compressed) {
+        got = inflate_growing(in->get_underlying_stream(), data, size, left);
+    } else {
+        int block = 64 << 10;
+        while (got < size) {
+            const int step = size - got < block ? size - got : block;
+            data->resize(got + step);
+            const int read = in->read_bytes(data->data() + got, step);
+            got += read;
+            if (read < step) break;
+            block *= 2;
+        }
+        data->resize(got);
+    }
+    if (got < size) {
+        log_error("define_native_image_loader: tag %d, character %d: the image data holds %d of %u bytes; image "
+                  "refused\n",
+                  tag_type, id, got, image_size);
+        delete data;
+        return;
+    }
     add_bitmap(m, id, render::create_bitmap_info_native(width, height, data));
 }
 
@@ -646,7 +729,7 @@ void import_loader(stream* in, int tag_type, movie_definition_sub* m) {
 
     player* p = m->get_player();
     movie_definition_sub* source = nullptr;
-    if (p) {
+    if (p && player::accepts_content_path(url.c_str())) {
         source = p->create_movie(url.c_str());
         if (!source && p->get_workdir()[0] != 0) {
             rt_string path(p->get_workdir());

@@ -5,6 +5,7 @@
 
 namespace swfplayer {
 
+class membuf;
 class movie_definition_sub;
 class rt_file;
 class stream;
@@ -33,9 +34,16 @@ int inflate_wrapper(rt_file* in, void* buffer, int count, int max_input = -1);
 // group first); returns the bytes consumed (1 to 5). The value holds the bits read so far.
 int decode_u30(std::uint32_t* value, const std::uint8_t* data);
 
+// Inflates at most count bytes into out, which grows as output arrives, so a stream that holds
+// less costs only what it holds; input is read in blocks, never more than max_input bytes
+// (-1: no limit). out's size becomes the bytes inflated, which are returned.
+int inflate_growing(rt_file* in, membuf* out, int count, int max_input);
+
 // An image the loaders decode may take at most this many bytes, and at most 1032 times the
 // compressed bytes the tag holds (zlib's largest ratio) plus a little.
 constexpr long long MAX_IMAGE_BYTES = 256LL << 20;
+// The largest texture side of the devices the engine runs on: no bitmap is built wider or taller.
+constexpr int MAX_BITMAP_SIDE = 4096;
 
 void end_loader(stream* in, int tag_type, movie_definition_sub* m);
 void null_loader(stream* in, int tag_type, movie_definition_sub* m);
