@@ -410,14 +410,7 @@ void EngineCore::Update(float dt) {
     std::copy(m_groupGains, m_groupGains + kGroupCount, gains);
     m_engineLock.Unlock();
 
-    m_emitterLock.LockExclusive();
-    m_newEmitterLock.LockExclusive();
-    if (!m_newEmitters.empty()) {
-        for (auto& entry : m_newEmitters) m_emitters[entry.first] = entry.second;
-        m_newEmitters.clear();
-    }
-    m_newEmitterLock.UnlockExclusive();
-    m_emitterLock.UnlockExclusive();
+    PublishNew(m_emitters, m_emitterLock, m_newEmitters, m_newEmitterLock);
     m_emitterLock.LockShared();
 
     for (auto& entry : m_emitters) {

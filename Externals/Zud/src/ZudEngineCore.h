@@ -195,6 +195,20 @@ protected:
     // Destroys a sound data already erased from the tables (its generation already counted):
     // its emitters first, then the sound data with its decoder and data source.
     void DestroySoundData(SoundData* data, const Vector<std::uint64_t>& emitterIds);
+    // Moves the objects made since the last pass into the registered table, both locks
+    // taken exclusive.
+    template <typename Object>
+    static void PublishNew(Map<std::uint64_t, Object*>& registered, RWSpinLock& registeredLock,
+                           Map<std::uint64_t, Object*>& fresh, RWSpinLock& freshLock) {
+        registeredLock.LockExclusive();
+        freshLock.LockExclusive();
+        if (!fresh.empty()) {
+            for (auto& entry : fresh) registered[entry.first] = entry.second;
+            fresh.clear();
+        }
+        freshLock.UnlockExclusive();
+        registeredLock.UnlockExclusive();
+    }
     template <typename Fn>
     void ForEachEmitterInGroups(std::uint32_t groupMask, Fn fn);
 

@@ -90,6 +90,26 @@ bool decodeAll(DataSource* source, Decoder* decoder, Block& block, SoundFormat& 
     return ok;
 }
 
+// A memory data source over a copy of the block, or null when the copy is short.
+DataSource* copyIntoMemory(const Block& block) {
+    const MemoryBufferDesc desc{block.data, static_cast<std::int32_t>(block.size), 1};
+    auto* memory = new DataSourceMemory(&desc);
+    if (memory->GetSize() == block.size) return memory;
+    delete memory;
+    return nullptr;
+}
+
+// Puts a loaded data source (and a new decoder, when given) in place of the sound data's own.
+void replaceSource(SoundData* data, DataSource* source, Decoder* decoder, const SoundFormat& format) {
+    delete data->m_dataSource;
+    data->m_dataSource = source;
+    if (decoder) {
+        delete data->m_decoder;
+        data->m_decoder = decoder;
+    }
+    data->m_format = format;
+}
+
 // The parameter that makes another decoder of the same kind: the raw decoder's format, the
 // Musepack decoder's rate override; null for the others.
 const void* sameDecoderParams(Decoder* decoder, std::int32_t& storage) {
@@ -284,14 +304,7 @@ std::int32_t EngineCore::GetSoundDataEmitters(const SoundDataHandle& handle, Emi
 void EngineCore::UpdateSources() {
     if (GetSuspendCount() > 0) return;
 
-    m_soundDataLock.LockExclusive();
-    m_newSoundDataLock.LockExclusive();
-    if (!m_newSoundData.empty()) {
-        for (auto& entry : m_newSoundData) m_soundData[entry.first] = entry.second;
-        m_newSoundData.clear();
-    }
-    m_newSoundDataLock.UnlockExclusive();
-    m_soundDataLock.UnlockExclusive();
+    PublishNew(m_soundData, m_soundDataLock, m_newSoundData, m_newSoundDataLock);
 
     // Only what was queued when the pass started, so a flood of releases cannot hold it.
     m_releaseQueueMutex.Lock();
@@ -385,36 +398,24 @@ void EngineCore::LoadInBackground(SoundData* data) {
     case 1: {
         Block block;
         SoundFormat format;
-        if (readAllBytes(data->m_dataSource, block) && block.size == data->m_dataSource->GetSize()) {
-            const MemoryBufferDesc desc{block.data, static_cast<std::int32_t>(block.size), 1};
-            auto* memory = new DataSourceMemory(&desc);
-            if (readFormat(memory, data->m_decoder, format)) {
-                delete data->m_dataSource;
-                data->m_dataSource = memory;
-                data->m_format = format;
-                state = ESDS_READY;
-            } else {
-                delete memory;
-            }
+        DataSource* memory = readAllBytes(data->m_dataSource, block) && block.size == data->m_dataSource->GetSize()
+                                 ? copyIntoMemory(block)
+                                 : nullptr;
+        if (memory && readFormat(memory, data->m_decoder, format)) {
+            replaceSource(data, memory, nullptr, format);
+            state = ESDS_READY;
+        } else {
+            delete memory;
         }
         break;
     }
     case 2: {
         Block block;
         SoundFormat format;
-        if (decodeAll(data->m_dataSource, data->m_decoder, block, format)) {
-            const MemoryBufferDesc desc{block.data, static_cast<std::int32_t>(block.size), 1};
-            auto* memory = new DataSourceMemory(&desc);
-            if (memory->GetSize() == block.size) {
-                delete data->m_decoder;
-                delete data->m_dataSource;
-                data->m_decoder = CreateRawDecoder(&format);
-                data->m_dataSource = memory;
-                data->m_format = format;
-                state = ESDS_READY;
-            } else {
-                delete memory;
-            }
+        if (DataSource* memory = decodeAll(data->m_dataSource, data->m_decoder, block, format) ? copyIntoMemory(block)
+                                                                                               : nullptr) {
+            replaceSource(data, memory, CreateRawDecoder(&format), format);
+            state = ESDS_READY;
         }
         break;
     }
