@@ -1,2 +1,2 @@
 # The benchmark writes its WAV sounds with the content tool's writer library.
-target_link_libraries(bench_ZudHandles PRIVATE qxtools)
+qx_link_libraries(bench_ZudHandles qxtools)

@@ -13,6 +13,9 @@
 #include <random>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_engine_run_test {
+
 namespace {
 
 using namespace zudtest;
@@ -307,3 +310,5 @@ TEST(EngineRunTest, SeededHandleTrafficAgainstTheEngineThreads) {
 }
 
 } // namespace
+
+}  // namespace zud_engine_run_test

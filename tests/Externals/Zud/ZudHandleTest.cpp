@@ -9,6 +9,9 @@
 #include <functional>
 #include <unistd.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_handle_test {
+
 namespace {
 
 using namespace zudtest;
@@ -453,3 +456,5 @@ TEST(FacadeThreads, InitStartsBothPassesAndShutdownStopsThem) {
 }
 
 } // namespace
+
+}  // namespace zud_handle_test

@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_sound_data_test {
+
 namespace {
 
 using namespace zudtest;
@@ -299,3 +302,5 @@ TEST_F(SoundDataTest, TheMaintenancePassWorksOnlyThroughWhatWasQueuedWhenItStart
 }
 
 } // namespace
+
+}  // namespace zud_sound_data_test
