@@ -179,6 +179,10 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     // Small screens try the small-screen texture files first.
     detailHooks.setSmallScreenTextures = [](bool on) { smallScreenTextures = on; };
     ApplyDeviceDetailSettings(false);
+    // The garage draws its mirrored car where the device's detail settings allow it.
+    FrameDrawHooks& frameHooks = GetFrameDrawHooks();
+    if (!frameHooks.garageReflection)
+        frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
     m_nLastNetworkTime = 0;
