@@ -63,26 +63,6 @@ struct SMipmapOptionScope {
     bool Saved;
 };
 
-// The unit quaternion of Euler angles (half angles, sines and cosines in double precision).
-core::quaternion quaternionOfEuler(const core::vector3df& angles) {
-    const f64 sr = std::sin(angles.X * 0.5), cr = std::cos(angles.X * 0.5);
-    const f64 sp = std::sin(angles.Y * 0.5), cp = std::cos(angles.Y * 0.5);
-    const f64 sy = std::sin(angles.Z * 0.5), cy = std::cos(angles.Z * 0.5);
-    f64 x = sr * cp * cy - cr * sp * sy;
-    f64 y = cr * sp * cy + sr * cp * sy;
-    f64 z = cr * cp * sy - sr * sp * cy;
-    f64 w = cr * cp * cy + sr * sp * sy;
-    const f64 lengthSq = x * x + y * y + z * z + w * w;
-    if (lengthSq != 1.0 && lengthSq > 0.0) {
-        const f64 inverse = 1.0 / std::sqrt(lengthSq);
-        x *= inverse;
-        y *= inverse;
-        z *= inverse;
-        w *= inverse;
-    }
-    return core::quaternion(static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z), static_cast<f32>(w));
-}
-
 // A debug shape of the named kind under parent, its mesh buffer 0 coloured.
 ISceneNode* addColouredShape(const char* kind, ISceneNode* parent, const float* colour) {
     GameSceneManager* manager = GetGameSceneManager();
@@ -226,7 +206,7 @@ ISceneNode* AddCubeSceneNode(const core::vector3df& position, const core::vector
     node->setScale(core::vector3df(std::fabs(box.MaxEdge.X - box.MinEdge.X), std::fabs(box.MaxEdge.Y - box.MinEdge.Y),
                                    std::fabs(box.MaxEdge.Z - box.MinEdge.Z)));
     node->setPosition(position);
-    node->setRotation(quaternionOfEuler(rotation));
+    node->setRotation(core::quaternion().setFromEuler(rotation.X, rotation.Y, rotation.Z));
     return node;
 }
 

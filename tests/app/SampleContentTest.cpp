@@ -37,6 +37,9 @@
 #include <iterator>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sample_content_test {
+
 namespace {
 
 using namespace zorvik;
@@ -325,3 +328,5 @@ TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
     files->drop();
     for (const auto& line : m_logger.lines()) EXPECT_LT(line.level, 3) << line.text << " " << line.hint;
 }
+
+}  // namespace sample_content_test

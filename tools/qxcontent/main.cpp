@@ -10,9 +10,12 @@
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
+//   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
+//   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
 //   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
@@ -25,6 +28,7 @@
 #include "scene/SceneFileDump.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
+#include "track/TrackGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,8 @@ int usage() {
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
                  "       qxcontent zdn <description.json> <out.zdn>\n"
+                 "       qxcontent track <description.json> <outdir>\n"
+                 "       qxcontent cars <description.json> <dir>\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n");
     return 2;
 }
@@ -173,6 +179,23 @@ int runZdn(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTrack(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    qxtools::track::TrackStats stats;
+    if (!qxtools::track::makeTrackFromFile(args[0], args[1], &error, &stats)) return failed(error);
+    std::printf("qxcontent: track %s: %u centre points, %u floor and %u wall triangles, %u scene triangles\n",
+                args[0].c_str(), stats.CentrePoints, stats.FloorTriangles, stats.WallTriangles, stats.SceneTriangles);
+    return 0;
+}
+
+int runCars(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeCarFiles(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runTexture(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -197,6 +220,8 @@ int main(int argc, char** argv) {
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
+    if (command == "track") return runTrack(args);
+    if (command == "cars") return runCars(args);
     if (command == "texture") return runTexture(args);
     return usage();
 }

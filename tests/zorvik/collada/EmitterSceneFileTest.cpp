@@ -13,6 +13,9 @@
 #include "scene/SceneFileDump.h"
 #include "scene/SceneSeeds.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace emitter_scene_file_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -176,3 +179,5 @@ TEST_F(EmitterSceneFile, SceneBuildsParticleNodesWithTracksAndLinkedForces) {
     }
     ps::releaseSharedBuffers();
 }
+
+}  // namespace emitter_scene_file_test

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <utility>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_draw_gl_test {
+
 using namespace gles2test;
 
 namespace {
@@ -265,3 +268,5 @@ TEST_F(ParticleDrawGLES1, BillboardsDrawThroughTheFixedFunctionDriver) {
     }
     root = nullptr;
 }
+
+}  // namespace particle_draw_gl_test

@@ -14,6 +14,9 @@
 
 #include <sstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_node_test {
+
 using namespace pstest;
 using namespace zorvik;
 
@@ -515,3 +518,5 @@ TEST_F(PsParticleNode, LinksTheForceNodesItsReferencesName) {
     EXPECT_EQ(node->ForceSlots.size(), 4u);
     EXPECT_EQ(dynamic_cast<ps::CForceModel*>(node->getSystem())->getForceCount(), 2);
 }
+
+}  // namespace particle_node_test

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <sstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_generator_test {
+
 namespace {
 
 using namespace zorvik;
@@ -171,3 +174,5 @@ TEST(TextureGenerator, WritesTgaAndPngThatTheEngineReadsBack) {
     }
     runCleanupCallbacks();
 }
+
+}  // namespace texture_generator_test
