@@ -1,6 +1,8 @@
 // The content tool's procedural images: each layer kind paints what its description says, the
 // result depends on the description only, atlas cells follow the flip-book order, and the TGA and
 // PNG files read back through the engine's loaders pixel for pixel.
+#include "zorvik/collada/SceneTestSupport.h"
+
 #include "TextureGenerator.h"
 
 #include "CEngineObjectFactory.h"
@@ -16,7 +18,6 @@
 
 #include <array>
 #include <cmath>
-#include <sstream>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace texture_generator_test {
@@ -24,15 +25,7 @@ namespace texture_generator_test {
 namespace {
 
 using namespace zorvik;
-
-Json::Value parse(const std::string& text) {
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &v, &errors)) << errors;
-    return v;
-}
+using scenetest::parseJson;
 
 std::array<int, 4> rgba(const qxtools::TextureCanvas& canvas, int x, int y) {
     const float* p = canvas.at(x, y);
@@ -44,7 +37,7 @@ std::array<int, 4> rgba(const qxtools::TextureCanvas& canvas, int x, int y) {
 qxtools::TextureCanvas paint(const std::string& description) {
     qxtools::TextureCanvas canvas;
     std::string error;
-    EXPECT_TRUE(qxtools::generateTexture(parse(description), canvas, &error)) << error;
+    EXPECT_TRUE(qxtools::generateTexture(parseJson(description), canvas, &error)) << error;
     return canvas;
 }
 
@@ -138,7 +131,7 @@ TEST(TextureGenerator, RefusesBadDescriptions) {
     for (const auto& c : cases) {
         qxtools::TextureCanvas canvas;
         std::string error;
-        EXPECT_FALSE(qxtools::generateTexture(parse(c.Json), canvas, &error)) << c.Json;
+        EXPECT_FALSE(qxtools::generateTexture(parseJson(c.Json), canvas, &error)) << c.Json;
         EXPECT_NE(error.find(c.Error), std::string::npos) << c.Json << "\n  gave: " << error;
     }
 }
