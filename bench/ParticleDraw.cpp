@@ -4,12 +4,13 @@
 // (headless). The classic node's frame at the same counts is bench_ParticleUpdate's
 // BM_ParticleFrame (1000 and 10000 per second over one-second lives).
 // Counters: live particles, draw calls of the last frame.
+#include "GLBenchSupport.h"
+
 #include "collada/CColladaDatabase.h"
 #include "collada/CResFile.h"
 #include "collada/CResFileManager.h"
 #include "collada/CRootSceneNode.h"
 #include "collada/IParticleSceneNode.h"
-#include "platform/gl/GLContext.h"
 #include "ps/ParticleSharedBuffers.h"
 #include "scene/CCameraSceneNode.h"
 #include "scene/CSceneManager.h"
@@ -111,17 +112,8 @@ void BM_PsNodeFrameNullDriver(benchmark::State& state) {
 
 void BM_PsNodeFrameMesa(benchmark::State& state) {
     initCleanupCallbacks();
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    platform::gl::ContextConfig config;
-    config.api = platform::gl::Api::ES2;
-    config.width = 640;
-    config.height = 480;
-    std::string error;
-    std::unique_ptr<platform::gl::IGLContext> context = platform::gl::createContext(config, error);
-    if (!context) {
-        state.SkipWithError(("no OpenGL ES 2.0 context: " + error).c_str());
-        return;
-    }
+    std::unique_ptr<platform::gl::IGLContext> context = benchsupport::makeES2Context(state, 640, 480);
+    if (!context) return;
     video::IVideoDriver* driver = video::createOpenGLES2Driver(nullptr, core::dimension2di(640, 480), context.get());
     if (!driver) {
         state.SkipWithError("no OpenGL ES 2.0 driver");
