@@ -285,7 +285,8 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
 // for three seconds.
 TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
     ASSERT_TRUE(fs->addZipFileArchive("particleTextures.zip", true, true, 1));
-    auto* files = new collada::CResFileManager(fs.get());
+    auto* files = new collada::CResFileManager(nullptr);
+    files->setFileSystem(fs.get());
     {
         collada::CColladaDatabase database("SampleParticles.bdae");
         ASSERT_TRUE(database.isValid());
