@@ -285,8 +285,10 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
 // for three seconds.
 TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
     ASSERT_TRUE(fs->addZipFileArchive("particleTextures.zip", true, true, 1));
+    // Scene files and textures open through the file system, as a device's do.
     auto* files = new collada::CResFileManager(nullptr);
     files->setFileSystem(fs.get());
+    driver->getTextureManager()->setFileSystem(fs.get());
     {
         collada::CColladaDatabase database("SampleParticles.bdae");
         ASSERT_TRUE(database.isValid());
@@ -301,11 +303,11 @@ TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
         EXPECT_EQ(*static_cast<s32*>(smoke->getProperty("TextureSubDiviseV")), 2);
         EXPECT_TRUE(smoke->getSystem()->hasDiffuseColorTrack());
         EXPECT_TRUE(*static_cast<const collada::SAnimationChannel**>(smoke->getProperty("SizeScaleTrack")));
-        // The atlas came out of the archive: 256 x 128.
+        // The atlas came out of the archive: 256 x 256 (square, as every driver takes it).
         boost::intrusive_ptr<video::ITexture> atlas = driver->getTextureManager()->getTexture("SmokeAtlas.tga");
         ASSERT_TRUE(atlas);
         EXPECT_EQ(atlas->getWidth(), 256u);
-        EXPECT_EQ(atlas->getHeight(), 128u);
+        EXPECT_EQ(atlas->getHeight(), 256u);
 
         smgr->getRootSceneNode()->addChild(root.get());
         for (u32 t = 0; t <= 3000; t += 33) root->onAnimate(t);
