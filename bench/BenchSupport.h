@@ -7,6 +7,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <vector>
+
 namespace benchsupport {
 
 using namespace zorvik;
@@ -40,6 +42,19 @@ inline boost::intrusive_ptr<CMaterialRenderer> makeBenchRenderer(IVideoDriver* d
     renderers.addRenderPass(shader, state);
     renderers.endTechnique(true, 0);
     return renderers.getMaterialRenderer(renderers.endMaterialRenderer());
+}
+
+// The render-list benchmarks' sixteen materials: twelve solid (0 to 11) and four blending (12 to
+// 15), each with its own tint.
+inline std::vector<boost::intrusive_ptr<CMaterial>> makeBenchMaterials(IVideoDriver* driver) {
+    const auto solid = makeBenchRenderer(driver, "BenchSolid", false);
+    const auto blend = makeBenchRenderer(driver, "BenchBlend", true);
+    std::vector<boost::intrusive_ptr<CMaterial>> materials;
+    for (u32 i = 0; i < 16; ++i) {
+        materials.push_back(CMaterial::allocate(i < 12 ? solid : blend, "bench"));
+        materials.back()->setParameter(0, 0, core::vector4df(f32(i) / 16.f, 0.f, 0.f, 1.f));
+    }
+    return materials;
 }
 
 } // namespace benchsupport

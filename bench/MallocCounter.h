@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 
 extern "C" void* __real_malloc(std::size_t size);
 

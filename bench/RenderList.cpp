@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -48,14 +46,7 @@ void BM_RenderListBuildAndSort(benchmark::State& state) {
     boost::intrusive_ptr<CNullDriver> driver(new CNullDriver(nullptr, core::dimension2di(64, 64)), false);
     boost::intrusive_ptr<CSceneManager> smgr(new CSceneManager(driver.get(), nullptr), false);
 
-    // Twelve solid and four blending materials, each with its own tint.
-    const auto solid = benchsupport::makeBenchRenderer(driver.get(), "BenchSolid", false);
-    const auto blend = benchsupport::makeBenchRenderer(driver.get(), "BenchBlend", true);
-    std::vector<boost::intrusive_ptr<CMaterial>> materials;
-    for (u32 i = 0; i < 16; ++i) {
-        materials.push_back(CMaterial::allocate(i < 12 ? solid : blend, "bench"));
-        materials.back()->setParameter(0, 0, core::vector4df(f32(i) / 16.f, 0.f, 0.f, 1.f));
-    }
+    std::vector<boost::intrusive_ptr<CMaterial>> materials = benchsupport::makeBenchMaterials(driver.get());
 
     // Seeded scene: 60% solid, 25% transparent, 10% shadow, 5% light entries.
     std::mt19937 rng(1234567u);

@@ -2,8 +2,9 @@
 #   <out>/data/file000000.dat + file*.dat   the indexed data files
 #   (the six texture archives are zipped and indexed with them, and the effect
 #   files compiled from content/effects, the scene files from content/scenes, the heightmaps
-#   from content/terrain, the XML scene files from content/scenes/xml and the batch archives
-#   from content/scenes/batches)
+#   from content/terrain, the XML scene files from content/scenes/xml, the batch archives
+#   from content/scenes/batches, the tracks generated from content/tracks, and the car and
+#   traffic files from content/cars)
 # Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -42,6 +43,23 @@ build_each(${SRC}/terrain/*.json heightmap png "making the heightmap")
 build_each(${SRC}/scenes/xml/*.json xmlscene xml "writing the XML scene" ${STAGE})
 # Batch mesh archives written by the engine from descriptions of coloured quads.
 build_each(${SRC}/scenes/batches/*.json batches batch "writing the batch archive")
+# Generated tracks (content/tracks): each description's five track files and their textures.
+# Benchmark.json is the benchmarks' large track and is not shipped.
+file(GLOB track_sources ${SRC}/tracks/*.json)
+foreach(source ${track_sources})
+  get_filename_component(name ${source} NAME_WE)
+  if(NOT name STREQUAL "Benchmark")
+    execute_process(COMMAND ${QXCONTENT} track ${source} ${STAGE} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "generating the track ${name} failed")
+    endif()
+  endif()
+endforeach()
+# The car and traffic pack files from the catalogue's description (content/cars).
+execute_process(COMMAND ${QXCONTENT} cars ${SRC}/cars/Cars.json ${STAGE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the car files failed")
+endif()
 file(REMOVE_RECURSE ${OUT}/data)
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)

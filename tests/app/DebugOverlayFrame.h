@@ -31,10 +31,17 @@ public:
     }
     ~OverlayFrame() { m_headless.Release(); }
 
-    // Clears the frame and starts 2D drawing, as the game's frame does before its overlays.
+    // Clears the frame (colour and depth) and starts 2D drawing, as the game's frame does before
+    // its overlays.
     void clear(float r, float g, float b) {
+        GLboolean depthMask = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
         glClearColor(r, g, b, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glClearDepthf(1.f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The mask goes back to what the driver last set.
+        glDepthMask(depthMask);
         driver->begin2D();
     }
     // Ends 2D drawing and reads the frame.

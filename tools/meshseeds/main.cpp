@@ -2,6 +2,7 @@
 // the mesh buffers read (interleaved and separate sources, each primitive kind, 16- and 32-bit
 // indices, quantised positions and texture coordinates), and truncated copies of them.
 //   meshseeds <corpusdir>
+#include "scene/EffectCompiler.h"
 #include "scene/SceneCompiler.h"
 #include "scene/SceneFileWriter.h"
 
@@ -21,10 +22,7 @@ namespace {
 
 Json::Value parse(const char* text) {
     Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    Json::parseFromStream(builder, in, &v, &errors);
+    qxtools::scene::parseJsonText(text, v, nullptr);
     return v;
 }
 

@@ -10,8 +10,11 @@
 //   qxcontent xmlscene <source.json> <datadir> <out.xml>  an XML scene file written by the engine
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
+//   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
+//   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
@@ -23,6 +26,7 @@
 #include "scene/SceneFileDump.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
+#include "track/TrackGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +51,9 @@ int usage() {
                  "       qxcontent heightmap <source.json> <out.png>\n"
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
-                 "       qxcontent zdn <description.json> <out.zdn>\n");
+                 "       qxcontent zdn <description.json> <out.zdn>\n"
+                 "       qxcontent track <description.json> <outdir>\n"
+                 "       qxcontent cars <description.json> <dir>\n");
     return 2;
 }
 
@@ -170,6 +176,23 @@ int runZdn(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTrack(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    qxtools::track::TrackStats stats;
+    if (!qxtools::track::makeTrackFromFile(args[0], args[1], &error, &stats)) return failed(error);
+    std::printf("qxcontent: track %s: %u centre points, %u floor and %u wall triangles, %u scene triangles\n",
+                args[0].c_str(), stats.CentrePoints, stats.FloorTriangles, stats.WallTriangles, stats.SceneTriangles);
+    return 0;
+}
+
+int runCars(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeCarFiles(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,5 +210,7 @@ int main(int argc, char** argv) {
     if (command == "xmlscene") return runXmlScene(args);
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
+    if (command == "track") return runTrack(args);
+    if (command == "cars") return runCars(args);
     return usage();
 }

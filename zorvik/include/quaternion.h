@@ -25,6 +25,9 @@ public:
     // The rotation that turns the direction from into the direction to.
     quaternion& rotationFromTo(const vector3df& from, const vector3df& to);
     quaternion& fromAngleAxis(f32 angle, const vector3df& axis);
+    // Euler angles in radians about x, y and z; the half-angle sines and cosines are taken in
+    // double precision and the result is made unit length.
+    quaternion& setFromEuler(f64 x, f64 y, f64 z);
     // Rotation part of a matrix (defined with the numbers attribute values).
     quaternion& setFromMatrix(const CMatrix4<f32>& m);
     void getMatrix(CMatrix4<f32>& m) const;

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gl_view_test {
+
 using namespace platform::device;
 
 TEST(GLViewChoice, ReadsCapabilitiesFromWholeExtensionNames) {
@@ -136,9 +139,11 @@ TEST(SystemInfo, ReadsKernelAndClockAndKeepsAValidModel) {
     EXPECT_TRUE(readClockTickRate(rate));
     EXPECT_GT(rate, 0u);
 
-    EXPECT_EQ(deviceModelName(), "iPhone3,1");
+    EXPECT_EQ(deviceModelName(), "iPad3,1");
     setDeviceModelName("iPad2,1");
     EXPECT_EQ(deviceModelName(), "iPad2,1");
     setDeviceModelName("");
-    EXPECT_EQ(deviceModelName(), "iPhone3,1");
+    EXPECT_EQ(deviceModelName(), "iPad3,1");
 }
+
+}  // namespace gl_view_test

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_scene_node_test {
+
 namespace {
 
 using namespace rendertest;
@@ -692,3 +695,29 @@ TEST_F(BatchNodeTest, FlatMeshGridStillHoldsItsSegments) {
 }
 
 } // namespace
+
+// ---- batch sizes ----
+
+TEST_F(BatchNodeTest, BatchSizeIsTheVertexCountTheRenderDataDraws) {
+    SBatchLayout solidA{CMaterial::allocate(Solid, "a"), {wall(0.f, 50.f), wall(3.f, 50.f)}};
+    SBatchLayout solidB{CMaterial::allocate(Solid, "b"), {wall(6.f, 50.f)}};
+    SBatchLayout glass{CMaterial::allocate(Blend, "glass"), {wall(0.f, 10.f), wall(0.f, 20.f)}};
+    CTestBatchNode* node = addBatchNode(buildMesh(Driver.get(), {solidA, solidB, glass}));
+    ASSERT_EQ(node->getSolidBatchCount(), 2);
+    const struct {
+        uintptr_t Data;
+        s32 Size;
+    } cases[] = {
+        {CBatchSceneNode::AllSolidBatches, 12},
+        {1, 8},
+        {2, 4},
+        {3, ISceneNode::UnbatchableSize},  // a transparent batch as solid data
+        {65536 + 2, 4},
+        {65536 * 2 + 2, 4},
+        {65536 * 3 + 2, ISceneNode::UnbatchableSize},  // past the batch's segments
+        {65536 + 1, ISceneNode::UnbatchableSize},      // a solid batch as transparent data
+    };
+    for (const auto& c : cases) EXPECT_EQ(node->getBatchSize(reinterpret_cast<void*>(c.Data)), c.Size) << c.Data;
+}
+
+}  // namespace batch_scene_node_test

@@ -15,6 +15,8 @@
 #include <map>
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_node_test {
 namespace {
 
 class MeshNodeTest : public SceneFixture {
@@ -280,5 +282,18 @@ TEST_F(MeshNodeTest, MeshAttributeNamesTheCachedMeshAndLoadsAnother) {
     smgr = nullptr;
 }
 
+TEST_F(MeshNodeTest, BatchSizeCountsTheVerticesOfBuffersWithAMaterial) {
+    auto mesh = makeMesh({false, true, false});
+    CMeshSceneNode* node = addMeshNode(mesh);
+    EXPECT_EQ(node->getBatchSize(nullptr), 9) << "three triangles";
+    mesh->Materials[1] = nullptr;
+    EXPECT_EQ(node->getBatchSize(nullptr), 6) << "a buffer without material is not drawn";
+    node->setMesh(nullptr);
+    EXPECT_EQ(node->getBatchSize(nullptr), ISceneNode::UnbatchableSize);
+    auto plain = adopt(new RenderNode("plain", nullptr));
+    EXPECT_EQ(plain->getBatchSize(nullptr), ISceneNode::UnbatchableSize);
+}
+
 } // namespace
+}  // namespace mesh_node_test
 } // namespace rendertest

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_baking_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -56,19 +59,6 @@ protected:
         std::vector<unsigned char> rgba;
         EXPECT_TRUE(Context->readPixels(rgba));
         return rgba;
-    }
-
-    // Pixels whose channels differ by more than the tolerance.
-    static int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-        if (a.size() != b.size()) return -1;
-        int count = 0;
-        for (std::size_t i = 0; i < a.size(); i += 4)
-            for (std::size_t c = 0; c < 4; ++c)
-                if (std::abs(int(a[i + c]) - int(b[i + c])) > 2) {
-                    ++count;
-                    break;
-                }
-        return count;
     }
 
     std::vector<CMeshSceneNode*> Quads;
@@ -134,3 +124,5 @@ TEST_F(SceneBakingOnGLES2, CellsCutDrawsWithoutChangingThePicture) {
 }
 
 } // namespace
+
+}  // namespace scene_baking_gl_test

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_manager_test {
+
 using namespace texmgrtest;
 
 namespace {
@@ -159,6 +162,31 @@ TEST_F(TextureManagerTest, RemovingByTextureDropsTrackingAndFallbackSlots) {
     ITexture* again = manager().getFallbackTexture(ETFR_NOT_FOUND, ETT_2D);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(manager().getTextureID("zorvik::texture-not-found-2d"), again->getId());
+}
+
+TEST_F(TextureManagerTest, RemovingByTextureAnswersWhetherTheEntryWent) {
+    EXPECT_FALSE(manager().removeTexture(static_cast<ITexture*>(nullptr)));
+
+    STextureDesc desc = desc2D(2, 2);
+    desc.Tracked = true;
+    auto a = manager().addTexture("a", desc);
+    auto held = manager().addTexture("held", desc);
+    auto c = manager().addTexture("c", desc);
+    ASSERT_EQ(manager().getTrackedTextures().size(), 3u);
+    // Held elsewhere: it leaves the tracked list (the others keep their order), the entry stays.
+    EXPECT_FALSE(manager().removeTexture(held.get()));
+    EXPECT_EQ(manager().getTrackedTextures(), (std::vector<ITexture*>{a.get(), c.get()}));
+    EXPECT_EQ(manager().getTextureID("held"), held->getId());
+
+    // Another texture of the registered name is not the registered one: nothing is removed.
+    boost::intrusive_ptr<ITexture> stranger(new CNullTexture("a", &driver, desc2D(2, 2)), false);
+    EXPECT_FALSE(manager().removeTexture(stranger.get()));
+    EXPECT_EQ(manager().findTexture("a"), a);
+
+    ITexture* loose = a.get();
+    a.reset();
+    EXPECT_TRUE(manager().removeTexture(loose));
+    EXPECT_EQ(manager().getTextureID("a"), CTextureManager::InvalidId);
 }
 
 TEST_F(TextureManagerTest, AddTexture2DTakesMipmapOptionAndUsageFlags) {
@@ -448,3 +476,5 @@ TEST_F(TextureManagerTest, CreatedImagesHaveOneReference) {
 }
 
 } // namespace
+
+}  // namespace texture_manager_test

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_map_test {
+
 using namespace texturetest;
 
 namespace {
@@ -258,4 +261,32 @@ TEST(TextureBind, RegenerateFromAnotherThreadReturnsTheMainThreadsResult) {
     EXPECT_TRUE(t->BoundOnMainThread);
 }
 
+TEST(TextureBind, FreeRegenerationRunsOnTheGraphicsThreadAndAnswersItsResult) {
+    task::CMainThreadTaskConsumer mainConsumer;
+    drivertest::CTestDriver driver;
+    driver.setFeature(EDF_MIPMAP_GENERATION, true);
+    auto chain = makeTexture(makeDesc(ETT_2D, EPF_L8, 8, 8, 1, true), &driver);
+    auto single = makeTexture(makeDesc(ETT_2D, EPF_L8, 8, 8, 1, false), &driver);
+    EXPECT_TRUE(regenerateMipmapLevels(chain.get()));
+    EXPECT_FALSE(regenerateMipmapLevels(single.get()));
+    EXPECT_FALSE(regenerateMipmapLevels(nullptr));
+
+    for (auto* t : {chain.get(), single.get()}) {
+        std::atomic<int> result{-1};
+        std::thread worker([&] { result = regenerateMipmapLevels(t) ? 1 : 0; });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (result < 0 && std::chrono::steady_clock::now() < deadline) {
+            mainConsumer.process(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        EXPECT_EQ(result, t == chain.get() ? 1 : 0);
+    }
+    EXPECT_EQ(chain->RegenerateCalls, 2);
+    EXPECT_TRUE(chain->BoundOnMainThread);
+    EXPECT_EQ(single->RegenerateCalls, 0);
+}
+
 } // namespace
+
+}  // namespace texture_map_test

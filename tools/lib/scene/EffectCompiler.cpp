@@ -536,20 +536,33 @@ bool Compiler::material(const Json::Value& source, Json::Value& out) {
 
 } // namespace
 
+namespace {
+
+bool parseJsonStream(std::istream& in, const std::string& what, Json::Value& out, std::string* error) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &out, &errors)) {
+        if (error) *error = what + ": " + errors;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool readJsonFile(const std::string& path, Json::Value& out, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot read " + path;
         return false;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::string errors;
-    if (!Json::parseFromStream(builder, in, &out, &errors)) {
-        if (error) *error = path + ": " + errors;
-        return false;
-    }
-    return true;
+    return parseJsonStream(in, path, out, error);
+}
+
+bool parseJsonText(const std::string& text, Json::Value& out, std::string* error) {
+    std::istringstream in(text);
+    return parseJsonStream(in, "JSON text", out, error);
 }
 
 bool compileEffectSource(const Json::Value& source, const std::string& baseDir, SceneFileWriter& writer,

@@ -13,6 +13,8 @@ namespace qxtools::scene {
 
 // Reads a JSON file (comments allowed).
 bool readJsonFile(const std::string& path, Json::Value& out, std::string* error);
+// Parses JSON text (comments allowed).
+bool parseJsonText(const std::string& text, Json::Value& out, std::string* error);
 
 // Adds the images, effects and materials of the source to the writer's document. GLSL file names
 // are relative to baseDir.

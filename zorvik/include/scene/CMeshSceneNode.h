@@ -20,6 +20,8 @@ public:
     void deserializeAttributes(io::IAttributes* in, const io::SAttributeOptions* options = nullptr) override;
     bool onRegisterSceneNode() override;
     void render(void* renderData) override;
+    // Vertices of the buffers that have a material (the buffers the node may draw).
+    s32 getBatchSize(void* renderData) const override;
     // The mesh's box; (-1, -1, -1) to (1, 1, 1) without a mesh.
     const core::aabbox3df& getBoundingBox() const override;
     boost::intrusive_ptr<video::CMaterial> getMaterial(u32 index) override;

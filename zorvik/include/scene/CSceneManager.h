@@ -16,6 +16,7 @@
 #include "video/SColor.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -116,6 +117,19 @@ public:
         s32 Layer = 0;
     };
 
+    // The window record of a list entry.
+    template <class Entry>
+    static SRenderEntry windowOf(const Entry& e) {
+        SRenderEntry w;
+        w.Node = e.Node;
+        w.RenderData = e.RenderData;
+        if constexpr (std::is_base_of_v<SDefaultNodeEntry, Entry>) w.Layer = e.Layer;
+        return w;
+    }
+    // The order of two entries of one layer when at least one has no material: by node address
+    // when the materials are the same pointer, else by material address.
+    static bool isLessWithoutMaterial(const SDefaultNodeEntry& a, const SDefaultNodeEntry& b);
+
     // The driver, cursor control and GUI environment may be null; references are taken on
     // everything given.
     CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fileSystem, gui::ICursorControl* cursorControl = nullptr,
@@ -209,6 +223,10 @@ public:
 
     // View passes are drawn in the order added; clear drops them.
     void addViewPass(IViewPass* pass);
+    // Draws the entries through every view pass with a camera, each view with the pass camera's
+    // projection mirrored in x, emptying them after the last view; the active camera and the
+    // driver's clear colour are put back. Needs an active camera.
+    void drawViewPasses(core::array<SUnsortedNodeEntry>& entries);
     // Empties every render list (storage kept) and the entry window.
     void clearRenderLists();
 
@@ -236,6 +254,9 @@ public:
     // a reference).
     void addToDeletionQueue(ISceneNode* node);
     void clearDeletionList();
+    // Called by a node of this manager while it is destroyed. The engine's lists live one frame
+    // and keep nothing; managers whose lists outlive a frame drop the node's entries here.
+    virtual void onNodeDestroyed(ISceneNode* node) {}
 
     // A cached mesh, or one loaded by the newest loader that takes the file; null (after a log
     // line) when the file cannot be opened or no loader yields a mesh.

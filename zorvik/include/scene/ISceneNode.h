@@ -138,6 +138,9 @@ core::quaternion eulerToQuaternion(f32 x, f32 y, f32 z);
 
 class ISceneNode : public virtual io::IAttributeExchangingObject {
 public:
+    // A batch size above any batch limit.
+    static constexpr s32 UnbatchableSize = 0x7fffffff;
+
     ISceneNode(s32 id, const core::vector3df& position, const core::quaternion& rotation,
                const core::vector3df& scale);
     ISceneNode(const ISceneNode&) = delete;
@@ -155,6 +158,9 @@ public:
     virtual void onPostAnimate(u32 timeMs);
     virtual void render(void* renderData) = 0;
     virtual s32 getRenderDataSortKey(void* renderData) const;
+    // Vertices the node draws for the render data, which the game's list drawing compares with
+    // the driver's batch limit; nodes that draw no plain mesh answer UnbatchableSize.
+    virtual s32 getBatchSize(void* renderData) const;
     virtual const c8* getName() const;
     virtual void setName(const c8* name);
     virtual void setName(const core::stringc& name);

@@ -352,4 +352,9 @@ core::stringc getQualifiedTextureName(const ITexture* texture, IVideoDriver* dri
 // empty text.
 boost::intrusive_ptr<ITexture> getTextureFromQualifiedName(const core::stringc& text, IVideoDriver* driver);
 
+// Rebuilds the texture's lower mip levels on the graphics thread and answers its result: run
+// there directly, posted from any other thread as a task (SRegenerateMipmapLevels) that the
+// caller waits for without time-out. False for a null texture.
+bool regenerateMipmapLevels(ITexture* texture);
+
 } // namespace zorvik::video

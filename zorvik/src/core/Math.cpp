@@ -44,6 +44,25 @@ quaternion& quaternion::fromAngleAxis(f32 angle, const vector3df& axis) {
     return set(s * axis.X, s * axis.Y, s * axis.Z, std::cos(half));
 }
 
+quaternion& quaternion::setFromEuler(f64 x, f64 y, f64 z) {
+    const f64 sr = std::sin(x * 0.5), cr = std::cos(x * 0.5);
+    const f64 sp = std::sin(y * 0.5), cp = std::cos(y * 0.5);
+    const f64 sy = std::sin(z * 0.5), cy = std::cos(z * 0.5);
+    f64 qx = sr * cp * cy - cr * sp * sy;
+    f64 qy = cr * sp * cy + sr * cp * sy;
+    f64 qz = cr * cp * sy - sr * sp * cy;
+    f64 qw = cr * cp * cy + sr * sp * sy;
+    const f64 lengthSq = qx * qx + qy * qy + qz * qz + qw * qw;
+    if (lengthSq != 1.0 && lengthSq > 0.0) {
+        const f64 inverse = 1.0 / std::sqrt(lengthSq);
+        qx *= inverse;
+        qy *= inverse;
+        qz *= inverse;
+        qw *= inverse;
+    }
+    return set(static_cast<f32>(qx), static_cast<f32>(qy), static_cast<f32>(qz), static_cast<f32>(qw));
+}
+
 quaternion& quaternion::setFromMatrix(const matrix4& m) {
     const f32 diag = m[0] + m[5] + m[10] + 1.f;
     if (diag > 0.0f) {

@@ -262,34 +262,46 @@ bool CBatchSceneNode::onRegisterSceneNode() {
 
 void CBatchSceneNode::registerCollected(CSceneManager* manager, u32 tick) {
     static const boost::intrusive_ptr<video::CMaterial> noMaterial;
-    const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
-    const u32 solid = getSolidBatchLimit(batches);
-
     if (RegisterSolidBatchesOnce) {
-        u32 sum = 0;
-        for (u32 i = 0; i < solid; ++i) {
-            SBatchRecord& r = BatchRecords[i];
-            if (r.VisibleCount == 0) continue;
-            r.Stamp = tick;
-            if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
-            sum += r.VisibleCount;
-        }
-        if (sum != 0)
+        const u32 solid = getSolidBatchLimit(std::min(m_recordBatchCount, Mesh->getBatchCount()));
+        if (markSegmentsVisible(0, solid, tick) != 0)
             manager->registerNodeForRendering(this, noMaterial, reinterpret_cast<void*>(AllSolidBatches),
                                               ENP_AUTOMATIC, nullptr, NodeRenderingLayer);
     } else {
-        for (u32 i = 0; i < solid; ++i) {
-            SBatchRecord& r = BatchRecords[i];
-            if (r.VisibleCount != 0)
-                manager->registerNodeForRendering(this, Mesh->getBatch(i).Material,
-                                                  reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1), ENP_SOLID,
-                                                  nullptr, NodeRenderingLayer);
-            r.Stamp = tick;
-            if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
-        }
+        registerSolidBatches(manager, ENP_SOLID, tick);
     }
+    registerTransparentSegments(manager, ENP_TRANSPARENT, tick);
+}
 
-    for (u32 j = solid; j < batches; ++j) {
+u32 CBatchSceneNode::markSegmentsVisible(u32 first, u32 end, u32 tick) {
+    end = std::min(end, m_recordBatchCount);
+    u32 sum = 0;
+    for (u32 i = first; i < end; ++i) {
+        SBatchRecord& r = BatchRecords[i];
+        if (r.VisibleCount == 0) continue;
+        r.Stamp = tick;
+        if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
+        sum += r.VisibleCount;
+    }
+    return sum;
+}
+
+void CBatchSceneNode::registerSolidBatches(CSceneManager* manager, s32 pass, u32 tick) {
+    const u32 solid = getSolidBatchLimit(std::min(m_recordBatchCount, Mesh->getBatchCount()));
+    for (u32 i = 0; i < solid; ++i) {
+        SBatchRecord& r = BatchRecords[i];
+        if (r.VisibleCount != 0)
+            manager->registerNodeForRendering(this, Mesh->getBatch(i).Material,
+                                              reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1), pass, nullptr,
+                                              NodeRenderingLayer);
+        r.Stamp = tick;
+        if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
+    }
+}
+
+void CBatchSceneNode::registerTransparentSegments(CSceneManager* manager, s32 pass, u32 tick) {
+    const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
+    for (u32 j = getSolidBatchLimit(batches); j < batches; ++j) {
         SBatchRecord& r = BatchRecords[j];
         const CBatchMesh::SBatch& b = Mesh->getBatch(j);
         for (u32 k = 0; k < r.VisibleCount; ++k) {
@@ -297,7 +309,7 @@ void CBatchSceneNode::registerCollected(CSceneManager* manager, u32 tick) {
             const uintptr_t position = segment->Id - b.FirstSegment;
             const uintptr_t data = j + (position + 1) * TransparentSegmentUnit;
             const core::vector3df centre = Mesh->getSegmentCenter(segment->Id);
-            manager->registerNodeForRendering(this, b.Material, reinterpret_cast<void*>(data), ENP_TRANSPARENT, &centre,
+            manager->registerNodeForRendering(this, b.Material, reinterpret_cast<void*>(data), pass, &centre,
                                               segment->Layer);
         }
         r.Stamp = tick;
@@ -331,6 +343,34 @@ void CBatchSceneNode::render(void* renderData) {
     }
 
     if (batching) driver->setOption(video::EDO_BATCHING, true);
+}
+
+s32 CBatchSceneNode::getBatchSize(void* renderData) const {
+    if (!Mesh) return UnbatchableSize;
+    const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
+    const u32 solid = getSolidBatchLimit(batches);
+    auto batchVertices = [&](u32 i) -> u64 {
+        const CMeshBuffer* buffer = Mesh->getBatch(i).MeshBuffer.get();
+        return buffer ? buffer->getPrimitiveStream().getVertexCount() : 0;
+    };
+    const uintptr_t data = reinterpret_cast<uintptr_t>(renderData);
+    u64 vertices = 0;
+    if (data == AllSolidBatches) {
+        for (u32 i = 0; i < solid; ++i) vertices += batchVertices(i);
+    } else if (data < TransparentSegmentUnit) {
+        if (data - 1 >= solid) return UnbatchableSize;
+        vertices = batchVertices(static_cast<u32>(data - 1));
+    } else {
+        const uintptr_t batch = data % TransparentSegmentUnit;
+        const uintptr_t position = data / TransparentSegmentUnit - 1;
+        if (batch < solid || batch >= batches) return UnbatchableSize;
+        const CBatchMesh::SBatch& b = Mesh->getBatch(static_cast<u32>(batch));
+        if (position >= b.getSegmentCount()) return UnbatchableSize;
+        const CBatchMesh::SSegment* segment = Mesh->getSegment(static_cast<u32>(b.FirstSegment + position));
+        if (!segment) return UnbatchableSize;
+        vertices = segment->getVertexCount();
+    }
+    return vertices >= static_cast<u64>(UnbatchableSize) ? UnbatchableSize : static_cast<s32>(vertices);
 }
 
 u32 CBatchSceneNode::sumVisibleIndices(u32 batch) const {

@@ -97,6 +97,16 @@ void CMeshSceneNode::render(void*) {
     }
 }
 
+s32 CMeshSceneNode::getBatchSize(void*) const {
+    if (!Mesh) return UnbatchableSize;
+    u64 vertices = 0;
+    for (u32 i = 0; i < Mesh->getMeshBufferCount(); ++i) {
+        const boost::intrusive_ptr<IMeshBuffer> buffer = Mesh->getMeshBuffer(i);
+        if (buffer && Mesh->getMaterial(i)) vertices += buffer->getPrimitiveStream().getVertexCount();
+    }
+    return vertices >= static_cast<u64>(UnbatchableSize) ? UnbatchableSize : static_cast<s32>(vertices);
+}
+
 const core::aabbox3df& CMeshSceneNode::getBoundingBox() const { return Mesh ? Mesh->getBoundingBox() : kUnitBox; }
 
 boost::intrusive_ptr<video::CMaterial> CMeshSceneNode::getMaterial(u32 index) {

@@ -16,11 +16,6 @@ namespace {
 
 uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-// The order of two entries of one layer when at least one has no material.
-bool lessWithoutMaterial(const CSceneManager::SDefaultNodeEntry& a, const CSceneManager::SDefaultNodeEntry& b) {
-    if (a.Material == b.Material) return address(a.Node) < address(b.Node);
-    return address(a.Material.get()) < address(b.Material.get());
-}
 
 bool lessByRenderDataKey(const CSceneManager::SDefaultNodeEntry& a, const CSceneManager::SDefaultNodeEntry& b) {
     return a.Node->getRenderDataSortKey(a.RenderData) < b.Node->getRenderDataSortKey(b.RenderData);
@@ -34,15 +29,6 @@ u32 toSceneMilliseconds(f32 time) {
 }
 
 template <class Entry>
-CSceneManager::SRenderEntry windowOf(const Entry& e) {
-    CSceneManager::SRenderEntry w;
-    w.Node = e.Node;
-    w.RenderData = e.RenderData;
-    if constexpr (std::is_base_of_v<CSceneManager::SDefaultNodeEntry, Entry>) w.Layer = e.Layer;
-    return w;
-}
-
-template <class Entry>
 void sortList(core::array<Entry>& list) {
     if (list.size() >= 2) core::heapsort(list.data(), static_cast<s32>(list.size()));
 }
@@ -50,6 +36,11 @@ void sortList(core::array<Entry>& list) {
 } // namespace
 
 // ---- entries ----
+
+bool CSceneManager::isLessWithoutMaterial(const SDefaultNodeEntry& a, const SDefaultNodeEntry& b) {
+    if (a.Material == b.Material) return address(a.Node) < address(b.Node);
+    return address(a.Material.get()) < address(b.Material.get());
+}
 
 CSceneManager::SDefaultNodeEntry::SDefaultNodeEntry(ISceneNode* node,
                                                     const boost::intrusive_ptr<video::CMaterial>& material,
@@ -61,7 +52,7 @@ bool CSceneManager::SDefaultNodeEntry::operator<(const SDefaultNodeEntry& o) con
     if (Layer != o.Layer) return Layer > o.Layer;
     video::CMaterial* a = Material.get();
     video::CMaterial* b = o.Material.get();
-    if (!a || !b) return lessWithoutMaterial(*this, o);
+    if (!a || !b) return isLessWithoutMaterial(*this, o);
     if (a->getSortKey() == b->getSortKey()) return lessByRenderDataKey(*this, o);
     return video::CMaterial::isRenderOrderLess(*a, *b);
 }
@@ -71,7 +62,7 @@ bool CSceneManager::STransparentNodeEntry::operator<(const STransparentNodeEntry
     if (Distance != o.Distance) return Distance > o.Distance;
     video::CMaterial* a = Material.get();
     video::CMaterial* b = o.Material.get();
-    if (!a || !b) return lessWithoutMaterial(*this, o);
+    if (!a || !b) return isLessWithoutMaterial(*this, o);
     if (a->isTechniqueStateEqual(a->getTechnique(), *b, b->getTechnique())) return lessByRenderDataKey(*this, o);
     return video::CMaterial::isRenderOrderLess(*a, *b);
 }
@@ -259,7 +250,10 @@ void CSceneManager::renderViewPasses() {
     if (ViewPasses.empty() || ViewPassEntries.empty()) return;
     // Without a camera to come back to, the view passes are not drawn.
     if (!ActiveCamera) return;
+    drawViewPasses(ViewPassEntries);
+}
 
+void CSceneManager::drawViewPasses(core::array<SUnsortedNodeEntry>& entries) {
     video::IVideoDriver* driver = CurrentDriver;
     boost::intrusive_ptr<ICameraSceneNode> kept(ActiveCamera);
     const video::SColor clearColor = driver ? driver->getClearColor() : video::SColor();
@@ -285,7 +279,7 @@ void CSceneManager::renderViewPasses() {
             pass->beginView(driver);
             if (driver) driver->clearBuffers(video::ECB_COLOR | video::ECB_DEPTH);
             const bool last = p + 1 == ViewPasses.size() && i + 1 == views;
-            renderNodeList(ENP_VIEW_PASS, ViewPassEntries, last, true);
+            renderNodeList(ENP_VIEW_PASS, entries, last, true);
             pass->endView(driver);
         }
     }

@@ -154,6 +154,8 @@ ISceneNode::ISceneNode(s32 id, const core::vector3df& position, const core::quat
 }
 
 ISceneNode::~ISceneNode() {
+    // Render lists that outlive a frame must not keep the node.
+    if (CSceneManager* manager = getSceneManager()) manager->onNodeDestroyed(this);
     // Unlinks and releases the children, then marks the tree changed.
     ISceneNode::removeAll();
     if (TriangleSelector) TriangleSelector->drop();
@@ -169,6 +171,7 @@ void ISceneNode::onLastReference() {
 
 bool ISceneNode::onRegisterSceneNode() { return true; }
 s32 ISceneNode::getRenderDataSortKey(void*) const { return -1; }
+s32 ISceneNode::getBatchSize(void*) const { return UnbatchableSize; }
 const c8* ISceneNode::getName() const { return Name.c_str(); }
 void ISceneNode::setName(const c8* name) { Name = name ? name : ""; }
 void ISceneNode::setName(const core::stringc& name) { Name = name; }

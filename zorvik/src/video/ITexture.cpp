@@ -309,4 +309,23 @@ void ITexture::copySamplerState(const ITexture* from) {
     setSamplerField(StateWrapVShift, from->getWrapV(), ETDB_WRAP_V);
 }
 
+// The task that regenerates a texture's levels on the graphics thread, writing the result back
+// to the waiting caller.
+struct SRegenerateMipmapLevels final : task::SFunction {
+    SRegenerateMipmapLevels(ITexture* texture, bool* result) : Texture(texture), Result(result) {}
+    void run() override { *Result = Texture->regenerateMipmapLevels(); }
+    boost::intrusive_ptr<ITexture> Texture;
+    bool* Result;
+};
+
+bool regenerateMipmapLevels(ITexture* texture) {
+    if (!texture) return false;
+    if (thread::isMainThread()) return texture->regenerateMipmapLevels();
+    bool result = false;
+    task::CFunctionTask posted(new SRegenerateMipmapLevels(texture, &result), task::MainThreadConsumerMask, false);
+    posted.push();
+    posted.wait(0);
+    return result;
+}
+
 } // namespace zorvik::video

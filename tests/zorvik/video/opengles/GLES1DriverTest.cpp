@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles1_driver_test {
+
 using namespace gles2test;
 
 namespace {
@@ -20,17 +23,9 @@ protected:
     static constexpr int Height = 32;
 
     void SetUp() override {
-        initCleanupCallbacks();
-        // What the 2.0 tests set for the process; a 1.1 context must stay 1.1 with it.
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        platform::gl::ContextConfig config;
-        config.api = platform::gl::Api::ES1;
-        config.width = Width;
-        config.height = Height;
         std::string error;
-        Context = platform::gl::createContext(config, error);
+        Context = makeGLES1Context(Width, Height, error);
         ASSERT_TRUE(Context) << error;
-        keepGLDriverLoaded();
         COpenGLES1Driver::loadDispatch(Context.get(), Real, Real1);
         Recorder = std::make_unique<CGLCallRecorder>(Real);
         Recording1 = makeRecordingGLES1Dispatch(Real1);
@@ -396,13 +391,7 @@ protected:
         EXPECT_TRUE(m->setParameterCvt(id, 0, value));
     }
 
-    Pixel pixelAt(int x, int y) {
-        std::vector<unsigned char> rgba;
-        EXPECT_TRUE(Context->readPixels(rgba));
-        const std::size_t i = (static_cast<std::size_t>(Height - 1 - y) * Width + x) * 4;
-        if (rgba.size() < i + 4) return {-1, -1, -1, -1};
-        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-    }
+    Pixel pixelAt(int x, int y) { return readPixel(*Context, x, y); }
 
     // Clip plane 0 against the yellow quad: which parts stay drawn.
     struct Plane {
@@ -692,3 +681,5 @@ TEST_F(GLES1ReadBack, TextureTargetIsCopiedFromTheFrameWithoutFramebufferObjects
 }
 
 } // namespace
+
+}  // namespace gles1_driver_test

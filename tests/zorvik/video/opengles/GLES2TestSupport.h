@@ -87,6 +87,44 @@ inline void keepGLDriverLoaded() {
         nullptr);
 }
 
+// The pixel at (x, y), y counted from the top, of the context's frame.
+inline Pixel readPixel(platform::gl::IGLContext& context, int x, int y) {
+    std::vector<unsigned char> rgba;
+    EXPECT_TRUE(context.readPixels(rgba));
+    const std::size_t i = (static_cast<std::size_t>(context.height() - 1 - y) * context.width() + x) * 4;
+    if (rgba.size() < i + 4) return {-1, -1, -1, -1};
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+// Pixels of two frames of one size whose channels differ by more than the tolerance (-1 for
+// frames of different sizes).
+inline int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                           int tolerance = 2) {
+    if (a.size() != b.size()) return -1;
+    int count = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+// A headless Mesa OpenGL ES 1.1 context (null, with the reason, when none can be made).
+inline std::unique_ptr<platform::gl::IGLContext> makeGLES1Context(int width, int height, std::string& error) {
+    initCleanupCallbacks();
+    // What the 2.0 tests set for the process; a 1.1 context must stay 1.1 with it.
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    platform::gl::ContextConfig config;
+    config.api = platform::gl::Api::ES1;
+    config.width = width;
+    config.height = height;
+    std::unique_ptr<platform::gl::IGLContext> context = platform::gl::createContext(config, error);
+    if (context) keepGLDriverLoaded();
+    return context;
+}
+
 class GLES2Fixture : public ::testing::Test {
 protected:
     static constexpr int Width = 64;
@@ -221,14 +259,7 @@ protected:
     }
 
     // The pixel at (x, y) with y counted from the top of the screen.
-    Pixel pixel(int x, int y) {
-        std::vector<unsigned char> rgba;
-        EXPECT_TRUE(Context->readPixels(rgba));
-        const int h = Context->height();
-        const std::size_t i = (static_cast<std::size_t>(h - 1 - y) * Context->width() + x) * 4;
-        if (rgba.size() < i + 4) return {-1, -1, -1, -1};
-        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-    }
+    Pixel pixel(int x, int y) { return readPixel(*Context, x, y); }
 
     // Clip space of a pixel centre (x, y from the top).
     static f32 clipX(f32 x) { return x / Width * 2.0f - 1.0f; }

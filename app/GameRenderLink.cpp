@@ -1,0 +1,61 @@
+#include "app/GameRenderLink.h"
+
+#include "app/BaseState.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/ScreenFader.h"
+#include "app/StateStack.h"
+
+#include "race/DeviceDetailSettings.h"
+#include "render/GameColladaFactory.h"
+#include "render/GameRenderValues.h"
+#include "render/GameSceneManager.h"
+
+void UpdateGameRenderValues(const GameApp* app) {
+    GameRenderValues& values = GetGameRenderValues();
+    Game* game = Game::GetInstance();
+    StateStack* stack = StateStack::FindInstance();
+    BaseState* top = stack ? stack->GetTop() : nullptr;
+
+    values.stateId = stack ? stack->GetCurrentId() : -1;
+    values.SetStateName(top ? top->GetName() : "");
+    values.frameCounter = app ? app->GetFrameCounter() : 0;
+    values.currentTrack = game ? game->m_nCurrentTrack : -1;
+    values.driverType = sDriverType;
+    values.networkFlag = game && game->m_bMultiplayerRace;
+    values.deviceModel = GetDeviceModelId();
+    values.detailModel = g_deviceDetailSettings.deviceRow;
+    values.detail = DetailValuesFromSettings(g_deviceDetailSettings);
+}
+
+DeviceDetailValues DetailValuesFromSettings(const DeviceDetailSettings& s) {
+    DeviceDetailValues d;
+    d.oldDevice = s.pvrtc2Textures != 0;
+    d.highDetailEffects = s.highDetailEffects != 0;
+    d.roadLightMap = s.sunFlag != 0;
+    d.neonShadow = s.carReflection != 0;
+    d.meshShadow = s.carMorphing != 0;
+    d.skidTrailSegments = s.skidTrailCapacity;
+    d.nitroTrailSegments = s.nitroTrailCapacity;
+    d.smallScreen = s.smallScreen != 0;
+    return d;
+}
+
+namespace {
+bool s_faderConnected = false;
+}
+
+void ConnectGameRender(zorvik::scene::ISceneManager* manager) {
+    auto* game = dynamic_cast<GameSceneManager*>(manager);
+    if (!game) return;
+    ScreenFader::SetQuadDrawer([game](uint32_t colour) { game->drawFadeQuad(colour); });
+    if (GameApp* app = GetGameApp()) game->setColladaFactory(app->GetColladaFactory());
+    s_faderConnected = true;
+}
+
+void DisconnectGameRender() {
+    if (!s_faderConnected) return;
+    ScreenFader::SetQuadDrawer(nullptr);
+    s_faderConnected = false;
+}

@@ -1,0 +1,25 @@
+// Where the shell meets the game's rendering: the record of game values that game/render reads,
+// kept current by one function, and the game scene manager's services installed on the device.
+#pragma once
+
+namespace zorvik::scene {
+class ISceneManager;
+}
+class GameApp;
+struct DeviceDetailSettings;
+struct DeviceDetailValues;
+
+// Fills the game's render record from the game object, the state stack and the application
+// (whose frame counter it copies; 0 without one). The detail values are those of the device
+// detail settings record.
+void UpdateGameRenderValues(const GameApp* app);
+
+// The render record's detail values from the device detail settings (the field names map as in
+// docs/track-world.md).
+DeviceDetailValues DetailValuesFromSettings(const DeviceDetailSettings& settings);
+
+// Installs the game scene manager's fade quad as the screen fader's quad; nothing when the
+// manager is not the game's.
+void ConnectGameRender(zorvik::scene::ISceneManager* manager);
+// Takes it back before the manager goes.
+void DisconnectGameRender();

@@ -1,0 +1,3 @@
+# The track generator comes from the tools library and reads the descriptions under content/tracks.
+qx_link_libraries(bench_TrackGenerator qxtools game_track)
+target_compile_definitions(bench_TrackGenerator PRIVATE QX_TRACKS_DIR="${CMAKE_SOURCE_DIR}/content/tracks")

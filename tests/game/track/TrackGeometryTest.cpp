@@ -1,0 +1,316 @@
+// The sample race track as the content tool generates it, loaded through the engine's scene files:
+// the node trees the track loader looks for, and the geometric promises the race relies on,
+// checked with the engine's flat triangle selector (the centre route on the floor, start lines
+// behind point 0 on the road, traffic over the road, no wall across the centre route, walls facing
+// the road, surfaces from the table and a colour on every floor vertex).
+#include "game/track/TrackTestSupport.h"
+
+#include "collada/CSceneNodeAnimator.h"
+#include "collada/SSceneDocument.h"
+#include "scene/CTriangleSelector.h"
+#include "track/TrackLayout.h"
+#include "track/TrackTables.h"
+#include "video/EVertexAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace track_geometry_test {
+
+using namespace tracktest;
+
+namespace {
+
+struct Line {
+    std::string Name;
+    std::vector<core::vector3df> Points;
+};
+
+class SampleTrack : public EngineFixture {
+protected:
+    static void SetUpTestSuite() {
+        s_track = new qxtools::track::GeneratedTrack(generateSample("Alps"));
+        qxtools::track::TrackDescription description;
+        std::string error;
+        ASSERT_TRUE(qxtools::track::readTrackDescription(sampleDescription("Alps"), description, &error)) << error;
+        s_halfWidth = static_cast<float>(description.RoadHalfWidth);
+        s_floorHalf = static_cast<float>(description.RoadHalfWidth + description.VergeWidth);
+        qxtools::track::TrackLayout layout;
+        ASSERT_TRUE(qxtools::track::buildTrackLayout(description, layout, &error)) << error;
+        s_spacing = static_cast<float>(layout.Spacing);
+    }
+    static void TearDownTestSuite() {
+        delete s_track;
+        s_track = nullptr;
+    }
+
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Track = load(*s_track->file("Alps.bdae"), "Alps.bdae");
+        Collision = load(*s_track->file("AlpsCol.bdae"), "AlpsCol.bdae");
+        ASSERT_TRUE(Track && Collision);
+    }
+
+    // The points of a navigation line node: its one mesh's one line-strip buffer.
+    Line line(const std::string& name) {
+        Line out{name, {}};
+        scene::ISceneNode* node = Track->getSceneNodeFromName(name.c_str());
+        EXPECT_NE(node, nullptr) << name;
+        collada::CMeshSceneNode* mesh = meshNodeBelow(node);
+        EXPECT_NE(mesh, nullptr) << name;
+        if (!mesh) return out;
+        EXPECT_EQ(mesh->getMesh()->getMeshBufferCount(), 1u) << name;
+        const boost::intrusive_ptr<scene::IMeshBuffer> buffer = mesh->getMesh()->getMeshBuffer(0);
+        EXPECT_EQ(buffer->getPrimitiveStream().PrimitiveType, video::EPT_LINE_STRIP) << name;
+        for (const auto& p : readStream(*buffer, video::EVA_POSITION)) out.Points.push_back({p[0], p[1], p[2]});
+        return out;
+    }
+
+    boost::intrusive_ptr<scene::CTriangleSelector> selector(const char* nodeName) {
+        collada::CMeshSceneNode* mesh = meshNodeBelow(Collision->getSceneNodeFromName(nodeName));
+        EXPECT_NE(mesh, nullptr) << nodeName;
+        return qxtest::adopt(new scene::CTriangleSelector(mesh->getMesh(), mesh, true));
+    }
+
+    // The highest floor hit of a vertical cast through the point, or NaN.
+    static float floorHeight(scene::CTriangleSelector& floor, const core::vector3df& p) {
+        std::vector<core::triangle3df> hits(64);
+        s32 count = 0;
+        const core::line3df cast(p.X, p.Y + 2000.f, p.Z, p.X, p.Y - 2000.f, p.Z);
+        floor.getTriangles(hits.data(), 64, count, cast);
+        float best = NAN;
+        const core::vector3df down(0.f, -1.f, 0.f);
+        for (s32 k = 0; k < count; ++k) {
+            core::vector3df at;
+            if (hits[k].getIntersectionOfPlaneWithLine(cast.start, down, at) && (std::isnan(best) || at.Y > best))
+                best = at.Y;
+        }
+        return best;
+    }
+
+    std::vector<Line> linesContaining(const char* part) {
+        std::vector<Line> out;
+        for (scene::ISceneNode* child : Track->getChildren())
+            if (std::string(child->getName()).find(part) != std::string::npos) out.push_back(line(child->getName()));
+        return out;
+    }
+
+    static inline qxtools::track::GeneratedTrack* s_track = nullptr;
+    static inline float s_halfWidth = 0.f, s_floorHalf = 0.f, s_spacing = 0.f;
+    collada::CRootSceneNode* Track = nullptr;
+    collada::CRootSceneNode* Collision = nullptr;
+};
+
+float horizontal(const core::vector3df& a, const core::vector3df& b) {
+    return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Z - b.Z) * (a.Z - b.Z));
+}
+
+} // namespace
+
+TEST_F(SampleTrack, SceneFilesHoldTheNodesTheTrackLoaderLooksFor) {
+    std::set<std::string> top;
+    for (scene::ISceneNode* child : Track->getChildren()) top.insert(child->getName());
+    for (const char* name : {"track_road_00", "track_verge_00", "track_kerb_00", "track_wall_00", "terrain", "trees",
+                             "start_gantry", "killzone_water", "shortcut_road", "LOD_low", "track_sun",
+                             "lamp_dynamiclight_00", "CENTER_ROUTE", "camera_customspline", "start0_customspline",
+                             "start5_customspline", "traffic_1", "traffic_2", "shortcut_customspline"})
+        EXPECT_TRUE(top.count(name)) << name;
+    // Every graphics child but the sun holds its mesh below it.
+    for (scene::ISceneNode* child : Track->getChildren())
+        if (std::string(child->getName()) != "track_sun") EXPECT_NE(meshNodeBelow(child), nullptr) << child->getName();
+    EXPECT_EQ(meshNodeBelow(Track->getSceneNodeFromName("track_sun")), nullptr);
+    EXPECT_GT(Track->getSceneNodeFromName("track_sun")->getPosition().Y, 10000.f);
+
+    // "_road" meshes carry the road texture of the road texture table.
+    collada::CColladaDatabase database(
+        collada::CResFile::loadFromMemory(s_track->file("Alps.bdae")->data(), s_track->file("Alps.bdae")->size(), "a.bdae", 0));
+    std::set<std::string> files;
+    for (u32 i = 0; i < database.getImageCount(); ++i) files.insert(database.getImage(i)->File);
+    EXPECT_TRUE(files.count("Alps_Quorvex.tga"));
+    for (scene::ISceneNode* child : Track->getChildren()) {
+        if (std::string(child->getName()).find("_road") == std::string::npos) continue;
+        const scene::IMesh& mesh = *meshNodeBelow(child)->getMesh();
+        for (u32 b = 0; b < mesh.getMeshBufferCount(); ++b) {
+            const std::string material = materialName(mesh, b);
+            EXPECT_TRUE(material == "road" || material == "road_section") << child->getName() << " " << material;
+        }
+    }
+
+    std::set<std::string> collision;
+    for (scene::ISceneNode* child : Collision->getChildren()) collision.insert(child->getName());
+    EXPECT_EQ(collision, (std::set<std::string>{"Collision_Floor", "Collision_Wall", "CollisionFloor_shortcut",
+                                                "CollisionWall_shortcut_gate"}));
+    // The shortcut floor names its side route, which the track scene carries.
+    EXPECT_STREQ(Collision->getSceneNodeFromName("CollisionFloor_shortcut")->getSourceText(), "shortcut_customspline");
+
+    collada::CRootSceneNode* nitro = load(*s_track->file("AlpsNitroLine.bdae"), "AlpsNitroLine.bdae");
+    ASSERT_TRUE(nitro);
+    EXPECT_NE(meshNodeBelow(nitro->getSceneNodeFromName("NitroLine")), nullptr);
+
+    const std::string& extraBytes = *s_track->file("AlpsExtra.bdae");
+    collada::CColladaDatabase extra(collada::CResFile::loadFromMemory(extraBytes.data(), extraBytes.size(), "e.bdae", 0));
+    boost::intrusive_ptr<collada::CRootSceneNode> extraRoot = extra.buildScene(Driver);
+    ASSERT_TRUE(extraRoot);
+    int skies = 0;
+    for (scene::ISceneNode* child : extraRoot->getChildren())
+        if (std::string(child->getName()).find("_skybox") != std::string::npos && meshNodeBelow(child)) ++skies;
+    EXPECT_EQ(skies, 1);
+    ASSERT_EQ(extra.getAnimationClipCount(), 1u);
+    EXPECT_EQ(extra.getAnimationClip(0)->Id, "spin");
+    ASSERT_GE(extra.getAnimationChannelCount(), 1u);
+    EXPECT_NE(extraRoot->getSceneNodeFromName(extra.getAnimationChannel(0)->Target.c_str()), nullptr);
+    EXPECT_TRUE(extra.buildAnimator());
+}
+
+TEST_F(SampleTrack, NavigationLinesAreOneLineStripEach) {
+    const Line centre = line("CENTER_ROUTE");
+    EXPECT_EQ(centre.Points.size(), s_track->Stats.CentrePoints);
+    EXPECT_GT(line("camera_customspline").Points.size(), 10u);
+    for (int k = 0; k < 6; ++k) EXPECT_GE(line("start" + std::to_string(k) + "_customspline").Points.size(), 2u);
+    const Line route = line("shortcut_customspline");
+    EXPECT_GT(route.Points.size(), 4u);
+    // The side route leaves the centre route and comes back to it.
+    float leave = 1e9f, rejoin = 1e9f;
+    for (const auto& p : centre.Points) {
+        leave = std::min(leave, horizontal(p, route.Points.front()));
+        rejoin = std::min(rejoin, horizontal(p, route.Points.back()));
+    }
+    EXPECT_LT(leave, 2 * s_halfWidth);
+    EXPECT_LT(rejoin, 2 * s_halfWidth);
+    float farthest = 0;
+    for (const auto& q : route.Points) {
+        float nearest = 1e9f;
+        for (const auto& p : centre.Points) nearest = std::min(nearest, horizontal(p, q));
+        farthest = std::max(farthest, nearest);
+    }
+    EXPECT_GT(farthest, 2 * s_halfWidth);
+}
+
+TEST_F(SampleTrack, CentreRouteLiesOnTheFloor) {
+    auto floor = selector("Collision_Floor");
+    const Line centre = line("CENTER_ROUTE");
+    ASSERT_FALSE(centre.Points.empty());
+    for (size_t i = 0; i < centre.Points.size(); ++i) {
+        const float h = floorHeight(*floor, centre.Points[i]);
+        ASSERT_FALSE(std::isnan(h)) << "no floor under centre point " << i;
+        EXPECT_NEAR(h, centre.Points[i].Y, 1.f) << "centre point " << i;
+    }
+}
+
+TEST_F(SampleTrack, StartLinesBeginBehindPointZeroOnTheRoad) {
+    auto floor = selector("Collision_Floor");
+    const Line centre = line("CENTER_ROUTE");
+    const size_t n = centre.Points.size();
+    for (int k = 0; k < 6; ++k) {
+        const Line start = line("start" + std::to_string(k) + "_customspline");
+        ASSERT_GE(start.Points.size(), 2u);
+        const core::vector3df first = start.Points[0];
+        size_t nearest = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (horizontal(centre.Points[i], first) < horizontal(centre.Points[nearest], first)) nearest = i;
+        // behind point 0: among the last points of the lap, on the road, facing the driving direction
+        EXPECT_GT(nearest, n * 9 / 10) << start.Name;
+        EXPECT_LT(horizontal(centre.Points[nearest], first), s_halfWidth) << start.Name;
+        EXPECT_NEAR(floorHeight(*floor, first), first.Y, 1.f) << start.Name;
+        const core::vector3df heading = start.Points[1] - start.Points[0];
+        const core::vector3df drive = centre.Points[(nearest + 1) % n] - centre.Points[nearest];
+        EXPECT_GT(heading.dotProduct(drive) / (heading.getLength() * drive.getLength()), 0.95f) << start.Name;
+    }
+    // a staggered grid: each line starts further back than the one before
+    for (int k = 1; k < 6; ++k)
+        EXPECT_GT(horizontal(line("start" + std::to_string(k) + "_customspline").Points[0], centre.Points[0]),
+                  horizontal(line("start" + std::to_string(k - 1) + "_customspline").Points[0], centre.Points[0]));
+}
+
+TEST_F(SampleTrack, TrafficPointsLieOverTheRoad) {
+    const Line centre = line("CENTER_ROUTE");
+    const std::vector<Line> traffic = linesContaining("traffic_");
+    ASSERT_GE(traffic.size(), 2u);
+    int closed = 0, open = 0;
+    for (const Line& t : traffic) {
+        for (const auto& q : t.Points) {
+            float nearest = 1e9f;
+            for (const auto& p : centre.Points) nearest = std::min(nearest, (p - q).getLength());
+            EXPECT_LE(nearest, s_halfWidth) << t.Name;
+        }
+        (t.Points.front() - t.Points.back()).getLengthSQ() > 1e6f ? ++open : ++closed;
+    }
+    EXPECT_GE(closed, 1);
+    EXPECT_GE(open, 1);
+}
+
+TEST_F(SampleTrack, NoWallCrossesTheCentreRoute) {
+    const Line centre = line("CENTER_ROUTE");
+    for (const char* walls : {"Collision_Wall", "CollisionWall_shortcut_gate"}) {
+        auto wall = selector(walls);
+        std::vector<core::triangle3df> hits(16);
+        for (size_t i = 0; i < centre.Points.size(); ++i) {
+            const core::vector3df lift(0.f, 50.f, 0.f);
+            s32 count = 0;
+            wall->getTriangles(hits.data(), 16, count,
+                               core::line3df(centre.Points[i] + lift, centre.Points[(i + 1) % centre.Points.size()] + lift));
+            EXPECT_EQ(count, 0) << walls << " across centre segment " << i;
+        }
+    }
+}
+
+TEST_F(SampleTrack, WallsFaceTheRoad) {
+    // The collision code takes a wall's normal as (C - A) x (B - A) of its stored corners, which
+    // are the mesh's in reverse order, and counts a hit from the side that normal points to.
+    auto wall = selector("Collision_Wall");
+    const Line centre = line("CENTER_ROUTE");
+    const auto& triangles = wall->getStoredTriangles();
+    (void)s_spacing;
+    ASSERT_GT(triangles.size(), 0u);
+    int checked = 0;
+    for (const core::triangle3df& t : triangles) {
+        const core::vector3df middle = (t.pointA + t.pointB + t.pointC) / 3.f;
+        const core::vector3df normal = (t.pointC - t.pointA).crossProduct(t.pointB - t.pointA);
+        // the foot of the triangle on the centre route
+        core::vector3df foot;
+        float distance = 1e30f;
+        const size_t count = centre.Points.size();
+        for (size_t i = 0; i < count; ++i) {
+            const core::vector3df a = centre.Points[i], b = centre.Points[(i + 1) % count];
+            const float dx = b.X - a.X, dz = b.Z - a.Z;
+            const float t = std::clamp(((middle.X - a.X) * dx + (middle.Z - a.Z) * dz) / (dx * dx + dz * dz), 0.f, 1.f);
+            const core::vector3df p(a.X + dx * t, middle.Y, a.Z + dz * t);
+            if (horizontal(p, middle) < distance) {
+                distance = horizontal(p, middle);
+                foot = p;
+            }
+        }
+        // the main wall stands at the floor's edge; the shortcut's walls lie further out
+        if (distance > s_floorHalf + 15.f) continue;
+        const core::vector3df toRoad = foot - middle;
+        EXPECT_GT(normal.dotProduct(toRoad), 0.f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST_F(SampleTrack, FloorMaterialsAreSurfacesAndEveryVertexHasAColour) {
+    std::set<std::string> seen;
+    for (const char* name : {"Collision_Floor", "CollisionFloor_shortcut"}) {
+        const scene::IMesh& mesh = *meshNodeBelow(Collision->getSceneNodeFromName(name))->getMesh();
+        for (u32 b = 0; b < mesh.getMeshBufferCount(); ++b) {
+            const std::string material = materialName(mesh, b);
+            EXPECT_TRUE(material == "quorvex" || ::track::FindSurface(material.c_str()) > 0) << material;
+            seen.insert(material);
+            const boost::intrusive_ptr<scene::IMeshBuffer> buffer = mesh.getMeshBuffer(b);
+            const auto colours = readStream(*buffer, video::EVA_COLOR0);
+            ASSERT_EQ(colours.size(), buffer->getVertexStreams()->getVertexCount()) << material;
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"quorvex", "apron", "grass", "gravel", "killzone"}));
+    // light and shade: the floor's colours are not all one
+    const scene::IMesh& floor = *meshNodeBelow(Collision->getSceneNodeFromName("Collision_Floor"))->getMesh();
+    std::set<float> levels;
+    for (const auto& c : readStream(*floor.getMeshBuffer(0), video::EVA_COLOR0)) levels.insert(c[0]);
+    EXPECT_GT(levels.size(), 20u);
+    EXPECT_GT(*levels.rbegin() - *levels.begin(), 60.f);
+}
+
+} // namespace track_geometry_test

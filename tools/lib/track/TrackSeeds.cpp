@@ -1,0 +1,107 @@
+#include "track/TrackSeeds.h"
+
+#include "ContentFolder.h"
+#include "scene/EffectCompiler.h"
+#include "track/TrackGenerator.h"
+#include "track/TrackHeader.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace qxtools::track {
+
+namespace {
+
+const char kSmallTrack[] = R"json({
+  "seed": 5, "shape": {"radius": 14000, "controlPoints": 9, "irregularity": 0.45}, "points": 120,
+  "road": {"halfWidth": 500, "segments": 3, "texture": "LA_road01"},
+  "verge": {"width": 300, "segments": 2, "kerb": 100, "surface": "sand"},
+  "wall": {"height": 120, "segments": 1},
+  "elevation": [[0, 0], [0.5, 300]], "banking": 5,
+  "jump": {"at": 0.3, "rise": 120, "up": 900, "down": 1500},
+  "surfaceSection": {"from": 0.6, "to": 0.66, "surface": "gravel"},
+  "killzone": {"from": 0.12, "to": 0.18, "width": 900},
+  "shortcut": {"halfWidth": 300},
+  "look": {"trees": 5},
+  "header": {"trackId": 7},
+  "objects": [
+    {"type": 0, "name": "level", "at": "start", "attributes": [["int", 0], ["string", ""], ["string", "AMB"], ["int", 0], ["bool", true]]},
+    {"type": 18, "name": "jump", "at": "jump", "attributes": [["string", ""], ["string", ""], ["string", ""], ["int", 80], ["int", 5000], ["int", 700], ["int", 1]]},
+    {"type": 4, "name": "boost", "position": [1, 2, 3], "rotation": [0, 90, 0], "attributes": [["float", 2.5, 9]]}
+  ]
+})json";
+
+void putWord(std::string& bytes, size_t at, uint32_t v) {
+    for (int k = 0; k < 4 && at + k < bytes.size(); ++k) bytes[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+} // namespace
+
+const Json::Value& smallTrackSource() {
+    static const Json::Value source = [] {
+        Json::Value v;
+        scene::parseJsonText(kSmallTrack, v, nullptr);
+        return v;
+    }();
+    return source;
+}
+
+bool writeTrackSeeds(const std::string& kind, const std::string& folder, std::string* error) {
+    if (kind != "files" && kind != "objects") {
+        if (error) *error = "seed kinds are files and objects";
+        return false;
+    }
+    TrackDescription description;
+    GeneratedTrack track;
+    if (!parseTrackDescription(smallTrackSource(), "Alps", ".", description, error) ||
+        !generateTrack(description, track, error))
+        return false;
+    const std::string file = *track.file("Alps.track");
+    const size_t objects = 2 + 2 * ::track::kSectionEntryBytes + 1 + ::track::kHeaderBytes;
+    std::vector<std::pair<std::string, std::string>> seeds;
+    seeds.push_back({"whole", file});
+    for (size_t cut : {size_t(1), size_t(2), size_t(8), size_t(14), size_t(40), objects, objects + 3, objects + 20,
+                       file.size() - 3})
+        seeds.push_back({"cut_" + std::to_string(cut), file.substr(0, cut)});
+    std::string bytes = file;
+    bytes[0] = 0;
+    seeds.push_back({"no_sections", bytes});
+    bytes = file;
+    bytes[0] = static_cast<char>(0xFF);
+    bytes[1] = static_cast<char>(0xFF);
+    seeds.push_back({"many_sections", bytes});
+    for (uint32_t offset : {0xFFFFFFFFu, static_cast<uint32_t>(file.size()), 5u}) {
+        bytes = file;
+        putWord(bytes, 2 + ::track::kSectionEntryBytes, offset);
+        seeds.push_back({"offset_" + std::to_string(offset), bytes});
+    }
+    for (uint16_t count : {uint16_t(0x7FFF), uint16_t(0x8000), uint16_t(0), uint16_t(4)}) {
+        bytes = file;
+        bytes[objects + 2] = static_cast<char>(count & 0xFF);
+        bytes[objects + 3] = static_cast<char>(count >> 8);
+        seeds.push_back({"count_" + std::to_string(count), bytes});
+    }
+    // the first record's first attribute kind (after type, name, transform and count) made 9,
+    // and its string length made 255
+    bytes = file;
+    const size_t record = objects + 4;
+    const size_t nameLength = static_cast<uint8_t>(bytes[record + 1]);
+    const size_t firstKind = record + 2 + nameLength + 36 + 1;
+    bytes[firstKind] = 9;
+    seeds.push_back({"bad_kind", bytes});
+    bytes = file;
+    const size_t secondKind = firstKind + 1 + 1 + 4;
+    if (secondKind + 2 < bytes.size()) bytes[secondKind + 2] = static_cast<char>(0xFF);
+    seeds.push_back({"long_string", bytes});
+
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& seed : seeds) {
+        std::string out = seed.second;
+        if (kind == "objects") out = out.size() > objects ? out.substr(objects) : std::string();
+        if (!writeWholeFile((std::filesystem::path(folder) / (seed.first + ".bin")).string(), out, error)) return false;
+    }
+    return true;
+}
+
+} // namespace qxtools::track

@@ -1,0 +1,20 @@
+// The generated track's textures: small tileable images (uncompressed 24-bit TGA) made from seeded
+// noise: the road surface with its lines, the ground surfaces and the barrier.
+#pragma once
+
+#include "track/TrackDescription.h"
+
+#include <string>
+
+namespace qxtools::track {
+
+// The texture file of a floor surface other than the road ("grass" -> "TrackGrass.tga").
+std::string surfaceTextureName(const std::string& surface);
+constexpr const char* kBarrierTexture = "TrackBarrier.tga";
+
+// TGA bytes, 128 x 128.
+std::string makeRoadTexture(const Rgb& tone);
+std::string makeSurfaceTexture(const std::string& surface);
+std::string makeBarrierTexture(const Rgb& tint);
+
+} // namespace qxtools::track

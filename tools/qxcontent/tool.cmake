@@ -1,0 +1,2 @@
+# The track command's headers come from the game's track library.
+qx_link_libraries(qxcontent game_track)
