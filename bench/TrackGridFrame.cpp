@@ -403,7 +403,7 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
     manager->drop();
 }
 
-// Sixteen materials of the bench shader on the null driver (counting its mesh draws).
+// The cars take sixteen materials of the bench shader on the null driver (counting its mesh draws).
 void BM_TrackFrameNull(benchmark::State& state) {
     initCleanupCallbacks();
     boost::intrusive_ptr<CCountingNullDriver> driver(new CCountingNullDriver(), false);
@@ -411,7 +411,7 @@ void BM_TrackFrameNull(benchmark::State& state) {
     runFrames(state, driver.get(), materials);
 }
 
-// Sixteen materials of a vertex-colour program (twelve solid, four blending) on Mesa.
+// The cars take sixteen materials of a vertex-colour program (twelve solid, four blending) on Mesa.
 void BM_TrackFrameMesa(benchmark::State& state) {
     initCleanupCallbacks();
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
