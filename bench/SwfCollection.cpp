@@ -1,11 +1,13 @@
 // One collection of the Flash player's heap over 50,000 script objects held in reference cycles
 // (the root runs one every 2 s of movie time; the goal is a pause under 2 ms), against releasing
-// as many objects without cycles through their reference counts alone.
+// as many objects without cycles through their reference counts alone. Also the pause of a
+// collection that finds the same objects all reachable.
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 using namespace swfplayer;
@@ -56,5 +58,50 @@ void ReleaseObjectsWithoutCycles(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * OBJECTS);
 }
 BENCHMARK(ReleaseObjectsWithoutCycles)->Unit(benchmark::kMillisecond);
+
+// The same objects as the collection's, each with one member, linked without cycles.
+void ReleaseSameObjectsWithoutCycles(benchmark::State& state) {
+    smart_ptr<player> p(new player);
+    const rt_string& peer = *p->get_string_table()->intern(rt_string("peer"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<smart_ptr<as_object>> held;
+        held.reserve(OBJECTS / 2);
+        for (int i = 0; i < OBJECTS / 2; i++) {
+            smart_ptr<as_object> a(new as_object(nullptr));
+            as_object* b = new as_object(nullptr);
+            a->set_member(peer, as_value(b));
+            b->set_member(peer, as_value(1.0));
+            held.push_back(a);
+        }
+        state.ResumeTiming();
+        held.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * OBJECTS);
+}
+BENCHMARK(ReleaseSameObjectsWithoutCycles)->Unit(benchmark::kMillisecond);
+
+// The regular pause: the pairs hang off the global object, so the collection marks them all and
+// frees nothing.
+void CollectReachableObjectsInCycles(benchmark::State& state) {
+    smart_ptr<player> p(new player);
+    const rt_string peer("peer");
+    as_object* holder = new as_object(p.get_ptr());
+    p->get_global()->set_member(rt_string("holder"), as_value(holder));
+    for (int i = 0; i < OBJECTS / 2; i++) {
+        as_object* a = new as_object(p.get_ptr());
+        as_object* b = new as_object(p.get_ptr());
+        a->set_member(peer, as_value(b));
+        b->set_member(peer, as_value(a));
+        holder->set_member(rt_string(("pair" + std::to_string(i)).c_str()), as_value(a));
+    }
+    for (auto _ : state) {
+        p->advance_mark();
+        p->collect_garbage();
+    }
+    benchmark::DoNotOptimize(p->get_heap_size());
+    state.SetItemsProcessed(state.iterations() * OBJECTS);
+}
+BENCHMARK(CollectReachableObjectsInCycles)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,16 +1,17 @@
 // Frame cost of a track drawn as baked batch-grid nodes through the game's frame render, against
-// the engine's plain drawAll of the same scene unbaked. The track is made here (the generated
-// benchmark track of the content tool is not available to the benchmarks yet): a closed road of
-// 256 pieces with a transparent decal on every other one, 512 pieces of scenery beside it and 32
-// low-detail hills around it, all separate mesh nodes, and six cars (a box body with four box
-// wheels each) standing on the start line. The road, low-detail and other groups are baked into a
-// road grid node, a low-detail grid node and a track grid node as the track scene bakes them.
+// the engine's plain drawAll of the same scene unbaked. The track is the content tool's generated
+// benchmark track (content/tracks/Benchmark.json), generated once at start-up into a temporary
+// folder and loaded through the engine's scene files; six cars (a box body with four box wheels
+// each, of car size) stand on its start lines. The scene root's children are grouped by name as
+// the track scene groups them ("_road", "_low", the rest) and baked into a road grid node, a
+// low-detail grid node and a track grid node; the navigation lines (meshes without material, read
+// by the race, never drawn) and the empty sun node are left out of both scenes.
 //
 // Arguments: 0 baked through the game's frame render, 1 unbaked through the engine's drawAll;
-// 0 static camera, 1 camera driving round the road; refresh interval 1 (device model 0) or 3
-// (model 12). Counters: CPU time per frame (p50, p99, microseconds) and draw calls per frame from
-// the driver's statistics (the null driver's mesh draws counted here, as it keeps no statistics).
-// Drivers: the null driver, and Mesa's OpenGL ES 2.0 (headless).
+// 0 static camera behind the grid, 1 camera driving along the road; refresh interval 1 (device
+// model 0) or 3 (model 12). Counters: CPU time per frame (p50, p99, microseconds) and draw calls
+// per frame from the driver's statistics (the null driver's mesh draws counted here, as it keeps
+// no statistics). Drivers: the null driver, and Mesa's OpenGL ES 2.0 (headless).
 #include "BenchSupport.h"
 #include "GLBenchSupport.h"
 
@@ -24,7 +25,16 @@
 #include "video/CGLSLShaderManager.h"
 #include "video/CNullDriver.h"
 #include "video/opengles/COpenGLES2Driver.h"
+#include "CEngineObjectFactory.h"
+#include "IFileSystem.h"
 #include "IReadFile.h"
+#include "collada/CColladaDatabase.h"
+#include "collada/CMeshSceneNode.h"
+#include "collada/CResFileManager.h"
+#include "collada/CRootSceneNode.h"
+#include "track/TrackGenerator.h"
+#include "track/TrackLayout.h"
+#include "video/CTextureManager.h"
 #include "zorvikCleanup.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +44,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,11 +55,10 @@ using namespace zorvik::video;
 
 namespace {
 
-constexpr u32 kRoadPieces = 256;
-constexpr u32 kSceneryPieces = 512;
-constexpr u32 kHills = 32;
-constexpr f32 kRadius = 6000.f;
-constexpr f32 kPi = 3.14159265f;
+using qxtools::track::Vec3;
+
+// The camera's distance travelled per frame when it moves (about 250 km/h at 30 frames a second).
+constexpr double kCameraStep = 230.0;
 
 struct SVertex {
     f32 X, Y, Z;
@@ -131,14 +141,61 @@ void boxQuads(std::vector<core::vector3df>& out, const core::vector3df& a, const
         for (int k : f) out.push_back(c[k]);
 }
 
-core::vector3df onCircle(f32 angle, f32 radius, f32 y = 0.f) {
-    return core::vector3df(radius * std::cos(angle), y, radius * std::sin(angle));
+core::vector3df toVector(const Vec3& v) {
+    return core::vector3df(static_cast<f32>(v.x), static_cast<f32>(v.y), static_cast<f32>(v.z));
 }
 
-// The track's nodes, named by group ("_road", "_low", the rest), and the six cars.
+// The benchmark track, generated once into a temporary folder (removed at exit), and its layout.
+struct SGeneratedTrack {
+    std::string Folder, SceneFile, Error;
+    qxtools::track::TrackLayout Layout;
+    ~SGeneratedTrack() {
+        std::error_code ignored;
+        if (!Folder.empty()) std::filesystem::remove_all(Folder, ignored);
+    }
+};
+
+const SGeneratedTrack& generatedTrack() {
+    static SGeneratedTrack track = [] {
+        SGeneratedTrack t;
+        qxtools::track::TrackDescription description;
+        if (!qxtools::track::readTrackDescription(std::string(QX_TRACKS_DIR) + "/Benchmark.json", description,
+                                                  &t.Error) ||
+            !qxtools::track::buildTrackLayout(description, t.Layout, &t.Error))
+            return t;
+        qxtools::track::GeneratedTrack files;
+        if (!qxtools::track::generateTrack(description, files, &t.Error)) return t;
+        std::string pattern = (std::filesystem::temp_directory_path() / "qxtrackframeXXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            t.Error = "no temporary folder";
+            return t;
+        }
+        t.Folder = pattern;
+        if (!qxtools::track::writeGeneratedTrack(files, t.Folder, &t.Error)) return t;
+        t.SceneFile = description.BaseName + ".bdae";
+        return t;
+    }();
+    return track;
+}
+
+// The track's nodes by group ("_road", "_low", the rest), and the six cars.
 struct STrack {
     std::vector<ISceneNode*> Road, Low, Rest, Cars;
 };
+
+// Whether a node or one below it draws a mesh buffer with a material.
+bool drawsSomething(ISceneNode* node) {
+    core::array<ISceneNode*> meshes;
+    if (node->getType() == collada::CMeshSceneNode::Type) meshes.push_back(node);
+    node->getSceneNodesFromType(collada::CMeshSceneNode::Type, meshes);
+    for (ISceneNode* m : meshes) {
+        const boost::intrusive_ptr<IMesh> mesh = static_cast<collada::CMeshSceneNode*>(m)->getMesh();
+        if (!mesh) continue;
+        for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
+            if (mesh->getMaterial(i)) return true;
+    }
+    return false;
+}
 
 ISceneNode* addMeshNode(ISceneNode* parent, IVideoDriver* driver, const std::vector<core::vector3df>& corners,
                         const boost::intrusive_ptr<CMaterial>& material, SColor colour, const char* name) {
@@ -153,43 +210,47 @@ ISceneNode* addMeshNode(ISceneNode* parent, IVideoDriver* driver, const std::vec
     return node;
 }
 
-STrack buildTrack(ISceneNode* root, IVideoDriver* driver, const std::vector<boost::intrusive_ptr<CMaterial>>& m) {
+// A box of the car's frame (x to the right, y up, z forward) as world-space quads.
+void carBoxQuads(std::vector<core::vector3df>& out, const Vec3& at, const Vec3& forward, const Vec3& right,
+                 const core::vector3df& a, const core::vector3df& b) {
+    std::vector<core::vector3df> local;
+    boxQuads(local, a, b);
+    for (const core::vector3df& p : local)
+        out.push_back(toVector(at + right * p.X + Vec3{0, p.Y, 0} + forward * p.Z));
+}
+
+// The track scene's children grouped by name, and six cars on the start lines' first points
+// facing their second points (1.8 m wide, 4 m long, body 1.4 m high, four wheels).
+STrack buildTrack(ISceneNode* root, ISceneNode* scene, IVideoDriver* driver,
+                  const std::vector<boost::intrusive_ptr<CMaterial>>& m, const qxtools::track::TrackLayout& layout) {
     STrack t;
-    for (u32 i = 0; i < kRoadPieces; ++i) {
-        const f32 a0 = 2.f * kPi * i / kRoadPieces, a1 = 2.f * kPi * (i + 1) / kRoadPieces;
-        t.Road.push_back(addMeshNode(root, driver,
-                                     {onCircle(a0, kRadius - 600.f), onCircle(a0, kRadius + 600.f),
-                                      onCircle(a1, kRadius - 600.f), onCircle(a1, kRadius + 600.f)},
-                                     m[i % 4], SColor(255, 90, 90, 90), "piece_road"));
-        if (i % 2 == 0)
-            t.Road.push_back(addMeshNode(root, driver,
-                                         {onCircle(a0, kRadius - 40.f, 2.f), onCircle(a0, kRadius + 40.f, 2.f),
-                                          onCircle(a1, kRadius - 40.f, 2.f), onCircle(a1, kRadius + 40.f, 2.f)},
-                                         m[12], SColor(128, 255, 255, 0), "mark_road"));
+    std::vector<ISceneNode*> children;
+    for (ISceneNode* child : scene->getChildren()) children.push_back(child);
+    for (ISceneNode* child : children) {
+        if (!drawsSomething(child)) {
+            child->remove();
+            continue;
+        }
+        const std::string name = child->getName();
+        if (name.find("_road") != std::string::npos)
+            t.Road.push_back(child);
+        else if (name.find("_low") != std::string::npos)
+            t.Low.push_back(child);
+        else
+            t.Rest.push_back(child);
     }
-    for (u32 i = 0; i < kSceneryPieces; ++i) {
-        const f32 a = 2.f * kPi * i / kSceneryPieces;
-        const f32 r = kRadius + (i % 2 ? 900.f : -900.f);
+    for (const qxtools::track::NavLineData& line : layout.NavLines) {
+        if (line.Name.rfind("start", 0) != 0 || line.Points.size() < 2) continue;
+        const Vec3 at = line.Points[0];
+        Vec3 forward = line.Points[1] - at;
+        forward.y = 0;
+        forward = forward.normalized();
+        const Vec3 right{-forward.z, 0, forward.x};
         std::vector<core::vector3df> q;
-        const core::vector3df c = onCircle(a, r);
-        boxQuads(q, c - core::vector3df(80.f, 0.f, 80.f), c + core::vector3df(80.f, 300.f + 50.f * (i % 5), 80.f));
-        t.Rest.push_back(addMeshNode(root, driver, q, m[4 + i % 8], SColor(255, 40, 160, 40), "tree"));
-    }
-    for (u32 i = 0; i < kHills; ++i) {
-        const f32 a0 = 2.f * kPi * i / kHills, a1 = 2.f * kPi * (i + 1) / kHills;
-        t.Low.push_back(addMeshNode(root, driver,
-                                    {onCircle(a0, 20000.f, -100.f), onCircle(a1, 20000.f, -100.f),
-                                     onCircle(a0, 20000.f, 3000.f), onCircle(a1, 20000.f, 3000.f)},
-                                    m[i % 4], SColor(255, 120, 120, 200), "hill_low"));
-    }
-    for (u32 c = 0; c < 6; ++c) {
-        const core::vector3df at = onCircle(0.02f * (c / 2), kRadius + (c % 2 ? 200.f : -200.f));
-        std::vector<core::vector3df> q;
-        boxQuads(q, at + core::vector3df(-90.f, 30.f, -200.f), at + core::vector3df(90.f, 140.f, 200.f));
+        carBoxQuads(q, at, forward, right, {-90.f, 30.f, -200.f}, {90.f, 140.f, 200.f});
         for (f32 dx : {-100.f, 80.f})
-            for (f32 dz : {-150.f, 110.f})
-                boxQuads(q, at + core::vector3df(dx, 0.f, dz), at + core::vector3df(dx + 20.f, 60.f, dz + 40.f));
-        t.Cars.push_back(addMeshNode(root, driver, q, m[c % 4], SColor(255, 200, 30, 30), "car"));
+            for (f32 dz : {-150.f, 110.f}) carBoxQuads(q, at, forward, right, {dx, 0.f, dz}, {dx + 20.f, 60.f, dz + 40.f});
+        t.Cars.push_back(addMeshNode(root, driver, q, m[t.Cars.size() % 4], SColor(255, 200, 30, 30), "car"));
     }
     return t;
 }
@@ -227,13 +288,22 @@ Grid* bakeInto(GameSceneManager& smgr, const std::vector<ISceneNode*>& nodes) {
 }
 
 CCameraSceneNode* addCamera(CSceneManager& smgr) {
-    auto* camera = new CCameraSceneNode(-1, onCircle(-0.05f, kRadius, 150.f), onCircle(0.05f, kRadius, 50.f));
-    camera->setNearValue(10.f);
-    camera->setFarValue(30000.f);
+    auto* camera = new CCameraSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), core::vector3df(0.f, 0.f, 1.f));
+    camera->setNearValue(20.f);
+    camera->setFarValue(200000.f);
+    camera->setAspectRatio(800.f / 480.f);
     smgr.Root->addChild(camera);
     camera->drop();
     smgr.setActiveCamera(camera);
     return camera;
+}
+
+// The chase view at a distance along the lap: 2.6 m over the road, looking 20 m ahead.
+void placeCamera(CCameraSceneNode* camera, const qxtools::track::TrackLayout& layout, double distance) {
+    const double eye = std::fmod(distance, layout.Length);
+    const double ahead = std::fmod(distance + 2000.0, layout.Length);
+    camera->setPosition(toVector(layout.surfacePoint(eye, 0.0) + Vec3{0, 260, 0}));
+    camera->setTarget(toVector(layout.surfacePoint(ahead, 0.0) + Vec3{0, 120, 0}));
 }
 
 // Frames of the scene: range(0) baked or unbaked, range(1) static or moving camera, range(2)
@@ -247,6 +317,20 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
     values.driverType = driver->getDriverType() == EDT_OGLES2 ? 1 : 0;
     values.detail.roadLightMap = false;
 
+    const SGeneratedTrack& generated = generatedTrack();
+    if (generated.SceneFile.empty()) {
+        state.SkipWithError(("the benchmark track was not generated: " + generated.Error).c_str());
+        return;
+    }
+    const qxtools::track::TrackLayout& layout = generated.Layout;
+    io::IFileSystem* fs = nullptr;
+    CEngineObjectFactory::getActive()->createFileSystem(fs);
+    const boost::intrusive_ptr<io::IFileSystem> files(fs, false);
+    files->addFolderFileArchive(generated.Folder.c_str());
+    if (driver->getTextureManager()) driver->getTextureManager()->setFileSystem(files.get());
+    auto* manager = new collada::CResFileManager(nullptr);
+    manager->setFileSystem(files.get());
+
     boost::intrusive_ptr<CSceneManager> smgr;
     GameSceneManager* game = nullptr;
     if (unbaked) {
@@ -257,17 +341,27 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
         game->setRenderValues(&values);
         game->setSmallObjectThreshold(1000);
     }
-    STrack track = buildTrack(smgr->Root, driver, m);
+    boost::intrusive_ptr<collada::CRootSceneNode> scene =
+        collada::CColladaDatabase::constructScene(generated.SceneFile.c_str(), driver);
+    if (!scene) {
+        state.SkipWithError("the benchmark track's scene did not load");
+        smgr = nullptr;
+        manager->drop();
+        return;
+    }
+    smgr->Root->addChild(scene.get());
+    STrack track = buildTrack(smgr->Root, scene.get(), driver, m, layout);
     if (game) {
         bakeInto<RoadGridNode>(*game, track.Road);
         bakeInto<LowDetailTrackGridNode>(*game, track.Low);
         bakeInto<TrackGridNode>(*game, track.Rest);
     }
     CCameraSceneNode* camera = addCamera(*smgr);
+    double distance = layout.Length - 4500.0;
+    placeCamera(camera, layout, distance);
 
     std::vector<double> micros;
     u64 draws = 0;
-    f32 angle = 0.f;
     auto* counting = dynamic_cast<CCountingNullDriver*>(driver);
     // One frame before the timing: the programs and buffers are made on first use.
     driver->beginScene();
@@ -278,9 +372,8 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
     driver->endScene();
     for (auto _ : state) {
         if (moving) {
-            angle += 0.004f;
-            camera->setPosition(onCircle(angle - 0.05f, kRadius, 150.f));
-            camera->setTarget(onCircle(angle + 0.05f, kRadius, 50.f));
+            distance += kCameraStep;
+            placeCamera(camera, layout, distance);
         }
         const auto start = std::chrono::steady_clock::now();
         const u64 countedBefore = counting ? counting->Draws : 0;
@@ -305,9 +398,12 @@ void runFrames(benchmark::State& state, IVideoDriver* driver, const std::vector<
     }
     state.SetLabel(std::string(unbaked ? "unbaked, engine drawAll" : "baked grid nodes, game frame render") +
                    (moving ? ", moving camera" : ", static camera") + ", interval " + std::to_string(interval));
+    scene = nullptr;
+    smgr = nullptr;
+    manager->drop();
 }
 
-// Sixteen materials of the bench shader on the null driver (counting its mesh draws).
+// The cars take sixteen materials of the bench shader on the null driver (counting its mesh draws).
 void BM_TrackFrameNull(benchmark::State& state) {
     initCleanupCallbacks();
     boost::intrusive_ptr<CCountingNullDriver> driver(new CCountingNullDriver(), false);
@@ -315,7 +411,7 @@ void BM_TrackFrameNull(benchmark::State& state) {
     runFrames(state, driver.get(), materials);
 }
 
-// Sixteen materials of a vertex-colour program (twelve solid, four blending) on Mesa.
+// The cars take sixteen materials of a vertex-colour program (twelve solid, four blending) on Mesa.
 void BM_TrackFrameMesa(benchmark::State& state) {
     initCleanupCallbacks();
     std::unique_ptr<platform::gl::IGLContext> context = benchsupport::makeES2Context(state, 800, 480);

@@ -10,6 +10,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,12 @@ void delete_table(T* table) {
 // A name argument of the Object methods: only strings count; anything else is the empty name.
 const rt_string& name_arg(const fn_call& fn, int n) { return fn.arg(n).to_tu_string(); }
 
+// Stamps of the visited sets; 64 bits never wrap.
+std::atomic<std::uint64_t> s_next_visit_stamp{1};
+
 } // namespace
+
+as_visited_set::as_visited_set() : m_stamp(s_next_visit_stamp.fetch_add(1, std::memory_order_relaxed)) {}
 
 as_object::as_object(player* p) {
     m_player = p;
@@ -88,13 +94,12 @@ bool as_object::remove_member(const rt_string& name) {
 void as_object::clear_members() {
     if (!m_members) return;
     // Detached first: releasing a value may run destructors that look at this object.
-    as_member_table* members = m_members;
+    as_member_table members(std::move(m_member_store));
     m_members = nullptr;
-    delete_table(members);
 }
 
 void as_object::reserve_members(int n) {
-    if (!m_members) m_members = new_table<as_member_table>();
+    if (!m_members) m_members = &m_member_store;
     if (m_members->capacity() < n) m_members->resize(n);
 }
 
@@ -151,7 +156,7 @@ bool as_object::set_member(const rt_string& name, const as_value& val) {
     if (as_value* member = find_own_member(*key)) {
         if (!(existed && (member->get_flags() & AS_READ_ONLY))) *member = val;
     } else {
-        if (!m_members) m_members = new_table<as_member_table>();
+        if (!m_members) m_members = &m_member_store;
         m_members->add(as_member_key(key), val);
     }
     return true;
@@ -220,7 +225,7 @@ bool as_object::unwatch(const rt_string& name) {
 
 void as_object::forget_references(as_visited_set* visited, as_object* target) {
     if (visited->contains(this)) return;
-    visited->add(this, true);
+    visited->add(this);
 
     if (m_members) {
         for (auto it = m_members->begin(); it != m_members->end(); ++it) {
@@ -260,8 +265,13 @@ void as_object::mark_reachable() {
     m_mark = mark;
 
     if (m_members) {
-        for (auto it = m_members->begin(); it != m_members->end(); ++it) {
-            as_object* obj = it->second.to_object();
+        // Tables are mostly sparse: the scan ends at the last live entry.
+        int left = m_members->size();
+        for (int i = 0; left > 0; i++) {
+            const as_member_table::entry& e = m_members->entry_at(i);
+            if (!e.is_live()) continue;
+            left--;
+            as_object* obj = e.second.to_object();
             if (obj && obj->get_mark() != mark) obj->mark_reachable();
         }
     }

@@ -8,6 +8,8 @@
 #include "swfplayer/ref_counted.h"
 #include "swfplayer/rt_string.h"
 
+#include <cstdint>
+
 namespace swfplayer {
 
 class as_environment;
@@ -50,8 +52,18 @@ struct as_member_key_traits {
 };
 
 typedef hash<as_member_key, as_value, as_member_key_traits> as_member_table;
-// Objects already visited by one forget_references pass.
-typedef hash<as_object*, bool> as_visited_set;
+
+// The objects one forget_references pass has visited. Each set takes a stamp of its own that the
+// objects it visits carry, so a pass allocates nothing and a test is one compare.
+class as_visited_set {
+public:
+    as_visited_set();
+    bool contains(const as_object* obj) const;
+    void add(as_object* obj);
+
+private:
+    std::uint64_t m_stamp;
+};
 
 struct as_watch {
     smart_ptr<as_object> m_callback;
@@ -121,6 +133,7 @@ public:
     as_value* find_own_member(const rt_string& name) const;
 
 protected:
+    // Points at the store once the object has a member.
     as_member_table* m_members = nullptr;
     as_value m_ctor;
     hash<rt_stringi, as_watch>* m_watches = nullptr;
@@ -128,7 +141,18 @@ protected:
     smart_ptr<as_object> m_proto;
     weak_ptr<player> m_player;
     int m_mark = 0;
+
+private:
+    friend class as_visited_set;
+    as_member_table m_member_store;
+    std::uint64_t m_visit_stamp = 0;
 };
+
+inline bool as_visited_set::contains(const as_object* obj) const {
+    return obj->m_visit_stamp == m_stamp;
+}
+
+inline void as_visited_set::add(as_object* obj) { obj->m_visit_stamp = m_stamp; }
 
 // Calls a function value; the caller pushes and pops the arguments.
 void call_method(as_value* result, const as_value& func, as_environment* env, const as_value& this_value, int nargs,

@@ -202,17 +202,19 @@ public:
 
     void clear() {
         if (!m_table) return;
-        for (int i = 0; i <= m_table->size_mask; i++) {
-            entry& e = E(i);
-            if (e.is_live()) {
-                e.first.~K();
-                e.second.~V();
-            }
-            e.next_in_chain = -2;
-            e.hash_value = 0;
-        }
-        swfplayer_free(m_table);
+        // Detached first: a value's destructor may look at this table. The scan ends at the last
+        // live entry; the block is freed, so nothing is reset.
+        table* t = m_table;
         m_table = nullptr;
+        int left = t->live_count;
+        for (int i = 0; left > 0 && i <= t->size_mask; i++) {
+            entry& e = entry_of(t, i);
+            if (!e.is_live()) continue;
+            left--;
+            e.first.~K();
+            e.second.~V();
+        }
+        swfplayer_free(t);
     }
 
     const entry& entry_at(int index) const { return E(index); }

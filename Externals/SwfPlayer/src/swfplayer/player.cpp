@@ -198,7 +198,9 @@ void player::add_to_heap(as_object* obj) { m_heap.push_back(smart_ptr<as_object>
 
 void player::collect_garbage() {
     if (m_global) m_global->mark_reachable();
+    constexpr int PREFETCH_AHEAD = 8;
     for (int i = m_heap.size() - 1; i >= 0; i--) {
+        if (i >= PREFETCH_AHEAD) __builtin_prefetch(m_heap[i - PREFETCH_AHEAD].get_ptr());
         as_object* obj = m_heap[i].get_ptr();
         if (!obj || obj->get_mark() == m_mark) continue;
         if (obj->get_ref_count() > 1) {
