@@ -13,9 +13,9 @@
 // per frame from the driver's statistics (the null driver's mesh draws counted here, as it keeps
 // no statistics). Drivers: the null driver, and Mesa's OpenGL ES 2.0 (headless).
 #include "BenchSupport.h"
+#include "GLBenchSupport.h"
 
 #include "os.h"
-#include "platform/gl/GLContext.h"
 #include "render/GameSceneManager.h"
 #include "render/TrackGridNode.h"
 #include "scene/CCameraSceneNode.h"
@@ -414,17 +414,8 @@ void BM_TrackFrameNull(benchmark::State& state) {
 // The cars take sixteen materials of a vertex-colour program (twelve solid, four blending) on Mesa.
 void BM_TrackFrameMesa(benchmark::State& state) {
     initCleanupCallbacks();
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    platform::gl::ContextConfig config;
-    config.api = platform::gl::Api::ES2;
-    config.width = 800;
-    config.height = 480;
-    std::string error;
-    std::unique_ptr<platform::gl::IGLContext> context = platform::gl::createContext(config, error);
-    if (!context) {
-        state.SkipWithError(("no OpenGL ES 2.0 context: " + error).c_str());
-        return;
-    }
+    std::unique_ptr<platform::gl::IGLContext> context = benchsupport::makeES2Context(state, 800, 480);
+    if (!context) return;
     COpenGLES2Driver* driver = COpenGLES2Driver::create(nullptr, {800, 480}, context.get());
     if (!driver) {
         state.SkipWithError("the OpenGL ES 2.0 driver did not start");

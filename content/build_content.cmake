@@ -1,6 +1,7 @@
 # Builds the sample content folder:
 #   <out>/data/file000000.dat + file*.dat   the indexed data files
-#   (the six texture archives are zipped and indexed with them, and the effect
+#   (the six texture archives are zipped and indexed with them, with the images made from
+#   content/textures/<archive>, and the effect
 #   files compiled from content/effects, the scene files from content/scenes, the heightmaps
 #   from content/terrain, the XML scene files from content/scenes/xml, the batch archives
 #   from content/scenes/batches, the tracks generated from content/tracks, and the car and
@@ -13,6 +14,22 @@ file(GLOB archives LIST_DIRECTORIES true ${SRC}/archives/*)
 foreach(a ${archives})
   if(IS_DIRECTORY ${a})
     get_filename_component(name ${a} NAME)
+    # Procedural images (content/textures/<archive>/*.json, `qxcontent texture`) join the archive's
+    # files as <name>.tga.
+    file(GLOB images ${SRC}/textures/${name}/*.json)
+    if(images)
+      set(staged ${STAGE}_archives/${name})
+      file(REMOVE_RECURSE ${staged})
+      file(COPY ${a}/ DESTINATION ${staged})
+      foreach(image ${images})
+        get_filename_component(image_name ${image} NAME_WE)
+        execute_process(COMMAND ${QXCONTENT} texture ${image} ${staged}/${image_name}.tga RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0)
+          message(FATAL_ERROR "making the image ${image_name} failed")
+        endif()
+      endforeach()
+      set(a ${staged})
+    endif()
     execute_process(COMMAND ${QXCONTENT} zip ${a} ${STAGE}/${name}.zip RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "zipping ${name} failed")

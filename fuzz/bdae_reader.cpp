@@ -1,6 +1,6 @@
 // Scene files from arbitrary bytes: the reader, then every effect and material it accepted built
 // on the null driver, with vertex attribute maps over a small stream set; the scene's node tree
-// and meshes, and its animation sampled over the clips.
+// and meshes, its animation sampled over the clips, and its particle nodes run and filled.
 #include "IReadFile.h"
 #include "collada/CColladaDatabase.h"
 #include "collada/AnimationChannel.h"
@@ -8,6 +8,8 @@
 #include "collada/CRootSceneNode.h"
 #include "collada/CSceneNodeAnimator.h"
 #include "collada/CResFileManager.h"
+#include "ps/CParticleSystemSceneNode.h"
+#include "ps/ParticleSharedBuffers.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
 #include "video/CMaterialVertexAttributeMap.h"
@@ -80,9 +82,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (root) root->onAnimate(1000);
             if (root) root->onAnimate(1700);
         }
+        if (root) {
+            // A few particle nodes, their births bounded so one input stays small.
+            u32 run = 0;
+            for (scene::ISceneNode* n : root->getParticleNodes()) {
+                auto* node = dynamic_cast<ps::CParticleSystemSceneNode*>(n);
+                if (!node || !node->getSystem() || ++run > 4) continue;
+                if (auto* rate = static_cast<f32*>(node->getProperty("BirthRate")))
+                    *rate = *rate > 20000.f || !(*rate == *rate) ? 20000.f : *rate;
+                for (u32 t : {100u, 600u, 1700u, 300u}) {
+                    node->onAnimate(t);
+                    node->getSystem()->fillRenderBuffers();
+                }
+                node->getBoundingBox();
+            }
+        }
         if (root && !root->getChildren().empty()) root->getChildren().front()->remove();
         if (animator) animator->sampleAt(100);
     }
+    ps::releaseSharedBuffers();
     driver->drop();
     (void)manager;
     return 0;

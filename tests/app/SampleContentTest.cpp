@@ -1,9 +1,14 @@
-// The sample content made by qxcontent from content/terrain and content/scenes/xml, read back
-// through the engine from the built data folder and its file index.
+// The sample content made by qxcontent from content/terrain, content/scenes and content/textures,
+// read back through the engine from the built data folder and its file index.
 #include "CEngineObjectFactory.h"
 #include "FileIndexFormat.h"
 #include "IFileSystem.h"
 #include "IReadFile.h"
+#include "collada/CColladaDatabase.h"
+#include "collada/CResFileManager.h"
+#include "collada/CRootSceneNode.h"
+#include "ps/CParticleSystemSceneNode.h"
+#include "ps/ParticleSharedBuffers.h"
 #include "scene/CBatchMesh.h"
 #include "scene/CSceneManager.h"
 #include "scene/CSceneNodeAnimatorFlyCircle.h"
@@ -274,5 +279,57 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
 }
 
 } // namespace
+
+// SampleParticles.bdae: billboard smoke on a 4 x 2 flip-book with a colour and a size track, and
+// box debris, built through the engine with their atlas from the particle-texture archive and run
+// for three seconds.
+TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
+    ASSERT_TRUE(fs->addZipFileArchive("particleTextures.zip", true, true, 1));
+    // Scene files and textures open through the file system, as a device's do.
+    auto* files = new collada::CResFileManager(nullptr);
+    files->setFileSystem(fs.get());
+    driver->getTextureManager()->setFileSystem(fs.get());
+    {
+        collada::CColladaDatabase database("SampleParticles.bdae");
+        ASSERT_TRUE(database.isValid());
+        boost::intrusive_ptr<collada::CRootSceneNode> root = database.constructScene(driver.get());
+        ASSERT_TRUE(root);
+        auto* smoke = dynamic_cast<ps::CParticleSystemSceneNode*>(root->findParticleNode("Smoke"));
+        auto* debris = dynamic_cast<ps::CParticleSystemSceneNode*>(root->findParticleNode("Debris"));
+        ASSERT_TRUE(smoke && debris);
+        EXPECT_TRUE(smoke->isBillboard());
+        EXPECT_FALSE(debris->isBillboard());
+        EXPECT_EQ(*static_cast<s32*>(smoke->getProperty("TextureSubDiviseH")), 4);
+        EXPECT_EQ(*static_cast<s32*>(smoke->getProperty("TextureSubDiviseV")), 2);
+        EXPECT_TRUE(smoke->getSystem()->hasDiffuseColorTrack());
+        EXPECT_TRUE(*static_cast<const collada::SAnimationChannel**>(smoke->getProperty("SizeScaleTrack")));
+        // The atlas came out of the archive: 256 x 256 (square, as every driver takes it).
+        boost::intrusive_ptr<video::ITexture> atlas = driver->getTextureManager()->getTexture("SmokeAtlas.tga");
+        ASSERT_TRUE(atlas);
+        EXPECT_EQ(atlas->getWidth(), 256u);
+        EXPECT_EQ(atlas->getHeight(), 256u);
+
+        smgr->getRootSceneNode()->addChild(root.get());
+        for (u32 t = 0; t <= 3000; t += 33) root->onAnimate(t);
+        EXPECT_GT(smoke->getParticleCount(), 20u);
+        EXPECT_LE(smoke->getParticleCount(), 48u);
+        EXPECT_GT(debris->getParticleCount(), 5u);
+        EXPECT_LE(debris->getParticleCount(), 24u);
+        // Frames of the flip-book and colours of the track reach the particles.
+        bool lastFrame = false, faded = false;
+        for (const ps::SParticle& p : smoke->getSystem()->Particles) {
+            lastFrame |= p.UVRect[0] == 0.75f && p.UVRect[1] == 0.5f;
+            faded |= (p.Color >> 24) < 0xFF;
+        }
+        EXPECT_TRUE(lastFrame);
+        EXPECT_TRUE(faded);
+        // Drawn on the null driver without complaint.
+        smgr->drawAll();
+        root->remove();
+    }
+    ps::releaseSharedBuffers();
+    files->drop();
+    for (const auto& line : m_logger.lines()) EXPECT_LT(line.level, 3) << line.text << " " << line.hint;
+}
 
 }  // namespace sample_content_test

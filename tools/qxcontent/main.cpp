@@ -12,12 +12,14 @@
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
 //   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
 //   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
+//   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
+#include "TextureGenerator.h"
 #include "ZdnWriter.h"
 #include "ZipBuilder.h"
 #include "scene/EffectCompiler.h"
@@ -53,7 +55,8 @@ int usage() {
                  "       qxcontent batches <source.json> <out.batch>\n"
                  "       qxcontent zdn <description.json> <out.zdn>\n"
                  "       qxcontent track <description.json> <outdir>\n"
-                 "       qxcontent cars <description.json> <dir>\n");
+                 "       qxcontent cars <description.json> <dir>\n"
+                 "       qxcontent texture <description.json> <out.tga|png>\n");
     return 2;
 }
 
@@ -193,6 +196,13 @@ int runCars(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTexture(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeTextureFile(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,5 +222,6 @@ int main(int argc, char** argv) {
     if (command == "zdn") return runZdn(args);
     if (command == "track") return runTrack(args);
     if (command == "cars") return runCars(args);
+    if (command == "texture") return runTexture(args);
     return usage();
 }

@@ -239,7 +239,7 @@ TEST_F(SceneBuild, RefusesDamagedSceneSectionsNamingThePlace) {
         {R"({"nodes": [{"parent": 1}, {}]})", "nodes[0].parent: index out of range"},
         {R"({"nodes": [{"kind": "mesh", "mesh": 0}]})", "nodes[0].mesh: index out of range"},
         {R"({"nodes": [{"kind": "mesh"}]})", "nodes[0].mesh: missing"},
-        {R"({"nodes": [{"kind": "emitter"}]})", "nodes[0].kind: unknown name"},
+        {R"({"nodes": [{"kind": "portal"}]})", "nodes[0].kind: unknown name"},
         {R"({"nodes": [{"rotation": [0, 0, 0, 0]}]})", "nodes[0]: rotation is not a quaternion"},
         {R"({"nodes": [{"translation": [1, 2]}]})", "nodes[0].translation: array too short"},
         {R"({"cameras": [{"znear": 0}]})", "cameras[0]: clip planes need 0 < znear < zfar"},

@@ -305,8 +305,8 @@ TEST_F(SceneFileReader, LogsExactlyOneLinePerRefusedSeed) {
         EXPECT_EQ(Log.lines()[0].hint, name);
         EXPECT_EQ(Log.lines()[0].level, 3);
     }
-    EXPECT_EQ(accepted, 6) << "sample, empty document, newer minor, value count (checked when built), scene, "
-                              "non-interleaved scene";
+    EXPECT_EQ(accepted, 9) << "sample, empty document, newer minor, value count (checked when built), scene, "
+                              "non-interleaved scene, particles, flip-book of no rows, uncapped emitters";
 }
 
 TEST_F(SceneFileReader, DumpsAFileAsCanonicalText) {

@@ -328,6 +328,21 @@ TEST(ParticleSystemCore, UpdateRenderBoundsAndSortsFarthestFirst) {
     EXPECT_EQ(s->BBox.MaxEdge, core::vector3df(-3.4028235e38f));
 }
 
+TEST(ParticleSystemCore, SortKeysAreDistancesToTheCameraOfTheViewMatrix) {
+    auto s = makeSystem();
+    giveParticles(*s, 2);
+    s->Particles[0].Position = {0.f, 0.f, -8.f};
+    s->Particles[1].Position = {0.f, 0.f, 8.f};
+    // A camera at (0, 0, -10) looking at the origin: its view matrix translates by +10 along Z,
+    // but the far particle is the one at z = 8.
+    s->ViewMatrix = core::buildCameraLookAtMatrix(core::vector3df(0.f, 0.f, -10.f), core::vector3df(0.f, 0.f, 0.f),
+                                                  core::vector3df(0.f, 1.f, 0.f));
+    s->updateRender(s->begin(), s->end());
+    EXPECT_FLOAT_EQ(s->Particles[0].SortKey, 324.f);
+    EXPECT_FLOAT_EQ(s->Particles[1].SortKey, 4.f);
+    EXPECT_EQ(s->Particles[0].Position.Z, 8.f);
+}
+
 TEST(ParticleSystemCore, ANaNPositionSortsLastWithoutBreakingTheSort) {
     auto s = makeSystem();
     giveParticles(*s, 40);
@@ -352,13 +367,15 @@ TEST(ParticleSystemCore, ManyParticlesSortFarthestFirstKeepingEveryOne) {
         p.Position = {v, r.next() * 10.f, i % 5 == 0 ? 0.f : r.next() * 1e-3f};
         p.AnimOffset = static_cast<f32>(i);
     }
-    s->ViewMatrix.setTranslation({3.f, 0.f, 0.f});
+    // The view matrix of a camera at (3, 0, 0) looking along +Z.
+    s->ViewMatrix = core::buildCameraLookAtMatrix(core::vector3df(3.f, 0.f, 0.f), core::vector3df(3.f, 0.f, 1.f),
+                                                  core::vector3df(0.f, 1.f, 0.f));
     s->updateRender(s->begin(), s->end());
     ASSERT_EQ(s->getParticleCount(), 3000u);
     std::vector<bool> seen(3000, false);
     for (size_t i = 0; i < s->Particles.size(); ++i) {
         const SParticle& p = s->Particles[i];
-        ASSERT_EQ(p.SortKey, p.Position.getDistanceFromSQ({3.f, 0.f, 0.f}));
+        ASSERT_NEAR(p.SortKey, p.Position.getDistanceFromSQ({3.f, 0.f, 0.f}), p.SortKey * 1e-5f + 1e-3f);
         if (i > 0) ASSERT_GE(s->Particles[i - 1].SortKey, p.SortKey) << i;
         const size_t id = static_cast<size_t>(p.AnimOffset);
         ASSERT_FALSE(seen[id]) << id;

@@ -74,12 +74,14 @@ private:
     }
 
     bool compileMesh(const Json::Value& mesh);
+    bool compileEmitter(const Json::Value& emitter);
     bool compileNode(const Json::Value& node, int parent);
     bool compileChannel(const Json::Value& channel);
 
     SceneFileWriter& m_writer;
     Json::Value& m_doc;
     std::map<std::string, unsigned> m_meshes;
+    std::map<std::string, unsigned> m_emitters;
 };
 
 void boxGeometry(const float size[3], GeometryInput& out) {
@@ -108,7 +110,7 @@ void boxGeometry(const float size[3], GeometryInput& out) {
 }
 
 bool Compiler::compile(const Json::Value& source) {
-    if (!checkKeys(source, {"images", "effects", "materials", "meshes", "nodes", "morphers", "animation"}))
+    if (!checkKeys(source, {"images", "effects", "materials", "meshes", "nodes", "morphers", "emitters", "animation"}))
         return false;
     for (const char* section : {"geometries", "meshes", "nodes", "cameras", "lights", "morphers"})
         if (!m_doc.isMember(section)) m_doc[section] = Json::Value(Json::arrayValue);
@@ -138,6 +140,14 @@ bool Compiler::compile(const Json::Value& source) {
             }
             if (m.isMember("weights")) out["weights"] = m["weights"];
             m_doc["morphers"].append(out);
+        }
+    }
+    if (source.isMember("emitters")) {
+        if (!source["emitters"].isArray()) return fail("\"emitters\" must be an array");
+        m_doc["emitters"] = Json::Value(Json::arrayValue);
+        for (Json::ArrayIndex i = 0; i < source["emitters"].size(); ++i) {
+            m_where = "emitters[" + std::to_string(i) + "]";
+            if (!compileEmitter(source["emitters"][i])) return false;
         }
     }
     if (source.isMember("nodes")) {
@@ -228,9 +238,89 @@ bool Compiler::compileMesh(const Json::Value& mesh) {
     return true;
 }
 
+bool Compiler::compileEmitter(const Json::Value& emitter) {
+    // Values copied as they are (numbers and vectors, checked by the reader).
+    static const char* const kValues[] = {
+        "EmitterType", "RadiusLength", "Width", "Height", "BirthRate", "BirthRateVariation", "MaxParticles",
+        "MaxParticlesVariation", "Life", "LifeVariation", "TargetSize", "SizeVariation", "SizeScale", "Speed",
+        "SpeedVariation", "SpeedScale", "Direction", "DirectionVariation", "StartAngleType", "SpinPhase",
+        "SpinPhaseVariation", "SpinTime", "SpinVariation", "SpinScale", "SpinAxisType", "SpinAxis",
+        "SpinAxisVariation", "SpinPivotPoint", "MotionRandom", "MotionRandomVariation", "MotionRandomScale",
+        "TextureSubDiviseH", "TextureSubDiviseV"};
+    // Byte flags: true and false are written as 1 and 0.
+    static const char* const kFlags[] = {"SizeScaleOverLife", "SpeedScaleOverLife", "SpinKeepAlignedToMotion",
+                                         "SpinScaleOverLife", "SpinAxisInLocalSpace", "MotionRandomScaleOverLife",
+                                         "TextureSubDiviseRandomPick"};
+    std::set<std::string> allowed = {"id", "family", "kind", "material", "mesh", "orientation", "forces",
+                                     "UpVector", "AlignUpToVelocity", "KeepAlignUpToVelocity"};
+    for (const char* key : kValues) allowed.insert(key);
+    for (const char* key : kFlags) allowed.insert(key);
+    if (!checkKeys(emitter, allowed)) return false;
+    const auto flag = [](const Json::Value& v) { return v.isBool() ? Json::Value(v.asBool() ? 1 : 0) : v; };
+
+    Json::Value out(Json::objectValue);
+    if (!emitter["id"].isString() || emitter["id"].asString().empty()) return fail("an emitter needs an id");
+    const std::string id = emitter["id"].asString();
+    if (m_emitters.count(id)) return fail("duplicate emitter id \"" + id + "\"");
+    out["id"] = id;
+    if (emitter.isMember("family")) out["family"] = emitter["family"];
+    const std::string kind = emitter.get("kind", "billboard").asString();
+    if (kind != "billboard" && kind != "mesh") return fail("an emitter's kind is billboard or mesh");
+    out["kind"] = kind;
+    for (const char* key : kValues)
+        if (emitter.isMember(key)) out[key] = emitter[key];
+    for (const char* key : kFlags)
+        if (emitter.isMember(key)) out[key] = flag(emitter[key]);
+    if (emitter.isMember("material")) {
+        const int m = materialIndex(emitter["material"].asString());
+        if (m < 0) return fail("unknown material \"" + emitter["material"].asString() + "\"");
+        out["material"] = m;
+    }
+    Json::Value render(Json::objectValue);
+    if (kind == "mesh") {
+        auto mesh = m_meshes.find(emitter.get("mesh", "").asString());
+        if (mesh == m_meshes.end()) return fail("a mesh emitter needs a known \"mesh\"");
+        render["mesh"] = mesh->second;
+        for (const char* key : {"UpVector", "AlignUpToVelocity", "KeepAlignUpToVelocity"})
+            if (emitter.isMember(key)) render[key] = flag(emitter[key]);
+    } else if (emitter.isMember("mesh") || emitter.isMember("UpVector")) {
+        return fail("\"mesh\" and \"UpVector\" belong to mesh emitters");
+    }
+    if (emitter.isMember("orientation")) {
+        // Billboard orientation: {"mode", "right", "up", "axesInNodeSpace"}.
+        const Json::Value& o = emitter["orientation"];
+        if (kind != "billboard") return fail("\"orientation\" belongs to billboard emitters");
+        if (!checkKeys(o, {"mode", "right", "up", "axesInNodeSpace"})) return false;
+        render["hasOrientation"] = 1;
+        render["orientationMode"] = o.get("mode", 0);
+        if (o.isMember("right")) {
+            render["hasRightAxis"] = 1;
+            render["rightAxis"] = o["right"];
+        }
+        if (o.isMember("up")) {
+            render["hasUpAxis"] = 1;
+            render["upAxis"] = o["up"];
+        }
+        if (o.isMember("axesInNodeSpace")) render["axesInNodeSpace"] = flag(o["axesInNodeSpace"]);
+    }
+    if (!render.empty()) out["render"] = render;
+    if (emitter.isMember("forces")) {
+        if (!emitter["forces"].isArray()) return fail("\"forces\" must be an array of node ids");
+        out["forces"] = Json::Value(Json::arrayValue);
+        // The file keeps each id behind one prefix character.
+        for (const Json::Value& f : emitter["forces"]) {
+            if (!f.isString() || f.asString().empty()) return fail("\"forces\" must be an array of node ids");
+            out["forces"].append("#" + f.asString());
+        }
+    }
+    m_emitters[id] = m_doc["emitters"].size();
+    m_doc["emitters"].append(out);
+    return true;
+}
+
 bool Compiler::compileNode(const Json::Value& node, int parent) {
     if (!checkKeys(node, {"name", "uid", "sid", "userText", "translation", "rotation", "scale", "visible", "mesh",
-                          "camera", "light", "sprite", "children"}))
+                          "camera", "light", "sprite", "emitter", "children"}))
         return false;
     if (!fixedFloats(node, "translation", 3) || !fixedFloats(node, "rotation", 4) || !fixedFloats(node, "scale", 3))
         return false;
@@ -263,6 +353,11 @@ bool Compiler::compileNode(const Json::Value& node, int parent) {
         Json::Value light = node["light"];
         light["name"] = name;
         m_doc["lights"].append(light);
+    } else if (node.isMember("emitter")) {
+        auto emitter = m_emitters.find(node["emitter"].asString());
+        if (emitter == m_emitters.end()) return fail("unknown emitter \"" + node["emitter"].asString() + "\"");
+        out["kind"] = "emitter";
+        out["emitter"] = emitter->second;
     } else if (node.isMember("sprite")) {
         if (!checkKeys(node["sprite"], {"width", "height", "spinRate", "spinOffset", "valueA", "valueB", "flag"}))
             return false;

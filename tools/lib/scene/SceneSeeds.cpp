@@ -88,6 +88,33 @@ const char kSceneSource[] = R"json({
   }
 })json";
 
+const char kParticleSource[] = R"json({
+  "effects": [{"name": "Particle", "params": [{"name": "DiffuseColor", "type": "colorf", "semantic": "Diffuse Color"}],
+    "techniques": [{"name": "Default", "passes": [{"renderState": {"blend": true, "blendSrc": "Source Alpha", "blendDst": "1 - Source Alpha", "depthWrite": false},
+    "glsl": {"vertex": {"name": "P.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nuniform vec4 DiffuseColor;\nvarying vec4 c;\nvoid main() { c = Color * DiffuseColor; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
+             "fragment": {"name": "P.fsh", "source": "varying lowp vec4 c;\nvoid main() { gl_FragColor = c; }\n"}},
+    "fixed": {"vertex": {"ShadeModel": "Smooth"}}}]}]}],
+  "materials": [{"name": "Smoke", "effect": "Particle"}, {"name": "Debris", "effect": "Particle"}],
+  "meshes": [{"name": "Chip", "box": [0.2, 0.1, 0.3], "color": [200, 180, 160, 255]}],
+  "emitters": [
+    {"id": "Smoke", "EmitterType": 1, "RadiusLength": 0.5, "BirthRate": 30, "MaxParticles": 64, "Life": 2,
+     "LifeVariation": 0.5, "TargetSize": [1, 1, 1], "SizeScale": [1, 1, 1], "Speed": 1.5, "SpeedScale": 1,
+     "Direction": [0, 1, 0], "DirectionVariation": [0.3, 0, 0.3], "SpinTime": 45, "TextureSubDiviseH": 4,
+     "TextureSubDiviseV": 2, "material": "Smoke", "orientation": {"mode": 1, "up": [0, 2, 0]}, "forces": ["Wind"]},
+    {"id": "Chips", "kind": "mesh", "mesh": "Chip", "EmitterType": 0, "Width": 1, "Height": 0.5,
+     "BirthRate": 20, "MaxParticles": 32, "MaxParticlesVariation": 4, "Life": 1.5, "TargetSize": [1, 1, 1],
+     "SizeScale": [1, 1, 1], "Speed": 3, "SpeedScale": 1, "Direction": [0, 1, 0], "SpinTime": 180,
+     "SpinAxis": [0, 0, 1], "AlignUpToVelocity": true, "UpVector": [0, 1, 0], "material": "Debris"}
+  ],
+  "nodes": [{"name": "Effects", "children": [
+    {"name": "SmokeNode", "translation": [0, 1, 0], "emitter": "Smoke"},
+    {"name": "ChipsNode", "emitter": "Chips"},
+    {"name": "Wind"}]}],
+  "animation": {"channels": [
+    {"target": "Smoke", "type": "color", "times": [0, 1000], "values": [1, 1, 1, 1, 0.2, 0.2, 0.2, 0]},
+    {"name": "Smoke_particle_size_scale", "target": "SmokeSize", "type": "scaleX", "times": [0, 1000], "values": [0.5, 2]}]}
+})json";
+
 Json::Value parse(const std::string& text) {
     Json::Value v;
     Json::CharReaderBuilder builder;
@@ -105,6 +132,8 @@ void putWord(std::string& bytes, size_t at, uint32_t v) {
 const char* sampleEffectSource() { return kSampleSource; }
 
 const char* sampleSceneSource() { return kSceneSource; }
+
+const char* sampleParticleSource() { return kParticleSource; }
 
 namespace {
 
@@ -156,6 +185,36 @@ bool addSceneSeeds(std::vector<std::pair<std::string, std::string>>& out, std::s
         Json::Value& g = v["geometries"][0];
         g["interleaved"] = false;
         for (Json::Value& source : g["sources"]) source["data"] = g["data"];
+    });
+    return true;
+}
+
+// Particle emitters of both kinds and their damaged variants.
+bool addEmitterSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error) {
+    SceneFileWriter writer;
+    if (!compileSceneSource(parse(kParticleSource), ".", writer, error)) return false;
+    const std::string& binary = writer.binary();
+    const uint32_t version = zorvik::collada::kSceneFileVersion;
+    out.emplace_back("particles.bdae", writer.finish());
+    const Json::Value doc = writer.document();
+    auto variant = [&](const char* name, auto&& change) {
+        Json::Value v = doc;
+        change(v);
+        out.emplace_back(name, buildSceneContainer(sceneJsonText(v), binary, version));
+    };
+    variant("emitter_negative_count.bdae", [&](Json::Value& v) { v["emitters"][0]["MaxParticles"] = -3; });
+    variant("emitter_count_over_limit.bdae", [&](Json::Value& v) { v["emitters"][1]["MaxParticlesVariation"] = 20000; });
+    variant("emitter_huge_number.bdae", [&](Json::Value& v) { v["emitters"][0]["Speed"] = 1e300; });
+    variant("emitter_unknown_kind.bdae", [&](Json::Value& v) { v["emitters"][0]["kind"] = "ribbon"; });
+    variant("emitter_mesh_out_of_range.bdae", [&](Json::Value& v) { v["emitters"][1]["render"]["mesh"] = 5; });
+    variant("emitter_material_out_of_range.bdae", [&](Json::Value& v) { v["emitters"][0]["material"] = 9; });
+    variant("emitter_node_out_of_range.bdae", [&](Json::Value& v) { v["nodes"][1]["emitter"] = 2; });
+    variant("emitter_flip_book_zero.bdae", [&](Json::Value& v) { v["emitters"][0]["TextureSubDiviseV"] = 0; });
+    variant("emitter_uncapped.bdae", [&](Json::Value& v) {
+        v["emitters"][0]["MaxParticles"] = 0;
+        v["emitters"][0]["BirthRate"] = 5000;
+        v["emitters"][1]["MaxParticles"] = 0;
+        v["emitters"][1]["BirthRate"] = 3000;
     });
     return true;
 }
@@ -258,7 +317,7 @@ bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, s
     variant("unknown_semantic.bdae", [&](Json::Value& v) { v["effects"][0]["params"][1]["semantic"] = 200; });
     variant("wrong_value_count.bdae", [&](Json::Value& v) { v["materials"][0]["values"][0]["values"].append(2); });
     variant("zero_in_name.bdae", [&](Json::Value& v) { v["effects"][0]["name"] = std::string("a\0b", 3); });
-    return addSceneSeeds(out, error);
+    return addSceneSeeds(out, error) && addEmitterSeeds(out, error);
 }
 
 bool writeSceneFileSeeds(const std::string& dir, std::string* error) {

@@ -1,6 +1,6 @@
 // Seed corpus of the scene-file reader's fuzz target: sound files written by the effect and scene
 // compilers and hand-broken variants (truncated, oversized, wrong version, bad JSON, bad
-// references, broken geometry, nodes and channels).
+// references, broken geometry, nodes, channels and emitters).
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ const char* sampleEffectSource();
 // A scene description with every scene section: meshes (a box, lines and triangles), a morpher,
 // a node tree with cameras and a light, channels of most target types and two clips.
 const char* sampleSceneSource();
+
+// A scene description with particle emitters of both kinds (billboard smoke with a flip-book,
+// an orientation and a force reference; mesh chips), their materials, nodes and tracks.
+const char* sampleParticleSource();
 
 // (file name, bytes) of every seed.
 bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error);

@@ -118,6 +118,15 @@ public:
                                                              video::IVideoDriver* driver,
                                                              const SSceneNodeRecord& record,
                                                              const SSceneSprite& sprite);
+    // The particle node ('daeg') of an emitter record, with the emitter's material (built once per
+    // scene and record, like the meshes' materials): kind 0 (billboard) is initialised as a
+    // billboard system and given the emitter's billboard orientation settings; kind 1 (mesh) takes
+    // buffer 0 of the emitter's mesh, is initialised as a mesh system and gets that buffer as its
+    // render mesh; any other kind gives a node without a system, which neither animates nor draws.
+    virtual scene::ISceneNode* createParticleSystemSceneNode(const CColladaDatabase& database,
+                                                             video::IVideoDriver* driver,
+                                                             const SSceneNodeRecord& record,
+                                                             const SSceneEmitter& emitter, CRootSceneNode* root);
     // The mesh of a mesh record: one buffer per primitive of its geometry, each with the
     // material the record gives it (built per root through constructMaterial) and its vertex
     // attribute map. Null when a buffer cannot be made.
@@ -129,6 +138,12 @@ public:
                                                                       video::IVideoDriver* driver,
                                                                       const scene::SSceneFileGeometry& geometry,
                                                                       u32 primitive);
+
+    // The material of the index-th material record for a scene being built: the one the root
+    // already holds under the record's name, else a new one (added to the root). Null for an index
+    // out of range.
+    boost::intrusive_ptr<video::CMaterial> getSceneMaterial(const CColladaDatabase& database, video::IVideoDriver* driver,
+                                                            s32 index, CRootSceneNode* root);
 
     // The program of the pass the driver draws with (see above), or null.
     virtual const SEffectPassProgram* choosePassProgram(video::IVideoDriver* driver, const SEffectPass& pass);

@@ -1,8 +1,8 @@
 // The root of a scene built from a scene file. Besides the node tree it keeps what the scene's
 // animation and particle systems bind to: the particle nodes (they add themselves), the
 // materials by name, the named entries (morph weights) and the nodes whose value a channel
-// drives. Particle nodes are not counted (they leave the list when they go); animated nodes and
-// materials are held.
+// drives. Particle nodes are not counted (they leave the list when they go, through a link that
+// tells them whether the root still exists); animated nodes and materials are held.
 #pragma once
 
 #include "collada/CSceneNode.h"
@@ -28,12 +28,26 @@ struct SNamedEntry {
     std::vector<SNamedEntryElement> Elements;
 };
 
+class CRootSceneNode;
+
+// Shared by a root and the particle nodes in its list; the root clears it when it goes, so a node
+// that outlives its root does not reach it.
+struct SParticleNodeListLink : public IReferenceCounted {
+    explicit SParticleNodeListLink(CRootSceneNode* root) : Root(root) {}
+    CRootSceneNode* Root;
+};
+
 class CRootSceneNode : public CSceneNode {
 public:
     CRootSceneNode() = default;
+    ~CRootSceneNode() override;
 
     // Particle nodes, searched by getUID ignoring case.
     void addParticleNode(scene::ISceneNode* node);
+    // Adds the node and returns the link it leaves the list through.
+    boost::intrusive_ptr<SParticleNodeListLink> joinParticleNodes(scene::ISceneNode* node);
+    // Removes the node from the list of the link's root, when that root still exists.
+    static void leaveParticleNodes(const boost::intrusive_ptr<SParticleNodeListLink>& link, scene::ISceneNode* node);
     void removeParticleNode(scene::ISceneNode* node);
     const std::vector<scene::ISceneNode*>& getParticleNodes() const { return m_particleNodes; }
     scene::ISceneNode* findParticleNode(const c8* uid) const;
@@ -60,6 +74,7 @@ private:
         boost::intrusive_ptr<video::CMaterial> Material;
     };
     std::vector<scene::ISceneNode*> m_particleNodes;
+    boost::intrusive_ptr<SParticleNodeListLink> m_particleLink;
     std::vector<SNamedMaterial> m_materials;
     std::deque<SNamedEntry> m_namedEntries;
     std::vector<boost::intrusive_ptr<CSceneNode>> m_animatedNodes;

@@ -156,7 +156,7 @@ struct SSceneMorpher {
     std::vector<f32> Weights;
 };
 
-enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT, ESNK_SPRITE };
+enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT, ESNK_SPRITE, ESNK_EMITTER };
 
 struct SSceneNodeRecord {
     // Index of the parent node (always before this one), -1 under the scene's root.
@@ -170,7 +170,7 @@ struct SSceneNodeRecord {
     f32 Translation[3] = {0.f, 0.f, 0.f};
     f32 Rotation[4] = {0.f, 0.f, 0.f, 1.f}; // quaternion X, Y, Z, W
     f32 Scale[3] = {1.f, 1.f, 1.f};
-    // Index into meshes, cameras, lights or sprites by kind; -1 for a plain node.
+    // Index into meshes, cameras, lights, sprites or emitters by kind; -1 for a plain node.
     s32 Payload = -1;
     bool Visible = true;
 };
@@ -201,6 +201,93 @@ struct SSceneLight {
     f32 OuterCone = 45.f;
     f32 Falloff = 2.f;
     bool CastShadows = true;
+};
+
+// The particle families an emitter record can belong to.
+enum E_SCENE_EMITTER_FAMILY : u8 {
+    // The particle-system manager's systems ('daeg' nodes).
+    ESEF_PS = 0
+};
+
+// How an emitter's particles are drawn.
+enum E_SCENE_EMITTER_KIND : u8 { ESEK_BILLBOARD = 0, ESEK_MESH = 1 };
+
+// Billboard orientation settings of an emitter, written into the particle system's core.
+struct SSceneEmitterBillboard {
+    u8 HasOrientation = 0;
+    // 0 along the velocity, 1 a fixed up axis, 2 fixed right and/or up axes.
+    u8 OrientationMode = 0;
+    u8 AxesInNodeSpace = 0;
+    u8 HasRightAxis = 0;
+    u8 HasUpAxis = 0;
+    f32 RightAxis[3] = {1.f, 0.f, 0.f};
+    f32 UpAxis[3] = {0.f, 1.f, 0.f};
+};
+
+// Mesh settings of an emitter: the mesh copied per particle and its up vector.
+struct SSceneEmitterMesh {
+    f32 UpVector[3] = {0.f, 1.f, 0.f};
+    u8 AlignUpToVelocity = 0;
+    u8 KeepAlignUpToVelocity = 0;
+    // Index into the file's meshes (-1 none).
+    s32 Mesh = -1;
+};
+
+// A particle emitter: the parameters a particle node transfers into its system, by the names of
+// the system's properties. Byte fields are transferred as the integer value of the byte.
+struct SSceneEmitter {
+    // The node's unique id and the stem of its animation tracks' names.
+    std::string Id;
+    u8 Family = ESEF_PS; // E_SCENE_EMITTER_FAMILY
+    // 0 box, 1 sphere, 2 cylinder; other values have no shape.
+    s32 EmitterType = 0;
+    // Shape values in the order the type reads them: box RadiusLength, Width, Height; sphere
+    // RadiusLength; cylinder RadiusLength, Height.
+    f32 Shape[3] = {2.f, 2.f, 2.f};
+    f32 BirthRate = 1.f;
+    f32 BirthRateVariation = 0.f;
+    s32 MaxParticles = 1;
+    s32 MaxParticlesVariation = 0;
+    f32 Life = 0.f;
+    f32 LifeVariation = 0.f;
+    u8 Kind = ESEK_BILLBOARD; // E_SCENE_EMITTER_KIND
+    SSceneEmitterBillboard Billboard;
+    SSceneEmitterMesh MeshSettings;
+    f32 TargetSize[3] = {0.f, 0.f, 0.f};
+    f32 SizeVariation[3] = {0.f, 0.f, 0.f};
+    f32 SizeScale[3] = {0.f, 0.f, 0.f};
+    u8 SizeScaleOverLife = 0;
+    f32 Speed = 0.f;
+    f32 SpeedVariation = 0.f;
+    f32 SpeedScale = 0.f;
+    u8 SpeedScaleOverLife = 0;
+    f32 Direction[3] = {0.f, 0.f, 0.f};
+    f32 DirectionVariation[3] = {0.f, 0.f, 0.f};
+    u8 StartAngleType = 0;
+    u8 SpinKeepAlignedToMotion = 0;
+    f32 SpinPhase = 0.f;
+    f32 SpinPhaseVariation = 0.f;
+    f32 SpinTime = 0.f;
+    f32 SpinVariation = 0.f;
+    f32 SpinScale = 0.f;
+    u8 SpinScaleOverLife = 0;
+    u8 SpinAxisType = 0;
+    u8 SpinAxisInLocalSpace = 0;
+    f32 SpinAxis[3] = {0.f, 0.f, 0.f};
+    f32 SpinAxisVariation[3] = {0.f, 0.f, 0.f};
+    f32 SpinPivotPoint[3] = {0.f, 0.f, 0.f};
+    f32 MotionRandom = 0.f;
+    f32 MotionRandomVariation = 0.f;
+    f32 MotionRandomScale = 0.f;
+    u8 MotionRandomScaleOverLife = 0;
+    // Flip-book columns and rows (at least 1) and the random pick.
+    u8 TextureSubDiviseH = 1;
+    u8 TextureSubDiviseV = 1;
+    u8 TextureSubDiviseRandomPick = 0;
+    // Index into the file's materials (-1 none).
+    s32 Material = -1;
+    // Force nodes by unique id, each with one leading character the lookup skips.
+    std::vector<std::string> Forces;
 };
 
 // How a channel's value runs between two keys.
@@ -277,6 +364,7 @@ struct SSceneDocument {
     std::vector<SSceneCamera> Cameras;
     std::vector<SSceneLight> Lights;
     std::vector<SSceneSprite> Sprites;
+    std::vector<SSceneEmitter> Emitters;
     std::vector<SAnimationChannel> Channels;
     std::vector<SAnimationClipRecord> Clips;
     // Used when Clips is empty: the whole length of the channels unless the file says otherwise.

@@ -1,10 +1,11 @@
 // The render model of a particle system: its properties (template mesh, index buffer, material,
-// client vertex memory, view matrix, world box) and its per-frame step, which bounds the particles
-// and sorts them farthest first from the view point. The vertex generation of the billboard and
-// mesh variants builds on these.
+// client vertex memory, view matrix, world box), its output buffers (CParticleRenderBuffers) and
+// its per-frame step, which bounds the particles and sorts them farthest first from the eye. The
+// billboard and mesh variants add their vertex generation.
 #pragma once
 
 #include "aabbox3d.h"
+#include "ps/CParticleRenderBuffers.h"
 #include "ps/IParticleSystemCore.h"
 #include "zorvikString.h"
 
@@ -12,35 +13,33 @@
 
 namespace zorvik::ps {
 
-class CParticleRenderModel : public virtual IParticleSystemCore {
+class CParticleRenderModel : public virtual IParticleSystemCore, public CParticleRenderBuffers {
 public:
     CParticleRenderModel();
     ~CParticleRenderModel() override;
 
+    const boost::intrusive_ptr<video::CVertexStreams>& getRenderStreams() const override { return OutputStreams; }
     u32 getRenderBufferSizeNeeded() const override { return RBufferSizeNeeded; }
-    void resetRender() override {}
+    void setRenderBuffer(void* data, u32 size) override { attachCallerMemory(data, size); }
+    // The output streams and draw record for "MaxParticles" (CParticleRenderBuffers::setupOutput);
+    // nothing without both a render mesh and a material.
+    void resetRender() override;
     void initRender(SParticle*, SParticle*) override {}
     // BBox = the union of Position +- Size over the particles (empty: +max to -max); each
-    // particle's SortKey = its squared distance to the translation of ViewMatrix; then the
-    // particles sorted by descending SortKey (equal keys keep their order). A SortKey that is not
-    // a number sorts last.
+    // particle's SortKey = its squared distance to the eye of ViewMatrix (the point the view
+    // matrix takes to its origin); then the particles sorted by descending SortKey (equal keys
+    // keep their order). A SortKey that is not a number sorts last.
     void updateRender(SParticle* first, SParticle* last) override;
 
-    // The render model owns RenderBuffer.
-    s32 AllocateBuffer = 1;
-    // The particle template (a quad or a mesh); the node owns it.
-    scene::IMeshBuffer* RenderMesh = nullptr;
-    // The template's indices repeated for every particle copy.
-    boost::intrusive_ptr<video::IBuffer> OutIndexBuffer;
-    boost::intrusive_ptr<video::CMaterial> RenderMaterial;
-    // Client vertex memory behind the output vertex buffer.
-    void* RenderBuffer = nullptr;
-    // Bytes the output vertex buffer needs.
-    u32 RBufferSizeNeeded = 0;
     // The camera's view matrix, written by the node each frame.
     core::matrix4 ViewMatrix;
     // World box of the particles.
     core::aabbox3df BBox;
+
+protected:
+    // The particles to draw when only copies of them fit: the nearest (the last of the sorted
+    // array).
+    SParticle* firstDrawn(u32 copies) { return end() - copies; }
 
 private:
     struct SSortEntry {
@@ -53,8 +52,39 @@ private:
     ParticleArray m_sorted;
 };
 
-// The two render models; their vertex generation comes with the particle scene node.
-class CBillboardRenderModel : public CParticleRenderModel {};
-class CMeshRenderModel : public CParticleRenderModel {};
+// The half axes of this frame's billboards and the normal towards the camera.
+struct SBillboardAxes {
+    core::vector3df Right;
+    core::vector3df Up;
+    core::vector3df Normal;
+    // Camera forward, towards the camera: the reference of billboards along their velocity.
+    core::vector3df Reference;
+};
+
+// The axes from the core's fixed-axis settings and the view matrix V (camera up (V1, V5, V9),
+// forward towards the camera -(V2, V6, V10)): the fixed axes as they are when both are fixed (turned
+// by the node's rotation when AxesInNodeSpace and node is given); otherwise the camera's axes, one
+// fixed axis replacing its own (at half length) and the other rebuilt perpendicular to it.
+SBillboardAxes computeBillboardAxes(const IParticleSystemCore& core, const core::matrix4& view,
+                                    const core::matrix4* node);
+
+// Camera-facing quads: the shared quad copied per particle, each turned to the camera (or to the
+// fixed axes), sized, spun, coloured and given its flip-book frame.
+class CBillboardRenderModel : public CParticleRenderModel {
+public:
+    const video::SPrimitiveStream& fillRenderBuffers() override;
+
+private:
+    void generateBillboardVertices(u8* vertices, u32 copies);
+};
+
+// Copies of a mesh, each scaled, turned by the node, the particle's spin and alignment, and placed.
+class CMeshRenderModel : public CParticleRenderModel {
+public:
+    const video::SPrimitiveStream& fillRenderBuffers() override;
+
+private:
+    void generateMeshVertices(u8* vertices, u32 copies);
+};
 
 } // namespace zorvik::ps

@@ -11,7 +11,14 @@
 #include "ps/SParticle.h"
 #include "vector3d.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include <vector>
+
+namespace zorvik::video {
+class CVertexStreams;
+struct SPrimitiveStream;
+} // namespace zorvik::video
 
 namespace zorvik::ps {
 
@@ -40,7 +47,15 @@ public:
     virtual void update(f32 time) = 0;
 
     // Render model.
+    // Writes the vertices of the live particles into the output streams (as many as the output
+    // buffers hold) and returns the draw record: the template's indices repeated per particle.
+    virtual const video::SPrimitiveStream& fillRenderBuffers() = 0;
+    // The output vertex streams (null until the render model is set up).
+    virtual const boost::intrusive_ptr<video::CVertexStreams>& getRenderStreams() const = 0;
     virtual u32 getRenderBufferSizeNeeded() const = 0;
+    // Caller memory behind the output vertex buffer (the caller keeps it); a null pointer is
+    // ignored. Only as many particles as fit in size bytes are drawn.
+    virtual void setRenderBuffer(void* data, u32 size) = 0;
 
     // Colour model.
     virtual bool hasDiffuseColorTrack() const = 0;

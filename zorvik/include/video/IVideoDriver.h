@@ -288,6 +288,18 @@ public:
                                 u32 extra = 0,
                                 const boost::intrusive_ptr<CMaterialVertexAttributeMap>& mapReference = NoMapReference);
 
+    // Dynamic geometry: the caller writes the vertices of the streams' buffers itself before the
+    // draw, every frame. Answers DynamicGeometryReady (4) when every record of mask in the streams
+    // has a buffer with client memory covering vertices [firstVertex, firstVertex + vertexCount);
+    // any other answer (8) means nothing may be drawn from them this frame. The OpenGL ES drivers
+    // back such a buffer by a streamed buffer object, specified anew at each draw.
+    static constexpr u32 DynamicGeometryReady = 4;
+    static constexpr u32 DynamicGeometryRefused = 8;
+    virtual u32 beginDynamicGeometry(u32 firstVertex, u32 vertexCount, u32 mask,
+                                     const boost::intrusive_ptr<CVertexStreams>* streams);
+    // Ends the dynamic draw begun with the same streams and mask.
+    virtual void endDynamicGeometry(u32 firstVertex, const boost::intrusive_ptr<CVertexStreams>* streams, u32 mask);
+
     // Makes a material current (technique 255: none given). With batching on the material is
     // snapshotted and its batch material committed instead; the baker is chosen or kept here.
     void setMaterial(const boost::intrusive_ptr<CMaterial>& material, u8 technique,

@@ -8,6 +8,7 @@
 #include "collada/CResFileManager.h"
 #include "collada/CRootSceneNode.h"
 #include "collada/CSceneNodeAnimator.h"
+#include "collada/IParticleSceneNode.h"
 #include "os.h"
 #include "scene/IMesh.h"
 
@@ -158,6 +159,10 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::buildScene(video::IVideoD
             node = factory->createSpinningSpriteSceneNode(*this, driver, record,
                                                           doc.Sprites[static_cast<u32>(record.Payload)]);
             break;
+        case ESNK_EMITTER:
+            node = factory->createParticleSystemSceneNode(*this, driver, record,
+                                                          doc.Emitters[static_cast<u32>(record.Payload)], root.get());
+            break;
         default: node = factory->createSceneNode(*this, record); break;
         }
         if (!node) continue;
@@ -172,7 +177,13 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::buildScene(video::IVideoD
         parent->addChild(node);
         node->drop();
         built[i] = node;
+        if (auto* particles = dynamic_cast<IParticleSceneNode*>(node)) particles->bindAnimationTracks();
     }
+
+    // Every force node exists now: the particle nodes attach to the ones they name.
+    const std::vector<scene::ISceneNode*> particleNodes = root->getParticleNodes();
+    for (scene::ISceneNode* node : particleNodes)
+        if (auto* particles = dynamic_cast<IParticleSceneNode*>(node)) particles->linkForces(root.get());
 
     // Nodes whose value a channel drives.
     for (const SAnimationChannel& channel : doc.Channels) {

@@ -66,16 +66,8 @@ boost::intrusive_ptr<scene::IMesh> CColladaFactory::createMesh(const CColladaDat
     for (u32 i = 0; i < geometry->Primitives.size(); ++i) {
         boost::intrusive_ptr<scene::IMeshBuffer> buffer = createMeshBuffer(database, driver, *geometry, i);
         if (!buffer) return nullptr;
-        boost::intrusive_ptr<video::CMaterial> material;
         const s32 index = i < mesh.Materials.size() ? mesh.Materials[i] : -1;
-        if (const SSceneMaterial* record = index >= 0 ? database.getMaterial(static_cast<u32>(index)) : nullptr) {
-            // One material per record and scene, shared by its users and found by name.
-            material = root ? root->findMaterial(record->Name.c_str()) : nullptr;
-            if (!material) {
-                material = database.constructMaterial(driver, static_cast<u32>(index), root);
-                if (material && root) root->addMaterial(record->Name.c_str(), material);
-            }
-        }
+        boost::intrusive_ptr<video::CMaterial> material = getSceneMaterial(database, driver, index, root);
         boost::intrusive_ptr<video::CMaterialVertexAttributeMap> map;
         if (material) {
             // The geometry's cache holds the map of its first renderer; others get their own.
@@ -89,6 +81,20 @@ boost::intrusive_ptr<scene::IMesh> CColladaFactory::createMesh(const CColladaDat
     }
     result->recalculateBoundingBox();
     return result;
+}
+
+boost::intrusive_ptr<video::CMaterial> CColladaFactory::getSceneMaterial(const CColladaDatabase& database,
+                                                                        video::IVideoDriver* driver, s32 index,
+                                                                        CRootSceneNode* root) {
+    const SSceneMaterial* record = index >= 0 ? database.getMaterial(static_cast<u32>(index)) : nullptr;
+    if (!record) return nullptr;
+    // One material per record and scene, shared by its users and found by name.
+    boost::intrusive_ptr<video::CMaterial> material = root ? root->findMaterial(record->Name.c_str()) : nullptr;
+    if (!material) {
+        material = database.constructMaterial(driver, static_cast<u32>(index), root);
+        if (material && root) root->addMaterial(record->Name.c_str(), material);
+    }
+    return material;
 }
 
 boost::intrusive_ptr<scene::IMeshBuffer> CColladaFactory::createMeshBuffer(const CColladaDatabase& database,

@@ -5,6 +5,21 @@
 
 namespace zorvik::collada {
 
+CRootSceneNode::~CRootSceneNode() {
+    if (m_particleLink) m_particleLink->Root = nullptr;
+}
+
+boost::intrusive_ptr<SParticleNodeListLink> CRootSceneNode::joinParticleNodes(scene::ISceneNode* node) {
+    if (!m_particleLink) m_particleLink = boost::intrusive_ptr<SParticleNodeListLink>(new SParticleNodeListLink(this), false);
+    addParticleNode(node);
+    return m_particleLink;
+}
+
+void CRootSceneNode::leaveParticleNodes(const boost::intrusive_ptr<SParticleNodeListLink>& link,
+                                        scene::ISceneNode* node) {
+    if (link && link->Root) link->Root->removeParticleNode(node);
+}
+
 void CRootSceneNode::addParticleNode(scene::ISceneNode* node) {
     if (node && std::find(m_particleNodes.begin(), m_particleNodes.end(), node) == m_particleNodes.end())
         m_particleNodes.push_back(node);

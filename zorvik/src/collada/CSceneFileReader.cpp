@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -135,6 +136,30 @@ private:
         return ok;
     }
 
+    // An unsigned integer that fits a byte.
+    bool readByte(const Json::Value& object, const char* key, u8& out) {
+        u32 value = out;
+        if (!readU32(object, key, false, 255, value)) return false;
+        out = static_cast<u8>(value);
+        return true;
+    }
+
+    // An optional signed integer within [min, max].
+    bool readInt(const Json::Value& object, const char* key, s32 min, s32 max, s32& out) {
+        const Json::Value* v = member(object, key);
+        if (!v) return true;
+        m_path.push(key);
+        bool ok = true;
+        if (!v->isInt())
+            ok = fail("expected an integer");
+        else if (v->asInt() < min || v->asInt() > max)
+            ok = fail("value out of range");
+        else
+            out = v->asInt();
+        m_path.pop();
+        return ok;
+    }
+
     // An index: -1 (none) or below count.
     bool readIndex(const Json::Value& object, const char* key, u32 count, s32& out) {
         const Json::Value* v = member(object, key);
@@ -224,6 +249,8 @@ private:
     bool parseCamera(const Json::Value& v, SSceneCamera& out);
     bool parseSprite(const Json::Value& v, SSceneSprite& out);
     bool parseLight(const Json::Value& v, SSceneLight& out);
+    bool parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out);
+    bool parseEmitterRender(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out);
     bool parseAnimation(const Json::Value& v, SSceneDocument& out);
     bool parseChannel(const Json::Value& v, SAnimationChannel& out);
     bool parseClip(const Json::Value& v, SAnimationClipRecord& out);
@@ -678,6 +705,13 @@ bool CParser::parseScene(const Json::Value& root, SSceneDocument& out) {
         if (!forEach(*list, "sprites", [&](const Json::Value& v, u32 i) { return parseSprite(v, out.Sprites[i]); }))
             return false;
     }
+    if (!optionalArray(root, "emitters", list, MaxListLength)) return false;
+    if (list) {
+        out.Emitters.resize(list->size());
+        if (!forEach(*list, "emitters",
+                     [&](const Json::Value& v, u32 i) { return parseEmitter(v, out, out.Emitters[i]); }))
+            return false;
+    }
     if (!optionalArray(root, "nodes", list, MaxListLength)) return false;
     if (list) {
         out.Nodes.resize(list->size());
@@ -858,8 +892,8 @@ bool CParser::parseMorpher(const Json::Value& v, const SSceneDocument& doc, SSce
 }
 
 bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out) {
-    static const char* const kinds[] = {"node", "mesh", "camera", "light", "sprite"};
-    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 5, out.Kind) ||
+    static const char* const kinds[] = {"node", "mesh", "camera", "light", "sprite", "emitter"};
+    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 6, out.Kind) ||
         !readString(v, "name", false, false, MaxNameLength, out.Name) ||
         !readString(v, "uid", false, false, MaxNameLength, out.Uid) ||
         !readString(v, "sid", false, false, MaxNameLength, out.Sid) ||
@@ -879,6 +913,7 @@ bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 ind
     case ESNK_CAMERA: key = "camera"; count = static_cast<u32>(doc.Cameras.size()); break;
     case ESNK_LIGHT: key = "light"; count = static_cast<u32>(doc.Lights.size()); break;
     case ESNK_SPRITE: key = "sprite"; count = static_cast<u32>(doc.Sprites.size()); break;
+    case ESNK_EMITTER: key = "emitter"; count = static_cast<u32>(doc.Emitters.size()); break;
     default: return true;
     }
     u32 payload = 0;
@@ -926,6 +961,113 @@ bool CParser::parseLight(const Json::Value& v, SSceneLight& out) {
         !readBool(v, "castShadows", castShadows))
         return false;
     out.CastShadows = castShadows;
+    return true;
+}
+
+bool CParser::parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out) {
+    static const char* const families[] = {"ps"};
+    static const char* const kinds[] = {"billboard", "mesh"};
+    // Counts beyond what one draw can hold (16-bit indices of quads) are refused.
+    constexpr s32 MaxCount = 16384;
+    if (!readString(v, "id", true, true, MaxNameLength, out.Id) || !readEnum(v, "family", families, 1, out.Family) ||
+        !readEnum(v, "kind", kinds, 2, out.Kind) ||
+        !readInt(v, "EmitterType", INT32_MIN, INT32_MAX, out.EmitterType))
+        return false;
+    // The shape values in the order the type reads them.
+    f32 radius = out.Shape[0], width = out.Shape[1], height = out.Shape[2];
+    if (!readOptionalFloat(v, "RadiusLength", radius) || !readOptionalFloat(v, "Width", width) ||
+        !readOptionalFloat(v, "Height", height))
+        return false;
+    out.Shape[0] = radius;
+    out.Shape[1] = out.EmitterType == 2 ? height : width;
+    out.Shape[2] = height;
+    if (!readOptionalFloat(v, "BirthRate", out.BirthRate) ||
+        !readOptionalFloat(v, "BirthRateVariation", out.BirthRateVariation) ||
+        !readInt(v, "MaxParticles", 0, MaxCount, out.MaxParticles) ||
+        !readInt(v, "MaxParticlesVariation", 0, MaxCount, out.MaxParticlesVariation) ||
+        !readOptionalFloat(v, "Life", out.Life) || !readOptionalFloat(v, "LifeVariation", out.LifeVariation) ||
+        !readFloats(v, "TargetSize", out.TargetSize, 3) || !readFloats(v, "SizeVariation", out.SizeVariation, 3) ||
+        !readFloats(v, "SizeScale", out.SizeScale, 3) || !readByte(v, "SizeScaleOverLife", out.SizeScaleOverLife) ||
+        !readOptionalFloat(v, "Speed", out.Speed) || !readOptionalFloat(v, "SpeedVariation", out.SpeedVariation) ||
+        !readOptionalFloat(v, "SpeedScale", out.SpeedScale) ||
+        !readByte(v, "SpeedScaleOverLife", out.SpeedScaleOverLife) || !readFloats(v, "Direction", out.Direction, 3) ||
+        !readFloats(v, "DirectionVariation", out.DirectionVariation, 3) ||
+        !readByte(v, "StartAngleType", out.StartAngleType) ||
+        !readByte(v, "SpinKeepAlignedToMotion", out.SpinKeepAlignedToMotion) ||
+        !readOptionalFloat(v, "SpinPhase", out.SpinPhase) ||
+        !readOptionalFloat(v, "SpinPhaseVariation", out.SpinPhaseVariation) ||
+        !readOptionalFloat(v, "SpinTime", out.SpinTime) || !readOptionalFloat(v, "SpinVariation", out.SpinVariation) ||
+        !readOptionalFloat(v, "SpinScale", out.SpinScale) || !readByte(v, "SpinScaleOverLife", out.SpinScaleOverLife) ||
+        !readByte(v, "SpinAxisType", out.SpinAxisType) ||
+        !readByte(v, "SpinAxisInLocalSpace", out.SpinAxisInLocalSpace) ||
+        !readFloats(v, "SpinAxis", out.SpinAxis, 3) || !readFloats(v, "SpinAxisVariation", out.SpinAxisVariation, 3) ||
+        !readFloats(v, "SpinPivotPoint", out.SpinPivotPoint, 3) ||
+        !readOptionalFloat(v, "MotionRandom", out.MotionRandom) ||
+        !readOptionalFloat(v, "MotionRandomVariation", out.MotionRandomVariation) ||
+        !readOptionalFloat(v, "MotionRandomScale", out.MotionRandomScale) ||
+        !readByte(v, "MotionRandomScaleOverLife", out.MotionRandomScaleOverLife) ||
+        !readByte(v, "TextureSubDiviseH", out.TextureSubDiviseH) ||
+        !readByte(v, "TextureSubDiviseV", out.TextureSubDiviseV) ||
+        !readByte(v, "TextureSubDiviseRandomPick", out.TextureSubDiviseRandomPick) ||
+        !readIndex(v, "material", static_cast<u32>(doc.Materials.size()), out.Material))
+        return false;
+    // A flip-book of no columns or rows is one frame.
+    if (out.TextureSubDiviseH == 0) out.TextureSubDiviseH = 1;
+    if (out.TextureSubDiviseV == 0) out.TextureSubDiviseV = 1;
+
+    const Json::Value* forces = nullptr;
+    if (!optionalArray(v, "forces", forces, 0xFFFF)) return false;
+    if (forces) {
+        m_path.push("forces");
+        for (Json::ArrayIndex i = 0; i < forces->size(); ++i) {
+            const Json::Value& f = (*forces)[i];
+            m_path.push(i);
+            const bool ok = (f.isString() && !f.asString().empty() && f.asString().size() <= MaxNameLength &&
+                             f.asString().find('\0') == std::string::npos) ||
+                            fail("expected a force node id (its prefix character first)");
+            m_path.pop();
+            if (!ok) {
+                m_path.pop();
+                return false;
+            }
+            out.Forces.push_back(f.asString());
+        }
+        m_path.pop();
+    }
+    const Json::Value* render = member(v, "render");
+    if (!render) {
+        if (out.Kind != ESEK_MESH) return true;
+        m_path.push("render");
+        fail("a mesh emitter needs its render settings");
+        m_path.pop();
+        return false;
+    }
+    m_path.push("render");
+    const bool ok = requireObject(*render) && parseEmitterRender(*render, doc, out);
+    m_path.pop();
+    return ok;
+}
+
+bool CParser::parseEmitterRender(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out) {
+    if (out.Kind == ESEK_BILLBOARD) {
+        SSceneEmitterBillboard& b = out.Billboard;
+        return readByte(v, "hasOrientation", b.HasOrientation) && readByte(v, "orientationMode", b.OrientationMode) &&
+               readByte(v, "axesInNodeSpace", b.AxesInNodeSpace) && readByte(v, "hasRightAxis", b.HasRightAxis) &&
+               readByte(v, "hasUpAxis", b.HasUpAxis) && readFloats(v, "rightAxis", b.RightAxis, 3) &&
+               readFloats(v, "upAxis", b.UpAxis, 3);
+    }
+    SSceneEmitterMesh& m = out.MeshSettings;
+    u32 mesh = 0;
+    if (!readFloats(v, "UpVector", m.UpVector, 3) || !readByte(v, "AlignUpToVelocity", m.AlignUpToVelocity) ||
+        !readByte(v, "KeepAlignUpToVelocity", m.KeepAlignUpToVelocity) || !readU32(v, "mesh", true, 0xFFFFFFFFu, mesh))
+        return false;
+    if (mesh >= doc.Meshes.size()) {
+        m_path.push("mesh");
+        fail("index out of range");
+        m_path.pop();
+        return false;
+    }
+    m.Mesh = static_cast<s32>(mesh);
     return true;
 }
 

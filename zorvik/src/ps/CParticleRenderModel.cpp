@@ -1,5 +1,6 @@
 #include "ps/CParticleRenderModel.h"
 
+#include "ps/ParticleOrientation.h"
 #include "video/CMaterial.h"
 #include "video/IBuffer.h"
 
@@ -24,7 +25,38 @@ CParticleRenderModel::CParticleRenderModel() {
 
 CParticleRenderModel::~CParticleRenderModel() = default;
 
+void CParticleRenderModel::resetRender() {
+    const s32* maxParticles = static_cast<const s32*>(Properties.get("MaxParticles"));
+    setupOutput(maxParticles ? *maxParticles : 0);
+}
+
 namespace {
+
+// The camera position of a view matrix: the point it takes to its origin.
+core::vector3df eyeOf(const core::matrix4& view) {
+    if (view.getDefinitelyIdentityMatrix()) return {};
+    core::matrix4 inverse;
+    if (view.getInverse(inverse)) return inverse.getTranslation();
+    return -view.getTranslation();
+}
+
+void store(u8* at, const core::vector3df& v) {
+    const f32 f[3] = {v.X, v.Y, v.Z};
+    std::memcpy(at, f, sizeof(f));
+}
+
+void store(u8* at, f32 u, f32 v) {
+    const f32 f[2] = {u, v};
+    std::memcpy(at, f, sizeof(f));
+}
+
+core::vector3df load(const u8* at) {
+    f32 f[3];
+    std::memcpy(f, at, sizeof(f));
+    return {f[0], f[1], f[2]};
+}
+
+core::vector3df halfOf(core::vector3df v) { return v.normalize() * 0.5f; }
 
 // Sort keys in ascending order for descending distances: a non-negative float's bits grow with
 // its value, so the complement orders farthest first; a key that is not a number sorts last.
@@ -63,7 +95,7 @@ void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     constexpr f32 kMax = 3.4028235e38f;
     BBox.MinEdge.set(kMax, kMax, kMax);
     BBox.MaxEdge.set(-kMax, -kMax, -kMax);
-    const core::vector3df eye = ViewMatrix.getTranslation();
+    const core::vector3df eye = eyeOf(ViewMatrix);
     const size_t count = static_cast<size_t>(last - first);
     // The scratch keeps the array's room, so the swap below never leaves the array with less.
     if (m_sorted.capacity() < Particles.capacity()) m_sorted.reserve(Particles.capacity());
@@ -91,6 +123,101 @@ void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
         Particles.swap(m_sorted);
     } else {
         std::copy(m_sorted.begin(), m_sorted.end(), first);
+    }
+}
+
+SBillboardAxes computeBillboardAxes(const IParticleSystemCore& core, const core::matrix4& view,
+                                    const core::matrix4* node) {
+    SBillboardAxes axes;
+    const core::vector3df cameraUp(view[1], view[5], view[9]);
+    const core::vector3df forward(-view[2], -view[6], -view[10]);
+    axes.Normal = forward;
+    axes.Reference = forward;
+    core::vector3df r = core.HalfRightAxis, u = core.HalfUpAxis;
+    if (core.AxesInNodeSpace && node) {
+        node->rotateVect(r);
+        node->rotateVect(u);
+    }
+    if (core.FixedRightAxis && core.FixedUpAxis) {
+        axes.Right = r;
+        axes.Up = u;
+        return axes;
+    }
+    r = halfOf(cameraUp.crossProduct(forward));
+    u = halfOf(cameraUp);
+    const core::vector3df w = u.crossProduct(r);
+    if (core.FixedRightAxis) {
+        r = halfOf(core.HalfRightAxis);
+        u = halfOf(r.crossProduct(w));
+    }
+    if (core.FixedUpAxis) {
+        u = halfOf(core.HalfUpAxis);
+        r = halfOf(w.crossProduct(u));
+    }
+    axes.Right = r;
+    axes.Up = u;
+    return axes;
+}
+
+const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
+    u8* vertices = nullptr;
+    const u32 copies = beginFill(getParticleCount(), vertices);
+    if (copies) generateBillboardVertices(vertices, copies);
+    return endFill(copies);
+}
+
+void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
+    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
+    const video::SVertexStream* normal = getOutputStream(video::EVA_NORMAL);
+    const video::SVertexStream* texCoord = getOutputStream(video::EVA_TEXCOORD0);
+    const video::SVertexStream* color = getOutputStream(video::EVA_COLOR0);
+    // Float positions, normals and coordinates and byte colours, as the set-up laid them out.
+    const auto floats = [](const video::SVertexStream* r, u32 n) {
+        return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
+    };
+    if (!floats(position, 3)) return;
+    if (!floats(normal, 3)) normal = nullptr;
+    if (!floats(texCoord, 2)) texCoord = nullptr;
+    if (color && !(color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4)) color = nullptr;
+
+    const SBillboardAxes axes = computeBillboardAxes(*this, ViewMatrix, getNodeTransform());
+    const u32 stride = getVertexStride();
+    const u32 corners = std::min(getTemplateVertexCount(), 4u);
+    const SParticle* p = firstDrawn(copies);
+    u8* vertex = vertices;
+    for (u32 j = 0; j < copies; ++j, ++p) {
+        const f32 ua = p->UVRect[0], va = p->UVRect[1], ub = p->UVRect[2], vb = p->UVRect[3];
+        const f32 uv[4][2] = {{ua, va}, {ua, vb}, {ub, vb}, {ub, va}};
+        const SBillboardCorners quad = computeBillboardCorners(*this, *p, axes.Right, axes.Up, axes.Reference);
+        const core::vector3df centre = p->Position + quad.PivotOffset;
+        for (u32 i = 0; i < getTemplateVertexCount(); ++i, vertex += stride) {
+            if (i >= corners) continue;
+            store(vertex + position->Offset, centre + quad.Corners[i]);
+            if (normal) store(vertex + normal->Offset, axes.Normal);
+            if (texCoord) store(vertex + texCoord->Offset, uv[i][0], uv[i][1]);
+            if (color) std::memcpy(vertex + color->Offset, &p->Color, 4);
+        }
+    }
+}
+
+const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
+    u8* vertices = nullptr;
+    const u32 copies = beginFill(getParticleCount(), vertices);
+    if (copies) generateMeshVertices(vertices, copies);
+    return endFill(copies);
+}
+
+void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
+    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
+    if (!position || position->ValueType != video::EVAVT_FLOAT || position->ComponentCount != 3) return;
+    const core::matrix4* node = getNodeTransform();
+    const u32 stride = getVertexStride();
+    const SParticle* p = firstDrawn(copies);
+    u8* vertex = vertices + position->Offset;
+    for (u32 j = 0; j < copies; ++j, ++p) {
+        const SMeshOrientation orientation = computeMeshOrientation(*this, *p);
+        for (u32 i = 0; i < getTemplateVertexCount(); ++i, vertex += stride)
+            store(vertex, transformMeshVertex(*p, load(vertex), node, orientation));
     }
 }
 

@@ -660,6 +660,20 @@ void COpenGLES2DriverBase::prepareBufferForDraw(IBuffer* buffer) {
     }
 }
 
+u32 COpenGLES2DriverBase::beginDynamicGeometry(u32 firstVertex, u32 vertexCount, u32 mask,
+                                               const boost::intrusive_ptr<CVertexStreams>* streams) {
+    const u32 answer = IVideoDriver::beginDynamicGeometry(firstVertex, vertexCount, mask, streams);
+    if (answer != DynamicGeometryReady || !streams || !*streams) return answer;
+    CVertexStreams& set = **streams;
+    for (SVertexStream* r = set.getStreams(); r != set.getStreamsEnd(); ++r) {
+        IBuffer* buffer = r->Buffer.get();
+        if (!(mask & getVertexAttributeMask(r->Attribute)) || !buffer) continue;
+        // Changing the usage marks the client copy for a whole upload (glBufferData) at the draw.
+        if (buffer->isClientOnly() && !(buffer->getFlags() & EBF_COMMIT_FAILED)) buffer->changeUsage(EBU_STREAM);
+    }
+    return answer;
+}
+
 void COpenGLES2DriverBase::bindVertexAttributes(const IShader* program, const CVertexStreams& streams,
                                                 const u8* attributeMap, u32 vertexEnd) {
     u32 mask = 0;

@@ -60,6 +60,10 @@ public:
     boost::intrusive_ptr<CImage> createScreenShot() override;
     void clearBuffers(u32 mask) override;
 
+    // The base's check; an accepted client-only buffer becomes a streamed buffer object (unless its
+    // upload failed before), marked for a full upload at the draw.
+    u32 beginDynamicGeometry(u32 firstVertex, u32 vertexCount, u32 mask,
+                             const boost::intrusive_ptr<CVertexStreams>* streams) override;
     bool drawPrimitives(const boost::intrusive_ptr<CVertexStreams>& streams, const SPrimitiveStream& primitives) override;
     void applyMaterialPass() override;
     void applyMaterialRenderState(CMaterialRenderer* renderer) override;

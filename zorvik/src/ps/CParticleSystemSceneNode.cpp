@@ -1,0 +1,381 @@
+#include "ps/CParticleSystemSceneNode.h"
+
+#include "collada/AnimationStreamingManager.h"
+#include "collada/CRootSceneNode.h"
+#include "os.h"
+#include "ps/ParticleSharedBuffers.h"
+#include "scene/CMeshBuffer.h"
+#include "scene/CSceneManager.h"
+#include "scene/ENodePass.h"
+#include "scene/ICameraSceneNode.h"
+#include "video/CMaterialRenderer.h"
+#include "video/EShaderParameterTypes.h"
+#include "video/IVideoDriver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace zorvik::ps {
+
+namespace {
+
+// The quad's two triangles, referenced by the shared quad's index buffer (not copied).
+const u16 kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+const f32 kQuadTexCoords[4][2] = {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}};
+// Index copies grow in steps of this many copies.
+constexpr u32 kIndexGrowthStep = 64;
+
+core::vector3df vec(const f32* v) { return {v[0], v[1], v[2]}; }
+s32 byteValue(u8 b) { return static_cast<s32>(b); }
+
+core::vector3df halfNormalised(const f32* v) { return vec(v).normalize() * 0.5f; }
+
+const core::aabbox3df& defaultBox() {
+    static const core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
+    return box;
+}
+
+// The camera's view matrix, identity without a camera.
+const core::matrix4& activeViewMatrix(scene::CSceneManager* manager) {
+    scene::ICameraSceneNode* camera = manager ? manager->getActiveCamera() : nullptr;
+    return camera ? camera->getViewMatrix() : core::kIdentityMatrix;
+}
+
+boost::intrusive_ptr<scene::IMeshBuffer> makeSharedQuad(video::IVideoDriver* driver) {
+    boost::intrusive_ptr<video::IBuffer> indices, vertices;
+    driver->createBuffer(indices, video::EBT_INDEX, video::EBU_CLIENT_ONLY, sizeof(kQuadIndices),
+                         const_cast<u16*>(kQuadIndices), false);
+    driver->createBuffer(vertices, video::EBT_VERTEX, video::EBU_CLIENT_ONLY, 0, nullptr, true);
+    boost::intrusive_ptr<video::CVertexStreams> streams =
+        video::CVertexStreams::allocate(CParticleSystemSceneNode::BillboardAttributeMask);
+    if (!indices || !vertices || !streams) return nullptr;
+    const u32 size = streams->setupInterleaved(vertices.get(), CParticleSystemSceneNode::BillboardAttributeMask);
+    u8* data = static_cast<u8*>(video::IBuffer::allocateClientData(4 * size));
+    std::memset(data, 0, 4 * size);
+    const video::SVertexStream* texCoord = streams->getStream(video::EVA_TEXCOORD0);
+    for (u32 i = 0; i < 4; ++i) std::memcpy(data + i * size + texCoord->Offset, kQuadTexCoords[i], 8);
+    vertices->reset(4 * size, data, true);
+    streams->setVertexCount(4);
+    boost::intrusive_ptr<scene::CMeshBuffer> quad(new scene::CMeshBuffer(), false);
+    quad->setVertexStreams(streams);
+    quad->getPrimitiveStream() = video::SPrimitiveStream(indices, 0, 6, 0, 4, video::EIT_16BIT, video::EPT_TRIANGLES);
+    return quad;
+}
+
+} // namespace
+
+PSManager& PSManager::getInstance() {
+    static PSManager manager;
+    return manager;
+}
+
+void applyBillboardOrientation(IParticleSystemCore& core, const collada::SSceneEmitterBillboard& settings) {
+    if (settings.HasOrientation == 0) return;
+    switch (settings.OrientationMode) {
+    case 0:
+        core.AlignToVelocity = true;
+        core.FixedRightAxis = false;
+        core.FixedUpAxis = true;
+        break;
+    case 1:
+        core.FixedUpAxis = true;
+        core.HalfUpAxis = halfNormalised(settings.UpAxis);
+        break;
+    case 2:
+        if (settings.HasRightAxis) {
+            core.FixedRightAxis = true;
+            core.HalfRightAxis = halfNormalised(settings.RightAxis);
+        }
+        if (settings.HasUpAxis) {
+            core.FixedUpAxis = true;
+            core.HalfUpAxis = halfNormalised(settings.UpAxis);
+        }
+        core.AxesInNodeSpace = settings.AxesInNodeSpace != 0;
+        break;
+    default: break;
+    }
+}
+
+CParticleSystemSceneNode::CParticleSystemSceneNode(const collada::CColladaDatabase& database,
+                                                   const collada::SSceneEmitter* descriptor,
+                                                   const collada::SForceReferences* forceRefs,
+                                                   collada::CRootSceneNode* sceneRoot)
+    : IParticleSceneNode(database, forceRefs, sceneRoot), Descriptor(descriptor) {
+    if (descriptor) {
+        Uid = descriptor->Id.c_str();
+        ScaleOverLifeFlags[0] = descriptor->SizeScaleOverLife;
+        ScaleOverLifeFlags[1] = descriptor->SpeedScaleOverLife;
+        ScaleOverLifeFlags[2] = descriptor->SpinScaleOverLife;
+        ScaleOverLifeFlags[3] = descriptor->MotionRandomScaleOverLife;
+    }
+    setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
+}
+
+CParticleSystemSceneNode::~CParticleSystemSceneNode() {
+    m_render = nullptr;
+    System.reset();
+}
+
+void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard) {
+    PSManager::getInstance();
+    m_render = nullptr;
+    System.reset();
+    if (billboard) {
+        auto* system = new CBillboardParticleSystem();
+        m_render = system;
+        System.reset(system);
+    } else {
+        auto* system = new CMeshParticleSystem();
+        m_render = system;
+        System.reset(system);
+    }
+    m_render->Driver = driver;
+    transferDescriptor(billboard);
+    IsBillboard = billboard;
+    Driver = driver;
+    if (billboard) {
+        setupSharedBuffers(Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0);
+        RenderMesh = SSharedBuffers::SharedQuad;
+        System->setProperty("OutIndexBuffer", SSharedBuffers::SharedIndexBuffer.get());
+        AttributeMask = BillboardAttributeMask;
+    }
+    System->setProperty("RenderMesh", RenderMesh.get());
+    ViewMatrixValue = static_cast<core::matrix4*>(System->getProperty("ViewMatrix"));
+    ViewRotMatrixValue = static_cast<core::matrix4*>(System->getProperty("ViewRotMatrix"));
+    BoundingBoxValue = static_cast<core::aabbox3df*>(System->getProperty("BBox"));
+    System->setNodeTransform(&AbsoluteTransformation);
+}
+
+void CParticleSystemSceneNode::setupSharedBuffers(u32 maxParticles) {
+    if (!SSharedBuffers::SharedQuad && Driver) SSharedBuffers::SharedQuad = makeSharedQuad(Driver);
+    if (!SSharedBuffers::SharedIndexBuffer && Driver)
+        Driver->createBuffer(SSharedBuffers::SharedIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr,
+                             true);
+    if (!SSharedBuffers::SharedIndexBuffer) return;
+    maxParticles = std::min(maxParticles, kMaxParticleQuads);
+    if (SSharedBuffers::SharedIndexCapacity >= maxParticles) return;
+    SSharedBuffers::SharedIndexCapacity =
+        writeIndexCopies(*SSharedBuffers::SharedIndexBuffer, kQuadIndices, 6, 4, 0, maxParticles);
+}
+
+void CParticleSystemSceneNode::transferDescriptor(bool billboard) {
+    if (!Descriptor || !System) return;
+    const collada::SSceneEmitter& d = *Descriptor;
+    IParticleSystemCore& s = *System;
+    s.setProperty("EmitterType", d.EmitterType);
+    switch (d.EmitterType) {
+    case 0:
+        s.setProperty("RadiusLength", d.Shape[0]);
+        s.setProperty("Width", d.Shape[1]);
+        s.setProperty("Height", d.Shape[2]);
+        break;
+    case 1: s.setProperty("RadiusLength", d.Shape[0]); break;
+    case 2:
+        s.setProperty("RadiusLength", d.Shape[0]);
+        s.setProperty("Height", d.Shape[1]);
+        break;
+    default: break;
+    }
+    s.setProperty("BirthRate", d.BirthRate);
+    s.setProperty("BirthRateVariation", d.BirthRateVariation);
+    s.setProperty("MaxParticles", d.MaxParticles);
+    s.setProperty("MaxParticlesVariation", d.MaxParticlesVariation);
+    s.setProperty("Life", d.Life);
+    s.setProperty("LifeVariation", d.LifeVariation);
+    s.setProperty("TargetSize", vec(d.TargetSize));
+    s.setProperty("SizeVariation", vec(d.SizeVariation));
+    s.setProperty("SizeScaleOverLife", byteValue(d.SizeScaleOverLife));
+    if (d.SizeScaleOverLife == 0) s.setProperty("SizeScale", vec(d.SizeScale));
+    s.setProperty("Speed", d.Speed);
+    s.setProperty("SpeedVariation", d.SpeedVariation);
+    s.setProperty("SpeedScaleOverLife", byteValue(d.SpeedScaleOverLife));
+    if (d.SpeedScaleOverLife == 0) s.setProperty("SpeedScale", d.SpeedScale);
+    s.setProperty("Direction", vec(d.Direction));
+    s.setProperty("DirectionVariation", vec(d.DirectionVariation));
+    s.setProperty("StartAngleType", byteValue(d.StartAngleType));
+    s.setProperty("SpinPhase", d.SpinPhase);
+    s.setProperty("SpinPhaseVariation", d.SpinPhaseVariation);
+    s.setProperty("SpinKeepAlignedToMotion", byteValue(d.SpinKeepAlignedToMotion));
+    s.setProperty("SpinTime", d.SpinTime);
+    s.setProperty("SpinVariation", d.SpinVariation);
+    s.setProperty("SpinScaleOverLife", byteValue(d.SpinScaleOverLife));
+    if (d.SpinScaleOverLife == 0) s.setProperty("SpinScale", d.SpinScale);
+    s.setProperty("SpinPivotPoint", vec(d.SpinPivotPoint));
+    // No model stores it: the write is dropped.
+    s.setProperty("SpinAxisType", byteValue(d.SpinAxisType));
+    s.setProperty("SpinAxis", vec(d.SpinAxis));
+    s.setProperty("SpinAxisVariation", vec(d.SpinAxisVariation));
+    s.setProperty("SpinAxisInLocalSpace", byteValue(d.SpinAxisInLocalSpace));
+    if (!billboard) {
+        s.setProperty("AlignUpToVelocity", byteValue(d.MeshSettings.AlignUpToVelocity));
+        s.setProperty("KeepAlignUpToVelocity", byteValue(d.MeshSettings.KeepAlignUpToVelocity));
+        s.setProperty("UpVector", vec(d.MeshSettings.UpVector));
+    }
+    s.setProperty("MotionRandom", d.MotionRandom);
+    s.setProperty("MotionRandomVariation", d.MotionRandomVariation);
+    s.setProperty("MotionRandomScaleOverLife", byteValue(d.MotionRandomScaleOverLife));
+    if (d.MotionRandomScaleOverLife == 0) s.setProperty("MotionRandomScale", d.MotionRandomScale);
+    s.setProperty("TextureSubDiviseH", byteValue(d.TextureSubDiviseH));
+    s.setProperty("TextureSubDiviseV", byteValue(d.TextureSubDiviseV));
+    s.setProperty("TextureSubDiviseRandomPick", byteValue(d.TextureSubDiviseRandomPick));
+}
+
+void CParticleSystemSceneNode::setRenderMesh(const boost::intrusive_ptr<scene::IMeshBuffer>& mesh) {
+    RenderMesh = mesh;
+    if (System && !IsBillboard) {
+        m_meshIndexBuffer = nullptr;
+        m_meshIndices.clear();
+        const boost::intrusive_ptr<video::CVertexStreams> streams = mesh ? mesh->getVertexStreams() : nullptr;
+        if (mesh && Driver && streams && readTemplateIndices(*mesh, m_meshIndices) && !m_meshIndices.empty()) {
+            Driver->createBuffer(m_meshIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr, true);
+            const s32 n = Descriptor ? std::max(Descriptor->MaxParticles, 0) + std::max(Descriptor->MaxParticlesVariation, 0) : 0;
+            if (m_meshIndexBuffer)
+                writeIndexCopies(*m_meshIndexBuffer, m_meshIndices.data(), static_cast<u32>(m_meshIndices.size()),
+                                 streams->getVertexCount(), 0, static_cast<u32>(n));
+        } else if (mesh) {
+            os::Log::write("Particle mesh cannot be drawn per particle (not a list of triangles, lines or points)",
+                           Uid, 3);
+        }
+        System->setProperty("OutIndexBuffer", m_meshIndexBuffer.get());
+        AttributeMask = MeshAttributeMask;
+    }
+    if (System) System->setProperty("RenderMesh", RenderMesh.get());
+}
+
+void CParticleSystemSceneNode::bindAnimationTracks() {
+    if (!System) return;
+    IParticleSystemCore& s = *System;
+    const collada::CColladaDatabase& db = Database;
+    for (const boost::intrusive_ptr<video::CMaterial>& material : Materials) {
+        if (!material) continue;
+        const c8* name = material->getName().c_str();
+        const video::CMaterialRenderer* renderer = material->getRenderer();
+        const u16 p = renderer ? renderer->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR) : 0xFFFF;
+
+        // The channels carry their data; a document without animation of its own takes the
+        // streamed block of its first clip.
+        SAnimationBlock* block = nullptr;
+        AnimationStreamingManager* streaming = AnimationStreamingManager::getInstance();
+        if (db.getAnimationLibrary() == 0 && streaming && db.getResFile()) {
+            const collada::SAnimationClipRecord* clip = db.getAnimationClip(0);
+            const s32 clipIndex = clip ? 0 : -1;
+            if (!clip) clip = &db.getDefaultClip();
+            block = streaming->acquireBlock(db.getResFile().get(), clipIndex, std::min(clip->Start, clip->End));
+            if (block) s.setProperty("AnimationDatabase", static_cast<const void*>(block->Data));
+        }
+
+        const collada::SAnimationChannel* color = nullptr;
+        if (p != 0xFFFF)
+            color = db.findAnimationChannelByParameter(name, collada::EATT_MATERIAL_PARAMETER,
+                                                       renderer->getParameterDesc(p)->Name.c_str());
+        if (!color) color = db.findAnimationChannel(name, collada::EATT_COLOR, 255);
+        if (!color) color = db.findAnimationChannelByParameter(name, collada::EATT_MATERIAL_PARAMETER, "__zorvik_Diffuse_color");
+        s.setProperty("DiffuseColorTrack", color);
+
+        const collada::SAnimationChannel* texture = db.findAnimationChannel(name, collada::EATT_ANY_TEXTURE_TRANSFORM, 255);
+        HasTextureTransformTrack = texture != nullptr;
+        s.setProperty("TextureTransformTrack", texture);
+
+        if (block) streaming->releaseBlock(block);
+    }
+
+    static const struct {
+        const c8* Suffix;
+        const c8* Property;
+    } scales[] = {{"_particle_size_scale", "SizeScaleTrack"},
+                  {"_particle_speed_scale", "SpeedScale"},
+                  {"_spin_scale", "SpinScale"},
+                  {"_motion_random_scale", "MotionRandomScale"}};
+    for (const auto& scale : scales) {
+        const std::string channelName = std::string(Uid) + scale.Suffix;
+        if (const collada::SAnimationChannel* track = db.findAnimationChannel(channelName.c_str()))
+            s.setProperty(scale.Property, track);
+    }
+
+    if (!Materials.empty() && Materials[0]) {
+        const video::CMaterialRenderer* renderer = Materials[0]->getRenderer();
+        DiffuseColorParamId = renderer ? renderer->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR) : 0xFFFF;
+        s.setProperty("RenderMaterial", Materials[0].get());
+    }
+    s.reset();
+}
+
+void CParticleSystemSceneNode::linkForces(scene::ISceneNode* root) {
+    linkForceNodes(root, &collada::IParticleForceNode::attachPSSystem);
+}
+
+bool CParticleSystemSceneNode::onRegisterSceneNode() {
+    scene::CSceneManager* manager = getSceneManager();
+    if (manager && System && System->getParticleCount() > 0)
+        manager->registerNodeForRendering(this, getMaterial(0), nullptr, scene::ENP_TRANSPARENT, nullptr,
+                                          scene::NodeRenderingLayer);
+    return true;
+}
+
+void CParticleSystemSceneNode::onAnimate(u32 timeMs) {
+    ISceneNode::onAnimate(timeMs);
+    if (!System) return;
+    TimeMs = timeMs;
+    if (ViewRotMatrixValue) *ViewRotMatrixValue = activeViewMatrix(getSceneManager());
+    System->update(static_cast<f32>(timeMs) / 1000.f);
+}
+
+void CParticleSystemSceneNode::growIndexCopies(u32 liveCount) {
+    if (!m_render || !m_render->DrawRecord.IndexBuffer || !RenderMesh || !RenderMesh->getVertexStreams()) return;
+    const u32 vertices = RenderMesh->getVertexStreams()->getVertexCount();
+    const u16* indices = IsBillboard ? kQuadIndices : m_meshIndices.data();
+    const u32 count = IsBillboard ? 6u : static_cast<u32>(m_meshIndices.size());
+    if (count == 0) return;
+    video::IBuffer& buffer = *m_render->DrawRecord.IndexBuffer;
+    const u32 limit = getMaxParticleCopies(vertices);
+    const u32 wanted = std::min(liveCount, limit);
+    const u32 held = buffer.getData() ? buffer.getSize() / (count * 2) : 0;
+    if (held >= wanted) return;
+    const u32 grown = std::min(limit, (wanted + kIndexGrowthStep - 1) / kIndexGrowthStep * kIndexGrowthStep);
+    const u32 now = writeIndexCopies(buffer, indices, count, vertices, held, grown);
+    if (&buffer == SSharedBuffers::SharedIndexBuffer.get())
+        SSharedBuffers::SharedIndexCapacity = std::max(SSharedBuffers::SharedIndexCapacity, now);
+}
+
+void CParticleSystemSceneNode::render(void*) {
+    scene::CSceneManager* manager = getSceneManager();
+    video::IVideoDriver* driver = manager ? manager->CurrentDriver : nullptr;
+    if (!driver || !System || !m_render) return;
+    if (ViewMatrixValue) *ViewMatrixValue = activeViewMatrix(manager);
+    driver->setTransform(video::ETS_WORLD, core::kIdentityMatrix);
+
+    // Only what the vertex memory and the index copies hold is drawn (up to 16,384 quads).
+    const u32 live = System->getParticleCount();
+    growIndexCopies(live);
+    const u32 copies = m_render->prepareCopies(live);
+    const u32 vertices = copies * m_render->getTemplateVertexCount();
+    const boost::intrusive_ptr<video::CVertexStreams>& streams = System->getRenderStreams();
+    if (driver->beginDynamicGeometry(0, vertices, AttributeMask, &streams) != video::IVideoDriver::DynamicGeometryReady)
+        return;
+    streams->updateBufferFlags(false);
+    const video::SPrimitiveStream& record = System->fillRenderBuffers();
+
+    const boost::intrusive_ptr<video::CMaterial> material = getMaterial(0);
+    if (material && System->hasDiffuseColorTrack() && DiffuseColorParamId != 0xFFFF)
+        material->setParameterCvt(DiffuseColorParamId, 0, video::SColor(255, 255, 255, 255));
+    driver->setMaterial(material, material ? material->getTechnique() : video::IVideoDriver::NoTechnique, nullptr);
+    driver->drawMeshBuffer(streams, record);
+    driver->endDynamicGeometry(0, &streams, AttributeMask);
+}
+
+const core::aabbox3df& CParticleSystemSceneNode::getBoundingBox() const {
+    static core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
+    if (!BoundingBoxValue) return defaultBox();
+    const core::vector3df t = AbsoluteTransformation.getTranslation();
+    box = *BoundingBoxValue;
+    box.MinEdge -= t;
+    box.MaxEdge -= t;
+    return box;
+}
+
+const core::aabbox3df& CParticleSystemSceneNode::getTransformedBoundingBox() {
+    return BoundingBoxValue ? *BoundingBoxValue : defaultBox();
+}
+
+} // namespace zorvik::ps
