@@ -1,2 +1,2 @@
 # The ground mesh comes from the tools library.
-target_link_libraries(bench_BatchScene PRIVATE qxtools)
+qx_link_libraries(bench_BatchScene qxtools)

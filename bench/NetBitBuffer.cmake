@@ -1,1 +1,1 @@
-target_link_libraries(bench_NetBitBuffer PRIVATE game_net)
+qx_link_libraries(bench_NetBitBuffer game_net)

@@ -1,2 +1,2 @@
 # The music is written by the content tool's writer library.
-target_link_libraries(bench_ZudMusic PRIVATE qxtools)
+qx_link_libraries(bench_ZudMusic qxtools)

@@ -7,6 +7,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(QX_IS_CLANG ON)
 endif()
 
+option(QX_PCH "Precompiled headers for the libraries and the test executables" ON)
+option(QX_UNITY_TESTS "Unity builds of the test executables" ON)
+set(QX_SUPPORT_OPT "" CACHE STRING
+  "Optimisation option for code that only drives tests (test, tool, fuzz-harness and benchmark sources); empty keeps the build type's")
+option(QX_SHARED_LINK "Fuzz targets and benchmarks link one shared object of every library" OFF)
+set(QX_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+if(QX_SHARED_LINK)
+  # the libraries' objects go into the shared object too
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
+
 add_library(qx_options INTERFACE)
 target_compile_options(qx_options INTERFACE ${QX_WARNINGS})
 target_compile_definitions(qx_options INTERFACE $<$<BOOL:${QX_SANITIZE}>:QX_SANITIZE=1>)
@@ -14,10 +25,13 @@ if(QX_SANITIZE)
   target_compile_options(qx_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(qx_options INTERFACE -fsanitize=address,undefined)
-  if(QX_IS_CLANG AND QX_FUZZ)
-    # coverage hooks so the fuzz targets can link against the same libraries
-    target_compile_options(qx_options INTERFACE -fsanitize=fuzzer-no-link)
-  endif()
+endif()
+
+# Coverage hooks for the code the fuzz targets reach: the libraries and the targets themselves
+# (not the test executables and tools, which never fuzz).
+add_library(qx_fuzz_coverage INTERFACE)
+if(QX_SANITIZE AND QX_IS_CLANG AND QX_FUZZ)
+  target_compile_options(qx_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # qx_library(<name> <folder> [PUBLIC_INCLUDE dirs...] [DEPS libs...])
@@ -34,8 +48,31 @@ function(qx_library name folder)
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_DEPS ${A_DEPS})
   target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE} PRIVATE ${folder})
   target_link_libraries(${name} PUBLIC qx_options ${A_DEPS})
+  target_link_libraries(${name} PRIVATE $<BUILD_INTERFACE:qx_fuzz_coverage>)
+  # libraries on the engine precompile the engine's common headers, the others the standard ones
+  if(name STREQUAL "zorvik" OR "zorvik" IN_LIST A_DEPS)
+    qx_precompile(${name} engine.h)
+  else()
+    qx_precompile(${name} std.h)
+  endif()
+endfunction()
+
+# qx_precompile(<target> <header in cmake/pch>): C++ sources of the target see the header first.
+function(qx_precompile target header)
+  if(QX_PCH)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${QX_PCH_DIR}/${header}>")
+  endif()
+endfunction()
+
+# qx_support_code(<target>): test, tool, fuzz-harness and benchmark sources take QX_SUPPORT_OPT.
+function(qx_support_code target)
+  if(QX_SUPPORT_OPT)
+    target_compile_options(${target} PRIVATE ${QX_SUPPORT_OPT})
+  endif()
 endfunction()
 
 # qx_test_suite(<name> <folder> DEPS libs...): one GoogleTest executable per test folder.
@@ -46,10 +83,16 @@ function(qx_test_suite name folder)
     return()
   endif()
   add_executable(${name} ${srcs})
+  set_property(GLOBAL APPEND PROPERTY QX_TEST_TARGETS ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} qx_testsupport GTest::gtest GTest::gmock)
   # the suite's own main lives in the support library; keep it linked
   target_link_options(${name} PRIVATE -Wl,--undefined=main)
+  qx_precompile(${name} tests.h)
+  qx_support_code(${name})
+  if(QX_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # One ctest test per GoogleTest suite, listed when ctest starts.
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -60,4 +103,59 @@ set(QX_WORKDIR [=[${CMAKE_CURRENT_BINARY_DIR}]=])
 include([=[${CMAKE_SOURCE_DIR}/cmake/QxSuiteTests.cmake]=])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# Aggregate targets, one per build phase, so that a build can be timed phase by phase
+# (scripts/test.sh): qx_phase_libraries, qx_phase_tools, qx_phase_tests, qx_phase_fuzz, qx_phase_bench.
+function(qx_add_phase_targets)
+  foreach(pair LIBRARY:libraries TOOL:tools TEST:tests FUZZ:fuzz BENCH:bench)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 kind)
+    list(GET pair 1 lower)
+    get_property(targets GLOBAL PROPERTY QX_${kind}_TARGETS)
+    add_custom_target(qx_phase_${lower})
+    if(targets)
+      add_dependencies(qx_phase_${lower} ${targets})
+    endif()
+  endforeach()
+endfunction()
+
+# qx_link_libraries(<target> libs...): links the project's libraries, or, with QX_SHARED_LINK, the shared
+# object qx_shared_libs that holds them all (their usage requirements still apply; nothing links twice).
+function(qx_link_libraries target)
+  if(QX_SHARED_LINK)
+    target_link_libraries(${target} PRIVATE qx_shared_libs)
+    foreach(lib ${ARGN})
+      target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+      target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_OPTIONS>)
+    endforeach()
+  else()
+    target_link_libraries(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# qx_add_shared_libs(): with QX_SHARED_LINK, one shared object of every library (whole archives),
+# linked against their outside dependencies. Called once every library exists.
+function(qx_add_shared_libs)
+  if(NOT QX_SHARED_LINK)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY QX_LIBRARY_TARGETS)
+  file(WRITE ${CMAKE_BINARY_DIR}/qx_shared_libs.cpp "")
+  add_library(qx_shared_libs SHARED ${CMAKE_BINARY_DIR}/qx_shared_libs.cpp)
+  # Every archive whole, then the libraries again as ordinary items: that brings their outside
+  # dependencies and pulls nothing more from the archives. The archives never reach the executables.
+  set(archives)
+  foreach(lib ${libs})
+    list(APPEND archives $<TARGET_FILE:${lib}>)
+  endforeach()
+  target_link_libraries(qx_shared_libs PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${libs})
+  # What the libraries use from outside reaches the executables too (a tool may call JsonCpp itself).
+  get_property(outside GLOBAL PROPERTY QX_LIBRARY_DEPS)
+  list(REMOVE_DUPLICATES outside)
+  list(REMOVE_ITEM outside ${libs})
+  target_link_libraries(qx_shared_libs PUBLIC ${outside})
+  target_link_libraries(qx_shared_libs PUBLIC qx_options)
+  set_target_properties(qx_shared_libs PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 endfunction()

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace connectivity_test {
+
 namespace {
 
 using platform::net::InterfaceAddress;
@@ -218,3 +221,5 @@ TEST_F(ConnectivityTest, GameInitRecordsTheNetworkAtStart) {
 }
 
 } // namespace
+
+}  // namespace connectivity_test

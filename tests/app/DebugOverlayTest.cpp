@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace debug_overlay_test {
+
 namespace {
 
 class DebugOverlayTest : public ::testing::Test {
@@ -106,3 +109,5 @@ TEST_F(DebugOverlayTest, LinesAreDrawnInTheirColourAtTheirPlace) {
 }
 
 } // namespace
+
+}  // namespace debug_overlay_test

@@ -9,6 +9,9 @@
 #include <limits>
 #include <new>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_alloc_test {
+
 namespace {
 
 using AllocFn = void* (*)(std::size_t);
@@ -95,3 +98,5 @@ TEST(MemoryReport, PrintsTheTextAsItStandsNotAsAFormat) {
 }
 
 } // namespace
+
+}  // namespace game_alloc_test

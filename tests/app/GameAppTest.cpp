@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_app_test {
+
 namespace {
 
 // A GameApp whose outside steps record their calls and read a hand-driven clock.
@@ -314,3 +317,5 @@ TEST_F(GameAppWithGame, SetOrientationKeepsOnlyChanges) {
     r.app.SetOrientation(3, true);
     EXPECT_EQ(r.app.GetPendingOrientation(), 3);
 }
+
+}  // namespace game_app_test

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_render_link_test {
+
 namespace {
 
 // A GameApp whose outside steps do nothing.
@@ -117,3 +120,5 @@ TEST(GameRenderLink, TheFaderDrawsTheFadeQuadOfTheGameSceneManager) {
 }
 
 } // namespace
+
+}  // namespace game_render_link_test

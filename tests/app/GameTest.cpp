@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_test {
+
 namespace {
 
 // A state that records what the stack and Game hand it.
@@ -438,3 +441,5 @@ TEST_F(GameTest, RestoreWorkingDirectoryGoesBackToTheResourcePath) {
     // The call gave its reference back.
     EXPECT_EQ(fs->getReferenceCount(), references);
 }
+
+}  // namespace game_test

@@ -17,6 +17,9 @@
 #include <array>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace initial_states_test {
+
 namespace {
 
 class InitialStates : public ::testing::Test {
@@ -150,3 +153,5 @@ TEST_F(InitialStates, TabAlonePrintsTheMemoryStatistics) {
 }
 
 } // namespace
+
+}  // namespace initial_states_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace input_queue_test {
+
 namespace {
 
 struct Call {
@@ -181,3 +184,5 @@ TEST(MotionInput, StoresReadingsAndPreviousAngles) {
     EXPECT_EQ(gyro->m_fZ, 3.f);
     Singleton<Gyroscope>::ManageInstance(true);
 }
+
+}  // namespace input_queue_test

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace lifecycle_test {
+
 namespace {
 
 class LifecycleTest : public ::testing::Test {
@@ -259,3 +262,5 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
         EXPECT_EQ(error, c.error) << c.text;
     }
 }
+
+}  // namespace lifecycle_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace main_loop_test {
+
 namespace {
 
 // A view whose services record what they are asked; no application object is made.
@@ -261,3 +264,5 @@ TEST(MainLoop, ModelIdsFollowTheMachineName) {
                  {"Pixel", -1},    {"", -1}};
     for (const auto& c : cases) EXPECT_EQ(ModelIdFromName(c.name), c.id) << c.name;
 }
+
+}  // namespace main_loop_test

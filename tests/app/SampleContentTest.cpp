@@ -32,6 +32,9 @@
 #include <iterator>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sample_content_test {
+
 namespace {
 
 using namespace zorvik;
@@ -271,3 +274,5 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
 }
 
 } // namespace
+
+}  // namespace sample_content_test

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace screen_fader_test {
+
 namespace {
 
 class ScreenFaderTest : public ::testing::Test {
@@ -201,3 +204,5 @@ TEST(ScreenFaderDraw, StateFadesBackInOverTheGivenTime) {
 }
 
 } // namespace
+
+}  // namespace screen_fader_test

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace singleton_test {
+
 namespace {
 
 std::vector<std::string>& destroyed() {
@@ -111,3 +114,5 @@ TEST(SingletonTest, ItemStateReadsTheLowSixteenBitsSigned) {
     }
     TuningManager::ManageInstance(true);
 }
+
+}  // namespace singleton_test

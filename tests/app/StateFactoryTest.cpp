@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace state_factory_test {
+
 namespace {
 
 bool AllSlotsEmpty() {
@@ -76,3 +79,5 @@ TEST(StateFactory, BuildsTheSlotsOnce) {
 }
 
 } // namespace
+
+}  // namespace state_factory_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace state_stack_test {
+
 namespace {
 
 std::vector<std::string> gLog;
@@ -445,3 +448,5 @@ TEST(MenuDataLookups, ScreenCodesOfAMovieSetRow) {
 }
 
 } // namespace
+
+}  // namespace state_stack_test

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace statics_test {
+
 TEST(StaticsTest, ClockStartsWithinTheFirstSecondAndFollowsElapsedTime) {
     FileClockState state;
     const int32_t first = GetTimeMs(state);
@@ -145,3 +148,5 @@ TEST(StaticsTest, MessageTypeIdsFollowTheRegistrationOrder) {
         for (int j = i + 1; j < kGameMessageTypeCount; ++j)
             EXPECT_STRNE(kGameMessageTypeNames[i], kGameMessageTypeNames[j]);
 }
+
+}  // namespace statics_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace text_entry_test {
+
 namespace {
 
 class TextEntryTest : public ::testing::Test {
@@ -251,3 +254,5 @@ TEST_F(TextEntryTest, DisabledControlMakesAndSubmitsNothing) {
 }
 
 } // namespace
+
+}  // namespace text_entry_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace view_input_test {
+
 TEST(ViewInput, FirstRotationOnlySetsLandscapeThenTurnsFollow) {
     SetCurrentGameOrientation(0);
     SetStatusBarOrientation(1);
@@ -73,3 +76,5 @@ TEST(ViewInput, TouchesWithoutApplicationAreDropped) {
     EXPECT_EQ(game->GetActiveCount(), 0u);
     headless.Release();
 }
+
+}  // namespace view_input_test

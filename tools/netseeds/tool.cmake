@@ -1,2 +1,2 @@
 # The seed writer encodes with the networking library itself.
-target_link_libraries(netseeds PRIVATE game_net)
+qx_link_libraries(netseeds game_net)

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace as_environment_test {
+
 using namespace swfplayer;
 using namespace astest;
 
@@ -453,3 +456,5 @@ TEST_F(AsEnvironment, PlayerLinkReadsNullOnceThePlayerIsGone) {
     EXPECT_EQ(env.get_player(), nullptr);
     EXPECT_TRUE(env.lookup_variable("anything", with_stack()).is_undefined());
 }
+
+}  // namespace as_environment_test

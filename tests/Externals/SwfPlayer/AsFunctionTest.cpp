@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace as_function_test {
+
 using namespace swfplayer;
 using namespace astest;
 
@@ -603,3 +606,5 @@ TEST(AsFunctionBodyBytes, ListWithoutEndActionIsClosedAtTheTagEnd) {
     std::vector<std::uint8_t> cut = {0x96, 0x05, 0x00, 'a'};
     EXPECT_EQ(read_action_tag(cut), (std::vector<std::uint8_t>{0x96, 0x05, 0x00, 'a', 0, 0, 0, 0, 0x00}));
 }
+
+}  // namespace as_function_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace as_object_test {
+
 using namespace swfplayer;
 using namespace astest;
 
@@ -662,3 +665,5 @@ TEST_F(AsObject, AddEventListenerRegistersNothing) {
     EXPECT_TRUE(result.is_undefined());
     EXPECT_EQ(obj->get_members(), nullptr);
 }
+
+}  // namespace as_object_test

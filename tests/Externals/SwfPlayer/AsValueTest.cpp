@@ -11,6 +11,9 @@
 #include <deque>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace as_value_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -498,3 +501,5 @@ TEST_F(AsValue, RelocatingABoundPropertyKeepsIt) {
     EXPECT_TRUE(values[1].is_property());
     EXPECT_EQ(g_getter_calls, 0);
 }
+
+}  // namespace as_value_test

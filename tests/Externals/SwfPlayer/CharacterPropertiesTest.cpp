@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace character_properties_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -238,3 +241,5 @@ TEST_F(CharacterProperties, ReinitForReuseRestoresAFreshPlacement) {
     EXPECT_NE(ch->get_custom(), nullptr); // the own record stays
     EXPECT_EQ(text("_target"), "/");
 }
+
+}  // namespace character_properties_test

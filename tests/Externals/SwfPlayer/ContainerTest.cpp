@@ -11,6 +11,9 @@
 #include <random>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace container_test {
+
 using namespace swfplayer;
 
 TEST(RtString, MovesBetweenInlineAndHeapFormsAtFourteenCharacters) {
@@ -327,3 +330,5 @@ TEST(RefCounted, WeakPointersReadNullOnceTheObjectDiesOrIsReset) {
     o->drop_ref();
     EXPECT_EQ(after.get_ptr(), nullptr);
 }
+
+}  // namespace container_test

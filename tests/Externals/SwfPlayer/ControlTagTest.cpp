@@ -9,6 +9,9 @@
 
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace control_tag_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 using swfdefs::frame_tags;
@@ -207,3 +210,5 @@ TEST_F(ControlTags, BackgroundColourTakesTheTargetsAlpha) {
         EXPECT_EQ(target.m_background, rgba(200, 100, 50, static_cast<std::uint8_t>(c.expected))) << c.alpha;
     }
 }
+
+}  // namespace control_tag_test

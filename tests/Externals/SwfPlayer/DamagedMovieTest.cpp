@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace damaged_movie_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 using Bytes = std::vector<std::uint8_t>;
@@ -314,3 +317,5 @@ TEST_F(DamagedMovies, TinyCompressedMovieWithAHugeLosslessBitmapBuildsNothing) {
     EXPECT_EQ(m->bitmap_count(), 0);
     for (const auto& made : render.handler.m_made) EXPECT_LE(made.m_w * made.m_h, 4);
 }
+
+}  // namespace damaged_movie_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace display_list_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -244,3 +247,5 @@ TEST_F(DisplayList, DumpListsNamesInOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  *** displaylist ***\n  first\n  <noname>\n");
     EXPECT_TRUE(indent.empty());
 }
+
+}  // namespace display_list_test

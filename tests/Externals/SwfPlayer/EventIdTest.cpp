@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace event_id_test {
+
 using namespace swfplayer;
 
 TEST(EventId, NamesEveryHandlerById) {
@@ -43,3 +46,5 @@ TEST(EventId, CarriesKeyCodeAndArguments) {
     EXPECT_EQ(plain.m_id, event_id::INVALID);
     EXPECT_EQ(plain.m_args, nullptr);
 }
+
+}  // namespace event_id_test

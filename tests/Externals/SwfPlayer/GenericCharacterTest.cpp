@@ -14,6 +14,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace generic_character_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -513,3 +516,5 @@ TEST(RegisteredClass, WithoutAClassTheInstanceIsLeftUntouched) {
     EXPECT_EQ(instance->get_proto(), nullptr);
     EXPECT_EQ(instance->get_members(), nullptr);
 }
+
+}  // namespace generic_character_test

@@ -11,6 +11,9 @@
 
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace global_object_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -121,3 +124,5 @@ TEST_F(Registry, AFreshGlobalObjectEnumeratesNothingAndKnowsItsVersion) {
     ASSERT_NE(members, nullptr);
     EXPECT_GE(members->capacity(), 48);
 }
+
+}  // namespace global_object_test

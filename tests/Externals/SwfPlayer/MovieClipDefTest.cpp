@@ -13,6 +13,9 @@
 
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace movie_clip_def_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 using swfdefs::frame_tags;
@@ -285,3 +288,5 @@ TEST_F(MovieClipDef, TruncatedSpriteEndsItsLoop) {
     EXPECT_EQ(m->get_frame_count(), 1);
     EXPECT_EQ(m->get_loading_frame(), 1);
 }
+
+}  // namespace movie_clip_def_test

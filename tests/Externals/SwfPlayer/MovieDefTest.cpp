@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace movie_def_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
@@ -421,3 +424,5 @@ TEST(MovieDefinition, SerialNumbersIncrease) {
     a->drop_ref();
     b->drop_ref();
 }
+
+}  // namespace movie_def_test

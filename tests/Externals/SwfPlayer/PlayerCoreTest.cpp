@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace player_core_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
@@ -271,3 +274,5 @@ TEST_F(PlayerCore, AnInstanceTheCollectorDroppedReturnsToTheHeapWhenReused) {
     EXPECT_EQ(p->get_heap_size(), heap + 1);
     EXPECT_EQ(shape->get_ref_count(), 1);
 }
+
+}  // namespace player_core_test

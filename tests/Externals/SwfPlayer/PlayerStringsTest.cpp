@@ -8,6 +8,9 @@
 
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace player_strings_test {
+
 using namespace swfplayer;
 
 TEST(PlayerStrings, InterningGivesOneSharedConstantCopy) {
@@ -94,3 +97,5 @@ TEST(PlayerStrings, SetRawCapacityRoundsUpToPowersOfTwo) {
     EXPECT_EQ(h.capacity(), 0);
     EXPECT_FALSE(h.contains(1));
 }
+
+}  // namespace player_strings_test

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace ref_counted_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -270,3 +273,5 @@ TEST(Listener, BroadcastCallsTheNamedMemberOnlyWithALiveRoot) {
     b = nullptr;
     p = nullptr;
 }
+
+}  // namespace ref_counted_test

@@ -15,6 +15,9 @@
 #include <memory>
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace rt_file_test {
+
 using namespace swfplayer;
 using swftest::makeMemoryFile;
 using swftest::MemoryFileState;
@@ -252,3 +255,5 @@ TEST(RtSharedLib, OpeningAlwaysFailsWithAMessage) {
     EXPECT_EQ(rt_shared_lib::get_function(nullptr, "swfplayer_module_init"), nullptr);
     EXPECT_TRUE(rt_types_validate());
 }
+
+}  // namespace rt_file_test

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace stream_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -181,3 +184,5 @@ TEST(Stream, CompressedBodyFlagIsKept) {
     EXPECT_TRUE(a.is_compressed_body());
     delete f;
 }
+
+}  // namespace stream_test

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <limits>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace swf_types_test {
+
 using namespace swfplayer;
 
 namespace {
@@ -218,3 +221,5 @@ TEST(SwfTypes, NonFiniteResultsAreStoredAsZero) {
     twice.combine(big);
     EXPECT_EQ(twice.m_[0][0], 0);
 }
+
+}  // namespace swf_types_test

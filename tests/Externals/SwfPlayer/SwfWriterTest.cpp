@@ -11,6 +11,9 @@
 
 #include <zlib.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace swf_writer_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
@@ -213,3 +216,5 @@ TEST(SwfWriter, SpritesNestTheirTagsAndCountTheirFrames) {
     r.in.leave_tag();
     EXPECT_EQ(r.in.enter_tag(), 1);
 }
+
+}  // namespace swf_writer_test

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace tag_loader_test {
+
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 using swfdefs::frame_tags;
@@ -899,8 +902,8 @@ TEST_F(TagLoaders, SpritesNestedTooDeeplyAreSkipped) {
 }
 
 // Each seed loads what it holds up to its damage: its frames and its dictionary's characters
-// (bitmaps and fonts are counted apart). A broken header keeps the declared frame count; a movie
-// that is no SWF loads nothing.
+// (bitmaps and fonts are counted apart). A header cut by the declared length, or a movie that is no
+// SWF, loads nothing.
 TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
     const std::map<std::string, std::pair<int, int>> expected = {
         {"minimal_plain.swf", {1, 0}},
@@ -913,9 +916,9 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"truncated_compressed.swf", {2, 1}},
         {"corrupt_zlib.swf", {2, 0}},
         {"length_too_big.swf", {1, 0}},
-        {"length_too_small.swf", {1, 0}},
+        {"length_too_small.swf", {0, 0}},          // the declared length ends inside the header
         {"length_too_big_compressed.swf", {1, 0}},
-        {"length_below_header_compressed.swf", {1, 0}},
+        {"length_below_header_compressed.swf", {0, 0}},
         {"odd_tags.swf", {1, 0}},
         {"tag_past_end.swf", {1, 0}},
         {"not_a_movie.swf", {0, 0}},
@@ -925,6 +928,9 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"broken_images.swf", {1, 0}},       // bitmaps only
         {"broken_tags.swf", {1, 1}},         // the outer sprite; the too deep ones are skipped
     };
+    // Damaged movies keep at most what the whole "menu" movie holds.
+    std::map<std::string, bool> damaged;
+    for (const auto& seed : sw::damagedMovieSeeds()) damaged[seed.first] = true;
     size_t seen = 0;
     for (const auto& [name, bytes] : sw::fuzzSeeds()) {
         SCOPED_TRACE(name);
@@ -932,7 +938,10 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         def->add_ref();
         def->read(swftest::makeMemoryFile(bytes));
         const auto it = expected.find(name);
-        if (it == expected.end()) {
+        if (damaged.count(name) && it == expected.end()) {
+            EXPECT_LE(def->get_frame_count(), 2);
+            EXPECT_LE(def->character_count(), 2);
+        } else if (it == expected.end()) {
             ADD_FAILURE() << "a seed without expected counts";
         } else {
             ++seen;
@@ -1056,3 +1065,5 @@ TEST_F(TagLoaders, UnknownEventFlagsAreLoggedAndStillUsed) {
     EXPECT_EQ((*events)[0]->m_event.m_id, event_id::LOAD);
     EXPECT_EQ(log.count("swf_event::read() -- unknown event type received, flags = 0x100001\n"), 1);
 }
+
+}  // namespace tag_loader_test

@@ -15,6 +15,9 @@
 #include <random>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace emitter_test {
+
 namespace {
 
 using zudtest::format16;
@@ -686,3 +689,5 @@ TEST(EngineCoreThreads, EmittersComeAndGoWhileTheAudioThreadMixes) {
 }
 
 } // namespace
+
+}  // namespace emitter_test

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mixer3_d_test {
+
 namespace {
 
 zud::Voice3D at(float x, float y, float z) {
@@ -164,3 +167,5 @@ TEST(Mixer3D, DopplerRatioFromTheSpeedsAlongTheLineOfSight) {
 }
 
 } // namespace
+
+}  // namespace mixer3_d_test

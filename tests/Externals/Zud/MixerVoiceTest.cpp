@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mixer_voice_test {
+
 namespace {
 
 using zudtest::format16;
@@ -393,3 +396,5 @@ TEST_F(MixerTest, FailedScratchAllocationFailsTheResampledVoice) {
 }
 
 } // namespace
+
+}  // namespace mixer_voice_test

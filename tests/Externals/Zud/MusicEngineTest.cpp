@@ -12,6 +12,9 @@
 #include <cstring>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace music_engine_test {
+
 namespace {
 
 using namespace zudtest;
@@ -140,3 +143,5 @@ TEST(SampleMusicTest, BankMembersPlayAndChangeState) {
 }
 
 } // namespace
+
+}  // namespace music_engine_test

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace music_player_test {
+
 namespace {
 
 using namespace zudtest;
@@ -473,3 +476,5 @@ TEST(MusicPlayerTest, AccumulatorFailureFinishesEveryVoice) {
 }
 
 } // namespace
+
+}  // namespace music_player_test

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace music_playlist_test {
+
 namespace {
 
 using zud::MusicElement;
@@ -332,3 +335,5 @@ TEST(MusicPlaylistSetTest, CopiesPlayIndependently) {
 }
 
 } // namespace
+
+}  // namespace music_playlist_test

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace output_driver_test {
+
 namespace {
 
 using zudtest::format16;
@@ -414,3 +417,5 @@ TEST_F(PlatformSinkTest, VoicesChangeSafelyWhileTheAudioThreadMixes) {
 }
 
 } // namespace
+
+}  // namespace output_driver_test

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <sstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zdn_container_test {
+
 namespace {
 
 using namespace zudtest;
@@ -468,3 +471,5 @@ TEST(ZdnContainerTest, WavSegmentsAreReadThroughTheEngineDecoder) {
 }
 
 } // namespace
+
+}  // namespace zdn_container_test

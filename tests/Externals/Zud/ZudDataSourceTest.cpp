@@ -4,6 +4,9 @@
 #include <cstring>
 #include <numeric>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_data_source_test {
+
 using namespace zudfiles;
 using zudtest::FileSystemTest;
 
@@ -247,3 +250,5 @@ TEST(ZudAllocTagged, BlocksComeFromTheEngineHeap) {
 }
 
 } // namespace
+
+}  // namespace zud_data_source_test

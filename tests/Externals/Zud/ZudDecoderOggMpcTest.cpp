@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_decoder_ogg_mpc_test {
+
 using namespace zudfiles;
 using zudtest::FileSystemTest;
 using zudtest::MemorySound;
@@ -259,3 +262,5 @@ TEST(ZudMpcDecoder, RefusedStreamsGiveAZeroFormat) {
 }
 
 } // namespace
+
+}  // namespace zud_decoder_ogg_mpc_test

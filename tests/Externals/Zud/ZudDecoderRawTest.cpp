@@ -1,6 +1,9 @@
 #include "ZudDecoderRaw.h"
 #include "ZudTestUtil.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_decoder_raw_test {
+
 using zudtest::FileSystemTest;
 using zudtest::MemorySound;
 
@@ -118,3 +121,5 @@ TEST_F(ZudRawFileTest, FileStreamsAreDecodedByCopying) {
 }
 
 } // namespace
+
+}  // namespace zud_decoder_raw_test

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_decoder_wav_test {
+
 using namespace zudfiles;
 using zudtest::MemorySound;
 
@@ -367,3 +370,5 @@ TEST(ZudWavAdpcm, RefusedRewindEndsALoopingDecode) {
 }
 
 } // namespace
+
+}  // namespace zud_decoder_wav_test

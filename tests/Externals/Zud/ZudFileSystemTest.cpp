@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_file_system_test {
+
 using namespace zudfiles;
 using zudtest::FileSystemTest;
 
@@ -303,3 +306,5 @@ TEST_F(FileSystemTest, MountingAgainReplacesTheIndex) {
 }
 
 } // namespace
+
+}  // namespace zud_file_system_test

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zud_thread_test {
+
 namespace {
 
 TEST(ZudUpdateThread, SleepAimsAt33MillisecondsFromStartToStart) {
@@ -161,3 +164,5 @@ TEST(ZudMutex, TryLockFailsWhileAnotherThreadHoldsIt) {
 }
 
 } // namespace
+
+}  // namespace zud_thread_test

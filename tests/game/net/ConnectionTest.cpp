@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace connection_test {
+
 using namespace nettest;
 
 namespace {
@@ -352,3 +355,5 @@ TEST(NetHandshake, PacketSizesAndShortPayloads) {
 }
 
 } // namespace
+
+}  // namespace connection_test

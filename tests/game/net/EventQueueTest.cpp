@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace event_queue_test {
+
 using namespace nettest;
 
 namespace {
@@ -87,3 +90,5 @@ TEST_F(EventQueueTest, RemoveAllIgnoresExpiry) {
 }
 
 } // namespace
+
+}  // namespace event_queue_test

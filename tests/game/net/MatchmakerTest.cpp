@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace matchmaker_test {
+
 namespace {
 
 int g_logouts = 0;
@@ -44,3 +47,5 @@ TEST(CMatchmaker, StopLogsOutOnlyWhenStartedAndDestroyClearsTheInstance) {
 }
 
 } // namespace
+
+}  // namespace matchmaker_test

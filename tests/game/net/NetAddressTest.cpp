@@ -4,6 +4,9 @@
 
 #include <arpa/inet.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_address_test {
+
 namespace {
 
 NetAddress Udp(uint32_t ip, uint16_t port) {
@@ -95,3 +98,5 @@ TEST(NetAddress, MatchRules) {
 }
 
 } // namespace
+
+}  // namespace net_address_test

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_bit_buffer_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const NetBitBuffer& b) {
@@ -247,3 +250,5 @@ TEST(NetBitBuffer, InvalidWidthsAreRefused) {
 }
 
 } // namespace
+
+}  // namespace net_bit_buffer_test

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_mutex_test {
+
 namespace {
 
 TEST(CNetMutex, RecursiveLockNeedsAsManyUnlocksBeforeAnotherThreadGetsIt) {
@@ -32,3 +35,5 @@ TEST(CNetMutex, RecursiveLockNeedsAsManyUnlocksBeforeAnotherThreadGetsIt) {
 }
 
 } // namespace
+
+}  // namespace net_mutex_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_peer_table_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -143,3 +146,5 @@ TEST(BluetoothHostInfo, HostNameThenPlayerCount) {
 }
 
 } // namespace
+
+}  // namespace net_peer_table_test

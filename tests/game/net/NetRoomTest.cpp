@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_room_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -214,3 +217,5 @@ TEST(NetRoomFilter, StringConditionsCompareLengthAndBytes) {
 }
 
 } // namespace
+
+}  // namespace net_room_test

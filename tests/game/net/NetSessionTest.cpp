@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_session_test {
+
 using namespace nettest;
 using namespace sessiontest;
 
@@ -330,3 +333,5 @@ TEST_F(NetSessionTest, OperationsOfOtherSessionsAnswerTrivially) {
 }
 
 } // namespace
+
+}  // namespace net_session_test

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_struct_members_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -270,3 +273,5 @@ TEST(NetStructMembers, AddressesEncodeKindMaskThenComponents) {
 }
 
 } // namespace
+
+}  // namespace net_struct_members_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace net_struct_test {
+
 using namespace sessiontest;
 
 namespace {
@@ -301,3 +304,5 @@ TEST_F(NetStructTest, ResetDeliveryToAllMakesEveryMemberPendingAgain) {
 }
 
 } // namespace
+
+}  // namespace net_struct_test

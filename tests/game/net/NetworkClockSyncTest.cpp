@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace network_clock_sync_test {
+
 using namespace nettest;
 using namespace sessiontest;
 
@@ -174,3 +177,5 @@ TEST(NetworkClock, SampleWordsAreLittleEndian) {
 }
 
 } // namespace
+
+}  // namespace network_clock_sync_test

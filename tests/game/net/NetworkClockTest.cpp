@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace network_clock_test {
+
 using namespace nettest;
 
 namespace {
@@ -70,3 +73,5 @@ TEST_F(NetworkClockTest, ShutdownTakesTheSessionWithIt) {
 }
 
 } // namespace
+
+}  // namespace network_clock_test

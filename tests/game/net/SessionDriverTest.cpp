@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace session_driver_test {
+
 using namespace nettest;
 using namespace sessiontest;
 
@@ -232,3 +235,5 @@ TEST_F(SessionDriverTest, AnEventNobodyTakesExpiresAfterTwentyUpdates) {
 }
 
 } // namespace
+
+}  // namespace session_driver_test

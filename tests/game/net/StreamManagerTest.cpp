@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace stream_manager_test {
+
 using namespace nettest;
 
 namespace {
@@ -360,3 +363,5 @@ TEST_F(StreamManagerTest, PendingPacketsOfAPeerThatLeftAreDropped) {
 }
 
 } // namespace
+
+}  // namespace stream_manager_test

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace transport_frame_test {
+
 using namespace nettest;
 
 namespace {
@@ -98,3 +101,5 @@ TEST(TransportFrame, ShortTailIsNeverReadPastTheChunk) {
 }
 
 } // namespace
+
+}  // namespace transport_frame_test

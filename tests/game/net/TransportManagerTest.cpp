@@ -10,6 +10,9 @@
 
 #include <netinet/in.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace transport_manager_test {
+
 using namespace nettest;
 
 namespace {
@@ -418,3 +421,5 @@ TEST(NetSocket, DeviceAddressIsAnIpv4) {
 }
 
 } // namespace
+
+}  // namespace transport_manager_test

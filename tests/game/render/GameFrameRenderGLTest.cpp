@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace game_frame_render_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -293,3 +296,5 @@ TEST_F(GameFrameOnGLES1, MenuStatesDrawWithNear10AndFar1000) {
 }
 
 } // namespace
+
+}  // namespace game_frame_render_gl_test

@@ -8,6 +8,8 @@
 #include <map>
 
 namespace gamerender {
+// Everything below stays inside this file when unity builds join test files.
+namespace game_frame_render_test {
 namespace {
 
 // Trail lists that log their calls.
@@ -395,4 +397,5 @@ TEST_F(GarageCarTest, OnlyTheGarageStateWithItsMovieShownDrawsACar) {
 }
 
 } // namespace
+}  // namespace game_frame_render_test
 } // namespace gamerender

@@ -9,6 +9,8 @@
 #include "collada/CResFileManager.h"
 
 namespace gamerender {
+// Everything below stays inside this file when unity builds join test files.
+namespace game_node_removal_test {
 namespace {
 
 class GameNodeRemovalTest : public GameSceneFixture {
@@ -183,6 +185,7 @@ TEST_F(GameNodeRemovalTest, ColladaScenesAreAddedUnderTheirParentWithoutTheirLig
     }
     EXPECT_EQ(Smgr->AddColladaScene(nullptr, folder.file("missing.bdae").c_str(), 0, nullptr, nullptr, nullptr, true),
               nullptr);
+}  // namespace game_node_removal_test
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 
 namespace gamerender {
+// Everything below stays inside this file when unity builds join test files.
+namespace game_registration_test {
 namespace {
 
 using L = GameSceneManager::SViewportLists;
@@ -265,4 +267,5 @@ TEST_F(GameRegistrationTest, RegisteringLightsWalksEveryLightOfTheTree) {
 }
 
 } // namespace
+}  // namespace game_registration_test
 } // namespace gamerender

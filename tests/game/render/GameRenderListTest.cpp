@@ -6,6 +6,8 @@
 #include <algorithm>
 
 namespace gamerender {
+// Everything below stays inside this file when unity builds join test files.
+namespace game_render_list_test {
 namespace {
 
 class GameRenderListTest : public GameSceneFixture {
@@ -204,4 +206,5 @@ TEST_F(GameRenderListTest, TheUnsortedDrawingReadsTheNextNodeFromTheWindow) {
 }
 
 } // namespace
+}  // namespace game_render_list_test
 } // namespace gamerender

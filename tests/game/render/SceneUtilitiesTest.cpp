@@ -12,6 +12,8 @@
 #include <cmath>
 
 namespace gamerender {
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_utilities_test {
 namespace {
 
 const u32 kDaem = makeSceneNodeType('d', 'a', 'e', 'm');
@@ -374,4 +376,5 @@ TEST_F(SceneUtilitiesTest, MemorySizeCountsThePlainFormatsOnly) {
 }
 
 } // namespace
+}  // namespace scene_utilities_test
 } // namespace gamerender

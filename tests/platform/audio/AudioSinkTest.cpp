@@ -8,6 +8,9 @@
 #include <cstring>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace audio_sink_test {
+
 using namespace platform::audio;
 
 namespace {
@@ -94,3 +97,5 @@ TEST(AudioSink, AutoFallsBackToNullWithoutADevice) {
 }
 
 } // namespace
+
+}  // namespace audio_sink_test

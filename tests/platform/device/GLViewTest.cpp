@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gl_view_test {
+
 using namespace platform::device;
 
 TEST(GLViewChoice, ReadsCapabilitiesFromWholeExtensionNames) {
@@ -142,3 +145,5 @@ TEST(SystemInfo, ReadsKernelAndClockAndKeepsAValidModel) {
     setDeviceModelName("");
     EXPECT_EQ(deviceModelName(), "iPhone3,1");
 }
+
+}  // namespace gl_view_test

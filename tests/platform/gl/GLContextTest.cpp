@@ -3,6 +3,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gl_context_test {
+
 namespace {
 
 struct ClearCase {
@@ -85,3 +88,5 @@ TEST(GLContext, WritesReadBackAsPNG) {
 }
 
 } // namespace
+
+}  // namespace gl_context_test

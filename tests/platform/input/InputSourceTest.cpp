@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace input_source_test {
+
 using namespace platform::input;
 
 namespace {
@@ -52,3 +55,5 @@ TEST(InputSource, KeyTiltEasesTowardsTheHeldSideAndBack) {
 }
 
 } // namespace
+
+}  // namespace input_source_test

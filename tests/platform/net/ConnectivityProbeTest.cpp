@@ -10,6 +10,9 @@
 
 #include <chrono>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace connectivity_probe_test {
+
 namespace {
 
 using namespace platform::net;
@@ -117,3 +120,5 @@ TEST(ConnectivityProbe, FirstNetworkInterfaceSkipsDownLoopbackAndAddresslessEntr
 }
 
 } // namespace
+
+}  // namespace connectivity_probe_test

@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace animation_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -334,3 +337,5 @@ TEST_F(Animation, NodesThatGoAwayAreUnbound) {
     for (u32 i = 0; i < Animator->getChannelCount(); ++i) EXPECT_EQ(Animator->getChannelTarget(i), nullptr);
     Animator->sampleAt(100);
 }
+
+}  // namespace animation_test

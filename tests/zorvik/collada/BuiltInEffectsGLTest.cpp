@@ -19,6 +19,9 @@
 #include <map>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace built_in_effects_gl_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -435,3 +438,5 @@ TEST_F(GLES2Effects, ForceCommitTextureSamplesWithoutChangingTheFrame) {
     glDeleteTextures(1, &texture);
     glDeleteTextures(1, &cube);
 }
+
+}  // namespace built_in_effects_gl_test

@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <map>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace effect_build_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 using namespace zorvik::video;
@@ -625,3 +628,5 @@ TEST_F(DriverFamilies, StagesNamedButNotCarriedAreOpenedByTheGLSLLoader) {
     }
     gles2->drop();
 }
+
+}  // namespace effect_build_test

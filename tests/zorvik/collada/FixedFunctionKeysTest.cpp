@@ -6,6 +6,9 @@
 #include <cstring>
 #include <sstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace fixed_function_keys_test {
+
 using qxtools::scene::FixedFunctionKeys;
 
 namespace {
@@ -143,3 +146,5 @@ TEST(FixedFunctionKeys, RefusesUnknownFieldsNamesAndRanges) {
         EXPECT_FALSE(error.empty()) << source;
     }
 }
+
+}  // namespace fixed_function_keys_test

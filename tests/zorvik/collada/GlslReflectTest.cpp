@@ -6,6 +6,9 @@
 
 #include <sstream>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace glsl_reflect_test {
+
 using namespace qxtools::scene;
 
 TEST(GlslReflect, PreprocessesConditionalsWithTheLoaderMacrosAndStageDefines) {
@@ -91,3 +94,5 @@ TEST(GlslReflect, ListsActiveUniformsAndAttributesAsALinkedProgramWould) {
     }
     EXPECT_EQ(program.attributes, (std::vector<std::string>{"Vertex", "Normal"}));
 }
+
+}  // namespace glsl_reflect_test

@@ -18,6 +18,9 @@
 
 #include <filesystem>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace res_file_manager_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -350,3 +353,5 @@ TEST_F(ResFileManager, EffectFilesLoadFromTheIndexedDataFolder) {
     EXPECT_NE(shadow.getEffect("ShadowVolume"), nullptr);
     EXPECT_TRUE(Log.lines().empty());
 }
+
+}  // namespace res_file_manager_test

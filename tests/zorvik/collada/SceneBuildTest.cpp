@@ -18,6 +18,9 @@
 #include <cmath>
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_build_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -292,3 +295,5 @@ TEST_F(SceneBuild, RefusesDamagedSceneSectionsNamingThePlace) {
     EXPECT_EQ(Log.lines()[0].hint, "broken.bdae");
     EXPECT_FALSE(CColladaDatabase(CResFile::loadFromMemory(bytes.data(), bytes.size(), "b", 0)).buildScene(Driver));
 }
+
+}  // namespace scene_build_test

@@ -11,6 +11,9 @@
 #include "collada/CSceneNodeAnimator.h"
 #include "scene/CSceneManager.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_draw_gl_test {
+
 using namespace gles2test;
 
 namespace {
@@ -88,3 +91,5 @@ TEST_F(SceneDrawGL, SceneFileDrawsThroughItsOwnCamera) {
     EXPECT_TRUE(pixelNear(pixel(48, 16), {0, 255, 0, 255}));
     for (const auto& line : Log.lines()) EXPECT_LT(line.level, 3) << line.text << " " << line.hint;
 }
+
+}  // namespace scene_draw_gl_test

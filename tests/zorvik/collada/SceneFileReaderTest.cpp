@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_file_reader_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -343,3 +346,5 @@ TEST_F(SceneFileReader, DumpsAFileAsCanonicalText) {
     EXPECT_FALSE(qxtools::scene::dumpSceneFile(bytes.substr(0, 20), text, &error));
     EXPECT_EQ(error, "file truncated");
 }
+
+}  // namespace scene_file_reader_test

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_gltf_import_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -184,3 +187,5 @@ TEST_F(SceneGltfImport, RefusesBrokenModelsWithAReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
+
+}  // namespace scene_gltf_import_test

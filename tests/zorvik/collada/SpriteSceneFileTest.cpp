@@ -10,6 +10,9 @@
 #include "collada/SceneFileFormat.h"
 #include "scene/CSpinningSpriteSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sprite_scene_file_test {
+
 using namespace scenetest;
 using namespace zorvik::collada;
 
@@ -84,3 +87,5 @@ TEST_F(SpriteSceneFile, RefusesDamagedSpriteRecordsNamingThePlace) {
 }
 
 } // namespace
+
+}  // namespace sprite_scene_file_test

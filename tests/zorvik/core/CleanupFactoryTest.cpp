@@ -8,6 +8,9 @@
 
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace cleanup_factory_test {
+
 using namespace zorvik;
 
 namespace {
@@ -60,3 +63,5 @@ TEST(EngineObjectFactory, LastConstructedIsActive) {
 }
 
 } // namespace
+
+}  // namespace cleanup_factory_test

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <locale>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace convert_test {
+
 using namespace zorvik;
 
 namespace {
@@ -208,3 +211,5 @@ TEST(TextConversion, WideningSignExtendsAndNarrowingKeepsLowBytes) {
 }
 
 } // namespace
+
+}  // namespace convert_test

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace device_test {
+
 using namespace zorvik;
 
 namespace {
@@ -461,3 +464,5 @@ TEST_F(DeviceTest, HeadlessDeviceClearsPresentsAndReadsBackOnMesa) {
     device->drop();
     EXPECT_FALSE(platform::device::GLView::wasInitialised());
 }
+
+}  // namespace device_test

@@ -6,6 +6,9 @@
 
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace log_timer_random_test {
+
 using zorvik::os::Log;
 using zorvik::os::Random;
 using zorvik::os::Timer;
@@ -147,3 +150,5 @@ TEST(RealTime, MicrosIncreaseAndMillisAgree) {
 }
 
 } // namespace
+
+}  // namespace log_timer_random_test

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace math_types_test {
+
 using namespace zorvik;
 using namespace zorvik::core;
 
@@ -149,3 +152,5 @@ TEST(MathTypes, BoxesAndRectanglesGrowAndClip) {
 }
 
 } // namespace
+
+}  // namespace math_types_test

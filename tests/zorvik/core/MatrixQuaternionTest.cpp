@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace matrix_quaternion_test {
+
 using namespace zorvik::core;
 
 namespace {
@@ -141,3 +144,5 @@ TEST(Matrix, InverseRefusesNearSingularAndCopiesIdentity) {
 }
 
 } // namespace
+
+}  // namespace matrix_quaternion_test

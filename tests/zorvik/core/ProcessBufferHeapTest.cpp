@@ -6,6 +6,9 @@
 
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace process_buffer_heap_test {
+
 using namespace zorvik;
 using memory::SProcessBufferHeap;
 
@@ -178,3 +181,5 @@ TEST(ProcessBufferHeapDeathTest, ReleasingAnotherThreadsBlockIsCaught) {
 #endif
 
 } // namespace
+
+}  // namespace process_buffer_heap_test

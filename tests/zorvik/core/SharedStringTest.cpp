@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace shared_string_test {
+
 using namespace zorvik::core;
 
 namespace {
@@ -69,3 +72,5 @@ TEST(SharedStringTable, LivesWithTheFirstDeviceAndReportsLeftovers) {
 }
 
 } // namespace
+
+}  // namespace shared_string_test

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace task_queue_test {
+
 using namespace zorvik;
 using namespace zorvik::task;
 
@@ -240,3 +243,5 @@ TEST(Thread, RecordsAreMadeOnFirstUseAndKnowTheMainThread) {
 }
 
 } // namespace
+
+}  // namespace task_queue_test

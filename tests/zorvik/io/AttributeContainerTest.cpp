@@ -8,6 +8,9 @@
 #include <cstring>
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace attribute_container_test {
+
 using namespace zorvik;
 using namespace zorvik::io;
 using attrtest::fmt;
@@ -398,3 +401,5 @@ TEST(AttributeContainer, TextureAndLightValuesShareTheContainerDriver) {
 }
 
 } // namespace
+
+}  // namespace attribute_container_test

@@ -12,6 +12,9 @@
 #include <functional>
 #include <limits>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace attribute_value_test {
+
 using namespace zorvik;
 using namespace zorvik::io;
 using attrtest::fmt;
@@ -358,3 +361,5 @@ TEST(AttributeValue, NumberListsConvertThroughTheirArrays) {
 }
 
 } // namespace
+
+}  // namespace attribute_value_test

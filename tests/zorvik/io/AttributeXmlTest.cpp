@@ -14,6 +14,9 @@
 #include <cstring>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace attribute_xml_test {
+
 using namespace zorvik;
 using namespace zorvik::io;
 
@@ -316,3 +319,5 @@ TEST(AttributeXml, DeeplyNestedGroupsRoundTrip) {
 }
 
 } // namespace
+
+}  // namespace attribute_xml_test

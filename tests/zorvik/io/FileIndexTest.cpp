@@ -7,6 +7,9 @@
 
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace file_index_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 
@@ -237,3 +240,5 @@ TEST(FileIndex, ContentToolFolderLoadsAndMountsThroughTheIndex) {
     EXPECT_EQ(readAll(adopt(fs->createAndOpenFile("wheel.pvr"))), "wheel pixels");
     EXPECT_EQ(readAll(adopt(fs->createAndOpenFile("SKY.PNG"))), "sky");
 }
+
+}  // namespace file_index_test

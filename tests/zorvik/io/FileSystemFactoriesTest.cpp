@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace file_system_factories_test {
+
 using namespace zorvik;
 
 namespace {
@@ -46,3 +49,5 @@ TEST(FileSystemFactories, XMLWrittenByNameReadsBackByName) {
 }
 
 } // namespace
+
+}  // namespace file_system_factories_test

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace file_system_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 namespace fs = std::filesystem;
@@ -323,3 +326,5 @@ TEST(FileSystem, FactoriesForMemoryAndWriteFiles) {
     appended.reset();
     EXPECT_EQ(qxtest::readFileBytes(dir.file("x.bin")), "12");
 }
+
+}  // namespace file_system_test

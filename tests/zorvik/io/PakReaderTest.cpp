@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace pak_reader_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 using qxtools::PakMemberEntry;
@@ -123,3 +126,5 @@ TEST(PakReader, NullFileGivesAnEmptyReader) {
     EXPECT_EQ(reader->getFileCount(), 0);
     EXPECT_EQ(reader->openFile("x"), nullptr);
 }
+
+}  // namespace pak_reader_test

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace read_file_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 
@@ -334,3 +337,5 @@ TEST(AsyncRead, WindowRequestsAreCutToTheWindow) {
     EXPECT_EQ(log.results[0], 4);
     EXPECT_EQ(std::string(buf, 4), bytes.substr(26, 4));
 }
+
+}  // namespace read_file_test

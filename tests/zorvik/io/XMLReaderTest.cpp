@@ -11,6 +11,9 @@
 #include <clocale>
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace xml_reader_test {
+
 using namespace zorvik;
 using namespace xmltest;
 
@@ -473,3 +476,5 @@ TEST(XMLReaderFactory, ReaderHoldsNoReferenceToTheFile) {
 }
 
 } // namespace
+
+}  // namespace xml_reader_test

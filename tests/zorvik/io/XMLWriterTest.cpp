@@ -8,6 +8,9 @@
 
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace xml_writer_test {
+
 using namespace zorvik;
 using namespace xmltest;
 
@@ -202,3 +205,5 @@ TEST(XMLWriter, RoundTripsThroughBothReaders) {
 }
 
 } // namespace
+
+}  // namespace xml_writer_test

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zip_reader_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 using qxtools::ZipMemberEntry;
@@ -281,3 +284,5 @@ TEST(ZipReader, WorkerAndMainThreadReadOneArchiveAtOnce) {
     worker.join();
     EXPECT_EQ(bad.load(), 0);
 }
+
+}  // namespace zip_reader_test

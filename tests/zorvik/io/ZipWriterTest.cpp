@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace zip_writer_test {
+
 using namespace zorvik;
 using namespace qxtest::io;
 
@@ -159,3 +162,5 @@ TEST(ZipWriter, RefusesWhatDoesNotFitItsFields) {
     auto reader = adopt(new io::CZipReader(memoryFile(bytes).get(), false, false, 0));
     EXPECT_EQ(reader->getFileCount(), 65535);
 }
+
+}  // namespace zip_writer_test

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <memory>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace emitter_domain_test {
+
 using namespace pstest;
 using namespace zorvik::collada::particle_system;
 
@@ -211,3 +214,5 @@ TEST(EmitterDomain, ClonesAreIndependentCopies) {
 }
 
 } // namespace
+
+}  // namespace emitter_domain_test

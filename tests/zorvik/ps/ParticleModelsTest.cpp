@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_models_test {
+
 using namespace pstest;
 
 namespace {
@@ -485,3 +488,5 @@ TEST(SpinModel, AxisDrawsAndLocalSpace) {
 }
 
 } // namespace
+
+}  // namespace particle_models_test

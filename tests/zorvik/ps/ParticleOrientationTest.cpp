@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_orientation_test {
+
 using namespace pstest;
 
 namespace {
@@ -173,3 +176,5 @@ TEST(MeshVertex, ScalesMovesTurnsAndPlaces) {
 }
 
 } // namespace
+
+}  // namespace particle_orientation_test

@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_system_core_test {
+
 using namespace pstest;
 
 namespace {
@@ -384,3 +387,5 @@ TEST(ParticleSystemCore, ParticlesStartAsTheDefaultParticle) {
 }
 
 } // namespace
+
+}  // namespace particle_system_core_test

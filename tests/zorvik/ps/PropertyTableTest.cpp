@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace property_table_test {
+
 using namespace pstest;
 
 namespace {
@@ -259,3 +262,5 @@ TEST(PropertyTable, CountedReferencesAreTakenAndReleased) {
 }
 
 } // namespace
+
+}  // namespace property_table_test

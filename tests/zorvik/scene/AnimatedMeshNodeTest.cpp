@@ -10,6 +10,8 @@
 #include <cmath>
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace animated_mesh_node_test {
 namespace {
 
 // A test mesh that claims a number of frames (each frame is the mesh itself).
@@ -241,4 +243,5 @@ TEST_F(AnimatedMeshNodeTest, WithoutMeshRegistersAndDrawsNothing) {
 }
 
 } // namespace
+}  // namespace animated_mesh_node_test
 } // namespace rendertest

@@ -6,6 +6,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace animator_test {
+
 using namespace scenetest;
 
 namespace {
@@ -155,3 +158,5 @@ TEST(Animator, OneAnimatorServesSeveralNodes) {
 }
 
 } // namespace
+
+}  // namespace animator_test

@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cstdlib>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace append_mesh_buffer_test {
+
 using namespace batchtest;
 using zorvik::scene::CAppendMeshBuffer;
 
@@ -123,3 +126,5 @@ TEST(RandomNames, AreOfTheLengthAndAlphabet) {
 }
 
 } // namespace
+
+}  // namespace append_mesh_buffer_test

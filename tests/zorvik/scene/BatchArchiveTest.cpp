@@ -14,6 +14,8 @@
 #include <functional>
 
 namespace batchmeshtest {
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_archive_test {
 namespace {
 
 using Segment = CBatchMesh::SSegment;
@@ -526,6 +528,7 @@ std::string materialsFile(int techniques) {
     source += techniques == 2 ? "B" : "A";
     source += R"json(", "values": {"Tint": [0.25, 0.5, 0.75, 1]}}]})json";
     return scenetest::compileEffects(source);
+}  // namespace batch_archive_test
 }
 
 // The stream each attribute slot of batch b's technique t, pass p reads: distinct per map.

@@ -10,6 +10,9 @@
 
 #include <map>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_baker_test {
+
 using namespace batchtest;
 using zorvik::scene::CAppendMeshBuffer;
 
@@ -407,3 +410,5 @@ TEST_F(Bakers, SharedCacheIsEmptiedByTheRendererManager) {
 }
 
 } // namespace
+
+}  // namespace batch_baker_test

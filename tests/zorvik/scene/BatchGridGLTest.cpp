@@ -8,6 +8,9 @@
 #include "scene/CBatchGridSceneNode.h"
 #include "scene/CBatchSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_grid_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -157,3 +160,5 @@ TEST_F(BatchNodeOnGLES2, GridDrawsOnlyTheCellsInView) {
 }
 
 } // namespace
+
+}  // namespace batch_grid_gl_test

@@ -7,6 +7,8 @@
 #include <string>
 
 namespace batchmeshtest {
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_mesh_test {
 namespace {
 
 using Segment = CBatchMesh::SSegment;
@@ -302,4 +304,5 @@ TEST_F(BatchMeshTest, BatchWithoutSegmentsIsNotDynamic) {
 }
 
 } // namespace
+}  // namespace batch_mesh_test
 } // namespace batchmeshtest

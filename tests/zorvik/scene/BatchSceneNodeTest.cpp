@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batch_scene_node_test {
+
 namespace {
 
 using namespace rendertest;
@@ -716,3 +719,5 @@ TEST_F(BatchNodeTest, BatchSizeIsTheVertexCountTheRenderDataDraws) {
     };
     for (const auto& c : cases) EXPECT_EQ(node->getBatchSize(reinterpret_cast<void*>(c.Data)), c.Size) << c.Data;
 }
+
+}  // namespace batch_scene_node_test

@@ -12,6 +12,8 @@
 #include <cmath>
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace billboard_gl_test {
 namespace {
 
 const SColor Red(255, 0, 0, 255);
@@ -311,6 +313,7 @@ TEST_F(BillboardTest, CloneIsWhiteAndSharesTheMaterial) {
 }
 
 } // namespace
+}  // namespace billboard_gl_test
 } // namespace rendertest
 
 namespace gles2test {

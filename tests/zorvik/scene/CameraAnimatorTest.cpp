@@ -13,6 +13,9 @@
 #include <cmath>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace camera_animator_test {
+
 namespace {
 
 using namespace zorvik;
@@ -590,3 +593,5 @@ TEST_F(CameraMaya, CloneHasTheSpeedsButNotTheState) {
 }
 
 } // namespace
+
+}  // namespace camera_animator_test

@@ -10,6 +10,8 @@
 #include <cmath>
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace camera_test {
 namespace {
 
 class CameraTest : public SceneFixture {
@@ -271,4 +273,5 @@ TEST_F(CameraTest, EventsGoToTheFirstAnimatorThatTakesThem) {
 }
 
 } // namespace
+}  // namespace camera_test
 } // namespace rendertest

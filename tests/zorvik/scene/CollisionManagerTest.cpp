@@ -11,6 +11,8 @@
 #include <cmath>
 
 namespace collisiontest {
+// Everything below stays inside this file when unity builds join test files.
+namespace collision_manager_test {
 namespace {
 
 boost::intrusive_ptr<CTriangleSelector> selectorOf(const std::vector<core::triangle3df>& triangles) {
@@ -445,4 +447,5 @@ TEST_F(CollisionManagerFixture, ScreenAndCameraPickingFollowTheView) {
 }
 
 } // namespace
+}  // namespace collision_manager_test
 } // namespace collisiontest

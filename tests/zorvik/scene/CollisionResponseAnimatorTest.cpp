@@ -12,6 +12,9 @@
 
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace collision_response_animator_test {
+
 namespace {
 
 using scenetest::TestCamera;
@@ -376,3 +379,5 @@ TEST_F(CollisionResponseFixture, OutlivingTheSceneManagerIsHarmless) {
 }
 
 } // namespace
+
+}  // namespace collision_response_animator_test

@@ -5,6 +5,8 @@
 #include "scene/CDummyTransformationSceneNode.h"
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace dummy_node_test {
 namespace {
 
 TEST(DummyNode, WholeMatrixSetsPositionRotationAndScale) {
@@ -52,4 +54,5 @@ TEST(DummyNode, CloneCarriesMatrixBoxAndId) {
 }
 
 } // namespace
+}  // namespace dummy_node_test
 } // namespace rendertest

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace geometry_creator_test {
+
 namespace {
 
 using namespace meshtest;
@@ -294,3 +297,5 @@ TEST_F(GeometryCreator, RefusesShapesItCannotIndex) {
 }
 
 } // namespace
+
+}  // namespace geometry_creator_test

@@ -9,6 +9,9 @@
 #include "scene/CSceneManager.h"
 #include "scene/CShapeMeshBuilder.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace geometry_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -153,3 +156,5 @@ TEST_F(GeometryOnGLES2, CachedArrowDrawsShaftAndHead) {
 }
 
 } // namespace
+
+}  // namespace geometry_gl_test

@@ -9,6 +9,8 @@
 #include "scene/CMeshSceneNode.h"
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace light_node_test {
 namespace {
 
 class LightNodeTest : public SceneFixture {
@@ -229,4 +231,5 @@ TEST_F(LightNodeTest, SharedLightKeepsTheNodesLastPlaceWhenTheNodeGoes) {
 }
 
 } // namespace
+}  // namespace light_node_test
 } // namespace rendertest

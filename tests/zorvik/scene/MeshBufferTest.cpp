@@ -9,6 +9,9 @@
 
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_buffer_test {
+
 namespace {
 
 using namespace meshtest;
@@ -292,3 +295,5 @@ TEST_F(MeshBuffer, CachedBuffersMoveToTheRequestedUsage) {
 }
 
 } // namespace
+
+}  // namespace mesh_buffer_test

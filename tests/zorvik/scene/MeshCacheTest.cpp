@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_cache_test {
+
 namespace {
 
 using namespace meshtest;
@@ -161,3 +164,5 @@ TEST_F(MeshCache, BuildsEachShapeOnceUnderItsName) {
 }
 
 } // namespace
+
+}  // namespace mesh_cache_test

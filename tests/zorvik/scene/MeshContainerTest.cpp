@@ -1,6 +1,9 @@
 // The plain mesh and animated mesh containers: entries, materials, boxes, copies and frames.
 #include "MeshTestSupport.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_container_test {
+
 namespace {
 
 using namespace meshtest;
@@ -115,3 +118,5 @@ TEST_F(MeshContainers, AnimatedMeshAnswersForFrameZero) {
 }
 
 } // namespace
+
+}  // namespace mesh_container_test

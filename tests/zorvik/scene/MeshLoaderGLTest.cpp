@@ -11,6 +11,9 @@
 #include "scene/CSceneManager.h"
 #include "scene/IMeshCache.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_loader_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -107,3 +110,5 @@ TEST_F(MeshLoaderOnGLES2, LoaderTakesBdaeNamesAndRefusesBrokenFiles) {
 }
 
 } // namespace
+
+}  // namespace mesh_loader_gl_test

@@ -15,6 +15,8 @@
 #include <map>
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace mesh_node_test {
 namespace {
 
 class MeshNodeTest : public SceneFixture {
@@ -293,4 +295,5 @@ TEST_F(MeshNodeTest, BatchSizeCountsTheVerticesOfBuffersWithAMaterial) {
 }
 
 } // namespace
+}  // namespace mesh_node_test
 } // namespace rendertest

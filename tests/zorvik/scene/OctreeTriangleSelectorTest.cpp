@@ -9,6 +9,8 @@
 #include <regex>
 
 namespace collisiontest {
+// Everything below stays inside this file when unity builds join test files.
+namespace octree_triangle_selector_test {
 namespace {
 
 using Node = COctTreeTriangleSelector::SOctTreeNode;
@@ -177,4 +179,5 @@ TEST(OctreeTriangleSelector, CapacityLimitsTheWalkToItsFirstTriangles) {
 }
 
 } // namespace
+}  // namespace octree_triangle_selector_test
 } // namespace collisiontest

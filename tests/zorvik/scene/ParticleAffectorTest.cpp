@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_affector_test {
+
 using namespace zorvik;
 using namespace zorvik::scene;
 
@@ -669,3 +672,5 @@ TEST(ParticleAffectorTest, AttractAndRotateSaveNothingAndLoadReturnsZero) {
         EXPECT_EQ(affector->deserializeAttributes(5, attributes.get()), 0);
     }
 }
+
+}  // namespace particle_affector_test

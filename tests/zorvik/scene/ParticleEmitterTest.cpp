@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_emitter_test {
+
 namespace {
 
 using namespace meshtest;
@@ -806,3 +809,5 @@ TEST(ParticleEmitter, KindsReportTheirTypeAndConstructionValues) {
 }
 
 } // namespace
+
+}  // namespace particle_emitter_test

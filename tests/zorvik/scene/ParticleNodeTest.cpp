@@ -13,6 +13,9 @@
 #include <cmath>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_node_test {
+
 namespace {
 
 using namespace meshtest;
@@ -498,3 +501,5 @@ TEST(ParticleSharedBuffers, SceneManagerReleasesBothFamilies) {
 }
 
 } // namespace
+
+}  // namespace particle_node_test

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace particle_system_node_attributes_test {
+
 namespace {
 
 using namespace meshtest;
@@ -328,3 +331,5 @@ TEST(ParticleSystemNodeKinds, PointEmitterAndGravityRunThroughTheNodeUpdate) {
 }
 
 } // namespace
+
+}  // namespace particle_system_node_attributes_test

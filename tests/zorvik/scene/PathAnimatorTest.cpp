@@ -18,6 +18,9 @@
 #include <cmath>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace path_animator_test {
+
 using namespace scenetest;
 
 namespace {
@@ -623,3 +626,5 @@ TEST(PathAnimators, NodeDrivesItsAnimatorEachFrame) {
 }
 
 } // namespace
+
+}  // namespace path_animator_test

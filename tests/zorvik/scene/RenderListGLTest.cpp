@@ -9,6 +9,9 @@
 #include "scene/CLightSceneNode.h"
 #include "scene/CMeshSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace render_list_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -164,3 +167,5 @@ TEST_F(SceneOnGLES2, StatisticsDescribeEachFrame) {
 }
 
 } // namespace
+
+}  // namespace render_list_gl_test

@@ -13,6 +13,8 @@
 #include <random>
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace render_list_test {
 namespace {
 
 class RenderListTest : public SceneFixture {
@@ -568,4 +570,5 @@ TEST_F(RenderListTest, AnimateAdvancesSceneTimeOrReadsTheTimer) {
 }
 
 } // namespace
+}  // namespace render_list_test
 } // namespace rendertest

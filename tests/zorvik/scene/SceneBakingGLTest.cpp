@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_baking_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -134,3 +137,5 @@ TEST_F(SceneBakingOnGLES2, CellsCutDrawsWithoutChangingThePicture) {
 }
 
 } // namespace
+
+}  // namespace scene_baking_gl_test

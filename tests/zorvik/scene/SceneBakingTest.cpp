@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_baking_test {
+
 namespace {
 
 using namespace rendertest;
@@ -341,3 +344,5 @@ TEST(MakeRandomName, DrawsFromDigitsAndLettersWithTheStandardGenerator) {
 }
 
 } // namespace
+
+}  // namespace scene_baking_test

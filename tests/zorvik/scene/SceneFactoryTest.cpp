@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_factory_test {
+
 using namespace factorytest;
 
 namespace {
@@ -423,3 +426,5 @@ TEST(SceneNodeAnimatorFactory, HoldsTheCursorControl) {
     }
     EXPECT_EQ(f.cursor->getReferenceCount(), held);
 }
+
+}  // namespace scene_factory_test

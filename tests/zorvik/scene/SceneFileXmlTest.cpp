@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_file_xml_test {
+
 using namespace factorytest;
 
 namespace {
@@ -414,3 +417,5 @@ TEST(SceneFileXml, SavesAndLoadsThroughNamedFiles) {
     ASSERT_TRUE(copy->loadScene(path.c_str()));
     EXPECT_EQ(namesInPreOrder(copy->Root), namesInPreOrder(f.smgr->Root));
 }
+
+}  // namespace scene_file_xml_test

@@ -19,6 +19,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_manager_test {
+
 using namespace scenetest;
 
 namespace {
@@ -833,3 +836,5 @@ TEST(SceneManager, GetMeshWorksWithoutACache) {
 }
 
 } // namespace
+
+}  // namespace scene_manager_test

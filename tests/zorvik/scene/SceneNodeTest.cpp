@@ -9,6 +9,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace scene_node_test {
+
 using namespace scenetest;
 
 namespace {
@@ -801,3 +804,5 @@ TEST(SceneNode, MissingAttributesTakeTheContainerDefaults) {
 }
 
 } // namespace
+
+}  // namespace scene_node_test

@@ -12,6 +12,9 @@
 #include "scene/CCameraSceneNode.h"
 #include "scene/CLightSceneNode.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace shadow_volume_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -224,3 +227,5 @@ TEST_F(ShadowsOnGLES2, DepthFailStillShadowsWithTheCameraInsideTheVolume) {
 }
 
 } // namespace
+
+}  // namespace shadow_volume_gl_test

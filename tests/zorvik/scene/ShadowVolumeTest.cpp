@@ -9,6 +9,8 @@
 #include <set>
 
 namespace shadowtest {
+// Everything below stays inside this file when unity builds join test files.
+namespace shadow_volume_test {
 namespace {
 
 using rendertest::adopt;
@@ -432,4 +434,5 @@ TEST_F(ShadowDumpTest, UsesTheFallbackMatrixWithoutParent) {
 }
 
 } // namespace
+}  // namespace shadow_volume_test
 } // namespace shadowtest

@@ -13,6 +13,8 @@
 #include <set>
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace sky_box_gl_test {
 namespace {
 
 using namespace zorvik::scene;
@@ -226,4 +228,5 @@ TEST_F(SkyBoxOnGLES2, AttributeMapsCoverEveryPassOfEveryTechnique) {
 }
 
 } // namespace
+}  // namespace sky_box_gl_test
 } // namespace gles2test

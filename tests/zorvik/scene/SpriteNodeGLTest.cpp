@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sprite_node_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -191,3 +194,5 @@ TEST_F(SpriteOnGLES2, VertexColoursTintTheQuad) {
 }
 
 } // namespace
+
+}  // namespace sprite_node_gl_test

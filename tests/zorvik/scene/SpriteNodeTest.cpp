@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace sprite_node_test {
+
 namespace {
 
 using namespace rendertest;
@@ -360,3 +363,5 @@ TEST_F(SpriteNodeTest, VisibilityCallbackCanKeepTheNodeOutOfTheFrame) {
 }
 
 } // namespace
+
+}  // namespace sprite_node_test

@@ -7,6 +7,9 @@
 #include "scene/CCameraSceneNode.h"
 #include "scene/CSceneManager.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace terrain_gl_test {
+
 namespace {
 
 using namespace gles2test;
@@ -116,3 +119,5 @@ TEST_F(TerrainOnGLES2, CoarseLevelsCoverTheSameGround) {
 }
 
 } // namespace
+
+}  // namespace terrain_gl_test

@@ -17,6 +17,9 @@
 #include <set>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace terrain_test {
+
 namespace {
 
 using namespace terraintest;
@@ -814,3 +817,5 @@ TEST_F(TerrainTest, DrawsTheDrawBufferWithAnIdentityWorld) {
 }
 
 } // namespace
+
+}  // namespace terrain_test

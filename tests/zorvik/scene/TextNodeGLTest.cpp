@@ -80,6 +80,8 @@ TEST(GUIFont, CentringMovesByIntegerHalves) {
 } // namespace
 
 namespace rendertest {
+// Everything below stays inside this file when unity builds join test files.
+namespace text_node_gl_test {
 namespace {
 
 class TextNodeTest : public SceneFixture {};
@@ -168,6 +170,7 @@ TEST_F(TextNodeTest, NeedsBothFontAndCollisionManagerToDraw) {
 }
 
 } // namespace
+}  // namespace text_node_gl_test
 } // namespace rendertest
 
 namespace gles2test {

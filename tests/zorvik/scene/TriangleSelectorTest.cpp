@@ -7,6 +7,8 @@
 #include <cmath>
 
 namespace collisiontest {
+// Everything below stays inside this file when unity builds join test files.
+namespace triangle_selector_test {
 namespace {
 
 core::array<core::triangle3df> extract(const boost::intrusive_ptr<CMesh>& mesh) {
@@ -337,4 +339,5 @@ TEST(TriangleSelector, SingularNodeTransformMovesTheQueryForward) {
 }
 
 } // namespace
+}  // namespace triangle_selector_test
 } // namespace collisiontest

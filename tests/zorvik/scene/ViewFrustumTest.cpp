@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace view_frustum_test {
+
 using namespace scenetest;
 
 namespace {
@@ -272,3 +275,5 @@ TEST(ViewFrustum, TransformedBoxesSpanTheTransformedCorners) {
 }
 
 } // namespace
+
+}  // namespace view_frustum_test

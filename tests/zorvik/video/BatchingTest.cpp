@@ -9,6 +9,9 @@
 
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace batching_test {
+
 using namespace batchtest;
 
 namespace {
@@ -362,3 +365,5 @@ TEST_F(Batching, RendererManagerReleasesTheDriversBatchingObjects) {
 }
 
 } // namespace
+
+}  // namespace batching_test

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace buffer_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::FakePlatformBuffer;
@@ -351,3 +354,5 @@ TEST(Buffer, RefusesMappingBeyondThirtyOneNestedLevels) {
 }
 
 } // namespace
+
+}  // namespace buffer_test

@@ -9,6 +9,9 @@
 #include "video/EBuiltInRenderers.h"
 #include "video/EShaderParameterTypes.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace built_in_renderers_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -186,3 +189,5 @@ TEST_F(BuiltInRendererSlots, EveryBuiltInHasTheStateAndParametersItsNameSays) {
 }
 
 } // namespace
+
+}  // namespace built_in_renderers_test

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace clustering_test {
+
 using namespace batchtest;
 
 namespace {
@@ -273,3 +276,5 @@ TEST_F(Clustering, DrawsThatAreNotSixteenBitTrianglesAreDropped) {
 }
 
 } // namespace
+
+}  // namespace clustering_test

@@ -4,6 +4,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace display_mode_table_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -44,3 +47,5 @@ TEST(DisplayModeTable, BadIndexesGiveZeroSizeAndDepth) {
 }
 
 } // namespace
+
+}  // namespace display_mode_table_test

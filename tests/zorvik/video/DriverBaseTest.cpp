@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace driver_base_test {
+
 using namespace drivertest;
 
 namespace {
@@ -275,3 +278,5 @@ TEST(DriverBase, TransformationsReadBackAsStored) {
 }
 
 } // namespace
+
+}  // namespace driver_base_test

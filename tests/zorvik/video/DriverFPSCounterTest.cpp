@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace driver_fps_counter_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -105,3 +108,5 @@ TEST(DriverFPSCounter, ClockWrapClosesTheWindow) {
 }
 
 } // namespace
+
+}  // namespace driver_fps_counter_test

@@ -4,6 +4,9 @@
 
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace driver_orientation_test {
+
 using namespace drivertest;
 
 namespace {
@@ -184,3 +187,5 @@ TEST(DriverOrientation, ResizeWithMarginKeepsTheVisibleArea) {
 }
 
 } // namespace
+
+}  // namespace driver_orientation_test

@@ -13,6 +13,9 @@
 #include "video/CTextureManager.h"
 #include "video/ITexture.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace driver_release_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -127,3 +130,5 @@ TEST_F(DriverRelease, DriverWithoutAnythingMadeReleasesNothing) {
 }
 
 } // namespace
+
+}  // namespace driver_release_test

@@ -6,6 +6,9 @@
 
 #include <initializer_list>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace driver_texture_desc_test {
+
 using namespace drivertest;
 
 namespace {
@@ -111,3 +114,5 @@ TEST(DriverTextureDesc, WithoutAnyTextureFeatureEveryTypeIsRefused) {
 }
 
 } // namespace
+
+}  // namespace driver_texture_desc_test

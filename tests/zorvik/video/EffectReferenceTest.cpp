@@ -3,6 +3,9 @@
 
 #include "video/EffectReference.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace effect_reference_test {
+
 using namespace zorvik;
 
 namespace {
@@ -123,3 +126,5 @@ TEST_F(EffectReferences, PairsKeepTheirFileLoaded) {
 }
 
 } // namespace
+
+}  // namespace effect_reference_test

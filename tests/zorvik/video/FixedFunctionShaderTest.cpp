@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace fixed_function_shader_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -756,3 +759,5 @@ TEST_F(FixedFunctionEffects, BuiltInEffectsBuildFixedFunctionPassesThroughTheFac
     driver->drop();
     collada::CColladaFactory::setFixedShaderCreator(nullptr);
 }
+
+}  // namespace fixed_function_shader_test

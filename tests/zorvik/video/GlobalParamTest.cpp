@@ -11,6 +11,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace global_param_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -417,3 +420,5 @@ TEST_F(GlobalParams, GivenManagerIsSharedAndItsIdsLookedUp) {
 }
 
 } // namespace
+
+}  // namespace global_param_test

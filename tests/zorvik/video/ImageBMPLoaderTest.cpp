@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_bmp_loader_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -283,3 +286,5 @@ TEST(ImageBMPLoader, RecognisesNamesAndContent) {
 }
 
 } // namespace
+
+}  // namespace image_bmp_loader_test

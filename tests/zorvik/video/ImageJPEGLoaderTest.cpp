@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_jpeg_loader_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -156,3 +159,5 @@ TEST(ImageJPEGLoader, RecognisesJfifEitherWayAndJpgNames) {
 }
 
 } // namespace
+
+}  // namespace image_jpeg_loader_test

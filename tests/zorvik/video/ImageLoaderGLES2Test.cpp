@@ -7,6 +7,8 @@
 #include "video/CTextureManager.h"
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace image_loader_gles2_test {
 namespace {
 
 constexpr u32 W = 4;
@@ -123,4 +125,5 @@ TEST_F(GLES2ImageFiles, EveryFormatDrawsItsTexels) {
 }
 
 } // namespace
+}  // namespace image_loader_gles2_test
 } // namespace gles2test

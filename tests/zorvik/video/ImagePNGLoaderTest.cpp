@@ -8,6 +8,9 @@
 
 #include <zlib.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_png_loader_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -178,3 +181,5 @@ TEST(ImagePNGLoader, RecognisesSignatureAndExactExtension) {
 }
 
 } // namespace
+
+}  // namespace image_png_loader_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_tga_loader_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -175,3 +178,5 @@ TEST(ImageTGALoader, RecognisesTheFooterAndNames) {
 }
 
 } // namespace
+
+}  // namespace image_tga_loader_test

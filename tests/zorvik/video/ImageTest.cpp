@@ -12,6 +12,9 @@
 #include <random>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -410,3 +413,5 @@ TEST(ImageScale, SameSizeIsAPlainConversion) {
 }
 
 } // namespace
+
+}  // namespace image_test

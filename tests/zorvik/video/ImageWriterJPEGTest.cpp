@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <random>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_writer_jpeg_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -96,3 +99,5 @@ TEST(ImageWriterJPEG, AcceptsExactlyTheJpegExtensions) {
 }
 
 } // namespace
+
+}  // namespace image_writer_jpeg_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_writer_png_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -105,3 +108,5 @@ TEST(ImageWriterPNG, AcceptsPngNames) {
 }
 
 } // namespace
+
+}  // namespace image_writer_png_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace image_writer_tga_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::ImagePtr;
@@ -113,3 +116,5 @@ TEST(ImageWriterTGA, AcceptsTgaNames) {
 }
 
 } // namespace
+
+}  // namespace image_writer_tga_test

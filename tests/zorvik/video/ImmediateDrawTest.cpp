@@ -9,6 +9,9 @@
 #include <functional>
 #include <set>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace immediate_draw_test {
+
 using namespace batchtest;
 
 namespace {
@@ -282,3 +285,5 @@ TEST(SphereMap, ReflectsTheEyeVectorAboutTheNormal) {
 }
 
 } // namespace
+
+}  // namespace immediate_draw_test

@@ -6,6 +6,9 @@
 
 #include <limits>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace light_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -204,3 +207,5 @@ TEST(Light, LightsAreHeldByCountedReferences) {
 }
 
 } // namespace
+
+}  // namespace light_test

@@ -5,6 +5,9 @@
 #include "video/CNullTexture.h"
 #include "video/MaterialParameterValues.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace material_key_test {
+
 using namespace batchtest;
 
 namespace {
@@ -247,3 +250,5 @@ TEST_F(MaterialKeys, CopyPassParametersCopiesEveryBoundMaterialParameter) {
 }
 
 } // namespace
+
+}  // namespace material_key_test

@@ -7,6 +7,9 @@
 #include "video/CNullDriver.h"
 #include "video/MaterialParameterValues.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace material_renderer_test {
+
 using namespace materialtest;
 
 namespace {
@@ -364,3 +367,5 @@ TEST(MaterialRendererDriver, BaseMakesAndDeletesTheManagerUnlessOneIsGiven) {
     CMaterialRendererManager fresh(nullptr);
     EXPECT_FALSE(fresh.isBuilding());
 }
+
+}  // namespace material_renderer_test

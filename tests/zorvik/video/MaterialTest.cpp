@@ -6,6 +6,9 @@
 #include "video/CLight.h"
 #include "video/MaterialParameterValues.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace material_test {
+
 using namespace materialtest;
 
 namespace {
@@ -436,3 +439,5 @@ TEST(Material, TechniqueSelectionGoesThroughTheDriversTechniqueMaps) {
     }
     driver->drop();
 }
+
+}  // namespace material_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace name_map_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -368,3 +371,5 @@ TEST_F(NameMaps, PartitionWithoutScratchSpaceKeepsTheSameOrder) {
 }
 
 } // namespace
+
+}  // namespace name_map_test

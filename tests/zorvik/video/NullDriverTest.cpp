@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace null_driver_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -449,3 +452,5 @@ TEST(NullDriver, ForgetsAReleasedMaterialLikeEveryDriver) {
 }
 
 } // namespace
+
+}  // namespace null_driver_test

@@ -10,6 +10,9 @@
 #include <random>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace pvrtc_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -430,3 +433,5 @@ TEST(PVRTCDecode, RgbFormatsKeepTheAlphaOfTheirBlocks) {
 }
 
 } // namespace
+
+}  // namespace pvrtc_test

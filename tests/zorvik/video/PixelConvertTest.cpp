@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace pixel_convert_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -700,3 +703,5 @@ TEST(PixelConvertPalette, RefusesBadBitCountsPalettesAndInPlace) {
 }
 
 } // namespace
+
+}  // namespace pixel_convert_test

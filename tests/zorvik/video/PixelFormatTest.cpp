@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace pixel_format_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -254,3 +257,5 @@ TEST(PixelFormatKinds, CompressedPvrtcAndFloatRanges) {
 }
 
 } // namespace
+
+}  // namespace pixel_format_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace render_target_test {
+
 using namespace drivertest;
 
 namespace {
@@ -149,3 +152,5 @@ TEST(RenderTarget, OrdinaryTargetFirstIsNoScreen) {
 }
 
 } // namespace
+
+}  // namespace render_target_test

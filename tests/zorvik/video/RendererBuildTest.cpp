@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace renderer_build_test {
+
 using namespace materialtest;
 
 namespace {
@@ -510,3 +513,5 @@ TEST_F(RendererBuild, CallsWithoutBuildStateFail) {
     EXPECT_STREQ(rendererOf(renderers(), id)->getName(), "A");
     EXPECT_EQ(renderers().getMaterialRendererID("B"), 0xFFFF);
 }
+
+}  // namespace renderer_build_test

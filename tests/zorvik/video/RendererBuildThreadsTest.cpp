@@ -6,6 +6,9 @@
 #include <set>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace renderer_build_threads_test {
+
 using namespace materialtest;
 
 namespace {
@@ -121,3 +124,5 @@ TEST_F(RendererBuildThreads, ExactNameRegisteredMeanwhileByAnotherThreadWins) {
     EXPECT_EQ(Driver->globals().getBindingCount(ambient), ambientBindings + 1) << "only the registered one binds";
     EXPECT_EQ(shader->getReferenceCount(), 3) << "test, shader table and the registered renderer's pass";
 }
+
+}  // namespace renderer_build_threads_test

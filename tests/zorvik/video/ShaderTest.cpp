@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace shader_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -571,3 +574,5 @@ TEST(ShaderLifetime, ShaderOutlivingItsDriverNoLongerReportsToIt) {
 }
 
 } // namespace
+
+}  // namespace shader_test

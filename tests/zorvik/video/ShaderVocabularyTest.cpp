@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace shader_vocabulary_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -233,3 +236,5 @@ TEST(ShaderVocabulary, RenderStateCodesAndNames) {
 }
 
 } // namespace
+
+}  // namespace shader_vocabulary_test

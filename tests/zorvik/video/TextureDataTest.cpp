@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_data_test {
+
 using namespace texmgrtest;
 
 namespace {
@@ -223,3 +226,5 @@ TEST_F(TextureDataTest, TextureMappedElsewhereFailsTheLoad) {
 }
 
 } // namespace
+
+}  // namespace texture_data_test

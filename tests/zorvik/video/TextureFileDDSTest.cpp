@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_file_dds_test {
+
 using namespace texfiletest;
 using qxtools::DDSWriteOptions;
 using qxtools::TextureFileLayout;
@@ -307,3 +310,5 @@ TEST_F(DDSTest, RefusesDamagedFiles) {
 }
 
 } // namespace
+
+}  // namespace texture_file_dds_test

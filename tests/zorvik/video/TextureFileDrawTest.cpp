@@ -4,6 +4,9 @@
 #include "TextureFileTestSupport.h"
 #include "zorvik/video/opengles/GLES2TextureTestSupport.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_file_draw_test {
+
 using namespace gles2test;
 using texfiletest::adopt;
 using texfiletest::makeLayout;
@@ -122,3 +125,5 @@ TEST_F(TextureFileDraw, Dxt1DdsGoesToTheDeviceWhenItHasTheExtension) {
 }
 
 } // namespace
+
+}  // namespace texture_file_draw_test

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_file_pvr_test {
+
 using namespace texfiletest;
 using qxtools::PVRWriteOptions;
 using qxtools::TextureFileLayout;
@@ -370,3 +373,5 @@ TEST_F(PVRTest, ImagePathRefusesShortOrOverfullData) {
 }
 
 } // namespace
+
+}  // namespace texture_file_pvr_test

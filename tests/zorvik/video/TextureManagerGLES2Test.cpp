@@ -6,6 +6,8 @@
 #include "video/CTextureManager.h"
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_manager_gles2_test {
 namespace {
 
 STexel texelAt(u32 x, u32 y) {
@@ -97,4 +99,5 @@ TEST_F(GLES2TextureManager, TextureMadeOnAWorkerIsUploadedOnTheMainThread) {
 }
 
 } // namespace
+}  // namespace texture_manager_gles2_test
 } // namespace gles2test

@@ -11,6 +11,9 @@
 
 #include <numeric>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_manager_load_test {
+
 using namespace texmgrtest;
 
 namespace {
@@ -332,3 +335,5 @@ TEST_F(TextureManagerLoadTest, SceneFilesReachTheManagerThroughTheLoaderHook) {
 }
 
 } // namespace
+
+}  // namespace texture_manager_load_test

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_manager_test {
+
 using namespace texmgrtest;
 
 namespace {
@@ -473,3 +476,5 @@ TEST_F(TextureManagerTest, CreatedImagesHaveOneReference) {
 }
 
 } // namespace
+
+}  // namespace texture_manager_test

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_map_test {
+
 using namespace texturetest;
 
 namespace {
@@ -285,3 +288,5 @@ TEST(TextureBind, FreeRegenerationRunsOnTheGraphicsThreadAndAnswersItsResult) {
 }
 
 } // namespace
+
+}  // namespace texture_map_test

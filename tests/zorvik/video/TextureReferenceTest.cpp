@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_reference_test {
+
 namespace {
 
 using namespace zorvik;
@@ -115,3 +118,5 @@ TEST_F(TextureReference, TextureNoLongerInItsSlotHasNoFileName) {
 }
 
 } // namespace
+
+}  // namespace texture_reference_test

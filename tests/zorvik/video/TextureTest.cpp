@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace texture_test {
+
 using namespace texturetest;
 
 namespace {
@@ -395,3 +398,5 @@ TEST(Texture, DestructionFreesAnOwnedCopyAndTheSubstitute) {
 }
 
 } // namespace
+
+}  // namespace texture_test

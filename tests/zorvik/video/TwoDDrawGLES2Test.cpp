@@ -14,6 +14,8 @@
 #include <cstring>
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace two_d_draw_gles2_test {
 namespace {
 
 constexpr u32 W = 4;
@@ -154,4 +156,5 @@ TEST_F(TwoDDrawGLES2, TextureCommitDrawsAPointOnceItsRendererExists) {
 }
 
 } // namespace
+}  // namespace two_d_draw_gles2_test
 } // namespace gles2test

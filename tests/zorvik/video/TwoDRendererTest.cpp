@@ -13,6 +13,9 @@
 
 #include <optional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace two_d_renderer_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -272,3 +275,5 @@ TEST(TwoDDevice, DeviceMakesTheRendererTheDriverWrappersUse) {
 }
 
 } // namespace
+
+}  // namespace two_d_renderer_test

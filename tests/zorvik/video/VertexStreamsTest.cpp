@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace vertex_streams_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 using qxtest::FakePlatformBuffer;
@@ -565,3 +568,5 @@ TEST(VertexStreams, AttributeMapIsFreedOnLastRelease) {
 }
 
 } // namespace
+
+}  // namespace vertex_streams_test

@@ -208,6 +208,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> tagLoaderSeeds() 
     return seeds;
 }
 
+} // namespace
+
 // Whole movies cut and patched the way downloads and disks damage them.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> damagedMovieSeeds() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
@@ -265,8 +267,6 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> damagedMovieSeeds
     }
     return seeds;
 }
-
-} // namespace
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;

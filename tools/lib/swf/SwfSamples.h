@@ -21,4 +21,8 @@ const std::vector<std::pair<std::string, std::string>>& sampleDescriptions();
 // data, a tiny compressed file declaring a huge bitmap).
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds();
 
+// The part of the seeds that are whole movies cut or patched the way downloads and disks damage
+// them (most are cuts of the "menu" sample).
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> damagedMovieSeeds();
+
 } // namespace qxtools::swf

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles1_driver_test {
+
 using namespace gles2test;
 
 namespace {
@@ -678,3 +681,5 @@ TEST_F(GLES1ReadBack, TextureTargetIsCopiedFromTheFrameWithoutFramebufferObjects
 }
 
 } // namespace
+
+}  // namespace gles1_driver_test

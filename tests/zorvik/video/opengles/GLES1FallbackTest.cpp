@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles1_fallback_test {
+
 using namespace zorvik;
 
 namespace {
@@ -56,3 +59,5 @@ TEST(GLES1Fallback, DeviceFallsBackToES11DriverAndDraws) {
     device->drop();
     log.uninstall();
 }
+
+}  // namespace gles1_fallback_test

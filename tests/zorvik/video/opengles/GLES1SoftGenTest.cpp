@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace gles1_soft_gen_test {
+
 using namespace zorvik;
 using namespace zorvik::video;
 
@@ -227,3 +230,5 @@ TEST(GLES1SoftGen, OtherModesAllocateAndWriteNothing) {
     EXPECT_NE(col.p, nullptr);
     EXPECT_TRUE(log.lines().empty());
 }
+
+}  // namespace gles1_soft_gen_test

@@ -3,6 +3,8 @@
 #include "video/opengles/COpenGLES2Buffer.h"
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_buffer_test {
 namespace {
 
 // glBufferData of the real table with an invalid usage: OpenGL refuses it with an error, as a
@@ -185,4 +187,5 @@ TEST_F(GLES2Buffers, DestroyingAMappedBufferUnmapsAndDeletesIt) {
 }
 
 } // namespace
+}  // namespace gles2_buffer_test
 } // namespace gles2test

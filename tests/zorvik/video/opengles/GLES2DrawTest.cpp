@@ -6,6 +6,8 @@
 #include <functional>
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_draw_test {
 namespace {
 
 const SColor Red(255, 0, 0, 255);
@@ -575,4 +577,5 @@ TEST_F(GLES2Draw, RestoreStateResendsTheCacheAfterForeignCalls) {
 }
 
 } // namespace
+}  // namespace gles2_draw_test
 } // namespace gles2test

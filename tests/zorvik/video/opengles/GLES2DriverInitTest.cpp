@@ -5,6 +5,8 @@
 #include <cstdio>
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_driver_init_test {
 namespace {
 
 class GLES2DriverInit : public GLES2Fixture {};
@@ -237,4 +239,5 @@ TEST_F(GLES2DriverInit, GenericDriverReportsItsTypeAndPresentOnlyClears) {
 }
 
 } // namespace
+}  // namespace gles2_driver_init_test
 } // namespace gles2test

@@ -6,6 +6,8 @@
 #include "video/opengles/COpenGLES2RenderTarget.h"
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_render_target_test {
 namespace {
 
 const SColor Red(255, 0, 0, 255);
@@ -402,4 +404,5 @@ TEST_F(GLES2RenderTarget, RenderBuffersAreListedUntilDestroyed) {
 }
 
 } // namespace
+}  // namespace gles2_render_target_test
 } // namespace gles2test

@@ -5,6 +5,8 @@
 #include <functional>
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_state_cache_test {
 namespace {
 
 class GLES2StateCache : public GLES2Fixture {
@@ -368,4 +370,5 @@ TEST_F(GLES2StateCache, BufferBindingsAndTextureUnitsGoThroughTheirCaches) {
 }
 
 } // namespace
+}  // namespace gles2_state_cache_test
 } // namespace gles2test

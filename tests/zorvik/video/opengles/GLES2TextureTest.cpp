@@ -3,6 +3,8 @@
 #include "video/opengles/COpenGLES2Texture.h"
 
 namespace gles2test {
+// Everything below stays inside this file when unity builds join test files.
+namespace gles2_texture_test {
 namespace {
 
 // glTexImage2D that OpenGL refuses (an invalid format) for textures 4 texels wide.
@@ -481,4 +483,5 @@ TEST_F(GLES2Texture, CubeMapFacesUploadToTheirTargets) {
 }
 
 } // namespace
+}  // namespace gles2_texture_test
 } // namespace gles2test

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <thread>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace glsl_program_test {
+
 using namespace glsltest;
 
 namespace {
@@ -586,3 +589,5 @@ TEST_F(GLSLProgram, PinkPassDrawsWithTheBuiltInPinkProgram) {
     Driver->Uploader.uploadAutomatic(pass->Shader.get(), nullptr, nullptr);
     EXPECT_TRUE(pixelNear(drawQuad(*pass->Shader), {204, 77, 128, 255}));
 }
+
+}  // namespace glsl_program_test

@@ -9,6 +9,9 @@
 #include "video/CMaterialRenderer.h"
 #include "video/EVertexAttributes.h"
 
+// Everything below stays inside this file when unity builds join test files.
+namespace glsl_scene_effects_test {
+
 using namespace glsltest;
 
 namespace {
@@ -73,3 +76,5 @@ TEST_F(GLSLSceneEffects, EveryBuiltInPassCompilesThroughTheManagerAndATexturedEf
     ASSERT_EQ(Driver->Bound.size(), 1u);
     EXPECT_EQ(Driver->Bound[0].Texture, texture.get());
 }
+
+}  // namespace glsl_scene_effects_test

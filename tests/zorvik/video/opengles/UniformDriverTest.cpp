@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace uniform_driver_test {
+
 using namespace glsltest;
 
 namespace {
@@ -108,3 +111,5 @@ TEST_F(UniformDriver, SamplerWithoutTextureDrawsTheNotFoundFallbackOfItsType) {
 }
 
 } // namespace
+
+}  // namespace uniform_driver_test

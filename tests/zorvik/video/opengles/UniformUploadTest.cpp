@@ -19,6 +19,9 @@
 #include <cstring>
 #include <functional>
 
+// Everything below stays inside this file when unity builds join test files.
+namespace uniform_upload_test {
+
 using namespace glsltest;
 
 namespace {
@@ -876,3 +879,5 @@ TEST_F(UniformUpload, LightValuesFollowTheWidthOfTheUniform) {
     EXPECT_TRUE(valuesNear(uniformValues(*program, "LightPosition", 3), {1.0f, 2.0f, 3.0f}));
     EXPECT_TRUE(valuesNear(uniformValues(*program, "LightDiffuseColor", 3), {0.25f, 0.5f, 0.75f}));
 }
+
+}  // namespace uniform_upload_test
