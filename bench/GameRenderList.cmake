@@ -1,3 +1,3 @@
 # The game's frame render: its library, and the heap allocations of a frame counted.
-target_link_libraries(bench_GameRenderList PRIVATE game_render)
+qx_link_libraries(bench_GameRenderList game_render)
 target_link_options(bench_GameRenderList PRIVATE -Wl,--wrap=malloc)
