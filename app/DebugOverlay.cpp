@@ -1,5 +1,7 @@
 #include "DebugOverlay.h"
 
+#include "Draw2D.h"
+
 #include "rect.h"
 #include "video/IVideoDriver.h"
 #include "video/SColor.h"
@@ -92,7 +94,8 @@ bool HasDebugGlyph(wchar_t c) { return glyphOf(c) != nullptr; }
 
 void DrawScreenDebug(zorvik::video::IVideoDriver* driver) {
     std::deque<sPrintScreenDebug>& lines = queue();
-    if (driver) {
+    if (driver && !lines.empty()) {
+        Scoped2DMode mode2D(driver);
         for (const sPrintScreenDebug& line : lines) {
             const uint32_t rgba = ScreenDebugColour(line.colour);
             const zorvik::video::SColor colour((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, rgba & 0xFF);

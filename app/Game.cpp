@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/BaseState.h"
+#include "app/DebugOverlay.h"
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
 #include "app/GameRenderLink.h"
@@ -8,6 +9,8 @@
 #include "app/MotionInput.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
+#include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 
 #include "track/TrackList.h"
 
@@ -22,6 +25,8 @@
 #include "zorvikTask.h"
 
 #include "render/GameEngineObjectFactory.h"
+#include "render/TextureNameResolver.h"
+#include "collada/CResFileManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,6 +73,9 @@ Game::Game() {
     else
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
+    m_pTextureNameResolver = new TextureNameResolver();
+    if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
+        files->setTextureLoader(m_pTextureNameResolver);
 
     m_nCurrentTrack = -1;
     s_pGame = this;
@@ -79,6 +87,7 @@ Game::Game() {
     GetIOManager();
 
     m_nPendingDriverReset = -1;
+    SetRaceType(0, -1);
 }
 
 Game::~Game() {
@@ -94,12 +103,17 @@ Game::~Game() {
     DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
     TrackList::DestroyInstance();
+    DestroySingletons<CarManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
 
     DisconnectGameRender();
+    if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
+        if (files->getTextureLoader() == m_pTextureNameResolver) files->setTextureLoader(nullptr);
     if (m_pDevice) m_pDevice->drop();
+    delete m_pTextureNameResolver;
+    m_pTextureNameResolver = nullptr;
     m_pDevice = nullptr;
     m_pSceneManager = nullptr;
     if (s_pGame == this) s_pGame = nullptr;
@@ -124,6 +138,8 @@ bool Game::Init() {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
 
+    GetCarManager()->LoadCars();
+
     GetSponsorMng()->Init();
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
@@ -145,6 +161,17 @@ bool Game::Update(int dtMs) {
     g_bMultiplayerRace = game->m_bMultiplayerRace;
     g_nFrameDelta = dtMs;
     game->m_nGameTime += dtMs;
+    if (game->m_bMultiplayerRace) {
+        sEffectsAdvance = false;
+        g_deviceDetailSettings.gameUpdateFlag = 0;
+    }
+
+    if (game->m_bShowDebugFPS) {
+        zorvik::video::IVideoDriver* driver = game->m_pDevice ? game->m_pDevice->getVideoDriver() : nullptr;
+        const int fps = game->m_pFPSCounter ? game->m_pFPSCounter->getFPS() : 0;
+        PrintFrameRateLine(fps, driver ? driver->getDrawCalls() : 0u, driver ? driver->getPrimitiveCountDrawn(0) : 0u,
+                           {game->m_bAverageFPS, game->m_nFPSSampleCount, game->m_fFPSSampleSum});
+    }
 
     game->ProcessAll();
     game->KeyState::Update();
@@ -180,17 +207,19 @@ int32_t Game::GetHighestKey(int32_t word) {
     return -1;
 }
 
+int32_t Game::GetScreenTurns(int32_t orientation) {
+    if (orientation == 2) return 2;
+    // A surface wider than high already shows the landscape frame the right way up.
+    if (sScreenWidth > sScreenHeight) return 0;
+    if (orientation == 4) return 1;
+    if (orientation == 3) return 3;
+    return 0;
+}
+
 void Game::SetOrientation(int32_t orientation) {
     s_pGame->m_nOrientation = orientation;
-    int32_t turn = 0;
-    if (orientation == 4)
-        turn = 1;
-    else if (orientation == 3)
-        turn = 3;
-    else if (orientation == 2)
-        turn = 2;
     zorvik::video::IVideoDriver* driver = s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
-    if (driver) driver->setScreenOrientation(turn);
+    if (driver) driver->setScreenOrientation(GetScreenTurns(orientation));
 }
 
 void Game::OnAccelerometer(float x, float y, float z) { GetAccelerometer()->Update(x, y, z); }
@@ -207,7 +236,8 @@ void Game::RotatePointToOrientation(int& x, int& y) {
     const int w = screen->getSize().Width;
     const int h = screen->getSize().Height;
     const int px = x, py = y;
-    switch (s_pGame->m_nOrientation) {
+    // The point turns as the drawing does.
+    switch (GetScreenTurns(s_pGame->m_nOrientation)) {
     case 2:
         x = w - px;
         y = h - py;
@@ -216,7 +246,7 @@ void Game::RotatePointToOrientation(int& x, int& y) {
         x = py;
         y = h - px;
         break;
-    case 4:
+    case 1:
         x = w - py;
         y = px;
         break;
@@ -256,6 +286,7 @@ IOManager* Game::GetIOManager() { return IOManager::ManageInstance(); }
 SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
+CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

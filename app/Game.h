@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/KeyState.h"
+#include "app/RaceRules.h"
 #include "app/TouchInputQueue.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class IOManager;
 class SponsorMng;
 class DecalsManager;
 class TuningManager;
+class CarManager;
+class TextureNameResolver;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
 extern int32_t sScreenWidth;
@@ -87,6 +90,23 @@ public:
 
     void OnRemoteLaunchRequest(int kind, const char* text);
 
+    // The race type and the numbers it sets (free race: eventIndex -1).
+    void SetRaceType(int32_t raceType, int32_t eventIndex);
+
+    // Frame drawing: the device screen, the external display, one view and the split-screen views.
+    void BeginScreen();
+    void EndScreen();
+    void BeginExternalScreen();
+    int32_t EndExternalScreen();
+    void Render();
+    void RenderPlayerView(bool withPostEffects);
+    void RenderRaceViews();
+    void RenderViews();
+    // Quarter turns of the driver's screen for an interface orientation: a portrait surface turns
+    // to the landscapes (4: 1, 3: 3) and upside down (2: 2); a landscape surface (a desktop
+    // window) already is the landscape frame and shows 3 and 4 unturned.
+    static int32_t GetScreenTurns(int32_t orientation);
+
     zorvik::IDevice* GetDevice() { return s_pGame ? s_pGame->m_pDevice : nullptr; }
     zorvik::scene::ISceneManager* GetSceneManager() { return s_pGame ? s_pGame->m_pSceneManager : nullptr; }
 
@@ -99,11 +119,13 @@ public:
     SponsorMng* GetSponsorMng();
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
+    CarManager* GetCarManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
     int32_t m_nFPSSampleCount = 0;
     float m_fFPSSampleSum = 0.f;
+    RaceSettings m_raceSettings;
     bool m_bMultiplayerRace = false;
     bool m_bHudFlag = false;
     int32_t m_nViewCount = 1;
@@ -141,6 +163,8 @@ public:
     bool m_bGiftReceived = false;
     std::vector<GiftInfo> m_gifts;
     std::string m_giftMessage;
+    // The scene files' texture loader, installed by the constructor.
+    TextureNameResolver* m_pTextureNameResolver = nullptr;
 
 protected:
     void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) override;
@@ -153,4 +177,6 @@ private:
     Game& operator=(const Game&) = delete;
 
     static Game* s_pGame;
+    // BeginExternalScreen pushed a render target that EndExternalScreen pops.
+    bool m_bExternalTargetPushed = false;
 };

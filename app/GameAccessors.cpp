@@ -1,6 +1,7 @@
 #include "app/GameAccessors.h"
 
 #include "app/BaseState.h"
+#include "app/FrameDrawing.h"
 #include "app/Game.h"
 
 #include "IDevice.h"
@@ -28,6 +29,12 @@ int32_t GetFrameDeltaTime() { return g_nFrameDelta; }
 int32_t GetSlowMotionFactor() { return sSlowMotionFactor; }
 
 void SetSlowMotionFactor(int32_t factor) { sSlowMotionFactor = factor; }
+
+RaceCar* GetSecondScreenCar() {
+    const FrameDrawHooks& hooks = GetFrameDrawHooks();
+    FrameScene* scene = hooks.scene ? hooks.scene() : nullptr;
+    return scene ? scene->GetRaceCar(g_nRenderViewIndex) : nullptr;
+}
 
 bool IsHighDetailLevel(bool flag) {
     Game* game = Game::GetInstance();

@@ -5,6 +5,7 @@
 #include <string>
 
 class Game;
+class RaceCar;
 
 // Divisor of the race's time step (1 normal speed).
 extern int32_t sSlowMotionFactor;
@@ -18,6 +19,8 @@ int32_t GetFrameDeltaTime();
 int32_t GetSlowMotionFactor();
 // Stored unchanged.
 void SetSlowMotionFactor(int32_t factor);
+// The race car of the split-screen view being drawn (g_nRenderViewIndex); null without a scene.
+RaceCar* GetSecondScreenCar();
 // In a race: the flag and the race detail level; elsewhere the menu detail level.
 bool IsHighDetailLevel(bool flag);
 

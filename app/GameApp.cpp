@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/BaseState.h"
 #include "app/Connectivity.h"
+#include "app/FrameDrawing.h"
 #include "app/Game.h"
 #include "app/GameAlloc.h"
 #include "app/GameRenderLink.h"
@@ -10,6 +11,9 @@
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
+#include "race/DeviceDetailSettings.h"
+#include "render/GameColladaFactory.h"
+#include "render/TextureNameResolver.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -97,12 +101,16 @@ zorvik::IDevice* GetEngineDevice() {
 GameApp::GameApp() {
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
+    m_pColladaFactory = new GameColladaFactory();
     sPlayTimeStart = zorvik::os::Timer::getRealTime();
     UseDefaultSteps();
 }
 
 GameApp::~GameApp() {
     Game::Destroy();
+    // After the game: the device's scene manager holds it to the end.
+    delete m_pColladaFactory;
+    m_pColladaFactory = nullptr;
     delete m_pTextEntry;
     m_pTextEntry = nullptr;
     delete[] m_resourcePath;
@@ -124,16 +132,13 @@ void GameApp::UseDefaultSteps() {
         if (Game* game = Game::GetInstance()) game->Update(dt);
     };
     m_steps.draw = [] {
-        zorvik::IDevice* device = GetEngineDevice();
-        zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
-        if (!driver) return;
-        driver->beginScene();
-        driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
-        if (StateStack* stack = StateStack::FindInstance()) stack->RenderTop();
-        driver->endScene();
-        RequestPresentMainScreen();
+        Game* game = Game::GetInstance();
+        if (!game) return;
+        game->BeginScreen();
+        game->Render();
+        game->EndScreen();
     };
-    m_steps.drawExternal = [] {};
+    m_steps.drawExternal = [] { DrawExternalScreenFrame(Game::GetInstance()); };
     m_steps.externalConnected = [] { return IsExternalDisplayConnected(); };
     // The multiplayer subsystem is not wired to the frame yet: no network game is ever active.
     m_steps.networkGameActive = [] { return false; };
@@ -167,6 +172,17 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (game) game->SetOrientation(3);
     m_nPendingOrientation = -1;
 
+    // The detail settings read the device model and the television output from the shell.
+    DeviceDetailHooks& detailHooks = GetDeviceDetailHooks();
+    detailHooks.deviceModelId = [] { return GetDeviceModelId(); };
+    detailHooks.televisionConnected = [] { return IsExternalDisplayConnected(); };
+    // Small screens try the small-screen texture files first.
+    detailHooks.setSmallScreenTextures = [](bool on) { smallScreenTextures = on; };
+    ApplyDeviceDetailSettings(false);
+    // The garage draws its mirrored car where the device's detail settings allow it.
+    FrameDrawHooks& frameHooks = GetFrameDrawHooks();
+    if (!frameHooks.garageReflection)
+        frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
     m_nLastNetworkTime = 0;

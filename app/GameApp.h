@@ -11,6 +11,7 @@ namespace zorvik {
 class IDevice;
 }
 class TextEntryRequest;
+class GameColladaFactory;
 
 // Values of the frame shared with the rest of the game (main thread only).
 extern int32_t sFrameDelta;
@@ -84,6 +85,8 @@ public:
     int32_t GetNetworkTimeout() const { return m_nNetworkTimeout; }
     // Advanced once by every frame Update runs.
     uint32_t GetFrameCounter() const { return m_nFrameCounter; }
+    // The game's factory of the scene files, made with the application object.
+    GameColladaFactory* GetColladaFactory() const { return m_pColladaFactory; }
 
     bool m_bStatusBarHidden = false;
     bool m_bHoldClockA = false;
@@ -104,6 +107,7 @@ private:
     int32_t m_nNetworkTimeout = 0;
     FrameSteps m_steps;
     uint32_t m_nFrameCounter = 0;
+    GameColladaFactory* m_pColladaFactory = nullptr;
 };
 
 GameApp* GetGameApp();

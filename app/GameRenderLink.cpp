@@ -7,6 +7,8 @@
 #include "app/ScreenFader.h"
 #include "app/StateStack.h"
 
+#include "race/DeviceDetailSettings.h"
+#include "render/GameColladaFactory.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
 
@@ -23,8 +25,21 @@ void UpdateGameRenderValues(const GameApp* app) {
     values.driverType = sDriverType;
     values.networkFlag = game && game->m_bMultiplayerRace;
     values.deviceModel = GetDeviceModelId();
-    values.detailModel = values.deviceModel;
-    values.detail = DetailValuesForModel(values.detailModel, sScreenWidth, sScreenHeight);
+    values.detailModel = g_deviceDetailSettings.deviceRow;
+    values.detail = DetailValuesFromSettings(g_deviceDetailSettings);
+}
+
+DeviceDetailValues DetailValuesFromSettings(const DeviceDetailSettings& s) {
+    DeviceDetailValues d;
+    d.oldDevice = s.pvrtc2Textures != 0;
+    d.highDetailEffects = s.highDetailEffects != 0;
+    d.roadLightMap = s.sunFlag != 0;
+    d.neonShadow = s.carReflection != 0;
+    d.meshShadow = s.carMorphing != 0;
+    d.skidTrailSegments = s.skidTrailCapacity;
+    d.nitroTrailSegments = s.nitroTrailCapacity;
+    d.smallScreen = s.smallScreen != 0;
+    return d;
 }
 
 namespace {
@@ -35,6 +50,7 @@ void ConnectGameRender(zorvik::scene::ISceneManager* manager) {
     auto* game = dynamic_cast<GameSceneManager*>(manager);
     if (!game) return;
     ScreenFader::SetQuadDrawer([game](uint32_t colour) { game->drawFadeQuad(colour); });
+    if (GameApp* app = GetGameApp()) game->setColladaFactory(app->GetColladaFactory());
     s_faderConnected = true;
 }
 

@@ -6,11 +6,17 @@ namespace zorvik::scene {
 class ISceneManager;
 }
 class GameApp;
+struct DeviceDetailSettings;
+struct DeviceDetailValues;
 
 // Fills the game's render record from the game object, the state stack and the application
-// (whose frame counter it copies; 0 without one). The detail values follow the device model
-// until the device detail settings exist.
+// (whose frame counter it copies; 0 without one). The detail values are those of the device
+// detail settings record.
 void UpdateGameRenderValues(const GameApp* app);
+
+// The render record's detail values from the device detail settings (the field names map as in
+// docs/track-world.md).
+DeviceDetailValues DetailValuesFromSettings(const DeviceDetailSettings& settings);
 
 // Installs the game scene manager's fade quad as the screen fader's quad; nothing when the
 // manager is not the game's.

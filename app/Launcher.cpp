@@ -4,9 +4,11 @@
 #include "app/GameAlloc.h"
 #include "app/StateStack.h"
 #include "app/AppDelegate.h"
+#include "app/DeviceModelRows.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "race/CarManager.h"
 
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
@@ -45,7 +47,8 @@ namespace {
 void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
-                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n");
+                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
+                 "               [--show-fps] [--device-model ROW]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -202,6 +205,14 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.headless = true;
         } else if (a == "--es1") {
             o.es1 = true;
+        } else if (a == "--show-fps") {
+            o.showFps = true;
+        } else if (a == "--device-model") {
+            const char* v = value("--device-model");
+            if (!v || !parseCount(v, kDeviceModelRowCount - 1, o.deviceModel)) {
+                std::fprintf(stderr, "quorvex: --device-model takes a model row from 0 to 13\n");
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -307,6 +318,7 @@ int runLauncher(int argc, char** argv) {
     const std::filesystem::path startDir = std::filesystem::current_path();
     if (!opts.frameDir.empty()) opts.frameDir = std::filesystem::absolute(opts.frameDir).string();
     platform::device::setBundlePath(opts.dataDir);
+    if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
     SetResourcePath(opts.dataDir);
 
     app::OnLaunch();
@@ -349,6 +361,7 @@ int runLauncher(int argc, char** argv) {
             app::RequestTermination();
             return;
         }
+        if (opts.showFps) Game::GetInstance()->m_bShowDebugFPS = true;
         windowed = ctx->isWindowed();
         if (frames < 0 && !windowed) frames = 120;
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
@@ -358,6 +371,9 @@ int runLauncher(int argc, char** argv) {
                     ctx->height());
         if (zorvik::io::IFileSystem* fs = device->getFileSystem())
             std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
+        if (Game* game = Game::GetInstance())
+            std::printf("quorvex: device model row %d, %d cars in the catalogue\n", game->m_nDeviceModel,
+                        game->GetCarManager()->GetCarCount());
     };
     services.deviceRun = [&] {
         zorvik::IDevice* device = GetEngineDevice();

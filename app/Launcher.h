@@ -16,8 +16,10 @@ struct LaunchOptions {
     int frames = -1;        // -1: run until closed (windowed) or 120 frames (headless)
     bool headless = false;
     bool es1 = false;
+    bool showFps = false;   // the debug frame-rate line on the screen
     std::string scriptPath; // input events to play, one a line (see parseInputScript)
     int frameEvery = 30;    // a PNG every this many frames when headless
+    int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
 };
 
 // One input event of a script, delivered before the given running frame.

@@ -25,6 +25,7 @@ MainLoop* s_view = nullptr;
 bool s_presentMain = false;
 bool s_presentExternal = false;
 bool s_motionStarted = false;
+zorvik::video::IRenderTarget* s_externalTarget = nullptr;
 int32_t s_statusBarOrientation = 1;
 
 // The system version text: the kernel release on this platform.
@@ -252,6 +253,12 @@ void PresentLoadingFrame() {
 }
 
 bool IsExternalDisplayConnected() { return s_view && s_view->m_externalDisplay; }
+
+void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderTarget>& out) {
+    out = s_externalTarget;
+}
+
+void SetExternalDisplayRenderTarget(zorvik::video::IRenderTarget* target) { s_externalTarget = target; }
 
 int32_t ModelIdFromName(const char* name) {
     const std::string n = name ? name : "";

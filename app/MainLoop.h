@@ -2,6 +2,10 @@
 // states that bring the program from start-up, through the intro movie, to the running game.
 #pragma once
 
+#include "video/IRenderTarget.h"
+
+#include <boost/intrusive_ptr.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,6 +91,11 @@ void RequestPromotionLinkTracked();
 void RequestPromotionLink();
 void PresentLoadingFrame();
 bool IsExternalDisplayConnected();
+// The external display's engine render target with one reference added; null while it has none.
+void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderTarget>& out);
+// The external display hands its render target here (it keeps its own reference) and null when
+// the target goes.
+void SetExternalDisplayRenderTarget(zorvik::video::IRenderTarget* target);
 int32_t GetDeviceModelId();
 // The larger of the system version's number and of its first "."-separated component's.
 float GetSystemVersionNumber();

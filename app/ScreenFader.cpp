@@ -1,5 +1,6 @@
 #include "ScreenFader.h"
 
+#include "Draw2D.h"
 #include "Game.h"
 #include "GameAccessors.h"
 #include "IDevice.h"
@@ -16,8 +17,11 @@ ScreenFader::QuadDrawer& quadDrawer() {
 
 void DrawFullScreenColourQuad(zorvik::video::IVideoDriver* driver, uint32_t colour) {
     if (!driver) return;
-    const zorvik::core::dimension2di& size = driver->getScreenSize();
+    // The target drawn into, in its own (turned) size; the screen size is the unturned surface's.
+    const zorvik::video::IRenderTarget* target = driver->getCurrentRenderTarget();
+    const zorvik::core::dimension2di size = target ? target->getSize() : driver->getScreenSize();
     const zorvik::video::SColor c((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, colour >> 24);
+    Scoped2DMode mode2D(driver);
     driver->draw2DRectangle(c, zorvik::core::recti(0, 0, size.Width, size.Height), nullptr);
 }
 

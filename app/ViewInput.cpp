@@ -66,7 +66,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
 void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver) {
     if (orientation != 3 && orientation != 4) return;
     Game* game = Game::GetInstance();
-    if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(orientation == 4 ? 1 : 3);
+    if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(Game::GetScreenTurns(orientation));
     SetStatusBarOrientation(orientation);
     s_gameOrientation = orientation;
     if (GameApp* app = GetGameApp()) app->SetOrientation(orientation, false);

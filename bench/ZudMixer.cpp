@@ -6,6 +6,8 @@
 #include "ZudOutputDriver.h"
 #include "ZudRemoteIODriver.h"
 
+#include "ZudBenchSupport.h"
+
 #include "platform/audio/AudioSink.h"
 
 #include <benchmark/benchmark.h>
@@ -19,20 +21,7 @@ namespace {
 
 constexpr int kBlockFrames = 512;
 
-// A unit that never runs by itself: the benchmark calls the driver directly.
-class IdleUnit : public platform::audio::IAudioSink {
-public:
-    explicit IdleUnit(int rate) { m_format.sampleRate = rate; }
-    const char* backendName() const override { return "idle"; }
-    const platform::audio::AudioFormat& format() const override { return m_format; }
-    bool start() override { return true; }
-    void stop() override {}
-    bool isRunning() const override { return true; }
-    std::uint64_t framesRendered() const override { return 0; }
-
-private:
-    platform::audio::AudioFormat m_format;
-};
+using zudbench::IdleUnit;
 
 struct Scene {
     Scene(int voices, int channels, int rate, int hardwareRate) {

@@ -34,14 +34,18 @@ if(QX_SANITIZE AND QX_IS_CLANG AND QX_FUZZ)
   target_compile_options(qx_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# qx_library(<name> <folder> [PUBLIC_INCLUDE dirs...] [DEPS libs...])
-# One static library per layout folder; every .cpp/.c below the folder is part of it.
+# qx_library(<name> <folder> [PUBLIC_INCLUDE dirs...] [DEPS libs...] [EXCLUDE regex...] [ONLY regex])
+# One static library per layout folder; every .cpp/.c below the folder is part of it (ONLY keeps
+# just the sources matching the expression).
 function(qx_library name folder)
-  cmake_parse_arguments(A "" "" "PUBLIC_INCLUDE;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "ONLY" "PUBLIC_INCLUDE;DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
   foreach(ex ${A_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  if(A_ONLY)
+    list(FILTER srcs INCLUDE REGEX "${A_ONLY}")
+  endif()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${stub} "")

@@ -3,7 +3,8 @@
 #   (the six texture archives are zipped and indexed with them, and the effect
 #   files compiled from content/effects, the scene files from content/scenes, the heightmaps
 #   from content/terrain, the XML scene files from content/scenes/xml, the batch archives
-#   from content/scenes/batches and the tracks generated from content/tracks)
+#   from content/scenes/batches, the tracks generated from content/tracks, and the car and
+#   traffic files from content/cars)
 # Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -54,6 +55,11 @@ foreach(source ${track_sources})
     endif()
   endif()
 endforeach()
+# The car and traffic pack files from the catalogue's description (content/cars).
+execute_process(COMMAND ${QXCONTENT} cars ${SRC}/cars/Cars.json ${STAGE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the car files failed")
+endif()
 file(REMOVE_RECURSE ${OUT}/data)
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// The device detail settings the effects read.
+// The device detail settings the effects read, copied from the game's detail settings record.
 struct DeviceDetailValues {
     // Post effects start off on old devices; the texture names read it as the old-device switch.
     bool oldDevice = false;
@@ -47,7 +47,3 @@ struct GameRenderValues {
 
 // The process-wide record.
 GameRenderValues& GetGameRenderValues();
-
-// The detail settings of a device model, as the per-model tables give them (the screen size
-// decides the small-screen flag).
-DeviceDetailValues DetailValuesForModel(int32_t model, int32_t screenWidth, int32_t screenHeight);

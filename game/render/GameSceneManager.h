@@ -12,6 +12,7 @@
 
 #include "GameRenderHooks.h"
 #include "GameRenderValues.h"
+#include "MaterialCallback.h"
 
 #include "scene/CSceneManager.h"
 #include "scene/SViewFrustum.h"
@@ -130,6 +131,30 @@ public:
     void animate(f32 timeDelta, bool postAnimate = false) override;
     void onNodeDestroyed(ISceneNode* node) override;
 
+    // The clustered build with a cell-size vector (the track and menu scenes pass kTrackCellSize,
+    // with the registration flag cleared around the call): every viewport's lists are emptied
+    // first; with material sharing on, the baked meshes (and every mesh node below the result)
+    // end up with one material per sort key, the first the clustering driver made for it.
+    using CSceneManager::bakeSceneNodes;
+    zorvik::scene::CBatchSceneNode* bakeSceneNodes(const zorvik::core::array<ISceneNode*>& roots,
+                                                   zorvik::scene::CBatchSceneNode* node, bool skipCaches,
+                                                   zorvik::scene::IBakeSegmentCallback* segmentCallback,
+                                                   zorvik::video::IDrawListener* splitFilter,
+                                                   const zorvik::core::vector3df& cellSize) override;
+    zorvik::scene::CBatchSceneNode* bakeSceneNodes(ISceneNode* root, zorvik::scene::CBatchSceneNode* node,
+                                                   bool skipCaches, zorvik::scene::IBakeSegmentCallback* segmentCallback,
+                                                   zorvik::video::IDrawListener* splitFilter,
+                                                   const zorvik::core::vector3df& cellSize) override;
+    // Sharing is on when the road light-map switch is off or the current track is number 6.
+    bool isMaterialSharingOn() const;
+    // Depth first: every buffer of a 'bgsn', 'basn', 'daem', 'daes' or 'mesh' node whose material's
+    // sort key is in the map draws with the map's material (when the two materials' states are
+    // equal), with an attribute map of its renderer over the buffer's streams.
+    static void applySharedMaterials(ISceneNode* node, const MaterialCallback::Map& materials);
+    // The cell size of the track and menu bakes: (12000, largest float, 12000).
+    static const zorvik::core::vector3df kTrackCellSize;
+    static constexpr s32 kSharedMaterialTrack = 6;
+
     // The game's frame render; root null registers the scene root.
     using CSceneManager::drawAll;
     void drawAll(ISceneNode* root, bool keepDepth, bool registerLights, bool force);
@@ -239,6 +264,8 @@ private:
     void compactLists();
     template <class Entry>
     void renderBatchedList(s32 pass, zorvik::core::array<Entry>& list, bool emptyAfter);
+    template <class Bake>
+    zorvik::scene::CBatchSceneNode* clusteredBuild(Bake&& bake);
 
     zorvik::core::matrix4 m_farProjection[kViewportCount];
     zorvik::core::matrix4 m_farViewProjection[kViewportCount];

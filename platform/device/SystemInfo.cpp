@@ -7,7 +7,7 @@
 namespace platform::device {
 
 namespace {
-const char* const kDefaultModel = "iPhone3,1";
+const char* const kDefaultModel = "iPad3,1";
 std::string& modelName() {
     static std::string name = kDefaultModel;
     return name;

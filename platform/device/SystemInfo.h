@@ -21,7 +21,8 @@ bool readKernelIdentification(KernelIdentification& out);
 bool readClockTickRate(unsigned& out);
 
 // The device model name the game reads in place of the hardware name. A valid model of the game's
-// table; "iPhone3,1" unless set. An empty name puts the default back.
+// table; "iPad3,1" (model row 12, the most capable) unless set. An empty name puts the default
+// back.
 void setDeviceModelName(const std::string& name);
 const std::string& deviceModelName();
 

@@ -81,6 +81,12 @@ float KeyTilt::step(float dt) {
     return current;
 }
 
+void screenTiltToDevice(int orientation, float& x, float& y) {
+    if (orientation != 4) return;
+    x = -x;
+    y = -y;
+}
+
 namespace {
 
 class SDLInputSource final : public IInputSource {
@@ -222,6 +228,7 @@ private:
             if (std::fabs(sx) > 0.1f) x = sx * 0.8f;
             if (std::fabs(sy) > 0.1f) y = sy * 0.8f;
         }
+        screenTiltToDevice(m_orientation, x, y);
         out = Event();
         out.kind = EventKind::Accelerometer;
         out.ax = x;

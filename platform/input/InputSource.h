@@ -56,6 +56,11 @@ private:
 // The engine key code for an SDL key code; 0 when the key has none.
 int engineKeyCode(int sdlKeycode);
 
+// A tilt given on the screen's axes (keys, gamepad) as the accelerometer reads it with the device
+// held in the interface orientation: turned round (4), the device's x and y point the other way,
+// so the same key steers the same way in both landscapes.
+void screenTiltToDevice(int orientation, float& x, float& y);
+
 // Tilt while arrow keys are held: left/right turn the device about its long
 // axis, as the phone held in landscape would be.
 struct KeyTilt {

@@ -11,6 +11,7 @@
 #include "DebugOverlayFrame.h"
 #include "HeadlessGame.h"
 
+#include "race/DeviceDetailSettings.h"
 #include "render/GameEngineObjectFactory.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
@@ -68,6 +69,8 @@ TEST(GameRenderLink, TheRecordFollowsTheGameAndTheDeviceModel) {
     ASSERT_NE(game, nullptr);
     game->m_nCurrentTrack = 4;
     game->m_bMultiplayerRace = true;
+    g_deviceDetailSettings = DeviceDetailSettings();
+    ApplyDeviceDetailSettings(true);
     UpdateGameRenderValues(nullptr);
     const GameRenderValues& v = GetGameRenderValues();
     EXPECT_EQ(v.stateId, StateStack::ManageInstance()->GetCurrentId());
@@ -76,13 +79,49 @@ TEST(GameRenderLink, TheRecordFollowsTheGameAndTheDeviceModel) {
     EXPECT_EQ(v.driverType, 1);
     EXPECT_EQ(v.frameCounter, 0u);
     EXPECT_EQ(v.deviceModel, GetDeviceModelId());
-    EXPECT_EQ(v.detailModel, v.deviceModel);
-    const DeviceDetailValues table = DetailValuesForModel(v.deviceModel, 64, 48);
-    EXPECT_EQ(v.detail.meshShadow, table.meshShadow);
-    EXPECT_EQ(v.detail.skidTrailSegments, table.skidTrailSegments);
+    // Forced low: the detail values are row 0's.
+    EXPECT_EQ(v.detailModel, 0);
+    EXPECT_TRUE(v.detail.oldDevice);
+    EXPECT_EQ(v.detail.skidTrailSegments, 16);
+    EXPECT_EQ(v.detail.nitroTrailSegments, 5);
     EXPECT_TRUE(v.detail.smallScreen) << "64 x 48";
     headless.Release();
     GetGameRenderValues() = GameRenderValues();
+    g_deviceDetailSettings = DeviceDetailSettings();
+}
+
+// Every device row's detail values, as the effects expect them.
+TEST(GameRenderLink, DetailValuesFollowTheSettingsOfEveryRow) {
+    struct Row {
+        bool oldDevice, high, meshShadow;
+        int32_t skid, nitro;
+    };
+    const Row rows[kDeviceRowCount] = {
+        {true, false, false, 16, 5},  {true, false, false, 10, 3},  {false, false, true, 24, 6},
+        {false, false, true, 24, 6},  {false, false, false, 24, 6}, {true, false, false, 10, 3},
+        {true, false, false, 10, 3},  {false, false, true, 24, 6},  {false, false, true, 24, 6},
+        {false, false, true, 24, 6},  {false, false, true, 24, 6},  {false, true, true, 24, 6},
+        {false, true, true, 24, 6},   {false, true, true, 24, 6},
+    };
+    for (int32_t row = 0; row < kDeviceRowCount; ++row) {
+        DeviceDetailInputs in;
+        in.modelId = row;
+        DeviceDetailSettings settings;
+        ApplyDeviceDetailSettings(in, nullptr, settings);
+        const DeviceDetailValues d = DetailValuesFromSettings(settings);
+        const Row& e = rows[row];
+        EXPECT_EQ(d.oldDevice, e.oldDevice) << row;
+        EXPECT_EQ(d.highDetailEffects, e.high) << row;
+        EXPECT_EQ(d.roadLightMap, e.high) << row;
+        EXPECT_EQ(d.neonShadow, e.high) << row;
+        EXPECT_EQ(d.meshShadow, e.meshShadow) << row;
+        EXPECT_EQ(d.skidTrailSegments, e.skid) << row;
+        EXPECT_EQ(d.nitroTrailSegments, e.nitro) << row;
+        EXPECT_FALSE(d.smallScreen) << row << ": no render target";
+    }
+    DeviceDetailSettings small;
+    small.smallScreen = 1;
+    EXPECT_TRUE(DetailValuesFromSettings(small).smallScreen);
 }
 
 TEST(GameRenderLink, TheGamesDeviceHasTheGameSceneManager) {

@@ -5,6 +5,8 @@
 #include "app/MotionInput.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
+#include "app/GameApp.h"
+#include "race/DeviceDetailSettings.h"
 
 #include "support/TestSupport.h"
 
@@ -59,6 +61,8 @@ protected:
         SetResourcePath(m_content);
     }
     void TearDown() override {
+        // A multiplayer race's update stops the effects; the frame loop would let them run again.
+        sEffectsAdvance = true;
         RestoreGameState();
         Game::Destroy();
         zorvik::task::CTaskQueue::instance().reset();
@@ -342,31 +346,37 @@ TEST_F(GameTest, RemoteLaunchSetsTheFlagsAndPopsBackOutsideTheMenus) {
 }
 
 TEST_F(GameTest, OrientationIsStoredTurnsTheDriverAndRotatesPoints) {
-    Game* game = CreateAndInit();
-    ASSERT_NE(game, nullptr);
-    zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
-
+    // A portrait surface (the phone's) turns to the landscapes; a landscape surface (a desktop
+    // window) already shows them the right way up. Points turn as the drawing does.
     const struct {
-        int orientation;
-        int turn;
-    } turns[] = {{1, 0}, {4, 1}, {3, 3}, {2, 2}, {0, 0}};
-    for (const auto& c : turns) {
-        game->SetOrientation(c.orientation);
-        EXPECT_EQ(game->m_nOrientation, c.orientation);
-        EXPECT_EQ(driver->getScreenOrientation(), c.turn) << c.orientation;
-    }
-
-    // The 64 x 48 screen, unturned.
-    const struct {
-        int orientation;
-        int x, y;
-    } points[] = {{2, 54, 43}, {3, 5, 38}, {4, 59, 10}, {1, 10, 5}, {0, 10, 5}};
-    for (const auto& c : points) {
-        game->m_nOrientation = c.orientation;
-        int x = 10, y = 5;
-        game->RotatePointToOrientation(x, y);
-        EXPECT_EQ(x, c.x) << c.orientation;
-        EXPECT_EQ(y, c.y) << c.orientation;
+        const char* surface;
+        int width, height;
+        struct {
+            int orientation, turn, x, y;
+        } rows[5];
+    } surfaces[] = {
+        {"portrait 48 x 64", 48, 64, {{1, 0, 10, 5}, {4, 1, 59, 10}, {3, 3, 5, 38}, {2, 2, 38, 59}, {0, 0, 10, 5}}},
+        {"landscape 64 x 48", 64, 48, {{1, 0, 10, 5}, {4, 0, 10, 5}, {3, 0, 10, 5}, {2, 2, 54, 43}, {0, 0, 10, 5}}},
+    };
+    for (const auto& s : surfaces) {
+        SCOPED_TRACE(s.surface);
+        sScreenWidth = s.width;
+        sScreenHeight = s.height;
+        Game* game = CreateAndInit();
+        ASSERT_NE(game, nullptr);
+        zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
+        for (const auto& c : s.rows) {
+            game->SetOrientation(c.orientation);
+            EXPECT_EQ(game->m_nOrientation, c.orientation);
+            EXPECT_EQ(Game::GetScreenTurns(c.orientation), c.turn) << c.orientation;
+            EXPECT_EQ(driver->getScreenOrientation(), c.turn) << c.orientation;
+            int x = 10, y = 5;
+            game->RotatePointToOrientation(x, y);
+            EXPECT_EQ(x, c.x) << c.orientation;
+            EXPECT_EQ(y, c.y) << c.orientation;
+        }
+        Game::Destroy();
+        zorvik::task::CTaskQueue::instance().reset();
     }
 }
 
@@ -442,4 +452,63 @@ TEST_F(GameTest, RestoreWorkingDirectoryGoesBackToTheResourcePath) {
     EXPECT_EQ(fs->getReferenceCount(), references);
 }
 
+// The device detail step stores the model row in Game, feeds the high-detail test and the
+// driver, and a multiplayer race's update clears the pause-look flag.
+TEST_F(GameTest, DeviceDetailSettingsFeedTheGameAndTheHighDetailTest) {
+    RecordingState& state = m_state;
+    state.m_name = "GS_MenuMain";
+    Game* game = CreateAndInit(&state);
+    ASSERT_NE(game, nullptr);
+    game->GetStateStack()->Update();
+    ASSERT_EQ(game->GetCurrentState(), &state);
+    zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
+    DeviceDetailHooks& hooks = GetDeviceDetailHooks();
+    const DeviceDetailHooks saved = hooks;
+    int32_t model = 0;
+    hooks.deviceModelId = [&] { return model; };
+
+    const struct {
+        int32_t model;
+        bool forced;
+        int32_t stored;
+        bool menuHigh;       // outside the race, either flag
+        bool raceHighPlayer; // inside the race, for the player's car
+    } cases[] = {{0, false, 0, true, false}, {12, false, 12, true, true}, {-1, false, 12, true, true},
+                 {13, true, 13, false, false}, {5, false, 5, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        model = c.model;
+        driver->setOption(16, false);
+        ApplyDeviceDetailSettings(c.forced);
+        EXPECT_EQ(game->m_nDeviceModel, c.stored);
+        EXPECT_EQ(driver->getOption(16), !c.forced && c.stored >= 11);
+        // The game's 64 x 48 screen is a small screen.
+        EXPECT_EQ(g_deviceDetailSettings.smallScreen, 1);
+        state.m_name = "GS_MenuMain";
+        EXPECT_EQ(IsHighDetailLevel(false), c.menuHigh);
+        EXPECT_EQ(IsHighDetailLevel(true), c.menuHigh);
+        state.m_name = "GS_Race";
+        EXPECT_EQ(IsHighDetailLevel(true), c.raceHighPlayer);
+        EXPECT_FALSE(IsHighDetailLevel(false));
+    }
+
+    model = 12;
+    ApplyDeviceDetailSettings(false);
+    ASSERT_EQ(g_deviceDetailSettings.gameUpdateFlag, 1);
+    sEffectsAdvance = true;
+    game->Update(16);
+    EXPECT_EQ(g_deviceDetailSettings.gameUpdateFlag, 1);
+    EXPECT_TRUE(sEffectsAdvance);
+    game->m_bMultiplayerRace = true;
+    game->Update(16);
+    EXPECT_EQ(g_deviceDetailSettings.gameUpdateFlag, 0);
+    EXPECT_FALSE(sEffectsAdvance);
+
+    sEffectsAdvance = true;
+    game->m_bMultiplayerRace = false;
+    hooks = saved;
+    g_deviceDetailSettings = DeviceDetailSettings();
+    g_nMenuDetailLevel = 0;
+    g_nRaceDetailLevel = 0;
+}
 }  // namespace game_test

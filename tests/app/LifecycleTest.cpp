@@ -9,11 +9,14 @@
 #include "IDevice.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <csignal>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace lifecycle_test {
@@ -154,6 +157,55 @@ TEST(HeadlessRun, Es1RunsTheGameThroughTheOpenGLES1Driver) {
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     app::ClearTerminationRequest();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    headless.Release();
+}
+
+// The pixels of a PNG file as RGB rows from the top; empty when it does not read.
+std::vector<unsigned char> readPngRgb(const std::string& path, unsigned& width, unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> px(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return {};
+    width = image.width;
+    height = image.height;
+    return px;
+}
+
+// The last frame of a headless run is written even off the --frame-every grid, and --show-fps
+// puts the frame-rate line over it (a light frame's line is green, from x 10 in rows 10 to 14).
+TEST(HeadlessRun, LastFrameIsWrittenWithTheFrameRateLineWhenAsked) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    auto run = [&](const std::string& frames, bool showFps) {
+        std::vector<std::string> args = {"quorvex",      "--headless", "--frames",    "4",
+                                         "--frame-every", "3",         "--data-dir",  qxtest::binaryDir() + "/content",
+                                         "--frame-dir",  frames,       "--screensize", "240x160"};
+        if (showFps) args.push_back("--show-fps");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        EXPECT_EQ(app::runLauncher(static_cast<int>(argv.size()), argv.data()), 0);
+        app::ClearTerminationRequest();
+        EXPECT_TRUE(std::filesystem::exists(frames + "/frame00000.png"));
+        EXPECT_FALSE(std::filesystem::exists(frames + "/frame00002.png"));
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned char> px = readPngRgb(frames + "/frame00003.png", w, h);
+        EXPECT_EQ(w, 240u);
+        EXPECT_EQ(h, 160u);
+        int green = 0;
+        for (unsigned y = 10; y < 15 && y < h; ++y)
+            for (unsigned x = 10; x < w; ++x) {
+                const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+                if (p[0] < 40 && p[1] > 215 && p[2] < 40) ++green;
+            }
+        return green;
+    };
+    EXPECT_GT(run(tmp.file("with"), true), 20);
+    EXPECT_EQ(run(tmp.file("without"), false), 0);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     headless.Release();

@@ -11,8 +11,10 @@
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
 //   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
+//   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
@@ -50,7 +52,8 @@ int usage() {
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
                  "       qxcontent zdn <description.json> <out.zdn>\n"
-                 "       qxcontent track <description.json> <outdir>\n");
+                 "       qxcontent track <description.json> <outdir>\n"
+                 "       qxcontent cars <description.json> <dir>\n");
     return 2;
 }
 
@@ -183,6 +186,13 @@ int runTrack(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runCars(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeCarFiles(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -201,5 +211,6 @@ int main(int argc, char** argv) {
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
     if (command == "track") return runTrack(args);
+    if (command == "cars") return runCars(args);
     return usage();
 }

@@ -12,6 +12,9 @@
 namespace zud {
 
 EngineCore* EngineCore::s_instance = nullptr;
+std::uint64_t EngineCore::s_nextSoundDataId = 1;
+std::uint64_t EngineCore::s_nextEmitterId = 1;
+std::int32_t EngineCore::s_generations[kCacheSize] = {};
 
 namespace {
 
@@ -29,7 +32,9 @@ EngineCore::EngineCore() {
     m_engineLock.Init();
     m_removalList.reserve(128);
     for (float& g : m_groupGains) g = 1.0f;
-    for (auto& g : m_generations) g.store(0);
+    for (std::int32_t i = 0; i < kCacheSize; ++i) m_generations[i].store(s_generations[i]);
+    m_nextSoundDataId = s_nextSoundDataId;
+    m_nextEmitterId = s_nextEmitterId;
     m_banks = new PriorityBankSet();
     m_banks->AddBank(-2147483647, 2147483647, EBP_ACCEPT_ALWAYS);
     if (!s_instance) s_instance = this;
@@ -50,8 +55,12 @@ EngineCore::~EngineCore() {
 
     m_soundDataLock.LockExclusive();
     m_newSoundDataLock.LockExclusive();
-    for (auto& entry : m_soundData) delete entry.second;
-    for (auto& entry : m_newSoundData) delete entry.second;
+    for (auto* table : {&m_soundData, &m_newSoundData}) {
+        for (auto& entry : *table) {
+            m_generations[static_cast<std::uint32_t>(entry.second->m_cacheIndex) % kCacheSize].fetch_add(1);
+            delete entry.second;
+        }
+    }
     m_soundData.clear();
     m_newSoundData.clear();
     m_newSoundDataLock.UnlockExclusive();
@@ -67,6 +76,9 @@ EngineCore::~EngineCore() {
     FileSystem::DestroyInstance();
     m_engineLock.Destroy();
     m_releaseQueueMutex.Destroy();
+    for (std::int32_t i = 0; i < kCacheSize; ++i) s_generations[i] = std::max(s_generations[i], m_generations[i].load());
+    s_nextSoundDataId = std::max(s_nextSoundDataId, m_nextSoundDataId);
+    s_nextEmitterId = std::max(s_nextEmitterId, m_nextEmitterId);
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -178,13 +190,14 @@ DecoderCreator EngineCore::GetDecoderCreator(std::int32_t type) const {
     return type >= 0 && type < m_decoderCreatorCount ? m_decoderCreators[type] : nullptr;
 }
 
-void EngineCore::AddNewSoundData(SoundData* data) {
+void EngineCore::AddNewSoundData(SoundData* data, std::int32_t* generation) {
     if (!data) return;
     m_soundDataLock.LockExclusive();
     data->m_id = m_nextSoundDataId++;
     m_soundDataLock.UnlockExclusive();
     m_newSoundDataLock.LockExclusive();
     data->m_cacheIndex = TakeCacheIndex();
+    if (generation) *generation = GetGeneration(data->m_cacheIndex);
     m_newSoundData[data->m_id] = data;
     m_newSoundDataLock.UnlockExclusive();
 }
@@ -234,7 +247,7 @@ std::size_t EngineCore::GetEmitterCount() {
     return count;
 }
 
-void EngineCore::RegisterEmitter(Emitter* emitter, SoundData* data) {
+void EngineCore::RegisterEmitter(Emitter* emitter, SoundData* data, HandleSeed* seed) {
     m_emitterLock.LockExclusive();
     emitter->m_id = m_nextEmitterId++;
     m_emitterLock.UnlockExclusive();
@@ -245,13 +258,54 @@ void EngineCore::RegisterEmitter(Emitter* emitter, SoundData* data) {
     emitter->m_usageCount = 1;
     m_newEmitterLock.LockExclusive();
     emitter->m_cacheIndex = TakeCacheIndex();
+    // Taken before the update pass can see it: once listed, a failed set-up may destroy it.
+    if (seed) {
+        seed->id = emitter->m_id;
+        seed->cacheIndex = emitter->m_cacheIndex;
+        seed->generation = GetGeneration(emitter->m_cacheIndex);
+    }
     m_newEmitters[emitter->m_id] = emitter;
     m_newEmitterLock.UnlockExclusive();
 }
 
 Emitter* EngineCore::CreateEmitter(SoundData* data, std::int32_t priority, const std::int32_t* bufferCount) {
-    Emitter* emitter = nullptr;
     m_soundDataLock.LockShared();
+    Emitter* emitter = CreateEmitterLocked(data, priority, bufferCount, nullptr);
+    m_soundDataLock.UnlockShared();
+    return emitter;
+}
+
+Emitter* EngineCore::CreateEmitterImmediate(SoundData* data, std::int32_t priority, const std::int32_t* bufferCount) {
+    m_soundDataLock.LockShared();
+    Emitter* emitter = CreateEmitterImmediateLocked(data, priority, bufferCount, nullptr);
+    m_soundDataLock.UnlockShared();
+    return emitter;
+}
+
+EmitterHandle EngineCore::CreateEmitterHandle(const SoundDataHandle& data, std::int32_t priority,
+                                              const std::int32_t* bufferCount, CreateLocked create) {
+    HandleSeed seed;
+    m_soundDataLock.LockShared();
+    SoundData* resolved = ResolveSoundData(data);
+    Emitter* emitter = resolved ? (this->*create)(resolved, priority, bufferCount, &seed) : nullptr;
+    m_soundDataLock.UnlockShared();
+    if (!emitter) return EmitterHandle();
+    return EmitterHandle(AdoptReference{}, seed.id, GetInstanceSlot(), emitter, seed.generation, seed.cacheIndex);
+}
+
+EmitterHandle EngineCore::CreateEmitter(const SoundDataHandle& data, std::int32_t priority,
+                                        const std::int32_t* bufferCount) {
+    return CreateEmitterHandle(data, priority, bufferCount, &EngineCore::CreateEmitterLocked);
+}
+
+EmitterHandle EngineCore::CreateEmitterImmediate(const SoundDataHandle& data, std::int32_t priority,
+                                                 const std::int32_t* bufferCount) {
+    return CreateEmitterHandle(data, priority, bufferCount, &EngineCore::CreateEmitterImmediateLocked);
+}
+
+Emitter* EngineCore::CreateEmitterLocked(SoundData* data, std::int32_t priority, const std::int32_t* bufferCount,
+                                         HandleSeed* seed) {
+    Emitter* emitter = nullptr;
     if (data && data->m_loadState == ESDS_READY && data->m_dataSource && data->m_decoder &&
         data->m_format.channels >= 1 && m_outputDriver) {
         if (MixerVoice* voice = m_outputDriver->CreateVoice(data->m_format, bufferCount)) {
@@ -261,16 +315,15 @@ Emitter* EngineCore::CreateEmitter(SoundData* data, std::int32_t priority, const
             emitter->m_bank = data->m_bank;
             emitter->m_voice = voice;
             emitter->m_soundData = data;
-            RegisterEmitter(emitter, data);
+            RegisterEmitter(emitter, data, seed);
         }
     }
-    m_soundDataLock.UnlockShared();
     return emitter;
 }
 
-Emitter* EngineCore::CreateEmitterImmediate(SoundData* data, std::int32_t priority, const std::int32_t* bufferCount) {
+Emitter* EngineCore::CreateEmitterImmediateLocked(SoundData* data, std::int32_t priority,
+                                                  const std::int32_t* bufferCount, HandleSeed* seed) {
     Emitter* emitter = nullptr;
-    m_soundDataLock.LockShared();
     if (data && data->m_loadState == ESDS_READY && data->m_dataSource && data->m_decoder && m_outputDriver) {
         InputStream* stream = data->m_dataSource->CreateStream();
         DecoderCursor* cursor = stream ? data->m_decoder->CreateCursor(stream) : nullptr;
@@ -292,13 +345,12 @@ Emitter* EngineCore::CreateEmitterImmediate(SoundData* data, std::int32_t priori
             }
         }
         if (emitter) {
-            RegisterEmitter(emitter, data);
+            RegisterEmitter(emitter, data, seed);
         } else {
             if (cursor) data->m_decoder->DestroyCursor(cursor);
             if (stream) data->m_dataSource->DestroyStream(stream);
         }
     }
-    m_soundDataLock.UnlockShared();
     return emitter;
 }
 
@@ -358,14 +410,7 @@ void EngineCore::Update(float dt) {
     std::copy(m_groupGains, m_groupGains + kGroupCount, gains);
     m_engineLock.Unlock();
 
-    m_emitterLock.LockExclusive();
-    m_newEmitterLock.LockExclusive();
-    if (!m_newEmitters.empty()) {
-        for (auto& entry : m_newEmitters) m_emitters[entry.first] = entry.second;
-        m_newEmitters.clear();
-    }
-    m_newEmitterLock.UnlockExclusive();
-    m_emitterLock.UnlockExclusive();
+    PublishNew(m_emitters, m_emitterLock, m_newEmitters, m_newEmitterLock);
     m_emitterLock.LockShared();
 
     for (auto& entry : m_emitters) {

@@ -6,6 +6,7 @@
 #include "ZudDecoder.h"
 #include "ZudEngineObject.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace zud {
@@ -37,7 +38,9 @@ public:
     Vector<std::uint64_t> m_emitters;
     // Set while it sits in the engine core's release queue (guarded by the queue's mutex).
     std::uint8_t m_queued = 0;
-    std::int32_t m_loadState = ESDS_READY;
+    // Written under the load mutex; read without it (a load may run for long).
+    std::atomic<std::int32_t> m_loadState{ESDS_READY};
+    // 0 probe, 1 bytes to memory, 2 decode to memory.
     std::int32_t m_loadMode = 0;
     Mutex m_loadMutex;
 };

@@ -139,11 +139,11 @@ TEST(SystemInfo, ReadsKernelAndClockAndKeepsAValidModel) {
     EXPECT_TRUE(readClockTickRate(rate));
     EXPECT_GT(rate, 0u);
 
-    EXPECT_EQ(deviceModelName(), "iPhone3,1");
+    EXPECT_EQ(deviceModelName(), "iPad3,1");
     setDeviceModelName("iPad2,1");
     EXPECT_EQ(deviceModelName(), "iPad2,1");
     setDeviceModelName("");
-    EXPECT_EQ(deviceModelName(), "iPhone3,1");
+    EXPECT_EQ(deviceModelName(), "iPad3,1");
 }
 
 }  // namespace gl_view_test

@@ -54,6 +54,19 @@ TEST(InputSource, KeyTiltEasesTowardsTheHeldSideAndBack) {
     EXPECT_NEAR(t.step(0.f), -0.6f, 1e-6f) << "no time, no change";
 }
 
+TEST(InputSource, ScreenTiltTurnsWithTheDeviceHeldTheOtherWayRound) {
+    const struct {
+        int orientation;
+        float x, y;
+    } cases[] = {{3, 0.6f, -0.2f}, {4, -0.6f, 0.2f}, {0, 0.6f, -0.2f}};
+    for (const auto& c : cases) {
+        float x = 0.6f, y = -0.2f;
+        screenTiltToDevice(c.orientation, x, y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.orientation;
+        EXPECT_FLOAT_EQ(y, c.y) << c.orientation;
+    }
+}
+
 } // namespace
 
 }  // namespace input_source_test

@@ -61,19 +61,6 @@ protected:
         return rgba;
     }
 
-    // Pixels whose channels differ by more than the tolerance.
-    static int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-        if (a.size() != b.size()) return -1;
-        int count = 0;
-        for (std::size_t i = 0; i < a.size(); i += 4)
-            for (std::size_t c = 0; c < 4; ++c)
-                if (std::abs(int(a[i + c]) - int(b[i + c])) > 2) {
-                    ++count;
-                    break;
-                }
-        return count;
-    }
-
     std::vector<CMeshSceneNode*> Quads;
 };
 

@@ -27,6 +27,8 @@ public:
     // The batch node's caches, then the grid origin and extent, then the cells.
     void rebuildCaches() override;
     // Enters every segment into the cells its box overlaps (nothing while the mesh has no batches).
+    // A box flat on a cell border, or on the grid's far edge, goes into the one cell it touches;
+    // a box wholly outside the grid goes into none.
     void rebuildCellRecords();
 
     u32 getGridWidth() const { return GridWidth; }
@@ -53,9 +55,15 @@ protected:
     f64 usableExtent(u32 axis) const;
     // Coordinate of a world value along a horizontal axis (0 first, 1 second) in cell units.
     f64 toCell(f32 value, u32 axis) const;
-    // The cells [uStart, uEnd) x [vStart, vEnd) a box overlaps, clamped to the grid.
+    // The cells [uStart, uEnd) x [vStart, vEnd) a box overlaps, clamped to the grid (floor of the
+    // minimum, ceiling of the maximum, in cell units).
     void cellRange(const core::aabbox3df& box, u32& uStart, u32& uEnd, u32& vStart, u32& vEnd) const;
     void collectCell(u32 cell, bool test, s32 mode, const SViewFrustum* frustum, u32 tick);
+    // Collects the segments of the cells [uStart, uEnd) x [vStart, vEnd) that pass the culling
+    // mode against the frustum: 0, 1 and 4 take every cell of the range whole; 2 walks the range
+    // with the frustum's planes in cell units and tests the segments of cells it crosses against
+    // all six planes, 8 against the left, right and far planes only; other modes collect nothing.
+    void collectCells(const SViewFrustum& frustum, u32 uStart, u32 uEnd, u32 vStart, u32 vEnd, s32 mode, u32 tick);
 
     u32 GridWidth;
     u32 GridHeight;

@@ -122,6 +122,15 @@ protected:
     void collectBatch(u32 batch, s32 mode, const SViewFrustum* frustum, u32 tick);
     // Registration of the solid batches and of the transparent segments collected this frame.
     void registerCollected(CSceneManager* manager, u32 tick);
+    // Stamps every batch of [first, end) that has collected segments; the sum of their counts.
+    u32 markSegmentsVisible(u32 first, u32 end, u32 tick);
+    // Files each solid batch with collected segments in the pass (its material, data batch + 1,
+    // the node's layer), then stamps every solid batch.
+    void registerSolidBatches(CSceneManager* manager, s32 pass, u32 tick);
+    // Files each collected segment of the transparent batches in the pass (data batch + (position
+    // + 1) * TransparentSegmentUnit, sorted at its centre, the segment's layer), then stamps each
+    // transparent batch and empties its list.
+    void registerTransparentSegments(CSceneManager* manager, s32 pass, u32 tick);
     // Whether a segment box passes a culling mode (0, 1, 2, 4, 8; others never).
     static bool passesCulling(const core::aabbox3df* box, s32 mode, const SViewFrustum* frustum);
     // The batch's area in the cache (-1: all solid batches).

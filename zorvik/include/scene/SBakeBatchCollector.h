@@ -66,7 +66,7 @@ struct SBakeBatchCollector : public video::IAppendBufferConsumer {
     void consume(CAppendMeshBuffer* buffer, const boost::intrusive_ptr<video::CMaterial>& batchMaterial) override;
 
     // Gives every recorded batch, in ascending order, a material of a new single-pass renderer
-    // ("ZeTechnique") and its mesh buffer.
+    // ("ZeTechnique") and its mesh buffer; the material callback hears of each batch material.
     void remapBakedTechniques();
 
     // A stream set over vertexBuffer laid out as the append buffer's bound attributes.
@@ -79,6 +79,8 @@ struct SBakeBatchCollector : public video::IAppendBufferConsumer {
     video::IVideoDriver* Driver;
     video::E_BUFFER_USAGE Usage = video::EBU_CLIENT_ONLY;
     std::map<u32, SBakeBatchRecord> Records;
+    // Told about every batch material (not owned; may be null).
+    video::IBatchMaterialCallback* MaterialCallback = nullptr;
 };
 
 } // namespace zorvik::scene

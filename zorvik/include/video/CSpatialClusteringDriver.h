@@ -35,6 +35,15 @@ public:
     virtual void consume(scene::CAppendMeshBuffer* buffer, const boost::intrusive_ptr<CMaterial>& batchMaterial) = 0;
 };
 
+// Told about every batch material a bake makes while it builds the batches: kept is the material
+// the batch draws with, keyed the material whose sort key files it (the bake passes the batch's
+// material for both).
+class IBatchMaterialCallback {
+public:
+    virtual ~IBatchMaterialCallback() = default;
+    virtual void onMaterial(const boost::intrusive_ptr<CMaterial>& kept, const boost::intrusive_ptr<CMaterial>& keyed) = 0;
+};
+
 // Told about a draw; the submission filter's result decides whether it is clustered.
 class IDrawListener {
 public:
@@ -62,6 +71,9 @@ public:
     void setBufferConsumer(IAppendBufferConsumer* consumer) { m_consumer = consumer; }
     void setAppendListener(IDrawListener* listener) { m_listener = listener; }
     void setSubmissionFilter(IDrawListener* filter) { m_filter = filter; }
+    // The material callback of the bakes drawn through this driver (not owned; null by default).
+    void setBatchMaterialCallback(IBatchMaterialCallback* callback) { m_batchMaterialCallback = callback; }
+    IBatchMaterialCallback* getBatchMaterialCallback() const { return m_batchMaterialCallback; }
     // The owner reported with the following draws (not counted; null for none).
     void setDrawOwner(scene::IBatchSegmentOwner* owner) { m_reported.Owner = owner; }
     scene::IBatchSegmentOwner* getDrawOwner() const { return m_reported.Owner; }
@@ -103,6 +115,7 @@ private:
     IAppendBufferConsumer* m_consumer = nullptr;
     IDrawListener* m_listener = nullptr;
     IDrawListener* m_filter = nullptr;
+    IBatchMaterialCallback* m_batchMaterialCallback = nullptr;
     SReportedDraw m_reported;
     core::vector3df m_cellSize{0.f, 0.f, 0.f};
     u32 m_budget = 0;

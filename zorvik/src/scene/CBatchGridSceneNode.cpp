@@ -30,6 +30,9 @@ void clampedRange(f64 low, f64 high, u32 cells, u32& start, u32& end) {
     end = static_cast<u32>(b);
 }
 
+// Whether the cell-unit range [low, high] meets the grid's [0, cells].
+bool touchesGrid(f64 low, f64 high, u32 cells) { return low <= static_cast<f64>(cells) && high >= 0.0 && low <= high; }
+
 // An empty range becomes the one cell at its start (the last cell when it starts past the grid).
 void widenToOneCell(u32& start, u32& end, u32 cells) {
     if (end > start) return;
@@ -167,6 +170,12 @@ void CBatchGridSceneNodeTmpl<TNode, TMesh>::rebuildCellRecords() {
     for (u32 id = 0; id < segments; ++id) {
         SSegment* segment = mesh->getSegment(id);
         if (!segment->Table || !segment->Box) continue;
+        // A box beyond the grid on either axis (or not a number) lies in no cell.
+        if (!touchesGrid(toCell(component(segment->Box->MinEdge, m_firstAxis), 0),
+                         toCell(component(segment->Box->MaxEdge, m_firstAxis), 0), GridWidth) ||
+            !touchesGrid(toCell(component(segment->Box->MinEdge, m_secondAxis), 1),
+                         toCell(component(segment->Box->MaxEdge, m_secondAxis), 1), GridHeight))
+            continue;
         u32 uStart, uEnd, vStart, vEnd;
         cellRange(*segment->Box, uStart, uEnd, vStart, vEnd);
         // A box flat on a cell border, or on the far edge of the grid, still lies in one cell.
@@ -198,35 +207,19 @@ void CBatchGridSceneNodeTmpl<TNode, TMesh>::collectCell(u32 cell, bool test, s32
 }
 
 template <class TNode, class TMesh>
-bool CBatchGridSceneNodeTmpl<TNode, TMesh>::onRegisterSceneNode() {
-    m_collectedCells = 0;
-    if (!this->isVisible() || m_cells.empty()) return true;
-    this->onPreCull();
-    this->clearVisibleCounts();
-    CSceneManager* manager = this->getSceneManager();
-    if (!manager || !manager->CullingEnabled || manager->isCulled(this)) return true;
-    ICameraSceneNode* camera = manager->getActiveCamera();
-    const SViewFrustum* frustum = camera ? camera->getViewFrustum() : nullptr;
-    // Without a camera there is no view to pick cells by.
-    if (!frustum) return true;
-
-    manager->CullingEnabled = false;
-    const u32 tick = os::Timer::getTickCount();
-    u32 uStart, uEnd, vStart, vEnd;
-    cellRange(frustum->BoundingBox, uStart, uEnd, vStart, vEnd);
-
-    const s32 mode = this->getSegmentAutomaticCulling();
+void CBatchGridSceneNodeTmpl<TNode, TMesh>::collectCells(const SViewFrustum& frustum, u32 uStart, u32 uEnd,
+                                                         u32 vStart, u32 vEnd, s32 mode, u32 tick) {
     switch (mode) {
     case EAC_OFF:
     case EAC_BOX:
     case EAC_FRUSTUM_BOX_3:
         for (u32 u = uStart; u < uEnd; ++u)
-            for (u32 v = vStart; v < vEnd; ++v) collectCell(u * GridHeight + v, false, mode, frustum, tick);
+            for (u32 v = vStart; v < vEnd; ++v) collectCell(u * GridHeight + v, false, mode, &frustum, tick);
         break;
     case EAC_FRUSTUM_BOX:
     case EAC_BOX_THREE_PLANES: {
         // The planes in cell coordinates: cell (u, v) spans [u, u + 1] x [v, v + 1].
-        SViewFrustum cells = *frustum;
+        SViewFrustum cells = frustum;
         const f64 extent0 = usableExtent(0);
         const f64 extent1 = usableExtent(1);
         for (core::plane3df& plane : cells.Planes) {
@@ -255,14 +248,33 @@ bool CBatchGridSceneNodeTmpl<TNode, TMesh>::onRegisterSceneNode() {
                     continue;
                 }
                 started = true;
-                collectCell(u * GridHeight + v, relation == EFR_CROSSING, mode, frustum, tick);
+                collectCell(u * GridHeight + v, relation == EFR_CROSSING, mode, &frustum, tick);
             }
         }
         break;
     }
     default: break;
     }
+}
 
+template <class TNode, class TMesh>
+bool CBatchGridSceneNodeTmpl<TNode, TMesh>::onRegisterSceneNode() {
+    m_collectedCells = 0;
+    if (!this->isVisible() || m_cells.empty()) return true;
+    this->onPreCull();
+    this->clearVisibleCounts();
+    CSceneManager* manager = this->getSceneManager();
+    if (!manager || !manager->CullingEnabled || manager->isCulled(this)) return true;
+    ICameraSceneNode* camera = manager->getActiveCamera();
+    const SViewFrustum* frustum = camera ? camera->getViewFrustum() : nullptr;
+    // Without a camera there is no view to pick cells by.
+    if (!frustum) return true;
+
+    manager->CullingEnabled = false;
+    const u32 tick = os::Timer::getTickCount();
+    u32 uStart, uEnd, vStart, vEnd;
+    cellRange(frustum->BoundingBox, uStart, uEnd, vStart, vEnd);
+    collectCells(*frustum, uStart, uEnd, vStart, vEnd, this->getSegmentAutomaticCulling(), tick);
     this->registerCollected(manager, tick);
     manager->CullingEnabled = true;
     return true;

@@ -262,34 +262,46 @@ bool CBatchSceneNode::onRegisterSceneNode() {
 
 void CBatchSceneNode::registerCollected(CSceneManager* manager, u32 tick) {
     static const boost::intrusive_ptr<video::CMaterial> noMaterial;
-    const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
-    const u32 solid = getSolidBatchLimit(batches);
-
     if (RegisterSolidBatchesOnce) {
-        u32 sum = 0;
-        for (u32 i = 0; i < solid; ++i) {
-            SBatchRecord& r = BatchRecords[i];
-            if (r.VisibleCount == 0) continue;
-            r.Stamp = tick;
-            if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
-            sum += r.VisibleCount;
-        }
-        if (sum != 0)
+        const u32 solid = getSolidBatchLimit(std::min(m_recordBatchCount, Mesh->getBatchCount()));
+        if (markSegmentsVisible(0, solid, tick) != 0)
             manager->registerNodeForRendering(this, noMaterial, reinterpret_cast<void*>(AllSolidBatches),
                                               ENP_AUTOMATIC, nullptr, NodeRenderingLayer);
     } else {
-        for (u32 i = 0; i < solid; ++i) {
-            SBatchRecord& r = BatchRecords[i];
-            if (r.VisibleCount != 0)
-                manager->registerNodeForRendering(this, Mesh->getBatch(i).Material,
-                                                  reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1), ENP_SOLID,
-                                                  nullptr, NodeRenderingLayer);
-            r.Stamp = tick;
-            if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
-        }
+        registerSolidBatches(manager, ENP_SOLID, tick);
     }
+    registerTransparentSegments(manager, ENP_TRANSPARENT, tick);
+}
 
-    for (u32 j = solid; j < batches; ++j) {
+u32 CBatchSceneNode::markSegmentsVisible(u32 first, u32 end, u32 tick) {
+    end = std::min(end, m_recordBatchCount);
+    u32 sum = 0;
+    for (u32 i = first; i < end; ++i) {
+        SBatchRecord& r = BatchRecords[i];
+        if (r.VisibleCount == 0) continue;
+        r.Stamp = tick;
+        if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
+        sum += r.VisibleCount;
+    }
+    return sum;
+}
+
+void CBatchSceneNode::registerSolidBatches(CSceneManager* manager, s32 pass, u32 tick) {
+    const u32 solid = getSolidBatchLimit(std::min(m_recordBatchCount, Mesh->getBatchCount()));
+    for (u32 i = 0; i < solid; ++i) {
+        SBatchRecord& r = BatchRecords[i];
+        if (r.VisibleCount != 0)
+            manager->registerNodeForRendering(this, Mesh->getBatch(i).Material,
+                                              reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1), pass, nullptr,
+                                              NodeRenderingLayer);
+        r.Stamp = tick;
+        if (r.VisibleCount != r.PreviousCount) r.Changed = 1;
+    }
+}
+
+void CBatchSceneNode::registerTransparentSegments(CSceneManager* manager, s32 pass, u32 tick) {
+    const u32 batches = std::min(m_recordBatchCount, Mesh->getBatchCount());
+    for (u32 j = getSolidBatchLimit(batches); j < batches; ++j) {
         SBatchRecord& r = BatchRecords[j];
         const CBatchMesh::SBatch& b = Mesh->getBatch(j);
         for (u32 k = 0; k < r.VisibleCount; ++k) {
@@ -297,7 +309,7 @@ void CBatchSceneNode::registerCollected(CSceneManager* manager, u32 tick) {
             const uintptr_t position = segment->Id - b.FirstSegment;
             const uintptr_t data = j + (position + 1) * TransparentSegmentUnit;
             const core::vector3df centre = Mesh->getSegmentCenter(segment->Id);
-            manager->registerNodeForRendering(this, b.Material, reinterpret_cast<void*>(data), ENP_TRANSPARENT, &centre,
+            manager->registerNodeForRendering(this, b.Material, reinterpret_cast<void*>(data), pass, &centre,
                                               segment->Layer);
         }
         r.Stamp = tick;

@@ -181,6 +181,8 @@ void SBakeBatchCollector::remapBakedTechniques() {
         if (!instance) continue;
         instance->copyPassParameters(*record.Material);
         mesh->setBatch(batch, record.MeshBuffer, instance);
+        const boost::intrusive_ptr<video::CMaterial>& made = mesh->getBatch(batch).Material;
+        if (MaterialCallback && made) MaterialCallback->onMaterial(made, made);
     }
 }
 
@@ -220,6 +222,7 @@ CBatchSceneNode* CSceneManager::bake(const core::array<ISceneNode*>* roots, ISce
 
     SBakeSegmentSink sink(node, this, segmentCallback);
     SBakeBatchCollector collector(node, &sink, Driver);
+    collector.MaterialCallback = clusterer->getBatchMaterialCallback();
     clusterer->setBufferConsumer(&collector);
     clusterer->setAppendListener(&sink);
     clusterer->setSubmissionFilter(splitFilter);

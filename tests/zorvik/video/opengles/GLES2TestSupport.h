@@ -96,6 +96,21 @@ inline Pixel readPixel(platform::gl::IGLContext& context, int x, int y) {
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
+// Pixels of two frames of one size whose channels differ by more than the tolerance (-1 for
+// frames of different sizes).
+inline int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                           int tolerance = 2) {
+    if (a.size() != b.size()) return -1;
+    int count = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
 // A headless Mesa OpenGL ES 1.1 context (null, with the reason, when none can be made).
 inline std::unique_ptr<platform::gl::IGLContext> makeGLES1Context(int width, int height, std::string& error) {
     initCleanupCallbacks();

@@ -1,0 +1,39 @@
+// The rules a race type sets: the race-settings record Game embeds, the process-wide race rule and
+// the event parameters an event race takes its numbers from. Game::SetRaceType fills them.
+#pragma once
+
+#include "zorvikString.h"
+
+#include <cstdint>
+#include <functional>
+
+// The race-wide rule value; 5 until a race type sets another.
+extern int32_t g_nRaceRule;
+
+// The race settings of the coming race. Word n is the n-th 32-bit field; SetRaceType writes the
+// lap count copy, the time limit (seconds), and targets A, B and C, the race code the other words.
+struct RaceSettings {
+    enum Word : int32_t {
+        LapCountWord = 3,
+        TimeLimitWord = 4,
+        TargetAWord = 5,
+        TargetBWord = 7,
+        TargetCWord = 14,
+        WordCount = 15
+    };
+
+    int32_t words[WordCount] = {};
+    zorvik::core::stringc texts[4];
+
+    int32_t& LapCount() { return words[LapCountWord]; }
+    int32_t& TimeLimit() { return words[TimeLimitWord]; }
+    int32_t& TargetA() { return words[TargetAWord]; }
+    int32_t& TargetB() { return words[TargetBWord]; }
+    int32_t& TargetC() { return words[TargetCWord]; }
+};
+
+// Parameter k of the event at an index (EventManager::GetEventParam). Installed by the event
+// manager; unset, every parameter reads 0.
+using EventParamSource = std::function<int32_t(int32_t eventIndex, int32_t k)>;
+void SetEventParamSource(EventParamSource source);
+int32_t GetEventParam(int32_t eventIndex, int32_t k);

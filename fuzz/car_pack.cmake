@@ -1,0 +1,1 @@
+qx_fuzz_target(car_pack DEPS game_race SEEDS_FROM carseeds)

@@ -1,0 +1,136 @@
+// The car and traffic pack files (".car", ".traffic"): part roles, the parameter numbers, the
+// drive-data indices and the engine rumble record. Shared by the game and the content tool;
+// docs/car-files.md describes the format.
+#pragma once
+
+#include <cstdint>
+
+namespace carfiles {
+
+// Which part of a catalogue's files holds what; -1: the files have no such part.
+struct CarPartLayout {
+    int partCount;
+    int paramPart;
+    int modelPart;
+    int torquePart;
+    int drivePart;
+    int paintPart;
+    int textPart;
+};
+inline constexpr CarPartLayout kCarPartLayout = {5, 0, 0, 2, 1, 3, 4};
+inline constexpr CarPartLayout kTrafficPartLayout = {3, -1, 2, 1, 0, -1, -1};
+
+constexpr int kParamCount = 92;
+constexpr int kTextPairCount = 10;
+// The parameter part: one skipped byte, then the parameters.
+constexpr int kParamPartSkip = 1;
+constexpr int kParamBytes = kParamCount * 4;
+
+// Parameters the game reads.
+enum CarParam : int {
+    kParamId = 0,
+    kParamStatsNumber = 1,
+    kParamPrice = 5,
+    kParamEngineSoundType = 8,
+    kParamClass = 11,
+    kParamModelFlag12 = 12,
+    kParamTwoWheeler = 13,  // model flag and camera view column
+    kParamInitialState = 14,
+    kParamModelFlag15 = 15,
+    kParamMorphing = 16,
+    kParamModelFlag17 = 17,
+    kParamDriverPoses = 18,
+    kParamMenuOffset = 19,    // 3 values
+    kParamGarageCamera = 22,  // 4 values
+    kParamStats = 26,         // 6 values
+    kParamUpgradedStats = 32, // 6 values, -1 none
+    kParamDecalPages = 38,    // 4 values
+    kParamPaintPreset = 42,
+    kParamDecal = 43,
+    kParamCustomColours = 44,
+    kParamKitLevels = 47,     // 10 values, -1 none
+    kParamStarsNeeded = 57,
+    kParamPaintPresetCount = 58,
+    kParamPaintPresets = 59,  // 3 colours per preset, 10 presets
+    kParamCustomColour = 89,  // 3 values
+};
+constexpr int kKitCount = 10;
+constexpr int kDecalPageCount = 4;
+constexpr int kDecalsPerPage = 6;
+constexpr int kMaxPaintPresets = 10;
+
+// An engine sound type with no value of its own (-1) counts as this one.
+constexpr int32_t kDefaultEngineSoundType = 8;
+
+// The engine rumble record follows the parameters in the parameter part: sound id (-1: none),
+// low revs, full-volume revs, high revs (int32), blend start and blend end (float32).
+constexpr int kRumbleRecordOffset = kParamPartSkip + kParamBytes;
+constexpr int kRumbleRecordBytes = 24;
+
+// Drive-part values (float32), by index. A drive part holds at least kDriveValueCount of them.
+enum DriveValue : int {
+    kDriveMass = 0,
+    kDriveYawInertia = 1,
+    kDriveWheelbase = 2,
+    kDriveTrack = 3,
+    kDriveWheelRadius = 4,
+    kDriveLayout = 5,          // 0 rear, 1 front, 2 all wheels
+    kDriveGearCount = 6,
+    kDriveGearRatios = 7,      // 8 values: km/h per 1000 rpm
+    kDriveMinRpm = 15,
+    kDriveMaxRpm = 16,
+    kDriveRpmCeiling = 17,
+    kDriveRpmDrop = 18,
+    kDriveShiftMs = 19,
+    kDriveBrake = 20,          // m/s^2
+    kDriveDrag = 21,
+    kDriveRolling = 22,
+    kDriveTopSpeed = 23,       // km/h
+    kDriveSpeedFactor = 24,
+    kDriveBoostedSpeedFactor = 25,
+    kDriveNitroThrust = 26,    // levels 0 to 2, then the super nitro
+    kDriveGripFront = 30,      // g
+    kDriveGripRear = 31,
+    kDriveDriftSlip = 32,      // rad
+    kDriveDriftGrip = 33,
+    kDriveSideImpact = 34,
+    kDriveSpring = 35,
+    kDriveDamper = 36,
+    kDriveSuspensionRest = 37,
+    kDriveSuspensionTravel = 38,
+    kDriveWheelConstants = 39, // 4 values
+    kDriveLeanMax = 43,        // degrees
+    kDriveLeanHeight = 44,
+    kDriveCrashSpeed = 45,     // km/h
+    kDriveTrafficSteerLimit = 46, // units of 5 degrees
+    kDriveTrafficBaseSpeed = 47,  // km/h
+    kDriveTiltFactor = 141,
+    kDriveAccelReference = 142,
+    kDriveSteerStandstill = 155,  // degrees
+    kDriveSteerAtSpeed1 = 156,
+    kDriveSteerSpeed1 = 157,      // km/h
+    kDriveSteerAtSpeed2 = 158,
+    kDriveSteerSpeed2 = 159,
+    kDriveDriftSteer = 160,       // 3 values, as 155, 156 and 158 while drifting
+    kDriveNitroSteerFactor = 163,
+    kDriveRollStiffness = 175,
+    kDrivePitchStiffness = 176,
+    kDriveValueCount = 177,
+};
+constexpr int kMaxGears = 8;
+
+// The torque table: N·m per 100 rpm step, the first entry at this engine speed.
+constexpr int kTorqueFirstRpm = 1000;
+constexpr int kTorqueStepRpm = 100;
+
+} // namespace carfiles
+
+// The engine rumble layer of an engine sound type, as the rumble record holds it.
+struct EngineSoundLayerParams {
+    int32_t soundId = -1;
+    int32_t lowRevs = 0;
+    int32_t fullVolumeRevs = 0;
+    int32_t highRevs = 0;
+    float blendStart = 0.f;
+    float blendEnd = 0.f;
+};

@@ -1,0 +1,87 @@
+// The per-device detail settings: one process-wide record filled from fixed tables indexed by the
+// device model row, plus the rules for the screen, the television output and multiplayer races.
+// Every other part reads the record directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace zorvik::video {
+class IVideoDriver;
+}
+
+constexpr int kDeviceRowCount = 14;
+// The row a device model id outside the table takes: the platform's default model.
+constexpr int32_t kDefaultDeviceRow = 12;
+
+struct DeviceDetailSettings {
+    int32_t deviceRow = 0;
+    int32_t menuCarDetailLevel = 0;
+    int32_t playerCarDetailLevel = 0;
+    float viewDistance = 0.f;
+    uint8_t carShadows = 0;
+    float postEffectScale = 0.f;
+    uint8_t carEffectLevelA = 0;
+    uint8_t carEffectLevelB = 0;
+    float particleFactor = 0.f;
+    uint8_t soundDetail = 0;
+    int32_t skidTrailCapacity = 0;
+    int32_t nitroTrailCapacity = 0;
+    float cameraValueA = 0.f;
+    float physicsScale = 0.f;
+    uint8_t sunFlag = 0;
+    uint8_t highDetailEffects = 0;
+    uint8_t simplePlayerCar = 0;
+    uint8_t pvrtc2Textures = 0;
+    uint8_t tvTextures = 0;
+    uint8_t postEffectFlag = 0;
+    // Also the pause-look flag: a multiplayer race clears it in Game::Update.
+    uint8_t gameUpdateFlag = 0;
+    uint8_t roadSpecular = 0;
+    uint8_t renderFlag = 0;
+    uint8_t sameCarForOpponents = 0;
+    uint8_t carMorphing = 0;
+    int32_t engineSoundCount = 0;
+    // Set on a render target of at most 480 x 320; never cleared.
+    uint8_t smallScreen = 0;
+    uint8_t carReflection = 0;
+    uint8_t trackColourFades = 0;
+    uint8_t highResTrackModel = 0;
+    uint8_t highDetailPostEffects = 0;
+};
+
+extern DeviceDetailSettings g_deviceDetailSettings;
+
+// Where the settings step reads the device and the game, and where it copies the small-screen
+// flag. Unset: model -1 (the default row), no television output, no multiplayer race, no copy.
+struct DeviceDetailHooks {
+    std::function<int32_t()> deviceModelId;
+    std::function<bool()> televisionConnected;
+    // The network manager's multiplayer flag.
+    std::function<bool()> multiplayerFlag;
+    // The texture rules' small-screen flag.
+    std::function<void(bool)> setSmallScreenTextures;
+};
+DeviceDetailHooks& GetDeviceDetailHooks();
+
+struct DeviceDetailInputs {
+    // The device model id; outside 0 to 13 the default row is taken.
+    int32_t modelId = -1;
+    bool forcedLow = false;
+    bool televisionConnected = false;
+    bool multiplayer = false;
+};
+
+// The row a model id reads: itself in 0 to 13, else the default row.
+int32_t DeviceRowOfModel(int32_t modelId);
+
+// Fills out from the inputs; the driver (may be null) gives the current render target's size and
+// gets option 16 for rows 11 to 13. The detail levels that IsHighDetailLevel reads follow.
+void ApplyDeviceDetailSettings(const DeviceDetailInputs& inputs, zorvik::video::IVideoDriver* driver,
+                               DeviceDetailSettings& out);
+// The game's step: the inputs from the hooks, the driver of the game's device, the record above,
+// and the model row stored in Game. forcedLow: row 0 and lower values (multiplayer races).
+void ApplyDeviceDetailSettings(bool forcedLow);
+// The render factor of the record's device row; -1: the track's own value.
+float GetDeviceRenderFactor();
+float GetDeviceRenderFactor(int32_t row);

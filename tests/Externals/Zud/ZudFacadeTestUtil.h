@@ -1,0 +1,94 @@
+// The facade on manual ticks with a hand-pulled audio unit and a settable clock, so that
+// whole-engine runs are deterministic; plus sounds made through the facade.
+#pragma once
+
+#include "ZudMixerTestUtil.h"
+#include "ZudTestUtil.h"
+
+#include "ZudFileWriters.h"
+#include "ZudEngine.h"
+#include "ZudEngineCore.h"
+#include "ZudFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zudtest {
+
+// The engine clock of the tests: advanced by hand.
+struct FakeClock {
+    static double& now() {
+        static double t = 1000.0;
+        return t;
+    }
+    static double read() { return now(); }
+};
+
+class FacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(zud::ZudEngine::PeekInstance(), nullptr) << "a facade left over by another test";
+        zud::ZudEngine::SetTimeSource(&FakeClock::read);
+        m_engine = zud::ZudEngine::GetInstance();
+        m_core = m_engine->GetEngineCore();
+        m_driver = new zud::RemoteIODriver(manualFactory(m_script));
+        m_driver->Init();
+        m_core->SetOutputDriver(m_driver);
+        m_engine->SetManualTicks(true);
+        m_engine->Init();
+    }
+    void TearDown() override {
+        zud::ZudEngine::DestroyInstance();
+        zud::ZudEngine::SetTimeSource(nullptr);
+    }
+
+    // One update pass of 1/30 s and one maintenance pass, as the engine threads would run them.
+    void tick(int passes = 1) {
+        for (int i = 0; i < passes; ++i) {
+            FakeClock::now() += 1.0 / 30.0;
+            zud::ZudEngine::UpdateTick(m_engine, 0);
+            zud::ZudEngine::MaintenanceTick(m_engine, 0);
+        }
+    }
+    void update() {
+        FakeClock::now() += 1.0 / 30.0;
+        zud::ZudEngine::UpdateTick(m_engine, 0);
+    }
+    void maintain() { zud::ZudEngine::MaintenanceTick(m_engine, 0); }
+    std::vector<std::int16_t> render(int frames) { return m_script.last->pull(frames); }
+
+    // Raw 16-bit PCM held in memory (copied by the engine).
+    zud::SoundDataHandle rawSound(const std::vector<std::int16_t>& samples, int channels, int rate,
+                                  std::int32_t group = 0) {
+        const zud::SoundFormat format =
+            format16(channels, rate, static_cast<int>(samples.size() / static_cast<std::size_t>(channels)));
+        const zud::MemoryBufferDesc desc{samples.data(), static_cast<std::int32_t>(samples.size() * 2), 1};
+        return m_engine->CreateSoundData(zud::EEST_MEMORY, &desc, zud::EEDT_RAW, &format, group);
+    }
+    zud::SoundDataHandle constantSound(int frames = 32000, int channels = 2, std::int16_t level = 8000,
+                                       std::int32_t group = 0) {
+        return rawSound(constantSamples(frames, channels, level), channels, 32000, group);
+    }
+    // A WAV file in the test's folder.
+    std::string wavFile(const std::string& name, int channels, int rate, const std::vector<std::int16_t>& samples) {
+        const std::string path = m_dir.file(name);
+        qxtest::writeFileBytes(path, zudfiles::wavPcm16(channels, static_cast<std::uint32_t>(rate), samples));
+        return path;
+    }
+
+    static std::int32_t usage(const zud::Handle& h) { return h.GetObject() ? h.GetObject()->m_usageCount : -1; }
+    template <typename T>
+    static T* object(const zud::Handle& h) {
+        return static_cast<T*>(h.GetObject());
+    }
+
+    qxtest::TempDir m_dir;
+    UnitScript m_script;
+    zud::ZudEngine* m_engine = nullptr;
+    zud::EngineCore* m_core = nullptr;
+    zud::RemoteIODriver* m_driver = nullptr;
+};
+
+} // namespace zudtest

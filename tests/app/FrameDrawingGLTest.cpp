@@ -1,0 +1,444 @@
+// Game's frame drawing on Mesa, read back: the landscape frame the right way up in both landscape
+// orientations on OpenGL ES 2.0 and 1.1, split-screen views in their viewports, and the external
+// display's frame in a texture render target while the device screen keeps its own.
+#include "app/DebugOverlay.h"
+#include "app/Draw2D.h"
+#include "app/FrameDrawing.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/ViewInput.h"
+
+#include "FrameRecorders.h"
+#include "HeadlessGame.h"
+
+#include "render/GameSceneManager.h"
+
+#include "IDevice.h"
+#include "platform/device/GLView.h"
+#include "platform/gl/GLContext.h"
+#include "platform/input/InputSource.h"
+#include "scene/CCameraSceneNode.h"
+#include "scene/CEmptySceneNode.h"
+#include "scene/CSceneManager.h"
+#include "video/IFramebuffer.h"
+#include "video/IVideoDriver.h"
+#include "video/ITexture.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace frame_drawing_gl_test {
+
+using namespace framerec;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// The bound framebuffer, read back with y counted from the top.
+class ReadBack {
+public:
+    ReadBack(int width, int height) : m_width(width), m_height(height) {
+        m_pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+    }
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &m_pixels[(static_cast<size_t>(m_height - 1 - y) * m_width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+private:
+    int m_width, m_height;
+    std::vector<unsigned char> m_pixels;
+};
+
+::testing::AssertionResult near(const Rgb& actual, const Rgb& expected) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(actual[c] - expected[c]) > 3)
+            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2]
+                                                 << ") expected (" << expected[0] << ", " << expected[1] << ", "
+                                                 << expected[2] << ")";
+    return ::testing::AssertionSuccess();
+}
+
+zorvik::video::IVideoDriver* gameDriver() {
+    Game* game = Game::GetInstance();
+    return game && game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
+}
+
+// A menu screen: a white frame, a red panel near the upper left corner and the fader half dark.
+class PanelState : public BaseState {
+public:
+    const char* GetName() override { return "BaseState"; }
+    void Enter() override { m_fader.Start(0, 1000, 0, false); m_fader.Update(500); }
+    void Exit(bool) override {}
+    void Update(int) override {}
+    void Render() override {
+        zorvik::video::IVideoDriver* driver = gameDriver();
+        driver->setClearColor(zorvik::video::SColor(255, 255, 255, 255));
+        driver->clearBuffers(zorvik::video::ECB_COLOR);
+        {
+            Scoped2DMode mode2D(driver);
+            driver->draw2DRectangle(zorvik::video::SColor(255, 0, 0, 255), zorvik::core::recti(20, 20, 120, 70),
+                                    nullptr);
+        }
+        m_fader.Render();
+    }
+};
+
+class LandscapeFrames : public ::testing::TestWithParam<platform::gl::Api> {
+protected:
+    void SetUp() override {
+        m_headless.Prepare();
+        const bool es1 = GetParam() == platform::gl::Api::ES1;
+        if (es1) {
+            // The launcher's OpenGL ES 1.1 path: the view is made first, the device draws through it.
+            m_view = std::make_unique<platform::device::GLView>();
+            m_view->requestedApi = platform::gl::Api::ES1;
+            std::string error;
+            ASSERT_TRUE(m_view->init(480, 320, false, error)) << error;
+        }
+        SetCurrentGameOrientation(3);
+        CreateGameApp("1.0", (qxtest::binaryDir() + "/content").c_str(), es1 ? 0 : 1, 0, 480, 320);
+        ASSERT_NE(gameDriver(), nullptr);
+        EXPECT_EQ(gameDriver()->getDriverType() == zorvik::video::EDT_OGLES1, es1) << gameDriver()->getName().c_str();
+        m_slots.put(GetStateInfo(33)->stateObject, &m_state);
+        enterState(33);
+    }
+    void TearDown() override {
+        m_slots.restore();
+        DestroyGameApp();
+        m_view.reset();
+        SetCurrentGameOrientation(0);
+        m_headless.Release();
+    }
+
+    // One frame of the application, read back from the screen.
+    ReadBack frame() {
+        GetGameApp()->Update();
+        return ReadBack(480, 320);
+    }
+
+    void expectLandscapeRightWayUp(const ReadBack& px) {
+        const Rgb darkRed = {128, 0, 0}, grey = {128, 128, 128};
+        EXPECT_TRUE(near(px.at(70, 45), darkRed)) << "the panel where it was drawn";
+        EXPECT_TRUE(near(px.at(22, 22), darkRed));
+        EXPECT_TRUE(near(px.at(118, 68), darkRed));
+        EXPECT_TRUE(near(px.at(70, 250), grey)) << "no panel turned a quarter";
+        EXPECT_TRUE(near(px.at(410, 45), grey)) << "no panel turned half";
+        for (const auto& corner : {std::array<int, 2>{1, 1}, {478, 1}, {1, 318}, {478, 318}, {400, 300}})
+            EXPECT_TRUE(near(px.at(corner[0], corner[1]), grey)) << "the fader covers " << corner[0] << ", "
+                                                                  << corner[1];
+    }
+
+    PanelState m_state;
+    SlotSwap m_slots;
+    std::unique_ptr<platform::device::GLView> m_view;
+    HeadlessGame m_headless;
+};
+
+} // namespace
+
+TEST_P(LandscapeFrames, BothLandscapesFillTheFrameTheRightWayUp) {
+    zorvik::video::IVideoDriver* driver = gameDriver();
+    EXPECT_EQ(Game::GetInstance()->m_nOrientation, 3);
+    EXPECT_EQ(driver->getScreenOrientation(), 0);
+    ASSERT_NE(driver->getScreenRenderTarget(), nullptr);
+    EXPECT_EQ(driver->getScreenRenderTarget()->getSize(), zorvik::core::dimension2di(480, 320));
+    {
+        SCOPED_TRACE("orientation 3");
+        expectLandscapeRightWayUp(frame());
+    }
+
+    // F10: the other landscape, applied by the next frame.
+    platform::input::Event turn;
+    turn.kind = platform::input::EventKind::Orientation;
+    turn.orientation = 4;
+    DispatchInputEvent(turn);
+    const ReadBack turned = frame();
+    EXPECT_EQ(Game::GetInstance()->m_nOrientation, 4);
+    EXPECT_EQ(GetCurrentGameOrientation(), 4);
+    EXPECT_EQ(driver->getScreenOrientation(), 0);
+    EXPECT_EQ(driver->getScreenRenderTarget()->getSize(), zorvik::core::dimension2di(480, 320));
+    {
+        SCOPED_TRACE("orientation 4");
+        expectLandscapeRightWayUp(turned);
+    }
+
+    // Touches land where they were made, in both landscapes.
+    int x = 70, y = 45;
+    Game::GetInstance()->RotatePointToOrientation(x, y);
+    EXPECT_EQ(x, 70);
+    EXPECT_EQ(y, 45);
+
+    turn.orientation = 3;
+    DispatchInputEvent(turn);
+    SCOPED_TRACE("back to orientation 3");
+    expectLandscapeRightWayUp(frame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, LandscapeFrames, ::testing::Values(platform::gl::Api::ES2, platform::gl::Api::ES1),
+                         [](const ::testing::TestParamInfo<platform::gl::Api>& info) {
+                             return info.param == platform::gl::Api::ES1 ? "ES1" : "ES2";
+                         });
+
+namespace {
+
+const Rgb kViewColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+// Scene content only one camera sees: the whole view in that camera's colour.
+class ViewContent : public zorvik::scene::CEmptySceneNode {
+public:
+    ViewContent(zorvik::scene::ICameraSceneNode* camera, Rgb colour) : m_camera(camera), m_colour(colour) {}
+    bool onRegisterSceneNode() override {
+        zorvik::scene::CSceneManager* smgr = getSceneManager();
+        if (smgr && smgr->getActiveCamera() == m_camera)
+            smgr->registerNodeForRendering(this, nullptr, nullptr, zorvik::scene::ENP_SKY);
+        return true;
+    }
+    void render(void*) override {
+        zorvik::video::IVideoDriver* driver = gameDriver();
+        const zorvik::core::recti& viewport = driver->getCurrentRenderTarget()->getViewport();
+        Scoped2DMode mode2D(driver);
+        driver->draw2DRectangle(zorvik::video::SColor(m_colour[0], m_colour[1], m_colour[2], 255),
+                                zorvik::core::recti(0, 0, viewport.getWidth(), viewport.getHeight()), nullptr);
+    }
+
+private:
+    zorvik::scene::ICameraSceneNode* m_camera;
+    Rgb m_colour;
+};
+
+// The scene of a shared-screen race: four cameras, each with its viewport and its own content in
+// the game scene manager.
+class CameraScene : public FrameScene {
+public:
+    explicit CameraScene(zorvik::scene::CSceneManager* smgr) : m_smgr(smgr) {
+        for (int i = 0; i < 4; ++i) {
+            auto* camera = new zorvik::scene::CCameraSceneNode(-1, zorvik::core::vector3df(0.f, 0.f, -5.f),
+                                                               zorvik::core::vector3df(0.f, 0.f, 0.f));
+            smgr->getRootSceneNode()->addChild(camera);
+            camera->drop();
+            m_cameras[i] = camera;
+            auto* content = new ViewContent(camera, kViewColours[i]);
+            smgr->getRootSceneNode()->addChild(content);
+            content->drop();
+            m_nodes.push_back(camera);
+            m_nodes.push_back(content);
+        }
+        SetActiveCamera(0);
+    }
+    ~CameraScene() override {
+        m_smgr->setActiveCamera(nullptr);
+        for (zorvik::scene::ISceneNode* n : m_nodes) n->remove();
+    }
+
+    int32_t GetActiveCameraIndex() override { return m_active; }
+    void SetActiveCamera(int32_t index) override {
+        m_active = index >= 0 && index < 4 ? index : 0;
+        m_smgr->setActiveCamera(m_cameras[m_active]);
+    }
+    bool GetActiveViewport(zorvik::core::recti& out) override {
+        out = m_viewports[m_active];
+        return true;
+    }
+    void SetActiveViewport(const zorvik::core::recti& viewport) override { m_viewports[m_active] = viewport; }
+    void UpdateAspectRatios() override {}
+    bool IsPauseLookOn() override { return false; }
+    void SetOverlayVisible(bool) override {}
+    void StopColorFade() override {}
+    void StartViewFade(int32_t, int32_t, int32_t, const uint32_t*) override {}
+    void AdvanceViewFade(int32_t, int32_t) override {}
+    void UpdateViewFade(int32_t) override {}
+    void RestoreViewFade(int32_t) override {}
+    void StopViewFade(int32_t) override {}
+    int32_t GetRaceCarCount() override { return 0; }
+    RaceCar* GetRaceCar(int32_t) override { return nullptr; }
+    void SetMinReflection(int32_t, bool) override {}
+    bool GetViewFade(int32_t, bool&, bool&) override { return false; }
+    void SetViewFadeRunning(int32_t, bool) override {}
+
+private:
+    zorvik::scene::CSceneManager* m_smgr;
+    zorvik::scene::ICameraSceneNode* m_cameras[4] = {};
+    zorvik::core::recti m_viewports[4];
+    int32_t m_active = 0;
+    std::vector<zorvik::scene::ISceneNode*> m_nodes;
+};
+
+// A game of W x H on OpenGL ES 2.0 with a plain top state.
+class GameOnES2 : public ::testing::Test {
+protected:
+    static constexpr int W = 160, H = 120;
+
+    void SetUp() override {
+        m_headless.Prepare();
+        CreateGameApp("1.0", (qxtest::binaryDir() + "/content").c_str(), 1, 0, W, H);
+        game = Game::GetInstance();
+        ASSERT_NE(gameDriver(), nullptr);
+    }
+    void TearDown() override {
+        m_slots.restore();
+        ResetFrameDrawHooks();
+        SetExternalDisplayRenderTarget(nullptr);
+        DestroyGameApp();
+        m_headless.Release();
+    }
+
+    Game* game = nullptr;
+    Log m_log;
+    SlotSwap m_slots;
+    HeadlessGame m_headless;
+};
+
+} // namespace
+
+TEST_F(GameOnES2, SplitScreenViewsLandInTheirViewports) {
+    RecordingState race("GS_Race", m_log);
+    m_slots.put(GetStateInfo(42)->stateObject, &race);
+    enterState(42);
+    auto* smgr = dynamic_cast<zorvik::scene::CSceneManager*>(game->m_pSceneManager);
+    ASSERT_NE(smgr, nullptr);
+    CameraScene scene(smgr);
+    GetFrameDrawHooks().scene = [&scene]() -> FrameScene* { return &scene; };
+    // The game scene manager keeps render lists per camera of the scene.
+    auto* lists = dynamic_cast<GameSceneManager*>(smgr);
+    ASSERT_NE(lists, nullptr);
+    lists->hooks().activeCameraIndex = [&scene] { return scene.GetActiveCameraIndex(); };
+    game->m_bMultiplayerRace = true;
+
+    for (int views = 2; views <= 4; ++views) {
+        SCOPED_TRACE(std::to_string(views) + " views");
+        game->m_nViewCount = views;
+        // The frame loop's part: camera 0 in the lower left quarter.
+        const zorvik::core::recti first(10, H / 2 + 10, W / 2 - 10, H - 10);
+        scene.SetActiveCamera(0);
+        scene.SetActiveViewport(first);
+        game->BeginScreen();
+        game->RenderRaceViews();
+        game->EndScreen();
+        gameDriver()->getCurrentRenderTarget()->setViewport(zorvik::core::recti(0, 0, W, H));
+        const ReadBack px(W, H);
+
+        bool covered[W][H] = {};
+        for (int v = 0; v < views; ++v) {
+            const zorvik::core::recti r = v == 0 ? first : GetSplitScreenViewport(v, views, W, H);
+            const int cx = (r.UpperLeftCorner.X + r.LowerRightCorner.X) / 2;
+            const int cy = (r.UpperLeftCorner.Y + r.LowerRightCorner.Y) / 2;
+            EXPECT_TRUE(near(px.at(cx, cy), kViewColours[v])) << "view " << v << " centre";
+            EXPECT_TRUE(near(px.at(r.UpperLeftCorner.X + 1, r.UpperLeftCorner.Y + 1), kViewColours[v])) << "view " << v;
+            EXPECT_TRUE(near(px.at(r.LowerRightCorner.X - 2, r.LowerRightCorner.Y - 2), kViewColours[v]))
+                << "view " << v;
+            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x)
+                for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y) covered[x][y] = true;
+        }
+        // Everything outside the views stays as the frame was cleared.
+        int stray = 0;
+        for (int x = 0; x < W; x += 3)
+            for (int y = 0; y < H; y += 3)
+                if (!covered[x][y] && !near(px.at(x, y), {0, 0, 0})) ++stray;
+        EXPECT_EQ(stray, 0);
+    }
+    lists->hooks().activeCameraIndex = nullptr;
+    game->m_bMultiplayerRace = false;
+    game->m_nViewCount = 1;
+    // The stack lets go of this test's states before they go.
+    m_slots.restore();
+}
+
+namespace {
+
+// Draws its frame over the whole current target: green on the external display, blue on the device.
+class ScreenColourState : public BaseState {
+public:
+    const char* GetName() override { return "BaseState"; }
+    void Enter() override {}
+    void Exit(bool) override {}
+    void Render() override {
+        const bool external = Game::GetInstance()->m_bExternalScreenPass;
+        DrawFullScreenColourQuad(gameDriver(), external ? 0xFF00FF00u : 0xFF0000FFu);
+    }
+};
+
+} // namespace
+
+TEST_F(GameOnES2, ExternalFrameLandsInItsTargetWhileTheScreenKeepsItsOwn) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    zorvik::video::IVideoDriver* driver = gameDriver();
+    zorvik::video::STextureDesc desc;
+    desc.Format = zorvik::video::EPF_R8G8B8A8;
+    desc.Width = 256;
+    desc.Height = 128;
+    desc.IsRenderTarget = true;
+    boost::intrusive_ptr<zorvik::video::ITexture> texture = driver->addTexture("external display", desc);
+    ASSERT_TRUE(texture);
+    boost::intrusive_ptr<zorvik::video::IRenderTarget> external(driver->createTextureRenderTarget(texture, 0), false);
+    ASSERT_TRUE(external);
+    SetExternalDisplayRenderTarget(external.get());
+    zorvik::video::IRenderTarget* screen = driver->getCurrentRenderTarget();
+
+    const Rgb blue = {0, 0, 255}, green = {0, 255, 0};
+    auto expectScreenBlue = [&](const char* when) {
+        const ReadBack px(W, H);
+        for (const auto& p : {std::array<int, 2>{1, 1}, {W - 2, 1}, {1, H - 2}, {W - 2, H - 2}, {W / 2, H / 2}})
+            EXPECT_TRUE(near(px.at(p[0], p[1]), blue)) << when << " at " << p[0] << ", " << p[1];
+    };
+
+    game->BeginScreen();
+    game->Render();
+    game->EndScreen();
+    expectScreenBlue("device frame");
+
+    game->BeginExternalScreen();
+    EXPECT_EQ(driver->getCurrentRenderTarget(), external.get());
+    game->Render();
+    EXPECT_EQ(game->EndExternalScreen(), 0);
+    EXPECT_EQ(driver->getCurrentRenderTarget(), screen);
+    EXPECT_TRUE(IsPresentExternalScreenRequested());
+    expectScreenBlue("after the external frame");
+
+    driver->pushRenderTarget(external);
+    const ReadBack ext(256, 128);
+    driver->popRenderTarget();
+    for (const auto& p : {std::array<int, 2>{1, 1}, {254, 1}, {1, 126}, {254, 126}, {128, 64}})
+        EXPECT_TRUE(near(ext.at(p[0], p[1]), green)) << "external at " << p[0] << ", " << p[1];
+    // The stack lets go of this test's states before they go.
+    m_slots.restore();
+}
+
+TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    // Green cells of the line's glyphs in the strip it is written in (x from 10, y 10 to 14).
+    auto greenCells = [] {
+        const ReadBack px(W, H);
+        int cells = 0;
+        for (int x = 10; x < W; ++x)
+            for (int y = 10; y < 15; ++y)
+                if (near(px.at(x, y), {0, 255, 0})) ++cells;
+        return cells;
+    };
+    game->m_bShowDebugFPS = true;
+    GetGameApp()->Update();
+    EXPECT_GT(greenCells(), 20) << "the line of a light frame is green";
+    EXPECT_TRUE(GetScreenDebugQueue().empty());
+    game->m_bShowDebugFPS = false;
+    GetGameApp()->Update();
+    EXPECT_EQ(greenCells(), 0);
+    // The stack lets go of this test's states before they go.
+    m_slots.restore();
+}
+
+} // namespace frame_drawing_gl_test
