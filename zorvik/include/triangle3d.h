@@ -63,6 +63,21 @@ public:
         return true;
     }
 
+    // Hit of a segment with the triangle where both ends count: the plane hit of the line through
+    // start along end - start, inside the triangle (edges included) and no farther from either end
+    // than the segment is long.
+    bool getIntersectionWithLimitedLine(const line3d<T>& line, vector3d<T>& outIntersection) const {
+        const vector3d<T> vect = line.end - line.start;
+        vector3d<T> hit;
+        if (!getIntersectionOfPlaneWithLine(line.start, vect, hit)) return false;
+        if (!isPointInside(hit)) return false;
+        const T lengthSQ = vect.getLengthSQ();
+        if (!(hit.getDistanceFromSQ(line.start) <= lengthSQ) || !(hit.getDistanceFromSQ(line.end) <= lengthSQ))
+            return false;
+        outIntersection = hit;
+        return true;
+    }
+
     // All three corners strictly beyond one face of the box.
     bool isTotalOutsideBox(const aabbox3d<T>& box) const {
         return (pointA.X < box.MinEdge.X && pointB.X < box.MinEdge.X && pointC.X < box.MinEdge.X) ||

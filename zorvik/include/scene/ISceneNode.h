@@ -201,6 +201,8 @@ public:
     virtual void setPosition(const core::vector3df& position);
     virtual void* getSourceData() const;
     virtual const c8* getSourceText() const;
+    // The node's user text from its scene file (the same text); null when it has none.
+    const c8* getUserText() const { return getSourceText(); }
     virtual ITriangleSelector* getTriangleSelector() const;
     virtual void setTriangleSelector(ITriangleSelector* selector);
     virtual void updateAbsolutePosition(bool recursive = false);

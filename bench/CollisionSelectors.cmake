@@ -1,0 +1,4 @@
+# The collision selectors on the generated benchmark track: the track generator comes from the
+# tools library and reads the descriptions under content/tracks.
+qx_link_libraries(bench_CollisionSelectors qxtools game_track)
+target_compile_definitions(bench_CollisionSelectors PRIVATE QX_TRACKS_DIR="${CMAKE_SOURCE_DIR}/content/tracks")

@@ -1,0 +1,1 @@
+qx_fuzz_target(collision_meshes DEPS game_track zorvik SEEDS_FROM collisionmeshseeds)

@@ -1,0 +1,373 @@
+#include "track/CustomOctTreeTriangleSelector.h"
+
+#include "scene/ISceneNode.h"
+#include "vector2d.h"
+#include "vector4d.h"
+#include "video/CMaterial.h"
+#include "video/CVertexStreams.h"
+#include "video/EVertexAttributes.h"
+#include "video/IBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace zorvik;
+
+const char* const kSurfaceNames[kSurfaceKindCount] = {
+    "quorvex", "brick", "grass",     "sand", "snow", "ice",            "apron",   "gravel",
+    "thicksnow", "mud", "wood", "air", "bahamas_tunnel", "", "killzone"};
+
+uint32_t SurfaceKindOfName(const char* name) {
+    if (!name) return 0;
+    for (int i = 0; i < kSurfaceKindCount; ++i)
+        if (std::strcmp(name, kSurfaceNames[i]) == 0) return static_cast<uint32_t>(i);
+    return 0;
+}
+
+namespace {
+
+template <typename V>
+struct PositionLayout;
+template <typename T>
+struct PositionLayout<core::vector2d<T>> {
+    using Component = T;
+    static constexpr u32 Components = 2;
+};
+template <typename T>
+struct PositionLayout<core::vector3d<T>> {
+    using Component = T;
+    static constexpr u32 Components = 3;
+};
+template <typename T>
+struct PositionLayout<core::vector4d<T>> {
+    using Component = T;
+    static constexpr u32 Components = 4;
+};
+
+template <typename T>
+f32 component(const u8* p) {
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return static_cast<f32>(value);
+}
+
+u32 readIndex(const u8* p, u32 bytes) {
+    if (bytes == 4) {
+        u32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// Elements of the stream that lie wholly inside its buffer.
+u64 elementsInBuffer(const video::SVertexStream& stream, u32 elementSize) {
+    if (!stream.Buffer) return 0;
+    const u64 size = stream.Buffer->getSize();
+    if (static_cast<u64>(stream.Offset) + elementSize > size) return 0;
+    const u64 stride = stream.Stride ? stream.Stride : elementSize;
+    return stride ? (size - stream.Offset - elementSize) / stride + 1 : ~u64(0);
+}
+
+} // namespace
+
+template <typename PositionType, typename ListType>
+void CustomOctTreeTriangleSelector::createTrianglesAux(const void* indices, uint32_t indexBytes, uint32_t count,
+                                                       const video::SVertexStream& positions, uint32_t vertexLimit,
+                                                       ListType& out, uint32_t surfaceType, int32_t navLineIndex,
+                                                       const video::SVertexStream* colours) {
+    using T = typename PositionLayout<PositionType>::Component;
+    constexpr u32 components = PositionLayout<PositionType>::Components;
+    video::SMappedBuffer positionMap(positions.Buffer, video::EBMA_READ);
+    if (!positionMap.Pointer) return;
+    video::SMappedBuffer colourMap;
+    if (colours && colours->Buffer) colourMap = video::SMappedBuffer(colours->Buffer, video::EBMA_READ);
+    const u8* position = static_cast<const u8*>(positionMap.Pointer) + positions.Offset;
+    const size_t positionStride = positions.Stride ? positions.Stride : sizeof(T) * components;
+    const u8* colour = colourMap.Pointer ? static_cast<const u8*>(colourMap.Pointer) + colours->Offset : nullptr;
+    const size_t colourStride = colour && colours->Stride ? colours->Stride : 4;
+    const u8* index = static_cast<const u8*>(indices);
+    // 1/256 with indices, 1/255 without
+    const f32 scale = index ? 0.00390625f : 1.f / 255.f;
+
+    auto corner = [&](u32 v) {
+        const u8* p = position + v * positionStride;
+        return core::vector3df(component<T>(p), component<T>(p + sizeof(T)),
+                               components >= 3 ? component<T>(p + 2 * sizeof(T)) : 0.f);
+    };
+    for (u32 k = 0; k + 3 <= count; k += 3) {
+        u32 v[3] = {k, k + 1, k + 2};
+        if (index)
+            for (u32 i = 0; i < 3; ++i) v[i] = readIndex(index + static_cast<size_t>(k + i) * indexBytes, indexBytes);
+        if (v[0] >= vertexLimit || v[1] >= vertexLimit || v[2] >= vertexLimit) continue;
+        TriangleSection section;
+        section.triangle.set(corner(v[2]), corner(v[1]), corner(v[0]));
+        section.surfaceType = surfaceType;
+        section.navLineIndex = navLineIndex;
+        if (colour) {
+            for (u32 c = 0; c < 3; ++c) {
+                const u32 sum = colour[v[0] * colourStride + c] + colour[v[1] * colourStride + c] +
+                                colour[v[2] * colourStride + c];
+                section.colour[c] = std::min(1.f, static_cast<f32>(sum) / 3.f * scale);
+            }
+        }
+        out.push_back(section);
+    }
+}
+
+namespace {
+
+using Aux = void (*)(const void*, uint32_t, uint32_t, const video::SVertexStream&, uint32_t,
+                     CustomOctTreeTriangleSelector::TriangleList&, uint32_t, int32_t, const video::SVertexStream*);
+
+template <typename T>
+Aux pickForType(u32 components) {
+    using List = CustomOctTreeTriangleSelector::TriangleList;
+    switch (components) {
+    case 2: return &CustomOctTreeTriangleSelector::createTrianglesAux<core::vector2d<T>, List>;
+    case 3: return &CustomOctTreeTriangleSelector::createTrianglesAux<core::vector3d<T>, List>;
+    case 4: return &CustomOctTreeTriangleSelector::createTrianglesAux<core::vector4d<T>, List>;
+    default: return nullptr;
+    }
+}
+
+// The instance of a position layout; null for a layout none reads.
+Aux pickAux(u32 valueType, u32 components) {
+    switch (valueType) {
+    case video::EVAVT_BYTE: return pickForType<s8>(components);
+    case video::EVAVT_UBYTE: return pickForType<u8>(components);
+    case video::EVAVT_SHORT: return pickForType<s16>(components);
+    case video::EVAVT_USHORT: return pickForType<u16>(components);
+    case video::EVAVT_INT: return pickForType<s32>(components);
+    case video::EVAVT_UINT: return pickForType<u32>(components);
+    case video::EVAVT_FLOAT: return pickForType<f32>(components);
+    default: return nullptr;
+    }
+}
+
+u32 indexBytesOf(u16 indexType) {
+    switch (indexType) {
+    case video::EIT_16BIT: return 2;
+    case video::EIT_32BIT: return 4;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+OctTreeNode::~OctTreeNode() {
+    for (OctTreeNode*& child : m_children) {
+        delete child;
+        child = nullptr;
+    }
+}
+
+CustomOctTreeTriangleSelector::CustomOctTreeTriangleSelector(const boost::intrusive_ptr<scene::IMesh>& mesh,
+                                                             scene::ISceneNode* node, int minimalPolysPerNode,
+                                                             const NavLineLookup& lookup)
+    : m_node(node), m_minimalPolysPerNode(minimalPolysPerNode) {
+    if (!mesh) return;
+    const u32 bufferCount = mesh->getMeshBufferCount();
+    u64 total = 0;
+    for (u32 i = 0; i < bufferCount; ++i)
+        if (const boost::intrusive_ptr<scene::IMeshBuffer> buffer = mesh->getMeshBuffer(i))
+            total += buffer->getPrimitiveStream().ElementCount / 3;
+    // a hint only: a broken count must not reserve gigabytes
+    m_triangles.reserve(static_cast<size_t>(std::min<u64>(total, u64(1) << 20)));
+
+    int32_t navLine = 0;
+    if (m_node && lookup) {
+        if (const c8* text = m_node->getUserText()) navLine = std::max<int32_t>(0, lookup(text));
+    }
+
+    for (u32 i = 0; i < bufferCount; ++i) {
+        const boost::intrusive_ptr<scene::IMeshBuffer> buffer = mesh->getMeshBuffer(i);
+        if (!buffer) continue;
+        const video::SPrimitiveStream& primitives = buffer->getPrimitiveStream();
+        const boost::intrusive_ptr<video::CVertexStreams>& streams = buffer->getVertexStreams();
+        if (primitives.PrimitiveType != video::EPT_TRIANGLES || !streams || streams->getStreamCount() == 0) continue;
+
+        const boost::intrusive_ptr<video::CMaterial> material = mesh->getMaterial(i);
+        const uint32_t surface = material ? SurfaceKindOfName(material->getName().get()) : 0;
+
+        const video::SVertexStream& position = streams->getStreams()[0];
+        const Aux aux = pickAux(position.ValueType, position.ComponentCount);
+        if (!aux || !position.Buffer) continue;
+        u64 limit = elementsInBuffer(position, position.getElementSize());
+        if (streams->getVertexCount() != 0) limit = std::min<u64>(limit, streams->getVertexCount());
+        const u32 colourIndex = streams->findStream(video::EVA_COLOR0);
+        const video::SVertexStream* colour = nullptr;
+        if (colourIndex < streams->getStreamCount() && streams->getStreams()[colourIndex].Buffer) {
+            colour = &streams->getStreams()[colourIndex];
+            limit = std::min<u64>(limit, elementsInBuffer(*colour, 4));
+        }
+        const u32 vertexLimit = static_cast<u32>(std::min<u64>(limit, 0xFFFFFFFFu));
+
+        u32 count = primitives.ElementCount;
+        if (!primitives.IndexBuffer) {
+            aux(nullptr, 0, count, position, vertexLimit, m_triangles, surface, navLine, colour);
+            continue;
+        }
+        const u32 indexBytes = indexBytesOf(primitives.IndexType);
+        if (indexBytes == 0) continue;
+        const u32 size = primitives.IndexBuffer->getSize();
+        if (primitives.IndexOffset > size) continue;
+        video::SMappedBuffer indexMap(primitives.IndexBuffer, video::EBMA_READ);
+        if (!indexMap.Pointer) continue;
+        count = std::min(count, (size - primitives.IndexOffset) / indexBytes);
+        aux(static_cast<const u8*>(indexMap.Pointer) + primitives.IndexOffset, indexBytes, count, position,
+            vertexLimit, m_triangles, surface, navLine, colour);
+    }
+
+    if (m_triangles.empty()) return;
+    m_root = new OctTreeNode();
+    m_root->m_triangles = m_triangles;
+    buildNode(m_root, 0);
+}
+
+CustomOctTreeTriangleSelector::~CustomOctTreeTriangleSelector() { delete m_root; }
+
+void CustomOctTreeTriangleSelector::buildNode(OctTreeNode* node, int depth) {
+    node->m_box.reset(node->m_triangles[0].triangle.pointA);
+    for (const TriangleSection& t : node->m_triangles) {
+        node->m_box.addInternalPoint(t.triangle.pointA);
+        node->m_box.addInternalPoint(t.triangle.pointB);
+        node->m_box.addInternalPoint(t.triangle.pointC);
+    }
+    const core::vector3df lo = node->m_box.MinEdge;
+    const core::vector3df hi = node->m_box.MaxEdge;
+    const bool empty = hi.X <= lo.X + 1e-6f && hi.X >= lo.X - 1e-6f && hi.Y <= lo.Y + 1e-6f && hi.Y >= lo.Y - 1e-6f &&
+                       hi.Z <= lo.Z + 1e-6f && hi.Z >= lo.Z - 1e-6f;
+    if (empty || static_cast<int32_t>(node->m_triangles.size()) <= m_minimalPolysPerNode || depth >= kMaxDepth) return;
+
+    const core::vector3df c = node->m_box.getCenter();
+    TriangleList keep;
+    for (u32 k = 0; k < 8; ++k) {
+        const core::vector3df corner((k & 4) ? hi.X : lo.X, (k & 1) ? hi.Y : lo.Y, (k & 2) ? hi.Z : lo.Z);
+        core::aabbox3df region(c);
+        region.addInternalPoint(corner);
+
+        OctTreeNode* child = new OctTreeNode();
+        keep.clear();
+        for (const TriangleSection& t : node->m_triangles) {
+            if (region.isPointInside(t.triangle.pointA) && region.isPointInside(t.triangle.pointB) &&
+                region.isPointInside(t.triangle.pointC))
+                child->m_triangles.push_back(t);
+            else
+                keep.push_back(t);
+        }
+        node->m_triangles.swap(keep);
+        if (child->m_triangles.empty()) {
+            delete child;
+        } else {
+            node->m_children[k] = child;
+            buildNode(child, depth + 1);
+        }
+    }
+}
+
+bool CustomOctTreeTriangleSelector::getQuerySpaceMatrix(core::matrix4& out) const {
+    if (!m_node) return false;
+    const core::matrix4& absolute = m_node->getAbsoluteTransformation();
+    if (absolute.getDefinitelyIdentityMatrix()) return false;
+    // a singular placement leaves the query as given
+    return absolute.getInverse(out);
+}
+
+void CustomOctTreeTriangleSelector::beginQuery(TriangleSection* triangles, int32_t arraySize,
+                                               const core::matrix4* transform) {
+    m_output = triangles;
+    m_outputCapacity = arraySize;
+    m_outputCount = 0;
+    m_outputMatrix.makeIdentity();
+    if (transform) m_outputMatrix = *transform;
+    if (!m_node) return;
+    const core::matrix4& absolute = m_node->getAbsoluteTransformation();
+    if (absolute.getDefinitelyIdentityMatrix()) return;
+    if (m_outputMatrix.getDefinitelyIdentityMatrix()) {
+        m_outputMatrix = absolute;
+    } else {
+        const core::matrix4 given(m_outputMatrix);
+        m_outputMatrix.setbyproduct_nocheck(given, absolute);
+    }
+}
+
+bool CustomOctTreeTriangleSelector::addTriangle(const TriangleSection& triangle) {
+    if (m_outputCount >= m_outputCapacity) return false;
+    TriangleSection& out = m_output[m_outputCount];
+    out = triangle;
+    if (!m_outputMatrix.getDefinitelyIdentityMatrix()) {
+        m_outputMatrix.transformVect(out.triangle.pointA);
+        m_outputMatrix.transformVect(out.triangle.pointB);
+        m_outputMatrix.transformVect(out.triangle.pointC);
+    }
+    ++m_outputCount;
+    return m_outputCount < m_outputCapacity;
+}
+
+void CustomOctTreeTriangleSelector::getTriangles(TriangleSection* triangles, int32_t arraySize,
+                                                 int32_t& outTriangleCount, const core::aabbox3df& box,
+                                                 const core::matrix4* transform) {
+    beginQuery(triangles, arraySize, transform);
+    m_queryBox = box;
+    core::matrix4 m;
+    if (getQuerySpaceMatrix(m)) {
+        // only the two corners are carried over
+        core::vector3df a = box.MinEdge;
+        core::vector3df b = box.MaxEdge;
+        m.transformVect(a);
+        m.transformVect(b);
+        m_queryBox.MinEdge.set(std::min(a.X, b.X), std::min(a.Y, b.Y), std::min(a.Z, b.Z));
+        m_queryBox.MaxEdge.set(std::max(a.X, b.X), std::max(a.Y, b.Y), std::max(a.Z, b.Z));
+    }
+    if (m_root && m_outputCapacity > 0) boxTraversal(m_root);
+    outTriangleCount = m_outputCount;
+}
+
+void CustomOctTreeTriangleSelector::getTriangles(TriangleSection* triangles, int32_t arraySize,
+                                                 int32_t& outTriangleCount, const core::line3df& line,
+                                                 const core::matrix4* transform) {
+    beginQuery(triangles, arraySize, transform);
+    m_queryLine = line;
+    core::matrix4 m;
+    if (getQuerySpaceMatrix(m)) {
+        m.transformVect(m_queryLine.start);
+        m.transformVect(m_queryLine.end);
+    }
+    m_queryLineLengthSQ = m_queryLine.getLengthSQ();
+    const f32 length = m_queryLine.getLength();
+    m_queryLineDirection.set(0.f, 0.f, 0.f);
+    if (length != 0.f) m_queryLineDirection = m_queryLine.getVector() / length;
+    m_queryBox.reset(m_queryLine.start);
+    m_queryBox.addInternalPoint(m_queryLine.end);
+    if (m_root && m_outputCapacity > 0) lineTraversal(m_root);
+    outTriangleCount = m_outputCount;
+}
+
+bool CustomOctTreeTriangleSelector::boxTraversal(const OctTreeNode* node) {
+    if (!node->m_box.intersectsWithBox(m_queryBox)) return true;
+    for (const TriangleSection& t : node->m_triangles) {
+        if (t.triangle.isTotalOutsideBox(m_queryBox)) continue;
+        if (!addTriangle(t)) return false;
+    }
+    for (const OctTreeNode* child : node->m_children)
+        if (child && !boxTraversal(child)) return false;
+    return true;
+}
+
+bool CustomOctTreeTriangleSelector::lineTraversal(const OctTreeNode* node) {
+    f32 tEnter = 0.f, tExit = 1.f;
+    if (!node->m_box.intersectsWithBox(m_queryBox) || !node->m_box.clipLine(m_queryLine, tEnter, tExit)) return true;
+    core::vector3df hit;
+    for (const TriangleSection& t : node->m_triangles) {
+        if (!t.triangle.getIntersectionWithLimitedLine(m_queryLine, m_queryLineLengthSQ, m_queryLineDirection,
+                                                       m_queryBox, hit))
+            continue;
+        if (!addTriangle(t)) return false;
+    }
+    for (const OctTreeNode* child : node->m_children)
+        if (child && !lineTraversal(child)) return false;
+    return true;
+}

@@ -1,0 +1,62 @@
+// Wall triangles of a collision mesh for the collision world's many small queries: the engine's
+// flat selector plus a tree of index lists that splits the mesh's box into four X/Z quadrants
+// (each keeping the full height) down to a fixed depth. Only leaves list triangles, a triangle can
+// be listed in several leaves, and every walk visits children 0 to 3 depth first and stops as soon
+// as the caller's array is full.
+#pragma once
+
+#include "line3d.h"
+#include "scene/CTriangleSelector.h"
+#include "zorvikString.h"
+
+struct QuadTreeNode {
+    QuadTreeNode() = default;
+    ~QuadTreeNode();
+    QuadTreeNode(const QuadTreeNode&) = delete;
+    QuadTreeNode& operator=(const QuadTreeNode&) = delete;
+
+    static void* operator new(std::size_t size) { return ::EngineAlloc(size); }
+    static void operator delete(void* p) noexcept { ::EngineFree(p); }
+
+    zorvik::core::array<zorvik::s32> m_indices;
+    // 0: low x, low z; 1: low x, high z; 2: high x, low z; 3: high x, high z.
+    QuadTreeNode* m_children[4] = {};
+    zorvik::core::aabbox3df m_box{-1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
+};
+
+class QuadTreeTriangleSelector : public zorvik::scene::CTriangleSelector {
+public:
+    // The mesh is read here and not kept. The node (not counted) may be null.
+    QuadTreeTriangleSelector(const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh, zorvik::scene::ISceneNode* node,
+                             int maxDepth);
+    ~QuadTreeTriangleSelector() override;
+
+    using CTriangleSelector::getTriangles;
+    // Every triangle listed in a leaf whose box touches the query box (no per-triangle test).
+    void getTriangles(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize, zorvik::s32& outTriangleCount,
+                      const zorvik::core::aabbox3df& box, const zorvik::core::matrix4* transform = nullptr) override;
+    // The triangles of the leaves the segment passes through, less those wholly beyond one face
+    // of the segment's box; no exact test.
+    void getTriangles(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize, zorvik::s32& outTriangleCount,
+                      const zorvik::core::line3df& line, const zorvik::core::matrix4* transform = nullptr) override;
+    // The leaves' triangles whose own bounding box touches the query box.
+    virtual zorvik::s32 getTrianglesTouchingBox(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize,
+                                                zorvik::s32& outTriangleCount, const zorvik::core::aabbox3df& box,
+                                                const zorvik::core::matrix4* transform = nullptr);
+
+    const QuadTreeNode* getRoot() const { return m_root; }
+
+private:
+    void build(QuadTreeNode* node, int depth, bool recomputeBox);
+    // The node's absolute transformation inverted (or as it stands when singular); false without
+    // a node or when it is the identity.
+    bool getQueryMatrix(zorvik::core::matrix4& out) const;
+    // Walks; false once the output is full.
+    bool walkBox(const QuadTreeNode* node, bool touching);
+    bool walkLine(const QuadTreeNode* node);
+    bool addIndexed(zorvik::s32 index);
+    zorvik::s32 boxQuery(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize, zorvik::s32& outTriangleCount,
+                         const zorvik::core::aabbox3df& box, const zorvik::core::matrix4* transform, bool touching);
+
+    QuadTreeNode* m_root = nullptr;
+};

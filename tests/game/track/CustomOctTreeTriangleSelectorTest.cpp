@@ -1,0 +1,441 @@
+// The floor selector: triangle records from every position layout with their colour, surface kind
+// and navigation line; the octree's split rules; box and line queries in traversal order with the
+// stop at capacity and the node's placement; brute-force oracles on random meshes; and the floor of
+// a generated track.
+#include "game/track/CollisionMeshSupport.h"
+#include "game/track/TrackTestSupport.h"
+#include "scene/CTriangleSelector.h"
+#include "support/TestSupport.h"
+#include "track/CustomOctTreeTriangleSelector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace custom_oct_tree_triangle_selector_test {
+
+using namespace collisionmesh;
+using qxtest::adopt;
+
+using Tri = core::triangle3df;
+using Selector = CustomOctTreeTriangleSelector;
+
+boost::intrusive_ptr<Selector> octTree(const boost::intrusive_ptr<scene::IMesh>& mesh, int minimal = 2,
+                                       scene::ISceneNode* node = nullptr,
+                                       const Selector::NavLineLookup& lookup = Selector::NavLineLookup()) {
+    return adopt(new Selector(mesh, node, minimal, lookup));
+}
+
+// Raw element bytes of one value per component.
+void put(std::vector<u8>& out, u16 valueType, double v) {
+    auto raw = [&](const auto& x) {
+        const u8* p = reinterpret_cast<const u8*>(&x);
+        out.insert(out.end(), p, p + sizeof(x));
+    };
+    switch (valueType) {
+    case video::EVAVT_BYTE:
+    case video::EVAVT_UBYTE: raw(static_cast<u8>(static_cast<int>(v))); break;
+    case video::EVAVT_SHORT:
+    case video::EVAVT_USHORT: raw(static_cast<u16>(static_cast<int>(v))); break;
+    case video::EVAVT_INT:
+    case video::EVAVT_UINT: raw(static_cast<u32>(static_cast<long long>(v))); break;
+    default: raw(static_cast<f32>(v)); break;
+    }
+}
+
+TEST(TriangleExtraction, EveryPositionLayoutGivesTheStoredNumbers) {
+    // three vertices of four stored components each; the layout reads the first 2, 3 or 4
+    const double stored[3][4] = {{200, 3, 4, 9}, {1, 2, 3, 9}, {100, 50, 7, 9}};
+    struct Type {
+        u16 ValueType;
+        f32 First; // how the stored 200 reads
+    } types[] = {{video::EVAVT_BYTE, -56.f},   {video::EVAVT_UBYTE, 200.f}, {video::EVAVT_SHORT, 200.f},
+                 {video::EVAVT_USHORT, 200.f}, {video::EVAVT_INT, 200.f},   {video::EVAVT_UINT, 200.f},
+                 {video::EVAVT_FLOAT, 200.f}};
+    for (const Type& t : types) {
+        for (u16 components = 2; components <= 4; ++components) {
+            BufferSpec spec;
+            for (const auto& v : stored)
+                for (u16 c = 0; c < components; ++c) put(spec.Positions, t.ValueType, v[c]);
+            spec.ValueType = t.ValueType;
+            spec.Components = components;
+            spec.Stride = static_cast<u16>(spec.Positions.size() / 3);
+            spec.VertexCount = 3;
+            auto s = octTree(meshOf({spec}));
+            ASSERT_EQ(s->getTriangleCount(), 1) << t.ValueType << "/" << components;
+            const Tri& tri = s->getTriangleList()[0].triangle;
+            const f32 z0 = components >= 3 ? 4.f : 0.f;
+            // corners in reverse vertex order
+            EXPECT_EQ(tri.pointC, core::vector3df(t.First, 3.f, z0)) << t.ValueType << "/" << components;
+            EXPECT_EQ(tri.pointB, core::vector3df(1.f, 2.f, components >= 3 ? 3.f : 0.f)) << t.ValueType << "/" << components;
+            EXPECT_EQ(tri.pointA, core::vector3df(100.f, 50.f, components >= 3 ? 7.f : 0.f)) << t.ValueType << "/" << components;
+        }
+    }
+    // an unlisted layout adds nothing, the next buffer still counts
+    BufferSpec bad = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    bad.Components = 1;
+    BufferSpec good = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    EXPECT_EQ(octTree(meshOf({bad, good}))->getTriangleCount(), 1);
+}
+
+TEST(TriangleExtraction, ColourIsTheMeanScaledBy256WithIndicesAnd255Without) {
+    const std::vector<u8> primaries = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    const std::vector<u8> white(12, 255);
+    struct Case {
+        std::vector<u8> Colours;
+        bool Indexed;
+        u16 IndexType;
+        f32 Expected;
+    } cases[] = {{primaries, true, video::EIT_16BIT, 0.33203125f},
+                 {primaries, true, video::EIT_32BIT, 0.33203125f},
+                 {primaries, false, 0, 85.f / 255.f},
+                 {white, true, video::EIT_16BIT, 0.99609375f},
+                 {white, false, 0, 1.f},
+                 {{}, true, video::EIT_16BIT, 1.f}, // no colour stream: white, still used
+                 {{}, false, 0, 1.f}};
+    for (const Case& c : cases) {
+        BufferSpec spec = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+        spec.Colours = c.Colours;
+        if (c.Indexed) {
+            spec.Indices = {0, 1, 2};
+            spec.IndexType = c.IndexType;
+        }
+        auto s = octTree(meshOf({spec}));
+        ASSERT_EQ(s->getTriangleCount(), 1);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(s->getTriangleList()[0].colour[ch], c.Expected, 1e-7f) << c.Indexed << " " << c.Colours.size();
+    }
+}
+
+TEST(TriangleExtraction, CountsIndexWidthsAndRanges) {
+    const std::vector<f32> square = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1};
+    struct Case {
+        const char* Name;
+        std::vector<u32> Indices;
+        u16 IndexType;
+        u32 ElementCount;
+        s32 Records;
+    } cases[] = {{"count 0", {0, 1, 2}, video::EIT_16BIT, 0, 0},
+                 {"count 3", {0, 1, 2}, video::EIT_16BIT, 3, 1},
+                 {"seven indices", {0, 1, 2, 0, 2, 3, 1}, video::EIT_16BIT, 7, 2},
+                 {"32-bit", {0, 1, 2, 0, 2, 3}, video::EIT_32BIT, 6, 2},
+                 {"32-bit index past 65535", {0, 1, 2, 0x10001, 2, 3}, video::EIT_32BIT, 6, 1},
+                 {"index past the vertices", {0, 1, 2, 0, 2, 4}, video::EIT_16BIT, 6, 1},
+                 {"count past the index buffer", {0, 1, 2}, video::EIT_16BIT, 600, 1},
+                 {"no indices, 4 vertices", {}, 0, 4, 1},
+                 {"no indices, count past the vertices", {}, 0, 9, 1}};
+    for (const Case& c : cases) {
+        BufferSpec spec = floatSpec(square);
+        spec.Indices = c.Indices;
+        spec.IndexType = c.IndexType;
+        spec.ElementCount = c.ElementCount;
+        EXPECT_EQ(octTree(meshOf({spec}))->getTriangleCount(), c.Records) << c.Name;
+    }
+    // the same three vertices with and without indices give the same corners
+    BufferSpec indexed = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    indexed.Indices = {0, 1, 2};
+    const Tri a = octTree(meshOf({indexed}))->getTriangleList()[0].triangle;
+    const Tri b = octTree(meshOf({floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1})}))->getTriangleList()[0].triangle;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, Tri({0, 0, 1}, {1, 0, 0}, {0, 0, 0}));
+}
+
+TEST(TriangleExtraction, SurfaceNamesAreLookedUpExactly) {
+    for (int i = 0; i < kSurfaceKindCount; ++i) EXPECT_EQ(SurfaceKindOfName(kSurfaceNames[i]), static_cast<u32>(i)) << i;
+    struct Case {
+        const char* Name;
+        u32 Kind;
+    } cases[] = {{nullptr, 0}, {"", 13}, {"grass", 2}, {"Grass", 0}, {"killzone", 14}, {"road", 0}, {"quorvex ", 0}};
+    for (const Case& c : cases) EXPECT_EQ(SurfaceKindOfName(c.Name), c.Kind) << (c.Name ? c.Name : "(null)");
+}
+
+TEST(OctTree, SplitsOnlyAboveTheMinimumAndNeverAnEmptyBox) {
+    // four small triangles, one per x/z corner region, all at y = 0
+    const std::vector<Tri> four = {Tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), Tri({9, 0, 0}, {10, 0, 0}, {10, 0, 1}),
+                                   Tri({0, 0, 9}, {0, 0, 10}, {1, 0, 10}), Tri({9, 0, 10}, {10, 0, 10}, {10, 0, 9})};
+    auto atMinimum = octTree(meshOfTriangles(four), 4);
+    EXPECT_EQ(atMinimum->getRoot()->m_triangles.size(), 4u);
+    for (const OctTreeNode* child : atMinimum->getRoot()->m_children) EXPECT_EQ(child, nullptr);
+
+    auto above = octTree(meshOfTriangles(four), 3);
+    const OctTreeNode* root = above->getRoot();
+    EXPECT_TRUE(root->m_triangles.empty());
+    // bit 2 max x, bit 1 max z; a flat box puts everything in the min-y children
+    const int expected[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(root->m_children[k] != nullptr, expected[k] == 1) << k;
+        if (root->m_children[k]) EXPECT_EQ(root->m_children[k]->m_triangles.size(), 1u) << k;
+    }
+    EXPECT_EQ(root->m_box, core::aabbox3df(0.f, 0.f, 0.f, 10.f, 0.f, 10.f));
+
+    const core::vector3df p(5.f, 5.f, 5.f);
+    auto collapsed = octTree(meshOfTriangles(std::vector<Tri>(20, Tri(p, p, p))), 1);
+    EXPECT_EQ(collapsed->getRoot()->m_triangles.size(), 20u);
+    for (const OctTreeNode* child : collapsed->getRoot()->m_children) EXPECT_EQ(child, nullptr);
+}
+
+TEST(OctTree, CentrePlaneTrianglesGoToTheLowerChildAndCrossingOnesStay) {
+    const std::vector<Tri> triangles = {Tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),      // fixes the min corner
+                                        Tri({10, 10, 10}, {9, 10, 10}, {10, 9, 10}), // and the max
+                                        Tri({5, 1, 1}, {5, 2, 1}, {5, 1, 2}),        // on x = 5: children 0 and 4
+                                        Tri({4, 1, 1}, {6, 1, 1}, {4, 2, 1})};       // crosses x = 5
+    auto s = octTree(meshOfTriangles(triangles), 1);
+    const OctTreeNode* root = s->getRoot();
+    ASSERT_EQ(root->m_triangles.size(), 1u);
+    EXPECT_EQ(root->m_triangles[0].triangle, s->getTriangleList()[3].triangle);
+    ASSERT_NE(root->m_children[0], nullptr);
+    EXPECT_EQ(root->m_children[4], nullptr);
+    std::set<size_t> inChild0;
+    std::function<void(const OctTreeNode*)> collect = [&](const OctTreeNode* n) {
+        for (const TriangleSection& t : n->m_triangles)
+            for (size_t i = 0; i < s->getTriangleList().size(); ++i)
+                if (s->getTriangleList()[i].triangle == t.triangle) inChild0.insert(i);
+        for (const OctTreeNode* c : n->m_children)
+            if (c) collect(c);
+    };
+    collect(root->m_children[0]);
+    EXPECT_EQ(inChild0, (std::set<size_t>{0, 2}));
+}
+
+TEST(OctTree, HostileNestingStopsAtTheDepthLimit) {
+    // each triangle spans twice the next one from the origin: one more level per triangle
+    std::vector<Tri> nested;
+    for (int k = 0; k < 120; ++k) {
+        const f32 s = std::ldexp(1.f, k);
+        nested.push_back(Tri({0, 0, 0}, {s, 0, 0}, {0, s, s}));
+    }
+    auto s = octTree(meshOfTriangles(nested), 0);
+    int depth = 0;
+    size_t held = 0;
+    std::function<void(const OctTreeNode*, int)> walk = [&](const OctTreeNode* n, int d) {
+        depth = std::max(depth, d);
+        held += n->m_triangles.size();
+        for (const OctTreeNode* c : n->m_children)
+            if (c) walk(c, d + 1);
+    };
+    walk(s->getRoot(), 0);
+    EXPECT_EQ(depth, Selector::kMaxDepth);
+    EXPECT_EQ(held, nested.size());
+    std::vector<TriangleSection> out(200);
+    s32 count = 0;
+    // the deep triangles are still found: as many hits as the plain test over the list gives
+    const core::line3df line(0.25f, -1.f, 0.1f, 0.25f, 2.f, 0.1f);
+    core::aabbox3df lineBox(line.start);
+    lineBox.addInternalPoint(line.end);
+    s32 expected = 0;
+    for (const TriangleSection& t : s->getTriangleList()) {
+        core::vector3df hit;
+        expected += t.triangle.getIntersectionWithLimitedLine(line, line.getLengthSQ(), {0.f, 1.f, 0.f}, lineBox, hit);
+    }
+    s->getTriangles(out.data(), 200, count, line);
+    EXPECT_GT(expected, 20);
+    EXPECT_EQ(count, expected);
+}
+
+TEST(OctTree, CapacityStartEqualsEndAndStrictEnds) {
+    // a grid of 16 floor triangles at y = 0 over [0, 4] x [0, 4]
+    std::vector<Tri> grid;
+    for (int x = 0; x < 4; ++x)
+        for (int z = 0; z < 4; ++z)
+            grid.push_back(Tri({f32(x), 0, f32(z)}, {f32(x) + 1, 0, f32(z)}, {f32(x), 0, f32(z) + 1}));
+    auto s = octTree(meshOfTriangles(grid), 2);
+    std::vector<TriangleSection> full(32), out(32);
+    const core::aabbox3df all(-1.f, -1.f, -1.f, 5.f, 1.f, 5.f);
+    s32 total = 0;
+    s->getTriangles(full.data(), 32, total, all);
+    ASSERT_EQ(total, 16);
+    for (s32 n : {0, -1, 1, 5, 15, 16}) {
+        s32 count = -1;
+        s->getTriangles(out.data(), n, count, all);
+        ASSERT_EQ(count, std::max(0, n)) << n;
+        for (s32 k = 0; k < count; ++k) EXPECT_EQ(out[k].triangle, full[k].triangle) << n << " " << k;
+    }
+    struct Case {
+        core::line3df Line;
+        s32 Hits;
+    } cases[] = {{{0.2f, 1.f, 0.2f, 0.2f, -1.f, 0.2f}, 1},
+                 {{0.2f, 0.f, 0.2f, 0.2f, 0.f, 0.2f}, 0}, // start = end
+                 {{0.2f, 1.f, 0.2f, 0.2f, 0.f, 0.2f}, 0}, // the hit is one length from the start
+                 {{0.2f, 0.f, 0.2f, 0.2f, -1.f, 0.2f}, 0}, // and from the end here
+                 {{0.2f, 1.f, 0.2f, 0.2f, -0.001f, 0.2f}, 1},
+                 {{0.2f, 1.f, 0.2f, 2.2f, -1.f, 0.2f}, 1}};
+    for (const Case& c : cases) {
+        s32 count = -1;
+        s->getTriangles(out.data(), 32, count, c.Line);
+        EXPECT_EQ(count, c.Hits) << c.Line.start.Y << " " << c.Line.end.Y;
+    }
+}
+
+TEST(OctTree, RotatedNodeQueriesWithTheTwoCornerBox) {
+    // a triangle near (3, 0, 0) in the mesh; the node turns it 90 degrees about y (x -> -z)
+    const std::vector<Tri> triangles = {Tri({3, 0, 0}, {3.5f, 0, 0}, {3, 0, 0.5f}), Tri({-9, 0, -9}, {-8, 0, -9}, {-9, 0, -8})};
+    PlacedNode node;
+    core::matrix4 m;
+    m[0] = 0.f;
+    m[2] = -1.f;
+    m[8] = 1.f;
+    m[10] = 0.f;
+    node.place(m);
+    auto s = octTree(meshOfTriangles(triangles), 0, &node);
+    std::vector<TriangleSection> out(4);
+    s32 count = 0;
+    // world box around (0, 0, -3): only its corners are carried back, giving x in [2.5, 3.5]
+    s->getTriangles(out.data(), 4, count, core::aabbox3df(-0.5f, -0.5f, -3.5f, 0.5f, 0.5f, -2.5f));
+    ASSERT_EQ(count, 1);
+    EXPECT_LT(out[0].triangle.pointC.getDistanceFrom({0.f, 0.f, -3.f}), 1e-5f); // returned in world space
+    // a vertical cast through the world position of the first triangle
+    s->getTriangles(out.data(), 4, count, core::line3df(0.1f, 1.f, -3.1f, 0.1f, -1.f, -3.1f));
+    EXPECT_EQ(count, 1);
+    // a singular placement leaves the query as given and places the output with it
+    core::matrix4 flat;
+    flat[5] = 0.f;
+    node.place(flat);
+    s->getTriangles(out.data(), 4, count, core::aabbox3df(2.9f, -1.f, -0.1f, 3.1f, 1.f, 0.1f));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(out[0].triangle.pointC, core::vector3df(3.f, 0.f, 0.f));
+}
+
+TEST(OctTree, NavigationLineFromTheNodesUserText) {
+    const std::map<std::string, s32> lines = {{"CENTER_ROUTE", 0}, {"traffic_1", 1}, {"shortcut_customspline", 3}};
+    const Selector::NavLineLookup lookup = [&](const char* name) {
+        const auto it = lines.find(name);
+        return it == lines.end() ? -1 : it->second;
+    };
+    struct Case {
+        const char* Text;
+        bool WithLookup;
+        s32 Line;
+    } cases[] = {{"shortcut_customspline", true, 3}, {"CENTER_ROUTE", true, 0}, {"traffic_1", true, 1},
+                 {"nowhere", true, 0},               {nullptr, true, 0},        {"traffic_1", false, 0}};
+    for (const Case& c : cases) {
+        PlacedNode node;
+        node.Text = c.Text;
+        auto s = octTree(meshOfTriangles({Tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1})}), 2, &node,
+                         c.WithLookup ? lookup : Selector::NavLineLookup());
+        EXPECT_EQ(s->getTriangleList()[0].navLineIndex, c.Line) << (c.Text ? c.Text : "(none)");
+        EXPECT_EQ(s->getReferenceCount(), 1);
+    }
+}
+
+TEST(OctTree, RandomMeshesAgreeWithBruteForce) {
+    std::mt19937 rng(2026);
+    std::uniform_real_distribution<f32> pos(-60.f, 60.f), size(0.f, 40.f);
+    for (int mesh = 0; mesh < 10; ++mesh) {
+        const std::vector<Tri> triangles = randomTriangles(rng, 60 + 50 * mesh, 50.f);
+        auto s = octTree(meshOfTriangles(triangles), mesh % 4);
+        auto twin = octTree(meshOfTriangles(triangles), mesh % 4);
+        const auto& list = s->getTriangleList();
+        std::vector<TriangleSection> out(list.size() + 1), other(list.size() + 1);
+        auto indices = [&](s32 count) {
+            std::multiset<size_t> found;
+            for (s32 k = 0; k < count; ++k)
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (list[i].triangle == out[static_cast<size_t>(k)].triangle) {
+                        found.insert(i);
+                        break;
+                    }
+            return found;
+        };
+        for (int q = 0; q < 25; ++q) {
+            const core::vector3df a(pos(rng), pos(rng), pos(rng));
+            const core::line3df line(a, a + core::vector3df(size(rng) - 20.f, size(rng) - 20.f, size(rng) - 20.f) * 3.f);
+            const f32 lengthSQ = line.getLengthSQ();
+            core::vector3df direction = line.getLength() > 0.f ? line.getVector() / line.getLength() : core::vector3df();
+            core::aabbox3df lineBox(line.start);
+            lineBox.addInternalPoint(line.end);
+            std::multiset<size_t> hits;
+            for (size_t i = 0; i < list.size(); ++i) {
+                core::vector3df hit;
+                if (list[i].triangle.getIntersectionWithLimitedLine(line, lengthSQ, direction, lineBox, hit)) hits.insert(i);
+            }
+            s32 count = 0, twinCount = 0;
+            s->getTriangles(out.data(), static_cast<s32>(out.size()), count, line);
+            EXPECT_EQ(indices(count), hits) << mesh << " " << q;
+
+            const core::aabbox3df box(a, a + core::vector3df(size(rng), size(rng), size(rng)));
+            std::multiset<size_t> inside;
+            for (size_t i = 0; i < list.size(); ++i)
+                if (!list[i].triangle.isTotalOutsideBox(box)) inside.insert(i);
+            s->getTriangles(out.data(), static_cast<s32>(out.size()), count, box);
+            EXPECT_EQ(indices(count), inside) << mesh << " " << q;
+            twin->getTriangles(other.data(), static_cast<s32>(other.size()), twinCount, box);
+            ASSERT_EQ(twinCount, count);
+            for (s32 k = 0; k < count; ++k) EXPECT_EQ(other[k].triangle, out[k].triangle);
+        }
+    }
+}
+
+class GeneratedFloor : public tracktest::EngineFixture {};
+
+TEST_F(GeneratedFloor, SurfacesColoursAndRouteOfTheTracksFloor) {
+    const qxtools::track::GeneratedTrack track = tracktest::generate(tracktest::smallTrack());
+    collada::CRootSceneNode* root = load(*track.file("SmallCol.bdae"), "SmallCol.bdae");
+    ASSERT_NE(root, nullptr);
+    collada::CMeshSceneNode* floor = tracktest::meshNodeBelow(root->getSceneNodeFromName("Collision_Floor"));
+    ASSERT_NE(floor, nullptr);
+    const boost::intrusive_ptr<scene::IMesh> mesh = floor->getMesh();
+    auto s = octTree(mesh, 2, root);
+    auto flat = adopt(new scene::CTriangleSelector(mesh, root, false));
+    ASSERT_EQ(s->getTriangleCount(), flat->getTriangleCount());
+
+    // every buffer's triangles carry its material's kind; colours lie in 0..1
+    std::set<u32> kinds;
+    for (const TriangleSection& t : s->getTriangleList()) {
+        kinds.insert(t.surfaceType);
+        for (f32 c : t.colour) {
+            EXPECT_GE(c, 0.f);
+            EXPECT_LE(c, 0.99609375f);
+        }
+        EXPECT_EQ(t.navLineIndex, 0);
+    }
+    std::set<u32> named;
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) named.insert(SurfaceKindOfName(tracktest::materialName(*mesh, b).c_str()));
+    EXPECT_EQ(kinds, named);
+    EXPECT_TRUE(kinds.count(0)); // "quorvex", the road
+
+    // vertical casts over the floor find what the flat selector finds, in the same geometric set
+    std::vector<TriangleSection> out(100);
+    std::vector<Tri> flatOut(100);
+    const auto& list = s->getTriangleList();
+    int hitSomething = 0;
+    for (size_t i = 0; i < list.size(); i += std::max<size_t>(1, list.size() / 80)) {
+        const Tri& t = list[i].triangle;
+        const core::vector3df c = (t.pointA + t.pointB + t.pointC) / 3.f;
+        const core::line3df cast(c + core::vector3df(0.f, 500.f, 0.f), c - core::vector3df(0.f, 500.f, 0.f));
+        s32 count = 0, flatCount = 0;
+        s->getTriangles(out.data(), 100, count, cast);
+        flat->getTriangles(flatOut.data(), 100, flatCount, cast);
+        std::multiset<std::vector<f32>> a, b;
+        auto key = [](const Tri& x) { return std::vector<f32>{x.pointA.X, x.pointA.Y, x.pointA.Z, x.pointB.X, x.pointB.Y, x.pointB.Z, x.pointC.X, x.pointC.Y, x.pointC.Z}; };
+        for (s32 k = 0; k < count; ++k) a.insert(key(out[k].triangle));
+        for (s32 k = 0; k < flatCount; ++k) b.insert(key(flatOut[k]));
+        EXPECT_EQ(a, b) << i;
+        if (count > 0) ++hitSomething;
+    }
+    EXPECT_GT(hitSomething, 60);
+
+    // the shortcut's floor names its route through its node's user text
+    scene::ISceneNode* shortcut = root->getSceneNodeFromName("CollisionFloor_shortcut");
+    ASSERT_NE(shortcut, nullptr);
+    ASSERT_NE(shortcut->getUserText(), nullptr);
+    const std::string route = shortcut->getUserText();
+    auto routed = adopt(new Selector(tracktest::meshNodeBelow(shortcut)->getMesh(), shortcut, 2,
+                                     [&](const char* name) { return route == name ? 5 : -1; }));
+    ASSERT_GT(routed->getTriangleCount(), 0);
+    for (const TriangleSection& t : routed->getTriangleList()) EXPECT_EQ(t.navLineIndex, 5);
+
+    // material names decide the kind: empty, capitalised, absent
+    const boost::intrusive_ptr<video::CMaterial> material = mesh->getMaterial(0);
+    ASSERT_NE(material, nullptr);
+    const std::vector<f32> one = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto named2 = octTree(meshOf({floatSpec(one), floatSpec(one), floatSpec(one), floatSpec(one)},
+                                 {material->clone(""), material->clone("Grass"), material->clone("grass"), nullptr}));
+    ASSERT_EQ(named2->getTriangleCount(), 4);
+    const u32 expect[4] = {13, 0, 2, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(named2->getTriangleList()[static_cast<size_t>(i)].surfaceType, expect[i]) << i;
+}
+
+} // namespace custom_oct_tree_triangle_selector_test
