@@ -69,6 +69,10 @@ endfunction()
 function(qx_precompile target header)
   if(QX_PCH)
     target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${QX_PCH_DIR}/${header}>")
+    if(QX_IS_CLANG)
+      # A header cached by ccache from another checkout has other file times: compare contents.
+      target_compile_options(${target} PRIVATE -fpch-validate-input-files-content)
+    endif()
   endif()
 endfunction()
 
