@@ -39,7 +39,7 @@ struct DeviceRow {
 
 // clang-format off
 constexpr DeviceRow kRows[kDeviceRowCount] = {
-    // menu player view     shad scale effA effB part snd skid nitro cam phys pvr pfx spec rend same morph eng factor
+    // menu player view     shad scale effA effB part snd skid nitro cam phys pvr pfx road rend same morph eng factor
     {3, 2,  70000.f, 0, 1.f, 0, 1, 0.5f, 0, 16, 5, 10.f, 1.f, 1, 0, 0, 0, 0, 0, 1,  0.7f},  // 0
     {3, 2,  70000.f, 0, 1.f, 0, 1, 0.5f, 0, 10, 3, 10.f, 2.f, 1, 0, 0, 0, 0, 0, 2,  0.7f},  // 1
     {3, 3, 150000.f, 0, 1.f, 1, 1, 1.0f, 1, 24, 6,  5.f, 1.f, 0, 0, 0, 1, 0, 1, 3,  0.6f},  // 2

@@ -12,6 +12,9 @@
 #include <png.h>
 
 #include <csignal>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -262,8 +265,43 @@ TEST(LaunchPaths, MissingDataDocumentsOrScriptStopTheGameWithAMessage) {
     }
 }
 
+// checkLaunchPaths as a process that file permissions hold: the superuser's check runs in a
+// child without the capabilities that override them (access() looks at the permitted set).
+bool checkPathsUnprivileged(app::LaunchOptions o, std::string& error) {
+    if (geteuid() != 0) return app::checkLaunchPaths(o, error);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return true;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (syscall(SYS_capget, &header, caps) != 0) _exit(3);
+        const unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        caps[0].effective &= ~overrides;
+        caps[0].permitted &= ~overrides;
+        if (syscall(SYS_capset, &header, caps) != 0) _exit(3);
+        std::string text;
+        const bool ok = app::checkLaunchPaths(o, text);
+        const ssize_t written = write(fds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? (ok ? 0 : 1) : 3);
+    }
+    close(fds[1]);
+    error.clear();
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) error.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "the child could not drop its capabilities";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(LaunchPaths, UnwritableDocumentsFolderIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
     qxtest::TempDir tmp;
     const std::string locked = tmp.file("locked");
     std::filesystem::create_directories(locked);
@@ -272,10 +310,10 @@ TEST(LaunchPaths, UnwritableDocumentsFolderIsRefused) {
     o.dataDir = qxtest::binaryDir() + "/content";
     o.documentsDir = locked;
     std::string error;
-    EXPECT_FALSE(app::checkLaunchPaths(o, error));
+    EXPECT_FALSE(checkPathsUnprivileged(o, error));
     EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
     o.documentsDir = locked + "/inner";
-    EXPECT_FALSE(app::checkLaunchPaths(o, error));
+    EXPECT_FALSE(checkPathsUnprivileged(o, error));
     EXPECT_NE(error.find("cannot create the documents folder"), std::string::npos) << error;
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }

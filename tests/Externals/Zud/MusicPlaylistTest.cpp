@@ -34,7 +34,7 @@ std::vector<int> take(zud::MusicGroup& group, int count) {
     return out;
 }
 
-struct GroupSpec {
+struct GroupPlan {
     bool random = false;
     int noRepeat = -1;
     int passes = 1;
@@ -44,20 +44,20 @@ struct GroupSpec {
     std::vector<int> weights;
 };
 
-using Spec = std::vector<std::pair<std::pair<int, int>, std::vector<GroupSpec>>>;
+using PlaylistPlan = std::vector<std::pair<std::pair<int, int>, std::vector<GroupPlan>>>;
 
 // Playlists given as ((mode, loop count), groups); element i of a playlist is numbered in file order.
-void build(MusicPlaylistSet& set, const Spec& playlists) {
+void build(MusicPlaylistSet& set, const PlaylistPlan& playlists) {
     for (std::size_t p = 0; p < playlists.size(); ++p) {
         set.AddPlaylist(playlists[p].first.first, playlists[p].first.second);
         int element = 0;
         for (std::size_t g = 0; g < playlists[p].second.size(); ++g) {
-            const GroupSpec& spec = playlists[p].second[g];
-            EXPECT_TRUE(set.AddGroup(static_cast<int>(p), spec.random, spec.noRepeat, spec.passes, spec.picks));
-            for (std::size_t i = 0; i < spec.segments.size(); ++i) {
+            const GroupPlan& group = playlists[p].second[g];
+            EXPECT_TRUE(set.AddGroup(static_cast<int>(p), group.random, group.noRepeat, group.passes, group.picks));
+            for (std::size_t i = 0; i < group.segments.size(); ++i) {
                 MusicElement e;
-                e.segment = spec.segments[i];
-                const int weight = i < spec.weights.size() ? spec.weights[i] : 1;
+                e.segment = group.segments[i];
+                const int weight = i < group.weights.size() ? group.weights[i] : 1;
                 EXPECT_TRUE(set.AddElement(static_cast<int>(p), element++, static_cast<int>(g), e, weight));
             }
         }
@@ -65,7 +65,7 @@ void build(MusicPlaylistSet& set, const Spec& playlists) {
 }
 
 // The set as a music cursor holds it: a copy of the decoder's, whose random groups have drawn.
-void makeSet(MusicPlaylistSet& set, const Spec& playlists) {
+void makeSet(MusicPlaylistSet& set, const PlaylistPlan& playlists) {
     MusicPlaylistSet source;
     build(source, playlists);
     ASSERT_TRUE(set.CopyFrom(source));
@@ -231,7 +231,7 @@ TEST(MusicGroupRandomTest, RestorePutsTheTakenElementBack) {
 TEST(MusicPlaylistTest, SequenceModeRunsItsGroupsLoopByLoop) {
     // G1: two elements, one pass; G2: one element; two loops.
     MusicPlaylistSet set;
-    makeSet(set, {{{0, 2}, {GroupSpec{false, -1, 1, 100, {10, 11}}, GroupSpec{false, -1, 1, 100, {20}}}}});
+    makeSet(set, {{{0, 2}, {GroupPlan{false, -1, 1, 100, {10, 11}}, GroupPlan{false, -1, 1, 100, {20}}}}});
     EXPECT_EQ(segmentsOf(set, 0, 8), (std::vector<int>{10, 11, 20, 10, 11, 20, -1, -1}));
     EXPECT_EQ(set.GetPlaylist(0)->m_loopsLeft, 0);
 }
@@ -239,14 +239,14 @@ TEST(MusicPlaylistTest, SequenceModeRunsItsGroupsLoopByLoop) {
 TEST(MusicPlaylistTest, RoundRobinAlternatesBetweenGroups) {
     // Passes are taken as 1 in round robin whatever the file says.
     MusicPlaylistSet set;
-    makeSet(set, {{{1, 2}, {GroupSpec{false, -1, 5, 100, {10, 11}}, GroupSpec{false, -1, 5, 100, {20, 21}}}}});
+    makeSet(set, {{{1, 2}, {GroupPlan{false, -1, 5, 100, {10, 11}}, GroupPlan{false, -1, 5, 100, {20, 21}}}}});
     EXPECT_EQ(set.GetPlaylist(0)->GetGroup(0)->m_passes, 1);
     EXPECT_EQ(segmentsOf(set, 0, 9), (std::vector<int>{10, 20, 11, 21, 10, 20, 11, 21, -1}));
 }
 
 TEST(MusicPlaylistTest, PeekOnTheLastLoopEndsWithTheLastGroup) {
     MusicPlaylistSet one;
-    makeSet(one, {{{0, 1}, {GroupSpec{false, -1, 1, 100, {10}}, GroupSpec{false, -1, 1, 100, {20}}}}});
+    makeSet(one, {{{0, 1}, {GroupPlan{false, -1, 1, 100, {10}}, GroupPlan{false, -1, 1, 100, {20}}}}});
     EXPECT_EQ(one.GetElement(0, one.Peek(0))->segment, 10);
     segmentsOf(one, 0, 1);
     // G1 is used up: the next group is asked with force.
@@ -256,7 +256,7 @@ TEST(MusicPlaylistTest, PeekOnTheLastLoopEndsWithTheLastGroup) {
     EXPECT_EQ(one.Peek(0), -1) << "the last group of the last loop is used up";
 
     MusicPlaylistSet two;
-    makeSet(two, {{{0, 2}, {GroupSpec{false, -1, 1, 100, {10}}, GroupSpec{false, -1, 1, 100, {20}}}}});
+    makeSet(two, {{{0, 2}, {GroupPlan{false, -1, 1, 100, {10}}, GroupPlan{false, -1, 1, 100, {20}}}}});
     segmentsOf(two, 0, 2);
     EXPECT_EQ(two.GetElement(0, two.Peek(0))->segment, 10) << "another loop starts with the first group";
     EXPECT_EQ(segmentsOf(two, 0, 1), std::vector<int>{10});
@@ -265,8 +265,8 @@ TEST(MusicPlaylistTest, PeekOnTheLastLoopEndsWithTheLastGroup) {
 TEST(MusicPlaylistTest, NextThenRestoreGivesTheSameElementAgain) {
     SeededRand seed(55);
     MusicPlaylistSet set;
-    makeSet(set, {{{0, -1}, {GroupSpec{false, -1, 1, 100, {10, 11}}, GroupSpec{true, 1, 1, 100, {20, 21, 22}}}},
-                                    {{1, -1}, {GroupSpec{false, -1, 1, 100, {30, 31}}, GroupSpec{true, 0, 1, 100, {40, 41}}}}});
+    makeSet(set, {{{0, -1}, {GroupPlan{false, -1, 1, 100, {10, 11}}, GroupPlan{true, 1, 1, 100, {20, 21, 22}}}},
+                                    {{1, -1}, {GroupPlan{false, -1, 1, 100, {30, 31}}, GroupPlan{true, 0, 1, 100, {40, 41}}}}});
     for (int playlist : {0, 1}) {
         for (int i = 0; i < 12; ++i) {
             const int given = set.Next(playlist);
@@ -278,7 +278,7 @@ TEST(MusicPlaylistTest, NextThenRestoreGivesTheSameElementAgain) {
 
 TEST(MusicPlaylistTest, ResetRestartsTheGroupsButKeepsTheLoops) {
     MusicPlaylistSet set;
-    makeSet(set, {{{0, 2}, {GroupSpec{false, -1, 1, 100, {10, 11}}}}});
+    makeSet(set, {{{0, 2}, {GroupPlan{false, -1, 1, 100, {10, 11}}}}});
     segmentsOf(set, 0, 3);
     EXPECT_EQ(set.GetPlaylist(0)->m_loopsLeft, 1);
     set.Reset(0);
@@ -291,8 +291,8 @@ TEST(MusicPlaylistTest, ResetRestartsTheGroupsButKeepsTheLoops) {
 
 TEST(MusicPlaylistTest, CopyPositionCarriesGroupsAndLoopsIntoAParallelPlaylist) {
     SeededRand seed(3);
-    const std::vector<GroupSpec> low = {GroupSpec{false, -1, 1, 100, {10, 11, 12}}, GroupSpec{true, 0, 1, 100, {13, 14}}};
-    const std::vector<GroupSpec> high = {GroupSpec{false, -1, 1, 100, {20, 21, 22}}, GroupSpec{true, 0, 1, 100, {23, 24}}};
+    const std::vector<GroupPlan> low = {GroupPlan{false, -1, 1, 100, {10, 11, 12}}, GroupPlan{true, 0, 1, 100, {13, 14}}};
+    const std::vector<GroupPlan> high = {GroupPlan{false, -1, 1, 100, {20, 21, 22}}, GroupPlan{true, 0, 1, 100, {23, 24}}};
     MusicPlaylistSet set;
     makeSet(set, {{{0, 3}, low}, {{0, 3}, high}});
     segmentsOf(set, 0, 2);
@@ -322,7 +322,7 @@ TEST(MusicPlaylistTest, EntriesThatNameNothingAreRefused) {
 TEST(MusicPlaylistSetTest, CopiesPlayIndependently) {
     SeededRand seed(11);
     MusicPlaylistSet source;
-    build(source, {{{0, -1}, {GroupSpec{false, -1, 1, 100, {10, 11}}, GroupSpec{true, 1, 1, 100, {20, 21, 22}}}}});
+    build(source, {{{0, -1}, {GroupPlan{false, -1, 1, 100, {10, 11}}, GroupPlan{true, 1, 1, 100, {20, 21, 22}}}}});
     MusicPlaylistSet a, b;
     ASSERT_TRUE(a.CopyFrom(source));
     ASSERT_TRUE(b.CopyFrom(source));

@@ -22,7 +22,7 @@ struct SSegmentBox {
     Vec3 Min, Max;
 };
 
-struct SBatchSpec {
+struct SBatchPlan {
     bool Transparent = false;
     std::vector<SSegmentBox> Segments;
 };
@@ -42,13 +42,13 @@ protected:
         GameSceneFixture::TearDown();
     }
 
-    boost::intrusive_ptr<CBatchMesh> buildMesh(const std::vector<SBatchSpec>& batches) {
+    boost::intrusive_ptr<CBatchMesh> buildMesh(const std::vector<SBatchPlan>& batches) {
         boost::intrusive_ptr<CBatchMesh> mesh = adopt(new CBatchMesh());
-        for (const SBatchSpec& spec : batches) {
+        for (const SBatchPlan& plan : batches) {
             const u32 b = mesh->addBatch();
             std::vector<Vec3> positions;
             std::vector<u16> indices;
-            for (const SSegmentBox& s : spec.Segments) {
+            for (const SSegmentBox& s : plan.Segments) {
                 mesh->addSegment(3, 3, 0);
                 for (const Vec3& p : {s.Min, s.Max, Vec3{s.Min[0], s.Max[1], s.Max[2]}}) {
                     indices.push_back(static_cast<u16>(positions.size()));
@@ -60,14 +60,14 @@ protected:
             boost::intrusive_ptr<CMeshBuffer> buffer = adopt(new CMeshBuffer());
             buffer->setVertexStreams(g.Streams);
             buffer->getPrimitiveStream() = g.Primitives;
-            mesh->setBatch(b, buffer, spec.Transparent ? BlendMat : SolidMat);
+            mesh->setBatch(b, buffer, plan.Transparent ? BlendMat : SolidMat);
         }
         return mesh;
     }
 
     // A prepared grid node of the class under the root.
     template <class Node>
-    Node* addGrid(const std::vector<SBatchSpec>& batches, bool once = false) {
+    Node* addGrid(const std::vector<SBatchPlan>& batches, bool once = false) {
         auto* node = new Node(16, 16, 1, -1, buildMesh(batches));
         node->setRegisterSolidBatchesOnce(once);
         node->prepare(false);
@@ -201,7 +201,7 @@ TEST_F(TrackGridFixture, OnceOnlyWithNoSolidBatchVisibleFilesOnlyTransparentSegm
 
 TEST_F(TrackGridFixture, RoadNodeFilesTrackAndOverlayPasses) {
     // Five solid batches and a transparent one (batch 5) with its segment 0 in view.
-    std::vector<SBatchSpec> batches(5, SBatchSpec{false, {kAhead}});
+    std::vector<SBatchPlan> batches(5, SBatchPlan{false, {kAhead}});
     batches.push_back({true, {kDecal, kAside}});
     addGrid<RoadGridNode>(batches);
     frame(false, true);

@@ -24,7 +24,7 @@ inline boost::intrusive_ptr<video::IBuffer> clientBuffer(video::E_BUFFER_TYPE ty
         new video::CNullBuffer(type, video::EBU_CLIENT_ONLY, static_cast<u32>(size), data, true), false);
 }
 
-struct BufferSpec {
+struct BufferDesc {
     std::vector<u8> Positions; // raw elements, Stride bytes apart
     u16 ValueType = video::EVAVT_FLOAT;
     u16 Components = 3;
@@ -36,35 +36,35 @@ struct BufferSpec {
     u32 ElementCount = ~0u; // default: the indices, or the vertices
 };
 
-inline boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(const BufferSpec& spec) {
+inline boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(const BufferDesc& desc) {
     u32 mask = 1u << video::EVA_POSITION;
-    if (!spec.Colours.empty()) mask |= 1u << video::EVA_COLOR0;
+    if (!desc.Colours.empty()) mask |= 1u << video::EVA_COLOR0;
     auto streams = video::CVertexStreams::allocate(mask);
     video::SVertexStream& p = streams->getStreams()[0];
-    p.Buffer = clientBuffer(video::EBT_VERTEX, spec.Positions.data(), spec.Positions.size());
-    p.ValueType = spec.ValueType;
-    p.ComponentCount = spec.Components;
-    p.Stride = spec.Stride;
-    if (!spec.Colours.empty()) {
+    p.Buffer = clientBuffer(video::EBT_VERTEX, desc.Positions.data(), desc.Positions.size());
+    p.ValueType = desc.ValueType;
+    p.ComponentCount = desc.Components;
+    p.Stride = desc.Stride;
+    if (!desc.Colours.empty()) {
         video::SVertexStream& c = streams->getStreams()[1];
-        c.Buffer = clientBuffer(video::EBT_VERTEX, spec.Colours.data(), spec.Colours.size());
+        c.Buffer = clientBuffer(video::EBT_VERTEX, desc.Colours.data(), desc.Colours.size());
         c.ValueType = video::EVAVT_UBYTE;
         c.ComponentCount = 4;
         c.Stride = 4;
     }
-    streams->setVertexCount(spec.VertexCount);
+    streams->setVertexCount(desc.VertexCount);
     auto buffer = boost::intrusive_ptr<scene::CMeshBuffer>(new scene::CMeshBuffer(), false);
     buffer->setVertexStreams(streams);
     video::SPrimitiveStream& primitives = buffer->getPrimitiveStream();
     primitives.PrimitiveType = video::EPT_TRIANGLES;
-    primitives.EndVertex = spec.VertexCount;
-    if (spec.Indices.empty()) {
+    primitives.EndVertex = desc.VertexCount;
+    if (desc.Indices.empty()) {
         primitives.IndexType = video::EIT_NONE;
-        primitives.ElementCount = spec.ElementCount != ~0u ? spec.ElementCount : spec.VertexCount;
+        primitives.ElementCount = desc.ElementCount != ~0u ? desc.ElementCount : desc.VertexCount;
     } else {
         std::vector<u8> bytes;
-        for (u32 i : spec.Indices) {
-            if (spec.IndexType == video::EIT_32BIT) {
+        for (u32 i : desc.Indices) {
+            if (desc.IndexType == video::EIT_32BIT) {
                 bytes.insert(bytes.end(), reinterpret_cast<const u8*>(&i), reinterpret_cast<const u8*>(&i) + 4);
             } else {
                 const u16 s = static_cast<u16>(i);
@@ -72,23 +72,23 @@ inline boost::intrusive_ptr<scene::CMeshBuffer> makeBuffer(const BufferSpec& spe
             }
         }
         primitives.IndexBuffer = clientBuffer(video::EBT_INDEX, bytes.data(), bytes.size());
-        primitives.IndexType = spec.IndexType;
+        primitives.IndexType = desc.IndexType;
         primitives.ElementCount =
-            spec.ElementCount != ~0u ? spec.ElementCount : static_cast<u32>(spec.Indices.size());
+            desc.ElementCount != ~0u ? desc.ElementCount : static_cast<u32>(desc.Indices.size());
     }
     return buffer;
 }
 
 // Float positions, three per vertex.
-inline BufferSpec floatSpec(const std::vector<f32>& xyz) {
-    BufferSpec spec;
-    spec.Positions.resize(xyz.size() * 4);
-    std::memcpy(spec.Positions.data(), xyz.data(), spec.Positions.size());
-    spec.VertexCount = static_cast<u32>(xyz.size() / 3);
-    return spec;
+inline BufferDesc floatBuffer(const std::vector<f32>& xyz) {
+    BufferDesc desc;
+    desc.Positions.resize(xyz.size() * 4);
+    std::memcpy(desc.Positions.data(), xyz.data(), desc.Positions.size());
+    desc.VertexCount = static_cast<u32>(xyz.size() / 3);
+    return desc;
 }
 
-inline boost::intrusive_ptr<scene::CMesh> meshOf(const std::vector<BufferSpec>& buffers,
+inline boost::intrusive_ptr<scene::CMesh> meshOf(const std::vector<BufferDesc>& buffers,
                                                  const std::vector<boost::intrusive_ptr<video::CMaterial>>& materials = {}) {
     auto mesh = boost::intrusive_ptr<scene::CMesh>(new scene::CMesh(), false);
     for (size_t i = 0; i < buffers.size(); ++i)
@@ -101,7 +101,7 @@ inline boost::intrusive_ptr<scene::CMesh> meshOfTriangles(const std::vector<core
     std::vector<f32> xyz;
     for (const core::triangle3df& t : triangles)
         for (const core::vector3df* p : {&t.pointA, &t.pointB, &t.pointC}) xyz.insert(xyz.end(), {p->X, p->Y, p->Z});
-    return meshOf({floatSpec(xyz)});
+    return meshOf({floatBuffer(xyz)});
 }
 
 // Random small and large triangles over a cube of the half size, some on the centre planes.

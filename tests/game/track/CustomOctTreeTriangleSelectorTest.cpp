@@ -58,14 +58,14 @@ TEST(TriangleExtraction, EveryPositionLayoutGivesTheStoredNumbers) {
                  {video::EVAVT_FLOAT, 200.f}};
     for (const Type& t : types) {
         for (u16 components = 2; components <= 4; ++components) {
-            BufferSpec spec;
+            BufferDesc desc;
             for (const auto& v : stored)
-                for (u16 c = 0; c < components; ++c) put(spec.Positions, t.ValueType, v[c]);
-            spec.ValueType = t.ValueType;
-            spec.Components = components;
-            spec.Stride = static_cast<u16>(spec.Positions.size() / 3);
-            spec.VertexCount = 3;
-            auto s = octTree(meshOf({spec}));
+                for (u16 c = 0; c < components; ++c) put(desc.Positions, t.ValueType, v[c]);
+            desc.ValueType = t.ValueType;
+            desc.Components = components;
+            desc.Stride = static_cast<u16>(desc.Positions.size() / 3);
+            desc.VertexCount = 3;
+            auto s = octTree(meshOf({desc}));
             ASSERT_EQ(s->getTriangleCount(), 1) << t.ValueType << "/" << components;
             const Tri& tri = s->getTriangleList()[0].triangle;
             const f32 z0 = components >= 3 ? 4.f : 0.f;
@@ -76,9 +76,9 @@ TEST(TriangleExtraction, EveryPositionLayoutGivesTheStoredNumbers) {
         }
     }
     // an unlisted layout adds nothing, the next buffer still counts
-    BufferSpec bad = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    BufferDesc bad = floatBuffer({0, 0, 0, 1, 0, 0, 0, 0, 1});
     bad.Components = 1;
-    BufferSpec good = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    BufferDesc good = floatBuffer({0, 0, 0, 1, 0, 0, 0, 0, 1});
     EXPECT_EQ(octTree(meshOf({bad, good}))->getTriangleCount(), 1);
 }
 
@@ -98,13 +98,13 @@ TEST(TriangleExtraction, ColourIsTheMeanScaledBy256WithIndicesAnd255Without) {
                  {{}, true, video::EIT_16BIT, 1.f}, // no colour stream: white, still used
                  {{}, false, 0, 1.f}};
     for (const Case& c : cases) {
-        BufferSpec spec = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
-        spec.Colours = c.Colours;
+        BufferDesc desc = floatBuffer({0, 0, 0, 1, 0, 0, 0, 0, 1});
+        desc.Colours = c.Colours;
         if (c.Indexed) {
-            spec.Indices = {0, 1, 2};
-            spec.IndexType = c.IndexType;
+            desc.Indices = {0, 1, 2};
+            desc.IndexType = c.IndexType;
         }
-        auto s = octTree(meshOf({spec}));
+        auto s = octTree(meshOf({desc}));
         ASSERT_EQ(s->getTriangleCount(), 1);
         for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(s->getTriangleList()[0].colour[ch], c.Expected, 1e-7f) << c.Indexed << " " << c.Colours.size();
     }
@@ -128,17 +128,17 @@ TEST(TriangleExtraction, CountsIndexWidthsAndRanges) {
                  {"no indices, 4 vertices", {}, 0, 4, 1},
                  {"no indices, count past the vertices", {}, 0, 9, 1}};
     for (const Case& c : cases) {
-        BufferSpec spec = floatSpec(square);
-        spec.Indices = c.Indices;
-        spec.IndexType = c.IndexType;
-        spec.ElementCount = c.ElementCount;
-        EXPECT_EQ(octTree(meshOf({spec}))->getTriangleCount(), c.Records) << c.Name;
+        BufferDesc desc = floatBuffer(square);
+        desc.Indices = c.Indices;
+        desc.IndexType = c.IndexType;
+        desc.ElementCount = c.ElementCount;
+        EXPECT_EQ(octTree(meshOf({desc}))->getTriangleCount(), c.Records) << c.Name;
     }
     // the same three vertices with and without indices give the same corners
-    BufferSpec indexed = floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    BufferDesc indexed = floatBuffer({0, 0, 0, 1, 0, 0, 0, 0, 1});
     indexed.Indices = {0, 1, 2};
     const Tri a = octTree(meshOf({indexed}))->getTriangleList()[0].triangle;
-    const Tri b = octTree(meshOf({floatSpec({0, 0, 0, 1, 0, 0, 0, 0, 1})}))->getTriangleList()[0].triangle;
+    const Tri b = octTree(meshOf({floatBuffer({0, 0, 0, 1, 0, 0, 0, 0, 1})}))->getTriangleList()[0].triangle;
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, Tri({0, 0, 1}, {1, 0, 0}, {0, 0, 0}));
 }
@@ -431,7 +431,7 @@ TEST_F(GeneratedFloor, SurfacesColoursAndRouteOfTheTracksFloor) {
     const boost::intrusive_ptr<video::CMaterial> material = mesh->getMaterial(0);
     ASSERT_NE(material, nullptr);
     const std::vector<f32> one = {0, 0, 0, 1, 0, 0, 0, 0, 1};
-    auto named2 = octTree(meshOf({floatSpec(one), floatSpec(one), floatSpec(one), floatSpec(one)},
+    auto named2 = octTree(meshOf({floatBuffer(one), floatBuffer(one), floatBuffer(one), floatBuffer(one)},
                                  {material->clone(""), material->clone("Grass"), material->clone("grass"), nullptr}));
     ASSERT_EQ(named2->getTriangleCount(), 4);
     const u32 expect[4] = {13, 0, 2, 0};

@@ -426,9 +426,9 @@ TEST(NullDriver, RenderTargetFactoriesAndDrawsProduceNothing) {
 }
 
 // A null driver that lets the test set the current and committed material.
-class CInspectableNullDriver : public CNullDriver {
+class CPeekableNullDriver : public CNullDriver {
 public:
-    CInspectableNullDriver() : CNullDriver(nullptr, kScreen) {}
+    CPeekableNullDriver() : CNullDriver(nullptr, kScreen) {}
     using IVideoDriver::m_committedMaterial;
     using IVideoDriver::m_committedTechnique;
     using IVideoDriver::m_currentMaterial;
@@ -436,7 +436,7 @@ public:
 };
 
 TEST(NullDriver, ForgetsAReleasedMaterialLikeEveryDriver) {
-    boost::intrusive_ptr<CInspectableNullDriver> driver(new CInspectableNullDriver, false);
+    boost::intrusive_ptr<CPeekableNullDriver> driver(new CPeekableNullDriver, false);
     // Only the identity of the material matters here; it is never read.
     alignas(16) static u8 storage[16];
     auto* material = reinterpret_cast<CMaterial*>(storage);

@@ -292,7 +292,7 @@ public:
     // draw, every frame. Answers DynamicGeometryReady (4) when every record of mask in the streams
     // has a buffer with client memory covering vertices [firstVertex, firstVertex + vertexCount);
     // any other answer (8) means nothing may be drawn from them this frame. The OpenGL ES drivers
-    // back such a buffer by a streamed buffer object, specified anew at each draw.
+    // back such a buffer by a streamed buffer object, filled anew at each draw.
     static constexpr u32 DynamicGeometryReady = 4;
     static constexpr u32 DynamicGeometryRefused = 8;
     virtual u32 beginDynamicGeometry(u32 firstVertex, u32 vertexCount, u32 mask,

@@ -48,7 +48,7 @@ TEST_F(GLES2Buffers, CommitMakesStorageAndUploadsTheClientCopy) {
     EXPECT_EQ(uploads[0].args[1], 64);
     EXPECT_EQ(uploads[0].args[3], GL_STATIC_DRAW);
 
-    // A dirty committed buffer is re-specified whole; dropping the client copy keeps the storage.
+    // A dirty committed buffer is uploaded again whole; dropping the client copy keeps the storage.
     std::memset(buffer->map(EBMA_WRITE_CLIENT), 1, 64);
     buffer->unmap();
     EXPECT_TRUE(buffer->hasFlags(EBF_DIRTY));
