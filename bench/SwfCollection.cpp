@@ -39,28 +39,9 @@ void CollectObjectsInCycles(benchmark::State& state) {
 }
 BENCHMARK(CollectObjectsInCycles)->Unit(benchmark::kMillisecond);
 
-void ReleaseObjectsWithoutCycles(benchmark::State& state) {
-    const rt_string peer("peer");
-    smart_ptr<player> p(new player);
-    for (auto _ : state) {
-        state.PauseTiming();
-        // Objects outside any heap, each pair linked one way only.
-        std::vector<smart_ptr<as_object>> held;
-        held.reserve(OBJECTS / 2);
-        for (int i = 0; i < OBJECTS / 2; i++) {
-            smart_ptr<as_object> a(new as_object(nullptr));
-            a->set_member(*p->get_string_table()->intern(peer), as_value(new as_object(nullptr)));
-            held.push_back(a);
-        }
-        state.ResumeTiming();
-        held.clear();
-    }
-    state.SetItemsProcessed(state.iterations() * OBJECTS);
-}
-BENCHMARK(ReleaseObjectsWithoutCycles)->Unit(benchmark::kMillisecond);
-
-// The same objects as the collection's, each with one member, linked without cycles.
-void ReleaseSameObjectsWithoutCycles(benchmark::State& state) {
+// Objects outside any heap, each pair linked one way only. With `memberInSecond` the second of a
+// pair holds a member too, so the objects are the same as the collection's.
+void releasePairs(benchmark::State& state, bool memberInSecond) {
     smart_ptr<player> p(new player);
     const rt_string& peer = *p->get_string_table()->intern(rt_string("peer"));
     for (auto _ : state) {
@@ -71,7 +52,7 @@ void ReleaseSameObjectsWithoutCycles(benchmark::State& state) {
             smart_ptr<as_object> a(new as_object(nullptr));
             as_object* b = new as_object(nullptr);
             a->set_member(peer, as_value(b));
-            b->set_member(peer, as_value(1.0));
+            if (memberInSecond) b->set_member(peer, as_value(1.0));
             held.push_back(a);
         }
         state.ResumeTiming();
@@ -79,6 +60,11 @@ void ReleaseSameObjectsWithoutCycles(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * OBJECTS);
 }
+
+void ReleaseObjectsWithoutCycles(benchmark::State& state) { releasePairs(state, false); }
+BENCHMARK(ReleaseObjectsWithoutCycles)->Unit(benchmark::kMillisecond);
+
+void ReleaseSameObjectsWithoutCycles(benchmark::State& state) { releasePairs(state, true); }
 BENCHMARK(ReleaseSameObjectsWithoutCycles)->Unit(benchmark::kMillisecond);
 
 // The regular pause: the pairs hang off the global object, so the collection marks them all and
