@@ -12,6 +12,8 @@
 #include "race/CarManager.h"
 #include "race/DeviceDetailSettings.h"
 
+#include "menus/FlashDataBase.h"
+#include "menus/TextManager.h"
 #include "track/TrackList.h"
 
 #include "FileIndexFormat.h"
@@ -73,6 +75,7 @@ Game::Game() {
     else
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
+    TextManager::CreateInstance();
     m_pTextureNameResolver = new TextureNameResolver();
     if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
         files->setTextureLoader(m_pTextureNameResolver);
@@ -80,6 +83,7 @@ Game::Game() {
     m_nCurrentTrack = -1;
     s_pGame = this;
 
+    GetFlashDataBase();
     GetRayCastManager();
     GetStateStack();
     GetAccelerometer();
@@ -100,10 +104,11 @@ Game::~Game() {
     while (queue.isBusy() && game->m_pDevice) game->m_pDevice->run();
     queue.quit();
 
-    DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
+    DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
+    TextManager::DestroyInstance();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -133,6 +138,7 @@ bool Game::Init() {
         if (zorvik::video::CTextureManager* textures = driver->getTextureManager())
             textures->setFlags(textures->getFlags() & ~1u);
     }
+    TextManager::GetInstance()->SetLanguageIndex(1);
 
     if (fs) {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
@@ -287,6 +293,7 @@ SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
 CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
+FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);
