@@ -94,6 +94,7 @@ Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     FreeStateTables();
+    DeleteScene();
 
     // Work the worker still runs may post to the main thread: step until the queue is idle.
     zorvik::task::CTaskQueue& queue = zorvik::task::CTaskQueue::instance();
