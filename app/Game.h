@@ -32,6 +32,7 @@ class SponsorMng;
 class DecalsManager;
 class TuningManager;
 class CarManager;
+class NavLineManager;
 class TextureNameResolver;
 class Scene;
 class SceneCamera;
@@ -131,6 +132,7 @@ public:
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
     CarManager* GetCarManager();
+    NavLineManager* GetNavLineManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
