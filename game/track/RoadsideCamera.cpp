@@ -1,5 +1,6 @@
 #include "track/RoadsideCamera.h"
 
+#include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 
 namespace {
@@ -40,4 +41,25 @@ bool ChooseRoadsideCameraPoint(const RoadsideCameraLine& line, const zorvik::cor
         return line.GetCameraPoint(list[static_cast<std::size_t>(j)], out);
     }
     return false;
+}
+
+int32_t NavLineCameraLine::GetCentrePointCount() const { return m_lines.GetPointCount(NavLineManager::kCentreRoute); }
+
+int32_t NavLineCameraLine::GetNearestSegmentEnd(const zorvik::core::vector3df& position) const {
+    return m_lines.FindNearestSegment(NavLineManager::kCentreRoute, position).end;
+}
+
+void NavLineCameraLine::GetCameraProjections(int32_t k, std::vector<int32_t>& out) const {
+    out.clear();
+    const NavLine* centre = m_lines.GetLine(NavLineManager::kCentreRoute);
+    if (!centre || k < 0 || static_cast<std::size_t>(k) >= centre->cameraProjections.size()) return;
+    for (const sCameraPointProjection& projection : centre->cameraProjections[static_cast<std::size_t>(k)])
+        out.push_back(projection.pointIndex);
+}
+
+bool NavLineCameraLine::GetCameraPoint(int32_t index, zorvik::core::vector3df& out) const {
+    const NavLine* camera = m_lines.GetLine(NavLineManager::kCameraLine);
+    if (!camera || index < 0 || index >= camera->pointCount) return false;
+    out = camera->points[static_cast<std::size_t>(index)];
+    return true;
 }

@@ -22,6 +22,21 @@ public:
     virtual bool GetCameraPoint(int32_t index, zorvik::core::vector3df& out) const = 0;
 };
 
+class NavLineManager;
+
+// The loaded track's centre route and camera line.
+class NavLineCameraLine : public RoadsideCameraLine {
+public:
+    explicit NavLineCameraLine(const NavLineManager& lines) : m_lines(lines) {}
+    int32_t GetCentrePointCount() const override;
+    int32_t GetNearestSegmentEnd(const zorvik::core::vector3df& position) const override;
+    void GetCameraProjections(int32_t k, std::vector<int32_t>& out) const override;
+    bool GetCameraPoint(int32_t index, zorvik::core::vector3df& out) const override;
+
+private:
+    const NavLineManager& m_lines;
+};
+
 // A camera point for a car at carPosition, drawn with the camera generator (DrawCameraRandomInt).
 // The search walks the centre route at most once around; false when no camera point lies farther
 // than 50 units from the car.

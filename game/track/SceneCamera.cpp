@@ -2,6 +2,7 @@
 
 #include "track/CameraInterpolation.h"
 #include "track/MenuCameraPresets.h"
+#include "track/NavLineManager.h"
 #include "track/RoadsideCamera.h"
 #include "track/SceneState.h"
 #include "track/TrackList.h"
@@ -79,8 +80,6 @@ vector3df Turn(const vector3df& v, float pitch, float yaw, float roll) {
     return {b.X * cr - b.Y * sr, b.X * sr + b.Y * cr, b.Z};
 }
 
-// The centre route and camera line of the loaded track; none until the navigation lines exist.
-const RoadsideCameraLine* LoadedCameraLine() { return nullptr; }
 
 } // namespace
 
@@ -233,10 +232,10 @@ void SceneCamera::Setup(int32_t mode, int32_t storeMode, const char* name, const
 }
 
 bool SceneCamera::ChooseRoadsidePoint(vector3df& out) {
-    const RoadsideCameraLine* line = LoadedCameraLine();
+    const NavLineManager* lines = NavLineManager::FindInstance();
     vector3df car;
-    if (!line || !CarPosition(0, false, car)) return false;
-    return ChooseRoadsideCameraPoint(*line, car, out);
+    if (!lines || !CarPosition(0, false, car)) return false;
+    return ChooseRoadsideCameraPoint(NavLineCameraLine(*lines), car, out);
 }
 
 void SceneCamera::Update(int32_t dt) {
