@@ -53,7 +53,7 @@ Scene::~Scene() {
             root->removeAnimator(animation);
         animation->drop();
     }
-    RemoveNode(m_pAttachedNode, false);
+    RemoveNode(m_pAttachedNode, m_bAttachedNodeHeld);
     RemoveNode(m_pSecondRoot, false);
     RemoveNode(m_pExtraRoot, false);
     RemoveNode(m_pMainRoot, true);
@@ -96,7 +96,11 @@ void Scene::SetupStateCamera(bool force, int32_t index) {
         const bool scriptCamera = preset && preset->nodeName && std::strcmp(preset->nodeName, kScriptCameraNodeName) == 0;
         if (force || camera->m_nPresetIndex != presetRow || scriptCamera) camera->Init();
     }
-    if (m_pAttachedNode && camera->GetCameraNode()) camera->GetCameraNode()->addChild(m_pAttachedNode);
+    if (m_pAttachedNode && camera->GetCameraNode()) {
+        if (!m_bAttachedNodeHeld) m_pAttachedNode->grab();
+        m_bAttachedNodeHeld = true;
+        camera->GetCameraNode()->addChild(m_pAttachedNode);
+    }
 }
 
 void Scene::MarkCamerasDirty() {

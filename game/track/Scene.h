@@ -90,4 +90,8 @@ public:
 
 private:
     void DestroyCamera(int32_t i);
+
+    // The scene holds the attached node from its first attachment on: a camera that sets up again
+    // drops the node it owned, and the attached node with it otherwise.
+    bool m_bAttachedNodeHeld = false;
 };
