@@ -10,6 +10,7 @@
 #include "scene/CMesh.h"
 #include "scene/CShapeMeshBuilder.h"
 #include "scene/ISceneNodeAnimatorCollisionResponse.h"
+#include "scene/ITriangleSelector.h"
 #include "scene/SViewFrustum.h"
 
 #include <cmath>
