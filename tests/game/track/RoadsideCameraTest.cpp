@@ -102,14 +102,9 @@ TEST(RoadsideCamera, DrawsTwoGeneratorStepsAtOnce) {
 
 namespace {
 
-class SampleRoadside : public tracktest::EngineFixture {
+class SampleRoadside : public tracktest::SampleTrackFixture {
 protected:
-    static void SetUpTestSuite() { s_track = new qxtools::track::GeneratedTrack(tracktest::generateSample("Alps")); }
-    static void TearDownTestSuite() {
-        delete s_track;
-        s_track = nullptr;
-    }
-    static inline qxtools::track::GeneratedTrack* s_track = nullptr;
+    static void SetUpTestSuite() { generateOnce("Alps"); }
 };
 
 } // namespace
