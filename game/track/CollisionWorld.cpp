@@ -4,6 +4,7 @@
 #include "scene/COctTreeTriangleSelector.h"
 #include "scene/IMeshSceneNode.h"
 #include "scene/ISceneNode.h"
+#include "track/NavLineManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -139,9 +140,14 @@ CollisionWorld::CollisionWorld(scene::ISceneNode* collisionRoot, scene::ISceneNo
     for (core::triangle3df& t : m_skyScratch) t = core::triangle3df();
     m_minHeight = 0.f;
     m_maxHeight = 0.f;
-    BuildMainFloor(navLineLookup);
+    // By default the floors name their lines through the game's loaded navigation lines.
+    CustomOctTreeTriangleSelector::NavLineLookup lookup = navLineLookup;
+    if (!lookup)
+        if (const NavLineManager* lines = NavLineManager::FindInstance())
+            lookup = [lines](const char* name) { return lines->FindLineByName(name); };
+    BuildMainFloor(lookup);
     BuildMainWall();
-    BuildOptionalSurfaces(navLineLookup);
+    BuildOptionalSurfaces(lookup);
     BuildSkyLine(trackRoot);
 }
 

@@ -69,7 +69,8 @@ public:
     // Builds every surface from the collision scene (whose reference the world takes over and
     // releases when destroyed) and the line-of-sight mesh from the track's "LOD_low". Missing
     // main nodes leave empty entries and log a line. The navigation-line lookup names the line of
-    // each floor triangle (null: line 0).
+    // each floor triangle; without one the game's loaded lines are asked (NavLineManager), and
+    // without those every triangle has line 0.
     CollisionWorld(zorvik::scene::ISceneNode* collisionRoot, zorvik::scene::ISceneNode* trackRoot,
                    const CustomOctTreeTriangleSelector::NavLineLookup& navLineLookup =
                        CustomOctTreeTriangleSelector::NavLineLookup());
