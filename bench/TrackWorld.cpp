@@ -43,14 +43,6 @@ video::CNullDriver* driver() {
     return d;
 }
 
-scene::ISceneNode* meshNodeBelow(scene::ISceneNode* node) {
-    if (!node) return nullptr;
-    if (node->getType() == collada::CMeshSceneNode::Type) return node;
-    for (scene::ISceneNode* child : node->getChildren())
-        if (scene::ISceneNode* found = meshNodeBelow(child)) return found;
-    return nullptr;
-}
-
 // The benchmark track's description with its size changed: the number of centre points and the
 // loop's radius.
 struct Size {
@@ -120,7 +112,9 @@ struct WorldTrack {
     }
 
     static boost::intrusive_ptr<scene::CTriangleSelector> flat(scene::ISceneNode* root, const char* name) {
-        auto* node = static_cast<collada::CMeshSceneNode*>(meshNodeBelow(root->getSceneNodeFromName(name)));
+        scene::ISceneNode* group = root->getSceneNodeFromName(name);
+        auto* node = static_cast<collada::CMeshSceneNode*>(
+            group ? group->getSceneNodeFromType(collada::CMeshSceneNode::Type) : nullptr);
         if (!node) return nullptr;
         return boost::intrusive_ptr<scene::CTriangleSelector>(new scene::CTriangleSelector(node->getMesh(), root, false),
                                                               false);
@@ -167,79 +161,78 @@ std::vector<PhysicsBody> carsAlongTheRoad(const WorldTrack& t) {
     return cars;
 }
 
-// One race frame's collision queries through the collision world.
-void BM_RaceFrameQueries(benchmark::State& state, Size size) {
-    WorldTrack& t = worldTrack(size);
-    if (!ready(state, t)) return;
-    const std::vector<PhysicsBody> start = carsAlongTheRoad(t);
-    const vector3df sun(80000.f, 50000.f, 80000.f);
+const vector3df kSun(80000.f, 50000.f, 80000.f);
+
+// The chase camera behind car 0.
+vector3df cameraBehind(const PhysicsBody& car) {
+    return car.m_position + vector3df(0.f, 300.f, 0.f) - car.ToWorld({0.f, 0.f, 700.f});
+}
+
+// One race frame's collision queries through the collision world; the contacts found.
+int64_t worldFrame(WorldTrack& t, std::vector<PhysicsBody>& cars) {
     int64_t contacts = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<PhysicsBody> cars = start;
-        state.ResumeTiming();
-        contacts = 0;
-        for (PhysicsBody& car : cars) {
-            t.World->ProbeFloorPoints(car.m_box, true, false, false);
-            WallContact contact;
-            bool onGround = false, hitWall = false;
-            t.World->CollideBody(car, contact, onGround, hitWall);
-            contacts += t.World->CollideBoxWithWalls(car.m_box, contact, 0) ? 1 : 0;
-        }
-        const vector3df camera = cars[0].m_position + vector3df(0.f, 300.f, 0.f) - cars[0].ToWorld({0.f, 0.f, 700.f});
-        WallLineHit hit;
-        contacts += t.World->TestWallLine(core::line3df(cars[0].m_position + vector3df(0.f, 150.f, 0.f), camera), hit,
-                                          false);
-        contacts += t.World->IsLineBlocked(camera, sun);
-        benchmark::DoNotOptimize(contacts);
+    for (PhysicsBody& car : cars) {
+        t.World->ProbeFloorPoints(car.m_box, true, false, false);
+        WallContact contact;
+        bool onGround = false, hitWall = false;
+        t.World->CollideBody(car, contact, onGround, hitWall);
+        contacts += t.World->CollideBoxWithWalls(car.m_box, contact, 0) ? 1 : 0;
     }
-    state.counters["wall_contacts"] = static_cast<double>(contacts);
-    state.counters["floor_triangles"] = t.World->GetFloors()[0].selector->getTriangleCount();
+    const vector3df camera = cameraBehind(cars[0]);
+    WallLineHit hit;
+    contacts += t.World->TestWallLine(core::line3df(cars[0].m_position + vector3df(0.f, 150.f, 0.f), camera), hit,
+                                      false);
+    contacts += t.World->IsLineBlocked(camera, kSun);
+    return contacts;
 }
 
 // The same queries over the engine's flat selectors: every cast and box tests every triangle.
-void BM_RaceFrameQueriesFlat(benchmark::State& state, Size size) {
+int64_t flatFrame(WorldTrack& t, std::vector<PhysicsBody>& cars) {
+    core::triangle3df triangles[100];
+    int64_t contacts = 0;
+    for (PhysicsBody& car : cars) {
+        car.m_box.Update();
+        for (vector3df& point : car.m_box.m_referencePoints) {
+            const core::line3df cast(point.X, point.Y + 500.f, point.Z, point.X, point.Y - 10000.f, point.Z);
+            s32 count = 0;
+            t.FlatFloor->getTriangles(triangles, 100, count, cast);
+            for (s32 k = 0; k < count; ++k) {
+                vector3df h;
+                if (triangles[k].getIntersectionWithLimitedLine(cast, h) && h.Y > cast.end.Y) point.Y = h.Y;
+            }
+        }
+        s32 count = 0;
+        t.FlatWall->getTriangles(triangles, 100, count, car.m_box.m_bounds);
+        WallContact contact;
+        t.World->CollideBoxWithTriangles(triangles, count, car.m_box, contact, false, 1.f);
+        contacts += t.World->CollideBoxWithTriangles(triangles, count, car.m_box, contact, true, 1.f) ? 1 : 0;
+    }
+    const vector3df camera = cameraBehind(cars[0]);
+    s32 count = 0;
+    t.FlatWall->getTriangles(triangles, 100, count, core::line3df(cars[0].m_position, camera));
+    contacts += count;
+    t.FlatSky->getTriangles(triangles, 50, count, core::line3df(camera, kSun));
+    return contacts + count;
+}
+
+void BM_RaceFrameQueries(benchmark::State& state, Size size, bool flat) {
     WorldTrack& t = worldTrack(size);
     if (!ready(state, t)) return;
-    if (!t.FlatFloor || !t.FlatWall || !t.FlatSky) {
+    if (flat && (!t.FlatFloor || !t.FlatWall || !t.FlatSky)) {
         state.SkipWithError("no flat selectors");
         return;
     }
     const std::vector<PhysicsBody> start = carsAlongTheRoad(t);
-    const vector3df sun(80000.f, 50000.f, 80000.f);
-    core::triangle3df triangles[100];
     int64_t contacts = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<PhysicsBody> cars = start;
         state.ResumeTiming();
-        contacts = 0;
-        for (PhysicsBody& car : cars) {
-            car.m_box.Update();
-            for (vector3df& point : car.m_box.m_referencePoints) {
-                const core::line3df cast(point.X, point.Y + 500.f, point.Z, point.X, point.Y - 10000.f, point.Z);
-                s32 count = 0;
-                t.FlatFloor->getTriangles(triangles, 100, count, cast);
-                for (s32 k = 0; k < count; ++k) {
-                    vector3df h;
-                    if (triangles[k].getIntersectionWithLimitedLine(cast, h) && h.Y > cast.end.Y) point.Y = h.Y;
-                }
-            }
-            s32 count = 0;
-            t.FlatWall->getTriangles(triangles, 100, count, car.m_box.m_bounds);
-            WallContact contact;
-            t.World->CollideBoxWithTriangles(triangles, count, car.m_box, contact, false, 1.f);
-            contacts += t.World->CollideBoxWithTriangles(triangles, count, car.m_box, contact, true, 1.f) ? 1 : 0;
-        }
-        const vector3df camera = cars[0].m_position + vector3df(0.f, 300.f, 0.f) - cars[0].ToWorld({0.f, 0.f, 700.f});
-        s32 count = 0;
-        t.FlatWall->getTriangles(triangles, 100, count, core::line3df(cars[0].m_position, camera));
-        contacts += count;
-        t.FlatSky->getTriangles(triangles, 50, count, core::line3df(camera, sun));
-        contacts += count;
+        contacts = flat ? flatFrame(t, cars) : worldFrame(t, cars);
         benchmark::DoNotOptimize(contacts);
     }
     state.counters["wall_contacts"] = static_cast<double>(contacts);
+    state.counters["floor_triangles"] = t.World->GetFloors()[0].selector->getTriangleCount();
 }
 
 // Positions where traffic and racing cars drive: near centre points, up to 12 m to either side.
@@ -323,10 +316,10 @@ void BM_LoadWorldAndLines(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_RaceFrameQueries, Full, kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RaceFrameQueries, Quarter, kQuarter)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RaceFrameQueriesFlat, Full, kFull)->Unit(benchmark::kMicrosecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_RaceFrameQueriesFlat, Quarter, kQuarter)->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_RaceFrameQueries, Full, kFull, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RaceFrameQueries, Quarter, kQuarter, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RaceFrameQueries, FlatFull, kFull, true)->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RaceFrameQueries, FlatQuarter, kQuarter, true)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FindNearestSegment, Grid, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FindNearestSegment, PlainScan, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TrafficDistanceAlongLine, Grid, true)->Unit(benchmark::kNanosecond);

@@ -23,11 +23,7 @@ using core::vector3df;
 
 constexpr float kEps = 1e-2f;
 
-void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) {
-    EXPECT_NEAR(a.X, b.X, eps);
-    EXPECT_NEAR(a.Y, b.Y, eps);
-    EXPECT_NEAR(a.Z, b.Z, eps);
-}
+void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) { worldscene::expectNear(a, b, eps); }
 
 // A square loop of side 4000 with a point every 1000, driven +x, +z, -x, -z from the origin:
 // points 0..4 along z = 0, 4..8 along x = 4000, 8..12 along z = 4000, 12..15 along x = 0.
