@@ -11,6 +11,7 @@
 #include "video/EVertexAttributes.h"
 #include "video/IBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -127,6 +128,7 @@ void NavLine::Build(NavLineManager& manager, CollisionWorld* world) {
         sum += segmentLengths[k];
         remaining[k] = sum;
     }
+    pointGrid.Build(points, segmentLengths);
     for (std::vector<NavLanePoint>& lane : lanes) lane.assign(static_cast<size_t>(n), NavLanePoint());
 
     const bool allLanes = type == NAV_CENTER_ROUTE || type == NAV_CUSTOM_SPLINE;
@@ -460,7 +462,127 @@ int32_t NavLineManager::UpdateSegmentIndex(int32_t n, int32_t i, const vector3df
     return i;
 }
 
+namespace {
+
+// Point i's segment holds p: its parameter lies in [0, 1], or p lies in the wedge outside the bend
+// at its start.
+bool holdsPosition(const NavLine& line, int32_t i, const vector3df& p) {
+    const int32_t j = prevOf(line, i);
+    const int32_t k = prevOf(line, j);
+    const float t1 = NavLineManager::HorizontalParameter(line.points[j], line.points[nextOf(line, j)], p);
+    if (t1 >= 0.f && t1 <= 1.f) return true;
+    return t1 < 0.f && NavLineManager::HorizontalParameter(line.points[k], line.points[nextOf(line, k)], p) > 1.f;
+}
+
+// The first candidate with the smallest squared distance from p to its point, by the grid's rings:
+// a ring whose cells lie farther than the best distance cannot hold a better or equal candidate.
+int32_t nearestCandidateInGrid(const NavLine& line, const vector3df& p) {
+    const NavPointGrid& grid = line.pointGrid;
+    const int32_t cx = grid.Column(p.X), cz = grid.Row(p.Z);
+    const int32_t rings = std::max(grid.width, grid.height);
+    int32_t best = -1;
+    float bestDistance = 0.f;
+    auto visit = [&](int32_t x, int32_t z) {
+        if (x < 0 || z < 0 || x >= grid.width || z >= grid.height) return;
+        const int32_t cell = z * grid.width + x;
+        for (int32_t k = grid.cellStart[cell]; k < grid.cellStart[cell + 1]; ++k) {
+            const int32_t i = grid.points[k];
+            if (!holdsPosition(line, i, p)) continue;
+            const float d = p.getDistanceFromSQ(line.points[i]);
+            if (best < 0 || d < bestDistance || (d == bestDistance && i < best)) {
+                best = i;
+                bestDistance = d;
+            }
+        }
+    };
+    for (int32_t r = 0; r <= rings; ++r) {
+        // every point of ring r lies at least (r - 1) cells away; one more cell covers rounding
+        if (best >= 0 && r >= 2) {
+            const float reach = static_cast<float>(r - 2) * grid.cell;
+            if (reach * reach > bestDistance) break;
+        }
+        if (r == 0) {
+            visit(cx, cz);
+            continue;
+        }
+        for (int32_t x = cx - r; x <= cx + r; ++x) {
+            visit(x, cz - r);
+            visit(x, cz + r);
+        }
+        for (int32_t z = cz - r + 1; z <= cz + r - 1; ++z) {
+            visit(cx - r, z);
+            visit(cx + r, z);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void NavPointGrid::Build(const std::vector<vector3df>& linePoints, const std::vector<float>& segmentLengths) {
+    *this = NavPointGrid();
+    const size_t n = linePoints.size();
+    if (n < 2) return;
+    float minX = linePoints[0].X, maxX = minX, minZ = linePoints[0].Z, maxZ = minZ;
+    double total = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+        const vector3df& q = linePoints[k];
+        if (!std::isfinite(q.X) || !std::isfinite(q.Y) || !std::isfinite(q.Z)) return;
+        minX = std::min(minX, q.X);
+        maxX = std::max(maxX, q.X);
+        minZ = std::min(minZ, q.Z);
+        maxZ = std::max(maxZ, q.Z);
+        total += k < segmentLengths.size() ? segmentLengths[k] : 0.f;
+    }
+    if (!std::isfinite(total)) return;
+    // about two segments a cell, and never many more cells than points
+    double size = std::max(1.0, 2.0 * total / static_cast<double>(n));
+    const double limit = 4.0 * static_cast<double>(n) + 64.0;
+    double w = 0, h = 0;
+    for (;;) {
+        w = std::floor((static_cast<double>(maxX) - minX) / size) + 1.0;
+        h = std::floor((static_cast<double>(maxZ) - minZ) / size) + 1.0;
+        if (w * h <= limit) break;
+        size *= 2.0;
+    }
+    originX = minX;
+    originZ = minZ;
+    cell = static_cast<float>(size);
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    cellStart.assign(static_cast<size_t>(width) * height + 1, 0);
+    for (const vector3df& q : linePoints) ++cellStart[static_cast<size_t>(Row(q.Z)) * width + Column(q.X) + 1];
+    for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    points.assign(n, 0);
+    std::vector<int32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (size_t k = 0; k < n; ++k)
+        points[fill[static_cast<size_t>(Row(linePoints[k].Z)) * width + Column(linePoints[k].X)]++] =
+            static_cast<int32_t>(k);
+}
+
+int32_t NavPointGrid::Column(float x) const {
+    const double c = std::floor((static_cast<double>(x) - originX) / cell);
+    return c < 0.0 || !(c == c) ? 0 : c >= width ? width - 1 : static_cast<int32_t>(c);
+}
+
+int32_t NavPointGrid::Row(float z) const {
+    const double c = std::floor((static_cast<double>(z) - originZ) / cell);
+    return c < 0.0 || !(c == c) ? 0 : c >= height ? height - 1 : static_cast<int32_t>(c);
+}
+
 NavSegment NavLineManager::FindNearestSegment(int32_t n, const vector3df& p) const {
+    const NavLine* line = usable(*this, n, 0);
+    if (!line || line->pointGrid.empty() || !std::isfinite(p.X) || !std::isfinite(p.Z))
+        return FindNearestSegmentLinear(n, p);
+    const int32_t found = nearestCandidateInGrid(*line, p);
+    if (found < 0) return FindNearestSegmentLinear(n, p);
+    NavSegment result;
+    result.end = found;
+    result.start = prevOf(*line, found);
+    return result;
+}
+
+NavSegment NavLineManager::FindNearestSegmentLinear(int32_t n, const vector3df& p) const {
     NavSegment result;
     const NavLine* line = usable(*this, n, 0);
     if (!line) return result;
@@ -468,9 +590,7 @@ NavSegment NavLineManager::FindNearestSegment(int32_t n, const vector3df& p) con
     float best = std::numeric_limits<float>::infinity();
     int32_t found = -1;
     for (int32_t i = 0; i < count_; ++i) {
-        float t0, t1;
-        GetSegmentParameters(n, i, p, t0, t1);
-        if (!((t1 >= 0.f && t1 <= 1.f) || (t1 < 0.f && t0 > 1.f))) continue;
+        if (!holdsPosition(*line, i, p)) continue;
         const float d = p.getDistanceFromSQ(line->points[i]);
         if (found < 0 || d < best) {
             best = d;

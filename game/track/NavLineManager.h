@@ -48,6 +48,21 @@ struct NavSegment {
     int32_t start = -1;
 };
 
+// The points of a line in a uniform grid over x and z, for nearest-segment searches that look at
+// the points near a position first. Cells list their points in increasing index order.
+struct NavPointGrid {
+    float originX = 0.f, originZ = 0.f, cell = 0.f;
+    int32_t width = 0, height = 0;
+    std::vector<int32_t> cellStart; // width * height + 1 offsets into points
+    std::vector<int32_t> points;
+
+    bool empty() const { return cellStart.empty(); }
+    void Build(const std::vector<zorvik::core::vector3df>& linePoints, const std::vector<float>& segmentLengths);
+    // The cell column or row of a coordinate, clamped into the grid.
+    int32_t Column(float x) const;
+    int32_t Row(float z) const;
+};
+
 class NavLine {
 public:
     static constexpr int kLaneCount = 13;
@@ -87,6 +102,8 @@ public:
     int32_t choicePercent = 50;
     std::string shortcutName;
     uint8_t discovered = 0;
+    // Built with the line; empty before, or for points that are not finite.
+    NavPointGrid pointGrid;
 
 private:
     void BuildLane(NavLineManager& manager, CollisionWorld* world, int lane);
@@ -141,7 +158,10 @@ public:
     float GetSegmentParameter(int32_t n, int32_t i, bool forward, const zorvik::core::vector3df& p) const;
     void GetSegmentParameters(int32_t n, int32_t i, const zorvik::core::vector3df& p, float& t0, float& t1) const;
     int32_t UpdateSegmentIndex(int32_t n, int32_t i, const zorvik::core::vector3df& p) const;
+    // Through the line's point grid once the line is built; the same answer as the plain scan.
     NavSegment FindNearestSegment(int32_t n, const zorvik::core::vector3df& p) const;
+    // Every point in order.
+    NavSegment FindNearestSegmentLinear(int32_t n, const zorvik::core::vector3df& p) const;
     zorvik::core::vector3df ProjectOntoLine(int32_t n, int32_t i, const zorvik::core::vector3df& p,
                                             float fraction) const;
     float GetDistanceToLineEnd(int32_t n, int32_t i, const zorvik::core::vector3df& p, bool includeClosing) const;

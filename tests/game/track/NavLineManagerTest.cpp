@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace nav_line_manager_test {
@@ -22,11 +23,7 @@ using core::vector3df;
 
 constexpr float kEps = 1e-2f;
 
-void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) {
-    EXPECT_NEAR(a.X, b.X, eps);
-    EXPECT_NEAR(a.Y, b.Y, eps);
-    EXPECT_NEAR(a.Z, b.Z, eps);
-}
+void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) { worldscene::expectNear(a, b, eps); }
 
 // A square loop of side 4000 with a point every 1000, driven +x, +z, -x, -z from the origin:
 // points 0..4 along z = 0, 4..8 along x = 4000, 8..12 along z = 4000, 12..15 along x = 0.
@@ -449,6 +446,62 @@ TEST_F(SampleNavigation, ProjectionsListEveryTrafficPointOnceAndTheOpenLineIsOpe
     }
     EXPECT_GT(centreFree, centre.pointCount * 9 / 10);
     EXPECT_LT(outerFree, centre.pointCount / 5);
+}
+
+TEST(NavLineManager, PointGridFindsTheSameSegmentAsThePlainScan) {
+    const unsigned seed = 20261218u;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    // a wiggly loop with bends, a doubled point and a hairpin, then positions near it, on its
+    // points, far away and high above
+    std::vector<vector3df> loop;
+    for (int k = 0; k < 600; ++k) {
+        const float a = 6.2831853f * k / 600.f;
+        const float r = 30000.f + 4000.f * std::sin(7.f * a) + 300.f * unit(rng);
+        loop.emplace_back(r * std::cos(a), 200.f * std::sin(3.f * a), r * std::sin(a));
+        if (k == 100) loop.push_back(loop.back());
+    }
+    Loaded l({{"traffic_wiggle", loop}});
+    const NavLineManager& m = l.Lines;
+    for (int n : {0, m.FindLineByName("traffic_wiggle")}) {
+        ASSERT_FALSE(m.lines[n]->pointGrid.empty());
+        for (int k = 0; k < 3000; ++k) {
+            vector3df p;
+            const int kind = k % 4;
+            const vector3df& near = m.lines[n]->points[static_cast<size_t>(k) % m.lines[n]->points.size()];
+            if (kind == 0) p = near;
+            else if (kind == 1) p = near + vector3df(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f) * 3000.f;
+            else if (kind == 2) p = vector3df(unit(rng) - 0.5f, 0.f, unit(rng) - 0.5f) * 200000.f;
+            else p = near + vector3df(0.f, 50000.f * unit(rng), 0.f);
+            const NavSegment a = m.FindNearestSegment(n, p), b = m.FindNearestSegmentLinear(n, p);
+            ASSERT_EQ(a.end, b.end) << "seed " << seed << " line " << n << " at " << p.X << "," << p.Y << "," << p.Z;
+            ASSERT_EQ(a.start, b.start);
+        }
+    }
+    const NavSegment nan = m.FindNearestSegment(0, {NAN, 0.f, NAN});
+    EXPECT_EQ(nan.end, m.FindNearestSegmentLinear(0, {NAN, 0.f, NAN}).end);
+}
+
+TEST(NavLineManager, FloorsNameTheirLinesThroughTheGameLinesByDefault) {
+    NavLineManager* game = NavLineManager::ManageInstance();
+    Track t;
+    t.line("CENTER_ROUTE", square());
+    t.line("shortcut_customspline", {{2500, 0, 300}, {3500, 0, 1500}});
+    ASSERT_TRUE(game->Load(t.Root));
+    PlacedNode* collision = group("collision");
+    addSurface(collision, "Collision_Floor", quad(-1000, -1000, 5000, 5000, 0), "CENTER_ROUTE");
+    addSurface(collision, "CollisionFloor_shortcut", quad(2400, 200, 3600, 1600, 10), "shortcut_customspline");
+    {
+        CollisionWorld world(collision, nullptr);
+        TriangleSection under;
+        vector3df p(3000, 100, 900);
+        ASSERT_TRUE(world.FindFloorNear(p, 500, 500, true, &under, true));
+        EXPECT_EQ(under.navLineIndex, 8);
+        p.set(500, 100, 4000);
+        ASSERT_TRUE(world.FindFloorNear(p, 500, 500, true, &under, true));
+        EXPECT_EQ(under.navLineIndex, 0);
+    }
+    NavLineManager::ManageInstance(true);
 }
 
 } // namespace nav_line_manager_test
