@@ -10,6 +10,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
 
 #include "menus/FlashDataBase.h"
@@ -89,6 +90,7 @@ Game::Game() {
     GetAccelerometer();
     GetGyroscope();
     GetIOManager();
+    GetNavLineManager();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -98,6 +100,7 @@ Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     FreeStateTables();
+    DeleteScene();
 
     // Work the worker still runs may post to the main thread: step until the queue is idle.
     zorvik::task::CTaskQueue& queue = zorvik::task::CTaskQueue::instance();
@@ -109,6 +112,7 @@ Game::~Game() {
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
     TextManager::DestroyInstance();
+    DestroySingletons<NavLineManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -294,6 +298,7 @@ DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance()
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
 CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
+NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);
