@@ -117,6 +117,9 @@ public:
     sprite_instance* create_sprite_instance(movie_definition_sub* def, root* r, character* parent, int id);
     // Keeps a root that the player made itself (a movie loaded into the root clip's place).
     void adopt_root(root* r);
+    // The movie clips alive for this player, pooled ones included (the clips count themselves).
+    int get_clip_count() const { return m_clip_count; }
+    void count_clip(int delta) { m_clip_count += delta; }
 
     // The shared stack the display lists advance over, and the blend modes of the display pass.
     void push_scratch(character* ch);
@@ -152,6 +155,7 @@ private:
     array<smart_ptr<character>> m_pools[POOL_COUNT];
     array<smart_ptr<character>> m_scratch;
     smart_ptr<root> m_adopted_root;
+    int m_clip_count = 0;
 };
 
 // The interned copy of a text in the player's table, or in the process-wide one without a player.

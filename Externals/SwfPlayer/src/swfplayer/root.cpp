@@ -36,6 +36,10 @@ rect stage_frame(movie_definition_sub* def) {
 
 bool usable_scale(float s) { return std::isfinite(s) && s > 0.0f; }
 
+// Time within this of a whole frame counts as the frame: deltas such as 0.1 s are not exact in
+// float and would otherwise leave a frame a few nanoseconds short.
+constexpr float FRAME_TOLERANCE = 1e-6f;
+
 } // namespace
 
 root::root(player* p, movie_definition_sub* def) : m_def(def) {
@@ -162,11 +166,13 @@ float root::movie_frame_rate() const { return m_def ? m_def->frames_per_second()
 
 void root::advance(float delta_seconds, bool catch_up) {
     smart_ptr<root> hold(this);
+    // A broken clock must not stop the movie for good (a NaN remainder never reaches a frame).
+    if (!std::isfinite(delta_seconds) || delta_seconds < 0) delta_seconds = 0;
     m_advance_listeners.advance(delta_seconds);
 
     m_time_remainder += delta_seconds;
     m_collection_timer -= delta_seconds;
-    if (m_time_remainder < m_frame_time) return;
+    if (m_time_remainder + FRAME_TOLERANCE < m_frame_time) return;
 
     // Script randomness depends on the number of frames run.
     rt_random::next();
@@ -175,7 +181,7 @@ void root::advance(float delta_seconds, bool catch_up) {
     if (!m_first_frame && p) load_url_variables(p->get_url_variables().c_str());
 
     smart_ptr<character> movie(m_movie);
-    while (m_time_remainder >= m_frame_time) {
+    while (m_time_remainder + FRAME_TOLERANCE >= m_frame_time) {
         if (!m_first_frame && m_clip) {
             m_clip->run_queued_init_actions();
             m_clip->construct_registered_classes();
@@ -198,8 +204,9 @@ void root::advance(float delta_seconds, bool catch_up) {
         m_collection_timer = COLLECTION_PERIOD;
     }
 
-    m_time_remainder = static_cast<float>(std::fmod(static_cast<double>(m_time_remainder),
-                                                    static_cast<double>(m_frame_time)));
+    double rest = std::fmod(static_cast<double>(m_time_remainder), static_cast<double>(m_frame_time));
+    if (rest < 0 || rest + FRAME_TOLERANCE >= m_frame_time) rest = 0;
+    m_time_remainder = static_cast<float>(rest);
 }
 
 void root::display() {

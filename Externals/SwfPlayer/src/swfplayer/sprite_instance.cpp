@@ -57,10 +57,14 @@ sprite_instance::sprite_instance(player* p, movie_definition_sub* def, root* r, 
     assert(r && "m_root != NULL");
     m_root = r;
     reset_state();
-    if (p) set_ctor(p->get_movieclip_ctor());
+    if (p) {
+        set_ctor(p->get_movieclip_ctor());
+        p->count_clip(1);
+    }
 }
 
 sprite_instance::~sprite_instance() {
+    if (player* p = get_player()) p->count_clip(-1);
     if (m_frame_scripts) {
         hash<int, smart_ptr<as_object>>* scripts = m_frame_scripts;
         m_frame_scripts = nullptr;
@@ -130,9 +134,16 @@ int sprite_instance::get_nesting_level() const {
 bool sprite_instance::may_nest_under(character* parent, int id) {
     int level = 0;
     for (character* ch = parent; ch; ch = ch->get_parent()) level++;
-    if (level <= MAX_NESTING) return true;
-    log_error("instance nesting limit %d reached; character %d not placed\n", MAX_NESTING, id);
-    return false;
+    if (level > MAX_NESTING) {
+        log_error("instance nesting limit %d reached; character %d not placed\n", MAX_NESTING, id);
+        return false;
+    }
+    player* p = parent ? parent->get_player() : nullptr;
+    if (p && p->get_clip_count() >= MAX_CLIPS) {
+        log_error("movie clip limit %d reached; character %d not placed\n", MAX_CLIPS, id);
+        return false;
+    }
+    return true;
 }
 
 void sprite_instance::mark_for_advance() {

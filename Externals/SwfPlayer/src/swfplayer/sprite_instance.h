@@ -21,6 +21,9 @@ class sprite_instance : public character {
 public:
     // Clips nest at most this deep below the root; deeper placements are refused with a log line.
     static constexpr int MAX_NESTING = 64;
+    // A player holds at most this many clips: a timeline that places itself more than once per
+    // level would otherwise double its clips at every level below the root.
+    static constexpr int MAX_CLIPS = 20000;
 
     sprite_instance(player* p, movie_definition_sub* def, root* r, character* parent, int id);
     ~sprite_instance() override;
@@ -146,7 +149,8 @@ public:
     const array<action_buffer*>* get_queued_init_actions() const;
     // Clips between this one and the root (0 for the root clip).
     int get_nesting_level() const;
-    // False, with a log line, when a clip made under parent would nest deeper than MAX_NESTING.
+    // False, with a log line, when a clip made under parent would nest deeper than MAX_NESTING or
+    // the parent's player already holds MAX_CLIPS clips.
     static bool may_nest_under(character* parent, int id);
     // Marks the clip and every ancestor for advance.
     void mark_for_advance();
