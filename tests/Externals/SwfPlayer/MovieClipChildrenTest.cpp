@@ -409,6 +409,45 @@ TEST_F(MovieClipChildren, ClipsNestAtMostSixtyFourLevelsBelowTheRoot) {
     EXPECT_EQ(log.count("instance nesting limit 64 reached; character -1 not placed\n"), 1);
 }
 
+TEST_F(MovieClipChildren, TextFieldsMadeByScriptAreSizedAndPlacedInTwipsAtTheNextFreeDepth) {
+    PlayedMovie movie(sw::loopingClipMovie());
+    sprite_instance* root_clip = movie.clip();
+    const int depth = root_clip->get_next_highest_depth();
+    EXPECT_EQ(depth, 16384);
+    character* field = root_clip->create_text_field(rt_string("label"), depth, 10, 20, 100, 30);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->get_depth(), depth);
+    rect bound;
+    field->get_bound(&bound);
+    EXPECT_EQ((std::vector<float>{bound.m_x_min, bound.m_x_max, bound.m_y_min, bound.m_y_max}),
+              (std::vector<float>{200, 2200, 400, 1000}));
+    as_value v;
+    ASSERT_TRUE(root_clip->get_member(rt_string("label"), &v));
+    EXPECT_EQ(v.to_object(), field);
+    EXPECT_EQ(root_clip->get_next_highest_depth(), depth + 1);
+}
+
+int g_callbacks = 0;
+void count_display(const display_info& info, void* user) {
+    g_callbacks++;
+    EXPECT_EQ(user, &g_callbacks);
+    EXPECT_STREQ(info.m_character->get_name().c_str(), "clip");
+}
+
+TEST_F(MovieClipChildren, ADisplayCallbackInstalledByPathRunsAfterItsCharacterIsDrawn) {
+    playtest::ScopedHandler scoped;
+    PlayedMovie movie(sw::loopingClipMovie());
+    g_callbacks = 0;
+    movie.clip()->attach_display_callback("clip", count_display, &g_callbacks);
+    movie.clip()->attach_display_callback("missing", count_display, &g_callbacks);
+    movie.root()->display();
+    movie.root()->display();
+    EXPECT_EQ(g_callbacks, 2);
+    movie.child("clip")->set_visible(false);
+    movie.root()->display();
+    EXPECT_EQ(g_callbacks, 2);
+}
+
 TEST_F(MovieClipChildren, TheDumpShowsEveryCharacterWithItsPlacementAndPlayState) {
     PlayedMovie movie(sw::loopingClipMovie());
     movie.frame(2);
