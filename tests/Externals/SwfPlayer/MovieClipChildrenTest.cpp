@@ -348,27 +348,18 @@ TEST_F(MovieClipChildren, BoundsAndHitTestsAgainstPointsAndOtherCharacters) {
 TEST_F(MovieClipChildren, AClipInsideABlendedClipDrawsWithTheOuterModeOnly) {
     sw::Movie m;
     m.defineShapeRect(1, sw::ShapeRect{0, 200, 0, 200});
-    sw::Timeline inner;
-    sw::PlaceObject shape;
-    shape.depth = 1;
-    shape.characterId = 1;
-    inner.placeObject2(shape);
-    inner.showFrame();
-    inner.end();
-    m.defineSprite(2, inner);
-    sw::Timeline outer;
-    sw::PlaceObject nested;
-    nested.depth = 1;
-    nested.characterId = 2;
-    nested.blendMode = 5;
-    outer.placeObject3(nested);
-    outer.showFrame();
-    outer.end();
-    m.defineSprite(3, outer);
+    // Sprite 2 holds the shape; sprite 3 holds sprite 2 with blend mode 5.
+    for (int id : {2, 3}) {
+        sw::Timeline t;
+        sw::PlaceObject p = sw::placement(1, id - 1);
+        if (id == 3) p.blendMode = 5;
+        t.placeObject3(p);
+        t.showFrame();
+        t.end();
+        m.defineSprite(id, t);
+    }
     for (int depth : {1, 2}) {
-        sw::PlaceObject p;
-        p.depth = depth;
-        p.characterId = depth == 1 ? 3 : 2;
+        sw::PlaceObject p = sw::placement(depth, depth == 1 ? 3 : 2);
         p.blendMode = depth == 1 ? 3 : 8;
         m.placeObject3(p);
     }

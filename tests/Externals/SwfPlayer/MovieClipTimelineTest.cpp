@@ -26,51 +26,31 @@ using playtest::PlayedMovie;
 
 namespace {
 
-sw::PlaceObject place(int depth, int id, int x = 0) {
-    sw::PlaceObject p;
-    p.depth = depth;
-    p.characterId = id;
-    sw::Matrix m;
-    m.translateX = x;
-    p.matrix = m;
-    return p;
-}
-
-sw::PlaceObject move(int depth, int x) {
-    sw::PlaceObject p;
-    p.depth = depth;
-    p.move = true;
-    sw::Matrix m;
-    m.translateX = x;
-    p.matrix = m;
-    return p;
-}
-
 // Six frames whose placements depend on their order: each frame marks itself with an action.
 //   0: place 1 | 1: place 2 | 2: move 1 | 3: remove 2, place 2 elsewhere | 4: move 1, place 4 |
 //   5: remove 4, place 6
 sw::Movie ladderMovie() {
     sw::Movie m;
     m.defineShapeRect(1, sw::ShapeRect{0, 200, 0, 200});
-    m.placeObject2(place(1, 1));
+    m.placeObject2(sw::placement(1, 1));
     m.showFrame();
     m.doAction(playtest::actions({playtest::mark("f1")}));
-    m.placeObject2(place(2, 1, 100));
+    m.placeObject2(sw::placement(2, 1, 100));
     m.showFrame();
     m.doAction(playtest::actions({playtest::mark("f2")}));
-    m.placeObject2(move(1, 200));
+    m.placeObject2(sw::placement(1, {}, 200));
     m.showFrame();
     m.doAction(playtest::actions({playtest::mark("f3")}));
     m.removeObject2(2);
-    m.placeObject2(place(2, 1, 300));
+    m.placeObject2(sw::placement(2, 1, 300));
     m.showFrame();
     m.doAction(playtest::actions({playtest::mark("f4")}));
-    m.placeObject2(move(1, 400));
-    m.placeObject2(place(4, 1, 500));
+    m.placeObject2(sw::placement(1, {}, 400));
+    m.placeObject2(sw::placement(4, 1, 500));
     m.showFrame();
     m.doAction(playtest::actions({playtest::mark("f5")}));
     m.removeObject2(4);
-    m.placeObject2(place(6, 1, 600));
+    m.placeObject2(sw::placement(6, 1, 600));
     m.showFrame();
     m.end();
     return m;
@@ -202,7 +182,7 @@ TEST_F(MovieClipTimeline, CallFrameActionsRunsOnlyTheActionsOfTheFrameWithoutMov
     for (int f = 0; f < 5; f++) {
         if (f == 1) m.frameLabel("intro");
         m.doAction(playtest::actions({playtest::mark("frame " + std::to_string(f))}));
-        m.placeObject2(place(10 + f, 1));
+        m.placeObject2(sw::placement(10 + f, 1));
         m.showFrame();
     }
     m.end();

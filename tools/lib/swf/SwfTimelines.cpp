@@ -14,21 +14,13 @@ void square(Timeline* t, int id, Rgba fill) {
     t->defineShapeRect(id, r);
 }
 
-PlaceObject place(int depth, int id, int x = 0, int y = 0) {
+} // namespace
+
+PlaceObject placement(int depth, std::optional<int> id, int x, int y, const CxForm* cx) {
     PlaceObject p;
     p.depth = depth;
     p.characterId = id;
-    Matrix m;
-    m.translateX = x;
-    m.translateY = y;
-    p.matrix = m;
-    return p;
-}
-
-PlaceObject move(int depth, int x, int y, const CxForm* cx = nullptr) {
-    PlaceObject p;
-    p.depth = depth;
-    p.move = true;
+    p.move = !id;
     Matrix m;
     m.translateX = x;
     m.translateY = y;
@@ -37,31 +29,29 @@ PlaceObject move(int depth, int x, int y, const CxForm* cx = nullptr) {
     return p;
 }
 
-} // namespace
-
 Movie loopingClipMovie() {
     Movie m;
     square(&m, SHAPE, Rgba{200, 40, 40, 255});
     Timeline clip;
-    clip.placeObject2(place(1, SHAPE));
+    clip.placeObject2(placement(1, SHAPE));
     clip.showFrame();
-    clip.placeObject2(place(2, SHAPE, 400, 0));
+    clip.placeObject2(placement(2, SHAPE, 400, 0));
     clip.showFrame();
     clip.removeObject2(1);
-    clip.placeObject2(move(2, 800, 0));
+    clip.placeObject2(placement(2, {}, 800, 0));
     clip.showFrame();
     clip.end();
     m.defineSprite(2, clip);
 
-    PlaceObject named = place(1, 2, 200, 200);
+    PlaceObject named = placement(1, 2, 200, 200);
     named.name = "clip";
     m.frameLabel("intro");
     m.placeObject2(named);
     m.showFrame();
-    m.placeObject2(place(5, SHAPE, 2000, 2000));
+    m.placeObject2(placement(5, SHAPE, 2000, 2000));
     m.showFrame();
     m.removeObject2(5);
-    m.placeObject2(move(1, 600, 600));
+    m.placeObject2(placement(1, {}, 600, 600));
     m.showFrame();
     m.end();
     return m;
@@ -70,11 +60,11 @@ Movie loopingClipMovie() {
 Movie selfPlacingMovie() {
     Movie m;
     Timeline self;
-    self.placeObject2(place(1, 2, 20, 20));
+    self.placeObject2(placement(1, 2, 20, 20));
     self.showFrame();
     self.end();
     m.defineSprite(2, self);
-    m.placeObject2(place(1, 2));
+    m.placeObject2(placement(1, 2));
     m.showFrame();
     m.end();
     return m;
@@ -87,26 +77,26 @@ Movie clipFieldMovie(int clips, int animated) {
     square(&m, SHAPE, Rgba{40, 120, 220, 255});
 
     Timeline still;
-    still.placeObject2(place(1, SHAPE));
+    still.placeObject2(placement(1, SHAPE));
     still.showFrame();
     still.end();
     m.defineSprite(2, still);
 
     Timeline moving;
-    moving.placeObject2(place(1, SHAPE));
+    moving.placeObject2(placement(1, SHAPE));
     moving.showFrame();
     for (int f = 1; f < 10; f++) {
         CxForm cx;
         cx.hasMult = true;
         cx.mult[3] = 1.0 - f * 0.05;
-        moving.placeObject2(move(1, f * 40, f * 20, &cx));
+        moving.placeObject2(placement(1, {}, f * 40, f * 20, &cx));
         moving.showFrame();
     }
     moving.end();
     m.defineSprite(3, moving);
 
     for (int i = 0; i < clips; i++)
-        m.placeObject2(place(i + 1, i < animated ? 3 : 2, (i % 40) * 500, (i / 40) * 500));
+        m.placeObject2(placement(i + 1, i < animated ? 3 : 2, (i % 40) * 500, (i / 40) * 500));
     m.showFrame();
     m.end();
     return m;

@@ -6,11 +6,16 @@
 #include "swf/SwfMovie.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qxtools::swf {
+
+// A PlaceObject2 record at a depth with a translation (twips) and an optional colour transform:
+// places the character when an id is given, else moves what stands at the depth.
+PlaceObject placement(int depth, std::optional<int> id, int x = 0, int y = 0, const CxForm* cx = nullptr);
 
 // Shape 1 (a 20 x 20 px square). Sprite 2 of three frames: frame 0 places shape 1 at depth 1,
 // frame 1 adds it at depth 2, frame 2 removes depth 1 and moves depth 2. The main timeline of
