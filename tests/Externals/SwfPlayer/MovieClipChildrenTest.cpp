@@ -439,6 +439,18 @@ TEST_F(MovieClipChildren, ADisplayCallbackInstalledByPathRunsAfterItsCharacterIs
     EXPECT_EQ(g_callbacks, 2);
 }
 
+TEST_F(MovieClipChildren, TheObjectDumpIndentsTheClipAndItsChildrenAndRestoresThePrefix) {
+    PlayedMovie movie(sw::loopingClipMovie());
+    rt_string prefix("> ");
+    testing::internal::CaptureStdout();
+    movie.clip()->dump(prefix);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(prefix.c_str(), "> ");
+    // The clip two spaces in, its display list two more.
+    EXPECT_EQ(out.rfind(">   *** movieclip 0x", 0), 0u);
+    EXPECT_NE(out.find(">     *** displaylist ***\n>     clip\n"), std::string::npos);
+}
+
 TEST_F(MovieClipChildren, TheDumpShowsEveryCharacterWithItsPlacementAndPlayState) {
     PlayedMovie movie(sw::loopingClipMovie());
     movie.frame(2);

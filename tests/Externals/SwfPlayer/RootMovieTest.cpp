@@ -106,6 +106,26 @@ TEST(RootMovie, GarbageIsCollectedEveryTwoSecondsOfMovieTimeInCallsThatRunAFrame
     EXPECT_FLOAT_EQ(r->get_collection_timer(), 2.0f);
 }
 
+TEST(RootMovie, AdvanceListenersAdvanceOnEveryCallAndLiveThroughCollections) {
+    struct ticker : as_object {
+        explicit ticker(player* p) : as_object(p) {}
+        void advance(float dt) override { m_total += dt; }
+        float m_total = 0;
+    };
+    PlayedMovie movie(stageMovie(480, 320));
+    root* r = movie.root();
+    weak_ptr<ticker> kept(new ticker(movie.player()));
+    weak_ptr<ticker> dropped(new ticker(movie.player()));
+    r->get_advance_listeners().add(kept.get_ptr());
+    r->get_advance_listeners().add(dropped.get_ptr());
+    r->get_advance_listeners().remove(dropped.get_ptr());
+    r->advance(0.01f); // no frame runs, the listeners still advance
+    r->advance(0.1f);  // a frame and the first collection
+    ASSERT_NE(kept.get_ptr(), nullptr);
+    EXPECT_FLOAT_EQ(kept.get_ptr()->m_total, 0.11f);
+    EXPECT_EQ(dropped.get_ptr(), nullptr); // only the heap held it
+}
+
 TEST(RootMovie, FitModesMapTheStageOntoTheScreenAndScreenToStageInvertsIt) {
     const struct {
         int mode;
