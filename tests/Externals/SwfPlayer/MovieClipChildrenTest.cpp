@@ -6,6 +6,7 @@
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/display_dump.h"
+#include "swfplayer/movie_def_impl.h"
 #include "swfplayer/sprite_definition.h"
 
 #include "swf/SwfTimelines.h"
@@ -262,6 +263,35 @@ TEST_F(MovieClipChildren, AttachedSymbolsAdvanceOnceAndReplaceMeSwapsTheClip) {
     EXPECT_STREQ(replacement->get_name().c_str(), "a");
     EXPECT_EQ(movie.clip()->replace_me(shape), nullptr);
     EXPECT_EQ(log.count("character can't replace _root\n"), 1);
+}
+
+TEST_F(MovieClipChildren, ALoadedMovieReplacesAChildClipOrBecomesTheNewRoot) {
+    PlayedMovie movie(sw::loopingClipMovie());
+    auto load = [&](const std::vector<std::uint8_t>& bytes) {
+        smart_ptr<movie_def_impl> def(new movie_def_impl(movie.player(), 0, 1));
+        def->read(swftest::makeMemoryFile(bytes));
+        return def;
+    };
+    smart_ptr<movie_def_impl> other = load(sw::loopingClipMovie().build(true));
+    smart_ptr<movie_def_impl> broken = load({'F', 'W', 'S', 8, 0, 0});
+
+    character* replaced = movie.child("clip")->replace_me(other.get_ptr());
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(movie.clip()->get_display_list().get_character_at_depth(1), replaced);
+    EXPECT_EQ(replaced->get_character_def(), other.get_ptr());
+    EXPECT_EQ(movie.child("clip"), replaced);
+    EXPECT_EQ(replaced->get_frame_count(), 3);
+
+    character* empty = movie.child("clip")->replace_me(broken.get_ptr());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->get_frame_count(), 1);
+
+    character* new_root_clip = movie.clip()->replace_me(other.get_ptr());
+    ASSERT_NE(new_root_clip, nullptr);
+    root* now = movie.player()->get_root();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, movie.root());
+    EXPECT_EQ(now->get_root_movie(), new_root_clip);
 }
 
 TEST_F(MovieClipChildren, AHitzoneChildTakesThePressForItsClipAndHidesTheChildrenBelowIt) {

@@ -649,7 +649,10 @@ character* sprite_instance::replace_me(movie_definition_sub* def) {
         return fresh->get_root_movie();
     }
     if (!def->is(AS_MOVIE_DEF) || !p || !get_root() || !may_nest_under(parent, -1)) return nullptr;
-    smart_ptr<sprite_instance> clip(p->create_sprite_instance(def, get_root(), parent, -1));
+    // A movie that failed to load plays one empty frame, as a root of it would.
+    smart_ptr<movie_definition_sub> played(def);
+    if (def->get_frame_count() < 1) played = new sprite_definition(p, nullptr);
+    smart_ptr<sprite_instance> clip(p->create_sprite_instance(played.get_ptr(), get_root(), parent, -1));
     const rt_string name(get_name());
     parent->replace_display_object(clip.get_ptr(), &name, get_depth(), &cxform::identity, &matrix::identity,
                                    &effect::identity, get_ratio(), get_clip_depth());
