@@ -248,13 +248,18 @@ void IPodPlayer::Suspend() {
     ClearLists();
     m_nowPlayingReady.store(0);
     m_stateReady.store(0);
-    // The requests they stood for were just dropped; later reads ask again.
+    ForgetRequests();
+}
+
+void IPodPlayer::ForgetRequests() {
     m_nowPlayingRequested.store(0);
     m_stateRequested.store(0);
     m_queryPending.store(0);
 }
 
 void IPodPlayer::Resume() {
+    // Reads made while suspended asked for commands that were dropped; they ask again.
+    ForgetRequests();
     m_suspended.store(0);
     Enqueue(kIPodSongChanged, 0, true);
     Enqueue(kIPodStateChanged, 0, true);

@@ -137,6 +137,8 @@ private:
     void Execute(const IPodCommand& command);
     void Poll();
     void ClearLists();
+    // Clears the requested and pending flags: the commands they wait for were dropped.
+    void ForgetRequests();
     MediaList* ListFor(platform::media::QueryKind kind);
     platform::media::MusicPlayer* Player() const { return m_player; }
 
