@@ -287,6 +287,83 @@ TEST_F(DuckingTest, LoweringOrOtherGroupsNeverPauseTheSystemPlayer) {
     for (std::int32_t id : queuedIds()) EXPECT_NE(id, zud::kIPodPause);
 }
 
+// The same heard through the WAV sink: its thread renders exactly the buffers of each pass.
+class RecordedDuckingTest : public IPodEngineTest {
+protected:
+    static constexpr int kRate = 32000;
+    static constexpr int kFrames = 256;
+
+    zud::RemoteIODriver* makeDriver() override {
+        m_path = m_dir.file("ducking.wav");
+        platform::audio::SinkConfig config;
+        config.backend = "wav";
+        config.wavPath = m_path;
+        config.realTime = false;
+        config.format.sampleRate = kRate;
+        config.format.framesPerBuffer = kFrames;
+        return new zud::RemoteIODriver([this, config](platform::audio::RenderCallback callback) {
+            m_gate.m_inner = std::move(callback);
+            std::string error;
+            return platform::audio::createSink(
+                config, [this](std::int16_t* out, int frames) { m_gate.Render(out, frames); }, error);
+        });
+    }
+    void TearDown() override {
+        m_gate.Open();
+        IPodEngineTest::TearDown();
+    }
+    static std::int64_t framesAfterTick(int k) {
+        return static_cast<std::int64_t>((k + 1) * kRate / 30 / kFrames) * kFrames;
+    }
+    void tick(int k) {
+        update(1.0f / 30.0f);
+        m_gate.Grant(framesAfterTick(k) / kFrames);
+    }
+    // Mean absolute sample over the frames rendered after ticks [a, b).
+    static double level(const std::vector<std::int16_t>& stereo, int a, int b) {
+        const std::size_t from = static_cast<std::size_t>(framesAfterTick(a - 1)) * 2;
+        const std::size_t to = static_cast<std::size_t>(framesAfterTick(b - 1)) * 2;
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i) sum += std::abs(static_cast<double>(stereo[i]));
+        return sum / static_cast<double>(to - from);
+    }
+
+    qxtest::TempDir m_dir;
+    std::string m_path;
+    RenderGate m_gate;
+};
+
+TEST_F(RecordedDuckingTest, GameMusicFadesOutWhileTheSystemPlayerPlays) {
+    m_engine->SetIPodDuckGroups(2);
+    std::vector<std::int32_t> states;
+    m_engine->SetIPodStateCallback([&](std::int32_t state) { states.push_back(state); });
+    const zud::SoundDataHandle tone = constantSound(1, 64000);
+    const zud::EmitterHandle emitter = m_engine->CreateEmitter(tone, 0, nullptr);
+    m_engine->PlayEmitter(emitter, true, 0.0f);
+    player()->setNowPlaying(std::make_shared<pm::MediaItem>());
+    constexpr int kTicks = 75;
+    for (int k = 0; k < kTicks; ++k) {
+        if (k == 10) player()->setState(pm::kStatePlaying);
+        if (k == 40) player()->setState(pm::kStateStopped);
+        dispatch();
+        tick(k);
+    }
+    m_gate.Open();
+    zud::ZudEngineIPod::DestroyInstance();
+    EXPECT_EQ(states, (std::vector<std::int32_t>{0, 2}));
+
+    const std::string file = qxtest::readFileBytes(m_path);
+    std::vector<std::int16_t> stereo(static_cast<std::size_t>(framesAfterTick(kTicks - 1)) * 2);
+    ASSERT_GE(file.size(), 44 + stereo.size() * 2);
+    std::memcpy(stereo.data(), file.data() + 44, stereo.size() * 2);
+    EXPECT_NEAR(level(stereo, 4, 10), 8000.0, 300.0) << "before the system player starts";
+    const double fading = level(stereo, 17, 20);
+    EXPECT_GT(fading, 1000.0);
+    EXPECT_LT(fading, 7000.0);
+    EXPECT_LT(level(stereo, 30, 40), 50.0) << "silent within about 0.5 s";
+    EXPECT_NEAR(level(stereo, 60, 75), 8000.0, 300.0) << "restored after it stops";
+}
+
 // The SDL mapping, with SDL's dummy audio driver and events pushed into SDL's queue.
 class SdlInterruptionTest : public IPodEngineTest {
 protected:

@@ -29,7 +29,7 @@ protected:
         zud::ZudEngine::SetTimeSource(&FakeClock::read);
         m_engine = zud::ZudEngineIPod::GetInstance();
         m_core = m_engine->GetIPodCore();
-        m_driver = new zud::RemoteIODriver(manualFactory(m_script));
+        m_driver = makeDriver();
         m_driver->Init();
         m_core->SetOutputDriver(m_driver);
         m_engine->SetManualTicks(true);
@@ -45,6 +45,8 @@ protected:
         platform::audio::AudioSession::instance().reset();
     }
     virtual const char* backend() const { return "scripted"; }
+    // The output unit: pulled by hand unless a test records through a real sink.
+    virtual zud::RemoteIODriver* makeDriver() { return new zud::RemoteIODriver(manualFactory(m_script)); }
 
     // Engine update passes of dt seconds each (the clock moves with them).
     void update(float dt, int passes = 1) {
