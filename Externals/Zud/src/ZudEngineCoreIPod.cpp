@@ -95,13 +95,6 @@ void EngineCoreIPod::Resume() {
     m_engineLock.Unlock();
 }
 
-bool EngineCoreIPod::IsSuspended() {
-    m_engineLock.Lock();
-    const bool suspended = m_suspendCount > 0;
-    m_engineLock.Unlock();
-    return suspended;
-}
-
 void EngineCoreIPod::UpdateSources() {
     m_engineLock.Lock();
     const bool interrupted = m_interruptionCount != 0;

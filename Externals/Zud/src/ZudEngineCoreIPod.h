@@ -34,7 +34,6 @@ public:
     void Init() override;
     void Suspend() override;
     void Resume() override;
-    bool IsSuspended() override;
     void UpdateSources() override;
     void Update(float dt) override;
     void DestroyEmitter(Emitter* emitter) override;

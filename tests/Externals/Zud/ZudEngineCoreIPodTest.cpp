@@ -295,18 +295,7 @@ protected:
 
     zud::RemoteIODriver* makeDriver() override {
         m_path = m_dir.file("ducking.wav");
-        platform::audio::SinkConfig config;
-        config.backend = "wav";
-        config.wavPath = m_path;
-        config.realTime = false;
-        config.format.sampleRate = kRate;
-        config.format.framesPerBuffer = kFrames;
-        return new zud::RemoteIODriver([this, config](platform::audio::RenderCallback callback) {
-            m_gate.m_inner = std::move(callback);
-            std::string error;
-            return platform::audio::createSink(
-                config, [this](std::int16_t* out, int frames) { m_gate.Render(out, frames); }, error);
-        });
+        return gatedWavDriver(m_gate, m_path, kRate, kFrames);
     }
     void TearDown() override {
         m_gate.Open();

@@ -40,18 +40,7 @@ std::vector<std::int16_t> runScene(const std::string& dir) {
     qxtest::writeFileBytes(stereoPath, zudfiles::wavPcm16(2, kRate, zudfiles::sineTone(kRate, 2, kRate, 300.0, 8000.0)));
 
     RenderGate gate;
-    platform::audio::SinkConfig config;
-    config.backend = "wav";
-    config.wavPath = wavPath;
-    config.realTime = false;
-    config.format.sampleRate = kRate;
-    config.format.framesPerBuffer = kFramesPerBuffer;
-    auto* driver = new zud::RemoteIODriver([&](platform::audio::RenderCallback callback) {
-        gate.m_inner = std::move(callback);
-        std::string error;
-        return platform::audio::createSink(
-            config, [&gate](std::int16_t* out, int frames) { gate.Render(out, frames); }, error);
-    });
+    auto* driver = gatedWavDriver(gate, wavPath, kRate, kFramesPerBuffer);
     driver->Init();
     EXPECT_NE(driver->GetUnit(), nullptr);
 

@@ -67,6 +67,22 @@ private:
     bool m_open = false;
 };
 
+// An output driver whose unit is the WAV sink at the given path, rendering through the gate.
+inline zud::RemoteIODriver* gatedWavDriver(RenderGate& gate, const std::string& path, int rate, int framesPerBuffer) {
+    platform::audio::SinkConfig config;
+    config.backend = "wav";
+    config.wavPath = path;
+    config.realTime = false;
+    config.format.sampleRate = rate;
+    config.format.framesPerBuffer = framesPerBuffer;
+    return new zud::RemoteIODriver([&gate, config](platform::audio::RenderCallback callback) {
+        gate.m_inner = std::move(callback);
+        std::string error;
+        return platform::audio::createSink(
+            config, [&gate](std::int16_t* out, int frames) { gate.Render(out, frames); }, error);
+    });
+}
+
 class FacadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
