@@ -24,44 +24,6 @@ constexpr int kRate = 32000;
 constexpr int kFramesPerBuffer = 256;
 constexpr int kTicks = 54;
 
-// Lets the sink's thread render only the buffers granted so far.
-class RenderGate {
-public:
-    void Grant(std::int64_t buffers) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_granted = buffers;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_rendered >= m_granted; });
-    }
-    // From now on the thread runs free (and renders silence), so that the sink can stop.
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void Render(std::int16_t* out, int frames) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_open || m_rendered < m_granted; });
-        if (m_rendered >= m_granted) {
-            std::memset(out, 0, static_cast<std::size_t>(frames) * 4);
-            return;
-        }
-        lock.unlock();
-        m_inner(out, frames);
-        lock.lock();
-        ++m_rendered;
-        m_changed.notify_all();
-    }
-    platform::audio::RenderCallback m_inner;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::int64_t m_granted = 0;
-    std::int64_t m_rendered = 0;
-    bool m_open = false;
-};
-
 // Frames rendered once tick k has run.
 std::int64_t framesAfterTick(int k) {
     return static_cast<std::int64_t>((k + 1) * kRate / 30 / kFramesPerBuffer) * kFramesPerBuffer;
@@ -78,18 +40,7 @@ std::vector<std::int16_t> runScene(const std::string& dir) {
     qxtest::writeFileBytes(stereoPath, zudfiles::wavPcm16(2, kRate, zudfiles::sineTone(kRate, 2, kRate, 300.0, 8000.0)));
 
     RenderGate gate;
-    platform::audio::SinkConfig config;
-    config.backend = "wav";
-    config.wavPath = wavPath;
-    config.realTime = false;
-    config.format.sampleRate = kRate;
-    config.format.framesPerBuffer = kFramesPerBuffer;
-    auto* driver = new zud::RemoteIODriver([&](platform::audio::RenderCallback callback) {
-        gate.m_inner = std::move(callback);
-        std::string error;
-        return platform::audio::createSink(
-            config, [&gate](std::int16_t* out, int frames) { gate.Render(out, frames); }, error);
-    });
+    auto* driver = gatedWavDriver(gate, wavPath, kRate, kFramesPerBuffer);
     driver->Init();
     EXPECT_NE(driver->GetUnit(), nullptr);
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,60 @@ struct FakeClock {
     }
     static double read() { return now(); }
 };
+
+// Lets the sink's thread render only the buffers granted so far.
+class RenderGate {
+public:
+    void Grant(std::int64_t buffers) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_granted = buffers;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_rendered >= m_granted; });
+    }
+    // From now on the thread runs free (and renders silence), so that the sink can stop.
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Render(std::int16_t* out, int frames) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open || m_rendered < m_granted; });
+        if (m_rendered >= m_granted) {
+            std::memset(out, 0, static_cast<std::size_t>(frames) * 4);
+            return;
+        }
+        lock.unlock();
+        m_inner(out, frames);
+        lock.lock();
+        ++m_rendered;
+        m_changed.notify_all();
+    }
+    platform::audio::RenderCallback m_inner;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::int64_t m_granted = 0;
+    std::int64_t m_rendered = 0;
+    bool m_open = false;
+};
+
+// An output driver whose unit is the WAV sink at the given path, rendering through the gate.
+inline zud::RemoteIODriver* gatedWavDriver(RenderGate& gate, const std::string& path, int rate, int framesPerBuffer) {
+    platform::audio::SinkConfig config;
+    config.backend = "wav";
+    config.wavPath = path;
+    config.realTime = false;
+    config.format.sampleRate = rate;
+    config.format.framesPerBuffer = framesPerBuffer;
+    return new zud::RemoteIODriver([&gate, config](platform::audio::RenderCallback callback) {
+        gate.m_inner = std::move(callback);
+        std::string error;
+        return platform::audio::createSink(
+            config, [&gate](std::int16_t* out, int frames) { gate.Render(out, frames); }, error);
+    });
+}
 
 class FacadeTest : public ::testing::Test {
 protected:
