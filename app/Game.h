@@ -33,6 +33,7 @@ class DecalsManager;
 class TuningManager;
 class CarManager;
 class TextureNameResolver;
+class PostEffectManager;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
 extern int32_t sScreenWidth;
@@ -120,6 +121,8 @@ public:
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
     CarManager* GetCarManager();
+    // The post effects: made by Init on the OpenGL ES 2.0 path only, else null.
+    PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
@@ -165,6 +168,7 @@ public:
     std::string m_giftMessage;
     // The scene files' texture loader, installed by the constructor.
     TextureNameResolver* m_pTextureNameResolver = nullptr;
+    PostEffectManager* m_pPostEffectManager = nullptr;
 
 protected:
     void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) override;
