@@ -4,6 +4,7 @@
 // read-back of the atlas quads around the projected sun drawn by the frame render.
 #include "zorvik/scene/ContentEffectsTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "game/render/EffectsGLTestSupport.h"
 
 #include "TextureGenerator.h"
 #include "render/GameSceneManager.h"
@@ -38,17 +39,11 @@ protected:
             << error;
         Texture = Driver->getTextureManager()->getTexture("lens_flare.tga");
         ASSERT_TRUE(Texture);
-        Smgr = boost::intrusive_ptr<GameSceneManager>(new GameSceneManager(Driver, nullptr, nullptr, nullptr), false);
         Values.detailModel = 12;
-        Smgr->setRenderValues(&Values);
-        Camera = new zorvik::scene::CCameraSceneNode(-1, vector3df(0.f, 0.f, 0.f), vector3df(0.f, 0.f, 100.f));
-        Smgr->Root->addChild(Camera);
-        Camera->drop();
-        Smgr->setActiveCamera(Camera);
-        Camera->setFOV(zorvik::core::PI / 2.f);
-        Camera->setAspectRatio(static_cast<f32>(Width) / Height);
-        Camera->setNearValue(1.f);
-        Camera->setFarValue(1000.f);
+        const effectstest::SEffectsScene scene =
+            effectstest::makeEffectsScene(Driver, Values, static_cast<f32>(Width) / Height, 1000.f);
+        Smgr = scene.Smgr;
+        Camera = scene.Camera;
     }
     void TearDown() override {
         Flare = nullptr;

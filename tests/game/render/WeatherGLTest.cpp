@@ -5,6 +5,7 @@
 // render's weather slot.
 #include "zorvik/scene/ContentEffectsTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "game/render/EffectsGLTestSupport.h"
 
 #include "TextureGenerator.h"
 #include "render/GameSceneManager.h"
@@ -38,17 +39,11 @@ protected:
                 qxtest::sourceDir() + "/content/textures/sceneTextures/" + image + ".json",
                 Folder.file(std::string(image) + ".tga"), &error))
                 << error;
-        Smgr = boost::intrusive_ptr<GameSceneManager>(new GameSceneManager(Driver, nullptr, nullptr, nullptr), false);
         Values.detailModel = 12;
-        Smgr->setRenderValues(&Values);
-        Camera = new zorvik::scene::CCameraSceneNode(-1, vector3df(0.f, 0.f, 0.f), vector3df(0.f, 0.f, 100.f));
-        Smgr->Root->addChild(Camera);
-        Camera->drop();
-        Smgr->setActiveCamera(Camera);
-        Camera->setFOV(zorvik::core::PI / 2.f);
-        Camera->setAspectRatio(static_cast<f32>(Width) / Height);
-        Camera->setNearValue(1.f);
-        Camera->setFarValue(50000.f);
+        const effectstest::SEffectsScene scene =
+            effectstest::makeEffectsScene(Driver, Values, static_cast<f32>(Width) / Height, 50000.f);
+        Smgr = scene.Smgr;
+        Camera = scene.Camera;
         Weather = std::make_unique<CWeatherManager>();
         Weather->Init(Smgr.get());
         WeatherSoundHooks& sound = GetWeatherSoundHooks();
