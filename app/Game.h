@@ -32,8 +32,12 @@ class SponsorMng;
 class DecalsManager;
 class TuningManager;
 class CarManager;
+class FlashDataBase;
+class NavLineManager;
 class TextureNameResolver;
 class PostEffectManager;
+class Scene;
+class SceneCamera;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
 extern int32_t sScreenWidth;
@@ -111,6 +115,15 @@ public:
     zorvik::IDevice* GetDevice() { return s_pGame ? s_pGame->m_pDevice : nullptr; }
     zorvik::scene::ISceneManager* GetSceneManager() { return s_pGame ? s_pGame->m_pSceneManager : nullptr; }
 
+    // The current 3D scene (the track scene in a race), null when none; the game states make and
+    // delete it. DeleteScene deletes it through its virtual destructor.
+    Scene* GetScene() const { return m_pScene; }
+    void SetScene(Scene* scene) { m_pScene = scene; }
+    void DeleteScene();
+    // The scene's active camera and camera n (0 to 4); null without a scene.
+    SceneCamera* GetActiveCamera();
+    SceneCamera* GetCamera(int n);
+
     // Managers, each made on first use.
     StateStack* GetStateStack();
     Accelerometer* GetAccelerometer();
@@ -123,6 +136,8 @@ public:
     CarManager* GetCarManager();
     // The post effects: made by Init on the OpenGL ES 2.0 path only, else null.
     PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
+    FlashDataBase* GetFlashDataBase();
+    NavLineManager* GetNavLineManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
@@ -161,6 +176,10 @@ public:
     bool m_bOS4 = false;
     int32_t m_nDeviceModel = 0;
     bool m_bGyroscopeAvailable = false;
+    // The first-person camera looks with the gyroscope.
+    bool m_bGyroscopeLook = false;
+    // Each split-screen car followed by the camera of its start slot (no traffic, no weather).
+    bool m_bSharedView = false;
     bool m_bMotionRunning = false;
     bool m_bStartRequest = false;
     bool m_bGiftReceived = false;
@@ -181,6 +200,7 @@ private:
     Game& operator=(const Game&) = delete;
 
     static Game* s_pGame;
+    Scene* m_pScene = nullptr;
     // BeginExternalScreen pushed a render target that EndExternalScreen pops.
     bool m_bExternalTargetPushed = false;
 };

@@ -8,6 +8,7 @@
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 #include "render/WeatherManager.h"
+#include "track/SceneCamera.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ PostEffectManager* CreateGamePostEffects(Game* game) {
     delete s_link;
     s_link = new FramePostEffectsLink(manager);
     GetFrameDrawHooks().postEffects = [](int32_t) -> FramePostEffects* { return s_link; };
+    // Reset refreshes the aspect ratio through the track world's scene camera when there is one.
+    PostEffectManager::SetAspectRatioRefresh([] {
+        Game* current = Game::GetInstance();
+        SceneCamera* camera = current ? current->GetActiveCamera() : nullptr;
+        if (!camera) return false;
+        camera->UpdateAspectRatio();
+        return true;
+    });
     return manager;
 }
 
@@ -61,6 +70,7 @@ void ConnectGameWeather(Game* game) {
 void DestroyGamePostEffects(PostEffectManager* manager) {
     if (s_link && (!manager || s_link->manager() == manager)) {
         GetFrameDrawHooks().postEffects = nullptr;
+        PostEffectManager::SetAspectRatioRefresh(nullptr);
         delete s_link;
         s_link = nullptr;
     }
