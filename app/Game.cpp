@@ -3,6 +3,7 @@
 #include "app/BaseState.h"
 #include "app/DebugOverlay.h"
 #include "app/GameAccessors.h"
+#include "app/GameEffects.h"
 #include "app/GameApp.h"
 #include "app/GameRenderLink.h"
 #include "app/ItemManagers.h"
@@ -29,6 +30,7 @@
 
 #include "render/GameEngineObjectFactory.h"
 #include "render/TextureNameResolver.h"
+#include "render/WeatherManager.h"
 #include "collada/CResFileManager.h"
 
 #include <cstdio>
@@ -90,6 +92,7 @@ Game::Game() {
     GetAccelerometer();
     GetGyroscope();
     GetIOManager();
+    Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
 
     m_nPendingDriverReset = -1;
@@ -111,6 +114,9 @@ Game::~Game() {
                       Gyroscope>();
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
+    DestroyGamePostEffects(m_pPostEffectManager);
+    m_pPostEffectManager = nullptr;
+    DestroySingletons<CWeatherManager>();
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
 
@@ -153,6 +159,8 @@ bool Game::Init() {
     GetSponsorMng()->Init();
     GetTuningManager()->Init();
     GetDecalsManager()->Init();
+    ConnectGameWeather(this);
+    if (!m_pPostEffectManager) m_pPostEffectManager = CreateGamePostEffects(this);
 
     // Online features start with the game only when a network was there at launch.
     if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) g_bNetworkAtStart = true;

@@ -35,6 +35,7 @@ class CarManager;
 class FlashDataBase;
 class NavLineManager;
 class TextureNameResolver;
+class PostEffectManager;
 class Scene;
 class SceneCamera;
 
@@ -133,6 +134,8 @@ public:
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
     CarManager* GetCarManager();
+    // The post effects: made by Init on the OpenGL ES 2.0 path only, else null.
+    PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
     FlashDataBase* GetFlashDataBase();
     NavLineManager* GetNavLineManager();
 
@@ -184,6 +187,7 @@ public:
     std::string m_giftMessage;
     // The scene files' texture loader, installed by the constructor.
     TextureNameResolver* m_pTextureNameResolver = nullptr;
+    PostEffectManager* m_pPostEffectManager = nullptr;
 
 protected:
     void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) override;

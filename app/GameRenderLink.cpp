@@ -40,6 +40,8 @@ DeviceDetailValues DetailValuesFromSettings(const DeviceDetailSettings& s) {
     d.skidTrailSegments = s.skidTrailCapacity;
     d.nitroTrailSegments = s.nitroTrailCapacity;
     d.smallScreen = s.smallScreen != 0;
+    d.renderScale = s.postEffectScale;
+    d.dynamicResolution = s.postEffectFlag != 0;
     return d;
 }
 

@@ -17,6 +17,9 @@ struct DeviceDetailValues {
     int32_t nitroTrailSegments = 6;
     // The screen is at most 480 x 320.
     bool smallScreen = false;
+    // The device render scale of the post effects and their dynamic resolution.
+    float renderScale = 1.f;
+    bool dynamicResolution = false;
 };
 
 struct GameRenderValues {

@@ -272,10 +272,84 @@ bool paintAtlas(const Json::Value& layer, TextureCanvas& canvas, const TextureRe
     return true;
 }
 
+// A normal map of water drops: each of "drops" ([u, v, radius] in the region) is a half sphere
+// whose normal is written as colour (n * 0.5 + 0.5) with alpha 1 inside, fading over "softness"
+// of the radius; elsewhere the flat normal (0.5, 0.5, 1) with alpha 0. The later drop wins.
+bool paintDrops(const Json::Value& layer, TextureCanvas& canvas, const TextureRegion& region, std::string* error) {
+    struct Drop {
+        float U, V, R;
+    };
+    std::vector<Drop> drops;
+    float softness = 0.15f;
+    const Json::Value& list = layer["drops"];
+    if (!list.isArray() || list.empty() || list.size() > 256)
+        return layerFail(error, "drops", "\"drops\" must hold 1 to 256 [u, v, radius] entries");
+    for (const Json::Value& d : list) {
+        if (!d.isArray() || d.size() != 3 || !d[0].isNumeric() || !d[1].isNumeric() || !d[2].isNumeric())
+            return layerFail(error, "drops", "a drop is [u, v, radius]");
+        const Drop drop{d[0].asFloat(), d[1].asFloat(), d[2].asFloat()};
+        if (!std::isfinite(drop.U) || !std::isfinite(drop.V) || !(drop.R > 0.f) || !std::isfinite(drop.R))
+            return layerFail(error, "drops", "a drop needs a finite place and a positive radius");
+        drops.push_back(drop);
+    }
+    if (!readNumber(layer, "softness", softness, 0.f, 1.f)) return layerFail(error, "drops", "\"softness\" from 0 to 1");
+    return paintPixels(layer, canvas, region, error, [&](float u, float v) {
+        Colour out;
+        out.C[0] = 0.5f, out.C[1] = 0.5f, out.C[2] = 1.f, out.C[3] = 0.f;
+        for (const Drop& d : drops) {
+            const float x = (u - d.U) / d.R, y = (v - d.V) / d.R, t = x * x + y * y;
+            if (t >= 1.f) continue;
+            const float z = std::sqrt(1.f - t);
+            out.C[0] = x * 0.5f + 0.5f;
+            out.C[1] = -y * 0.5f + 0.5f;
+            out.C[2] = z * 0.5f + 0.5f;
+            out.C[3] = softness > 0.f ? smooth((1.f - std::sqrt(t)) / softness) : 1.f;
+        }
+        return out;
+    });
+}
+
+// Light streaks: "count" rays from "center" at angles and strengths drawn from "seed", each
+// "width" radians wide, in "color" with alpha fading from the centre to "length".
+bool paintStreaks(const Json::Value& layer, TextureCanvas& canvas, const TextureRegion& region, std::string* error) {
+    Colour c;
+    float centre[2] = {0.5f, 0.5f}, count = 12.f, seed = 1.f, width = 0.05f, length = 0.7f;
+    if (!readColour(layer["color"], c)) return layerFail(error, "streaks", "\"color\" must be 3 or 4 numbers from 0 to 255");
+    if (!readPoint(layer, "center", centre) || !readNumber(layer, "count", count, 1.f, 256.f) ||
+        !readNumber(layer, "seed", seed, 0.f, 4294967295.f) || !readNumber(layer, "width", width, 1e-4f, 3.f) ||
+        !readNumber(layer, "length", length, 1e-4f, 1e6f))
+        return layerFail(error, "streaks",
+                         "\"center\" two numbers, \"count\" 1 to 256, \"width\" 0.0001 to 3, \"length\" positive");
+    struct Ray {
+        float Angle, Strength;
+    };
+    std::vector<Ray> rays;
+    const uint32_t s = static_cast<uint32_t>(seed);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        const float a = static_cast<float>(hash(i, 1, s) & 0xFFFFFFu) / 16777215.f;
+        const float b = static_cast<float>(hash(i, 2, s) & 0xFFFFFFu) / 16777215.f;
+        rays.push_back({a * 6.2831853f, 0.4f + 0.6f * b});
+    }
+    return paintPixels(layer, canvas, region, error, [&](float u, float v) {
+        const float dx = u - centre[0], dy = v - centre[1];
+        const float distance = std::hypot(dx, dy), angle = std::atan2(dy, dx);
+        float best = 0.f;
+        for (const Ray& r : rays) {
+            float diff = std::fmod(std::fabs(angle - r.Angle), 6.2831853f);
+            diff = std::min(diff, 6.2831853f - diff);
+            best = std::max(best, smooth(1.f - diff / width) * r.Strength);
+        }
+        Colour out = c;
+        out.C[3] *= best * smooth(1.f - distance / length);
+        return out;
+    });
+}
+
 const TextureLayerKind kKinds[] = {
     {"fill", paintFill},   {"linearGradient", paintLinearGradient}, {"radialGradient", paintRadialGradient},
     {"disc", paintDisc},   {"ring", paintRing},                     {"noise", paintNoise},
-    {"atlas", paintAtlas}, {nullptr, nullptr}};
+    {"atlas", paintAtlas}, {"drops", paintDrops},                   {"streaks", paintStreaks},
+    {nullptr, nullptr}};
 
 } // namespace
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 
@@ -61,6 +63,10 @@ TEST(TextureGenerator, LayersPaintWhatTheyDescribe) {
         {R"([{"type": "disc", "radius": 0.25, "color": [0, 255, 0]}])", 1, 1, A{0, 0, 0, 0}},
         {R"([{"type": "ring", "radius": 0.375, "width": 0.125, "color": [0, 0, 255]}])", 8, 2, A{0, 0, 255, 255}},
         {R"([{"type": "ring", "radius": 0.375, "width": 0.125, "color": [0, 0, 255]}])", 8, 8, A{0, 0, 0, 0}},
+        // A drop's normal map: facing the viewer at its centre, the flat normal with alpha 0 outside.
+        {R"([{"type": "drops", "blend": "replace", "softness": 0, "drops": [[0.53125, 0.53125, 0.5]]}])", 8, 8, A{128, 128, 255, 255}},
+        {R"([{"type": "drops", "blend": "replace", "softness": 0, "drops": [[0.53125, 0.53125, 0.25]]}])", 0, 0, A{128, 128, 255, 0}},
+        {R"([{"type": "drops", "blend": "replace", "softness": 0, "drops": [[0.5, 0.5, 0.5]]}])", 13, 8, A{215, 120, 220, 255}},
         // Blends: half-transparent red over white; white multiplied by grey; added green.
         {R"([{"type": "fill", "color": [255, 255, 255]}, {"type": "fill", "color": [255, 0, 0, 128]}])", 4, 4, A{255, 127, 127, 255}},
         {R"([{"type": "fill", "color": [255, 255, 255]}, {"type": "fill", "color": [128, 128, 128], "blend": "multiply"}])", 4, 4, A{128, 128, 128, 255}},
@@ -96,6 +102,18 @@ TEST(TextureGenerator, NoiseIsDeterministicTileableAndWithinItsColours) {
     EXPECT_NE(a.Pixels, other.Pixels);
 }
 
+TEST(TextureGenerator, StreaksRadiateFromTheirCentreAndFadeOut) {
+    const qxtools::TextureCanvas canvas = paint(R"({"width": 64, "height": 64, "layers": [{"type": "streaks",
+      "center": [0.5, 0.5], "count": 8, "seed": 3, "width": 0.2, "length": 0.5, "color": [255, 255, 255]}]})");
+    // Some direction carries a ray near the centre; nothing lies beyond the length.
+    float nearCentre = 0.f;
+    for (int y = 24; y < 40; ++y)
+        for (int x = 24; x < 40; ++x) nearCentre = std::max(nearCentre, canvas.at(x, y)[3]);
+    EXPECT_GT(nearCentre, 0.3f);
+    EXPECT_FLOAT_EQ(canvas.at(0, 0)[3], 0.f);
+    EXPECT_FLOAT_EQ(canvas.at(63, 63)[3], 0.f);
+}
+
 TEST(TextureGenerator, AtlasCellsRunRowByRowFromTheTopLeft) {
     const qxtools::TextureCanvas canvas = paint(R"({"width": 8, "height": 4, "layers": [{"type": "atlas", "columns": 4,
       "rows": 2, "cells": [[{"type": "fill", "color": [1, 0, 0]}], [{"type": "fill", "color": [2, 0, 0]}],
@@ -125,6 +143,9 @@ TEST(TextureGenerator, RefusesBadDescriptions) {
         {R"({"width": 4, "height": 4, "layers": [{"type": "disc", "radius": -1, "color": [1, 2, 3]}]})", "disc layer"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "linearGradient", "from": [0, 0], "to": [0, 0], "colors": [[0, 0, 0], [1, 1, 1]]}]})", "must differ"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "noise", "colors": [[0, 0, 0]]}]})", "noise layer"},
+        {R"({"width": 4, "height": 4, "layers": [{"type": "drops", "drops": []}]})", "drops layer"},
+        {R"({"width": 4, "height": 4, "layers": [{"type": "drops", "drops": [[0.5, 0.5, 0]]}]})", "drops layer"},
+        {R"({"width": 4, "height": 4, "layers": [{"type": "streaks", "count": 0, "color": [1, 2, 3]}]})", "streaks layer"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "atlas", "columns": 2, "rows": 1, "cells": [[], [], []]}]})", "atlas layer"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "atlas", "columns": 2, "rows": 1, "cells": [[{"type": "x"}]]}]})", "atlas cell 0 layer 0: unknown layer type"},
     };

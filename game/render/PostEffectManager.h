@@ -1,0 +1,219 @@
+// Full-screen effects over the 3D view (OpenGL ES 2.0 only): while an effect is selected the
+// scene of each frame is drawn into the colour target "MRTColorTarget", and the effect draws that
+// image to the screen as one full-screen quad with its material from "PostEffect.bdae". Five
+// effects: the plain copy "Null" (0), "Bloom" (2), "RadialBlur" (8), "Rain" (12, the screen rain
+// drops) and "DirtyBloom" (19, detail models above 10). The colour target is also the global
+// shader parameter "FrameBuffer-sampler" of every material.
+//
+// Frame order: Update (before the scene is drawn: pushes the target), the frame render, Render
+// (pops it and draws the effect).
+#pragma once
+
+#include "GameRenderValues.h"
+
+#include "CMatrix4.h"
+#include "video/CMaterial.h"
+#include "video/CVertexStreams.h"
+#include "video/IRenderBuffer.h"
+#include "video/IRenderTarget.h"
+#include "video/ITexture.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class GameSceneManager;
+
+// The process-wide settings the effects read; the track scene and the race HUD write them.
+struct PostEffectSettings {
+    float blurCenterX = 0.50731f;
+    float blurCenterY = 0.33222f;
+    // Radial blur strength while customRadialBlur is set; decays in Render.
+    float customBlurScale = 0.2f;
+    float defaultBlurScale = 1.0f;
+    bool customRadialBlur = false;
+    // Progress of the custom-strength decay: 0, 1, 2.
+    int32_t customBlurPhase = 0;
+    bool pauseFlash = false;
+    // 0 idle, 1 fade requested, 2 re-triggered, 3 fading.
+    int32_t pauseFlashMode = 0;
+    // The fade request's time on the game's millisecond clock (GameClockMs).
+    int32_t pauseFlashStartMs = 0;
+};
+
+PostEffectSettings& GetPostEffectSettings();
+
+// One effect: its material and the values its Apply writes into it.
+class PostEffect {
+public:
+    virtual ~PostEffect() = default;
+    // Stores the material; the effects look up their parameter ids and bind their textures.
+    virtual void Init(const boost::intrusive_ptr<zorvik::video::CMaterial>& material);
+    // Writes the effect's values into its material, right before it draws.
+    virtual void Apply() {}
+    // The effect became current through SetEffect or SelectEffect.
+    virtual void OnActivate() {}
+    virtual bool IsEnabled() { return m_enabled; }
+
+    const boost::intrusive_ptr<zorvik::video::CMaterial>& GetMaterial() const { return m_material; }
+
+protected:
+    // The material's parameter of the name, or 0xffff.
+    uint16_t parameter(const char* name) const;
+    void set(uint16_t id, float value);
+    void set(uint16_t id, const float (&value)[4]);
+    // The texture of the file name from the texture manager, bound to the parameter with the
+    // filters and wrap given (filters < 0: left as they are).
+    void bindFileTexture(const char* parameterName, const char* fileName, int minFilter, int magFilter, int wrap);
+
+    boost::intrusive_ptr<zorvik::video::CMaterial> m_material;
+    bool m_enabled = true;
+};
+
+class NullEffect : public PostEffect {};
+
+class BloomEffect : public PostEffect {
+public:
+    void Init(const boost::intrusive_ptr<zorvik::video::CMaterial>& material) override;
+    void Apply() override;
+
+private:
+    uint16_t m_blurOffsetX = 0xffff, m_blurOffsetY = 0xffff, m_bloomFactor = 0xffff, m_origFactor = 0xffff;
+};
+
+class RadialBlurEffect : public PostEffect {
+public:
+    void Init(const boost::intrusive_ptr<zorvik::video::CMaterial>& material) override;
+    // The settings' custom centre and strength while customRadialBlur is set, else the effect's
+    // own centre and the default strength.
+    void Apply() override;
+
+    float m_defaultCenterX = 0.50731f;
+    float m_defaultCenterY = 0.33222f;
+
+private:
+    uint16_t m_centerX = 0xffff, m_centerY = 0xffff, m_scale = 0xffff;
+};
+
+class RainEffect : public PostEffect {
+public:
+    void Init(const boost::intrusive_ptr<zorvik::video::CMaterial>& material) override;
+};
+
+class DirtyBloomEffect : public PostEffect {
+public:
+    void Init(const boost::intrusive_ptr<zorvik::video::CMaterial>& material) override;
+    void Apply() override;
+
+    // Steered by the lens flare from the sun's place on the screen.
+    float m_raysScale = 1.0f;
+    float m_dirtMatrix[4] = {1.f, 0.f, 0.f, 1.f}; // XX, XY, YX, YY
+
+private:
+    uint16_t m_blurOffsetX = 0xffff, m_blurOffsetY = 0xffff, m_raysOffsetX = 0xffff, m_raysOffsetY = 0xffff;
+    uint16_t m_raysScaleId = 0xffff, m_dirt[4] = {0xffff, 0xffff, 0xffff, 0xffff};
+    uint16_t m_bloomFactor = 0xffff, m_dirtFactor = 0xffff;
+};
+
+class PostEffectManager {
+public:
+    static constexpr int32_t kSlotCount = 20;
+    static constexpr int32_t kMaxRainDrops = 50;
+    static constexpr uint32_t kRainVertexBytes = 36;
+    static constexpr uint32_t kRainBufferBytes = kMaxRainDrops * 6 * kRainVertexBytes;
+    enum : int32_t { kNull = 0, kBloom = 2, kRadialBlur = 8, kRain = 12, kDirtyBloom = 19 };
+
+    struct SScreenVertex {
+        float X, Y, Z, U, V;
+    };
+    struct SRainVertex {
+        float X, Y, Z;
+        float ScreenU, ScreenV;
+        float DropU, DropV;
+        float Fade, One;
+    };
+
+    // Builds the colour target, the effects and the meshes over the scene manager's driver.
+    explicit PostEffectManager(GameSceneManager* sceneManager);
+    ~PostEffectManager();
+    PostEffectManager(const PostEffectManager&) = delete;
+    PostEffectManager& operator=(const PostEffectManager&) = delete;
+
+    // The manager made last and still alive, or null (the weather and the lens flare use it).
+    static PostEffectManager* GetInstance();
+
+    int32_t GetCurrentEffect() const { return m_current; }
+    // 21 or more: Reset; the current index, an empty slot or a disabled effect: nothing.
+    void SetEffect(uint32_t index);
+    // Below -1 or above 20: Reset; -1: none; the current index or an empty slot: nothing.
+    void SelectEffect(int32_t index);
+    // The plain copy, the camera's aspect ratio refreshed and the viewport applied.
+    void Reset();
+    void Update();
+    void Render();
+    void SetRenderScale(float scale);
+    // Queues a screen-space drop for this frame; with 50 queued it replaces the last one.
+    void AddRainDrop(float x, float y, float width, float height, float alpha);
+    const boost::intrusive_ptr<zorvik::video::ITexture>& GetColorTarget() const { return m_colorTarget; }
+    // The next Render clears the target's colour once (a race finished loading).
+    void SetClearPending() { m_clearPending = true; }
+
+    // The effect in a slot (null when empty or out of range).
+    PostEffect* GetEffect(int32_t index) const;
+    // Puts an effect into a slot, its material taken over from the one it replaces.
+    void ReplaceEffect(int32_t index, std::unique_ptr<PostEffect> effect);
+
+    // Screen and target sizes, rectangles, the quad and the drops.
+    static int32_t GetScreenWidth() { return s_screenWidth; }
+    static int32_t GetScreenHeight() { return s_screenHeight; }
+    static int32_t GetTargetWidth() { return s_targetWidth; }
+    static int32_t GetTargetHeight() { return s_targetHeight; }
+    const zorvik::core::recti& GetSourceRect() const { return m_source; }
+    const zorvik::core::recti& GetViewportRect() const { return m_viewport; }
+    const SScreenVertex* GetScreenQuad() const { return m_quad; }
+    float GetRenderScale() const { return m_scale; }
+    int32_t GetRainDropCount() const { return m_dropCount; }
+    const SRainVertex* GetRainVertices() const { return m_rainVertices.get(); }
+    bool IsClearPending() const { return m_clearPending; }
+    const boost::intrusive_ptr<zorvik::video::IRenderTarget>& GetRenderTarget() const { return m_target; }
+    // The low-detail alternation's counter (process-wide, 1 at start).
+    static int32_t& FrameCounter();
+
+    // What Reset calls to refresh the active camera's aspect ratio: the track world's scene
+    // camera installs it; false (or unset) lets the engine camera take the viewport's aspect.
+    static void SetAspectRatioRefresh(std::function<bool()> refresh);
+
+private:
+    const GameRenderValues& values() const;
+    zorvik::video::IVideoDriver* driver() const;
+    static int32_t nextPowerOfTwo(int32_t n);
+    void drawQuad(const boost::intrusive_ptr<zorvik::video::CMaterial>& material);
+    void declareGlobals();
+
+    GameSceneManager* m_sceneManager;
+    int32_t m_current = 0;
+    std::unique_ptr<PostEffect> m_effects[kSlotCount];
+    boost::intrusive_ptr<zorvik::video::IRenderTarget> m_target;
+    boost::intrusive_ptr<zorvik::video::ITexture> m_colorTarget;
+    boost::intrusive_ptr<zorvik::video::IRenderBuffer> m_depth;
+    bool m_clearPending = false;
+    // Update pushed the target; Render pops it.
+    bool m_pushed = false;
+
+    SScreenVertex m_quad[4] = {};
+    boost::intrusive_ptr<zorvik::video::CVertexStreams> m_quadStreams;
+    std::unique_ptr<SRainVertex[]> m_rainVertices;
+    boost::intrusive_ptr<zorvik::video::CVertexStreams> m_rainStreams;
+    int32_t m_dropCount = 0;
+
+    zorvik::core::recti m_destination;
+    zorvik::core::recti m_source;
+    zorvik::core::recti m_viewport;
+    float m_scale = -1.f;
+    bool m_scaleSet = false;
+    uint64_t m_lastMicros = 0;
+
+    static int32_t s_screenWidth, s_screenHeight, s_targetWidth, s_targetHeight;
+};
