@@ -10,6 +10,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
 
 #include "track/TrackList.h"
@@ -85,6 +86,7 @@ Game::Game() {
     GetAccelerometer();
     GetGyroscope();
     GetIOManager();
+    GetNavLineManager();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -104,6 +106,7 @@ Game::~Game() {
                       Gyroscope>();
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
+    DestroySingletons<NavLineManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -287,6 +290,7 @@ SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
 CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
+NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

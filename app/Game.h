@@ -32,6 +32,7 @@ class SponsorMng;
 class DecalsManager;
 class TuningManager;
 class CarManager;
+class NavLineManager;
 class TextureNameResolver;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
@@ -120,6 +121,7 @@ public:
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
     CarManager* GetCarManager();
+    NavLineManager* GetNavLineManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
