@@ -1,6 +1,7 @@
 #include "race/DrivingModel.h"
 
 #include "net/CNetworkClock.h"
+#include "race/CollisionDrivingWorld.h"
 #include "race/CarManager.h"
 #include "race/DeviceDetailSettings.h"
 
@@ -12,7 +13,8 @@ using zorvik::core::vector3df;
 
 namespace {
 
-IDrivingWorld* g_world = nullptr;
+CollisionDrivingWorld g_trackWorld;
+IDrivingWorld* g_world = &g_trackWorld;
 CarDataManager* g_cars = nullptr;
 CarDataManager* g_traffic = nullptr;
 bool g_catalogueSet = false;
@@ -80,7 +82,7 @@ vector3df horizontal(const vector3df& v) { return {v.X, 0.f, v.Z}; }
 
 } // namespace
 
-void DrivingModel::SetWorld(IDrivingWorld* world) { g_world = world; }
+void DrivingModel::SetWorld(IDrivingWorld* world) { g_world = world ? world : &g_trackWorld; }
 IDrivingWorld* DrivingModel::GetWorld() { return g_world; }
 void DrivingModel::SetCatalogues(CarDataManager* cars, CarDataManager* traffic) {
     g_cars = cars;
@@ -234,17 +236,7 @@ void DrivingModel::SetTimeStep(int milliseconds) { PhysicsBody::SetTimeStep(mill
 
 bool DrivingModel::ProbeFloor(bool deep, bool pickLowest) {
     bool hits[kWheelCount] = {};
-    bool any = false;
-    m_box.Update();
-    if (g_world) {
-        any = g_world->ProbeWheels(m_box, deep, pickLowest, hits);
-    } else {
-        float before[kWheelCount];
-        for (int i = 0; i < kWheelCount; ++i) before[i] = m_box.m_referencePoints[i].Y;
-        any = PhysicsBody::ProbeFloor(deep, pickLowest);
-        // A point the probe left where it was found nothing under it.
-        for (int i = 0; i < kWheelCount; ++i) hits[i] = any && m_box.m_referencePoints[i].Y != before[i];
-    }
+    const bool any = g_world->ProbeWheels(m_box, deep, pickLowest, hits);
     for (int i = 0; i < kWheelCount; ++i) {
         Wheel& w = m_wheels[i];
         w.onFloor = hits[i];
@@ -775,7 +767,7 @@ void DrivingModel::GroundStep(int dtMs, bool detail) {
 void DrivingModel::WallPass(bool detail, const vector3df& worldVelocity) {
     m_bWallContact = false;
     m_stateWord &= ~static_cast<uint32_t>(kStateWallScrape);
-    if (!g_world || (m_stateByte & 0x40)) return;
+    if (m_stateByte & 0x40) return;
     m_box.SetPosition(m_position);
     DriveWallContact contact;
     bool touched = false;
@@ -907,7 +899,7 @@ void DrivingModel::Update(int dtMs, bool detail) {
 }
 
 bool DrivingModel::TestContact(DrivingModel& other) {
-    if (&other == this || (m_stateByte & 0x40) || (other.m_stateByte & 0x40) || !g_world) return false;
+    if (&other == this || (m_stateByte & 0x40) || (other.m_stateByte & 0x40)) return false;
     return g_world->CollideCars(*this, other);
 }
 

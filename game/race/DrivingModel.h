@@ -116,7 +116,8 @@ public:
     // Slots 0 to 4.
     void Reset() override;
     void SetTimeStep(int milliseconds) override;
-    // The physics body's floor probe, then each wheel's floor data (surface, light, route).
+    // The floor under the four wheels through the collision world (heights and floor data into
+    // the box), then each wheel's floor data (surface, light, route).
     bool ProbeFloor(bool deep, bool pickLowest) override;
     // Slots 7 to 18.
     virtual bool IsTraffic() const { return m_bTraffic; }
@@ -193,7 +194,7 @@ public:
 
     void ClearNetCorrection();
 
-    // The collision world the cars use (null: none).
+    // The collision world the cars use (null: the track's collision world).
     static void SetWorld(IDrivingWorld* world);
     static IDrivingWorld* GetWorld();
     // Where drive data comes from; unset: the car catalogue singleton and no traffic catalogue.

@@ -1,6 +1,6 @@
 // What the driving model asks of the track's collision world: the wall contacts of its box and
-// the car-versus-car response. The floor comes through PhysicsBody's floor probe. The collision
-// world's adapter installs itself here; without one a car has no walls and no car contacts.
+// the car-versus-car response, and the floor under its wheels. The collision
+// world's adapter (CollisionDrivingWorld) is the default.
 #pragma once
 
 #include "vector3d.h"
