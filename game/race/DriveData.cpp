@@ -142,13 +142,14 @@ bool CheckDriveData(const std::vector<float>& drive, const std::vector<float>& t
         {kDriveMass, "mass"},           {kDriveWheelRadius, "wheel radius"},
         {kDriveWheelbase, "wheelbase"}, {kDriveTrack, "track"},
         {kDriveTopSpeed, "top speed"},  {kDriveSpeedFactor, "speed factor"},
-        {kDriveBoostedSpeedFactor, "boosted speed factor"}, {kDriveMinRpm, "minimum rpm"},
+        {kDriveBoostedSpeedFactor, "boosted speed factor"},
     };
     for (const Positive& p : positives)
         if (!(drive[static_cast<size_t>(p.index)] > 0.f)) return refuse(why, std::string("the ") + p.name + " must be above 0");
     for (int g = 0; g < static_cast<int>(gears); ++g)
         if (!(drive[static_cast<size_t>(kDriveGearRatios + g)] > 0.f))
             return refuse(why, "the ratio of gear " + std::to_string(g + 1) + " must be above 0");
+    if (drive[kDriveMinRpm] < 0.f) return refuse(why, "the minimum rpm must not be negative");
     if (!(drive[kDriveRpmCeiling] > drive[kDriveMinRpm])) return refuse(why, "the rpm ceiling must lie above the minimum");
     std::copy(drive.begin(), drive.begin() + kDriveValueCount, out.values);
     out.torque = torque;

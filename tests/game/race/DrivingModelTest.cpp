@@ -663,3 +663,38 @@ TEST(DrivingModel, PeerSetUpIsClampedToTheKitLevels) {
 }
 
 } // namespace driving_model_test
+
+namespace driving_model_test {
+
+// Every car and traffic vehicle of the sample content: accepted, and at full throttle it reaches
+// its top speed within 3 % without passing it.
+TEST(DrivingModel, SampleCarsReachTheirTopSpeeds) {
+    qxtools::CarCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(qxtools::expandCarsDescription(qxtest::sourceDir() + "/content/cars/Cars.json", catalogue, &error))
+        << error;
+    std::vector<std::pair<std::vector<float>, std::vector<float>>> data;
+    for (const qxtools::CarFileContents& car : catalogue.cars) data.emplace_back(car.drive, car.torque);
+    for (const auto& vehicle : catalogue.traffic) data.emplace_back(vehicle.drive, vehicle.torque);
+    TestTrack track(flatFloor());
+    for (size_t i = 0; i < data.size(); ++i) {
+        SCOPED_TRACE("vehicle " + std::to_string(i));
+        DriveData checked;
+        std::string why;
+        ASSERT_TRUE(CheckDriveData(data[i].first, data[i].second, checked, &why)) << why;
+        DrivingModel car(0, 0, false, nullptr, -1);
+        car.SetDriveData(checked);
+        place(car, {0, 0, 0}, 0.f);
+        float top = 0.f;
+        for (int f = 0; f < 90000 / kFrameMs; ++f) {
+            car.m_throttle = 100.f;
+            car.Update(kFrameMs, false);
+            top = std::max(top, car.GetSpeed(false));
+        }
+        const float expected = checked.Value(kDriveTopSpeed) * checked.Value(kDriveSpeedFactor);
+        EXPECT_GE(top, expected * 0.97f);
+        EXPECT_LE(top, expected * 1.03f);
+    }
+}
+
+} // namespace driving_model_test
