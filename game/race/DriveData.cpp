@@ -72,6 +72,53 @@ DriveData makeDefault() {
     return d;
 }
 
+struct DriveRange {
+    int first, last;
+    float low, high;
+};
+// The documented range of every value the model reads (docs/driving-model.md).
+const DriveRange kDriveRanges[] = {
+    {kDriveMass, kDriveMass, 1.f, 100000.f},
+    {kDriveYawInertia, kDriveYawInertia, 0.1f, 10.f},
+    {kDriveWheelbase, kDriveWheelbase, 0.1f, 20.f},
+    {kDriveTrack, kDriveTrack, 0.01f, 10.f},
+    {kDriveWheelRadius, kDriveWheelRadius, 0.05f, 5.f},
+    {kDriveLayout, kDriveLayout, 0.f, 2.f},
+    {kDriveGearRatios, kDriveGearRatios + kMaxGears - 1, 0.f, 1000.f},
+    {kDriveMinRpm, kDriveRpmDrop, 0.f, 50000.f},
+    {kDriveShiftMs, kDriveShiftMs, 0.f, 10000.f},
+    {kDriveBrake, kDriveBrake, 0.f, 100.f},
+    {kDriveDrag, kDriveDrag, 0.f, 1.f},
+    {kDriveRolling, kDriveRolling, 0.f, 50.f},
+    {kDriveTopSpeed, kDriveTopSpeed, 1.f, 1000.f},
+    {kDriveSpeedFactor, kDriveBoostedSpeedFactor, 0.1f, 10.f},
+    {kDriveNitroThrust, kDriveNitroThrust + 3, 0.f, 100.f},
+    {kDriveGripFront, kDriveGripRear, 0.01f, 10.f},
+    {kDriveDriftSlip, kDriveDriftSlip, 0.001f, 1.5f},
+    {kDriveDriftGrip, kDriveDriftGrip, 0.05f, 2.f},
+    {kDriveSideImpact, kDriveSideImpact, 0.f, 20.f},
+    {kDriveSpring, kDriveSpring, 0.f, 10000000.f},
+    {kDriveDamper, kDriveDamper, 0.f, 1000000.f},
+    {kDriveSuspensionRest, kDriveSuspensionTravel, 0.f, 5.f},
+    {kDriveWheelConstants, kDriveWheelConstants + 3, -100.f, 100.f},
+    {kDriveLeanMax, kDriveLeanMax, 0.f, 90.f},
+    {kDriveLeanHeight, kDriveLeanHeight, 0.f, 1000.f},
+    {kDriveCrashSpeed, kDriveCrashSpeed, 1.f, 1000.f},
+    {kDriveTrafficSteerLimit, kDriveTrafficSteerLimit, 0.f, 36.f},
+    {kDriveTrafficBaseSpeed, kDriveTrafficBaseSpeed, 0.f, 1000.f},
+    {kDriveTiltFactor, kDriveTiltFactor, -10.f, 10.f},
+    {kDriveAccelReference, kDriveAccelReference, 0.1f, 100.f},
+    {kDriveSteerStandstill, kDriveSteerStandstill, 0.f, 90.f},
+    {kDriveSteerAtSpeed1, kDriveSteerAtSpeed1, 0.f, 90.f},
+    {kDriveSteerSpeed1, kDriveSteerSpeed1, 0.f, 1000.f},
+    {kDriveSteerAtSpeed2, kDriveSteerAtSpeed2, 0.f, 90.f},
+    {kDriveSteerSpeed2, kDriveSteerSpeed2, 0.f, 1000.f},
+    {kDriveDriftSteer, kDriveDriftSteer + 2, 0.f, 90.f},
+    {kDriveNitroSteerFactor, kDriveNitroSteerFactor, 0.f, 10.f},
+    {kDriveRollStiffness, kDrivePitchStiffness, 0.f, 1.f},
+};
+constexpr float kMaxTorque = 100000.f;
+
 bool refuse(std::string* why, const std::string& text) {
     if (why) *why = text;
     return false;
@@ -152,7 +199,13 @@ bool CheckDriveData(const std::vector<float>& drive, const std::vector<float>& t
     if (drive[kDriveMinRpm] < 0.f) return refuse(why, "the minimum rpm must not be negative");
     if (!(drive[kDriveRpmCeiling] > drive[kDriveMinRpm])) return refuse(why, "the rpm ceiling must lie above the minimum");
     std::copy(drive.begin(), drive.begin() + kDriveValueCount, out.values);
+    // Values beyond what a car can be are brought to the nearest bound, so no step overflows.
+    for (const DriveRange& r : kDriveRanges)
+        for (int i = r.first; i <= r.last; ++i) out.values[i] = std::clamp(out.values[i], r.low, r.high);
+    for (int g = 0; g < static_cast<int>(gears); ++g)
+        out.values[kDriveGearRatios + g] = std::max(out.values[kDriveGearRatios + g], 0.5f);
     out.torque = torque;
+    for (float& t : out.torque) t = std::clamp(t, 0.f, kMaxTorque);
     out.isDefault = false;
     return true;
 }

@@ -36,7 +36,8 @@ bool ReadDriveValues(const uint8_t* bytes, size_t size, std::vector<float>& out,
 // Checks the two parts' values; on success fills out. False with the reason when the data is
 // refused: fewer than 177 drive values, no torque entry, a value that is not finite, a mass, wheel
 // radius, wheelbase, track, top speed, speed factor or used gear ratio of 0 or less, a gear count
-// outside 1 to 8, a negative minimum rpm or a ceiling not above it.
+// outside 1 to 8, a negative minimum rpm or a ceiling not above it. Accepted values are brought
+// into their documented ranges.
 bool CheckDriveData(const std::vector<float>& drive, const std::vector<float>& torque, DriveData& out,
                     std::string* why);
 

@@ -620,6 +620,8 @@ TEST(DrivingModel, DriveAndTorquePartsAreCheckedBeforeUse) {
         {"empty torque part", floats(good), floats({}), true},
         {"a free value not finite", with(60, inf), floats(torque), true},
         {"an unused gear ratio of 0 is fine", with(kDriveGearRatios + 7, 0.f), floats(torque), false},
+        {"a wheelbase next to 0 is brought into range", with(kDriveWheelbase, 3e-39f), floats(torque), false},
+        {"a huge torque is brought into range", floats(good), floats({3e38f, 3e38f}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
