@@ -430,6 +430,17 @@ void DrivingModel::SubStep(float h) {
     m_nitroAmount = static_cast<int32_t>(m_nitroReserve);
 }
 
+float DrivingModel::SurfaceGrip() const {
+    float grip = 0.f;
+    int n = 0;
+    for (const Wheel& w : m_wheels)
+        if (w.onFloor) {
+            grip += surfaceRule(w.groundType).grip;
+            ++n;
+        }
+    return n ? grip / static_cast<float>(n) : 1.f;
+}
+
 void DrivingModel::AutoGearbox() {
     if (m_shift != 0 || m_gear < 1) return;
     const float kmh = std::fabs(m_driveVelocity.Z) * kMsToKmh;
@@ -470,16 +481,7 @@ void DrivingModel::Drivetrain(float h, bool grounded) {
     if (m_limiterMs == 0 && m_shift == 0 && m_throttle > 0.f && (roadRpm >= m_rpmCeiling || g_limiterBounce))
         m_limiterMs = static_cast<int32_t>(kLimiterCutMs);
 
-    const float surfaceGrip = [&] {
-        float g = 0.f;
-        int n = 0;
-        for (const Wheel& w : m_wheels)
-            if (w.onFloor) {
-                g += surfaceRule(w.groundType).grip;
-                ++n;
-            }
-        return n ? g / static_cast<float>(n) : 1.f;
-    }();
+    const float surfaceGrip = SurfaceGrip();
     const int layout = static_cast<int>(v[kDriveLayout]);
     const float driveGrip = layout == 1 ? v[kDriveGripFront] : (layout == 2 ? (v[kDriveGripFront] + v[kDriveGripRear]) : v[kDriveGripRear]);
     // Half the weight rests on each axle.
@@ -559,14 +561,7 @@ void DrivingModel::Lateral(float h, bool grounded) {
     const float kinematicYaw = u * std::tan(delta) / L;
     const float speedKmh = std::fabs(u) * kMsToKmh;
 
-    float surfaceGrip = 0.f;
-    int n = 0;
-    for (const Wheel& wh : m_wheels)
-        if (wh.onFloor) {
-            surfaceGrip += surfaceRule(wh.groundType).grip;
-            ++n;
-        }
-    surfaceGrip = n ? surfaceGrip / static_cast<float>(n) : 1.f;
+    const float surfaceGrip = SurfaceGrip();
 
     float alphaF = 0.f, alphaR = 0.f;
     const float blend = clampf((u - 2.f) / 4.f, 0.f, 1.f);

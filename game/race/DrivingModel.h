@@ -376,6 +376,8 @@ private:
     void WallPass(bool detail, const zorvik::core::vector3df& worldVelocity);
     void UpdatePoses();
     float CurrentMaxSteer() const;
+    // The mean grip factor of the surfaces under the wheels on the floor; 1 with none.
+    float SurfaceGrip() const;
     bool Boosted() const;
     int SubStepMs() const;
 
