@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -675,9 +676,14 @@ TEST(DrivingModel, SampleCarsReachTheirTopSpeeds) {
     std::string error;
     ASSERT_TRUE(qxtools::expandCarsDescription(qxtest::sourceDir() + "/content/cars/Cars.json", catalogue, &error))
         << error;
+    // Cars of one preset and class share their data: each distinct pair of parts once.
     std::vector<std::pair<std::vector<float>, std::vector<float>>> data;
-    for (const qxtools::CarFileContents& car : catalogue.cars) data.emplace_back(car.drive, car.torque);
-    for (const auto& vehicle : catalogue.traffic) data.emplace_back(vehicle.drive, vehicle.torque);
+    auto add = [&](const qxtools::CarFileContents& car) {
+        const std::pair<std::vector<float>, std::vector<float>> parts(car.drive, car.torque);
+        if (std::find(data.begin(), data.end(), parts) == data.end()) data.push_back(parts);
+    };
+    for (const qxtools::CarFileContents& car : catalogue.cars) add(car);
+    for (const qxtools::CarFileContents& vehicle : catalogue.traffic) add(vehicle);
     TestTrack track(flatFloor());
     for (size_t i = 0; i < data.size(); ++i) {
         SCOPED_TRACE("vehicle " + std::to_string(i));
