@@ -4,6 +4,7 @@
 #include "scene/COctTreeTriangleSelector.h"
 #include "scene/IMeshSceneNode.h"
 #include "scene/ISceneNode.h"
+#include "track/NavLineManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -139,9 +140,14 @@ CollisionWorld::CollisionWorld(scene::ISceneNode* collisionRoot, scene::ISceneNo
     for (core::triangle3df& t : m_skyScratch) t = core::triangle3df();
     m_minHeight = 0.f;
     m_maxHeight = 0.f;
-    BuildMainFloor(navLineLookup);
+    // By default the floors name their lines through the game's loaded navigation lines.
+    CustomOctTreeTriangleSelector::NavLineLookup lookup = navLineLookup;
+    if (!lookup)
+        if (const NavLineManager* lines = NavLineManager::FindInstance())
+            lookup = [lines](const char* name) { return lines->FindLineByName(name); };
+    BuildMainFloor(lookup);
     BuildMainWall();
-    BuildOptionalSurfaces(navLineLookup);
+    BuildOptionalSurfaces(lookup);
     BuildSkyLine(trackRoot);
 }
 
@@ -254,19 +260,22 @@ void CollisionWorld::BuildSkyLine(scene::ISceneNode* trackRoot) {
 
 void CollisionWorld::AttachScene(scene::ISceneNode* trackRoot) { (void)trackRoot; }
 
-void CollisionWorld::SetFloorEnabled(const char* name, bool enabled) {
+namespace {
+
+// Every entry of that name, ignoring case, from last to first.
+template <typename Entry>
+void setEnabledByName(std::vector<Entry>& entries, const char* name, bool enabled) {
     if (!name) return;
     const std::string wanted = lowerCase(name);
-    for (size_t k = m_floors.size(); k-- > 0;)
-        if (lowerCase(m_floors[k].name.c_str()) == wanted) m_floors[k].enabled = enabled;
+    for (size_t k = entries.size(); k-- > 0;)
+        if (lowerCase(entries[k].name.c_str()) == wanted) entries[k].enabled = enabled;
 }
 
-void CollisionWorld::SetWallEnabled(const char* name, bool enabled) {
-    if (!name) return;
-    const std::string wanted = lowerCase(name);
-    for (size_t k = m_walls.size(); k-- > 0;)
-        if (lowerCase(m_walls[k].name.c_str()) == wanted) m_walls[k].enabled = enabled;
-}
+} // namespace
+
+void CollisionWorld::SetFloorEnabled(const char* name, bool enabled) { setEnabledByName(m_floors, name, enabled); }
+
+void CollisionWorld::SetWallEnabled(const char* name, bool enabled) { setEnabledByName(m_walls, name, enabled); }
 
 void CollisionWorld::ResetOptionalSurfaces(bool enabled) {
     for (size_t k = 1; k < m_walls.size(); ++k) m_walls[k].enabled = enabled;
@@ -335,28 +344,29 @@ bool CollisionWorld::ProbeFloorPoints(CollisionBox& box, bool writeHeights, bool
     return any;
 }
 
-int CollisionWorld::GatherWallLine(const core::line3df& segment) {
+template <typename Query>
+int CollisionWorld::GatherWalls(const Query& query) {
     s32 count = 0;
     for (size_t k = m_walls.size(); k-- > 0 && count < kWallScratchSize;) {
         const WallTriangleSelector& wall = m_walls[k];
         if (!wall.enabled || !wall.selector) continue;
         s32 found = 0;
-        wall.selector->getTriangles(m_wallScratch + count, kWallScratchSize - count, found, segment, nullptr);
+        query(*wall.selector, m_wallScratch + count, kWallScratchSize - count, found);
         count += found;
     }
     return count;
 }
 
+int CollisionWorld::GatherWallLine(const core::line3df& segment) {
+    return GatherWalls([&segment](QuadTreeTriangleSelector& s, core::triangle3df* out, s32 room, s32& found) {
+        s.getTriangles(out, room, found, segment, nullptr);
+    });
+}
+
 int CollisionWorld::GatherWallTriangles(const core::aabbox3df& box) {
-    s32 count = 0;
-    for (size_t k = m_walls.size(); k-- > 0 && count < kWallScratchSize;) {
-        const WallTriangleSelector& wall = m_walls[k];
-        if (!wall.enabled || !wall.selector) continue;
-        s32 found = 0;
-        wall.selector->getTrianglesTouchingBox(m_wallScratch + count, kWallScratchSize - count, found, box, nullptr);
-        count += found;
-    }
-    return count;
+    return GatherWalls([&box](QuadTreeTriangleSelector& s, core::triangle3df* out, s32 room, s32& found) {
+        s.getTrianglesTouchingBox(out, room, found, box, nullptr);
+    });
 }
 
 bool CollisionWorld::TestWallLine(const core::line3df& segment, WallLineHit& hit, bool twoSided) {

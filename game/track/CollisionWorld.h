@@ -69,7 +69,8 @@ public:
     // Builds every surface from the collision scene (whose reference the world takes over and
     // releases when destroyed) and the line-of-sight mesh from the track's "LOD_low". Missing
     // main nodes leave empty entries and log a line. The navigation-line lookup names the line of
-    // each floor triangle (null: line 0).
+    // each floor triangle; without one the game's loaded lines are asked (NavLineManager), and
+    // without those every triangle has line 0.
     CollisionWorld(zorvik::scene::ISceneNode* collisionRoot, zorvik::scene::ISceneNode* trackRoot,
                    const CustomOctTreeTriangleSelector::NavLineLookup& navLineLookup =
                        CustomOctTreeTriangleSelector::NavLineLookup());
@@ -155,6 +156,9 @@ private:
     void WidenHeightRange(const zorvik::core::aabbox3df& box);
     // The wall candidates along a segment, into the wall scratch array; the count.
     int GatherWallLine(const zorvik::core::line3df& segment);
+    // Runs the query on the enabled walls, last to first, into the rest of the wall scratch array.
+    template <typename Query>
+    int GatherWalls(const Query& query);
 
     zorvik::scene::ISceneNode* m_collisionRoot = nullptr;
     float m_minHeight = 0.f;

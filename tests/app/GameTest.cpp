@@ -7,6 +7,7 @@
 #include "app/StateStack.h"
 #include "app/GameApp.h"
 #include "race/DeviceDetailSettings.h"
+#include "track/NavLineManager.h"
 
 #include "support/TestSupport.h"
 
@@ -142,6 +143,8 @@ TEST_F(GameTest, CreatesTheDeviceTheEarlyManagersAndTheStartValues) {
     EXPECT_NE(Gyroscope::FindInstance(), nullptr);
     EXPECT_NE(RayCastManager::FindInstance(), nullptr);
     EXPECT_NE(IOManager::FindInstance(), nullptr);
+    EXPECT_NE(NavLineManager::FindInstance(), nullptr);
+    EXPECT_EQ(game->GetNavLineManager(), NavLineManager::FindInstance());
     // The item managers come with Init.
     EXPECT_EQ(SponsorMng::FindInstance(), nullptr);
     EXPECT_EQ(TuningManager::FindInstance(), nullptr);
@@ -225,6 +228,7 @@ TEST_F(GameTest, CreateReplacesTheGameAndDestroyDeletesEveryManager) {
     EXPECT_EQ(Game::GetInstance(), nullptr);
     EXPECT_EQ(IOManager::FindInstance(), nullptr);
     EXPECT_EQ(RayCastManager::FindInstance(), nullptr);
+    EXPECT_EQ(NavLineManager::FindInstance(), nullptr);
     EXPECT_EQ(StateStack::FindInstance(), nullptr);
     EXPECT_EQ(Accelerometer::FindInstance(), nullptr);
     EXPECT_EQ(SponsorMng::FindInstance(), nullptr);

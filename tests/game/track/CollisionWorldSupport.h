@@ -8,6 +8,8 @@
 #include "game/track/CollisionMeshSupport.h"
 #include "scene/CMeshSceneNode.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,12 @@ namespace worldscene {
 
 using namespace zorvik;
 using collisionmesh::PlacedNode;
+
+inline void expectNear(const core::vector3df& a, const core::vector3df& b, float eps) {
+    EXPECT_NEAR(a.X, b.X, eps);
+    EXPECT_NEAR(a.Y, b.Y, eps);
+    EXPECT_NEAR(a.Z, b.Z, eps);
+}
 
 // A new named group node (one reference, the caller's).
 inline PlacedNode* group(const std::string& name, const char* userText = nullptr) {

@@ -21,11 +21,7 @@ using core::vector3df;
 
 constexpr float kEps = 1e-3f;
 
-void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) {
-    EXPECT_NEAR(a.X, b.X, eps);
-    EXPECT_NEAR(a.Y, b.Y, eps);
-    EXPECT_NEAR(a.Z, b.Z, eps);
-}
+void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) { worldscene::expectNear(a, b, eps); }
 
 // A collision root and a track root filled by the test, then a world over them.
 struct Scenes {

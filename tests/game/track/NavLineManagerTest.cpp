@@ -23,11 +23,7 @@ using core::vector3df;
 
 constexpr float kEps = 1e-2f;
 
-void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) {
-    EXPECT_NEAR(a.X, b.X, eps);
-    EXPECT_NEAR(a.Y, b.Y, eps);
-    EXPECT_NEAR(a.Z, b.Z, eps);
-}
+void expectNear(const vector3df& a, const vector3df& b, float eps = kEps) { worldscene::expectNear(a, b, eps); }
 
 // A square loop of side 4000 with a point every 1000, driven +x, +z, -x, -z from the origin:
 // points 0..4 along z = 0, 4..8 along x = 4000, 8..12 along z = 4000, 12..15 along x = 0.
@@ -484,6 +480,28 @@ TEST(NavLineManager, PointGridFindsTheSameSegmentAsThePlainScan) {
     }
     const NavSegment nan = m.FindNearestSegment(0, {NAN, 0.f, NAN});
     EXPECT_EQ(nan.end, m.FindNearestSegmentLinear(0, {NAN, 0.f, NAN}).end);
+}
+
+TEST(NavLineManager, FloorsNameTheirLinesThroughTheGameLinesByDefault) {
+    NavLineManager* game = NavLineManager::ManageInstance();
+    Track t;
+    t.line("CENTER_ROUTE", square());
+    t.line("shortcut_customspline", {{2500, 0, 300}, {3500, 0, 1500}});
+    ASSERT_TRUE(game->Load(t.Root));
+    PlacedNode* collision = group("collision");
+    addSurface(collision, "Collision_Floor", quad(-1000, -1000, 5000, 5000, 0), "CENTER_ROUTE");
+    addSurface(collision, "CollisionFloor_shortcut", quad(2400, 200, 3600, 1600, 10), "shortcut_customspline");
+    {
+        CollisionWorld world(collision, nullptr);
+        TriangleSection under;
+        vector3df p(3000, 100, 900);
+        ASSERT_TRUE(world.FindFloorNear(p, 500, 500, true, &under, true));
+        EXPECT_EQ(under.navLineIndex, 8);
+        p.set(500, 100, 4000);
+        ASSERT_TRUE(world.FindFloorNear(p, 500, 500, true, &under, true));
+        EXPECT_EQ(under.navLineIndex, 0);
+    }
+    NavLineManager::ManageInstance(true);
 }
 
 } // namespace nav_line_manager_test

@@ -51,7 +51,24 @@ std::atomic<std::uint64_t> s_next_visit_stamp{1};
 
 } // namespace
 
-as_visited_set::as_visited_set() : m_stamp(s_next_visit_stamp.fetch_add(1, std::memory_order_relaxed)) {}
+namespace {
+
+// Each thread takes its stamps in runs from the shared counter, so a set costs no atomic operation.
+constexpr std::uint64_t VISIT_STAMP_RUN = 1 << 16;
+thread_local std::uint64_t t_visit_stamp = 0;
+thread_local std::uint64_t t_visit_stamp_end = 0;
+
+std::uint64_t next_visit_stamp() {
+    if (t_visit_stamp == t_visit_stamp_end) {
+        t_visit_stamp = s_next_visit_stamp.fetch_add(VISIT_STAMP_RUN, std::memory_order_relaxed);
+        t_visit_stamp_end = t_visit_stamp + VISIT_STAMP_RUN;
+    }
+    return t_visit_stamp++;
+}
+
+} // namespace
+
+as_visited_set::as_visited_set() : m_stamp(next_visit_stamp()) {}
 
 as_object::as_object(player* p) {
     m_player = p;

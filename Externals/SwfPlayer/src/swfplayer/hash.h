@@ -194,7 +194,7 @@ public:
                 e.second.~V();
             }
         }
-        swfplayer_free(old);
+        free_table(old);
     }
 
     // The name the tag-loader table and the depth maps use for resize.
@@ -214,10 +214,12 @@ public:
             e.first.~K();
             e.second.~V();
         }
-        swfplayer_free(t);
+        free_table(t);
     }
 
     const entry& entry_at(int index) const { return E(index); }
+    // The entries' block (null while empty), for prefetching.
+    const void* storage() const { return m_table; }
 
     class const_iterator {
     public:
@@ -284,8 +286,13 @@ private:
     }
     entry& E(int i) const { return entry_of(m_table, i); }
 
+    static std::size_t table_bytes(int capacity) {
+        return entries_offset() + sizeof(entry) * static_cast<std::size_t>(capacity);
+    }
+    static void free_table(table* t) { swfplayer_free_small(t, table_bytes(t->size_mask + 1)); }
+
     static table* make_table(int capacity) {
-        void* block = swfplayer_malloc(entries_offset() + sizeof(entry) * static_cast<std::size_t>(capacity));
+        void* block = swfplayer_alloc_small(table_bytes(capacity));
         table* t = static_cast<table*>(block);
         t->entry_count = 0;
         t->size_mask = capacity - 1;

@@ -201,6 +201,11 @@ void player::collect_garbage() {
     constexpr int PREFETCH_AHEAD = 8;
     for (int i = m_heap.size() - 1; i >= 0; i--) {
         if (i >= PREFETCH_AHEAD) __builtin_prefetch(m_heap[i - PREFETCH_AHEAD].get_ptr());
+        // The object half as far ahead is in the cache by now: its member table follows.
+        if (i >= PREFETCH_AHEAD / 2) {
+            const as_object* ahead = m_heap[i - PREFETCH_AHEAD / 2].get_ptr();
+            if (ahead && ahead->get_members()) __builtin_prefetch(ahead->get_members()->storage());
+        }
         as_object* obj = m_heap[i].get_ptr();
         if (!obj || obj->get_mark() == m_mark) continue;
         if (obj->get_ref_count() > 1) {

@@ -25,6 +25,10 @@ public:
     ref_counted& operator=(const ref_counted&) = delete;
     virtual ~ref_counted();
 
+    // Sized pairs: every object has a virtual destructor, so the size freed is the one allocated.
+    static void* operator new(std::size_t size) { return swfplayer_alloc_small(size); }
+    static void operator delete(void* p, std::size_t size) { swfplayer_free_small(p, size); }
+
     void add_ref() const;
     // Frees the object at zero; returns the new count.
     int drop_ref() const;
