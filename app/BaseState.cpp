@@ -1,6 +1,6 @@
-// Not done here yet: the 3D scene (load, unload, cameras, touches), the Flash
-// movies (load, use states, touches, keys, update, render) and the music switch of the mute
-// buttons; the state's page steps are whole.
+// Not done here yet: loading a state's scene (the menu scene), the Flash movies (load, use
+// states, touches, keys, update, render) and the music switch of the mute buttons; the state's
+// page steps and the steps of a scene that exists are whole.
 #include "app/BaseState.h"
 
 #include "app/Game.h"
@@ -10,7 +10,12 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "track/Scene.h"
+#include "track/SceneCamera.h"
+
 #include "IDevice.h"
+#include "scene/CSceneManager.h"
+#include "scene/ICameraSceneNode.h"
 #include "video/IVideoDriver.h"
 
 #include <cstring>
@@ -22,8 +27,27 @@ const StateInfo& CurrentRow() {
     return info ? *info : sStateInfoTable[0];
 }
 
-// No scene object exists in the game yet, so none is ever loaded.
-const char* LoadedSceneName() { return kNoLoadedScene; }
+const char* LoadedSceneName() { return g_loadedSceneName; }
+
+bool SceneLoaded() { return std::strcmp(LoadedSceneName(), kNoLoadedScene) != 0; }
+
+Scene* CurrentScene() {
+    Game* game = Game::GetInstance();
+    return game ? game->GetScene() : nullptr;
+}
+
+// The active camera when it has a camera node.
+SceneCamera* ActiveCameraWithNode() {
+    Game* game = Game::GetInstance();
+    SceneCamera* camera = game ? game->GetActiveCamera() : nullptr;
+    return camera && camera->GetCameraNode() ? camera : nullptr;
+}
+
+void ResetDriverCaches() {
+    Game* game = Game::GetInstance();
+    zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
+    if (zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) driver->restoreState();
+}
 
 } // namespace
 
@@ -54,8 +78,14 @@ void BaseState::Enter() {
 }
 
 void BaseState::Exit(bool leaving) {
-    (void)leaving;
     if (m_page) m_page->Deactivate();
+    if (leaving && SceneLoaded()) UnloadScene();
+}
+
+void BaseState::UnloadScene() {
+    OnSceneUnload();
+    if (Game* game = Game::GetInstance()) game->DeleteScene();
+    ResetDriverCaches();
 }
 
 // The scene reload of a resumed state waits for the scene world.
@@ -70,14 +100,32 @@ void BaseState::Update(int dtMs) {
         m_flags &= ~FlagReactivatePage;
         ActivatePage(false);
     }
-    // A running scene needs a loaded one; without it, only scene-less states update their page.
-    const bool runningScene = false;
+    Scene* scene = CurrentScene();
+    const bool runningScene = HasScene() && scene && !scene->m_bPaused;
+    // A paused scene only steps its viewports.
+    if (scene && scene->m_bPaused) scene->UpdateScene(dtMs);
     // The fader runs on the frame's real delta, also on the first update.
     if (UsesFader()) m_fader.Update(GetFrameDeltaTime());
+    if (runningScene) scene->UpdateActiveCamera(dtMs);
     if (m_page && (!HasScene() || runningScene)) m_page->Update(dtMs);
+    if (runningScene) {
+        scene->Update(dtMs);
+        if (m_page) m_page->UpdateScene(dtMs);
+        Game* game = Game::GetInstance();
+        if (auto* manager = dynamic_cast<zorvik::scene::CSceneManager*>(game ? game->GetSceneManager() : nullptr))
+            manager->animate(static_cast<float>(dtMs), false);
+        if (SceneCamera* camera = ActiveCameraWithNode()) camera->Update(dtMs);
+        // The camera's update may end the scene (a state change is only requested), so ask again.
+        if (Scene* current = CurrentScene()) current->UpdateSounds(dtMs);
+    }
 }
 
-void BaseState::UpdateScene(int dtMs) { (void)dtMs; }
+void BaseState::UpdateScene(int dtMs) {
+    Scene* scene = CurrentScene();
+    if (!scene) return;
+    scene->UpdateScene(dtMs);
+    if (SceneCamera* camera = ActiveCameraWithNode()) camera->Update(dtMs);
+}
 
 void BaseState::Render() {
     m_fader.Render();
@@ -99,11 +147,23 @@ void BaseState::ActivatePage(bool keepUseStates) {
         m_page = next;
         activate = true;
     }
+    const bool reactivated = activate && next == old;
+    if (HasScene()) {
+        // Loading the state's own scene is the menu scene's; a scene that exists sets up the
+        // cameras of the four views.
+        if (Scene* scene = CurrentScene()) {
+            if (activate && m_page) m_page->OnSceneLoaded();
+            for (int32_t n = 0; n < 4; ++n) scene->ApplyStateCamera(reactivated, n);
+        }
+    } else if (SceneLoaded()) {
+        UnloadScene();
+    }
     if (activate && m_page) m_page->Activate();
 }
 
 void BaseState::OnCameraEvent(bool arrived) {
-    (void)arrived;
+    if (arrived)
+        if (Scene* scene = CurrentScene()) scene->MarkCamerasDirty();
     if (m_page) m_page->OnCameraEvent();
 }
 
@@ -119,6 +179,8 @@ bool BaseState::SceneNeedsLoad() {
 }
 
 void BaseState::OnTouch(int phase, int x, int y, int slot) {
+    if (SceneLoaded())
+        if (Scene* scene = CurrentScene()) scene->OnTouch(phase, x, y, slot);
     if (m_page) m_page->OnTouch(phase, x, y, slot);
 }
 

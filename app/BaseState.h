@@ -58,6 +58,8 @@ public:
 protected:
     // Game::ChangeState; nothing without a Game.
     static void ChangeState(int id, bool force, bool reactivate);
+    // OnSceneUnload, the game's scene deleted and the driver's cached state reset.
+    void UnloadScene();
     // Transparent black over the whole colour buffer; nothing without a Game or a driver.
     static void ClearToBlack();
 

@@ -13,6 +13,8 @@
 #include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
 
+#include "menus/FlashDataBase.h"
+#include "menus/TextManager.h"
 #include "track/TrackList.h"
 
 #include "FileIndexFormat.h"
@@ -74,6 +76,7 @@ Game::Game() {
     else
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
+    TextManager::CreateInstance();
     m_pTextureNameResolver = new TextureNameResolver();
     if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
         files->setTextureLoader(m_pTextureNameResolver);
@@ -81,6 +84,7 @@ Game::Game() {
     m_nCurrentTrack = -1;
     s_pGame = this;
 
+    GetFlashDataBase();
     GetRayCastManager();
     GetStateStack();
     GetAccelerometer();
@@ -96,16 +100,18 @@ Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     FreeStateTables();
+    DeleteScene();
 
     // Work the worker still runs may post to the main thread: step until the queue is idle.
     zorvik::task::CTaskQueue& queue = zorvik::task::CTaskQueue::instance();
     while (queue.isBusy() && game->m_pDevice) game->m_pDevice->run();
     queue.quit();
 
-    DestroySingletons<IOManager, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
+    DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
                       Gyroscope>();
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
+    TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
 
     delete m_pFPSCounter;
@@ -136,6 +142,7 @@ bool Game::Init() {
         if (zorvik::video::CTextureManager* textures = driver->getTextureManager())
             textures->setFlags(textures->getFlags() & ~1u);
     }
+    TextManager::GetInstance()->SetLanguageIndex(1);
 
     if (fs) {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
@@ -290,6 +297,7 @@ SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
 CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
+FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {

@@ -32,8 +32,11 @@ class SponsorMng;
 class DecalsManager;
 class TuningManager;
 class CarManager;
+class FlashDataBase;
 class NavLineManager;
 class TextureNameResolver;
+class Scene;
+class SceneCamera;
 
 // Screen size and driver type the device is created with (1: OpenGL ES 2.0); set by CreateGameApp.
 extern int32_t sScreenWidth;
@@ -111,6 +114,15 @@ public:
     zorvik::IDevice* GetDevice() { return s_pGame ? s_pGame->m_pDevice : nullptr; }
     zorvik::scene::ISceneManager* GetSceneManager() { return s_pGame ? s_pGame->m_pSceneManager : nullptr; }
 
+    // The current 3D scene (the track scene in a race), null when none; the game states make and
+    // delete it. DeleteScene deletes it through its virtual destructor.
+    Scene* GetScene() const { return m_pScene; }
+    void SetScene(Scene* scene) { m_pScene = scene; }
+    void DeleteScene();
+    // The scene's active camera and camera n (0 to 4); null without a scene.
+    SceneCamera* GetActiveCamera();
+    SceneCamera* GetCamera(int n);
+
     // Managers, each made on first use.
     StateStack* GetStateStack();
     Accelerometer* GetAccelerometer();
@@ -121,6 +133,7 @@ public:
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
     CarManager* GetCarManager();
+    FlashDataBase* GetFlashDataBase();
     NavLineManager* GetNavLineManager();
 
     // Plain fields, in declaration order.
@@ -160,6 +173,10 @@ public:
     bool m_bOS4 = false;
     int32_t m_nDeviceModel = 0;
     bool m_bGyroscopeAvailable = false;
+    // The first-person camera looks with the gyroscope.
+    bool m_bGyroscopeLook = false;
+    // Each split-screen car followed by the camera of its start slot (no traffic, no weather).
+    bool m_bSharedView = false;
     bool m_bMotionRunning = false;
     bool m_bStartRequest = false;
     bool m_bGiftReceived = false;
@@ -179,6 +196,7 @@ private:
     Game& operator=(const Game&) = delete;
 
     static Game* s_pGame;
+    Scene* m_pScene = nullptr;
     // BeginExternalScreen pushed a render target that EndExternalScreen pops.
     bool m_bExternalTargetPushed = false;
 };

@@ -11,6 +11,7 @@
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
+#include "menus/TextManager.h"
 #include "race/DeviceDetailSettings.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
@@ -147,6 +148,18 @@ void GameApp::UseDefaultSteps() {
     m_steps.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
+int32_t LanguageIndexFromDevice() {
+    char code[10] = {};
+    GetPreferredLanguageCode(code, sizeof code);
+    static const struct {
+        const char* prefix;
+        int32_t index;
+    } kCodes[] = {{"en", 1}, {"fr", 2}, {"es", 4}, {"ja", 6}, {"de", 3}, {"it", 5}, {"pt", 7}, {"zh", 8}, {"ko", 9}};
+    for (const auto& entry : kCodes)
+        if (std::strncmp(code, entry.prefix, 2) == 0) return entry.index;
+    return -1;
+}
+
 void GameApp::Init(const char* version, const char* resourcePath, int32_t driverType, int32_t /*unused*/) {
     if (version) {
         std::memset(m_version, 0, sizeof m_version);
@@ -185,7 +198,24 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
+    // The player's language: no profile holds one yet, so the device's language decides.
+    TextManager* texts = TextManager::GetInstance();
+    const int32_t language = LanguageIndexFromDevice();
+    if (texts && language >= 0) texts->SetLanguageIndex(language);
     m_nLastNetworkTime = 0;
+    if (texts) {
+        const int32_t loaded = texts->LoadPacks(1);
+        int packs = 0;
+        for (int i = 0; i < textpacks::kPackCount; ++i) packs += texts->GetLanguagePack(i).IsLoaded() ? 1 : 0;
+        const char* name = texts->GetLanguageName();
+        zorvik::os::Log::writef(1, "GameApp: texts in %s (language %d): %d packs loaded (result %d); race type 0 reads \"%s\"",
+                                name ? name : "no language", texts->GetLanguageIndex(), packs, loaded, GetRaceTypeText(0));
+        SetEntryTextSource([](uint32_t id) {
+            TextManager* manager = TextManager::GetInstance();
+            const char* text = manager ? manager->GetText(static_cast<int32_t>(id)) : nullptr;
+            return std::string(text ? text : "");
+        });
+    }
     m_bStatusBarHidden = true;
     if (zorvik::IDevice* device = GetEngineDevice())
         if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->setOption(256, true);

@@ -26,6 +26,10 @@ extern int32_t sTiltSignLocal;
 extern int32_t sTiltSignShared;
 extern bool sEffectsAdvance;
 
+// The game's language index of the device's preferred language: en 1, fr 2, de 3, es 4, it 5,
+// ja 6, pt 7, zh 8, ko 9; -1 for any other.
+int32_t LanguageIndexFromDevice();
+
 struct EngineKeyMapEntry {
     uint32_t bit;
     uint32_t code;

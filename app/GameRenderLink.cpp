@@ -11,6 +11,7 @@
 #include "render/GameColladaFactory.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
+#include "track/Scene.h"
 
 void UpdateGameRenderValues(const GameApp* app) {
     GameRenderValues& values = GetGameRenderValues();
@@ -51,6 +52,17 @@ void ConnectGameRender(zorvik::scene::ISceneManager* manager) {
     if (!game) return;
     ScreenFader::SetQuadDrawer([game](uint32_t colour) { game->drawFadeQuad(colour); });
     if (GameApp* app = GetGameApp()) game->setColladaFactory(app->GetColladaFactory());
+    // The frame render's viewport is the scene's active camera; the scene's extra pass runs when
+    // the viewport changes.
+    game->hooks().activeCameraIndex = []() -> int32_t {
+        Game* current = Game::GetInstance();
+        Scene* scene = current ? current->GetScene() : nullptr;
+        return scene ? scene->GetActiveCameraIndex() : -1;
+    };
+    game->hooks().extraRenderPass = []() {
+        Game* current = Game::GetInstance();
+        if (Scene* scene = current ? current->GetScene() : nullptr) scene->RenderExtraNodes();
+    };
     s_faderConnected = true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "menus/TextManager.h"
 #include "race/CarManager.h"
 
 #include "platform/device/GLView.h"
@@ -374,6 +375,11 @@ int runLauncher(int argc, char** argv) {
         if (Game* game = Game::GetInstance())
             std::printf("quorvex: device model row %d, %d cars in the catalogue\n", game->m_nDeviceModel,
                         game->GetCarManager()->GetCarCount());
+        if (TextManager* texts = TextManager::GetInstance()) {
+            const char* name = texts->GetLanguageName();
+            std::printf("quorvex: texts in %s (language %d), race type 0 reads \"%s\"\n", name ? name : "no language",
+                        texts->GetLanguageIndex(), GetRaceTypeText(0));
+        }
     };
     services.deviceRun = [&] {
         zorvik::IDevice* device = GetEngineDevice();

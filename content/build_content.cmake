@@ -77,6 +77,11 @@ execute_process(COMMAND ${QXCONTENT} cars ${SRC}/cars/Cars.json ${STAGE} RESULT_
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the car files failed")
 endif()
+# The text packs (ID.bar and the nine language files) from the text table (content/text).
+execute_process(COMMAND ${QXCONTENT} textpacks ${SRC}/text ${STAGE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the text packs failed")
+endif()
 file(REMOVE_RECURSE ${OUT}/data)
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)

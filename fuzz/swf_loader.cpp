@@ -1,13 +1,17 @@
 // Fuzz target: a movie definition reading an SWF file (plain or compressed) through every tag
-// loader, its control tags run forward and in reverse, then the stream reader's bit, value,
-// string and record readers over the same bytes.
+// loader, its control tags run forward and in reverse; then the movie played by a root for a few
+// frames (timelines, gotos both ways, frame actions by label, removals, hit tests and drawing);
+// then the stream reader's bit, value, string and record readers over the same bytes.
 #include "swfplayer/character.h"
 #include "swfplayer/execute_tag.h"
 #include "swfplayer/image.h"
 #include "swfplayer/log.h"
 #include "swfplayer/membuf.h"
+#include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
+#include "swfplayer/root.h"
 #include "swfplayer/sprite_definition.h"
+#include "swfplayer/sprite_instance.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/rt_file.h"
 #include "swfplayer/rt_string.h"
@@ -108,6 +112,50 @@ void run_frames(swfplayer::movie_definition_sub* def, swfplayer::character* targ
     }
 }
 
+// Plays the movie: frames through the root's clock, gotos forwards and back on the root clip and
+// its child clips, frame actions by label and number, removals, hit tests and the display pass.
+void play(const std::uint8_t* data, std::size_t size) {
+    using namespace swfplayer;
+    smart_ptr<player> p(new player);
+    {
+        smart_ptr<movie_def_impl> def(new movie_def_impl(p.get_ptr(), 0, 1));
+        def->read(open(data, size));
+        smart_ptr<root> r(def->make_root());
+        sprite_instance* clip = r ? r->root_clip() : nullptr;
+        if (clip) {
+            r->set_display_viewport_fit(0, 0, 320, 200, static_cast<int>(size % 3));
+            const float step = r->get_frame_time();
+            for (int f = 0; f < 6; f++) {
+                r->advance(step, f == 3);
+                r->display();
+            }
+            const int last = clip->get_frame_count() - 1;
+            clip->goto_frame(last);
+            clip->goto_frame(0);
+            clip->goto_frame(last / 2);
+            clip->call_frame_actions(as_value(rt_string("intro")));
+            clip->call_frame_actions(as_value(2.0));
+            display_list& children = clip->get_display_list();
+            for (int i = 0; i < children.size(); i++) {
+                character* ch = children.get_character(i);
+                ch->goto_frame(ch->get_frame_count() - 1);
+                ch->goto_frame(0);
+            }
+            clip->find_mouse_target(200.0f, 200.0f);
+            clip->hit_test(200.0f, 200.0f, true);
+            r->advance(step, false);
+            if (children.size() > 0) {
+                character* first = children.get_character(0);
+                clip->remove_display_object(first->get_depth(), first->get_id());
+            }
+            r->advance(step, false);
+            r->display();
+            clip->clear_children();
+        }
+    }
+    p->clear_heap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -134,6 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run_frames(def, target.get_ptr(), 0);
     }
     def->drop_ref();
+
+    play(data, size);
 
     // The readers on their own, driven by the data.
     rt_file* f = open(data, size);

@@ -13,12 +13,14 @@
 //   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
 //   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
 //   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
+//   qxcontent textpacks <table.tsv|dir> <outdir>   the ten text pack files (ID.bar, UK.bar, ...)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
+#include "TextPackWriter.h"
 #include "TextureGenerator.h"
 #include "ZdnWriter.h"
 #include "ZipBuilder.h"
@@ -56,7 +58,8 @@ int usage() {
                  "       qxcontent zdn <description.json> <out.zdn>\n"
                  "       qxcontent track <description.json> <outdir>\n"
                  "       qxcontent cars <description.json> <dir>\n"
-                 "       qxcontent texture <description.json> <out.tga|png>\n");
+                 "       qxcontent texture <description.json> <out.tga|png>\n"
+                 "       qxcontent textpacks <table.tsv|dir> <outdir>\n");
     return 2;
 }
 
@@ -203,6 +206,13 @@ int runTexture(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runTextPacks(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeTextPacks(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,5 +233,6 @@ int main(int argc, char** argv) {
     if (command == "track") return runTrack(args);
     if (command == "cars") return runCars(args);
     if (command == "texture") return runTexture(args);
+    if (command == "textpacks") return runTextPacks(args);
     return usage();
 }

@@ -28,6 +28,10 @@ public:
     // Euler angles in radians about x, y and z; the half-angle sines and cosines are taken in
     // double precision and the result is made unit length.
     quaternion& setFromEuler(f64 x, f64 y, f64 z);
+    // Spherical interpolation from q1 (t = 0) to q2 (t = 1), written into this quaternion (which
+    // may be q1 or q2). q1 is negated first when the two lie in opposite half-spaces; nearly equal
+    // quaternions are blended linearly and made unit length.
+    quaternion& slerp(quaternion q1, quaternion q2, f32 t);
     // Rotation part of a matrix (defined with the numbers attribute values).
     quaternion& setFromMatrix(const CMatrix4<f32>& m);
     void getMatrix(CMatrix4<f32>& m) const;

@@ -5,6 +5,7 @@
 
 #include "swfplayer/execute_tags.h"
 #include "swfplayer/sound_handler.h"
+#include "swfplayer/root.h"
 #include "swfplayer/sprite_definition.h"
 #include "swfplayer/stream.h"
 #include "swfplayer/tag_loader.h"

@@ -104,15 +104,16 @@ TEST_F(PlayerCore, CreationFailuresAreLoggedAndLeaveTheCacheAlone) {
     EXPECT_TRUE(log.contains("error: no file opener function; can't create movie."));
 }
 
-TEST_F(PlayerCore, LoadFileReportsMoviesWithoutARootOnStandardError) {
+TEST_F(PlayerCore, LoadFileGivesTheCurrentRootOrReportsAMissingMovieOnStandardError) {
     smart_ptr<player> p(new player);
     testing::internal::CaptureStderr();
     EXPECT_EQ(p->load_file("missing.swf"), nullptr);
-    // The root movie comes with the definitions' make_root; until then there is no instance.
-    EXPECT_EQ(p->load_file("menus/Main.swf"), nullptr);
+    smart_ptr<root> r(p->load_file("menus/Main.swf"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("error: can't create a movie from 'missing.swf'\n"), std::string::npos);
-    EXPECT_NE(err.find("error: can't create movie instance\n"), std::string::npos);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(p->get_root(), r.get_ptr());
+    EXPECT_NE(r->root_clip(), nullptr);
 }
 
 TEST_F(PlayerCore, StageAnswersWidthAndHeightOfTheCurrentRootOnly) {

@@ -927,6 +927,10 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"every_tag_v5.swf", {2, 8}},
         {"broken_images.swf", {1, 0}},       // bitmaps only
         {"broken_tags.swf", {1, 1}},         // the outer sprite; the too deep ones are skipped
+        {"play_looping_clip.swf", {3, 2}},
+        {"play_looping_clip_compressed.swf", {3, 2}},
+        {"play_self_placing.swf", {1, 1}},
+        {"play_clip_field.swf", {1, 3}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;
@@ -940,6 +944,9 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         const auto it = expected.find(name);
         if (damaged.count(name) && it == expected.end()) {
             EXPECT_LE(def->get_frame_count(), 2);
+            EXPECT_LE(def->character_count(), 2);
+        } else if (name.rfind("play_looping_clip_cut_", 0) == 0) {
+            EXPECT_LE(def->get_frame_count(), 3);
             EXPECT_LE(def->character_count(), 2);
         } else if (it == expected.end()) {
             ADD_FAILURE() << "a seed without expected counts";

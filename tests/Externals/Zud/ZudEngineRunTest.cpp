@@ -242,10 +242,10 @@ TEST(EngineRunTest, SeededHandleTrafficAgainstTheEngineThreads) {
     std::vector<zud::EmitterHandle> emitters(24);
     zud::EmitterHandle listed[6];
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    int operations = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        ++operations;
+    // A fixed number of operations, with a pause every eighth so the engine threads run between
+    // them whatever the machine's load.
+    constexpr int OPERATIONS = 1200;
+    for (int operations = 1; operations <= OPERATIONS; ++operations) {
         zud::SoundDataHandle& s = sounds[pick(sounds.size())];
         zud::EmitterHandle& e = emitters[pick(emitters.size())];
         switch (pick(12)) {
@@ -304,7 +304,6 @@ TEST(EngineRunTest, SeededHandleTrafficAgainstTheEngineThreads) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(core->GetEmitterCount(), 0u) << "seed " << seed;
     EXPECT_EQ(core->GetSoundDataCount(), 0u) << "seed " << seed;
-    EXPECT_GT(operations, 1000) << "seed " << seed;
     zud::ZudEngine::DestroyInstance();
     zud::RemoteIODriver::SetSinkConfig(saved);
 }

@@ -86,6 +86,19 @@ protected:
     std::vector<boost::intrusive_ptr<collada::CRootSceneNode>> Roots;
 };
 
+// The engine fixture with one sample track generated once for the whole suite.
+class SampleTrackFixture : public EngineFixture {
+protected:
+    static void generateOnce(const std::string& name) {
+        if (!s_track) s_track = new qxtools::track::GeneratedTrack(generateSample(name));
+    }
+    static void TearDownTestSuite() {
+        delete s_track;
+        s_track = nullptr;
+    }
+    static inline qxtools::track::GeneratedTrack* s_track = nullptr;
+};
+
 // The first scene-file mesh node at or below a node.
 inline collada::CMeshSceneNode* meshNodeBelow(scene::ISceneNode* node) {
     if (!node) return nullptr;

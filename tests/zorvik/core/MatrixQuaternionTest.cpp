@@ -108,6 +108,52 @@ TEST(Quaternion, ArcTurnsFromOntoTo) {
     }
 }
 
+void expectQuaternionNear(const quaternion& q, const quaternion& e, float tolerance) {
+    EXPECT_NEAR(q.X, e.X, tolerance);
+    EXPECT_NEAR(q.Y, e.Y, tolerance);
+    EXPECT_NEAR(q.Z, e.Z, tolerance);
+    EXPECT_NEAR(q.W, e.W, tolerance);
+}
+
+// The ends of the interpolation, with q1 negated when it lies in the other half-space, the
+// midpoint of a quarter turn, and the linear path of nearly equal quaternions.
+TEST(Quaternion, SlerpEndsMidpointAndNearlyEqualInputs) {
+    quaternion a;
+    a.fromAngleAxis(0.4f, vector3df(0, 1, 0));
+    quaternion b;
+    b.fromAngleAxis(2.1f, vector3df(0, 1, 0));
+    const quaternion negatedB(-b.X, -b.Y, -b.Z, -b.W);
+    struct Case {
+        const char* name;
+        quaternion q1, q2;
+        float t;
+        quaternion expected;
+    };
+    const float h = std::sqrt(0.5f);
+    quaternion mid;
+    mid.fromAngleAxis(0.7854f, vector3df(1, 0, 0));
+    const Case cases[] = {
+        {"t 0 gives q1", a, b, 0.f, a},
+        {"t 1 gives q2", a, b, 1.f, b},
+        {"t 0 gives q1 negated when the dot is negative", a, negatedB, 0.f, quaternion(-a.X, -a.Y, -a.Z, -a.W)},
+        {"t 1 gives q2 when the dot is negative", a, negatedB, 1.f, negatedB},
+        {"half of a quarter turn", quaternion(0, 0, 0, 1), quaternion(h, 0, 0, h), 0.5f, mid},
+        {"nearly equal inputs blend and normalise", quaternion(0, 0, 0, 1), quaternion(0.02f, 0, 0, 0.9998f), 0.5f,
+         quaternion(0.01f, 0, 0, 0.99995f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quaternion r;
+        r.slerp(c.q1, c.q2, c.t);
+        expectQuaternionNear(r, c.expected, 1e-4f);
+        EXPECT_NEAR(r.dotProduct(r), 1.f, 1e-5f);
+    }
+    // The chase camera passes its own orientation as q1 and as the result.
+    quaternion self = a;
+    self.slerp(self, b, 1.f);
+    expectQuaternionNear(self, b, 1e-5f);
+}
+
 TEST(BuiltInRenderers, NamesTableInOrderWithTheUnusedSlot) {
     const char* const* names = zorvik::video::getBuiltInRendererNames();
     EXPECT_STREQ(names[0], "Unlit Non Textured");

@@ -2,6 +2,7 @@
 
 #include "swf/SwfDescription.h"
 #include "swf/SwfMovie.h"
+#include "swf/SwfTimelines.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -322,6 +323,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
 
     for (auto& seed : tagLoaderSeeds()) seeds.push_back(std::move(seed));
     for (auto& seed : damagedMovieSeeds()) seeds.push_back(std::move(seed));
+    for (auto& seed : timelineSeeds()) seeds.push_back(std::move(seed));
     return seeds;
 }
 

@@ -38,6 +38,24 @@ quaternion& quaternion::rotationFromTo(const vector3df& from, const vector3df& t
     return set(c.X, c.Y, c.Z, s * 0.5f);
 }
 
+quaternion& quaternion::slerp(quaternion q1, quaternion q2, f32 t) {
+    f32 d = q1.dotProduct(q2);
+    if (d < 0.f) {
+        q1.set(-q1.X, -q1.Y, -q1.Z, -q1.W);
+        d = -d;
+    }
+    if (1.f - d >= 0.05f) {
+        const f32 theta = std::acos(d);
+        const f32 inverseSin = 1.f / std::sin(theta);
+        const f32 a = std::sin((1.f - t) * theta) * inverseSin;
+        const f32 b = std::sin(t * theta) * inverseSin;
+        return set(q1.X * a + q2.X * b, q1.Y * a + q2.Y * b, q1.Z * a + q2.Z * b, q1.W * a + q2.W * b);
+    }
+    const f32 a = 1.f - t;
+    set(q1.X * a + q2.X * t, q1.Y * a + q2.Y * t, q1.Z * a + q2.Z * t, q1.W * a + q2.W * t);
+    return normalize();
+}
+
 quaternion& quaternion::fromAngleAxis(f32 angle, const vector3df& axis) {
     const f32 half = 0.5f * angle;
     const f32 s = std::sin(half);

@@ -4,6 +4,18 @@
 
 namespace swfplayer {
 
+namespace {
+action_runner s_action_runner = nullptr;
+} // namespace
+
+void set_action_runner(action_runner runner) { s_action_runner = runner; }
+
+action_runner get_action_runner() { return s_action_runner; }
+
+void action_buffer::execute(as_environment* env) {
+    if (s_action_runner) s_action_runner(this, env);
+}
+
 void action_buffer::read(stream* in) {
     membuf& bytes = m_shared->m_buffer;
     int position = in->get_position();

@@ -15,7 +15,15 @@ struct action_buffer_shared : swfplayer_object {
     array<const rt_string*> m_dictionary;
 };
 
+class action_buffer;
+class as_environment;
 class stream;
+
+// Runs an action buffer in an environment: the interpreter installs itself here. Until one is
+// installed, executing a buffer runs nothing (the clips' queues still fill and empty as they do).
+using action_runner = void (*)(action_buffer* buffer, as_environment* env);
+void set_action_runner(action_runner runner);
+action_runner get_action_runner();
 
 class action_buffer {
 public:
@@ -38,6 +46,9 @@ public:
     // Appends the action records of the current tag up to and including the end action (0); a
     // list that reaches the tag's end without one is closed there with an end action.
     void read(stream* in);
+
+    // Runs the actions in the environment through the installed runner.
+    void execute(as_environment* env);
 
     // Same bytes (two handles of one block).
     bool shares_bytes_with(const action_buffer& o) const { return m_shared == o.m_shared; }

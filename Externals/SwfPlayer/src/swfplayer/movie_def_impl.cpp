@@ -7,8 +7,10 @@
 #include "swfplayer/log.h"
 #include "swfplayer/player.h"
 #include "swfplayer/player_context.h"
+#include "swfplayer/root.h"
 #include "swfplayer/rt_file.h"
 #include "swfplayer/sound_sample.h"
+#include "swfplayer/sprite_instance.h"
 #include "swfplayer/stream.h"
 #include "swfplayer/tag_loader.h"
 
@@ -352,8 +354,13 @@ float movie_def_impl::height_in_pixels() const {
     return std::ceil((m_frame_size.m_y_max - m_frame_size.m_y_min) / 20.0f);
 }
 
-// The root movie arrives with the player's movie creation.
-root* movie_def_impl::make_root() { return nullptr; }
+smart_ptr<root> movie_def_impl::make_root() {
+    smart_ptr<root> r(create_root(this));
+    // The first frame's control tags run at once, as a placement runs them.
+    if (sprite_instance* clip = r ? r->root_clip() : nullptr)
+        if (clip->get_frame_count() > 0) clip->execute_frame_tags(0, false);
+    return r;
+}
 
 void movie_def_impl::for_each_import_source(import_visitor* visitor) {
     hash<rt_string, int> visited;

@@ -32,7 +32,7 @@ public:
     float width_in_pixels() const override;
     float height_in_pixels() const override;
     float frames_per_second() const override { return m_frame_rate; }
-    root* make_root() override;
+    smart_ptr<root> make_root() override;
     void for_each_import_source(import_visitor* visitor) override;
     int bitmap_count() const override { return m_bitmap_list.size(); }
     bitmap_info* bitmap_at(int i) override;

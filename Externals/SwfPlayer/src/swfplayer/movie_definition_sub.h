@@ -41,7 +41,8 @@ public:
     virtual float height_in_pixels() const = 0;
     virtual int get_frame_count() const { return m_frame_count; }
     virtual float frames_per_second() const = 0;
-    virtual root* make_root() = 0;
+    // The playing root of the movie with its first frame run; null for a nested timeline.
+    virtual smart_ptr<root> make_root() = 0;
     virtual void for_each_import_source(import_visitor* visitor) = 0;
     virtual int bitmap_count() const = 0;
     virtual bitmap_info* bitmap_at(int i) = 0;

@@ -12,6 +12,7 @@
 #include "swfplayer/rt_random.h"
 #include "swfplayer/rt_shared_lib.h"
 #include "swfplayer/rt_timer.h"
+#include "swfplayer/sprite_instance.h"
 #include "swfplayer/tag_loader.h"
 
 #include <atomic>
@@ -92,6 +93,7 @@ player::player(player_context* context) : m_context(context) {
 }
 
 player::~player() {
+    m_adopted_root = nullptr;
     empty_pools();
     m_current_root = nullptr;
     m_global = nullptr;
@@ -270,6 +272,20 @@ character* player::take_pooled_instance(pool_kind kind, character_def* def, char
 character* player::create_generic_instance(character_def* def, character* parent, int id) {
     if (character* ch = take_pooled_instance(POOL_GENERIC, def, parent, id)) return ch;
     return new generic_character(this, def, parent, id);
+}
+
+sprite_instance* player::create_sprite_instance(movie_definition_sub* def, root* r, character* parent, int id) {
+    if (character* ch = take_pooled_instance(POOL_SPRITE, def, parent, id)) {
+        sprite_instance* clip = static_cast<sprite_instance*>(ch);
+        clip->set_root(r);
+        return clip;
+    }
+    return new sprite_instance(this, def, r, parent, id);
+}
+
+void player::adopt_root(root* r) {
+    m_adopted_root = r;
+    set_root(r);
 }
 
 void player::push_scratch(character* ch) { m_scratch.push_back(smart_ptr<character>(ch)); }

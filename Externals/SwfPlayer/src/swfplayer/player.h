@@ -25,6 +25,7 @@ class movie_definition_sub;
 class player_context;
 class root;
 class rt_file;
+class sprite_instance;
 
 // Opens a path for the player (mode "rb"); null when it does not exist.
 using file_opener_callback = rt_file* (*)(const char* path);
@@ -112,6 +113,13 @@ public:
     character* take_pooled_instance(pool_kind kind, character_def* def, character* parent, int id);
     // A plain character (a shape, bitmap or static text on stage) for the definition.
     character* create_generic_instance(character_def* def, character* parent, int id);
+    // A movie clip playing the definition for the root (from the pool when one waits there).
+    sprite_instance* create_sprite_instance(movie_definition_sub* def, root* r, character* parent, int id);
+    // Keeps a root that the player made itself (a movie loaded into the root clip's place).
+    void adopt_root(root* r);
+    // The movie clips alive for this player, pooled ones included (the clips count themselves).
+    int get_clip_count() const { return m_clip_count; }
+    void count_clip(int delta) { m_clip_count += delta; }
 
     // The shared stack the display lists advance over, and the blend modes of the display pass.
     void push_scratch(character* ch);
@@ -146,6 +154,8 @@ private:
     player_context* m_context = nullptr;
     array<smart_ptr<character>> m_pools[POOL_COUNT];
     array<smart_ptr<character>> m_scratch;
+    smart_ptr<root> m_adopted_root;
+    int m_clip_count = 0;
 };
 
 // The interned copy of a text in the player's table, or in the process-wide one without a player.

@@ -5,7 +5,9 @@
 #include "swfplayer/font.h"
 #include "swfplayer/log.h"
 #include "swfplayer/player.h"
+#include "swfplayer/root.h"
 #include "swfplayer/sound_sample.h"
+#include "swfplayer/sprite_instance.h"
 #include "swfplayer/stream.h"
 #include "swfplayer/tag_loader.h"
 
@@ -56,6 +58,15 @@ void sprite_definition::read(stream* in) {
         if (in->get_position() <= start) break;
     }
 }
+
+character* sprite_definition::create_character_instance(character* parent, int id) {
+    player* p = get_player();
+    root* r = parent ? parent->get_root() : (p ? p->get_root() : nullptr);
+    if (!p || !r || !sprite_instance::may_nest_under(parent, id)) return nullptr;
+    return p->create_sprite_instance(this, r, parent, id);
+}
+
+smart_ptr<root> sprite_definition::make_root() { return nullptr; }
 
 int sprite_definition::swf_version() const {
     movie_definition_sub* owner = m_owner.get_ptr();

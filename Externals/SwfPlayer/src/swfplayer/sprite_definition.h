@@ -20,14 +20,15 @@ public:
     // The rest of a DefineSprite tag after the character id: frame count and the nested tags.
     void read(stream* in);
 
-    // Movie clips are made by the player's movie clip pool, which comes with the clip instance.
-    character* create_character_instance(character* parent, int id) override { return nullptr; }
+    // A movie clip of the player's pool playing this timeline under the parent (null when clips
+    // would nest too deeply or there is no root to play for).
+    character* create_character_instance(character* parent, int id) override;
 
     int swf_version() const override;
     float width_in_pixels() const override { return 1.0f; }
     float height_in_pixels() const override { return 1.0f; }
     float frames_per_second() const override;
-    root* make_root() override { return nullptr; }
+    smart_ptr<root> make_root() override;
     void for_each_import_source(import_visitor*) override {}
     int bitmap_count() const override { return 0; }
     bitmap_info* bitmap_at(int) override { return nullptr; }

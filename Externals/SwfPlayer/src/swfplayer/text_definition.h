@@ -31,6 +31,8 @@ public:
     // The rest of the tag after the character id: the field bounds.
     virtual void read(stream* in, int tag_type, movie_definition_sub* m);
     void get_bound(rect* bound) override { *bound = m_rect; }
+    // Fields made by script take their size from the call.
+    void set_bound(const rect& bound) { m_rect = bound; }
     // CSMTextSettings: flags byte, thickness, sharpness, reserved byte.
     void read_text_settings(stream* in, int tag_type) override;
 

@@ -1,0 +1,230 @@
+// The camera controller of one viewport of a scene: it owns or borrows one engine camera node and
+// places it every frame by its camera mode (chase, animated, scripted, roadside, free-fly,
+// first-person or plain), keeps the viewport of its view, answers frustum tests for culling and
+// carries the state the race code, the car physics and the menus write into the active camera.
+//
+// Built here: set-up of modes 0, 2, 3/7 (node, far clip, field of view), 4, 5 and 6/8 (roadside
+// point from the camera line), the update dispatch, free flight, the first-person update, the
+// frustum test, the collision response, the preset application. The chase update and follow reset
+// of mode 3, the animated and scripted modes (-2, 1, 9, 10) and the crash view are other files'.
+#pragma once
+
+#include "app/GameStatics.h"
+#include "quaternion.h"
+#include "aabbox3d.h"
+#include "vector3d.h"
+#include "zorvikString.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace zorvik::scene {
+class ICameraSceneNode;
+class ISceneNode;
+class ISceneNodeAnimator;
+} // namespace zorvik::scene
+
+struct MenuCameraPreset;
+
+// One row of the view-mode table (sCameraPresets): field of view and roll in degrees, camera and
+// target offsets in the car's frame, and its three flags (the third: the player's car is shown).
+using CameraViewMode = CameraPreset;
+
+// A damped spring of the chase camera.
+struct CameraSpring {
+    float unused[3] = {0.f, 0.f, 0.f};
+    float position = 0.f;
+    float velocity = 0.f;
+    float stiffness = 0.f;
+    float mass = 0.f;
+    float damping = 0.f;
+    float speedLimit = 0.f;
+    float upperLimit = 0.f;
+    float lowerLimit = 0.f;
+};
+
+// The copy of the camera-script entry the camera runs.
+struct CameraScriptEntry {
+    int32_t id = 0;
+    // 0 roadside shot, 1 chase shot, 2 preview animation, 3 race camera animation, 4 none.
+    int32_t kind = 4;
+    zorvik::core::stringc name;
+    // 40: none.
+    int32_t viewMode = 40;
+    int32_t time = -1;
+    float timeScale = 0.f;
+    uint8_t flag = 0;
+    // -1: none.
+    int32_t transitionView = -1;
+};
+
+// The crash view's state, written and read only by the crash view.
+struct CrashViewState {
+    int32_t targetCar = 0;
+    int32_t secondCar = -1;
+    int32_t elapsed = 0;
+    int32_t duration = 0;
+    bool lookAtSecondNode = false;
+    bool startPending = false;
+    zorvik::core::vector3df right, up, forward;
+    // Start and end values: distance, orbit angle, height, roll, field of view, and one unused.
+    float pairs[6][2] = {};
+    CameraViewMode presetBlend{};
+    int32_t blendDuration = -1;
+    int32_t blendElapsed = -1;
+    bool blendRunning = false;
+};
+
+// What the camera asks of the cars; the car code installs these. Unset, there is no car.
+struct CameraCarLinks {
+    // The position of race car i (or traffic car i); false when it does not exist.
+    std::function<bool(int32_t index, bool traffic, zorvik::core::vector3df& position)> carPosition;
+    // Shows or hides race car 0.
+    std::function<void(bool visible)> setPlayerCarVisible;
+};
+CameraCarLinks& GetCameraCarLinks();
+
+// The race cameras' near clip distance (4 until the detail level sets it).
+extern float g_fRaceCameraNearClip;
+// The camera index the scene is setting up (written by Scene::SetupStateCamera).
+extern int32_t g_nScriptCameraIndex;
+
+// The shared random generator of the camera code: seed = seed * 1664525 + 1013904223 per draw.
+void SeedCameraRandom(uint32_t seed);
+uint32_t GetCameraRandomSeed();
+// One draw: (seed >> 16) / 65535.
+float DrawCameraRandomFraction();
+// Two steps at once (seed = seed * 389569705 + 1196435762); the top 16 bits.
+uint32_t DrawCameraRandomInt();
+
+class SceneCamera {
+public:
+    using vector3df = zorvik::core::vector3df;
+
+    static constexpr int kViewOffsetCount = 40;
+    static constexpr float kDefaultFar = 100000.f;
+    static constexpr float kPlainFar = 20000.f;
+    static constexpr float kChaseFov = 1.22173f;     // 70 degrees
+    static constexpr float kRoadsideFov = 0.872665f;  // 50 degrees
+    // A roadside camera point this close to the car (squared: 50 units) is not taken.
+    static constexpr float kRoadsideMinDistanceSq = 2500.f;
+
+    // The scene's animation (borrowed) and the camera's index in its scene.
+    SceneCamera(zorvik::scene::ISceneNodeAnimator* sceneAnimation, int32_t index);
+    ~SceneCamera();
+    SceneCamera(const SceneCamera&) = delete;
+    SceneCamera& operator=(const SceneCamera&) = delete;
+
+    // Builds the camera of a mode; always ends in Activate. See the file comment for the modes.
+    void Setup(int32_t mode, int32_t storeMode, const char* name, const char* animationName, const char* upNodeName,
+               zorvik::scene::ISceneNodeAnimator* animator, const vector3df* roadsidePoint, bool loop);
+    // The per-frame update, dt in ms.
+    void Update(int32_t dt);
+    // The node becomes the engine's active camera with the current viewport's aspect ratio, then
+    // one update with time 0. Nothing without a node.
+    void Activate();
+    // Clears the chase state and sets snap.
+    void Reset();
+    // Clears the camera's state, removes an owned node, then applies the state's preset.
+    void Init();
+    // The current game state's preset (or the transition that leads to it) set up.
+    void ApplyStatePreset();
+    // Re-applies the state's preset when marked dirty, and clears the mark.
+    void RefreshPreset();
+    void MarkDirty() { m_bPresetDirty = true; }
+    // Stores the view mode; in the race it also decides the player car's visibility.
+    void SetViewMode(int32_t mode);
+
+    void GetViewport(int32_t out[4]) const;
+    void SetViewport(const int32_t viewport[4]);
+    // The node's aspect ratio from the renderer's current viewport.
+    void UpdateAspectRatio();
+    zorvik::scene::ICameraSceneNode* GetCameraNode() const { return m_pNode; }
+    // True when the box may be seen by the active camera of the game's scene manager.
+    static bool IsBoxVisible(const zorvik::core::aabbox3df& box);
+    // Look delta as fractions of the screen size.
+    void SetLookDelta(float dx, float dy);
+    // Strafe and forward input, each clamped to [-1, 1] and negated.
+    void SetMoveInput(float x, float y);
+    // Keeps the node out of the named node's mesh; false only when that node exists but holds no
+    // mesh (a missing node adds nothing and answers true).
+    bool AddCollisionResponse(zorvik::scene::ISceneNode* root, const char* nodeName, const vector3df& radius,
+                              const vector3df& gravity, const vector3df& translation);
+
+    // The free cameras: move along the basis, turn the target by Euler angles in degrees, and
+    // rebuild the basis from the target.
+    void MoveBy(float side, float up, float forward);
+    void RotateBy(float pitch, float yaw, float roll);
+    void UpdateBasis();
+    void UpdateFreeFly(int32_t dt, float moveSpeed, float turnSpeed);
+    void UpdateFirstPerson(int32_t dt);
+    // The transition ease per component with the elapsed time scaled.
+    vector3df BlendTransitionVector(const vector3df& start, const vector3df& target, float timeScale) const;
+
+    // The record, in order.
+    int32_t m_nPresetIndex = 0;
+    int32_t m_nIndex = 0;
+    int32_t m_nMode = 0;
+    zorvik::scene::ICameraSceneNode* m_pNode = nullptr;
+    zorvik::scene::ISceneNode* m_pUpNode = nullptr;
+    zorvik::scene::ISceneNodeAnimator* m_pSceneAnimation = nullptr;
+    float m_fRoll = 0.f;
+    vector3df m_basisSide{1.f, 0.f, 0.f};
+    vector3df m_basisUp{0.f, 1.f, 0.f};
+    vector3df m_basisForward{0.f, 0.f, 1.f};
+    const MenuCameraPreset* m_pPreset = nullptr;
+    const MenuCameraPreset* m_pTransitionPreset = nullptr;
+    bool m_bOwnsNode = false;
+    bool m_bPresetDirty = false;
+    bool m_bSnap = false;
+    zorvik::core::quaternion m_orientation;
+    float m_fSpeedWidening = 0.f;
+    vector3df m_viewOffsets[kViewOffsetCount];
+    vector3df m_boostOffset;
+    vector3df m_lookAtPoint;
+    float m_fLastSpeed = 0.f;
+    int32_t m_nFollowedCar = 0;
+    bool m_bFollowsTraffic = false;
+    float m_fLean = 0.f;
+    float m_fLateralShift = 0.f;
+    int32_t m_nShakeTimer = 0;
+    int32_t m_nShakePeriod = 0;
+    vector3df m_shake, m_shakeFrom, m_shakeTo;
+    int32_t m_nViewMode = 3;
+    // 0 chase, 1 crash view, 2 attached.
+    int32_t m_nFollowKind = 0;
+    int32_t m_viewport[4] = {0, 0, 0, 0};
+    bool m_bFreeCameraEnabled = false;
+    CrashViewState m_crashView;
+    // Set by the jump trigger.
+    vector3df m_jumpPosition;
+    float m_moveInput[2] = {0.f, 0.f};
+    float m_lookDelta[2] = {0.f, 0.f};
+    vector3df m_pendingRoadsidePoint;
+    // Script state.
+    bool m_bScriptWrapped = false;
+    bool m_bScriptSlowed = false;
+    int32_t m_nScriptIndex = 0;
+    CameraScriptEntry m_scriptEntry;
+    // Transition.
+    CameraViewMode m_transitionStart{};
+    int32_t m_nTransitionDuration = -1;
+    int32_t m_nTransitionElapsed = -1;
+    bool m_bTransitionCounting = false;
+    bool m_bTransitionFastTarget = false;
+    bool m_bHidePlayerCar = false;
+    // Tilt.
+    vector3df m_filteredAcceleration;
+    float m_fTiltRoll = 0.f;
+    float m_lookAhead[2] = {0.f, 0.f};
+    CameraSpring m_springs[3];
+    float m_impulseFactors[3] = {6.f, 0.1f, 30.f};
+    int32_t m_dragOffset[2] = {0, 0};
+
+private:
+    // A new owned camera node ("createdCam") under the scene manager's root; null without one.
+    zorvik::scene::ICameraSceneNode* CreateNode();
+    void ReleaseOwnedNode();
+    // The roadside point of modes 6 and 8; false when none can be chosen.
+    bool ChooseRoadsidePoint(vector3df& out);
+};
