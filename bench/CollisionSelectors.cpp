@@ -2,19 +2,13 @@
 // 48k-triangle wall): building the floor's octree, vertical floor casts through it against the
 // engine's octree selector and the flat selector over the same mesh, and car-sized touching-box
 // queries along the road on the wall's quadrant tree against the flat selector.
-#include "collada/CColladaDatabase.h"
+#include "BenchmarkTrackScene.h"
 #include "collada/CMeshSceneNode.h"
-#include "collada/CResFile.h"
-#include "collada/CResFileManager.h"
-#include "collada/CRootSceneNode.h"
 #include "scene/COctTreeTriangleSelector.h"
 #include "scene/CTriangleSelector.h"
 #include "track/CustomOctTreeTriangleSelector.h"
 #include "track/QuadTreeTriangleSelector.h"
-#include "track/TrackGenerator.h"
 #include "video/CMaterial.h"
-#include "video/CNullDriver.h"
-#include "zorvikCleanup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +22,7 @@ namespace {
 
 using namespace zorvik;
 
-scene::ISceneNode* meshNodeBelow(scene::ISceneNode* node) {
-    if (!node) return nullptr;
-    if (node->getType() == collada::CMeshSceneNode::Type) return node;
-    for (scene::ISceneNode* child : node->getChildren())
-        if (scene::ISceneNode* found = meshNodeBelow(child)) return found;
-    return nullptr;
-}
+using benchtrack::meshNodeBelow;
 
 // The benchmark track's collision scene, loaded once; the engine stays up for the whole run.
 struct BenchmarkTrack {
@@ -49,26 +37,8 @@ struct BenchmarkTrack {
     std::string Error;
 
     BenchmarkTrack() {
-        initCleanupCallbacks();
-        new collada::CResFileManager(nullptr);
-        video::CNullDriver* driver = new video::CNullDriver(nullptr, core::dimension2di(64, 64));
-        qxtools::track::TrackDescription description;
-        qxtools::track::GeneratedTrack track;
-        if (!qxtools::track::readTrackDescription(std::string(QX_TRACKS_DIR) + "/Benchmark.json", description, &Error) ||
-            !qxtools::track::generateTrack(description, track, &Error))
-            return;
-        const std::string* bytes = track.file("BenchmarkCol.bdae");
-        if (!bytes) {
-            Error = "no BenchmarkCol.bdae";
-            return;
-        }
-        collada::CColladaDatabase database(
-            collada::CResFile::loadFromMemory(bytes->data(), bytes->size(), "BenchmarkCol.bdae", 0));
-        if (!database.isValid()) {
-            Error = "BenchmarkCol.bdae does not load";
-            return;
-        }
-        Root = database.buildScene(driver);
+        Root = benchtrack::loadCollisionScene(QX_TRACKS_DIR, Error);
+        if (!Root) return;
         FloorNode = meshNodeBelow(Root->getSceneNodeFromName("Collision_Floor"));
         WallNode = meshNodeBelow(Root->getSceneNodeFromName("Collision_Wall"));
         if (!FloorNode || !WallNode) {

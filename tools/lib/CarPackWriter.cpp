@@ -436,6 +436,10 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
         if (const auto it = rumbles.find(q[kParamEngineSoundType]); it != rumbles.end()) car.rumble = it->second;
         car.drive = p.drive;
         car.drive[kDriveTopSpeed] += p.topSpeedPerClass * static_cast<float>(cls - 1);
+        // The gearing grows with the class's top speed, so the top gear still reaches it.
+        if (p.drive[kDriveTopSpeed] > 0.f)
+            for (int g = 0; g < kMaxGears; ++g)
+                car.drive[kDriveGearRatios + g] *= car.drive[kDriveTopSpeed] / p.drive[kDriveTopSpeed];
         if (!torqueTable(p, 1.f + p.torquePerClass * static_cast<float>(cls - 1), car.torque, &inner)) return failed();
         car.texts.assign(kTextPairCount, {});
         car.texts[1] = {makers[static_cast<size_t>(i) % makers.size()],

@@ -1,0 +1,63 @@
+#include "race/CollisionDrivingWorld.h"
+
+#include "track/CollisionWorld.h"
+
+#include <cstdint>
+
+CollisionWorld* CollisionDrivingWorld::World() const { return m_world ? m_world : CollisionWorld::GetInstance(); }
+
+bool CollisionDrivingWorld::ProbeWheels(CollisionBox& box, bool deep, bool pickLowest, bool hits[4]) {
+    for (int i = 0; i < 4; ++i) hits[i] = false;
+    CollisionWorld* world = World();
+    if (!world) return false;
+    box.Update();
+    const float above = deep ? CollisionWorld::kDeepProbe : CollisionWorld::kProbeAbove;
+    const float below = deep ? CollisionWorld::kDeepProbe : CollisionWorld::kProbeBelow;
+    // A record the cast leaves alone marks a point without a floor triangle.
+    constexpr uint32_t kNoTriangle = 0xFFFFFFFFu;
+    TriangleSection carried;
+    carried.colour[0] = carried.colour[1] = carried.colour[2] = 0.f;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        TriangleSection record;
+        record.surfaceType = kNoTriangle;
+        zorvik::core::vector3df point = box.m_referencePoints[i];
+        world->FindFloorNear(point, above, below, true, &record, !pickLowest);
+        if (record.surfaceType != kNoTriangle) {
+            hits[i] = true;
+            any = true;
+            carried = record;
+            box.m_referencePoints[i].Y = point.Y;
+        }
+        box.m_surface[i] = static_cast<int>(carried.surfaceType);
+        for (int c = 0; c < 3; ++c) box.m_colour[i][c] = carried.colour[c];
+        box.m_route[i] = static_cast<uint8_t>(carried.navLineIndex);
+    }
+    return any;
+}
+
+bool CollisionDrivingWorld::CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) {
+    CollisionWorld* world = World();
+    onGround = false;
+    if (!world) return false;
+    WallContact found;
+    bool hitWall = false;
+    world->CollideBody(body, found, onGround, hitWall);
+    if (hitWall) {
+        contact.point = found.point;
+        contact.normal = found.normal;
+    }
+    return hitWall;
+}
+
+bool CollisionDrivingWorld::CollideBoxWithWalls(CollisionBox& box, DriveWallContact& contact) {
+    CollisionWorld* world = World();
+    if (!world) return false;
+    WallContact found;
+    if (!world->CollideBoxWithWalls(box, found, 0)) return false;
+    contact.point = found.point;
+    contact.normal = found.normal;
+    return true;
+}
+
+bool CollisionDrivingWorld::CollideCars(DrivingModel&, DrivingModel&) { return false; }

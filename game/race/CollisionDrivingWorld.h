@@ -1,0 +1,26 @@
+// The driving model's view of the track's collision world: the wheel probes, the wall contacts and
+// (once the car-versus-car response exists) the car contacts.
+#pragma once
+
+#include "race/DrivingWorld.h"
+
+class CollisionWorld;
+
+class CollisionDrivingWorld : public IDrivingWorld {
+public:
+    // world null: the process-wide collision world at each call.
+    explicit CollisionDrivingWorld(CollisionWorld* world = nullptr) : m_world(world) {}
+
+    // The floor probe of the body (probe lengths, carried floor data, heights), telling which
+    // points hit a floor triangle; a point without one keeps its height.
+    bool ProbeWheels(CollisionBox& box, bool deep, bool pickLowest, bool hits[4]) override;
+    bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) override;
+    bool CollideBoxWithWalls(CollisionBox& box, DriveWallContact& contact) override;
+    // No car-versus-car response in the collision world yet: never a contact.
+    bool CollideCars(DrivingModel& a, DrivingModel& b) override;
+
+private:
+    CollisionWorld* World() const;
+
+    CollisionWorld* m_world;
+};
