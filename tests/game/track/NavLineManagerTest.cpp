@@ -385,14 +385,9 @@ TEST(NavLineManager, LaneFlagsFollowTheFloorAndTheWalls) {
     }
 }
 
-class SampleNavigation : public tracktest::EngineFixture {
+class SampleNavigation : public tracktest::SampleTrackFixture {
 protected:
-    static void SetUpTestSuite() { s_track = new qxtools::track::GeneratedTrack(tracktest::generateSample("Alps")); }
-    static void TearDownTestSuite() {
-        delete s_track;
-        s_track = nullptr;
-    }
-    static inline qxtools::track::GeneratedTrack* s_track = nullptr;
+    static void SetUpTestSuite() { generateOnce("Alps"); }
 };
 
 TEST_F(SampleNavigation, ProjectionsListEveryTrafficPointOnceAndTheOpenLineIsOpen) {
