@@ -16,20 +16,7 @@ namespace game_texts_test {
 
 namespace {
 
-class GameTextsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_logger.install();
-        m_game.Prepare();
-    }
-    void TearDown() override {
-        m_game.Release();
-        m_logger.uninstall();
-    }
-
-    qxtest::RecordingLogger m_logger;
-    HeadlessGame m_game;
-};
+class GameTextsTest : public HeadlessGameTest {};
 
 TEST_F(GameTextsTest, InitLoadsEnglishAndDestroyTakesTheTextsAway) {
     Game::Create();

@@ -12,20 +12,7 @@ namespace game_track_list_test {
 
 namespace {
 
-class GameTrackListTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_logger.install();
-        m_game.Prepare();
-    }
-    void TearDown() override {
-        m_game.Release();
-        m_logger.uninstall();
-    }
-
-    qxtest::RecordingLogger m_logger;
-    HeadlessGame m_game;
-};
+class GameTrackListTest : public HeadlessGameTest {};
 
 } // namespace
 

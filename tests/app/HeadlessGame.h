@@ -9,6 +9,8 @@
 
 #include "zorvikTask.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,4 +35,20 @@ public:
 
 private:
     std::filesystem::path m_startDir;
+};
+
+// A fixture with a headless game prepared and the engine's log recorded.
+class HeadlessGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_logger.install();
+        m_game.Prepare();
+    }
+    void TearDown() override {
+        m_game.Release();
+        m_logger.uninstall();
+    }
+
+    qxtest::RecordingLogger m_logger;
+    HeadlessGame m_game;
 };
