@@ -1,6 +1,6 @@
 // Fuzz target: the ".bar" text-pack reader. The input is every text file the text manager opens
-// (the language's and the identifier file); then texts are read by id and by name, and a stub is
-// replaced in each.
+// (the language's and the identifier file); then texts are read by id and by name, with the version
+// placeholder "%v" set, so texts that hold it go through the replacement.
 #include "menus/TextManager.h"
 
 #include "IReadFile.h"

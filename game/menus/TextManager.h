@@ -1,6 +1,7 @@
 // The game's texts: the fifteen text packs of the current language and of the identifier file
 // ("ID.bar"), looked up by text id (pack << 16 | index) or by pack name and text name, with
-// registered stubs replaced, and number, money and time formatting by the rules of each language.
+// registered stubs (placeholder words inside texts, such as "%v" or "{s1}", that the game sets to
+// a value: the version, a pack size) replaced, and number, money and time formatting by the rules of each language.
 // One instance, made by the Game's constructor and reached through TextManager::GetInstance.
 #pragma once
 
@@ -96,6 +97,8 @@ public:
     // The identifier pack's string count; 0 for a name that is none of the fifteen.
     int32_t GetPackSize(const char* packName) const;
 
+    // Sets the value that replaces the placeholder `stub` wherever texts hold it (insert or
+    // overwrite); an empty placeholder is ignored.
     void SetStub(const char* stub, const char* text);
     // The text with the stubs replaced in stub order, each at most once and only after those
     // replaced before it. The result lives in one shared buffer until the next replacement; a
