@@ -188,16 +188,12 @@ void writeStyles(SwfBuffer& b, const std::vector<FillStyle>& fills, const std::v
 void groupBits(const std::vector<ShapeRecord>& recs, std::size_t from, int fillCount, int lineCount, int* fb,
                int* lb) {
     int maxFill = fillCount, maxLine = lineCount;
-    for (std::size_t i = from; i < recs.size() && !recs[i].newStyles; i++) {
+    // The group runs through the next record carrying new styles, whose own indices use its bits.
+    for (std::size_t i = from; i < recs.size(); i++) {
         if (recs[i].fill0) maxFill = std::max(maxFill, *recs[i].fill0);
         if (recs[i].fill1) maxFill = std::max(maxFill, *recs[i].fill1);
         if (recs[i].line) maxLine = std::max(maxLine, *recs[i].line);
-    }
-    // A record carrying new styles still uses the group's bits for its own indices.
-    if (from < recs.size() && recs[from].newStyles) {
-        if (recs[from].fill0) maxFill = std::max(maxFill, *recs[from].fill0);
-        if (recs[from].fill1) maxFill = std::max(maxFill, *recs[from].fill1);
-        if (recs[from].line) maxLine = std::max(maxLine, *recs[from].line);
+        if (recs[i].newStyles) break;
     }
     *fb = SwfBuffer::unsignedBits(static_cast<std::uint32_t>(maxFill));
     *lb = SwfBuffer::unsignedBits(static_cast<std::uint32_t>(maxLine));

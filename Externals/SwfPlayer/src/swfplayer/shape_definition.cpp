@@ -203,6 +203,9 @@ void shape_definition::read(stream* in, int tag_type, bool with_style, movie_def
                 current.m_fill0 = -1;
                 current.m_fill1 = -1;
                 current.m_line = -1;
+                // The following path starts at the pen, as after any other style change.
+                current.m_ax = x;
+                current.m_ay = y;
             }
             shape_path marker;
             marker.m_new_shape = true;
