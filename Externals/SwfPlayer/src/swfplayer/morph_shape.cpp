@@ -69,6 +69,7 @@ void morph_shape_definition::read(stream* in, int tag_type, bool, movie_definiti
         rect edge_bound;
         edge_bound.read(in);
         edge_bound.read(in);
+        in->byte_align();
         in->read_bits(6);
         m_uses_non_scaling_strokes = in->read_bit();
         m_uses_scaling_strokes = in->read_bit();

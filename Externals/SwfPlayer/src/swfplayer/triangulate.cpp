@@ -291,17 +291,16 @@ private:
             if (m_v[m].state == 2) continue;
             const vertex& q = m_v[m_v[m].prev];
             const vertex& n = m_v[m_v[m].next];
+            // s: edges from P into the run minus edges back to P; t: edges on to R minus edges from R.
             if (!same_point(q, r)) {
-                if (same_point(q, p))
-                    s++;
-                else
-                    t--;
+                if (same_point(q, p)) s++;
+            } else {
+                t--;
             }
             if (!same_point(n, r)) {
-                if (same_point(n, p))
-                    s--;
-                else
-                    t++;
+                if (same_point(n, p)) s--;
+            } else {
+                t++;
             }
         }
         if (!(s > 0 || t > 0)) return -1;
