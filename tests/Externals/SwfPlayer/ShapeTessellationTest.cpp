@@ -377,6 +377,33 @@ TEST(ShapeTessellation, MeshesPast65536VerticesAreSplit) {
     EXPECT_EQ(rec.handler.ops().substr(0, 30), "fill_color tris fill_color tri");
 }
 
+TEST(ShapeTessellation, GroupsLargerThanOneMeshAreSplitIntoParts) {
+    for (int kind : {polygon_tessellator::TRIANGLES, polygon_tessellator::TRIANGLE_STRIP,
+                     polygon_tessellator::TRIANGLE_FAN}) {
+        SCOPED_TRACE(kind);
+        polygon_tessellator t(false, false, false);
+        t.m_group_kind = kind;
+        const int k = 70002;
+        for (int i = 0; i < k; i++) {
+            t.m_group_points.push_back(static_cast<float>(i));
+            t.m_group_points.push_back(static_cast<float>(i % 2));
+        }
+        t.end_group();
+        ASSERT_GE(t.m_parts.size(), 1);
+        int triangles = t.m_output_indices.size() / 3;
+        auto check = [](const array<float>& points, const array<std::uint16_t>& indices) {
+            EXPECT_LE(points.size() / 2, polygon_tessellator::MAX_MESH_VERTICES);
+            for (std::uint16_t i : indices) ASSERT_LT(i, points.size() / 2);
+        };
+        check(t.m_output_points, t.m_output_indices);
+        for (const polygon_tessellator::part* p : t.m_parts) {
+            check(p->m_points, p->m_indices);
+            triangles += p->m_indices.size() / 3;
+        }
+        EXPECT_EQ(triangles, kind == polygon_tessellator::TRIANGLES ? k / 3 : k - 2);
+    }
+}
+
 namespace {
 
 struct memory_file {

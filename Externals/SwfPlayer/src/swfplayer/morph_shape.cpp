@@ -144,7 +144,8 @@ void morph_shape_definition::interpolate(float t) {
     for (int i = 0; i < m_line_styles.size(); i++) {
         const stroke_style& sa = la[i];
         const stroke_style& sb = i < lb.size() ? lb[i] : la[i];
-        const float w = (static_cast<float>(sb.m_width) - static_cast<float>(sa.m_width)) * t + sa.m_width + 0.5f;
+        float w = (static_cast<float>(sb.m_width) - static_cast<float>(sa.m_width)) * t + sa.m_width + 0.5f;
+        if (!(w >= 0.0f)) w = 0.0f;
         m_line_styles[i].m_width = static_cast<std::uint16_t>(std::clamp(w, 0.0f, 65535.0f));
         m_line_styles[i].m_color.interpolate(sa.m_color, sb.m_color, t);
     }
