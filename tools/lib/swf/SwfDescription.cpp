@@ -13,6 +13,25 @@ namespace qxtools::swf {
 
 namespace {
 
+// Translation (twips), scales and a rotation in degrees, as PlaceObject and fill matrices take them.
+Matrix placementMatrix(int x, int y, double sx, double sy, double rot) {
+    Matrix m;
+    const double r = rot * M_PI / 180.0;
+    m.translateX = x;
+    m.translateY = y;
+    if (sx != 1 || sy != 1 || rot != 0) {
+        m.hasScale = true;
+        m.scaleX = std::cos(r) * sx;
+        m.scaleY = std::cos(r) * sy;
+    }
+    if (rot != 0) {
+        m.hasRotate = true;
+        m.rotateSkew0 = std::sin(r) * sx;
+        m.rotateSkew1 = -std::sin(r) * sy;
+    }
+    return m;
+}
+
 struct Line {
     int number = 0;
     std::string command;
@@ -232,21 +251,7 @@ public:
                     return false;
                 if (line.keys.count("x") || line.keys.count("y") || line.keys.count("sx") || line.keys.count("sy") ||
                     line.keys.count("rot")) {
-                    Matrix m;
-                    double r = rot * M_PI / 180.0;
-                    m.translateX = x;
-                    m.translateY = y;
-                    if (sx != 1 || sy != 1 || rot != 0) {
-                        m.hasScale = true;
-                        m.scaleX = std::cos(r) * sx;
-                        m.scaleY = std::cos(r) * sy;
-                    }
-                    if (rot != 0) {
-                        m.hasRotate = true;
-                        m.rotateSkew0 = std::sin(r) * sx;
-                        m.rotateSkew1 = -std::sin(r) * sy;
-                    }
-                    p.matrix = m;
+                    p.matrix = placementMatrix(x, y, sx, sy, rot);
                 }
                 if (line.keys.count("alpha")) {
                     double a = 1;
@@ -428,23 +433,12 @@ private:
         if (c == "fill") {
             if (line.words.empty()) return fail(line, "fill solid|linear|radial|bitmap");
             const std::string& kind = line.words[0];
-            Matrix m;
             double sx = 1, sy = 1, rot = 0;
             int x = 0, y = 0;
             if (!twips(line, "x", &x) || !twips(line, "y", &y) || !number(line, "sx", &sx) || !number(line, "sy", &sy) ||
                 !number(line, "rot", &rot))
                 return false;
-            const double r = rot * M_PI / 180.0;
-            m.translateX = x;
-            m.translateY = y;
-            m.hasScale = true;
-            m.scaleX = std::cos(r) * sx;
-            m.scaleY = std::cos(r) * sy;
-            if (rot != 0) {
-                m.hasRotate = true;
-                m.rotateSkew0 = std::sin(r) * sx;
-                m.rotateSkew1 = -std::sin(r) * sy;
-            }
+            const Matrix m = placementMatrix(x, y, sx, sy, rot);
             if (kind == "solid") {
                 FillStyle f;
                 if (!line.keys.count("color") || !colour(line, line.keys.at("color"), &f.color))

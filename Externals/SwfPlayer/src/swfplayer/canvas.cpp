@@ -81,31 +81,25 @@ void canvas::move_to(float x, float y) {
     start_new_path(false);
 }
 
-void canvas::line_to(float x, float y) {
-    x = infinite_to_fzero(x);
-    y = infinite_to_fzero(y);
+void canvas::append_edge(const edge& e) {
     if (m_current_path < 0) start_new_path(true);
     grow_bound(m_current_x, m_current_y);
-    m_current_x = x;
-    m_current_y = y;
-    m_paths[m_current_path].m_edges.push_back(edge(x, y, x, y));
-    grow_bound(x, y);
+    m_current_x = e.m_ax;
+    m_current_y = e.m_ay;
+    m_paths[m_current_path].m_edges.push_back(e);
+    grow_bound(e.m_cx, e.m_cy);
+    grow_bound(e.m_ax, e.m_ay);
     clear_meshes();
 }
 
+void canvas::line_to(float x, float y) {
+    x = infinite_to_fzero(x);
+    y = infinite_to_fzero(y);
+    append_edge(edge(x, y, x, y));
+}
+
 void canvas::curve_to(float cx, float cy, float ax, float ay) {
-    cx = infinite_to_fzero(cx);
-    cy = infinite_to_fzero(cy);
-    ax = infinite_to_fzero(ax);
-    ay = infinite_to_fzero(ay);
-    if (m_current_path < 0) start_new_path(true);
-    grow_bound(m_current_x, m_current_y);
-    m_current_x = ax;
-    m_current_y = ay;
-    m_paths[m_current_path].m_edges.push_back(edge(cx, cy, ax, ay));
-    grow_bound(cx, cy);
-    grow_bound(ax, ay);
-    clear_meshes();
+    append_edge(edge(infinite_to_fzero(cx), infinite_to_fzero(cy), infinite_to_fzero(ax), infinite_to_fzero(ay)));
 }
 
 void canvas::copy_from(const canvas& other) {

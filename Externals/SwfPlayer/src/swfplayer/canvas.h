@@ -38,6 +38,8 @@ public:
 
 private:
     void start_new_path(bool new_shape);
+    // Appends to the current path (started when there is none) and moves the pen to the anchor.
+    void append_edge(const edge& e);
     void close_path(shape_path& path);
     // The bounds take in the point and, with a line, half the widest line width around it.
     void grow_bound(float x, float y);

@@ -174,30 +174,18 @@ void shape_definition::read(stream* in, int tag_type, bool with_style, movie_def
             current.m_ax = x;
             current.m_ay = y;
         }
-        if ((flags & 2) && fill_bits > 0) {
+        // A style index ends the current path; the next one starts at the pen.
+        auto read_style = [&](int bits, int base, int* field) {
             if (flush()) {
                 current.m_ax = x;
                 current.m_ay = y;
             }
-            int s = static_cast<int>(in->read_bits(fill_bits));
-            current.m_fill0 = s >= 1 ? s + fill_base : s;
-        }
-        if ((flags & 4) && fill_bits > 0) {
-            if (flush()) {
-                current.m_ax = x;
-                current.m_ay = y;
-            }
-            int s = static_cast<int>(in->read_bits(fill_bits));
-            current.m_fill1 = s >= 1 ? s + fill_base : s;
-        }
-        if ((flags & 8) && line_bits > 0) {
-            if (flush()) {
-                current.m_ax = x;
-                current.m_ay = y;
-            }
-            int s = static_cast<int>(in->read_bits(line_bits));
-            current.m_line = s >= 1 ? s + line_base : s;
-        }
+            int s = static_cast<int>(in->read_bits(bits));
+            *field = s >= 1 ? s + base : s;
+        };
+        if ((flags & 2) && fill_bits > 0) read_style(fill_bits, fill_base, &current.m_fill0);
+        if ((flags & 4) && fill_bits > 0) read_style(fill_bits, fill_base, &current.m_fill1);
+        if ((flags & 8) && line_bits > 0) read_style(line_bits, line_base, &current.m_line);
         if (flags & 16) {
             if (flush()) {
                 current.m_fill0 = -1;

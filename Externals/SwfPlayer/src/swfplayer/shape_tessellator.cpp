@@ -128,38 +128,35 @@ void polygon_tessellator::end_group_indexed() {
         return;
     }
     if (kind != TRIANGLES && kind != TRIANGLE_STRIP && kind != TRIANGLE_FAN) return;
-    if (m_output_points.size() / 2 + k > MAX_MESH_VERTICES) close_part();
-    if (k <= MAX_MESH_VERTICES) {
-        const std::uint16_t b = static_cast<std::uint16_t>(m_output_points.size() / 2);
-        for (int i = 0; i < k; i++) append_point(i);
-        auto tri = [&](int i0, int i1, int i2) {
-            m_output_indices.push_back(static_cast<std::uint16_t>(b + i0));
-            m_output_indices.push_back(static_cast<std::uint16_t>(b + i1));
-            m_output_indices.push_back(static_cast<std::uint16_t>(b + i2));
-        };
+    // The triangles of the group as point numbers within it.
+    auto for_each_triangle = [&](auto&& tri) {
         if (kind == TRIANGLES)
             for (int t = 0; t + 2 < k; t += 3) tri(t, t + 1, t + 2);
         else if (kind == TRIANGLE_STRIP)
             for (int j = 0; j + 2 < k; j++) tri(j, j + 1, j + 2);
         else
             for (int j = 2; j < k; j++) tri(0, j - 1, j);
+    };
+    if (m_output_points.size() / 2 + k > MAX_MESH_VERTICES) close_part();
+    if (k <= MAX_MESH_VERTICES) {
+        const std::uint16_t b = static_cast<std::uint16_t>(m_output_points.size() / 2);
+        for (int i = 0; i < k; i++) append_point(i);
+        for_each_triangle([&](int i0, int i1, int i2) {
+            m_output_indices.push_back(static_cast<std::uint16_t>(b + i0));
+            m_output_indices.push_back(static_cast<std::uint16_t>(b + i1));
+            m_output_indices.push_back(static_cast<std::uint16_t>(b + i2));
+        });
         return;
     }
     // A group larger than one mesh: its triangles with their own corners, split across parts.
-    auto tri = [&](int i0, int i1, int i2) {
+    for_each_triangle([&](int i0, int i1, int i2) {
         if (m_output_points.size() / 2 + 3 > MAX_MESH_VERTICES) close_part();
         const int b = m_output_points.size() / 2;
         append_point(i0);
         append_point(i1);
         append_point(i2);
         for (int i = 0; i < 3; i++) m_output_indices.push_back(static_cast<std::uint16_t>(b + i));
-    };
-    if (kind == TRIANGLES)
-        for (int t = 0; t + 2 < k; t += 3) tri(t, t + 1, t + 2);
-    else if (kind == TRIANGLE_STRIP)
-        for (int j = 0; j + 2 < k; j++) tri(j, j + 1, j + 2);
-    else
-        for (int j = 2; j < k; j++) tri(0, j - 1, j);
+    });
 }
 
 void polygon_tessellator::end_group_strip() {
