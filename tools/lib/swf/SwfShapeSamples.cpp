@@ -325,4 +325,25 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> shapeSeeds() {
     return seeds;
 }
 
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> shapeRecordSeeds() {
+    const int kinds[] = {TAG_DEFINE_SHAPE, TAG_DEFINE_SHAPE2, TAG_DEFINE_SHAPE3, TAG_DEFINE_SHAPE4,
+                         TAG_DEFINE_MORPH_SHAPE, TAG_DEFINE_MORPH_SHAPE2};
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    for (const auto& [name, file] : shapeSeeds()) {
+        if (file.size() < 3 || file[0] != 'F') continue; // plain movies only
+        int n = 0;
+        for (const TagSpan& span : tagSpans(file)) {
+            for (int k = 0; k < 6; k++) {
+                if (span.type != kinds[k] || span.length < 2) continue;
+                std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(k)};
+                const std::size_t end = std::min(file.size(), span.bodyOffset + span.length);
+                seed.insert(seed.end(), file.begin() + static_cast<std::ptrdiff_t>(span.bodyOffset + 2),
+                            file.begin() + static_cast<std::ptrdiff_t>(end));
+                seeds.push_back({name.substr(0, name.size() - 4) + "_" + std::to_string(n++) + ".bin", seed});
+            }
+        }
+    }
+    return seeds;
+}
+
 } // namespace qxtools::swf

@@ -28,4 +28,9 @@ Shape curvedStar(int cx, int cy, int outer, int inner, int points, const FillSty
 // huge deltas, counts larger than their tags, cut records, a polygon of thousands of edges).
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> shapeSeeds();
 
+// Seeds of the shape-record fuzz target: one byte naming the tag (0 DefineShape, 1 DefineShape2,
+// 2 DefineShape3, 3 DefineShape4, 4 DefineMorphShape, 5 DefineMorphShape2), then the tag body
+// after the character id; taken from every shape and morph tag of the shape seeds.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> shapeRecordSeeds();
+
 } // namespace qxtools::swf
