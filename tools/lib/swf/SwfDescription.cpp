@@ -441,8 +441,8 @@ private:
             const Matrix m = placementMatrix(x, y, sx, sy, rot);
             if (kind == "solid") {
                 FillStyle f;
-                if (!line.keys.count("color") || !colour(line, line.keys.at("color"), &f.color))
-                    return fail(line, "fill solid color=RRGGBB[AA]");
+                if (!line.keys.count("color")) return fail(line, "fill solid color=RRGGBB[AA]");
+                if (!colour(line, line.keys.at("color"), &f.color)) return false;
                 s.fills.push_back(f);
             } else if (kind == "linear" || kind == "radial") {
                 std::vector<GradientStop> list;
