@@ -358,11 +358,15 @@ float LogicCar::GetTrackDistanceTo(int line, int point, const float pos[3]) cons
     vector3df other(pos[0], pos[1], pos[2]);
     const float a = nav.GetDistanceAlongLine(m_navLine, m_navPoint, own);
     const float b = nav.GetDistanceAlongLine(line, point, other);
-    float d = std::fabs(a - b);
-    if (d > L / 2.f) d = L - d;
-    const bool sameHalf = (a < L / 2.f) == (b < L / 2.f);
-    if (sameHalf) return a > b ? -d : d;
-    return a < L / 2.f ? -d : d;
+    // The shorter way round the loop, negative when the other point lies ahead. (Signing by the
+    // halves of the loop alone would call a point less than half a loop ahead "behind" whenever
+    // the two lie in different halves without the way crossing the start line.)
+    float r = b - a;
+    if (r > L / 2.f)
+        r -= L;
+    else if (r < -L / 2.f)
+        r += L;
+    return r;
 }
 
 float LogicCar::GetTrackDistanceToCar(const LogicCar* other, bool countLaps) const {

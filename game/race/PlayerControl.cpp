@@ -68,6 +68,9 @@ int32_t PlayerControl::DrawUpshift(int gear) const {
 
 void PlayerControl::ComputeShiftPoints() {
     const DrivingModel& model = Model();
+    std::fill(std::begin(m_upshiftRpm), std::end(m_upshiftRpm), 0);
+    std::fill(std::begin(m_downshiftRpm), std::end(m_downshiftRpm), 0);
+    std::fill(std::begin(m_brakeDownshiftRpm), std::end(m_brakeDownshiftRpm), 0);
     const int n = std::clamp(model.m_gearCount, 0, kMaxGears);
     if (n < 1) return;
     const float R = model.m_maxRpm;
