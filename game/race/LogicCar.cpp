@@ -67,6 +67,8 @@ float MoveTowards(float value, float target, float step) {
     return value;
 }
 
+bool UsableNetValue(float v) { return std::isfinite(v) && std::fabs(v) <= LogicCar::kNetValueLimit; }
+
 quaternion AxisRotation(float angle, const vector3df& axis) {
     quaternion q;
     q.fromAngleAxis(angle, axis);
@@ -475,7 +477,7 @@ void LogicCar::ApplyNetCarState(const NetCarStruct* s) {
     float v[NetCarStruct::kCarMemberCount];
     for (int i = 0; i < NetCarStruct::kCarMemberCount; ++i) {
         v[i] = s->m_car[i].Get();
-        if (!std::isfinite(v[i])) return;
+        if (!UsableNetValue(v[i])) return;
     }
     const float x = v[NetCarStruct::kPosX], y = v[NetCarStruct::kPosY], z = v[NetCarStruct::kPosZ];
     if (x == 0.f && z == 0.f) return;
@@ -506,7 +508,7 @@ void LogicCar::ApplyNetCarState(const NetCarStruct* s) {
 
 void LogicCar::SetNetState(float x, float y, float z, float vx, float vy, float vz, float yaw, float scalar) {
     for (float value : {x, y, z, vx, vy, vz, yaw, scalar})
-        if (!std::isfinite(value)) return;
+        if (!UsableNetValue(value)) return;
     m_replicatedVelocity.set(vx, vy, vz);
     m_replicatedScalar = scalar;
     m_netCorrection[0] = (x - m_position.X) / static_cast<float>(kNetEaseMs);

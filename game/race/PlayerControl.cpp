@@ -557,7 +557,7 @@ void PlayerControl::SetNetInput(uint32_t word, float mx, float my, float mz, flo
     const int mode = Mode();
     if (mode != LogicCar::kModeRemote && mode != LogicCar::kModeHostAI) return;
     for (float v : {mx, my, mz, tilt, roll, wheel})
-        if (!std::isfinite(v)) return;
+        if (!std::isfinite(v) || std::fabs(v) > kNetInputLimit) return;
     if (mode == LogicCar::kModeRemote) {
         m_netInput.word = word;
         m_netInput.motion[0] = mx;

@@ -373,6 +373,9 @@ TEST(LogicCar, ReceivedStatesWithoutDataOrWithNonFiniteValuesAreDropped) {
         {LogicCar::kModeAI, 3000.f, 200.f, 0.f, 1.f, false},    {LogicCar::kModeRemote, 0.f, 0.f, 0.f, 1.f, false},
         {LogicCar::kModeRemote, nan, 200.f, 0.f, 1.f, false},   {LogicCar::kModeRemote, 3000.f, 200.f, inf, 1.f, false},
         {LogicCar::kModeRemote, 3000.f, 200.f, 0.f, nan, false},
+        {LogicCar::kModeRemote, 2e7f, 200.f, 0.f, 1.f, false}, // no track reaches this far
+        {LogicCar::kModeRemote, 3000.f, 200.f, 0.f, -1.1e7f, false},
+        {LogicCar::kModeRemote, 1e7f, 200.f, 0.f, 1.f, true},
     };
     for (const Row& row : rows) {
         auto car = MakeCar(row.mode, 2);
