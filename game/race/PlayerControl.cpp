@@ -346,10 +346,11 @@ float PlayerControl::SteerByTilt() {
             t = m_netInput.roll;
         }
     } else {
-        // The tilt about the device's long axis: the lateral component over the other two.
+        // The tilt about the device's long axis: the lateral component over the other two. Held
+        // in landscape (3, 4) the lateral axis is the device's x, upright its y.
         const bool landscape = orientation == 3 || orientation == 4;
-        const float lateral = landscape ? m_motion[1] : m_motion[0];
-        const float a = landscape ? m_motion[0] : m_motion[1];
+        const float lateral = landscape ? m_motion[0] : m_motion[1];
+        const float a = landscape ? m_motion[1] : m_motion[0];
         t = std::atan2(lateral, std::sqrt(a * a + m_motion[2] * m_motion[2]));
     }
     if (orientation == 4) t = -t;

@@ -28,9 +28,9 @@ constexpr float kHalfPi = PlayerControl::kHalfPi;
 float TiltFraction(TestCar& car, float degrees) {
     PlayerControl& control = *car.GetPlayerControl();
     const float t = degrees * kDeg;
-    // landscape orientation 3: the lateral component is y
-    control.m_motion[0] = 0.f;
-    control.m_motion[1] = std::sin(t);
+    // landscape orientation 3: the lateral component is x
+    control.m_motion[0] = std::sin(t);
+    control.m_motion[1] = 0.f;
     control.m_motion[2] = std::cos(t);
     control.m_lastSteer = 0.f;
     const float w = control.SteerByTilt();
@@ -381,8 +381,8 @@ TEST(PlayerControl, DevicesInOppositeLandscapeOrientationsSteerTheSameWay) {
             // the owner's device: its local car, tilted as its orientation shows a right turn
             world.orientation = ownOrientation;
             const float t = (ownOrientation == 4 ? -tilt : tilt) * kDeg;
-            accelerometer->m_fX = 0.f;
-            accelerometer->m_fY = std::sin(t);
+            accelerometer->m_fX = std::sin(t);
+            accelerometer->m_fY = 0.f;
             accelerometer->m_fZ = std::cos(t);
             auto local = MakeCar(LogicCar::kModePlayer);
             local->GetPlayerControl()->SetSettings(1, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
