@@ -8,7 +8,9 @@
 #include "race/NetCarStruct.h"
 #include "race/PlayerControl.h"
 
+#include "app/ItemManagers.h"
 #include "app/MotionInput.h"
+#include "net/CNetworkClock.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +440,72 @@ TEST(PlayerControl, AutomaticCarsRecoverFromAStuckPosition) {
     for (int t = 0; t < 3000; t += 50) other->GetPlayerControl()->Update(50);
     EXPECT_EQ(other->GetPlayerControl()->m_stuckMs, 0);
     EXPECT_EQ(other->GetPlayerControl()->m_recoverMode, 0);
+}
+
+TEST(PlayerControl, ReverseSwapsThePedalsAndTractionControlTrimsWheelspin) {
+    CarWorld world;
+    struct Row {
+        int mode;
+        uint32_t keys;
+        bool mayReverse, reverseOnBrake, traction;
+        float wheelSpeed, kmh, limitBefore;
+        uint32_t bits;
+        float limitAfter;
+    } rows[] = {
+        // rolling back with reverse allowed: the brake key drives backwards
+        {0, 0x2, true, false, false, -1.f, -3.6f, 50.f, 0x21, 50.f},
+        {0, 0x2, false, true, false, 0.f, 0.f, 50.f, 0x21, 50.f},  // braking reverses this car
+        {1, 0x2, true, true, false, -1.f, -3.6f, 50.f, 0x2, 100.f}, // not for automatic cars
+        {0, 0x1, false, false, false, 20.f, 36.f, 50.f, 0x1, 100.f},  // without traction control: 100
+        {0, 0x1, false, false, true, 21.1f, 36.f, 50.f, 0x1, 47.5f},  // spinning more than 10 m/s: less
+        {0, 0x1, false, false, true, 11.f, 36.f, 50.f, 0x1, 52.5f},   // gripping: more
+        {0, 0x1, false, false, true, 30.f, 36.f, 11.f, 0x1, 10.f},    // never below 10
+        {0, 0x2, false, false, true, 30.f, 36.f, 99.f, 0x2, 100.f},   // braking: never above 100
+    };
+    for (const Row& row : rows) {
+        auto car = MakeCar(row.mode, row.mode == 0 ? 0 : 1);
+        PlayerControl& control = *car->GetPlayerControl();
+        control.SetSettings(0, 2, 1, 50.f, 0.f, 0.f, 0.f, 0.f, row.traction);
+        world.keys = row.keys;
+        if (row.mode == 1) car->m_inputWord = row.keys;
+        if (row.mayReverse) car->m_flagWord |= DrivingModel::kFlagMayReverse;
+        car->m_bReverseOnBrake = row.reverseOnBrake;
+        car->m_drivenWheelSpeed = row.wheelSpeed;
+        car->SetSpeed(row.kmh);
+        car->m_tractionLimit = row.limitBefore;
+        car->m_throttle = 0.f;
+        car->m_brake = 0.f;
+        control.Update(10);
+        EXPECT_EQ(car->m_inputWord, row.bits) << row.mode << " keys " << row.keys;
+        EXPECT_NEAR(car->m_tractionLimit, row.limitAfter, 1e-4f) << row.mode << " keys " << row.keys;
+        if (row.bits & PlayerControl::kReverse) {
+            // the brake key's ramp went to the throttle
+            EXPECT_NEAR(car->m_throttle, 4.5f, 1e-4f);
+            EXPECT_EQ(car->m_brake, 0.f);
+        }
+    }
+}
+
+TEST(SponsorMng, SponsorsCountOnlyOutsideNetworkGames) {
+    struct FixedClock : CNetworkClock {
+        uint32_t GetTimeSource() override { return 0; }
+    };
+    int active = -1;
+    static int* current = nullptr;
+    current = &active;
+    SponsorMng::SetActiveSponsorQuery([] { return *current; });
+    EXPECT_FALSE(SponsorMng::IsSponsorActive());
+    active = 2;
+    EXPECT_TRUE(SponsorMng::IsSponsorActive());
+    auto* clock = new FixedClock();
+    CNetworkClock::SetInstance(clock);
+    clock->SetNetworkGameActive(true);
+    EXPECT_FALSE(SponsorMng::IsSponsorActive());
+    clock->SetNetworkGameActive(false);
+    EXPECT_TRUE(SponsorMng::IsSponsorActive());
+    CNetworkClock::SetInstance(nullptr);
+    SponsorMng::SetActiveSponsorQuery(nullptr);
+    EXPECT_FALSE(SponsorMng::IsSponsorActive()); // no sponsor source: none active
 }
 
 } // namespace player_control_test
