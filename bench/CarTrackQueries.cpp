@@ -44,22 +44,22 @@ struct Field {
     }
 };
 
-Field& TheField() {
+// The field, or null (with the error given to the benchmark) when the loop did not load.
+Field* ReadyField(benchmark::State& state) {
     static Field field;
-    return field;
+    if (field.Ready) return &field;
+    state.SkipWithError("the loop did not load");
+    return nullptr;
 }
 
 void BM_TrackDistances13x13(benchmark::State& state) {
-    Field& field = TheField();
-    if (!field.Ready) {
-        state.SkipWithError("the loop did not load");
-        return;
-    }
+    Field* field = ReadyField(state);
+    if (!field) return;
     const bool laps = state.range(0) != 0;
     for (auto _ : state) {
         float sum = 0.f;
-        for (const auto& a : field.Cars)
-            for (const auto& b : field.Cars) sum += a->GetTrackDistanceToCar(b.get(), laps);
+        for (const auto& a : field->Cars)
+            for (const auto& b : field->Cars) sum += a->GetTrackDistanceToCar(b.get(), laps);
         benchmark::DoNotOptimize(sum);
     }
     state.SetLabel(laps ? "with laps" : "along the loop");
@@ -67,14 +67,11 @@ void BM_TrackDistances13x13(benchmark::State& state) {
 BENCHMARK(BM_TrackDistances13x13)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LookAheadTargets13(benchmark::State& state) {
-    Field& field = TheField();
-    if (!field.Ready) {
-        state.SkipWithError("the loop did not load");
-        return;
-    }
+    Field* field = ReadyField(state);
+    if (!field) return;
     for (auto _ : state) {
         float sum = 0.f;
-        for (const auto& car : field.Cars) sum += car->ComputeLookAheadTarget(false);
+        for (const auto& car : field->Cars) sum += car->ComputeLookAheadTarget(false);
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -82,16 +79,13 @@ BENCHMARK(BM_LookAheadTargets13)->Unit(benchmark::kMicrosecond);
 
 // Both, as one race frame asks them.
 void BM_CarTrackQueriesPerFrame(benchmark::State& state) {
-    Field& field = TheField();
-    if (!field.Ready) {
-        state.SkipWithError("the loop did not load");
-        return;
-    }
+    Field* field = ReadyField(state);
+    if (!field) return;
     for (auto _ : state) {
         float sum = 0.f;
-        for (const auto& a : field.Cars) {
+        for (const auto& a : field->Cars) {
             sum += a->ComputeLookAheadTarget(false);
-            for (const auto& b : field.Cars) sum += a->GetTrackDistanceToCar(b.get(), false);
+            for (const auto& b : field->Cars) sum += a->GetTrackDistanceToCar(b.get(), false);
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -4,6 +4,7 @@
 // read, applied (state and input) and followed by the car's frames on a loop of navigation
 // lines: controls, simulation, progress, body attitude and node placement. A position, angle or
 // pedal that stops being finite traps.
+#include "game/race/FlatDrivingWorld.h"
 #include "game/race/NavLoopSupport.h"
 
 #include "race/DrivingModel.h"
@@ -21,26 +22,6 @@
 
 namespace {
 
-class FlatWorld : public IDrivingWorld {
-public:
-    bool ProbeWheels(CollisionBox& box, bool, bool, bool hits[4]) override {
-        box.Update();
-        for (int i = 0; i < 4; ++i) {
-            hits[i] = true;
-            box.m_referencePoints[i].Y = 0.f;
-            box.m_surface[i] = i;
-            box.m_route[i] = 0;
-        }
-        return true;
-    }
-    bool CollideBody(PhysicsBody&, DriveWallContact&, bool& onGround) override {
-        onGround = true;
-        return false;
-    }
-    bool CollideBoxWithWalls(CollisionBox&, DriveWallContact&) override { return false; }
-    bool CollideCars(DrivingModel&, DrivingModel&) override { return false; }
-};
-
 class FuzzCar : public LogicCar {
 public:
     explicit FuzzCar(int mode) : LogicCar(false, 0, nullptr, 1, mode, nullptr, -1) {}
@@ -56,7 +37,11 @@ void check(float v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1 || size > 4096) return 0;
-    static FlatWorld world;
+    // every wheel on another surface: road, brick, grass and sand
+    static cartest::FlatWorld world;
+    world.surfaces[1] = 1;
+    world.surfaces[2] = 2;
+    world.surfaces[3] = 3;
     DrivingModel::SetWorld(&world);
     DrivingModel::SetCatalogues(nullptr, nullptr);
     DrivingModel::SetNetworkGameQuery([] { return true; });

@@ -3,6 +3,7 @@
 // loop of navigation lines into the process-wide manager and sets the cars' outside hooks.
 #pragma once
 
+#include "game/race/FlatDrivingWorld.h"
 #include "game/track/CollisionWorldSupport.h"
 #include "support/TestSupport.h"
 
@@ -81,28 +82,6 @@ inline DriveData TestDriveData() {
     v[carfiles::kDriveNitroSteerFactor] = 1.5f;
     return d;
 }
-
-// A floor at height 0 everywhere, no walls, no car contacts.
-class FlatWorld : public IDrivingWorld {
-public:
-    bool ProbeWheels(CollisionBox& box, bool, bool, bool hits[4]) override {
-        box.Update();
-        for (int i = 0; i < 4; ++i) {
-            hits[i] = true;
-            box.m_referencePoints[i].Y = 0.f;
-            box.m_surface[i] = 0;
-            box.m_route[i] = 0;
-        }
-        return true;
-    }
-    bool CollideBody(PhysicsBody&, DriveWallContact&, bool& onGround) override {
-        onGround = true;
-        return false;
-    }
-    bool CollideBoxWithWalls(CollisionBox&, DriveWallContact&) override { return false; }
-    bool CollideCars(DrivingModel&, DrivingModel&) override { return contact; }
-    bool contact = false;
-};
 
 // A square loop of side 4000 with a point every 1000, driven +x, +z, -x, -z from the origin:
 // points 0..4 along z = 0, 4..8 along x = 4000, 8..12 along z = 4000, 12..15 along x = 0.
