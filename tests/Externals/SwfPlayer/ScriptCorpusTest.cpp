@@ -27,6 +27,8 @@ struct CorpusCase {
     std::string movie;
     std::string trace;
     std::vector<std::string> errors;
+    bool hasFscommands = false;
+    std::string fscommands;
     bool hasDump = false;
     std::string dump;
     std::string problem; // a malformed case file
@@ -41,7 +43,9 @@ CorpusCase readCase(const fs::path& path) {
         if (line.rfind("--- ", 0) == 0) {
             section = line.substr(4);
             if (section == "dump") c.hasDump = true;
-            if (section != "movie" && section != "trace" && section != "errors" && section != "dump")
+            if (section == "fscommands") c.hasFscommands = true;
+            if (section != "movie" && section != "trace" && section != "errors" && section != "dump" &&
+                section != "fscommands")
                 c.problem = "unknown section " + section;
             continue;
         }
@@ -69,6 +73,8 @@ CorpusCase readCase(const fs::path& path) {
             if (!line.empty()) c.errors.push_back(line);
         } else if (section == "dump") {
             c.dump += line + "\n";
+        } else if (section == "fscommands") {
+            c.fscommands += line + "\n";
         }
     }
     return c;
@@ -97,6 +103,8 @@ std::string compare(const CorpusCase& c, const swfplayer::headless_output& out) 
         }
         from = at + e.size();
     }
+    if (c.hasFscommands && out.fscommands != c.fscommands)
+        diff += "fscommands differ:\n--- expected\n" + c.fscommands + "--- actual\n" + out.fscommands;
     if (c.hasDump && out.dump != c.dump) diff += "dump differs:\n--- expected\n" + c.dump + "--- actual\n" + out.dump;
     return diff;
 }

@@ -1,6 +1,8 @@
 #include "swfplayer/headless_run.h"
 
+#include "swfplayer/as_native.h"
 #include "swfplayer/display_dump.h"
+#include "swfplayer/global_object.h"
 #include "swfplayer/log.h"
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
@@ -53,6 +55,8 @@ headless_output run_movie_headless(const char* path, const headless_options& opt
     set_log_callback(capture_log);
     register_fscommand_callback(capture_fscommand);
     register_file_opener_callback(open_stdio_file);
+    // The built-in methods, as the menu layer's initialisation fills them.
+    if (!get_registered_native(BUILTIN_OBJECT_METHOD, rt_string("hasOwnProperty"), nullptr)) register_builtin_methods();
     {
         smart_ptr<player> p(new player);
         if (options.action_budget > 0) p->scripts().m_action_budget = options.action_budget;
