@@ -213,7 +213,8 @@ void sprite_instance::advance(float delta_seconds) {
         return;
     }
 
-    m_need_advance = m_goto_action_list.size() > 0;
+    // A clip with an enterFrame handler runs it on every frame.
+    m_need_advance = m_goto_action_list.size() > 0 || m_has_enter_frame;
 
     drag_state drag;
     get_drag_state(&drag);
