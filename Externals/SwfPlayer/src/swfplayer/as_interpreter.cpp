@@ -540,16 +540,18 @@ void action_run::do_new_method() {
 
 void action_run::do_init_array() {
     need(1);
+    const int n = clamp_count(s(0).to_number(), 1);
     as_value array_ctor = m_env->get_variable("Array", m_with);
     as_object* ctor = array_ctor.to_object();
     if (ctor && ctor->is(AS_C_FUNCTION)) {
-        // The literal form: the constructor takes the count and the elements from the stack.
+        // The literal form: the constructor takes the count and the elements from the stack; the
+        // count it reads is the one clamped to the values present.
+        s(0).set_double(n);
         as_value result;
         call_method(&result, array_ctor, m_env, static_cast<as_object*>(nullptr), -1, -1, "array");
         m_env->push(result);
         return;
     }
-    int n = clamp_count(s(0).to_number(), 1);
     drop(n + 1);
     m_env->push(as_value());
 }
