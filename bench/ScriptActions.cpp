@@ -30,42 +30,28 @@ namespace {
 
 // Each script defines "run" and calls it once per benchmark iteration.
 struct Script {
-    const char* actions; // defines the function "run" in the root clip
+    std::string actions; // defines the function "run" in the root clip
     const char* js;      // defines the function run()
 };
 
+// "run": register 1 counts from 0 to count around the body; before runs once ahead of the loop,
+// after once behind it; outside comes ahead of the definition.
+std::string countedLoop(const char* outside, const char* before, const char* body, int count, const char* after) {
+    return std::string(outside) + "DefineFunction2 \"run\" () regs=3 flags=0 {\nPush 0\nStoreRegister 1\nPop\n" + before +
+           "top:\n" + body + "Push r:1\nIncrement\nStoreRegister 1\nPush " + std::to_string(count) +
+           "\nLess2\nIf top\n" + after + "}\n";
+}
+
 const Script kTightLoop = {
-    R"(DefineFunction2 "run" () regs=3 flags=0 {
-  Push 0
-  StoreRegister 1
-  StoreRegister 2
-  Pop
-  Push "x" 0
-  DefineLocal
-top:
-  Push r:2 r:1 2
-  Multiply
-  Add2
-  StoreRegister 2
-  Pop
-  Push "x" "x"
-  GetVariable
-  Increment
-  DefineLocal
-  Push r:1
-  Increment
-  StoreRegister 1
-  Push 1000000
-  Less2
-  If top
-  Push r:2
-  Return
-})",
+    countedLoop("", "Push 0\nStoreRegister 2\nPop\nPush \"x\" 0\nDefineLocal\n",
+                "Push r:2 r:1 2\nMultiply\nAdd2\nStoreRegister 2\nPop\nPush \"x\" \"x\"\nGetVariable\nIncrement\n"
+                "DefineLocal\n",
+                1000000, "Push r:2\nReturn\n"),
     "function run() { var acc = 0, x = 0; for (var i = 0; i < 1000000; ) { acc = acc + i * 2; x = x + 1; i = i + 1; }"
     " return acc; }"};
 
 const Script kMembers = {
-    R"(Push "o" 0
+    countedLoop(R"(Push "o" 0
 InitObject
 DefineLocal
 Push "i" 0
@@ -88,76 +74,22 @@ GetVariable
 Push 50
 Less2
 If fill
-DefineFunction2 "run" () regs=3 flags=0 {
-  Push 0
-  StoreRegister 1
-  Pop
-  Push "o"
-  GetVariable
-  StoreRegister 2
-  Pop
-top:
-  Push r:2 "m49" r:2 "m25"
-  GetMember
-  Push 1
-  Add2
-  SetMember
-  Push r:1
-  Increment
-  StoreRegister 1
-  Push 100000
-  Less2
-  If top
-})",
+)",
+                "Push \"o\"\nGetVariable\nStoreRegister 2\nPop\n",
+                "Push r:2 \"m49\" r:2 \"m25\"\nGetMember\nPush 1\nAdd2\nSetMember\n", 100000, ""),
     "var o = {}; for (var i = 0; i < 50; i++) o['m' + i] = i;"
     "function run() { for (var i = 0; i < 100000; i++) o.m49 = o.m25 + 1; }"};
 
 const Script kStrings = {
-    R"(DefineFunction2 "run" () regs=3 flags=0 {
-  Push 0
-  StoreRegister 1
-  Pop
-  Push ""
-  StoreRegister 2
-  Pop
-top:
-  Push r:2 "ab"
-  Add2
-  StoreRegister 2
-  Pop
-  Push r:1
-  Increment
-  StoreRegister 1
-  Push 10000
-  Less2
-  If top
-})",
+    countedLoop("", "Push \"\"\nStoreRegister 2\nPop\n", "Push r:2 \"ab\"\nAdd2\nStoreRegister 2\nPop\n", 10000, ""),
     "function run() { var s = ''; for (var i = 0; i < 10000; i++) s = s + 'ab'; }"};
 
 const Script kCalls = {
-    R"(DefineFunction2 "f" (r1:a) regs=2 flags=0x2A {
-  Push r:1 1
-  Add2
-  Return
-}
-DefineFunction2 "run" () regs=3 flags=0 {
-  Push 0
-  StoreRegister 1
-  Pop
-top:
-  Push r:1 1 "f"
-  CallFunction
-  Pop
-  Push r:1
-  Increment
-  StoreRegister 1
-  Push 100000
-  Less2
-  If top
-})",
+    countedLoop("DefineFunction2 \"f\" (r1:a) regs=2 flags=0x2A {\nPush r:1 1\nAdd2\nReturn\n}\n", "",
+                "Push r:1 1 \"f\"\nCallFunction\nPop\n", 100000, ""),
     "function f(a) { return a + 1; } function run() { for (var i = 0; i < 100000; i++) f(i); }"};
 
-std::vector<std::uint8_t> assemble(const char* text) {
+std::vector<std::uint8_t> assemble(const std::string& text) {
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!qxtools::swf::assembleActions(text, &bytes, &error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
@@ -176,6 +108,7 @@ void RunActions(benchmark::State& state, const Script& script) {
 
     action_buffer setup;
     std::vector<std::uint8_t> bytes = assemble(script.actions);
+    if (bytes.size() < 2) state.SkipWithError("the script did not assemble");
     setup.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
     setup.execute(env);
     action_buffer call;
