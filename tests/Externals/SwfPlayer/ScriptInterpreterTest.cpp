@@ -39,7 +39,7 @@ void probe(const fn_call& fn) {
 }
 
 // A player with an empty one-frame movie; scripts run in its root clip.
-class Script : public testing::Test {
+class ActionInterpreter : public testing::Test {
 protected:
     void SetUp() override {
         g_log = &m_log;
@@ -88,7 +88,7 @@ protected:
     log_callback m_old_log = nullptr;
 };
 
-TEST_F(Script, ActionsWithTooFewValuesReadUndefinedAndKeepTheValuesBelowTheRun) {
+TEST_F(ActionInterpreter, ActionsWithTooFewValuesReadUndefinedAndKeepTheValuesBelowTheRun) {
     // Every action that reads the stack, alone in a run started above one value of the caller.
     const char* actions[] = {
         "Add", "Subtract", "Multiply", "Divide", "Equals", "Less", "And", "Or", "Not", "StringEquals",
@@ -117,7 +117,7 @@ TEST_F(Script, ActionsWithTooFewValuesReadUndefinedAndKeepTheValuesBelowTheRun) 
     EXPECT_TRUE(std::isnan(env->top(0).to_number())); // undefined - 5
 }
 
-TEST_F(Script, LiteralStringsAreInternedOnceAndRewrittenToTableItems) {
+TEST_F(ActionInterpreter, LiteralStringsAreInternedOnceAndRewrittenToTableItems) {
     action_buffer ab;
     run(ab, "Push \"lit\" \"lit\" \"\"");
     ASSERT_EQ(ab.dictionary().size(), 2);
@@ -138,7 +138,7 @@ TEST_F(Script, LiteralStringsAreInternedOnceAndRewrittenToTableItems) {
     EXPECT_STREQ(env->top(0).to_string(), "");
 }
 
-TEST_F(Script, APoolAfterLiteralsKeepsTheirEntries) {
+TEST_F(ActionInterpreter, APoolAfterLiteralsKeepsTheirEntries) {
     action_buffer ab;
     run(ab, "Push \"x\"\nConstantPool \"a\" \"b\"\nPush c:1 c:0");
     ASSERT_EQ(env->stack_size(), 3);
@@ -152,7 +152,7 @@ TEST_F(Script, APoolAfterLiteralsKeepsTheirEntries) {
     EXPECT_EQ(take_log(), "");
 }
 
-TEST_F(Script, APoolStringRunningPastItsActionIsInvalid) {
+TEST_F(ActionInterpreter, APoolStringRunningPastItsActionIsInvalid) {
     action_buffer ab;
     // Count 2, "a", then "b" without its terminator inside the action.
     const unsigned char bytes[] = {0x88, 0x05, 0x00, 0x02, 0x00, 'a', 0x00, 'b', 0x96, 0x02, 0x00, 0x08, 0x01, 0x00};
@@ -163,7 +163,7 @@ TEST_F(Script, APoolStringRunningPastItsActionIsInvalid) {
     EXPECT_STREQ(env->top(0).to_string(), "<invalid>");
 }
 
-TEST_F(Script, CallMethodParsedPushesTheFormatsArguments) {
+TEST_F(ActionInterpreter, CallMethodParsedPushesTheFormatsArguments) {
     m_player->get_global()->set_member("probe", as_value());
     as_value fn;
     fn.set_native_function(probe);
@@ -193,7 +193,7 @@ TEST_F(Script, CallMethodParsedPushesTheFormatsArguments) {
     EXPECT_EQ(env->stack_size(), 0);
 }
 
-TEST_F(Script, DateFieldsAreTheLocalTimeOfItsSecond) {
+TEST_F(ActionInterpreter, DateFieldsAreTheLocalTimeOfItsSecond) {
     for (int attempt = 0; attempt < 5; attempt++) {
         const std::time_t before = std::time(nullptr);
         as_value date;
@@ -225,7 +225,7 @@ TEST_F(Script, DateFieldsAreTheLocalTimeOfItsSecond) {
     FAIL() << "the clock kept changing its second";
 }
 
-TEST_F(Script, TheBudgetStopsEveryScriptUntilItRestarts) {
+TEST_F(ActionInterpreter, TheBudgetStopsEveryScriptUntilItRestarts) {
     m_player->scripts().m_action_budget = 1000;
     action_buffer loop;
     run(loop, "top:\nJump top");
@@ -247,7 +247,7 @@ TEST_F(Script, TheBudgetStopsEveryScriptUntilItRestarts) {
     EXPECT_EQ(env->stack_size(), 1);
 }
 
-TEST_F(Script, UnknownClassesNeverReachTheLibraryLoader) {
+TEST_F(ActionInterpreter, UnknownClassesNeverReachTheLibraryLoader) {
     const int before = get_libraries().size();
     action_buffer ab;
     run(ab, "Push 0 \"libc.so.6\"\nNewObject");
@@ -257,7 +257,7 @@ TEST_F(Script, UnknownClassesNeverReachTheLibraryLoader) {
     EXPECT_TRUE(env->top(0).is_undefined());
 }
 
-TEST_F(Script, StartDragHandsTheRecordToTheRoot) {
+TEST_F(ActionInterpreter, StartDragHandsTheRecordToTheRoot) {
     action_buffer ab;
     run(ab, "Push 1 2 3 4 true false \"_root\"\nStartDrag");
     EXPECT_EQ(env->stack_size(), 0);
@@ -285,7 +285,7 @@ struct counting_sounds : sound_handler {
     int m_stops = 0;
 };
 
-TEST_F(Script, StopSoundsAndNotImplementedCodes) {
+TEST_F(ActionInterpreter, StopSoundsAndNotImplementedCodes) {
     counting_sounds sounds;
     set_sound_handler(&sounds);
     action_buffer ab;
@@ -295,13 +295,22 @@ TEST_F(Script, StopSoundsAndNotImplementedCodes) {
     EXPECT_EQ(take_log(), "E:todo opcode: 2A\nE:todo opcode: 45\nE:todo opcode: 08\n");
 }
 
-TEST_F(Script, RecordsRunningPastTheirSectionEndTheRun) {
+TEST_F(ActionInterpreter, RecordsRunningPastTheirSectionEndTheRun) {
     action_buffer ab;
     const unsigned char bytes[] = {0x96, 0x02, 0x00, 0x05, 0x01, 0x96, 0x40, 0x00, 0x00, 'a'};
     ab.bytes().append(bytes, sizeof bytes);
     rerun(ab);
     EXPECT_EQ(env->stack_size(), 1);
     EXPECT_EQ(take_log(), "E:error: action 0x96 at 5 runs past the end of its section\n");
+}
+
+TEST_F(ActionInterpreter, TheGameCallsScriptFunctionsThroughTheRoot) {
+    action_buffer ab;
+    run(ab, "DefineFunction \"twice\" (n) {\nPush \"\" \"n\"\nGetVariable\nPush 2\nMultiply\nAdd2\nReturn\n}");
+    EXPECT_STREQ(m_root->call_method("twice", "%d", 21), "42");
+    EXPECT_STREQ(m_root->call_method("twice", "%s", "x"), "NaN");
+    EXPECT_STREQ(m_root->call_method("absent", "%d", 1), "");
+    EXPECT_EQ(env->stack_size(), 0);
 }
 
 } // namespace script_interpreter_test
