@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary action bytes run by the interpreter in the root clip of a small movie
 // (an empty one-frame definition), as frame actions, then as the body of a script function, with a
-// small action budget and call depth; the root then plays two frames.
+// small action budget and call depth; the root then plays two frames. The same bytes also go
+// through the SWF writer's disassembler, whose text must assemble back to them.
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_interpreter.h"
@@ -12,8 +13,14 @@
 #include "swfplayer/root.h"
 #include "swfplayer/sprite_instance.h"
 
+#include "swf/SwfActions.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace swfplayer;
 
@@ -51,5 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p->set_root(nullptr);
     }
     p->clear_heap();
+
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    const std::string text = qxtools::swf::disassembleActions(bytes);
+    std::vector<std::uint8_t> again;
+    std::string error;
+    if (!qxtools::swf::assembleActions(text, &again, &error) || again != bytes) {
+        std::fprintf(stderr, "disassembly does not assemble back (%s):\n%s", error.c_str(), text.c_str());
+        std::abort();
+    }
     return 0;
 }

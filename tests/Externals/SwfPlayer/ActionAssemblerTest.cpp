@@ -99,7 +99,7 @@ TEST(ActionAssembler, ErrorsNameTheLine) {
         {"Jump nowhere\n", "actions line 1: unknown label nowhere"},
         {"With {\nTrace\n", "actions line 1: block without its closing }"},
         {"}\n", "actions line 1: } without a block"},
-        {"Push\n", "actions line 1: Push needs items"},
+        {"GotoFrame\n", "actions line 1: GotoFrame FRAME"},
         {"Push \"open\n", "actions line 1: unterminated string"},
         {"Trace 1\n", "actions line 1: Trace takes no operands"},
         {"a:\na:\n", "actions line 2: label a defined twice"},

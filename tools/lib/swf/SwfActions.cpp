@@ -451,7 +451,6 @@ private:
             m_blocks.push_back(Block{m_out.size() - 2, m_out.size(), m_line});
             return true;
         case 0x96:
-            if (t.size() < 2) return fail("Push needs items");
             for (std::size_t i = 1; i < t.size(); i++)
                 if (!pushItem(t[i], d)) return false;
             break;
