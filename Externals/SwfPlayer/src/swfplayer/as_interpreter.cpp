@@ -585,7 +585,16 @@ void action_run::do_get_member() {
             }
         }
     } else {
-        s(1).get_member(name.to_tu_string(), &result);
+        as_value primitive = s(1);
+        primitive.get_member(name.to_tu_string(), &result);
+        // A property of a primitive's kind is read through its getter, the primitive as this
+        // value and no environment.
+        if (as_property* prop = result.property_of()) {
+            as_value getter(prop->getter());
+            as_value read;
+            call_method(&read, getter, nullptr, primitive, 0, -1, name.to_tu_string().c_str());
+            result = read;
+        }
     }
     s(1) = result;
     drop(1);
