@@ -75,6 +75,8 @@ bool IsNetworkReachable() {
         check = reachabilityCheck();
     }
     if (check) return check();
+    // The local sink is on this machine: always reachable.
+    if (UsingLocalSink()) return true;
     platform::net::LinuxConnectivityBackend backend;
     return backend.linkLocalReachable();
 }

@@ -162,8 +162,8 @@ private:
     bool m_started = false;
 };
 
-// Network reachability for the upload check; the platform's answer unless a check is set (an
-// empty function puts the platform's back).
+// Network reachability for the upload check: the check set here, else true while requests go to
+// the local sink, else the platform's answer (an empty function puts the default back).
 bool IsNetworkReachable();
 void SetReachabilityCheck(std::function<bool()> check);
 

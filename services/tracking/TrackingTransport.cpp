@@ -106,6 +106,11 @@ std::unique_ptr<ITrackingTransport> CreateTransport() {
     return std::make_unique<LocalTrackingSink>();
 }
 
+bool UsingLocalSink() {
+    std::lock_guard<std::mutex> guard(factoryState().lock);
+    return !factoryState().factory;
+}
+
 long HighestPackageIdInSinkText(const std::string& text, long held) {
     static const char kKey[] = "\"pkg_id\":\"";
     std::size_t lineStart = 0;

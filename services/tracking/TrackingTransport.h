@@ -32,6 +32,8 @@ using TransportFactory = std::function<std::unique_ptr<ITrackingTransport>()>;
 // back. A factory may return null (the sender then reports a failure and sends nothing).
 void SetTransportFactory(TransportFactory factory);
 std::unique_ptr<ITrackingTransport> CreateTransport();
+// True while no factory is set: requests go to the local sink, which is always reachable.
+bool UsingLocalSink();
 
 // The path of the last-id query on the tracking server.
 inline constexpr const char* kLastIdQueryPath = "/get_last_sent_package_id.php";
