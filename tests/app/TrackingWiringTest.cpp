@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
+#include "app/Launcher.h"
 
 #include "HeadlessGame.h"
 
@@ -100,6 +101,28 @@ TEST_F(TrackingWiringTest, APlainLaunchIsEvent2680AndTrackingOffWritesNothing) {
         app::OnTerminate();
         SetAppActive(true);
         EXPECT_EQ(std::filesystem::exists(m_dir.file("documents")), on);
+    }
+}
+
+TEST(TrackingLaunchOption, SetsTrackingForTheRun) {
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        int tracking;
+    } cases[] = {{{}, true, -1},
+                 {{"--tracking", "on"}, true, 1},
+                 {{"--tracking", "off", "--headless"}, true, 0},
+                 {{"--tracking", "yes"}, false, -1},
+                 {{"--tracking"}, false, -1}};
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"quorvex"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        app::LaunchOptions options;
+        EXPECT_EQ(app::parseLaunchOptions(static_cast<int>(argv.size()), argv.data(), options), c.ok)
+            << ::testing::PrintToString(c.args);
+        if (c.ok) EXPECT_EQ(options.tracking, c.tracking);
     }
 }
 

@@ -14,12 +14,6 @@ namespace tracking_manager_test {
 using namespace tracking_support;
 using kvot::TrackingManager;
 
-std::vector<int32_t> ids(const std::vector<kvot::EventPackage*>& queue) {
-    std::vector<int32_t> out;
-    for (const kvot::EventPackage* p : queue) out.push_back(p->m_id);
-    return out;
-}
-
 // Runs frames until the manager waits for the given state or limit frames have passed.
 void runUntilState(TrackingManager& m, int32_t state, int limit = 20) {
     for (int i = 0; i < limit && TrackingManager::s_state != state; ++i) m.Update(16);

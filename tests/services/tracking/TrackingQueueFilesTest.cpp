@@ -21,12 +21,6 @@ std::string pendingFile(int32_t ack, int32_t assigned, int first, int count) {
     return out;
 }
 
-std::vector<int32_t> ids(const std::vector<kvot::EventPackage*>& queue) {
-    std::vector<int32_t> out;
-    for (const kvot::EventPackage* p : queue) out.push_back(p->m_id);
-    return out;
-}
-
 class TrackingQueueFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(env.dir.file("documents")); }

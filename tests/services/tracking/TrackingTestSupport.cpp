@@ -82,4 +82,10 @@ void TrackingEnvironment::runUntilIdle(kvot::TrackingManager& manager, int limit
 
 std::string eventOfLength(std::size_t length) { return std::string(length, 'e'); }
 
+std::vector<int32_t> ids(const std::vector<kvot::EventPackage*>& queue) {
+    std::vector<int32_t> out;
+    for (const kvot::EventPackage* p : queue) out.push_back(p->m_id);
+    return out;
+}
+
 } // namespace tracking_support

@@ -67,7 +67,10 @@ public:
     qxtest::TempDir dir;
 };
 
-// A package's text made of n copies of an event of the given length.
+// An event text of the given length.
 std::string eventOfLength(std::size_t length);
+
+// The package ids of a queue, front first.
+std::vector<int32_t> ids(const std::vector<kvot::EventPackage*>& queue);
 
 } // namespace tracking_support
