@@ -7,6 +7,7 @@
 #include "app/Launcher.h"
 
 #include "HeadlessGame.h"
+#include "LaunchArgs.h"
 
 #include "platform/device/Documents.h"
 #include "platform/device/SystemInfo.h"
@@ -115,13 +116,8 @@ TEST(TrackingLaunchOption, SetsTrackingForTheRun) {
                  {{"--tracking", "yes"}, false, -1},
                  {{"--tracking"}, false, -1}};
     for (const auto& c : cases) {
-        std::vector<std::string> words = {"quorvex"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
         app::LaunchOptions options;
-        EXPECT_EQ(app::parseLaunchOptions(static_cast<int>(argv.size()), argv.data(), options), c.ok)
-            << ::testing::PrintToString(c.args);
+        EXPECT_EQ(parseLaunchWords(c.args, options), c.ok) << ::testing::PrintToString(c.args);
         if (c.ok) EXPECT_EQ(options.tracking, c.tracking);
     }
 }
