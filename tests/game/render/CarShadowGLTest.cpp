@@ -1,15 +1,22 @@
 // The car shadows on Mesa OpenGL ES 2.0 with an 8-bit stencil: two overlapping shadow buffers
 // darken each covered pixel exactly once and leave the rest unchanged, and the body keeps its own
-// material after the draw.
+// material after the draw. The neon glow under a car and a skid ribbon behind a point moving in a
+// curve, read back from the same context.
 #include "zorvik/scene/ContentEffectsTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
 #include "game/render/EffectsGLTestSupport.h"
 
 #include "render/CarProjectedShadowNode.h"
 #include "render/GameSceneManager.h"
+#include "render/NeonShadowNode.h"
+#include "render/Trail.h"
+#include "TextureGenerator.h"
 #include "scene/CMesh.h"
 #include "scene/CMeshBuffer.h"
+#include "video/CTextureManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -23,7 +30,7 @@ protected:
     void SetUp() override {
         GLES2Fixture::SetUp();
         ASSERT_TRUE(makeDriver());
-        Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"CustomEffects"});
+        Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects", "CustomEffects", "ShadowNeon"});
         const effectstest::SEffectsScene scene =
             effectstest::makeEffectsScene(Driver, Values, static_cast<f32>(Width) / Height, 1000.f);
         Smgr = scene.Smgr;
@@ -120,6 +127,99 @@ TEST_F(CarShadowGL, OverlappingBuffersDarkenEachPixelOnce) {
     // The body shows its own material again.
     EXPECT_EQ(Mesh->getMaterial(0), Own);
     EXPECT_EQ(Mesh->getMaterial(1), Own);
+}
+
+// The camera 300 up and 300 back, looking at the origin on the ground.
+class GroundGL : public CarShadowGL {
+protected:
+    void SetUp() override {
+        CarShadowGL::SetUp();
+        Camera->setPosition(vector3df(0.f, 300.f, -300.f));
+        Camera->setTarget(vector3df(0.f, 0.f, 0.f));
+        viewCamera();
+    }
+    void viewCamera() {
+        Camera->updateAbsolutePosition();
+        Camera->onRegisterSceneNode();
+        Camera->render(nullptr);
+    }
+    void image(const char* archive, const char* name) {
+        std::string error;
+        ASSERT_TRUE(qxtools::writeTextureFile(
+            qxtest::sourceDir() + "/content/textures/" + archive + "/" + name + ".json", Folder.file(std::string(name) + ".tga"),
+            &error))
+            << error;
+    }
+    // The pixel a ground point lands on (y from the top).
+    Pixel at(const vector3df& p) {
+        const zorvik::core::matrix4 m = Camera->getProjectionMatrix() * Camera->getViewMatrix();
+        const float* M = m.pointer();
+        const float x = M[0] * p.X + M[4] * p.Y + M[8] * p.Z + M[12];
+        const float y = M[1] * p.X + M[5] * p.Y + M[9] * p.Z + M[13];
+        const float w = M[3] * p.X + M[7] * p.Y + M[11] * p.Z + M[15];
+        const int px = static_cast<int>((x / w * 0.5f + 0.5f) * Width);
+        const int py = static_cast<int>((1.f - (y / w * 0.5f + 0.5f)) * Height);
+        return pixel(std::clamp(px, 0, Width - 1), std::clamp(py, 0, Height - 1));
+    }
+};
+
+TEST_F(GroundGL, NeonGlowUnderABoxCar) {
+    image("sceneTextures", "shadow2");
+    auto* car = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, 0.f), zorvik::core::quaternion(),
+                                                  vector3df(1.f, 1.f, 1.f));
+    Smgr->Root->addChild(car);
+    car->drop();
+    auto* neon = new NeonShadowNode(Driver, 40.f, 80.f);
+    car->addChild(neon);
+    neon->drop();
+    ASSERT_TRUE(neon->getNeonMaterial());
+    EXPECT_STREQ(neon->getNeonMaterial()->getRenderer()->getName(), "ShadowNeon-fx");
+    neon->update(car, vector3df(0.f, 10000.f, 0.f));
+    Driver->beginScene();
+    clear(SColor(0, 0, 0, 255));
+    viewCamera();
+    neon->render(nullptr);
+    Driver->endScene();
+    const Pixel centre = at(vector3df(0.f, 0.f, 0.f));
+    EXPECT_GT(centre[2], 150);
+    EXPECT_LT(centre[0], 40);
+    EXPECT_LT(centre[1], 40);
+    // Beyond the outer ring nothing glows.
+    const Pixel outside = at(vector3df(0.f, 0.f, 200.f));
+    EXPECT_LT(outside[0] + outside[1] + outside[2], 30);
+}
+
+TEST_F(GroundGL, SkidRibbonBehindAPointMovingInACurve) {
+    image("carTextures", "Car_Skidmark");
+    const boost::intrusive_ptr<ITexture> texture = Driver->getTextureManager()->getTexture("Car_Skidmark.tga");
+    ASSERT_TRUE(texture);
+    TrailLists lists(Driver);
+    Trail* skid = lists.CreateTrail(24, texture, 24, 8, 0, false);
+    ASSERT_TRUE(skid && skid->GetMaterial());
+    auto* wheel = new TrailSceneNode();
+    wheel->SetColour(SColor(255, 255, 255, 255));
+    skid->AddNode(wheel);
+    // From (0, 0, -100) to (0, 0, 100), bending out to x = 60 half way.
+    auto path = [](float t) { return vector3df(60.f * std::sin(t * 3.14159f), 0.f, -100.f + 200.f * t); };
+    for (int f = 0; f <= 20; ++f) {
+        wheel->setPosition(path(f / 20.f));
+        wheel->updateAbsolutePosition();
+        lists.UpdateTrails();
+    }
+    Driver->beginScene();
+    clear(SColor(200, 200, 200, 255));
+    viewCamera();
+    lists.RenderTrails(0);
+    Driver->endScene();
+    EXPECT_EQ(skid->GetLastDrawnIndexCount(), 20u * 6u);
+    for (float t : {0.25f, 0.5f, 0.75f}) {
+        const Pixel on = at(path(t));
+        EXPECT_LT(on[0], 150) << t;
+    }
+    // The chord the curve bends away from stays clean.
+    const Pixel off = at(vector3df(-60.f, 0.f, 0.f));
+    EXPECT_NEAR(off[0], 200, 2);
+    wheel->drop();
 }
 
 } // namespace car_shadow_gl_test
