@@ -1,7 +1,8 @@
 // The car shadows on Mesa OpenGL ES 2.0 with an 8-bit stencil: two overlapping shadow buffers
 // darken each covered pixel exactly once and leave the rest unchanged, and the body keeps its own
 // material after the draw. The neon glow under a car and a skid ribbon behind a point moving in a
-// curve, read back from the same context.
+// curve, read back from the same context. On Mesa OpenGL ES 1.1 each buffer is drawn twice, into
+// the alpha channel and then darkening the colour by it.
 #include "zorvik/scene/ContentEffectsTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
 #include "game/render/EffectsGLTestSupport.h"
@@ -14,6 +15,7 @@
 #include "scene/CMesh.h"
 #include "scene/CMeshBuffer.h"
 #include "video/CTextureManager.h"
+#include "video/opengles/COpenGLES1Driver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +222,106 @@ TEST_F(GroundGL, SkidRibbonBehindAPointMovingInACurve) {
     const Pixel off = at(vector3df(-60.f, 0.f, 0.f));
     EXPECT_NEAR(off[0], 200, 2);
     wheel->drop();
+}
+
+// The same body on OpenGL ES 1.1: no stencil path, two draws per buffer.
+class CarShadowGLES1 : public ::testing::Test {
+protected:
+    static constexpr int Width = 64;
+    static constexpr int Height = 32;
+    void SetUp() override {
+        std::string error;
+        Context = makeGLES1Context(Width, Height, error);
+        ASSERT_TRUE(Context) << error;
+        Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
+        ASSERT_TRUE(Driver);
+        Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects", "CustomEffects"});
+        Values.driverType = 0;
+        const effectstest::SEffectsScene scene =
+            effectstest::makeEffectsScene(Driver, Values, static_cast<f32>(Width) / Height, 1000.f);
+        Smgr = scene.Smgr;
+        Camera = scene.Camera;
+        Camera->setPosition(vector3df(0.f, 0.f, -100.f));
+        Camera->setTarget(vector3df(0.f, 0.f, 0.f));
+    }
+    void TearDown() override {
+        Mesh = nullptr;
+        Effects.reset();
+        Smgr = nullptr;
+        if (Driver) Driver->drop();
+        Driver = nullptr;
+        Context.reset();
+    }
+    boost::intrusive_ptr<zorvik::scene::IMeshBuffer> quad(float x0, float x1) {
+        const float v[6][3] = {{x0, -50, 0}, {x1, -50, 0}, {x1, 50, 0}, {x0, -50, 0}, {x1, 50, 0}, {x0, 50, 0}};
+        void* data = IBuffer::allocateClientData(sizeof v);
+        std::memcpy(data, v, sizeof v);
+        boost::intrusive_ptr<IBuffer> buffer;
+        Driver->createBuffer(buffer, EBT_VERTEX, EBU_STATIC, sizeof v, data, true);
+        const u32 mask = getVertexAttributeMask(EVA_POSITION);
+        boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(mask);
+        SVertexStreamDescription d = {buffer.get(), 0, EVAVT_FLOAT, 3, 12};
+        streams->setStreams(&d, mask, false);
+        streams->setVertexCount(6);
+        boost::intrusive_ptr<zorvik::scene::CMeshBuffer> mb(new zorvik::scene::CMeshBuffer(), false);
+        mb->setVertexStreams(streams);
+        mb->getPrimitiveStream() = SPrimitiveStream(nullptr, 0, 6, 0, 6, EIT_NONE, EPT_TRIANGLES);
+        return mb;
+    }
+
+    qxtest::RecordingLogger Log;
+    qxtest::TempDir Folder;
+    std::unique_ptr<platform::gl::IGLContext> Context;
+    COpenGLES1Driver* Driver = nullptr;
+    std::unique_ptr<scenetest::CContentEffects> Effects;
+    GameRenderValues Values;
+    boost::intrusive_ptr<GameSceneManager> Smgr;
+    zorvik::scene::CCameraSceneNode* Camera = nullptr;
+    boost::intrusive_ptr<zorvik::scene::CMesh> Mesh;
+};
+
+TEST_F(CarShadowGLES1, EachBufferAlphaThenColour) {
+    Mesh = boost::intrusive_ptr<zorvik::scene::CMesh>(new zorvik::scene::CMesh(), false);
+    Mesh->addMeshBuffer(quad(-100.f, 20.f));
+    Mesh->addMeshBuffer(quad(-20.f, 100.f));
+    auto* owner = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, -1.f), zorvik::core::quaternion(),
+                                                    vector3df(1.f, 1.f, 1.f));
+    Smgr->Root->addChild(owner);
+    owner->drop();
+    owner->updateAbsolutePosition();
+    auto* shadow = new CarBodyProjectedShadowNode(Driver, Mesh, owner, vector3df(0.f, 0.f, -5000.f), -1,
+                                                  vector3df(0.f, 0.f, 0.f), zorvik::core::quaternion(),
+                                                  vector3df(1.f, 1.f, 1.f));
+    Smgr->Root->addChild(shadow);
+    shadow->drop();
+    ASSERT_TRUE(shadow->caster().getShadowMaterial());
+
+    Driver->beginScene();
+    Driver->setClearColor(SColor(200, 200, 200, 255));
+    Driver->clearBuffers(ECB_ALL);
+    Camera->updateAbsolutePosition();
+    Camera->onRegisterSceneNode();
+    Camera->render(nullptr);
+    const u32 before = Driver->getDrawCallCount();
+    for (uintptr_t entry : {1u, 2u}) {
+        shadow->setGroundTriangle(0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f);
+        shadow->render(reinterpret_cast<void*>(entry));
+    }
+    EXPECT_EQ(Driver->getDrawCallCount() - before, 4u);
+    EXPECT_EQ(shadow->caster().getShadowMaterial()->getSelectedTechnique(), 1);
+    Driver->endScene();
+    // Without a stencil the overlap is darkened by both buffers: the first leaves colour 100 and
+    // alpha 0.25 (its colour pass scales the alpha by itself), the second halves that alpha and
+    // scales the colour by it (100 x 0.125). The rest is darkened once or not at all.
+    struct Probe {
+        int x;
+        int shade;
+    };
+    for (const Probe& p : {Probe{20, 100}, Probe{32, 13}, Probe{44, 100}, Probe{4, 200}}) {
+        const Pixel c = readPixel(*Context, p.x, Height / 2);
+        EXPECT_NEAR(c[0], p.shade, 3) << p.x;
+        EXPECT_NEAR(c[2], p.shade, 3) << p.x;
+    }
 }
 
 } // namespace car_shadow_gl_test
