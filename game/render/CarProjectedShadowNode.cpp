@@ -175,12 +175,13 @@ void CarShadowCaster::render(scene::ISceneNode& node, scene::IMesh* mesh, void* 
     const boost::intrusive_ptr<scene::IMeshBuffer> buffer = mesh->getMeshBuffer(index);
     if (!buffer || !m_shadowMaterial) return;
 
-    // Lend the buffer the shadow material, with a map of its renderer over the buffer's streams.
-    boost::intrusive_ptr<video::CMaterialVertexAttributeMap> map;
-    if (buffer->getVertexStreams())
-        map = video::createMaterialVertexAttributeMap(
+    // Lend the buffer the shadow material, with a map of its renderer over the buffer's streams
+    // (made on the buffer's first draw and kept).
+    if (index >= m_shadowMaps.size()) m_shadowMaps.resize(index + 1);
+    if (!m_shadowMaps[index] && buffer->getVertexStreams())
+        m_shadowMaps[index] = video::createMaterialVertexAttributeMap(
             boost::intrusive_ptr<video::CMaterialRenderer>(m_shadowMaterial->getRenderer()), buffer->getVertexStreams());
-    mesh->setMaterial(index, m_shadowMaterial, map);
+    mesh->setMaterial(index, m_shadowMaterial, m_shadowMaps[index]);
 
     if (renderValues(manager).driverType != 0) {
         // Once per pixel: only where the stencil still holds its clear value.

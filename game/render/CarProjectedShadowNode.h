@@ -61,6 +61,7 @@ private:
     boost::intrusive_ptr<zorvik::video::CMaterial> m_shadowMaterial;
     std::vector<boost::intrusive_ptr<zorvik::video::CMaterial>> m_ownMaterials;
     std::vector<boost::intrusive_ptr<zorvik::video::CMaterialVertexAttributeMap>> m_ownMaps;
+    std::vector<boost::intrusive_ptr<zorvik::video::CMaterialVertexAttributeMap>> m_shadowMaps;
 };
 
 class CarProjectedShadowNode : public zorvik::collada::CMeshSceneNode {
