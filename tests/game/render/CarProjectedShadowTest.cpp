@@ -6,6 +6,7 @@
 
 #include "render/CarProjectedShadowNode.h"
 #include "render/GameRenderHooks.h"
+#include "collada/CColladaMesh.h"
 #include "scene/CMesh.h"
 #include "scene/CMeshBuffer.h"
 
@@ -219,6 +220,25 @@ TEST_F(ShadowNodeFixture, OneEntryPerBufferInTheCarTransparentPass) {
         EXPECT_EQ(list[i].Node, Shadow);
         EXPECT_EQ(list[i].RenderData, reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1));
     }
+}
+
+TEST_F(ShadowNodeFixture, SceneFileMeshRegistersTheBuffersReadyToDraw) {
+    boost::intrusive_ptr<zorvik::collada::CColladaMesh> mesh(new zorvik::collada::CColladaMesh(), false);
+    for (int i = 0; i < 2; ++i)
+        mesh->addMeshBuffer(boost::intrusive_ptr<zorvik::scene::IMeshBuffer>(new zorvik::scene::CMeshBuffer(), false));
+    auto* node = new CarProjectedShadowNode(Driver.get(), mesh, Owner, vector3df(80000.f, 5000.f, 80000.f), nullptr, -1,
+                                            vector3df(0.f, 0.f, 0.f), zorvik::core::quaternion(), vector3df(1.f, 1.f, 1.f));
+    Smgr->Root->addChild(node);
+    node->drop();
+    EXPECT_EQ(node->getType(), zorvik::scene::makeSceneNodeType('s', 'h', 'd', 'w'));
+    EXPECT_FLOAT_EQ(node->caster().getLight().Y, 768000.f);
+    EXPECT_EQ(node->getAutomaticCulling(), zorvik::scene::EAC_OFF);
+    Smgr->CullingEnabled = false;
+    node->onRegisterSceneNode();
+    const auto& list = Smgr->getLists(0).CarTransparent;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].Node, node);
+    EXPECT_EQ(list[1].RenderData, reinterpret_cast<void*>(2));
 }
 
 } // namespace car_projected_shadow_test
