@@ -178,6 +178,10 @@ public:
     bool m_bGyroscopeAvailable = false;
     // The first-person camera looks with the gyroscope.
     bool m_bGyroscopeLook = false;
+    // Tilt steering reads the gyroscope's gravity and attitude instead of the accelerometer.
+    bool m_bGyroscopeSteering = false;
+    // The head-up display's accelerate flag: pedal mode 0 accelerates only while it is on.
+    bool m_bHudAccelerate = false;
     // Each split-screen car followed by the camera of its start slot (no traffic, no weather).
     bool m_bSharedView = false;
     bool m_bMotionRunning = false;

@@ -45,7 +45,14 @@ private:
     int m_nItemCount = 0;
 };
 
-class SponsorMng : public ItemStateManager<SponsorMng, 7> {};
+class SponsorMng : public ItemStateManager<SponsorMng, 7> {
+public:
+    // False while a network game is active; otherwise whether a sponsor is active (the active
+    // sponsor query answers an index other than -1). Defined with the cars (game/race).
+    static bool IsSponsorActive();
+    // Where the active sponsor's index comes from; unset: no sponsor (-1).
+    static void SetActiveSponsorQuery(int (*query)());
+};
 class DecalsManager : public ItemStateManager<DecalsManager, 24> {};
 class TuningManager : public ItemStateManager<TuningManager, 30> {};
 

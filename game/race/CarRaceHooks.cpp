@@ -1,0 +1,85 @@
+#include "race/CarRaceHooks.h"
+
+#include "race/DrivingModel.h"
+
+#include "app/Game.h"
+#include "app/StateStack.h"
+#include "menus/FlashDataBase.h"
+
+namespace {
+
+CarRaceHooks g_hooks;
+
+} // namespace
+
+CarRaceHooks& GetCarRaceHooks() { return g_hooks; }
+
+namespace carenv {
+
+int StateId() {
+    if (g_hooks.stateId) return g_hooks.stateId();
+    StateStack* stack = StateStack::FindInstance();
+    return stack ? stack->GetCurrentId() : 0;
+}
+
+int RaceKind() {
+    const StateInfo* row = GetStateInfo(StateId());
+    return row ? row->raceKind : 0;
+}
+
+bool StatePaused() { return g_hooks.statePaused ? g_hooks.statePaused() : false; }
+
+int LapCount() {
+    if (g_hooks.lapCount) return g_hooks.lapCount();
+    Game* game = Game::GetInstance();
+    return game ? game->m_nLapCount : 3;
+}
+
+bool NetworkGame() { return g_hooks.networkGame ? g_hooks.networkGame() : DrivingModel::IsNetworkGame(); }
+
+bool NetworkHost() { return g_hooks.networkHost ? g_hooks.networkHost() : false; }
+
+uint32_t HeldKeys() {
+    if (g_hooks.heldKeys) return g_hooks.heldKeys();
+    Game* game = Game::GetInstance();
+    return game ? game->GetWord(KeyState::Held, 0) : 0u;
+}
+
+bool HudAccelerate() {
+    if (g_hooks.hudAccelerate) return g_hooks.hudAccelerate();
+    Game* game = Game::GetInstance();
+    return game && game->m_bHudAccelerate;
+}
+
+bool GyroscopeSteering() {
+    if (g_hooks.gyroscopeSteering) return g_hooks.gyroscopeSteering();
+    Game* game = Game::GetInstance();
+    return game && game->m_bGyroscopeSteering;
+}
+
+int Orientation() {
+    if (g_hooks.orientation) return g_hooks.orientation();
+    Game* game = Game::GetInstance();
+    return game ? game->m_nOrientation : 0;
+}
+
+bool ExternalDisplay() { return g_hooks.externalDisplay ? g_hooks.externalDisplay() : false; }
+
+int ControlType() { return g_hooks.controlType ? g_hooks.controlType() : 0; }
+
+double OptionNumber(const char* name) {
+    if (g_hooks.optionNumber) return g_hooks.optionNumber(name);
+    const FlashDataBase* flash = FlashDataBase::FindInstance();
+    const int index = FlashDataBase::FindVariable(name);
+    return flash && index >= 0 ? flash->GetNumber(index) : 0.0;
+}
+
+void PlayRandomVariant(int soundId) {
+    if (g_hooks.playRandomVariant) g_hooks.playRandomVariant(soundId);
+}
+
+void StopSound(int soundId, int fadeMs) {
+    if (g_hooks.stopSound) g_hooks.stopSound(soundId, fadeMs);
+}
+
+} // namespace carenv
