@@ -2,7 +2,19 @@
 
 #include "app/Game.h"
 
+#include <utility>
+
+namespace {
+std::function<int32_t()>& clockSource() {
+    static std::function<int32_t()> clock;
+    return clock;
+}
+} // namespace
+
+void Chronometer::SetClock(std::function<int32_t()> clock) { clockSource() = std::move(clock); }
+
 int32_t Chronometer::Now() {
+    if (const auto& clock = clockSource()) return clock();
     Game* game = Game::GetInstance();
     return game ? game->GetGameTime() : 0;
 }

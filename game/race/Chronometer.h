@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class Chronometer {
 public:
@@ -25,8 +26,9 @@ public:
     // The race time without pauses.
     virtual int32_t GetTime() const;
 
-    // The game clock (0 without a game).
+    // The game clock (0 without a game), or the clock set in its place (empty: the game's).
     static int32_t Now();
+    static void SetClock(std::function<int32_t()> clock);
 
     int32_t m_startMs = 0;
     int32_t m_totalAtStopMs = 0;

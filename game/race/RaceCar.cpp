@@ -136,7 +136,7 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
         m_netPlayerName[15] = '\0';
     }
     m_aiDriver.Init(this);
-    if (Aborted()) return;
+    if (Aborted(7)) return;
     // Step 8: the factory's player switch (its sphere-map mode; the track scene clears it after).
     const bool playerLoad = !m_bOpponent && (playerSlot || !g_deviceDetailSettings.pvrtc2Textures);
     const RaceCarHooks& hooks = GetRaceCarHooks();
@@ -144,45 +144,46 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     if (!hooks.colladaFactory)
         if (GameSceneManager* manager = GetGameSceneManager()) factory = manager->getColladaFactory();
     if (auto* game = dynamic_cast<GameColladaFactory*>(factory)) game->setSphereMapMode(playerLoad ? 1 : 0);
-    if (Aborted()) return;
+    if (Aborted(8)) return;
     // Step 9.
     Load(carId);
-    if (Aborted()) return;
+    if (Aborted(9)) return;
     // Step 10 (paint set-up) belongs to the paint build.
     // Step 11.
     ChoosePaintColors(playerSlot, netPlayer);
-    if (Aborted()) return;
+    if (Aborted(11)) return;
     // Step 12.
     if (notAi) ChooseDecal(netPlayer);
-    if (Aborted()) return;
+    if (Aborted(12)) return;
     // Steps 13 to 16 (end of the paint, projected shadow) belong to the paint and shadow builds.
     // Step 17.
     textureNameVariants = true;
-    if (Aborted()) return;
+    if (Aborted(17)) return;
     // Steps 18 to 20: the emitters, glows and trails the effect build creates start switched off;
     // none exists before it.
     // Step 21.
     LoadReflectionTextures();
-    if (Aborted()) return;
+    if (Aborted(21)) return;
     // Step 22.
     BindReflectionTexture();
     smallScreenTextures = g_deviceDetailSettings.smallScreen != 0;
-    if (Aborted()) return;
+    if (Aborted(22)) return;
     // Step 23.
     BuildBodyRoot();
-    if (Aborted()) return;
+    if (Aborted(23)) return;
     // Step 24.
     BuildFrontNode();
-    if (Aborted()) return;
+    if (Aborted(24)) return;
     // Step 25.
     ApplyPlayerDetail();
-    if (Aborted()) return;
+    if (Aborted(25)) return;
     // Step 26.
     ApplyReflectionTechniques();
-    if (Aborted()) return;
+    if (Aborted(26)) return;
 }
 
-bool RaceCar::Aborted() const {
+bool RaceCar::Aborted(int step) const {
+    if (const auto& told = GetRaceCarHooks().constructionStep) told(*this, step);
     if (m_pAbortFlag && m_pAbortFlag->load(std::memory_order_acquire)) {
         const_cast<RaceCar*>(this)->m_bAborted = true;
         return true;
@@ -249,7 +250,7 @@ void RaceCar::LoadReflectionTextures() {
     auto find = [&](const char* name) -> boost::intrusive_ptr<video::ITexture> {
         if (hooks.findTexture) return hooks.findTexture(name);
         GameSceneManager* manager = GetGameSceneManager();
-        video::IVideoDriver* driver = manager ? manager->getVideoDriver() : nullptr;
+        video::IVideoDriver* driver = manager ? manager->Driver : nullptr;
         video::CTextureManager* textures = driver ? driver->getTextureManager() : nullptr;
         return textures ? textures->getTexture(name) : nullptr;
     };
@@ -331,7 +332,9 @@ void RaceCar::BuildFrontNode() {
 }
 
 void RaceCar::ApplyPlayerDetail() {
-    if (!IsHighDetailLevel(IsLocalPlayer()) || !RaceCarInRaceState() || g_deviceDetailSettings.simplePlayerCar) return;
+    const RaceCarHooks& hooks = GetRaceCarHooks();
+    const bool high = hooks.highDetailLevel ? hooks.highDetailLevel(IsLocalPlayer()) : IsHighDetailLevel(IsLocalPlayer());
+    if (!high || !RaceCarInRaceState() || g_deviceDetailSettings.simplePlayerCar) return;
     if (m_pNodes[kHiRes]) {
         boost::intrusive_ptr<video::CMaterial> window, body;
         forEachModelMaterial(m_pRootNode, [&](video::CMaterial* material) {
@@ -394,7 +397,7 @@ RaceCar::~RaceCar() {
         video::CTextureManager* textures = nullptr;
         if (m_bModelResident)
             if (GameSceneManager* manager = GetGameSceneManager())
-                if (video::IVideoDriver* driver = manager->getVideoDriver()) textures = driver->getTextureManager();
+                if (video::IVideoDriver* driver = manager->Driver) textures = driver->getTextureManager();
         if (textures) {
             boost::intrusive_ptr<video::ITexture> held(paint);
             paint->drop();
@@ -455,10 +458,7 @@ RaceCar::~RaceCar() {
         delete[] buffer;
         buffer = nullptr;
     }
-    if (m_pSpecialMaterial) {
-        m_pSpecialMaterial->drop();
-        m_pSpecialMaterial = nullptr;
-    }
+    m_pSpecialMaterial = nullptr;
     for (uint8_t*& scratch : m_pDecalScratch) {
         delete[] scratch;
         scratch = nullptr;

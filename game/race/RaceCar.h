@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zorvik::collada {
@@ -78,6 +79,11 @@ struct RaceCarHooks {
     std::function<zorvik::scene::ISceneNode*(const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh)> makeCarMeshNode;
     std::function<zorvik::scene::ISceneNode*(const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh)> makeGlowNode;
     std::function<zorvik::scene::ISceneNode*(float extentX, float extentZ)> makeReflectionPlane;
+    // The game's high-detail query (IsHighDetailLevel) asked for a car.
+    std::function<bool(bool forPlayerCar)> highDetailLevel;
+    // Told after each construction step from 7 on, right before the abort flag is read (the
+    // garage's progress).
+    std::function<void(const RaceCar& car, int step)> constructionStep;
 };
 RaceCarHooks& GetRaceCarHooks();
 
@@ -149,6 +155,10 @@ public:
     void FindMorphers();
     // The largest x and z of the node's mesh vertices (0 at least), times 1.2.
     static void GetMeshExtentXZ(zorvik::scene::ISceneNode* node, float& maxX, float& maxZ);
+    // The model's base name from its path: the text after the last '/' or '\\' up to its last '.'.
+    static std::string ModelBaseName(const std::string& path);
+    // The name the model file was loaded under ("" when none loaded).
+    const char* GetModelFileName() const;
     // Whether the construction stopped at the abort flag.
     bool WasAborted() const { return m_bAborted; }
     // The feature word from the catalogue parameters of the car.
@@ -238,7 +248,7 @@ public:
     int32_t m_takedownCount = 0;
     int32_t m_raceProgress = 0;
     float m_collectedAmount = 0.f;
-    zorvik::video::CMaterial* m_pSpecialMaterial = nullptr;
+    boost::intrusive_ptr<zorvik::video::CMaterial> m_pSpecialMaterial;
     int32_t m_racePosition = 0;
     int32_t m_positionChangeMs = 0;
     // Entry 0: a speed threshold (km/h); entry 1: the nitro push countdown (ms).
@@ -281,7 +291,7 @@ public:
 
 private:
     // The construction steps after the model load, each a step the abort flag is read after.
-    bool Aborted() const;
+    bool Aborted(int step) const;
     void ChoosePaintColors(bool playerSlot, const PlayerInfo* netPlayer);
     void ChooseDecal(const PlayerInfo* netPlayer);
     void LoadReflectionTextures();

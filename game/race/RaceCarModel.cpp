@@ -62,13 +62,20 @@ void setLayer(scene::ISceneNode* node, s32 layer) {
         mesh->setRenderingLayer(layer);
 }
 
-// "dir/name.ext" -> "name"; the text after the last separator up to its last point.
-std::string baseNameOf(const std::string& path) {
+std::string withoutExtension(const std::string& path);
+
+} // namespace
+
+std::string RaceCar::ModelBaseName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
+
+const char* RaceCar::GetModelFileName() const { return m_modelFile ? m_modelFile->getFileName() : ""; }
+
+namespace {
 
 std::string withoutExtension(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -77,9 +84,31 @@ std::string withoutExtension(const std::string& path) {
 }
 
 video::IVideoDriver* gameDriver() {
-    if (GameSceneManager* manager = GetGameSceneManager()) return manager->getVideoDriver();
+    if (GameSceneManager* manager = GetGameSceneManager()) return manager->Driver;
     return nullptr;
 }
+
+// The model file's window, named as the model was asked for: the resource-file manager keeps
+// the model under that name, which the residency test of later opponents looks up.
+class ModelReadFile : public io::IReadFile {
+public:
+    ModelReadFile(io::IReadFile* window, const std::string& name) : m_window(window), m_name(name) {}
+    s32 read(void* buffer, u32 size) override { return m_window->read(buffer, size); }
+    bool readAsync(void* buffer, u32 size, s32 offset, io::ReadAsyncCallback callback, void* user) override {
+        return m_window->readAsync(buffer, size, offset, callback, user);
+    }
+    bool seek(s32 position, bool relative) override { return m_window->seek(position, relative); }
+    io::IReadFile* clone(bool keepPosition) override { return m_window->clone(keepPosition); }
+    s32 getSize() const override { return m_window->getSize(); }
+    s32 getPos() const override { return m_window->getPos(); }
+    const char* getPathName() const override { return m_name.c_str(); }
+    const char* getFileName() const override { return m_name.c_str(); }
+    s32 readAt(void* buffer, u32 size, s32 offset) override { return m_window->readAt(buffer, size, offset); }
+
+private:
+    boost::intrusive_ptr<io::IReadFile> m_window;
+    std::string m_name;
+};
 
 scene::ISceneNode* sceneRootOf(TrackScene* scene) {
     const RaceCarHooks& hooks = GetRaceCarHooks();
@@ -112,7 +141,7 @@ void RaceCar::Load(int carId) {
         boost::intrusive_ptr<io::IReadFile> part(cars->OpenPart(index, cars->GetModelPart()), false);
         if (part && part->getFileName()) path = part->getFileName();
     }
-    const std::string base = baseNameOf(path);
+    const std::string base = ModelBaseName(path);
     m_modelName = base.c_str();
     collada::CResFileManager* manager = collada::CResFileManager::getInstance();
     // 5.
@@ -123,7 +152,8 @@ void RaceCar::Load(int carId) {
                         (g_deviceDetailSettings.carMorphing && (m_featureWord & kFeatureMorphing))) &&
                        race;
     const char* suffix;
-    if (IsHighDetailLevel(IsLocalPlayer())) {
+    const RaceCarHooks& hooks = GetRaceCarHooks();
+    if (hooks.highDetailLevel ? hooks.highDetailLevel(IsLocalPlayer()) : IsHighDetailLevel(IsLocalPlayer())) {
         suffix = morph ? kModelSuffixes[2] : kModelSuffixes[3];
     } else {
         suffix = morph ? kModelSuffixes[0] : kModelSuffixes[1];
@@ -141,10 +171,11 @@ void RaceCar::Load(int carId) {
         os::Log::write("- Error - File not found   -", fileName.c_str(), 3);
         return;
     }
-    boost::intrusive_ptr<io::IReadFile> limited(
+    boost::intrusive_ptr<io::IReadFile> window(
         io::createLimitReadFile(fileName.c_str(), file.get(), file->getSize() - file->getPos()), false);
+    boost::intrusive_ptr<io::IReadFile> limited;
+    if (window) limited = boost::intrusive_ptr<io::IReadFile>(new ModelReadFile(window.get(), fileName), false);
     g_bLoadingOpponent = m_bOpponent;
-    const RaceCarHooks& hooks = GetRaceCarHooks();
     collada::CColladaFactory* factory = hooks.colladaFactory ? hooks.colladaFactory() : nullptr;
     if (!hooks.colladaFactory)
         if (GameSceneManager* game = GetGameSceneManager()) factory = game->getColladaFactory();
