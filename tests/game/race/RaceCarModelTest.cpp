@@ -113,7 +113,7 @@ TEST_F(RaceCarModel, ModelStrippedOfNodesLeavesExactlyThoseNull) {
     inMenu();
     HighDetail = true;
     const std::string base = RaceCar::ModelBaseName(carfiles::kCarFileNames[1]);
-    const std::string path = s_dir->file(base + "_HiResNoMorph.bdae");
+    const std::string path = file(base + "_HiResNoMorph.bdae");
     const std::string original = qxtest::readFileBytes(path);
     // Split the container, rename the nodes, and put it back together.
     uint32_t jsonLength = 0, binaryLength = 0, version = 0;
@@ -224,7 +224,7 @@ TEST_F(RaceCarModel, FindsTheMorphersAndStoresTargetsPlusOne) {
 
     // Driver poses, with pose 7's target renamed away.
     const std::string base = RaceCar::ModelBaseName(carfiles::kCarFileNames[15]);
-    const std::string path = s_dir->file(base + "_HiRes.bdae");
+    const std::string path = file(base + "_HiRes.bdae");
     const std::string original = qxtest::readFileBytes(path);
     uint32_t jsonLength = 0, binaryLength = 0, version = 0;
     std::memcpy(&version, original.data() + 4, 4);

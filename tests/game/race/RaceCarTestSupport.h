@@ -37,30 +37,33 @@ using namespace zorvik;
 // parameter 18). Car 2 has a pack file but no model.
 inline constexpr int kModelCars[] = {0, 1, 15};
 
-class RaceCarFixture : public scenetest::SceneFixture {
-protected:
-    static void SetUpTestSuite() {
-        s_dir = new qxtest::TempDir();
+// The sample catalogue's files with the models of kModelCars, written once per process.
+inline const std::string& carFolder() {
+    static qxtest::TempDir dir;
+    static const std::string path = [] {
         const std::string description = qxtest::sourceDir() + "/content/cars/Cars.json";
         std::string error;
-        ASSERT_TRUE(qxtools::writeCarFiles(description, s_dir->path().string(), &error)) << error;
+        EXPECT_TRUE(qxtools::writeCarFiles(description, dir.path().string(), &error)) << error;
         qxtools::CarCatalogue catalogue;
-        ASSERT_TRUE(qxtools::expandCarsDescription(description, catalogue, &error)) << error;
+        EXPECT_TRUE(qxtools::expandCarsDescription(description, catalogue, &error)) << error;
         for (int car : kModelCars) {
             qxtools::cars::CarModelParams params;
-            ASSERT_TRUE(qxtools::cars::carModelParamsOf(catalogue.cars[car], car, Json::Value(), params, &error)) << error;
-            ASSERT_TRUE(qxtools::cars::writeCarModels(params, s_dir->path().string(), &error)) << error;
-            ASSERT_TRUE(qxtools::cars::writeCarTextures(params, s_dir->path().string(), &error)) << error;
+            EXPECT_TRUE(qxtools::cars::carModelParamsOf(catalogue.cars[car], car, Json::Value(), params, &error)) << error;
+            EXPECT_TRUE(qxtools::cars::writeCarModels(params, dir.path().string(), &error)) << error;
+            EXPECT_TRUE(qxtools::cars::writeCarTextures(params, dir.path().string(), &error)) << error;
         }
-        ASSERT_TRUE(qxtools::cars::writeCarReflectionTextures(s_dir->path().string(), &error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-    }
+        EXPECT_TRUE(qxtools::cars::writeCarReflectionTextures(dir.path().string(), &error)) << error;
+        return dir.path().string();
+    }();
+    return path;
+}
 
-    void SetUp() override {
-        SceneFixture::SetUp();
+// What a race car needs around it, over a given driver and resource-file manager: the file
+// system on the car folder, a game scene manager, the car catalogue singleton, and the hooks
+// answering the state the test sets.
+class RaceCarWorld {
+public:
+    void SetUp(video::IVideoDriver* driver, collada::CResFileManager* manager) {
         m_settings = g_deviceDetailSettings;
         m_driverType = sDriverType;
         m_menuLevel = g_nMenuDetailLevel;
@@ -68,10 +71,10 @@ protected:
         io::IFileSystem* fs = nullptr;
         CEngineObjectFactory::getActive()->createFileSystem(fs);
         Files = fs;
-        ASSERT_TRUE(Files->addFolderFileArchive(s_dir->path().string().c_str()));
-        Manager->setFileSystem(Files);
-        Driver->getTextureManager()->setFileSystem(Files);
-        Smgr = new GameSceneManager(Driver, Files, nullptr, nullptr);
+        ASSERT_TRUE(Files->addFolderFileArchive(carFolder().c_str()));
+        manager->setFileSystem(Files);
+        driver->getTextureManager()->setFileSystem(Files);
+        Smgr = new GameSceneManager(driver, Files, nullptr, nullptr);
         Cars = CarManager::ManageInstance();
         // The pack files open under their plain names, as the game's indexed data folder gives them.
         io::IFileSystem* files = Files;
@@ -94,7 +97,7 @@ protected:
         GetCarRaceHooks().stateId = [this]() { return StateId; };
         GetCarRaceHooks().networkGame = []() { return false; };
     }
-    void TearDown() override {
+    void TearDown() {
         Cars = nullptr;
         CarManager::ManageInstance(true);
         GetRaceCarHooks() = RaceCarHooks();
@@ -109,7 +112,6 @@ protected:
         textureNameVariants = true;
         smallScreenTextures = false;
         g_bLoadingOpponent = false;
-        SceneFixture::TearDown();
     }
 
     // A garage or menu car (control mode 5), or a race car of the slot.
@@ -129,8 +131,8 @@ protected:
         StateName = "GS_MenuMain";
         StateId = stateId;
     }
+    std::string file(const std::string& name) const { return carFolder() + "/" + name; }
 
-    static inline qxtest::TempDir* s_dir = nullptr;
     io::IFileSystem* Files = nullptr;
     GameSceneManager* Smgr = nullptr;
     CarManager* Cars = nullptr;
@@ -142,6 +144,19 @@ private:
     DeviceDetailSettings m_settings;
     int32_t m_driverType = 0;
     int32_t m_menuLevel = 0;
+};
+
+// The race car's world over the null driver.
+class RaceCarFixture : public scenetest::SceneFixture, public RaceCarWorld {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        RaceCarWorld::SetUp(Driver, Manager);
+    }
+    void TearDown() override {
+        RaceCarWorld::TearDown();
+        SceneFixture::TearDown();
+    }
 };
 
 } // namespace racecartest
