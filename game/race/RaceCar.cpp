@@ -139,11 +139,7 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     if (Aborted(7)) return;
     // Step 8: the factory's player switch (its sphere-map mode; the track scene clears it after).
     const bool playerLoad = !m_bOpponent && (playerSlot || !g_deviceDetailSettings.pvrtc2Textures);
-    const RaceCarHooks& hooks = GetRaceCarHooks();
-    collada::CColladaFactory* factory = hooks.colladaFactory ? hooks.colladaFactory() : nullptr;
-    if (!hooks.colladaFactory)
-        if (GameSceneManager* manager = GetGameSceneManager()) factory = manager->getColladaFactory();
-    if (auto* game = dynamic_cast<GameColladaFactory*>(factory)) game->setSphereMapMode(playerLoad ? 1 : 0);
+    if (auto* game = dynamic_cast<GameColladaFactory*>(RaceCarColladaFactory())) game->setSphereMapMode(playerLoad ? 1 : 0);
     if (Aborted(8)) return;
     // Step 9.
     Load(carId);

@@ -150,7 +150,10 @@ public:
     int GetNitroLevel() const override { return GetShownNitroLevel(false); }
     void DebugDraw() override { DrawDebug(0); }
 
-    // Model loading.
+    // Model loading: the scene of a loaded model file built through the factory (null: the
+    // engine's), its lights removed, joined to the scene, then the nodes and morphers found.
+    void BuildModel(const boost::intrusive_ptr<zorvik::collada::CResFile>& file,
+                    zorvik::collada::CColladaFactory* factory);
     bool FindNodes();
     void FindMorphers();
     // The largest x and z of the node's mesh vertices (0 at least), times 1.2.
@@ -313,6 +316,8 @@ private:
     boost::intrusive_ptr<zorvik::collada::CResFile> m_modelFile;
 };
 
+// The factory race car models are built with: the hook's, else the game scene manager's.
+zorvik::collada::CColladaFactory* RaceCarColladaFactory();
 // The current state's name through the hooks ("" without one).
 const char* RaceCarStateName();
 bool RaceCarInRaceState();

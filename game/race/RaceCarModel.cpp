@@ -120,6 +120,13 @@ scene::ISceneNode* sceneRootOf(TrackScene* scene) {
 
 } // namespace
 
+collada::CColladaFactory* RaceCarColladaFactory() {
+    const RaceCarHooks& hooks = GetRaceCarHooks();
+    if (hooks.colladaFactory) return hooks.colladaFactory();
+    GameSceneManager* game = GetGameSceneManager();
+    return game ? game->getColladaFactory() : nullptr;
+}
+
 int RaceCar::CatalogueIndex() const {
     CarManager* cars = CarManager::FindInstance();
     const int index = cars ? cars->GetCarIndexById(CarModel::m_carId) : -1;
@@ -176,19 +183,20 @@ void RaceCar::Load(int carId) {
     boost::intrusive_ptr<io::IReadFile> limited;
     if (window) limited = boost::intrusive_ptr<io::IReadFile>(new ModelReadFile(window.get(), fileName), false);
     g_bLoadingOpponent = m_bOpponent;
-    collada::CColladaFactory* factory = hooks.colladaFactory ? hooks.colladaFactory() : nullptr;
-    if (!hooks.colladaFactory)
-        if (GameSceneManager* game = GetGameSceneManager()) factory = game->getColladaFactory();
-    boost::intrusive_ptr<collada::CRootSceneNode> root;
+    collada::CColladaFactory* factory = RaceCarColladaFactory();
     if (limited) {
         collada::CColladaDatabase database(limited.get(), factory);
-        if (database.isValid()) {
-            m_modelFile = database.getResFile();
-            root = database.constructScene(gameDriver());
-        }
+        if (database.isValid()) BuildModel(database.getResFile(), factory);
     }
     g_bLoadingOpponent = false;
+}
+
+void RaceCar::BuildModel(const boost::intrusive_ptr<collada::CResFile>& file, collada::CColladaFactory* factory) {
+    if (!file) return;
+    collada::CColladaDatabase database(file, factory);
+    boost::intrusive_ptr<collada::CRootSceneNode> root = database.constructScene(gameDriver());
     if (!root) return;
+    m_modelFile = file;
     SetRootNode(root.get());
     // 8.
     RemoveLightSceneNodes(m_pRootNode);
@@ -324,8 +332,8 @@ void RaceCar::FindMorphers() {
                 m_lodMorphTargets[level][part] = targetOf(*m_pLodMorphers[level], GetLodMeshName(level, part));
         }
     // 2.
-    CarManager* cars = CarManager::FindInstance();
-    if (cars && cars->GetCarParam(CatalogueIndex(), carfiles::kParamDriverPoses) == 1) {
+    // Feature bit 5 is catalogue parameter 18 at 1.
+    if (m_featureWord & kFeatureDriverPoses) {
         m_pDriverMorpher = root->findNamedEntry("Driver-mesh-morpher");
         if (m_pDriverMorpher)
             for (int pose = 0; pose < kDriverPoseCount; ++pose)
