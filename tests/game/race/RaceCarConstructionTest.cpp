@@ -132,6 +132,14 @@ TEST_F(RaceCarConstruction, LoadsTheFifteenReflectionTextures) {
         for (auto* texture : car->m_pReflectionTextures) EXPECT_EQ(texture, car->m_pReflectionTextures[0]);
         EXPECT_STREQ(car->m_pReflectionTextures[0]->getName().c_str(), RaceCar::kGarageReflectionShader);
     }
+    {
+        sDriverType = 0;
+        auto car = showroomCar(1);
+        ASSERT_NE(car->m_pReflectionTextures[0], nullptr);
+        for (auto* texture : car->m_pReflectionTextures) EXPECT_EQ(texture, car->m_pReflectionTextures[0]);
+        EXPECT_STREQ(car->m_pReflectionTextures[0]->getName().c_str(), RaceCar::kGarageReflectionFixed);
+        sDriverType = 1;
+    }
     inRace();
     std::vector<std::string> probes;
     RaceCarHooks& hooks = GetRaceCarHooks();

@@ -48,6 +48,8 @@ TEST_F(RaceCarModel, PicksTheVariantByFeaturesDeviceStateAndDetail) {
         {0, 12, false, false, false, "_NoMorph.bdae", 2},   // outside the race: never a morph file
         {15, 12, false, true, false, "_HiResNoMorph.bdae", 3},
         {0, 12, true, true, false, "_HiRes.bdae", 3},
+        {0, 12, true, true, true, ".bdae", 2},              // high detail is the local player's only
+        {1, 12, false, true, true, "_HiResNoMorph.bdae", 3}, // in the menus every car's
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "car " << r.car << " row " << r.deviceRow << " race " << r.race << " high "
@@ -57,6 +59,7 @@ TEST_F(RaceCarModel, PicksTheVariantByFeaturesDeviceStateAndDetail) {
         else inMenu();
         HighDetail = r.high;
         auto car = r.opponent ? raceCar(r.car, 2) : r.race ? raceCar(r.car, 0) : showroomCar(r.car);
+        EXPECT_EQ(car->m_bOpponent, r.opponent);
         const std::string base = RaceCar::ModelBaseName(carfiles::kCarFileNames[r.car]);
         EXPECT_EQ(std::string(car->GetModelFileName()), base + r.suffix);
         EXPECT_EQ(car->m_lod, r.lod);

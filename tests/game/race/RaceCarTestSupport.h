@@ -93,7 +93,8 @@ public:
         ASSERT_EQ(Cars->GetCarCount(), 45);
         RaceCarHooks& hooks = GetRaceCarHooks();
         hooks.stateName = [this]() { return StateName.c_str(); };
-        hooks.highDetailLevel = [this](bool) { return HighDetail; };
+        // The game's rule: in the race only the local player's car, elsewhere every car.
+        hooks.highDetailLevel = [this](bool forPlayer) { return HighDetail && (StateName != "GS_Race" || forPlayer); };
         GetCarRaceHooks().stateId = [this]() { return StateId; };
         GetCarRaceHooks().networkGame = []() { return false; };
     }
