@@ -12,6 +12,7 @@
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
+#include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
@@ -192,6 +193,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     // Small screens try the small-screen texture files first.
     detailHooks.setSmallScreenTextures = [](bool on) { smallScreenTextures = on; };
     ApplyDeviceDetailSettings(false);
+    // Tilt steering shapes the motion gently while an external display shows the race.
+    GetCarRaceHooks().externalDisplay = [] { return IsExternalDisplayConnected(); };
     // The garage draws its mirrored car where the device's detail settings allow it.
     FrameDrawHooks& frameHooks = GetFrameDrawHooks();
     if (!frameHooks.garageReflection)

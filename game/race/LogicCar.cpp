@@ -67,6 +67,8 @@ float MoveTowards(float value, float target, float step) {
     return value;
 }
 
+bool UsableNetValue(float v) { return std::isfinite(v) && std::fabs(v) <= LogicCar::kNetValueLimit; }
+
 quaternion AxisRotation(float angle, const vector3df& axis) {
     quaternion q;
     q.fromAngleAxis(angle, axis);
@@ -358,11 +360,15 @@ float LogicCar::GetTrackDistanceTo(int line, int point, const float pos[3]) cons
     vector3df other(pos[0], pos[1], pos[2]);
     const float a = nav.GetDistanceAlongLine(m_navLine, m_navPoint, own);
     const float b = nav.GetDistanceAlongLine(line, point, other);
-    float d = std::fabs(a - b);
-    if (d > L / 2.f) d = L - d;
-    const bool sameHalf = (a < L / 2.f) == (b < L / 2.f);
-    if (sameHalf) return a > b ? -d : d;
-    return a < L / 2.f ? -d : d;
+    // The shorter way round the loop, negative when the other point lies ahead. (Signing by the
+    // halves of the loop alone would call a point less than half a loop ahead "behind" whenever
+    // the two lie in different halves without the way crossing the start line.)
+    float r = b - a;
+    if (r > L / 2.f)
+        r -= L;
+    else if (r < -L / 2.f)
+        r += L;
+    return r;
 }
 
 float LogicCar::GetTrackDistanceToCar(const LogicCar* other, bool countLaps) const {
@@ -471,7 +477,7 @@ void LogicCar::ApplyNetCarState(const NetCarStruct* s) {
     float v[NetCarStruct::kCarMemberCount];
     for (int i = 0; i < NetCarStruct::kCarMemberCount; ++i) {
         v[i] = s->m_car[i].Get();
-        if (!std::isfinite(v[i])) return;
+        if (!UsableNetValue(v[i])) return;
     }
     const float x = v[NetCarStruct::kPosX], y = v[NetCarStruct::kPosY], z = v[NetCarStruct::kPosZ];
     if (x == 0.f && z == 0.f) return;
@@ -502,7 +508,7 @@ void LogicCar::ApplyNetCarState(const NetCarStruct* s) {
 
 void LogicCar::SetNetState(float x, float y, float z, float vx, float vy, float vz, float yaw, float scalar) {
     for (float value : {x, y, z, vx, vy, vz, yaw, scalar})
-        if (!std::isfinite(value)) return;
+        if (!UsableNetValue(value)) return;
     m_replicatedVelocity.set(vx, vy, vz);
     m_replicatedScalar = scalar;
     m_netCorrection[0] = (x - m_position.X) / static_cast<float>(kNetEaseMs);

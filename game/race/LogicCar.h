@@ -54,6 +54,9 @@ public:
     static constexpr float kNetJumpDistanceSq = 4000000.f;
     static constexpr int kNetEaseMs = 300;
     static constexpr int kNetJumpMs = 600;
+    // A received value beyond this magnitude (units, units/s, rpm, rad) is no car's: the whole
+    // state is dropped, as one that is not finite.
+    static constexpr float kNetValueLimit = 1.0e7f;
     static constexpr int kLaneOrder[13] = {6, 5, 7, 4, 8, 3, 9, 2, 10, 1, 11, 0, 12};
 
     // traffic: a road traffic car (no tuning, sponsor -1); scene: null for showroom cars.
@@ -116,7 +119,8 @@ public:
     bool Collide(LogicCar* other);
     bool TestFlagPair(const LogicCar* other) const;
 
-    // Replicated state. A received state with a value that is not finite is dropped.
+    // Replicated state. A received state with a value that is not finite, or beyond
+    // kNetValueLimit, is dropped.
     void WriteNetCarStruct(NetCarStruct* s);
     void ApplyNetCarState(const NetCarStruct* s);
     void SetNetState(float x, float y, float z, float vx, float vy, float vz, float yaw, float scalar);

@@ -68,6 +68,9 @@ int32_t PlayerControl::DrawUpshift(int gear) const {
 
 void PlayerControl::ComputeShiftPoints() {
     const DrivingModel& model = Model();
+    std::fill(std::begin(m_upshiftRpm), std::end(m_upshiftRpm), 0);
+    std::fill(std::begin(m_downshiftRpm), std::end(m_downshiftRpm), 0);
+    std::fill(std::begin(m_brakeDownshiftRpm), std::end(m_brakeDownshiftRpm), 0);
     const int n = std::clamp(model.m_gearCount, 0, kMaxGears);
     if (n < 1) return;
     const float R = model.m_maxRpm;
@@ -343,10 +346,11 @@ float PlayerControl::SteerByTilt() {
             t = m_netInput.roll;
         }
     } else {
-        // The tilt about the device's long axis: the lateral component over the other two.
+        // The tilt about the device's long axis: the lateral component over the other two. Held
+        // in landscape (3, 4) the lateral axis is the device's x, upright its y.
         const bool landscape = orientation == 3 || orientation == 4;
-        const float lateral = landscape ? m_motion[1] : m_motion[0];
-        const float a = landscape ? m_motion[0] : m_motion[1];
+        const float lateral = landscape ? m_motion[0] : m_motion[1];
+        const float a = landscape ? m_motion[1] : m_motion[0];
         t = std::atan2(lateral, std::sqrt(a * a + m_motion[2] * m_motion[2]));
     }
     if (orientation == 4) t = -t;
@@ -554,7 +558,7 @@ void PlayerControl::SetNetInput(uint32_t word, float mx, float my, float mz, flo
     const int mode = Mode();
     if (mode != LogicCar::kModeRemote && mode != LogicCar::kModeHostAI) return;
     for (float v : {mx, my, mz, tilt, roll, wheel})
-        if (!std::isfinite(v)) return;
+        if (!std::isfinite(v) || std::fabs(v) > kNetInputLimit) return;
     if (mode == LogicCar::kModeRemote) {
         m_netInput.word = word;
         m_netInput.motion[0] = mx;

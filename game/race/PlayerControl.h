@@ -48,6 +48,7 @@ public:
     // (steerMethod, pedalMode) by the profile's control type.
     static const int32_t kControlSchemes[kControlTypeCount][2];
     static constexpr float kHalfPi = 1.5707964f;
+    static constexpr float kNetInputLimit = 1.0e6f;
 
     // Computes the shift points and loads the settings; takes over the gearbox of the car's model.
     explicit PlayerControl(LogicCar* car);
@@ -67,7 +68,7 @@ public:
 
     // Replicated input: the local car (or an AI car this device drives) writes it; a remote car
     // reads it. The two read values are the word's bits 24-31 and 22-23. A received value that
-    // is not finite drops the whole input.
+    // is not finite, or beyond kNetInputLimit, drops the whole input.
     void WriteNetInput(NetCarStruct* s, int small, int flags2);
     void ReadNetInput(const NetCarStruct* s, int* outSmall, int* outFlags2);
     void SetNetInput(uint32_t word, float mx, float my, float mz, float tilt, float roll, float wheel, int* outSmall,
