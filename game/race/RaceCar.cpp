@@ -71,6 +71,17 @@ void forEachModelMaterial(scene::ISceneNode* root, F&& f) {
         if (video::CMaterial* m = model->getMaterialAt(i)) f(m);
 }
 
+// An owned node out of the graph and released (its animators detached first when asked); the slot
+// becomes null.
+void releaseNode(scene::ISceneNode*& slot, bool animators) {
+    scene::ISceneNode* node = slot;
+    slot = nullptr;
+    if (!node) return;
+    if (animators) node->removeAnimators();
+    node->remove();
+    node->drop();
+}
+
 bool nameHas(const video::CMaterial* material, const char* text) {
     const char* name = material->getName().c_str();
     return name && std::strstr(name, text);
@@ -376,11 +387,7 @@ void RaceCar::ApplyReflectionTechniques() {
 
 RaceCar::~RaceCar() {
     // 1.
-    if (m_pFrontNode) {
-        m_pFrontNode->remove();
-        m_pFrontNode->drop();
-        m_pFrontNode = nullptr;
-    }
+    releaseNode(m_pFrontNode, false);
     // 2.
     for (video::ITexture*& texture : m_pReflectionTextures) {
         video::ITexture* t = texture;
@@ -404,47 +411,18 @@ RaceCar::~RaceCar() {
     }
     // 4 and 5: the trails, flames and effect scenes exist only once the effect build made them;
     // each is removed from the graph and released.
-    for (scene::ISceneNode*& node : m_pNitroFlameNodes)
-        if (scene::ISceneNode* n = node) {
-            node = nullptr;
-            n->removeAnimators();
-            n->remove();
-            n->drop();
-        }
-    for (scene::ISceneNode*& node : m_pEffectNodes)
-        if (scene::ISceneNode* n = node) {
-            node = nullptr;
-            n->removeAnimators();
-            n->remove();
-            n->drop();
-        }
+    for (scene::ISceneNode*& node : m_pNitroFlameNodes) releaseNode(node, true);
+    for (scene::ISceneNode*& node : m_pEffectNodes) releaseNode(node, true);
     for (collada::CSceneNodeAnimator*& animator : m_pNitroFlameAnimators) animator = nullptr;
     for (collada::CSceneNodeAnimator*& animator : m_pEffectAnimators) animator = nullptr;
     // 6.
     std::fill(std::begin(m_pNodes), std::end(m_pNodes), nullptr);
-    for (scene::ISceneNode*& root : m_pParticleRoots)
-        if (scene::ISceneNode* n = root) {
-            root = nullptr;
-            n->remove();
-            n->drop();
-        }
-    for (scene::ISceneNode*& fire : m_pNitroFireScenes)
-        if (scene::ISceneNode* n = fire) {
-            fire = nullptr;
-            n->remove();
-            n->drop();
-        }
+    for (scene::ISceneNode*& root : m_pParticleRoots) releaseNode(root, false);
+    for (scene::ISceneNode*& fire : m_pNitroFireScenes) releaseNode(fire, false);
     // 7.
-    if (scene::ISceneNode* shadow = m_pMorphShadowNode ? m_pMorphShadowNode : m_pShadowNode) {
-        m_pMorphShadowNode = m_pShadowNode = nullptr;
-        shadow->remove();
-        shadow->drop();
-    }
-    if (m_pReflectionPlane) {
-        m_pReflectionPlane->remove();
-        m_pReflectionPlane->drop();
-        m_pReflectionPlane = nullptr;
-    }
+    releaseNode(m_pMorphShadowNode ? m_pMorphShadowNode : m_pShadowNode, false);
+    m_pMorphShadowNode = m_pShadowNode = nullptr;
+    releaseNode(m_pReflectionPlane, false);
     if (m_BodyRootNode) {
         m_BodyRootNode->remove();
         m_BodyRootNode = nullptr;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "race/CarDecals.h"
+#include "race/CarModelNames.h"
 #include "race/Chronometer.h"
 #include "race/LogicCar.h"
 #include "track/AIDriver.h"
@@ -89,7 +90,7 @@ RaceCarHooks& GetRaceCarHooks();
 
 class RaceCar : public LogicCar {
 public:
-    static constexpr int kNodeCount = 42;
+    static constexpr int kNodeCount = carmodel::kNodeCount;
     static constexpr int kReflectionCount = 15;
     static constexpr int kEmitterCount = 12;
     static constexpr int kTrailCount = 6;
@@ -115,9 +116,8 @@ public:
         kParticleWheelFL, kParticleWheelFR, kParticleWheelBL, kParticleWheelBR, kParticleFireL, kParticleFireR,
         kBrakeL, kBrakeR, kRank, kGlassLights, kDamageEffect,
     };
-    static const char* const kNodeNames[kNodeCount];
-    // Appended to the model path without its extension.
-    static constexpr const char* kModelSuffixes[4] = {".bdae", "_NoMorph.bdae", "_HiRes.bdae", "_HiResNoMorph.bdae"};
+    static constexpr const char* const* kNodeNames = carmodel::kNodeNames;
+    static constexpr const char* const* kModelSuffixes = carmodel::kModelSuffixes;
     // Reflection images by ground type, per driver (shader, fixed function), and in the menus.
     static const char* ReflectionTextureName(bool shaderDriver, int groundType);
     static constexpr const char* kGarageReflectionShader = "Garage_Car_Body_Reflection_ForShader.png";

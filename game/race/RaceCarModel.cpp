@@ -33,15 +33,6 @@
 
 using namespace zorvik;
 
-const char* const RaceCar::kNodeNames[kNodeCount] = {
-    "BoxRes",         "LowRes",          "FullRes",         "HiRes",           "Interior",        "InteriorBack",
-    "Seats",          "SeatsBack",       "Driver",          "Rim_FL",          "Rim_FR",          "Rim_BL",
-    "Rim_BR",         "Wheel_FL",        "Wheel_FR",        "Wheel_BL",        "Wheel_BR",        "RimHiRes_FL",
-    "RimHiRes_FR",    "RimHiRes_BL",     "RimHiRes_BR",     "WheelHiRes_FL",   "WheelHiRes_FR",   "WheelHiRes_BL",
-    "WheelHiRes_BR",  "GlowHead",        "GlowReverse",     "GlowStop",        "LightsHeadOn",    "LightsStopOn",
-    "ShadowPlane",    "ParticleWheelFL", "ParticleWheelFR", "ParticleWheelBL", "ParticleWheelBR", "ParticleFireL",
-    "ParticleFireR",  "BrakeL",          "BrakeR",          "Rank",            "GlassLights",     "Damage_Effect",
-};
 
 namespace {
 

@@ -8,9 +8,7 @@
 
 #include <json/json.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,16 +17,11 @@ using namespace qxtools;
 
 namespace {
 
-// The container with its JSON document changed.
+// The container with its JSON document changed (empty when it is not one).
 std::string edited(const std::string& bytes, const std::function<void(Json::Value&)>& change) {
-    uint32_t version = 0, jsonLength = 0, binaryLength = 0;
-    std::memcpy(&version, bytes.data() + 4, 4);
-    std::memcpy(&jsonLength, bytes.data() + 8, 4);
-    std::memcpy(&binaryLength, bytes.data() + 12, 4);
-    Json::Value doc;
-    Json::Reader().parse(bytes.substr(16, jsonLength), doc);
-    change(doc);
-    return scene::buildSceneContainer(scene::sceneJsonText(doc), bytes.substr(bytes.size() - binaryLength), version);
+    std::string out;
+    scene::editSceneContainer(bytes, change, out);
+    return out;
 }
 
 } // namespace

@@ -118,18 +118,13 @@ TEST_F(RaceCarModel, ModelStrippedOfNodesLeavesExactlyThoseNull) {
     const std::string base = RaceCar::ModelBaseName(carfiles::kCarFileNames[1]);
     const std::string path = file(base + "_HiResNoMorph.bdae");
     const std::string original = qxtest::readFileBytes(path);
-    // Split the container, rename the nodes, and put it back together.
-    uint32_t jsonLength = 0, binaryLength = 0, version = 0;
-    std::memcpy(&version, original.data() + 4, 4);
-    std::memcpy(&jsonLength, original.data() + 8, 4);
-    std::memcpy(&binaryLength, original.data() + 12, 4);
-    Json::Value doc;
-    Json::Reader().parse(original.substr(16, jsonLength), doc);
     const std::set<std::string> stripped = {"Rank", "WheelHiRes_BL", "GlowHead", "Driver", "ShadowPlane", "Damage_Effect"};
-    for (Json::Value& node : doc["nodes"])
-        if (stripped.count(node["name"].asString())) node["name"] = node["name"].asString() + "_gone";
-    const std::string binary = original.substr(original.size() - binaryLength);
-    qxtest::writeFileBytes(path, qxtools::scene::buildSceneContainer(qxtools::scene::sceneJsonText(doc), binary, version));
+    std::string changed;
+    ASSERT_TRUE(qxtools::scene::editSceneContainer(original, [&](Json::Value& doc) {
+        for (Json::Value& node : doc["nodes"])
+            if (stripped.count(node["name"].asString())) node["name"] = node["name"].asString() + "_gone";
+    }, changed));
+    qxtest::writeFileBytes(path, changed);
     {
         auto car = showroomCar(1);
         for (int i = 0; i < RaceCar::kNodeCount; ++i)
@@ -229,16 +224,12 @@ TEST_F(RaceCarModel, FindsTheMorphersAndStoresTargetsPlusOne) {
     const std::string base = RaceCar::ModelBaseName(carfiles::kCarFileNames[15]);
     const std::string path = file(base + "_HiRes.bdae");
     const std::string original = qxtest::readFileBytes(path);
-    uint32_t jsonLength = 0, binaryLength = 0, version = 0;
-    std::memcpy(&version, original.data() + 4, 4);
-    std::memcpy(&jsonLength, original.data() + 8, 4);
-    std::memcpy(&binaryLength, original.data() + 12, 4);
-    Json::Value doc;
-    Json::Reader().parse(original.substr(16, jsonLength), doc);
-    for (Json::Value& mesh : doc["meshes"])
-        if (mesh["name"].asString() == "Driver_Jump-mesh") mesh["name"] = "Driver_Gone-mesh";
-    qxtest::writeFileBytes(path, qxtools::scene::buildSceneContainer(qxtools::scene::sceneJsonText(doc),
-                                                                     original.substr(original.size() - binaryLength), version));
+    std::string changed;
+    ASSERT_TRUE(qxtools::scene::editSceneContainer(original, [](Json::Value& doc) {
+        for (Json::Value& mesh : doc["meshes"])
+            if (mesh["name"].asString() == "Driver_Jump-mesh") mesh["name"] = "Driver_Gone-mesh";
+    }, changed));
+    qxtest::writeFileBytes(path, changed);
     {
         auto rider = raceCar(15, 0);
         ASSERT_NE(rider->m_pDriverMorpher, nullptr);

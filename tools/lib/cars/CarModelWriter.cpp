@@ -15,15 +15,6 @@ using track::Rgba;
 using track::SceneAssembler;
 using track::Vec3;
 
-const char* const kCarNodeNames[kCarNodeCount] = {
-    "BoxRes",         "LowRes",          "FullRes",         "HiRes",           "Interior",        "InteriorBack",
-    "Seats",          "SeatsBack",       "Driver",          "Rim_FL",          "Rim_FR",          "Rim_BL",
-    "Rim_BR",         "Wheel_FL",        "Wheel_FR",        "Wheel_BL",        "Wheel_BR",        "RimHiRes_FL",
-    "RimHiRes_FR",    "RimHiRes_BL",     "RimHiRes_BR",     "WheelHiRes_FL",   "WheelHiRes_FR",   "WheelHiRes_BL",
-    "WheelHiRes_BR",  "GlowHead",        "GlowReverse",     "GlowStop",        "LightsHeadOn",    "LightsStopOn",
-    "ShadowPlane",    "ParticleWheelFL", "ParticleWheelFR", "ParticleWheelBL", "ParticleWheelBR", "ParticleFireL",
-    "ParticleFireR",  "BrakeL",          "BrakeR",          "Rank",            "GlassLights",     "Damage_Effect",
-};
 
 namespace {
 
@@ -246,13 +237,7 @@ bool validParams(const CarModelParams& p, std::string* error) {
 } // namespace
 
 const char* carModelSuffix(CarModelVariant variant) {
-    switch (variant) {
-    case CarModelVariant::Morph: return ".bdae";
-    case CarModelVariant::NoMorph: return "_NoMorph.bdae";
-    case CarModelVariant::HiResMorph: return "_HiRes.bdae";
-    case CarModelVariant::HiResNoMorph: return "_HiResNoMorph.bdae";
-    }
-    return ".bdae";
+    return carmodel::kModelSuffixes[static_cast<int>(variant)];
 }
 
 bool carModelHasNode(CarModelVariant variant, int node) {

@@ -5,6 +5,8 @@
 // models use the same writer. docs/car-models.md describes the models.
 #pragma once
 
+#include "race/CarModelNames.h"
+
 #include <json/json.h>
 
 #include <array>
@@ -37,8 +39,8 @@ inline constexpr CarModelVariant kCarModelVariants[kCarModelVariantCount] = {
 const char* carModelSuffix(CarModelVariant variant);
 
 // The named nodes of the race car's node table, by table index.
-constexpr int kCarNodeCount = 42;
-extern const char* const kCarNodeNames[kCarNodeCount];
+constexpr int kCarNodeCount = carmodel::kNodeCount;
+inline constexpr const char* const* kCarNodeNames = carmodel::kNodeNames;
 // Whether a variant carries node i (the non-high-resolution variants have no HiRes body and no
 // high-resolution wheels and rims).
 bool carModelHasNode(CarModelVariant variant, int node);
