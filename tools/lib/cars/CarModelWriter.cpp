@@ -74,30 +74,8 @@ void main()
 // The body and window effect: the texture times the vertex colour, a little of the reflection
 // image added (texture1, the second texture parameter, which the race car sets).
 Json::Value reflectiveEffect() {
-    Json::Value pass(Json::objectValue);
-    pass["renderState"] = Json::Value(Json::objectValue);
-    pass["glsl"]["vertex"]["name"] = "CarReflective.vsh";
-    pass["glsl"]["vertex"]["source"] = kReflectiveVertex;
-    pass["glsl"]["fragment"]["name"] = "CarReflective.fsh";
-    pass["glsl"]["fragment"]["source"] = kReflectiveFragment;
-    pass["fixed"]["vertex"]["ShadeModel"] = "Smooth";
-    Json::Value unit(Json::objectValue);
-    unit["EnvMode"] = "Modulate";
-    pass["fixed"]["units"].append(unit);
-    pass["fixed"]["bindings"]["Texture0"] = "texture0";
-    Json::Value e(Json::objectValue);
-    e["name"] = "Car Reflective";
-    for (const char* name : {"texture0", "texture1"}) {
-        Json::Value p(Json::objectValue);
-        p["name"] = name;
-        p["type"] = "sampler2D";
-        e["params"].append(p);
-    }
-    Json::Value technique(Json::objectValue);
-    technique["name"] = "Default";
-    technique["passes"].append(pass);
-    e["techniques"].append(technique);
-    return e;
+    return track::inlineEffect("Car Reflective", Json::Value(Json::objectValue), "CarReflective.vsh", kReflectiveVertex,
+                               "CarReflective.fsh", kReflectiveFragment, {"texture0", "texture1"});
 }
 
 Json::Value carEffects() {
