@@ -219,10 +219,11 @@ void RaceCar::ChoosePaintColors(bool /*playerSlot*/, const PlayerInfo* netPlayer
         }
         if (m_carIndex == 0) {
             m_paintIndex = cars->GetCarParam(index, carfiles::kParamPaintPreset);
+            // A chosen set outside the catalogue's ten would read other parameters as colours.
+            if (m_paintIndex < 0 || m_paintIndex >= carfiles::kMaxPaintPresets) m_paintIndex = 0;
             first = carfiles::kParamPaintPresets + 3 * m_paintIndex;
         }
         for (int k = 0; k < 3; ++k) {
-            // A preset outside the ten the catalogue keeps reads 0 (black), as the catalogue does.
             const uint32_t rgb = static_cast<uint32_t>(cars->GetCarParam(index, first + k));
             m_paintColors[3 * k] = static_cast<uint8_t>(rgb >> 16);
             m_paintColors[3 * k + 1] = static_cast<uint8_t>(rgb >> 8);

@@ -98,6 +98,12 @@ TEST_F(RaceCarConstruction, ChoosesThePaintColours) {
     EXPECT_EQ(painted->m_paintColors[2], 0xC0);
     EXPECT_EQ(painted->m_paintColors[8], 0x20);
 
+    // A chosen set outside the ten the catalogue keeps takes set 0 (parameters 59 to 61).
+    Cars->SetCarParam(1, carfiles::kParamPaintPreset, -1);
+    EXPECT_EQ(showroomCar(1)->m_paintColors[2], 0x30);
+    Cars->SetCarParam(1, carfiles::kParamPaintPreset, 12);
+    EXPECT_EQ(showroomCar(1)->m_paintIndex, 0);
+
     // A network record's colours replace them.
     PlayerInfo net;
     net.colours[0] = 0xAABBCC;
