@@ -157,7 +157,7 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     if (Aborted(9)) return;
     // Step 10 (paint set-up) belongs to the paint build.
     // Step 11.
-    ChoosePaintColors(playerSlot, netPlayer);
+    ChoosePaintColors(netPlayer);
     if (Aborted(11)) return;
     // Step 12.
     if (notAi) ChooseDecal(netPlayer);
@@ -189,16 +189,18 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     if (Aborted(26)) return;
 }
 
-bool RaceCar::Aborted(int step) const {
+bool RaceCar::Aborted(int step) {
     if (const auto& told = GetRaceCarHooks().constructionStep) told(*this, step);
-    if (m_pAbortFlag && m_pAbortFlag->load(std::memory_order_acquire)) {
-        const_cast<RaceCar*>(this)->m_bAborted = true;
-        return true;
-    }
-    return false;
+    if (!m_pAbortFlag || !m_pAbortFlag->load(std::memory_order_acquire)) return false;
+    m_bAborted = true;
+    // The texture-name resolver's switches are process-wide: a stopped build puts back what
+    // steps 17 and 22 would have put back.
+    if (step < 17) textureNameVariants = true;
+    if (step < 22) smallScreenTextures = g_deviceDetailSettings.smallScreen != 0;
+    return true;
 }
 
-void RaceCar::ChoosePaintColors(bool /*playerSlot*/, const PlayerInfo* netPlayer) {
+void RaceCar::ChoosePaintColors(const PlayerInfo* netPlayer) {
     CarManager* cars = CarManager::FindInstance();
     const int index = CatalogueIndex();
     const int32_t n = cars ? cars->GetCarParam(index, carfiles::kParamPaintPresetCount) : 0;

@@ -294,8 +294,8 @@ public:
 
 private:
     // The construction steps after the model load, each a step the abort flag is read after.
-    bool Aborted(int step) const;
-    void ChoosePaintColors(bool playerSlot, const PlayerInfo* netPlayer);
+    bool Aborted(int step);
+    void ChoosePaintColors(const PlayerInfo* netPlayer);
     void ChooseDecal(const PlayerInfo* netPlayer);
     void LoadReflectionTextures();
     void BindReflectionTexture();

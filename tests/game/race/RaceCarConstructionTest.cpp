@@ -20,7 +20,8 @@ using namespace racecartest;
 class RaceCarConstruction : public RaceCarFixture {};
 
 // The cancel flag raised after each step from 7 on stops the construction there; each partly
-// built car goes cleanly (the sanitizers check the leaks), and nothing after that step ran.
+// built car goes cleanly (the sanitizers check the leaks), nothing after that step ran, and the
+// process-wide texture-name switches are put back.
 TEST_F(RaceCarConstruction, AbortFlagStopsAfterEachStep) {
     inMenu();
     HighDetail = true;
@@ -34,6 +35,7 @@ TEST_F(RaceCarConstruction, AbortFlagStopsAfterEachStep) {
             if (step == stop) cancel.store(true);
         };
         textureNameVariants = true;
+        g_deviceDetailSettings.smallScreen = 1;
         auto car = showroomCar(1, &cancel);
         EXPECT_TRUE(car->WasAborted());
         EXPECT_EQ(seen.back(), stop);
@@ -41,8 +43,9 @@ TEST_F(RaceCarConstruction, AbortFlagStopsAfterEachStep) {
         EXPECT_EQ(car->m_pReflectionTextures[0] != nullptr, stop >= 21);
         EXPECT_EQ(car->m_BodyRootNode != nullptr, stop >= 23);
         EXPECT_EQ(car->m_pFrontNode != nullptr, stop >= 24);
-        // The resolver's rule switch is put back at step 17.
-        EXPECT_EQ(textureNameVariants, stop >= 17);
+        // The resolver's switches, cleared at step 7, are back whenever the build stops.
+        EXPECT_TRUE(textureNameVariants);
+        EXPECT_TRUE(smallScreenTextures);
     }
     GetRaceCarHooks().constructionStep = nullptr;
     std::atomic<bool> never{false};
