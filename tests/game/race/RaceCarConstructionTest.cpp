@@ -6,6 +6,9 @@
 #include "net/PlayerInfo.h"
 #include "race/RaceCarRandom.h"
 
+#include "collada/CRootSceneNode.h"
+#include "video/CMaterial.h"
+#include "video/CMaterialRenderer.h"
 #include "video/ITexture.h"
 
 #include <atomic>
@@ -140,6 +143,21 @@ TEST_F(RaceCarConstruction, LoadsTheFifteenReflectionTextures) {
         ASSERT_NE(car->m_pReflectionTextures[0], nullptr);
         for (auto* texture : car->m_pReflectionTextures) EXPECT_EQ(texture, car->m_pReflectionTextures[0]);
         EXPECT_STREQ(car->m_pReflectionTextures[0]->getName().c_str(), RaceCar::kGarageReflectionShader);
+        // The second texture parameter of every model material that has one shows entry 0.
+        auto* root = dynamic_cast<collada::CRootSceneNode*>(car->m_pRootNode);
+        ASSERT_NE(root, nullptr);
+        for (const char* name : {"Body_Refl", "Window_Refl"}) {
+            boost::intrusive_ptr<video::CMaterial> material = root->findMaterial(name);
+            ASSERT_TRUE(material) << name;
+            video::CMaterialRenderer* renderer = material->getRenderer();
+            const u16 first = renderer->getParameterIDBySemantic(video::ESPT_TEXTURE);
+            const u16 second = renderer->getParameterIDBySemantic(video::ESPT_TEXTURE, static_cast<u16>(first + 1));
+            boost::intrusive_ptr<video::ITexture> diffuse, reflection;
+            material->getParameter(first, 0, diffuse);
+            material->getParameter(second, 0, reflection);
+            EXPECT_EQ(reflection.get(), car->m_pReflectionTextures[0]) << name;
+            EXPECT_NE(diffuse.get(), car->m_pReflectionTextures[0]) << name;
+        }
     }
     {
         sDriverType = 0;
