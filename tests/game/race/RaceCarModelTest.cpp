@@ -287,4 +287,25 @@ TEST_F(RaceCarModel, ReplacesTheShadowPlaneOutsideStates33And34) {
     }
 }
 
+// GlowHead becomes the glow node over its mesh, keeps its name and place in the table, joins the
+// body root with the other lights and carries layer -5.
+TEST_F(RaceCarModel, ReplacesTheHeadGlow) {
+    inMenu();
+    scene::IMesh* given = nullptr;
+    scene::ISceneNode* made = nullptr;
+    GetRaceCarHooks().makeGlowNode = [&](const boost::intrusive_ptr<scene::IMesh>& mesh) -> scene::ISceneNode* {
+        given = mesh.get();
+        made = new scene::CEmptySceneNode(-1);
+        return made;
+    };
+    auto car = showroomCar(1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(given, nullptr);
+    EXPECT_EQ(car->m_pNodes[RaceCar::kGlowHead], made);
+    EXPECT_STREQ(made->getName(), "GlowHead");
+    EXPECT_EQ(made->getParent(), car->m_BodyRootNode);
+    EXPECT_EQ(made->getRenderingLayer(), -5);
+    EXPECT_EQ(car->m_pRootNode->getSceneNodeFromName("GlowHead"), made);
+}
+
 } // namespace race_car_model_test
