@@ -3,6 +3,7 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "services/tracking/TrackingManager.h"
 
 #include "os.h"
 
@@ -31,6 +32,24 @@ void OnLaunch() {
     SetStatusBarOrientation(1);
     SetCurrentGameOrientation(0);
     SetDeviceOrientation(0);
+    // The tracking manager exists before the game starts.
+    kvot::TrackingManager::GetInstance();
+}
+
+void OnEnterBackground() {
+    s_appActive = false;
+    if (GameApp* app = GetGameApp()) app->Pause();
+    kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
+    tracking->AddEvent(14476, 0, 14486);
+    tracking->Save();
+}
+
+void OnEnterForeground() {
+    if (IsMainLoopRunning()) {
+        // Stars and money come from the profile once it exists.
+        kvot::TrackingManager::GetInstance()->AddEvent(2681, 0, 0, 0, 0);
+        s_enteredForeground = true;
+    }
 }
 
 void OnResignActive() {
@@ -46,6 +65,8 @@ void OnBecomeActive() {
 int OnTerminate() {
     s_appActive = false;
     DestroyGameApp();
+    // The manager saves its queues as it goes.
+    kvot::TrackingManager::DestroyInstance();
     return 0;
 }
 
@@ -68,6 +89,7 @@ bool IsAppActive() { return s_appActive; }
 void SetAppActive(bool active) { s_appActive = active; }
 bool HasEnteredForeground() { return s_enteredForeground; }
 int32_t GetLaunchTrackingCode() { return s_launchTrackingCode; }
+void SetLaunchTrackingCode(int32_t code) { s_launchTrackingCode = code; }
 
 void ShowNativeAlert(const char* message, const char* title, const char* button) {
     char line[512];

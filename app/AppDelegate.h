@@ -12,6 +12,12 @@ void OnLaunch();
 void OnResignActive();
 // Window focus gained: resumes the game.
 void OnBecomeActive();
+// The game leaves the player's view (after OnResignActive): paused, tracking event 14476 and the
+// tracking queues saved.
+void OnEnterBackground();
+// The game comes back into view (before OnBecomeActive): tracking event 2681 while the main loop
+// runs, and the foreground-return flag.
+void OnEnterForeground();
 // Ends the game in order: inactive, GameApp destroyed (Game saves and shuts down). Exit status.
 int OnTerminate();
 
@@ -28,6 +34,8 @@ void SetAppActive(bool active);
 bool HasEnteredForeground();
 // The launch tracking code recorded at start (0: none).
 int32_t GetLaunchTrackingCode();
+// Records (or with 0 clears) the launch notification's code.
+void SetLaunchTrackingCode(int32_t code);
 // One-button alert: a log line on this platform (alerts never block).
 void ShowNativeAlert(const char* message, const char* title, const char* button);
 // The preferred language code ("en", "fr-FR", ...) from the environment (LANGUAGE, LC_ALL, LANG).

@@ -31,6 +31,7 @@
 #include "render/GameEngineObjectFactory.h"
 #include "render/TextureNameResolver.h"
 #include "render/WeatherManager.h"
+#include "services/tracking/TrackingManager.h"
 #include "collada/CResFileManager.h"
 
 #include <cstdio>
@@ -195,6 +196,7 @@ bool Game::Update(int dtMs) {
     game->KeyState::Update();
 
     GetStateStack()->UpdateTop(dtMs);
+    kvot::TrackingManager::GetInstance()->Update(dtMs);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
+#include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -201,7 +202,9 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
-    // The player's language: no profile holds one yet, so the device's language decides.
+    // The player's language: no profile holds one yet, so the device's language decides (the
+    // language still unset is tracked).
+    kvot::TrackingManager::GetInstance()->AddEvent(14475, 0);
     TextManager* texts = TextManager::GetInstance();
     const int32_t language = LanguageIndexFromDevice();
     if (texts && language >= 0) texts->SetLanguageIndex(language);
@@ -222,6 +225,17 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     m_bStatusBarHidden = true;
     if (zorvik::IDevice* device = GetEngineDevice())
         if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->setOption(256, true);
+
+    // Launch tracking. The play time, the stars and the launch statistic are profile values: 0
+    // until the profile exists.
+    const int32_t playTime = 0, stars = 0, launches = 0;
+    kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
+    if (const int32_t code = GetLaunchTrackingCode(); code != 0) {
+        tracking->AddEvent(HasEnteredForeground() ? 14490 : 14489, 0, code, playTime, stars, launches);
+        SetLaunchTrackingCode(0);
+    } else {
+        tracking->AddEvent(2680, 0, playTime, stars, launches);
+    }
 }
 
 void GameApp::Update() {

@@ -11,6 +11,7 @@
 #include "menus/TextManager.h"
 #include "race/CarManager.h"
 
+#include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
@@ -49,7 +50,7 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
-                 "               [--show-fps] [--device-model ROW]\n");
+                 "               [--show-fps] [--device-model ROW] [--tracking on|off]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -214,6 +215,13 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 std::fprintf(stderr, "quorvex: --device-model takes a model row from 0 to 13\n");
                 return false;
             }
+        } else if (a == "--tracking") {
+            const char* v = value("--tracking");
+            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
+                std::fprintf(stderr, "quorvex: --tracking takes on or off\n");
+                return false;
+            }
+            o.tracking = std::strcmp(v, "on") == 0 ? 1 : 0;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -321,6 +329,14 @@ int runLauncher(int argc, char** argv) {
     platform::device::setBundlePath(opts.dataDir);
     if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
     SetResourcePath(opts.dataDir);
+    // Every per-user file lives in the documents folder; tracking follows the player's stored
+    // choice unless the option sets it for this run.
+    platform::device::setDocumentsPath(opts.documentsDir);
+    platform::device::setBundleVersion(kBundleVersion);
+    if (opts.tracking < 0)
+        platform::device::loadTrackingSetting();
+    else
+        platform::device::setTrackingEnabled(opts.tracking == 1);
 
     app::OnLaunch();
     app::ClearTerminationRequest();
@@ -407,10 +423,13 @@ int runLauncher(int argc, char** argv) {
     };
     auto handle = [&](const platform::input::Event& e) {
         using platform::input::EventKind;
-        if (e.kind == EventKind::FocusLost)
+        if (e.kind == EventKind::FocusLost) {
             app::OnResignActive();
-        else if (e.kind == EventKind::FocusGained)
+            app::OnEnterBackground();
+        } else if (e.kind == EventKind::FocusGained) {
+            app::OnEnterForeground();
             app::OnBecomeActive();
+        }
         else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
             app::RequestTermination();
         else

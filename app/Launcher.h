@@ -20,6 +20,7 @@ struct LaunchOptions {
     std::string scriptPath; // input events to play, one a line (see parseInputScript)
     int frameEvery = 30;    // a PNG every this many frames when headless
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
+    int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
 };
 
 // One input event of a script, delivered before the given running frame.

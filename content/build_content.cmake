@@ -87,6 +87,8 @@ execute_process(COMMAND ${QXCONTENT} textpacks ${SRC}/text ${STAGE} RESULT_VARIA
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the text packs failed")
 endif()
+# The tracking event templates: a plain file of the data folder (read by path, not indexed).
+file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
 file(REMOVE_RECURSE ${OUT}/data)
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)

@@ -2,3 +2,8 @@
 if(TARGET externals_tests)
   target_link_libraries(externals_tests PRIVATE qxtools)
 endif()
+# The script conformance corpus: movie descriptions with their expected output.
+if(TARGET externals_tests)
+  target_compile_definitions(externals_tests PRIVATE
+    QX_SCRIPT_CORPUS_DIR="${CMAKE_SOURCE_DIR}/tests/Externals/SwfPlayer/corpus")
+endif()

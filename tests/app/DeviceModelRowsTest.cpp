@@ -2,6 +2,7 @@
 // default name is the default detail row, and the launcher takes rows 0 to 13 only.
 #include "app/DeviceModelRows.h"
 #include "app/Launcher.h"
+#include "LaunchArgs.h"
 #include "app/MainLoop.h"
 #include "race/DeviceDetailSettings.h"
 
@@ -41,13 +42,8 @@ TEST(DeviceModelRows, LauncherTakesAModelRow) {
                  {{"--device-model", "x"}, false, -1},
                  {{"--device-model"}, false, -1}};
     for (const auto& c : cases) {
-        std::vector<std::string> words = {"quorvex"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
         app::LaunchOptions options;
-        EXPECT_EQ(app::parseLaunchOptions(static_cast<int>(argv.size()), argv.data(), options), c.ok)
-            << ::testing::PrintToString(c.args);
+        EXPECT_EQ(parseLaunchWords(c.args, options), c.ok) << ::testing::PrintToString(c.args);
         if (c.ok) EXPECT_EQ(options.deviceModel, c.row);
     }
 }

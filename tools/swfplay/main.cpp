@@ -4,6 +4,7 @@
 // after every K-th frame (default: after the last only) in the stable text form of display_dump.h.
 // The player's log goes to standard error. Exit status 1 when the movie cannot be read.
 #include "swfplayer/display_dump.h"
+#include "swfplayer/headless_run.h"
 #include "swfplayer/log.h"
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
@@ -19,22 +20,6 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: swfplay <movie.swf> [--frames N] [--every K]\n");
     return 2;
-}
-
-std::FILE* file(void* d) { return static_cast<std::FILE*>(d); }
-int file_read(void* dst, int bytes, void* d) { return static_cast<int>(std::fread(dst, 1, bytes, file(d))); }
-int file_write(const void*, int, void*) { return 0; }
-int file_seek(int position, void* d) { return std::fseek(file(d), position, SEEK_SET); }
-int file_seek_to_end(void* d) { return std::fseek(file(d), 0, SEEK_END); }
-int file_tell(const void* d) { return static_cast<int>(std::ftell(file(const_cast<void*>(d)))); }
-bool file_eof(void* d) { return std::feof(file(d)) != 0; }
-int file_close(void* d) { return std::fclose(file(d)); }
-
-swfplayer::rt_file* open_movie(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    return new swfplayer::rt_file(f, file_read, file_write, file_seek, file_seek_to_end, file_tell, file_eof,
-                                  file_close);
 }
 
 void log_to_stderr(bool is_error, const char* text) { std::fprintf(stderr, "%s%s", is_error ? "" : "msg: ", text); }
@@ -66,7 +51,7 @@ int main(int argc, char** argv) {
     if (!path) return usage();
 
     swfplayer::set_log_callback(log_to_stderr);
-    swfplayer::register_file_opener_callback(open_movie);
+    swfplayer::register_file_opener_callback(swfplayer::open_stdio_file);
     int status = 0;
     {
         swfplayer::smart_ptr<swfplayer::player> p(new swfplayer::player);

@@ -910,6 +910,8 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"minimal_compressed.swf", {1, 0}},
         {"menu_plain.swf", {2, 2}},          // the button shape and the sprite
         {"menu_compressed.swf", {2, 2}},
+        {"scripted_plain.swf", {1, 2}},      // the box shape and its clip
+        {"scripted_compressed.swf", {1, 2}},
         {"scenes_plain.swf", {3, 1}},
         {"scenes_compressed.swf", {3, 1}},
         {"truncated_plain.swf", {2, 1}},     // the shape before the cut, not the sprite

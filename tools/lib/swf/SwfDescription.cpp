@@ -1,5 +1,7 @@
 #include "swf/SwfDescription.h"
 
+#include "swf/SwfActions.h"
+
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -15,7 +17,14 @@ struct Line {
     std::string command;
     std::vector<std::string> words;           // words without '='
     std::map<std::string, std::string> keys;  // key=value words
+    bool hasBlock = false;                     // an assembled block follows (up to "endactions")
+    std::string block;
 };
+
+// Lines that open an assembled action block.
+bool opensBlock(const std::string& command) {
+    return command == "actions" || command == "initactions" || command == "clipevent";
+}
 
 class Parser {
 public:
@@ -69,6 +78,16 @@ public:
         return true;
     }
 
+    // The line's assembled block, closed by the End action unless the line says noend.
+    bool assemble(const Line& line, std::vector<std::uint8_t>* out) {
+        std::string error;
+        if (!assembleActions(line.block, out, &error)) return fail(line, error);
+        bool noEnd = false;
+        for (const std::string& w : line.words) noEnd |= w == "noend";
+        if (!noEnd) out->push_back(0);
+        return true;
+    }
+
     // id=name pairs (keys that are numbers).
     bool pairs(const Line& line, std::vector<std::pair<int, std::string>>* out) {
         for (const auto& [k, v] : line.keys) {
@@ -89,11 +108,22 @@ public:
 
     bool parse(const std::string& text, MovieDescription* out) {
         std::vector<Line> lines;
+        bool blockClosed = true;
         std::istringstream in(text);
         std::string raw;
         int n = 0;
         while (std::getline(in, raw)) {
             n++;
+            if (!lines.empty() && lines.back().hasBlock && !blockClosed) {
+                std::istringstream first(raw);
+                std::string word;
+                if (first >> word && word == "endactions") {
+                    blockClosed = true;
+                } else {
+                    lines.back().block += raw + "\n";
+                }
+                continue;
+            }
             auto hash = raw.find('#');
             if (hash != std::string::npos) raw.erase(hash);
             std::istringstream words(raw);
@@ -108,8 +138,13 @@ public:
                 else
                     line.keys[w.substr(0, eq)] = w.substr(eq + 1);
             }
+            if (opensBlock(line.command)) {
+                line.hasBlock = true;
+                blockClosed = false;
+            }
             lines.push_back(line);
         }
+        if (!lines.empty() && lines.back().hasBlock && !blockClosed) return fail(lines.back(), "actions without endactions");
 
         std::vector<Timeline*> stack = {&out->movie};
         std::vector<std::pair<int, int>> sprites; // (id, frames)
@@ -117,7 +152,8 @@ public:
         spriteTimelines.reserve(lines.size());
         bool sawMovie = false;
 
-        for (const Line& line : lines) {
+        for (std::size_t li = 0; li < lines.size(); li++) {
+            const Line& line = lines[li];
             Timeline& t = *stack.back();
             const std::string& c = line.command;
             if (c == "movie") {
@@ -250,6 +286,18 @@ public:
                     p.clipDepth = d;
                 }
                 if (line.keys.count("name")) p.name = line.keys.at("name");
+                // Clip events: the clipevent blocks right after the place line.
+                while (li + 1 < lines.size() && lines[li + 1].command == "clipevent") {
+                    const Line& ev = lines[++li];
+                    ClipAction a;
+                    int events = 0, key = 0;
+                    if (!integer(ev, "events", &events, true) || !integer(ev, "key", &key)) return false;
+                    a.events = static_cast<std::uint32_t>(events);
+                    a.keyCode = static_cast<std::uint8_t>(key);
+                    a.actions.clear();
+                    if (!assemble(ev, &a.actions)) return false;
+                    p.clipActions.push_back(a);
+                }
                 t.placeObject2(p);
             } else if (c == "remove") {
                 int depth = 0;
@@ -262,6 +310,17 @@ public:
                 std::vector<std::uint8_t> bytes;
                 if (!hexBytes(line, 0, &bytes)) return false;
                 t.doAction(bytes);
+            } else if (c == "actions") {
+                std::vector<std::uint8_t> bytes;
+                if (!assemble(line, &bytes)) return false;
+                t.doAction(bytes);
+            } else if (c == "initactions") {
+                int sprite = 0;
+                std::vector<std::uint8_t> bytes;
+                if (!integer(line, "sprite", &sprite, true) || !assemble(line, &bytes)) return false;
+                t.doInitAction(sprite, bytes);
+            } else if (c == "clipevent") {
+                return fail(line, "clipevent must follow a place line");
             } else if (c == "initaction") {
                 int sprite = 0;
                 std::vector<std::uint8_t> bytes;

@@ -38,6 +38,30 @@ label outro
 remove depth=2
 frame
 )"},
+        {"scripted", R"(# Scripts at work: the box clip moves itself 10 pixels right on every other frame and
+# traces where it is.
+movie version=8 width=480 height=320 rate=30
+background 203040
+shape id=1 w=40 h=40 fill=e0c020
+sprite id=2 frames=2
+  place depth=1 id=1
+  actions
+    Push "_x" "_x"
+    GetVariable
+    Push 10
+    Add2
+    SetVariable
+    Push "box at " "_x"
+    GetVariable
+    Add2
+    Trace
+  endactions
+  frame
+  frame
+endsprite
+place depth=1 id=2 x=20 y=140 name=box
+frame
+)"},
         {"scenes", R"(# Frame labels, scenes and symbol classes.
 movie version=9 width=320 height=240 rate=24
 fileattributes flags=0x08

@@ -13,6 +13,11 @@ struct action_buffer_shared : swfplayer_object {
     membuf m_buffer;
     int m_ref_count = 1;
     array<const rt_string*> m_dictionary;
+    // Where the ConstantPool strings start in the table and how many there are (literal strings
+    // interned before the pool ran keep their entries below it).
+    int m_pool_at = -1;
+    int m_pool_base = 0;
+    int m_pool_count = 0;
 };
 
 class action_buffer;
@@ -56,6 +61,7 @@ public:
     int size() const { return m_shared->m_buffer.size(); }
     membuf& bytes() { return m_shared->m_buffer; }
     array<const rt_string*>& dictionary() { return m_shared->m_dictionary; }
+    action_buffer_shared* shared() const { return m_shared; }
     int get_source_pos() const { return m_source_pos; }
     void set_source_pos(int pos) { m_source_pos = pos; }
     int get_decl_dict_processed_at() const { return m_decl_dict_processed_at; }

@@ -96,9 +96,16 @@ as_value* as_environment::local_register(int n) {
 
 void as_environment::add_local_registers(int count) {
     if (count > 0) m_local_register.resize(m_local_register.size() + count);
+    m_register_frames.push_back(count > 0 ? count : 0);
+}
+
+as_value* as_environment::frame_register(int n) {
+    if (m_register_frames.empty() || n < 0 || n >= m_register_frames.back()) return nullptr;
+    return local_register(n);
 }
 
 void as_environment::drop_local_registers(int count) {
+    if (!m_register_frames.empty()) m_register_frames.pop_back();
     if (count <= 0) return;
     int size = m_local_register.size() - count;
     m_local_register.resize(size < 0 ? 0 : size);

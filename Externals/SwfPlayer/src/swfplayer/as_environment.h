@@ -58,6 +58,8 @@ public:
     void add_local_registers(int count);
     void drop_local_registers(int count);
     int local_register_count() const { return m_local_register.size(); }
+    // Register n of the innermost frame when n is inside that frame, else null.
+    as_value* frame_register(int n);
 
     // Target and player.
     character* get_target() const;
@@ -97,6 +99,8 @@ public:
     array<as_value> m_stack;
     as_value m_global_register[4];
     array<as_value> m_local_register;
+    // The sizes of the register frames, innermost last.
+    array<int> m_register_frames;
     smart_ptr<as_object> m_target;
     array<local_slot> m_local_frames;
     mutable weak_ptr<player> m_player;

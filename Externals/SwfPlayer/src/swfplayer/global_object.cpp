@@ -1,6 +1,7 @@
 #include "swfplayer/global_object.h"
 
 #include "swfplayer/as_function.h"
+#include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
@@ -36,8 +37,13 @@ struct global_member {
 // "AsBroadcaster", "flash", "setInterval", "clearInterval", "getVersion", "parseFloat", "parseInt",
 // "isNaN", "$version", "getActiveController".
 const global_member s_global_members[] = {
+    {"trace", native<as_global_trace>},
     {"Object", native<as_global_object_ctor>},
+    {"Date", native<as_global_date_ctor>},
+    {"ASSetPropFlags", native<as_global_assetpropflags>},
+    {"getVersion", native<as_global_get_version>},
     {"$version", version_text},
+    {"getActiveController", native<as_global_get_active_controller>},
 };
 
 struct builtin_method {

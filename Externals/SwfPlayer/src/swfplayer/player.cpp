@@ -1,5 +1,6 @@
 #include "swfplayer/player.h"
 
+#include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/character.h"
 #include "swfplayer/generic_character.h"
@@ -87,6 +88,7 @@ player::player(player_context* context) : m_context(context) {
     m_stage = new stage_object(this);
     m_spare.set_as_object(new as_object(this));
     build_global_object(this);
+    install_interpreter();
     if (m_context) m_context->add_player(this);
     const int draws = static_cast<int>(rt_timer::get_seconds() % 256);
     for (int i = 0; i < draws; i++) rt_random::next();

@@ -46,6 +46,17 @@ library_table& get_libraries();
 // Closes every library and empties the table.
 void release_extension_libraries();
 
+// What the interpreter counts and bounds for one player's scripts (settings and the running state).
+struct script_state {
+    int m_action_budget = 1000000;     // actions per frame (and per entry from the game)
+    int m_call_depth_limit = 256;      // nested script runs
+    int m_stack_limit = 100000;        // operand stack values
+    int m_string_limit = 16 << 20;     // bytes of a string built by script
+    int m_action_count = 0;
+    int m_run_depth = 0;
+    bool m_stopped = false;            // the budget ran out: no script runs before the next frame
+};
+
 class player : public ref_counted {
 public:
     enum pool_kind { POOL_SPRITE, POOL_GENERIC, POOL_EDIT_TEXT, POOL_COUNT };
@@ -132,6 +143,16 @@ public:
     // The mode on top, or -1 when the stack is empty.
     int get_blend_mode() const { return m_blend_modes.size() > 0 ? m_blend_modes.back() : -1; }
 
+    // The interpreter's limits and counters.
+    script_state& scripts() { return m_scripts; }
+    // A new frame (or an entry from the game outside any running script): the action count
+    // starts again and stopped scripts may run.
+    void restart_script_budget() {
+        if (m_scripts.m_run_depth > 0) return;
+        m_scripts.m_action_count = 0;
+        m_scripts.m_stopped = false;
+    }
+
 private:
     void empty_pools();
     void report_leaks();
@@ -156,6 +177,7 @@ private:
     array<smart_ptr<character>> m_scratch;
     smart_ptr<root> m_adopted_root;
     int m_clip_count = 0;
+    script_state m_scripts;
 };
 
 // The interned copy of a text in the player's table, or in the process-wide one without a player.

@@ -166,6 +166,7 @@ float root::movie_frame_rate() const { return m_def ? m_def->frames_per_second()
 
 void root::advance(float delta_seconds, bool catch_up) {
     smart_ptr<root> hold(this);
+    if (player* p = get_player()) p->restart_script_budget();
     // A broken clock must not stop the movie for good (a NaN remainder never reaches a frame).
     if (!std::isfinite(delta_seconds) || delta_seconds < 0) delta_seconds = 0;
     m_advance_listeners.advance(delta_seconds);

@@ -39,7 +39,7 @@ public:
     virtual void set_variable(const char* path, const char* value);
     virtual void set_variable(const char* path, const std::uint16_t* value);
     virtual const char* get_variable(const char* path) const;
-    // The formatted forms reach the interpreter's argument parser (none until it lands: empty text).
+    // The formatted forms go through the interpreter's argument parser (call_method_parsed).
     virtual const char* call_method(const char* method_name, const char* format, ...);
     virtual const char* call_method_args(const char* method_name, const char* format, va_list args);
     virtual rt_string call_method(const char* method_name, const as_value* args, int nargs);

@@ -30,6 +30,8 @@ public:
     virtual bool is_open() { return true; }
     virtual void pause(int sound_id, int paused) {}
     virtual int get_position(int sound_id) { return 0; }
+    // StopSounds of a script.
+    virtual void stop_all_sounds() {}
 };
 
 void set_sound_handler(sound_handler* handler);

@@ -3,6 +3,7 @@
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_function.h"
+#include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/event_id.h"
 #include "swfplayer/execute_tag.h"
@@ -212,7 +213,8 @@ void sprite_instance::advance(float delta_seconds) {
         return;
     }
 
-    m_need_advance = m_goto_action_list.size() > 0;
+    // A clip with an enterFrame handler runs it on every frame.
+    m_need_advance = m_goto_action_list.size() > 0 || m_has_enter_frame;
 
     drag_state drag;
     get_drag_state(&drag);
@@ -793,13 +795,14 @@ void sprite_instance::set_frame_rate(float rate) {
     if (root* r = get_root()) r->set_frame_rate(rate);
 }
 
-const char* sprite_instance::call_method_args_va(const char*, const char*, va_list) {
-    // The formatted argument list is parsed by the interpreter, which brings this call.
-    return "";
+const char* sprite_instance::call_method_args_va(const char* method_name, const char* format, va_list args) {
+    smart_ptr<sprite_instance> hold(this);
+    return call_method_parsed_va(get_environment(), this, method_name, format, args);
 }
 
 rt_string sprite_instance::call_method(const char* method_name, const as_value* args, int nargs) {
     smart_ptr<sprite_instance> hold(this);
+    if (player* p = get_player()) p->restart_script_budget();
     rt_string text;
     call_method_by_name(&text, get_environment(), this, method_name, args, nargs);
     return text;

@@ -1,0 +1,1 @@
+qx_fuzz_target(tracking_queue_files DEPS services_tracking SEEDS_FROM trackingseeds queue)

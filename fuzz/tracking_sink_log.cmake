@@ -1,0 +1,1 @@
+qx_fuzz_target(tracking_sink_log DEPS services_tracking SEEDS_FROM trackingseeds sinklog)

@@ -1,0 +1,1 @@
+qx_fuzz_target(tracking_templates DEPS services_tracking SEEDS_FROM trackingseeds templates)

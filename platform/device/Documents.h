@@ -1,0 +1,59 @@
+// The player's documents folder and what lives there for the platform: every per-user file of the
+// game (saves, queues, reminders, defaults, portal and server files) is kept under this one
+// folder, so a run given its own folder touches nothing else. Also the per-install identifier,
+// the player's tracking choice and the bundle version the services report.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform::device {
+
+// The documents folder: the one set here (the launcher's --documents-dir), else
+// $XDG_DATA_HOME/quorvex, else $HOME/.local/share/quorvex. An empty path puts the default back.
+void setDocumentsPath(const std::string& path);
+std::string documentsPath();
+// The folder's path, "/" and the name.
+std::string documentFilePath(const std::string& name);
+// Makes the folder when it is missing; false with the reason in error.
+bool ensureDocumentsFolder(std::string* error = nullptr);
+
+// The identifier made once per install: 40 lower-case hex digits from the system's random
+// source, kept in the documents folder (file "install_id") and read back on later runs. A stored
+// file that is not such an identifier is replaced by a new one. Never a hardware address. Empty
+// only when the random source and the folder both fail.
+std::string installIdentifier();
+
+// The player's tracking choice: off unless turned on. loadTrackingSetting reads the stored choice
+// (file "tracking_setting" holding "on" or "off"; anything else reads as off) into the setting;
+// saveTrackingSetting stores and sets it; setTrackingEnabled sets it for this run only.
+void setTrackingEnabled(bool on);
+bool trackingEnabled();
+bool loadTrackingSetting();
+bool saveTrackingSetting(bool on, std::string* error = nullptr);
+
+// The bundle's version text ("1.0.0" until set by the launcher).
+void setBundleVersion(const std::string& version);
+std::string bundleVersion();
+
+// Durable writes. writeFileDurably writes the bytes to "<path>.tmp", flushes them to the disk and
+// renames the file over path, so a crash leaves either the old or the new content. syncAndClose
+// flushes a stream to the disk and closes it; false when a write failed on the way.
+// renameDurably renames and flushes the folder entry.
+bool writeFileDurably(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+bool syncAndClose(std::FILE* file);
+bool renameDurably(const std::string& from, const std::string& to);
+
+} // namespace platform::device
+
+// The online library's path builder: writes the documents folder, "/" and the name into out (a
+// zeroed buffer of 1024 bytes, or size bytes), cut to fit.
+void GetDocumentFilePath(char* out, const char* name);
+void GetDocumentFilePath(char* out, std::size_t size, const char* name);
+// The device's unique identifier (the per-install identifier) as a zero-terminated text in a
+// caller's buffer of 256 bytes.
+void GetDeviceUniqueIdentifier(char* buffer);
+// The bundle version with "v" appended when appendV is set, in a static buffer of 16 bytes that
+// the next call overwrites.
+const char* GetBundleVersion(bool appendV);

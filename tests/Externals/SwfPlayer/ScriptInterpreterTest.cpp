@@ -1,0 +1,316 @@
+#include "swfplayer/action_buffer.h"
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_interpreter.h"
+#include "swfplayer/log.h"
+#include "swfplayer/movie_def_impl.h"
+#include "swfplayer/player.h"
+#include "swfplayer/root.h"
+#include "swfplayer/sound_handler.h"
+#include "swfplayer/sprite_instance.h"
+
+#include "swf/SwfActions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace script_interpreter_test {
+
+using namespace swfplayer;
+
+std::string* g_log = nullptr;
+void capture(bool is_error, const char* text) {
+    if (g_log) *g_log += std::string(is_error ? "E:" : "M:") + text;
+}
+
+std::vector<std::string>* g_args = nullptr;
+// Records its arguments as kind:text and answers "ret".
+void probe(const fn_call& fn) {
+    for (int i = 0; i < fn.nargs; i++) {
+        rt_string scratch;
+        g_args->push_back(std::string(fn.arg(i).type_of()) + ":" + fn.arg(i).convert_to_string(scratch).c_str());
+    }
+    fn.result->set_string("ret");
+}
+
+// A player with an empty one-frame movie; scripts run in its root clip.
+class ActionInterpreter : public testing::Test {
+protected:
+    void SetUp() override {
+        g_log = &m_log;
+        g_args = &m_args;
+        m_old_log = get_log_callback();
+        set_log_callback(capture);
+        m_player = new player;
+        m_def = new movie_def_impl(m_player.get_ptr(), 0, 1);
+        m_root = m_def->make_root();
+        m_player->set_root(m_root.get_ptr());
+        env = m_root->root_clip()->get_environment();
+    }
+    void TearDown() override {
+        env = nullptr;
+        m_player->set_root(nullptr);
+        m_root = nullptr;
+        m_def = nullptr;
+        m_player = nullptr;
+        set_log_callback(m_old_log);
+        g_log = nullptr;
+        g_args = nullptr;
+    }
+
+    // Assembles the text (closed by End) into the buffer and runs it whole.
+    void run(action_buffer& ab, const std::string& text) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(qxtools::swf::assembleActions(text, &bytes, &error)) << error;
+        bytes.push_back(0);
+        ab.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
+        rerun(ab);
+    }
+    void rerun(action_buffer& ab) { execute(ab, env, 0, ab.size(), nullptr, with_stack(), false); }
+    std::string take_log() {
+        std::string s;
+        s.swap(m_log);
+        return s;
+    }
+
+    smart_ptr<player> m_player;
+    smart_ptr<movie_def_impl> m_def;
+    smart_ptr<root> m_root;
+    as_environment* env = nullptr;
+    std::string m_log;
+    std::vector<std::string> m_args;
+    log_callback m_old_log = nullptr;
+};
+
+TEST_F(ActionInterpreter, ActionsWithTooFewValuesReadUndefinedAndKeepTheValuesBelowTheRun) {
+    // Every action that reads the stack, alone in a run started above one value of the caller.
+    const char* actions[] = {
+        "Add", "Subtract", "Multiply", "Divide", "Equals", "Less", "And", "Or", "Not", "StringEquals",
+        "StringLength", "StringExtract", "Pop", "ToInteger", "GetVariable", "SetVariable", "SetTarget2",
+        "StringAdd", "GetProperty", "SetProperty", "CloneSprite", "RemoveSprite", "Trace", "StartDrag",
+        "StringLess", "CastOp", "RandomNumber", "CharToAscii", "AsciiToChar", "Delete", "Delete2",
+        "DefineLocal", "CallFunction", "Return", "Modulo", "NewObject", "DefineLocal2", "InitArray",
+        "InitObject", "TypeOf", "Enumerate", "Add2", "Less2", "Equals2", "ToNumber", "ToString",
+        "PushDuplicate", "StackSwap", "GetMember", "SetMember", "Increment", "Decrement", "CallMethod",
+        "NewMethod", "InstanceOf", "Enumerate2", "BitAnd", "BitOr", "BitXor", "BitLShift", "BitRShift",
+        "BitURShift", "StrictEquals", "Greater", "StringGreater", "Extends", "StoreRegister 0",
+        "WaitForFrame2 0", "With {\n}", "If next\nnext:", "GetURL2 0", "Call", "GotoFrame2 play"};
+    for (const char* text : actions) {
+        env->set_stack_size(0);
+        env->push(as_value("caller"));
+        action_buffer ab;
+        run(ab, text);
+        ASSERT_GE(env->stack_size(), 1) << text;
+        EXPECT_STREQ(env->bottom(0).to_string(), "caller") << text;
+        EXPECT_LE(env->stack_size(), 3) << text;
+    }
+    env->set_stack_size(0);
+    action_buffer sub;
+    run(sub, "Push 5\nSubtract");
+    ASSERT_EQ(env->stack_size(), 1);
+    EXPECT_TRUE(std::isnan(env->top(0).to_number())); // undefined - 5
+}
+
+TEST_F(ActionInterpreter, LiteralStringsAreInternedOnceAndRewrittenToTableItems) {
+    action_buffer ab;
+    run(ab, "Push \"lit\" \"lit\" \"\"");
+    ASSERT_EQ(ab.dictionary().size(), 2);
+    EXPECT_EQ(ab.dictionary()[0], ab.dictionary()[1]);
+    EXPECT_STREQ(ab.dictionary()[0]->c_str(), "lit");
+    // Item types: 10 for the two literals, 0 for the empty string.
+    EXPECT_EQ(ab.data()[3], 10);
+    EXPECT_EQ(ab.data()[8], 10);
+    EXPECT_EQ(ab.data()[13], 0);
+    ASSERT_EQ(env->stack_size(), 3);
+    EXPECT_STREQ(env->top(2).to_string(), "lit");
+
+    env->set_stack_size(0);
+    rerun(ab);
+    EXPECT_EQ(ab.dictionary().size(), 2);
+    ASSERT_EQ(env->stack_size(), 3);
+    EXPECT_STREQ(env->top(1).to_string(), "lit");
+    EXPECT_STREQ(env->top(0).to_string(), "");
+}
+
+TEST_F(ActionInterpreter, APoolAfterLiteralsKeepsTheirEntries) {
+    action_buffer ab;
+    run(ab, "Push \"x\"\nConstantPool \"a\" \"b\"\nPush c:1 c:0");
+    ASSERT_EQ(env->stack_size(), 3);
+    EXPECT_STREQ(env->top(2).to_string(), "x");
+    EXPECT_STREQ(env->top(1).to_string(), "b");
+    EXPECT_STREQ(env->top(0).to_string(), "a");
+    env->set_stack_size(0);
+    rerun(ab);
+    ASSERT_EQ(env->stack_size(), 3);
+    EXPECT_STREQ(env->top(2).to_string(), "x");
+    EXPECT_EQ(take_log(), "");
+}
+
+TEST_F(ActionInterpreter, APoolStringRunningPastItsActionIsInvalid) {
+    action_buffer ab;
+    // Count 2, "a", then "b" without its terminator inside the action.
+    const unsigned char bytes[] = {0x88, 0x05, 0x00, 0x02, 0x00, 'a', 0x00, 'b', 0x96, 0x02, 0x00, 0x08, 0x01, 0x00};
+    ab.bytes().append(bytes, sizeof bytes);
+    rerun(ab);
+    EXPECT_EQ(take_log(), "E:error: action buffer dict length exceeded\n");
+    ASSERT_EQ(env->stack_size(), 1);
+    EXPECT_STREQ(env->top(0).to_string(), "<invalid>");
+}
+
+TEST_F(ActionInterpreter, CallMethodParsedPushesTheFormatsArguments) {
+    m_player->get_global()->set_member("probe", as_value());
+    as_value fn;
+    fn.set_native_function(probe);
+    m_player->get_global()->set_member("probe", fn);
+    const std::uint16_t wide[] = {'h', 0xE9, 0};
+    struct Case {
+        std::vector<std::string> args;
+        std::string log;
+    };
+    auto check = [&](const char* result, const Case& c) {
+        EXPECT_STREQ(result, "ret");
+        EXPECT_EQ(m_args, c.args);
+        EXPECT_EQ(take_log(), c.log);
+        m_args.clear();
+        EXPECT_EQ(env->stack_size(), 0);
+    };
+    check(call_method_parsed(env, nullptr, "probe", "%d, %s", 3, "text"), {{"number:3", "string:text"}, ""});
+    check(call_method_parsed(env, nullptr, "probe", "%f\t%s", 2.5, "a"), {{"number:2.5", "string:a"}, ""});
+    check(call_method_parsed(env, nullptr, "probe", "%ls", wide), {{"string:h\xC3\xA9"}, ""});
+    check(call_method_parsed(env, nullptr, "probe", "%x %d", 5),
+          {{"number:5"}, "E:call_method_parsed('probe','%x %d') -- invalid fmt '%x'\n"});
+    check(call_method_parsed(env, nullptr, "probe", "%lq"),
+          {{}, "E:call_method_parsed('probe','%lq') -- invalid fmt '%lq'\n"});
+    check(call_method_parsed(env, nullptr, "probe", "q%d", 1),
+          {{"number:1"}, "E:call_method_parsed('probe','q%d') -- invalid char 'q'\n"});
+    EXPECT_STREQ(call_method_parsed(env, nullptr, "missing", "%d", 1), "");
+    EXPECT_EQ(env->stack_size(), 0);
+}
+
+TEST_F(ActionInterpreter, DateFieldsAreTheLocalTimeOfItsSecond) {
+    for (int attempt = 0; attempt < 5; attempt++) {
+        const std::time_t before = std::time(nullptr);
+        as_value date;
+        fn_call make(&date, nullptr, nullptr, env, 0, -1, "Date");
+        as_global_date_ctor(make);
+        const std::time_t after = std::time(nullptr);
+        if (before != after) continue;
+        std::tm fields{};
+        localtime_r(&before, &fields);
+        ASSERT_TRUE(date.to_object() && date.to_object()->is(AS_DATE));
+        auto field = [&](const char* name) {
+            as_value method, result;
+            EXPECT_TRUE(date.to_object()->get_member(name, &method)) << name;
+            call_method(&result, method, env, date.to_object(), 0, env->get_top_index(), name);
+            return result.to_number();
+        };
+        EXPECT_EQ(field("getDate"), fields.tm_mday);
+        EXPECT_EQ(field("getDay"), fields.tm_wday);
+        EXPECT_EQ(field("getFullYear"), fields.tm_year + 1900);
+        EXPECT_EQ(field("getYear"), fields.tm_year);
+        EXPECT_EQ(field("getHours"), fields.tm_hour);
+        EXPECT_EQ(field("getMinutes"), fields.tm_min);
+        EXPECT_EQ(field("getMonth"), fields.tm_mon);
+        EXPECT_EQ(field("getSeconds"), fields.tm_sec);
+        EXPECT_EQ(field("getMilliseconds"), 0);
+        EXPECT_EQ(field("getTime"), static_cast<double>(before) * 1000.0);
+        return;
+    }
+    FAIL() << "the clock kept changing its second";
+}
+
+TEST_F(ActionInterpreter, TheBudgetStopsEveryScriptUntilItRestarts) {
+    m_player->scripts().m_action_budget = 1000;
+    action_buffer loop;
+    run(loop, "top:\nJump top");
+    EXPECT_EQ(take_log(), "E:script budget of 1000 actions exceeded; scripts stopped until the next frame\n");
+    action_buffer push;
+    run(push, "Push 1");
+    EXPECT_EQ(env->stack_size(), 0);
+    EXPECT_EQ(take_log(), "");
+    // An entry from the game starts a new count.
+    call_method_parsed(env, nullptr, "nothing", "");
+    rerun(push);
+    EXPECT_EQ(env->stack_size(), 1);
+    // So does the next frame.
+    rerun(loop);
+    take_log();
+    m_root->advance(m_root->get_frame_time());
+    env->set_stack_size(0);
+    rerun(push);
+    EXPECT_EQ(env->stack_size(), 1);
+}
+
+TEST_F(ActionInterpreter, UnknownClassesNeverReachTheLibraryLoader) {
+    const int before = get_libraries().size();
+    action_buffer ab;
+    run(ab, "Push 0 \"libc.so.6\"\nNewObject");
+    EXPECT_EQ(get_libraries().size(), before);
+    EXPECT_EQ(take_log(), "E:can't create object with unknown class 'libc.so.6'\n");
+    ASSERT_EQ(env->stack_size(), 1);
+    EXPECT_TRUE(env->top(0).is_undefined());
+}
+
+TEST_F(ActionInterpreter, StartDragHandsTheRecordToTheRoot) {
+    action_buffer ab;
+    run(ab, "Push 1 2 3 4 true false \"_root\"\nStartDrag");
+    EXPECT_EQ(env->stack_size(), 0);
+    const drag_state& d = m_root->get_drag_state();
+    EXPECT_EQ(d.m_character.get_ptr(), m_root->root_clip());
+    EXPECT_TRUE(d.m_bound);
+    EXPECT_FALSE(d.m_lock_center);
+    EXPECT_EQ(d.m_bound_x0, 1);
+    EXPECT_EQ(d.m_bound_y0, 2);
+    EXPECT_EQ(d.m_bound_x1, 3);
+    EXPECT_EQ(d.m_bound_y1, 4);
+    action_buffer bad;
+    run(bad, "Push false true \"nowhere\"\nStartDrag");
+    EXPECT_EQ(take_log(), "E:error: start_drag of invalid target 'nowhere'.\n");
+    EXPECT_EQ(env->stack_size(), 0);
+}
+
+struct counting_sounds : sound_handler {
+    int create_sound(const void*, int, int, int, int, bool) override { return 0; }
+    void append_sound(int, const void*, int) override {}
+    void play_sound(int, int) override {}
+    void stop_sound(int) override {}
+    void delete_sound(int) override {}
+    void stop_all_sounds() override { m_stops++; }
+    int m_stops = 0;
+};
+
+TEST_F(ActionInterpreter, StopSoundsAndNotImplementedCodes) {
+    counting_sounds sounds;
+    set_sound_handler(&sounds);
+    action_buffer ab;
+    run(ab, "StopSounds\nThrow\nbytes 45\nToggleQuality");
+    set_sound_handler(nullptr);
+    EXPECT_EQ(sounds.m_stops, 1);
+    EXPECT_EQ(take_log(), "E:todo opcode: 2A\nE:todo opcode: 45\nE:todo opcode: 08\n");
+}
+
+TEST_F(ActionInterpreter, RecordsRunningPastTheirSectionEndTheRun) {
+    action_buffer ab;
+    const unsigned char bytes[] = {0x96, 0x02, 0x00, 0x05, 0x01, 0x96, 0x40, 0x00, 0x00, 'a'};
+    ab.bytes().append(bytes, sizeof bytes);
+    rerun(ab);
+    EXPECT_EQ(env->stack_size(), 1);
+    EXPECT_EQ(take_log(), "E:error: action 0x96 at 5 runs past the end of its section\n");
+}
+
+TEST_F(ActionInterpreter, TheGameCallsScriptFunctionsThroughTheRoot) {
+    action_buffer ab;
+    run(ab, "DefineFunction \"twice\" (n) {\nPush \"\" \"n\"\nGetVariable\nPush 2\nMultiply\nAdd2\nReturn\n}");
+    EXPECT_STREQ(m_root->call_method("twice", "%d", 21), "42");
+    EXPECT_STREQ(m_root->call_method("twice", "%s", "x"), "NaN");
+    EXPECT_STREQ(m_root->call_method("absent", "%d", 1), "");
+    EXPECT_EQ(env->stack_size(), 0);
+}
+
+} // namespace script_interpreter_test
