@@ -441,10 +441,12 @@ int runLauncher(int argc, char** argv) {
             handle(e);
             return true;
         }
-        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetRunningSteps()) {
+        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
             handle(script[nextScripted++].event);
             return true;
         }
+        // A headless run left in the background by its script has nothing more to wait for.
+        if (!sdlInput && !::IsAppActive() && nextScripted >= script.size()) app::RequestTermination();
         return false;
     };
 

@@ -106,8 +106,13 @@ void MainLoop::EventPump() {
         }
     } else if (IsAppActive()) {
         DrawView();
-    } else if (GameApp* app = GetGameApp()) {
-        app->Update();
+    } else {
+        // Inactive: platform events still arrive (the one that brings the game back among them).
+        ++m_inactiveTicks;
+        while (!IsAppActive() && !app::IsTerminationRequested() && m_services.pollPlatform()) {
+        }
+        if (IsAppActive()) return;
+        if (GameApp* app = GetGameApp()) app->Update();
     }
 }
 

@@ -59,6 +59,8 @@ public:
     const char* GetIntroMovie() const { return m_introMovie.c_str(); }
     // Running steps that reached the game update.
     int64_t GetRunningSteps() const { return m_runningSteps; }
+    // Timer ticks of the game clock an input script counts in: running steps plus ticks spent inactive.
+    int64_t GetScriptSteps() const { return m_runningSteps + m_inactiveTicks; }
 
     // The keyboard of the text-entry box (called by the running step while a request is active).
     void UpdateKeyboard();
@@ -77,6 +79,7 @@ private:
     std::string m_version;
     std::string m_introMovie;
     int64_t m_runningSteps = 0;
+    int64_t m_inactiveTicks = 0;
     CCustomControl* m_editBox = nullptr;
     ViewServices m_services;
 };

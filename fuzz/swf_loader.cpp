@@ -1,7 +1,8 @@
 // Fuzz target: a movie definition reading an SWF file (plain or compressed) through every tag
 // loader, its control tags run forward and in reverse; then the movie played by a root for a few
 // frames (timelines, gotos both ways, frame actions by label, removals, hit tests and drawing);
-// then the stream reader's bit, value, string and record readers over the same bytes.
+// every shape and morph tessellated at two scales and hit-tested; then the stream reader's bit,
+// value, string and record readers over the same bytes.
 #include "swfplayer/character.h"
 #include "swfplayer/execute_tag.h"
 #include "swfplayer/image.h"
@@ -10,6 +11,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/root.h"
+#include "swfplayer/shape_definition.h"
 #include "swfplayer/sprite_definition.h"
 #include "swfplayer/sprite_instance.h"
 #include "swfplayer/movie_def_impl.h"
@@ -112,6 +114,34 @@ void run_frames(swfplayer::movie_definition_sub* def, swfplayer::character* targ
     }
 }
 
+// Tessellates every shape and morph of the movie at two scales and hit-tests points inside their
+// bounds.
+void tessellate_shapes(swfplayer::movie_definition_sub* def) {
+    using namespace swfplayer;
+    for (int id = 0; id < 1024; id++) {
+        character_def* c = def->get_character_def(id);
+        auto* shape = c ? dynamic_cast<shape_definition*>(c) : nullptr;
+        if (!shape) continue;
+        auto* morph = dynamic_cast<morph_shape_definition*>(shape);
+        if (morph) morph->interpolate(static_cast<float>(id % 5) / 4.0f);
+        for (float scale : {1.0f, 7.5f}) {
+            matrix m;
+            m.set(0, 0, scale);
+            m.set(1, 1, scale);
+            if (morph)
+                morph->mesh_for_ratio(scale, 20.0f / scale); // a new key per scale: one mesh each
+            else
+                shape->draw_tessellated(m, cxform(), 1.0f, shape->get_fill_styles(), shape->get_line_styles());
+        }
+        rect b;
+        shape->get_bound(&b);
+        for (int i = 0; i <= 4; i++) {
+            const float t = static_cast<float>(i) / 4.0f;
+            shape->contains_point(b.m_x_min + (b.m_x_max - b.m_x_min) * t, b.m_y_min + (b.m_y_max - b.m_y_min) * (1 - t));
+        }
+    }
+}
+
 // Plays the movie: frames through the root's clock, gotos forwards and back on the root clip and
 // its child clips, frame actions by label and number, removals, hit tests and the display pass.
 void play(const std::uint8_t* data, std::size_t size) {
@@ -177,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < def->get_frame_count() && i < 64; i++) def->frame_tags(i);
     def->find_export("icon");
     def->get_character_def(1);
+    tessellate_shapes(def);
     {
         smart_ptr<character> target(new character(nullptr, nullptr, -1, character::KIND_SPRITE));
         run_frames(def, target.get_ptr(), 0);

@@ -112,6 +112,38 @@ TEST_F(LifecycleTest, SigtermEndsThePumpAndTerminatesInOrder) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// A script that sends the game to the background goes on playing there: its later events still
+// arrive, and a run left in the background by the last of them ends instead of waiting for ever.
+TEST(HeadlessRun, ScriptGoesOnWhileTheGameIsInTheBackground) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    const std::string content = qxtest::binaryDir() + "/content";
+    const struct {
+        const char* script;
+        const char* lastFrame; // the last frame written, or null when the run ends in the background
+    } cases[] = {{"1 focus lost\n4 focus gained\n", "/frame00004.png"}, {"2 focus lost\n", nullptr}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string script = tmp.file("input" + std::to_string(n) + ".txt");
+        const std::string frames = tmp.file("frames" + std::to_string(n++));
+        std::ofstream(script) << c.script;
+        std::vector<std::string> args = {"quorvex",    "--headless", "--frames",    "5",    "--frame-every", "1",
+                                         "--data-dir", content,      "--frame-dir", frames, "--screensize",  "64x48",
+                                         "--documents-dir", tmp.file("docs"), "--script", script};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        EXPECT_EQ(app::runLauncher(static_cast<int>(argv.size()), argv.data()), 0) << c.script;
+        EXPECT_EQ(GetGameApp(), nullptr);
+        if (c.lastFrame) EXPECT_TRUE(std::filesystem::exists(frames + c.lastFrame)) << c.script;
+        else EXPECT_FALSE(std::filesystem::exists(frames + "/frame00004.png")) << c.script;
+        app::ClearTerminationRequest();
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    headless.Release();
+}
+
 TEST(HeadlessRun, WritesFramesAndPlaysItsScript) {
     HeadlessGame headless;
     headless.Prepare();

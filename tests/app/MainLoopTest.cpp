@@ -149,6 +149,26 @@ TEST(MainLoop, InactiveRunningStepDoesNothing) {
     SetAppActive(true);
 }
 
+TEST(MainLoop, InactivePumpServesPlatformEventsUntilTheGameComesBack) {
+    RecordedView r;
+    r.toRunning();
+    SetAppActive(false);
+    int pending = 3;
+    r.view.Services().pollPlatform = [&] {
+        if (pending == 0) return false;
+        r.calls.push_back("event");
+        if (--pending == 1) SetAppActive(true); // the second event brings the game back
+        return true;
+    };
+    const int64_t before = r.view.GetScriptSteps();
+    r.view.EventPump();
+    // The events stop at the one that made the game active; no update runs in that tick.
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"event", "event"}));
+    EXPECT_EQ(r.view.GetScriptSteps(), before + 1);
+    EXPECT_EQ(r.view.GetRunningSteps(), 0);
+    SetAppActive(true);
+}
+
 TEST(MainLoop, PumpServesEventsFirstThenDrawsAndSleeps) {
     RecordedView r;
     r.toRunning();

@@ -2,8 +2,10 @@
 //   swfmake build <description.txt> <out.swf> [--compress]
 //   swfmake samples <dir>     writes the built-in sample movies, plain and compressed
 //   swfmake seeds <corpusdir> writes the seed corpus of the SWF loader fuzz target
+//   swfmake shapeseeds <corpusdir> writes the seed corpus of the shape-record fuzz target
 #include "swf/SwfDescription.h"
 #include "swf/SwfSamples.h"
+#include "swf/SwfShapeSamples.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +22,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: swfmake build <description.txt> <out.swf> [--compress]\n"
                  "       swfmake samples <dir>\n"
-                 "       swfmake seeds <corpusdir>\n");
+                 "       swfmake seeds <corpusdir>\n"
+                 "       swfmake shapeseeds <corpusdir>\n");
     return 2;
 }
 
@@ -68,9 +71,9 @@ int samples(const std::filesystem::path& dir) {
     return 0;
 }
 
-int seeds(const std::filesystem::path& dir) {
+int seeds(const std::filesystem::path& dir, bool shapes) {
     std::filesystem::create_directories(dir);
-    for (const auto& [name, bytes] : qxtools::swf::fuzzSeeds())
+    for (const auto& [name, bytes] : shapes ? qxtools::swf::shapeRecordSeeds() : qxtools::swf::fuzzSeeds())
         if (!writeFile(dir / name, bytes)) return 1;
     return 0;
 }
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
     try {
         if (args.size() >= 3 && args[0] == "build") return build(args[1], args[2], args.size() > 3 && args[3] == "--compress");
         if (args.size() == 2 && args[0] == "samples") return samples(args[1]);
-        if (args.size() == 2 && args[0] == "seeds") return seeds(args[1]);
+        if (args.size() == 2 && args[0] == "seeds") return seeds(args[1], false);
+        if (args.size() == 2 && args[0] == "shapeseeds") return seeds(args[1], true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "swfmake: %s\n", e.what());
         return 1;

@@ -7,6 +7,7 @@
 
 #include "swfplayer/as_object.h"
 #include "swfplayer/display_dump.h"
+#include "swfplayer/movie_definition_sub.h"
 
 #include "swf/SwfTimelines.h"
 

@@ -933,6 +933,11 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"play_looping_clip_compressed.swf", {3, 2}},
         {"play_self_placing.swf", {1, 1}},
         {"play_clip_field.swf", {1, 3}},
+        {"shapes_plain.swf", {1, 1}},
+        {"shapes_compressed.swf", {1, 1}},
+        {"shape_gallery.swf", {2, 13}},
+        {"shape_busy.swf", {10, 28}},
+        {"shape_hostile.swf", {1, 9}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;

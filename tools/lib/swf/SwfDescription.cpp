@@ -1,16 +1,37 @@
 #include "swf/SwfDescription.h"
 
 #include "swf/SwfActions.h"
+#include "swf/SwfShapes.h"
 
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 namespace qxtools::swf {
 
 namespace {
+
+// Translation (twips), scales and a rotation in degrees, as PlaceObject and fill matrices take them.
+Matrix placementMatrix(int x, int y, double sx, double sy, double rot) {
+    Matrix m;
+    const double r = rot * M_PI / 180.0;
+    m.translateX = x;
+    m.translateY = y;
+    if (sx != 1 || sy != 1 || rot != 0) {
+        m.hasScale = true;
+        m.scaleX = std::cos(r) * sx;
+        m.scaleY = std::cos(r) * sy;
+    }
+    if (rot != 0) {
+        m.hasRotate = true;
+        m.rotateSkew0 = std::sin(r) * sx;
+        m.rotateSkew1 = -std::sin(r) * sy;
+    }
+    return m;
+}
 
 struct Line {
     int number = 0;
@@ -156,6 +177,20 @@ public:
             const Line& line = lines[li];
             Timeline& t = *stack.back();
             const std::string& c = line.command;
+            if (m_shape) {
+                if (!shapeCommand(line, t)) return false;
+                continue;
+            }
+            if (c == "vshape") {
+                m_shape.emplace();
+                m_shapeId = 0;
+                m_shapeTag = TAG_DEFINE_SHAPE3;
+                if (!integer(line, "id", &m_shapeId, true) || !integer(line, "tag", &m_shapeTag)) return false;
+                if (m_shapeTag != 2 && m_shapeTag != 22 && m_shapeTag != 32 && m_shapeTag != 83)
+                    return fail(line, "tag must be 2, 22, 32 or 83");
+                m_penX = m_penY = 0;
+                continue;
+            }
             if (c == "movie") {
                 if (sawMovie || &line != &lines.front()) return fail(line, "movie must come first, once");
                 sawMovie = true;
@@ -251,21 +286,7 @@ public:
                     return false;
                 if (line.keys.count("x") || line.keys.count("y") || line.keys.count("sx") || line.keys.count("sy") ||
                     line.keys.count("rot")) {
-                    Matrix m;
-                    double r = rot * M_PI / 180.0;
-                    m.translateX = x;
-                    m.translateY = y;
-                    if (sx != 1 || sy != 1 || rot != 0) {
-                        m.hasScale = true;
-                        m.scaleX = std::cos(r) * sx;
-                        m.scaleY = std::cos(r) * sy;
-                    }
-                    if (rot != 0) {
-                        m.hasRotate = true;
-                        m.rotateSkew0 = std::sin(r) * sx;
-                        m.rotateSkew1 = -std::sin(r) * sy;
-                    }
-                    p.matrix = m;
+                    p.matrix = placementMatrix(x, y, sx, sy, rot);
                 }
                 if (line.keys.count("alpha")) {
                     double a = 1;
@@ -391,6 +412,10 @@ public:
                 return fail(line, "unknown command " + c);
             }
         }
+        if (m_shape) {
+            if (m_error) *m_error = "vshape without endvshape";
+            return false;
+        }
         if (stack.size() > 1) {
             if (m_error) *m_error = "sprite without endsprite";
             return false;
@@ -401,8 +426,172 @@ public:
     }
 
 private:
+    // Gradient stops "ratio:RRGGBB[AA],..." (at most 15).
+    bool stops(const Line& line, std::vector<GradientStop>* out) {
+        auto it = line.keys.find("stops");
+        if (it == line.keys.end()) return fail(line, "missing stops=");
+        std::istringstream in(it->second);
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            auto colon = item.find(':');
+            if (colon == std::string::npos) return fail(line, "stop must be ratio:colour");
+            char* end = nullptr;
+            const std::string ratioText = item.substr(0, colon);
+            long ratio = std::strtol(ratioText.c_str(), &end, 10);
+            if (*end != 0 || ratio < 0 || ratio > 255) return fail(line, "stop ratio 0..255");
+            GradientStop stop;
+            stop.ratio = static_cast<int>(ratio);
+            if (!colour(line, item.substr(colon + 1), &stop.color)) return false;
+            out->push_back(stop);
+        }
+        if (out->size() > 15) return fail(line, "at most 15 stops");
+        return true;
+    }
+
+    // A style index n=... that must name a style of the shape (0 for none).
+    bool styleIndex(const Line& line, const std::string& key, std::size_t count, std::optional<int>* out) {
+        if (!line.keys.count(key)) return true;
+        int v = 0;
+        if (!integer(line, key, &v)) return false;
+        if (v < 0 || static_cast<std::size_t>(v) > count) return fail(line, key + " names no style");
+        *out = v;
+        return true;
+    }
+
+    bool point(const Line& line, std::size_t first, int count, std::vector<int>* out) {
+        if (line.words.size() < first + static_cast<std::size_t>(count)) return fail(line, "missing coordinates");
+        for (int i = 0; i < count; i++) {
+            char* end = nullptr;
+            double v = std::strtod(line.words[first + i].c_str(), &end);
+            if (*end != 0 || !std::isfinite(v) || std::fabs(v) > 100000) return fail(line, "bad coordinate");
+            out->push_back(static_cast<int>(std::lround(v * 20.0)));
+        }
+        return true;
+    }
+
+    bool delta(const Line& line, long long d) {
+        if (d < -65536 || d > 65535) return fail(line, "edge longer than 3276 pixels");
+        return true;
+    }
+
+    // The commands between vshape and endvshape.
+    bool shapeCommand(const Line& line, Timeline& t) {
+        Shape& s = *m_shape;
+        const std::string& c = line.command;
+        if (c == "endvshape") {
+            s.fitBounds();
+            try {
+                defineShape(t, m_shapeId, s, m_shapeTag);
+            } catch (const std::exception& e) {
+                return fail(line, e.what());
+            }
+            m_shape.reset();
+            return true;
+        }
+        if (c == "fill") {
+            if (line.words.empty()) return fail(line, "fill solid|linear|radial|bitmap");
+            const std::string& kind = line.words[0];
+            double sx = 1, sy = 1, rot = 0;
+            int x = 0, y = 0;
+            if (!twips(line, "x", &x) || !twips(line, "y", &y) || !number(line, "sx", &sx) || !number(line, "sy", &sy) ||
+                !number(line, "rot", &rot))
+                return false;
+            const Matrix m = placementMatrix(x, y, sx, sy, rot);
+            if (kind == "solid") {
+                FillStyle f;
+                if (!line.keys.count("color")) return fail(line, "fill solid color=RRGGBB[AA]");
+                if (!colour(line, line.keys.at("color"), &f.color)) return false;
+                s.fills.push_back(f);
+            } else if (kind == "linear" || kind == "radial") {
+                std::vector<GradientStop> list;
+                if (!stops(line, &list)) return false;
+                s.fills.push_back(kind == "linear" ? FillStyle::linear(list, m) : FillStyle::radial(list, m));
+            } else if (kind == "bitmap") {
+                int id = 0;
+                if (!integer(line, "bitmap", &id, true)) return false;
+                bool clip = false, hard = false;
+                for (const std::string& w : line.words) {
+                    clip |= w == "clip";
+                    hard |= w == "hard";
+                }
+                s.fills.push_back(FillStyle::bitmap(id, m, 0x40 + (clip ? 1 : 0) + (hard ? 2 : 0)));
+            } else {
+                return fail(line, "fill solid|linear|radial|bitmap");
+            }
+            return true;
+        }
+        if (c == "line") {
+            LineStyle l;
+            if (!twips(line, "width", &l.width)) return false;
+            if (line.keys.count("color") && !colour(line, line.keys.at("color"), &l.color)) return false;
+            s.lines.push_back(l);
+            return true;
+        }
+        if (c == "use") {
+            std::optional<int> f0, f1, l;
+            if (!styleIndex(line, "fill0", s.fills.size(), &f0) || !styleIndex(line, "fill1", s.fills.size(), &f1) ||
+                !styleIndex(line, "line", s.lines.size(), &l))
+                return false;
+            if (!f0 && !f1 && !l) return fail(line, "use fill0= fill1= line=");
+            s.style(f0, f1, l);
+            return true;
+        }
+        std::vector<int> p;
+        if (c == "moveto") {
+            if (!point(line, 0, 2, &p)) return false;
+            s.move(p[0], p[1]);
+            m_penX = p[0];
+            m_penY = p[1];
+            return true;
+        }
+        if (c == "lineto") {
+            if (!point(line, 0, 2, &p)) return false;
+            if (!delta(line, p[0] - m_penX) || !delta(line, p[1] - m_penY)) return false;
+            s.straight(static_cast<int>(p[0] - m_penX), static_cast<int>(p[1] - m_penY));
+            m_penX = p[0];
+            m_penY = p[1];
+            return true;
+        }
+        if (c == "curveto") {
+            if (!point(line, 0, 4, &p)) return false;
+            if (!delta(line, p[0] - m_penX) || !delta(line, p[1] - m_penY) || !delta(line, p[2] - p[0]) ||
+                !delta(line, p[3] - p[1]))
+                return false;
+            s.curve(static_cast<int>(p[0] - m_penX), static_cast<int>(p[1] - m_penY), p[2] - p[0], p[3] - p[1]);
+            m_penX = p[2];
+            m_penY = p[3];
+            return true;
+        }
+        if (c == "ellipse") {
+            int cx = 0, cy = 0, rx = 0, ry = 0;
+            std::optional<int> f, l;
+            if (!twips(line, "cx", &cx, true) || !twips(line, "cy", &cy, true) || !twips(line, "rx", &rx, true) ||
+                !twips(line, "ry", &ry, true) || !styleIndex(line, "fill", s.fills.size(), &f) ||
+                !styleIndex(line, "line", s.lines.size(), &l))
+                return false;
+            if (rx <= 0 || ry <= 0 || rx > 60000 || ry > 60000) return fail(line, "radii 0..3000 pixels");
+            Shape e = ellipseShape(cx, cy, rx, ry, FillStyle{}, std::nullopt);
+            for (ShapeRecord& r : e.records) {
+                if (r.kind == ShapeRecord::STYLE && !r.moveTo) {
+                    r.fill1 = f.value_or(0);
+                    r.fill0 = 0;
+                    r.line = l.value_or(0);
+                }
+                s.records.push_back(r);
+            }
+            m_penX = cx + rx;
+            m_penY = cy;
+            return true;
+        }
+        return fail(line, "unknown shape command " + c);
+    }
+
     std::string m_baseDir;
     std::string* m_error;
+    std::optional<Shape> m_shape;
+    int m_shapeId = 0;
+    int m_shapeTag = TAG_DEFINE_SHAPE3;
+    long long m_penX = 0, m_penY = 0;
 };
 
 } // namespace

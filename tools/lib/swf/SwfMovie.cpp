@@ -543,7 +543,8 @@ void Timeline::defineMorphShape(int id, int sx0, int sx1, int sy0, int sy1, int 
     b.u8(0);  // line styles
     b.u8(0);  // start edges: style bits, end of shape
     b.u8(0);
-    b.u8(0); // end edges
+    b.u8(0); // end edges: style bits, end of shape
+    b.u8(0);
     raw(tagType, b.bytes());
 }
 

@@ -2,6 +2,7 @@
 
 #include "swf/SwfDescription.h"
 #include "swf/SwfMovie.h"
+#include "swf/SwfShapeSamples.h"
 #include "swf/SwfTimelines.h"
 
 #include <algorithm>
@@ -36,6 +37,32 @@ action 07 00
 frame
 label outro
 remove depth=2
+frame
+)"},
+        {"shapes", R"(# Vector shapes: gradients, a bitmap fill, curves and an outline.
+movie version=8 width=320 height=240 rate=30
+background 202830
+bitmap id=1 w=8 h=8 color=e0c040ff
+vshape id=2 tag=32
+  fill linear stops=0:ff4020,128:ffd040,255:2040ff sx=0.01 sy=0.01 x=60 y=40
+  fill radial stops=0:ffffff,255:2060c0a0 sx=0.005 sy=0.005 x=200 y=60
+  fill bitmap bitmap=1 sx=20 sy=20
+  line width=2 color=000000
+  moveto 10 10
+  use fill1=1 line=1
+  lineto 110 10
+  curveto 130 40 110 70
+  lineto 10 70
+  lineto 10 10
+  ellipse cx=200 cy=60 rx=50 ry=35 fill=2 line=1
+  moveto 20 100
+  use fill1=3 line=0
+  lineto 300 100
+  lineto 300 200
+  lineto 20 200
+  lineto 20 100
+endvshape
+place depth=1 id=2
 frame
 )"},
         {"scripted", R"(# Scripts at work: the box clip moves itself 10 pixels right on every other frame and
@@ -348,6 +375,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     for (auto& seed : tagLoaderSeeds()) seeds.push_back(std::move(seed));
     for (auto& seed : damagedMovieSeeds()) seeds.push_back(std::move(seed));
     for (auto& seed : timelineSeeds()) seeds.push_back(std::move(seed));
+    for (auto& seed : shapeSeeds()) seeds.push_back(std::move(seed));
     return seeds;
 }
 

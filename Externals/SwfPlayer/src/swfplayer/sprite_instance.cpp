@@ -5,6 +5,7 @@
 #include "swfplayer/as_function.h"
 #include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_native.h"
+#include "swfplayer/canvas.h"
 #include "swfplayer/event_id.h"
 #include "swfplayer/execute_tag.h"
 #include "swfplayer/execute_tags.h"
@@ -682,6 +683,7 @@ character* sprite_instance::clone_character(const rt_string& new_name, int depth
     copy->set_matrix(get_matrix());
     copy->set_effect(get_effect());
     copy_members_to(copy.get_ptr());
+    copy_drawing_canvas(this, copy.get_ptr());
     return copy.get_ptr();
 }
 

@@ -1,0 +1,375 @@
+#include "swf/SwfShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace qxtools::swf {
+
+FillStyle FillStyle::solid(Rgba c) {
+    FillStyle f;
+    f.color = c;
+    return f;
+}
+
+FillStyle FillStyle::linear(std::vector<GradientStop> stops, const Matrix& m) {
+    FillStyle f;
+    f.type = 0x10;
+    f.stops = std::move(stops);
+    f.matrix = m;
+    return f;
+}
+
+FillStyle FillStyle::radial(std::vector<GradientStop> stops, const Matrix& m) {
+    FillStyle f = linear(std::move(stops), m);
+    f.type = 0x12;
+    return f;
+}
+
+FillStyle FillStyle::bitmap(int id, const Matrix& m, int type) {
+    FillStyle f;
+    f.type = type;
+    f.bitmapId = id;
+    f.matrix = m;
+    return f;
+}
+
+Shape& Shape::move(int x, int y) {
+    ShapeRecord r;
+    r.moveTo = std::make_pair(x, y);
+    records.push_back(r);
+    return *this;
+}
+
+Shape& Shape::style(std::optional<int> fill0, std::optional<int> fill1, std::optional<int> line) {
+    ShapeRecord r;
+    r.fill0 = fill0;
+    r.fill1 = fill1;
+    r.line = line;
+    records.push_back(r);
+    return *this;
+}
+
+Shape& Shape::straight(int dx, int dy) {
+    ShapeRecord r;
+    r.kind = ShapeRecord::STRAIGHT;
+    r.dx = dx;
+    r.dy = dy;
+    records.push_back(r);
+    return *this;
+}
+
+Shape& Shape::curve(int cdx, int cdy, int adx, int ady) {
+    ShapeRecord r;
+    r.kind = ShapeRecord::CURVE;
+    r.dx = cdx;
+    r.dy = cdy;
+    r.adx = adx;
+    r.ady = ady;
+    records.push_back(r);
+    return *this;
+}
+
+Shape& Shape::newStyles(std::vector<FillStyle> f, std::vector<LineStyle> l) {
+    ShapeRecord r;
+    r.newStyles = true;
+    r.fills = std::move(f);
+    r.lines = std::move(l);
+    records.push_back(r);
+    return *this;
+}
+
+Shape& Shape::fitBounds() {
+    int pad = 0;
+    for (const LineStyle& l : lines) pad = std::max(pad, l.width / 2);
+    for (const ShapeRecord& r : records)
+        for (const LineStyle& l : r.lines) pad = std::max(pad, l.width / 2);
+    long long x = 0, y = 0;
+    long long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    auto add = [&](long long px, long long py) {
+        if (!any) {
+            x0 = x1 = px;
+            y0 = y1 = py;
+            any = true;
+        }
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
+    };
+    for (const ShapeRecord& r : records) {
+        if (r.kind == ShapeRecord::STYLE) {
+            if (r.moveTo) {
+                x = r.moveTo->first;
+                y = r.moveTo->second;
+            }
+            continue;
+        }
+        add(x, y);
+        x += r.dx;
+        y += r.dy;
+        add(x, y);
+        if (r.kind == ShapeRecord::CURVE) {
+            x += r.adx;
+            y += r.ady;
+            add(x, y);
+        }
+    }
+    xMin = static_cast<int>(x0 - pad);
+    xMax = static_cast<int>(x1 + pad);
+    yMin = static_cast<int>(y0 - pad);
+    yMax = static_cast<int>(y1 + pad);
+    return *this;
+}
+
+namespace {
+
+void writeColor(SwfBuffer& b, const Rgba& c, bool alpha) { alpha ? b.rgba(c) : b.rgb(c); }
+
+void writeFill(SwfBuffer& b, const FillStyle& f, int tagType) {
+    const bool alpha = tagType > 22;
+    b.u8(static_cast<unsigned>(f.type));
+    if (f.type == 0x00) {
+        writeColor(b, f.color, alpha);
+    } else if (f.type == 0x10 || f.type == 0x12 || f.type == 0x13) {
+        b.matrix(f.matrix);
+        if (f.stops.size() > 15) throw std::runtime_error("a gradient holds at most 15 stops");
+        b.u8(f.countByte ? static_cast<unsigned>(*f.countByte) : static_cast<unsigned>(f.stops.size()));
+        for (const GradientStop& s : f.stops) {
+            b.u8(static_cast<unsigned>(s.ratio));
+            writeColor(b, s.color, alpha || f.type == 0x13);
+        }
+        if (f.type == 0x13) b.s16(f.focalPoint);
+    } else if (f.type >= 0x40 && f.type <= 0x43) {
+        b.u16(static_cast<unsigned>(f.bitmapId));
+        b.matrix(f.matrix);
+    }
+}
+
+void writeCount(SwfBuffer& b, std::size_t n, bool extended) {
+    if (extended && n >= 0xFF) {
+        b.u8(0xFF);
+        b.u16(static_cast<unsigned>(n));
+    } else {
+        if (n > 0xFF) throw std::runtime_error("too many styles for this tag");
+        b.u8(static_cast<unsigned>(n));
+    }
+}
+
+void writeStyles(SwfBuffer& b, const std::vector<FillStyle>& fills, const std::vector<LineStyle>& lines, int tagType) {
+    writeCount(b, fills.size(), tagType > 2);
+    for (const FillStyle& f : fills) writeFill(b, f, tagType);
+    writeCount(b, lines.size(), true);
+    for (const LineStyle& l : lines) {
+        b.u16(static_cast<unsigned>(l.width));
+        if (tagType == TAG_DEFINE_SHAPE4) {
+            b.ub(static_cast<std::uint32_t>(l.startCap), 2);
+            b.ub(static_cast<std::uint32_t>(l.join), 2);
+            b.ub(l.fill ? 1 : 0, 1);
+            b.ub(l.noHScale ? 1 : 0, 1);
+            b.ub(l.noVScale ? 1 : 0, 1);
+            b.ub(l.pixelHinting ? 1 : 0, 1);
+            b.ub(0, 5);
+            b.ub(l.noClose ? 1 : 0, 1);
+            b.ub(static_cast<std::uint32_t>(l.endCap), 2);
+            if (l.join == 2) b.u16(static_cast<unsigned>(l.miterLimit));
+            if (l.fill)
+                writeFill(b, *l.fill, tagType);
+            else
+                b.rgba(l.color);
+        } else {
+            writeColor(b, l.color, tagType > 22);
+        }
+    }
+}
+
+// Index bits of the style group that starts at record `from`.
+void groupBits(const std::vector<ShapeRecord>& recs, std::size_t from, int fillCount, int lineCount, int* fb,
+               int* lb) {
+    int maxFill = fillCount, maxLine = lineCount;
+    // The group runs through the next record carrying new styles, whose own indices use its bits.
+    for (std::size_t i = from; i < recs.size(); i++) {
+        if (recs[i].fill0) maxFill = std::max(maxFill, *recs[i].fill0);
+        if (recs[i].fill1) maxFill = std::max(maxFill, *recs[i].fill1);
+        if (recs[i].line) maxLine = std::max(maxLine, *recs[i].line);
+        if (recs[i].newStyles) break;
+    }
+    *fb = SwfBuffer::unsignedBits(static_cast<std::uint32_t>(maxFill));
+    *lb = SwfBuffer::unsignedBits(static_cast<std::uint32_t>(maxLine));
+}
+
+int edgeBits(std::initializer_list<std::int32_t> values) {
+    int n = std::max(2, SwfBuffer::signedBits(values));
+    if (n > 17) throw std::runtime_error("edge delta beyond 16 bits");
+    return n;
+}
+
+void writeRecords(SwfBuffer& b, const std::vector<ShapeRecord>& recs, int fillCount, int lineCount, int tagType) {
+    int fb = 0, lb = 0;
+    groupBits(recs, 0, fillCount, lineCount, &fb, &lb);
+    b.ub(static_cast<std::uint32_t>(fb), 4);
+    b.ub(static_cast<std::uint32_t>(lb), 4);
+    for (std::size_t i = 0; i < recs.size(); i++) {
+        const ShapeRecord& r = recs[i];
+        if (r.kind == ShapeRecord::STYLE) {
+            b.ub(0, 1);
+            b.ub(r.newStyles ? 1 : 0, 1);
+            b.ub(r.line ? 1 : 0, 1);
+            b.ub(r.fill1 ? 1 : 0, 1);
+            b.ub(r.fill0 ? 1 : 0, 1);
+            b.ub(r.moveTo ? 1 : 0, 1);
+            if (!r.newStyles && !r.line && !r.fill1 && !r.fill0 && !r.moveTo)
+                throw std::runtime_error("a style record must change something");
+            if (r.moveTo) {
+                int n = SwfBuffer::signedBits({r.moveTo->first, r.moveTo->second});
+                b.ub(static_cast<std::uint32_t>(n), 5);
+                b.sb(r.moveTo->first, n);
+                b.sb(r.moveTo->second, n);
+            }
+            if (r.fill0 && fb > 0) b.ub(static_cast<std::uint32_t>(*r.fill0), fb);
+            if (r.fill1 && fb > 0) b.ub(static_cast<std::uint32_t>(*r.fill1), fb);
+            if (r.line && lb > 0) b.ub(static_cast<std::uint32_t>(*r.line), lb);
+            if (r.newStyles) {
+                writeStyles(b, r.fills, r.lines, tagType);
+                groupBits(recs, i + 1, static_cast<int>(r.fills.size()), static_cast<int>(r.lines.size()), &fb, &lb);
+                b.ub(static_cast<std::uint32_t>(fb), 4);
+                b.ub(static_cast<std::uint32_t>(lb), 4);
+            }
+        } else if (r.kind == ShapeRecord::STRAIGHT) {
+            const int n = edgeBits({r.dx, r.dy});
+            b.ub(1, 1);
+            b.ub(1, 1);
+            b.ub(static_cast<std::uint32_t>(n - 2), 4);
+            if (r.dx != 0 && r.dy != 0) {
+                b.ub(1, 1);
+                b.sb(r.dx, n);
+                b.sb(r.dy, n);
+            } else {
+                b.ub(0, 1);
+                b.ub(r.dx == 0 ? 1 : 0, 1);
+                b.sb(r.dx == 0 ? r.dy : r.dx, n);
+            }
+        } else {
+            const int n = edgeBits({r.dx, r.dy, r.adx, r.ady});
+            b.ub(1, 1);
+            b.ub(0, 1);
+            b.ub(static_cast<std::uint32_t>(n - 2), 4);
+            b.sb(r.dx, n);
+            b.sb(r.dy, n);
+            b.sb(r.adx, n);
+            b.sb(r.ady, n);
+        }
+    }
+    b.ub(0, 6);
+    b.align();
+}
+
+void writeMorphFill(SwfBuffer& b, const MorphFill& f) {
+    b.u8(static_cast<unsigned>(f.type));
+    if (f.type == 0x00) {
+        b.rgba(f.startColor);
+        b.rgba(f.endColor);
+    } else if (f.type == 0x10 || f.type == 0x12) {
+        b.matrix(f.startMatrix);
+        b.matrix(f.endMatrix);
+        if (f.stops.size() > 15) throw std::runtime_error("a gradient holds at most 15 stops");
+        b.u8(static_cast<unsigned>(f.stops.size()));
+        for (const auto& [s, e] : f.stops) {
+            b.u8(static_cast<unsigned>(s.ratio));
+            b.rgba(s.color);
+            b.u8(static_cast<unsigned>(e.ratio));
+            b.rgba(e.color);
+        }
+    } else if (f.type == 0x40 || f.type == 0x41) {
+        b.u16(static_cast<unsigned>(f.bitmapId));
+        b.matrix(f.startMatrix);
+        b.matrix(f.endMatrix);
+    }
+}
+
+} // namespace
+
+void defineShape(Timeline& t, int id, const Shape& s, int tagType) {
+    if (tagType != TAG_DEFINE_SHAPE && tagType != TAG_DEFINE_SHAPE2 && tagType != TAG_DEFINE_SHAPE3 &&
+        tagType != TAG_DEFINE_SHAPE4)
+        throw std::runtime_error("not a shape tag");
+    SwfBuffer b;
+    b.u16(static_cast<unsigned>(id));
+    b.rect(s.xMin, s.xMax, s.yMin, s.yMax);
+    if (tagType == TAG_DEFINE_SHAPE4) {
+        if (s.edgeBounds && s.edgeBounds->size() == 4)
+            b.rect((*s.edgeBounds)[0], (*s.edgeBounds)[1], (*s.edgeBounds)[2], (*s.edgeBounds)[3]);
+        else
+            b.rect(s.xMin, s.xMax, s.yMin, s.yMax);
+        b.u8(static_cast<unsigned>(s.shape4Flags));
+    }
+    writeStyles(b, s.fills, s.lines, tagType);
+    writeRecords(b, s.records, static_cast<int>(s.fills.size()), static_cast<int>(s.lines.size()), tagType);
+    t.raw(tagType, b.bytes(), b.size() >= 63);
+}
+
+void defineMorph(Timeline& t, int id, const MorphShape& m, int tagType) {
+    SwfBuffer head;
+    head.u16(static_cast<unsigned>(id));
+    head.rect(m.startBounds[0], m.startBounds[1], m.startBounds[2], m.startBounds[3]);
+    head.rect(m.endBounds[0], m.endBounds[1], m.endBounds[2], m.endBounds[3]);
+    if (tagType == TAG_DEFINE_MORPH_SHAPE2) {
+        head.rect(m.startBounds[0], m.startBounds[1], m.startBounds[2], m.startBounds[3]);
+        head.rect(m.endBounds[0], m.endBounds[1], m.endBounds[2], m.endBounds[3]);
+        head.u8(static_cast<unsigned>(m.flags & 3));
+    }
+    SwfBuffer body;
+    writeCount(body, m.fills.size(), true);
+    for (const MorphFill& f : m.fills) writeMorphFill(body, f);
+    writeCount(body, m.lines.size(), true);
+    for (const MorphLine& l : m.lines) {
+        body.u16(static_cast<unsigned>(l.startWidth));
+        body.u16(static_cast<unsigned>(l.endWidth));
+        if (tagType == TAG_DEFINE_MORPH_SHAPE2) {
+            body.ub(0, 2);
+            body.ub(static_cast<std::uint32_t>(l.join), 2);
+            body.ub(l.fill ? 1 : 0, 1);
+            body.ub(0, 11);
+            if (l.join == 2) body.u16(0x0300);
+            if (l.fill) {
+                writeMorphFill(body, *l.fill);
+                continue;
+            }
+        }
+        body.rgba(l.startColor);
+        body.rgba(l.endColor);
+    }
+    writeRecords(body, m.startRecords, static_cast<int>(m.fills.size()), static_cast<int>(m.lines.size()), tagType);
+    const std::uint32_t offset = static_cast<std::uint32_t>(body.size());
+    writeRecords(body, m.endRecords, 0, 0, tagType);
+    head.u32(offset);
+    head.raw(body.bytes());
+    t.raw(tagType, head.bytes(), head.size() >= 63);
+}
+
+Shape ellipseShape(int cx, int cy, int rx, int ry, const FillStyle& fill, std::optional<LineStyle> line) {
+    Shape s;
+    s.fills.push_back(fill);
+    if (line) s.lines.push_back(*line);
+    const double pi = 3.14159265358979323846;
+    const double k = 1.0 / std::cos(pi / 8);
+    auto at = [&](double a, double scale) {
+        return std::make_pair(static_cast<int>(std::lround(cx + rx * scale * std::cos(a))),
+                              static_cast<int>(std::lround(cy + ry * scale * std::sin(a))));
+    };
+    auto [x, y] = at(0, 1);
+    s.move(x, y);
+    s.style(std::nullopt, 1, line ? std::optional<int>(1) : std::nullopt);
+    for (int i = 0; i < 8; i++) {
+        auto [ctrlX, ctrlY] = at((i + 0.5) * pi / 4, k);
+        auto [ax, ay] = at((i + 1) * pi / 4, 1);
+        s.curve(ctrlX - x, ctrlY - y, ax - ctrlX, ay - ctrlY);
+        x = ax;
+        y = ay;
+    }
+    s.fitBounds();
+    return s;
+}
+
+} // namespace qxtools::swf
