@@ -27,6 +27,24 @@ namespace car_shadow_gl_test {
 using namespace gles2test;
 using zorvik::core::vector3df;
 
+// A quad in the owner's xy plane from x0 to x1 and y -50 to 50, position only.
+boost::intrusive_ptr<zorvik::scene::IMeshBuffer> quad(IVideoDriver* driver, float x0, float x1) {
+    const float v[6][3] = {{x0, -50, 0}, {x1, -50, 0}, {x1, 50, 0}, {x0, -50, 0}, {x1, 50, 0}, {x0, 50, 0}};
+    void* data = IBuffer::allocateClientData(sizeof v);
+    std::memcpy(data, v, sizeof v);
+    boost::intrusive_ptr<IBuffer> buffer;
+    driver->createBuffer(buffer, EBT_VERTEX, EBU_STATIC, sizeof v, data, true);
+    const u32 mask = getVertexAttributeMask(EVA_POSITION);
+    boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(mask);
+    SVertexStreamDescription d = {buffer.get(), 0, EVAVT_FLOAT, 3, 12};
+    streams->setStreams(&d, mask, false);
+    streams->setVertexCount(6);
+    boost::intrusive_ptr<zorvik::scene::CMeshBuffer> mb(new zorvik::scene::CMeshBuffer(), false);
+    mb->setVertexStreams(streams);
+    mb->getPrimitiveStream() = SPrimitiveStream(nullptr, 0, 6, 0, 6, EIT_NONE, EPT_TRIANGLES);
+    return mb;
+}
+
 class CarShadowGL : public GLES2Fixture {
 protected:
     void SetUp() override {
@@ -49,31 +67,13 @@ protected:
         GLES2Fixture::TearDown();
     }
 
-    // A quad in the owner's xy plane from x0 to x1 and y -50 to 50, position only.
-    boost::intrusive_ptr<zorvik::scene::IMeshBuffer> quad(float x0, float x1) {
-        const float v[6][3] = {{x0, -50, 0}, {x1, -50, 0}, {x1, 50, 0}, {x0, -50, 0}, {x1, 50, 0}, {x0, 50, 0}};
-        void* data = IBuffer::allocateClientData(sizeof v);
-        std::memcpy(data, v, sizeof v);
-        boost::intrusive_ptr<IBuffer> buffer;
-        Driver->createBuffer(buffer, EBT_VERTEX, EBU_STATIC, sizeof v, data, true);
-        const u32 mask = getVertexAttributeMask(EVA_POSITION);
-        boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(mask);
-        SVertexStreamDescription d = {buffer.get(), 0, EVAVT_FLOAT, 3, 12};
-        streams->setStreams(&d, mask, false);
-        streams->setVertexCount(6);
-        boost::intrusive_ptr<zorvik::scene::CMeshBuffer> mb(new zorvik::scene::CMeshBuffer(), false);
-        mb->setVertexStreams(streams);
-        mb->getPrimitiveStream() = SPrimitiveStream(nullptr, 0, 6, 0, 6, EIT_NONE, EPT_TRIANGLES);
-        return mb;
-    }
-
     // The body of two overlapping quads, its owner 1 unit in front of the ground plane z = 0, and
     // its shadow cast from high behind the camera.
     CarBodyProjectedShadowNode* makeShadow() {
         Own = colourMaterial();
         Mesh = boost::intrusive_ptr<zorvik::scene::CMesh>(new zorvik::scene::CMesh(), false);
-        Mesh->addMeshBuffer(quad(-100.f, 20.f), Own);
-        Mesh->addMeshBuffer(quad(-20.f, 100.f), Own);
+        Mesh->addMeshBuffer(quad(Driver, -100.f, 20.f), Own);
+        Mesh->addMeshBuffer(quad(Driver, -20.f, 100.f), Own);
         auto* owner = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, -1.f), zorvik::core::quaternion(),
                                                         vector3df(1.f, 1.f, 1.f));
         Smgr->Root->addChild(owner);
@@ -252,23 +252,6 @@ protected:
         Driver = nullptr;
         Context.reset();
     }
-    boost::intrusive_ptr<zorvik::scene::IMeshBuffer> quad(float x0, float x1) {
-        const float v[6][3] = {{x0, -50, 0}, {x1, -50, 0}, {x1, 50, 0}, {x0, -50, 0}, {x1, 50, 0}, {x0, 50, 0}};
-        void* data = IBuffer::allocateClientData(sizeof v);
-        std::memcpy(data, v, sizeof v);
-        boost::intrusive_ptr<IBuffer> buffer;
-        Driver->createBuffer(buffer, EBT_VERTEX, EBU_STATIC, sizeof v, data, true);
-        const u32 mask = getVertexAttributeMask(EVA_POSITION);
-        boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(mask);
-        SVertexStreamDescription d = {buffer.get(), 0, EVAVT_FLOAT, 3, 12};
-        streams->setStreams(&d, mask, false);
-        streams->setVertexCount(6);
-        boost::intrusive_ptr<zorvik::scene::CMeshBuffer> mb(new zorvik::scene::CMeshBuffer(), false);
-        mb->setVertexStreams(streams);
-        mb->getPrimitiveStream() = SPrimitiveStream(nullptr, 0, 6, 0, 6, EIT_NONE, EPT_TRIANGLES);
-        return mb;
-    }
-
     qxtest::RecordingLogger Log;
     qxtest::TempDir Folder;
     std::unique_ptr<platform::gl::IGLContext> Context;
@@ -282,8 +265,8 @@ protected:
 
 TEST_F(CarShadowGLES1, EachBufferAlphaThenColour) {
     Mesh = boost::intrusive_ptr<zorvik::scene::CMesh>(new zorvik::scene::CMesh(), false);
-    Mesh->addMeshBuffer(quad(-100.f, 20.f));
-    Mesh->addMeshBuffer(quad(-20.f, 100.f));
+    Mesh->addMeshBuffer(quad(Driver, -100.f, 20.f));
+    Mesh->addMeshBuffer(quad(Driver, -20.f, 100.f));
     auto* owner = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, -1.f), zorvik::core::quaternion(),
                                                     vector3df(1.f, 1.f, 1.f));
     Smgr->Root->addChild(owner);
