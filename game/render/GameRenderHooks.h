@@ -59,3 +59,17 @@ public:
     // Before the lists are freed.
     virtual void DeleteAllTrails() = 0;
 };
+
+// The player car (race car 0 of the current scene) as the projected shadows' fallback reads it:
+// its position and how far its wheels sit above their settled heights (mean of the four wheel
+// points' heights minus the mean of the four settled heights; 0 while every wheel holds the
+// ground). The race car fills the hook; without it, or without a player car, the shadows fall
+// back on their owner's position with no lift.
+struct PlayerCarGround {
+    bool exists = false;
+    float x = 0.f, y = 0.f, z = 0.f;
+    float wheelLift = 0.f;
+};
+using PlayerCarGroundHook = std::function<PlayerCarGround()>;
+// The process-wide hook (empty: no player car).
+PlayerCarGroundHook& GetPlayerCarGroundHook();

@@ -2,6 +2,8 @@
 // the frustum-set culling, scene files, node removal, the lists' upkeep and the fade quad.
 #include "GameSceneManager.h"
 
+#include "Trail.h"
+
 #include "SceneUtilities.h"
 
 #include "IFileSystem.h"
@@ -82,6 +84,8 @@ GameSceneManager::GameSceneManager(video::IVideoDriver* driver, io::IFileSystem*
         if (buffer) m_fadeStreams->setupInterleaved(buffer.get(), video::EVA_ALL_MASK);
         m_fadeStreams->setVertexCount(4);
     }
+    // The skid-mark and nitro-streak lists, empty until a track creates its trails.
+    m_trailLists = std::make_unique<TrailLists>(Driver);
     s_gameSceneManager = this;
 }
 

@@ -189,6 +189,31 @@ bool paintDisc(const Json::Value& layer, TextureCanvas& canvas, const TextureReg
     });
 }
 
+// A rectangle of half extents "size" around the centre with corners rounded by "radius"; alpha
+// fades to 0 over "softness" (a distance in u, v) inside its edge.
+bool paintRoundedRect(const Json::Value& layer, TextureCanvas& canvas, const TextureRegion& region, std::string* error) {
+    Colour c;
+    float centre[2] = {0.5f, 0.5f}, size[2] = {0.4f, 0.4f}, radius = 0.1f, softness = 0.f;
+    if (!readColour(layer["color"], c))
+        return layerFail(error, "roundedRect", "\"color\" must be 3 or 4 numbers from 0 to 255");
+    if (!readPoint(layer, "center", centre) || !readPoint(layer, "size", size) || size[0] <= 0.f || size[1] <= 0.f ||
+        !readNumber(layer, "radius", radius, 0.f, 1e6f) || !readNumber(layer, "softness", softness, 0.f, 1e6f))
+        return layerFail(error, "roundedRect",
+                         "\"center\" two numbers, \"size\" two positive numbers, \"radius\" and \"softness\" not negative");
+    radius = std::min(radius, std::min(size[0], size[1]));
+    return paintPixels(layer, canvas, region, error, [&](float u, float v) {
+        // Signed distance to the rounded rectangle (negative inside).
+        const float qx = std::fabs(u - centre[0]) - (size[0] - radius);
+        const float qy = std::fabs(v - centre[1]) - (size[1] - radius);
+        const float outside = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f));
+        const float distance = outside + std::min(std::max(qx, qy), 0.f) - radius;
+        Colour out = c;
+        const float edge = softness > 0.f ? smooth(-distance / softness) : (distance <= 0.f ? 1.f : 0.f);
+        out.C[3] *= edge;
+        return out;
+    });
+}
+
 // A band "width" wide around the radius, its edges fading over "softness" of the half width.
 bool paintRing(const Json::Value& layer, TextureCanvas& canvas, const TextureRegion& region, std::string* error) {
     Colour c;
@@ -349,6 +374,7 @@ const TextureLayerKind kKinds[] = {
     {"fill", paintFill},   {"linearGradient", paintLinearGradient}, {"radialGradient", paintRadialGradient},
     {"disc", paintDisc},   {"ring", paintRing},                     {"noise", paintNoise},
     {"atlas", paintAtlas}, {"drops", paintDrops},                   {"streaks", paintStreaks},
+    {"roundedRect", paintRoundedRect},
     {nullptr, nullptr}};
 
 } // namespace
