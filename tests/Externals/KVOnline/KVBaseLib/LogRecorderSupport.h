@@ -47,4 +47,10 @@ struct LogRecorder {
     }
 };
 
+// Puts back the log level a test changed.
+struct LogLevelGuard {
+    int saved = KVBaseLib::Log::GetLogLevel();
+    ~LogLevelGuard() { KVBaseLib::Log::SetLogLevel(saved); }
+};
+
 }  // namespace kvbaselib_test

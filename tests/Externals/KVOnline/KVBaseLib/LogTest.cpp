@@ -14,12 +14,7 @@ namespace log_test {
 
 using namespace KVBaseLib;
 using kvbaselib_test::LogRecorder;
-
-// Restores the level a test changed.
-struct LevelGuard {
-    int saved = Log::GetLogLevel();
-    ~LevelGuard() { Log::SetLogLevel(saved); }
-};
+using LevelGuard = kvbaselib_test::LogLevelGuard;
 
 TEST(OnlineLog, LevelTable) {
     LogRecorder& recorder = LogRecorder::Install();

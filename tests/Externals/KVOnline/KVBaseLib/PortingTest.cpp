@@ -16,11 +16,7 @@ namespace porting_test {
 
 using namespace KVBaseLib;
 using kvbaselib_test::LogRecorder;
-
-struct LevelGuard {
-    int saved = Log::GetLogLevel();
-    ~LevelGuard() { Log::SetLogLevel(saved); }
-};
+using LevelGuard = kvbaselib_test::LogLevelGuard;
 
 TEST(Porting, ItoaTable) {
     struct Case {
