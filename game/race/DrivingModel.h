@@ -99,6 +99,8 @@ public:
         float restHeight = 0.f;    // units
         float zeroed[4] = {};
         float constants[4] = {};
+        // This wheel's own constant (records take the wheel constants crosswise: 1, 0, 3, 2).
+        float perWheelValue = 0.f;
         float suspension = 0.f;    // current suspension height, units
         float suspensionSpeed = 0.f;
         float light[3] = {1.f, 1.f, 1.f};

@@ -194,6 +194,7 @@ public:
     const GameRenderValues& getRenderValues() const { return *m_values; }
     // The factory scene files are built through (null: the engine's default).
     void setColladaFactory(zorvik::collada::CColladaFactory* factory) { m_colladaFactory = factory; }
+    zorvik::collada::CColladaFactory* getColladaFactory() const { return m_colladaFactory; }
 
     // 1000 during a race, 0 in the menus: nodes whose projected area is below it are not filed.
     void setSmallObjectThreshold(s32 threshold) { m_smallObjectThreshold = threshold; }

@@ -393,6 +393,12 @@ std::vector<unsigned char> textureBytes(const TextureCanvas& canvas) {
 bool writeTextureFile(const std::string& descriptionPath, const std::string& outPath, std::string* error) {
     Json::Value description;
     if (!scene::readJsonFile(descriptionPath, description, error)) return false;
+    if (writeTextureImage(description, outPath, error)) return true;
+    if (error) *error = descriptionPath + ": " + *error;
+    return false;
+}
+
+bool writeTextureImage(const Json::Value& description, const std::string& outPath, std::string* error) {
     const std::string extension = std::filesystem::path(outPath).extension().string();
     video::IImageWriter* rawWriter = extension == ".tga" ? video::createTGAWriter()
                                      : extension == ".png" ? video::createPNGWriter()
@@ -400,10 +406,7 @@ bool writeTextureFile(const std::string& descriptionPath, const std::string& out
     if (!rawWriter) return fail(error, outPath + ": the image is written as .tga or .png");
     auto writer = adopt(rawWriter);
     TextureCanvas canvas;
-    if (!generateTexture(description, canvas, error)) {
-        if (error) *error = descriptionPath + ": " + *error;
-        return false;
-    }
+    if (!generateTexture(description, canvas, error)) return false;
     std::vector<unsigned char> bytes = textureBytes(canvas);
     const core::dimension2d<u32> size(static_cast<u32>(canvas.Width), static_cast<u32>(canvas.Height));
     auto image = adopt(new video::CImage(video::EPF_R8G8B8A8, size, bytes.data(), true, false));

@@ -54,6 +54,8 @@ bool generateTexture(const Json::Value& description, TextureCanvas& out, std::st
 // 8-bit RGBA, rows top first.
 std::vector<unsigned char> textureBytes(const TextureCanvas& canvas);
 
+// The image of a description written as out (".tga" or ".png").
+bool writeTextureImage(const Json::Value& description, const std::string& outPath, std::string* error);
 // The image of the description file written as out (".tga" or ".png").
 bool writeTextureFile(const std::string& descriptionPath, const std::string& outPath, std::string* error);
 

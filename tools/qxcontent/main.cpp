@@ -11,7 +11,8 @@
 //   qxcontent batches <source.json> <out.batch>    a batch mesh archive of coloured quads
 //   qxcontent zdn <description.json> <out.zdn>     an interactive-music container
 //   qxcontent track <description.json> <outdir>    a generated track's five files and its textures
-//   qxcontent cars <description.json> <dir>       the 45 car and 9 traffic pack files
+//   qxcontent cars <description.json> <dir> [<texdir>]  the 45 car and 9 traffic pack files, the
+//                                                  car models and their images
 //   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
 //   qxcontent textpacks <table.tsv|dir> <outdir>   the ten text pack files (ID.bar, UK.bar, ...)
 #include "ArchiveSeeds.h"
@@ -24,6 +25,7 @@
 #include "TextureGenerator.h"
 #include "ZdnWriter.h"
 #include "ZipBuilder.h"
+#include "cars/CarModelSet.h"
 #include "scene/EffectCompiler.h"
 #include "scene/GltfImporter.h"
 #include "scene/SceneCompiler.h"
@@ -57,7 +59,7 @@ int usage() {
                  "       qxcontent batches <source.json> <out.batch>\n"
                  "       qxcontent zdn <description.json> <out.zdn>\n"
                  "       qxcontent track <description.json> <outdir>\n"
-                 "       qxcontent cars <description.json> <dir>\n"
+                 "       qxcontent cars <description.json> <dir> [<texdir>]\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n"
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n");
     return 2;
@@ -193,9 +195,13 @@ int runTrack(const std::vector<std::string>& args) {
 }
 
 int runCars(const std::vector<std::string>& args) {
-    if (args.size() != 2) return usage();
+    if (args.size() != 2 && args.size() != 3) return usage();
     std::string error;
     if (!qxtools::writeCarFiles(args[0], args[1], &error)) return failed(error);
+    // The car models beside the pack files, their images into the texture folder (the pack
+    // files' folder when none is given).
+    if (!qxtools::cars::writeCatalogueModels(args[0], args[1], args.size() == 3 ? args[2] : args[1], &error))
+        return failed(error);
     return 0;
 }
 

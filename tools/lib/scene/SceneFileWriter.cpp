@@ -2,6 +2,7 @@
 
 #include "collada/SceneFileFormat.h"
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -74,6 +75,20 @@ bool SceneFileWriter::writeFile(const std::string& path, std::string* error) con
         if (error) *error = "cannot write " + path;
         return false;
     }
+    return true;
+}
+
+bool editSceneContainer(const std::string& bytes, const std::function<void(Json::Value&)>& change, std::string& out) {
+    if (bytes.size() < 16) return false;
+    uint32_t version = 0, jsonLength = 0, binaryLength = 0;
+    std::memcpy(&version, bytes.data() + 4, 4);
+    std::memcpy(&jsonLength, bytes.data() + 8, 4);
+    std::memcpy(&binaryLength, bytes.data() + 12, 4);
+    if (static_cast<uint64_t>(jsonLength) + binaryLength + 16 > bytes.size()) return false;
+    Json::Value doc;
+    if (!Json::Reader().parse(bytes.substr(16, jsonLength), doc)) return false;
+    change(doc);
+    out = buildSceneContainer(sceneJsonText(doc), bytes.substr(bytes.size() - binaryLength), version);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,5 +42,9 @@ std::string sceneJsonText(const Json::Value& document);
 // A container from raw chunks with the given version; the header's lengths are those of the
 // chunks. For hand-made (and broken) test files.
 std::string buildSceneContainer(const std::string& json, const std::string& binary, uint32_t version);
+
+// The container with its JSON document changed by change (same version and binary chunk); false
+// when the bytes are not a container whose chunks fit.
+bool editSceneContainer(const std::string& bytes, const std::function<void(Json::Value&)>& change, std::string& out);
 
 } // namespace qxtools::scene

@@ -63,30 +63,11 @@ Json::Value stage(const char* name, const char* source) {
 }
 
 Json::Value effect(const char* name, bool textured, const Json::Value& renderState) {
-    Json::Value pass(Json::objectValue);
-    pass["renderState"] = renderState;
-    pass["glsl"]["vertex"] = textured ? stage("TrackTextured.vsh", kTexturedVertex) : stage("TrackColor.vsh", kColorVertex);
-    pass["glsl"]["fragment"] =
-        textured ? stage("TrackTextured.fsh", kTexturedFragment) : stage("TrackColor.fsh", kColorFragment);
-    pass["fixed"]["vertex"]["ShadeModel"] = "Smooth";
-    Json::Value e(Json::objectValue);
-    e["name"] = name;
-    e["params"] = Json::Value(Json::arrayValue);
-    if (textured) {
-        Json::Value p(Json::objectValue);
-        p["name"] = "texture0";
-        p["type"] = "sampler2D";
-        e["params"].append(p);
-        Json::Value unit(Json::objectValue);
-        unit["EnvMode"] = "Modulate";
-        pass["fixed"]["units"].append(unit);
-        pass["fixed"]["bindings"]["Texture0"] = "texture0";
-    }
-    Json::Value technique(Json::objectValue);
-    technique["name"] = "Default";
-    technique["passes"].append(pass);
-    e["techniques"].append(technique);
-    return e;
+    std::vector<const char*> samplers;
+    if (textured) samplers.push_back("texture0");
+    return inlineEffect(name, renderState, textured ? "TrackTextured.vsh" : "TrackColor.vsh",
+                        textured ? kTexturedVertex : kColorVertex, textured ? "TrackTextured.fsh" : "TrackColor.fsh",
+                        textured ? kTexturedFragment : kColorFragment, samplers);
 }
 
 Json::Value make() {
@@ -110,6 +91,35 @@ Json::Value make() {
 }
 
 } // namespace
+
+Json::Value inlineEffect(const char* name, const Json::Value& renderState, const char* vertexName, const char* vertex,
+                         const char* fragmentName, const char* fragment, const std::vector<const char*>& samplers) {
+    Json::Value pass(Json::objectValue);
+    pass["renderState"] = renderState;
+    pass["glsl"]["vertex"] = stage(vertexName, vertex);
+    pass["glsl"]["fragment"] = stage(fragmentName, fragment);
+    pass["fixed"]["vertex"]["ShadeModel"] = "Smooth";
+    Json::Value e(Json::objectValue);
+    e["name"] = name;
+    e["params"] = Json::Value(Json::arrayValue);
+    for (const char* sampler : samplers) {
+        Json::Value p(Json::objectValue);
+        p["name"] = sampler;
+        p["type"] = "sampler2D";
+        e["params"].append(p);
+    }
+    if (!samplers.empty()) {
+        Json::Value unit(Json::objectValue);
+        unit["EnvMode"] = "Modulate";
+        pass["fixed"]["units"].append(unit);
+        pass["fixed"]["bindings"]["Texture0"] = samplers.front();
+    }
+    Json::Value technique(Json::objectValue);
+    technique["name"] = "Default";
+    technique["passes"].append(pass);
+    e["techniques"].append(technique);
+    return e;
+}
 
 const Json::Value& builtInTrackEffects() {
     static const Json::Value source = make();

@@ -5,9 +5,16 @@
 
 #include <json/json.h>
 
+#include <vector>
+
 namespace qxtools::track {
 
 // An effect source (the "effects" member) with the GLSL stages given inline.
 const Json::Value& builtInTrackEffects();
+
+// One effect of that form: technique "Default" with one pass of the inline GLSL stages, one
+// sampler2D parameter per name, and a fixed-function pass modulating the first sampler.
+Json::Value inlineEffect(const char* name, const Json::Value& renderState, const char* vertexName, const char* vertex,
+                         const char* fragmentName, const char* fragment, const std::vector<const char*>& samplers);
 
 } // namespace qxtools::track

@@ -111,8 +111,7 @@ int SceneAssembler::node(int parent, const std::string& name, const Vec3* transl
     return static_cast<int>(nodes.size()) - 1;
 }
 
-int SceneAssembler::meshNode(int parent, const std::string& name, const MeshBuilder& mesh, std::string* error,
-                             const char* userText, const Vec3* translation) {
+int SceneAssembler::mesh(const std::string& name, const MeshBuilder& mesh, std::string* error) {
     if (mesh.empty() && !mesh.isLine()) return -1;
     std::vector<std::string> materials;
     const scene::GeometryInput input = mesh.geometry(name, materials);
@@ -130,14 +129,36 @@ int SceneAssembler::meshNode(int parent, const std::string& name, const MeshBuil
         record["materials"].append(index);
     }
     doc["meshes"].append(record);
+    return static_cast<int>(doc["meshes"].size()) - 1;
+}
+
+int SceneAssembler::lastMesh() const { return static_cast<int>(m_writer.document()["meshes"].size()) - 1; }
+
+void SceneAssembler::morpher(const std::string& name, int base, const std::vector<int>& targets) {
+    Json::Value out(Json::objectValue);
+    out["name"] = name;
+    out["base"] = base;
+    out["targets"] = Json::Value(Json::arrayValue);
+    out["weights"] = Json::Value(Json::arrayValue);
+    for (int target : targets) {
+        out["targets"].append(target);
+        out["weights"].append(0.0f);
+    }
+    m_writer.document()["morphers"].append(out);
+}
+
+int SceneAssembler::meshNode(int parent, const std::string& name, const MeshBuilder& mesh, std::string* error,
+                             const char* userText, const Vec3* translation) {
+    const int meshIndex = this->mesh(name, mesh, error);
+    if (meshIndex < 0) return -1;
     const int holder = node(parent, name, translation, userText);
     Json::Value out(Json::objectValue);
     out["parent"] = holder;
     out["name"] = name + "_geom";
     out["uid"] = name + "_geom";
     out["kind"] = "mesh";
-    out["mesh"] = doc["meshes"].size() - 1;
-    doc["nodes"].append(out);
+    out["mesh"] = meshIndex;
+    m_writer.document()["nodes"].append(out);
     return holder;
 }
 

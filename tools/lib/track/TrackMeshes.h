@@ -61,6 +61,12 @@ public:
     void channel(const std::string& target, const char* type, unsigned components, const std::vector<uint32_t>& times,
                  const std::vector<float>& values);
     void clip(const std::string& id, uint32_t start, uint32_t end);
+    // A mesh record of the builder's geometry without a node (a morph target); its index, or -1.
+    int mesh(const std::string& name, const MeshBuilder& mesh, std::string* error);
+    // The index of the mesh record added last (-1 when none).
+    int lastMesh() const;
+    // A morpher over mesh records: the base and the targets, every weight 0.
+    void morpher(const std::string& name, int base, const std::vector<int>& targets);
     std::string finish() const { return m_writer.finish(); }
 
 private:

@@ -56,6 +56,10 @@ public:
     void addMaterial(const c8* name, const boost::intrusive_ptr<video::CMaterial>& material);
     boost::intrusive_ptr<video::CMaterial> findMaterial(const c8* name) const;
     u32 getMaterialListSize() const { return static_cast<u32>(m_materials.size()); }
+    // Material i of the list in the order added; null past the end.
+    video::CMaterial* getMaterialAt(u32 index) const {
+        return index < m_materials.size() ? m_materials[index].Material.get() : nullptr;
+    }
 
     // Named entries by exact name; an entry keeps its address while the root lives.
     SNamedEntry& addNamedEntry(const c8* name);

@@ -1,0 +1,85 @@
+// A generated race car drawn for real on OpenGL ES 2.0 (Mesa, headless): placed by its node
+// placement and seen from a fixed camera, it shows its body paint where its body projects, and
+// the clear colour around it.
+#include "zorvik/video/opengles/GLES2TestSupport.h"
+
+#include "game/race/RaceCarTestSupport.h"
+
+#include "collada/CResFileManager.h"
+#include "scene/CCameraSceneNode.h"
+
+#include <cmath>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace race_car_draw_gl_test {
+
+using namespace gles2test;
+using namespace racecartest;
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+class RaceCarDrawGL : public GLES2Fixture, public RaceCarWorld {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(makeContext(kWidth, kHeight));
+        ASSERT_TRUE(makeDriver({kWidth, kHeight}));
+        Manager = new collada::CResFileManager(nullptr);
+        ASSERT_NO_FATAL_FAILURE(RaceCarWorld::SetUp(Driver, Manager));
+    }
+    void TearDown() override {
+        RaceCarWorld::TearDown();
+        if (Manager) Manager->drop();
+        Manager = nullptr;
+        GLES2Fixture::TearDown();
+        runCleanupCallbacks();
+    }
+
+    collada::CResFileManager* Manager = nullptr;
+};
+
+TEST_F(RaceCarDrawGL, PlacedCarShowsItsBodyPaintWhereItProjects) {
+    inMenu();
+    HighDetail = true;
+    auto car = raceCar(1, 0, 0);
+    ASSERT_NE(car->m_pRootNode, nullptr);
+    ASSERT_NE(car->m_pReflectionTextures[0], nullptr);
+    // Driven to (1500, 0, -800) facing along +x, then placed.
+    car->m_position = core::vector3df(1500.f, 0.f, -800.f);
+    car->m_angles.Y = 1.5707964f;
+    car->PlaceNode();
+    EXPECT_EQ(car->m_pRootNode->getPosition(), car->m_position);
+    Smgr->Root->addChild(car->m_pRootNode);
+
+    // The camera beside the car, level with the middle of its body side.
+    const float bodyMiddle = 16.f + 62.f * 0.5f;
+    auto* camera = new scene::CCameraSceneNode(-1, core::vector3df(1500.f, bodyMiddle, -1400.f),
+                                               core::vector3df(1500.f, bodyMiddle, -800.f));
+    camera->setAspectRatio(static_cast<f32>(kWidth) / kHeight);
+    camera->setNearValue(10.f);
+    camera->setFarValue(10000.f);
+    Smgr->Root->addChild(camera);
+    camera->drop();
+    Smgr->setActiveCamera(camera);
+    Smgr->animate(0.f);
+    Driver->beginScene();
+    clear(SColor(255, 0, 40, 255)); // red 255, green 0, blue 40
+    Smgr->drawAll(nullptr, false, false, true);
+    Driver->endScene();
+
+    // The body paint of car 1 (its first paint preset), plus a little of the reflection image.
+    const uint32_t rgb = static_cast<uint32_t>(Cars->GetCarParam(1, carfiles::kParamPaintPresets));
+    const int paint[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+    const Pixel middle = pixel(kWidth / 2, kHeight / 2);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(middle[c], paint[c] - 3) << c;
+        EXPECT_LE(middle[c], std::min(255, paint[c] + 40)) << c;
+    }
+    // Without the placement the body would stand at the origin, off the view: the clear colour
+    // above the roof and beside the car.
+    EXPECT_TRUE(pixelNear(pixel(kWidth / 2, kHeight - 2), Pixel{255, 0, 40, 255}));
+    EXPECT_TRUE(pixelNear(pixel(1, kHeight / 2 + 20), Pixel{255, 0, 40, 255}));
+    car->m_pRootNode->remove();
+}
+
+} // namespace race_car_draw_gl_test

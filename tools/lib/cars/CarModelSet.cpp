@@ -1,0 +1,82 @@
+#include "cars/CarModelSet.h"
+
+#include "race/CarFileNames.h"
+#include "scene/EffectCompiler.h"
+
+#include <string_view>
+
+namespace qxtools::cars {
+
+namespace {
+
+bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// A number member in [lo, hi], or the default when absent.
+bool number(const Json::Value& models, const char* name, double lo, double hi, double& value, std::string* error) {
+    if (!models.isObject() || !models.isMember(name)) return true;
+    const Json::Value& v = models[name];
+    if (!v.isNumeric() || !(v.asDouble() >= lo && v.asDouble() <= hi))
+        return fail(error, std::string("carModels.") + name + ": a number from " + std::to_string(lo) + " to " +
+                               std::to_string(hi));
+    value = v.asDouble();
+    return true;
+}
+
+} // namespace
+
+bool carModelParamsOf(const CarFileContents& car, int i, const Json::Value& models, CarModelParams& out,
+                      std::string* error) {
+    using namespace carfiles;
+    if (i < 0 || i >= kCarFileCount) return fail(error, "car model: no car file " + std::to_string(i));
+    if (!models.isNull() && !models.isObject()) return fail(error, "carModels must be an object");
+    std::string_view file = kCarFileNames[i];
+    out = CarModelParams();
+    out.BaseName = std::string(file.substr(0, file.rfind('.')));
+    double lengthOverWheelbase = 1.62, widthOverTrack = 1.18, twoWheelerWidth = 0.45;
+    if (!number(models, "lengthOverWheelbase", 1.0, 4.0, lengthOverWheelbase, error) ||
+        !number(models, "widthOverTrack", 0.5, 3.0, widthOverTrack, error) ||
+        !number(models, "twoWheelerWidth", 0.1, 1.0, twoWheelerWidth, error) ||
+        !number(models, "bodyHeight", 10, 400, out.BodyHeight, error) ||
+        !number(models, "cabinHeight", 10, 400, out.CabinHeight, error) ||
+        !number(models, "rideHeight", 0, 200, out.RideHeight, error) ||
+        !number(models, "wheelWidth", 2, 100, out.WheelWidth, error))
+        return false;
+    auto drive = [&](int index, double fallback) {
+        return index < static_cast<int>(car.drive.size()) && car.drive[index] > 0 ? car.drive[index] : fallback;
+    };
+    out.Wheelbase = drive(kDriveWheelbase, 2.7) * 100.0;
+    out.Track = drive(kDriveTrack, 1.6) * 100.0;
+    out.WheelRadius = drive(kDriveWheelRadius, 0.34) * 100.0;
+    out.BodyLength = out.Wheelbase * lengthOverWheelbase;
+    out.BodyWidth = out.Track * widthOverTrack;
+    if (car.params[kParamTwoWheeler] == 1) {
+        // Two-wheelers: a narrow body over wheels close together.
+        out.BodyWidth *= twoWheelerWidth;
+        out.Track = out.BodyWidth * 0.6;
+    }
+    const uint32_t paint = static_cast<uint32_t>(car.params[kParamPaintPresets]);
+    out.BodyColour = {static_cast<uint8_t>(paint >> 16), static_cast<uint8_t>(paint >> 8), static_cast<uint8_t>(paint)};
+    out.DriverPoses = car.params[kParamDriverPoses] == 1;
+    return true;
+}
+
+bool writeCatalogueModels(const std::string& jsonPath, const std::string& modelDir, const std::string& textureDir,
+                          std::string* error) {
+    Json::Value description;
+    if (!scene::readJsonFile(jsonPath, description, error)) return false;
+    CarCatalogue catalogue;
+    if (!expandCarsDescription(jsonPath, catalogue, error)) return false;
+    const Json::Value models = description.get("carModels", Json::Value());
+    for (size_t i = 0; i < catalogue.cars.size(); ++i) {
+        CarModelParams params;
+        if (!carModelParamsOf(catalogue.cars[i], static_cast<int>(i), models, params, error) ||
+            !writeCarModels(params, modelDir, error) || !writeCarTextures(params, textureDir, error))
+            return false;
+    }
+    return writeCarReflectionTextures(textureDir, error);
+}
+
+} // namespace qxtools::cars
