@@ -8,6 +8,7 @@
 #include "app/GameRenderLink.h"
 #include "app/ItemManagers.h"
 #include "app/MotionInput.h"
+#include "app/OnlineLogListener.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
@@ -86,6 +87,9 @@ Game::Game() {
 
     m_nCurrentTrack = -1;
     s_pGame = this;
+
+    // The online libraries log everything through the game's listener.
+    InstallOnlineLogListener();
 
     GetFlashDataBase();
     GetRayCastManager();

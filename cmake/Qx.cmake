@@ -27,6 +27,13 @@ if(QX_SANITIZE)
   target_link_options(qx_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer build (scripts/test-tsan.sh): the online libraries' suites, whose code runs
+# threads, in a build of their own; it excludes the address and undefined-behaviour sanitizers.
+if(QX_TSAN)
+  target_compile_options(qx_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(qx_options INTERFACE -fsanitize=thread)
+endif()
+
 # Coverage hooks for the code the fuzz targets reach: the libraries and the targets themselves
 # (not the test executables and tools, which never fuzz).
 add_library(qx_fuzz_coverage INTERFACE)
@@ -83,20 +90,33 @@ function(qx_support_code target)
   endif()
 endfunction()
 
-# qx_test_suite(<name> <folder> DEPS libs...): one GoogleTest executable per test folder.
+# qx_test_suite(<name> <folder> DEPS libs... [EXCLUDE regex...] [MAIN_ONLY]): one GoogleTest
+# executable per test folder (EXCLUDE leaves out sources a suite of their own builds; MAIN_ONLY links
+# just the suites' main, not the engine-based support, for suites of libraries below the engine).
 function(qx_test_suite name folder)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "MAIN_ONLY" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  foreach(ex ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   set_property(GLOBAL APPEND PROPERTY QX_TEST_TARGETS ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} qx_testsupport GTest::gtest GTest::gmock)
+  if(A_MAIN_ONLY)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} qx_testmain GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_DEPS} qx_testsupport GTest::gtest GTest::gmock)
+  endif()
   # the suite's own main lives in the support library; keep it linked
   target_link_options(${name} PRIVATE -Wl,--undefined=main)
-  qx_precompile(${name} tests.h)
+  if(A_MAIN_ONLY)
+    qx_precompile(${name} std.h)
+  else()
+    qx_precompile(${name} tests.h)
+  endif()
   qx_support_code(${name})
   if(QX_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

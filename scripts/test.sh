@@ -51,3 +51,4 @@ phase "build: benchmarks" cmake --build "$BUILD" --target qx_phase_bench
 phase "build: the rest (fixtures)" cmake --build "$BUILD"
 cd "$BUILD"
 phase "test run" ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+phase "thread sanitizer: online suites" bash "$ROOT/scripts/test-tsan.sh"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the online libraries' test suites with ThreadSanitizer (their code runs threads) and runs
+# them. Arguments go to every suite (e.g. --gtest_filter=...).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${QX_TSAN_BUILD_DIR:-$ROOT/build/tsan}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$ROOT")}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
+CC_BIN=gcc; CXX_BIN=g++
+if command -v clang++ >/dev/null 2>&1; then CC_BIN=clang; CXX_BIN=clang++; fi
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DQX_TSAN=ON -DQX_SANITIZE=OFF -DQX_TESTS=ON -DQX_FUZZ=OFF -DQX_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --target qx_online_tests
+
+# A report fails the run; the death-test children re-run the executable and inherit the options.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+status=0
+while IFS= read -r exe; do
+  [ -n "$exe" ] || continue
+  echo "== $(basename "$exe") (ThreadSanitizer)"
+  "$exe" --gtest_brief=1 "$@" || status=1
+done < "$BUILD/online-test-suites.txt"
+exit $status
