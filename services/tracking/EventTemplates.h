@@ -58,7 +58,7 @@ bool ParseEventTemplates(const char* data, std::size_t size, std::map<int, Event
 
 // The event's JSON text as the styled writer gives it (tab indent, members in key order, " : "
 // between key and value) with a line end after the closing brace: "type" = eventId, "ts" and
-// "token" as placeholders, "data" with "ver" = version and one member per template parameter
+// "token" left for the packaging step to fill, "data" with "ver" = version and one member per template parameter
 // (count values given; later parameters get 0), and "count" 0 for a batchable template.
 std::string BuildEventText(int eventId, const EventTemplate& tmpl, const std::string& version,
                            const EventValue* values, int count);

@@ -261,7 +261,7 @@ TEST_F(ShapeStyles, GradientRecords) {
     EXPECT_GE(m->bitmap_count(), 2);
 }
 
-TEST_F(ShapeStyles, NoBitmapsModeKeepsThePlaceholder) {
+TEST_F(ShapeStyles, NoBitmapsModeKeepsTheTwoByTwoStandIn) {
     scoped_recorder rec;
     loaded_movie m(one_shape(square(0, 0, 100, {sw::FillStyle::linear({{0, red}, {255, blue}})}), 32), nullptr, 1);
     ASSERT_EQ(rec.handler.m_made.size(), 1u);

@@ -103,7 +103,7 @@ TEST_F(TrackingManagerTest, PackagesHoldAtMost99EventsAndStayUnder5000Characters
     }
 }
 
-TEST_F(TrackingManagerTest, PlaceholdersAreFilledAndEventsNumberedInArrivalOrder) {
+TEST_F(TrackingManagerTest, TokenAndTimeStampAreFilledAndEventsNumberedInArrivalOrder) {
     auto m = env.makeManager();
     for (int i = 0; i < 3; ++i) m->AddToNormalPackages("{\"n\":\"INSERT_EVENT_NR/INSERT_EVENT_NR\",\"token\":\"INSERT_TOKEN_HERE\",\"ts\":\"INSERT_TS_HERE\"}");
     ASSERT_EQ(m->GetNormalPackages().size(), 1u);
