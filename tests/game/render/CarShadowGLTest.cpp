@@ -45,6 +45,27 @@ boost::intrusive_ptr<zorvik::scene::IMeshBuffer> quad(IVideoDriver* driver, floa
     return mb;
 }
 
+// Two overlapping quads as the body (each with `own`, or none), its owner 1 unit in front of the
+// ground plane z = 0, and its shadow cast from high behind the camera.
+CarBodyProjectedShadowNode* addBodyShadow(IVideoDriver* driver, GameSceneManager& smgr,
+                                          boost::intrusive_ptr<zorvik::scene::CMesh>& mesh,
+                                          const boost::intrusive_ptr<CMaterial>& own) {
+    mesh = boost::intrusive_ptr<zorvik::scene::CMesh>(new zorvik::scene::CMesh(), false);
+    mesh->addMeshBuffer(quad(driver, -100.f, 20.f), own);
+    mesh->addMeshBuffer(quad(driver, -20.f, 100.f), own);
+    auto* owner = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, -1.f), zorvik::core::quaternion(),
+                                                    vector3df(1.f, 1.f, 1.f));
+    smgr.Root->addChild(owner);
+    owner->drop();
+    owner->updateAbsolutePosition();
+    auto* shadow = new CarBodyProjectedShadowNode(driver, mesh, owner, vector3df(0.f, 0.f, -5000.f), -1,
+                                                  vector3df(0.f, 0.f, 0.f), zorvik::core::quaternion(),
+                                                  vector3df(1.f, 1.f, 1.f));
+    smgr.Root->addChild(shadow);
+    shadow->drop();
+    return shadow;
+}
+
 class CarShadowGL : public GLES2Fixture {
 protected:
     void SetUp() override {
@@ -67,24 +88,9 @@ protected:
         GLES2Fixture::TearDown();
     }
 
-    // The body of two overlapping quads, its owner 1 unit in front of the ground plane z = 0, and
-    // its shadow cast from high behind the camera.
     CarBodyProjectedShadowNode* makeShadow() {
         Own = colourMaterial();
-        Mesh = boost::intrusive_ptr<zorvik::scene::CMesh>(new zorvik::scene::CMesh(), false);
-        Mesh->addMeshBuffer(quad(Driver, -100.f, 20.f), Own);
-        Mesh->addMeshBuffer(quad(Driver, -20.f, 100.f), Own);
-        auto* owner = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, -1.f), zorvik::core::quaternion(),
-                                                        vector3df(1.f, 1.f, 1.f));
-        Smgr->Root->addChild(owner);
-        owner->drop();
-        owner->updateAbsolutePosition();
-        auto* shadow = new CarBodyProjectedShadowNode(Driver, Mesh, owner, vector3df(0.f, 0.f, -5000.f), -1,
-                                                      vector3df(0.f, 0.f, 0.f), zorvik::core::quaternion(),
-                                                      vector3df(1.f, 1.f, 1.f));
-        Smgr->Root->addChild(shadow);
-        shadow->drop();
-        return shadow;
+        return addBodyShadow(Driver, *Smgr, Mesh, Own);
     }
 
     // Both entries of a frame, each after its ground triangle (the plane z = 0).
@@ -264,19 +270,7 @@ protected:
 };
 
 TEST_F(CarShadowGLES1, EachBufferAlphaThenColour) {
-    Mesh = boost::intrusive_ptr<zorvik::scene::CMesh>(new zorvik::scene::CMesh(), false);
-    Mesh->addMeshBuffer(quad(Driver, -100.f, 20.f));
-    Mesh->addMeshBuffer(quad(Driver, -20.f, 100.f));
-    auto* owner = new zorvik::scene::CMeshSceneNode(nullptr, -1, vector3df(0.f, 0.f, -1.f), zorvik::core::quaternion(),
-                                                    vector3df(1.f, 1.f, 1.f));
-    Smgr->Root->addChild(owner);
-    owner->drop();
-    owner->updateAbsolutePosition();
-    auto* shadow = new CarBodyProjectedShadowNode(Driver, Mesh, owner, vector3df(0.f, 0.f, -5000.f), -1,
-                                                  vector3df(0.f, 0.f, 0.f), zorvik::core::quaternion(),
-                                                  vector3df(1.f, 1.f, 1.f));
-    Smgr->Root->addChild(shadow);
-    shadow->drop();
+    auto* shadow = addBodyShadow(Driver, *Smgr, Mesh, nullptr);
     ASSERT_TRUE(shadow->caster().getShadowMaterial());
 
     Driver->beginScene();
