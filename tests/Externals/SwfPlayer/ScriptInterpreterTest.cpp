@@ -285,14 +285,15 @@ struct counting_sounds : sound_handler {
     int m_stops = 0;
 };
 
-TEST_F(ActionInterpreter, StopSoundsAndNotImplementedCodes) {
+TEST_F(ActionInterpreter, StopSoundsToggleQualityAndAnUncaughtThrow) {
     counting_sounds sounds;
     set_sound_handler(&sounds);
     action_buffer ab;
-    run(ab, "StopSounds\nThrow\nbytes 45\nToggleQuality");
+    run(ab, "StopSounds\nToggleQuality\nbytes 2C\nThrow\nStopSounds");
     set_sound_handler(nullptr);
-    EXPECT_EQ(sounds.m_stops, 1);
-    EXPECT_EQ(take_log(), "E:todo opcode: 2A\nE:todo opcode: 45\nE:todo opcode: 08\n");
+    EXPECT_EQ(sounds.m_stops, 1) << "the throw ends the run";
+    EXPECT_EQ(take_log(), "E:todo opcode: 2C\nE:uncaught exception: undefined\n");
+    EXPECT_EQ(env->stack_size(), 0);
 }
 
 TEST_F(ActionInterpreter, RecordsRunningPastTheirSectionEndTheRun) {

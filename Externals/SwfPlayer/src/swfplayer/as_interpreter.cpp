@@ -14,10 +14,23 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace swfplayer {
 
 namespace {
+
+// A clip's path in dot notation from its level: "_level0.menu.button".
+rt_string target_path_of(character* ch) {
+    std::vector<character*> chain;
+    for (; ch->get_parent(); ch = ch->get_parent()) chain.push_back(ch);
+    rt_string path("_level0");
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        path += ".";
+        path += (*it)->get_name().empty() ? rt_string("noname") : (*it)->get_name();
+    }
+    return path;
+}
 
 constexpr int MAX_WITH_DEPTH = 8;
 constexpr int MAX_TABLE_INDEX = 0xFFFF;
@@ -922,14 +935,61 @@ void action_run::run() {
             break;
         }
         case 0x08:
-        case 0x2A:
+            // One drawing quality (_highquality always reads true): nothing to toggle.
+            break;
+        case 0x2A: {
+            // No handler can catch it (try blocks are skipped): the throw ends the run.
+            need(1);
+            rt_string scratch;
+            log_error("uncaught exception: %s\n", s(0).convert_to_string(scratch).c_str());
+            drop(1);
+            next = m_stop;
+            break;
+        }
         case 0x2C:
-        case 0x31:
-        case 0x35:
-        case 0x37:
-        case 0x45:
             log_error("todo opcode: %02X\n", code);
             break;
+        case 0x31:
+            need(1);
+            s(0).set_double(s(0).to_tu_string().utf8_length());
+            break;
+        case 0x35: {
+            // StringExtract counted in characters.
+            need(3);
+            int count = to_int(s(0).to_number());
+            int start = to_int(s(1).to_number());
+            start = start == -2147483647 - 1 ? start : start - 1;
+            rt_string text = s(2).to_tu_string();
+            const int length = text.utf8_length();
+            if (start < 0) start = 0;
+            if (start > length) start = length;
+            if (count > length - start) count = length - start;
+            if (count < 0) count = 0;
+            s(2).set_string_copy(rt_string::utf8_substring(text, start, start + count));
+            drop(2);
+            break;
+        }
+        case 0x37: {
+            need(1);
+            const int c = to_int(s(0).to_number());
+            rt_string text;
+            // Code points beyond Unicode and surrogates become U+FFFD; 0 gives the empty string.
+            if (c != 0)
+                text.append_wide_char(c > 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) ? static_cast<std::uint32_t>(c)
+                                                                                          : 0xFFFDu);
+            s(0).set_string_copy(text);
+            break;
+        }
+        case 0x45: {
+            need(1);
+            as_object* obj = s(0).to_object();
+            if (obj && obj->is(AS_CHARACTER)) {
+                s(0).set_string_copy(target_path_of(static_cast<character*>(obj)));
+            } else {
+                s(0) = as_value();
+            }
+            break;
+        }
         case 0x3A:
             do_delete();
             break;
