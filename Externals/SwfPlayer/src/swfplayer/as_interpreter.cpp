@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -134,6 +135,7 @@ private:
     void do_new_object();
     void do_new_method();
     void do_init_array();
+    void do_implements();
     void do_init_object();
     void do_get_member();
     void do_set_member();
@@ -569,6 +571,26 @@ void action_run::do_init_array() {
     m_env->push(as_value());
 }
 
+// The constructor, the interface count, then the interfaces: the list goes on the constructor's
+// prototype, where instanceof finds it.
+void action_run::do_implements() {
+    need(2);
+    as_object* ctor = s(0).to_function();
+    const int n = clamp_count(s(1).to_number(), 2);
+    as_value proto;
+    if (ctor && ctor->get_member("prototype", &proto) && proto.to_object()) {
+        smart_ptr<as_object> list(new as_object(m_player));
+        char index[16];
+        for (int i = 0; i < n; i++) {
+            std::snprintf(index, sizeof index, "%d", i);
+            list->builtin_member(index, s(2 + i));
+        }
+        list->builtin_member("length", as_value(n));
+        proto.to_object()->builtin_member(k_interfaces_member, as_value(list.get_ptr()));
+    }
+    drop(n + 2);
+}
+
 void action_run::do_init_object() {
     need(1);
     int n = clamp_count(m_env->pop().to_number(), 0, 2);
@@ -947,7 +969,7 @@ void action_run::run() {
             break;
         }
         case 0x2C:
-            log_error("todo opcode: %02X\n", code);
+            do_implements();
             break;
         case 0x31:
             need(1);

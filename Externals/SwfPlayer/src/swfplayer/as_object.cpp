@@ -10,6 +10,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -399,6 +400,20 @@ bool as_object::is_instance_of(as_object* function) {
     if (function->is(AS_S_FUNCTION) && ctor == function) return true;
     if (function->is(AS_C_FUNCTION) && ctor_code && static_cast<as_c_function*>(function)->m_func == ctor_code)
         return true;
+
+    if (const as_value* interfaces = find_own_member(k_interfaces_member)) {
+        if (as_object* list = interfaces->to_object()) {
+            as_value length;
+            list->get_member("length", &length);
+            const int n = static_cast<int>(std::min(length.to_number(), 65535.0));
+            char index[16];
+            for (int i = 0; i < n; i++) {
+                std::snprintf(index, sizeof index, "%d", i);
+                as_value item;
+                if (list->get_member(index, &item) && item.to_function() == function) return true;
+            }
+        }
+    }
 
     as_object* proto = get_proto();
     if (!proto) return false;

@@ -70,6 +70,10 @@ struct as_watch {
     as_value m_user_data;
 };
 
+// The not-enumerated member of a prototype holding the interfaces its constructor implements
+// ("0".."length-1").
+inline constexpr const char* k_interfaces_member = "__interfaces__";
+
 class as_object : public ref_counted {
 public:
     explicit as_object(player* p);
