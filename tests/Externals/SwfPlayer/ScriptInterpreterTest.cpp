@@ -289,10 +289,10 @@ TEST_F(ActionInterpreter, StopSoundsToggleQualityAndAnUncaughtThrow) {
     counting_sounds sounds;
     set_sound_handler(&sounds);
     action_buffer ab;
-    run(ab, "StopSounds\nToggleQuality\nbytes 2C\nThrow\nStopSounds");
+    run(ab, "StopSounds\nToggleQuality\nImplementsOp\nThrow\nStopSounds");
     set_sound_handler(nullptr);
     EXPECT_EQ(sounds.m_stops, 1) << "the throw ends the run";
-    EXPECT_EQ(take_log(), "E:todo opcode: 2C\nE:uncaught exception: undefined\n");
+    EXPECT_EQ(take_log(), "E:uncaught exception: undefined\n");
     EXPECT_EQ(env->stack_size(), 0);
 }
 
