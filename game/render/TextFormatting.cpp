@@ -16,16 +16,14 @@ uint32_t magnitudeOf(int32_t t) {
 
 // Whole seconds and ".cc", as the text manager's formatter gives them with separators.
 void secondsAndHundredths(uint32_t ms, std::string& seconds, std::string& fraction) {
-    const GameTextSource& source = GetGameTextSource();
-    if (source.formatTime) {
-        source.formatTime(ms, nullptr, nullptr, &seconds, &fraction, 2, true);
-        return;
-    }
+    // The plain digits stand until a formatter writes its own.
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%u", ms / 1000u);
     seconds = buffer;
     std::snprintf(buffer, sizeof buffer, ".%02u", ms % 1000u / 10u);
     fraction = buffer;
+    const GameTextSource& source = GetGameTextSource();
+    if (source.formatTime) source.formatTime(ms, nullptr, nullptr, &seconds, &fraction, 2, true);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "vector4d.h"
 
 #include <map>
+#include <mutex>
 
 using namespace zorvik;
 
@@ -41,6 +42,11 @@ struct SHeldPass {
 std::map<video::SRenderPass*, SHeldPass>& heldPasses() {
     static std::map<video::SRenderPass*, SHeldPass> passes;
     return passes;
+}
+// The garage builds its cars on a worker thread.
+std::mutex& heldPassesLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 void markChanged(video::SRenderPass& pass) {
@@ -90,6 +96,7 @@ CarMeshSceneNode::CarMeshSceneNode(const boost::intrusive_ptr<scene::IMesh>& mes
                                    const core::vector3df& scale)
     : TintedMeshSceneNode(mesh, id, position, rotation, scale) {
     if (!Mesh) return;
+    std::lock_guard<std::mutex> guard(heldPassesLock());
     for (u32 i = 0; i < Mesh->getMeshBufferCount(); ++i) {
         const boost::intrusive_ptr<video::CMaterial> material = Mesh->getMaterial(i);
         video::CMaterialRenderer* renderer = material ? material->getRenderer() : nullptr;
@@ -111,6 +118,7 @@ CarMeshSceneNode::CarMeshSceneNode(const boost::intrusive_ptr<scene::IMesh>& mes
 }
 
 CarMeshSceneNode::~CarMeshSceneNode() {
+    std::lock_guard<std::mutex> guard(heldPassesLock());
     auto& passes = heldPasses();
     for (const auto& held : m_heldPasses) {
         auto it = passes.find(held.second);

@@ -149,6 +149,8 @@ TEST(PlayerNameText, NameFillingItsArrayWithoutTerminatorIsReadToTheArraysEnd) {
     auto car = carInMode(2);
     // The array's end is followed by other members; whatever they hold is not part of the name.
     std::memset(car->m_netPlayerName, 'Q', sizeof car->m_netPlayerName);
+    car->m_actionTimerMs = 0x52525252;
+    for (int32_t& v : car->m_actionValues) v = 0x53535353;
     const std::string name = FormatPlayerName(car.get(), 0);
     EXPECT_EQ(name, std::string(textformat::kPlayerNameSize, 'Q'));
     EXPECT_EQ(FormatPlayerName(car.get(), 15), std::string(12, 'Q') + "...");
@@ -177,11 +179,15 @@ TEST(PlayerNameText, UnnamedCarsTakeTheTextOfTheirControlMode) {
     EXPECT_EQ(FormatPlayerName(ai.get(), 0), "Rival");
 }
 
-TEST(SourceText, IsEmptyWithoutASource) {
+TEST(SourceText, WordsAreEmptyAndDigitsPlainWithoutASource) {
     GameTextSource saved = GetGameTextSource();
     GetGameTextSource() = GameTextSource();
     EXPECT_EQ(GetPositionText(1), "");
     EXPECT_EQ(FormatSignedNumber(1234), "+1.23");
+    // A formatter that writes nothing (no text manager yet) leaves the plain digits.
+    GetGameTextSource().formatTime = [](uint32_t, std::string*, std::string*, std::string*, std::string*, int32_t,
+                                        bool) {};
+    EXPECT_EQ(FormatSignedNumber(-98765), "-98.76");
     GetGameTextSource() = saved;
 }
 
