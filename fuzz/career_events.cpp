@@ -8,7 +8,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size > (1u << 20)) return 0;
+    if (size > (1u << 16)) return 0;
     EventManager events;
     const bool loaded = events.LoadFromBytes(data, size);
     if (!loaded && events.GetEventCount() != 0) __builtin_trap();
