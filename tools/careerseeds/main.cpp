@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,15 +55,6 @@ std::vector<std::string> damaged(const std::string& table) {
     return out;
 }
 
-bool readText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    out = bytes.str();
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,12 +63,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string kind = argv[1];
-    std::string json, error;
-    std::set<int32_t> tracks;
+    std::string error;
     qxtools::career::CareerTables tables;
-    if (!readText(argv[2], json) || !qxtools::career::readTrackIds(argv[3], tracks, &error) ||
-        !qxtools::career::parseCareerDescription(json, tracks, tables, &error)) {
-        std::fprintf(stderr, "careerseeds: %s: %s\n", argv[2], error.empty() ? "cannot read it" : error.c_str());
+    if (!qxtools::career::readCareerDescription(argv[2], argv[3], tables, &error)) {
+        std::fprintf(stderr, "careerseeds: %s\n", error.c_str());
         return 1;
     }
     std::vector<std::string> seeds;

@@ -247,8 +247,8 @@ bool readTrackIds(const std::string& folder, std::set<int32_t>& out, std::string
     return true;
 }
 
-bool writeCareerTables(const std::string& descriptionPath, const std::string& outDir, const std::string& tracksDir,
-                       std::string* error) {
+bool readCareerDescription(const std::string& descriptionPath, const std::string& tracksDir, CareerTables& out,
+                           std::string* error) {
     std::string json;
     if (!readText(descriptionPath, json)) return fail(error, "cannot read " + descriptionPath);
     const std::string folder = !tracksDir.empty()
@@ -256,9 +256,15 @@ bool writeCareerTables(const std::string& descriptionPath, const std::string& ou
                                    : (std::filesystem::path(descriptionPath).parent_path().parent_path() / "tracks").string();
     std::set<int32_t> trackIds;
     if (!readTrackIds(folder, trackIds, error)) return false;
-    CareerTables tables;
     std::string reason;
-    if (!parseCareerDescription(json, trackIds, tables, &reason)) return fail(error, descriptionPath + ": " + reason);
+    if (!parseCareerDescription(json, trackIds, out, &reason)) return fail(error, descriptionPath + ": " + reason);
+    return true;
+}
+
+bool writeCareerTables(const std::string& descriptionPath, const std::string& outDir, const std::string& tracksDir,
+                       std::string* error) {
+    CareerTables tables;
+    if (!readCareerDescription(descriptionPath, tracksDir, tables, error)) return false;
     const struct {
         const char* name;
         std::string bytes;

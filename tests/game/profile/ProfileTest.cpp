@@ -52,6 +52,24 @@ TEST_F(ProfileTest, FieldsLieAtTheirRecordOffsets) {
     Profile& p = *profile;
     EXPECT_EQ(wordAt(p, 0), 39u);
     EXPECT_EQ(p.m_defaultsApplied, 0);
+    int32_t* counts[] = {&p.m_trackCount, &p.m_carCount, &p.m_eventCount, &p.m_cupCount, &p.m_sponsorCount,
+                         &p.m_tuningKitCount, &p.m_decalCount};
+    for (int i = 0; i < 7; ++i) *counts[i] = 100 + i;
+    p.m_masterVolume = 1.f;
+    p.m_musicVolume = 2.f;
+    p.m_coDriverVolume = 3.f;
+    p.m_effectsVolume = 4.f;
+    p.m_reserved516 = 516;
+    p.m_reserved736[0] = 736;
+    p.m_reservedFloats[0] = 296.f;
+    p.m_longestJump = 2.5f;
+    p.m_mostActionMoney = 756;
+    p.m_mostTakedowns = 760;
+    p.m_racesFirst = 952;
+    p.m_racesSecond = 956;
+    p.m_racesThird = 960;
+    p.m_careerTakedowns = 968;
+    p.m_trackRecords[0].m_trackId = 776;
     p.m_selectedCarId = 0x01020304;
     p.m_lastUnlockedEventId = 0x0A0B0C0D;
     p.SetPlayerName("Ann");
@@ -102,6 +120,10 @@ TEST_F(ProfileTest, FieldsLieAtTheirRecordOffsets) {
         {364, 0x11223344u}, {512, 5},         {648, 6},        {652, 3600},       {748, floatBits(1.5f)},
         {764, 9},          {768, 0x80000001u}, {772, 4},       {908, 12},         {912, 61000},
         {948, 21},         {964, 123456},     {972, 8},        {1104, 9},
+        {4, 100}, {8, 101}, {12, 102}, {16, 103}, {20, 104}, {24, 105}, {28, 106},
+        {340, floatBits(1.f)}, {344, floatBits(2.f)}, {348, floatBits(3.f)}, {352, floatBits(4.f)},
+        {296, floatBits(296.f)}, {516, 516}, {736, 736}, {752, floatBits(2.5f)}, {756, 756}, {760, 760},
+        {776, 776}, {952, 952}, {956, 956}, {960, 960}, {968, 968}, {920, 0}, {944, 0},
     };
     for (const auto& w : words) EXPECT_EQ(wordAt(p, w.offset), w.word) << "offset " << w.offset;
     const struct {
