@@ -55,7 +55,7 @@ bool effects_ready() {
         io::IFileSystem* fs = nullptr;
         CEngineObjectFactory::getActive()->createFileSystem(fs);
         if (!fs) return false;
-        fs->changeWorkingDirectoryTo(folder);
+        fs->addFolderFileArchive(folder);
         files->setFileSystem(fs);
         std::atexit([] {
             std::remove((std::string(folder) + "/swfplayer_effects.bdae").c_str());

@@ -124,12 +124,13 @@ touching_render_handler* make_render_handler() {
     io::IFileSystem* fs = nullptr;
     CEngineObjectFactory::getActive()->createFileSystem(fs);
     if (fs) {
-        fs->changeWorkingDirectoryTo(folder);
+        fs->addFolderFileArchive(folder);
         files->setFileSystem(fs);
     }
     auto* driver = new video::CNullDriver(nullptr, core::dimension2di(320, 200));
     auto* handler = new touching_render_handler(driver);
     driver->drop();
+    if (!handler->is_ready()) std::fprintf(stderr, "swf_loader: movies are not drawn (no effect)\n");
     std::remove((std::string(folder) + "/swfplayer_effects.bdae").c_str());
     rmdir(folder);
     return handler;

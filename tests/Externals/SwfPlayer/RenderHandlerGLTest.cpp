@@ -7,6 +7,9 @@
 #include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
 
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_value.h"
+#include "swfplayer/bitmap_substitution.h"
 #include "swfplayer/image.h"
 #include "swfplayer/render_handler_zorvik.h"
 #include "swfplayer/root.h"
@@ -14,6 +17,7 @@
 #include "CMemoryWriteFile.h"
 #include "swf/SwfShapes.h"
 #include "video/CImageWriterPNG.h"
+#include "video/CTextureManager.h"
 #include "video/opengles/COpenGLES1Driver.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +431,60 @@ TEST_F(RenderHandlerGL, AWriterMovieOfShapesBitmapAndTwoLevelMask) {
     Driver->endScene();
     for (const ScenePixel& p : kScenePixels)
         EXPECT_TRUE(pixelNear(pixel(p.x, p.y), p.expected)) << p.x << ", " << p.y;
+}
+
+// The game's texture, handed over by the bitmap callback for an image file a movie loads, takes
+// the target clip's place and is drawn at its position.
+boost::intrusive_ptr<ITexture> g_game_texture;
+ITexture* gameTexture(const char*, int, int) { return g_game_texture.get(); }
+
+TEST_F(RenderHandlerGL, AnImageLoadedByAMovieDrawsTheGamesTexture) {
+    CImage* image = Driver->getTextureManager()->createImage(EPF_R8G8B8A8, core::dimension2d<u32>(4, 4));
+    const std::uint8_t yellow[4] = {255, 220, 0, 255};
+    for (int i = 0; i < 16; i++) std::memcpy(static_cast<std::uint8_t*>(image->getData()) + 4 * i, yellow, 4);
+    g_game_texture = Driver->getTextureManager()->addTextureFromImage("game_icon", image);
+    image->drop();
+    ASSERT_TRUE(g_game_texture);
+    swfplayer::set_render_handler(Handler.get());
+    swfplayer::set_bitmap_substitution_callback(gameTexture);
+
+    sw::Movie m;
+    m.header().xMax = 64 * 20;
+    m.header().yMax = 32 * 20;
+    sw::Timeline empty;
+    empty.showFrame();
+    empty.end();
+    m.defineSprite(1, empty);
+    sw::PlaceObject p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.name = "target";
+    sw::Matrix at;
+    at.translateX = 10 * 20;
+    at.translateY = 6 * 20;
+    p.matrix = at;
+    m.placeObject2(p);
+    m.showFrame();
+    m.end();
+    {
+        playtest::PlayedMovie movie(m);
+        movie.root()->set_display_viewport(0, 0, Width, Height);
+        swfplayer::sprite_instance* target = movie.child("target");
+        ASSERT_TRUE(target);
+        swfplayer::as_environment env(movie.player());
+        env.set_target(movie.clip());
+        ASSERT_TRUE(env.load_file("icon.png", swfplayer::as_value(target)));
+        Driver->beginScene();
+        clear(kBlack);
+        movie.root()->display();
+        Driver->endScene();
+        for (auto [x, y] : {std::pair{10, 6}, std::pair{13, 9}})
+            EXPECT_TRUE(pixelNear(pixel(x, y), {255, 220, 0, 255})) << x << ", " << y;
+        for (auto [x, y] : {std::pair{9, 6}, std::pair{14, 9}, std::pair{12, 10}})
+            EXPECT_TRUE(pixelNear(pixel(x, y), {0, 0, 0, 255})) << x << ", " << y;
+    }
+    swfplayer::set_bitmap_substitution_callback(nullptr);
+    g_game_texture = nullptr;
 }
 
 // OpenGL ES 1.1 ----------------------------------------------------------------------------------------
