@@ -242,33 +242,57 @@ TEST_F(RenderHandlerGL, AMaskInsideABlendedClip) {
 
 // Blend looks -----------------------------------------------------------------------------------------
 
-TEST_F(RenderHandlerGL, BlendLooksFollowTheEffectsFormulas) {
-    const int d[3] = {200, 100, 40};
-    const int s[3] = {100, 200, 255};
-    const int alpha = 128;
-    const double a = alpha / 255.0;
-    auto look = [&](int mode, int c) {
-        const double dd = d[c] / 255.0, ss = s[c] / 255.0;
-        double out;
-        switch (mode) {
-        case 3: out = dd * (1 - a + ss * a); break;               // multiply
-        case 4: out = ss * a + dd * (1 - ss * a); break;          // screen
-        case 13: out = std::min(1.0, 2 * dd * (0.5 + (ss - 0.5) * a)); break; // overlay
-        default: out = ss * a + dd * (1 - a); break;              // normal
-        }
-        return static_cast<int>(std::lround(out * 255));
-    };
-    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
+// The blend looks' formulas (docs/swf-player.md) for a background d and a source s of alpha a.
+const int kBack[3] = {200, 100, 40};
+const int kSource[3] = {100, 200, 255};
+const int kSourceAlpha = 128;
+int expectedLook(int mode, int c) {
+    const double a = kSourceAlpha / 255.0, d = kBack[c] / 255.0, s = kSource[c] / 255.0;
+    double out;
+    switch (mode) {
+    case 3: out = d * (1 - a + s * a); break;                          // multiply
+    case 4: out = s * a + d * (1 - s * a); break;                      // screen
+    case 13: out = std::min(1.0, 2 * d * (0.5 + (s - 0.5) * a)); break; // overlay
+    default: out = s * a + d * (1 - a); break;                         // normal
+    }
+    return static_cast<int>(std::lround(out * 255));
+}
+
+// One square of the source over the background in the mode; the pixels inside and beside it.
+template <typename Draw> void checkLooks(const std::vector<int>& modes, Draw&& draw) {
+    for (int mode : modes) {
         SCOPED_TRACE(mode);
-        frame(SColor(d[0], d[1], d[2], 255), [&] {
+        auto [inside, beside] = draw(mode);
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(inside[c], expectedLook(mode, c), 3) << "channel " << c;
+        EXPECT_TRUE(pixelNear(beside, {kBack[0], kBack[1], kBack[2], 255}));
+    }
+}
+
+TEST_F(RenderHandlerGL, BlendLooksFollowTheEffectsFormulas) {
+    checkLooks({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, [&](int mode) {
+        frame(SColor(kBack[0], kBack[1], kBack[2], 255), [&] {
             Handler->set_blend_mode(mode);
-            fillRect(*Handler, 0, 0, 16, 16, rgba(s[0], s[1], s[2], alpha));
+            fillRect(*Handler, 0, 0, 16, 16, rgba(kSource[0], kSource[1], kSource[2], kSourceAlpha));
             Handler->set_blend_mode(0);
         });
-        const Pixel p = pixel(8, 8);
-        for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c], look(mode, c), 3) << "channel " << c;
-        EXPECT_TRUE(pixelNear(pixel(30, 8), {d[0], d[1], d[2], 255}));
-    }
+        return std::pair{pixel(8, 8), pixel(30, 8)};
+    });
+}
+
+TEST_F(RenderHandlerGL, ARenderTargetBitmapTakesTheDrawsUntilItIsLeft) {
+    smart_ptr<swfplayer::bitmap_info> target(Handler->create_bitmap_info_target(16, 16));
+    auto* ogl = dynamic_cast<swfplayer::bitmap_info_ogl*>(target.get_ptr());
+    ASSERT_TRUE(ogl && ogl->get_render_target());
+    const u32 targets = Driver->getRenderTargetCount();
+    frame(kBlack, [&] {
+        Handler->set_render_target(target.get_ptr());
+        EXPECT_EQ(Driver->getRenderTargetCount(), targets + 1);
+        fillRect(*Handler, 0, 0, 64, 32, rgba(255, 0, 0, 255));
+        Handler->flush();
+        Handler->set_render_target(nullptr);
+        EXPECT_EQ(Driver->getRenderTargetCount(), targets);
+    });
+    EXPECT_TRUE(pixelNear(pixel(8, 8), {0, 0, 0, 255}));
 }
 
 // The driver's state around a frame -----------------------------------------------------------------
@@ -546,6 +570,21 @@ TEST_F(RenderHandlerGLES1, SolidFillsAndMasks) {
     EXPECT_TRUE(pixelNear(pixel(28, 16), {255, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(pixel(20, 16), {0, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(pixel(40, 16), {0, 0, 0, 255}));
+}
+
+TEST_F(RenderHandlerGLES1, BlendLooksFollowTheEffectsFormulas) {
+    // Overlay first and last: the combiner state of one look must not leak into the next.
+    checkLooks({13, 0, 3, 4, 13}, [&](int mode) {
+        Driver->beginScene();
+        clear(SColor(kBack[0], kBack[1], kBack[2], 255));
+        beginFrame(*Handler, Width, Height);
+        Handler->set_blend_mode(mode);
+        fillRect(*Handler, 0, 0, 16, 16, rgba(kSource[0], kSource[1], kSource[2], kSourceAlpha));
+        Handler->set_blend_mode(0);
+        Handler->end_display();
+        Driver->endScene();
+        return std::pair{pixel(8, 8), pixel(30, 8)};
+    });
 }
 
 TEST_F(RenderHandlerGLES1, AWriterMovieOfShapesBitmapAndTwoLevelMask) {

@@ -456,6 +456,64 @@ TEST_F(RenderHandlerTest, AnUndecodableImageDrawsNothingWithOneLogLine) {
     EXPECT_FALSE(bi->has_texture());
 }
 
+TEST_F(RenderHandlerTest, WireframeDrawsTheBatchAsLinesWithoutBlending) {
+    const blend_entry& e = Handler->get_blend_entry(render_handler_zorvik::BLEND_WIREFRAME);
+    beginFrame(*Handler, 64, 32);
+    Handler->set_wireframe(true);
+    fillRect(*Handler, 0, 0, 4, 4, rgba(255, 0, 0, 128));
+    Handler->flush();
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_EQ(draws()[0].Material, e.m_material.get());
+    const zorvik::video::SRenderState& state = e.m_renderer->getPass(e.m_material->getTechnique(), 0)->RenderState;
+    EXPECT_EQ(state.getFillMode(), zorvik::video::EFILL_LINE);
+    EXPECT_FALSE(state.getBlendEnable());
+    EXPECT_FLOAT_EQ(state.LineWidth, 1.0f);
+    Handler->set_wireframe(false);
+    Handler->end_display();
+    // The next frame fills again.
+    beginFrame(*Handler, 64, 32);
+    EXPECT_EQ(state.getFillMode(), zorvik::video::EFILL_FILL);
+    Handler->end_display();
+}
+
+TEST_F(RenderHandlerTest, ReleasingResourcesLetsGoOfEveryTexture) {
+    image_rgba image(2, 2);
+    smart_ptr<bitmap_info> bitmap(Handler->create_bitmap_info_rgba(&image));
+    beginFrame(*Handler, 64, 32);
+    Handler->draw_bitmap(matrix(), bitmap.get_ptr(), rect(0, 40, 0, 40), rect(0, 1, 0, 1), rgba(255, 255, 255, 255));
+    Handler->flush();
+    fillRect(*Handler, 0, 0, 4, 4, rgba(255, 0, 0, 255));
+    Handler->release_resources();
+    // The pending draw went out first.
+    EXPECT_EQ(draws().size(), 2u);
+    EXPECT_EQ(Handler->get_batch_texture(), nullptr);
+    EXPECT_EQ(Driver->getCurrentMaterial(), nullptr);
+    for (int i = 0; i < render_handler_zorvik::BLEND_ENTRIES; i++) {
+        const blend_entry& e = Handler->get_blend_entry(i);
+        if (!e.m_material) continue;
+        boost::intrusive_ptr<zorvik::video::ITexture> t;
+        e.m_material->getParameter(e.m_texture_id, 0, t);
+        EXPECT_FALSE(t) << i;
+    }
+    Handler->end_display();
+}
+
+TEST_F(RenderHandlerTest, ExternalDrawingFlushesAndGetsTheMovieTransformsBack) {
+    beginFrame(*Handler, 64, 32);
+    const zorvik::core::matrix4 view = Driver->getTransform(zorvik::video::ETS_VIEW);
+    fillRect(*Handler, 0, 0, 4, 4, rgba(255, 0, 0, 255));
+    Handler->begin_external_drawing();
+    EXPECT_EQ(draws().size(), 1u);
+    zorvik::core::matrix4 other;
+    other[12] = 99.0f;
+    Driver->setTransform(zorvik::video::ETS_VIEW, other);
+    Driver->setTransform(zorvik::video::ETS_WORLD, other);
+    Handler->end_external_drawing();
+    EXPECT_EQ(Driver->getTransform(zorvik::video::ETS_VIEW), view);
+    EXPECT_TRUE(Driver->getTransform(zorvik::video::ETS_WORLD).isIdentity());
+    Handler->end_display();
+}
+
 TEST(RenderHandlerWithoutEffect, DrawsNothingAndSaysSoOnce) {
     swftest::LogRecorder log;
     auto* driver = new CRecordingDriver();

@@ -102,6 +102,8 @@ void render_handler_zorvik::load_effect() {
         log_error("cannot load the effect %s of %s; movies are not drawn\n", SWF_EFFECT_NAME, SWF_EFFECT_FILE);
         return;
     }
+    m_white->layout();
+    const boost::intrusive_ptr<ITexture> white(m_white->get_texture());
     for (int i = 0; i < BLEND_ENTRIES; i++) {
         if (!kTechniques[i]) continue;
         blend_entry& e = m_blend[i];
@@ -109,6 +111,12 @@ void render_handler_zorvik::load_effect() {
         e.m_material = CMaterial::allocate(renderer, SWF_EFFECT_NAME);
         e.m_texture_id = renderer->getParameterIDBySemantic(ESPT_TEXTURE);
         e.m_diffuse_id = renderer->getParameterIDBySemantic(ESPT_DIFFUSE_COLOR);
+        // A second texture unit (the fixed-function looks combine in it) samples nothing of its
+        // own but must hold a texture to take part: it keeps the white one.
+        const u16 second = e.m_texture_id == CMaterialRenderer::InvalidId
+                               ? CMaterialRenderer::InvalidId
+                               : renderer->getParameterIDBySemantic(ESPT_TEXTURE, e.m_texture_id + 1);
+        if (second != CMaterialRenderer::InvalidId && e.m_material) e.m_material->setParameter(second, 0, white);
         const u8 technique = renderer->getTechniqueID(kTechniques[i]);
         if (technique == CMaterialRenderer::InvalidTechnique)
             log_msg("unsupported blend mode technique: %s\n", kTechniques[i]);
@@ -273,11 +281,12 @@ bool render_handler_zorvik::is_visible(const rect& b) {
 
 void render_handler_zorvik::release_resources() {
     if (!m_driver) return;
-    m_driver->setMaterial(nullptr, IVideoDriver::NoTechnique, nullptr);
+    // The pending draw goes out first: it would make a material current again.
     if (m_texture) {
         flush();
         m_texture = nullptr;
     }
+    m_driver->setMaterial(nullptr, IVideoDriver::NoTechnique, nullptr);
     for (blend_entry& e : m_blend)
         if (e.m_material && e.m_texture_id != CMaterialRenderer::InvalidId)
             e.m_material->setParameter(e.m_texture_id, 0, boost::intrusive_ptr<ITexture>());
