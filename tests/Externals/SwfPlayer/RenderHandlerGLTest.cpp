@@ -88,6 +88,16 @@ protected:
 
 const SColor kBlack(0, 0, 0, 255);
 
+// One frame of the root drawn over black.
+void displayOverBlack(IVideoDriver* driver, swfplayer::root* root, int width, int height) {
+    root->set_display_viewport(0, 0, width, height);
+    driver->beginScene();
+    driver->setClearColor(kBlack);
+    driver->clearBuffers(ECB_ALL);
+    root->display();
+    driver->endScene();
+}
+
 TEST_F(RenderHandlerGL, ASolidSquareIsFilledExactlyWithItsTransformedColour) {
     struct Case {
         const char* name;
@@ -375,11 +385,7 @@ sw::Movie gradientMovie() {
 TEST_F(RenderHandlerGL, GradientFillsAreSampledAtTheirEndsAndTheRadialCentre) {
     swfplayer::set_render_handler(Handler.get());
     playtest::PlayedMovie movie(gradientMovie());
-    movie.root()->set_display_viewport(0, 0, Width, Height);
-    Driver->beginScene();
-    clear(kBlack);
-    movie.root()->display();
-    Driver->endScene();
+    displayOverBlack(Driver, movie.root(), Width, Height);
     EXPECT_TRUE(pixelNear(pixel(0, 16), {255, 0, 0, 255}, 12));
     EXPECT_TRUE(pixelNear(pixel(31, 16), {0, 0, 255, 255}, 12));
     EXPECT_TRUE(pixelNear(pixel(48, 16), {255, 255, 255, 255}, 12));
@@ -445,16 +451,16 @@ const ScenePixel kScenePixels[] = {
     {10, 16, {255, 0, 0, 255}}, {26, 10, {0, 255, 0, 255}}, {31, 15, {0, 255, 0, 255}}, {50, 16, {0, 0, 255, 255}},
     {40, 16, {0, 0, 0, 255}},   {62, 16, {0, 0, 0, 255}},   {50, 4, {0, 0, 0, 255}},    {33, 16, {0, 0, 0, 255}}};
 
+template <typename ReadPixel> void checkScene(ReadPixel&& pixel) {
+    for (const ScenePixel& p : kScenePixels)
+        EXPECT_TRUE(pixelNear(pixel(p.x, p.y), p.expected)) << p.x << ", " << p.y;
+}
+
 TEST_F(RenderHandlerGL, AWriterMovieOfShapesBitmapAndTwoLevelMask) {
     swfplayer::set_render_handler(Handler.get());
     playtest::PlayedMovie movie(sceneMovie());
-    movie.root()->set_display_viewport(0, 0, Width, Height);
-    Driver->beginScene();
-    clear(kBlack);
-    movie.root()->display();
-    Driver->endScene();
-    for (const ScenePixel& p : kScenePixels)
-        EXPECT_TRUE(pixelNear(pixel(p.x, p.y), p.expected)) << p.x << ", " << p.y;
+    displayOverBlack(Driver, movie.root(), Width, Height);
+    checkScene([&](int x, int y) { return pixel(x, y); });
 }
 
 // The game's texture, handed over by the bitmap callback for an image file a movie loads, takes
@@ -492,16 +498,12 @@ TEST_F(RenderHandlerGL, AnImageLoadedByAMovieDrawsTheGamesTexture) {
     m.end();
     {
         playtest::PlayedMovie movie(m);
-        movie.root()->set_display_viewport(0, 0, Width, Height);
         swfplayer::sprite_instance* target = movie.child("target");
         ASSERT_TRUE(target);
         swfplayer::as_environment env(movie.player());
         env.set_target(movie.clip());
         ASSERT_TRUE(env.load_file("icon.png", swfplayer::as_value(target)));
-        Driver->beginScene();
-        clear(kBlack);
-        movie.root()->display();
-        Driver->endScene();
+        displayOverBlack(Driver, movie.root(), Width, Height);
         for (auto [x, y] : {std::pair{10, 6}, std::pair{13, 9}})
             EXPECT_TRUE(pixelNear(pixel(x, y), {255, 220, 0, 255})) << x << ", " << y;
         for (auto [x, y] : {std::pair{9, 6}, std::pair{14, 9}, std::pair{12, 10}})
@@ -590,13 +592,8 @@ TEST_F(RenderHandlerGLES1, BlendLooksFollowTheEffectsFormulas) {
 TEST_F(RenderHandlerGLES1, AWriterMovieOfShapesBitmapAndTwoLevelMask) {
     swfplayer::set_render_handler(Handler.get());
     playtest::PlayedMovie movie(sceneMovie());
-    movie.root()->set_display_viewport(0, 0, Width, Height);
-    Driver->beginScene();
-    clear(kBlack);
-    movie.root()->display();
-    Driver->endScene();
-    for (const ScenePixel& p : kScenePixels)
-        EXPECT_TRUE(pixelNear(pixel(p.x, p.y), p.expected)) << p.x << ", " << p.y;
+    displayOverBlack(Driver, movie.root(), Width, Height);
+    checkScene([&](int x, int y) { return pixel(x, y); });
 }
 
 } // namespace render_handler_gl_test

@@ -75,26 +75,24 @@ bitmap_info_ogl* bitmap_info_ogl::create_alpha(IVideoDriver* driver, int w, int 
     return bi;
 }
 
-bitmap_info_ogl* bitmap_info_ogl::create_rgb(IVideoDriver* driver, const image_rgb* image) {
+// A handle of a colour image, its pixels converted into A8R8G8B8 texels.
+bitmap_info_ogl* create_colour(IVideoDriver* driver, const image_base* image, int bytes_per_pixel) {
     assert(image && "im");
     auto* bi = new bitmap_info_ogl(driver);
     if (!image || image->m_width <= 0 || image->m_height <= 0) return bi;
-    bi->m_width = image->m_width;
-    bi->m_height = image->m_height;
-    bi->m_image = make_image(driver, EPF_A8R8G8B8, image->m_width, image->m_height);
-    if (bi->m_image) convert_pixels(image, 3, bi->m_image.get());
+    bi->set_size(image->m_width, image->m_height);
+    boost::intrusive_ptr<CImage> pixels = make_image(driver, EPF_A8R8G8B8, image->m_width, image->m_height);
+    if (pixels) convert_pixels(image, bytes_per_pixel, pixels.get());
+    bi->set_pending_image(pixels);
     return bi;
 }
 
+bitmap_info_ogl* bitmap_info_ogl::create_rgb(IVideoDriver* driver, const image_rgb* image) {
+    return create_colour(driver, image, 3);
+}
+
 bitmap_info_ogl* bitmap_info_ogl::create_rgba(IVideoDriver* driver, const image_rgba* image) {
-    assert(image && "im");
-    auto* bi = new bitmap_info_ogl(driver);
-    if (!image || image->m_width <= 0 || image->m_height <= 0) return bi;
-    bi->m_width = image->m_width;
-    bi->m_height = image->m_height;
-    bi->m_image = make_image(driver, EPF_A8R8G8B8, image->m_width, image->m_height);
-    if (bi->m_image) convert_pixels(image, 4, bi->m_image.get());
-    return bi;
+    return create_colour(driver, image, 4);
 }
 
 bitmap_info_ogl* bitmap_info_ogl::create_texture(IVideoDriver* driver, ITexture* texture) {

@@ -64,6 +64,7 @@ public:
     zorvik::video::IRenderTarget* get_render_target() const { return m_target.get(); }
     // The pixels waiting for layout (null once the texture is made).
     const zorvik::video::CImage* get_image() const { return m_image.get(); }
+    void set_pending_image(const boost::intrusive_ptr<zorvik::video::CImage>& image) { m_image = image; }
     int get_min_filter() const { return m_min_filter; }
     int get_mag_filter() const { return m_mag_filter; }
     bool wants_mipmaps() const { return m_wants_mipmaps; }
