@@ -13,10 +13,7 @@
 
 #include "GLBenchSupport.h"
 
-#include "CEngineObjectFactory.h"
-#include "IFileSystem.h"
 #include "IReadFile.h"
-#include "collada/CResFileManager.h"
 #include "swf/SwfPlayerEffects.h"
 #include "swf/SwfShapeSamples.h"
 #include "video/CNullDriver.h"
@@ -31,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 using namespace swfplayer;
 using namespace zorvik;
@@ -44,32 +40,21 @@ constexpr int kWidth = 480, kHeight = 320;
 bool effects_ready() {
     static const bool ready = [] {
         initCleanupCallbacks();
-        static char folder[] = "/tmp/bench_swfdraw_XXXXXX";
-        if (!mkdtemp(folder)) return false;
         std::string error;
-        if (!qxtools::swf::writeSwfPlayerEffects(QX_SOURCE_DIR, folder, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return false;
-        }
-        auto* files = new collada::CResFileManager(nullptr);
-        io::IFileSystem* fs = nullptr;
-        CEngineObjectFactory::getActive()->createFileSystem(fs);
-        if (!fs) return false;
-        fs->addFolderFileArchive(folder);
-        files->setFileSystem(fs);
-        std::atexit([] {
-            std::remove((std::string(folder) + "/swfplayer_effects.bdae").c_str());
-            rmdir(folder);
-        });
-        return true;
+        if (qxtools::swf::installSwfPlayerEffects(QX_SOURCE_DIR, &error)) return true;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
     }();
     return ready;
 }
 
-// Counts the driver's draw calls and the bytes each reads.
+// Counts the driver's draw calls and the bytes each reads; makes textures of any size.
 class counting_driver : public video::CNullDriver {
 public:
-    counting_driver() : CNullDriver(nullptr, core::dimension2di(kWidth, kHeight)) {}
+    counting_driver() : CNullDriver(nullptr, core::dimension2di(kWidth, kHeight)) {
+        m_features.set(video::EDF_TEXTURE_NON_SQUARE);
+        m_features.set(video::EDF_TEXTURE_NPOT);
+    }
     bool drawPrimitives(const boost::intrusive_ptr<video::CVertexStreams>& streams,
                         const video::SPrimitiveStream& p) override {
         calls++;
@@ -118,7 +103,7 @@ void run(benchmark::State& state, video::IVideoDriver* driver, bool first_frame,
         }
         movie.m_root->display();
         present();
-        const long long calls0 = calls(), bytes0 = bytes();
+        const long long calls0 = calls(), bytes0 = bytes(), handler0 = get_render_stats().m_draw_calls;
         long long frames = 0;
         for (auto _ : state) {
             if (first_frame) {
@@ -132,6 +117,8 @@ void run(benchmark::State& state, video::IVideoDriver* driver, bool first_frame,
         }
         state.counters["driver_calls_per_frame"] = static_cast<double>(calls() - calls0) / static_cast<double>(frames);
         state.counters["bytes_per_frame"] = static_cast<double>(bytes() - bytes0) / static_cast<double>(frames);
+        state.counters["handler_calls_per_frame"] =
+            static_cast<double>(get_render_stats().m_draw_calls - handler0) / static_cast<double>(frames);
     }
     set_render_handler(nullptr);
 }

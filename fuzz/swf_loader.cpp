@@ -23,9 +23,6 @@
 #include "swfplayer/swf_types.h"
 #include "swfplayer/tag_loader.h"
 
-#include "CEngineObjectFactory.h"
-#include "IFileSystem.h"
-#include "collada/CResFileManager.h"
 #include "swf/SwfPlayerEffects.h"
 #include "video/CNullDriver.h"
 #include "zorvikCleanup.h"
@@ -38,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -110,29 +106,23 @@ struct touching_render_handler : swfplayer::render_handler_zorvik {
     }
 };
 
-// The effect file compiled into a temporary folder, the engine's resource-file manager reading
-// from there, and the handler on a null driver (the folder is removed once the effect is loaded).
-touching_render_handler* make_render_handler() {
-    using namespace zorvik;
-    initCleanupCallbacks();
-    char folder[] = "/tmp/swf_loader_XXXXXX";
-    if (!mkdtemp(folder)) std::perror("mkdtemp");
-    std::string error;
-    if (!qxtools::swf::writeSwfPlayerEffects(QX_SOURCE_DIR, folder, &error))
-        std::fprintf(stderr, "swf_loader: %s\n", error.c_str());
-    auto* files = new collada::CResFileManager(nullptr);
-    io::IFileSystem* fs = nullptr;
-    CEngineObjectFactory::getActive()->createFileSystem(fs);
-    if (fs) {
-        fs->addFolderFileArchive(folder);
-        files->setFileSystem(fs);
+// The null driver with the texture sizes movies use (gradients are 256 x 8).
+struct texturing_null_driver : zorvik::video::CNullDriver {
+    texturing_null_driver() : CNullDriver(nullptr, zorvik::core::dimension2di(320, 200)) {
+        m_features.set(zorvik::video::EDF_TEXTURE_NON_SQUARE);
+        m_features.set(zorvik::video::EDF_TEXTURE_NPOT);
     }
-    auto* driver = new video::CNullDriver(nullptr, core::dimension2di(320, 200));
+};
+
+// The handler on the null driver, with the effect file compiled at start-up.
+touching_render_handler* make_render_handler() {
+    zorvik::initCleanupCallbacks();
+    std::string error;
+    if (!qxtools::swf::installSwfPlayerEffects(QX_SOURCE_DIR, &error)) std::fprintf(stderr, "swf_loader: %s\n", error.c_str());
+    auto* driver = new texturing_null_driver();
     auto* handler = new touching_render_handler(driver);
     driver->drop();
     if (!handler->is_ready()) std::fprintf(stderr, "swf_loader: movies are not drawn (no effect)\n");
-    std::remove((std::string(folder) + "/swfplayer_effects.bdae").c_str());
-    rmdir(folder);
     return handler;
 }
 
