@@ -65,12 +65,16 @@ bitmap_info_ogl* bitmap_info_ogl::create_alpha(IVideoDriver* driver, int w, int 
     bi->m_width = w;
     bi->m_height = h;
     bi->m_image = make_image(driver, EPF_A8, w, h);
-    if (bi->m_image && data) {
-        auto* out = static_cast<u8*>(bi->m_image->getData());
-        const u32 pitch = bi->m_image->getPitch();
-        for (int y = 0; y < h; y++)
-            std::memcpy(out + static_cast<std::size_t>(y) * pitch, data + static_cast<std::size_t>(y) * w,
-                        static_cast<std::size_t>(w));
+    if (!bi->m_image) return bi;
+    auto* out = static_cast<u8*>(bi->m_image->getData());
+    const u32 pitch = bi->m_image->getPitch();
+    // Without data the texels start transparent.
+    for (int y = 0; y < h; y++) {
+        u8* row = out + static_cast<std::size_t>(y) * pitch;
+        if (data)
+            std::memcpy(row, data + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w));
+        else
+            std::memset(row, 0, static_cast<std::size_t>(w));
     }
     return bi;
 }
