@@ -33,6 +33,7 @@ using rendertest::stripRect;
 class RenderHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        zorvik::initCleanupCallbacks();
         Driver = new CRecordingDriver();
         Effects = rendertest::installEffects(Folder);
         Handler = std::make_unique<render_handler_zorvik>(Driver);
@@ -516,6 +517,7 @@ TEST_F(RenderHandlerTest, ExternalDrawingFlushesAndGetsTheMovieTransformsBack) {
 
 TEST(RenderHandlerWithoutEffect, DrawsNothingAndSaysSoOnce) {
     swftest::LogRecorder log;
+    zorvik::initCleanupCallbacks();
     auto* driver = new CRecordingDriver();
     {
         render_handler_zorvik handler(driver);
