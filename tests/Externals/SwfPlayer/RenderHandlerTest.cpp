@@ -411,6 +411,26 @@ TEST_F(RenderHandlerTest, MipmappedMinFilterOnAOneLevelTextureKeepsTheTexturesFi
     EXPECT_EQ(bi->get_texture()->getMagFilter(), zorvik::video::ETF_NEAREST);
 }
 
+TEST_F(RenderHandlerTest, MipmapsAreMadeOnlyWhenAskedForAndTheDriverCan) {
+    struct Case {
+        bool requested, driverCan;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.requested << c.driverCan);
+        Driver->setFeature(zorvik::video::EDF_MIPMAP_GENERATION, c.driverCan);
+        Driver->setOption(zorvik::video::EDO_TEXTURE_MIPMAPS, true);
+        image_rgba image(8, 8);
+        smart_ptr<bitmap_info> bi(Handler->create_bitmap_info_rgba(&image));
+        if (c.requested) bi->request_mipmaps();
+        bi->layout();
+        auto* ogl = static_cast<bitmap_info_ogl*>(bi.get_ptr());
+        ASSERT_TRUE(ogl->get_texture());
+        EXPECT_EQ(ogl->get_texture()->getLevelCount() > 1, c.requested && c.driverCan);
+        // The driver's option is its own again.
+        EXPECT_TRUE(Driver->getOption(zorvik::video::EDO_TEXTURE_MIPMAPS));
+    }
+}
+
 TEST_F(RenderHandlerTest, SetTextureRemovesAnOwnedTextureFromTheManager) {
     const std::uint8_t data[4] = {255, 0, 0, 0};
     smart_ptr<bitmap_info> bi(Handler->create_bitmap_info_alpha(2, 2, data));
