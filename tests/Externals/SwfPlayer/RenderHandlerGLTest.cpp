@@ -61,14 +61,12 @@ protected:
     void SetUp() override {
         GLES2Fixture::SetUp();
         ASSERT_TRUE(makeDriver());
-        Effects = rendertest::installEffects(Folder);
-        Handler = std::make_unique<swfplayer::render_handler_zorvik>(Driver);
+        Drawing = std::make_unique<rendertest::HandlerOnDriver>(Folder, Driver);
+        Handler = Drawing->Handler.get();
         ASSERT_TRUE(Handler->is_ready());
     }
     void TearDown() override {
-        swfplayer::set_render_handler(nullptr);
-        Handler.reset();
-        Effects.reset();
+        Drawing.reset();
         GLES2Fixture::TearDown();
     }
 
@@ -82,8 +80,8 @@ protected:
         Driver->endScene();
     }
 
-    std::unique_ptr<scenetest::CContentEffects> Effects;
-    std::unique_ptr<swfplayer::render_handler_zorvik> Handler;
+    std::unique_ptr<rendertest::HandlerOnDriver> Drawing;
+    swfplayer::render_handler_zorvik* Handler = nullptr;
 };
 
 const SColor kBlack(0, 0, 0, 255);
@@ -383,7 +381,7 @@ sw::Movie gradientMovie() {
 }
 
 TEST_F(RenderHandlerGL, GradientFillsAreSampledAtTheirEndsAndTheRadialCentre) {
-    swfplayer::set_render_handler(Handler.get());
+    swfplayer::set_render_handler(Handler);
     playtest::PlayedMovie movie(gradientMovie());
     displayOverBlack(Driver, movie.root(), Width, Height);
     EXPECT_TRUE(pixelNear(pixel(0, 16), {255, 0, 0, 255}, 12));
@@ -457,7 +455,7 @@ template <typename ReadPixel> void checkScene(ReadPixel&& pixel) {
 }
 
 TEST_F(RenderHandlerGL, AWriterMovieOfShapesBitmapAndTwoLevelMask) {
-    swfplayer::set_render_handler(Handler.get());
+    swfplayer::set_render_handler(Handler);
     playtest::PlayedMovie movie(sceneMovie());
     displayOverBlack(Driver, movie.root(), Width, Height);
     checkScene([&](int x, int y) { return pixel(x, y); });
@@ -475,7 +473,7 @@ TEST_F(RenderHandlerGL, AnImageLoadedByAMovieDrawsTheGamesTexture) {
     g_game_texture = Driver->getTextureManager()->addTextureFromImage("game_icon", image);
     image->drop();
     ASSERT_TRUE(g_game_texture);
-    swfplayer::set_render_handler(Handler.get());
+    swfplayer::set_render_handler(Handler);
     swfplayer::set_bitmap_substitution_callback(gameTexture);
 
     sw::Movie m;
@@ -525,14 +523,12 @@ protected:
         ASSERT_TRUE(Context) << error;
         Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
         ASSERT_TRUE(Driver);
-        Effects = rendertest::installEffects(Folder);
-        Handler = std::make_unique<swfplayer::render_handler_zorvik>(Driver);
+        Drawing = std::make_unique<rendertest::HandlerOnDriver>(Folder, Driver);
+        Handler = Drawing->Handler.get();
         ASSERT_TRUE(Handler->is_ready());
     }
     void TearDown() override {
-        swfplayer::set_render_handler(nullptr);
-        Handler.reset();
-        Effects.reset();
+        Drawing.reset();
         if (Driver) Driver->drop();
         Context.reset();
     }
@@ -546,8 +542,8 @@ protected:
     qxtest::TempDir Folder;
     std::unique_ptr<platform::gl::IGLContext> Context;
     COpenGLES1Driver* Driver = nullptr;
-    std::unique_ptr<scenetest::CContentEffects> Effects;
-    std::unique_ptr<swfplayer::render_handler_zorvik> Handler;
+    std::unique_ptr<rendertest::HandlerOnDriver> Drawing;
+    swfplayer::render_handler_zorvik* Handler = nullptr;
 };
 
 TEST_F(RenderHandlerGLES1, SolidFillsAndMasks) {
@@ -590,7 +586,7 @@ TEST_F(RenderHandlerGLES1, BlendLooksFollowTheEffectsFormulas) {
 }
 
 TEST_F(RenderHandlerGLES1, AWriterMovieOfShapesBitmapAndTwoLevelMask) {
-    swfplayer::set_render_handler(Handler.get());
+    swfplayer::set_render_handler(Handler);
     playtest::PlayedMovie movie(sceneMovie());
     displayOverBlack(Driver, movie.root(), Width, Height);
     checkScene([&](int x, int y) { return pixel(x, y); });

@@ -18,6 +18,20 @@ inline std::unique_ptr<scenetest::CContentEffects> installEffects(const qxtest::
     return std::make_unique<scenetest::CContentEffects>(folder, std::initializer_list<const char*>{"swfplayer_effects"});
 }
 
+// The effect file in the folder and an engine handler on the driver; the installed handler slot
+// is cleared when it goes.
+struct HandlerOnDriver {
+    HandlerOnDriver(const qxtest::TempDir& folder, zorvik::video::IVideoDriver* driver)
+        : Effects(installEffects(folder)), Handler(std::make_unique<swfplayer::render_handler_zorvik>(driver)) {}
+    ~HandlerOnDriver() {
+        swfplayer::set_render_handler(nullptr);
+        Handler.reset();
+        Effects.reset();
+    }
+    std::unique_ptr<scenetest::CContentEffects> Effects;
+    std::unique_ptr<swfplayer::render_handler_zorvik> Handler;
+};
+
 // A rectangle from (x0, y0) to (x1, y1) pixels as a four-vertex strip in twips.
 inline std::vector<float> stripRect(float x0, float y0, float x1, float y1) {
     return {x0 * 20, y0 * 20, x1 * 20, y0 * 20, x0 * 20, y1 * 20, x1 * 20, y1 * 20};
