@@ -110,6 +110,7 @@ TEST_F(ScriptManagerAwards, AwardsOneSecondApartShareTheMessageUntilTwoSecondsAf
 
 TEST_F(ScriptManagerAwards, NetworkGameGrowsNitroMeterAndTotalsOnly) {
     Network = true;
+    Player->m_nitroReserve = 0.f;
     Scripts->m_messageLines[1] = "one";
     Scripts->m_messageLines[2] = "two";
     Scripts->AwardDrivingAction(Player, 4, 3.f);
@@ -184,16 +185,16 @@ TEST_F(ScriptManagerAwards, NitroReserveAndMeterStayInRange) {
 
 class ScriptManagerReveal : public RaceStateFixture {};
 
-// A world with lower-case optional groups; the names arrive in capitals.
+// A world with lower-case optional group names; the names arrive with capitals.
 TEST_F(ScriptManagerReveal, OpensTheNamedGroupsAndRecordsTheShortName) {
     using namespace worldscene;
     auto* collision = group("collision");
     auto* track = group("track");
     addSurface(collision, "Collision_Floor", quad(-1000, -1000, 1000, 1000, 0));
     addWall(collision, "Collision_Wall", wall({500, 0, -1000}, {500, 0, 1000}, 0, 1000, {-1, 0, 0}));
-    addSurface(collision, "collisionfloor_bridge_b", quad(-200, -200, 200, 200, 100));
-    addWall(collision, "collisionwall_gate_b", wall({-500, 0, -1000}, {-500, 0, 1000}, 0, 1000, {1, 0, 0}));
-    addWall(collision, "collisionwall_other", wall({0, 0, 600}, {100, 0, 600}, 0, 1000, {0, 0, -1}));
+    addSurface(collision, "CollisionFloor_bridge_b", quad(-200, -200, 200, 200, 100));
+    addWall(collision, "CollisionWall_gate_b", wall({-500, 0, -1000}, {-500, 0, 1000}, 0, 1000, {1, 0, 0}));
+    addWall(collision, "CollisionWall_other", wall({0, 0, 600}, {100, 0, 600}, 0, 1000, {0, 0, -1}));
     auto owned = std::make_unique<CollisionWorld>(collision, track, [](const char*) { return -1; });
     CollisionWorld& world = *owned;
     ScriptManager::GetServices().collisionWorld = [&] { return &world; };
@@ -202,7 +203,7 @@ TEST_F(ScriptManagerReveal, OpensTheNamedGroupsAndRecordsTheShortName) {
 
     const float point[3] = {1.f, 2.f, 3.f};
     Scripts->m_scriptCameraName = "old";
-    Scripts->RevealShortcut("CollisionWall_Gate_B;CollisionFloor_Bridge_B;Other_Piece", point, "CamA", nullptr, nullptr);
+    Scripts->RevealShortcut("COLLISIONWALL_GATE_B;CollisionFloor_Bridge_B;Other_Piece", point, "CamA", nullptr, nullptr);
     EXPECT_EQ(States, std::vector<int>{45});
     EXPECT_TRUE(world.GetWalls()[1].enabled);
     EXPECT_FALSE(world.GetWalls()[2].enabled);
