@@ -150,9 +150,7 @@ void RaceCar::Update(int dtMs) {
     if (m_controlMode == kModeFrozen) return;
     LogicCar::Update(dtMs);
     if (m_controlMode == kModeShowroom) return;
-    // 2.
-    m_timeAccumulators[0] += dtMs;
-    m_timeAccumulators[1] += dtMs;
+    // 2. The frame step above has advanced the driving model's two time accumulators.
     m_raceTimeMs += dtMs;
     if (m_nitroTimers.pushMs > 0) m_nitroTimers.pushMs = std::max(0, m_nitroTimers.pushMs - dtMs);
     // 3.
