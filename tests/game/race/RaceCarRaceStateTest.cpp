@@ -178,6 +178,7 @@ TEST_F(RaceCarRaceState, CrashOfAnAiCarCausedByThePlayerIsATakedown) {
         Scripts->Reset();
         Player->m_takedownCount = 0;
         ai.m_stateWord = 0;
+        ai.m_handledCrash = 0; // a new crash
         ai.m_hitKind = c.kind;
         ai.m_crashState = DrivingModel::kCrashWreck;
         ai.m_bLocalCaused = true;
@@ -206,6 +207,27 @@ TEST_F(RaceCarRaceState, CrashOfAnAiCarCausedByThePlayerIsATakedown) {
     EXPECT_EQ(States, std::vector<int>{43});
     EXPECT_EQ(Player->m_pLastCrashCar, Player);
     EXPECT_EQ(Player->m_eventCount, 1);
+}
+
+// A spin does not halt the car; its crash is still handled once.
+TEST_F(RaceCarRaceState, ASpinCountsOneWreck) {
+    RaceCar& ai = AddCar();
+    ai.m_ruleValueB = 5;
+    ai.RequestCrash(DrivingModel::kCrashSpin, DrivingModel::kHitSpin, nullptr, false);
+    ASSERT_EQ(ai.m_hitKind, DrivingModel::kHitSpin);
+    for (int frame = 0; frame < 10; ++frame) ai.OnRaceEvents(33);
+    EXPECT_FALSE(ai.m_stateWord & DrivingModel::kStateHalted);
+    EXPECT_EQ(ai.m_ruleValueB, 4);
+    // The spin ends after two seconds; the next crash counts again.
+    for (int frame = 0; frame < 70; ++frame) ai.OnRaceEvents(33);
+    EXPECT_EQ(ai.m_hitKind, 0);
+    ai.RequestCrash(DrivingModel::kCrashSpin, DrivingModel::kHitSpin, nullptr, false);
+    ai.OnRaceEvents(33);
+    EXPECT_EQ(ai.m_ruleValueB, 3);
+    // A wreck during the spin is a crash of its own.
+    ai.RequestCrash(DrivingModel::kCrashWreck, DrivingModel::kHitRammed, nullptr, false);
+    ai.OnRaceEvents(33);
+    EXPECT_EQ(ai.m_ruleValueB, 2);
 }
 
 TEST_F(RaceCarRaceState, RespawnGoesBackAlongTheLineOrFromTheSavedRecord) {
