@@ -2,14 +2,11 @@
 // its distance from the active camera chooses: the box level shows body paint where the cabin
 // stands, the low level glass on the roof and the side, the full level its roof panel in paint
 // over glass sides (seen from above and from the side), and beyond the hide distance nothing is drawn.
-#include "zorvik/video/opengles/GLES2TestSupport.h"
-
-#include "game/race/RaceCarTestSupport.h"
+#include "game/race/RaceCarGLSupport.h"
 
 #include "race/RaceCarRaceHooks.h"
 #include "render/SceneUtilities.h"
 
-#include "collada/CResFileManager.h"
 #include "scene/CCameraSceneNode.h"
 
 #include <cmath>
@@ -26,13 +23,10 @@ const Pixel kClear{255, 0, 40, 255};
 
 char g_sceneToken;
 
-class RaceCarLodGL : public GLES2Fixture, public RaceCarWorld {
+class RaceCarLodGL : public RaceCarGLFixture<kWidth, kHeight> {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(kWidth, kHeight));
-        ASSERT_TRUE(makeDriver({kWidth, kHeight}));
-        Manager = new collada::CResFileManager(nullptr);
-        ASSERT_NO_FATAL_FAILURE(RaceCarWorld::SetUp(Driver, Manager));
+        ASSERT_NO_FATAL_FAILURE(RaceCarGLFixture::SetUp());
         RaceCarRaceHooks& hooks = GetRaceCarRaceHooks();
         hooks.activeCameraPosition = [this](float p[3]) {
             p[0] = LodCamera.X, p[1] = LodCamera.Y, p[2] = LodCamera.Z;
@@ -43,11 +37,7 @@ protected:
     }
     void TearDown() override {
         GetRaceCarRaceHooks() = RaceCarRaceHooks();
-        RaceCarWorld::TearDown();
-        if (Manager) Manager->drop();
-        Manager = nullptr;
-        GLES2Fixture::TearDown();
-        runCleanupCallbacks();
+        RaceCarGLFixture::TearDown();
     }
     // The scene drawn through a camera at from looking at to; the pixel at the middle.
     Pixel Draw(const core::vector3df& from, const core::vector3df& to) {
@@ -70,7 +60,6 @@ protected:
         return pixel(kWidth / 2, kHeight / 2);
     }
 
-    collada::CResFileManager* Manager = nullptr;
     core::vector3df LodCamera;
 };
 

@@ -17,14 +17,6 @@ namespace race_car_model_state_test {
 
 using namespace racecartest;
 
-DeviceDetailSettings rowSettings(int row) {
-    DeviceDetailSettings s;
-    DeviceDetailInputs inputs;
-    inputs.modelId = row;
-    ApplyDeviceDetailSettings(inputs, nullptr, s);
-    return s;
-}
-
 class RaceCarModelState : public RaceCarFixture {
 protected:
     void TearDown() override {
