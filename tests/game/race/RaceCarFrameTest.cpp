@@ -441,6 +441,43 @@ TEST_F(RaceCarFrame, SimulationStepTimersAndShortcutDiscovery) {
     SUCCEED();
 }
 
+TEST_F(RaceCarFrame, ControlsCopyThePlayersFloorAndNavigationFollowsTheLine) {
+    ASSERT_TRUE(navloop::LoadCentreRoute(navloop::Circle(64, 10000.f)));
+    RaceCar& player = AddCar();
+    RaceCar& ai = AddCar();
+    for (RaceCar* car : {&player, &ai}) {
+        car->m_wheels[0].groundType = 1;
+        car->m_wheels[0].onFloor = true;
+        car->m_wheelLines[0] = 3;
+        car->UpdateControls(33);
+    }
+    EXPECT_EQ(player.m_groundType, 1);
+    EXPECT_EQ(player.m_groundSubType, 3);
+    EXPECT_EQ(player.m_groundMaterial, 1);
+    EXPECT_EQ(ai.m_groundType, 0);
+    EXPECT_TRUE(player.IsOnFlaggedGround());
+    // The lateral offset on the current line, except for frozen or halted cars.
+    NavLineManager& nav = *NavLineManager::ManageInstance();
+    player.SetPosition(vector3df(10300.f, 0.f, 0.f));
+    player.SetNavLine(0, true);
+    const float lateral = nav.GetLateralOffset(0, player.m_navPoint, player.m_position);
+    ASSERT_GT(std::fabs(lateral), 250.f);
+    struct Case {
+        int mode;
+        bool halted;
+        bool follows;
+    } cases[] = {{LogicCar::kModePlayer, false, true}, {LogicCar::kModeRemote, false, true},
+                 {LogicCar::kModePlayer, true, false}, {LogicCar::kModeFrozen, false, false},
+                 {LogicCar::kModeShowroom, false, false}};
+    for (const Case& c : cases) {
+        player.m_controlMode = c.mode;
+        player.m_stateWord = c.halted ? DrivingModel::kStateHalted : 0u;
+        player.m_lateralOffset = 1.f;
+        player.UpdateNavigation(33);
+        EXPECT_FLOAT_EQ(player.m_lateralOffset, c.follows ? lateral : 1.f) << c.mode << c.halted;
+    }
+}
+
 TEST_F(RaceCarFrame, ResetRestoresTheRaceFieldsAndChoosesTheControlMode) {
     RaceCar& player = AddCar();
     RaceCar& other = AddCar();
