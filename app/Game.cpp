@@ -84,6 +84,7 @@ Game::Game() {
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
     TextManager::CreateInstance();
+    ConnectGameTextsAndCarNodes();
     m_pTextureNameResolver = new TextureNameResolver();
     if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
         files->setTextureLoader(m_pTextureNameResolver);
