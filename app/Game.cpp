@@ -12,6 +12,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
 
@@ -99,6 +100,7 @@ Game::Game() {
     GetIOManager();
     Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
+    GetScriptManager();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -124,6 +126,7 @@ Game::~Game() {
     DestroySingletons<CWeatherManager>();
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
+    DestroySingletons<ScriptManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -313,6 +316,7 @@ TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance()
 CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
+ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

@@ -34,6 +34,7 @@ class TuningManager;
 class CarManager;
 class FlashDataBase;
 class NavLineManager;
+class ScriptManager;
 class TextureNameResolver;
 class PostEffectManager;
 class Scene;
@@ -138,6 +139,7 @@ public:
     PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
     FlashDataBase* GetFlashDataBase();
     NavLineManager* GetNavLineManager();
+    ScriptManager* GetScriptManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;
