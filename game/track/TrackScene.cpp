@@ -8,6 +8,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/ScriptManager.h"
 #include "render/GameColladaFactory.h"
 #include "render/GameSceneManager.h"
 #include "render/Trail.h"
@@ -244,7 +245,7 @@ bool TrackScene::CreateNextRaceCar() {
     if (hooks.trafficCreateCars) hooks.trafficCreateCars(this);
     const int traffic = hooks.trafficCarCount ? hooks.trafficCarCount() : 0;
     for (int i = 0; i < traffic; ++i)
-        if (LogicCar* car = hooks.trafficCar ? hooks.trafficCar(i) : nullptr) m_drivenCars.push_back(car);
+        if (LogicCar* car = hooks.trafficCar ? hooks.trafficCar(i) : nullptr) AddDrivenCar(car);
     return true;
 }
 
@@ -301,7 +302,7 @@ void TrackScene::CreateRaceCar(int k) {
         if (auto* factory = dynamic_cast<GameColladaFactory*>(manager->getColladaFactory())) factory->setSphereMapMode(0);
     racer->PlaceOnStartLine(m_racersToCreate - 1 - k, true, false);
     m_racers.push_back(racer);
-    m_drivenCars.push_back(racer);
+    AddDrivenCar(racer);
     if (k != 0) racer->m_lod = -1;
     racer->ClearDecals();
 }
@@ -330,6 +331,12 @@ int TrackScene::GetActiveRaceCarCount() {
     return active;
 }
 
+void TrackScene::AddDrivenCar(LogicCar* car) {
+    if (!car) return;
+    car->m_drivenIndex = static_cast<int32_t>(m_drivenCars.size());
+    m_drivenCars.push_back(car);
+}
+
 void TrackScene::RemoveCar(RaceCar* car, bool fromRacers) {
     if (!car) return;
     car->m_bShown = false;
@@ -339,6 +346,7 @@ void TrackScene::RemoveCar(RaceCar* car, bool fromRacers) {
     if (fromRacers) m_racers.erase(std::remove(m_racers.begin(), m_racers.end(), car), m_racers.end());
     m_liveOrder.erase(std::remove(m_liveOrder.begin(), m_liveOrder.end(), car), m_liveOrder.end());
     m_ranking.erase(std::remove(m_ranking.begin(), m_ranking.end(), car), m_ranking.end());
+    for (size_t i = 0; i < m_drivenCars.size(); ++i) m_drivenCars[i]->m_drivenIndex = static_cast<int32_t>(i);
     delete car;
 }
 
@@ -412,7 +420,10 @@ void TrackScene::OnLapCompleted(RaceCar* car) {
 
 void TrackScene::RestartRace() {
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (hooks.scriptReset) hooks.scriptReset();
+    if (hooks.scriptReset)
+        hooks.scriptReset();
+    else if (ScriptManager* scripts = ScriptManager::FindInstance())
+        scripts->Reset();
     if (hooks.objectsReset) hooks.objectsReset();
     if (CollisionWorld* world = CollisionWorld::GetInstance()) world->ResetOptionalSurfaces(false);
     // The pause look goes off without counting.

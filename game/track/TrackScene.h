@@ -51,7 +51,7 @@ struct TrackSceneHooks {
     std::function<void()> objectsReset;
     std::function<void(int lap)> objectsAdvanceSlotLaps;
     std::function<void()> objectsDestroy;
-    // The script manager's reset at the restart.
+    // The script manager's reset at the restart; unset: the game's script manager when it exists.
     std::function<void()> scriptReset;
     // The network manager's race step with racer 0.
     std::function<void(int dtMs, RaceCar* player)> networkUpdateRace;
@@ -129,6 +129,8 @@ public:
     // Racers taking part in the frame (IsActive).
     int GetActiveRaceCarCount();
     void RemoveCar(RaceCar* car, bool fromRacers);
+    // Appends a car to the driven cars; its driven-car index orders the touched sets.
+    void AddDrivenCar(LogicCar* car);
     void LoadRankImages();
     void ResetRaceStats();
     void SetupRaceGoals();
