@@ -472,13 +472,6 @@ float RaceCar::GetMorphWeight(int channel) {
     return 0.f;
 }
 
-void RaceCar::OnRaceEvents(int dtMs) {
-    // The driving model's own race events; the race car's awards and crashes join in front.
-    DrivingModel::RaceEventStep(dtMs);
-}
-
-void RaceCar::SetNitroLevel(int level) { DrivingModel::SetNitroLevel(level); }
-
 bool RaceCar::IsNitroShown(bool flag) const {
     if (!flag) return DrivingModel::IsNitroShown(false);
     if (m_stateTimeMs < 5000) return false;
