@@ -5,6 +5,7 @@
 #include "track/TrackList.h"
 
 #include "race/CarManager.h"
+#include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -406,7 +407,7 @@ void TrackScene::StopLapClocks() {
 void TrackScene::OnLapCompleted(RaceCar* car) {
     if (!car) return;
     Game* game = Game::GetInstance();
-    const int laps = game ? game->m_nLapCount : 0;
+    const int laps = carenv::LapCount();
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
     if (car == GetRaceCar(0) && car->m_lap == laps && hooks.playVoice)
         hooks.playVoice(kLapVoiceFirst + static_cast<int>(TrackSceneRandom::Draw() % kLapVoiceCount));

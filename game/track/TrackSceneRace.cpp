@@ -6,6 +6,7 @@
 #include "track/SceneCamera.h"
 #include "track/SceneState.h"
 
+#include "race/CarRaceHooks.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "render/WeatherManager.h"
@@ -21,10 +22,7 @@
 namespace {
 
 // The current game state's race kind (first column of the state table); 0 without one.
-int32_t stateMode() {
-    const StateInfo* row = scenestate::CurrentRow();
-    return row ? row->raceKind : 0;
-}
+int32_t stateMode() { return carenv::RaceKind(); }
 
 bool sharedViewFlag() {
     Game* game = Game::GetInstance();
@@ -158,8 +156,7 @@ void TrackScene::UpdateLiveOrder() {
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
     const int mode = network && hooks.networkConnectionMode ? hooks.networkConnectionMode() : 0;
     const bool totalTimes = network && (mode == 1 || mode == 2);
-    Game* game = Game::GetInstance();
-    const int laps = game ? game->m_nLapCount : 0;
+    const int laps = carenv::LapCount();
     // Equal cars keep racer order.
     std::stable_sort(m_liveOrder.begin(), m_liveOrder.end(), [&](const RaceCar* a, const RaceCar* b) {
         if (totalTimes && finished(a, laps) && finished(b, laps)) {
