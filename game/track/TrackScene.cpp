@@ -120,19 +120,23 @@ std::vector<std::string> ParseTrackDependencies(const uint8_t* data, size_t size
     return names;
 }
 
-std::vector<std::string> ReadTrackDependencies(io::IFileSystem* fileSystem, const std::string& baseName) {
-    if (!fileSystem || baseName.empty()) return {};
-    boost::intrusive_ptr<io::IReadFile> file(fileSystem->createAndOpenFile((baseName + ".bdae").c_str()), false);
-    if (!file || !io::isZipFile(file.get())) return {};
-    boost::intrusive_ptr<io::CZipReader> archive(new io::CZipReader(file.get(), true, true, 0), false);
+std::vector<std::string> ReadTrackDependencies(io::IReadFile* archiveFile) {
+    if (!archiveFile || !io::isZipFile(archiveFile)) return {};
+    boost::intrusive_ptr<io::CZipReader> archive(new io::CZipReader(archiveFile, true, true, 0), false);
     boost::intrusive_ptr<io::IReadFile> member(archive->openFile("dependancies.txt"), false);
     if (!member) return {};
-    const long size = member->getSize();
+    const s32 size = member->getSize();
     if (size <= 0) return {};
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     const s32 read = member->read(bytes.data(), static_cast<u32>(size));
     bytes.resize(read > 0 ? static_cast<size_t>(read) : 0);
     return ParseTrackDependencies(bytes.data(), bytes.size());
+}
+
+std::vector<std::string> ReadTrackDependencies(io::IFileSystem* fileSystem, const std::string& baseName) {
+    if (!fileSystem || baseName.empty()) return {};
+    boost::intrusive_ptr<io::IReadFile> file(fileSystem->createAndOpenFile((baseName + ".bdae").c_str()), false);
+    return ReadTrackDependencies(file.get());
 }
 
 TrackScene* CreateTrackScene(int trackIndex) { return new TrackScene(trackIndex); }

@@ -96,6 +96,8 @@ std::vector<std::string> ParseTrackDependencies(const uint8_t* data, size_t size
 // The dependency list of the track archive "<base>.bdae", member "dependancies.txt"; empty when the
 // archive or the member is missing.
 std::vector<std::string> ReadTrackDependencies(zorvik::io::IFileSystem* fileSystem, const std::string& baseName);
+// The same from an opened archive file (not a zip archive: empty).
+std::vector<std::string> ReadTrackDependencies(zorvik::io::IReadFile* archiveFile);
 
 class TrackScene : public Scene {
 public:

@@ -84,14 +84,22 @@ std::string TrackScene::TrackModelFileName(const std::string& baseName, bool hig
 }
 
 void TrackScene::LoadTrackModel() {
-    const std::string fileName =
-        TrackModelFileName(TrackBaseName(), g_deviceDetailSettings.highResTrackModel != 0, m_trackIndex);
+    const std::string base = TrackBaseName();
+    const bool highRes = g_deviceDetailSettings.highResTrackModel != 0;
+    std::string fileName = TrackModelFileName(base, highRes, m_trackIndex);
     collada::CResFileManager* files = collada::CResFileManager::getInstance();
     const u8 saved = files ? files->getLoadFlags() : 0;
     if (files) files->setLoadFlags(0);
     Game* game = Game::GetInstance();
     auto* manager = dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr);
-    boost::intrusive_ptr<collada::CRootSceneNode> root = buildScene(fileName, manager ? manager->getColladaFactory() : nullptr);
+    collada::CColladaFactory* factory = manager ? manager->getColladaFactory() : nullptr;
+    boost::intrusive_ptr<collada::CRootSceneNode> root = buildScene(fileName, factory);
+    // A track without its high-resolution model races on its plain one.
+    if (!root && highRes && fileName != TrackModelFileName(base, false, m_trackIndex)) {
+        os::Log::writef(2, "TrackScene: no %s; the plain track model is loaded", fileName.c_str());
+        fileName = TrackModelFileName(base, false, m_trackIndex);
+        root = buildScene(fileName, factory);
+    }
     if (files) files->setLoadFlags(saved);
     if (!root) {
         os::Log::writef(3, "TrackScene: the track model %s did not load", fileName.c_str());
