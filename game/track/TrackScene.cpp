@@ -329,13 +329,6 @@ int TrackScene::GetOutCarCount() {
     return out;
 }
 
-int TrackScene::GetActiveRaceCarCount() {
-    int active = 0;
-    for (RaceCar* car : m_racers)
-        if (car && car->IsActive()) ++active;
-    return active;
-}
-
 void TrackScene::AddDrivenCar(LogicCar* car) {
     if (!car) return;
     car->m_drivenIndex = static_cast<int32_t>(m_drivenCars.size());

@@ -128,8 +128,6 @@ public:
     int GetRaceCarCount() const { return static_cast<int>(m_racers.size()); }
     int GetOutCarCount();
     int GetRacingCarCount() { return GetRaceCarCount() - GetOutCarCount(); }
-    // Racers taking part in the frame (IsActive).
-    int GetActiveRaceCarCount();
     void RemoveCar(RaceCar* car, bool fromRacers);
     // Appends a car to the driven cars; its driven-car index orders the touched sets.
     void AddDrivenCar(LogicCar* car);

@@ -83,6 +83,11 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     ASSERT_NE(CollisionWorld::GetInstance(), nullptr);
     EXPECT_NE(scene->m_pSecondRoot, nullptr);
     for (int i = 0; i < TrackScene::kRankImageCount; ++i) EXPECT_TRUE(scene->m_rankTextures[i]) << i;
+    // The game's shortcuts read the same racers.
+    EXPECT_EQ(GetRaceCarCount(), 3);
+    EXPECT_EQ(GetActiveRaceCarCount(), 3);
+    EXPECT_EQ(GetRaceCar(2), scene->GetRaceCar(2));
+    EXPECT_EQ(GetRaceCar(3), nullptr);
     EXPECT_EQ(StateId(), GS_Race::kStateLoad);
 
     // The countdown: 5 x 1000 ms in state 41, then the race.
@@ -124,6 +129,12 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     scene->SortRacePositions(&rank);
     EXPECT_GE(rank, 1);
     EXPECT_LE(rank, 3);
+    // Each racer shows the rank image of its live position.
+    for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
+        RaceCar* car = scene->GetRaceCar(i);
+        ASSERT_GE(car->m_racePosition, 1);
+        EXPECT_EQ(car->GetRankImage(), scene->m_rankTextures[car->m_racePosition - 1].get());
+    }
 
     // The restart and the state's end leave nothing behind.
     scene->RestartRace();
