@@ -7,6 +7,7 @@
 
 #include "race/DeviceDetailSettings.h"
 #include "render/GameSceneManager.h"
+#include "render/SceneUtilities.h"
 #include "render/WeatherManager.h"
 
 #include "app/Game.h"
@@ -107,6 +108,7 @@ void TrackScene::LoadTrackModel() {
     }
     m_pSecondRoot = root.get();
     if (scene::ISceneManager* smgr = sceneManager()) smgr->getRootSceneNode()->addChild(m_pSecondRoot);
+    SetNodeMaterialsTechnique(m_pSecondRoot, true, false);
 }
 
 bool TrackScene::LoadCollisionAndNavigation() {
