@@ -9,6 +9,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/RaceCarRaceHooks.h"
 #include "race/ScriptManager.h"
 #include "render/GameColladaFactory.h"
 #include "render/GameSceneManager.h"
@@ -72,6 +73,14 @@ void releaseTexture(boost::intrusive_ptr<video::ITexture>& texture) {
     boost::intrusive_ptr<video::ITexture> gone = std::move(texture);
     texture = nullptr;
     if (video::CTextureManager* manager = textureManager()) manager->removeTexture(gone.get());
+}
+
+// The race type through the race cars' hook, else the game's.
+int32_t currentRaceType() {
+    const RaceCarRaceHooks& hooks = GetRaceCarRaceHooks();
+    if (hooks.raceType) return hooks.raceType();
+    Game* game = Game::GetInstance();
+    return game ? game->m_nRaceType : 0;
 }
 
 void removeNode(scene::ISceneNode*& node) {
@@ -359,25 +368,23 @@ void TrackScene::LoadRankImages() {
 }
 
 void TrackScene::ResetRaceStats() {
-    Game* game = Game::GetInstance();
     RaceStatistics& stats = GetRaceStatistics();
     stats.Reset();
-    const int32_t raceType = game ? game->m_nRaceType : 0;
+    const int32_t raceType = currentRaceType();
     if (raceType == 2) SetupRaceGoals();
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
     if (hooks.profileRecordRace) hooks.profileRecordRace(raceType);
     m_raceClock.Clear();
     stats.timeLimitMs = raceType == 2 && !stats.goals.empty() ? stats.goals[0] * 1000 : 0;
-    const int laps = game ? std::max(0, game->m_nLapCount) : 0;
-    m_lapCounters.assign(static_cast<size_t>(laps), 0);
+    m_lapCounters.assign(static_cast<size_t>(std::max(0, carenv::LapCount())), 0);
 }
 
 void TrackScene::SetupRaceGoals() {
     Game* game = Game::GetInstance();
-    if (!game || game->m_nRaceType != 2) return;
+    if (currentRaceType() != 2) return;
     std::vector<int32_t> values;
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (game->m_bEventRace && hooks.eventListEntry) {
+    if (game && game->m_bEventRace && hooks.eventListEntry) {
         const int m = std::max(0, hooks.eventListEntry(1));
         for (int i = 3; i < 3 * m + 3; ++i) values.push_back(hooks.eventListEntry(i));
     } else if (TrackList* list = TrackList::FindInstance()) {
@@ -403,12 +410,11 @@ void TrackScene::StopLapClocks() {
 
 void TrackScene::OnLapCompleted(RaceCar* car) {
     if (!car) return;
-    Game* game = Game::GetInstance();
     const int laps = carenv::LapCount();
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
     if (car == GetRaceCar(0) && car->m_lap == laps && hooks.playVoice)
         hooks.playVoice(kLapVoiceFirst + static_cast<int>(TrackSceneRandom::Draw() % kLapVoiceCount));
-    if (game && game->m_nRaceType == 8 && car->m_lap <= laps) {
+    if (currentRaceType() == 8 && car->m_lap <= laps) {
         const int index = car->m_lap - 2;
         if (index < 0 || index >= static_cast<int>(m_lapCounters.size())) return;
         if (++m_lapCounters[static_cast<size_t>(index)] == GetRacingCarCount() && hooks.objectsAdvanceSlotLaps)

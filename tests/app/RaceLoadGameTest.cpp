@@ -3,6 +3,7 @@
 // them; the track scene's racer set-up on the loaded track; the loading steps' rules.
 #include "app/HeadlessGame.h"
 
+#include "app/RaceRules.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
 #include "race/DeviceDetailSettings.h"
@@ -271,6 +272,29 @@ TEST_F(SampleTrackScene, SettingsTakeTheRenderFactorFromTheTrackOnlyWithoutADevi
     scene->ApplyTrackSettings();
     EXPECT_FLOAT_EQ(GetTrackRenderFactor(), GetDeviceRenderFactor(12));
     EXPECT_EQ(scene->m_bSunHidden, list->GetHeaderWord(0, 3) == 1);
+}
+
+TEST_F(SampleTrackScene, RaceStatsOfACheckpointRaceTakeTheTracksGoals) {
+    TrackList* list = TrackList::FindInstance();
+    int recorded = -1;
+    GetTrackSceneHooks().profileRecordRace = [&recorded](int type) { recorded = type; };
+    RaceStatistics& stats = GetRaceStatistics();
+    stats.counters[2] = 9;
+    stats.goals = {1, 2, 3, 4};
+    game->SetRaceType(2, -1);
+    scene->ResetRaceStats();
+    // Existing goals are overwritten, later ones emptied by the reset first.
+    const std::vector<int32_t> goals = {list->GetHeaderWord(0, 7), list->GetHeaderWord(0, 8), list->GetHeaderWord(0, 9)};
+    EXPECT_EQ(stats.goals, goals);
+    EXPECT_EQ(stats.timeLimitMs, goals[0] * 1000);
+    EXPECT_EQ(stats.counters[2], 0);
+    EXPECT_EQ(recorded, 2);
+    EXPECT_EQ(scene->m_lapCounters.size(), static_cast<size_t>(game->m_nLapCount));
+    game->SetRaceType(0, -1);
+    scene->ResetRaceStats();
+    EXPECT_TRUE(stats.goals.empty());
+    EXPECT_EQ(stats.timeLimitMs, 0);
+    GetTrackSceneHooks() = TrackSceneHooks();
 }
 
 } // namespace race_load_game_test

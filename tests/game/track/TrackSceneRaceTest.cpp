@@ -7,6 +7,7 @@
 #include "race/DrivingModel.h"
 #include "race/LogicCar.h"
 #include "race/RaceCar.h"
+#include "race/RaceCarRaceHooks.h"
 #include "track/TrackScene.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,36 @@ TEST_F(TrackSceneRace, RemovingACarDropsItFromTheDrivenCarsAndRenumbersThem) {
     ASSERT_EQ(Scene->m_drivenCars.size(), 2u);
     EXPECT_EQ(Scene->m_drivenCars[1], &traffic);
     EXPECT_EQ(traffic.m_drivenIndex, 1);
+}
+
+TEST_F(TrackSceneRace, LapHookCountsLapsOfAllRacingCarsAndVoicesThePlayersLastLap) {
+    std::vector<int> voices, advanced;
+    GetTrackSceneHooks().playVoice = [&voices](int id) { voices.push_back(id); };
+    GetTrackSceneHooks().objectsAdvanceSlotLaps = [&advanced](int lap) { advanced.push_back(lap); };
+    GetRaceCarRaceHooks().raceType = [] { return 8; };
+    GetCarRaceHooks().lapCount = [] { return 3; };
+    RaceCar& player = AddRacer(2);
+    RaceCar& other = AddRacer(2);
+    AddRacer(1).m_bDone = true;
+    Scene->ResetRaceStats();
+    ASSERT_EQ(Scene->m_lapCounters.size(), 3u);
+    // Lap 1 completed (lap count 2) by both racing cars: the track objects hear of lap 1 once.
+    Scene->OnLapCompleted(&player);
+    EXPECT_TRUE(advanced.empty());
+    Scene->OnLapCompleted(&other);
+    EXPECT_EQ(advanced, (std::vector<int>{1}));
+    EXPECT_TRUE(voices.empty());
+    // The player's last lap begins: one of the five voices.
+    player.m_lap = 3;
+    Scene->OnLapCompleted(&player);
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_GE(voices[0], 203);
+    EXPECT_LE(voices[0], 207);
+    // Past the race's laps nothing is counted.
+    other.m_lap = 4;
+    Scene->OnLapCompleted(&other);
+    EXPECT_EQ(Scene->m_lapCounters, (std::vector<int32_t>{2, 1, 0}));
+    GetRaceCarRaceHooks() = RaceCarRaceHooks();
 }
 
 } // namespace track_scene_race_test
