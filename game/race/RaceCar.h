@@ -348,6 +348,8 @@ public:
     uint8_t m_paintColors[9] = {};
     // The floor record the control step fills when m_pFloorInfo names no other.
     DriveFloorInfo m_floorRecord;
+    // The crash (state << 8 | kind) the race events have handled; 0 none.
+    int32_t m_handledCrash = 0;
 
 private:
     // The rank marker faces the render camera, scaled by its distance.

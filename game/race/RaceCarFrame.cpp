@@ -10,6 +10,7 @@
 #include "race/ScriptManager.h"
 
 #include "app/Game.h"
+#include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
 #include "track/CollisionWorld.h"
 #include "track/NavLineManager.h"
@@ -150,9 +151,7 @@ void RaceCar::Update(int dtMs) {
     if (m_controlMode == kModeFrozen) return;
     LogicCar::Update(dtMs);
     if (m_controlMode == kModeShowroom) return;
-    // 2.
-    m_timeAccumulators[0] += dtMs;
-    m_timeAccumulators[1] += dtMs;
+    // 2. The frame step above has advanced the driving model's two time accumulators.
     m_raceTimeMs += dtMs;
     if (m_nitroTimers.pushMs > 0) m_nitroTimers.pushMs = std::max(0, m_nitroTimers.pushMs - dtMs);
     // 3.
@@ -313,7 +312,7 @@ void RaceCar::UpdateVisibility(int dtMs) {
             if (hooks.inFrustum)
                 inView = hooks.inFrustum(*this);
             else
-                inView = m_pRootNode && SceneCamera::IsBoxVisible(m_pRootNode->getTransformedBoundingBox());
+                inView = SceneCamera::IsBoxVisible(m_box.m_bounds);
         }
     }
     // 3.
@@ -454,7 +453,12 @@ void RaceCar::UpdateVisibility(int dtMs) {
 void RaceCar::OrientRankMarker() {
     scene::ISceneNode* rank = m_pNodes[kRank];
     const RaceCarRaceHooks& hooks = raceenv::Hooks();
-    scene::ICameraSceneNode* camera = hooks.renderCamera ? hooks.renderCamera() : nullptr;
+    scene::ICameraSceneNode* camera = nullptr;
+    if (hooks.renderCamera) {
+        camera = hooks.renderCamera();
+    } else if (GameSceneManager* manager = GetGameSceneManager()) {
+        camera = manager->getActiveCamera();
+    }
     if (!rank || !camera) return;
     const vector3df from = camera->getAbsolutePosition();
     vector3df c = camera->getTarget() - from;
@@ -582,6 +586,7 @@ void RaceCar::ResetRace() {
     m_actionVec[0] = 0.f;
     m_actionRecordB = m_actionRecordC = 0.f;
     m_eventCount = 0;
+    m_handledCrash = 0;
     // 6.
     m_shownRank = -1;
     for (auto& row : m_actionTrafficFlags) std::fill(std::begin(row), std::end(row), false);

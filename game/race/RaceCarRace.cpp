@@ -298,8 +298,11 @@ void RaceCar::OnRaceEvents(int dtMs) {
         if (IsLocalPlayer() && raceenv::Hooks().stopParticles) raceenv::Hooks().stopParticles(*this);
         m_stateWord &= ~static_cast<uint32_t>(kStateRespawn);
     }
-    // 3.
-    if (m_hitKind != kHitNone && !(m_stateWord & kStateHalted)) {
+    // 3. Each crash once: a spin does not halt the car, so its kind stays set for a while.
+    const int32_t crash = m_hitKind == kHitNone ? 0 : (m_crashState << 8 | m_hitKind);
+    if (crash == 0) m_handledCrash = 0;
+    if (crash != 0 && !(m_stateWord & kStateHalted) && crash != m_handledCrash) {
+        m_handledCrash = crash;
         if (m_hitKind == kHitFell) SetNavLine(NavLineManager::kCentreRoute, true);
         CountWreck();
         RaceCar* player = raceenv::Car(0);

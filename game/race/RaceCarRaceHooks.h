@@ -59,7 +59,8 @@ struct RaceCarRaceHooks {
     std::function<bool()> twoWayTraffic;
     // A lap completed in race type 2 (prototype 8 told) or 8 (prototype 10 releases the car's slots).
     std::function<void(int prototype, RaceCar& car)> lapObject;
-    // The camera node of the game's render set-up (the rank marker faces it).
+    // The camera node of the game's render set-up (the rank marker faces it); default: the game
+    // scene manager's active camera.
     std::function<zorvik::scene::ICameraSceneNode*()> renderCamera;
     // The reflection plane shown for this car is updated for it.
     std::function<void(RaceCar& car)> updateReflectionPlane;
@@ -87,7 +88,7 @@ struct RaceCarRaceHooks {
     std::function<void(zorvik::collada::CSceneNodeAnimator* player, const char* clip)> playClip;
 
     // The active camera: its absolute position (false without one) and its frustum test of the
-    // car's bounding box; default: the game's active scene camera.
+    // car's collision box; default: the game's active scene camera.
     std::function<bool(float position[3])> activeCameraPosition;
     std::function<bool(RaceCar& car)> inFrustum;
 

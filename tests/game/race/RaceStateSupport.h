@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +78,9 @@ inline void SetCarSpeed(RaceCar& car, float kmh) {
     car.m_driveVelocity.set(0.f, 0.f, 1.f);
     const float perUnit = car.GetSpeed(false);
     car.m_driveVelocity.set(0.f, 0.f, perUnit != 0.f ? kmh / perUnit : 0.f);
+    // Never above the speed asked for, so thresholds compare exactly.
+    for (int i = 0; i < 8 && car.GetSpeed(false) > kmh; ++i)
+        car.m_driveVelocity.Z = std::nextafter(car.m_driveVelocity.Z, 0.f);
 }
 
 // The race around the cars: state 42 (race running) unless set, no network game, race type 0,
