@@ -15,6 +15,8 @@
 #include "track/TrackScene.h"
 
 #include "os.h"
+#include "scene/ISceneManager.h"
+#include "scene/ISceneNode.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,9 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     ASSERT_NE(CollisionWorld::GetInstance(), nullptr);
     EXPECT_NE(scene->m_pSecondRoot, nullptr);
     for (int i = 0; i < TrackScene::kRankImageCount; ++i) EXPECT_TRUE(scene->m_rankTextures[i]) << i;
+    // The cars stand in the scene graph beside the track model.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(scene->GetRaceCar(i)->m_pRootNode->getParent(), game->GetSceneManager()->getRootSceneNode()) << i;
     // The game's shortcuts read the same racers.
     EXPECT_EQ(GetRaceCarCount(), 3);
     EXPECT_EQ(GetActiveRaceCarCount(), 3);
