@@ -4,6 +4,7 @@
 #include "track/NavLineManager.h"
 #include "track/TrackList.h"
 
+#include "net/PlayerInfo.h"
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
@@ -289,6 +290,15 @@ int TrackScene::ChooseCar(int k, int playerCarIndex) {
     }
 }
 
+PlayerInfo* TrackScene::NetworkPlayerFor(int k) const {
+    const TrackSceneHooks& hooks = GetTrackSceneHooks();
+    if (!NetworkActive() || !hooks.networkRecordsAssigned || !hooks.networkRecordsAssigned()) return nullptr;
+    if (k == 0) return hooks.networkLocalPlayer ? hooks.networkLocalPlayer() : nullptr;
+    // The remote players fill slots 1, 2, ... in network order, skipping the local player.
+    const int local = hooks.networkLocalIndex ? hooks.networkLocalIndex() : 0;
+    return hooks.networkPlayer ? hooks.networkPlayer(k <= local ? k - 1 : k) : nullptr;
+}
+
 void TrackScene::CreateRaceCar(int k) {
     const bool network = NetworkActive();
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
@@ -299,22 +309,29 @@ void TrackScene::CreateRaceCar(int k) {
         role = k < players ? LogicCar::kModeRemote : (sharedView ? LogicCar::kModeAI : LogicCar::kModeHostAI);
     }
     const int playerCar = m_racers.empty() ? -1 : m_racers[0]->CarModel::m_carId;
-    const int car = ChooseCar(k, playerCar);
+    int car = ChooseCar(k, playerCar);
+    CarManager* cars = CarManager::FindInstance();
+    PlayerInfo* record = NetworkPlayerFor(k);
+    if (record) {
+        const int index = cars ? cars->GetCarIndexById(record->carId) : -1;
+        if (index >= 0) car = index;
+        record->racerSlot = k;
+    }
 
     int32_t tuning[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int sponsor = -1;
     if (k == 0) {
-        if (CarManager* cars = CarManager::FindInstance())
+        if (cars)
             for (int i = 0; i < 10; ++i) tuning[i] = cars->GetCarParam(car, kCarParamFirstKit + i);
         if (!network) sponsor = SponsorMng::GetActiveSponsor();
     }
-    auto* racer = new RaceCar(car, this, k, k == 0, role, k != 0, role != LogicCar::kModeAI, tuning, sponsor, nullptr,
+    auto* racer = new RaceCar(car, this, k, k == 0, role, k != 0, role != LogicCar::kModeAI, tuning, sponsor, record,
                               nullptr);
     // The factory's player switch goes back off once the car is built.
     Game* game = Game::GetInstance();
     if (auto* manager = dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr))
         if (auto* factory = dynamic_cast<GameColladaFactory*>(manager->getColladaFactory())) factory->setSphereMapMode(0);
-    racer->PlaceOnStartLine(m_racersToCreate - 1 - k, true, false);
+    racer->PlaceOnStartLine(record ? record->startSlot : m_racersToCreate - 1 - k, true, false);
     m_racers.push_back(racer);
     AddDrivenCar(racer);
     if (k != 0) racer->m_lod = -1;

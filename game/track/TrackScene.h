@@ -27,6 +27,7 @@ class ITexture;
 
 class LogicCar;
 class RaceCar;
+struct PlayerInfo;
 class Trail;
 
 // What the track scene asks of areas that install their part later (traffic, sounds, track
@@ -60,6 +61,12 @@ struct TrackSceneHooks {
     // The network game's player count and the network manager's shared-view switch.
     std::function<int()> networkPlayerCount;
     std::function<bool()> networkSharedView;
+    // The network game's player records once assigned: the local player's own record, its index
+    // in the network order and network player i.
+    std::function<bool()> networkRecordsAssigned;
+    std::function<PlayerInfo*()> networkLocalPlayer;
+    std::function<int()> networkLocalIndex;
+    std::function<PlayerInfo*(int i)> networkPlayer;
     // Whether a network game is active; unset: the driving model's network query.
     std::function<bool()> networkActive;
     // The trophy manager's race step with racer 0.
@@ -200,6 +207,8 @@ public:
 private:
     // The racer's car: slot k's, the player's car, or a candidate drawn on the scene's seed.
     int ChooseCar(int k, int playerCarIndex);
+    // The network player record of racer k while a network game with assigned records runs.
+    PlayerInfo* NetworkPlayerFor(int k) const;
     // The track's base name through its ".track" file (the opened file's name up to its last '.').
     std::string TrackBaseName() const;
     bool NetworkActive() const;

@@ -5,7 +5,11 @@
 
 #include "app/RaceRules.h"
 #include "app/StateStack.h"
+#include "net/PlayerInfo.h"
 #include "race/CarManager.h"
+#include "race/CarRaceHooks.h"
+#include "race/DrivingModel.h"
+#include "race/RaceCarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -277,6 +281,45 @@ TEST_F(SampleTrackScene, SettingsTakeTheRenderFactorFromTheTrackOnlyWithoutADevi
     scene->ApplyTrackSettings();
     EXPECT_FLOAT_EQ(GetTrackRenderFactor(), GetDeviceRenderFactor(12));
     EXPECT_EQ(scene->m_bSunHidden, list->GetHeaderWord(0, 3) == 1);
+}
+
+TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
+    // Three players; this device's player is the second in network order.
+    std::vector<PlayerInfo> players(3);
+    const int32_t carIds[3] = {4, 0, 7};
+    for (int i = 0; i < 3; ++i) {
+        players[i].carId = carIds[i];
+        players[i].startSlot = 3 + i;
+    }
+    TrackSceneHooks& hooks = GetTrackSceneHooks();
+    hooks.networkActive = [] { return true; };
+    DrivingModel::SetNetworkGameQuery([] { return true; });
+    GetCarRaceHooks().networkGame = [] { return true; };
+    GetRaceCarRaceHooks().networkPlayerCount = [] { return 3; };
+    hooks.networkPlayerCount = [] { return 3; };
+    hooks.networkRecordsAssigned = [] { return true; };
+    hooks.networkLocalIndex = [] { return 1; };
+    hooks.networkLocalPlayer = [&players] { return &players[1]; };
+    hooks.networkPlayer = [&players](int i) { return i >= 0 && i < 3 ? &players[i] : nullptr; };
+    scene->SetRaceCarCount(3);
+    while (!scene->CreateNextRaceCar()) {
+    }
+    GetTrackSceneHooks() = TrackSceneHooks();
+    DrivingModel::SetNetworkGameQuery(nullptr);
+    GetCarRaceHooks() = CarRaceHooks();
+    GetRaceCarRaceHooks() = RaceCarRaceHooks();
+    CarManager* cars = game->GetCarManager();
+    // Racer 0 the local record, racer 1 network player 0, racer 2 network player 2.
+    const int order[3] = {1, 0, 2};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const PlayerInfo& record = players[order[k]];
+        RaceCar* car = scene->GetRaceCar(k);
+        EXPECT_EQ(record.racerSlot, k);
+        EXPECT_EQ(car->CarModel::m_carId, cars->GetCarIndexById(record.carId));
+        EXPECT_EQ(car->m_gridSlot, record.startSlot);
+        EXPECT_EQ(car->GetControlMode(), k == 0 ? LogicCar::kModePlayer : LogicCar::kModeRemote);
+    }
 }
 
 TEST_F(SampleTrackScene, RaceStatsOfACheckpointRaceTakeTheTracksGoals) {
