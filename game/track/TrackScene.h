@@ -163,6 +163,9 @@ public:
     const std::vector<RaceCar*>& SortRacePositions(int* outPlayerRank);
     static bool CompareRacePosition(const RaceCar* a, const RaceCar* b);
     void HideOutCars();
+    // The split-screen views of a shared-view network race: cameras 1 to 3 move to the view
+    // their racer chose.
+    void UpdateSharedViewCameras();
 
     int GetTrackIndex() const { return m_trackIndex; }
 

@@ -6,6 +6,7 @@
 #include "track/SceneCamera.h"
 #include "track/SceneState.h"
 
+#include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -47,6 +48,9 @@ void crash(DrivingModel* car) {
 }
 
 bool finished(const RaceCar* car, int laps) { return car->m_lap > laps; }
+
+constexpr int kCarParamDriver = 18;
+constexpr int32_t kSharedViewTransitionMs = 1000;
 
 } // namespace
 
@@ -203,6 +207,42 @@ void TrackScene::UpdateScene(int32_t dt) {
     for (size_t i = 0; i < m_drivenCars.size(); ++i) {
         m_drivenCars[i]->UpdateFrame(dt, static_cast<int>(i));
         m_drivenCars[i]->UpdateEffectsOnly();
+    }
+    UpdateSharedViewCameras();
+}
+
+void TrackScene::UpdateSharedViewCameras() {
+    Game* game = Game::GetInstance();
+    const TrackSceneHooks& hooks = GetTrackSceneHooks();
+    if (!game || !game->m_bSharedView || !NetworkActive() || !hooks.networkSharedView || !hooks.networkSharedView())
+        return;
+    // Wanted view mode by the racer's chosen view (rows) and whether the catalogue record shows a
+    // driver (columns).
+    constexpr int32_t kSharedViewModes[3][2] = {{6, 6}, {3, 32}, {4, 3}};
+    CarManager* cars = CarManager::FindInstance();
+    for (int i = 1; i <= 3 && i < game->m_nViewCount; ++i) {
+        RaceCar* racer = GetRaceCar(i);
+        SceneCamera* camera = GetCamera(i);
+        if (!racer || !camera) continue;
+        const int view = racer->m_announcedView;
+        if (view < 0 || view > 2) continue;
+        const int driver = cars && cars->GetCarParam(i, kCarParamDriver) != 0 ? 1 : 0;
+        const int32_t wanted = kSharedViewModes[view][driver];
+        const int32_t current = camera->m_nViewMode;
+        if (current == wanted) continue;
+        if (current >= 0 && current < kCameraPresetCount && current < SceneCamera::kViewOffsetCount) {
+            CameraViewMode start = sCameraPresets[current];
+            const zorvik::core::vector3df& offset = camera->m_viewOffsets[current];
+            start.posX += offset.X;
+            start.posY += offset.Y;
+            start.posZ += offset.Z;
+            camera->m_transitionStart = start;
+        }
+        camera->m_nTransitionDuration = kSharedViewTransitionMs;
+        camera->m_nTransitionElapsed = 0;
+        camera->m_bTransitionCounting = true;
+        camera->m_bTransitionFastTarget = false;
+        camera->SetViewMode(wanted);
     }
 }
 

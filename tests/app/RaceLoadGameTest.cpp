@@ -15,6 +15,7 @@
 #include "race/RaceCar.h"
 #include "track/CollisionWorld.h"
 #include "track/NavLineManager.h"
+#include "track/SceneCamera.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
 
@@ -320,6 +321,41 @@ TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
         EXPECT_EQ(car->m_gridSlot, record.startSlot);
         EXPECT_EQ(car->GetControlMode(), k == 0 ? LogicCar::kModePlayer : LogicCar::kModeRemote);
     }
+}
+
+TEST_F(SampleTrackScene, SharedViewCamerasMoveToTheViewTheirRacerChose) {
+    scene->SetRaceCarCount(4);
+    while (!scene->CreateNextRaceCar()) {
+    }
+    scene->CreateCameras();
+    TrackSceneHooks& hooks = GetTrackSceneHooks();
+    hooks.networkActive = [] { return true; };
+    hooks.networkSharedView = [] { return true; };
+    game->m_bSharedView = true;
+    game->m_nViewCount = 3;
+    const int views[4] = {0, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) scene->GetRaceCar(i)->m_announcedView = views[i];
+    scene->UpdateScene(16);
+    const int32_t table[3][2] = {{6, 6}, {3, 32}, {4, 3}};
+    CarManager* cars = game->GetCarManager();
+    int transitions = 0;
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        SceneCamera* camera = scene->GetCamera(i);
+        ASSERT_NE(camera, nullptr);
+        // Camera 3 lies past the view count; a camera already in the wanted mode starts nothing.
+        const int32_t wanted = i < 3 ? table[views[i]][cars->GetCarParam(i, 18) != 0 ? 1 : 0] : 3;
+        EXPECT_EQ(camera->m_nViewMode, wanted);
+        EXPECT_EQ(camera->m_nTransitionDuration, wanted != 3 ? 1000 : -1);
+        if (wanted != 3) {
+            EXPECT_FLOAT_EQ(camera->m_transitionStart.fov, sCameraPresets[3].fov);
+            ++transitions;
+        }
+    }
+    EXPECT_GE(transitions, 1);
+    game->m_bSharedView = false;
+    game->m_nViewCount = 1;
+    GetTrackSceneHooks() = TrackSceneHooks();
 }
 
 TEST_F(SampleTrackScene, RaceStatsOfACheckpointRaceTakeTheTracksGoals) {
