@@ -13,6 +13,7 @@
 #include "os.h"
 
 using namespace zorvik;
+using zorvik::core::vector3df;
 
 namespace {
 
@@ -53,8 +54,36 @@ void GS_Race::Enter() {
 
 void GS_Race::Exit(bool leaving) {
     BaseState::Exit(leaving);
-    if (leaving) m_pScene = nullptr;
+    if (leaving) {
+        m_pScene = nullptr;
+        GetCameraCarLinks() = CameraCarLinks();
+    }
     DrivingModel::SetRaceKind(2);
+}
+
+void GS_Race::LinkCameraCars() {
+    CameraCarLinks& links = GetCameraCarLinks();
+    links.carPosition = [](int32_t index, bool traffic, vector3df& position) {
+        Game* game = Game::GetInstance();
+        auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+        if (!scene) return false;
+        LogicCar* car = nullptr;
+        if (traffic) {
+            const TrackSceneHooks& hooks = GetTrackSceneHooks();
+            const int count = hooks.trafficCarCount ? hooks.trafficCarCount() : 0;
+            if (index >= 0 && index < count && hooks.trafficCar) car = hooks.trafficCar(index);
+        } else {
+            car = scene->GetRaceCar(index);
+        }
+        if (!car) return false;
+        position = car->m_position;
+        return true;
+    };
+    links.setPlayerCarVisible = [](bool visible) {
+        Game* game = Game::GetInstance();
+        Scene* scene = game ? game->GetScene() : nullptr;
+        if (RaceCar* player = scene ? scene->GetRaceCar(0) : nullptr) player->SetNodeVisible(visible);
+    };
 }
 
 void GS_Race::ResetRaceState() {
@@ -84,6 +113,7 @@ bool GS_Race::LoadStepOnce() {
         const int32_t track = game->m_nCurrentTrack >= 0 ? game->m_nCurrentTrack : 0;
         m_pScene = CreateTrackScene(track);
         game->SetScene(m_pScene);
+        LinkCameraCars();
         ++m_loadStep;
         break;
     }

@@ -80,6 +80,9 @@ private:
     // The page script of the race start: the countdown and the race's start.
     void RunStartScript(int dtMs);
     void FailLoad(const char* why);
+    // The cameras reach the race's cars (positions, the player car's visibility) through the
+    // current track scene.
+    static void LinkCameraCars();
 
     TrackScene* m_pScene = nullptr;
     bool m_bCarCountSet = false;

@@ -94,6 +94,11 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     // The cars stand in the scene graph beside the track model.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(scene->GetRaceCar(i)->m_pRootNode->getParent(), game->GetSceneManager()->getRootSceneNode()) << i;
+    // The cameras find the racers.
+    vector3df position;
+    ASSERT_TRUE(GetCameraCarLinks().carPosition(1, false, position));
+    EXPECT_EQ(position, scene->GetRaceCar(1)->m_position);
+    EXPECT_FALSE(GetCameraCarLinks().carPosition(5, false, position));
     // The game's shortcuts read the same racers.
     EXPECT_EQ(GetRaceCarCount(), 3);
     EXPECT_EQ(GetActiveRaceCarCount(), 3);
@@ -153,6 +158,7 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     game->ChangeState(4, true, true);
     Frame();
     EXPECT_EQ(game->GetScene(), nullptr);
+    EXPECT_FALSE(GetCameraCarLinks().carPosition);
     EXPECT_EQ(CollisionWorld::GetInstance(), nullptr);
     EXPECT_EQ(GetTrackRenderFactor(), kDefaultTrackRenderFactor);
 }
