@@ -490,7 +490,7 @@ int RaceCar::GetShownNitroLevel(bool flag) const {
 
 void RaceCar::SetControlInput(int i, float value) {
     DrivingModel::SetControlInput(i, value);
-    const uint32_t bit = i == 0 ? kFlagInput0Held : i == 1 ? kFlagInput1Held : 0;
+    const uint32_t bit = i == 0 ? kFlagInput0Held : i == 1 ? kFlagInput1Held : 0u;
     if (!bit) return;
     if (value > 0.f) m_flags |= bit;
     else m_flags &= ~bit;

@@ -59,7 +59,9 @@ void formatMoney(int32_t amount, std::string& out) {
     const ScriptManager::Services& s = ScriptManager::GetServices();
     if (s.formatMoney) return s.formatMoney(amount, out);
     if (TextManager* texts = TextManager::GetInstance()) return texts->FormatMoney(amount, out, 1);
-    out = (amount < 0 ? "-" : "+") + std::to_string(amount < 0 ? -static_cast<int64_t>(amount) : amount);
+    const int64_t value = amount;
+    out.assign(1, value < 0 ? '-' : '+');
+    out += std::to_string(value < 0 ? -value : value);
 }
 
 void formatMultiplier(int32_t value, std::string& out) {
