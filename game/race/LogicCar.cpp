@@ -180,8 +180,8 @@ void LogicCar::OnLapCompleted() {
     if (!m_pScene) return;
     if (hooks.lapCompleted)
         hooks.lapCompleted(*this);
-    else if (auto* car = dynamic_cast<RaceCar*>(this))
-        m_pScene->OnLapCompleted(car);
+    else if (TrackScene* track = GetCurrentTrackScene())
+        if (auto* car = dynamic_cast<RaceCar*>(this)) track->OnLapCompleted(car);
 }
 
 // ---- frame ----

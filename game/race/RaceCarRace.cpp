@@ -176,8 +176,9 @@ video::ITexture* RaceCar::GetRankImage() const {
     const RaceCarRaceHooks& hooks = raceenv::Hooks();
     if (hooks.rankImage) return hooks.rankImage(m_racePosition);
     // The track scene's rank images, one per position 1 to 6.
-    if (!m_pScene || m_racePosition < 1 || m_racePosition > TrackScene::kRankImageCount) return nullptr;
-    return m_pScene->m_rankTextures[m_racePosition - 1].get();
+    const TrackScene* track = GetCurrentTrackScene();
+    if (!track || m_racePosition < 1 || m_racePosition > TrackScene::kRankImageCount) return nullptr;
+    return track->m_rankTextures[m_racePosition - 1].get();
 }
 
 bool RaceCar::IsCloseTo(const RaceCar* other) const {

@@ -151,6 +151,11 @@ std::vector<std::string> ReadTrackDependencies(io::IFileSystem* fileSystem, cons
 
 TrackScene* CreateTrackScene(int trackIndex) { return new TrackScene(trackIndex); }
 
+TrackScene* GetCurrentTrackScene() {
+    Game* game = Game::GetInstance();
+    return dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+}
+
 TrackScene::TrackScene(int trackIndex) : Scene(kTrackScene) {
     m_trackIndex = trackIndex;
     s_currentTrackIndex = trackIndex;

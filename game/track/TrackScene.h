@@ -221,5 +221,7 @@ private:
 
 // The factory the race state's loading step calls.
 TrackScene* CreateTrackScene(int trackIndex);
+// The game's current scene when it is a track scene; null otherwise.
+TrackScene* GetCurrentTrackScene();
 // The track index the track scene was last made for (the current track); -1 before the first.
 int GetCurrentTrackIndex();
