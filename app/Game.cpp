@@ -17,6 +17,8 @@
 #include "race/DeviceDetailSettings.h"
 
 #include "menus/FlashDataBase.h"
+#include "profile/CareerManager.h"
+#include "profile/EventManager.h"
 #include "menus/TextManager.h"
 #include "track/TrackList.h"
 
@@ -82,6 +84,7 @@ Game::Game() {
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
     TextManager::CreateInstance();
+    ConnectGameTextsAndCarNodes();
     m_pTextureNameResolver = new TextureNameResolver();
     if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
         files->setTextureLoader(m_pTextureNameResolver);
@@ -121,6 +124,8 @@ Game::~Game() {
                       Gyroscope>();
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
+    SetEventParamSource(nullptr);
+    DestroySingletons<CareerManager, EventManager>();
     DestroyGamePostEffects(m_pPostEffectManager);
     m_pPostEffectManager = nullptr;
     DestroySingletons<CWeatherManager>();
@@ -163,6 +168,13 @@ bool Game::Init() {
     }
 
     GetCarManager()->LoadCars();
+    // The career: events before cups (the first cup opens its waiting events).
+    GetEventManager()->Load(fs);
+    GetCareerManager()->Load(fs);
+    SetEventParamSource([](int32_t eventIndex, int32_t k) {
+        EventManager* events = EventManager::FindInstance();
+        return events ? events->GetEventListEntry(eventIndex, k) : 0;
+    });
 
     GetSponsorMng()->Init();
     GetTuningManager()->Init();
@@ -314,6 +326,10 @@ SponsorMng* Game::GetSponsorMng() { return SponsorMng::ManageInstance(); }
 DecalsManager* Game::GetDecalsManager() { return DecalsManager::ManageInstance(); }
 TuningManager* Game::GetTuningManager() { return TuningManager::ManageInstance(); }
 CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
+
+CareerManager* Game::GetCareerManager() { return CareerManager::ManageInstance(); }
+
+EventManager* Game::GetEventManager() { return EventManager::ManageInstance(); }
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }

@@ -32,6 +32,8 @@ class SponsorMng;
 class DecalsManager;
 class TuningManager;
 class CarManager;
+class CareerManager;
+class EventManager;
 class FlashDataBase;
 class NavLineManager;
 class ScriptManager;
@@ -135,6 +137,8 @@ public:
     DecalsManager* GetDecalsManager();
     TuningManager* GetTuningManager();
     CarManager* GetCarManager();
+    CareerManager* GetCareerManager();
+    EventManager* GetEventManager();
     // The post effects: made by Init on the OpenGL ES 2.0 path only, else null.
     PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
     FlashDataBase* GetFlashDataBase();
@@ -158,6 +162,8 @@ public:
     int32_t m_carIndices[6] = {-1, -1, -1, -1, -1, -1};
     int32_t m_nCurrentTrack = -1;
     int32_t m_nSelectedEvent = -1;
+    // The cup being played: a cup id as the menus store it; -1 none.
+    int32_t m_nCurrentCup = -1;
     int32_t m_nEventId = 0;
     bool m_bEventRace = false;
     int32_t m_nRaceType = 0;

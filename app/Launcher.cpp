@@ -9,6 +9,8 @@
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
+#include "profile/CareerManager.h"
+#include "profile/EventManager.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
 #include "track/TrackHeader.h"
@@ -434,6 +436,10 @@ int runLauncher(int argc, char** argv) {
         if (Game* game = Game::GetInstance())
             std::printf("quorvex: device model row %d, %d cars in the catalogue\n", game->m_nDeviceModel,
                         game->GetCarManager()->GetCarCount());
+        if (Game* game = Game::GetInstance())
+            std::printf("quorvex: career of %d cups and %d events, %d%% complete\n",
+                        game->GetCareerManager()->GetCupCount(), game->GetEventManager()->GetEventCount(),
+                        game->GetCareerManager()->GetCompletionPercent());
         if (TextManager* texts = TextManager::GetInstance()) {
             const char* name = texts->GetLanguageName();
             std::printf("quorvex: texts in %s (language %d), race type 0 reads \"%s\"\n", name ? name : "no language",

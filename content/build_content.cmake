@@ -90,6 +90,11 @@ execute_process(COMMAND ${QXCONTENT} textpacks ${SRC}/text ${STAGE} RESULT_VARIA
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the text packs failed")
 endif()
+# The career tables (file01c.bin, file01e.bin) from content/career, checked against the tracks.
+execute_process(COMMAND ${QXCONTENT} career ${SRC}/career/Career.json ${STAGE} --tracks ${SRC}/tracks RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the career tables failed")
+endif()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
 file(REMOVE_RECURSE ${OUT}/data)

@@ -15,8 +15,11 @@
 //                                                  car models and their images
 //   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
 //   qxcontent textpacks <table.tsv|dir> <outdir>   the ten text pack files (ID.bar, UK.bar, ...)
+//   qxcontent career <description.json> <outdir> [--tracks DIR]  the career tables file01c.bin and
+//                                                  file01e.bin (track ids from DIR's track descriptions)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "CareerTableWriter.h"
 #include "CarPackWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
@@ -58,6 +61,7 @@ int usage() {
                  "       qxcontent xmlscene <source.json> <datadir> <out.xml>\n"
                  "       qxcontent batches <source.json> <out.batch>\n"
                  "       qxcontent zdn <description.json> <out.zdn>\n"
+                 "       qxcontent career <description.json> <outdir> [--tracks DIR]\n"
                  "       qxcontent track <description.json> <outdir>\n"
                  "       qxcontent cars <description.json> <dir> [<texdir>]\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n"
@@ -219,6 +223,22 @@ int runTextPacks(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runCareer(const std::vector<std::string>& args) {
+    std::string tracks;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--tracks" && i + 1 < args.size()) {
+            tracks = args[++i];
+            continue;
+        }
+        rest.push_back(args[i]);
+    }
+    if (rest.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::career::writeCareerTables(rest[0], rest[1], tracks, &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,5 +260,6 @@ int main(int argc, char** argv) {
     if (command == "cars") return runCars(args);
     if (command == "texture") return runTexture(args);
     if (command == "textpacks") return runTextPacks(args);
+    if (command == "career") return runCareer(args);
     return usage();
 }
