@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform::device {
@@ -44,6 +45,13 @@ std::string bundleVersion();
 bool writeFileDurably(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
 bool syncAndClose(std::FILE* file);
 bool renameDurably(const std::string& from, const std::string& to);
+
+// Failures injected into writeFileDurably for tests: called before each step (a write with its
+// number from 0; the bytes go out in calls of at most kDurableWriteChunk); a nonzero answer makes
+// the step fail with that errno. An empty hook removes it.
+enum class DurableStep { Open, Write, Sync, Rename };
+constexpr std::size_t kDurableWriteChunk = 1024;
+void setDurableFaultHook(std::function<int(DurableStep step, int call)> hook);
 
 } // namespace platform::device
 
