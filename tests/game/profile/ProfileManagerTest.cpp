@@ -3,7 +3,7 @@
 // into the durable write, a saving child killed at random moments, the profile reset, and the
 // state collected from and applied to the game's managers.
 #include "game/profile/CareerTestSupport.h"
-#include "game/profile/SaveFileFixture.h"
+#include "ProfileSaveWriter.h"
 #include "game/race/PackFileFixture.h"
 
 #include "profile/GameTracking.h"

@@ -1,7 +1,7 @@
 // The save file's bytes: files of every version 28 to 39 written by the fixture writer load into
 // the record the migration steps expect; the game's file of a loaded record equals the fixture's
 // byte for byte; damaged and foreign files are refused and leave the record untouched.
-#include "game/profile/SaveFileFixture.h"
+#include "ProfileSaveWriter.h"
 
 #include "profile/SaveFile.h"
 
