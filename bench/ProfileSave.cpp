@@ -80,6 +80,7 @@ void BM_SavePerEntry(benchmark::State& state) {
     const Profile p = FullProfile();
     const std::string path = Folder() + "/entry.sav";
     for (auto _ : state) SavePerEntry(p, path, state.range(0) != 0);
+    std::remove(path.c_str());
 }
 BENCHMARK(BM_SavePerEntry)->Arg(0)->Arg(1)->ArgName("fsync")->Unit(benchmark::kMicrosecond);
 
@@ -87,6 +88,7 @@ void BM_SaveBuiltInMemory(benchmark::State& state) {
     const Profile p = FullProfile();
     const std::string path = Folder() + "/whole.sav";
     for (auto _ : state) SaveWhole(p, path, state.range(0) != 0);
+    std::remove(path.c_str());
 }
 BENCHMARK(BM_SaveBuiltInMemory)->Arg(0)->Arg(1)->ArgName("fsync")->Unit(benchmark::kMicrosecond);
 
