@@ -161,7 +161,8 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
     if (!io->FileExists(path.c_str())) {
         // A first run: the defaults over the game's current state, written whole at once.
         SaveFresh(slot);
-        zorvik::os::Log::writef(1, "profile: %s made from the starting state", path.c_str());
+        m_loadReport = path + " made from the starting state";
+        zorvik::os::Log::writef(1, "profile: %s", m_loadReport.c_str());
         return 1;
     }
 
@@ -169,11 +170,14 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
     bool opened = false;
     if (ReadSaveFile(path, *profile, error, &opened)) {
         ApplyToGame(profile);
-        zorvik::os::Log::writef(1, "profile: %s loaded (play time %d s)", path.c_str(), profile->GetTimeSpent());
+        m_loadReport = path + " loaded (version " + std::to_string(profile->m_version) + ", play time " +
+                       std::to_string(profile->GetTimeSpent()) + " s, money " + std::to_string(profile->m_money) + ")";
+        zorvik::os::Log::writef(1, "profile: %s", m_loadReport.c_str());
         return 1;
     }
     if (!opened) {
-        zorvik::os::Log::writef(3, "profile: %s %s; the slot keeps its defaults", path.c_str(), error.c_str());
+        m_loadReport = path + " " + error + "; the slot keeps its defaults";
+        zorvik::os::Log::writef(3, "profile: %s", m_loadReport.c_str());
         return 1;
     }
 
@@ -188,6 +192,7 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
             zorvik::os::Log::writef(2, "profile: the backup %s is sound and used instead", backup.c_str());
             ApplyToGame(profile);
             SaveSlot(profile, slot);
+            m_loadReport = path + " damaged (" + error + "); its backup was used";
             return 1;
         }
         if (!backupError.empty())
@@ -198,6 +203,7 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
                                 (kept.empty() ? path : kept) + ".";
     zorvik::os::Log::writef(3, "profile: %s", message.c_str());
     if (GetProfileHooks().showAlert) GetProfileHooks().showAlert(message.c_str(), kDamagedTitle);
+    m_loadReport = path + " damaged (" + error + "); a new profile was started";
     // The fresh profile from the starting state the game holds now.
     SaveFresh(slot);
     return 1;

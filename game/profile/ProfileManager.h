@@ -61,6 +61,10 @@ public:
     static void NativeResetProfile();
     static void NativeTrackResetProfile();
 
+    // What the last load of a slot's file found: the file, and loaded, made, or damaged with
+    // what took its place.
+    const std::string& GetLoadReport() const { return m_loadReport; }
+
     uint8_t LoadedFlags[kSlotCount] = {0, 0, 0};
 
 private:
@@ -72,5 +76,6 @@ private:
     static std::string KeepDamagedFile(const std::string& path);
 
     Profile m_profiles[kSlotCount];
+    std::string m_loadReport;
     int32_t m_nCurrentSlot = -1;
 };

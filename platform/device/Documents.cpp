@@ -89,17 +89,20 @@ std::string documentsPath() {
 
 std::string documentFilePath(const std::string& name) { return documentsPath() + "/" + name; }
 
-bool ensureDocumentsFolder(std::string* error) {
-    const std::string folder = documentsPath();
-    std::error_code ec;
+bool makePrivateFolder(const std::string& folder, std::error_code& ec) {
     // The folder itself is the player's alone (0700); its parents are made as usual.
     if (!std::filesystem::is_directory(folder)) {
         const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            ec = std::error_code(errno, std::generic_category());
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ec = std::error_code(errno, std::generic_category());
     }
-    if (std::filesystem::is_directory(folder)) return true;
+    return std::filesystem::is_directory(folder);
+}
+
+bool ensureDocumentsFolder(std::string* error) {
+    const std::string folder = documentsPath();
+    std::error_code ec;
+    if (makePrivateFolder(folder, ec)) return true;
     if (error) *error = "cannot make the documents folder " + folder + (ec ? ": " + ec.message() : std::string());
     return false;
 }

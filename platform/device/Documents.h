@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace platform::device {
 
@@ -17,6 +18,9 @@ void setDocumentsPath(const std::string& path);
 std::string documentsPath();
 // The folder's path, "/" and the name.
 std::string documentFilePath(const std::string& name);
+// Makes a folder that is missing with mode 0700 (its missing parents as usual); true when the
+// folder is there afterwards.
+bool makePrivateFolder(const std::string& folder, std::error_code& ec);
 // Makes the folder when it is missing; false with the reason in error.
 bool ensureDocumentsFolder(std::string* error = nullptr);
 
