@@ -40,7 +40,7 @@ void Append(std::vector<uint8_t>& out, const std::vector<Entry>& array) {
 template <typename Entry>
 void Take(std::vector<Entry>& array, const uint8_t*& p, int32_t count) {
     array.resize(static_cast<std::size_t>(count));
-    std::memcpy(array.data(), p, array.size() * sizeof(Entry));
+    if (!array.empty()) std::memcpy(array.data(), p, array.size() * sizeof(Entry));
     p += array.size() * sizeof(Entry);
 }
 
