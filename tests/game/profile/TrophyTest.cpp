@@ -1,6 +1,7 @@
 // Trophies at their boundaries: one row per condition (counters in, the profile's bits and the
 // race's trophy list out), trophies already won, the takedown window, the announcement queue.
 #include "game/profile/CareerTestSupport.h"
+#include "game/profile/ProfileGameFixture.h"
 
 #include "profile/ProfileManager.h"
 #include "profile/TrophyManager.h"
@@ -25,16 +26,11 @@ namespace {
 
 using careertest::event;
 
-class TrophyTest : public ::testing::Test {
+class TrophyTest : public ProfileGameFixture {
 protected:
     void SetUp() override {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        platform::device::setDocumentsPath(Documents.path().string());
-        sScreenWidth = 64;
-        sScreenHeight = 48;
-        Game::Create();
-        game = Game::GetInstance();
-        ASSERT_NE(game, nullptr);
+        ProfileGameFixture::SetUp();
+        if (HasFatalFailure()) return;
         // Two events, one not completed: trophy 26 is not due.
         ASSERT_TRUE(careertest::loadEvents(*game->GetEventManager(), {event(0, 4), event(1, 2)}));
         game->GetProfileManager()->SelectSlot(1);
@@ -43,8 +39,7 @@ protected:
     }
     void TearDown() override {
         GetTrophyRaceHooks() = TrophyRaceHooks();
-        Game::Destroy();
-        platform::device::setDocumentsPath("");
+        ProfileGameFixture::TearDown();
     }
 
     // A race that earns nothing: fifth, one wreck, a wall and a car touched, a career event.
@@ -61,8 +56,6 @@ protected:
         trophies->m_bRaceEnded = ended;
     }
 
-    qxtest::TempDir Documents;
-    Game* game = nullptr;
     TrophyManager* trophies = nullptr;
     std::vector<int32_t> Portal;
 };

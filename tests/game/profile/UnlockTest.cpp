@@ -2,6 +2,7 @@
 // waiting on its cup, a star purchase opening a cup with its tracks, waiting events and cars, the
 // rewards of a completed event, the sorted queue, and the race results map.
 #include "game/profile/CareerTestSupport.h"
+#include "game/profile/ProfileGameFixture.h"
 #include "game/race/PackFileFixture.h"
 
 #include "profile/GameTracking.h"
@@ -40,16 +41,11 @@ std::vector<std::pair<int32_t, int32_t>> queue() {
     return out;
 }
 
-class UnlockTest : public ::testing::Test {
+class UnlockTest : public ProfileGameFixture {
 protected:
     void SetUp() override {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        platform::device::setDocumentsPath(Documents.path().string());
-        sScreenWidth = 64;
-        sScreenHeight = 48;
-        Game::Create();
-        game = Game::GetInstance();
-        ASSERT_NE(game, nullptr);
+        ProfileGameFixture::SetUp();
+        if (HasFatalFailure()) return;
         game->GetSponsorMng()->Init();
         game->GetTuningManager()->Init();
         game->GetDecalsManager()->Init();
@@ -85,8 +81,7 @@ protected:
         game->m_nRaceType = 8;
     }
     void TearDown() override {
-        Game::Destroy();
-        platform::device::setDocumentsPath("");
+        ProfileGameFixture::TearDown();
     }
 
     qxtest::TempDir Documents;
