@@ -12,6 +12,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
 
@@ -88,6 +89,7 @@ Game::Game() {
         zorvik::os::Log::write("Game: the engine device could not be created", 3);
     ConnectGameRender(m_pSceneManager);
     TextManager::CreateInstance();
+    ConnectGameTextsAndCarNodes();
     m_pTextureNameResolver = new TextureNameResolver();
     if (zorvik::collada::CResFileManager* files = zorvik::collada::CResFileManager::getInstance())
         files->setTextureLoader(m_pTextureNameResolver);
@@ -108,6 +110,7 @@ Game::Game() {
     GetProfileManager();
     Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
+    GetScriptManager();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -135,6 +138,7 @@ Game::~Game() {
     DestroySingletons<CWeatherManager>();
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
+    DestroySingletons<ScriptManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -369,6 +373,7 @@ char* FormatDateForLanguage(int32_t day, int32_t month, int32_t year, char* out)
 }
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
+ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

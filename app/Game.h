@@ -40,6 +40,7 @@ class UnlockManager;
 class ResultManager;
 class FlashDataBase;
 class NavLineManager;
+class ScriptManager;
 class TextureNameResolver;
 class PostEffectManager;
 class Scene;
@@ -152,6 +153,7 @@ public:
     PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
     FlashDataBase* GetFlashDataBase();
     NavLineManager* GetNavLineManager();
+    ScriptManager* GetScriptManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;

@@ -7,10 +7,14 @@
 #include "app/ScreenFader.h"
 #include "app/StateStack.h"
 
+#include "menus/TextManager.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/RaceCar.h"
 #include "render/GameColladaFactory.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
+#include "render/TextFormatting.h"
+#include "render/TintedMeshSceneNode.h"
 #include "track/Scene.h"
 
 void UpdateGameRenderValues(const GameApp* app) {
@@ -72,4 +76,29 @@ void DisconnectGameRender() {
     if (!s_faderConnected) return;
     ScreenFader::SetQuadDrawer(nullptr);
     s_faderConnected = false;
+}
+
+void ConnectGameTextsAndCarNodes() {
+    GameTextSource& texts = GetGameTextSource();
+    texts.getText = [](int32_t textId) -> std::string {
+        TextManager* manager = TextManager::GetInstance();
+        const char* text = manager ? manager->GetText(textId) : nullptr;
+        return text ? text : "";
+    };
+    texts.formatTime = [](uint32_t ms, std::string* hours, std::string* minutes, std::string* seconds,
+                          std::string* fraction, int32_t precision, bool separators) {
+        if (TextManager* manager = TextManager::GetInstance())
+            manager->FormatTime(ms, hours, minutes, seconds, fraction, precision, separators);
+    };
+
+    RaceCarHooks& cars = GetRaceCarHooks();
+    const zorvik::core::vector3df origin(0.f, 0.f, 0.f), unit(1.f, 1.f, 1.f);
+    cars.makeCarMeshNode = [=](const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh) -> zorvik::scene::ISceneNode* {
+        auto* node = new CarMeshSceneNode(mesh, -1, origin, zorvik::core::quaternion(), unit);
+        node->setColor(0, 0, 0, 255);
+        return node;
+    };
+    cars.makeGlowNode = [=](const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh) -> zorvik::scene::ISceneNode* {
+        return new TintedMeshSceneNode(mesh, -1, origin, zorvik::core::quaternion(), unit);
+    };
 }

@@ -23,3 +23,7 @@ DeviceDetailValues DetailValuesFromSettings(const DeviceDetailSettings& settings
 void ConnectGameRender(zorvik::scene::ISceneManager* manager);
 // Takes it back before the manager goes.
 void DisconnectGameRender();
+
+// Installs the game's text manager as the render code's text source, and the race car's mesh
+// nodes: its shadow plane becomes a car mesh node tinted black, its head glow a tinted mesh node.
+void ConnectGameTextsAndCarNodes();

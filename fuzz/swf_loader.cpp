@@ -2,7 +2,8 @@
 // loader, its control tags run forward and in reverse; then the movie played by a root for a few
 // frames (timelines, gotos both ways, frame actions by label, removals, hit tests and drawing);
 // every shape and morph tessellated at two scales and hit-tested; then the stream reader's bit,
-// value, string and record readers over the same bytes.
+// value, string and record readers over the same bytes. Every frame played is drawn through the
+// engine render handler on the null driver, with the player's effect file compiled at start-up.
 #include "swfplayer/character.h"
 #include "swfplayer/execute_tag.h"
 #include "swfplayer/image.h"
@@ -10,6 +11,7 @@
 #include "swfplayer/membuf.h"
 #include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
+#include "swfplayer/render_handler_zorvik.h"
 #include "swfplayer/root.h"
 #include "swfplayer/shape_definition.h"
 #include "swfplayer/sprite_definition.h"
@@ -21,10 +23,18 @@
 #include "swfplayer/swf_types.h"
 #include "swfplayer/tag_loader.h"
 
+#include "swf/SwfPlayerEffects.h"
+#include "video/CNullDriver.h"
+#include "zorvikCleanup.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
 
 namespace {
 
@@ -66,9 +76,11 @@ swfplayer::rt_file* open(const std::uint8_t* data, std::size_t size) {
 
 void quiet(bool, const char*) {}
 
-// Reads the pixels and bytes handed over, so the sanitizers check the decoded images: every row
-// of a small image; of a large one the first, the last and evenly spread rows up to about 1 MiB.
-struct touching_render_handler : swfplayer::render_handler {
+// The engine handler on the null driver. It also reads the pixels and bytes handed over, so the
+// sanitizers check the decoded images: every row of a small image; of a large one the first, the
+// last and evenly spread rows up to about 1 MiB.
+struct touching_render_handler : swfplayer::render_handler_zorvik {
+    using render_handler_zorvik::render_handler_zorvik;
     unsigned sum = 0;
     void touch(swfplayer::image_base* image, int bytes_per_pixel) {
         const long long row = static_cast<long long>(image->m_width) * bytes_per_pixel;
@@ -81,19 +93,38 @@ struct touching_render_handler : swfplayer::render_handler {
         if (image->m_height > 0) touch_row(image->m_height - 1);
     }
     swfplayer::bitmap_info* create_bitmap_info_rgb(swfplayer::image_rgb* image) override {
-        touch(image, 3);
-        return new swfplayer::bitmap_info;
+        if (image) touch(image, 3);
+        return render_handler_zorvik::create_bitmap_info_rgb(image);
     }
     swfplayer::bitmap_info* create_bitmap_info_rgba(swfplayer::image_rgba* image) override {
-        touch(image, 4);
-        return new swfplayer::bitmap_info;
+        if (image) touch(image, 4);
+        return render_handler_zorvik::create_bitmap_info_rgba(image);
     }
-    swfplayer::bitmap_info* create_bitmap_info_native(int, int, swfplayer::membuf* data) override {
-        for (int i = 0; i < data->size(); i++) sum += data->data()[i];
-        delete data;
-        return new swfplayer::bitmap_info;
+    swfplayer::bitmap_info* create_bitmap_info_native(int w, int h, swfplayer::membuf* data) override {
+        for (int i = 0; data && i < data->size(); i++) sum += data->data()[i];
+        return render_handler_zorvik::create_bitmap_info_native(w, h, data);
     }
 };
+
+// The null driver with the texture sizes movies use (gradients are 256 x 8).
+struct texturing_null_driver : zorvik::video::CNullDriver {
+    texturing_null_driver() : CNullDriver(nullptr, zorvik::core::dimension2di(320, 200)) {
+        m_features.set(zorvik::video::EDF_TEXTURE_NON_SQUARE);
+        m_features.set(zorvik::video::EDF_TEXTURE_NPOT);
+    }
+};
+
+// The handler on the null driver, with the effect file compiled at start-up.
+touching_render_handler* make_render_handler() {
+    zorvik::initCleanupCallbacks();
+    std::string error;
+    if (!qxtools::swf::installSwfPlayerEffects(QX_SOURCE_DIR, &error)) std::fprintf(stderr, "swf_loader: %s\n", error.c_str());
+    auto* driver = new texturing_null_driver();
+    auto* handler = new touching_render_handler(driver);
+    driver->drop();
+    if (!handler->is_ready()) std::fprintf(stderr, "swf_loader: movies are not drawn (no effect)\n");
+    return handler;
+}
 
 // Runs the control tags of every frame forward and in reverse on a character with the default
 // answers, for the movie and for each of its sprites.
@@ -190,11 +221,11 @@ void play(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace swfplayer;
-    static touching_render_handler render;
+    static touching_render_handler* render = make_render_handler();
     static bool once = [] {
         set_log_callback(quiet);
         register_standard_tag_loaders();
-        set_render_handler(&render);
+        set_render_handler(render);
         return true;
     }();
     (void)once;

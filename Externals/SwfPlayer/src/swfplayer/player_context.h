@@ -18,6 +18,9 @@ class player;
 class glyph_provider : public swfplayer_object {
 public:
     virtual ~glyph_provider() = default;
+    // Ends the write access to the provider's glyph texture cache when it is locked, so that its
+    // texture uploads before the batch draws with it.
+    virtual void unlock_glyph_cache() {}
 };
 
 class player_context : public ref_counted {

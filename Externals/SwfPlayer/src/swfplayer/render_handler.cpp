@@ -19,6 +19,18 @@ void set_render_handler(render_handler* handler) { s_handler.store(handler); }
 
 render_handler* get_render_handler() { return s_handler.load(); }
 
+render_stats& get_render_stats() {
+    static render_stats stats;
+    return stats;
+}
+
+void render_end_display() {
+    render_handler* r = get_render_handler();
+    if (!r) return;
+    r->end_display();
+    r->set_context(nullptr);
+}
+
 namespace render {
 
 bitmap_info* create_bitmap_info_alpha(int w, int h, const std::uint8_t* data) {

@@ -79,6 +79,19 @@ public:
 void set_render_handler(render_handler* handler);
 render_handler* get_render_handler();
 
+// Process-wide counters of the engine handler: frames begun, driver draw calls, vertices and
+// bytes of vertex and index data handed to the driver.
+struct render_stats {
+    long long m_frames = 0;
+    long long m_draw_calls = 0;
+    long long m_vertices = 0;
+    long long m_bytes = 0;
+};
+render_stats& get_render_stats();
+
+// With a handler installed: end_display, then set_context(null).
+void render_end_display();
+
 namespace render {
 
 // Without a handler each returns a new null bitmap, which the caller owns like any other.
@@ -91,6 +104,7 @@ bitmap_info* create_bitmap_info_native(int w, int h, membuf* data);
 // is not decoded.
 bitmap_info* create_bitmap_info_empty();
 inline bitmap_info* create_stand_in_bitmap_info() { return create_bitmap_info_empty(); }
+inline bitmap_info* create_placeholder_bitmap_info() { return create_bitmap_info_empty(); }
 
 } // namespace render
 

@@ -277,12 +277,7 @@ void root::begin_display() {
     r->begin_display(m_background, m_viewport_x0, m_viewport_y0, m_viewport_width, m_viewport_height, x0, x1, y0, y1);
 }
 
-void root::render_end_display() {
-    render_handler* r = get_render_handler();
-    if (!r) return;
-    r->end_display();
-    r->set_context(nullptr);
-}
+void root::render_end_display() { swfplayer::render_end_display(); }
 
 void root::set_display_viewport(int x0, int y0, int width, int height) {
     if (x0 == m_viewport_x0 && y0 == m_viewport_y0 && width == m_viewport_width && height == m_viewport_height) return;
