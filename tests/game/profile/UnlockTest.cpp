@@ -84,9 +84,7 @@ protected:
         ProfileGameFixture::TearDown();
     }
 
-    qxtest::TempDir Documents;
     PackFileFixture Cars;
-    Game* game = nullptr;
 };
 
 TEST_F(UnlockTest, NextEventWaitsUntilEveryWaitingEventOfTheCupIsCompleted) {
