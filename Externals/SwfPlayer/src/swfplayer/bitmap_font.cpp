@@ -59,6 +59,7 @@ bitmap_font::bitmap_font(bitmap_glyph_provider* provider, const char* path) : m_
         return;
     }
     m_glyph_count = static_cast<int>(count);
+    m_file_length = length;
     m_cell_width = static_cast<int>(width);
     m_cell_height = static_cast<int>(height);
     if (m_provider && m_provider->keeps_glyph_data()) {
@@ -84,7 +85,8 @@ bool bitmap_font::get_glyph(glyph_image* image, int code, int size, glyph_metric
     const std::uint32_t end = glyph_offset(static_cast<int>(i) + 1);
     if (start == end) return false;
     const std::uint32_t header_size = m_header.size();
-    if (start < header_size || end < start || end - start < 4) return false;
+    // A record lies inside the file, after the header.
+    if (start < header_size || end < start || end - start < 4 || end > m_file_length) return false;
     // A text under one pixel high, or a font without a size, has no glyphs.
     if (metrics && size < 1) return false;
 

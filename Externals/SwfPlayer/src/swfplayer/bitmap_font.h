@@ -59,6 +59,7 @@ private:
     membuf m_glyph_data;
     std::unique_ptr<rt_file> m_file;
     int m_glyph_count = -1; // -1: not loaded
+    long long m_file_length = 0;
     int m_cell_width = 0;
     int m_cell_height = 0;
 };
