@@ -121,7 +121,7 @@ void defineTextRecords(Timeline& t, int id, int xMin, int xMax, int yMin, int yM
     b.u8(static_cast<unsigned>(glyphBits));
     b.u8(static_cast<unsigned>(advanceBits));
     for (const auto& r : records) {
-        b.u8((r.fontId ? 0x08u : 0u) | (r.color ? 0x04u : 0u) | (r.y ? 0x02u : 0u) | (r.x ? 0x01u : 0u));
+        b.u8(0x80u | (r.fontId ? 0x08u : 0u) | (r.color ? 0x04u : 0u) | (r.y ? 0x02u : 0u) | (r.x ? 0x01u : 0u));
         if (r.fontId) b.u16(static_cast<unsigned>(*r.fontId));
         if (r.color) tagType == TAG_DEFINE_TEXT ? b.rgb(*r.color) : b.rgba(*r.color);
         if (r.x) b.s16(*r.x);
