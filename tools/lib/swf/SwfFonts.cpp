@@ -1,6 +1,7 @@
 #include "swf/SwfFonts.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace qxtools::swf {
@@ -181,6 +182,115 @@ std::vector<std::uint8_t> writeBitmapFont(const BitmapFontDesc& f) {
     for (std::uint32_t o : offsets) be32(out, o);
     out.insert(out.end(), records.begin(), records.end());
     return out;
+}
+
+} // namespace qxtools::swf
+
+namespace qxtools::swf {
+
+namespace {
+
+std::vector<ShapeRecord> boxGlyph(int w) {
+    Shape s;
+    s.move(0, -w).style(1, std::nullopt, std::nullopt).straight(w, 0).curve(0, w / 2, 0, w / 2).straight(-w, 0).straight(0, -w);
+    return s.records;
+}
+
+FontDesc seedFont(bool wide) {
+    FontDesc f;
+    f.name = "DejaVu Sans";
+    f.wideCodes = wide;
+    f.wideOffsets = wide;
+    f.layout = true;
+    f.ascent = 800;
+    f.descent = 200;
+    f.leading = 20;
+    f.glyphs = {{'A', boxGlyph(400), 500}, {'b', boxGlyph(300), 400}, {wide ? 0x4E2D : '!', boxGlyph(200), 300}};
+    f.kerning = {{'A', 'b', -40}};
+    return f;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fontTextSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    auto movie = [&](const std::string& name, const std::function<void(Movie&)>& body) {
+        Movie mv;
+        body(mv);
+        mv.showFrame();
+        mv.end();
+        seeds.push_back({name, mv.build(false)});
+    };
+    auto text = [](Movie& mv, int fontId, int tagType) {
+        TextRecord a;
+        a.fontId = fontId;
+        a.height = 240;
+        a.color = Rgba{200, 10, 10, 255};
+        a.x = 40;
+        a.y = 300;
+        a.glyphs = {{0, 300}, {1, 250}, {2, 200}};
+        TextRecord b;
+        b.y = 600;
+        b.glyphs = {{2, 100}, {0, 100}};
+        defineTextRecords(mv, 20, 0, 2000, 0, 800, Matrix{}, {a, b}, tagType);
+        mv.placeObject(20, 1, Matrix{});
+    };
+    movie("font2_text.swf", [&](Movie& mv) {
+        defineFontFull(mv, 1, seedFont(false), TAG_DEFINE_FONT2);
+        text(mv, 1, TAG_DEFINE_TEXT);
+    });
+    movie("font3_zones_text2.swf", [&](Movie& mv) {
+        defineFontFull(mv, 1, seedFont(true), TAG_DEFINE_FONT3);
+        defineFontAlignZonesFull(mv, 1, 2, {{{{0, 10}, {5, 5}}, true, true}, {}, {{{1, 1}}, false, true}});
+        text(mv, 1, TAG_DEFINE_TEXT2);
+    });
+    movie("font1_info.swf", [&](Movie& mv) {
+        defineFontFull(mv, 1, seedFont(false), TAG_DEFINE_FONT);
+        defineFontInfoFull(mv, 1, seedFont(false), TAG_DEFINE_FONT_INFO2);
+        text(mv, 1, TAG_DEFINE_TEXT);
+    });
+    movie("font_bad_code_table.swf", [&](Movie& mv) {
+        FontDesc f = seedFont(false);
+        f.codeTableOffset = 7;
+        defineFontFull(mv, 1, f, TAG_DEFINE_FONT2);
+        text(mv, 1, TAG_DEFINE_TEXT);
+    });
+    movie("text_undefined_font.swf", [&](Movie& mv) { text(mv, 9, TAG_DEFINE_TEXT2); });
+    return seeds;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> bitmapFontSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    BitmapFontDesc d;
+    d.cellWidth = 6;
+    d.cellHeight = 5;
+    d.firstCode = 48;
+    for (int i = 0; i < 5; i++) {
+        BitmapGlyph g;
+        g.present = i != 2;
+        g.left = i;
+        g.right = 5 - i;
+        for (int p = 0; p < 30; p++) g.pixels.push_back(p % (i + 2) == 0 ? 0xFF102030u : static_cast<std::uint32_t>(p * 0x01010101u));
+        d.glyphs.push_back(g);
+    }
+    const std::vector<std::uint8_t> plain = writeBitmapFont(d);
+    seeds.push_back({"plain.fnt", plain});
+    BitmapFontDesc big = d;
+    big.cellWidth = 40;
+    big.cellHeight = 40;
+    for (auto& g : big.glyphs) g.pixels.assign(1600, 0xFF000000u);
+    seeds.push_back({"long_runs.fnt", writeBitmapFont(big)});
+    std::vector<std::uint8_t> cut = plain;
+    cut.resize(cut.size() - 17);
+    seeds.push_back({"cut_records.fnt", cut});
+    std::vector<std::uint8_t> count = plain;
+    count[12] = 0x7F;
+    seeds.push_back({"huge_count.fnt", count});
+    std::vector<std::uint8_t> offsets = plain;
+    offsets[47] ^= 0x55;
+    offsets[51] = 0xFF;
+    seeds.push_back({"bad_offsets.fnt", offsets});
+    return seeds;
 }
 
 } // namespace qxtools::swf

@@ -74,3 +74,12 @@ struct BitmapFontDesc {
 std::vector<std::uint8_t> writeBitmapFont(const BitmapFontDesc& font);
 
 } // namespace qxtools::swf
+
+namespace qxtools::swf {
+
+// Movies with fonts of every kind, alignment zones, font infos and static texts (some broken).
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fontTextSeeds();
+// ".fnt" files: plain, streamed-size, missing glyphs, long runs, damaged headers and packets.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> bitmapFontSeeds();
+
+} // namespace qxtools::swf

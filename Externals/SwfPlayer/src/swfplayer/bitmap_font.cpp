@@ -4,6 +4,7 @@
 #include "swfplayer/log.h"
 #include "swfplayer/rt_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace swfplayer {
@@ -136,7 +137,8 @@ bool bitmap_font::get_glyph(glyph_image* image, int code, int size, glyph_metric
         metrics->m_cell_width = m_cell_width;
         metrics->m_cell_height = m_cell_height;
         const double k = header_u32(32);
-        metrics->m_advance = static_cast<int>((k + 1 - left + right) * (1024.0 / (size * 20.0)));
+        const double advance = (k + 1 - left + right) * (1024.0 / (size * 20.0));
+        metrics->m_advance = static_cast<int>(std::clamp(advance, -1e9, 1e9));
     }
     return true;
 }

@@ -22,7 +22,7 @@ class rt_file;
 
 // Files larger than this, or cells of more texels, are refused.
 constexpr int max_bitmap_font_file = 64 << 20;
-constexpr int max_bitmap_font_cell = 1 << 20;
+constexpr int max_bitmap_font_cell = 1 << 16;
 
 class bitmap_font : public ref_counted, public glyph_image_source {
 public:
