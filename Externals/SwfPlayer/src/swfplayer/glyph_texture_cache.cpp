@@ -42,6 +42,7 @@ glyph_texture_cache::~glyph_texture_cache() {
 }
 
 void glyph_texture_cache::reset() {
+    m_resets++;
     m_glyphs.clear();
     m_free.resize(0);
     m_generation++;
@@ -108,6 +109,7 @@ glyph_texture_cache::cell* glyph_texture_cache::evict(int w, int h) {
     const key k = *oldest_key;
     m_glyphs.remove(k);
     split(oldest, bw, bh);
+    m_evictions++;
     m_reset_generation = m_generation;
     return oldest;
 }

@@ -109,6 +109,9 @@ public:
     std::uint64_t get_reset_generation() const { return m_reset_generation; }
     int glyph_count() const { return m_glyphs.size(); }
     const array<cell*>& free_regions() const { return m_free; }
+    // Regions evicted and resets since construction.
+    long long eviction_count() const { return m_evictions; }
+    long long reset_count() const { return m_resets; }
 
     // Texels from a size: +1 border, raised to a multiple of 16 (16 at least).
     static int cell_size(int pixels);
@@ -126,6 +129,8 @@ private:
     smart_ptr<bitmap_info> m_texture;
     int m_bytes_per_texel;
     std::uint8_t* m_locked = nullptr;
+    long long m_evictions = 0;
+    long long m_resets = -1; // the constructor's reset does not count
     int m_width;
     int m_height;
 };
