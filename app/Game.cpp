@@ -12,6 +12,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
 
@@ -102,6 +103,7 @@ Game::Game() {
     GetIOManager();
     Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
+    GetScriptManager();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -129,6 +131,7 @@ Game::~Game() {
     DestroySingletons<CWeatherManager>();
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
+    DestroySingletons<ScriptManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -329,6 +332,7 @@ CareerManager* Game::GetCareerManager() { return CareerManager::ManageInstance()
 EventManager* Game::GetEventManager() { return EventManager::ManageInstance(); }
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
+ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

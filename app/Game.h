@@ -36,6 +36,7 @@ class CareerManager;
 class EventManager;
 class FlashDataBase;
 class NavLineManager;
+class ScriptManager;
 class TextureNameResolver;
 class PostEffectManager;
 class Scene;
@@ -142,6 +143,7 @@ public:
     PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
     FlashDataBase* GetFlashDataBase();
     NavLineManager* GetNavLineManager();
+    ScriptManager* GetScriptManager();
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;

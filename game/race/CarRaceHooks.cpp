@@ -1,10 +1,15 @@
 #include "race/CarRaceHooks.h"
 
+#include "race/GS_Race.h"
+
 #include "race/DrivingModel.h"
+#include "race/RaceCar.h"
+#include "race/ScriptManager.h"
 
 #include "app/Game.h"
 #include "app/StateStack.h"
 #include "menus/FlashDataBase.h"
+#include "track/Scene.h"
 
 namespace {
 
@@ -27,7 +32,12 @@ int RaceKind() {
     return row ? row->raceKind : 0;
 }
 
-bool StatePaused() { return g_hooks.statePaused ? g_hooks.statePaused() : false; }
+bool StatePaused() {
+    if (g_hooks.statePaused) return g_hooks.statePaused();
+    Game* game = Game::GetInstance();
+    GS_Race* race = GS_Race::FindInstance();
+    return game && race && game->GetCurrentState() == race && race->m_bPaused;
+}
 
 int LapCount() {
     if (g_hooks.lapCount) return g_hooks.lapCount();
@@ -80,6 +90,20 @@ void PlayRandomVariant(int soundId) {
 
 void StopSound(int soundId, int fadeMs) {
     if (g_hooks.stopSound) g_hooks.stopSound(soundId, fadeMs);
+}
+
+bool ShortcutOpen(const char* name) {
+    if (g_hooks.shortcutOpen) return g_hooks.shortcutOpen(name);
+    const ScriptManager* scripts = ScriptManager::FindInstance();
+    return scripts && scripts->IsShortcutOpen(name);
+}
+
+bool LocalCarDroveLine(int line) {
+    if (g_hooks.localCarDroveLine) return g_hooks.localCarDroveLine(line);
+    Game* game = Game::GetInstance();
+    Scene* scene = game ? game->GetScene() : nullptr;
+    const RaceCar* car = scene ? scene->GetRaceCar(0) : nullptr;
+    return car && line >= 0 && line < RaceCar::kNavLineFlags && car->m_navLineUsed[line];
 }
 
 } // namespace carenv

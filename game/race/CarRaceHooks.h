@@ -73,4 +73,8 @@ int ControlType();
 double OptionNumber(const char* name);
 void PlayRandomVariant(int soundId);
 void StopSound(int soundId, int fadeMs);
+// The hook, else the script manager's open shortcuts (none without one).
+bool ShortcutOpen(const char* name);
+// The hook, else the local player's race car of the current scene (false without one).
+bool LocalCarDroveLine(int line);
 } // namespace carenv

@@ -312,6 +312,8 @@ public:
     bool m_bDriftTest = false;
     float m_specialValue = 0.f;
     bool m_bSpecialFlag = false;
+    // Set when a car that hit this one was avoiding (its AI in an evasive state).
+    bool m_bAvoidance = false;
 
     // Deformation and poses.
     float m_controlInputs[2] = {};

@@ -1,5 +1,8 @@
 #include "race/LogicCar.h"
 
+#include "race/RaceCar.h"
+#include "track/TrackScene.h"
+
 #include "race/CarRaceHooks.h"
 #include "race/NetCarStruct.h"
 #include "race/PlayerControl.h"
@@ -174,7 +177,11 @@ void LogicCar::ResetRace() {
 
 void LogicCar::OnLapCompleted() {
     CarRaceHooks& hooks = GetCarRaceHooks();
-    if (m_pScene && hooks.lapCompleted) hooks.lapCompleted(*this);
+    if (!m_pScene) return;
+    if (hooks.lapCompleted)
+        hooks.lapCompleted(*this);
+    else if (TrackScene* track = GetCurrentTrackScene())
+        if (auto* car = dynamic_cast<RaceCar*>(this)) track->OnLapCompleted(car);
 }
 
 // ---- frame ----
@@ -329,7 +336,6 @@ void LogicCar::SwitchNavLine(int line) {
 void LogicCar::ChooseSideRoute() {
     if (m_navLine != NavLineManager::kCentreRoute || carenv::RaceKind() == 1) return;
     NavLineManager& nav = Nav();
-    CarRaceHooks& hooks = GetCarRaceHooks();
     const std::vector<int32_t> slots = nav.GetLineSlotsOfType(NAV_CUSTOM_SPLINE);
     for (int32_t slot : slots) {
         const NavLine* route = nav.GetLine(slot);
@@ -337,10 +343,10 @@ void LogicCar::ChooseSideRoute() {
         if (m_navPoint != nav.GetNextPointIndex(NavLineManager::kCentreRoute, route->joinStart)) continue;
         const int side = nav.GetLateralOffset(NavLineManager::kCentreRoute, m_navPoint, nav.GetPoint(slot, 2)) < 0.f ? -1 : 1;
         if (m_sideSign != side) continue;
-        if (!route->shortcutName.empty() && !(hooks.shortcutOpen && hooks.shortcutOpen(route->shortcutName.c_str())))
+        if (!route->shortcutName.empty() && !carenv::ShortcutOpen(route->shortcutName.c_str()))
             continue;
         int chance = route->choicePercent;
-        const bool driven = hooks.localCarDroveLine && hooks.localCarDroveLine(slot);
+        const bool driven = carenv::LocalCarDroveLine(slot);
         if (!driven && chance < 100) chance = static_cast<int>(static_cast<float>(chance) * 0.33f);
         const int r = static_cast<int>(RaceCarRandom::Draw() % 100u);
         if (r <= chance) {

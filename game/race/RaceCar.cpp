@@ -472,13 +472,6 @@ float RaceCar::GetMorphWeight(int channel) {
     return 0.f;
 }
 
-void RaceCar::OnRaceEvents(int dtMs) {
-    // The driving model's own race events; the race car's awards and crashes join in front.
-    DrivingModel::RaceEventStep(dtMs);
-}
-
-void RaceCar::SetNitroLevel(int level) { DrivingModel::SetNitroLevel(level); }
-
 bool RaceCar::IsNitroShown(bool flag) const {
     if (!flag) return DrivingModel::IsNitroShown(false);
     if (m_stateTimeMs < 5000) return false;
@@ -497,7 +490,7 @@ int RaceCar::GetShownNitroLevel(bool flag) const {
 
 void RaceCar::SetControlInput(int i, float value) {
     DrivingModel::SetControlInput(i, value);
-    const uint32_t bit = i == 0 ? kFlagInput0Held : i == 1 ? kFlagInput1Held : 0;
+    const uint32_t bit = i == 0 ? kFlagInput0Held : i == 1 ? kFlagInput1Held : 0u;
     if (!bit) return;
     if (value > 0.f) m_flags |= bit;
     else m_flags &= ~bit;

@@ -145,6 +145,61 @@ public:
     virtual int GetShownNitroLevel(bool flag) const;
     void SetControlInput(int i, float value) override;
 
+    // Race state (positions, out-of-play rule, nitro, laps, crashes, hits, driving actions).
+    void OnLapCompleted() override;
+    void OnHitByTraffic(LogicCar* traffic) override;
+    void OnHitByCar(LogicCar* other) override;
+    // Only a change restarts the 3000 ms position flash.
+    void SetRacePosition(int position);
+    bool IsOut() const;
+    void SetOut() { m_bOutFlag = true; }
+    void CountWreck();
+    // Also shows or hides the driver node.
+    void SetVisible(bool visible);
+    void SetMinReflection(bool on);
+    void ClearDecals();
+    // Maker, a space, model (catalogue pair 1).
+    void GetDisplayName(std::string& out) const;
+    zorvik::video::ITexture* GetRankImage() const;
+    bool IsCloseTo(const RaceCar* other) const;
+    bool IsProtected() const;
+    void AwardAction(int action, bool award);
+    void SyncInputVisuals();
+    float GetRestartInputCap() const { return 0.f; }
+    void OnBonusPickup(int kind) { (void)kind; }
+    void OnRaceStartHook() {}
+    void OnSceneHook() {}
+    // The local player's driving actions, every frame from Update.
+    void UpdateDrivingActions(int dtMs);
+    void UpdateNearMisses();
+    void UpdateJump();
+    void UpdateRecords();
+    // The previous position UpdateRecords measures from (process-wide), back to (0, 0, 0).
+    static void ClearRecordPosition();
+
+    // Per frame: simulation (slot 3), controls (slot 4), navigation (slot 18), visual update
+    // (slot 20); the race reset (slot 11, ResetRace) and the start-line placement.
+    using LogicCar::Update;
+    void Update(int dtMs) override;
+    void UpdateControls(int dtMs) override;
+    void UpdateNavigation(int dtMs) override;
+    void UpdateFrame(int dtMs, int viewport) override;
+    void ResetRace() override;
+    // slot 0-5 sets m_gridSlot; any other keeps it. A track without that start line leaves the
+    // car where it is (logged).
+    void PlaceOnStartLine(int slot, bool onCentreRoute, bool atLineEnd);
+    void UpdateLevelOfDetail();
+    void UpdateVisibility(int dtMs);
+    void UpdateLighting();
+    void UpdateCrashEffects();
+    // The car the active camera shows.
+    bool IsViewedCar() const;
+    // The level of detail for a squared camera distance on a device row (-1 hidden, 0 box, 1 low,
+    // 2 full).
+    static int LodForDistance(int deviceRow, float distanceSq);
+    // The control mode Reset chooses for a car index.
+    static int ResetControlMode(int carIndex);
+
     // Driving-model table entries that reach the race car's operations.
     void RaceEventStep(int dtMs) override { OnRaceEvents(dtMs); }
     int GetNitroLevel() const override { return GetShownNitroLevel(false); }
@@ -291,8 +346,14 @@ public:
     uint8_t m_secondScreenBytes[3] = {};
     // The nine paint bytes (three R, G, B triples) chosen at construction.
     uint8_t m_paintColors[9] = {};
+    // The floor record the control step fills when m_pFloorInfo names no other.
+    DriveFloorInfo m_floorRecord;
+    // The crash (state << 8 | kind) the race events have handled; 0 none.
+    int32_t m_handledCrash = 0;
 
 private:
+    // The rank marker faces the render camera, scaled by its distance.
+    void OrientRankMarker();
     // The construction steps after the model load, each a step the abort flag is read after.
     bool Aborted(int step);
     void ChoosePaintColors(const PlayerInfo* netPlayer);

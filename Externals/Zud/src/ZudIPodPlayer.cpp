@@ -290,7 +290,8 @@ MediaList* IPodPlayer::ListFor(pm::QueryKind kind) {
 
 void IPodPlayer::Dispatch(void* user, std::int32_t /*argument*/) {
     auto* self = static_cast<IPodPlayer*>(user);
-    if (!self || MediaQueryThread::s_busy.load()) return;
+    // Only a started bridge has a dispatch thread; a bridge without a player never runs commands.
+    if (!self || !self->m_started || MediaQueryThread::s_busy.load()) return;
     if (self->m_polling.load()) {
         const double now = ZudEngine::GetTime();
         if (now >= self->m_nextPollTime) {

@@ -11,6 +11,7 @@
 #include "track/NavLineManager.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace navloop {
@@ -35,21 +36,25 @@ inline std::vector<vector3df> Circle(int n, float radius) {
     return out;
 }
 
-// Replaces the manager's lines by a centre route through the points; false when it did not load.
-inline bool LoadCentreRoute(const std::vector<vector3df>& points) {
+// Replaces the manager's lines by the named lines through their points ("CENTER_ROUTE",
+// "start0_customspline", a side route "..._customspline"); false when they did not load.
+inline bool LoadLines(const std::vector<std::pair<const char*, std::vector<vector3df>>>& named) {
     using namespace zorvik;
-    std::vector<f32> xyz;
-    for (const vector3df& p : points) xyz.insert(xyz.end(), {p.X, p.Y, p.Z});
-    auto mesh = collisionmesh::meshOf({collisionmesh::floatBuffer(xyz)});
-    mesh->recalculateBoundingBox();
     scene::ISceneNode* root = new GroupNode();
-    scene::ISceneNode* group = new GroupNode();
-    group->setName("CENTER_ROUTE");
-    root->addChild(group);
-    group->drop();
-    scene::ISceneNode* line = new collada::CMeshSceneNode(mesh, -1, {0.f, 0.f, 0.f}, core::quaternion(), {1.f, 1.f, 1.f});
-    group->addChild(line);
-    line->drop();
+    for (const auto& [name, points] : named) {
+        std::vector<f32> xyz;
+        for (const vector3df& p : points) xyz.insert(xyz.end(), {p.X, p.Y, p.Z});
+        auto mesh = collisionmesh::meshOf({collisionmesh::floatBuffer(xyz)});
+        mesh->recalculateBoundingBox();
+        scene::ISceneNode* group = new GroupNode();
+        group->setName(name);
+        root->addChild(group);
+        group->drop();
+        scene::ISceneNode* line =
+            new collada::CMeshSceneNode(mesh, -1, {0.f, 0.f, 0.f}, core::quaternion(), {1.f, 1.f, 1.f});
+        group->addChild(line);
+        line->drop();
+    }
     NavLineManager* lines = NavLineManager::ManageInstance();
     lines->Clear();
     const bool loaded = lines->Load(root);
@@ -57,5 +62,8 @@ inline bool LoadCentreRoute(const std::vector<vector3df>& points) {
     root->drop();
     return loaded;
 }
+
+// Replaces the manager's lines by a centre route through the points; false when it did not load.
+inline bool LoadCentreRoute(const std::vector<vector3df>& points) { return LoadLines({{"CENTER_ROUTE", points}}); }
 
 } // namespace navloop

@@ -1,11 +1,8 @@
 // A generated race car drawn for real on OpenGL ES 2.0 (Mesa, headless): placed by its node
 // placement and seen from a fixed camera, it shows its body paint where its body projects, and
 // the clear colour around it.
-#include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "game/race/RaceCarGLSupport.h"
 
-#include "game/race/RaceCarTestSupport.h"
-
-#include "collada/CResFileManager.h"
 #include "scene/CCameraSceneNode.h"
 
 #include <cmath>
@@ -19,24 +16,7 @@ using namespace racecartest;
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 
-class RaceCarDrawGL : public GLES2Fixture, public RaceCarWorld {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(kWidth, kHeight));
-        ASSERT_TRUE(makeDriver({kWidth, kHeight}));
-        Manager = new collada::CResFileManager(nullptr);
-        ASSERT_NO_FATAL_FAILURE(RaceCarWorld::SetUp(Driver, Manager));
-    }
-    void TearDown() override {
-        RaceCarWorld::TearDown();
-        if (Manager) Manager->drop();
-        Manager = nullptr;
-        GLES2Fixture::TearDown();
-        runCleanupCallbacks();
-    }
-
-    collada::CResFileManager* Manager = nullptr;
-};
+class RaceCarDrawGL : public RaceCarGLFixture<kWidth, kHeight> {};
 
 TEST_F(RaceCarDrawGL, PlacedCarShowsItsBodyPaintWhereItProjects) {
     inMenu();

@@ -18,14 +18,6 @@ namespace race_car_model_test {
 
 using namespace racecartest;
 
-DeviceDetailSettings rowSettings(int row) {
-    DeviceDetailSettings s;
-    DeviceDetailInputs inputs;
-    inputs.modelId = row;
-    ApplyDeviceDetailSettings(inputs, nullptr, s);
-    return s;
-}
-
 class RaceCarModel : public RaceCarFixture {};
 
 // Feature bits x device row x state x high detail x local player or opponent -> the file and the

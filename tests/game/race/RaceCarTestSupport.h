@@ -58,6 +58,15 @@ inline const std::string& carFolder() {
     return path;
 }
 
+// The detail settings of a device row.
+inline DeviceDetailSettings rowSettings(int row) {
+    DeviceDetailSettings s;
+    DeviceDetailInputs inputs;
+    inputs.modelId = row;
+    ApplyDeviceDetailSettings(inputs, nullptr, s);
+    return s;
+}
+
 // What a race car needs around it, over a given driver and resource-file manager: the file
 // system on the car folder, a game scene manager, the car catalogue singleton, and the hooks
 // answering the state the test sets.

@@ -47,6 +47,8 @@ TEST(OnlineThread, NegativeRunOnceEndsTheLoopAfterOneCall) {
     ScriptedThread t;
     t.runResult = -1;
     ASSERT_EQ(t.Start(), 0);
+    // The first call may come late on a busy machine; a second one must never come.
+    for (int i = 0; i < 5000 && t.runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(t.Stop(), 0);
     EXPECT_EQ(t.runs.load(), 1);

@@ -1,0 +1,1 @@
+qx_fuzz_target(shortcut_names DEPS game_race game_track SEEDS_FROM shortcutseeds)
