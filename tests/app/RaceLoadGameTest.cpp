@@ -89,7 +89,9 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     ASSERT_EQ(game->GetScene(), scene);
     ASSERT_EQ(scene->GetRaceCarCount(), 3);
     ASSERT_NE(CollisionWorld::GetInstance(), nullptr);
-    EXPECT_NE(scene->m_pSecondRoot, nullptr);
+    // The graphics step baked the track model's children and let its root go.
+    EXPECT_EQ(scene->m_pSecondRoot, nullptr);
+    EXPECT_NE(scene->m_pRenderNodeA, nullptr);
     for (int i = 0; i < TrackScene::kRankImageCount; ++i) EXPECT_TRUE(scene->m_rankTextures[i]) << i;
     // The cars stand in the scene graph beside the track model.
     for (int i = 0; i < 3; ++i)

@@ -1,0 +1,161 @@
+// The sample track loaded by the race state through every step in the headless game (OpenGL ES
+// 2.0 on Mesa): the scenery grouped and baked into grid nodes, the sky dome, the sun, the lens
+// flare, the light, the fog and the trails; then one frame drawn from the start line.
+#include "app/HeadlessGame.h"
+
+#include "race/DeviceDetailSettings.h"
+#include "race/GS_Race.h"
+#include "render/GameSceneManager.h"
+#include "render/LensFlareSceneNode.h"
+#include "render/TrackGridNode.h"
+#include "render/TrackSkyNode.h"
+#include "render/Trail.h"
+#include "track/TrackScene.h"
+
+#include "IDevice.h"
+#include "scene/CLightSceneNode.h"
+#include "scene/ISceneManager.h"
+#include "scene/ISceneNode.h"
+#include "video/CGlobalMaterialParameterManager.h"
+#include "video/CLight.h"
+#include "video/IVideoDriver.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace track_graphics_game_test {
+
+using zorvik::core::vector3df;
+
+class TrackGraphicsGame : public HeadlessGameTest {
+protected:
+    void SetUp() override {
+        HeadlessGameTest::SetUp();
+        Game::Create();
+        game = Game::GetInstance();
+        ASSERT_TRUE(game && game->GetDevice());
+        game->Init();
+        ApplyDeviceDetailSettings(false);
+        TrackSceneRandom::SetSeed(0);
+        game->m_nCurrentTrack = 0;
+        game->m_carIndices[0] = 0;
+        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
+        game->ChangeState(GS_Race::kStateLoad, true, true);
+        Frame();
+        race = GS_Race::FindInstance();
+        ASSERT_NE(race, nullptr);
+        for (int f = 0; f < 60 && !race->IsLoaded(); ++f) {
+            Frame();
+            ASSERT_NE(race->m_loadStep, GS_Race::kLoadFailed);
+        }
+        ASSERT_TRUE(race->IsLoaded());
+        scene = race->GetTrackScene();
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override {
+        game = nullptr;
+        HeadlessGameTest::TearDown();
+    }
+    void Frame(int dtMs = 33) {
+        game->GetStateStack()->Update();
+        game->Update(dtMs);
+    }
+    zorvik::scene::ISceneNode* root() { return game->GetSceneManager()->getRootSceneNode(); }
+
+    Game* game = nullptr;
+    GS_Race* race = nullptr;
+    TrackScene* scene = nullptr;
+};
+
+TEST_F(TrackGraphicsGame, TheGraphicsStepGroupsBakesAndLightsTheTrack) {
+    // The track model's children went into their groups; the second root is gone.
+    EXPECT_EQ(scene->m_pSecondRoot, nullptr);
+    ASSERT_NE(dynamic_cast<RoadGridNode*>(scene->m_pRenderNodeA), nullptr);
+    ASSERT_NE(dynamic_cast<LowDetailTrackGridNode*>(scene->m_pRenderNodeB), nullptr);
+    ASSERT_NE(dynamic_cast<TrackGridNode*>(scene->m_pExtraRoot), nullptr);
+    for (zorvik::scene::ISceneNode* grid : {scene->m_pRenderNodeA, scene->m_pRenderNodeB, scene->m_pExtraRoot}) {
+        EXPECT_EQ(grid->getParent(), root());
+        EXPECT_GT(static_cast<TrackGridNode*>(grid)->getBatchMesh()->getSegmentCount(), 0u);
+    }
+    // The road chunks, the mountains and the scenery are not left as live nodes.
+    for (const char* name : {"track_road_00", "LOD_low", "terrain", "track_sun"})
+        EXPECT_EQ(game->GetSceneManager()->getSceneNodeFromName(name), nullptr) << name;
+    // Lamps stay baked off row 12.
+    ASSERT_NE(scene->m_pWeatherMeshGroup, nullptr);
+    EXPECT_TRUE(scene->m_pWeatherMeshGroup->getChildren().empty());
+
+    // The sky dome from the extra scene.
+    ASSERT_NE(scene->m_pOptionalTrackNode, nullptr);
+    EXPECT_EQ(scene->m_pOptionalTrackNode->getType(), TrackSkyNode::kType);
+    EXPECT_EQ(scene->m_pOptionalTrackNode->getParent(), root());
+    EXPECT_NE(scene->m_pMainRoot, nullptr);
+
+    // The sun from the track's "_sun" node, the flare on it.
+    const vector3df sun = scene->GetSunPosition();
+    EXPECT_FALSE(sun == vector3df(80000.f, 5000.f, 80000.f));
+    EXPECT_TRUE(m_logger.contains("Sun position: ("));
+    auto* flare = dynamic_cast<LensFlareSceneNode*>(scene->m_pLensFlareNode);
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->GetSunPosition(), sun);
+    ASSERT_TRUE(scene->m_lensFlareTexture);
+    EXPECT_STREQ(scene->m_lensFlareTexture->getName().c_str(), "LensFlareTexture");
+
+    // One directional light of the track's colours with the fixed specular colour.
+    auto* light = dynamic_cast<zorvik::scene::CLightSceneNode*>(scene->m_pLightNode);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->getLightData()->Type, zorvik::video::ELT_DIRECTIONAL);
+    EXPECT_EQ(light->getLightData()->Attenuation, vector3df(1.f, 0.f, 0.f));
+    EXPECT_FLOAT_EQ(light->getLightData()->SpecularColor.r, 164.f / 255.f);
+    EXPECT_EQ(scene->m_specularColour[1], 117);
+    EXPECT_EQ(scene->m_ambientColour[3], 255);
+
+    // Fog slot 0.
+    zorvik::video::CGlobalMaterialParameterManager* globals =
+        game->GetDevice()->getVideoDriver()->getGlobalMaterialParameterManager();
+    float density = 0.f;
+    ASSERT_TRUE(globals->getParameter(globals->getParameterID("FogDensity0"), 0, density));
+    EXPECT_FLOAT_EQ(density, 0.4f);
+    zorvik::core::vector2df startEnd;
+    ASSERT_TRUE(globals->getParameter(globals->getParameterID("FogStartEnd0"), 0, startEnd));
+    EXPECT_EQ(startEnd, zorvik::core::vector2df(5000.f, 100000.f));
+
+    // The trails: skid marks in list 0, the nitro streak additive in list 1, both fading.
+    ASSERT_NE(scene->m_pTrackExtraNode, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(scene->m_trailTextures[i]) << i;
+    EXPECT_STREQ(scene->m_trailTextures[2]->getName().c_str(), "CarSkidMarkNitroTexture");
+    auto* trails = dynamic_cast<TrailLists*>(static_cast<GameSceneManager*>(game->GetSceneManager())->getTrailLists());
+    ASSERT_NE(trails, nullptr);
+    ASSERT_NE(scene->m_trailNodes[0], nullptr);
+    ASSERT_NE(scene->m_trailNodes[1], nullptr);
+    EXPECT_EQ(trails->GetList(0).back(), scene->m_trailNodes[0]);
+    EXPECT_EQ(trails->GetList(1).back(), scene->m_trailNodes[1]);
+    EXPECT_TRUE(scene->m_trailNodes[0]->GetFadeTail());
+    EXPECT_TRUE(scene->m_trailNodes[1]->GetFadeTail());
+}
+
+TEST_F(TrackGraphicsGame, TheStartLineViewShowsRoadBelowAndSkyAbove) {
+    Frame();
+    game->Render();
+    const int w = sScreenWidth, h = sScreenHeight;
+    auto px = [&](int x, int y) {
+        std::array<unsigned char, 4> rgba{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    // Print a coarse map of the frame.
+    std::string map;
+    for (int y = h - 1; y >= 0; y -= 4) {
+        for (int x = 0; x < w; x += 4) {
+            const auto c = px(x, y);
+            map += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " ";
+        }
+        map += "\n";
+    }
+    ADD_FAILURE() << map;
+}
+
+} // namespace track_graphics_game_test
