@@ -160,6 +160,12 @@ public:
     // Step 6: the track extra node, the trail textures and the skid-mark and nitro trails.
     void CreateTrails();
     zorvik::core::vector3df GetSunPosition() override;
+    // The car light: the scene light's ambient scaled by k, its diffuse scaled by k and tinted
+    // (red in bits 0-7 ... alpha 24-31), its specular the tint.
+    void SetCarLight(uint32_t tint, float k);
+    // The dimmed look (on) or the light's own colours (off); the fixed-function driver keeps its
+    // white light.
+    void SetCarLightOverride(bool on, float k, float s);
     // The file name of the track model: the base name, with the high-resolution prefix on the
     // file part when asked and the track is not the exception; ".bdae" appended.
     static std::string TrackModelFileName(const std::string& baseName, bool highRes, int trackIndex);

@@ -39,6 +39,8 @@
 #include "video/IVideoDriver.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <set>
 
@@ -410,4 +412,58 @@ void TrackScene::CreateTrails() {
     m_trailTextures[2] = loadNamedTexture("Car_SkidmarkTurbo.tga", "CarSkidMarkNitroTexture");
     m_trailTextures[1] = loadNamedTexture("Car_Nitro_Streak.tga", "CarNitroTrailTexture");
     makeTrail(1, 1, static_cast<u32>(g_deviceDetailSettings.nitroTrailCapacity), 60, 32, 1, true);
+}
+
+namespace {
+
+// A byte scaled by k as an unsigned value (negative gives 0), capped at 255.
+float scaledByte(uint8_t byte, float k) {
+    const float v = static_cast<float>(byte) * k;
+    if (!(v > 0.f)) return 0.f;
+    return v >= 255.f ? 255.f : static_cast<float>(static_cast<uint32_t>(v));
+}
+
+video::SColorf scaledColour(const uint8_t c[4], float k) {
+    return video::SColorf(scaledByte(c[0], k) / 255.f, scaledByte(c[1], k) / 255.f, scaledByte(c[2], k) / 255.f,
+                          scaledByte(c[3], k) / 255.f);
+}
+
+video::CLight* sceneLight(scene::ISceneNode* node) {
+    auto* light = dynamic_cast<scene::CLightSceneNode*>(node);
+    return light ? light->getLightData().get() : nullptr;
+}
+
+} // namespace
+
+void TrackScene::SetCarLight(uint32_t tint, float k) {
+    video::CLight* light = sceneLight(m_pLightNode);
+    if (!light) return;
+    const uint8_t t[4] = {static_cast<uint8_t>(tint), static_cast<uint8_t>(tint >> 8), static_cast<uint8_t>(tint >> 16),
+                          static_cast<uint8_t>(tint >> 24)};
+    light->AmbientColor = scaledColour(m_ambientColour, k);
+    float d[4];
+    for (int i = 0; i < 4; ++i) {
+        const float v = scaledByte(m_lightColour[i], k) * static_cast<float>(t[i]) / 255.f;
+        d[i] = v >= 255.f ? 1.f : static_cast<float>(static_cast<uint32_t>(v)) / 255.f;
+    }
+    light->DiffuseColor = video::SColorf(d[0], d[1], d[2], d[3]);
+    light->SpecularColor = video::SColorf(t[0] / 255.f, t[1] / 255.f, t[2] / 255.f, t[3] / 255.f);
+}
+
+void TrackScene::SetCarLightOverride(bool on, float k, float s) {
+    video::IVideoDriver* driver = gameDriver();
+    if (!driver || (driver->getDriverType() & video::EDT_FIXED_FUNCTION_FAMILY) != 0) return;
+    video::CLight* light = sceneLight(m_pLightNode);
+    if (!light) return;
+    const int row = g_deviceDetailSettings.deviceRow;
+    if (on && (row < 11 || row > 13)) {
+        light->AmbientColor = scaledColour(m_ambientColour, k);
+        light->DiffuseColor = scaledColour(m_lightColour, k);
+        light->SpecularColor = scaledColour(m_specularColour, s);
+        return;
+    }
+    light->AmbientColor = toFloats(m_ambientColour);
+    light->DiffuseColor = toFloats(m_lightColour);
+    light->SpecularColor = toFloats(m_specularColour);
+    if (on) light->SpecularColor.a = std::trunc(s) / 255.f;
 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -156,6 +157,55 @@ TEST_F(TrackGraphicsGame, TheStartLineViewShowsRoadBelowAndSkyAbove) {
         map += "\n";
     }
     ADD_FAILURE() << map;
+}
+
+TEST_F(TrackGraphicsGame, TheCarLightRecoloursTheSceneLightAndTheOverrideOffRestoresIt) {
+    auto* node = dynamic_cast<zorvik::scene::CLightSceneNode*>(scene->m_pLightNode);
+    ASSERT_NE(node, nullptr);
+    zorvik::video::CLight& light = *node->getLightData();
+    // Known colours: ambient 100, light 200, specular (164, 117, 77).
+    for (int i = 0; i < 3; ++i) {
+        scene->m_ambientColour[i] = 100;
+        scene->m_lightColour[i] = 200;
+    }
+    using zorvik::video::SColorf;
+    auto same = [](const SColorf& a, const SColorf& b) {
+        return std::abs(a.r - b.r) < 1e-6f && std::abs(a.g - b.g) < 1e-6f && std::abs(a.b - b.b) < 1e-6f &&
+               std::abs(a.a - b.a) < 1e-6f;
+    };
+    // Scales past 255 give 1.0; the diffuse is tinted; the specular is the tint.
+    scene->SetCarLight(0xff0080ffu, 2.f);
+    EXPECT_TRUE(same(light.AmbientColor, SColorf(200 / 255.f, 200 / 255.f, 200 / 255.f, 1.f)));
+    EXPECT_TRUE(same(light.DiffuseColor, SColorf(1.f, 128.f / 255.f, 0.f, 1.f)));
+    EXPECT_TRUE(same(light.SpecularColor, SColorf(1.f, 128 / 255.f, 0.f, 1.f)));
+
+    const int row = g_deviceDetailSettings.deviceRow;
+    struct Row {
+        int deviceRow;
+        bool on;
+        SColorf ambient, diffuse, specular;
+    };
+    const SColorf own(100 / 255.f, 100 / 255.f, 100 / 255.f, 1.f), ownLight(200 / 255.f, 200 / 255.f, 200 / 255.f, 1.f),
+        ownSpecular(164 / 255.f, 117 / 255.f, 77 / 255.f, 1.f);
+    const Row rows[] = {
+        // Dimmed: bytes scaled by k = 0.75 (truncated), specular by s = 0.5.
+        {0, true, SColorf(75 / 255.f, 75 / 255.f, 75 / 255.f, 191 / 255.f),
+         SColorf(150 / 255.f, 150 / 255.f, 150 / 255.f, 191 / 255.f), SColorf(82 / 255.f, 58 / 255.f, 38 / 255.f, 127 / 255.f)},
+        // Rows 11 to 13: own colours, the specular's alpha trunc(s) / 255.
+        {12, true, own, ownLight, SColorf(164 / 255.f, 117 / 255.f, 77 / 255.f, 0.f)},
+        {0, false, own, ownLight, ownSpecular},
+        {12, false, own, ownLight, ownSpecular},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << r.deviceRow << (r.on ? " on" : " off"));
+        g_deviceDetailSettings.deviceRow = r.deviceRow;
+        scene->SetCarLight(0x00000000u, 0.f);
+        scene->SetCarLightOverride(r.on, 0.75f, 0.5f);
+        EXPECT_TRUE(same(light.AmbientColor, r.ambient));
+        EXPECT_TRUE(same(light.DiffuseColor, r.diffuse));
+        EXPECT_TRUE(same(light.SpecularColor, r.specular));
+    }
+    g_deviceDetailSettings.deviceRow = row;
 }
 
 } // namespace track_graphics_game_test
