@@ -56,7 +56,7 @@ const core::vector3df kDefaultSun(80000.f, 5000.f, 80000.f);
 constexpr float kLightRadius = 100000.f;
 constexpr float kFogDensity = 0.4f;
 const core::vector2df kFogStartEnd(5000.f, 100000.f);
-const video::SColor kSpecularColour(255, 164, 117, 77);
+const video::SColor kSpecularColour(164, 117, 77, 255);
 
 const char* const kRoadTextureTable[] = {
     "Alps_Quorvex", "lowRes_Alps_Quorvex", "bah_quorvex01small", "bah_quorvex04", "lowRes_bah_quorvex01",
@@ -107,7 +107,7 @@ boost::intrusive_ptr<video::ITexture> loadNamedTexture(const char* fileName, con
 
 video::SColor headerColour(int32_t word) {
     const auto w = static_cast<uint32_t>(word);
-    return video::SColor(255, (w >> 16) & 0xff, (w >> 8) & 0xff, w & 0xff);
+    return video::SColor((w >> 16) & 0xff, (w >> 8) & 0xff, w & 0xff, 255);
 }
 
 void storeColour(uint8_t out[4], video::SColor c) {

@@ -93,9 +93,9 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     EXPECT_EQ(scene->m_pSecondRoot, nullptr);
     EXPECT_NE(scene->m_pRenderNodeA, nullptr);
     for (int i = 0; i < TrackScene::kRankImageCount; ++i) EXPECT_TRUE(scene->m_rankTextures[i]) << i;
-    // The cars stand in the scene graph beside the track model.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(scene->GetRaceCar(i)->m_pRootNode->getParent(), game->GetSceneManager()->getRootSceneNode()) << i;
+    // The cars stand in the scene graph under the track's extra scene.
+    ASSERT_NE(scene->m_pMainRoot, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scene->GetRaceCar(i)->m_pRootNode->getParent(), scene->m_pMainRoot) << i;
     // The cameras find the racers.
     vector3df position;
     ASSERT_TRUE(GetCameraCarLinks().carPosition(1, false, position));

@@ -18,9 +18,12 @@
 #include "scene/ISceneNode.h"
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/CLight.h"
+#include "video/CMaterial.h"
+#include "video/CMaterialRenderer.h"
+#include "scene/CSceneManager.h"
+#include "scene/ICameraSceneNode.h"
 #include "video/IVideoDriver.h"
 
-#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,15 +88,32 @@ TEST_F(TrackGraphicsGame, TheGraphicsStepGroupsBakesAndLightsTheTrack) {
     // The road chunks, the mountains and the scenery are not left as live nodes.
     for (const char* name : {"track_road_00", "LOD_low", "terrain", "track_sun"})
         EXPECT_EQ(game->GetSceneManager()->getSceneNodeFromName(name), nullptr) << name;
-    // Lamps stay baked off row 12.
+    // The lamps stay live nodes on device row 12 (the headless game's row), else they are baked.
     ASSERT_NE(scene->m_pWeatherMeshGroup, nullptr);
-    EXPECT_TRUE(scene->m_pWeatherMeshGroup->getChildren().empty());
+    ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
+    int lamps = 0;
+    for (zorvik::scene::ISceneNode* child : scene->m_pWeatherMeshGroup->getChildren())
+        if (std::string(child->getName()).find("dynamiclight") != std::string::npos) ++lamps;
+    EXPECT_EQ(lamps, 4);
 
     // The sky dome from the extra scene.
     ASSERT_NE(scene->m_pOptionalTrackNode, nullptr);
     EXPECT_EQ(scene->m_pOptionalTrackNode->getType(), TrackSkyNode::kType);
     EXPECT_EQ(scene->m_pOptionalTrackNode->getParent(), root());
     EXPECT_NE(scene->m_pMainRoot, nullptr);
+    // Never culled, its materials do not test depth, and it sits on the camera when drawn.
+    auto* sky = static_cast<TrackSkyNode*>(scene->m_pOptionalTrackNode);
+    EXPECT_EQ(sky->getAutomaticCulling(), 0);
+    ASSERT_GT(sky->getMaterialCount(), 0u);
+    for (zorvik::u32 m = 0; m < sky->getMaterialCount(); ++m) {
+        const auto material = sky->getMaterial(m);
+        EXPECT_FALSE(material->getRenderer()->getPass(material->getTechnique(), 0)->RenderState.getDepthTestEnable()) << m;
+    }
+    Frame();
+    game->Render();
+    zorvik::scene::ICameraSceneNode* camera = sky->getSceneManager()->getActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(sky->getAbsoluteTransformation().getTranslation(), camera->getAbsolutePosition());
 
     // The sun from the track's "_sun" node, the flare on it.
     const vector3df sun = scene->GetSunPosition();
@@ -136,27 +156,6 @@ TEST_F(TrackGraphicsGame, TheGraphicsStepGroupsBakesAndLightsTheTrack) {
     EXPECT_EQ(trails->GetList(1).back(), scene->m_trailNodes[1]);
     EXPECT_TRUE(scene->m_trailNodes[0]->GetFadeTail());
     EXPECT_TRUE(scene->m_trailNodes[1]->GetFadeTail());
-}
-
-TEST_F(TrackGraphicsGame, TheStartLineViewShowsRoadBelowAndSkyAbove) {
-    Frame();
-    game->Render();
-    const int w = sScreenWidth, h = sScreenHeight;
-    auto px = [&](int x, int y) {
-        std::array<unsigned char, 4> rgba{};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
-    };
-    // Print a coarse map of the frame.
-    std::string map;
-    for (int y = h - 1; y >= 0; y -= 4) {
-        for (int x = 0; x < w; x += 4) {
-            const auto c = px(x, y);
-            map += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " ";
-        }
-        map += "\n";
-    }
-    ADD_FAILURE() << map;
 }
 
 TEST_F(TrackGraphicsGame, TheCarLightRecoloursTheSceneLightAndTheOverrideOffRestoresIt) {
