@@ -1,7 +1,7 @@
 // The sample track loaded by the race state through every step in the headless game (OpenGL ES
 // 2.0 on Mesa): the scenery grouped and baked into grid nodes, the sky dome, the sun, the lens
 // flare, the light, the fog and the trails; then one frame drawn from the start line.
-#include "app/HeadlessGame.h"
+#include "app/RaceGameSupport.h"
 
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
@@ -35,16 +35,10 @@ namespace track_graphics_game_test {
 
 using zorvik::core::vector3df;
 
-class TrackGraphicsGame : public HeadlessGameTest {
+class TrackGraphicsGame : public RaceGameTest {
 protected:
     void SetUp() override {
-        HeadlessGameTest::SetUp();
-        Game::Create();
-        game = Game::GetInstance();
-        ASSERT_TRUE(game && game->GetDevice());
-        game->Init();
-        ApplyDeviceDetailSettings(false);
-        TrackSceneRandom::SetSeed(0);
+        RaceGameTest::SetUp();
         game->m_nCurrentTrack = 0;
         game->m_carIndices[0] = 0;
         for (int k = 1; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
@@ -60,17 +54,8 @@ protected:
         scene = race->GetTrackScene();
         ASSERT_NE(scene, nullptr);
     }
-    void TearDown() override {
-        game = nullptr;
-        HeadlessGameTest::TearDown();
-    }
-    void Frame(int dtMs = 33) {
-        game->GetStateStack()->Update();
-        game->Update(dtMs);
-    }
     zorvik::scene::ISceneNode* root() { return game->GetSceneManager()->getRootSceneNode(); }
 
-    Game* game = nullptr;
     GS_Race* race = nullptr;
     TrackScene* scene = nullptr;
 };
