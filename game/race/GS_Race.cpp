@@ -135,6 +135,14 @@ bool GS_Race::LoadStepOnce() {
         m_pScene->LoadNitroLine();
         ++m_loadStep;
         break;
+    case kLoadGraphics:
+        m_pScene->LoadTrackGraphics();
+        ++m_loadStep;
+        break;
+    case kLoadTrails:
+        m_pScene->CreateTrails();
+        ++m_loadStep;
+        break;
     case kLoadSettings:
         m_pScene->ApplyTrackSettings();
         ++m_loadStep;

@@ -26,6 +26,8 @@ public:
         kLoadModel,
         kLoadCollision,
         kLoadNitroLine,
+        kLoadGraphics,
+        kLoadTrails,
         kLoadSettings,
         kLoadCars,
         kLoadRanks,

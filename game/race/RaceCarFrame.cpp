@@ -491,18 +491,25 @@ void RaceCar::UpdateLighting() {
         const bool bright = m_groundLight[0] >= 0.95f && m_groundLight[1] >= 0.95f && m_groundLight[2] >= 0.95f;
         float u = bright ? 1.f : 0.75f;
         if (IsLocalPlayer()) {
-            if (hooks.dynamicLight && hooks.dynamicLight()) {
+            // Unset hooks: the current track scene's light (dynamic where its sun is hidden).
+            TrackScene* lit = GetCurrentTrackScene();
+            if (hooks.dynamicLight ? hooks.dynamicLight() : (lit && lit->m_bSunHidden)) {
                 const float m = (m_groundLight[0] + m_groundLight[1] + m_groundLight[2]) / 3.f;
                 const auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v * 255.f, 0.f, 255.f)); };
                 const uint32_t colour = byte(m_groundLight[0]) | byte(m_groundLight[1]) << 8 |
                                         byte(m_groundLight[2]) << 16 | 255u << 24;
                 u = m > 0.25f ? 1.f : std::max(m, 0.f) + 0.75f;
-                if (hooks.setCarLight) hooks.setCarLight(colour, u);
+                if (hooks.setCarLight)
+                    hooks.setCarLight(colour, u);
+                else if (lit)
+                    lit->SetCarLight(colour, u);
             } else if (hooks.resetCarLight) {
                 if (bright)
                     hooks.resetCarLight(0.f, 1.f, 1.f);
                 else
                     hooks.resetCarLight(1.f, 0.75f, 0.f);
+            } else if (lit) {
+                lit->SetCarLightOverride(!bright, bright ? 1.f : 0.75f, bright ? 1.f : 0.f);
             }
         }
         scene::ISceneNode* mesh = m_pNodes[kHiRes] ? m_pNodes[kHiRes] : m_pNodes[kFullRes];

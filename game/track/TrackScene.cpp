@@ -200,6 +200,7 @@ TrackScene::~TrackScene() {
     }
     for (auto& texture : m_rankTextures) releaseTexture(texture);
     removeNode(m_pTrackExtraNode);
+    removeNode(m_pWeatherMeshGroup);
     m_lapCounters.clear();
     m_dependencyNames.clear();
     m_candidateCarIds.clear();

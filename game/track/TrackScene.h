@@ -77,6 +77,8 @@ struct TrackSceneHooks {
     std::function<void(int soundId)> playVoice;
     // The player's effect sounds of a frame.
     std::function<void(int dtMs)> effectSounds;
+    // The level's sky texture name (the track objects' sky); empty: none.
+    std::function<std::string()> levelSkyTextureName;
 };
 TrackSceneHooks& GetTrackSceneHooks();
 
@@ -153,6 +155,17 @@ public:
     bool LoadCollisionAndNavigation();
     void LoadNitroLine();
     void ApplyTrackSettings();
+    // Step 5: the extra scene, the grouped and baked scenery, sky, sun, lens flare, light, fog.
+    void LoadTrackGraphics();
+    // Step 6: the track extra node, the trail textures and the skid-mark and nitro trails.
+    void CreateTrails();
+    zorvik::core::vector3df GetSunPosition() override;
+    // The car light: the scene light's ambient scaled by k, its diffuse scaled by k and tinted
+    // (red in bits 0-7 ... alpha 24-31), its specular the tint.
+    void SetCarLight(uint32_t tint, float k);
+    // The dimmed look (on) or the light's own colours (off); the fixed-function driver keeps its
+    // white light.
+    void SetCarLightOverride(bool on, float k, float s);
     // The file name of the track model: the base name, with the high-resolution prefix on the
     // file part when asked and the track is not the exception; ".bdae" appended.
     static std::string TrackModelFileName(const std::string& baseName, bool highRes, int trackIndex);
@@ -218,6 +231,13 @@ private:
 
     int m_trackIndex = -1;
 };
+
+// The road texture names (upper case, no extension), built once.
+void BuildRoadTextureNames();
+// Whether a texture name, upper-cased and cut at its first '.', is a road texture.
+bool IsRoadTextureName(const char* textureName);
+// Switches the mesh node's road materials to the road-specular techniques the device row allows.
+void ApplyRoadSpecular(zorvik::scene::ISceneNode* meshNode, int trackIndex, int deviceRow);
 
 // The factory the race state's loading step calls.
 TrackScene* CreateTrackScene(int trackIndex);

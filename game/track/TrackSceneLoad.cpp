@@ -49,12 +49,6 @@ boost::intrusive_ptr<collada::CRootSceneNode> buildScene(const std::string& file
     return collada::CColladaDatabase::constructScene(fileName.c_str(), driver, nullptr, factory);
 }
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 } // namespace
 
 bool TrackScene::PreloadNextTexture() {
@@ -62,16 +56,6 @@ bool TrackScene::PreloadNextTexture() {
     PreloadTexture(m_nextDependency);
     ++m_nextDependency;
     return false;
-}
-
-void TrackScene::PreloadTexture(int index) {
-    if (index < 0 || index >= static_cast<int>(m_dependencyNames.size())) return;
-    video::IVideoDriver* driver = gameDriver();
-    video::CTextureManager* manager = driver ? driver->getTextureManager() : nullptr;
-    if (!manager) return;
-    // The listed name as it stands, registered under its upper-case key; the cache keeps it.
-    const std::string name = m_dependencyNames[static_cast<size_t>(index)].c_str();
-    boost::intrusive_ptr<video::ITexture> texture = manager->getTexture(name.c_str(), upperCase(name).c_str());
 }
 
 std::string TrackScene::TrackModelFileName(const std::string& baseName, bool highRes, int trackIndex) {

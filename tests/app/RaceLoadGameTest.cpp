@@ -1,7 +1,7 @@
 // A race on the sample content in the headless game: the race state loads the first sample track
 // one step per frame, creates its racers from the sample cars, counts the start down and races
 // them; the track scene's racer set-up on the loaded track; the loading steps' rules.
-#include "app/HeadlessGame.h"
+#include "app/RaceGameSupport.h"
 
 #include "app/RaceRules.h"
 #include "app/StateStack.h"
@@ -34,31 +34,7 @@ namespace race_load_game_test {
 
 using zorvik::core::vector3df;
 
-class RaceLoadGame : public HeadlessGameTest {
-protected:
-    void SetUp() override {
-        HeadlessGameTest::SetUp();
-        Game::Create();
-        game = Game::GetInstance();
-        ASSERT_TRUE(game && game->GetDevice());
-        game->Init();
-        ApplyDeviceDetailSettings(false);
-        TrackSceneRandom::SetSeed(0);
-    }
-    void TearDown() override {
-        game = nullptr;
-        GetRaceLaunch() = RaceLaunch();
-        HeadlessGameTest::TearDown();
-    }
-    // One frame of the game as the application runs it: pending state changes, then the update.
-    void Frame(int dtMs = 33) {
-        game->GetStateStack()->Update();
-        game->Update(dtMs);
-    }
-    int StateId() { return game->GetStateStack()->GetCurrentId(); }
-
-    Game* game = nullptr;
-};
+using RaceLoadGame = RaceGameTest;
 
 TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSampleCars) {
     game->m_nCurrentTrack = 0;
@@ -89,11 +65,13 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     ASSERT_EQ(game->GetScene(), scene);
     ASSERT_EQ(scene->GetRaceCarCount(), 3);
     ASSERT_NE(CollisionWorld::GetInstance(), nullptr);
-    EXPECT_NE(scene->m_pSecondRoot, nullptr);
+    // The graphics step baked the track model's children and let its root go.
+    EXPECT_EQ(scene->m_pSecondRoot, nullptr);
+    EXPECT_NE(scene->m_pRenderNodeA, nullptr);
     for (int i = 0; i < TrackScene::kRankImageCount; ++i) EXPECT_TRUE(scene->m_rankTextures[i]) << i;
-    // The cars stand in the scene graph beside the track model.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(scene->GetRaceCar(i)->m_pRootNode->getParent(), game->GetSceneManager()->getRootSceneNode()) << i;
+    // The cars stand in the scene graph under the track's extra scene.
+    ASSERT_NE(scene->m_pMainRoot, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scene->GetRaceCar(i)->m_pRootNode->getParent(), scene->m_pMainRoot) << i;
     // The cameras find the racers.
     vector3df position;
     ASSERT_TRUE(GetCameraCarLinks().carPosition(1, false, position));
