@@ -12,6 +12,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "race/RaceManager.h"
 #include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
 #include "race/DeviceDetailSettings.h"
@@ -139,6 +140,7 @@ Game::~Game() {
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
     DestroySingletons<ScriptManager>();
+    DestroySingletons<RaceManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;

@@ -165,6 +165,8 @@ public:
     int32_t m_nViewCount = 1;
     int32_t m_nDepartedPlayers = 0;
     bool m_bRaceFlag = false;
+    // The last race met its objective (set by the race end).
+    bool m_bRaceSuccess = false;
     int32_t m_nGameTime = 0;
     zorvik::IDevice* m_pDevice = nullptr;
     zorvik::scene::ISceneManager* m_pSceneManager = nullptr;

@@ -57,7 +57,7 @@ void printUsage() {
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
-                 "               [--race [TRACK]] [--frame-ms N]\n");
+                 "               [--race [TRACK]] [--frame-ms N] [--laps N]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -263,6 +263,12 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 std::fprintf(stderr, "quorvex: --frame-ms takes a count of ms from 1 to 1000\n");
                 return false;
             }
+        } else if (a == "--laps") {
+            const char* v = value("--laps");
+            if (!v || !parseCount(v, 99, o.laps) || o.laps == 0) {
+                std::fprintf(stderr, "quorvex: --laps takes a lap count from 1 to 99\n");
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -382,6 +388,18 @@ int runLauncher(int argc, char** argv) {
     // A race asked for on the command line starts after the first state, on a fixed step when
     // headless unless a step is given.
     GetRaceLaunch().trackIndex = opts.raceTrack;
+    GetRaceLaunch().laps = opts.laps;
+    // Without a player at the controls a headless race drives the player's car itself.
+    GetRaceLaunch().autopilot = opts.raceTrack >= 0 && opts.headless;
+    GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
+    // The race pauses at its next update once the application asks (after a resume) and the
+    // request, which holds the frame timer, is cleared.
+    GS_Race::GetServices().takeRacePauseRequest = [] {
+        GameApp* app = GetGameApp();
+        if (!app || !app->m_bHoldClockA) return false;
+        app->m_bHoldClockA = false;
+        return true;
+    };
     SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (opts.raceTrack >= 0 && opts.headless ? 33 : 0));
 
     app::OnLaunch();

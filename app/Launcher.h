@@ -23,6 +23,7 @@ struct LaunchOptions {
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
+    int laps = 0;           // --laps: the lap count of a --race race; 0: the race type's
 };
 
 // The track index a --race value names: a number is a track index (0 to 11), any other text a

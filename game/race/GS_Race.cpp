@@ -1,16 +1,31 @@
 #include "race/GS_Race.h"
 
+#include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
+#include "race/PlayerControl.h"
 #include "race/RaceCar.h"
+#include "race/RaceCarRaceHooks.h"
+#include "race/RaceManager.h"
+#include "race/ScriptManager.h"
+#include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
 
+#include "app/FrameDrawing.h"
 #include "app/Game.h"
+#include "app/GameAccessors.h"
+#include "app/GameApp.h"
+#include "app/RaceRules.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "render/PostEffectManager.h"
+
 #include "os.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace zorvik;
 using zorvik::core::vector3df;
@@ -30,6 +45,20 @@ int32_t currentId() {
 
 } // namespace
 
+GS_Race::Services& GS_Race::GetServices() {
+    static Services services;
+    return services;
+}
+
+namespace {
+
+bool networkGame() {
+    const GS_Race::Services& services = GS_Race::GetServices();
+    return services.networkGame && services.networkGame();
+}
+
+} // namespace
+
 RaceLaunch& GetRaceLaunch() {
     static RaceLaunch launch;
     return launch;
@@ -41,7 +70,15 @@ int GS_Race::RacerCountFromSlots(const int32_t slots[6]) {
     int count = 1;
     for (int k = 1; k < 6; ++k)
         if (slots[k] != kAbsentRacer) ++count;
-    return count;
+    return ClampRacerCount(count);
+}
+
+int GS_Race::ClampRacerCount(int count) { return count < 1 ? 1 : (count > kMaxRacers ? kMaxRacers : count); }
+
+int32_t GS_Race::SlowMotionStep(int32_t dtMs, int32_t factor) {
+    if (factor <= 0) return 0;
+    const int32_t step = dtMs / factor;
+    return step == 0 ? 1 : step;
 }
 
 void GS_Race::Enter() {
@@ -50,13 +87,49 @@ void GS_Race::Enter() {
     m_pScene = nullptr;
     m_bCarCountSet = false;
     ResetRaceState();
+    m_menuMode = kMenuNone;
+    m_bConnectionLostShown = false;
+    m_bDialogShown = false;
+    m_bHudEditorOpen = false;
+    m_playerLeftName.clear();
+    m_playerLeftMs = 0;
+    m_finalRank = 0;
+    RaceManager::ManageInstance();
+    // Set-up duties: detail settings, the locked orientation, the race flag, motion updates.
+    Services& services = GetServices();
+    if (services.multiplayerFlag && services.multiplayerFlag()) ApplyDeviceDetailSettings(true);
+    if (Game* game = Game::GetInstance()) {
+        if (GetRaceLaunch().trackIndex >= 0 && GetRaceLaunch().laps > 0) game->m_nLapCount = GetRaceLaunch().laps;
+        game->m_bOrientationLock = true;
+        game->m_bRaceFlag = true;
+        game->m_bRaceSuccess = false;
+    }
+    if (services.motionUpdates) services.motionUpdates(true);
+    GetRaceCarRaceHooks().raceLeadCounter = [] {
+        GS_Race* race = FindInstance();
+        return race ? race->m_raceLeadCounter : 0;
+    };
+    // The frame draws no 3D while the connection-lost message shows.
+    GetFrameDrawHooks().connectionLostShown = [] {
+        GS_Race* race = FindInstance();
+        return race && race->m_bConnectionLostShown;
+    };
 }
 
 void GS_Race::Exit(bool leaving) {
     BaseState::Exit(leaving);
     if (leaving) {
         m_pScene = nullptr;
+        m_bPaused = false;
         GetCameraCarLinks() = CameraCarLinks();
+        GetRaceCarRaceHooks().raceLeadCounter = nullptr;
+        GetFrameDrawHooks().connectionLostShown = nullptr;
+        if (Game* game = Game::GetInstance()) {
+            game->m_bOrientationLock = false;
+            game->m_bRaceFlag = false;
+        }
+        if (GetServices().motionUpdates) GetServices().motionUpdates(false);
+        SetSlowMotionFactor(1);
     }
     DrivingModel::SetRaceKind(2);
 }
@@ -93,6 +166,21 @@ void GS_Race::ResetRaceState() {
     m_countdownMs = 0;
     m_bCountdownFinished = false;
     m_raceTimeMs = 0;
+    m_raceMode = 0;
+    m_bSkipShown = false;
+    m_bRaceOver = false;
+    m_bContinue = false;
+    m_obstacleHits = 0;
+    m_bPauseRequested = false;
+    m_raceLeadCounter = 0;
+    m_bWaitingForOthers = false;
+    m_networkWaitMs = 0;
+    m_actionTotalSum = 0;
+    m_raceAwardTotal = 0.f;
+    m_finalRank = 0;
+    m_bRaceSuccess = false;
+    m_starMeasure = 0;
+    m_eliminations = 0;
 }
 
 void GS_Race::FailLoad(const char* why) {
@@ -149,6 +237,7 @@ bool GS_Race::LoadStepOnce() {
         break;
     case kLoadCars:
         if (!m_bCarCountSet) {
+            // At least the player's car: a count of 0 would never finish loading.
             m_pScene->SetRaceCarCount(RacerCountFromSlots(game->m_carIndices));
             m_bCarCountSet = true;
         }
@@ -167,6 +256,7 @@ bool GS_Race::LoadStepOnce() {
         m_loadStep = kLoadDone;
         os::Log::writef(1, "GS_Race: track %d loaded with %d racers", m_pScene->GetTrackIndex(),
                         m_pScene->GetRaceCarCount());
+        if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearPending();
         break;
     default:
         break;
@@ -181,8 +271,156 @@ void GS_Race::Update(int dtMs) {
         LoadStepOnce();
         return;
     }
-    BaseState::Update(dtMs);
-    RunStartScript(dtMs);
+    if (m_playerLeftMs > 0) m_playerLeftMs = std::max(0, m_playerLeftMs - dtMs);
+    if (GetServices().takeRacePauseRequest && GetServices().takeRacePauseRequest()) m_bPauseRequested = true;
+    if (m_bPauseRequested) {
+        m_bPauseRequested = false;
+        SetPaused(true);
+    }
+    const int32_t step = SlowMotionStep(dtMs, sSlowMotionFactor);
+    BaseState::Update(step);
+    if (m_bPaused) return;
+    if (ScriptManager* scripts = ScriptManager::FindInstance()) scripts->Update(step);
+    RunStartScript(step);
+    UpdateRunning(step);
+}
+
+void GS_Race::DriveRacers() {
+    NavLineManager* lines = NavLineManager::FindInstance();
+    if (!lines) return;
+    for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) {
+        RaceCar* car = m_pScene->GetRaceCar(i);
+        if (car->GetControlMode() != LogicCar::kModeAI) continue;
+        const int32_t line = lines->GetPointCount(car->m_navLine) >= 2 ? car->m_navLine : 0;
+        const int32_t count = lines->GetPointCount(line);
+        if (count < 2) continue;
+        // The first route point past the look-ahead distance.
+        const int32_t from = std::clamp(car->m_navPoint, 0, count - 1);
+        vector3df target = lines->GetPoint(line, from);
+        for (int32_t k = 1; k <= kLookAheadPoints; ++k) {
+            target = lines->GetPoint(line, (from + k) % count);
+            const float ax = target.X - car->m_position.X, az = target.Z - car->m_position.Z;
+            if (ax * ax + az * az > kLookAheadDistance * kLookAheadDistance) break;
+        }
+        const float dx = target.X - car->m_position.X, dz = target.Z - car->m_position.Z;
+        const float hx = car->m_heading[0], hz = car->m_heading[1];
+        // The signed angle from the car's heading to the look-ahead point.
+        const float angle = std::atan2(hx * dz - hz * dx, hx * dx + hz * dz);
+        car->m_aiSteer = angle * kLookAheadSteerSign;
+        // Off the throttle and on the brake into a sharp turn.
+        const bool sharp = std::fabs(angle) > kSharpTurn && car->GetSpeed(false) > kSharpTurnKmh;
+        car->m_inputWord = sharp ? PlayerControl::kBrake : PlayerControl::kAccelerate;
+    }
+}
+
+void GS_Race::UpdateRunning(int dtMs) {
+    if (currentId() != kStateRace || !m_pScene) return;
+    ++m_raceLeadCounter;
+    if (GetRaceLaunch().autopilot && !m_bRaceOver) DriveRacers();
+    if (m_bWaitingForOthers) {
+        m_networkWaitMs += dtMs;
+        const Services& services = GetServices();
+        const bool done = !services.othersDone || services.othersDone();
+        if (done || m_networkWaitMs >= kNetworkFinishWaitMs) {
+            m_bWaitingForOthers = false;
+            ChangeState(kStateResults, false, true);
+        }
+        return;
+    }
+    if (!m_bRaceOver) CheckRaceEnd(false, true);
+}
+
+void GS_Race::SetPaused(bool paused, bool /*withSound*/) {
+    if (paused == m_bPaused) return;
+    m_bPaused = paused;
+    TrackScene* scene = m_pScene;
+    if (!scene) return;
+    scene->m_bPaused = paused;
+    // Only the clocks that ran when the race paused run on.
+    const int count = std::min(scene->GetRaceCarCount(), kMaxRacers);
+    if (paused) {
+        m_pausedClocks = 0;
+        for (int i = 0; i < count; ++i) {
+            Chronometer& clock = scene->GetRaceCar(i)->m_chrono;
+            if (clock.IsRunning()) m_pausedClocks |= 1u << i;
+            clock.Pause();
+        }
+        if (scene->m_raceClock.IsRunning()) m_pausedClocks |= 1u << kMaxRacers;
+        scene->m_raceClock.Pause();
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (m_pausedClocks & (1u << i)) scene->GetRaceCar(i)->m_chrono.Resume();
+    if (m_pausedClocks & (1u << kMaxRacers)) scene->m_raceClock.Resume();
+    m_pausedClocks = 0;
+}
+
+void GS_Race::RestartRace(bool toCountdown) {
+    if (m_pScene) {
+        // The scene's restart also resets this state's race data.
+        m_pScene->RestartRace();
+        // Every racer back on its start line at lap 0.
+        for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) {
+            RaceCar* car = m_pScene->GetRaceCar(i);
+            car->PlaceOnStartLine(car->m_gridSlot, true, false);
+        }
+        m_pScene->ResetRaceStats();
+        if (!toCountdown)
+            for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) m_pScene->GetRaceCar(i)->m_chrono.Clear();
+    } else {
+        ResetRaceState();
+    }
+    if (Game* game = Game::GetInstance()) game->KeyState::Reset();
+    if (m_pScene) m_pScene->m_bPaused = false;
+    m_menuMode = kMenuNone;
+    ChangeState(toCountdown ? kStateCountdown : kStateLoad, false, true);
+}
+
+void GS_Race::StepFrameCap() {
+    if (!sFrameCapEnabled) {
+        sFrameCapEnabled = true;
+        sFrameCapFps = 35;
+    } else if (sFrameCapFps > 29) {
+        sFrameCapFps = 29;
+    } else if (sFrameCapFps > 23) {
+        sFrameCapFps = 23;
+    } else {
+        sFrameCapEnabled = false;
+    }
+}
+
+void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
+    SetPaused(true);
+    if (reason == kReasonPause) {
+        StepFrameCap();
+        if (broadcast && networkGame() && GetServices().sendPauseGame) GetServices().sendPauseGame();
+    } else if (reason == kReasonConnectionLost || reason == kReasonConnectionTimeout) {
+        m_bConnectionLostShown = true;
+        os::Log::writef(2, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");
+    }
+    Game* game = Game::GetInstance();
+    if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->Reset();
+}
+
+void GS_Race::ResumeWithCarControl(int32_t control, bool broadcast) {
+    const Services& services = GetServices();
+    if (broadcast && networkGame()) {
+        if (control == 1 && services.sendCarControl) services.sendCarControl();
+        if (services.sendResumeGame) services.sendResumeGame();
+    }
+    m_bConnectionLostShown = false;
+    SetPaused(false);
+}
+
+void GS_Race::ShowPlayerLeftMessage(const char* name) {
+    Game* game = Game::GetInstance();
+    if (game) {
+        ++game->m_nDepartedPlayers;
+        if (game->m_nViewCount > 1) --game->m_nViewCount;
+    }
+    m_playerLeftName = name ? name : "";
+    m_playerLeftMs = kPlayerLeftMessageMs;
+    os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
 }
 
 void GS_Race::UpdateScene(int dtMs) {
@@ -221,10 +459,28 @@ void GS_Race::RunStartScript(int dtMs) {
                 car->SetNavLine(0, true);
                 car->m_chrono.Start();
             }
+            if (GetRaceLaunch().autopilot)
+                for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i)
+                    m_pScene->GetRaceCar(i)->SetControlMode(LogicCar::kModeAI);
             m_pScene->m_raceClock.Start();
         }
         ChangeState(kStateRace, false, true);
         return;
     }
-    if (id == kStateRace) m_raceTimeMs += dtMs;
+    if (id == kStateRace) {
+        m_raceTimeMs += dtMs;
+        m_crashViewMs = 0;
+        return;
+    }
+    // The crash views (wreck, takedown, camera cut, slow motion) return to the race after their
+    // time; the wreck view respawns the player's car.
+    if (id >= kStateWreck && id <= kStateSlowMotion) {
+        m_crashViewMs += dtMs;
+        if (m_crashViewMs < kCrashViewMs[id - kStateWreck]) return;
+        m_crashViewMs = 0;
+        if (id == kStateWreck && m_pScene)
+            if (RaceCar* player = m_pScene->GetRaceCar(0)) player->m_stateWord |= DrivingModel::kStateRespawn;
+        SetSlowMotionFactor(1);
+        ChangeState(kStateRace, false, true);
+    }
 }

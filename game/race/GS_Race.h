@@ -7,13 +7,21 @@
 #include "app/BaseState.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class TrackScene;
+class RaceCar;
 
 // What a race start asks of the race state outside the menus (the launcher's --race).
 struct RaceLaunch {
     // The track index to race on; -1: no race asked.
     int32_t trackIndex = -1;
+    // The race's lap count; 0: the race type's.
+    int32_t laps = 0;
+    // Every racer drives itself on the throttle, steered at its route ahead (a headless race has
+    // nobody at the controls and no AI drivers of its own).
+    bool autopilot = false;
 };
 RaceLaunch& GetRaceLaunch();
 
@@ -47,6 +55,45 @@ public:
     // Race slot value of an absent opponent (-1 picks one).
     static constexpr int32_t kAbsentRacer = -2;
 
+    // Race status of a race car.
+    enum RaceStatus : int32_t { kStatusRacing = 0, kStatusHeld = 1, kStatusFinished = 2, kStatusOut = 3 };
+    // Menu-mode word: no menu, the in-game menu, the HUD layout editor.
+    enum MenuMode : int32_t { kMenuNone = 0, kMenuInGame = 1, kMenuHudEditor = 3 };
+    static constexpr int kMaxRacers = 6;
+    static constexpr int kStateResults = 47;
+    static constexpr int kStateOutro = 48;
+    // A network race waits this long for the other racers once the local player finished.
+    static constexpr int32_t kNetworkFinishWaitMs = 60000;
+    // Connection messages of ShowConnectionLost.
+    static constexpr int32_t kReasonPause = 0;
+    static constexpr int32_t kReasonConnectionLost = 10;
+    static constexpr int32_t kReasonConnectionTimeout = 12;
+    static constexpr int32_t kPlayerLeftMessageMs = 2000;
+    // Awards 5, 6, 7 go to the player's car for places 1, 2, 3.
+    static constexpr int kFirstPlaceAward = 5;
+
+    // What the race asks of the network game and the device. Unset entries: no network game, no
+    // message sent, the others already done, no multiplayer flag.
+    struct Services {
+        std::function<bool()> networkGame;
+        std::function<bool()> multiplayerFlag;
+        std::function<void()> sendPauseGame;
+        std::function<void()> sendResumeGame;
+        std::function<void()> sendCarControl;
+        // "MsgTotalTime" with the local peer's total race time, and its race result recorded.
+        std::function<void(int32_t totalMs)> sendTotalTime;
+        std::function<bool()> othersDone;
+        // The device's motion updates on or off (the race steers by tilt).
+        std::function<void(bool on)> motionUpdates;
+        // Takes the application's race-pause request: true once when one was raised.
+        std::function<bool()> takeRacePauseRequest;
+        // The event's star rank of a measure (0 to 3) and whether its goal g (0 to 2) is set and
+        // reached; unset: 0 stars, no goals.
+        std::function<int32_t(int32_t eventIndex, int32_t raceType, int32_t measure)> eventStarRank;
+        std::function<bool(int32_t eventIndex, int32_t goal)> eventGoalReached;
+    };
+    static Services& GetServices();
+
     GS_Race() = default;
 
     const char* GetName() override { return "GS_Race"; }
@@ -55,6 +102,7 @@ public:
     void Update(int dtMs) override;
     void UpdateScene(int dtMs) override;
     void Render() override;
+    bool UsesFader() override { return m_menuMode == kMenuNone; }
 
     // The race state object of the state factory, when it is one.
     static GS_Race* FindInstance();
@@ -67,6 +115,35 @@ public:
     // The state's own race data back to the start (countdown, flags, timers).
     void ResetRaceState();
     bool IsLoaded() const { return m_loadStep == kLoadDone; }
+
+    // The race step of a frame under slow motion: dt / factor, a quotient of 0 steps 1 ms, a
+    // factor of 0 (or below) steps nothing.
+    static int32_t SlowMotionStep(int32_t dtMs, int32_t factor);
+    // The racers: at least the player's car, at most six.
+    static int ClampRacerCount(int count);
+
+    // The scene, every car's chronometer and the race clock held or run on; a second call with
+    // the same value changes nothing.
+    void SetPaused(bool paused, bool withSound = true);
+    // The race from its start: the scene's restart, the race statistics and the keys cleared,
+    // then the preview (38) or the countdown (41).
+    void RestartRace(bool toCountdown);
+    // The end rules of the race type. force ends the race now; apply runs the race-end duties.
+    // True when the race is over.
+    bool CheckRaceEnd(bool force, bool apply);
+    // Stars of the finished race: 0 outside an event race or for an index below 0.
+    int32_t GetStarRank(int32_t eventIndex) const;
+    int32_t GetTotalStars(int32_t eventIndex) const;
+
+    // Network operations.
+    void ShowConnectionLost(int32_t reason, bool broadcast);
+    void ResumeWithCarControl(int32_t control, bool broadcast);
+    void ShowPlayerLeftMessage(const char* name);
+    void SetOnlineNoticeFlag(bool on) { m_bOnlineNotice = on; }
+    // A pause asked by the application: taken at the next update.
+    void RequestRacePause() { m_bPauseRequested = true; }
+    // The frame cap's next step: off, 35, 29, 23, off.
+    static void StepFrameCap();
     TrackScene* GetTrackScene() const { return m_pScene; }
 
     // Fields read by the scene and the pages.
@@ -77,15 +154,67 @@ public:
     int32_t m_countdownMs = 0;
     bool m_bCountdownFinished = false;
     int32_t m_raceTimeMs = 0;
+    int32_t m_menuMode = kMenuNone;
+    bool m_bConnectionLostShown = false;
+    bool m_bOnlineNotice = false;
+    bool m_bDialogShown = false;
+    bool m_bHudEditorOpen = false;
+    int32_t m_raceMode = 0;
+    bool m_bSkipShown = false;
+    bool m_bRaceOver = false;
+    bool m_bContinue = false;
+    int32_t m_obstacleHits = 0;
+    bool m_bPauseRequested = false;
+    // Frames of the running race (the lead award reads it).
+    int32_t m_raceLeadCounter = 0;
+    // Network finish: the player is done and the race waits for the others.
+    bool m_bWaitingForOthers = false;
+    int32_t m_networkWaitMs = 0;
+    // The player-left message and its time left.
+    std::string m_playerLeftName;
+    int32_t m_playerLeftMs = 0;
+    // Race-end totals: the 28 action totals and the race award total.
+    int32_t m_actionTotalSum = 0;
+    float m_raceAwardTotal = 0.f;
+    // The player's rank at the end (0 before), the race's success and the star measure of its
+    // race type.
+    int32_t m_finalRank = 0;
+    bool m_bRaceSuccess = false;
+    int32_t m_starMeasure = 0;
+    // Elimination: laps the leader completed that already put out a car.
+    int32_t m_eliminations = 0;
 
 private:
     // The page script of the race start: the countdown and the race's start.
     void RunStartScript(int dtMs);
     void FailLoad(const char* why);
+    // The race-end duties of CheckRaceEnd.
+    void EndRace(bool success);
+    // Elimination: on each lap the leader completes, the last racing car goes out.
+    void EliminateLastCars(TrackScene* scene);
+    // The star measure of the race type at the end (the table's last column).
+    int32_t StarMeasure(int32_t raceType) const;
+    void UpdateRunning(int dtMs);
+    // The headless race driver: every racer on the throttle, steered at a point of its route a
+    // few points ahead.
+    void DriveRacers();
+    static constexpr int32_t kLookAheadPoints = 20;
+    static constexpr float kLookAheadDistance = 2500.f;
+    // A positive steering input turns the car clockwise seen from above (towards -z from +x).
+    static constexpr float kLookAheadSteerSign = -1.f;
+    static constexpr float kSharpTurn = 0.35f;
+    static constexpr float kSharpTurnKmh = 90.f;
+    // The crash views 43 to 46 and their times.
+    static constexpr int kStateWreck = 43;
+    static constexpr int kStateSlowMotion = 46;
+    static constexpr int32_t kCrashViewMs[4] = {2500, 2000, 2350, 2000};
+    int32_t m_crashViewMs = 0;
     // The cameras reach the race's cars (positions, the player car's visibility) through the
     // current track scene.
     static void LinkCameraCars();
 
     TrackScene* m_pScene = nullptr;
     bool m_bCarCountSet = false;
+    // The clocks SetPaused held: bit i race car i, bit 6 the race clock.
+    uint32_t m_pausedClocks = 0;
 };

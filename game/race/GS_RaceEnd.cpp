@@ -1,0 +1,231 @@
+// The race state's end rules: when a race of each race type is over, whether it met its objective,
+// the race-end duties and the stars.
+#include "race/GS_Race.h"
+
+#include "race/CarRaceHooks.h"
+#include "race/DeviceDetailSettings.h"
+#include "race/RaceCar.h"
+#include "race/ScriptManager.h"
+#include "track/TrackScene.h"
+
+#include "app/Game.h"
+#include "app/RaceRules.h"
+#include "app/StateStack.h"
+
+#include "os.h"
+
+#include <algorithm>
+
+using namespace zorvik;
+
+namespace {
+
+bool finished(const RaceCar* car, int laps) { return car->m_lap > laps; }
+
+// Racers still in the race (not out by the race type's rule).
+int racingCount(TrackScene* scene) {
+    int n = 0;
+    for (int i = 0; i < scene->GetRaceCarCount(); ++i)
+        if (!scene->GetRaceCar(i)->IsOut()) ++n;
+    return n;
+}
+
+bool networkGame() {
+    const GS_Race::Services& services = GS_Race::GetServices();
+    return services.networkGame && services.networkGame();
+}
+
+int32_t raceType() {
+    Game* game = Game::GetInstance();
+    return game ? game->m_nRaceType : 0;
+}
+
+} // namespace
+
+void GS_Race::EliminateLastCars(TrackScene* scene) {
+    int leaderLap = 0;
+    for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
+        const RaceCar* car = scene->GetRaceCar(i);
+        if (!car->IsOut()) leaderLap = std::max(leaderLap, car->m_lap);
+    }
+    // Lap 1 is the first lap run: the leader completed leaderLap - 1 laps.
+    while (leaderLap - 1 > m_eliminations && racingCount(scene) > 1) {
+        ++m_eliminations;
+        RaceCar* last = nullptr;
+        for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
+            RaceCar* car = scene->GetRaceCar(i);
+            if (car->IsOut()) continue;
+            if (!last || car->m_racePosition > last->m_racePosition) last = car;
+        }
+        if (!last) break;
+        last->SetOut();
+        last->m_raceStatus = kStatusOut;
+        os::Log::writef(1, "GS_Race: the last racing car (position %d) is out after lap %d", last->m_racePosition,
+                        m_eliminations);
+    }
+}
+
+int32_t GS_Race::StarMeasure(int32_t type) const {
+    TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
+    const RaceCar* player = scene ? scene->GetRaceCar(0) : nullptr;
+    if (!player) return 0;
+    switch (type) {
+    case 2: {
+        const int32_t limit = GetRaceStatistics().timeLimitMs;
+        return limit > 0 ? std::max(0, limit - scene->m_raceClock.GetTime()) : 0;
+    }
+    case 3: {
+        if (m_finalRank != 1 || scene->GetRaceCarCount() < 2) return 0;
+        const RaceCar* second = scene->GetRaceCar(1);
+        return std::max(0, second->m_chrono.GetTime() - player->m_chrono.GetTime());
+    }
+    case 5:
+        return player->m_takedownCount;
+    case 8:
+        return static_cast<int32_t>(player->m_collectedAmount);
+    case 9:
+        return static_cast<int32_t>(player->m_actionMeter);
+    default:
+        return std::max(0, 4 - m_finalRank);
+    }
+}
+
+bool GS_Race::CheckRaceEnd(bool force, bool apply) {
+    TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
+    RaceCar* player = scene ? scene->GetRaceCar(0) : nullptr;
+    Game* game = Game::GetInstance();
+    if (!player || !game || m_bRaceOver) return m_bRaceOver;
+
+    const int32_t type = raceType();
+    const int laps = carenv::LapCount();
+    RaceSettings& settings = game->m_raceSettings;
+    const int32_t clockMs = scene->m_raceClock.GetTime();
+    const int32_t limitMs = settings.TimeLimit() * 1000;
+    const bool timeUp = limitMs > 0 && clockMs >= limitMs;
+    const bool fin = finished(player, laps);
+    const int position = player->m_racePosition;
+    const bool podium = position >= 1 && position <= 3;
+
+    bool ends = false;
+    bool success = false;
+    if (networkGame()) {
+        ends = fin;
+        success = podium;
+    } else {
+        switch (type) {
+        case 1:
+            if (apply) EliminateLastCars(scene);
+            ends = fin || player->IsOut() || racingCount(scene) <= 1;
+            success = !player->IsOut() && podium;
+            break;
+        case 2: {
+            const int32_t deadline = GetRaceStatistics().timeLimitMs;
+            ends = fin || (deadline > 0 && clockMs >= deadline);
+            success = fin;
+            break;
+        }
+        case 3:
+            ends = fin;
+            success = position == 1;
+            break;
+        case 4:
+            ends = fin || player->IsOut();
+            success = fin && !player->IsOut() && podium;
+            break;
+        case 5:
+            success = player->m_takedownCount >= settings.TargetA();
+            ends = success || timeUp;
+            break;
+        case 8:
+            success = player->m_collectedAmount >= static_cast<float>(settings.TargetC());
+            ends = success || timeUp;
+            break;
+        case 9:
+            success = player->m_actionMeter >= static_cast<float>(settings.TargetB());
+            ends = success || timeUp || fin;
+            break;
+        default:
+            ends = fin;
+            success = podium;
+            break;
+        }
+    }
+    if (!ends && !force) return false;
+    if (apply) EndRace(success);
+    return true;
+}
+
+void GS_Race::EndRace(bool success) {
+    TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
+    Game* game = Game::GetInstance();
+    RaceCar* player = scene->GetRaceCar(0);
+    const bool network = networkGame();
+    const int laps = carenv::LapCount();
+
+    m_bRaceOver = true;
+    m_bPositionsFrozen = true;
+    m_bRaceSuccess = success;
+    int rank = 0;
+    const std::vector<RaceCar*>& ranking = scene->SortRacePositions(&rank);
+    for (size_t i = 0; i < ranking.size(); ++i) ranking[i]->SetRacePosition(static_cast<int>(i) + 1);
+    m_finalRank = rank > 0 ? rank : player->m_racePosition;
+    scene->StopLapClocks();
+    if (m_finalRank >= 1 && m_finalRank <= 3) player->AwardAction(kFirstPlaceAward + m_finalRank - 1, true);
+    // Every car leaves the race: a finished car is done, the rest are out.
+    for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
+        RaceCar* car = scene->GetRaceCar(i);
+        car->m_raceStatus = finished(car, laps) ? kStatusFinished : kStatusOut;
+        if (!network || car == player) car->SetOut();
+    }
+    if (ScriptManager* scripts = ScriptManager::FindInstance()) {
+        m_actionTotalSum = scripts->GetActionTotalSum();
+        m_raceAwardTotal = scripts->m_raceAwardTotal;
+    }
+    m_starMeasure = StarMeasure(raceType());
+    if (game) {
+        game->m_bRaceSuccess = success;
+        game->StopFPSAveraging();
+    }
+    ApplyDeviceDetailSettings(false);
+    os::Log::writef(1, "GS_Race: race over, %s, rank %d of %d, race time %d ms", success ? "objective met" : "objective missed",
+                    m_finalRank, scene->GetRaceCarCount(), scene->m_raceClock.GetTime());
+    scene->m_raceClock.Stop();
+    if (network) {
+        const Services& services = GetServices();
+        if (services.sendTotalTime) services.sendTotalTime(player->m_chrono.GetTime());
+        m_bWaitingForOthers = true;
+        m_networkWaitMs = 0;
+        return;
+    }
+    ChangeState(kStateOutro, false, true);
+}
+
+int32_t GS_Race::GetStarRank(int32_t eventIndex) const {
+    Game* game = Game::GetInstance();
+    if (!game || !game->m_bEventRace || eventIndex < 0) return 0;
+    const int32_t type = raceType();
+    switch (type) {
+    case 0:
+    case 1:
+    case 4:
+        return m_finalRank < 1 ? 0 : std::max(0, 4 - m_finalRank);
+    case 6:
+    case 7:
+        return 0;
+    default: {
+        const Services& services = GetServices();
+        if (!services.eventStarRank) return 0;
+        return std::clamp(services.eventStarRank(eventIndex, type, m_starMeasure), 0, 3);
+    }
+    }
+}
+
+int32_t GS_Race::GetTotalStars(int32_t eventIndex) const {
+    if (eventIndex == -1) return 0;
+    int32_t stars = GetStarRank(eventIndex);
+    const Services& services = GetServices();
+    if (services.eventGoalReached)
+        for (int32_t goal = 0; goal < 3; ++goal)
+            if (services.eventGoalReached(eventIndex, goal)) ++stars;
+    return stars;
+}
