@@ -2,6 +2,9 @@
 // from the profile).
 #include "app/GS_Init.h"
 
+#include "app/Game.h"
+#include "race/GS_Race.h"
+
 GS_Init::GS_Init() = default;
 
 void GS_Init::Enter() {
@@ -11,7 +14,17 @@ void GS_Init::Enter() {
 }
 
 void GS_Init::Update(int dtMs) {
-    if (m_elapsed > 100) ChangeState(4, true, true);
+    if (m_elapsed > 100) {
+        // A race asked for at launch starts instead of the menus.
+        const int32_t track = GetRaceLaunch().trackIndex;
+        Game* game = Game::GetInstance();
+        if (track >= 0 && game) {
+            game->m_nCurrentTrack = track;
+            ChangeState(GS_Race::kStateLoad, true, true);
+        } else {
+            ChangeState(4, true, true);
+        }
+    }
     m_elapsed += dtMs;
 }
 

@@ -1,4 +1,5 @@
-// The first state of the game: a black screen for about a tenth of a second, then the main menu.
+// The first state of the game: a black screen for about a tenth of a second, then the main menu
+// (or the race asked for at launch).
 #pragma once
 
 #include "app/BaseState.h"

@@ -1,5 +1,7 @@
 #include "app/GameAccessors.h"
 
+#include "track/TrackScene.h"
+
 #include "app/BaseState.h"
 #include "app/FrameDrawing.h"
 #include "app/Game.h"
@@ -34,6 +36,24 @@ RaceCar* GetSecondScreenCar() {
     const FrameDrawHooks& hooks = GetFrameDrawHooks();
     FrameScene* scene = hooks.scene ? hooks.scene() : nullptr;
     return scene ? scene->GetRaceCar(g_nRenderViewIndex) : nullptr;
+}
+
+RaceCar* GetRaceCar(int32_t index) {
+    Game* game = Game::GetInstance();
+    Scene* scene = game ? game->GetScene() : nullptr;
+    return scene ? scene->GetRaceCar(index) : nullptr;
+}
+
+int32_t GetRaceCarCount() {
+    Game* game = Game::GetInstance();
+    auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+    return scene ? scene->GetRaceCarCount() : 0;
+}
+
+int32_t GetActiveRaceCarCount() {
+    Game* game = Game::GetInstance();
+    auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+    return scene ? scene->GetRacingCarCount() : 0;
 }
 
 bool IsHighDetailLevel(bool flag) {

@@ -21,6 +21,11 @@ int32_t GetSlowMotionFactor();
 void SetSlowMotionFactor(int32_t factor);
 // The race car of the split-screen view being drawn (g_nRenderViewIndex); null without a scene.
 RaceCar* GetSecondScreenCar();
+// The current scene's race car i (null without a scene or past the last), the number of its race
+// cars, and that number less the cars out of the race (0 without a track scene).
+RaceCar* GetRaceCar(int32_t index);
+int32_t GetRaceCarCount();
+int32_t GetActiveRaceCarCount();
 // In a race: the flag and the race detail level; elsewhere the menu detail level.
 bool IsHighDetailLevel(bool flag);
 

@@ -35,6 +35,9 @@
 
 int32_t sFrameDelta = 0;
 bool sFrameCapEnabled = false;
+int32_t sFixedFrameMs = 0;
+
+void SetFixedFrameMs(int32_t ms) { sFixedFrameMs = ms > 0 ? ms : 0; }
 int32_t sFrameCapFps = 15;
 uint32_t sPlayTimeStart = 0;
 // A game made without the application object (tools, tests) gets the phone's landscape screen.
@@ -279,6 +282,7 @@ void GameApp::Update() {
     }
 
     int32_t dt = sFrameDelta < 0 ? 1 : sFrameDelta;
+    if (sFixedFrameMs > 0) dt = sFixedFrameMs;
     m_bLastNetworkTimeValid = false;
 
     if (!reactivated) {

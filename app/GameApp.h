@@ -16,6 +16,10 @@ class GameColladaFactory;
 // Values of the frame shared with the rest of the game (main thread only).
 extern int32_t sFrameDelta;
 extern bool sFrameCapEnabled;
+// Every frame lasts this many ms instead of the real time between frames (the launcher's
+// --frame-ms); 0: the real clock.
+extern int32_t sFixedFrameMs;
+void SetFixedFrameMs(int32_t ms);
 extern int32_t sFrameCapFps;
 extern uint32_t sPlayTimeStart;
 extern int32_t sScreenWidth;

@@ -52,6 +52,8 @@ public:
     static bool IsSponsorActive();
     // Where the active sponsor's index comes from; unset: no sponsor (-1).
     static void SetActiveSponsorQuery(int (*query)());
+    // The active sponsor's index; -1 without one.
+    static int GetActiveSponsor();
 };
 class DecalsManager : public ItemStateManager<DecalsManager, 24> {};
 class TuningManager : public ItemStateManager<TuningManager, 30> {};

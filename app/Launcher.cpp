@@ -12,6 +12,8 @@
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "race/CarManager.h"
+#include "race/GS_Race.h"
+#include "track/TrackHeader.h"
 
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
@@ -29,6 +31,7 @@
 
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -52,7 +55,8 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
-                 "               [--show-fps] [--device-model ROW] [--tracking on|off]\n");
+                 "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
+                 "               [--race [TRACK]] [--frame-ms N]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -77,6 +81,25 @@ constexpr const char* kFileIndexPath = "data/file000000.dat";
 std::string describe(const std::error_code& ec) { return ec ? ec.message() : std::string("unknown error"); }
 
 } // namespace
+
+int parseRaceTrack(const std::string& value) {
+    if (value.empty()) return -1;
+    if (value.find_first_not_of("0123456789") == std::string::npos) {
+        if (value.size() > 3) return -1;
+        const int index = std::atoi(value.c_str());
+        return index < track::kTrackCount ? index : -1;
+    }
+    for (int i = 0; i < track::kTrackCount; ++i) {
+        std::string base = track::kTrackFileNames[i];
+        base.erase(base.rfind('.'));
+        if (base.size() == value.size() &&
+            std::equal(base.begin(), base.end(), value.begin(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            }))
+            return i;
+    }
+    return -1;
+}
 
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error) {
     using platform::input::EventKind;
@@ -224,6 +247,21 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.tracking = std::strcmp(v, "on") == 0 ? 1 : 0;
+        } else if (a == "--race") {
+            // The value is optional: without one the race runs on the first sample track.
+            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0;
+            o.raceTrack = hasValue ? parseRaceTrack(argv[++i]) : 0;
+            if (o.raceTrack < 0) {
+                std::fprintf(stderr, "quorvex: --race takes a track index (0 to %d) or a track name\n",
+                             track::kTrackCount - 1);
+                return false;
+            }
+        } else if (a == "--frame-ms") {
+            const char* v = value("--frame-ms");
+            if (!v || !parseCount(v, 1000, o.frameMs) || o.frameMs == 0) {
+                std::fprintf(stderr, "quorvex: --frame-ms takes a count of ms from 1 to 1000\n");
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -339,6 +377,11 @@ int runLauncher(int argc, char** argv) {
         platform::device::loadTrackingSetting();
     else
         platform::device::setTrackingEnabled(opts.tracking == 1);
+
+    // A race asked for on the command line starts after the first state, on a fixed step when
+    // headless unless a step is given.
+    GetRaceLaunch().trackIndex = opts.raceTrack;
+    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (opts.raceTrack >= 0 && opts.headless ? 33 : 0));
 
     app::OnLaunch();
     app::ClearTerminationRequest();

@@ -21,7 +21,13 @@ struct LaunchOptions {
     int frameEvery = 30;    // a PNG every this many frames when headless
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
+    int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
+    int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
 };
+
+// The track index a --race value names: a number is a track index (0 to 11), any other text a
+// track's base name ("Alps", letter case ignored). -1 when it names no track.
+int parseRaceTrack(const std::string& value);
 
 // One input event of a script, delivered before the given running frame.
 struct ScriptedEvent {

@@ -94,3 +94,16 @@ void Game::SetRaceType(int32_t raceType, int32_t eventIndex) {
     }
     settings.LapCount() = game->m_nLapCount;
 }
+
+void RaceStatistics::Reset() {
+    goals.clear();
+    for (int32_t& c : counters) c = 0;
+    for (bool& f : flags) f = false;
+    texts[0] = "";
+    texts[1] = "";
+}
+
+RaceStatistics& GetRaceStatistics() {
+    static RaceStatistics stats;
+    return stats;
+}

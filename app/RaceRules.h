@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The race-wide rule value; 5 until a race type sets another.
 extern int32_t g_nRaceRule;
@@ -37,3 +38,19 @@ struct RaceSettings {
 using EventParamSource = std::function<int32_t(int32_t eventIndex, int32_t k)>;
 void SetEventParamSource(EventParamSource source);
 int32_t GetEventParam(int32_t eventIndex, int32_t k);
+
+// The game's race statistics of the running race: the race goal list, the race counters and flags
+// and two text fields (cleared by the track scene when a race starts), and the race time limit
+// the track scene writes (first goal x 1000 ms in race type 2, else 0).
+struct RaceStatistics {
+    static constexpr int kCounterCount = 8;
+    static constexpr int kFlagCount = 4;
+    std::vector<int32_t> goals;
+    int32_t counters[kCounterCount] = {};
+    bool flags[kFlagCount] = {};
+    zorvik::core::stringc texts[2];
+    int32_t timeLimitMs = 0;
+    // Goals emptied, counters, flags and texts cleared; the time limit stays.
+    void Reset();
+};
+RaceStatistics& GetRaceStatistics();

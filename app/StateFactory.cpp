@@ -1,5 +1,5 @@
-// State slots whose own classes are not part of the game yet (the main menu and the race) hold
-// plain BaseState objects. Page slots hold objects only for the pages that override nothing
+// The race slot holds the race state. The main menu's slot, whose class is not part of the game
+// yet, holds a plain BaseState object. Page slots hold objects only for the pages that override nothing
 // (GP_Hints and the three store pages); the other page classes are not part of the game yet and
 // their slots stay empty.
 #include "app/StateFactory.h"
@@ -9,6 +9,8 @@
 #include "app/GS_Video.h"
 #include "app/GameAlloc.h"
 #include "app/GamePage.h"
+
+#include "race/GS_Race.h"
 
 #include <new>
 
@@ -47,7 +49,7 @@ void BuildStateTables() {
     sGameStates[1] = {MakeSlotObject<BaseState>(), false};
     sGameStates[2] = {MakeSlotObject<GS_Init>(), false};
     sGameStates[3] = {MakeSlotObject<BaseState>(), false};
-    sGameStates[4] = {MakeSlotObject<BaseState>(), false};
+    sGameStates[4] = {MakeSlotObject<GS_Race>(), false};
     sGameStates[5] = {MakeSlotObject<GS_Video>(), false};
 
     // GP_Hints (7) and the store pages (26 to 28) keep every default.

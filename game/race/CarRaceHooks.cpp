@@ -1,5 +1,7 @@
 #include "race/CarRaceHooks.h"
 
+#include "race/GS_Race.h"
+
 #include "race/DrivingModel.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
@@ -30,7 +32,12 @@ int RaceKind() {
     return row ? row->raceKind : 0;
 }
 
-bool StatePaused() { return g_hooks.statePaused ? g_hooks.statePaused() : false; }
+bool StatePaused() {
+    if (g_hooks.statePaused) return g_hooks.statePaused();
+    Game* game = Game::GetInstance();
+    GS_Race* race = GS_Race::FindInstance();
+    return game && race && game->GetCurrentState() == race && race->m_bPaused;
+}
 
 int LapCount() {
     if (g_hooks.lapCount) return g_hooks.lapCount();

@@ -60,4 +60,7 @@ bool CollisionDrivingWorld::CollideBoxWithWalls(CollisionBox& box, DriveWallCont
     return true;
 }
 
-bool CollisionDrivingWorld::CollideCars(DrivingModel&, DrivingModel&) { return false; }
+bool CollisionDrivingWorld::CollideCars(DrivingModel& a, DrivingModel& b) {
+    if (CollisionWorld* world = World()) return world->CollideCars(a, b);
+    return CollisionWorld::CollideCarPair(a, b, nullptr);
+}

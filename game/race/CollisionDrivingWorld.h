@@ -1,5 +1,5 @@
 // The driving model's view of the track's collision world: the wheel probes, the wall contacts and
-// (once the car-versus-car response exists) the car contacts.
+// the car-versus-car contacts.
 #pragma once
 
 #include "race/DrivingWorld.h"
@@ -16,7 +16,7 @@ public:
     bool ProbeWheels(CollisionBox& box, bool deep, bool pickLowest, bool hits[4]) override;
     bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) override;
     bool CollideBoxWithWalls(CollisionBox& box, DriveWallContact& contact) override;
-    // No car-versus-car response in the collision world yet: never a contact.
+    // The collision world's car response; without a world the same response without walls.
     bool CollideCars(DrivingModel& a, DrivingModel& b) override;
 
 private:

@@ -1,5 +1,8 @@
 #include "race/LogicCar.h"
 
+#include "race/RaceCar.h"
+#include "track/TrackScene.h"
+
 #include "race/CarRaceHooks.h"
 #include "race/NetCarStruct.h"
 #include "race/PlayerControl.h"
@@ -174,7 +177,11 @@ void LogicCar::ResetRace() {
 
 void LogicCar::OnLapCompleted() {
     CarRaceHooks& hooks = GetCarRaceHooks();
-    if (m_pScene && hooks.lapCompleted) hooks.lapCompleted(*this);
+    if (!m_pScene) return;
+    if (hooks.lapCompleted)
+        hooks.lapCompleted(*this);
+    else if (TrackScene* track = GetCurrentTrackScene())
+        if (auto* car = dynamic_cast<RaceCar*>(this)) track->OnLapCompleted(car);
 }
 
 // ---- frame ----

@@ -2,6 +2,7 @@
 // update with its level of detail, visibility, lighting and crash effects, the race reset and the
 // start-line placement.
 #include "race/RaceCar.h"
+#include "track/TrackScene.h"
 
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
@@ -420,7 +421,8 @@ void RaceCar::UpdateVisibility(int dtMs) {
     scene::ISceneNode* plane = m_pNodes[kShadowPlane];
     if ((!shadow || !shared) && plane) {
         const bool showPlane = shared || (m_heightAboveGround < 150.f && !(m_stateWord & kStateHalted));
-        const bool pauseLook = hooks.pauseLook && hooks.pauseLook();
+        const TrackScene* track = hooks.pauseLook ? nullptr : GetCurrentTrackScene();
+        const bool pauseLook = hooks.pauseLook ? hooks.pauseLook() : (track && track->m_bPauseLook);
         if (sDriverType == 1 && inRace && !pauseLook && m_pReflectionPlane) {
             if (g_deviceDetailSettings.carReflection) {
                 plane->setVisible(showPlane);

@@ -2,6 +2,8 @@
 // table, the node replacements, the rendering layers, the morphers and the wheel binding.
 #include "race/RaceCar.h"
 
+#include "scene/ISceneManager.h"
+
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
@@ -106,7 +108,12 @@ scene::ISceneNode* sceneRootOf(TrackScene* scene) {
     if (hooks.sceneRoot) return hooks.sceneRoot(scene);
     Game* game = Game::GetInstance();
     Scene* current = game ? game->GetScene() : nullptr;
-    return current ? current->m_pMainRoot : nullptr;
+    if (!current) return nullptr;
+    if (current->m_pMainRoot) return current->m_pMainRoot;
+    // A track scene without a main root holds its cars under the scene manager's root, beside the
+    // track model.
+    scene::ISceneManager* manager = current->m_bTrackScene ? game->GetSceneManager() : nullptr;
+    return manager ? manager->getRootSceneNode() : nullptr;
 }
 
 } // namespace

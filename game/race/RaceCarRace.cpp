@@ -1,6 +1,7 @@
 // The race car's race state: position, out-of-play rule, nitro levels, the lap hook, wrecks,
 // crashes and respawns, hits by cars and by traffic, and the local player's driving actions.
 #include "race/RaceCar.h"
+#include "track/TrackScene.h"
 
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
@@ -173,7 +174,11 @@ void RaceCar::GetDisplayName(std::string& out) const {
 
 video::ITexture* RaceCar::GetRankImage() const {
     const RaceCarRaceHooks& hooks = raceenv::Hooks();
-    return hooks.rankImage ? hooks.rankImage(m_racePosition) : nullptr;
+    if (hooks.rankImage) return hooks.rankImage(m_racePosition);
+    // The track scene's rank images, one per position 1 to 6.
+    const TrackScene* track = GetCurrentTrackScene();
+    if (!track || m_racePosition < 1 || m_racePosition > TrackScene::kRankImageCount) return nullptr;
+    return track->m_rankTextures[m_racePosition - 1].get();
 }
 
 bool RaceCar::IsCloseTo(const RaceCar* other) const {

@@ -14,3 +14,5 @@ bool SponsorMng::IsSponsorActive() {
     if (clock && clock->IsNetworkGameActive()) return false;
     return g_activeSponsorQuery && g_activeSponsorQuery() != -1;
 }
+
+int SponsorMng::GetActiveSponsor() { return g_activeSponsorQuery ? g_activeSponsorQuery() : -1; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "line3d.h"
+#include "track/CCollisionBody.h"
 #include "track/CollisionBox.h"
 #include "track/CustomOctTreeTriangleSelector.h"
 #include "track/PhysicsBody.h"
@@ -15,6 +16,7 @@
 #include "vector3d.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ struct WallContact {
     // The sum of the unnormalised normals (C - A) x (B - A) of the triangles in contact.
     zorvik::core::vector3df normal;
 };
+
+class DrivingModel;
 
 class CollisionWorld {
 public:
@@ -122,6 +126,26 @@ public:
                                        zorvik::core::vector3df& contactPoint, zorvik::core::vector3df& push);
     static bool BoxTriangleContact(const CollisionBox& box, const zorvik::core::triangle3df& triangle,
                                    zorvik::core::vector3df& contactPoint, zorvik::core::vector3df& push);
+
+    // Car-versus-car contacts (CarCollision.cpp). The footprint test of two bodies given their
+    // step velocities and mass shares: the cheapest separating axis, the pushes that put the
+    // bodies 8 units clear along it, the touched faces and the contact point.
+    static bool BoxBoxContact(const CCollisionBody& a, const zorvik::core::vector3df& velocityA, float weightA,
+                              const CCollisionBody& b, const zorvik::core::vector3df& velocityB, float weightB,
+                              zorvik::core::vector3df& pushA, zorvik::core::vector3df& pushB,
+                              zorvik::core::vector3df& contactPoint, uint32_t& flagsA, uint32_t& flagsB,
+                              zorvik::core::vector3df& axis);
+    // The bounding-sphere pre-test of two bodies (equality passes).
+    static bool SpheresTouch(const CCollisionBody& a, const CCollisionBody& b);
+    // The pre-test and the footprint test; nothing moves.
+    static bool TestBodyPair(const CCollisionBody& a, const CCollisionBody& b, const zorvik::core::vector3df& velocityA,
+                             const zorvik::core::vector3df& velocityB, float weightA, float weightB);
+    // The full response for two cars with this world's walls.
+    bool CollideCars(DrivingModel& a, DrivingModel& b);
+    // The response with any wall test (null: no walls): pushes a box out of the walls, true when
+    // it touched one.
+    using CarWallTest = std::function<bool(CollisionBox& box)>;
+    static bool CollideCarPair(DrivingModel& a, DrivingModel& b, const CarWallTest& walls);
 
     // The enabled walls' triangles touching the box, into the wall scratch array; the count.
     int GatherWallTriangles(const zorvik::core::aabbox3df& box);

@@ -32,8 +32,8 @@ TEST(StateFactory, BuildsEachStateSlotWithItsObject) {
     FreeStateTables();
     BuildStateTables();
     EXPECT_EQ(sGameStates[0].state, nullptr);
-    // The main menu (3) and the race (4) are plain states until their own classes exist.
-    const char* names[kGameStateCount] = {nullptr, "BaseState", "GS_Init", "BaseState", "BaseState", "GS_Video"};
+    // The main menu (3) is a plain state until its own class exists.
+    const char* names[kGameStateCount] = {nullptr, "BaseState", "GS_Init", "BaseState", "GS_Race", "GS_Video"};
     std::set<BaseState*> distinct;
     for (int i = 1; i < kGameStateCount; ++i) {
         SCOPED_TRACE(i);

@@ -1,0 +1,1 @@
+qx_fuzz_target(track_dependencies DEPS game_track SEEDS_FROM depseeds)

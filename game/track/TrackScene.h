@@ -1,0 +1,227 @@
+// The scene a race runs in: the racers and every driven car, the track's scene roots and the
+// graphic handles its loaders fill, the race clock, the per-lap counters and the rank images. The
+// track loads in small steps (TrackSceneLoad.cpp), the race runs frame by frame
+// (TrackSceneRace.cpp). docs/track-world.md.
+#pragma once
+
+#include "track/Scene.h"
+
+#include "race/Chronometer.h"
+
+#include "zorvikString.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zorvik::io {
+class IFileSystem;
+class IReadFile;
+} // namespace zorvik::io
+namespace zorvik::video {
+class ITexture;
+} // namespace zorvik::video
+
+class LogicCar;
+class RaceCar;
+struct PlayerInfo;
+class Trail;
+
+// What the track scene asks of areas that install their part later (traffic, sounds, track
+// objects, the script manager, network, trophies, profile). Each hook left unset does nothing
+// (or answers "none").
+struct TrackSceneHooks {
+    // Traffic manager: build the cars for the scene, their count and car i, a frame, the restart,
+    // the release at unload, and the despawn of a squeezed traffic car.
+    std::function<void(class TrackScene* scene)> trafficCreateCars;
+    std::function<int()> trafficCarCount;
+    std::function<LogicCar*(int i)> trafficCar;
+    std::function<void(int dtMs)> trafficUpdate;
+    std::function<void()> trafficReset;
+    std::function<void()> trafficReleaseCars;
+    std::function<void(LogicCar* car)> trafficStartDespawn;
+    // An event race's opponent class range (the event's minimum and maximum opponent class) and
+    // whether the game's event level lies below the career's current cup; false: no event data.
+    std::function<bool(int32_t& minClass, int32_t& maxClass, bool& belowCurrentCup)> eventOpponentRange;
+    // An event's goal list entry i (race type 2 goals in an event).
+    std::function<int32_t(int i)> eventListEntry;
+    // Track objects: the restart, the lap all racing cars completed (race type 8), the unload.
+    std::function<void()> objectsReset;
+    std::function<void(int lap)> objectsAdvanceSlotLaps;
+    std::function<void()> objectsDestroy;
+    // The script manager's reset at the restart; unset: the game's script manager when it exists.
+    std::function<void()> scriptReset;
+    // The network manager's race step with racer 0.
+    std::function<void(int dtMs, RaceCar* player)> networkUpdateRace;
+    // The connection mode of the running network game (1 Wi-Fi, 2 Bluetooth, 3 online); 0 none.
+    std::function<int()> networkConnectionMode;
+    // The network game's player count and the network manager's shared-view switch.
+    std::function<int()> networkPlayerCount;
+    std::function<bool()> networkSharedView;
+    // The network game's player records once assigned: the local player's own record, its index
+    // in the network order and network player i.
+    std::function<bool()> networkRecordsAssigned;
+    std::function<PlayerInfo*()> networkLocalPlayer;
+    std::function<int()> networkLocalIndex;
+    std::function<PlayerInfo*(int i)> networkPlayer;
+    // Whether a network game is active; unset: the driving model's network query.
+    std::function<bool()> networkActive;
+    // The trophy manager's race step with racer 0.
+    std::function<void(RaceCar* player)> trophyRaceStep;
+    // The profile's record of the race type and control type, then its save.
+    std::function<void(int raceType)> profileRecordRace;
+    // A 2D voice sound by id.
+    std::function<void(int soundId)> playVoice;
+    // The player's effect sounds of a frame.
+    std::function<void(int dtMs)> effectSounds;
+};
+TrackSceneHooks& GetTrackSceneHooks();
+
+// The opponent draw's seed, shared by every random choice of the track scene.
+struct TrackSceneRandom {
+    static uint32_t s_seed;
+    static void SetSeed(uint32_t seed) { s_seed = seed; }
+    // Advances the seed; the draw is its upper 16 bits.
+    static uint32_t Draw() {
+        s_seed = s_seed * 0x17385CA9u + 0x47502932u;
+        return s_seed >> 16;
+    }
+};
+
+// The process-wide render factor of the loaded track (the near part of the depth range); the
+// game scene manager follows it.
+constexpr float kDefaultTrackRenderFactor = 0.6f;
+float GetTrackRenderFactor();
+void SetTrackRenderFactor(float factor);
+
+// The ".tga" lines of a dependency list: '\n' ends a line, '\r' bytes are dropped, a line keeps at
+// most 511 characters (the rest starts the next line).
+std::vector<std::string> ParseTrackDependencies(const uint8_t* data, size_t size);
+// The dependency list of the track archive "<base>.bdae", member "dependancies.txt"; empty when the
+// archive or the member is missing.
+std::vector<std::string> ReadTrackDependencies(zorvik::io::IFileSystem* fileSystem, const std::string& baseName);
+// The same from an opened archive file (not a zip archive: empty).
+std::vector<std::string> ReadTrackDependencies(zorvik::io::IReadFile* archiveFile);
+
+class TrackScene : public Scene {
+public:
+    static constexpr int kMaxRacers = 6;
+    static constexpr int kRankImageCount = 6;
+    static constexpr int kDependencyLineMax = 511;
+    static constexpr int kHighResTrackException = 6;
+    static constexpr const char* kHighResPrefix = "IPAD2a_";
+
+    explicit TrackScene(int trackIndex);
+    ~TrackScene() override;
+
+    // Slots.
+    void Update(int32_t dt) override;
+    void UpdateScene(int32_t dt) override;
+    void UpdateCars(int32_t dt, int32_t stepDt) override;
+    // Slot 7 (no caller in the game): the traffic cars' own steps, then the traffic manager.
+    void UpdateTraffic(int32_t dt) override { UpdateTrafficCars(dt, m_nStepDivisor != 0 ? dt / m_nStepDivisor : 0); }
+    void UpdateTrafficCars(int32_t dt, int32_t stepDt);
+    RaceCar* GetRaceCar(int32_t index) override;
+    RaceCar* GetRaceCarAtPosition(int32_t position) override;
+    void RenderExtraNodes() override;
+
+    // Racers.
+    void SetRaceCarCount(int n);
+    bool CreateNextRaceCar();
+    void CreateRaceCar(int k);
+    int GetRaceCarCount() const { return static_cast<int>(m_racers.size()); }
+    int GetOutCarCount();
+    int GetRacingCarCount() { return GetRaceCarCount() - GetOutCarCount(); }
+    void RemoveCar(RaceCar* car, bool fromRacers);
+    // Appends a car to the driven cars; its driven-car index orders the touched sets.
+    void AddDrivenCar(LogicCar* car);
+    void LoadRankImages();
+    void ResetRaceStats();
+    void SetupRaceGoals();
+    void StopLapClocks();
+    void OnLapCompleted(RaceCar* car);
+    void RestartRace();
+
+    // Loading steps, in the race state's order.
+    bool PreloadNextTexture();
+    void PreloadTexture(int index);
+    void LoadTrackModel();
+    // False when the collision scene or the centre route is missing: the load fails.
+    bool LoadCollisionAndNavigation();
+    void LoadNitroLine();
+    void ApplyTrackSettings();
+    // The file name of the track model: the base name, with the high-resolution prefix on the
+    // file part when asked and the track is not the exception; ".bdae" appended.
+    static std::string TrackModelFileName(const std::string& baseName, bool highRes, int trackIndex);
+
+    // Race frame.
+    void UpdateRaceFlow(int32_t dt);
+    void UpdateLiveOrder();
+    const std::vector<RaceCar*>& SortRacePositions(int* outPlayerRank);
+    static bool CompareRacePosition(const RaceCar* a, const RaceCar* b);
+    void HideOutCars();
+    // The split-screen views of a shared-view network race: cameras 1 to 3 move to the view
+    // their racer chose.
+    void UpdateSharedViewCameras();
+
+    int GetTrackIndex() const { return m_trackIndex; }
+
+    // Fields after the scene part, in order.
+    zorvik::scene::ISceneNode* m_pTrackExtraNode = nullptr;
+    zorvik::scene::ISceneNode* m_pRenderNodeA = nullptr;
+    zorvik::scene::ISceneNode* m_pRenderNodeB = nullptr;
+    zorvik::scene::ISceneNode* m_pOptionalTrackNode = nullptr;
+    zorvik::scene::ISceneNode* m_pWeatherMeshGroup = nullptr;
+    zorvik::core::vector3df m_sunPosition;
+    zorvik::scene::ISceneNode* m_pLensFlareNode = nullptr;
+    boost::intrusive_ptr<zorvik::video::ITexture> m_lensFlareTexture;
+    Trail* m_trailNodes[3] = {nullptr, nullptr, nullptr};
+    boost::intrusive_ptr<zorvik::video::ITexture> m_trailTextures[3];
+    boost::intrusive_ptr<zorvik::video::ITexture> m_rankTextures[kRankImageCount];
+    std::vector<int32_t> m_candidateCarIds;
+    int32_t m_racersToCreate = 0;
+    int32_t m_racersCreated = 0;
+    std::vector<RaceCar*> m_racers;
+    std::vector<RaceCar*> m_ranking;
+    std::vector<RaceCar*> m_liveOrder;
+    std::vector<LogicCar*> m_drivenCars;
+    std::vector<zorvik::core::stringc> m_dependencyNames;
+    int32_t m_nextDependency = 0;
+    Chronometer m_raceClock;
+    // Sound state of the racers (the race sounds fill it).
+    int32_t m_playerShiftSound = -1;
+    int32_t m_scrapeTimer = -1;
+    int32_t m_crashSound = -1;
+    bool m_bPauseLook = false;
+    int32_t m_pauseCount = 0;
+    std::vector<int32_t> m_lapCounters;
+    bool m_bSunHidden = false;
+    zorvik::core::vector3df m_lightDirection;
+    uint8_t m_ambientColour[4] = {};
+    uint8_t m_lightColour[4] = {};
+    uint8_t m_specularColour[4] = {};
+    uint8_t m_fogColour[4] = {};
+    // The weather particle node found by the settings step.
+    zorvik::scene::ISceneNode* m_pWeatherParticles = nullptr;
+
+private:
+    // The racer's car: slot k's, the player's car, or a candidate drawn on the scene's seed.
+    int ChooseCar(int k, int playerCarIndex);
+    // The network player record of racer k while a network game with assigned records runs.
+    PlayerInfo* NetworkPlayerFor(int k) const;
+    // The track's base name through its ".track" file (the opened file's name up to its last '.').
+    std::string TrackBaseName() const;
+    bool NetworkActive() const;
+
+    int m_trackIndex = -1;
+};
+
+// The factory the race state's loading step calls.
+TrackScene* CreateTrackScene(int trackIndex);
+// The game's current scene when it is a track scene; null otherwise.
+TrackScene* GetCurrentTrackScene();
+// The track index the track scene was last made for (the current track); -1 before the first.
+int GetCurrentTrackIndex();

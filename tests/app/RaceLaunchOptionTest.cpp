@@ -1,0 +1,55 @@
+// The launcher's race options: the track a --race value names and the fixed frame step.
+#include "app/LaunchArgs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace race_launch_option_test {
+
+TEST(RaceLaunchOption, RaceNamesATrackByIndexOrName) {
+    struct Row {
+        std::vector<std::string> words;
+        bool ok;
+        int track;
+    };
+    const Row rows[] = {
+        {{"--race", "0"}, true, 0},
+        {{"--race", "11"}, true, 11},
+        {{"--race", "alps"}, true, 0},
+        {{"--race", "NewYork"}, true, 9},
+        // No value: the first sample track; the next option is read as an option.
+        {{"--race"}, true, 0},
+        {{"--race", "--headless"}, true, 0},
+        {{"--race", "12"}, false, -1},
+        {{"--race", "Atlantis"}, false, -1},
+        {{"--race", "-1"}, false, -1},
+        {{}, true, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.empty() ? std::string("none") : row.words.back());
+        app::LaunchOptions options;
+        EXPECT_EQ(parseLaunchWords(row.words, options), row.ok);
+        if (row.ok) EXPECT_EQ(options.raceTrack, row.track);
+    }
+}
+
+TEST(RaceLaunchOption, FrameStepTakesOneToAThousandMs) {
+    struct Row {
+        const char* value;
+        bool ok;
+        int ms;
+    };
+    const Row rows[] = {{"33", true, 33}, {"1", true, 1}, {"1000", true, 1000}, {"0", false, 0}, {"1001", false, 0},
+                        {"x", false, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        app::LaunchOptions options;
+        EXPECT_EQ(parseLaunchWords({"--frame-ms", row.value}, options), row.ok);
+        if (row.ok) EXPECT_EQ(options.frameMs, row.ms);
+    }
+}
+
+} // namespace race_launch_option_test
