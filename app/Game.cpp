@@ -14,6 +14,7 @@
 #include "race/CarManager.h"
 #include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
+#include "track/TrafficManager.h"
 #include "race/DeviceDetailSettings.h"
 
 #include "menus/FlashDataBase.h"
@@ -104,6 +105,8 @@ Game::Game() {
     Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
     GetScriptManager();
+    GetTrafficManager();
+    InstallTrafficManagerHooks();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -132,6 +135,8 @@ Game::~Game() {
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
     DestroySingletons<ScriptManager>();
+    // The scene's unload above released the traffic cars.
+    DestroySingletons<TrafficManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -168,6 +173,8 @@ bool Game::Init() {
     }
 
     GetCarManager()->LoadCars();
+    GetTrafficManager()->LoadTrafficData();
+    DrivingModel::SetCatalogues(GetCarManager(), GetTrafficManager());
     // The career: events before cups (the first cup opens its waiting events).
     GetEventManager()->Load(fs);
     GetCareerManager()->Load(fs);
@@ -333,6 +340,15 @@ EventManager* Game::GetEventManager() { return EventManager::ManageInstance(); }
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
+TrafficManager* Game::GetTrafficManager() { return TrafficManager::ManageInstance(); }
+int Game::GetTrafficCarCount() {
+    TrafficManager* traffic = TrafficManager::FindInstance();
+    return traffic ? traffic->GetTrafficCarCount() : 0;
+}
+LogicCar* Game::GetTrafficCar(int i) {
+    TrafficManager* traffic = TrafficManager::FindInstance();
+    return traffic ? traffic->GetCar(i) : nullptr;
+}
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

@@ -5,6 +5,7 @@
 #include "track/SceneCamera.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
+#include "track/TrafficManager.h"
 
 #include "app/Game.h"
 #include "app/StateFactory.h"
@@ -215,6 +216,7 @@ void GS_Race::RunStartScript(int dtMs) {
             }
             m_pScene->m_raceClock.Start();
         }
+        if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->StartRace();
         ChangeState(kStateRace, false, true);
         return;
     }
