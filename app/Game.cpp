@@ -135,7 +135,9 @@ Game::~Game() {
     TextManager::DestroyInstance();
     DestroySingletons<NavLineManager>();
     DestroySingletons<ScriptManager>();
-    // The scene's unload above released the traffic cars.
+    // The manager leaves its listed cars alone: release them first (a scene unloaded without
+    // the track scene's hooks leaves them listed).
+    if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->ReleaseCars();
     DestroySingletons<TrafficManager>();
 
     delete m_pFPSCounter;
