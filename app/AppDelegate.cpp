@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "profile/CareerManager.h"
+#include "profile/Profile.h"
 
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -46,8 +48,11 @@ void OnEnterBackground() {
 
 void OnEnterForeground() {
     if (IsMainLoopRunning()) {
-        // Stars and money come from the profile once it exists.
-        kvot::TrackingManager::GetInstance()->AddEvent(2681, 0, 0, 0, 0);
+        // The profile's stars and money.
+        Profile* profile = GetCurrentProfile();
+        CareerManager* career = CareerManager::FindInstance();
+        kvot::TrackingManager::GetInstance()->AddEvent(2681, 0, 0, career ? career->GetTotalStars() : 0,
+                                                       profile ? profile->m_money : 0);
         s_enteredForeground = true;
     }
 }

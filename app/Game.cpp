@@ -20,6 +20,11 @@
 #include "menus/FlashDataBase.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
+#include "profile/GameTracking.h"
+#include "profile/ProfileManager.h"
+#include "profile/TrophyManager.h"
+#include "profile/UnlockManager.h"
+#include "race/ResultManager.h"
 #include "menus/TextManager.h"
 #include "track/TrackList.h"
 
@@ -101,7 +106,9 @@ Game::Game() {
     GetStateStack();
     GetAccelerometer();
     GetGyroscope();
+    GetTrophyManager();
     GetIOManager();
+    GetProfileManager();
     Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
     GetScriptManager();
@@ -123,8 +130,8 @@ Game::~Game() {
     while (queue.isBusy() && game->m_pDevice) game->m_pDevice->run();
     queue.quit();
 
-    DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, SponsorMng, DecalsManager, TuningManager,
-                      Gyroscope>();
+    DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, TrophyManager, ProfileManager,
+                      SponsorMng, DecalsManager, TuningManager, Gyroscope, UnlockManager, ResultManager>();
     TrackList::DestroyInstance();
     DestroySingletons<CarManager>();
     SetEventParamSource(nullptr);
@@ -177,6 +184,16 @@ bool Game::Init() {
     GetCarManager()->LoadCars();
     GetTrafficManager()->LoadTrafficData();
     DrivingModel::SetCatalogues(GetCarManager(), GetTrafficManager());
+    // A car is paid from the player's money.
+    GetCarManager()->PurchaseHooks().payPrice = [](int32_t price) {
+        Profile* profile = GetCurrentProfile();
+        if (!profile || profile->m_money <= price) return false;
+        profile->AddMoney(-static_cast<int64_t>(price));
+        return true;
+    };
+    GetCarManager()->PurchaseHooks().trackPurchase = [](int32_t itemCode, int32_t price) {
+        TrackEvent(1657, 0, itemCode, price);
+    };
     // The career: events before cups (the first cup opens its waiting events).
     GetEventManager()->Load(fs);
     GetCareerManager()->Load(fs);
@@ -319,6 +336,9 @@ void Game::ResetAverageFPS() {
 void Game::OnRemoteLaunchRequest(int kind, const char* text) {
     (void)kind;
     (void)text;
+    // Leaving a race for the invitation keeps the player's progress.
+    if (BaseState* race = GetCurrentState(); race && std::strcmp(race->GetName(), "GS_Race") == 0)
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     g_bRemoteLaunchPending = true;
     g_bRemoteLaunchAlertShown = false;
     BaseState* top = GetCurrentState();
@@ -339,6 +359,27 @@ CarManager* Game::GetCarManager() { return CarManager::ManageInstance(); }
 CareerManager* Game::GetCareerManager() { return CareerManager::ManageInstance(); }
 
 EventManager* Game::GetEventManager() { return EventManager::ManageInstance(); }
+ProfileManager* Game::GetProfileManager() { return ProfileManager::ManageInstance(); }
+TrophyManager* Game::GetTrophyManager() { return TrophyManager::ManageInstance(); }
+UnlockManager* Game::GetUnlockManager() { return UnlockManager::ManageInstance(); }
+ResultManager* Game::GetResultManager() { return ResultManager::ManageInstance(); }
+
+char* Game::FormatDate(int32_t yyyymmdd, char* out) {
+    return FormatDateForLanguage(yyyymmdd % 100, (yyyymmdd % 10000) / 100, yyyymmdd / 10000, out);
+}
+
+char* FormatDateForLanguage(int32_t day, int32_t month, int32_t year, char* out) {
+    Profile* profile = GetCurrentProfile();
+    const int32_t language = profile ? profile->GetLanguage() : -1;
+    const char* separator = language == 3 || language == 6 ? "." : "/";
+    if (language == 6)
+        std::sprintf(out, "%04d%s%02d%s%02d", year, separator, month, separator, day);
+    else if (language >= 2 && language <= 5)
+        std::sprintf(out, "%02d%s%02d%s%04d", day, separator, month, separator, year);
+    else
+        std::sprintf(out, "%02d%s%02d%s%04d", month, separator, day, separator, year);
+    return out;
+}
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }

@@ -34,6 +34,10 @@ class TuningManager;
 class CarManager;
 class CareerManager;
 class EventManager;
+class ProfileManager;
+class TrophyManager;
+class UnlockManager;
+class ResultManager;
 class FlashDataBase;
 class NavLineManager;
 class ScriptManager;
@@ -92,6 +96,8 @@ public:
     bool IsOrientationLocked();
     void RotatePointToOrientation(int& x, int& y);
     static char* FormatRaceTime(uint32_t ms, char* out);
+    // A packed date (yyyymmdd) in the current profile's language.
+    static char* FormatDate(int32_t yyyymmdd, char* out);
 
     zorvik::video::CFPSCounter* GetFPSCounter() { return m_pFPSCounter; }
     void ResetAverageFPS();
@@ -141,6 +147,10 @@ public:
     CarManager* GetCarManager();
     CareerManager* GetCareerManager();
     EventManager* GetEventManager();
+    ProfileManager* GetProfileManager();
+    TrophyManager* GetTrophyManager();
+    UnlockManager* GetUnlockManager();
+    ResultManager* GetResultManager();
     // The post effects: made by Init on the OpenGL ES 2.0 path only, else null.
     PostEffectManager* GetPostEffectManager() { return m_pPostEffectManager; }
     FlashDataBase* GetFlashDataBase();
@@ -222,3 +232,7 @@ private:
     // BeginExternalScreen pushed a render target that EndExternalScreen pops.
     bool m_bExternalTargetPushed = false;
 };
+
+// A date for the current profile's language: year.month.day in Japanese, day.month.year in
+// German, day/month/year in French, Spanish and Italian, month/day/year otherwise.
+char* FormatDateForLanguage(int32_t day, int32_t month, int32_t year, char* out);

@@ -12,6 +12,8 @@
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
+#include "profile/CareerManager.h"
+#include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
 #include "render/GameColladaFactory.h"
@@ -203,13 +205,28 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     FrameDrawHooks& frameHooks = GetFrameDrawHooks();
     if (!frameHooks.garageReflection)
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
+    InstallProfileHooks();
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
-    // The player's language: no profile holds one yet, so the device's language decides (the
-    // language still unset is tracked).
-    kvot::TrackingManager::GetInstance()->AddEvent(14475, 0);
+    // The save slots: the starting state, then the player's profile, which stays current.
+    ProfileManager* profiles = game ? game->GetProfileManager() : nullptr;
+    if (profiles) {
+        profiles->SelectSlot(0);
+        profiles->SelectSlot(1);
+    }
+    Profile* profile = GetCurrentProfile();
+    // The player's language: the profile's, else the device's (the language still unset is
+    // tracked), kept in the profile.
+    int32_t language = profile ? profile->GetLanguage() : -1;
+    if (language < 0) {
+        kvot::TrackingManager::GetInstance()->AddEvent(14475, 0);
+        language = LanguageIndexFromDevice();
+        if (profile) {
+            profile->SetLanguage(language);
+            profiles->Save();
+        }
+    }
     TextManager* texts = TextManager::GetInstance();
-    const int32_t language = LanguageIndexFromDevice();
     if (texts && language >= 0) texts->SetLanguageIndex(language);
     m_nLastNetworkTime = 0;
     if (texts) {
@@ -229,9 +246,22 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (zorvik::IDevice* device = GetEngineDevice())
         if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->setOption(256, true);
 
-    // Launch tracking. The play time, the stars and the launch statistic are profile values: 0
-    // until the profile exists.
-    const int32_t playTime = 0, stars = 0, launches = 0;
+    // Play time: a profile that has none counts the time since the start.
+    if (profile) {
+        if (profile->GetTimeSpent() <= 0) {
+            profile->SetTimeSpent(profile->GetTimeSpent() +
+                                  static_cast<int32_t>(zorvik::os::Timer::getRealTime() - sPlayTimeStart) / 1000);
+            profiles->Save();
+            sPlayTimeStart = zorvik::os::Timer::getRealTime();
+        }
+        std::printf("\n timeSpent %d\n", profile->GetTimeSpent());
+    }
+
+    // Launch tracking with the profile's play time and stars; the launch statistic is 0.
+    CareerManager* career = CareerManager::FindInstance();
+    const int32_t playTime = profile ? profile->GetTimeSpent() : 0;
+    const int32_t stars = career ? career->GetTotalStars() : 0;
+    const int32_t launches = 0;
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     if (const int32_t code = GetLaunchTrackingCode(); code != 0) {
         tracking->AddEvent(HasEnteredForeground() ? 14490 : 14489, 0, code, playTime, stars, launches);
@@ -381,6 +411,27 @@ TextEntryRequest* GameApp::GetTextInput() {
 }
 
 bool GameApp::IsTextInputActive() const { return m_pTextEntry && m_pTextEntry->active; }
+
+void GameApp::AccumulatePlayTime() {
+    Profile* profile = GetCurrentProfile();
+    const uint32_t now = zorvik::os::Timer::getRealTime();
+    if (profile) {
+        profile->SetTimeSpent(profile->GetTimeSpent() + static_cast<int32_t>((now - sPlayTimeStart) / 1000u));
+        std::printf("\n timeSpent %d\n", profile->GetTimeSpent());
+    }
+    sPlayTimeStart = now;
+}
+
+void GameApp::InstallProfileHooks() {
+    ProfileHooks& hooks = GetProfileHooks();
+    hooks.accumulatePlayTime = [] { GameApp::AccumulatePlayTime(); };
+    hooks.showAlert = [](const char* message, const char* title) { GameApp::ShowAlert(message, title, "OK"); };
+    // The race reads the player's control scheme from the profile.
+    GetCarRaceHooks().controlType = [] {
+        Profile* profile = GetCurrentProfile();
+        return profile ? static_cast<int>(profile->GetControlType()) : 0;
+    };
+}
 
 void GameApp::ShowAlert(const char* message, const char* title, const char* button) {
     ShowNativeAlert(message, title, button);

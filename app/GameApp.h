@@ -81,6 +81,8 @@ public:
 
     // Platform services: plain forwards to the view's side, answering what it answers.
     static void ShowAlert(const char* message, const char* title, const char* button);
+    // Adds the whole seconds since the previous call to the current profile's play time.
+    static void AccumulatePlayTime();
     static bool IsBluetoothSupported();
     static bool IsBluetoothConnected();
     static bool IsWifiConnected();
@@ -102,6 +104,8 @@ public:
 
 private:
     void UseDefaultSteps();
+    // The profile's calls into the shell (play time, alerts) and the race's control scheme.
+    static void InstallProfileHooks();
 
     int32_t m_nLastNetworkTime = 0;
     bool m_bLastNetworkTimeValid = false;

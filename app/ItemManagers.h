@@ -5,6 +5,7 @@
 #include "app/Singleton.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Per-item states kept as 32-bit slots.
 class ItemStateList {
@@ -60,5 +61,15 @@ class TuningManager : public ItemStateManager<TuningManager, 30> {};
 
 // Scene picking for touches; its operations come with the menus and the garage.
 class RayCastManager : public Singleton<RayCastManager> {};
-// Save-file input and output; its operations come with the profile.
-class IOManager : public Singleton<IOManager> {};
+// Save-file input and output over stdio.
+class IOManager : public Singleton<IOManager> {
+public:
+    // True when the file's status can be read.
+    bool FileExists(const char* path);
+    // Opens with a standard stdio mode; null on failure.
+    std::FILE* OpenFile(const char* path, const char* mode);
+    // Creates (or truncates) the file and closes it at once.
+    void CreateEmptyFile(const char* path);
+    // Flushes and closes; a null file is ignored.
+    void CloseFile(std::FILE* file);
+};

@@ -11,6 +11,7 @@
 #include "menus/TextManager.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
+#include "profile/ProfileManager.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
 #include "track/TrackHeader.h"
@@ -300,7 +301,7 @@ bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
     o.dataDir = fs::absolute(data, ec).string();
 
     if (!o.documentsDir.empty()) {
-        fs::create_directories(o.documentsDir, ec);
+        platform::device::makePrivateFolder(o.documentsDir, ec);
         if (!fs::is_directory(o.documentsDir)) {
             error = "cannot create the documents folder " + o.documentsDir +
                     (ec ? ": " + describe(ec) : std::string(": a file of that name is in the way"));
@@ -440,6 +441,8 @@ int runLauncher(int argc, char** argv) {
             std::printf("quorvex: career of %d cups and %d events, %d%% complete\n",
                         game->GetCareerManager()->GetCupCount(), game->GetEventManager()->GetEventCount(),
                         game->GetCareerManager()->GetCompletionPercent());
+        if (ProfileManager* profiles = ProfileManager::FindInstance())
+            std::printf("quorvex: profile %s\n", profiles->GetLoadReport().c_str());
         if (TextManager* texts = TextManager::GetInstance()) {
             const char* name = texts->GetLanguageName();
             std::printf("quorvex: texts in %s (language %d), race type 0 reads \"%s\"\n", name ? name : "no language",

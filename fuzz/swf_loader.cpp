@@ -1,11 +1,15 @@
 // Fuzz target: a movie definition reading an SWF file (plain or compressed) through every tag
 // loader, its control tags run forward and in reverse; then the movie played by a root for a few
 // frames (timelines, gotos both ways, frame actions by label, removals, hit tests and drawing);
-// every shape and morph tessellated at two scales and hit-tested; then the stream reader's bit,
+// every shape and morph tessellated at two scales and hit-tested; every font's glyphs looked up
+// in its tables and through TrueType (static text draws its glyph runs); then the stream reader's bit,
 // value, string and record readers over the same bytes. Every frame played is drawn through the
 // engine render handler on the null driver, with the player's effect file compiled at start-up.
 #include "swfplayer/character.h"
 #include "swfplayer/execute_tag.h"
+#include "swfplayer/font.h"
+#include "swfplayer/freetype_provider.h"
+#include "swfplayer/player_context.h"
 #include "swfplayer/image.h"
 #include "swfplayer/log.h"
 #include "swfplayer/membuf.h"
@@ -173,15 +177,52 @@ void tessellate_shapes(swfplayer::movie_definition_sub* def) {
     }
 }
 
+// Every font answers glyph lookups (its own tables, then the TrueType provider of the players'
+// context), kerning, em size and line height.
+void look_up_glyphs(swfplayer::movie_definition_sub* def) {
+    using namespace swfplayer;
+    for (int id = 0; id < 1024; id++) {
+        font* f = def->get_font(id);
+        if (!f) continue;
+        for (int code : {0, 65, 98, 33, 0x4E2D, 0xFFFF}) {
+            glyph_info g;
+            f->get_glyph(&g, code, 1 + id % 40);
+            f->get_kerning_adjustment(code, 'b');
+        }
+        for (int i = -1; i <= f->get_glyph_count(); i++) f->get_glyph_shape(i);
+        f->get_em_size();
+        f->get_line_height();
+    }
+}
+
+// The players' context: TrueType glyphs from DejaVu for every font name, in a small cache.
+swfplayer::player_context* text_context() {
+    using namespace swfplayer;
+    static player_context* context = [] {
+        set_font_file_lookup([](const char*, bool, bool, char* path, int size) {
+            std::snprintf(path, static_cast<std::size_t>(size), "%s", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+            return true;
+        });
+        auto* c = new player_context;
+        c->add_ref();
+        auto* truetype = new freetype_provider(128, 128);
+        truetype->m_use_file_opener = false;
+        c->set_glyph_provider(truetype);
+        return c;
+    }();
+    return context;
+}
+
 // Plays the movie: frames through the root's clock, gotos forwards and back on the root clip and
 // its child clips, frame actions by label and number, removals, hit tests and the display pass.
 void play(const std::uint8_t* data, std::size_t size) {
     using namespace swfplayer;
-    smart_ptr<player> p(new player);
+    smart_ptr<player> p(new player(text_context()));
     {
         smart_ptr<movie_def_impl> def(new movie_def_impl(p.get_ptr(), 0, 1));
         def->read(open(data, size));
         smart_ptr<root> r(def->make_root());
+        look_up_glyphs(def.get_ptr());
         sprite_instance* clip = r ? r->root_clip() : nullptr;
         if (clip) {
             r->set_display_viewport_fit(0, 0, 320, 200, static_cast<int>(size % 3));
@@ -239,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     def->find_export("icon");
     def->get_character_def(1);
     tessellate_shapes(def);
+    look_up_glyphs(def);
     {
         smart_ptr<character> target(new character(nullptr, nullptr, -1, character::KIND_SPRITE));
         run_frames(def, target.get_ptr(), 0);

@@ -11,6 +11,8 @@ PACKAGES=(
   # libraries the system depends on
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libssl-dev libjsoncpp-dev
   libboost-dev libstb-dev libmpcdec-dev libglu1-mesa-dev libtinygltf-dev
+  # TrueType fonts the text tests draw with
+  fonts-dejavu-core
   # OpenGL ES through Mesa, and SDL2 for window, input and audio
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   # comparison libraries for benchmarks, archive checks in tests

@@ -87,10 +87,27 @@ public:
     // always lead the order (42, 45, 38, 29, 44); the number of cars.
     int32_t CollectCarsToUnlock(std::vector<int32_t>& out) const;
 
+    // The unlock processing after a race (docs/profile-saves.md): the event completed, the next
+    // event, a cup by stars with its tracks and waiting events, cars by stars, the event's decals,
+    // kits and sponsor; each opening queued with the unlock manager. Saves the profile. True when
+    // something was unlocked.
+    bool CompleteEvent(int32_t index, bool completed);
+    // The same without completing an event and without saving (index -1: no event's rewards).
+    bool CheckStarUnlocks(int32_t index, bool flag);
+    // Opens a track (state 1), queues it and tracks it.
+    void UnlockTrack(int32_t trackId);
+    // The tracks a cup opens (cup number = cup index + 1).
+    void UnlockCupTracks(int32_t cupNumber);
+    // Tracking codes of the unlock events; 0 for values without one.
+    static int32_t TrackTrackingCode(int32_t trackId);
+    static int32_t RaceTypeTrackingCode(int32_t raceType);
+
     // Set when the unlock processing opened a cup or an event; the menus read and clear it.
     uint8_t NewUnlockFlag = 0;
 
 private:
+    bool UnlockByStars();
+    bool UnlockEventRewards(int32_t index);
     EventRecord* At(int32_t index);
     // The player's value for a goal type, as a whole number.
     static int32_t PlayerValue(int32_t type);

@@ -11,6 +11,7 @@
 #include "track/TrackList.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -98,6 +99,18 @@ uint32_t Profile::UpdateTrackRecord(int32_t trackId, uint32_t time) {
     }
     return 0;
 }
+
+namespace {
+
+int32_t SaturatedAdd(int32_t value, int64_t amount) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(value) + amount, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+void Profile::AddMoney(int64_t amount) { m_money = SaturatedAdd(m_money, amount); }
+
+void Profile::AddExtraStars(int64_t amount) { m_extraStars = SaturatedAdd(m_extraStars, amount); }
 
 void Profile::SetDefaults(bool reset) {
     if (!reset && m_defaultsApplied) return;

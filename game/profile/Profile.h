@@ -205,6 +205,10 @@ public:
     // given time when it is none or slower.
     uint32_t UpdateTrackRecord(int32_t trackId, uint32_t time);
 
+    // Money and extra stars change with saturation at the 32-bit limits.
+    void AddMoney(int64_t amount);
+    void AddExtraStars(int64_t amount);
+
     // Defaults for a new record, or a reset of the player's progress (keeping settings) with
     // tracking event 20837. Without the reset flag a record that has its defaults is left alone.
     void SetDefaults(bool reset);

@@ -1,6 +1,7 @@
 // Documents folder, install identifier and tracking choice on the file system.
 #include "platform/device/Documents.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::device {
@@ -87,11 +89,20 @@ std::string documentsPath() {
 
 std::string documentFilePath(const std::string& name) { return documentsPath() + "/" + name; }
 
+bool makePrivateFolder(const std::string& folder, std::error_code& ec) {
+    // The folder itself is the player's alone (0700); its parents are made as usual.
+    if (!std::filesystem::is_directory(folder)) {
+        const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ec = std::error_code(errno, std::generic_category());
+    }
+    return std::filesystem::is_directory(folder);
+}
+
 bool ensureDocumentsFolder(std::string* error) {
     const std::string folder = documentsPath();
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (std::filesystem::is_directory(folder)) return true;
+    if (makePrivateFolder(folder, ec)) return true;
     if (error) *error = "cannot make the documents folder " + folder + (ec ? ": " + ec.message() : std::string());
     return false;
 }
@@ -175,15 +186,43 @@ std::string bundleVersion() {
     return state().version;
 }
 
+namespace {
+
+std::function<int(DurableStep, int)>& faultHook() {
+    static std::function<int(DurableStep, int)> hook;
+    return hook;
+}
+
+// The errno the hook gives the step, 0 to let it run.
+int injectedFault(DurableStep step, int call) {
+    const auto& hook = faultHook();
+    return hook ? hook(step, call) : 0;
+}
+
+} // namespace
+
+void setDurableFaultHook(std::function<int(DurableStep step, int call)> hook) { faultHook() = std::move(hook); }
+
 bool syncAndClose(std::FILE* file) {
     if (!file) return false;
     bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    if (ok) ok = fsync(fileno(file)) == 0;
+    if (ok) {
+        if (const int fault = injectedFault(DurableStep::Sync, 0)) {
+            errno = fault;
+            ok = false;
+        } else {
+            ok = fsync(fileno(file)) == 0;
+        }
+    }
     if (std::fclose(file) != 0) ok = false;
     return ok;
 }
 
 bool renameDurably(const std::string& from, const std::string& to) {
+    if (const int fault = injectedFault(DurableStep::Rename, 0)) {
+        errno = fault;
+        return false;
+    }
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
     syncFolderOf(to);
     return true;
@@ -191,13 +230,32 @@ bool renameDurably(const std::string& from, const std::string& to) {
 
 bool writeFileDurably(const std::string& path, const void* data, std::size_t size, std::string* error) {
     const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    std::FILE* file = nullptr;
+    if (const int fault = injectedFault(DurableStep::Open, 0))
+        errno = fault;
+    else
+        file = std::fopen(temp.c_str(), "wb");
     if (!file) {
         if (error) *error = "cannot write " + temp + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    bool written = true;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t done = 0, call = 0; written && done < size; ++call) {
+        const std::size_t n = std::min(kDurableWriteChunk, size - done);
+        if (const int fault = injectedFault(DurableStep::Write, static_cast<int>(call))) {
+            // A failed write may still have put part of its bytes out.
+            std::fwrite(bytes + done, 1, n / 2, file);
+            errno = fault;
+            written = false;
+            break;
+        }
+        written = std::fwrite(bytes + done, 1, n, file) == n;
+        done += n;
+    }
+    const int writeErrno = errno;
     if (!syncAndClose(file) || !written || !renameDurably(temp, path)) {
+        if (!written) errno = writeErrno;
         if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
         std::remove(temp.c_str());
         return false;

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <system_error>
 
 namespace platform::device {
 
@@ -16,6 +18,9 @@ void setDocumentsPath(const std::string& path);
 std::string documentsPath();
 // The folder's path, "/" and the name.
 std::string documentFilePath(const std::string& name);
+// Makes a folder that is missing with mode 0700 (its missing parents as usual); true when the
+// folder is there afterwards.
+bool makePrivateFolder(const std::string& folder, std::error_code& ec);
 // Makes the folder when it is missing; false with the reason in error.
 bool ensureDocumentsFolder(std::string* error = nullptr);
 
@@ -44,6 +49,13 @@ std::string bundleVersion();
 bool writeFileDurably(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
 bool syncAndClose(std::FILE* file);
 bool renameDurably(const std::string& from, const std::string& to);
+
+// Failures injected into writeFileDurably for tests: called before each step (a write with its
+// number from 0; the bytes go out in calls of at most kDurableWriteChunk); a nonzero answer makes
+// the step fail with that errno. An empty hook removes it.
+enum class DurableStep { Open, Write, Sync, Rename };
+constexpr std::size_t kDurableWriteChunk = 1024;
+void setDurableFaultHook(std::function<int(DurableStep step, int call)> hook);
 
 } // namespace platform::device
 

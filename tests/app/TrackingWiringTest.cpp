@@ -84,7 +84,7 @@ TEST_F(TrackingWiringTest, LaunchBackgroundForegroundAndTerminationAreTracked) {
     SetAppActive(true);
 }
 
-TEST_F(TrackingWiringTest, APlainLaunchIsEvent2680AndTrackingOffWritesNothing) {
+TEST_F(TrackingWiringTest, APlainLaunchIsEvent2680AndTrackingOffWritesNoTrackingFile) {
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
         std::filesystem::remove_all(m_dir.file("documents"));
@@ -101,7 +101,12 @@ TEST_F(TrackingWiringTest, APlainLaunchIsEvent2680AndTrackingOffWritesNothing) {
         app::OnEnterBackground();
         app::OnTerminate();
         SetAppActive(true);
-        EXPECT_EQ(std::filesystem::exists(m_dir.file("documents")), on);
+        // The profile's saves are there either way; tracking off leaves no tracking file.
+        EXPECT_TRUE(std::filesystem::exists(m_dir.file("documents/profile1.sav")));
+        bool trackingFiles = false;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.file("documents")))
+            trackingFiles = trackingFiles || entry.path().filename().string().rfind("tracking", 0) == 0;
+        EXPECT_EQ(trackingFiles, on);
     }
 }
 

@@ -3,7 +3,9 @@
 //   swfmake samples <dir>     writes the built-in sample movies, plain and compressed
 //   swfmake seeds <corpusdir> writes the seed corpus of the SWF loader fuzz target
 //   swfmake shapeseeds <corpusdir> writes the seed corpus of the shape-record fuzz target
+//   swfmake fntseeds <corpusdir> writes the seed corpus of the bitmap-font fuzz target
 #include "swf/SwfDescription.h"
+#include "swf/SwfFonts.h"
 #include "swf/SwfSamples.h"
 #include "swf/SwfShapeSamples.h"
 
@@ -23,7 +25,8 @@ int usage() {
                  "usage: swfmake build <description.txt> <out.swf> [--compress]\n"
                  "       swfmake samples <dir>\n"
                  "       swfmake seeds <corpusdir>\n"
-                 "       swfmake shapeseeds <corpusdir>\n");
+                 "       swfmake shapeseeds <corpusdir>\n"
+                 "       swfmake fntseeds <corpusdir>\n");
     return 2;
 }
 
@@ -87,6 +90,12 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "samples") return samples(args[1]);
         if (args.size() == 2 && args[0] == "seeds") return seeds(args[1], false);
         if (args.size() == 2 && args[0] == "shapeseeds") return seeds(args[1], true);
+        if (args.size() == 2 && args[0] == "fntseeds") {
+            std::filesystem::create_directories(args[1]);
+            for (const auto& [name, bytes] : qxtools::swf::bitmapFontSeeds())
+                if (!writeFile(std::filesystem::path(args[1]) / name, bytes)) return 1;
+            return 0;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "swfmake: %s\n", e.what());
         return 1;

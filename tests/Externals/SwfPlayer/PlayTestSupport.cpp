@@ -69,7 +69,8 @@ std::vector<std::string> ActionRecorder::take() {
     return out;
 }
 
-PlayedMovie::PlayedMovie(const qxtools::swf::Movie& movie) : m_player(new swfplayer::player) {
+PlayedMovie::PlayedMovie(const qxtools::swf::Movie& movie, swfplayer::player_context* context)
+    : m_player(new swfplayer::player(context)) {
     register_standard_tag_loaders();
     smart_ptr<movie_def_impl> def(new movie_def_impl(m_player.get_ptr(), 0, 1));
     def->read(swftest::makeMemoryFile(movie.build(false)));

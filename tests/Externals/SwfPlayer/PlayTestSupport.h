@@ -36,7 +36,8 @@ public:
 // player's current root.
 class PlayedMovie {
 public:
-    explicit PlayedMovie(const qxtools::swf::Movie& movie);
+    // The player joins the context when one is given (its glyph providers serve text).
+    explicit PlayedMovie(const qxtools::swf::Movie& movie, swfplayer::player_context* context = nullptr);
     ~PlayedMovie();
     swfplayer::player* player() const { return m_player.get_ptr(); }
     swfplayer::root* root() const { return m_root.get_ptr(); }

@@ -938,6 +938,11 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"shape_gallery.swf", {2, 13}},
         {"shape_busy.swf", {10, 28}},
         {"shape_hostile.swf", {1, 9}},
+        {"font2_text.swf", {1, 1}},
+        {"font3_zones_text2.swf", {1, 1}},
+        {"font1_info.swf", {1, 1}},
+        {"font_bad_code_table.swf", {1, 1}},
+        {"text_undefined_font.swf", {1, 1}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;

@@ -1,5 +1,7 @@
 #include "swf/SwfSamples.h"
 
+#include "swf/SwfFonts.h"
+
 #include "swf/SwfDescription.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfShapeSamples.h"
@@ -326,6 +328,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
         seeds.push_back({name + "_plain.swf", buildSample(name, false)});
         seeds.push_back({name + "_compressed.swf", buildSample(name, true)});
     }
+    for (auto& seed : fontTextSeeds()) seeds.push_back(std::move(seed));
 
     const std::vector<std::uint8_t> menu = buildSample("menu", false);
     const std::vector<std::uint8_t> menuZ = buildSample("menu", true);

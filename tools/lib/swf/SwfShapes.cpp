@@ -290,6 +290,11 @@ void writeMorphFill(SwfBuffer& b, const MorphFill& f) {
 
 } // namespace
 
+void writeShapeRecords(SwfBuffer& b, const std::vector<ShapeRecord>& records, int fillCount, int lineCount,
+                       int tagType) {
+    writeRecords(b, records, fillCount, lineCount, tagType);
+}
+
 void defineShape(Timeline& t, int id, const Shape& s, int tagType) {
     if (tagType != TAG_DEFINE_SHAPE && tagType != TAG_DEFINE_SHAPE2 && tagType != TAG_DEFINE_SHAPE3 &&
         tagType != TAG_DEFINE_SHAPE4)

@@ -70,6 +70,10 @@ struct Shape {
     Shape& fitBounds();
 };
 
+// The bit counts and records of a SHAPE (glyph shapes: one fill, no lines).
+void writeShapeRecords(SwfBuffer& b, const std::vector<ShapeRecord>& records, int fillCount, int lineCount,
+                       int tagType);
+
 // DefineShape (2), DefineShape2 (22), DefineShape3 (32) or DefineShape4 (83).
 void defineShape(Timeline& t, int id, const Shape& shape, int tagType = TAG_DEFINE_SHAPE3);
 

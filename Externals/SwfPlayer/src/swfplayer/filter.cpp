@@ -2,6 +2,10 @@
 
 #include "swfplayer/stream.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace swfplayer {
 
 const effect effect::identity;
@@ -85,6 +89,82 @@ void read_filter_list(stream* in, effect* e) {
             break;
         }
     }
+}
+
+namespace {
+
+// Normalised Gaussian weights for k = -r .. r into w (2r + 1 entries); r in 1 .. max_blur_radius.
+void make_kernel(int r, float* w) {
+    const float sigma = r / 2.0f;
+    float sum = 0;
+    for (int i = -r; i <= r; i++) {
+        w[i + r] = std::exp(-(i * i) / (2 * sigma * sigma)) / (sigma * 2.5066283f);
+        sum += w[i + r];
+    }
+    for (int i = 0; i < 2 * r + 1; i++) w[i] /= sum;
+}
+
+int blur_radius(float b) {
+    if (!(b > 0)) return 0;
+    if (b >= max_blur_radius) return max_blur_radius;
+    return static_cast<int>(b);
+}
+
+void blur_horizontal(const image_view& src, const image_view& dst, int r) {
+    float w[2 * max_blur_radius + 1];
+    make_kernel(r, w);
+    const int bpp = src.m_bytes_per_pixel;
+    for (int y = 0; y < src.m_height; y++) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        for (int x = 0; x < src.m_width; x++) {
+            float sum = 0;
+            const int k0 = std::max(-r, -x);
+            const int k1 = std::min(r, src.m_width - 1 - x);
+            for (int k = k0; k <= k1; k++) sum += w[k + r] * in[(x + k) * bpp];
+            out[x * bpp] = static_cast<std::uint8_t>(std::min(sum, 255.0f));
+        }
+    }
+}
+
+void blur_vertical(const image_view& src, const image_view& dst, int r) {
+    float w[2 * max_blur_radius + 1];
+    make_kernel(r, w);
+    const int bpp = src.m_bytes_per_pixel;
+    for (int y = 0; y < src.m_height; y++) {
+        std::uint8_t* out = dst.row(y);
+        const int k0 = std::max(-r, -y);
+        const int k1 = std::min(r, src.m_height - 1 - y);
+        for (int x = 0; x < src.m_width; x++) {
+            float sum = 0;
+            for (int k = k0; k <= k1; k++) sum += w[k + r] * src.row(y + k)[x * bpp];
+            out[x * bpp] = static_cast<std::uint8_t>(std::min(sum, 255.0f));
+        }
+    }
+}
+
+} // namespace
+
+void apply_filter(filter_job* job) {
+    if (job->m_filter.m_type == filter::BLUR && job->m_source.m_width > 0 && job->m_source.m_height > 0) {
+        const int rx = blur_radius(job->m_filter.m_blur_x);
+        const int ry = blur_radius(job->m_filter.m_blur_y);
+        if (rx > 0) {
+            blur_horizontal(job->m_source, job->m_destination, rx);
+            std::swap(job->m_source, job->m_destination);
+        }
+        if (ry > 0) {
+            blur_vertical(job->m_source, job->m_destination, ry);
+            std::swap(job->m_source, job->m_destination);
+        }
+    }
+    std::swap(job->m_source, job->m_destination);
+}
+
+void copy_image(const image_view& source, const image_view& destination) {
+    const int bytes = source.m_width * source.m_bytes_per_pixel;
+    if (bytes <= 0) return;
+    for (int y = 0; y < source.m_height; y++) std::memcpy(destination.row(y), source.row(y), bytes);
 }
 
 } // namespace swfplayer

@@ -37,4 +37,33 @@ struct effect {
 // Replaces the list with the filters read (count byte, then the records).
 void read_filter_list(stream* in, effect* e);
 
+// A window on an 8-bit image: pixel (x, y) is data[y_offset + y) * pitch + x_offset + x * bpp].
+struct image_view {
+    std::uint8_t* m_data = nullptr;
+    int m_x_offset = 0; // bytes
+    int m_y_offset = 0; // rows
+    int m_width = 0;
+    int m_height = 0;
+    int m_pitch = 0;
+    int m_bytes_per_pixel = 1;
+
+    std::uint8_t* row(int y) const { return m_data + (m_y_offset + y) * m_pitch + m_x_offset; }
+};
+
+// The filter, its source and a distinct destination of the same size. After apply_filter the
+// destination view names the buffer holding the result.
+struct filter_job {
+    filter m_filter;
+    image_view m_source;
+    image_view m_destination;
+};
+
+// Blur radii are whole pixels up to this; larger ones are clamped.
+constexpr int max_blur_radius = 128;
+
+// Runs the job's filter (only blurs change pixels; one pass per direction).
+void apply_filter(filter_job* job);
+// Copies height rows of width * bytes-per-pixel bytes.
+void copy_image(const image_view& source, const image_view& destination);
+
 } // namespace swfplayer

@@ -1,0 +1,1 @@
+qx_fuzz_target(profile_save DEPS game_profile SEEDS_FROM profileseeds)

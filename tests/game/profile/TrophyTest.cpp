@@ -1,0 +1,205 @@
+// Trophies at their boundaries: one row per condition (counters in, the profile's bits and the
+// race's trophy list out), trophies already won, the takedown window, the announcement queue.
+#include "game/profile/CareerTestSupport.h"
+#include "game/profile/ProfileGameFixture.h"
+
+#include "profile/ProfileManager.h"
+#include "profile/TrophyManager.h"
+
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "platform/device/Documents.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace trophy_test {
+
+namespace {
+
+using careertest::event;
+
+class TrophyTest : public ProfileGameFixture {
+protected:
+    void SetUp() override {
+        ProfileGameFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // Two events, one not completed: trophy 26 is not due.
+        ASSERT_TRUE(careertest::loadEvents(*game->GetEventManager(), {event(0, 4), event(1, 2)}));
+        game->GetProfileManager()->SelectSlot(1);
+        trophies = game->GetTrophyManager();
+        GetTrophyRaceHooks().sendToPortal = [this](int32_t t) { Portal.push_back(t); };
+    }
+    void TearDown() override {
+        GetTrophyRaceHooks() = TrophyRaceHooks();
+        ProfileGameFixture::TearDown();
+    }
+
+    // A race that earns nothing: fifth, one wreck, a wall and a car touched, a career event.
+    void Baseline(bool ended) {
+        trophies->Reset();
+        GetCurrentProfile()->m_trophies = 0;
+        GetCurrentProfile()->m_racesFinished = 0;
+        game->m_nRaceType = 0;
+        game->m_nLapCount = 3;
+        game->m_bEventRace = true;
+        trophies->m_position = 5;
+        trophies->m_wrecks = 1;
+        trophies->m_bWallHit = trophies->m_bCarContact = true;
+        trophies->m_bRaceEnded = ended;
+    }
+
+    TrophyManager* trophies = nullptr;
+    std::vector<int32_t> Portal;
+};
+
+TEST_F(TrophyTest, EachTrophyAtItsBoundary) {
+    TrophyManager* t = nullptr;
+    Game* g = nullptr;
+    const struct {
+        const char* name;
+        bool ended;
+        std::function<void()> setup;
+        std::vector<int32_t> won; // in award order
+    } cases[] = {
+        {"nothing while running", false, [] {}, {}},
+        {"nothing at the end", true, [] {}, {}},
+        {"14 nitro", false, [&] { t->m_nitroPickups = 14; }, {}},
+        {"15 nitro", false, [&] { t->m_nitroPickups = 15; }, {2}},
+        {"25 nitro", false, [&] { t->m_nitroPickups = 25; }, {2, 3}},
+        {"35 nitro", false, [&] { t->m_nitroPickups = 35; }, {2, 3, 4}},
+        {"4 takedowns", false, [&] { t->m_takedowns = 4; }, {}},
+        {"15 takedowns: the chain in one check", false, [&] { t->m_takedowns = 15; }, {5, 6, 7}},
+        {"jump 499", false, [&] { t->m_jumpDistance = 499.9f; }, {}},
+        {"jump 1000", false, [&] { t->m_jumpDistance = 1000.f; }, {11, 12}},
+        {"jump 1500", false, [&] { t->m_jumpDistance = 1500.f; }, {11, 12, 13}},
+        {"controlled takedown", false, [&] { t->m_bControlledTakedown = true; }, {19}},
+        {"three takedowns in 10 s", false, [&] { t->m_shortestThreeTakedowns = 10.f; }, {21}},
+        {"three takedowns in 10.01 s", false, [&] { t->m_shortestThreeTakedowns = 10.01f; }, {}},
+        {"3 takedowns in one pause", false, [&] { t->m_takedownsPerEffect = {{0, 2}, {1, 3}}; }, {22}},
+        {"2 takedowns per pause", false, [&] { t->m_takedownsPerEffect = {{0, 2}, {1, 2}}; }, {}},
+        {"drift 1000", false, [&] { t->m_longestDrift = 1000.f; }, {27}},
+        {"first", true, [&] { t->m_position = 1; }, {0}},
+        {"first in race type 2", true, [&] { t->m_position = 1, g->m_nRaceType = 2; }, {}},
+        {"win run 3", true, [&] { t->m_winRun = 3; }, {1}},
+        {"win run 2", true, [&] { t->m_winRun = 2; }, {}},
+        {"third, drift 2500", true, [&] { t->m_position = 3, t->m_driftDistance = 2500.f; }, {8, 9}},
+        {"fifth with a star, drift 3000", true, [&] { t->m_raceStars = 1, t->m_driftDistance = 3000.f; }, {8, 9, 10}},
+        {"fifth, no star, drift 3000", true, [&] { t->m_driftDistance = 3000.f; }, {}},
+        {"career event without stars, no wreck", true, [&] { t->m_wrecks = 0; }, {}},
+        {"career event with a star, no wreck", true, [&] { t->m_wrecks = 0, t->m_raceStars = 1; }, {14}},
+        {"quick race, no wreck", true, [&] { t->m_wrecks = 0, g->m_bEventRace = false; }, {14}},
+        {"quick race, no wall", true, [&] { t->m_bWallHit = false, g->m_bEventRace = false; }, {15}},
+        {"quick race, no contact", true, [&] { t->m_bCarContact = false, g->m_bEventRace = false; }, {16}},
+        {"no contact in race type 9", true,
+         [&] { t->m_bCarContact = false, g->m_bEventRace = false, g->m_nRaceType = 9; }, {}},
+        {"drift 500 in race type 5", true, [&] { t->m_driftDistance = 500.f, g->m_nRaceType = 5; }, {17}},
+        {"first without wrecks in race type 4", true,
+         [&] { t->m_position = 1, t->m_wrecks = 0, g->m_nRaceType = 4; }, {0, 18}},
+        {"scores: half of the total", true,
+         [&] {
+             g->m_nRaceType = 8, t->m_raceStars = 1;
+             GetTrophyRaceHooks().raceCarCount = [] { return 3; };
+             GetTrophyRaceHooks().carScore = [](int32_t car) { return car == 0 ? 50 : car == 1 ? 30 : 20; };
+         },
+         {20}},
+        {"scores: under half", true,
+         [&] {
+             g->m_nRaceType = 8, t->m_raceStars = 1;
+             GetTrophyRaceHooks().raceCarCount = [] { return 3; };
+             GetTrophyRaceHooks().carScore = [](int32_t car) { return car == 0 ? 49 : car == 1 ? 30 : 21; };
+         },
+         {}},
+        {"high jumps every lap", true,
+         [&] { t->m_position = 3, t->m_lapJump[0] = t->m_lapJump[1] = t->m_lapJump[2] = 7.5f; }, {23}},
+        {"one lap jump at 7", true,
+         [&] { t->m_position = 3, t->m_lapJump[0] = t->m_lapJump[1] = 7.5f, t->m_lapJump[2] = 7.f; }, {}},
+        {"led every lap", true, [&] { t->m_lapPosition[0] = t->m_lapPosition[1] = t->m_lapPosition[2] = 1; }, {24}},
+        {"led every lap in race type 8", true,
+         [&] { t->m_lapPosition[0] = t->m_lapPosition[1] = t->m_lapPosition[2] = 1, g->m_nRaceType = 8; }, {}},
+        {"every event completed", true, [&] { g->GetEventManager()->SetEventState(1, 4); }, {26}},
+        {"every opponent taken down", true,
+         [&] {
+             GetTrophyRaceHooks().raceCarCount = [] { return 3; };
+             t->m_takedownsPerVictim = {{1, 1}, {2, 2}};
+         },
+         {28}},
+        {"one opponent missed", true,
+         [&] {
+             GetTrophyRaceHooks().raceCarCount = [] { return 3; };
+             t->m_takedownsPerVictim = {{1, 1}};
+         },
+         {}},
+        {"49 races", true, [&] { GetCurrentProfile()->m_racesFinished = 49; }, {}},
+        {"fiftieth race", true, [&] { GetCurrentProfile()->m_racesFinished = 50; }, {29}},
+    };
+    t = trophies;
+    g = game;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Baseline(c.ended);
+        GetTrophyRaceHooks() = TrophyRaceHooks();
+        GetTrophyRaceHooks().sendToPortal = [this](int32_t trophy) { Portal.push_back(trophy); };
+        Portal.clear();
+        game->GetEventManager()->SetEventState(1, 2);
+        c.setup();
+        trophies->CheckRaceTrophies();
+        uint32_t bits = 0;
+        for (int32_t won : c.won) bits |= 1u << won;
+        EXPECT_EQ(GetCurrentProfile()->m_trophies, bits);
+        EXPECT_EQ(trophies->m_raceTrophies, c.won);
+        EXPECT_EQ(Portal, c.won);
+    }
+}
+
+TEST_F(TrophyTest, WonTrophyChangesNothingTheNextTime) {
+    Baseline(false);
+    trophies->m_takedowns = 5;
+    trophies->CheckRaceTrophies();
+    EXPECT_EQ(trophies->PopPendingTrophy(), 5);
+    EXPECT_EQ(trophies->PopPendingTrophy(), -1);
+    // A later race.
+    trophies->Reset();
+    trophies->m_takedowns = 7;
+    trophies->CheckRaceTrophies();
+    EXPECT_EQ(GetCurrentProfile()->m_trophies, 1u << 5);
+    EXPECT_TRUE(trophies->m_raceTrophies.empty());
+    EXPECT_EQ(trophies->PopPendingTrophy(), -1);
+    EXPECT_EQ(Portal, (std::vector<int32_t>{5}));
+}
+
+TEST_F(TrophyTest, ShortestThreeTakedownsKeepsTheLastThree) {
+    trophies->AddTakedown(1000, 2);
+    trophies->AddTakedown(5000, 3);
+    EXPECT_EQ(trophies->m_shortestThreeTakedowns, 3600.f);
+    trophies->AddTakedown(10500, 2);
+    EXPECT_FLOAT_EQ(trophies->m_shortestThreeTakedowns, 9.5f);
+    trophies->AddTakedown(30000, 4);
+    EXPECT_EQ(trophies->m_takedownTimes, (std::deque<int32_t>{5000, 10500, 30000}));
+    EXPECT_FLOAT_EQ(trophies->m_shortestThreeTakedowns, 9.5f);
+    EXPECT_EQ(trophies->m_takedownsPerVictim[2], 2);
+    EXPECT_EQ(trophies->m_takedownsPerVictim[4], 1);
+    for (int32_t time : {100, 200, 300, 400}) trophies->AddContactTime(1, time);
+    EXPECT_EQ(trophies->m_contactTimes[1], (std::list<int32_t>{200, 300, 400}));
+    // The pause effect's takedowns count only while it is on.
+    trophies->AddEffectTakedown();
+    EXPECT_TRUE(trophies->m_takedownsPerEffect.empty());
+    GetTrophyRaceHooks().pauseEffectOn = [] { return true; };
+    GetTrophyRaceHooks().pauseEffectActivations = [] { return 2; };
+    trophies->AddEffectTakedown();
+    EXPECT_EQ(trophies->m_takedownsPerEffect[2], 1);
+    trophies->Reset();
+    EXPECT_TRUE(trophies->m_takedownTimes.empty() && trophies->m_takedownsPerVictim.empty());
+    EXPECT_EQ(trophies->m_shortestThreeTakedowns, 3600.f);
+}
+
+} // namespace
+
+} // namespace trophy_test
