@@ -15,6 +15,7 @@
 #include "race/RaceManager.h"
 #include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
+#include "track/TrafficManager.h"
 #include "race/DeviceDetailSettings.h"
 
 #include "menus/FlashDataBase.h"
@@ -112,6 +113,8 @@ Game::Game() {
     Singleton<CWeatherManager>::ManageInstance();
     GetNavLineManager();
     GetScriptManager();
+    GetTrafficManager();
+    InstallTrafficManagerHooks();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -141,6 +144,10 @@ Game::~Game() {
     DestroySingletons<NavLineManager>();
     DestroySingletons<ScriptManager>();
     DestroySingletons<RaceManager>();
+    // The manager leaves its listed cars alone: release them first (a scene unloaded without
+    // the track scene's hooks leaves them listed).
+    if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->ReleaseCars();
+    DestroySingletons<TrafficManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -177,6 +184,8 @@ bool Game::Init() {
     }
 
     GetCarManager()->LoadCars();
+    GetTrafficManager()->LoadTrafficData();
+    DrivingModel::SetCatalogues(GetCarManager(), GetTrafficManager());
     // A car is paid from the player's money.
     GetCarManager()->PurchaseHooks().payPrice = [](int32_t price) {
         Profile* profile = GetCurrentProfile();
@@ -376,6 +385,15 @@ char* FormatDateForLanguage(int32_t day, int32_t month, int32_t year, char* out)
 FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance(); }
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
+TrafficManager* Game::GetTrafficManager() { return TrafficManager::ManageInstance(); }
+int Game::GetTrafficCarCount() {
+    TrafficManager* traffic = TrafficManager::FindInstance();
+    return traffic ? traffic->GetTrafficCarCount() : 0;
+}
+LogicCar* Game::GetTrafficCar(int i) {
+    TrafficManager* traffic = TrafficManager::FindInstance();
+    return traffic ? traffic->GetCar(i) : nullptr;
+}
 
 void Game::OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) {
     if (StateStack* stack = StateStack::FindInstance()) stack->TouchTop(phase, x, y, slot);

@@ -41,6 +41,8 @@ class ResultManager;
 class FlashDataBase;
 class NavLineManager;
 class ScriptManager;
+class TrafficManager;
+class LogicCar;
 class TextureNameResolver;
 class PostEffectManager;
 class Scene;
@@ -154,6 +156,10 @@ public:
     FlashDataBase* GetFlashDataBase();
     NavLineManager* GetNavLineManager();
     ScriptManager* GetScriptManager();
+    TrafficManager* GetTrafficManager();
+    // The traffic manager's cars (none before its first CreateCars).
+    int GetTrafficCarCount();
+    LogicCar* GetTrafficCar(int i);
 
     // Plain fields, in declaration order.
     zorvik::video::CFPSCounter* m_pFPSCounter = nullptr;

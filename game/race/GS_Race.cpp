@@ -11,6 +11,7 @@
 #include "track/SceneCamera.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
+#include "track/TrafficManager.h"
 
 #include "app/FrameDrawing.h"
 #include "app/Game.h"
@@ -464,6 +465,7 @@ void GS_Race::RunStartScript(int dtMs) {
                     m_pScene->GetRaceCar(i)->SetControlMode(LogicCar::kModeAI);
             m_pScene->m_raceClock.Start();
         }
+        if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->StartRace();
         ChangeState(kStateRace, false, true);
         return;
     }

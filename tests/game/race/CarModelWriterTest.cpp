@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace car_model_writer_test {
@@ -121,6 +123,27 @@ TEST_F(CarModelWriter, WritesTheFourFilesAndTheImages) {
     for (const char* suffix : {".bdae", "_NoMorph.bdae", "_HiRes.bdae", "_HiResNoMorph.bdae", "_Body.tga", "_Rim.tga"})
         EXPECT_TRUE(std::filesystem::exists(Temp.file(std::string("Written") + suffix))) << suffix;
     for (const std::string& name : carReflectionTextureNames()) EXPECT_TRUE(std::filesystem::exists(Temp.file(name))) << name;
+}
+
+TEST_F(CarModelWriter, TheTrafficModelHasItsShadowNodeUnderTheTrafficName) {
+    CarModelParams params;
+    params.BaseName = "hatch";
+    params.ShadowNodeName = "Shadow";
+    std::string error;
+    ASSERT_TRUE(writeTrafficModel(params, Temp.path().string(), &error)) << error;
+    const std::string path = Temp.file("hatch_IPAD2.bdae");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    collada::CColladaDatabase database(collada::CResFile::loadFromMemory(bytes.data(), bytes.size(), "hatch_IPAD2.bdae", 0));
+    ASSERT_TRUE(database.isValid());
+    boost::intrusive_ptr<collada::CRootSceneNode> root = database.buildScene(Driver);
+    ASSERT_TRUE(root);
+    scene::ISceneNode* shadow = root->getSceneNodeFromName("Shadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_NE(shadow->getSceneNodeFromType(collada::CMeshSceneNode::Type), nullptr);
+    EXPECT_EQ(root->getSceneNodeFromName("ShadowPlane"), nullptr);
+    EXPECT_NE(root->getSceneNodeFromName("LowRes"), nullptr);
 }
 
 } // namespace car_model_writer_test

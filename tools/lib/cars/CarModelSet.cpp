@@ -3,6 +3,7 @@
 #include "race/CarFileNames.h"
 #include "scene/EffectCompiler.h"
 
+#include <array>
 #include <string_view>
 
 namespace qxtools::cars {
@@ -75,6 +76,29 @@ bool writeCatalogueModels(const std::string& jsonPath, const std::string& modelD
         if (!carModelParamsOf(catalogue.cars[i], static_cast<int>(i), models, params, error) ||
             !writeCarModels(params, modelDir, error) || !writeCarTextures(params, textureDir, error))
             return false;
+    }
+    // The traffic vehicles: one model each, sized by their drive data, with a "Shadow" node.
+    static const std::array<uint8_t, 3> kTrafficColours[carfiles::kTrafficFileCount] = {
+        {230, 180, 20}, {70, 120, 200}, {40, 40, 45}, {240, 200, 30}, {150, 30, 40},
+        {200, 200, 205}, {20, 90, 60}, {120, 120, 130}, {235, 235, 235}};
+    for (size_t i = 0; i < catalogue.traffic.size() && i < static_cast<size_t>(carfiles::kTrafficFileCount); ++i) {
+        const std::vector<float>& drive = catalogue.traffic[i].drive;
+        auto value = [&](int index, double fallback) {
+            return index < static_cast<int>(drive.size()) && drive[index] > 0 ? drive[index] : fallback;
+        };
+        std::string_view file = carfiles::kTrafficFileNames[i];
+        CarModelParams params;
+        params.BaseName = std::string(file.substr(0, file.rfind('.')));
+        params.ShadowNodeName = "Shadow";
+        params.Wheelbase = value(carfiles::kDriveWheelbase, 2.7) * 100.0;
+        params.Track = value(carfiles::kDriveTrack, 1.6) * 100.0;
+        params.WheelRadius = value(carfiles::kDriveWheelRadius, 0.34) * 100.0;
+        params.BodyLength = params.Wheelbase * 1.62;
+        params.BodyWidth = params.Track * 1.18;
+        params.BodyHeight = 90;
+        params.CabinHeight = 60;
+        params.BodyColour = kTrafficColours[i];
+        if (!writeTrafficModel(params, modelDir, error) || !writeCarTextures(params, textureDir, error)) return false;
     }
     return writeCarReflectionTextures(textureDir, error);
 }

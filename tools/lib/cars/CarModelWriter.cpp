@@ -346,7 +346,7 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
     // The shadow plane just above the ground.
     MeshBuilder shadow;
     quad(shadow, "Shadow", {0, 1, 0}, {hx * 1.05, 0, 0}, {0, 0, hz * 1.02}, {0, 1, 0}, {0, 0, 0, 255});
-    if (!meshNode("ShadowPlane", shadow)) return false;
+    if (!meshNode(p.ShadowNodeName.c_str(), shadow)) return false;
 
     // Effect anchors: wheel particles at the contact points, exhaust fires, brakes, damage.
     for (int k = 0; k < 4; ++k) {
@@ -381,6 +381,16 @@ bool writeCarModels(const CarModelParams& params, const std::string& dir, std::s
         if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush())
             return fail(error, "cannot write " + path);
     }
+    return true;
+}
+
+bool writeTrafficModel(const CarModelParams& params, const std::string& dir, std::string* error) {
+    std::string bytes;
+    if (!buildCarModel(params, CarModelVariant::NoMorph, bytes, error)) return false;
+    const std::string path = (std::filesystem::path(dir) / (params.BaseName + "_IPAD2.bdae")).string();
+    std::ofstream file(path, std::ios::binary);
+    if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush())
+        return fail(error, "cannot write " + path);
     return true;
 }
 

@@ -29,6 +29,8 @@ struct CarModelParams {
     std::array<uint8_t, 3> RimColour = {190, 190, 195};
     // Catalogue parameter 18: the morph variants carry the twelve driver poses.
     bool DriverPoses = false;
+    // The shadow plane's node ("Shadow" in the traffic models).
+    std::string ShadowNodeName = "ShadowPlane";
 };
 
 enum class CarModelVariant { Morph, NoMorph, HiResMorph, HiResNoMorph };
@@ -49,6 +51,8 @@ bool carModelHasNode(CarModelVariant variant, int node);
 bool buildCarModel(const CarModelParams& params, CarModelVariant variant, std::string& out, std::string* error);
 // The four variants as <dir>/<BaseName><suffix>.
 bool writeCarModels(const CarModelParams& params, const std::string& dir, std::string* error);
+// The traffic vehicle's model: the no-morph variant as <dir>/<BaseName>_IPAD2.bdae.
+bool writeTrafficModel(const CarModelParams& params, const std::string& dir, std::string* error);
 // The body and rim images of the car (<BaseName>_Body.tga, <BaseName>_Rim.tga) into dir.
 bool writeCarTextures(const CarModelParams& params, const std::string& dir, std::string* error);
 // The reflection images the race car picks from (ground-type table, garage), into dir.
