@@ -66,7 +66,7 @@ void fill_style::read(stream* in, int tag_type, movie_definition_sub* m) {
         for (int i = 0; i < n; i++) m_gradients[i].read(in, tag_type);
         if (n > 0) m_color = m_gradients[0].m_color;
         if (m && m->bitmap_mode() != 0) {
-            m_gradient_bitmap_info = render::create_stand_in_bitmap_info();
+            m_gradient_bitmap_info = render::create_placeholder_bitmap_info();
         } else {
             m_gradient_bitmap_info = make_gradient_image();
         }

@@ -55,7 +55,7 @@ bitmap_info* create_bitmap_info_native(int w, int h, membuf* data) {
     return new bitmap_info;
 }
 
-bitmap_info* create_bitmap_info_empty() {
+bitmap_info* create_placeholder_bitmap_info() {
     render_handler* r = get_render_handler();
     if (!r) return new bitmap_info;
     static const std::uint8_t texels[4] = {255, 0, 0, 0};

@@ -101,10 +101,8 @@ bitmap_info* create_bitmap_info_rgba(image_rgba* image);
 // Takes the buffer; without a handler it is freed.
 bitmap_info* create_bitmap_info_native(int w, int h, membuf* data);
 // A 2 x 2 alpha bitmap whose first texel is 255 and the others 0: stands for image data that
-// is not decoded.
-bitmap_info* create_bitmap_info_empty();
-inline bitmap_info* create_stand_in_bitmap_info() { return create_bitmap_info_empty(); }
-inline bitmap_info* create_placeholder_bitmap_info() { return create_bitmap_info_empty(); }
+// is not decoded and for gradients that are not made.
+bitmap_info* create_placeholder_bitmap_info();
 
 } // namespace render
 

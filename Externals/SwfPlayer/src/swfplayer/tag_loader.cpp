@@ -100,7 +100,7 @@ void convert_row(int format, int pixel_bytes, const unsigned char* palette, cons
     }
 }
 
-void add_empty_bitmap(movie_definition_sub* m, int id) { add_bitmap(m, id, render::create_bitmap_info_empty()); }
+void add_placeholder_bitmap(movie_definition_sub* m, int id) { add_bitmap(m, id, render::create_placeholder_bitmap_info()); }
 
 } // namespace
 
@@ -342,14 +342,14 @@ void define_bits_jpeg_loader(stream* in, int tag_type, movie_definition_sub* m) 
     assert(tag_type == 6);
     int id = in->read_u16();
     if (m->bitmap_mode() == 0) log_error("swfplayer is not linked to jpeglib -- can't load jpeg image data!\n");
-    add_empty_bitmap(m, id);
+    add_placeholder_bitmap(m, id);
 }
 
 void define_bits_jpeg2_loader(stream* in, int tag_type, movie_definition_sub* m) {
     assert(tag_type == 21);
     int id = in->read_u16();
     if (m->bitmap_mode() == 0) log_error("swfplayer is not linked to jpeglib -- can't load jpeg image data!\n");
-    add_empty_bitmap(m, id);
+    add_placeholder_bitmap(m, id);
 }
 
 void define_bits_jpeg3_loader(stream* in, int tag_type, movie_definition_sub* m) {
@@ -358,7 +358,7 @@ void define_bits_jpeg3_loader(stream* in, int tag_type, movie_definition_sub* m)
     in->read_u32(); // JPEG byte count
     if (m->bitmap_mode() == 0)
         log_error("swfplayer is not linked to jpeglib/zlib -- can't load jpeg/zipped image data!\n");
-    add_empty_bitmap(m, id);
+    add_placeholder_bitmap(m, id);
 }
 
 void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_sub* m) {
@@ -369,12 +369,12 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
     const int height = in->read_u16();
 
     if (m->bitmap_mode() != 0) {
-        add_empty_bitmap(m, id);
+        add_placeholder_bitmap(m, id);
         return;
     }
     if (bytes_left(in) == 0) {
         // Stands for a bitmap supplied at export time (substitution).
-        bitmap_info* bi = render::create_bitmap_info_empty();
+        bitmap_info* bi = render::create_placeholder_bitmap_info();
         bi->set_size(width, height);
         add_bitmap(m, id, bi);
         return;
@@ -400,21 +400,21 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
     if (data_bytes > bound || image_bytes > MAX_IMAGE_BYTES || (data_bytes == 0 && image_bytes > bound)) {
         log_error("define_bits_lossless_2_loader: %d x %d image of format %d is larger than its tag can hold\n",
                   width, height, format);
-        add_empty_bitmap(m, id);
+        add_placeholder_bitmap(m, id);
         return;
     }
 
     if (width > MAX_BITMAP_SIDE || height > MAX_BITMAP_SIDE) {
         log_error("define_bits_lossless_2_loader: %d x %d image is larger than the largest texture side %d\n", width,
                   height, MAX_BITMAP_SIDE);
-        add_empty_bitmap(m, id);
+        add_placeholder_bitmap(m, id);
         return;
     }
 
     // A format without pixel data is a blank of its size: the stand-in reports that size without
     // an image behind it.
     if (data_bytes == 0) {
-        bitmap_info* bi = render::create_bitmap_info_empty();
+        bitmap_info* bi = render::create_placeholder_bitmap_info();
         bi->set_size(width, height);
         add_bitmap(m, id, bi);
         return;
@@ -431,7 +431,7 @@ void define_bits_lossless_2_loader(stream* in, int tag_type, movie_definition_su
             log_error("define_bits_lossless_2_loader: tag %d, character %d: the pixel data inflates to %d of %lld "
                       "bytes; bitmap refused\n",
                       tag_type, id, got, data_bytes);
-            add_empty_bitmap(m, id);
+            add_placeholder_bitmap(m, id);
             return;
         }
         data.resize(static_cast<int>(data_bytes));
