@@ -6,13 +6,15 @@
 #include "swfplayer/as_native.h"
 #include "swfplayer/global_object.h"
 #include "swfplayer/log.h"
-#include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
 #include "swfplayer/rt_random.h"
 #include "swfplayer/sprite_instance.h"
 
+#include "PlayTestSupport.h"
+
 #include "swf/SwfActions.h"
+#include "swf/SwfMovie.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,21 +55,20 @@ protected:
         g_calls = &m_calls;
         m_old_log = get_log_callback();
         set_log_callback(capture);
-        m_player = new player;
-        m_def = new movie_def_impl(m_player.get_ptr(), 0, 1);
-        m_root = m_def->make_root();
-        m_player->set_root(m_root.get_ptr());
-        env = m_root->root_clip()->get_environment();
+        qxtools::swf::Movie movie;
+        movie.showFrame();
+        movie.end();
+        m_movie = std::make_unique<playtest::PlayedMovie>(movie);
+        player()->set_root(root());
+        env = m_movie->clip()->get_environment();
         as_value fn;
         fn.set_native_function(probe);
-        m_player->get_global()->set_member("probe", fn);
+        player()->get_global()->set_member("probe", fn);
     }
     void TearDown() override {
         env = nullptr;
-        m_player->set_root(nullptr);
-        m_root = nullptr;
-        m_def = nullptr;
-        m_player = nullptr;
+        player()->set_root(nullptr);
+        m_movie.reset();
         set_log_callback(m_old_log);
         g_log = nullptr;
         g_calls = nullptr;
@@ -107,9 +109,10 @@ protected:
         return s;
     }
 
-    smart_ptr<player> m_player;
-    smart_ptr<movie_def_impl> m_def;
-    smart_ptr<root> m_root;
+    swfplayer::player* player() const { return m_movie->player(); }
+    swfplayer::root* root() const { return m_movie->root(); }
+
+    std::unique_ptr<playtest::PlayedMovie> m_movie;
     as_environment* env = nullptr;
     std::string m_log;
     std::vector<std::string> m_calls;
@@ -117,11 +120,11 @@ protected:
 };
 
 TEST_F(ScriptBuiltins, AnArrayBuiltByTheGameReadsAsAScriptArray) {
-    smart_ptr<as_array> from_game(new as_array(m_player.get_ptr()));
+    smart_ptr<as_array> from_game(new as_array(player()));
     from_game->push(as_value(7));
     from_game->push(as_value("two"));
     from_game->push(as_value(true));
-    m_player->get_global()->set_member("fromGame", as_value(from_game.get_ptr()));
+    player()->get_global()->set_member("fromGame", as_value(from_game.get_ptr()));
 
     EXPECT_EQ(eval("Push \"fromGame\"\nGetVariable\nPush \"length\"\nGetMember").to_number(), 3);
     EXPECT_STREQ(eval("Push \"fromGame\"\nGetVariable\nPush 1\nGetMember").to_string(), "two");
@@ -141,8 +144,8 @@ TEST_F(ScriptBuiltins, ElementsLiveAsLongAsTheArrayIsReachable) {
          "Push \"holder\" 1 \"kept\"\nGetVariable\nPush 2\nInitArray\nDefineLocal");
     // Only the array holds the object now.
     eval("Push \"kept\" undefined\nSetVariable");
-    m_player->advance_mark();
-    m_player->collect_garbage();
+    player()->advance_mark();
+    player()->collect_garbage();
     as_array* holder = array_variable("holder");
     ASSERT_NE(holder, nullptr);
     ASSERT_EQ(holder->size(), 2);
@@ -154,7 +157,7 @@ TEST_F(ScriptBuiltins, ElementsLiveAsLongAsTheArrayIsReachable) {
 }
 
 TEST_F(ScriptBuiltins, ArraysKeepToTheirCap) {
-    m_player->scripts().m_array_limit = 10;
+    player()->scripts().m_array_limit = 10;
     struct Case {
         const char* script;
         double length; // of the array left in "a"
@@ -190,7 +193,7 @@ TEST_F(ScriptBuiltins, ArraysKeepToTheirCap) {
 }
 
 TEST_F(ScriptBuiltins, BuiltStringsKeepToTheStringCap) {
-    m_player->scripts().m_string_limit = 8;
+    player()->scripts().m_string_limit = 8;
     struct Case {
         const char* script;
         const char* result; // null: undefined
@@ -230,7 +233,7 @@ TEST_F(ScriptBuiltins, TheSortOrdersEveryShapeOfInput) {
                   {"equal", 500, 3},   {"few values", 2500, 4}, {"organ pipe", 2000, 5},
                   {"two", 2, 0},       {"seventeen", 17, 0}};
     for (const Shape& s : shapes) {
-        smart_ptr<as_array> a(new as_array(m_player.get_ptr()));
+        smart_ptr<as_array> a(new as_array(player()));
         for (int i = 0; i < s.n; i++) {
             int v = s.kind == 0   ? next()
                     : s.kind == 1 ? i
@@ -243,7 +246,7 @@ TEST_F(ScriptBuiltins, TheSortOrdersEveryShapeOfInput) {
         std::vector<double> expected;
         for (int i = 0; i < a->size(); i++) expected.push_back(a->elements()[i].to_number());
         std::sort(expected.begin(), expected.end());
-        m_player->get_global()->set_member("s", as_value(a.get_ptr()));
+        player()->get_global()->set_member("s", as_value(a.get_ptr()));
         for (int flags : {int(SORT_NUMERIC), SORT_NUMERIC | SORT_DESCENDING}) {
             eval("Push " + std::to_string(flags) + " 1 \"s\"\nGetVariable\nPush \"sort\"\nCallMethod");
             std::vector<double> got;
@@ -277,7 +280,7 @@ TEST_F(ScriptBuiltins, ACompareFunctionThatMisbehavesStaysWithinTheArray) {
 }
 
 TEST_F(ScriptBuiltins, CompareCallsCountAgainstTheBudget) {
-    m_player->scripts().m_action_budget = 3000;
+    player()->scripts().m_action_budget = 3000;
     eval("DefineFunction \"up\" (x, y) {\n  Push \"x\"\n  GetVariable\n  Push \"y\"\n  GetVariable\n  Greater\n"
          "  Return\n}\n");
     std::string literal = "Push \"a\"";
@@ -294,7 +297,7 @@ TEST_F(ScriptBuiltins, CompareCallsCountAgainstTheBudget) {
 }
 
 TEST_F(ScriptBuiltins, ABroadcastLoopEndsWithTheBudgetLine) {
-    m_player->scripts().m_action_budget = 5000;
+    player()->scripts().m_action_budget = 5000;
     // A native listener: costs no actions itself, so only the queued broadcasts stop it.
     eval("Push \"src\" 0\nInitObject\nDefineLocal\nPush \"src\"\nGetVariable\nPush 1 \"AsBroadcaster\"\n"
          "GetVariable\nPush \"initialize\"\nCallMethod\nPop\n"
@@ -343,7 +346,7 @@ protected:
         std::vector<int> calls_on;
         for (int i = 1; i <= n; i++) {
             size_t before = m_calls.size();
-            m_root->advance(step);
+            root()->advance(step);
             if (m_calls.size() > before) calls_on.push_back(i);
         }
         return calls_on;
@@ -367,7 +370,7 @@ TEST_F(IntervalTimers, TimersFireOnceTheirIntervalHasPassed) {
         ASSERT_NE(timer.to_object(), nullptr) << c.interval;
         EXPECT_TRUE(timer.to_object()->is(AS_INTERVAL_TIMER));
         EXPECT_EQ(advance(9, 0.4f), c.calls_on) << c.interval;
-        m_root->get_advance_listeners().remove(timer.to_object());
+        root()->get_advance_listeners().remove(timer.to_object());
     }
 }
 
@@ -399,7 +402,7 @@ TEST_F(IntervalTimers, CallsThatMakeNoTimerGiveNull) {
         as_value v = eval(script);
         EXPECT_TRUE(v.is_null()) << script;
     }
-    EXPECT_EQ(m_root->get_advance_listeners().size(), 0);
+    EXPECT_EQ(root()->get_advance_listeners().size(), 0);
 }
 
 TEST_F(IntervalTimers, ClearIntervalStopsOnlyWithTheTimerItself) {
@@ -419,7 +422,7 @@ TEST_F(IntervalTimers, ATimerClearedInsideItsOwnCallbackFiresOnce) {
          "  Push \"t\"\n  GetVariable\n  Push 1 \"clearInterval\"\n  CallFunction\n  Pop\n}\n"
          "Push \"t\" 0 \"once\"\nGetVariable\nPush 2 \"setInterval\"\nCallFunction\nDefineLocal");
     EXPECT_EQ(advance(5, 0.1f), std::vector<int>{1});
-    EXPECT_EQ(m_root->get_advance_listeners().size(), 0);
+    EXPECT_EQ(root()->get_advance_listeners().size(), 0);
 }
 
 } // namespace script_builtins_test
