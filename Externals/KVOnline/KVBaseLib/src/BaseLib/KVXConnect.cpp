@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -308,6 +309,15 @@ int32_t KVXTcpConnect::ConnectBySSL() {
         long verified = SSL_get_verify_result(ssl);
         X509* peer = SSL_get0_peer_certificate(ssl);
         if (verified == X509_V_OK && peer) {
+            // From here on the TLS layer reads without blocking: a readable socket may carry
+            // records without application data.
+            int fd = sockImp->GetDescriptor();
+            int flags = ::fcntl(fd, F_GETFL, 0);
+            if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+                KV_LOG(kError, " connect failed socketerror:%d\n", errno);
+                sockImp->SetConnectState(KVXSockImp::kConnectFailed);
+                return 0;
+            }
             sockImp->SetConnectState(KVXSockImp::kConnected);
             return 1;
         }
@@ -352,6 +362,12 @@ int32_t KVXTcpConnect::SendData() {
     int32_t sent;
     if (useSSL == 1 && ssl) {
         sent = sendRemaining > 0 ? SSL_write(ssl, sendBuffer + offset, sendRemaining) : 0;
+        int error = sent < 1 ? SSL_get_error(ssl, sent) : SSL_ERROR_NONE;
+        if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
+            // Tried again later with the same bytes.
+            KV_LOG(kError, "got EAGAIN form [%s:%d]", Shown(GetHost()), static_cast<int>(port));
+            return -2;
+        }
         if (sent < 1) {
             KV_LOG(kError, " failed [%s] [%s:%d]", OpenSslErrorText().c_str(), Shown(GetHost()),
                    static_cast<int>(port));
@@ -393,8 +409,11 @@ int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
                 if (more <= 0) break;
                 received += more;
             }
-        } else if (SSL_get_error(ssl, received) == SSL_ERROR_ZERO_RETURN) {
+        } else if (int error = SSL_get_error(ssl, received); error == SSL_ERROR_ZERO_RETURN) {
             received = 0;
+        } else if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            return kReceivePending;
         } else {
             KV_LOG(kError, "%s", OpenSslErrorText().c_str());
             received = -1;

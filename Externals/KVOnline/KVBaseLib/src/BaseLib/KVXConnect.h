@@ -22,6 +22,7 @@ class KVXConnect {
 public:
     static constexpr uint32_t kReceiveBufferSize = 102400;
     static constexpr uint32_t kSendBufferSize = 65535;
+    static constexpr int32_t kReceivePending = -4;
 
     KVXConnect();
     // The host is kept only when given and the port lies in 0..65535.
@@ -38,7 +39,8 @@ public:
     // 1 or more: bytes sent by this call; -2 would block (the data stays); -1 failed (dropped).
     virtual int32_t SendData() = 0;
     // Bytes received (data points into the receive buffer until the next receive); 0 when the
-    // peer closed; negative on an error.
+    // peer closed; kReceivePending when what arrived held no data yet (TLS records such as
+    // session tickets, or a record not yet whole); another negative value on an error.
     virtual int32_t RecvData(const uint8_t** data) = 0;
     virtual int32_t GetNonBlockConnectState();
 

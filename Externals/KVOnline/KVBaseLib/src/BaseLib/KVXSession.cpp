@@ -139,6 +139,7 @@ void KVXSessionTcp::handleStatusConnected() {
 void KVXSessionTcp::HandleRecv() {
     const uint8_t* data = nullptr;
     int32_t received = connection->RecvData(&data);
+    if (received == KVXConnect::kReceivePending) return;
     if (received < 0) {
         int32_t error = connection->GetSockImp()->GetLastError();
         connection->HandleError(error == EAGAIN || error == EWOULDBLOCK ? 2 : 1);

@@ -210,13 +210,17 @@ int32_t KVXSockPosixImp::ConnectByName(const char* host, uint16_t port) {
     case kConnectIdle: {
         hostRecord = GetHostByName(host);
         if (!hostRecord) {
+            if (!host || std::strlen(host) > kMaxHostName) {
+                // A name no lookup will ever take fails at once.
+                KeepError(EINVAL);
+                return FailConnect();
+            }
             LookupShared& s = Shared();
             bool timedOut;
             {
                 MutexGuard guard(s.lock);
-                // Measured from the last lookup start of any socket; a name no lookup was started
-                // for (an invalid one) fails at once.
-                timedOut = !s.lookupStarted ||
+                // Measured from the last lookup start of any socket.
+                timedOut = s.lookupStarted &&
                            platform::clock::ElapsedMsSince(s.lastLookupStart) >= kLookupTimeoutMs;
                 if (timedOut) s.lookupFlag = 0;
             }
