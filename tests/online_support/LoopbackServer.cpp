@@ -140,15 +140,17 @@ bool LoopbackServer::SendAll(Connection* c, const char* data, size_t length) {
     return true;
 }
 
-bool LoopbackServer::ReadSome(Connection* c, size_t wanted, std::string* out) {
-    char buffer[16384];
+bool LoopbackServer::ReadSome(Connection* c, size_t wanted, std::string* out, bool keep) {
+    char buffer[65536];
     if (!(c->ssl && SSL_pending(c->ssl) > 0) && !WaitReadable(c->fd, stopping)) return false;
     size_t n = std::min(wanted, sizeof(buffer));
     int got = c->ssl ? SSL_read(c->ssl, buffer, static_cast<int>(n)) : static_cast<int>(::recv(c->fd, buffer, n, 0));
     if (got <= 0) return false;
     out->append(buffer, static_cast<size_t>(got));
-    std::lock_guard<std::mutex> guard(lock);
-    c->received.append(buffer, static_cast<size_t>(got));
+    if (keep) {
+        std::lock_guard<std::mutex> guard(lock);
+        c->received.append(buffer, static_cast<size_t>(got));
+    }
     return true;
 }
 
@@ -206,11 +208,14 @@ void LoopbackServer::Serve(Connection* c, const ConnectionScript& script) {
             break;
         }
         case ServerStep::Kind::AckEvery: {
-            std::string block;
+            size_t blockRead = 0;
+            std::string piece;
             while (open) {
-                open = ReadSome(c, step.count - block.size(), &block);
-                if (open && block.size() == step.count) {
-                    block.clear();
+                piece.clear();
+                open = ReadSome(c, step.count - blockRead, &piece, false);
+                blockRead += piece.size();
+                if (open && blockRead == step.count) {
+                    blockRead = 0;
                     open = SendAll(c, "k", 1);
                 }
             }
@@ -239,7 +244,7 @@ void LoopbackServer::Serve(Connection* c, const ConnectionScript& script) {
     }
     // Keep what else arrives until the peer closes.
     std::string rest;
-    while (open && ReadSome(c, 16384, &rest)) rest.clear();
+    while (open && ReadSome(c, 65536, &rest)) rest.clear();
     ERR_clear_error();
     std::lock_guard<std::mutex> guard(lock);
     c->finished = true;

@@ -42,7 +42,8 @@ struct ServerStep {
     static ServerStep StaySilent() { return {Kind::StaySilent, {}, 0, 0}; }
     // As the first step of a TLS server: never answers the handshake.
     static ServerStep StallHandshake() { return {Kind::StallHandshake, {}, 0, 0}; }
-    // Until the peer closes: reads blocks of count bytes and answers each with one byte.
+    // Until the peer closes: reads blocks of count bytes (not kept) and answers each with one
+    // byte.
     static ServerStep AckEvery(size_t count) { return {Kind::AckEvery, {}, count, 0}; }
 
     Kind kind;
@@ -82,7 +83,8 @@ private:
     void AcceptLoop();
     void Serve(Connection* c, const ConnectionScript& script);
     bool SendAll(Connection* c, const char* data, size_t length);
-    bool ReadSome(Connection* c, size_t wanted, std::string* out);
+    // Reads up to wanted bytes into out (and, with keep, into the connection's record).
+    bool ReadSome(Connection* c, size_t wanted, std::string* out, bool keep = true);
 
     LoopbackServerOptions options;
     std::vector<ConnectionScript> scripts;

@@ -147,7 +147,8 @@ int32_t KVXConnect::HandleError(int32_t kind) {
 // ---- SSLConnectUtility ----
 
 SSLConnectUtility::~SSLConnectUtility() {
-    if (GetState() == kRunning) Stop();
+    // Joins the thread, ended or not.
+    Stop();
 }
 
 int32_t SSLConnectUtility::OnThreadStart() {
@@ -174,7 +175,8 @@ int32_t SSLConnectUtility::RunOnce() {
 }
 
 void SSLConnectUtility::WakeForStop() {
-    if (descriptor >= 0) ::shutdown(descriptor, SHUT_RDWR);
+    // Only a handshake still under way is cut off; a finished one leaves the connection alone.
+    if (descriptor >= 0 && GetState() == kRunning) ::shutdown(descriptor, SHUT_RDWR);
 }
 
 // ---- KVXTcpConnect ----
@@ -186,7 +188,7 @@ KVXTcpConnect::~KVXTcpConnect() {
 
 void KVXTcpConnect::StopWorker() {
     if (!worker) return;
-    if (worker->GetState() == SSLConnectUtility::kRunning) worker->Stop();
+    worker->Stop();
     delete worker;
     worker = nullptr;
 }
