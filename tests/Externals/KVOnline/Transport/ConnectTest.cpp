@@ -200,10 +200,7 @@ TEST_F(TlsConnectTest, OnlyAVerifiedPeerConnects) {
         SessionRecorder events;
         events.Listen(session);
         session.Start();
-        ASSERT_TRUE(WaitUntil([&] {
-            session.Update();
-            return !events.events.empty();
-        }));
+        ASSERT_TRUE(PumpUntil(session, [&] { return !events.events.empty(); }));
         auto* connection = static_cast<KVXTcpConnect*>(session.GetConnection());
         if (c.connects) {
             EXPECT_EQ(events.events[0].type, KVXSessionEventConnectSuccess::kType);
@@ -212,10 +209,7 @@ TEST_F(TlsConnectTest, OnlyAVerifiedPeerConnects) {
             auto* hello = new ByteBuffer();
             hello->Write("hello", 5);
             session.Enqueue(hello);
-            EXPECT_TRUE(WaitUntil([&] {
-                session.Update();
-                return events.Bytes() == "world";
-            }));
+            EXPECT_TRUE(PumpUntil(session, [&] { return events.Bytes() == "world"; }));
             EXPECT_EQ(server->Received(0), "hello");
         } else {
             EXPECT_EQ(events.events[0].type, KVXSessionEventIoError::kType);

@@ -25,13 +25,6 @@ public:
     int32_t EndConnect() override { return nextProxy ? nextProxy->EndConnect() : 0; }
 };
 
-bool PumpUntil(KVXProxy& proxy, const std::function<bool()>& done) {
-    return WaitUntil([&] {
-        proxy.Update();
-        return done();
-    });
-}
-
 TEST_F(ProxyTest, DataGoesBothWaysAsProxyEvents) {
     const std::string reply = Pattern(300, 9);
     LoopbackServer server({{ServerStep::Read(9), ServerStep::Send(reply)}});

@@ -26,10 +26,7 @@ protected:
         events.Listen(*session);
         session->Start();
         EXPECT_EQ(session->GetState(), KVXSession::kConnecting);
-        EXPECT_TRUE(WaitUntil([&] {
-            session->Update();
-            return session->GetState() != KVXSession::kConnecting;
-        }));
+        EXPECT_TRUE(PumpUntil(*session, [&] { return session->GetState() != KVXSession::kConnecting; }));
         EXPECT_EQ(session->GetState(), KVXSession::kConnected);
         EXPECT_EQ(events.Count(KVXSessionEventConnectSuccess::kType), 1u);
         return session;
@@ -49,10 +46,7 @@ TEST_F(SessionTest, QueuedBuffersGoOutInOrderWithOneSendCompleteEach) {
     session->Enqueue(Buffer(a));
     session->Enqueue(Buffer(b));  // longer than the send buffer: goes in pieces
     session->Enqueue(Buffer(c));
-    ASSERT_TRUE(WaitUntil([&] {
-        session->Update();
-        return events.Count(KVXSessionEventSendComplete::kType) == 3;
-    }));
+    ASSERT_TRUE(PumpUntil(*session, [&] { return events.Count(KVXSessionEventSendComplete::kType) == 3; }));
     EXPECT_TRUE(WaitUntil([&] { return server.Received(0).size() == a.size() + b.size() + c.size(); }));
     EXPECT_TRUE(server.Received(0) == a + b + c);
     for (int i = 0; i < 20; ++i) session->Update();
@@ -79,10 +73,7 @@ TEST_F(SessionTest, RepliesArriveWholeHoweverTheServerCutsThem) {
         LoopbackServer server({{c.step, ServerStep::Close()}});
         SessionRecorder events;
         auto session = Connected(server, events);
-        ASSERT_TRUE(WaitUntil([&] {
-            session->Update();
-            return events.Count(KVXSessionEventDisconnect::kType) == 1;
-        }));
+        ASSERT_TRUE(PumpUntil(*session, [&] { return events.Count(KVXSessionEventDisconnect::kType) == 1; }));
         const std::string& sent = c.size == large.size() ? large : small;
         EXPECT_TRUE(events.Bytes() == sent.substr(0, c.size)) << events.Bytes().size();
         for (const auto& e : events.events) {
@@ -121,10 +112,7 @@ TEST_F(SessionTest, AResetOrARefusedConnectRaisesAnIoError) {
         LoopbackServer server({{ServerStep::Delay(20), ServerStep::Reset()}});
         SessionRecorder events;
         auto session = Connected(server, events);
-        ASSERT_TRUE(WaitUntil([&] {
-            session->Update();
-            return events.events.size() > 1;
-        }));
+        ASSERT_TRUE(PumpUntil(*session, [&] { return events.events.size() > 1; }));
         EXPECT_EQ(events.events[1].type, KVXSessionEventIoError::kType);
         EXPECT_EQ(events.events[1].value, ECONNRESET);
     }
@@ -139,10 +127,7 @@ TEST_F(SessionTest, AResetOrARefusedConnectRaisesAnIoError) {
     SessionRecorder events;
     events.Listen(session);
     session.Start();
-    ASSERT_TRUE(WaitUntil([&] {
-        session.Update();
-        return !events.events.empty();
-    }));
+    ASSERT_TRUE(PumpUntil(session, [&] { return !events.events.empty(); }));
     EXPECT_EQ(events.events[0].type, KVXSessionEventIoError::kType);
     EXPECT_EQ(events.events[0].value, ECONNREFUSED);
     EXPECT_TRUE(Logged("Connect error.\n", Log::KVONLINE_LOG_ERROR));

@@ -127,21 +127,9 @@ struct RecordedEvent {
     std::string description;
 };
 
-// Keeps every session event it hears.
-class SessionRecorder {
+// Events in the order they were heard.
+class RecordedEvents {
 public:
-    void Listen(KVBaseLib::KVXSession& session) {
-        for (int32_t type = 0; type <= 4; ++type) session.AddMemberListener(type, this, &SessionRecorder::On);
-    }
-    void On(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
-        auto& s = static_cast<KVBaseLib::KVXSessionEvent&>(e);
-        RecordedEvent r{s.type, s.value, {}, {}};
-        if (s.type == KVBaseLib::KVXSessionEventDataRecv::kType) {
-            auto& data = static_cast<KVBaseLib::KVXSessionEventDataRecv&>(e);
-            r.bytes.assign(reinterpret_cast<const char*>(data.buffer->Data()), data.buffer->Size());
-        }
-        events.push_back(r);
-    }
     size_t Count(int32_t type) const {
         size_t n = 0;
         for (const auto& e : events) n += e.type == type ? 1 : 0;
@@ -156,8 +144,25 @@ public:
     std::vector<RecordedEvent> events;
 };
 
+// Keeps every session event it hears.
+class SessionRecorder : public RecordedEvents {
+public:
+    void Listen(KVBaseLib::KVXSession& session) {
+        for (int32_t type = 0; type <= 4; ++type) session.AddMemberListener(type, this, &SessionRecorder::On);
+    }
+    void On(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
+        auto& s = static_cast<KVBaseLib::KVXSessionEvent&>(e);
+        RecordedEvent r{s.type, s.value, {}, {}};
+        if (s.type == KVBaseLib::KVXSessionEventDataRecv::kType) {
+            auto& data = static_cast<KVBaseLib::KVXSessionEventDataRecv&>(e);
+            r.bytes.assign(reinterpret_cast<const char*>(data.buffer->Data()), data.buffer->Size());
+        }
+        events.push_back(r);
+    }
+};
+
 // Keeps every proxy event it hears; data events also keep the byte after the data.
-class ProxyRecorder {
+class ProxyRecorder : public RecordedEvents {
 public:
     void Listen(KVBaseLib::KVXProxy& proxy) {
         for (int32_t type = 0; type <= 5; ++type) proxy.AddMemberListener(type, this, &ProxyRecorder::On);
@@ -172,20 +177,17 @@ public:
         }
         events.push_back(r);
     }
-    size_t Count(int32_t type) const {
-        size_t n = 0;
-        for (const auto& e : events) n += e.type == type ? 1 : 0;
-        return n;
-    }
-    std::string Bytes() const {
-        std::string all;
-        for (const auto& e : events) all += e.bytes;
-        return all;
-    }
-
-    std::vector<RecordedEvent> events;
     std::vector<uint8_t> terminators;
 };
+
+// Calls Update on the session or proxy until the condition holds (see online_test::WaitUntil).
+template <class Updatable, class Condition>
+bool PumpUntil(Updatable& updatable, Condition done) {
+    return online_test::WaitUntil([&] {
+        updatable.Update();
+        return done();
+    });
+}
 
 // A socket that touches no network: it connects at once and takes from each Send what its
 // script allows (a number of bytes, or -1 failing with the error number); without a script entry
