@@ -88,6 +88,9 @@ TEST_F(ProxyTest, BeginSendBeforeBeginConnectIsRefused) {
 TEST_F(ProxyTest, ASessionThatCannotBeMadeFailsBeginConnect) {
     KVXProxyNone proxy("127.0.0.1", 0, nullptr, 0);
     EXPECT_EQ(proxy.BeginConnect(), 0);
+    // Asking again reports the failure again instead of waiting for events that never come.
+    EXPECT_EQ(proxy.BeginConnect(), 0);
+    EXPECT_EQ(proxy.Update(), 1);
 }
 
 TEST_F(ProxyTest, BeginConnectTwiceRestartsTheOneSession) {

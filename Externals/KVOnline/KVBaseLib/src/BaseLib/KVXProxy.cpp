@@ -133,6 +133,8 @@ int32_t KVXProxyNone::BeginConnect() { return ConnectTo(remoteHost.c_str(), remo
 int32_t KVXProxyNone::ConnectTo(const char* host, uint16_t port) {
     SessionParams params(host, port, useTls ? SessionParams::kTls : SessionParams::kPlainTcp);
     if (session) {
+        // A session whose connection could not be made stays unusable: no event would follow.
+        if (!session->GetConnection()) return 0;
         session->SetParams(params);
         session->Stop();
         session->Start();
