@@ -156,7 +156,17 @@ Movie everyTagMovie() {
     m.defineFontAlignZones(17, 2);
     m.defineFontName(17, "Verdana Bold", "(c)");
     m.defineText(18, 0, 100, 0, 20, Matrix{});
-    m.defineEditText(19, 0, 200, 0, 40);
+    EditText field;
+    field.xMax = 200;
+    field.yMax = 40;
+    field.fontId = 17;
+    field.color = Rgba{10, 20, 30, 255};
+    field.maxLength = 12;
+    field.layout = EditText::Layout{2, 20, 40, -20, 10};
+    field.variable = "score";
+    field.text = "<p>12</p>";
+    field.wordWrap = field.multiline = field.border = field.html = true;
+    m.defineEditText(19, field);
     m.csmTextSettings(19, 1, 2, 0.5f, -1.0f);
     m.defineButton(20);
     m.defineButton(21, TAG_DEFINE_BUTTON);
