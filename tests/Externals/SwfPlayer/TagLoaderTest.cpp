@@ -946,6 +946,7 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"font1_info.swf", {1, 1}},
         {"font_bad_code_table.swf", {1, 1}},
         {"text_undefined_font.swf", {1, 1}},
+        {"edit_text_fields.swf", {1, 2}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;

@@ -1,4 +1,5 @@
 #include "swf/SwfSamples.h"
+#include "swf/SwfTextFields.h"
 
 #include "swf/SwfFonts.h"
 
@@ -339,6 +340,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
         seeds.push_back({name + "_compressed.swf", buildSample(name, true)});
     }
     for (auto& seed : fontTextSeeds()) seeds.push_back(std::move(seed));
+    for (auto& seed : editTextSeeds()) seeds.push_back(std::move(seed));
 
     const std::vector<std::uint8_t> menu = buildSample("menu", false);
     const std::vector<std::uint8_t> menuZ = buildSample("menu", true);

@@ -539,7 +539,8 @@ void edit_text_character::set_text_value(const rt_string& text, bool html) {
     rt_string member;
     if (!bound_variable(&target, &member)) return;
     smart_ptr<as_object> hold(target);
-    target->set_member(member, as_value(text));
+    // The text as stored (cut to the maximum length), so the variable matches what shows.
+    target->set_member(member, as_value(m_text));
 }
 
 void edit_text_character::advance(float) {
