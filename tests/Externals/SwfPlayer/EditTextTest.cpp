@@ -497,6 +497,61 @@ TEST_F(EditText, PooledFieldsComeBackWithTheirDefaults) {
     EXPECT_EQ(texts_of(again.get_ptr()), std::vector<std::string>{"abc"});
 }
 
+// What a field asks of the render handler.
+struct drawing_recorder : playtest::recording_handler {
+    void fill_style_color(int side, rgba c) override {
+        m_calls.push_back("fill " + std::to_string(side) + " " + colour(c));
+    }
+    void line_style_color(rgba c) override { m_calls.push_back("line " + colour(c)); }
+    void line_style_width(float w) override { m_calls.push_back("width " + std::to_string(static_cast<int>(w))); }
+    void draw_triangle_strip(const float* coords, int n) override { m_calls.push_back("strip " + points(coords, n)); }
+    void draw_line_strip(const float* coords, int n) override { m_calls.push_back("lines " + points(coords, n)); }
+    static std::string colour(rgba c) {
+        return std::to_string(c.m_r) + "," + std::to_string(c.m_g) + "," + std::to_string(c.m_b) + "," + std::to_string(c.m_a);
+    }
+    static std::string points(const float* coords, int n) {
+        std::string out;
+        for (int i = 0; i < 2 * n; i++) out += (i ? " " : "") + std::to_string(static_cast<int>(coords[i]));
+        return out;
+    }
+};
+
+TEST_F(EditText, BorderBackgroundAndCaretAreDrawnAndTextOnTopComesLast) {
+    drawing_recorder handler;
+    set_render_handler(&handler);
+    character* ch = played->clip()->create_text_field(rt_string("f"), 1, 0, 0, 100, 50);
+    auto* f = static_cast<edit_text_character*>(ch);
+    f->get_definition()->m_border = true;
+    f->m_background_color = rgba(1, 2, 3, 255);
+    f->m_text_height = 300;
+    f->handle_event(event_id(event_id::SETFOCUS));
+    smart_ptr<playtest::box_def> box(new playtest::box_def(played->player(), 0, 10, 0, 10));
+    smart_ptr<character> b(box->create_character_instance(played->clip(), -1));
+    rt_string name("box");
+    b->set_name(&name);
+    played->clip()->get_display_list().add_display_object(b.get_ptr(), 2, true, nullptr, nullptr, nullptr, 0, 0);
+    const std::vector<std::string> field_calls = {
+        "fill 0 1,2,3,255", "strip 0 0 2000 0 0 1000 2000 1000", "line 0,0,0,255", "width 0",
+        "lines 0 0 2000 0 2000 1000 0 1000 0 0", "line 255,0,0,255", "width 40", "lines 0 0 0 300"};
+    auto drawn = [&] {
+        handler.m_calls.clear();
+        played->root()->display();
+        std::vector<std::string> calls;
+        for (const std::string& c : handler.m_calls)
+            if (c.rfind("begin", 0) != 0 && c != "end" && c.rfind("context", 0) != 0 && c.rfind("blend", 0) != 0)
+                calls.push_back(c);
+        return calls;
+    };
+    std::vector<std::string> in_order = field_calls;
+    in_order.push_back("draw box");
+    EXPECT_EQ(drawn(), in_order);
+    played->root()->set_text_on_top(true);
+    std::vector<std::string> on_top = {"draw box"};
+    on_top.insert(on_top.end(), field_calls.begin(), field_calls.end());
+    EXPECT_EQ(drawn(), on_top);
+    set_render_handler(nullptr);
+}
+
 // HTML text.
 
 struct html_case {
