@@ -1,22 +1,15 @@
 // Text fields on Mesa, read back: background and border around centred DejaVu text, a glow
 // filter's pass around the glyphs, and the red caret of a focused field.
-#include "Externals/SwfPlayer/PlayTestSupport.h"
-#include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
-#include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "Externals/SwfPlayer/TrueTypeGLTestSupport.h"
 
 #include "swfplayer/edit_text_character.h"
 #include "swfplayer/event_id.h"
 #include "swfplayer/font.h"
-#include "swfplayer/freetype_provider.h"
-#include "swfplayer/player_context.h"
-#include "swfplayer/render_handler_zorvik.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -27,26 +20,10 @@ namespace sw = qxtools::swf;
 using swfplayer::rgba;
 using swfplayer::smart_ptr;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class EditTextGL : public GLES2Fixture {
+class EditTextGL : public truetypegl::TrueTypeGLFixture {
 protected:
     void SetUp() override {
-        GLES2Fixture::SetUp();
-        ASSERT_TRUE(makeDriver());
-        Drawing = std::make_unique<rendertest::HandlerOnDriver>(Folder, Driver);
-        Handler = Drawing->Handler.get();
-        ASSERT_TRUE(Handler->is_ready());
-        swfplayer::set_render_handler(Handler);
-        swfplayer::set_font_file_lookup([](const char* name, bool, bool, char* path, int size) {
-            if (std::string(name) != "DejaVu Sans") return false;
-            std::snprintf(path, static_cast<std::size_t>(size), "%s", kDejaVu);
-            return true;
-        });
-        Players = new swfplayer::player_context;
-        Truetype = new swfplayer::freetype_provider(256, 256);
-        Truetype->m_use_file_opener = false;
-        Players->set_glyph_provider(Truetype);
+        TrueTypeGLFixture::SetUp();
         sw::Movie mv;
         mv.header().xMax = Width * 20;
         mv.header().yMax = Height * 20;
@@ -55,13 +32,6 @@ protected:
         mv.end();
         Played = std::make_unique<playtest::PlayedMovie>(mv, Players.get_ptr());
         Played->root()->set_display_viewport(0, 0, Width, Height);
-    }
-    void TearDown() override {
-        Played.reset();
-        Players = nullptr;
-        swfplayer::set_font_file_lookup(nullptr);
-        Drawing.reset();
-        GLES2Fixture::TearDown();
     }
 
     // A field of w x h pixels at (x, y) in DejaVu Sans of 16 pixels.
@@ -90,12 +60,6 @@ protected:
         if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
         return p[(static_cast<std::size_t>(Height - 1 - y) * Width + x) * 4 + c];
     }
-
-    std::unique_ptr<rendertest::HandlerOnDriver> Drawing;
-    swfplayer::render_handler_zorvik* Handler = nullptr;
-    smart_ptr<swfplayer::player_context> Players;
-    swfplayer::freetype_provider* Truetype = nullptr;
-    std::unique_ptr<playtest::PlayedMovie> Played;
 };
 
 TEST_F(EditTextGL, ABorderedFieldFillsItsBackgroundAndCentresItsText) {

@@ -228,23 +228,34 @@ TEST_F(EditText, DefineEditTextIsReadWholeAndItsTextReducedToTheFirstElement) {
     for (auto [in, out] : texts) EXPECT_EQ(first_element_text(rt_string(in)), out) << in;
 }
 
-TEST_F(EditText, AnUndefinedFontIdIsLoggedAndTheFieldShowsNothing) {
+// A movie with font 1 ("Test", no glyphs) and the field as character 2 at depth 1, of two frames.
+sw::Movie placed_field_movie(const sw::EditText& field) {
     sw::Movie mv;
-    sw::EditText e;
-    e.xMax = 2000;
-    e.yMax = 400;
-    e.fontId = 9;
-    e.text = "abc";
-    mv.defineEditText(2, e);
+    mv.defineFont2(1, "Test", false, false);
+    mv.defineEditText(2, field);
     sw::PlaceObject place;
     place.depth = 1;
     place.characterId = 2;
     mv.placeObject2(place);
     mv.showFrame();
+    mv.showFrame();
     mv.end();
-    playtest::PlayedMovie m(mv);
+    return mv;
+}
+
+edit_text_character* field_at_depth_1(const playtest::PlayedMovie& m) {
+    return dynamic_cast<edit_text_character*>(m.clip()->get_display_list().get_character_at_depth(1));
+}
+
+TEST_F(EditText, AnUndefinedFontIdIsLoggedAndTheFieldShowsNothing) {
+    sw::EditText e;
+    e.xMax = 2000;
+    e.yMax = 400;
+    e.fontId = 9;
+    e.text = "abc";
+    playtest::PlayedMovie m(placed_field_movie(e));
     EXPECT_TRUE(log.contains("error: text style with undefined font; font_id = 9\n"));
-    auto* f = dynamic_cast<edit_text_character*>(m.clip()->get_display_list().get_character_at_depth(1));
+    auto* f = field_at_depth_1(m);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->get_text(), "abc");
     EXPECT_EQ(f->get_runs().size(), 0);
@@ -360,23 +371,13 @@ TEST_F(EditText, TextFormatsGoBothWays) {
 // Bound variables, focus and keys.
 
 TEST_F(EditText, ABoundFieldShowsItsVariableAndTypingWritesItBack) {
-    sw::Movie mv;
-    mv.defineFont2(1, "Test", false, false);
     sw::EditText e;
     e.xMax = 4000;
     e.yMax = 400;
     e.fontId = 1;
     e.variable = "score";
-    mv.defineEditText(2, e);
-    sw::PlaceObject place;
-    place.depth = 1;
-    place.characterId = 2;
-    mv.placeObject2(place);
-    mv.showFrame();
-    mv.showFrame();
-    mv.end();
-    playtest::PlayedMovie m(mv);
-    auto* f = dynamic_cast<edit_text_character*>(m.clip()->get_display_list().get_character_at_depth(1));
+    playtest::PlayedMovie m(placed_field_movie(e));
+    auto* f = field_at_depth_1(m);
     ASSERT_NE(f, nullptr);
     m.clip()->set_member("score", as_value(12));
     m.frame();
