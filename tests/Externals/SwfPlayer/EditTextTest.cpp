@@ -43,26 +43,26 @@ smart_ptr<font> test_font(player* p) {
     return f;
 }
 
+std::string run_text(const glyph_run& r) {
+    std::string text;
+    for (const placed_glyph& g : r.m_glyphs) text += static_cast<char>(g.m_code);
+    return text;
+}
+
 // The runs as "x,y:text" with x and y in twips.
 std::vector<std::string> runs_of(const edit_text_character* field) {
     std::vector<std::string> out;
-    for (const glyph_run& r : field->get_runs()) {
-        std::string text;
-        for (const placed_glyph& g : r.m_glyphs) text += static_cast<char>(g.m_code);
+    for (const glyph_run& r : field->get_runs())
         out.push_back(std::to_string(static_cast<int>(r.m_x_offset)) + "," + std::to_string(static_cast<int>(r.m_y_offset)) +
-                      ":" + text);
-    }
+                      ":" + run_text(r));
     return out;
 }
 
 // The runs that hold glyphs, as text only.
 std::vector<std::string> texts_of(const edit_text_character* field) {
     std::vector<std::string> out;
-    for (const glyph_run& r : field->get_runs()) {
-        std::string text;
-        for (const placed_glyph& g : r.m_glyphs) text += static_cast<char>(g.m_code);
-        if (!text.empty()) out.push_back(text);
-    }
+    for (const glyph_run& r : field->get_runs())
+        if (!r.m_glyphs.empty()) out.push_back(run_text(r));
     return out;
 }
 
@@ -564,8 +564,7 @@ struct html_case {
 std::vector<std::string> styled_runs(const edit_text_character* field) {
     std::vector<std::string> out;
     for (const glyph_run& r : field->get_runs()) {
-        std::string text;
-        for (const placed_glyph& g : r.m_glyphs) text += static_cast<char>(g.m_code);
+        const std::string text = run_text(r);
         if (text.empty()) continue;
         char colour[8];
         std::snprintf(colour, sizeof colour, "%02x%02x%02x", r.m_color.m_r, r.m_color.m_g, r.m_color.m_b);
