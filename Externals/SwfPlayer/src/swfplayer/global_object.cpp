@@ -12,6 +12,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/rt_timer.h"
 #include "swfplayer/string_table.h"
+#include "swfplayer/text_classes.h"
 
 namespace swfplayer {
 
@@ -22,6 +23,11 @@ as_value native(player*) {
     as_value v;
     v.set_native_function(F);
     return v;
+}
+
+as_value selection_object(player* p) {
+    smart_ptr<as_selection> selection(new as_selection(p));
+    return as_value(selection.get_ptr());
 }
 
 as_value version_text(player* p) {
@@ -45,11 +51,16 @@ const global_member s_global_members[] = {
     {"trace", native<as_global_trace>},
     {"Object", native<as_global_object_ctor>},
     {"Array", make_array_constructor},
+    {"TextField", native<as_global_textfield_ctor>},
+    {"TextFormat", native<as_global_textformat_ctor>},
     {"String", native<as_global_string>},
     {"Number", native<as_global_number>},
     {"Boolean", native<as_global_boolean>},
     {"Date", native<as_global_date_ctor>},
+    {"Selection", selection_object},
     {"ASSetPropFlags", native<as_global_assetpropflags>},
+    {"NetStream", native<as_global_netstream_ctor>},
+    {"NetConnection", native<as_global_netconnection_ctor>},
     {"math", make_math_object},
     {"AsBroadcaster", make_broadcaster_object},
     {"setInterval", native<as_global_set_interval>},
@@ -99,6 +110,8 @@ const builtin_method s_builtin_methods[] = {
     {BUILTIN_STRING_METHOD, "charAt", as_string_char_at},
     {BUILTIN_STRING_METHOD, "length", as_string_length, true},
     {BUILTIN_FUNCTION_METHOD, "call", function_call},
+    {BUILTIN_EDIT_TEXT_METHOD, "setTextFormat", as_textfield_settextformat},
+    {BUILTIN_EDIT_TEXT_METHOD, "getTextFormat", as_textfield_gettextformat},
     {BUILTIN_ARRAY_METHOD, "toString", as_array_to_string},
     {BUILTIN_ARRAY_METHOD, "push", as_array_push},
     {BUILTIN_ARRAY_METHOD, "pop", as_array_pop},
