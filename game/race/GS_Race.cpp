@@ -21,6 +21,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 
 #include "os.h"
@@ -106,6 +107,8 @@ void GS_Race::Enter() {
         game->m_bRaceSuccess = false;
     }
     if (services.motionUpdates) services.motionUpdates(true);
+    // Small and far nodes stay out of the draw lists while racing.
+    if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(kRaceSmallObjectThreshold);
     InstallRecordHooks(true);
     GetRaceCarRaceHooks().raceLeadCounter = [] {
         GS_Race* race = FindInstance();
@@ -127,6 +130,7 @@ void GS_Race::Exit(bool leaving) {
         GetRaceCarRaceHooks().raceLeadCounter = nullptr;
         GetFrameDrawHooks().connectionLostShown = nullptr;
         InstallRecordHooks(false);
+        if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(0);
         if (Game* game = Game::GetInstance()) {
             game->m_bOrientationLock = false;
             game->m_bRaceFlag = false;

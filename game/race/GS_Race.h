@@ -62,6 +62,8 @@ public:
     // Menu-mode word: no menu, the in-game menu, the HUD layout editor.
     enum MenuMode : int32_t { kMenuNone = 0, kMenuInGame = 1, kMenuHudEditor = 3 };
     static constexpr int kMaxRacers = 6;
+    // The game scene manager's small-object threshold while a race runs (0 after its end).
+    static constexpr int32_t kRaceSmallObjectThreshold = 1000;
     static constexpr int kStateResults = 47;
     static constexpr int kStateOutro = 48;
     // A network race waits this long for the other racers once the local player finished.

@@ -7,6 +7,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "render/GameSceneManager.h"
 #include "track/TrackScene.h"
 
 #include "app/Game.h"
@@ -188,6 +189,7 @@ void GS_Race::EndRace(bool success) {
         game->StopFPSAveraging();
     }
     ApplyDeviceDetailSettings(false);
+    if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(0);
     RecordRaceEnd(success);
     os::Log::writef(1, "GS_Race: race over, %s, rank %d of %d, race time %d ms", success ? "objective met" : "objective missed",
                     m_finalRank, scene->GetRaceCarCount(), scene->m_raceClock.GetTime());

@@ -16,6 +16,7 @@
 #include "race/RaceCar.h"
 #include "race/RaceCarRaceHooks.h"
 #include "race/ScriptManager.h"
+#include "render/GameSceneManager.h"
 #include "track/TrackList.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,7 @@ TEST_F(RaceRecordsGame, TheRaceEndCountsThePlacesTheRecordsAndTheWinRun) {
         scripts->Reset();
         scripts->m_raceAwardTotal = row.awards;
         ASSERT_NO_FATAL_FAILURE(EndRaceAt(row.rank));
+        EXPECT_EQ(GetGameSceneManager()->getSmallObjectThreshold(), 0);
         // The race's money (with the award of its place) counts; the most of one race only grows.
         EXPECT_GE(race->m_raceAwardTotal, row.awards);
         const uint32_t raceMoney = static_cast<uint32_t>(race->m_raceAwardTotal);
@@ -199,6 +201,9 @@ TEST_F(RaceRecordsGame, TrophyCountersFollowThePlayerWhileTheRaceRunsAndResetOnR
     TrophyManager* trophies = game->GetTrophyManager();
     RaceCar* player = scene->GetRaceCar(0);
     EXPECT_EQ(GetRaceCarRaceHooks().records, &race->m_records);
+    GameSceneManager* sceneManager = GetGameSceneManager();
+    ASSERT_NE(sceneManager, nullptr);
+    EXPECT_EQ(sceneManager->getSmallObjectThreshold(), GS_Race::kRaceSmallObjectThreshold);
     ASSERT_TRUE(GetTrophyRaceHooks().raceCarCount);
     EXPECT_EQ(GetTrophyRaceHooks().raceCarCount(), 2);
     scene->GetRaceCar(1)->m_collectedAmount = 12.7f;
@@ -229,6 +234,7 @@ TEST_F(RaceRecordsGame, TrophyCountersFollowThePlayerWhileTheRaceRunsAndResetOnR
     Frame();
     EXPECT_EQ(GetRaceCarRaceHooks().records, nullptr);
     EXPECT_FALSE(GetTrophyRaceHooks().raceCarCount);
+    EXPECT_EQ(sceneManager->getSmallObjectThreshold(), 0);
 }
 
 TEST_F(RaceRecordsGame, TheRaceCarsRecordsGoToTheProfileAndTheTrophyCounters) {
