@@ -138,6 +138,9 @@ public:
     // Stars of the finished race: 0 outside an event race or for an index below 0.
     int32_t GetStarRank(int32_t eventIndex) const;
     int32_t GetTotalStars(int32_t eventIndex) const;
+    // Each running frame: the player's race values into the trophy counters (a wall scrape of the
+    // player's car sets the wall-hit flag), then the checks of the running race.
+    void FeedTrophies();
     // The index of the career event being raced: the game's event id looked up in the event
     // manager; -1 outside an event race.
     static int32_t RaceEventIndex();
@@ -205,9 +208,6 @@ private:
     void EndRace(bool success);
     // The trophy counters and the race's records back to the start.
     void StartRaceRecords();
-    // Each running frame: the player's race values into the trophy counters, then the checks of
-    // the running race.
-    void FeedTrophies();
     // The race end's records: the profile's race counters, the event's stars and its completion,
     // the final trophy check, the tracking event, then the profile saved.
     void RecordRaceEnd(bool success);

@@ -89,6 +89,7 @@ void GS_Race::FeedTrophies() {
     trophies->m_wrecks = m_records.m_wrecks;
     trophies->m_jumpDistance = m_records.m_jumpDistance;
     trophies->m_driftDistance = player->m_actionRecordB;
+    if (player->m_stateWord & DrivingModel::kStateWallScrape) trophies->m_bWallHit = true;
     trophies->CheckRaceTrophies();
 }
 

@@ -220,6 +220,11 @@ TEST_F(RaceRecordsGame, TrophyCountersFollowThePlayerWhileTheRaceRunsAndResetOnR
     const std::vector<int32_t> won = {5, 27};
     EXPECT_EQ(trophies->m_raceTrophies, won);
     EXPECT_TRUE(profile->m_trophies & (1u << 5));
+    // A wall scrape of the player's car counts as a wall hit.
+    EXPECT_FALSE(trophies->m_bWallHit);
+    player->m_stateWord |= DrivingModel::kStateWallScrape;
+    race->FeedTrophies();
+    EXPECT_TRUE(trophies->m_bWallHit);
 
     // A restart starts the counters and the race's records again.
     race->m_records.AddWreck();
