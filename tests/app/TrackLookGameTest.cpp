@@ -18,6 +18,8 @@
 #include "track/TrackScene.h"
 
 #include "IDevice.h"
+#include "collada/CColladaDatabase.h"
+#include "collada/CRootSceneNode.h"
 #include "scene/CSceneManager.h"
 #include "scene/ICameraSceneNode.h"
 #include "scene/ISceneNode.h"
@@ -134,6 +136,7 @@ protected:
         GetTrackLookHooks() = TrackLookHooks();
     }
     void TearDown() override {
+        unbaked = nullptr;
         GetTrackLookHooks() = TrackLookHooks();
         RaceGameTest::TearDown();
         sDriverType = 1;
@@ -172,6 +175,7 @@ protected:
 
     GS_Race* race = nullptr;
     TrackScene* scene = nullptr;
+    boost::intrusive_ptr<zorvik::collada::CRootSceneNode> unbaked;
 };
 
 TEST_P(TrackLookGame, TheLastLoadingStepSetsUpEveryFadeOnTheTrackMaterials) {
@@ -183,26 +187,61 @@ TEST_P(TrackLookGame, TheLastLoadingStepSetsUpEveryFadeOnTheTrackMaterials) {
         EXPECT_EQ(fade.m_nodes[4], scene->m_pExtraRoot);
         EXPECT_TRUE(fade.IsIdle());
     }
-    // The road's baked materials are registered with the pause technique of their effect.
+    // The road's baked materials carry the fade colour and are collected.
     const MaterialInfoMap& infos = GetMaterialInfoMap();
-    ASSERT_FALSE(infos.empty());
     int road = 0;
     for (zorvik::u32 i = 0; i < scene->m_pRenderNodeA->getMaterialCount(); ++i) {
-        const auto material = scene->m_pRenderNodeA->getMaterial(i);
-        const auto it = infos.find(material);
+        const auto it = infos.find(scene->m_pRenderNodeA->getMaterial(i));
         if (it == infos.end()) continue;
         ++road;
         EXPECT_EQ(it->second.baseColour, 0xFFFFFFFFu);
         EXPECT_EQ(it->second.word, -1);
-        EXPECT_EQ(it->second.pauseTechnique, GetTechniqueIndexByName(material->getRenderer(), "col-tex-comb"));
-        EXPECT_EQ(it->second.normalTechnique, material->getSelectedTechnique());
-        EXPECT_NE(it->second.pauseTechnique, it->second.normalTechnique);
     }
     EXPECT_GT(road, 0);
     // The fixed-function driver collects every material and gives it the alpha reference.
     EXPECT_EQ(GetFixedFadeMaterials().empty(), GetParam() != 0);
     // The track effects' holder node of the trails.
     EXPECT_NE(dynamic_cast<EffectsGroupNode*>(scene->m_pTrackExtraNode), nullptr);
+}
+
+// The track model's own (unbaked) materials: the textured ones take their effect's "col-tex-comb"
+// as the pause technique with their blend state; the vertex-coloured ones have none.
+TEST_P(TrackLookGame, RegistrationRecordsThePauseTechniqueOfEachMeshMaterial) {
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    MaterialInfoMap infos;
+    RegisterTrackMaterials(unbaked.get(), infos);
+    int faded = 0, plain = 0;
+    std::vector<zorvik::scene::ISceneNode*> stack{unbaked.get()};
+    while (!stack.empty()) {
+        zorvik::scene::ISceneNode* node = stack.back();
+        stack.pop_back();
+        for (zorvik::scene::ISceneNode* child : node->getChildren()) stack.push_back(child);
+        if (node->getType() != zorvik::scene::makeSceneNodeType('d', 'a', 'e', 'm')) continue;
+        for (zorvik::u32 i = 0; i < node->getMaterialCount(); ++i) {
+            const auto material = node->getMaterial(i);
+            if (!material) continue;
+            const zorvik::video::CMaterialRenderer* renderer = material->getRenderer();
+            const int32_t combine = GetTechniqueIndexByName(renderer, "col-tex-comb");
+            const auto it = infos.find(material);
+            if (combine < 0) {
+                EXPECT_EQ(it, infos.end()) << renderer->getName();
+                ++plain;
+                continue;
+            }
+            ASSERT_NE(it, infos.end()) << renderer->getName();
+            ++faded;
+            EXPECT_EQ(it->second.pauseTechnique, combine);
+            EXPECT_EQ(it->second.normalTechnique, material->getSelectedTechnique());
+            EXPECT_NE(it->second.pauseTechnique, it->second.normalTechnique);
+            const auto& own = renderer->getPass(it->second.normalTechnique, 0)->RenderState;
+            const auto& pause = renderer->getPass(it->second.pauseTechnique, 0)->RenderState;
+            EXPECT_EQ(own.Flags & 0x001007FFu, pause.Flags & 0x001007FFu);
+            EXPECT_EQ(own.BlendColor, pause.BlendColor);
+        }
+    }
+    EXPECT_GT(faded, 0);
+    EXPECT_GT(plain, 0);
 }
 
 TEST_P(TrackLookGame, ThePauseLookCountsOnceAndItsWayOutOnlyWhenOn) {
@@ -223,7 +262,14 @@ TEST_P(TrackLookGame, ThePauseLookCountsOnceAndItsWayOutOnlyWhenOn) {
         material->getParameter(material->getRenderer()->getParameterIDBySemantic(zorvik::video::ESPT_TEXTURE), 0, texture);
         return texture;
     };
-    const auto road = scene->m_pRenderNodeA->getMaterial(0);
+    // An unbaked road material registered with its pause technique.
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    RegisterTrackMaterials(unbaked.get(), GetMaterialInfoMap());
+    boost::intrusive_ptr<zorvik::video::CMaterial> road;
+    for (const auto& [material, info] : GetMaterialInfoMap())
+        if (info.pauseTechnique != 255) road = material;
+    ASSERT_TRUE(road);
     const MaterialInfo info = GetMaterialInfoMap().at(road);
 
     scene->SetPauseEffect(true, true);
@@ -258,6 +304,12 @@ TEST_P(TrackLookGame, ThePauseLookCountsOnceAndItsWayOutOnlyWhenOn) {
 TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
     g_deviceDetailSettings.trackColourFades = 0;
     g_deviceDetailSettings.highDetailEffects = 0;
+    // Right after the set-up (device row 12) the track shows the colours at time 0: 1 on ES 2.0,
+    // 1.2 on ES 1.1; the first reset brings the rest look.
+    ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
+    const float lift = GetParam() == 0 ? 0.2f : 0.f;
+    const std::vector<unsigned char> setUp = draw();
+    ResetFadeMaterialColours();
     const std::vector<unsigned char> before = draw();
     // Road under the view's lower middle, sky at the top.
     const int roadX = sScreenWidth / 2, roadY = sScreenHeight - 6;
@@ -265,15 +317,15 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
     const Pixel sky = at(before, sScreenWidth / 2, 2);
     EXPECT_NE(road, sky);
     ASSERT_GT(road[0] + road[1] + road[2], 60);
+    const Pixel rest = at(setUp, roadX, roadY);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rest[c], std::fmin(255.f, road[c] * (1.f + lift)), 3.f) << "channel " << c;
 
     scene->SetPauseEffect(true, false);
     for (int t = 0; t < 300; t += 50) scene->m_colorFades[0].Step(50, true);
     const std::vector<unsigned char> paused = draw();
     // The road group is fade node 3: colour B of the pause colours; 0.2 more on ES 1.1.
     const uint32_t b = headerWord(track::WORD_PAUSE_COLOR_A + 1);
-    const float lift = GetParam() == 0 ? 0.2f : 0.f;
-    const float ratio[3] = {std::fmin(1.f, ((b >> 16) & 0xff) / 255.f + lift), std::fmin(1.f, ((b >> 8) & 0xff) / 255.f + lift),
-                            std::fmin(1.f, (b & 0xff) / 255.f + lift)};
+    const float ratio[3] = {((b >> 16) & 0xff) / 255.f + lift, ((b >> 8) & 0xff) / 255.f + lift, (b & 0xff) / 255.f + lift};
     const Pixel dark = at(paused, roadX, roadY);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(dark[c], road[c] * ratio[c], 3.f) << "channel " << c;
     // The sky is not a track material: it stays.
@@ -290,9 +342,16 @@ TEST_P(TrackLookGame, SunMaterialsFollowTheSunOnScreen) {
     // A road material taken as a sun material: its own technique and the pause technique as the
     // sun's stand-in, on the shader driver only.
     g_deviceDetailSettings.sunFlag = 1;
-    const auto material = scene->m_pRenderNodeA->getMaterial(0);
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    MaterialInfoMap infos;
+    RegisterTrackMaterials(unbaked.get(), infos);
+    boost::intrusive_ptr<zorvik::video::CMaterial> material;
+    for (const auto& [m, info] : infos)
+        if (info.pauseTechnique != 255) material = m;
+    ASSERT_TRUE(material);
     const uint8_t own = material->getSelectedTechnique();
-    const uint8_t sun = GetMaterialInfoMap().at(material).pauseTechnique;
+    const uint8_t sun = infos.at(material).pauseTechnique;
     SunMaterialLists& lists = GetSunMaterialLists();
     lists.Clear();
     lists.materials.push_back(material);

@@ -56,23 +56,24 @@ void main()
 )glsl";
 
 // The track's own look: the textured colour times the fade colour (the shader driver's fade);
-// FADE_ENV also times the combiner colour.
+// FADE_ENV also times the combiner colour. The uniforms' names give them their semantics, which
+// the bake into grid nodes keeps.
 const char kFadedFragment[] = R"glsl(#ifdef GL_ES
 precision mediump float;
 #endif
 uniform sampler2D texture0;
-uniform lowp vec4 uFade;
+uniform lowp vec4 DiffuseColor;
 #ifdef FADE_ENV
-uniform lowp vec4 uEnv;
+uniform lowp vec4 TextureEnvColor;
 #endif
 varying lowp vec4 vColor;
 varying mediump vec2 vTexCoord0;
 
 void main()
 {
-    lowp vec4 colour = vec4(texture2D(texture0, vTexCoord0).rgb * vColor.rgb, vColor.a) * uFade;
+    lowp vec4 colour = vec4(texture2D(texture0, vTexCoord0).rgb * vColor.rgb, vColor.a) * DiffuseColor;
 #ifdef FADE_ENV
-    colour *= uEnv;
+    colour *= TextureEnvColor;
 #endif
     gl_FragColor = colour;
 }
@@ -111,7 +112,7 @@ Json::Value fadedEffect() {
     e["params"].append(colourParam("fade-color", "Diffuse Color"));
     e["params"].append(colourParam("env-color", "Texture Env Color"));
     Json::Value& pass = e["techniques"][0]["passes"][0];
-    pass["glsl"]["bindings"]["uFade"] = "fade-color";
+    pass["glsl"]["bindings"]["DiffuseColor"] = "fade-color";
     Json::Value unit(Json::objectValue);
     unit["EnvMode"] = "Combine";
     unit["RGBMode"] = "Modulate";
@@ -126,7 +127,7 @@ Json::Value fadedEffect() {
     Json::Value combine = e["techniques"][0];
     combine["name"] = "col-tex-comb";
     combine["passes"][0]["glsl"]["fragmentDefines"] = "#define FADE_ENV\n";
-    combine["passes"][0]["glsl"]["bindings"]["uEnv"] = "env-color";
+    combine["passes"][0]["glsl"]["bindings"]["TextureEnvColor"] = "env-color";
     e["techniques"].append(combine);
     return e;
 }
