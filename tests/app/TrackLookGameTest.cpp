@@ -110,36 +110,16 @@ TEST(SceneColorFadeTiming, StartStopAndHold) {
 // The sample track raced on the driver of the parameter (1: OpenGL ES 2.0, 0: OpenGL ES 1.1).
 class TrackLookGame : public RaceGameTest, public ::testing::WithParamInterface<int> {
 protected:
+    TrackLookGame() { driverType = GetParam(); }
     void SetUp() override {
-        HeadlessGameTest::SetUp();
-        sDriverType = GetParam();
-        Game::Create();
-        game = Game::GetInstance();
-        ASSERT_TRUE(game && game->GetDevice());
-        game->Init();
-        ApplyDeviceDetailSettings(false);
-        TrackSceneRandom::SetSeed(0);
-        game->m_nCurrentTrack = 0;
-        game->m_carIndices[0] = 0;
-        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
-        game->ChangeState(GS_Race::kStateLoad, true, true);
-        Frame();
-        race = GS_Race::FindInstance();
-        ASSERT_NE(race, nullptr);
-        for (int f = 0; f < 60 && !race->IsLoaded(); ++f) {
-            Frame();
-            ASSERT_NE(race->m_loadStep, GS_Race::kLoadFailed);
-        }
-        ASSERT_TRUE(race->IsLoaded());
-        scene = race->GetTrackScene();
-        ASSERT_NE(scene, nullptr);
+        RaceGameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadRace(0));
         GetTrackLookHooks() = TrackLookHooks();
     }
     void TearDown() override {
         unbaked = nullptr;
         GetTrackLookHooks() = TrackLookHooks();
         RaceGameTest::TearDown();
-        sDriverType = 1;
     }
 
     uint32_t headerWord(int word) { return static_cast<uint32_t>(TrackList::FindInstance()->GetHeaderWord(0, word)); }
@@ -173,8 +153,6 @@ protected:
         return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
     }
 
-    GS_Race* race = nullptr;
-    TrackScene* scene = nullptr;
     boost::intrusive_ptr<zorvik::collada::CRootSceneNode> unbaked;
 };
 
