@@ -23,6 +23,7 @@ protected:
         HeadlessGameTest::SetUp();
         // Whatever a race saves stays in the test's own documents folder.
         platform::device::setDocumentsPath(m_documents.file("documents"));
+        sDriverType = driverType;
         Game::Create();
         game = Game::GetInstance();
         ASSERT_TRUE(game && game->GetDevice());
@@ -41,6 +42,24 @@ protected:
         GetRaceLaunch() = RaceLaunch();
         HeadlessGameTest::TearDown();
         platform::device::setDocumentsPath("");
+        sDriverType = 1;
+    }
+    // The race state loads the track with the player's car 0 alone, through every loading step.
+    void LoadRace(int track) {
+        game->m_nCurrentTrack = track;
+        game->m_carIndices[0] = 0;
+        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
+        game->ChangeState(GS_Race::kStateLoad, true, true);
+        Frame();
+        race = GS_Race::FindInstance();
+        ASSERT_NE(race, nullptr);
+        for (int f = 0; f < 60 && !race->IsLoaded(); ++f) {
+            Frame();
+            ASSERT_NE(race->m_loadStep, GS_Race::kLoadFailed);
+        }
+        ASSERT_TRUE(race->IsLoaded());
+        scene = race->GetTrackScene();
+        ASSERT_NE(scene, nullptr);
     }
     // One frame of the game as the application runs it: pending state changes, then the update.
     void Frame(int dtMs = 33) {
@@ -75,4 +94,6 @@ protected:
     Game* game = nullptr;
     GS_Race* race = nullptr;
     TrackScene* scene = nullptr;
+    // The driver the game is made on: 1 OpenGL ES 2.0, 0 OpenGL ES 1.1.
+    int driverType = 1;
 };
