@@ -84,6 +84,18 @@ struct RaceSetup {
         for (int f = 0; f < 1800; ++f) Frame();
     }
     int Id() { return game->GetStateStack()->GetCurrentId(); }
+    // The traffic count of the benchmark's argument (the game's seven and extra ones); false, with
+    // the error given to the state, when the race did not start.
+    bool UseTraffic(benchmark::State& state) {
+        if (!scene) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        const int count = static_cast<int>(state.range(0)) - TrafficManager::kCarCount;
+        if (count > static_cast<int>(extra.size())) AddTraffic(count - static_cast<int>(extra.size()));
+        for (size_t k = 0; k < extra.size(); ++k) extra[k]->SetEnabled(static_cast<int>(k) < count);
+        return true;
+    }
     void Frame() {
         game->GetStateStack()->Update();
         game->Update(kStepMs);
@@ -122,13 +134,7 @@ void Report(benchmark::State& state, std::vector<double>& frames) {
 // The whole frame of the track scene.
 void BM_RaceFrame(benchmark::State& state) {
     RaceSetup& s = Setup();
-    if (!s.scene) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    const int extra = static_cast<int>(state.range(0)) - TrafficManager::kCarCount;
-    if (extra > static_cast<int>(s.extra.size())) s.AddTraffic(extra - static_cast<int>(s.extra.size()));
-    for (size_t k = 0; k < s.extra.size(); ++k) s.extra[k]->SetEnabled(static_cast<int>(k) < extra);
+    if (!s.UseTraffic(state)) return;
     std::vector<double> frames;
     for (auto _ : state) {
         const auto a = Clock::now();
@@ -147,13 +153,7 @@ void BM_RaceFrame(benchmark::State& state) {
 // (the traffic cars' own steps and the traffic manager), the pair collisions and the race flow.
 void BM_RaceFramePhases(benchmark::State& state) {
     RaceSetup& s = Setup();
-    if (!s.scene) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    const int extra = static_cast<int>(state.range(0)) - TrafficManager::kCarCount;
-    if (extra > static_cast<int>(s.extra.size())) s.AddTraffic(extra - static_cast<int>(s.extra.size()));
-    for (size_t k = 0; k < s.extra.size(); ++k) s.extra[k]->SetEnabled(static_cast<int>(k) < extra);
+    if (!s.UseTraffic(state)) return;
     TrackScene& scene = *s.scene;
     double ai = 0, racers = 0, traffic = 0, pairs = 0, flow = 0;
     std::vector<double> frames;
