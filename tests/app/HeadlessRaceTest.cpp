@@ -14,6 +14,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/RaceCarRandom.h"
+#include "race/RaceSeeds.h"
 #include "track/AIBehaviour.h"
 #include "track/AIDriver.h"
 #include "track/CollisionWorld.h"
@@ -108,13 +109,8 @@ protected:
 
     // Every random state of the track world.
     static void Seed(uint32_t seed) {
-        TrackSceneRandom::SetSeed(seed);
-        SeedCameraRandom(seed);
-        TrafficManager::ManageInstance()->SetSeed(seed);
-        TrafficCar::SetSeed(seed);
-        RaceCarRandom::SetSeed(seed);
-        AIDriver::SetRandomState(seed);
-        AIBehaviour::SetRandomState(seed);
+        TrafficManager::ManageInstance();
+        SeedRaceWorld(seed);
     }
 
     void Breach(RaceRun& run, int frame, const std::string& what) {

@@ -12,6 +12,7 @@
 #include "profile/EventManager.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
+#include "race/RaceSeeds.h"
 #include "track/TrackScene.h"
 
 #include <string>
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(game && game->GetDevice());
         game->Init();
         ApplyDeviceDetailSettings(false);
-        TrackSceneRandom::SetSeed(0);
+        SeedRaceWorld(0);
         GS_Race::GetServices() = GS_Race::Services();
     }
     void TearDown() override {

@@ -1,0 +1,22 @@
+#include "race/RaceSeeds.h"
+
+#include "race/RaceCarRandom.h"
+#include "track/AIBehaviour.h"
+#include "track/AIDriver.h"
+#include "track/SceneCamera.h"
+#include "track/TrackScene.h"
+#include "track/TrafficCar.h"
+#include "track/TrafficManager.h"
+
+#include "ps/ParticleRandom.h"
+
+void SeedRaceWorld(uint32_t seed) {
+    TrackSceneRandom::SetSeed(seed);
+    SeedCameraRandom(seed);
+    if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->SetSeed(seed);
+    TrafficCar::SetSeed(seed);
+    RaceCarRandom::SetSeed(seed);
+    AIDriver::SetRandomState(seed);
+    AIBehaviour::SetRandomState(seed);
+    zorvik::ps::setDefaultRandomSeed(seed);
+}
