@@ -413,6 +413,45 @@ TEST_F(PostEffectsGL, NullReproducesTheFramePixelForPixel) {
     EXPECT_TRUE(pixelNear(at(copied, 30, 2), {0, 255, 0, 255}));
 }
 
+TEST_F(PostEffectsGL, AFrameDrawnThroughTheProjectionComesThroughTheCopyTheRightWayUp) {
+    // The game's frame reaches the target through the projection, which the driver turns over
+    // while a target is bound: the copy must turn it back. The pattern drawn through a projection
+    // that keeps clip space (depth moved into the view volume).
+    boost::intrusive_ptr<CMaterial> projected = makeMaterial(
+        "projected",
+        "attribute highp vec4 Vertex;\nattribute lowp vec4 Color;\nuniform highp mat4 WorldViewProjectionMatrix;\n"
+        "varying lowp vec4 vColor;\nvoid main() { gl_Position = WorldViewProjectionMatrix * Vertex; vColor = Color; }\n",
+        "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n");
+    ASSERT_TRUE(projected);
+    Colour = projected;
+    zorvik::core::matrix4 identity;
+    zorvik::core::matrix4 projection;
+    projection.pointer()[14] = 0.5f;
+    const auto scene = [&] {
+        Driver->setTransform(ETS_WORLD, identity);
+        Driver->setTransform(ETS_VIEW, identity);
+        Driver->setTransform(ETS_PROJECTION, projection);
+        drawPattern();
+    };
+    make(12);
+    Manager->SelectEffect(-1);
+    const std::vector<unsigned char> direct = frame(scene);
+    // Red at the top left, green at the top right, blue at the bottom left, the ramp at the
+    // bottom right.
+    EXPECT_TRUE(pixelNear(at(direct, 2, 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(at(direct, 40, 2), {0, 255, 0, 255}));
+    EXPECT_TRUE(pixelNear(at(direct, 2, 37), {0, 0, 255, 255}));
+    Manager->SelectEffect(0);
+    const std::vector<unsigned char> copied = frame(scene);
+    EXPECT_EQ(differingPixels(direct, copied, 0), 0);
+    // The race's effect on this model: the glow and dirt change the colours, not the picture.
+    Manager->SelectEffect(19);
+    const std::vector<unsigned char> dirty = frame(scene);
+    const Pixel topLeft = at(dirty, 2, 2), bottomLeft = at(dirty, 2, 37);
+    EXPECT_GT(topLeft[0], topLeft[2] + 100);
+    EXPECT_GT(bottomLeft[2], bottomLeft[0] + 100);
+}
+
 TEST_F(PostEffectsGL, BloomSpreadsALoneBrightPixelIntoItsNeighbours) {
     // A target of the screen's power of two: the offsets reach the next pixels.
     make(10);
