@@ -226,6 +226,8 @@ TEST_F(ChaseCameraTest, TheTimedBoostViewCountsDownAndMovesTheCameraBack) {
 }
 
 TEST_F(ChaseCameraTest, TheSpeedShakeTakesANewRandomValueEverySecondFrame) {
+    // The reset starts the shake timer again: the next frame draws.
+    camera->Reset();
     place(vector3df(0.f, 0.f, 0.f), 0.f, 400.f);
     Lcg lcg{1234u};
     vector3df expected(0.f, 0.f, 0.f);
