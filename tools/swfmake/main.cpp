@@ -4,10 +4,12 @@
 //   swfmake seeds <corpusdir> writes the seed corpus of the SWF loader fuzz target
 //   swfmake shapeseeds <corpusdir> writes the seed corpus of the shape-record fuzz target
 //   swfmake fntseeds <corpusdir> writes the seed corpus of the bitmap-font fuzz target
+//   swfmake htmlseeds <corpusdir> writes the seed corpus of the HTML text fuzz target
 #include "swf/SwfDescription.h"
 #include "swf/SwfFonts.h"
 #include "swf/SwfSamples.h"
 #include "swf/SwfShapeSamples.h"
+#include "swf/SwfTextFields.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +28,8 @@ int usage() {
                  "       swfmake samples <dir>\n"
                  "       swfmake seeds <corpusdir>\n"
                  "       swfmake shapeseeds <corpusdir>\n"
-                 "       swfmake fntseeds <corpusdir>\n");
+                 "       swfmake fntseeds <corpusdir>\n"
+                 "       swfmake htmlseeds <corpusdir>\n");
     return 2;
 }
 
@@ -93,6 +96,12 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "fntseeds") {
             std::filesystem::create_directories(args[1]);
             for (const auto& [name, bytes] : qxtools::swf::bitmapFontSeeds())
+                if (!writeFile(std::filesystem::path(args[1]) / name, bytes)) return 1;
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "htmlseeds") {
+            std::filesystem::create_directories(args[1]);
+            for (const auto& [name, bytes] : qxtools::swf::htmlMarkupSeeds())
                 if (!writeFile(std::filesystem::path(args[1]) / name, bytes)) return 1;
             return 0;
         }

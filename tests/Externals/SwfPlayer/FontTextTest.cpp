@@ -6,6 +6,7 @@
 
 #include "swfplayer/character.h"
 #include "swfplayer/font.h"
+#include "swfplayer/movie_definition_sub.h"
 #include "swfplayer/freetype_provider.h"
 #include "swfplayer/glyph_run.h"
 #include "swfplayer/player_context.h"

@@ -657,7 +657,10 @@ TEST_F(TagLoaders, FontTagsFillNamesAndFlagsOfTheirFont) {
 
 TEST_F(TagLoaders, TextSettingsGoToTheirTextFieldAndUnknownIdsAreSkipped) {
     loaded_movie m(one_frame([&](sw::Movie& mv) {
-        mv.defineEditText(5, 0, 200, 0, 40);
+        sw::EditText field;
+        field.xMax = 200;
+        field.yMax = 40;
+        mv.defineEditText(5, field);
         mv.csmTextSettings(5, 1, 2, 0.25f, -3.0f);
         mv.csmTextSettings(6, 1, 2, 0.25f, -3.0f);
         mv.defineText(7, 0, 100, 0, 20, sw::Matrix{false, 1, 1, false, 0, 0, 5, 6}, sw::TAG_DEFINE_TEXT2);
@@ -943,6 +946,7 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"font1_info.swf", {1, 1}},
         {"font_bad_code_table.swf", {1, 1}},
         {"text_undefined_font.swf", {1, 1}},
+        {"edit_text_fields.swf", {1, 2}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;

@@ -1,9 +1,7 @@
 // Text on Mesa, read back: a DejaVu string drawn as device glyphs from the TrueType glyph cache
 // matches FreeType's own rendering glyph by glyph at the expected pen positions; the glow pass
 // widens the coverage; embedded glyph shapes of a writer-made font fill their squares.
-#include "Externals/SwfPlayer/PlayTestSupport.h"
-#include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
-#include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "Externals/SwfPlayer/TrueTypeGLTestSupport.h"
 
 #include "swfplayer/font.h"
 #include "swfplayer/freetype_provider.h"
@@ -30,35 +28,10 @@ namespace sw = qxtools::swf;
 using swfplayer::rgba;
 using swfplayer::smart_ptr;
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using truetypegl::kDejaVu;
 
-class TextDrawGL : public GLES2Fixture {
+class TextDrawGL : public truetypegl::TrueTypeGLFixture {
 protected:
-    void SetUp() override {
-        GLES2Fixture::SetUp();
-        ASSERT_TRUE(makeDriver());
-        Drawing = std::make_unique<rendertest::HandlerOnDriver>(Folder, Driver);
-        Handler = Drawing->Handler.get();
-        ASSERT_TRUE(Handler->is_ready());
-        swfplayer::set_render_handler(Handler);
-        swfplayer::set_font_file_lookup([](const char* name, bool, bool, char* path, int size) {
-            if (std::string(name) != "DejaVu Sans") return false;
-            std::snprintf(path, static_cast<std::size_t>(size), "%s", kDejaVu);
-            return true;
-        });
-        Players = new swfplayer::player_context;
-        Truetype = new swfplayer::freetype_provider(256, 256);
-        Truetype->m_use_file_opener = false;
-        Players->set_glyph_provider(Truetype);
-    }
-    void TearDown() override {
-        Played.reset();
-        Players = nullptr;
-        swfplayer::set_font_file_lookup(nullptr);
-        Drawing.reset();
-        GLES2Fixture::TearDown();
-    }
-
     // A movie whose font 1 is "DejaVu Sans" without glyph shapes.
     void playFontMovie() {
         sw::Movie mv;
@@ -120,11 +93,6 @@ protected:
         return p[(static_cast<std::size_t>(Height - 1 - y) * Width + x) * 4];
     }
 
-    std::unique_ptr<rendertest::HandlerOnDriver> Drawing;
-    swfplayer::render_handler_zorvik* Handler = nullptr;
-    smart_ptr<swfplayer::player_context> Players;
-    swfplayer::freetype_provider* Truetype = nullptr;
-    std::unique_ptr<playtest::PlayedMovie> Played;
 };
 
 TEST_F(TextDrawGL, DeviceGlyphsMatchFreeTypesOwnRendering) {

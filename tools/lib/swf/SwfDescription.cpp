@@ -3,6 +3,7 @@
 #include "swf/SwfActions.h"
 #include "swf/SwfShapes.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -31,6 +32,21 @@ Matrix placementMatrix(int x, int y, double sx, double sy, double rot) {
         m.rotateSkew1 = -std::sin(r) * sy;
     }
     return m;
+}
+
+// %XX escapes (blanks, "=", "#") in texts of description words.
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 struct Line {
@@ -268,6 +284,74 @@ public:
                 std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
                 bool compress = line.keys.count("compress") && line.keys.at("compress") == "yes";
                 t.nativeImage(id, w, h, bytes, compress);
+            } else if (c == "font") {
+                int id = 0;
+                if (!integer(line, "id", &id, true)) return false;
+                if (!line.keys.count("name")) return fail(line, "missing name=");
+                bool bold = false, italic = false;
+                for (const std::string& w : line.words) {
+                    bold |= w == "bold";
+                    italic |= w == "italic";
+                }
+                t.defineFont2(id, unescape(line.keys.at("name")), bold, italic);
+            } else if (c == "edittext") {
+                int id = 0, x = 0, y = 0, w = 0, h = 0;
+                if (!integer(line, "id", &id, true) || !twips(line, "x", &x) || !twips(line, "y", &y) ||
+                    !twips(line, "w", &w, true) || !twips(line, "h", &h, true))
+                    return false;
+                EditText f;
+                f.xMin = x;
+                f.xMax = x + w;
+                f.yMin = y;
+                f.yMax = y + h;
+                for (const std::string& word : line.words) {
+                    bool* flag = word == "wordwrap"      ? &f.wordWrap
+                                 : word == "multiline"   ? &f.multiline
+                                 : word == "password"    ? &f.password
+                                 : word == "readonly"    ? &f.readOnly
+                                 : word == "autosize"    ? &f.autoSize
+                                 : word == "noselect"    ? &f.noSelect
+                                 : word == "border"      ? &f.border
+                                 : word == "wasstatic"   ? &f.wasStatic
+                                 : word == "html"        ? &f.html
+                                 : word == "useoutlines" ? &f.useOutlines
+                                 : word == "fontclass"   ? &f.hasFontClass
+                                                         : nullptr;
+                    if (!flag) return fail(line, "unknown edittext flag " + word);
+                    *flag = true;
+                }
+                if (line.keys.count("font")) {
+                    int font = 0;
+                    if (!integer(line, "font", &font)) return false;
+                    f.fontId = font;
+                    if (!twips(line, "size", &f.height)) return false;
+                }
+                if (line.keys.count("color")) {
+                    Rgba colour;
+                    if (!this->colour(line, line.keys.at("color"), &colour)) return false;
+                    f.color = colour;
+                }
+                if (line.keys.count("maxlength")) {
+                    int n = 0;
+                    if (!integer(line, "maxlength", &n)) return false;
+                    f.maxLength = n;
+                }
+                if (line.keys.count("align") || line.keys.count("leftmargin") || line.keys.count("rightmargin") ||
+                    line.keys.count("indent") || line.keys.count("leading")) {
+                    EditText::Layout l;
+                    if (line.keys.count("align")) {
+                        const std::string& a = line.keys.at("align");
+                        l.align = a == "left" ? 0 : a == "right" ? 1 : a == "center" ? 2 : a == "justify" ? 3 : -1;
+                        if (l.align < 0) return fail(line, "align must be left, right, center or justify");
+                    }
+                    if (!twips(line, "leftmargin", &l.leftMargin) || !twips(line, "rightmargin", &l.rightMargin) ||
+                        !twips(line, "indent", &l.indent) || !twips(line, "leading", &l.leading))
+                        return false;
+                    f.layout = l;
+                }
+                if (line.keys.count("var")) f.variable = unescape(line.keys.at("var"));
+                if (line.keys.count("text")) f.text = unescape(line.keys.at("text"));
+                t.defineEditText(id, f);
             } else if (c == "place") {
                 PlaceObject p;
                 int depth = 1;

@@ -506,12 +506,28 @@ void Timeline::defineText(int id, int xMin, int xMax, int yMin, int yMax, const 
     raw(tagType, b.bytes());
 }
 
-void Timeline::defineEditText(int id, int xMin, int xMax, int yMin, int yMax) {
+void Timeline::defineEditText(int id, const EditText& f) {
     SwfBuffer b;
     b.u16(static_cast<unsigned>(id));
-    b.rect(xMin, xMax, yMin, yMax);
-    b.u16(0); // flags
-    b.zstring("");
+    b.rect(f.xMin, f.xMax, f.yMin, f.yMax);
+    const bool flags[16] = {f.text.has_value(), f.wordWrap,  f.multiline,          f.password,
+                            f.readOnly,         f.color.has_value(), f.maxLength.has_value(), f.fontId.has_value(),
+                            f.hasFontClass,      f.autoSize, f.layout.has_value(), f.noSelect,
+                            f.border,           f.wasStatic, f.html,               f.useOutlines};
+    for (bool flag : flags) b.ub(flag ? 1 : 0, 1);
+    if (f.fontId) b.u16(static_cast<unsigned>(*f.fontId));
+    if (f.fontId) b.u16(static_cast<unsigned>(f.height));
+    if (f.color) b.rgba(*f.color);
+    if (f.maxLength) b.u16(static_cast<unsigned>(*f.maxLength));
+    if (f.layout) {
+        b.u8(static_cast<std::uint8_t>(f.layout->align));
+        b.u16(static_cast<unsigned>(f.layout->leftMargin));
+        b.u16(static_cast<unsigned>(f.layout->rightMargin));
+        b.s16(f.layout->indent);
+        b.s16(f.layout->leading);
+    }
+    b.zstring(f.variable);
+    if (f.text) b.zstring(*f.text);
     raw(TAG_DEFINE_EDIT_TEXT, b.bytes());
 }
 
@@ -521,8 +537,8 @@ void Timeline::csmTextSettings(int id, int useFlashType, int gridFit, float thic
     b.ub(static_cast<std::uint32_t>(useFlashType), 2);
     b.ub(static_cast<std::uint32_t>(gridFit), 3);
     b.ub(0, 3);
-    b.f32(thickness);
-    b.f32(sharpness);
+    b.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(thickness * 65536.0))));
+    b.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(sharpness * 65536.0))));
     b.u8(0);
     raw(TAG_CSM_TEXT_SETTINGS, b.bytes());
 }

@@ -134,6 +134,25 @@ struct ShapeRect {
     int lineWidth = 20; // twips
 };
 
+// A DefineEditText record: bounds in twips, the flags, and the optional parts (present when set).
+struct EditText {
+    int xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    bool wordWrap = false, multiline = false, password = false, readOnly = false, autoSize = false;
+    bool noSelect = false, border = false, wasStatic = false, html = false, useOutlines = false;
+    bool hasFontClass = false; // the flag only: the player reads no class name
+    std::optional<int> fontId;
+    int height = 240; // twips, written with the font id
+    std::optional<Rgba> color;
+    std::optional<int> maxLength;
+    struct Layout {
+        int align = 0; // 0 left, 1 right, 2 center, 3 justify
+        int leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    };
+    std::optional<Layout> layout;
+    std::string variable;
+    std::optional<std::string> text;
+};
+
 // A list of tags: the main timeline or a sprite's.
 class Timeline {
 public:
@@ -192,8 +211,9 @@ public:
     void defineFontAlignZones(int id, int csmHint);
     // DefineText (11) or DefineText2 (33) without text records.
     void defineText(int id, int xMin, int xMax, int yMin, int yMax, const Matrix& matrix, int tagType = TAG_DEFINE_TEXT);
-    // DefineEditText (37): bounds, no flags, an empty variable name.
-    void defineEditText(int id, int xMin, int xMax, int yMin, int yMax);
+    // DefineEditText (37) with every flag and optional part of the record.
+    void defineEditText(int id, const EditText& field);
+    // Thickness and sharpness as 16.16 fixed.
     void csmTextSettings(int id, int useFlashType, int gridFit, float thickness, float sharpness);
     // DefineMorphShape (46) or DefineMorphShape2 (84): the bounds, no styles, no edges.
     void defineMorphShape(int id, int startXMin, int startXMax, int startYMin, int startYMax, int endXMin, int endXMax,

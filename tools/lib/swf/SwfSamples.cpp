@@ -1,4 +1,5 @@
 #include "swf/SwfSamples.h"
+#include "swf/SwfTextFields.h"
 
 #include "swf/SwfFonts.h"
 
@@ -156,7 +157,17 @@ Movie everyTagMovie() {
     m.defineFontAlignZones(17, 2);
     m.defineFontName(17, "Verdana Bold", "(c)");
     m.defineText(18, 0, 100, 0, 20, Matrix{});
-    m.defineEditText(19, 0, 200, 0, 40);
+    EditText field;
+    field.xMax = 200;
+    field.yMax = 40;
+    field.fontId = 17;
+    field.color = Rgba{10, 20, 30, 255};
+    field.maxLength = 12;
+    field.layout = EditText::Layout{2, 20, 40, -20, 10};
+    field.variable = "score";
+    field.text = "<p>12</p>";
+    field.wordWrap = field.multiline = field.border = field.html = true;
+    m.defineEditText(19, field);
     m.csmTextSettings(19, 1, 2, 0.5f, -1.0f);
     m.defineButton(20);
     m.defineButton(21, TAG_DEFINE_BUTTON);
@@ -329,6 +340,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
         seeds.push_back({name + "_compressed.swf", buildSample(name, true)});
     }
     for (auto& seed : fontTextSeeds()) seeds.push_back(std::move(seed));
+    for (auto& seed : editTextSeeds()) seeds.push_back(std::move(seed));
 
     const std::vector<std::uint8_t> menu = buildSample("menu", false);
     const std::vector<std::uint8_t> menuZ = buildSample("menu", true);

@@ -28,8 +28,11 @@ enum as_class_id {
     AS_KEY = 15,
     AS_ARRAY = 16,
     AS_STAGE = 21,
+    AS_SELECTION = 24,
+    AS_NET_CONNECTION = 29,
     AS_LISTENER = 30,
     AS_EDIT_TEXT = 32,
+    AS_TEXT_FORMAT = 35,
 };
 
 // Member keys point at interned names; they hash case-insensitively and match by pointer or by

@@ -7,6 +7,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/rt_timer.h"
 #include "swfplayer/string_table.h"
+#include "swfplayer/text_classes.h"
 
 namespace swfplayer {
 
@@ -17,6 +18,11 @@ as_value native(player*) {
     as_value v;
     v.set_native_function(F);
     return v;
+}
+
+as_value selection_object(player* p) {
+    smart_ptr<as_selection> selection(new as_selection(p));
+    return as_value(selection.get_ptr());
 }
 
 as_value version_text(player* p) {
@@ -39,8 +45,13 @@ struct global_member {
 const global_member s_global_members[] = {
     {"trace", native<as_global_trace>},
     {"Object", native<as_global_object_ctor>},
+    {"TextField", native<as_global_textfield_ctor>},
+    {"TextFormat", native<as_global_textformat_ctor>},
     {"Date", native<as_global_date_ctor>},
+    {"Selection", selection_object},
     {"ASSetPropFlags", native<as_global_assetpropflags>},
+    {"NetStream", native<as_global_netstream_ctor>},
+    {"NetConnection", native<as_global_netconnection_ctor>},
     {"getVersion", native<as_global_get_version>},
     {"$version", version_text},
     {"getActiveController", native<as_global_get_active_controller>},
@@ -63,6 +74,8 @@ const builtin_method s_builtin_methods[] = {
     {BUILTIN_OBJECT_METHOD, "unwatch", as_object_unwatch},
     {BUILTIN_OBJECT_METHOD, "addEventListener", as_object_add_event_listener},
     {BUILTIN_FUNCTION_METHOD, "call", function_call},
+    {BUILTIN_EDIT_TEXT_METHOD, "setTextFormat", as_textfield_settextformat},
+    {BUILTIN_EDIT_TEXT_METHOD, "getTextFormat", as_textfield_gettextformat},
 };
 
 void register_rows(int only_table) {

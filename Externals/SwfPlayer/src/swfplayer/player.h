@@ -145,6 +145,9 @@ public:
 
     // The interpreter's limits and counters.
     script_state& scripts() { return m_scripts; }
+    // The depth of the style stack of HTML text (unclosed tags beyond it push nothing).
+    int get_html_style_limit() const { return m_html_style_limit; }
+    void set_html_style_limit(int limit) { m_html_style_limit = limit; }
     // A new frame (or an entry from the game outside any running script): the action count
     // starts again and stopped scripts may run.
     void restart_script_budget() {
@@ -178,6 +181,7 @@ private:
     smart_ptr<root> m_adopted_root;
     int m_clip_count = 0;
     script_state m_scripts;
+    int m_html_style_limit = 256;
 };
 
 // The interned copy of a text in the player's table, or in the process-wide one without a player.

@@ -713,8 +713,7 @@ sprite_instance* sprite_instance::attach_movie(const rt_string& symbol, const rt
 
 character* sprite_instance::create_text_field(const rt_string& name, int depth, float x, float y, float width,
                                               float height) {
-    smart_ptr<text_field_definition> def(new text_field_definition(get_player()));
-    def->set_bound(rect(0, width * 20.0f, 0, height * 20.0f));
+    smart_ptr<text_field_definition> def(new text_field_definition(get_player(), width, height));
     smart_ptr<character> field(def->create_character_instance(this, -1));
     if (!field) return nullptr;
     field->set_name(&name);

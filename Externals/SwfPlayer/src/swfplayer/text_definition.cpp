@@ -1,8 +1,28 @@
 #include "swfplayer/text_definition.h"
 
+#include "swfplayer/edit_text_character.h"
+#include "swfplayer/log.h"
+#include "swfplayer/movie_definition_sub.h"
+#include "swfplayer/player.h"
 #include "swfplayer/stream.h"
 
+#include <cstring>
+
 namespace swfplayer {
+
+namespace {
+
+// The CSMTextSettings record shared by static text and text fields.
+void read_csm_settings(stream* in, int* use_flash_type, int* grid_fit, float* thickness, float* sharpness) {
+    const int flags = in->read_u8();
+    *use_flash_type = (flags >> 6) & 3;
+    *grid_fit = (flags >> 3) & 7;
+    *thickness = in->read_fixed16();
+    *sharpness = in->read_fixed16();
+    in->read_u8();
+}
+
+} // namespace
 
 void static_text_definition::read(stream* in, int tag_type, movie_definition_sub* m) {
     m_movie = m;
@@ -55,23 +75,83 @@ void static_text_definition::display(character* instance) {
 }
 
 void static_text_definition::read_text_settings(stream* in, int) {
-    const int flags = in->read_u8();
-    m_use_flash_type = (flags >> 6) & 3;
-    m_grid_fit = (flags >> 3) & 7;
-    m_thickness = in->read_fixed16();
-    m_sharpness = in->read_fixed16();
-    in->read_u8();
+    read_csm_settings(in, &m_use_flash_type, &m_grid_fit, &m_thickness, &m_sharpness);
 }
 
-void text_field_definition::read(stream* in, int, movie_definition_sub*) { m_rect.read(in); }
+text_field_definition::text_field_definition(player* p, float width, float height)
+    : character_def(p), m_rect(0, width * 20.0f, 0, height * 20.0f) {}
+
+void text_field_definition::read(stream* in, int, movie_definition_sub* m) {
+    m_movie = m;
+    m_rect.read(in);
+    in->align();
+    const bool has_text = in->read_bit();
+    m_word_wrap = in->read_bit();
+    m_multiline = in->read_bit();
+    m_password = in->read_bit();
+    m_read_only = in->read_bit();
+    const bool has_color = in->read_bit();
+    const bool has_max_length = in->read_bit();
+    const bool has_font = in->read_bit();
+    in->read_bit(); // has font class
+    m_auto_size = in->read_bit();
+    const bool has_layout = in->read_bit();
+    m_no_select = in->read_bit();
+    m_border = in->read_bit();
+    in->read_bit(); // was static
+    m_html = in->read_bit();
+    m_use_outlines = in->read_bit();
+    if (has_font) {
+        m_font_id = in->read_u16();
+        m_text_height = in->read_u16();
+    }
+    if (has_color) m_color.read_rgba(in);
+    if (has_max_length) m_max_length = in->read_u16();
+    if (has_layout) {
+        m_alignment = in->read_u8();
+        m_left_margin = in->read_u16();
+        m_right_margin = in->read_u16();
+        m_indent = in->read_s16();
+        m_leading = in->read_s16();
+    }
+    in->read_zstring(&m_variable_name);
+    if (has_text) {
+        rt_string text;
+        in->read_zstring(&text);
+        m_default_text = first_element_text(text);
+    }
+}
+
+rt_string first_element_text(const rt_string& text) {
+    const char* s = text.c_str();
+    const char* close = std::strstr(s, "</");
+    if (!close) return text;
+    const char* open = nullptr;
+    for (const char* c = s; c < close; c++)
+        if (*c == '>') open = c;
+    if (!open) return text;
+    return rt_string(open + 1, static_cast<int>(close - open - 1));
+}
 
 void text_field_definition::read_text_settings(stream* in, int) {
-    int flags = in->read_u8();
-    m_use_flash_type = (flags >> 6) & 3;
-    m_grid_fit = (flags >> 3) & 7;
-    m_thickness = in->read_f32();
-    m_sharpness = in->read_f32();
-    in->read_u8();
+    read_csm_settings(in, &m_use_flash_type, &m_grid_fit, &m_thickness, &m_sharpness);
+}
+
+font* text_field_definition::get_font() {
+    if (!m_font) m_font = new font(get_player());
+    return m_font.get_ptr();
+}
+
+character* text_field_definition::create_character_instance(character* parent, int id) {
+    if (!m_font && m_movie) {
+        m_font = m_movie->get_font(m_font_id);
+        if (!m_font) log_error("error: text style with undefined font; font_id = %d\n", m_font_id);
+    }
+    if (!m_font && !m_movie) get_font();
+    player* p = get_player();
+    if (p)
+        if (character* ch = p->take_pooled_instance(player::POOL_EDIT_TEXT, this, parent, id)) return ch;
+    return new edit_text_character(p, this, parent, id);
 }
 
 } // namespace swfplayer

@@ -1,0 +1,445 @@
+#include "BaseLib/KVXConnect.h"
+
+#include "BaseLib/ByteBuffer.h"
+#include "BaseLib/Configuration.h"
+#include "BaseLib/Log.h"
+#include "BaseLib/RequestRedaction.h"
+#include "platform/clock/Clock.h"
+
+#include <arpa/inet.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace KVBaseLib {
+
+namespace {
+
+constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
+constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
+constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
+
+const char* Shown(const char* text) { return text ? text : "(null)"; }
+
+// OpenSSL's text of the oldest error of this thread's queue (the queue is emptied).
+std::string OpenSslErrorText() {
+    unsigned long code = ERR_get_error();
+    std::string text;
+    if (code != 0) {
+        char buffer[256];
+        ERR_error_string_n(code, buffer, sizeof(buffer));
+        text = buffer;
+    }
+    ERR_clear_error();
+    return text;
+}
+
+// An X.509 name printed with the RFC 2253 flags; empty when it cannot be printed.
+std::string NameText(X509_NAME* name) {
+    std::string text;
+    BIO* sink = BIO_new(BIO_s_mem());
+    if (!sink) return text;
+    if (name && X509_NAME_print_ex(sink, name, 0, XN_FLAG_RFC2253) >= 0) {
+        char line[128];
+        int n;
+        while ((n = BIO_gets(sink, line, sizeof(line))) > 0) text.append(line, static_cast<size_t>(n));
+    }
+    BIO_free(sink);
+    return text;
+}
+
+}  // namespace
+
+// ---- KVXConnect ----
+
+KVXConnect::KVXConnect() : KVXConnect(nullptr, 0) {}
+
+KVXConnect::KVXConnect(const char* hostName, int32_t remotePort) {
+    if (hostName && remotePort >= 0 && remotePort <= 65535) {
+        host = hostName;
+        hasHost = true;
+        port = static_cast<uint16_t>(remotePort);
+    }
+    receiveBuffer = new uint8_t[kReceiveBufferSize]();
+    sendBuffer = new uint8_t[kSendBufferSize]();
+    sockImp = KVXSockImpFactory::GetSockImp();
+}
+
+KVXConnect::~KVXConnect() {
+    delete sockImp;
+    delete[] receiveBuffer;
+    delete[] sendBuffer;
+}
+
+int32_t KVXConnect::CloseSocket() {
+    KV_LOG(kTrace, "Success");
+    return sockImp->CloseSocket();
+}
+
+int32_t KVXConnect::Connect() { return 1; }
+
+int32_t KVXConnect::Listen(int32_t) { return 1; }
+
+KVXConnect* KVXConnect::Accept(char**, uint16_t*) { return nullptr; }
+
+int32_t KVXConnect::GetNonBlockConnectState() { return sockImp->GetConnectState(); }
+
+void KVXConnect::SetConnectAddr(const char* hostName, int32_t remotePort) {
+    if (!hostName || remotePort < 0 || remotePort > 65535) return;
+    if (!hasHost || host != hostName) {
+        host = hostName;
+        hasHost = true;
+    }
+    port = static_cast<uint16_t>(remotePort);
+}
+
+void KVXConnect::SetSockImp(KVXSockImp* imp) {
+    if (!imp) return;
+    delete sockImp;
+    sockImp = imp;
+}
+
+uint32_t KVXConnect::SetSendData(const ByteBuffer& buffer, uint32_t offset) {
+    std::memset(sendBuffer, 0, kSendBufferSize);
+    uint32_t available = offset < buffer.Size() ? buffer.Size() - offset : 0;
+    uint32_t count = std::min(available, kSendBufferSize);
+    if (count > 0) std::memcpy(sendBuffer, buffer.Data() + offset, count);
+    sendTotal = static_cast<uint16_t>(count);
+    sendRemaining = static_cast<uint16_t>(count);
+    sendIdle = 0;
+    return count;
+}
+
+void KVXConnect::ResetSend() {
+    sendTotal = 0;
+    sendRemaining = 0;
+    sendIdle = 1;
+    std::memset(sendBuffer, 0, kSendBufferSize);
+}
+
+int32_t KVXConnect::HandleError(int32_t kind) {
+    switch (kind) {
+    case 0:
+        KV_LOG(kError, "returned EOF from [%s: %d].\n", Shown(GetHost()), static_cast<int>(port));
+        std::memset(receiveBuffer, 0, kReceiveBufferSize);
+        return -3;
+    case 1:
+        KV_LOG(kError, "failed [%s] [%s:%d].\n", std::strerror(sockImp->GetLastError()), Shown(GetHost()),
+               static_cast<int>(port));
+        std::memset(receiveBuffer, 0, kReceiveBufferSize);
+        return -1;
+    case 2:
+        KV_LOG(kError, " got EAGAIN form [%s:%d].\n", Shown(GetHost()), static_cast<int>(port));
+        return -2;
+    default:
+        return 0;
+    }
+}
+
+// ---- SSLConnectUtility ----
+
+SSLConnectUtility::~SSLConnectUtility() {
+    // Joins the thread, ended or not.
+    Stop();
+}
+
+int32_t SSLConnectUtility::OnThreadStart() {
+    startTime = platform::clock::MonotonicMs();
+    state.store(kRunning, std::memory_order_release);
+    return 0;
+}
+
+int32_t SSLConnectUtility::RunOnce() {
+    for (;;) {
+        int rc = SSL_connect(ssl);
+        if (rc == 1) {
+            state.store(kSucceeded, std::memory_order_release);
+            return -1;
+        }
+        int error = SSL_get_error(ssl, rc);
+        if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) && !IsStopRequested()) continue;
+        failure = OpenSslErrorText();
+        if (failure.empty()) failure = error == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno)
+                                                                                 : "connection closed by the peer";
+        state.store(kFailed, std::memory_order_release);
+        return -1;
+    }
+}
+
+void SSLConnectUtility::WakeForStop() {
+    // Only a handshake still under way is cut off; a finished one leaves the connection alone.
+    if (descriptor >= 0 && GetState() == kRunning) ::shutdown(descriptor, SHUT_RDWR);
+}
+
+// ---- KVXTcpConnect ----
+
+KVXTcpConnect::~KVXTcpConnect() {
+    StopWorker();
+    FreeTls();
+}
+
+void KVXTcpConnect::StopWorker() {
+    if (!worker) return;
+    worker->Stop();
+    delete worker;
+    worker = nullptr;
+}
+
+void KVXTcpConnect::FreeTls() {
+    if (ssl) {
+        if (SSL_is_init_finished(ssl)) SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ssl = nullptr;
+    }
+    if (context) {
+        SSL_CTX_free(context);
+        context = nullptr;
+    }
+    ERR_clear_error();
+}
+
+int32_t KVXTcpConnect::CreateSocket() {
+    if (!sockImp->CreateSocket(KVXSockImp::kTypeTcp)) {
+        KV_LOG(kError, "error");
+        return 0;
+    }
+    KV_LOG(kTrace, "Success");
+    useSSL = 0;
+    static const bool initialised = OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS, nullptr) == 1;
+    (void)initialised;
+    StopWorker();
+    // TLS objects of an earlier connection belong to its closed descriptor.
+    FreeTls();
+    certificateRejected = 0;
+    tcpConnected = 0;
+    return 1;
+}
+
+int32_t KVXTcpConnect::Connect() {
+    if (!hasHost || port == 0) {
+        KV_LOG(kError, "server name(%s) or port(%d) error", Shown(GetHost()), static_cast<int>(port));
+        return 0;
+    }
+    if (!tcpConnected) {
+        tcpConnected = sockImp->ConnectByName(host.c_str(), port) != 0 ? 1 : 0;
+        if (!tcpConnected) return 0;
+    }
+    if (useSSL != 1) return 1;
+    if (certificateRejected) return 0;
+    return ConnectBySSL();
+}
+
+int32_t KVXTcpConnect::ConnectBySSL() {
+    if (!worker) {
+        if (!context) {
+            context = SSL_CTX_new(TLS_client_method());
+            if (!context) {
+                KV_LOG(kError, " SSL_CTX_new error:%s\n", OpenSslErrorText().c_str());
+                return 0;
+            }
+            // The peer is always verified: the system's authorities plus the configured CA file.
+            SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+            if (SSL_CTX_set_default_verify_paths(context) != 1) {
+                KV_LOG(kNotice, "system trust store not loaded:%s", OpenSslErrorText().c_str());
+            }
+            if (sConfiguration.HasCAFileFullPath()) {
+                const char* file = sConfiguration.GetCAFileFullPath();
+                if (SSL_CTX_load_verify_locations(context, file, nullptr) == 1) {
+                    KV_LOG(kTrace, "Load CA success:%s", file);
+                } else {
+                    KV_LOG(kNotice, "Load CA failed:%s", file);
+                    ERR_clear_error();
+                }
+            }
+        }
+        if (!ssl) {
+            ssl = SSL_new(context);
+            if (!ssl) {
+                KV_LOG(kError, " SSL_new error:%s\n", OpenSslErrorText().c_str());
+                return 0;
+            }
+            // The certificate must name the host: an address is checked as an address, a name
+            // as a name (and sent as the server name).
+            in_addr numeric{};
+            bool isAddress = inet_pton(AF_INET, host.c_str(), &numeric) == 1;
+            X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+            bool named = isAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1
+                                   : SSL_set1_host(ssl, host.c_str()) == 1 &&
+                                         SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
+            if (!named || SSL_set_fd(ssl, sockImp->GetDescriptor()) != 1) {
+                KV_LOG(kError, " SSL_set_fd error:%s\n", OpenSslErrorText().c_str());
+                SSL_free(ssl);
+                ssl = nullptr;
+                return 0;
+            }
+        }
+        worker = new SSLConnectUtility(ssl, sockImp->GetDescriptor());
+        worker->Start();
+        return 0;
+    }
+
+    switch (worker->GetState()) {
+    case SSLConnectUtility::kRunning:
+        if (platform::clock::ElapsedMsSince(worker->GetStartTime()) < kHandshakeTimeoutMs) return 0;
+        KV_LOG(kError, " timeout\n");
+        sockImp->SetConnectState(KVXSockImp::kConnectFailed);
+        return 0;
+    case SSLConnectUtility::kFailed: {
+        sockImp->SetConnectState(KVXSockImp::kConnectFailed);
+        long verified = SSL_get_verify_result(ssl);
+        if (verified != X509_V_OK) {
+            KV_LOG(kNotice, "CSSLSocket::ConnectBySSL connect error, please modify CA file");
+            KV_LOG(kError, "certificate verification failed: %s", X509_verify_cert_error_string(verified));
+            certificateRejected = 1;
+        } else {
+            KV_LOG(kError, " connect failed socketerror:%d\n", sockImp->GetLastError());
+            KV_LOG(kError, "handshake failed: %s", worker->GetFailure().c_str());
+        }
+        return 0;
+    }
+    case SSLConnectUtility::kSucceeded: {
+        KV_LOG(kTrace, " connect successed\n");
+        StopWorker();
+        long verified = SSL_get_verify_result(ssl);
+        X509* peer = SSL_get0_peer_certificate(ssl);
+        if (verified == X509_V_OK && peer) {
+            // From here on the TLS layer reads without blocking: a readable socket may carry
+            // records without application data.
+            int fd = sockImp->GetDescriptor();
+            int flags = ::fcntl(fd, F_GETFL, 0);
+            if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+                KV_LOG(kError, " connect failed socketerror:%d\n", errno);
+                sockImp->SetConnectState(KVXSockImp::kConnectFailed);
+                return 0;
+            }
+            sockImp->SetConnectState(KVXSockImp::kConnected);
+            return 1;
+        }
+        KV_LOG(kNotice, "CSSLSocket::ConnectBySSL connect error, please modify CA file");
+        if (peer) {
+            KV_LOG(kNotice, "Cert info:\nSubject:\n%s\nissuer:\n%s\n", NameText(X509_get_subject_name(peer)).c_str(),
+                   NameText(X509_get_issuer_name(peer)).c_str());
+        }
+        KV_LOG(kError, "certificate verification failed: %s",
+               peer ? X509_verify_cert_error_string(verified) : "no peer certificate");
+        certificateRejected = 1;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int32_t KVXTcpConnect::CloseSocket() {
+    tcpConnected = 0;
+    StopWorker();
+    if (useSSL == 1) FreeTls();
+    KV_LOG(kTrace, "Success");
+    return sockImp->CloseSocket();
+}
+
+int32_t KVXTcpConnect::Listen(int32_t backlog) { return sockImp->Listen(backlog); }
+
+KVXConnect* KVXTcpConnect::Accept(char** peerHost, uint16_t* peerPort) {
+    // The socket layer has no server side: it never yields an accepted socket.
+    sockImp->Accept(peerHost, peerPort);
+    return nullptr;
+}
+
+int32_t KVXTcpConnect::SendData() {
+    uint16_t offset = static_cast<uint16_t>(sendTotal - sendRemaining);
+    if (Log::IsEnabled(kTrace)) {
+        std::string pending(reinterpret_cast<const char*>(sendBuffer + offset), sendRemaining);
+        pending.resize(std::strlen(pending.c_str()));
+        KV_LOG(kTrace, "%s", RedactRequestText(pending).c_str());
+    }
+    int32_t sent;
+    if (useSSL == 1 && ssl) {
+        sent = sendRemaining > 0 ? SSL_write(ssl, sendBuffer + offset, sendRemaining) : 0;
+        int error = sent < 1 ? SSL_get_error(ssl, sent) : SSL_ERROR_NONE;
+        if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
+            // Tried again later with the same bytes.
+            KV_LOG(kError, "got EAGAIN form [%s:%d]", Shown(GetHost()), static_cast<int>(port));
+            return -2;
+        }
+        if (sent < 1) {
+            KV_LOG(kError, " failed [%s] [%s:%d]", OpenSslErrorText().c_str(), Shown(GetHost()),
+                   static_cast<int>(port));
+            ResetSend();
+            return -1;
+        }
+    } else {
+        sent = sockImp->Send(sendBuffer + offset, sendRemaining);
+        if (sent < 1) {
+            int error = sockImp->GetLastError();
+            if (sent < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+                KV_LOG(kError, "got EAGAIN form [%s:%d]", Shown(GetHost()), static_cast<int>(port));
+                return -2;
+            }
+            KV_LOG(kError, " failed [%s] [%s:%d]", std::strerror(error), Shown(GetHost()), static_cast<int>(port));
+            ResetSend();
+            return -1;
+        }
+    }
+    sendRemaining = static_cast<uint16_t>(sendRemaining - std::min<int32_t>(sent, sendRemaining));
+    if (sendRemaining == 0) {
+        KV_LOG(kTrace, "Send Complete");
+        ResetSend();
+    } else {
+        KV_LOG(kTrace, "Sending...");
+    }
+    return sent;
+}
+
+int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
+    std::memset(receiveBuffer, 0, kReceiveBufferSize);
+    int32_t received;
+    if (useSSL == 1 && ssl) {
+        received = SSL_read(ssl, receiveBuffer, static_cast<int>(kReceiveBufferSize));
+        if (received > 0) {
+            // Records already decrypted are taken too.
+            while (static_cast<uint32_t>(received) < kReceiveBufferSize && SSL_pending(ssl) > 0) {
+                int more = SSL_read(ssl, receiveBuffer + received, static_cast<int>(kReceiveBufferSize) - received);
+                if (more <= 0) break;
+                received += more;
+            }
+        } else if (int error = SSL_get_error(ssl, received); error == SSL_ERROR_ZERO_RETURN) {
+            received = 0;
+        } else if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            return kReceivePending;
+        } else {
+            KV_LOG(kError, "%s", OpenSslErrorText().c_str());
+            received = -1;
+        }
+    } else {
+        received = sockImp->Recv(receiveBuffer, static_cast<int32_t>(kReceiveBufferSize), 0);
+    }
+    if (received > 0) {
+        KV_LOG(kTrace, "Received [%d] bytes.", received);
+        if (data) *data = receiveBuffer;
+        return received;
+    }
+    if (data) *data = nullptr;
+    if (received == 0) {
+        KV_LOG(kTrace, "half close.");
+        return 0;
+    }
+    KV_LOG(kError, "error");
+    return received;
+}
+
+int32_t KVXTcpConnect::GetNonBlockConnectState() {
+    if (certificateRejected) return KVXSockImp::kConnectFailed;
+    return sockImp->GetConnectState();
+}
+
+}  // namespace KVBaseLib

@@ -1,0 +1,1 @@
+qx_fuzz_target(html_text DEPS swfplayer SEEDS_FROM swfmake htmlseeds TIMEOUT 2)

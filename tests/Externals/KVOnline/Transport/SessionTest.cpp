@@ -1,0 +1,222 @@
+// The TCP session over loopback servers: queued buffers in order with one send-complete each,
+// replies however the server cuts them, the peer's close, failures, Stop while connecting, and the
+// sessions that cannot be made.
+#include "Externals/KVOnline/Transport/TransportTestSupport.h"
+
+#include "BaseLib/KVXConnect.h"
+
+#include <cerrno>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace session_test {
+
+using namespace KVBaseLib;
+using namespace transport_test;
+using online_test::LoopbackServer;
+using online_test::LoopbackServerOptions;
+using online_test::ServerStep;
+using online_test::WaitUntil;
+
+class SessionTest : public TransportFixture {
+protected:
+    // A session to the server, started and connected.
+    std::unique_ptr<KVXSessionTcp> Connected(const LoopbackServer& server, SessionRecorder& events) {
+        clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+        auto session = std::make_unique<KVXSessionTcp>(SessionParams("127.0.0.1", server.Port(), 0));
+        events.Listen(*session);
+        session->Start();
+        EXPECT_EQ(session->GetState(), KVXSession::kConnecting);
+        EXPECT_TRUE(PumpUntil(*session, [&] { return session->GetState() != KVXSession::kConnecting; }));
+        EXPECT_EQ(session->GetState(), KVXSession::kConnected);
+        EXPECT_EQ(events.Count(KVXSessionEventConnectSuccess::kType), 1u);
+        return session;
+    }
+    static ByteBuffer* Buffer(const std::string& bytes) {
+        auto* b = new ByteBuffer();
+        b->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return b;
+    }
+};
+
+TEST_F(SessionTest, QueuedBuffersGoOutInOrderWithOneSendCompleteEach) {
+    const std::string a = Pattern(1000, 1), b = Pattern(70000, 2), c = Pattern(3, 3);
+    LoopbackServer server({{ServerStep::Read(a.size() + b.size() + c.size())}});
+    SessionRecorder events;
+    auto session = Connected(server, events);
+    session->Enqueue(Buffer(a));
+    session->Enqueue(Buffer(b));  // longer than the send buffer: goes in pieces
+    session->Enqueue(Buffer(c));
+    ASSERT_TRUE(PumpUntil(*session, [&] { return events.Count(KVXSessionEventSendComplete::kType) == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return server.Received(0).size() == a.size() + b.size() + c.size(); }));
+    EXPECT_TRUE(server.Received(0) == a + b + c);
+    for (int i = 0; i < 20; ++i) session->Update();
+    EXPECT_EQ(events.Count(KVXSessionEventSendComplete::kType), 3u);
+    EXPECT_EQ(session->GetState(), KVXSession::kConnected);
+}
+
+TEST_F(SessionTest, RepliesArriveWholeHoweverTheServerCutsThem) {
+    struct Case {
+        const char* name;
+        ServerStep step;
+        size_t size;
+    };
+    const std::string small = Pattern(600, 5);
+    const std::string large = Pattern(200 * 1024, 6);
+    const Case cases[] = {
+        {"one write", ServerStep::Send(small), small.size()},
+        {"seven pieces", ServerStep::SendSplit(small, 7), small.size()},
+        {"one byte at a time", ServerStep::SendBytewise(small.substr(0, 120)), 120},
+        {"200 KiB", ServerStep::Send(large), large.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server({{c.step, ServerStep::Close()}});
+        SessionRecorder events;
+        auto session = Connected(server, events);
+        ASSERT_TRUE(PumpUntil(*session, [&] { return events.Count(KVXSessionEventDisconnect::kType) == 1; }));
+        const std::string& sent = c.size == large.size() ? large : small;
+        EXPECT_TRUE(events.Bytes() == sent.substr(0, c.size)) << events.Bytes().size();
+        for (const auto& e : events.events) {
+            EXPECT_LE(e.bytes.size(), KVXSession::kMaxReceive);
+        }
+        EXPECT_EQ(events.events.back().type, KVXSessionEventDisconnect::kType);
+    }
+}
+
+TEST_F(SessionTest, ThePeersCloseGivesOneDisconnectAndTheNextUpdateEmptiesTheQueue) {
+    LoopbackServer server({{ServerStep::Close()}});
+    SessionRecorder events;
+    auto session = Connected(server, events);
+    KVXSockImp* socket = session->GetConnection()->GetSockImp();
+    ASSERT_TRUE(WaitUntil([&] { return socket->Select(KVXSockImp::kSelectRead) == 1; }));
+    int destroyed = 0;
+    session->Enqueue(new CountedBuffer(&destroyed));
+    session->Enqueue(new CountedBuffer(&destroyed));
+    session->Update();
+    EXPECT_EQ(events.Count(KVXSessionEventDisconnect::kType), 1u);
+    EXPECT_EQ(session->GetState(), KVXSession::kClosing);
+    EXPECT_TRUE(Logged("returned EOF from [127.0.0.1: " + std::to_string(server.Port()) + "]."));
+    EXPECT_EQ(destroyed, 0);
+    session->Update();
+    EXPECT_EQ(session->GetState(), KVXSession::kIdle);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(socket->GetDescriptor(), -1);
+    for (int i = 0; i < 5; ++i) session->Update();
+    EXPECT_EQ(events.Count(KVXSessionEventDisconnect::kType), 1u);
+    EXPECT_EQ(events.Count(KVXSessionEventSendComplete::kType), 0u);
+}
+
+TEST_F(SessionTest, AResetOrARefusedConnectRaisesAnIoError) {
+    // A reset while connected.
+    {
+        LoopbackServer server({{ServerStep::Delay(20), ServerStep::Reset()}});
+        SessionRecorder events;
+        auto session = Connected(server, events);
+        ASSERT_TRUE(PumpUntil(*session, [&] { return events.events.size() > 1; }));
+        EXPECT_EQ(events.events[1].type, KVXSessionEventIoError::kType);
+        EXPECT_EQ(events.events[1].value, ECONNRESET);
+    }
+    // Nobody listening.
+    int port;
+    {
+        LoopbackServer gone({});
+        port = gone.Port();
+    }
+    clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+    KVXSessionTcp session(SessionParams("127.0.0.1", static_cast<uint16_t>(port), 0));
+    SessionRecorder events;
+    events.Listen(session);
+    session.Start();
+    ASSERT_TRUE(PumpUntil(session, [&] { return !events.events.empty(); }));
+    EXPECT_EQ(events.events[0].type, KVXSessionEventIoError::kType);
+    EXPECT_EQ(events.events[0].value, ECONNREFUSED);
+    EXPECT_TRUE(Logged("Connect error.\n", Log::KVONLINE_LOG_ERROR));
+}
+
+TEST_F(SessionTest, StopWhileConnectingDiscardsTheQueueWithoutAnEvent) {
+    LoopbackServerOptions options;
+    options.neverAccept = true;
+    LoopbackServer server({}, options);
+    clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+    KVXSessionTcp session(SessionParams("127.0.0.1", server.Port(), 0));
+    SessionRecorder events;
+    events.Listen(session);
+    session.Start();
+    for (int i = 0; i < 3; ++i) session.Update();
+    ASSERT_EQ(session.GetState(), KVXSession::kConnecting);
+    int destroyed = 0;
+    for (int i = 0; i < 3; ++i) session.Enqueue(new CountedBuffer(&destroyed));
+    session.Stop();
+    EXPECT_EQ(session.GetState(), KVXSession::kIdle);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_TRUE(events.events.empty());
+    EXPECT_EQ(session.GetConnection()->GetSockImp()->GetDescriptor(), -1);
+}
+
+TEST_F(SessionTest, SessionsThatCannotBeMadeStayUnusable) {
+    struct Case {
+        const char* host;
+        uint16_t port;
+        int32_t type;
+        const char* logged;
+    };
+    for (Case c : {Case{"127.0.0.1", 0, 0, nullptr}, Case{nullptr, 80, 0, nullptr},
+                   Case{"127.0.0.1", 80, 2, "no this socket type\n"}}) {
+        KVXSessionTcp session(SessionParams(c.host, c.port, c.type));
+        EXPECT_EQ(session.GetState(), KVXSession::kClosing);
+        EXPECT_EQ(session.GetConnection(), nullptr);
+        EXPECT_EQ(session.Update(), 0);
+        session.Start();
+        EXPECT_EQ(session.GetState(), KVXSession::kClosing);
+        session.Stop();
+        EXPECT_EQ(session.Update(), 0);
+        if (c.logged) EXPECT_TRUE(Logged(c.logged, Log::KVONLINE_LOG_ERROR));
+    }
+}
+
+TEST_F(SessionTest, ASendFailureRaisesAnIoErrorBeforeTheClose) {
+    KVXSessionTcp session(SessionParams("game.test", 80, 0));
+    auto* socket = new ScriptedSocket();
+    socket->sendScript = {-1};
+    socket->errorNumber = EPIPE;
+    session.GetConnection()->SetSockImp(socket);
+    SessionRecorder events;
+    events.Listen(session);
+    session.Start();
+    session.Update();
+    ASSERT_EQ(session.GetState(), KVXSession::kConnected);
+    int destroyed = 0;
+    session.Enqueue(new CountedBuffer(&destroyed, "lost"));
+    session.Enqueue(new CountedBuffer(&destroyed, "never sent"));
+    session.Update();
+    ASSERT_EQ(events.events.size(), 2u);
+    EXPECT_EQ(events.events[1].type, KVXSessionEventIoError::kType);
+    EXPECT_EQ(events.events[1].value, EPIPE);
+    EXPECT_EQ(session.GetState(), KVXSession::kClosing);
+    session.Update();
+    EXPECT_EQ(session.GetState(), KVXSession::kIdle);
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(SessionTest, APartialSendFinishesOnALaterUpdate) {
+    KVXSessionTcp session(SessionParams("game.test", 80, 0));
+    auto* socket = new ScriptedSocket();
+    socket->sendScript = {60, -1};
+    socket->errorNumber = EAGAIN;
+    session.GetConnection()->SetSockImp(socket);
+    SessionRecorder events;
+    events.Listen(session);
+    session.Start();
+    session.Update();
+    const std::string data = Pattern(100);
+    session.Enqueue(Buffer(data));
+    session.Update();  // 60 go out
+    session.Update();  // would block
+    EXPECT_EQ(events.Count(KVXSessionEventSendComplete::kType), 0u);
+    session.Update();  // the other 40
+    EXPECT_EQ(events.Count(KVXSessionEventSendComplete::kType), 1u);
+    EXPECT_EQ(socket->sendCalls, (std::vector<std::string>{data.substr(0, 60), data.substr(60)}));
+    EXPECT_EQ(session.GetState(), KVXSession::kConnected);
+}
+
+}  // namespace session_test
