@@ -12,6 +12,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "race/GS_Race.h"
 #include "race/RaceManager.h"
 #include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
@@ -340,14 +341,24 @@ void Game::ResetAverageFPS() {
 void Game::OnRemoteLaunchRequest(int kind, const char* text) {
     (void)kind;
     (void)text;
-    // Leaving a race for the invitation keeps the player's progress.
-    if (BaseState* race = GetCurrentState(); race && std::strcmp(race->GetName(), "GS_Race") == 0)
+    BaseState* top = GetCurrentState();
+    const bool racing = top && std::strcmp(top->GetName(), "GS_Race") == 0;
+    // Leaving a race for the invitation keeps the player's progress; while the race shows its
+    // connection-lost message only the flags are set.
+    if (racing) {
+        auto* race = dynamic_cast<GS_Race*>(top);
+        if (race && race->m_bConnectionLostShown) {
+            g_bRemoteLaunchPending = true;
+            g_bRemoteLaunchAlertShown = false;
+            return;
+        }
+        ChangeState(3, false, true);
+        if (GameApp* app = GetGameApp()) app->m_bStatusBarHidden = true;
         if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    }
     g_bRemoteLaunchPending = true;
     g_bRemoteLaunchAlertShown = false;
-    BaseState* top = GetCurrentState();
-    if (top && std::strcmp(top->GetName(), "GS_Race") != 0 && std::strcmp(top->GetName(), "GS_MenuMain") != 0)
-        GetStateStack()->RequestPopTo(11);
+    if (top && !racing && std::strcmp(top->GetName(), "GS_MenuMain") != 0) GetStateStack()->RequestPopTo(11);
 }
 
 StateStack* Game::GetStateStack() { return StateStack::ManageInstance(); }

@@ -11,10 +11,12 @@
 #include "menus/TextManager.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
+#include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
 #include "track/TrackHeader.h"
+#include "track/TrackScene.h"
 
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
@@ -80,6 +82,22 @@ constexpr const char* kBundleVersion = "1.0.0";
 constexpr const char* kFileIndexPath = "data/file000000.dat";
 
 std::string describe(const std::error_code& ec) { return ec ? ec.message() : std::string("unknown error"); }
+
+// How a --race run's race ended and what the profile kept of it.
+void reportRace() {
+    GS_Race* race = GS_Race::FindInstance();
+    TrackScene* scene = race ? race->GetTrackScene() : nullptr;
+    if (!race || !scene || !race->m_bRaceOver) {
+        std::printf("quorvex: the race had not ended when the run stopped\n");
+        return;
+    }
+    std::printf("quorvex: race over, rank %d of %d, %s, %d stars, %zu trophies won\n", race->m_finalRank,
+                scene->GetRaceCarCount(), race->m_bRaceSuccess ? "objective met" : "objective missed", race->m_raceStars,
+                race->m_raceTrophies.size());
+    if (const Profile* profile = GetCurrentProfile())
+        std::printf("quorvex: profile kept %d races finished (%d won), money %d, trophy word 0x%08x\n",
+                    profile->m_racesFinished, profile->m_racesFirst, profile->m_money, profile->m_trophies);
+}
 
 } // namespace
 
@@ -526,6 +544,7 @@ int runLauncher(int argc, char** argv) {
         if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
+    if (!failed && GetRaceLaunch().trackIndex >= 0) reportRace();
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
     const int status = app::OnTerminate();
     zorvik::task::joinWorkerThreads();

@@ -1,11 +1,14 @@
 // Actions per second of the ActionScript interpreter on assembled loops, each next to the same
 // loop in MuJS (an embeddable ECMAScript interpreter): a tight loop of increment, compare, branch
 // and arithmetic on locals and registers (one million iterations), member get and set on an
-// object of 50 members, string building, and a script-function call per iteration.
+// object of 50 members, string building, a script-function call per iteration, sorting a copy of
+// 10,000 numbers (NUMERIC, and with a script compare function) and a loop of string methods.
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
+#include "swfplayer/as_native.h"
 #include "swfplayer/as_interpreter.h"
 #include "swfplayer/log.h"
+#include "swfplayer/global_object.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
@@ -89,6 +92,59 @@ const Script kCalls = {
                 "Push r:1 1 \"f\"\nCallFunction\nPop\n", 100000, ""),
     "function f(a) { return a + 1; } function run() { for (var i = 0; i < 100000; i++) f(i); }"};
 
+// "src": 10,000 numbers in a scattered order, made once ahead of "run".
+const char* kSortSource = R"(Push "src" 0 "Array"
+NewObject
+DefineLocal
+Push "i" 0
+DefineLocal
+fill:
+Push "src"
+GetVariable
+Push "i"
+GetVariable
+Push "i"
+GetVariable
+Push 7919
+Multiply
+Push 10007
+Modulo
+SetMember
+Push "i" "i"
+GetVariable
+Increment
+DefineLocal
+Push "i"
+GetVariable
+Push 10000
+Less2
+If fill
+)";
+
+const Script kSortNumeric = {
+    std::string(kSortSource) + "DefineFunction2 \"run\" () regs=2 flags=0 {\nPush 0 \"src\"\nGetVariable\n"
+                               "Push \"slice\"\nCallMethod\nStoreRegister 1\nPop\nPush 16 1 r:1 \"sort\"\n"
+                               "CallMethod\nPop\n}\n",
+    "var src = []; for (var i = 0; i < 10000; i++) src[i] = (i * 7919) % 10007;"
+    "function run() { var a = src.slice(); a.sort(function (x, y) { return x - y; }); }"};
+
+const Script kSortCompare = {
+    std::string(kSortSource) + "DefineFunction2 \"up\" (r1:x, r2:y) regs=3 flags=0x2A {\nPush r:1 r:2\nGreater\n"
+                               "Return\n}\nDefineFunction2 \"run\" () regs=2 flags=0 {\nPush 0 \"src\"\n"
+                               "GetVariable\nPush \"slice\"\nCallMethod\nStoreRegister 1\nPop\nPush \"up\"\n"
+                               "GetVariable\nPush 1 r:1 \"sort\"\nCallMethod\nPop\n}\n",
+    "var src = []; for (var i = 0; i < 10000; i++) src[i] = (i * 7919) % 10007;"
+    "function up(x, y) { return x - y; } function run() { var a = src.slice(); a.sort(up); }"};
+
+const Script kStringMethods = {
+    countedLoop("", "",
+                "Push 8 0 2 \"score \" r:1\nAdd2\nPush \"substring\"\nCallMethod\nStoreRegister 2\nPop\n"
+                "Push 0 r:2 \"toUpperCase\"\nCallMethod\nStoreRegister 2\nPop\n"
+                "Push \"E\" 1 r:2 \"indexOf\"\nCallMethod\nPop\n",
+                10000, ""),
+    "function run() { for (var i = 0; i < 10000; i++) { var s = ('score ' + i).substring(0, 8).toUpperCase();"
+    " s.indexOf('E'); } }"};
+
 std::vector<std::uint8_t> assemble(const std::string& text) {
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -99,6 +155,7 @@ std::vector<std::uint8_t> assemble(const std::string& text) {
 
 void RunActions(benchmark::State& state, const Script& script) {
     set_log_callback(nullptr);
+    if (!get_registered_native(BUILTIN_ARRAY_METHOD, rt_string("sort"), nullptr)) register_builtin_methods();
     smart_ptr<player> p(new player);
     p->scripts().m_action_budget = INT_MAX;
     smart_ptr<movie_def_impl> def(new movie_def_impl(p.get_ptr(), 0, 1));
@@ -143,3 +200,9 @@ BENCHMARK_CAPTURE(RunActions, string_building, kStrings)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(RunMuJS, string_building, kStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunActions, function_calls, kCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunMuJS, function_calls, kCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunActions, sort_numeric_10000, kSortNumeric)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunMuJS, sort_numeric_10000, kSortNumeric)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunActions, sort_compare_10000, kSortCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunMuJS, sort_compare_10000, kSortCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunActions, string_methods, kStringMethods)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunMuJS, string_methods, kStringMethods)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "menus/FlashDataBase.h"
 
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/ref_counted.h"
 
@@ -178,7 +179,8 @@ bool FlashDataBase::SetArray(int index, int32_t movieId, size_t count,
                                 kVariableNames[index]);
         return false;
     }
-    swfplayer::smart_ptr<swfplayer::as_object> array(hooks.makeArray ? hooks.makeArray(player) : nullptr);
+    swfplayer::smart_ptr<swfplayer::as_object> array(hooks.makeArray ? hooks.makeArray(player)
+                                                                      : swfplayer::make_script_array(player));
     if (!array) {
         zorvik::os::Log::writef(2, "FlashDataBase: no array could be made for %s", kVariableNames[index]);
         return false;

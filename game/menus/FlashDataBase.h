@@ -28,8 +28,8 @@ enum FlashVariable : int {
 };
 
 // Where SetIntArray and SetStringArray make their arrays: the player of a loaded movie (by movie
-// id; null when the movie is not loaded) and a new Array object in a player. Installed by the
-// movie manager and the Array class; without them no array is made.
+// id; null when the movie is not loaded), installed by the movie manager (without it no array is
+// made), and a new Array object in a player (without it the script Array).
 struct FlashArrayHooks {
     std::function<swfplayer::player*(int32_t movieId)> moviePlayer;
     std::function<swfplayer::as_object*(swfplayer::player*)> makeArray;

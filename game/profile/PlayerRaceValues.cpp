@@ -1,6 +1,7 @@
 #include "profile/PlayerRaceValues.h"
 
 #include "app/Game.h"
+#include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/Scene.h"
 
@@ -13,16 +14,18 @@ PlayerRaceValuesSource& source() {
     return s;
 }
 
-// The race car keeps its takedowns and its collected amount; its drift distance and its times
-// wrecked come with the race state and read 0 until then.
+// The race car keeps its takedowns, its drift distance in the race and its collected amount; the
+// race state keeps its times wrecked.
 PlayerRaceValues ReadRaceCarZero() {
     PlayerRaceValues values;
     Game* game = Game::GetInstance();
     Scene* scene = game ? game->GetScene() : nullptr;
     RaceCar* car = scene ? scene->GetRaceCar(0) : nullptr;
     if (!car) return values;
+    values.m_driftDistance = car->m_actionRecordB;
     values.m_takedowns = car->m_takedownCount;
     values.m_collectedAmount = car->m_collectedAmount;
+    if (GS_Race* race = GS_Race::FindInstance()) values.m_timesWrecked = race->m_records.m_wrecks;
     return values;
 }
 

@@ -168,7 +168,8 @@ void TrophyManager::CheckRaceEnd(int32_t raceType) {
     } else {
         AwardTrophy(26);
     }
-    if (hooks.raceCarCount && raceType != 2 && raceType != 3 && raceType != 9) {
+    // A race without opponents has nobody to take down.
+    if (hooks.raceCarCount && cars > 1 && raceType != 2 && raceType != 3 && raceType != 9) {
         bool everyVictim = true;
         for (int32_t car = 1; car < cars; ++car) {
             const auto found = m_takedownsPerVictim.find(car);

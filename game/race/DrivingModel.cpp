@@ -208,6 +208,7 @@ void DrivingModel::Reset() {
     }
     m_respawnMarker = -1;
     m_bFullRotation = m_bReversing = false;
+    m_bReverseOnBrake = m_bReverseEngaged = false;
     m_driftValue = kDriftHoldMs;
     m_driftAmount = m_driftAngle = m_driftDirection = 0.f;
     m_nitroLevel = -1;
@@ -460,6 +461,16 @@ void DrivingModel::Drivetrain(float h, bool grounded) {
     m_brake = clampf(std::isfinite(m_brake) ? m_brake : 0.f, 0.f, 100.f);
     m_tractionLimit = clampf(std::isfinite(m_tractionLimit) ? m_tractionLimit : 100.f, 10.f, 100.f);
     m_gear = std::clamp(m_gear, 0, m_gearCount);
+    // A player's reverse input (0x20) engages gear 0 for as long as it lasts.
+    const bool playerDriven = m_controlMode == 0 || m_controlMode == 2 || m_controlMode == 3;
+    if (playerDriven && (m_inputWord & kInputReverse)) {
+        m_gear = 0;
+        m_shift = 0;
+        m_bReverseEngaged = true;
+    } else if (m_bReverseEngaged) {
+        m_bReverseEngaged = false;
+        if (m_gear == 0) m_gear = 1;
+    }
 
     if (m_shift != 0) {
         const int left = std::abs(m_shift) - hMs;
@@ -540,6 +551,7 @@ void DrivingModel::Drivetrain(float h, bool grounded) {
         m_flagWord |= kFlagMayReverse;
     else if (u > 1.f)
         m_flagWord &= ~static_cast<uint32_t>(kFlagMayReverse);
+    if (playerDriven) m_bReverseOnBrake = (m_flagWord & kFlagMayReverse) != 0;
     m_bReversing = u < -0.1f;
 }
 

@@ -74,6 +74,8 @@ public:
         kFlagSpeedBoost = 0x400000,
         kFlagWrongWay = 0x800000,
     };
+    // The controls' reverse bit in the input word.
+    static constexpr uint32_t kInputReverse = 0x20;
     enum CrashState : int32_t { kCrashNone = 0, kCrashSpin = 4, kCrashHit = 6, kCrashWreck = 7, kCrashDespawn = 8 };
     enum HitKind : int32_t {
         kHitNone = 0,
@@ -293,7 +295,11 @@ public:
     float m_steerOffset = 0.f;
     float m_tractionLimit = 100.f;                // 10 to 100
     float m_drivenWheelSpeed = 0.f;               // m/s
+    // Braking reverses: set for a player's car while it stands with the brake held (the may-reverse
+    // flag), so the controls turn the brake into the reverse pedal.
     bool m_bReverseOnBrake = false;
+    // The reverse input has put the car into gear 0; first gear comes back when the input ends.
+    bool m_bReverseEngaged = false;
 
     // Nitro and boost.
     int32_t m_nitroLevel = -1;

@@ -21,6 +21,7 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 
 #include "os.h"
@@ -106,6 +107,9 @@ void GS_Race::Enter() {
         game->m_bRaceSuccess = false;
     }
     if (services.motionUpdates) services.motionUpdates(true);
+    // Small and far nodes stay out of the draw lists while racing.
+    if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(kRaceSmallObjectThreshold);
+    InstallRecordHooks(true);
     GetRaceCarRaceHooks().raceLeadCounter = [] {
         GS_Race* race = FindInstance();
         return race ? race->m_raceLeadCounter : 0;
@@ -125,6 +129,8 @@ void GS_Race::Exit(bool leaving) {
         GetCameraCarLinks() = CameraCarLinks();
         GetRaceCarRaceHooks().raceLeadCounter = nullptr;
         GetFrameDrawHooks().connectionLostShown = nullptr;
+        InstallRecordHooks(false);
+        if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(0);
         if (Game* game = Game::GetInstance()) {
             game->m_bOrientationLock = false;
             game->m_bRaceFlag = false;
@@ -195,6 +201,7 @@ void GS_Race::ResetRaceState() {
     m_bRaceSuccess = false;
     m_starMeasure = 0;
     m_eliminations = 0;
+    StartRaceRecords();
 }
 
 void GS_Race::FailLoad(const char* why) {
@@ -342,7 +349,9 @@ void GS_Race::UpdateRunning(int dtMs) {
         }
         return;
     }
-    if (!m_bRaceOver) CheckRaceEnd(false, true);
+    if (m_bRaceOver) return;
+    FeedTrophies();
+    CheckRaceEnd(false, true);
 }
 
 void GS_Race::SetPaused(bool paused, bool /*withSound*/) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "app/BaseState.h"
+#include "race/RaceRecordKeeper.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TrackScene;
 class RaceCar;
@@ -60,6 +62,8 @@ public:
     // Menu-mode word: no menu, the in-game menu, the HUD layout editor.
     enum MenuMode : int32_t { kMenuNone = 0, kMenuInGame = 1, kMenuHudEditor = 3 };
     static constexpr int kMaxRacers = 6;
+    // The game scene manager's small-object threshold while a race runs (0 after its end).
+    static constexpr int32_t kRaceSmallObjectThreshold = 1000;
     static constexpr int kStateResults = 47;
     static constexpr int kStateOutro = 48;
     // A network race waits this long for the other racers once the local player finished.
@@ -87,8 +91,8 @@ public:
         std::function<void(bool on)> motionUpdates;
         // Takes the application's race-pause request: true once when one was raised.
         std::function<bool()> takeRacePauseRequest;
-        // The event's star rank of a measure (0 to 3) and whether its goal g (0 to 2) is set and
-        // reached; unset: 0 stars, no goals.
+        // The event's star rank of a measure (0 to 3) and whether its goal g (0 to 3) is set and
+        // reached; unset: the event manager's thresholds and goals (0 stars, no goals without it).
         std::function<int32_t(int32_t eventIndex, int32_t raceType, int32_t measure)> eventStarRank;
         std::function<bool(int32_t eventIndex, int32_t goal)> eventGoalReached;
     };
@@ -134,6 +138,12 @@ public:
     // Stars of the finished race: 0 outside an event race or for an index below 0.
     int32_t GetStarRank(int32_t eventIndex) const;
     int32_t GetTotalStars(int32_t eventIndex) const;
+    // Each running frame: the player's race values into the trophy counters (a wall scrape of the
+    // player's car sets the wall-hit flag), then the checks of the running race.
+    void FeedTrophies();
+    // The index of the career event being raced: the game's event id looked up in the event
+    // manager; -1 outside an event race.
+    static int32_t RaceEventIndex();
 
     // Network operations.
     void ShowConnectionLost(int32_t reason, bool broadcast);
@@ -183,6 +193,12 @@ public:
     int32_t m_starMeasure = 0;
     // Elimination: laps the leader completed that already put out a car.
     int32_t m_eliminations = 0;
+    // The player's records of this race; the race cars report to them while the state runs.
+    RaceRecordKeeper m_records;
+    // The stars the race earned (0 unless an event race met its objective) and the trophies it
+    // won, kept for the end screens.
+    int32_t m_raceStars = 0;
+    std::vector<int32_t> m_raceTrophies;
 
 private:
     // The page script of the race start: the countdown and the race's start.
@@ -190,6 +206,13 @@ private:
     void FailLoad(const char* why);
     // The race-end duties of CheckRaceEnd.
     void EndRace(bool success);
+    // The trophy counters and the race's records back to the start.
+    void StartRaceRecords();
+    // The race end's records: the profile's race counters, the event's stars and its completion,
+    // the final trophy check, the tracking event, then the profile saved.
+    void RecordRaceEnd(bool success);
+    // The race-state hooks of the trophy checks and the race cars' records on or off.
+    void InstallRecordHooks(bool on);
     // Elimination: on each lap the leader completes, the last racing car goes out.
     void EliminateLastCars(TrackScene* scene);
     // The star measure of the race type at the end (the table's last column).

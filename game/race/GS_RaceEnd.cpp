@@ -2,10 +2,12 @@
 // the race-end duties and the stars.
 #include "race/GS_Race.h"
 
+#include "profile/EventManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "render/GameSceneManager.h"
 #include "track/TrackScene.h"
 
 #include "app/Game.h"
@@ -187,6 +189,8 @@ void GS_Race::EndRace(bool success) {
         game->StopFPSAveraging();
     }
     ApplyDeviceDetailSettings(false);
+    if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(0);
+    RecordRaceEnd(success);
     os::Log::writef(1, "GS_Race: race over, %s, rank %d of %d, race time %d ms", success ? "objective met" : "objective missed",
                     m_finalRank, scene->GetRaceCarCount(), scene->m_raceClock.GetTime());
     scene->m_raceClock.Stop();
@@ -214,8 +218,9 @@ int32_t GS_Race::GetStarRank(int32_t eventIndex) const {
         return 0;
     default: {
         const Services& services = GetServices();
-        if (!services.eventStarRank) return 0;
-        return std::clamp(services.eventStarRank(eventIndex, type, m_starMeasure), 0, 3);
+        if (services.eventStarRank) return std::clamp(services.eventStarRank(eventIndex, type, m_starMeasure), 0, 3);
+        const EventManager* events = EventManager::FindInstance();
+        return events ? events->GetResultStars(eventIndex, m_starMeasure) : 0;
     }
     }
 }
@@ -223,9 +228,16 @@ int32_t GS_Race::GetStarRank(int32_t eventIndex) const {
 int32_t GS_Race::GetTotalStars(int32_t eventIndex) const {
     if (eventIndex == -1) return 0;
     int32_t stars = GetStarRank(eventIndex);
+    // One star per goal the event sets and the player reached.
     const Services& services = GetServices();
-    if (services.eventGoalReached)
-        for (int32_t goal = 0; goal < 3; ++goal)
+    const EventManager* events = EventManager::FindInstance();
+    for (int32_t goal = 0; goal < EventManager::GOAL_COUNT; ++goal) {
+        if (services.eventGoalReached) {
             if (services.eventGoalReached(eventIndex, goal)) ++stars;
+        } else if (events && events->GetEvent(eventIndex) && events->GetGoalThreshold(eventIndex, goal) != -1 &&
+                   events->IsGoalReached(eventIndex, goal)) {
+            ++stars;
+        }
+    }
     return stars;
 }

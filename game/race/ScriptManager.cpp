@@ -3,6 +3,7 @@
 #include "race/CarRaceHooks.h"
 #include "race/DrivingModel.h"
 #include "race/RaceCar.h"
+#include "profile/Profile.h"
 
 #include "app/Game.h"
 #include "menus/TextManager.h"
@@ -120,7 +121,10 @@ void ScriptManager::Award(RaceCar* car, int action, float multiplier, float amou
         m_messageAmount += amount;
         m_raceAwardTotal += amount;
         if (hasText) formatMoney(static_cast<int32_t>(m_messageAmount), m_messageLines[2]);
-        if (services.addMoney) services.addMoney(static_cast<int32_t>(amount));
+        if (services.addMoney)
+            services.addMoney(static_cast<int32_t>(amount));
+        else if (Profile* profile = GetCurrentProfile())
+            profile->AddMoney(static_cast<int32_t>(amount));
     }
     // 7.
     if (!network && hasText) {

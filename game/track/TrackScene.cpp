@@ -157,6 +157,8 @@ TrackScene* GetCurrentTrackScene() {
 }
 
 TrackScene::TrackScene(int trackIndex) : Scene(kTrackScene) {
+    // The previous track's sun materials.
+    if (g_deviceDetailSettings.sunFlag && s_currentTrackIndex != 6) GetSunMaterialLists().Clear();
     m_trackIndex = trackIndex;
     s_currentTrackIndex = trackIndex;
     if (Game* game = Game::GetInstance()) game->m_nCurrentTrack = trackIndex;
@@ -172,6 +174,9 @@ TrackScene::TrackScene(int trackIndex) : Scene(kTrackScene) {
 
 TrackScene::~TrackScene() {
     TrackSceneHooks& hooks = GetTrackSceneHooks();
+    if (g_deviceDetailSettings.sunFlag && m_trackIndex != 6) GetSunMaterialLists().Clear();
+    GetMaterialInfoMap().clear();
+    GetFixedFadeMaterials().clear();
     if (hooks.objectsDestroy) hooks.objectsDestroy();
     SetTrackRenderFactor(kDefaultTrackRenderFactor);
     if (CollisionWorld* world = CollisionWorld::GetInstance()) {
@@ -453,8 +458,7 @@ void TrackScene::RestartRace() {
         scripts->Reset();
     if (hooks.objectsReset) hooks.objectsReset();
     if (CollisionWorld* world = CollisionWorld::GetInstance()) world->ResetOptionalSurfaces(false);
-    // The pause look goes off without counting.
-    m_bPauseLook = false;
+    SetPauseEffect(false, false);
     if (hooks.trafficReset) hooks.trafficReset();
     if (Game* game = Game::GetInstance()) game->KeyState::Reset();
     for (LogicCar* car : m_drivenCars)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "track/Scene.h"
+#include "track/TrackLook.h"
 
 #include "race/Chronometer.h"
 
@@ -166,6 +167,16 @@ public:
     // The dimmed look (on) or the light's own colours (off); the fixed-function driver keeps its
     // white light.
     void SetCarLightOverride(bool on, float k, float s);
+
+    // The track look (TrackSceneLook.cpp): fade 0 towards the track's first or second colour set
+    // (on) or back (off); the pause look; the steps that open every race frame.
+    void FadeToTrackColor1(bool on);
+    void FadeToTrackColor2(bool on);
+    // count: an activation is added to the pause count.
+    void SetPauseEffect(bool on, bool count);
+    void UpdateSunMaterials();
+    void UpdateLensFlare();
+    void UpdateMeshesForWeather();
     // The file name of the track model: the base name, with the high-resolution prefix on the
     // file part when asked and the track is not the exception; ".bdae" appended.
     static std::string TrackModelFileName(const std::string& baseName, bool highRes, int trackIndex);
@@ -219,6 +230,8 @@ public:
     uint8_t m_fogColour[4] = {};
     // The weather particle node found by the settings step.
     zorvik::scene::ISceneNode* m_pWeatherParticles = nullptr;
+    // Fade 0 the track-wide fade, fade 1 the split-screen view's; all five set up at load.
+    SceneColorFade m_colorFades[5];
 
 private:
     // The racer's car: slot k's, the player's car, or a candidate drawn on the scene's seed.

@@ -6,6 +6,7 @@
 #include "track/TrackTextureNames.h"
 
 #include "race/DeviceDetailSettings.h"
+#include "render/EffectsGroupNode.h"
 #include "render/GameSceneManager.h"
 #include "render/LensFlareSceneNode.h"
 #include "render/SceneUtilities.h"
@@ -395,7 +396,7 @@ void TrackScene::CreateTrails() {
     video::IVideoDriver* driver = gameDriver();
     if (!smgr || !driver) return;
     if (!m_pTrackExtraNode) {
-        m_pTrackExtraNode = new scene::CEmptySceneNode(-1);
+        m_pTrackExtraNode = new EffectsGroupNode();
         smgr->getRootSceneNode()->addChild(m_pTrackExtraNode);
         m_pTrackExtraNode->drop();
     }

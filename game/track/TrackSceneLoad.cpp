@@ -144,6 +144,8 @@ void TrackScene::ApplyTrackSettings() {
         m_pWeatherParticles = m_pAttachedNode->getSceneNodeFromType(kColladaParticleType);
         m_pAttachedNode->setPosition(0.f, 100.f, 0.f);
     }
+    for (SceneColorFade& fade : m_colorFades)
+        fade.Attach(m_pSecondRoot, m_pMainRoot, m_pRenderNodeA, m_pRenderNodeB, m_pExtraRoot);
     float factor = GetDeviceRenderFactor();
     if (factor == -1.f) factor = static_cast<float>(word(2)) / 100.f;
     SetTrackRenderFactor(factor);

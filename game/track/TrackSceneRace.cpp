@@ -55,15 +55,12 @@ constexpr int32_t kSharedViewTransitionMs = 1000;
 } // namespace
 
 void TrackScene::Update(int32_t dt) {
-    // The lens flare's line of sight to the sun.
-    if (m_pLensFlareNode) {
-        CollisionWorld* world = CollisionWorld::GetInstance();
-        SceneCamera* camera = GetActiveCamera();
-        if (world && camera && camera->GetCameraNode()) {
-            const bool blocked = world->IsLineBlocked(camera->GetCameraNode()->getAbsolutePosition(), m_sunPosition);
-            m_pLensFlareNode->setVisible(!blocked && !m_bSunHidden);
-        }
-    }
+    // The track look first: the sun materials, the flare's line of sight, the weather meshes and
+    // the track-wide fade.
+    UpdateSunMaterials();
+    UpdateLensFlare();
+    UpdateMeshesForWeather();
+    m_colorFades[0].Step(dt, true);
     UpdateCars(dt, m_nStepDivisor != 0 ? dt / m_nStepDivisor : 0);
     HideOutCars();
 }

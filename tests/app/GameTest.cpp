@@ -317,7 +317,7 @@ TEST_F(GameTest, HighDetailFollowsTheFlagOnlyInsideARace) {
     g_nRaceDetailLevel = 0;
 }
 
-TEST_F(GameTest, RemoteLaunchSetsTheFlagsAndPopsBackOutsideTheMenus) {
+TEST_F(GameTest, RemoteLaunchSetsTheFlagsLeavesARaceAndPopsBackOutsideTheMenus) {
     RecordingState& state = m_state;
     Game* game = CreateAndInit(&state);
     ASSERT_NE(game, nullptr);
@@ -325,11 +325,13 @@ TEST_F(GameTest, RemoteLaunchSetsTheFlagsAndPopsBackOutsideTheMenus) {
     stack->Update();
     ASSERT_EQ(game->GetCurrentState(), &state);
 
-    // The two menu-side states keep their place; any other top pops back to state 11.
+    // The main menu keeps its place; a race is left for state 3; any other top pops back to
+    // state 11.
     const struct {
         const char* top;
-        bool popsBack;
-    } cases[] = {{"GS_MenuMain", false}, {"GS_Race", false}, {"GS_Init", true}};
+        int kind;
+        int pending;
+    } cases[] = {{"GS_MenuMain", StateStack::None, -1}, {"GS_Race", StateStack::Replace, 3}, {"GS_Init", StateStack::PopTo, 11}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.top);
         state.m_name = c.top;
@@ -338,12 +340,8 @@ TEST_F(GameTest, RemoteLaunchSetsTheFlagsAndPopsBackOutsideTheMenus) {
         game->OnRemoteLaunchRequest(1, "invite");
         EXPECT_TRUE(g_bRemoteLaunchPending);
         EXPECT_FALSE(g_bRemoteLaunchAlertShown);
-        if (c.popsBack) {
-            EXPECT_EQ(stack->GetRequestKind(), StateStack::PopTo);
-            EXPECT_EQ(stack->GetPendingId(), 11);
-        } else {
-            EXPECT_EQ(stack->GetRequestKind(), StateStack::None);
-        }
+        EXPECT_EQ(stack->GetRequestKind(), c.kind);
+        if (c.kind != StateStack::None) EXPECT_EQ(stack->GetPendingId(), c.pending);
     }
     g_bRemoteLaunchPending = false;
     g_bRemoteLaunchAlertShown = false;

@@ -1,11 +1,12 @@
 // The race state on the sample content in the headless game: the end rules of every race type,
 // the stars, pause, slow motion, restart, the network operations and a one-lap race to its end.
-#include "app/HeadlessGame.h"
+#include "app/RaceGameSupport.h"
 
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
 #include "app/RaceRules.h"
 #include "app/StateStack.h"
+#include "profile/PlayerRaceValues.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -70,51 +71,7 @@ TEST(RaceStateRules, TheFrameCapStepsOffThirtyFiveTwentyNineTwentyThreeOff) {
     sFrameCapFps = fps;
 }
 
-class RaceStateGame : public HeadlessGameTest {
-protected:
-    void SetUp() override {
-        HeadlessGameTest::SetUp();
-        Game::Create();
-        game = Game::GetInstance();
-        ASSERT_TRUE(game && game->GetDevice());
-        game->Init();
-        ApplyDeviceDetailSettings(false);
-        TrackSceneRandom::SetSeed(0);
-        GS_Race::GetServices() = GS_Race::Services();
-    }
-    void TearDown() override {
-        GS_Race::GetServices() = GS_Race::Services();
-        GetRaceStatistics().timeLimitMs = 0;
-        SetSlowMotionFactor(1);
-        game = nullptr;
-        HeadlessGameTest::TearDown();
-    }
-    void Frame(int dtMs = 33) {
-        game->GetStateStack()->Update();
-        game->Update(dtMs);
-    }
-    int StateId() { return game->GetStateStack()->GetCurrentId(); }
-    // Loads track 0 with the player and `opponents` opponents and runs to the given state.
-    void StartRace(int opponents, int untilState = GS_Race::kStateRace) {
-        game->m_nCurrentTrack = 0;
-        game->m_carIndices[0] = 0;
-        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = k <= opponents ? -1 : GS_Race::kAbsentRacer;
-        game->ChangeState(GS_Race::kStateLoad, true, true);
-        Frame();
-        race = GS_Race::FindInstance();
-        ASSERT_NE(race, nullptr);
-        for (int f = 0; f < 400 && StateId() != untilState; ++f) Frame();
-        ASSERT_EQ(StateId(), untilState);
-        scene = race->GetTrackScene();
-        if (untilState == GS_Race::kStateLoad) return;
-        ASSERT_NE(scene, nullptr);
-        ASSERT_EQ(scene->GetRaceCarCount(), opponents + 1);
-    }
-
-    Game* game = nullptr;
-    GS_Race* race = nullptr;
-    TrackScene* scene = nullptr;
-};
+using RaceStateGame = RaceGameTest;
 
 // One end-rule case: the race type, the player's lap, position and counters, the race clock and
 // the expected end and success.
@@ -322,27 +279,55 @@ TEST_F(RaceStateGame, StarsCountFromTheRankAndTheGoalsOfAnEventRace) {
         race->m_finalRank = row.finalRank;
         EXPECT_EQ(race->GetStarRank(row.eventIndex), row.starRank) << row.raceType << " rank " << row.finalRank;
     }
-    // The measured types ask the event for their rank, kept within 0 to 3.
+    // The measured types read the event's thresholds (three, two and one star).
+    EventRecord measured;
+    measured.m_id = 70;
+    measured.m_raceType = 5;
+    measured.m_threshold3 = 9;
+    measured.m_threshold2 = 5;
+    measured.m_threshold1 = 2;
+    measured.m_goals[EventManager::GOAL_TAKEDOWNS] = 3;
+    measured.m_goals[EventManager::GOAL_WRECKS] = 0;
+    ASSERT_TRUE(LoadEvents({measured}));
     game->m_bEventRace = true;
     game->m_nRaceType = 5;
-    race->m_starMeasure = 7;
-    EXPECT_EQ(race->GetStarRank(2), 0);
+    const int32_t measures[][2] = {{1, 0}, {2, 1}, {4, 1}, {5, 2}, {8, 2}, {9, 3}, {400, 3}};
+    for (const auto& [measure, stars] : measures) {
+        race->m_starMeasure = measure;
+        EXPECT_EQ(race->GetStarRank(0), stars) << measure;
+    }
+    EXPECT_EQ(race->GetStarRank(7), 0);
+    // A rank service answers instead, kept within 0 to 3.
     int32_t askedMeasure = -1;
+    race->m_starMeasure = 7;
     GS_Race::GetServices().eventStarRank = [&](int32_t, int32_t type, int32_t measure) {
         askedMeasure = measure;
         return type == 5 ? 9 : 1;
     };
-    EXPECT_EQ(race->GetStarRank(2), 3);
+    EXPECT_EQ(race->GetStarRank(0), 3);
     EXPECT_EQ(askedMeasure, 7);
-    // Total: the rank and one per goal reached; -1 gives 0.
+    // Total: the rank and one per goal the event sets and the player reached; -1 gives 0.
     game->m_nRaceType = 0;
     race->m_finalRank = 2;
-    EXPECT_EQ(race->GetTotalStars(4), 2);
+    const struct {
+        int32_t takedowns, wrecks, total;
+    } totals[] = {{3, 0, 4}, {5, 1, 3}, {2, 0, 3}, {0, 2, 2}};
+    for (const auto& row : totals) {
+        SetPlayerRaceValuesSource([&row] {
+            PlayerRaceValues values;
+            values.m_takedowns = row.takedowns;
+            values.m_timesWrecked = row.wrecks;
+            return values;
+        });
+        EXPECT_EQ(race->GetTotalStars(0), row.total) << row.takedowns << " takedowns, " << row.wrecks << " wrecks";
+    }
+    SetPlayerRaceValuesSource(nullptr);
+    // A goal service answers for each of the four goals.
     GS_Race::GetServices().eventGoalReached = [](int32_t, int32_t goal) { return goal != 1; };
-    EXPECT_EQ(race->GetTotalStars(4), 4);
+    EXPECT_EQ(race->GetTotalStars(0), 5);
     EXPECT_EQ(race->GetTotalStars(-1), 0);
     game->m_bEventRace = false;
-    EXPECT_EQ(race->GetTotalStars(4), 2);
+    EXPECT_EQ(race->GetTotalStars(0), 3);
 }
 
 TEST_F(RaceStateGame, PauseHoldsEveryClockAndResumeContinuesWhereItStopped) {

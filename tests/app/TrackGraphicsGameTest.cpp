@@ -39,25 +39,9 @@ class TrackGraphicsGame : public RaceGameTest {
 protected:
     void SetUp() override {
         RaceGameTest::SetUp();
-        game->m_nCurrentTrack = 0;
-        game->m_carIndices[0] = 0;
-        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
-        game->ChangeState(GS_Race::kStateLoad, true, true);
-        Frame();
-        race = GS_Race::FindInstance();
-        ASSERT_NE(race, nullptr);
-        for (int f = 0; f < 60 && !race->IsLoaded(); ++f) {
-            Frame();
-            ASSERT_NE(race->m_loadStep, GS_Race::kLoadFailed);
-        }
-        ASSERT_TRUE(race->IsLoaded());
-        scene = race->GetTrackScene();
-        ASSERT_NE(scene, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LoadRace(0));
     }
     zorvik::scene::ISceneNode* root() { return game->GetSceneManager()->getRootSceneNode(); }
-
-    GS_Race* race = nullptr;
-    TrackScene* scene = nullptr;
 };
 
 TEST_F(TrackGraphicsGame, TheGraphicsStepGroupsBakesAndLightsTheTrack) {

@@ -6,6 +6,7 @@
 #include "Externals/SwfPlayer/PlayTestSupport.h"
 #include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "support/GLES1Fixture.h"
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_value.h"
@@ -513,35 +514,25 @@ TEST_F(RenderHandlerGL, AnImageLoadedByAMovieDrawsTheGamesTexture) {
 
 // OpenGL ES 1.1 ----------------------------------------------------------------------------------------
 
-class RenderHandlerGLES1 : public ::testing::Test {
+class RenderHandlerGLES1 : public qxtest::GLES1Fixture<64, 32> {
 protected:
-    static constexpr int Width = 64;
-    static constexpr int Height = 32;
     void SetUp() override {
-        std::string error;
-        Context = makeGLES1Context(Width, Height, error);
-        ASSERT_TRUE(Context) << error;
-        Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
-        ASSERT_TRUE(Driver);
+        ASSERT_NO_FATAL_FAILURE(GLES1Fixture::SetUp());
         Drawing = std::make_unique<rendertest::HandlerOnDriver>(Folder, Driver);
         Handler = Drawing->Handler.get();
         ASSERT_TRUE(Handler->is_ready());
     }
     void TearDown() override {
         Drawing.reset();
-        if (Driver) Driver->drop();
-        Context.reset();
+        GLES1Fixture::TearDown();
     }
     void clear(SColor c) {
         Driver->setClearColor(c);
         Driver->clearBuffers(ECB_ALL);
     }
-    Pixel pixel(int x, int y) { return readPixel(*Context, x, y); }
 
     qxtest::RecordingLogger Log;
     qxtest::TempDir Folder;
-    std::unique_ptr<platform::gl::IGLContext> Context;
-    COpenGLES1Driver* Driver = nullptr;
     std::unique_ptr<rendertest::HandlerOnDriver> Drawing;
     swfplayer::render_handler_zorvik* Handler = nullptr;
 };

@@ -2,6 +2,7 @@
 // and writes, button numbers, the HUD reset and arrays made in a movie's player.
 #include "menus/FlashDataBase.h"
 
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
 
@@ -251,6 +252,18 @@ TEST_F(FlashDataBaseTest, ArraysAreMadeInTheLoadedMoviesPlayer) {
     ASSERT_EQ(names->items.size(), 2u);
     EXPECT_STREQ(names->items[1].to_string(), "Bo");
     EXPECT_FALSE(data->SetStringArray(200, {"x"}, 7));
+}
+
+TEST_F(FlashDataBaseTest, WithoutAnArrayMakerTheScriptArrayIsMade) {
+    GetFlashArrayHooks().moviePlayer = [&](int32_t) -> swfplayer::player* { return player.get_ptr(); };
+    ASSERT_TRUE(data->SetStringArray(123, {"Ana", "Bo", "Cy"}, 1));
+    as_object* obj = data->GetValue(123).to_object();
+    ASSERT_NE(obj, nullptr);
+    ASSERT_TRUE(obj->is(swfplayer::AS_ARRAY));
+    auto* names = static_cast<swfplayer::as_array*>(obj);
+    ASSERT_EQ(names->size(), 3);
+    EXPECT_STREQ(names->to_string(), "Ana,Bo,Cy");
+    EXPECT_EQ(names->get_player(), player.get_ptr());
 }
 
 } // namespace

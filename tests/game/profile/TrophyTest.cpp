@@ -137,6 +137,7 @@ TEST_F(TrophyTest, EachTrophyAtItsBoundary) {
              t->m_takedownsPerVictim = {{1, 1}};
          },
          {}},
+        {"a race without opponents", true, [&] { GetTrophyRaceHooks().raceCarCount = [] { return 1; }; }, {}},
         {"49 races", true, [&] { GetCurrentProfile()->m_racesFinished = 49; }, {}},
         {"fiftieth race", true, [&] { GetCurrentProfile()->m_racesFinished = 50; }, {29}},
     };

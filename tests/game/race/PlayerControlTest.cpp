@@ -486,6 +486,48 @@ TEST(PlayerControl, ReverseSwapsThePedalsAndTractionControlTrimsWheelspin) {
     }
 }
 
+TEST(PlayerControl, HoldingTheBrakeAtAStandstillReversesAndTheThrottleDrivesOnAgain) {
+    CarWorld world;
+    auto car = MakeCar(LogicCar::kModePlayer, 0);
+    car->Place({0, 0, 0}, 0.f);
+    // Pedal mode 2: the car accelerates unless the brake key is held.
+    car->GetPlayerControl()->SetSettings(0, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
+    const auto drive = [&](uint32_t keys, int frames) {
+        world.keys = keys;
+        for (int f = 0; f < frames; ++f) {
+            car->Update(33);
+            car->GroundStep(33, false);
+        }
+    };
+    // From rest the brake reverses: gear 0, backwards.
+    drive(PlayerControl::kBrake, 60);
+    EXPECT_LT(car->GetSpeed(false), -5.f);
+    EXPECT_EQ(car->m_gear, 0);
+    EXPECT_TRUE(car->m_bReverseOnBrake);
+    // Off the brake the car stops and drives forwards in a forward gear.
+    drive(0, 150);
+    EXPECT_GT(car->GetSpeed(false), 20.f);
+    EXPECT_GE(car->m_gear, 1);
+    EXPECT_FALSE(car->m_bReverseOnBrake);
+    // At speed the brake only brakes.
+    const float before = car->GetSpeed(false);
+    drive(PlayerControl::kBrake, 5);
+    EXPECT_LT(car->GetSpeed(false), before);
+    EXPECT_GT(car->GetSpeed(false), 0.f);
+    EXPECT_GE(car->m_gear, 1);
+    // An automatic car's driving model never reverses on its own.
+    auto automatic = MakeCar(LogicCar::kModeAI, 1);
+    automatic->Place({0, 0, 0}, 0.f);
+    for (int f = 0; f < 30; ++f) {
+        automatic->m_inputWord = PlayerControl::kBrake;
+        automatic->Update(33);
+        automatic->GroundStep(33, false);
+    }
+    EXPECT_EQ(automatic->m_gear, 1);
+    EXPECT_FALSE(automatic->m_bReverseOnBrake);
+    EXPECT_GE(automatic->GetSpeed(false), 0.f);
+}
+
 TEST(SponsorMng, SponsorsCountOnlyOutsideNetworkGames) {
     struct FixedClock : CNetworkClock {
         uint32_t GetTimeSource() override { return 0; }

@@ -5,6 +5,7 @@
 // the alpha channel and then darkening the colour by it.
 #include "zorvik/scene/ContentEffectsTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "support/GLES1Fixture.h"
 #include "game/render/EffectsGLTestSupport.h"
 
 #include "render/CarProjectedShadowNode.h"
@@ -231,16 +232,10 @@ TEST_F(GroundGL, SkidRibbonBehindAPointMovingInACurve) {
 }
 
 // The same body on OpenGL ES 1.1: no stencil path, two draws per buffer.
-class CarShadowGLES1 : public ::testing::Test {
+class CarShadowGLES1 : public qxtest::GLES1Fixture<64, 32> {
 protected:
-    static constexpr int Width = 64;
-    static constexpr int Height = 32;
     void SetUp() override {
-        std::string error;
-        Context = makeGLES1Context(Width, Height, error);
-        ASSERT_TRUE(Context) << error;
-        Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
-        ASSERT_TRUE(Driver);
+        ASSERT_NO_FATAL_FAILURE(GLES1Fixture::SetUp());
         Effects = std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects", "CustomEffects"});
         Values.driverType = 0;
         const effectstest::SEffectsScene scene =
@@ -254,14 +249,10 @@ protected:
         Mesh = nullptr;
         Effects.reset();
         Smgr = nullptr;
-        if (Driver) Driver->drop();
-        Driver = nullptr;
-        Context.reset();
+        GLES1Fixture::TearDown();
     }
     qxtest::RecordingLogger Log;
     qxtest::TempDir Folder;
-    std::unique_ptr<platform::gl::IGLContext> Context;
-    COpenGLES1Driver* Driver = nullptr;
     std::unique_ptr<scenetest::CContentEffects> Effects;
     GameRenderValues Values;
     boost::intrusive_ptr<GameSceneManager> Smgr;

@@ -4,6 +4,7 @@
 // far 1000.
 #include "zorvik/scene/ContentEffectsTestSupport.h"
 #include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "support/GLES1Fixture.h"
 
 #include "render/GameSceneManager.h"
 #include "scene/CCameraSceneNode.h"
@@ -242,17 +243,10 @@ TEST_F(GameFrameOnGLES2, TheGarageCarIsPlacedInFrontOfTheCamera) {
 
 // ---- OpenGL ES 1.1 ----
 
-class GameFrameOnGLES1 : public ::testing::Test {
+class GameFrameOnGLES1 : public qxtest::GLES1Fixture<32, 32> {
 protected:
-    static constexpr int Width = 32;
-    static constexpr int Height = 32;
-
     void SetUp() override {
-        std::string error;
-        Context = makeGLES1Context(Width, Height, error);
-        ASSERT_TRUE(Context) << error;
-        Driver = COpenGLES1Driver::create(nullptr, {Width, Height}, Context.get());
-        ASSERT_TRUE(Driver);
+        ASSERT_NO_FATAL_FAILURE(GLES1Fixture::SetUp());
         Effects =
             std::make_unique<scenetest::CContentEffects>(Folder, std::initializer_list<const char*>{"DefaultEffects"});
         Scene = std::make_unique<SGameScene>(Driver, 1.f);
@@ -260,16 +254,13 @@ protected:
     }
     void TearDown() override {
         Scene.reset();
-        if (Driver) Driver->drop();
+        releaseDriver();
         Effects.reset();
-        Context.reset();
+        GLES1Fixture::TearDown();
     }
-    Pixel pixel(int x, int y) { return readPixel(*Context, x, y); }
 
     qxtest::RecordingLogger Log;
     qxtest::TempDir Folder;
-    std::unique_ptr<platform::gl::IGLContext> Context;
-    COpenGLES1Driver* Driver = nullptr;
     std::unique_ptr<scenetest::CContentEffects> Effects;
     std::unique_ptr<SGameScene> Scene;
 };

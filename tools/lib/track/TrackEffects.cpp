@@ -55,6 +55,30 @@ void main()
 }
 )glsl";
 
+// The track's own look: the textured colour times the fade colour (the shader driver's fade);
+// FADE_ENV also times the combiner colour. The uniforms' names give them their semantics, which
+// the bake into grid nodes keeps.
+const char kFadedFragment[] = R"glsl(#ifdef GL_ES
+precision mediump float;
+#endif
+uniform sampler2D texture0;
+uniform lowp vec4 DiffuseColor;
+#ifdef FADE_ENV
+uniform lowp vec4 TextureEnvColor;
+#endif
+varying lowp vec4 vColor;
+varying mediump vec2 vTexCoord0;
+
+void main()
+{
+    lowp vec4 colour = vec4(texture2D(texture0, vTexCoord0).rgb * vColor.rgb, vColor.a) * DiffuseColor;
+#ifdef FADE_ENV
+    colour *= TextureEnvColor;
+#endif
+    gl_FragColor = colour;
+}
+)glsl";
+
 Json::Value stage(const char* name, const char* source) {
     Json::Value s(Json::objectValue);
     s["name"] = name;
@@ -68,6 +92,44 @@ Json::Value effect(const char* name, bool textured, const Json::Value& renderSta
     return inlineEffect(name, renderState, textured ? "TrackTextured.vsh" : "TrackColor.vsh",
                         textured ? kTexturedVertex : kColorVertex, textured ? "TrackTextured.fsh" : "TrackColor.fsh",
                         textured ? kTexturedFragment : kColorFragment, samplers);
+}
+
+Json::Value colourParam(const char* name, const char* semantic) {
+    Json::Value p(Json::objectValue);
+    p["name"] = name;
+    p["type"] = "colorf";
+    p["semantic"] = semantic;
+    for (int i = 0; i < 4; ++i) p["default"].append(1);
+    return p;
+}
+
+// "Track Faded": texture times vertex colour times "fade-color" (Diffuse Color) on the shader
+// driver; on the fixed-function driver a second unit times the constant "env-color" (Texture Env
+// Color). Technique "col-tex-comb" (the pause look's) also times the combiner colour.
+Json::Value fadedEffect() {
+    Json::Value e = inlineEffect("Track Faded", Json::Value(Json::objectValue), "TrackTextured.vsh", kTexturedVertex,
+                                 "TrackFaded.fsh", kFadedFragment, {"texture0"});
+    e["params"].append(colourParam("fade-color", "Diffuse Color"));
+    e["params"].append(colourParam("env-color", "Texture Env Color"));
+    Json::Value& pass = e["techniques"][0]["passes"][0];
+    pass["glsl"]["bindings"]["DiffuseColor"] = "fade-color";
+    Json::Value unit(Json::objectValue);
+    unit["EnvMode"] = "Combine";
+    unit["RGBMode"] = "Modulate";
+    unit["AlphaMode"] = "Modulate";
+    Json::Value previous(Json::objectValue), constant(Json::objectValue);
+    previous["RGBSource"] = previous["AlphaSource"] = "Previous";
+    constant["RGBSource"] = constant["AlphaSource"] = "Constant";
+    unit["CombinerState"].append(previous);
+    unit["CombinerState"].append(constant);
+    pass["fixed"]["units"].append(unit);
+    pass["fixed"]["bindings"]["Texture Env Color1"] = "env-color";
+    Json::Value combine = e["techniques"][0];
+    combine["name"] = "col-tex-comb";
+    combine["passes"][0]["glsl"]["fragmentDefines"] = "#define FADE_ENV\n";
+    combine["passes"][0]["glsl"]["bindings"]["TextureEnvColor"] = "env-color";
+    e["techniques"].append(combine);
+    return e;
 }
 
 Json::Value make() {
@@ -87,6 +149,7 @@ Json::Value make() {
     source["effects"].append(effect("Track Colored", false, none));
     source["effects"].append(effect("Track Sky", false, sky));
     source["effects"].append(effect("Track Glow", false, glow));
+    source["effects"].append(fadedEffect());
     return source;
 }
 

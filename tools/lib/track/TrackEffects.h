@@ -1,6 +1,7 @@
 // The effects a generated track's materials use unless its description names an effects file:
 // "Track Textured" (texture times vertex colour), "Track Colored" (vertex colour), "Track Sky"
-// (vertex colour, no depth, no culling) and "Track Glow" (vertex colour added over the frame).
+// (vertex colour, no depth, no culling), "Track Glow" (vertex colour added over the frame) and
+// "Track Faded" (the textured look times the fade colours, with the pause technique).
 #pragma once
 
 #include <json/json.h>

@@ -482,14 +482,14 @@ bool Generator::trackScene(std::string& bytes, std::string* error) {
     image("road", D.RoadTexture + ".tga");
     image("verge", surfaceTextureName(D.VergeSurface));
     image("barrier", kBarrierTexture);
-    material("road", "Track Textured", "road");
+    material("road", "Track Faded", "road");
     if (D.SurfaceSection.Present) {
         image("section", surfaceTextureName(D.SurfaceSection.Surface));
-        material("road_section", "Track Textured", "section");
+        material("road_section", "Track Faded", "section");
     }
-    material("verge", "Track Textured", "verge");
-    material("ground", "Track Textured", "verge");
-    material("barrier", "Track Textured", "barrier");
+    material("verge", "Track Faded", "verge");
+    material("ground", "Track Faded", "verge");
+    material("barrier", "Track Faded", "barrier");
     material("paint", "Track Colored", nullptr);
     SceneAssembler scene;
     if (!scene.begin(m_effects, m_effectsDir, materials, images, error)) return false;

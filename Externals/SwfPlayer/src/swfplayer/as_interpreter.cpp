@@ -609,10 +609,12 @@ void action_run::do_get_member() {
     if (as_object* obj = s(1).to_object()) {
         smart_ptr<as_object> hold(obj);
         s(1).set_undefined();
+        rt_string scratch;
         if (name.is_number() && !std::isnan(name.get_number())) {
-            obj->get_indexed_member(to_int(name.get_number()), &result);
+            // An index the object does not hold reads the member named by the number's text.
+            if (!obj->get_indexed_member(to_int(name.get_number()), &result))
+                obj->get_member(name.convert_to_string(scratch), &result);
         } else {
-            rt_string scratch;
             if (!obj->get_member(name.convert_to_string(scratch), &result)) {
                 as_value resolve;
                 if (obj->get_member("__resolve", &resolve) && resolve.is_function())
@@ -641,12 +643,16 @@ void action_run::do_set_member() {
         smart_ptr<as_object> hold(obj);
         const as_value& name = s(1);
         as_value value = s(0);
-        if (name.is_number() && !std::isnan(name.get_number()))
-            obj->set_indexed_member(to_int(name.get_number()), value);
-        else if (name.is_string())
+        rt_string scratch;
+        // An index write the object refuses keeps the value as the member named by the number's text.
+        if (name.is_number() && !std::isnan(name.get_number())) {
+            if (!obj->set_indexed_member(to_int(name.get_number()), value))
+                obj->set_member(rt_string(name.convert_to_string(scratch)), value);
+        } else if (name.is_string()) {
             obj->set_member(rt_string(name.to_tu_string()), value);
-        else
+        } else {
             obj->set_member(rt_string(), value);
+        }
     }
     drop(3);
 }

@@ -21,11 +21,9 @@ native_table* table_for_adding(int table) {
     return s_tables[table];
 }
 
-void put(int table, const char* name, as_c_function_ptr fn) {
+void put(int table, const char* name, const as_value& func) {
     if (table < 0 || table >= BUILTIN_TABLE_COUNT || !name) return;
     native_table* t = table_for_adding(table);
-    as_value func;
-    func.set_native_function(fn);
     rt_stringi key(name);
     // An entry of the same name in any letter case is replaced; its key keeps its case.
     if (as_value* existing = t->find_value(key))
@@ -34,11 +32,23 @@ void put(int table, const char* name, as_c_function_ptr fn) {
         t->add(key, func);
 }
 
+as_value native_value(as_c_function_ptr fn) {
+    as_value func;
+    func.set_native_function(fn);
+    return func;
+}
+
 } // namespace
 
-void register_native_function(const char* name, as_c_function_ptr fn) { put(BUILTIN_OBJECT_METHOD, name, fn); }
+void register_native_function(const char* name, as_c_function_ptr fn) {
+    put(BUILTIN_OBJECT_METHOD, name, native_value(fn));
+}
 
-void add_builtin_method(int table, const char* name, as_c_function_ptr fn) { put(table, name, fn); }
+void add_builtin_method(int table, const char* name, as_c_function_ptr fn) { put(table, name, native_value(fn)); }
+
+void add_builtin_property(int table, const char* name, as_c_function_ptr getter) {
+    put(table, name, as_value(native_value(getter), as_value()));
+}
 
 bool get_registered_native(int table, const rt_string& name, as_value* val) {
     if (table < 0 || table >= BUILTIN_TABLE_COUNT || !s_tables[table]) return false;

@@ -24,6 +24,8 @@ enum builtin_method_table {
 void register_native_function(const char* name, as_c_function_ptr fn);
 // Adds a native to a table (the tables' fill at initialisation).
 void add_builtin_method(int table, const char* name, as_c_function_ptr fn);
+// Adds a read-only property whose getter is the native (string and array "length").
+void add_builtin_property(int table, const char* name, as_c_function_ptr getter);
 // False when the table does not exist or lacks the name; otherwise copies the function value.
 bool get_registered_native(int table, const rt_string& name, as_value* val);
 // Frees every table.

@@ -1,9 +1,14 @@
 #include "swfplayer/global_object.h"
 
+#include "swfplayer/as_array.h"
+#include "swfplayer/as_broadcaster.h"
 #include "swfplayer/as_function.h"
 #include "swfplayer/as_interpreter.h"
+#include "swfplayer/as_interval.h"
+#include "swfplayer/as_math.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/as_object.h"
+#include "swfplayer/as_string.h"
 #include "swfplayer/player.h"
 #include "swfplayer/rt_timer.h"
 #include "swfplayer/string_table.h"
@@ -45,14 +50,25 @@ struct global_member {
 const global_member s_global_members[] = {
     {"trace", native<as_global_trace>},
     {"Object", native<as_global_object_ctor>},
+    {"Array", make_array_constructor},
     {"TextField", native<as_global_textfield_ctor>},
     {"TextFormat", native<as_global_textformat_ctor>},
+    {"String", native<as_global_string>},
+    {"Number", native<as_global_number>},
+    {"Boolean", native<as_global_boolean>},
     {"Date", native<as_global_date_ctor>},
     {"Selection", selection_object},
     {"ASSetPropFlags", native<as_global_assetpropflags>},
     {"NetStream", native<as_global_netstream_ctor>},
     {"NetConnection", native<as_global_netconnection_ctor>},
+    {"math", make_math_object},
+    {"AsBroadcaster", make_broadcaster_object},
+    {"setInterval", native<as_global_set_interval>},
+    {"clearInterval", native<as_global_clear_interval>},
     {"getVersion", native<as_global_get_version>},
+    {"parseFloat", native<as_global_parse_float>},
+    {"parseInt", native<as_global_parse_int>},
+    {"isNaN", native<as_global_is_nan>},
     {"$version", version_text},
     {"getActiveController", native<as_global_get_active_controller>},
 };
@@ -61,6 +77,8 @@ struct builtin_method {
     int table;
     const char* name;
     as_c_function_ptr fn;
+    // The native is the getter of a read-only property of that name.
+    bool is_property = false;
 };
 
 // The built-in methods in registration order: table 0 (Object), 2 (Number), 3 (Boolean),
@@ -73,19 +91,62 @@ const builtin_method s_builtin_methods[] = {
     {BUILTIN_OBJECT_METHOD, "watch", as_object_watch},
     {BUILTIN_OBJECT_METHOD, "unwatch", as_object_unwatch},
     {BUILTIN_OBJECT_METHOD, "addEventListener", as_object_add_event_listener},
+    {BUILTIN_NUMBER_METHOD, "toString", as_number_to_string},
+    {BUILTIN_NUMBER_METHOD, "valueOf", as_number_value_of},
+    {BUILTIN_BOOLEAN_METHOD, "toString", as_boolean_to_string},
+    {BUILTIN_BOOLEAN_METHOD, "valueOf", as_boolean_value_of},
+    {BUILTIN_STRING_METHOD, "toString", as_string_to_string},
+    {BUILTIN_STRING_METHOD, "fromCharCode", as_string_from_char_code},
+    {BUILTIN_STRING_METHOD, "charCodeAt", as_string_char_code_at},
+    {BUILTIN_STRING_METHOD, "concat", as_string_concat},
+    {BUILTIN_STRING_METHOD, "indexOf", as_string_index_of},
+    {BUILTIN_STRING_METHOD, "lastIndexOf", as_string_last_index_of},
+    {BUILTIN_STRING_METHOD, "slice", as_string_slice},
+    {BUILTIN_STRING_METHOD, "split", as_string_split},
+    {BUILTIN_STRING_METHOD, "substring", as_string_substring},
+    {BUILTIN_STRING_METHOD, "substr", as_string_substr},
+    {BUILTIN_STRING_METHOD, "toLowerCase", as_string_to_lower_case},
+    {BUILTIN_STRING_METHOD, "toUpperCase", as_string_to_upper_case},
+    {BUILTIN_STRING_METHOD, "charAt", as_string_char_at},
+    {BUILTIN_STRING_METHOD, "length", as_string_length, true},
     {BUILTIN_FUNCTION_METHOD, "call", function_call},
     {BUILTIN_EDIT_TEXT_METHOD, "setTextFormat", as_textfield_settextformat},
     {BUILTIN_EDIT_TEXT_METHOD, "getTextFormat", as_textfield_gettextformat},
+    {BUILTIN_ARRAY_METHOD, "toString", as_array_to_string},
+    {BUILTIN_ARRAY_METHOD, "push", as_array_push},
+    {BUILTIN_ARRAY_METHOD, "pop", as_array_pop},
+    {BUILTIN_ARRAY_METHOD, "concat", as_array_concat},
+    {BUILTIN_ARRAY_METHOD, "join", as_array_join},
+    {BUILTIN_ARRAY_METHOD, "reverse", as_array_reverse},
+    {BUILTIN_ARRAY_METHOD, "sort", as_array_sort},
+    {BUILTIN_ARRAY_METHOD, "shift", as_array_shift},
+    {BUILTIN_ARRAY_METHOD, "unshift", as_array_unshift},
+    {BUILTIN_ARRAY_METHOD, "slice", as_array_slice},
+    {BUILTIN_ARRAY_METHOD, "splice", as_array_splice},
+    {BUILTIN_ARRAY_METHOD, "length", as_array_length, true},
 };
 
 void register_rows(int only_table) {
     for (const builtin_method& m : s_builtin_methods)
-        if (only_table < 0 || m.table == only_table) add_builtin_method(m.table, m.name, m.fn);
+        if (only_table < 0 || m.table == only_table) {
+            if (m.is_property)
+                add_builtin_property(m.table, m.name, m.fn);
+            else
+                add_builtin_method(m.table, m.name, m.fn);
+        }
 }
 
 } // namespace
 
+void register_script_classes() {
+    set_array_maker(make_script_array);
+    set_builtin_constructor(CTOR_BOOLEAN, as_global_boolean);
+    set_builtin_constructor(CTOR_NUMBER, as_global_number);
+    set_builtin_constructor(CTOR_STRING, as_global_string);
+}
+
 void build_global_object(player* p) {
+    register_script_classes();
     as_object* global = p ? p->get_global() : nullptr;
     if (!global) return;
     p->set_start_time(rt_timer::get_ticks());

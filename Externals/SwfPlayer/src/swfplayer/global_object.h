@@ -10,6 +10,10 @@ class player;
 // and adds the members of the table in order (not enumerated).
 void build_global_object(player* p);
 
+// The process-wide hooks of the built-in classes: the maker of the "arguments" arrays and the
+// Boolean, Number and String constructors that instanceof accepts for primitive values.
+void register_script_classes();
+
 // Fills the built-in method tables, in their registration order (menu initialisation).
 void register_builtin_methods();
 // Empties the eight built-in method tables and the process-wide string table (menu shutdown);

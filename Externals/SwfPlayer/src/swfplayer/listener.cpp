@@ -54,11 +54,15 @@ int listener::broadcast(const char* method_name, const fn_call& fn) {
     array<weak_ptr<as_object>> copy(m_listeners);
     for (int i = 0; i < copy.size(); i++) {
         smart_ptr<as_object> entry(copy[i].get_ptr());
-        if (!entry) continue;
+        if (!entry) {
+            // A dead entry is emptied (unless a listener added meanwhile took its slot).
+            if (i < m_listeners.size() && !m_listeners[i].get_ptr()) m_listeners[i] = nullptr;
+            continue;
+        }
         as_value method;
         if (entry->get_member(name, &method)) {
             as_value result;
-            call_method(&result, method, fn.env, entry.get_ptr(), fn.nargs, fn.first_arg_bottom_index, "???");
+            call_method(&result, method, fn.env, entry.get_ptr(), fn.nargs, fn.first_arg_bottom_index, method_name);
         }
     }
     return 0;

@@ -23,8 +23,8 @@ public:
     // Calls the event handler of each live entry.
     void notify(const event_id& ev);
     void advance(float delta_seconds);
-    // Calls the named member of each live entry with the call's arguments; nothing without a live
-    // root of the call's player. Returns 0.
+    // Calls the named member of each live entry with the call's arguments (the name as call name),
+    // emptying dead entries; nothing without a live root of the call's player. Returns 0.
     int broadcast(const char* method_name, const fn_call& fn);
     // Live entries.
     int size();

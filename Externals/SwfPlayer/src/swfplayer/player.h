@@ -52,6 +52,7 @@ struct script_state {
     int m_call_depth_limit = 256;      // nested script runs
     int m_stack_limit = 100000;        // operand stack values
     int m_string_limit = 16 << 20;     // bytes of a string built by script
+    int m_array_limit = 1 << 20;       // elements of one array
     int m_action_count = 0;
     int m_run_depth = 0;
     bool m_stopped = false;            // the budget ran out: no script runs before the next frame

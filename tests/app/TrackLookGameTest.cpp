@@ -1,0 +1,371 @@
+// The track look of a race on the sample track in the headless game, on OpenGL ES 2.0 and 1.1
+// (Mesa): the fade set-up of the last loading step, the colour fades' timing, the pause look, the
+// sun materials, and the start line drawn from behind with the road's pixels read back before and
+// after a fade towards the pause colours.
+#include "app/RaceGameSupport.h"
+
+#include "race/DeviceDetailSettings.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "render/EffectsGroupNode.h"
+#include "render/GameSceneManager.h"
+#include "render/PostEffectManager.h"
+#include "render/SceneUtilities.h"
+#include "render/Trail.h"
+#include "track/TrackHeader.h"
+#include "track/TrackList.h"
+#include "track/TrackLook.h"
+#include "track/TrackScene.h"
+
+#include "IDevice.h"
+#include "collada/CColladaDatabase.h"
+#include "collada/CRootSceneNode.h"
+#include "scene/CSceneManager.h"
+#include "scene/ICameraSceneNode.h"
+#include "scene/ISceneNode.h"
+#include "video/CMaterial.h"
+#include "video/CMaterialRenderer.h"
+#include "video/EShaderParameterTypes.h"
+#include "video/IVideoDriver.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace track_look_game_test {
+
+using zorvik::core::vector3df;
+using Pixel = std::array<int, 4>;
+
+// The fade's timing needs no materials.
+TEST(SceneColorFadeTiming, StartStopAndHold) {
+    const int32_t saved = sDriverType;
+    sDriverType = 1;
+    float m[12];
+    {
+        SCOPED_TRACE("the track fades: full after a step of 1 ms, back within 1 ms after Stop");
+        SceneColorFade fade;
+        fade.Start(1, 1, 0x804020u, 0x000000u, 0xFFFFFFu);
+        fade.GetMultipliers(m);
+        EXPECT_FLOAT_EQ(m[0], 1.f);
+        fade.Step(1, false);
+        fade.GetMultipliers(m);
+        EXPECT_FLOAT_EQ(m[0], 128.f / 255.f);
+        EXPECT_FLOAT_EQ(m[1], 64.f / 255.f);
+        EXPECT_FLOAT_EQ(m[2], 32.f / 255.f);
+        EXPECT_FLOAT_EQ(m[3], 1.f);
+        EXPECT_FLOAT_EQ(m[4], 0.f);
+        EXPECT_FLOAT_EQ(m[8], 1.f);
+        fade.Stop();
+        fade.Step(1, false);
+        EXPECT_TRUE(fade.IsIdle());
+        fade.GetMultipliers(m);
+        EXPECT_FLOAT_EQ(m[0], 1.f);
+    }
+    {
+        SCOPED_TRACE("stopped during the fade-in: back out from the current time");
+        SceneColorFade fade;
+        fade.Start(200, 1400, 0x000000u, 0x000000u, 0x000000u);
+        fade.Step(100, false);
+        EXPECT_EQ(fade.m_timeMs, 100);
+        fade.Stop();
+        fade.Step(50, false);
+        fade.GetMultipliers(m);
+        EXPECT_FLOAT_EQ(m[0], 0.75f);
+        fade.Step(60, false);
+        EXPECT_TRUE(fade.IsIdle());
+    }
+    {
+        SCOPED_TRACE("held: the way back takes the fade-out time");
+        SceneColorFade fade;
+        fade.Start(200, 1400, 0x000000u, 0x000000u, 0x000000u);
+        fade.Step(250, false);
+        EXPECT_EQ(fade.m_timeMs, 1400);
+        fade.Step(500, false);
+        EXPECT_EQ(fade.m_timeMs, 1400);
+        fade.Stop();
+        fade.Step(700, false);
+        fade.GetMultipliers(m);
+        EXPECT_FLOAT_EQ(m[0], 0.5f);
+        fade.Step(700, false);
+        EXPECT_TRUE(fade.IsIdle());
+        EXPECT_EQ(fade.m_endTimeMs, 200);
+    }
+    {
+        SCOPED_TRACE("the fixed-function driver: every multiplier 0.2 brighter");
+        sDriverType = 0;
+        SceneColorFade fade;
+        fade.Start(200, 1400, 0x000000u, 0x000000u, 0x000000u);
+        fade.GetMultipliers(m);
+        for (float v : m) EXPECT_FLOAT_EQ(v, 1.2f);
+    }
+    sDriverType = saved;
+}
+
+// The sample track raced on the driver of the parameter (1: OpenGL ES 2.0, 0: OpenGL ES 1.1).
+class TrackLookGame : public RaceGameTest, public ::testing::WithParamInterface<int> {
+protected:
+    TrackLookGame() { driverType = GetParam(); }
+    void SetUp() override {
+        RaceGameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadRace(0));
+        GetTrackLookHooks() = TrackLookHooks();
+    }
+    void TearDown() override {
+        unbaked = nullptr;
+        GetTrackLookHooks() = TrackLookHooks();
+        RaceGameTest::TearDown();
+    }
+
+    uint32_t headerWord(int word) { return static_cast<uint32_t>(TrackList::FindInstance()->GetHeaderWord(0, word)); }
+
+    // The engine camera behind racer 0 at the start line, looking along the road.
+    zorvik::scene::ICameraSceneNode* placeCamera() {
+        auto* smgr = dynamic_cast<zorvik::scene::CSceneManager*>(game->GetSceneManager());
+        zorvik::scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
+        RaceCar* car = scene->GetRaceCar(0);
+        if (!camera || !car) return camera;
+        // Yaw 0 looks along +z.
+        const vector3df forward(std::sin(car->m_angles.Y), 0.f, std::cos(car->m_angles.Y));
+        camera->setPosition(car->m_position - forward * 800.f + vector3df(0.f, 300.f, 0.f));
+        camera->setTarget(car->m_position + forward * 2000.f);
+        camera->updateAbsolutePosition();
+        return camera;
+    }
+
+    // One frame of the track drawn without post effects, and the pixel at (x, y) from the top.
+    std::vector<unsigned char> draw() {
+        game->m_nDeviceModel = 0;
+        if (PostEffectManager* effects = game->GetPostEffectManager()) effects->SelectEffect(-1);
+        placeCamera();
+        game->Render();
+        std::vector<unsigned char> rgba(static_cast<size_t>(sScreenWidth * sScreenHeight * 4));
+        glReadPixels(0, 0, sScreenWidth, sScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    static Pixel at(const std::vector<unsigned char>& rgba, int x, int y) {
+        const size_t i = (static_cast<size_t>(sScreenHeight - 1 - y) * sScreenWidth + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+
+    boost::intrusive_ptr<zorvik::collada::CRootSceneNode> unbaked;
+};
+
+TEST_P(TrackLookGame, TheLastLoadingStepSetsUpEveryFadeOnTheTrackMaterials) {
+    for (const SceneColorFade& fade : scene->m_colorFades) {
+        EXPECT_EQ(fade.m_nodes[0], nullptr);  // the second root is gone by then
+        EXPECT_EQ(fade.m_nodes[1], scene->m_pMainRoot);
+        EXPECT_EQ(fade.m_nodes[2], scene->m_pRenderNodeA);
+        EXPECT_EQ(fade.m_nodes[3], scene->m_pRenderNodeB);
+        EXPECT_EQ(fade.m_nodes[4], scene->m_pExtraRoot);
+        EXPECT_TRUE(fade.IsIdle());
+    }
+    // The road's baked materials carry the fade colour and are collected.
+    const MaterialInfoMap& infos = GetMaterialInfoMap();
+    int road = 0;
+    for (zorvik::u32 i = 0; i < scene->m_pRenderNodeA->getMaterialCount(); ++i) {
+        const auto it = infos.find(scene->m_pRenderNodeA->getMaterial(i));
+        if (it == infos.end()) continue;
+        ++road;
+        EXPECT_EQ(it->second.baseColour, 0xFFFFFFFFu);
+        EXPECT_EQ(it->second.word, -1);
+    }
+    EXPECT_GT(road, 0);
+    // The fixed-function driver collects every material and gives it the alpha reference.
+    EXPECT_EQ(GetFixedFadeMaterials().empty(), GetParam() != 0);
+    // The track effects' holder node of the trails.
+    EXPECT_NE(dynamic_cast<EffectsGroupNode*>(scene->m_pTrackExtraNode), nullptr);
+}
+
+// The track model's own (unbaked) materials: the textured ones take their effect's "col-tex-comb"
+// as the pause technique with their blend state; the vertex-coloured ones have none.
+TEST_P(TrackLookGame, RegistrationRecordsThePauseTechniqueOfEachMeshMaterial) {
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    MaterialInfoMap infos;
+    RegisterTrackMaterials(unbaked.get(), infos);
+    int faded = 0, plain = 0;
+    std::vector<zorvik::scene::ISceneNode*> stack{unbaked.get()};
+    while (!stack.empty()) {
+        zorvik::scene::ISceneNode* node = stack.back();
+        stack.pop_back();
+        for (zorvik::scene::ISceneNode* child : node->getChildren()) stack.push_back(child);
+        if (node->getType() != zorvik::scene::makeSceneNodeType('d', 'a', 'e', 'm')) continue;
+        for (zorvik::u32 i = 0; i < node->getMaterialCount(); ++i) {
+            const auto material = node->getMaterial(i);
+            if (!material) continue;
+            const zorvik::video::CMaterialRenderer* renderer = material->getRenderer();
+            const int32_t combine = GetTechniqueIndexByName(renderer, "col-tex-comb");
+            const auto it = infos.find(material);
+            if (combine < 0) {
+                EXPECT_EQ(it, infos.end()) << renderer->getName();
+                ++plain;
+                continue;
+            }
+            ASSERT_NE(it, infos.end()) << renderer->getName();
+            ++faded;
+            EXPECT_EQ(it->second.pauseTechnique, combine);
+            EXPECT_EQ(it->second.normalTechnique, material->getSelectedTechnique());
+            EXPECT_NE(it->second.pauseTechnique, it->second.normalTechnique);
+            const auto& own = renderer->getPass(it->second.normalTechnique, 0)->RenderState;
+            const auto& pause = renderer->getPass(it->second.pauseTechnique, 0)->RenderState;
+            EXPECT_EQ(own.Flags & 0x001007FFu, pause.Flags & 0x001007FFu);
+            EXPECT_EQ(own.BlendColor, pause.BlendColor);
+        }
+    }
+    EXPECT_GT(faded, 0);
+    EXPECT_GT(plain, 0);
+}
+
+TEST_P(TrackLookGame, ThePauseLookCountsOnceAndItsWayOutOnlyWhenOn) {
+    std::vector<std::string> sounds;
+    GetTrackLookHooks().playSound = [&](int id, const vector3df&, float volume) {
+        sounds.push_back("play " + std::to_string(id) + " " + std::to_string(volume));
+    };
+    GetTrackLookHooks().stopSound = [&](int id, int fadeMs) {
+        sounds.push_back("stop " + std::to_string(id) + " " + std::to_string(fadeMs));
+    };
+    g_deviceDetailSettings.gameUpdateFlag = 1;
+    g_deviceDetailSettings.highDetailEffects = 0;
+    auto* trails = dynamic_cast<TrailLists*>(static_cast<GameSceneManager*>(game->GetSceneManager())->getTrailLists());
+    ASSERT_NE(trails, nullptr);
+    auto trailTexture = [&] {
+        const auto& material = scene->m_trailNodes[0]->GetMaterial();
+        boost::intrusive_ptr<zorvik::video::ITexture> texture;
+        material->getParameter(material->getRenderer()->getParameterIDBySemantic(zorvik::video::ESPT_TEXTURE), 0, texture);
+        return texture;
+    };
+    // An unbaked road material registered with its pause technique.
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    RegisterTrackMaterials(unbaked.get(), GetMaterialInfoMap());
+    boost::intrusive_ptr<zorvik::video::CMaterial> road;
+    for (const auto& [material, info] : GetMaterialInfoMap())
+        if (info.pauseTechnique != 255) road = material;
+    ASSERT_TRUE(road);
+    const MaterialInfo info = GetMaterialInfoMap().at(road);
+
+    scene->SetPauseEffect(true, true);
+    scene->SetPauseEffect(true, true);
+    EXPECT_EQ(scene->m_pauseCount, 1);
+    EXPECT_TRUE(scene->m_bPauseLook);
+    EXPECT_TRUE(scene->m_colorFades[0].m_bActive);
+    EXPECT_EQ(scene->m_colorFades[0].m_fadeInMs, 200);
+    EXPECT_EQ(scene->m_colorFades[0].m_fadeOutMs, 1400);
+    EXPECT_EQ(trailTexture(), scene->m_trailTextures[2]);
+    EXPECT_TRUE(scene->m_pOverlayRoot == nullptr || scene->m_pOverlayRoot->isVisible());
+    // Only the fixed-function driver switches the technique.
+    EXPECT_EQ(road->getSelectedTechnique(), GetParam() == 0 ? info.pauseTechnique : info.normalTechnique);
+
+    scene->SetPauseEffect(false, true);
+    scene->SetPauseEffect(false, true);
+    EXPECT_FALSE(scene->m_colorFades[0].m_bActive);
+    EXPECT_EQ(road->getSelectedTechnique(), info.normalTechnique);
+    EXPECT_EQ(trailTexture(), scene->m_trailTextures[0]);
+    EXPECT_TRUE(scene->m_pOverlayRoot == nullptr || !scene->m_pOverlayRoot->isVisible());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"play 59 1.000000", "stop 59 1400"}));
+    EXPECT_EQ(scene->m_pauseCount, 1);
+
+    // The restart switches it off without counting.
+    scene->SetPauseEffect(true, false);
+    EXPECT_EQ(scene->m_pauseCount, 1);
+    scene->RestartRace();
+    EXPECT_FALSE(scene->m_bPauseLook);
+    EXPECT_EQ(scene->m_pauseCount, 0);
+}
+
+TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
+    g_deviceDetailSettings.trackColourFades = 0;
+    g_deviceDetailSettings.highDetailEffects = 0;
+    // Right after the set-up (device row 12) the track shows the colours at time 0: 1 on ES 2.0,
+    // 1.2 on ES 1.1; the first reset brings the rest look.
+    ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
+    const float lift = GetParam() == 0 ? 0.2f : 0.f;
+    const std::vector<unsigned char> setUp = draw();
+    ResetFadeMaterialColours();
+    const std::vector<unsigned char> before = draw();
+    // Road under the view's lower middle, sky at the top.
+    const int roadX = sScreenWidth / 2, roadY = sScreenHeight - 6;
+    const Pixel road = at(before, roadX, roadY);
+    const Pixel sky = at(before, sScreenWidth / 2, 2);
+    EXPECT_NE(road, sky);
+    ASSERT_GT(road[0] + road[1] + road[2], 60);
+    const Pixel rest = at(setUp, roadX, roadY);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rest[c], std::fmin(255.f, road[c] * (1.f + lift)), 3.f) << "channel " << c;
+
+    scene->SetPauseEffect(true, false);
+    for (int t = 0; t < 300; t += 50) scene->m_colorFades[0].Step(50, true);
+    const std::vector<unsigned char> paused = draw();
+    // The road group is fade node 3: colour B of the pause colours; 0.2 more on ES 1.1.
+    const uint32_t b = headerWord(track::WORD_PAUSE_COLOR_A + 1);
+    const float ratio[3] = {((b >> 16) & 0xff) / 255.f + lift, ((b >> 8) & 0xff) / 255.f + lift, (b & 0xff) / 255.f + lift};
+    const Pixel dark = at(paused, roadX, roadY);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(dark[c], road[c] * ratio[c], 3.f) << "channel " << c;
+    // The sky is not a track material: it stays.
+    EXPECT_EQ(at(paused, sScreenWidth / 2, 2), sky);
+
+    // Off: back to the track's own colours after the fade-out time.
+    scene->SetPauseEffect(false, false);
+    for (int t = 0; t < 1500; t += 100) scene->m_colorFades[0].Step(100, true);
+    const Pixel back = at(draw(), roadX, roadY);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], road[c], 2) << "channel " << c;
+}
+
+TEST_P(TrackLookGame, SunMaterialsFollowTheSunOnScreen) {
+    // A road material taken as a sun material: its own technique and the pause technique as the
+    // sun's stand-in, on the shader driver only.
+    g_deviceDetailSettings.sunFlag = 1;
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    MaterialInfoMap infos;
+    RegisterTrackMaterials(unbaked.get(), infos);
+    boost::intrusive_ptr<zorvik::video::CMaterial> material;
+    for (const auto& [m, info] : infos)
+        if (info.pauseTechnique != 255) material = m;
+    ASSERT_TRUE(material);
+    const uint8_t own = material->getSelectedTechnique();
+    const uint8_t sun = infos.at(material).pauseTechnique;
+    SunMaterialLists& lists = GetSunMaterialLists();
+    lists.Clear();
+    lists.materials.push_back(material);
+    lists.ownTechniques.push_back(own);
+    lists.sunTechniques.push_back(sun);
+    zorvik::scene::ICameraSceneNode* camera = placeCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->recalculateViewMatrix();
+    const vector3df eye = camera->getAbsolutePosition();
+    const vector3df ahead = (camera->getTarget() - eye).normalize();
+    struct Case {
+        const char* what;
+        vector3df sun;
+        bool hidden;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"straight ahead", eye + ahead * 50000.f + vector3df(0.f, 2000.f, 0.f), false, true},
+        {"behind the camera", eye - ahead * 50000.f + vector3df(0.f, 2000.f, 0.f), false, false},
+        {"ahead but hidden by the track", eye + ahead * 50000.f + vector3df(0.f, 2000.f, 0.f), true, false},
+        {"far to the side", eye + ahead.crossProduct(vector3df(0.f, 1.f, 0.f)) * 50000.f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->m_sunPosition = c.sun;
+        scene->m_bSunHidden = c.hidden;
+        material->setTechnique(own);
+        scene->UpdateSunMaterials();
+        EXPECT_EQ(material->getSelectedTechnique(), GetParam() == 1 && c.lit ? sun : own);
+    }
+    scene->m_bSunHidden = false;
+    material->setTechnique(own);
+    lists.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TrackLookGame, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "ES2" : "ES1"; });
+
+} // namespace track_look_game_test
