@@ -307,38 +307,9 @@ void GS_Race::Update(int dtMs) {
     UpdateRunning(step);
 }
 
-void GS_Race::DriveRacers() {
-    NavLineManager* lines = NavLineManager::FindInstance();
-    if (!lines) return;
-    for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) {
-        RaceCar* car = m_pScene->GetRaceCar(i);
-        if (car->GetControlMode() != LogicCar::kModeAI) continue;
-        const int32_t line = lines->GetPointCount(car->m_navLine) >= 2 ? car->m_navLine : 0;
-        const int32_t count = lines->GetPointCount(line);
-        if (count < 2) continue;
-        // The first route point past the look-ahead distance.
-        const int32_t from = std::clamp(car->m_navPoint, 0, count - 1);
-        vector3df target = lines->GetPoint(line, from);
-        for (int32_t k = 1; k <= kLookAheadPoints; ++k) {
-            target = lines->GetPoint(line, (from + k) % count);
-            const float ax = target.X - car->m_position.X, az = target.Z - car->m_position.Z;
-            if (ax * ax + az * az > kLookAheadDistance * kLookAheadDistance) break;
-        }
-        const float dx = target.X - car->m_position.X, dz = target.Z - car->m_position.Z;
-        const float hx = car->m_heading[0], hz = car->m_heading[1];
-        // The signed angle from the car's heading to the look-ahead point.
-        const float angle = std::atan2(hx * dz - hz * dx, hx * dx + hz * dz);
-        car->m_aiSteer = angle * kLookAheadSteerSign;
-        // Off the throttle and on the brake into a sharp turn.
-        const bool sharp = std::fabs(angle) > kSharpTurn && car->GetSpeed(false) > kSharpTurnKmh;
-        car->m_inputWord = sharp ? PlayerControl::kBrake : PlayerControl::kAccelerate;
-    }
-}
-
 void GS_Race::UpdateRunning(int dtMs) {
     if (currentId() != kStateRace || !m_pScene) return;
     ++m_raceLeadCounter;
-    if (GetRaceLaunch().autopilot && !m_bRaceOver) DriveRacers();
     if (m_bWaitingForOthers) {
         m_networkWaitMs += dtMs;
         const Services& services = GetServices();
@@ -495,6 +466,18 @@ void GS_Race::RunStartScript(int dtMs) {
     if (id == kStateRace) {
         m_raceTimeMs += dtMs;
         m_crashViewMs = 0;
+        // A wreck of the player's car that no wreck view took (it came while another crash view
+        // ran) respawns after the wreck view's time all the same.
+        RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
+        if (player && player->m_crashState != 0 && (player->m_stateWord & DrivingModel::kStateHalted)) {
+            m_lostWreckMs += dtMs;
+            if (m_lostWreckMs >= kCrashViewMs[0]) {
+                player->m_stateWord |= DrivingModel::kStateRespawn;
+                m_lostWreckMs = 0;
+            }
+        } else {
+            m_lostWreckMs = 0;
+        }
         return;
     }
     // The crash views (wreck, takedown, camera cut, slow motion) return to the race after their

@@ -21,8 +21,8 @@ struct RaceLaunch {
     int32_t trackIndex = -1;
     // The race's lap count; 0: the race type's.
     int32_t laps = 0;
-    // Every racer drives itself on the throttle, steered at its route ahead (a headless race has
-    // nobody at the controls and no AI drivers of its own).
+    // Every racer, the player's car too, is driven by its own AI driver (control mode 1 from the
+    // start): a headless race has nobody at the controls.
     bool autopilot = false;
 };
 RaceLaunch& GetRaceLaunch();
@@ -218,20 +218,13 @@ private:
     // The star measure of the race type at the end (the table's last column).
     int32_t StarMeasure(int32_t raceType) const;
     void UpdateRunning(int dtMs);
-    // The headless race driver: every racer on the throttle, steered at a point of its route a
-    // few points ahead.
-    void DriveRacers();
-    static constexpr int32_t kLookAheadPoints = 20;
-    static constexpr float kLookAheadDistance = 2500.f;
-    // A positive steering input turns the car clockwise seen from above (towards -z from +x).
-    static constexpr float kLookAheadSteerSign = -1.f;
-    static constexpr float kSharpTurn = 0.35f;
-    static constexpr float kSharpTurnKmh = 90.f;
     // The crash views 43 to 46 and their times.
     static constexpr int kStateWreck = 43;
     static constexpr int kStateSlowMotion = 46;
     static constexpr int32_t kCrashViewMs[4] = {2500, 2000, 2350, 2000};
     int32_t m_crashViewMs = 0;
+    // How long the player's car has stood wrecked in the running race without a wreck view.
+    int32_t m_lostWreckMs = 0;
     // The cameras reach the race's cars (positions, the player car's visibility) through the
     // current track scene.
     static void LinkCameraCars();

@@ -362,8 +362,11 @@ void RaceCar::OnHitByCar(LogicCar* other) {
         raceenv::Records()->HitRecord(other->GetCarIndex(), raceenv::Now());
         m_raceTimeMs = 0;
     }
-    if (raceenv::Hooks().aiDriverState && !other->IsTraffic()) {
-        const int s = raceenv::Hooks().aiDriverState(static_cast<const RaceCar&>(*other));
+    if (!other->IsTraffic()) {
+        const RaceCar& hitter = static_cast<const RaceCar&>(*other);
+        const int s = raceenv::Hooks().aiDriverState ? raceenv::Hooks().aiDriverState(hitter)
+                      : hitter.GetControlMode() == kModeAI ? hitter.m_aiDriver.m_behaviourIndex
+                                                           : -1;
         if (s == 13 || s == 15 || s == 17 || s == 18 || s == 19) m_bAvoidance = true;
     }
 }

@@ -109,7 +109,8 @@ struct RaceCarRaceHooks {
     // the game's scene.
     std::function<RaceCar*(int i)> raceCar;
     std::function<int()> raceCarCount;
-    // The AI driver's state of a car (-1: none known).
+    // The AI driver's state of a car (-1: none known); unset: the behaviour of a computer-driven
+    // car's own driver.
     std::function<int(const RaceCar& car)> aiDriverState;
     // The shared-view flag.
     std::function<bool()> sharedView;

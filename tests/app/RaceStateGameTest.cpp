@@ -391,6 +391,8 @@ TEST_F(RaceStateGame, ARestartInTheRaceReturnsEveryCarToItsStartAtLapZero) {
     for (int i = 0; i < scene->GetRaceCarCount(); ++i) starts.push_back(scene->GetRaceCar(i)->m_position);
     GetRaceLaunch().autopilot = true;
     for (int f = 0; f < 400; ++f) Frame();
+    // A crash view may be running (the AI drivers wreck now and then); the race comes back after it.
+    for (int f = 0; f < 200 && StateId() != GS_Race::kStateRace; ++f) Frame();
     GetRaceLaunch() = RaceLaunch();
     ASSERT_EQ(StateId(), GS_Race::kStateRace);
     // The cars drove away from their start lines.

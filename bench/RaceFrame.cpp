@@ -1,0 +1,217 @@
+// One race frame of the track scene (TrackScene::Update) on the sample track in the headless game:
+// six racers driven by their AI drivers and the seven traffic cars of the game, or twenty traffic
+// cars (thirteen more placed on the traffic lines for the benchmark). Reported per frame: p50 and
+// p99 in microseconds against the budget of 1000 us CPU, and the shares of the AI step, the traffic
+// step, the pair collisions and the race flow, timed phase by phase in the frame's own order.
+#include "app/Game.h"
+#include "app/GameAccessors.h"
+#include "app/StateStack.h"
+#include "race/DeviceDetailSettings.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "race/RaceCarRandom.h"
+#include "track/AIBehaviour.h"
+#include "track/AIDriver.h"
+#include "track/NavLineManager.h"
+#include "track/SceneCamera.h"
+#include "track/TrackScene.h"
+#include "track/TrafficCar.h"
+#include "track/TrafficManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kStepMs = 33;
+constexpr uint32_t kSeed = 20261218u;
+
+using Clock = std::chrono::steady_clock;
+
+double micros(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+// The headless game with a race of six on the sample track, run into its first minute so that the
+// traffic has spawned.
+struct RaceSetup {
+    Game* game = nullptr;
+    TrackScene* scene = nullptr;
+    std::string error;
+    std::vector<TrafficCar*> extra;
+
+    RaceSetup() {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+        sScreenWidth = 64;
+        sScreenHeight = 48;
+        sDriverType = 1;
+        SetResourcePath(QX_CONTENT_DIR);
+        Game::Create();
+        game = Game::GetInstance();
+        if (!game || !game->GetDevice()) {
+            error = "no headless game";
+            return;
+        }
+        game->Init();
+        ApplyDeviceDetailSettings(false);
+        TrackSceneRandom::SetSeed(kSeed);
+        SeedCameraRandom(kSeed);
+        TrafficManager::ManageInstance()->SetSeed(kSeed);
+        TrafficCar::SetSeed(kSeed);
+        RaceCarRandom::SetSeed(kSeed);
+        AIDriver::SetRandomState(kSeed);
+        AIBehaviour::SetRandomState(kSeed);
+        game->SetRaceType(0, -1);
+        game->m_nLapCount = 99;
+        game->m_nCurrentTrack = 0;
+        game->m_carIndices[0] = 0;
+        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = -1;
+        GetRaceLaunch().autopilot = true;
+        game->ChangeState(GS_Race::kStateLoad, true, true);
+        for (int f = 0; f < 1000 && Id() != GS_Race::kStateRace; ++f) Frame();
+        GS_Race* race = GS_Race::FindInstance();
+        scene = race ? race->GetTrackScene() : nullptr;
+        if (Id() != GS_Race::kStateRace || !scene) {
+            error = "the race did not start";
+            scene = nullptr;
+            return;
+        }
+        for (int f = 0; f < 1800; ++f) Frame();
+    }
+    int Id() { return game->GetStateStack()->GetCurrentId(); }
+    // The traffic count of the benchmark's argument (the game's seven and extra ones); false, with
+    // the error given to the state, when the race did not start.
+    bool UseTraffic(benchmark::State& state) {
+        if (!scene) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        const int count = static_cast<int>(state.range(0)) - TrafficManager::kCarCount;
+        if (count > static_cast<int>(extra.size())) AddTraffic(count - static_cast<int>(extra.size()));
+        for (size_t k = 0; k < extra.size(); ++k) extra[k]->SetEnabled(static_cast<int>(k) < count);
+        return true;
+    }
+    void Frame() {
+        game->GetStateStack()->Update();
+        game->Update(kStepMs);
+    }
+    // Traffic cars beyond the game's seven, placed along the traffic lines ahead of the player.
+    void AddTraffic(int count) {
+        NavLineManager& nav = *NavLineManager::ManageInstance();
+        std::vector<NavLine*> lines = nav.GetLinesOfType(NAV_TRAFFIC);
+        if (lines.empty()) return;
+        for (int k = 0; k < count; ++k) {
+            NavLine* line = lines[static_cast<size_t>(k) % lines.size()];
+            const int n = nav.GetPointCount(line->index);
+            if (n < 2) continue;
+            const int point = (k * 7 + 3) % n;
+            auto* car = new TrafficCar(1 + k % 8, scene, TrafficManager::kCarCount + static_cast<int>(extra.size()));
+            car->Place(false, false, line->index, point, nav.GetPoint(line->index, point));
+            scene->AddDrivenCar(car);
+            extra.push_back(car);
+        }
+    }
+};
+
+RaceSetup& Setup() {
+    static RaceSetup* setup = new RaceSetup();
+    return *setup;
+}
+
+void Report(benchmark::State& state, std::vector<double>& frames) {
+    if (frames.empty()) return;
+    std::sort(frames.begin(), frames.end());
+    state.counters["p50_us"] = frames[frames.size() / 2];
+    state.counters["p99_us"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    state.counters["budget_us"] = 1000.0;
+}
+
+// The whole frame of the track scene.
+void BM_RaceFrame(benchmark::State& state) {
+    RaceSetup& s = Setup();
+    if (!s.UseTraffic(state)) return;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        s.scene->Update(kStepMs);
+        const auto b = Clock::now();
+        frames.push_back(micros(a, b));
+        state.PauseTiming();
+        // The race state's own frame steps around the scene (clock, end rules) run untimed.
+        s.game->GetStateStack()->Update();
+        state.ResumeTiming();
+    }
+    Report(state, frames);
+}
+
+// The frame's phases in its order, each timed: the AI step (the racers' drivers), the traffic step
+// (the traffic cars' own steps and the traffic manager), the pair collisions and the race flow.
+void BM_RaceFramePhases(benchmark::State& state) {
+    RaceSetup& s = Setup();
+    if (!s.UseTraffic(state)) return;
+    TrackScene& scene = *s.scene;
+    double ai = 0, racers = 0, traffic = 0, pairs = 0, flow = 0;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (LogicCar* car : scene.m_drivenCars)
+            if (!car->IsTraffic() && !car->IsInactive() && car->IsActive()) car->UpdateNavigation(kStepMs);
+        const auto t1 = Clock::now();
+        for (LogicCar* car : scene.m_drivenCars) {
+            if (car->IsTraffic() || car->IsInactive() || !car->IsActive()) continue;
+            car->m_previousPosition = car->m_position;
+            car->UpdateControls(kStepMs);
+            car->Update(kStepMs);
+        }
+        const auto t2 = Clock::now();
+        for (LogicCar* car : scene.m_drivenCars) {
+            if (!car->IsTraffic() || car->IsInactive() || !car->IsActive()) continue;
+            car->UpdateNavigation(kStepMs);
+            car->m_previousPosition = car->m_position;
+            car->Update(kStepMs);
+        }
+        if (TrafficManager* manager = TrafficManager::FindInstance()) manager->Update(kStepMs);
+        const auto t3 = Clock::now();
+        const size_t n = scene.m_drivenCars.size();
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                LogicCar* a = scene.m_drivenCars[i];
+                LogicCar* b = scene.m_drivenCars[j];
+                if (a->IsInactive() || b->IsInactive() || !a->IsActive() || !b->IsActive()) continue;
+                a->Collide(b);
+            }
+        const auto t4 = Clock::now();
+        scene.UpdateRaceFlow(kStepMs);
+        for (LogicCar* car : scene.m_drivenCars) car->RaceEventStep(kStepMs);
+        for (LogicCar* car : scene.m_drivenCars) car->ClearTouched();
+        const auto t5 = Clock::now();
+        ai += micros(t0, t1);
+        racers += micros(t1, t2);
+        traffic += micros(t2, t3);
+        pairs += micros(t3, t4);
+        flow += micros(t4, t5);
+        frames.push_back(micros(t0, t5));
+        state.PauseTiming();
+        s.game->GetStateStack()->Update();
+        state.ResumeTiming();
+    }
+    const double total = ai + racers + traffic + pairs + flow;
+    if (total > 0) {
+        state.counters["ai_share"] = ai / total;
+        state.counters["racer_physics_share"] = racers / total;
+        state.counters["traffic_share"] = traffic / total;
+        state.counters["pairs_share"] = pairs / total;
+        state.counters["race_flow_share"] = flow / total;
+    }
+    Report(state, frames);
+}
+
+} // namespace
+
+BENCHMARK(BM_RaceFrame)->Arg(7)->Arg(20)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceFramePhases)->Arg(7)->Arg(20)->Iterations(3000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,332 @@
+// The deterministic headless race: three laps of the sample track with six racers driven by their AI
+// drivers (the player's car by its own) and seven traffic cars, at a fixed 33 ms step with every seed
+// of the track world set. The per-frame state digests repeat in the same process and in a second
+// one (over the first 3000 frames), match the golden checkpoints of the whole race, and every frame
+// keeps the race world's invariants (the traffic's road width over the first two minutes).
+//
+// The golden list is tests/data/headless_race_hashes.txt; it is written again only on purpose:
+//   QX_UPDATE_RACE_HASHES=1 build/test/tests/app_tests --gtest_filter=HeadlessRace.*Golden*
+#include "app/HeadlessGame.h"
+
+#include "app/GameAccessors.h"
+#include "app/StateStack.h"
+#include "race/DeviceDetailSettings.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "race/RaceCarRandom.h"
+#include "track/AIBehaviour.h"
+#include "track/AIDriver.h"
+#include "track/CollisionWorld.h"
+#include "track/NavLineManager.h"
+#include "track/RaceStateHash.h"
+#include "track/SceneCamera.h"
+#include "track/TrackScene.h"
+#include "track/TrafficCar.h"
+#include "track/TrafficManager.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// Everything below stays inside this file when unity builds join test files.
+namespace headless_race_test {
+
+constexpr int kStepMs = 33;
+constexpr int kLaps = 3;
+constexpr int kRacers = 6;
+constexpr uint32_t kSeed = 20261218u;
+constexpr uint32_t kOtherSeed = 77u;
+// A race that has not ended by then has gone wrong (three laps take about 15000 frames).
+constexpr int kMaxRaceFrames = 40000;
+constexpr int kCheckpointEvery = 250;
+// The repeat runs (the second in this process and the one in another) compare this many frames.
+constexpr int kReplayFrames = 3000;
+// The traffic keeps to its roads over the first two simulated minutes.
+constexpr int kTrafficRoadFrames = 120000 / kStepMs;
+// A car's body may sink this far into its floor (units) on a hard landing.
+constexpr float kFloorTolerance = 150.f;
+// The sample track's road half width around a traffic line.
+constexpr float kRoadHalfWidth = 700.f;
+constexpr const char* kHashFileEnv = "QX_RACE_HASH_FILE";
+constexpr const char* kUpdateEnv = "QX_UPDATE_RACE_HASHES";
+
+std::string GoldenPath() { return qxtest::sourceDir() + "/tests/data/headless_race_hashes.txt"; }
+
+struct RaceRun {
+    std::vector<uint64_t> hashes; // one per frame of the running race
+    bool finished = false;
+    int finalRank = 0;
+    int maxActiveTraffic = 0;
+    int trafficSpawns = 0;
+    float worstTrafficOffset = 0.f;
+    std::vector<std::string> breaches;
+    std::vector<int> ranking;      // car indices in race order at the end
+    std::vector<int> laps, timesMs; // by car index
+    std::vector<float> finalX;     // by car index
+};
+
+class HeadlessRace : public HeadlessGameTest {
+protected:
+    void SetUp() override {
+        HeadlessGameTest::SetUp();
+        GS_Race::GetServices() = GS_Race::Services();
+    }
+    // Every race in a game of its own, made as the launcher makes it.
+    void NewGame() {
+        if (game) {
+            m_game.Release();
+            m_game.Prepare();
+        }
+        Game::Create();
+        game = Game::GetInstance();
+        ASSERT_TRUE(game && game->GetDevice());
+        game->Init();
+        ApplyDeviceDetailSettings(false);
+    }
+    void TearDown() override {
+        GetRaceLaunch() = RaceLaunch();
+        GS_Race::GetServices() = GS_Race::Services();
+        game = nullptr;
+        HeadlessGameTest::TearDown();
+    }
+    void Frame() {
+        game->GetStateStack()->Update();
+        game->Update(kStepMs);
+    }
+    int StateId() { return game->GetStateStack()->GetCurrentId(); }
+
+    // Every random state of the track world.
+    static void Seed(uint32_t seed) {
+        TrackSceneRandom::SetSeed(seed);
+        SeedCameraRandom(seed);
+        TrafficManager::ManageInstance()->SetSeed(seed);
+        TrafficCar::SetSeed(seed);
+        RaceCarRandom::SetSeed(seed);
+        AIDriver::SetRandomState(seed);
+        AIBehaviour::SetRandomState(seed);
+    }
+
+    void Breach(RaceRun& run, int frame, const std::string& what) {
+        if (run.breaches.size() < 12) run.breaches.push_back("frame " + std::to_string(frame) + ": " + what);
+    }
+
+    void CheckFrame(RaceRun& run, int frame, TrackScene& scene, std::vector<int>& lastLaps, int& lastActive) {
+        CollisionWorld* world = CollisionWorld::GetInstance();
+        NavLineManager& nav = *NavLineManager::ManageInstance();
+        auto finite = [](const zorvik::core::vector3df& v) {
+            return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+        };
+        for (int i = 0; i < scene.GetRaceCarCount(); ++i) {
+            RaceCar* car = scene.GetRaceCar(i);
+            const std::string who = "car " + std::to_string(i);
+            if (!finite(car->m_position) || !finite(car->m_velocity) || !finite(car->m_angles) ||
+                !std::isfinite(car->m_aiSteer))
+                Breach(run, frame, who + " not finite");
+            zorvik::core::vector3df floor = car->m_position;
+            if (world && world->FindFloorNear(floor, 5000.f, 5000.f, true, nullptr, true) &&
+                car->m_position.Y < floor.Y - kFloorTolerance)
+                Breach(run, frame, who + " below its floor by " + std::to_string(floor.Y - car->m_position.Y));
+            const int lap = car->m_lap;
+            if (std::abs(lap - lastLaps[static_cast<size_t>(i)]) > 1)
+                Breach(run, frame, who + " lap " + std::to_string(lastLaps[static_cast<size_t>(i)]) + " to " +
+                                       std::to_string(lap));
+            lastLaps[static_cast<size_t>(i)] = lap;
+        }
+        TrafficManager* traffic = TrafficManager::FindInstance();
+        if (!traffic) return;
+        int active = 0;
+        std::vector<int> onLine(NavLineManager::kMaxLines, 0);
+        for (int i = 0; i < traffic->GetTrafficCarCount(); ++i) {
+            TrafficCar* car = traffic->GetCar(i);
+            if (!car || !car->IsActive()) continue;
+            ++active;
+            // A car knocked away by a racer leaves its road on its way out.
+            const bool knocked = car->m_crashState != 0 || car->m_bDespawn;
+            if (car->m_navLine >= 0 && car->m_navLine < NavLineManager::kMaxLines) ++onLine[static_cast<size_t>(car->m_navLine)];
+            if (!finite(car->m_position) || !finite(car->m_velocity)) Breach(run, frame, "traffic not finite");
+            const int segment = nav.FindNearestSegment(car->m_navLine, car->m_position).end;
+            const float offset = std::fabs(nav.GetLateralOffset(car->m_navLine, segment, car->m_position));
+            if (knocked || frame >= kTrafficRoadFrames) continue;
+            run.worstTrafficOffset = std::max(run.worstTrafficOffset, offset);
+            if (!(offset < kRoadHalfWidth))
+                Breach(run, frame, "traffic car " + std::to_string(i) + " off its road by " + std::to_string(offset));
+        }
+        if (active > TrafficManager::kCarCount) Breach(run, frame, std::to_string(active) + " traffic cars");
+        for (NavLine* line : nav.GetLinesOfType(NAV_TRAFFIC)) {
+            const int limit = line->trafficCount < 1 ? TrafficManager::kCarCount : line->trafficCount;
+            if (onLine[static_cast<size_t>(line->index)] > limit)
+                Breach(run, frame, "line " + std::to_string(line->index) + " over its limit");
+        }
+        run.maxActiveTraffic = std::max(run.maxActiveTraffic, active);
+        run.trafficSpawns += std::max(0, active - lastActive);
+        lastActive = active;
+    }
+
+    // One race from the load to its outro (or `raceFrames` frames of the running race).
+    RaceRun Race(uint32_t seed, int raceFrames = kMaxRaceFrames) {
+        RaceRun run;
+        NewGame();
+        if (!game) return run;
+        Seed(seed);
+        game->SetRaceType(0, -1);
+        game->m_nLapCount = kLaps;
+        game->m_nCurrentTrack = 0;
+        game->m_carIndices[0] = 0;
+        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = -1;
+        GetRaceLaunch().autopilot = true;
+        game->ChangeState(GS_Race::kStateLoad, true, true);
+        for (int f = 0; f < 1000 && StateId() != GS_Race::kStateRace; ++f) Frame();
+        GS_Race* race = GS_Race::FindInstance();
+        TrackScene* scene = race ? race->GetTrackScene() : nullptr;
+        if (StateId() != GS_Race::kStateRace || !scene) {
+            ADD_FAILURE() << "the race did not start";
+            return run;
+        }
+        EXPECT_EQ(scene->GetRaceCarCount(), kRacers);
+        std::vector<int> lastLaps(static_cast<size_t>(scene->GetRaceCarCount()), 0);
+        for (int i = 0; i < scene->GetRaceCarCount(); ++i) lastLaps[static_cast<size_t>(i)] = scene->GetRaceCar(i)->m_lap;
+        int lastActive = 0;
+        for (int frame = 0; frame < raceFrames && StateId() != GS_Race::kStateOutro; ++frame) {
+            Frame();
+            run.hashes.push_back(ComputeRaceStateHash(*scene));
+            CheckFrame(run, frame, *scene, lastLaps, lastActive);
+        }
+        run.finished = StateId() == GS_Race::kStateOutro;
+        run.finalRank = race->m_finalRank;
+        int playerRank = 0;
+        for (RaceCar* car : scene->SortRacePositions(&playerRank)) run.ranking.push_back(car->GetCarIndex());
+        if (run.finished) {
+            EXPECT_EQ(playerRank, race->m_finalRank);
+            EXPECT_EQ(scene->GetRaceCar(0)->m_racePosition, race->m_finalRank);
+        }
+        for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
+            RaceCar* car = scene->GetRaceCar(i);
+            run.laps.push_back(car->m_lap);
+            run.timesMs.push_back(car->m_chrono.GetTime());
+            run.finalX.push_back(car->m_position.X);
+        }
+        GetRaceLaunch() = RaceLaunch();
+        game->ChangeState(4, true, true);
+        Frame();
+        return run;
+    }
+
+    // The checkpoints of a run as the golden list holds them: "frame hash" lines, the last frame too.
+    static std::string Checkpoints(const RaceRun& run) {
+        std::ostringstream out;
+        for (size_t f = 0; f < run.hashes.size(); ++f)
+            if (f % kCheckpointEvery == 0 || f + 1 == run.hashes.size())
+                out << f << ' ' << FormatRaceStateHash(run.hashes[f]) << '\n';
+        return out.str();
+    }
+
+    static void ExpectValid(const RaceRun& run) {
+        EXPECT_TRUE(run.finished) << run.hashes.size() << " frames";
+        for (const std::string& b : run.breaches) ADD_FAILURE() << b;
+        EXPECT_LE(run.maxActiveTraffic, TrafficManager::kCarCount);
+        EXPECT_GT(run.trafficSpawns, 0);
+        // The ranking: finished cars first, by their race times; then by laps.
+        ASSERT_EQ(run.ranking.size(), static_cast<size_t>(kRacers));
+        for (size_t k = 1; k < run.ranking.size(); ++k) {
+            const auto a = static_cast<size_t>(run.ranking[k - 1]), b = static_cast<size_t>(run.ranking[k]);
+            EXPECT_GE(run.laps[a], run.laps[b]) << "places " << k << " and " << k + 1;
+            if (run.laps[a] > kLaps && run.laps[b] > kLaps)
+                EXPECT_LE(run.timesMs[a], run.timesMs[b]) << "places " << k << " and " << k + 1;
+        }
+        EXPECT_GE(run.finalRank, 1);
+        EXPECT_LE(run.finalRank, kRacers);
+        std::printf("race: %zu frames, player rank %d, laps", run.hashes.size(), run.finalRank);
+        for (int lap : run.laps) std::printf(" %d", lap);
+        std::printf(", traffic: at most %d active, %d spawns, worst offset %.0f\n", run.maxActiveTraffic,
+                    run.trafficSpawns, static_cast<double>(run.worstTrafficOffset));
+    }
+
+    Game* game = nullptr;
+};
+
+std::vector<uint64_t> ReadHashes(const std::string& path) {
+    std::vector<uint64_t> out;
+    std::ifstream in(path);
+    std::string word;
+    while (in >> word) out.push_back(std::stoull(word, nullptr, 16));
+    return out;
+}
+
+TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden) {
+    const RaceRun first = Race(kSeed);
+    ExpectValid(first);
+    const RaceRun second = Race(kSeed, kReplayFrames);
+    ASSERT_EQ(second.hashes.size(), static_cast<size_t>(kReplayFrames));
+    ASSERT_GT(first.hashes.size(), second.hashes.size());
+    for (size_t f = 0; f < second.hashes.size(); ++f)
+        ASSERT_EQ(first.hashes[f], second.hashes[f]) << "the runs part at race frame " << f;
+
+    // The same race in a second process: this test binary, asked to write its digests.
+    const std::string file = ::testing::TempDir() + "headless_race_hashes_child.txt";
+    std::remove(file.c_str());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kHashFileEnv) + "=" + file);
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=HeadlessRace.WritesItsDigestsForAnotherProcess";
+    char exe[] = "/proc/self/exe";
+    char* argv[] = {exe, filter.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::vector<uint64_t> child = ReadHashes(file);
+    std::remove(file.c_str());
+    ASSERT_EQ(child.size(), static_cast<size_t>(kReplayFrames));
+    for (size_t f = 0; f < child.size(); ++f)
+        ASSERT_EQ(child[f], first.hashes[f]) << "the second process parts at race frame " << f;
+
+    // The golden checkpoints, written again only when asked.
+    const std::string checkpoints = Checkpoints(first);
+    if (std::getenv(kUpdateEnv)) {
+        std::ofstream(GoldenPath()) << checkpoints;
+        std::printf("wrote %s\n", GoldenPath().c_str());
+    }
+    std::ifstream golden(GoldenPath());
+    ASSERT_TRUE(golden.good()) << GoldenPath();
+    std::stringstream expected;
+    expected << golden.rdbuf();
+    EXPECT_EQ(checkpoints, expected.str()) << "digests moved: if on purpose, run again with " << kUpdateEnv << "=1";
+}
+
+// The second process's side of the test above: it runs only when asked through the environment.
+TEST_F(HeadlessRace, WritesItsDigestsForAnotherProcess) {
+    const char* file = std::getenv(kHashFileEnv);
+    if (!file) GTEST_SKIP() << "run by the replay test in a second process";
+    const RaceRun run = Race(kSeed, kReplayFrames);
+    std::ofstream out(file);
+    for (uint64_t h : run.hashes) out << FormatRaceStateHash(h) << '\n';
+}
+
+class HeadlessRaceSeeds : public HeadlessRace {};
+
+TEST_F(HeadlessRaceSeeds, AnotherSeedGivesAnotherValidRace) {
+    const RaceRun run = Race(kOtherSeed);
+    ExpectValid(run);
+    ASSERT_FALSE(run.hashes.empty());
+    std::ifstream golden(GoldenPath());
+    std::stringstream seeded;
+    seeded << golden.rdbuf();
+    EXPECT_NE(Checkpoints(run), seeded.str());
+}
+
+} // namespace headless_race_test
