@@ -135,6 +135,8 @@ Game::~Game() {
     DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, TrophyManager, ProfileManager,
                       SponsorMng, DecalsManager, TuningManager, Gyroscope, UnlockManager, ResultManager>();
     TrackList::DestroyInstance();
+    // The driving model must not read the catalogues once they are gone.
+    DrivingModel::SetCatalogues(nullptr, nullptr);
     DestroySingletons<CarManager>();
     SetEventParamSource(nullptr);
     DestroySingletons<CareerManager, EventManager>();

@@ -309,6 +309,10 @@ public:
     float m_shownNitro = 0.f;
     int32_t m_boostLevel = 0;
     int32_t m_boostMs = 0;
+    // The timed boost view of the chase camera: while set, the camera counts the timer (ms) down
+    // by its frame time and clears the flag once the timer falls below 0.
+    bool m_bBoostCamera = false;
+    int32_t m_boostCameraMs = 0;
 
     // Drift.
     int32_t m_driftValue = 250;                   // ms since the drift condition held

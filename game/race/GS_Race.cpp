@@ -141,29 +141,42 @@ void GS_Race::Exit(bool leaving) {
     DrivingModel::SetRaceKind(2);
 }
 
+namespace {
+
+// Race car i, or traffic car i, of the current track scene; null when it does not exist.
+LogicCar* CameraCar(int32_t index, bool traffic) {
+    Game* game = Game::GetInstance();
+    auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+    if (!scene) return nullptr;
+    if (!traffic) return scene->GetRaceCar(index);
+    const TrackSceneHooks& hooks = GetTrackSceneHooks();
+    const int count = hooks.trafficCarCount ? hooks.trafficCarCount() : 0;
+    return index >= 0 && index < count && hooks.trafficCar ? hooks.trafficCar(index) : nullptr;
+}
+
+} // namespace
+
 void GS_Race::LinkCameraCars() {
     CameraCarLinks& links = GetCameraCarLinks();
     links.carPosition = [](int32_t index, bool traffic, vector3df& position) {
-        Game* game = Game::GetInstance();
-        auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
-        if (!scene) return false;
-        LogicCar* car = nullptr;
-        if (traffic) {
-            const TrackSceneHooks& hooks = GetTrackSceneHooks();
-            const int count = hooks.trafficCarCount ? hooks.trafficCarCount() : 0;
-            if (index >= 0 && index < count && hooks.trafficCar) car = hooks.trafficCar(index);
-        } else {
-            car = scene->GetRaceCar(index);
-        }
+        const LogicCar* car = CameraCar(index, traffic);
         if (!car) return false;
         position = car->m_position;
         return true;
     };
+    links.car = CameraCar;
     links.setPlayerCarVisible = [](bool visible) {
         Game* game = Game::GetInstance();
         Scene* scene = game ? game->GetScene() : nullptr;
         if (RaceCar* player = scene ? scene->GetRaceCar(0) : nullptr) player->SetNodeVisible(visible);
     };
+}
+
+void GS_Race::KeepChaseCamera() {
+    SceneCamera* camera = m_pScene ? m_pScene->GetCamera(0) : nullptr;
+    if (!camera || camera->GetCameraNode()) return;
+    camera->Setup(kChaseCameraMode, kChaseCameraMode, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    m_pScene->SetActiveCamera(0);
 }
 
 void GS_Race::ResetRaceState() {
@@ -286,6 +299,7 @@ void GS_Race::Update(int dtMs) {
         SetPaused(true);
     }
     const int32_t step = SlowMotionStep(dtMs, sSlowMotionFactor);
+    KeepChaseCamera();
     BaseState::Update(step);
     if (m_bPaused) return;
     if (ScriptManager* scripts = ScriptManager::FindInstance()) scripts->Update(step);

@@ -228,6 +228,9 @@ private:
     // The cameras reach the race's cars (positions, the player car's visibility) through the
     // current track scene.
     static void LinkCameraCars();
+    // Camera 0 in chase mode (the load's set-up) whenever the state's camera preset left it without
+    // a node: the preview, script and animated cameras of the race states are not built yet.
+    void KeepChaseCamera();
 
     TrackScene* m_pScene = nullptr;
     bool m_bCarCountSet = false;

@@ -38,8 +38,9 @@ using zorvik::core::vector3df;
 constexpr float kDegrees = 57.295776f;
 constexpr float kRadians = 0.017453292f;
 
-// The camera generator's state: the race sets it from its seed; 0 until then.
-uint32_t s_cameraSeed = 0;
+// The camera generator's state: the program clock's milliseconds when the statics start; the race
+// sets it from its seed.
+uint32_t s_cameraSeed = MakeFileClockState().seed;
 bool s_roadsideFallbackLogged = false;
 
 CameraCarLinks& CarLinks() {
@@ -252,11 +253,14 @@ void SceneCamera::Update(int32_t dt) {
         break;
     case 3:
     case 7:
-        // Follow kind 0 is the chase, 1 the crash view; 2: the node hangs under the car.
-        if (m_nFollowKind == 2) {
+        // Follow kind 0 is the chase, 1 the crash view (its own code); 2: the node hangs under the car.
+        if (m_nFollowKind == 0) {
+            UpdateChase(dt);
+        } else if (m_nFollowKind == 2) {
             vector3df car;
             if (CarPosition(m_nFollowedCar, false, car)) m_pNode->updateAbsolutePosition();
         }
+        UpdateTiltRoll(dt);
         break;
     case 6:
     case 8: {
@@ -290,6 +294,7 @@ void SceneCamera::Reset() {
     m_boostOffset = vector3df(0.f, 0.f, 0.f);
     m_pendingRoadsidePoint = vector3df(0.f, 0.f, 0.f);
     m_bHidePlayerCar = false;
+    ResetFollow(0);
     m_bSnap = true;
 }
 

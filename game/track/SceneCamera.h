@@ -5,8 +5,9 @@
 //
 // Built here: set-up of modes 0, 2, 3/7 (node, far clip, field of view), 4, 5 and 6/8 (roadside
 // point from the camera line), the update dispatch, free flight, the first-person update, the
-// frustum test, the collision response, the preset application. The chase update and follow reset
-// of mode 3, the animated and scripted modes (-2, 1, 9, 10) and the crash view are other files'.
+// frustum test, the collision response, the preset application. The chase camera of mode 3 (chase
+// update, follow reset, tilt roll, boost shake) is in ChaseCamera.cpp; the animated and scripted
+// modes (-2, 1, 9, 10) and the crash view are other files'.
 #pragma once
 
 #include "app/GameStatics.h"
@@ -25,6 +26,7 @@ class ISceneNodeAnimator;
 } // namespace zorvik::scene
 
 struct MenuCameraPreset;
+class LogicCar;
 
 // One row of the view-mode table (sCameraPresets): field of view and roll in degrees, camera and
 // target offsets in the car's frame, and its three flags (the third: the player's car is shown).
@@ -81,6 +83,8 @@ struct CameraCarLinks {
     std::function<bool(int32_t index, bool traffic, zorvik::core::vector3df& position)> carPosition;
     // Shows or hides race car 0.
     std::function<void(bool visible)> setPlayerCarVisible;
+    // Race car i (or traffic car i) that the chase camera follows; null when it does not exist.
+    std::function<LogicCar*(int32_t index, bool traffic)> car;
 };
 CameraCarLinks& GetCameraCarLinks();
 
@@ -108,6 +112,11 @@ public:
     static constexpr float kRoadsideFov = 0.872665f;  // 50 degrees
     // A roadside camera point this close to the car (squared: 50 units) is not taken.
     static constexpr float kRoadsideMinDistanceSq = 2500.f;
+    // The springs: distance (z of the offset), lateral (x), height (y).
+    static constexpr int kSpringDistance = 0;
+    static constexpr int kSpringLateral = 1;
+    static constexpr int kSpringHeight = 2;
+    static constexpr int kDefaultViewMode = 3;
 
     // The scene's animation (borrowed) and the camera's index in its scene.
     SceneCamera(zorvik::scene::ISceneNodeAnimator* sceneAnimation, int32_t index);
@@ -160,6 +169,20 @@ public:
     void UpdateFirstPerson(int32_t dt);
     // The transition ease per component with the elapsed time scaled.
     vector3df BlendTransitionVector(const vector3df& start, const vector3df& target, float timeScale) const;
+
+    // The chase camera. One chase frame behind the followed car (dt in ms); nothing without the car
+    // or a node.
+    void UpdateChase(int32_t dt);
+    // The springs' values, the follow kind (0 chase, 1 crash view, 2 attached) and the player car's
+    // visibility for it.
+    void ResetFollow(int32_t kind);
+    // The roll that tilting the device gives the chase camera (radians, within 30 degrees).
+    void UpdateTiltRoll(int32_t dt);
+    // The boost shake amplitudes (pitch, yaw, roll) in degrees of the followed race car.
+    vector3df GetBoostShake() const;
+    // The view-mode row the chase uses: the view mode's, or the default chase row 3 for a view mode
+    // outside the table (40, none).
+    const CameraViewMode& GetViewModeRow() const;
 
     // The record, in order.
     int32_t m_nPresetIndex = 0;
@@ -216,6 +239,7 @@ public:
     // Tilt.
     vector3df m_filteredAcceleration;
     float m_fTiltRoll = 0.f;
+    // Smoothed, then raw.
     float m_lookAhead[2] = {0.f, 0.f};
     CameraSpring m_springs[3];
     float m_impulseFactors[3] = {6.f, 0.1f, 30.f};

@@ -20,6 +20,7 @@
 #include "track/TrackScene.h"
 
 #include "os.h"
+#include "scene/ICameraSceneNode.h"
 #include "scene/ISceneManager.h"
 #include "scene/ISceneNode.h"
 
@@ -114,6 +115,19 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
             EXPECT_NEAR(p.Y, floor.Y, 150.f) << "car " << i << " frame " << f;
         }
     }
+    // The chase camera follows the player's car from behind: the start states' camera presets
+    // did not leave camera 0 without its node.
+    SceneCamera* chase = game->GetActiveCamera();
+    ASSERT_EQ(chase, scene->GetCamera(0));
+    ASSERT_NE(chase->GetCameraNode(), nullptr);
+    EXPECT_EQ(chase->m_nMode, 3);
+    RaceCar* player = scene->GetRaceCar(0);
+    const vector3df ahead = player->ToWorld(vector3df(0.f, 0.f, 1.f));
+    const vector3df fromCar = chase->GetCameraNode()->getPosition() - player->m_position;
+    EXPECT_LT(fromCar.dotProduct(ahead), -300.f);
+    EXPECT_GT(fromCar.Y, 100.f);
+    EXPECT_GT((chase->GetCameraNode()->getTarget() - player->m_position).dotProduct(ahead), 100.f);
+
     // The cars drove off their start lines.
     int moved = 0;
     for (int i = 0; i < scene->GetRaceCarCount(); ++i)

@@ -1,8 +1,9 @@
 // The post effects' full-screen quad: position in pixels (the 2D projection), the colour target's
 // coordinates as the quad carries them. The quad is put on the pixel grid (the 2D projection's
-// sub-pixel offset taken out), the half-texel offset of the coordinates taken out, and v turned
-// over: the target holds the frame with its first row at the bottom. PostTargetSize is (target
-// width, target height, drawn width, drawn height) in pixels.
+// sub-pixel offset taken out) and the half-texel offset of the coordinates taken out. The driver
+// turns the projection over while it draws into a target, so the target holds the frame with its
+// first row at v = 0, the way the quad's coordinates run from the screen's top. PostTargetSize is
+// (target width, target height, drawn width, drawn height) in pixels.
 attribute highp vec4 Vertex;
 attribute mediump vec2 TexCoord0;
 uniform highp mat4 WorldViewProjectionMatrix;
@@ -15,5 +16,5 @@ void main()
     vec4 origin = WorldViewProjectionMatrix * vec4(0.0, 0.0, 0.0, 1.0);
     gl_Position.xy -= (origin.xy / origin.w - vec2(-1.0, 1.0)) * gl_Position.w;
     vec2 t = TexCoord0 - vec2(0.5) / uTargetSize.xy;
-    vTex = vec2(t.x, uTargetSize.w / uTargetSize.y - t.y);
+    vTex = t;
 }

@@ -55,7 +55,13 @@ protected:
         Smgr->Root->addChild(camera);
         camera->drop();
         Smgr->setActiveCamera(camera);
-        Colour = colourMaterial();
+        // The game's frames reach the target through the projection, which the driver turns over
+        // while a target is bound: the test's pictures go the same way.
+        Colour = makeMaterial(
+            "projected",
+            "attribute highp vec4 Vertex;\nattribute lowp vec4 Color;\nuniform highp mat4 WorldViewProjectionMatrix;\n"
+            "varying lowp vec4 vColor;\nvoid main() { gl_Position = WorldViewProjectionMatrix * Vertex; vColor = Color; }\n",
+            "varying lowp vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n");
         SetFrameClockSource([this] { return Micros; });
         SetGameClockSource([this] { return Millis; });
         GetPostEffectSettings() = PostEffectSettings();
@@ -102,9 +108,19 @@ protected:
         return makeStreams({{cx(x0), cy(y0), 0.f, c}, {cx(x0), cy(y1), 0.f, c}, {cx(x1), cy(y0), 0.f, c},
                             {cx(x1), cy(y1), 0.f, c}});
     }
+    // A projection that keeps clip space, with the depth moved into the view volume.
+    void project() {
+        zorvik::core::matrix4 identity;
+        zorvik::core::matrix4 projection;
+        projection.pointer()[14] = 0.5f;
+        Driver->setTransform(ETS_WORLD, identity);
+        Driver->setTransform(ETS_VIEW, identity);
+        Driver->setTransform(ETS_PROJECTION, projection);
+    }
     // The test's scene: black, four coloured blocks and a grey ramp of single-pixel columns.
     void drawPattern() {
         clear();
+        project();
         use(Colour);
         draw(rect(0, 0, 24, 20, SColor(255, 0, 0, 255)), EPT_TRIANGLE_STRIP, 4);
         draw(rect(24, 0, 48, 20, SColor(0, 255, 0, 255)), EPT_TRIANGLE_STRIP, 4);
@@ -118,6 +134,7 @@ protected:
     // One lone white pixel at (x, y) on black.
     void drawLonePixel(int x, int y) {
         clear();
+        project();
         use(Colour);
         draw(rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + 1), static_cast<float>(y + 1),
                   SColor(255, 255, 255, 255)),
@@ -411,6 +428,21 @@ TEST_F(PostEffectsGL, NullReproducesTheFramePixelForPixel) {
     const std::vector<unsigned char> copied = frame([&] { drawPattern(); });
     EXPECT_EQ(differingPixels(direct, copied, 0), 0);
     EXPECT_TRUE(pixelNear(at(copied, 30, 2), {0, 255, 0, 255}));
+}
+
+TEST_F(PostEffectsGL, TheRaceEffectOfTheTabletModelsKeepsTheFrameTheRightWayUp) {
+    make(12);
+    Manager->SelectEffect(-1);
+    const std::vector<unsigned char> direct = frame([&] { drawPattern(); });
+    Manager->SelectEffect(19);
+    const std::vector<unsigned char> dirty = frame([&] { drawPattern(); });
+    // The glow and the dirt change the colours, not the picture: red stays at the top left, blue
+    // at the bottom left.
+    for (const auto& rgba : {direct, dirty}) {
+        const Pixel topLeft = at(rgba, 2, 2), bottomLeft = at(rgba, 2, 37);
+        EXPECT_GT(topLeft[0], topLeft[2] + 100);
+        EXPECT_GT(bottomLeft[2], bottomLeft[0] + 100);
+    }
 }
 
 TEST_F(PostEffectsGL, BloomSpreadsALoneBrightPixelIntoItsNeighbours) {
