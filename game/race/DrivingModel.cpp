@@ -689,7 +689,9 @@ void DrivingModel::GroundStep(int dtMs, bool detail) {
     float lift = 0.f;
     for (int i = 0; i < kWheelCount; ++i) {
         Wheel& w = m_wheels[i];
-        any += w.onFloor ? 1 : 0;
+        // A floor above the wheel (a road passing over a car that left its own) is not one to
+        // stand on: it must not hold off the fall below.
+        any += w.onFloor && w.floorHeight <= wheelY[i] + kStepUpUnits ? 1 : 0;
         inReach[i] = w.onFloor && w.floorHeight >= wheelY[i] - reachDown && w.floorHeight <= wheelY[i] + kStepUpUnits;
         if (inReach[i]) {
             ++count;

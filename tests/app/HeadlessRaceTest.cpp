@@ -129,8 +129,11 @@ protected:
             if (!finite(car->m_position) || !finite(car->m_velocity) || !finite(car->m_angles) ||
                 !std::isfinite(car->m_aiSteer))
                 Breach(run, frame, who + " not finite");
+            // A car that left the road falls until the fall wrecks it, never longer.
+            if (car->m_noFloorMs > DrivingModel::kNoFloorCrashMs + kStepMs)
+                Breach(run, frame, who + " without a floor for " + std::to_string(car->m_noFloorMs) + " ms");
             zorvik::core::vector3df floor = car->m_position;
-            if (world && world->FindFloorNear(floor, 5000.f, 5000.f, true, nullptr, true) &&
+            if (car->m_noFloorMs == 0 && world && world->FindFloorNear(floor, 5000.f, 5000.f, true, nullptr, true) &&
                 car->m_position.Y < floor.Y - kFloorTolerance)
                 Breach(run, frame, who + " below its floor by " + std::to_string(floor.Y - car->m_position.Y));
             const int lap = car->m_lap;
