@@ -55,6 +55,8 @@ void GS_Race::InstallRecordHooks(bool on) {
         GetRaceCarRaceHooks().records = nullptr;
         trophyHooks.raceCarCount = nullptr;
         trophyHooks.carScore = nullptr;
+        trophyHooks.pauseEffectOn = nullptr;
+        trophyHooks.pauseEffectActivations = nullptr;
         return;
     }
     GetRaceCarRaceHooks().records = &m_records;
@@ -63,6 +65,17 @@ void GS_Race::InstallRecordHooks(bool on) {
         GS_Race* race = FindInstance();
         TrackScene* scene = race ? raceScene(race->m_pScene) : nullptr;
         return scene ? static_cast<int32_t>(scene->GetRaceCarCount()) : 0;
+    };
+    // Trophy 22 counts takedowns by how often the track's pause look has come on.
+    trophyHooks.pauseEffectOn = [] {
+        GS_Race* race = FindInstance();
+        TrackScene* scene = race ? raceScene(race->m_pScene) : nullptr;
+        return scene && scene->m_bPauseLook;
+    };
+    trophyHooks.pauseEffectActivations = [] {
+        GS_Race* race = FindInstance();
+        TrackScene* scene = race ? raceScene(race->m_pScene) : nullptr;
+        return scene ? scene->m_pauseCount : 0;
     };
     trophyHooks.carScore = [](int32_t car) {
         GS_Race* race = FindInstance();

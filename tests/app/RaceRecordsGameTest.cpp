@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,19 @@ TEST_F(RaceRecordsGame, TrophyCountersFollowThePlayerWhileTheRaceRunsAndResetOnR
     race->FeedTrophies();
     EXPECT_TRUE(trophies->m_bWallHit);
 
+    // Takedowns under the track's pause look count per activation of the look; without it none.
+    trophies->AddEffectTakedown();
+    EXPECT_TRUE(trophies->m_takedownsPerEffect.empty());
+    scene->SetPauseEffect(true, true);
+    trophies->AddEffectTakedown();
+    trophies->AddEffectTakedown();
+    scene->SetPauseEffect(false, false);
+    scene->SetPauseEffect(true, true);
+    trophies->AddEffectTakedown();
+    const std::map<int32_t, int32_t> perEffect = {{1, 2}, {2, 1}};
+    EXPECT_EQ(trophies->m_takedownsPerEffect, perEffect);
+    scene->SetPauseEffect(false, false);
+
     // A restart starts the counters and the race's records again.
     race->m_records.AddWreck();
     race->RestartRace(true);
@@ -239,6 +253,7 @@ TEST_F(RaceRecordsGame, TrophyCountersFollowThePlayerWhileTheRaceRunsAndResetOnR
     Frame();
     EXPECT_EQ(GetRaceCarRaceHooks().records, nullptr);
     EXPECT_FALSE(GetTrophyRaceHooks().raceCarCount);
+    EXPECT_FALSE(GetTrophyRaceHooks().pauseEffectOn);
     EXPECT_EQ(sceneManager->getSmallObjectThreshold(), 0);
 }
 
