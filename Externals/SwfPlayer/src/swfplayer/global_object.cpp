@@ -2,10 +2,14 @@
 
 #include "swfplayer/as_array.h"
 #include "swfplayer/as_broadcaster.h"
+#include "swfplayer/as_color.h"
 #include "swfplayer/as_function.h"
+#include "swfplayer/as_geom.h"
 #include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_interval.h"
+#include "swfplayer/as_key.h"
 #include "swfplayer/as_math.h"
+#include "swfplayer/as_movieclip.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/as_string.h"
@@ -36,6 +40,14 @@ as_value version_text(player* p) {
     return v;
 }
 
+// The MovieClip constructor, kept by the player for the clips it makes.
+as_value movieclip_constructor(player* p) {
+    as_value v;
+    v.set_native_function(as_global_movieclip_ctor);
+    if (p) p->set_movieclip_ctor(v);
+    return v;
+}
+
 struct global_member {
     const char* name;
     as_value (*make)(player* p);
@@ -51,18 +63,22 @@ const global_member s_global_members[] = {
     {"trace", native<as_global_trace>},
     {"Object", native<as_global_object_ctor>},
     {"Array", make_array_constructor},
+    {"MovieClip", movieclip_constructor},
     {"TextField", native<as_global_textfield_ctor>},
     {"TextFormat", native<as_global_textformat_ctor>},
     {"String", native<as_global_string>},
     {"Number", native<as_global_number>},
     {"Boolean", native<as_global_boolean>},
+    {"Color", native<as_global_color_ctor>},
     {"Date", native<as_global_date_ctor>},
     {"Selection", selection_object},
     {"ASSetPropFlags", native<as_global_assetpropflags>},
     {"NetStream", native<as_global_netstream_ctor>},
     {"NetConnection", native<as_global_netconnection_ctor>},
     {"math", make_math_object},
+    {"Key", make_key_object},
     {"AsBroadcaster", make_broadcaster_object},
+    {"flash", make_flash_package},
     {"setInterval", native<as_global_set_interval>},
     {"clearInterval", native<as_global_clear_interval>},
     {"getVersion", native<as_global_get_version>},
@@ -110,6 +126,40 @@ const builtin_method s_builtin_methods[] = {
     {BUILTIN_STRING_METHOD, "charAt", as_string_char_at},
     {BUILTIN_STRING_METHOD, "length", as_string_length, true},
     {BUILTIN_FUNCTION_METHOD, "call", function_call},
+    {BUILTIN_SPRITE_METHOD, "play", sprite_play},
+    {BUILTIN_SPRITE_METHOD, "stop", sprite_stop},
+    {BUILTIN_SPRITE_METHOD, "gotoAndStop", sprite_goto_and_stop},
+    {BUILTIN_SPRITE_METHOD, "gotoAndPlay", sprite_goto_and_play},
+    {BUILTIN_SPRITE_METHOD, "nextFrame", sprite_next_frame},
+    {BUILTIN_SPRITE_METHOD, "prevFrame", sprite_prev_frame},
+    {BUILTIN_SPRITE_METHOD, "getBytesLoaded", sprite_get_bytes_loaded},
+    {BUILTIN_SPRITE_METHOD, "getBytesTotal", sprite_get_bytes_total},
+    {BUILTIN_SPRITE_METHOD, "swapDepths", sprite_swap_depths},
+    {BUILTIN_SPRITE_METHOD, "duplicateMovieClip", sprite_duplicate_movieclip},
+    {BUILTIN_SPRITE_METHOD, "getDepth", sprite_get_depth},
+    {BUILTIN_SPRITE_METHOD, "createEmptyMovieClip", sprite_create_empty_movieclip},
+    {BUILTIN_SPRITE_METHOD, "removeMovieClip", sprite_remove_movieclip},
+    {BUILTIN_SPRITE_METHOD, "hitTest", sprite_hit_test},
+    {BUILTIN_SPRITE_METHOD, "getBounds", sprite_get_bounds},
+    {BUILTIN_SPRITE_METHOD, "localToGlobal", sprite_local_to_global},
+    {BUILTIN_SPRITE_METHOD, "globalToLocal", sprite_global_to_local},
+    {BUILTIN_SPRITE_METHOD, "startDrag", sprite_start_drag},
+    {BUILTIN_SPRITE_METHOD, "stopDrag", sprite_stop_drag},
+    {BUILTIN_SPRITE_METHOD, "loadMovie", sprite_load_movie},
+    {BUILTIN_SPRITE_METHOD, "unloadMovie", sprite_unload_movie},
+    {BUILTIN_SPRITE_METHOD, "getNextHighestDepth", sprite_get_next_highest_depth},
+    {BUILTIN_SPRITE_METHOD, "getInstanceAtDepth", sprite_get_instance_at_depth},
+    {BUILTIN_SPRITE_METHOD, "createTextField", sprite_create_text_field},
+    {BUILTIN_SPRITE_METHOD, "attachMovie", sprite_attach_movie},
+    {BUILTIN_SPRITE_METHOD, "beginFill", sprite_begin_fill},
+    {BUILTIN_SPRITE_METHOD, "endFill", sprite_end_fill},
+    {BUILTIN_SPRITE_METHOD, "lineTo", sprite_line_to},
+    {BUILTIN_SPRITE_METHOD, "moveTo", sprite_move_to},
+    {BUILTIN_SPRITE_METHOD, "curveTo", sprite_curve_to},
+    {BUILTIN_SPRITE_METHOD, "clear", sprite_clear},
+    {BUILTIN_SPRITE_METHOD, "lineStyle", sprite_line_style},
+    {BUILTIN_SPRITE_METHOD, "setFPS", sprite_set_fps},
+    {BUILTIN_SPRITE_METHOD, "addFrameScript", sprite_add_frame_script},
     {BUILTIN_EDIT_TEXT_METHOD, "setTextFormat", as_textfield_settextformat},
     {BUILTIN_EDIT_TEXT_METHOD, "getTextFormat", as_textfield_gettextformat},
     {BUILTIN_ARRAY_METHOD, "toString", as_array_to_string},

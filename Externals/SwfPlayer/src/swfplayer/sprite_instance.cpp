@@ -1,8 +1,13 @@
 #include "swfplayer/sprite_instance.h"
 
+#include "swfplayer/as_color.h"
+#include "swfplayer/as_geom.h"
+
 #include "swfplayer/action_buffer.h"
+#include "swfplayer/as_color.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_function.h"
+#include "swfplayer/as_geom.h"
 #include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/canvas.h"
@@ -354,12 +359,12 @@ bool sprite_instance::goto_labeled_frame(const char* label) {
     return true;
 }
 
-void sprite_instance::goto_frame_by_text(const rt_string& frame) {
+bool sprite_instance::goto_frame_by_text(const rt_string& frame) {
     const double n = string_to_number(frame.c_str());
-    if (std::isfinite(n))
-        goto_frame(static_cast<int>(n) - 1);
-    else
-        goto_labeled_frame(frame.c_str());
+    if (!std::isfinite(n)) return goto_labeled_frame(frame.c_str());
+    const double target = n - 1;
+    goto_frame(target > -2 && target < 2147483647.0 ? static_cast<int>(target) : -1);
+    return target >= 0 && target < get_frame_count();
 }
 
 void sprite_instance::set_play_state(int state) {
@@ -458,8 +463,7 @@ bool sprite_instance::get_member(const rt_string& name, as_value* val) {
         break;
     case PROP_ENABLED: result.set_bool(m_enabled); break;
     case PROP_TRANSFORM:
-        // The Transform class makes the object on first use; until it exists there is none.
-        if (!m_transform) return false;
+        if (!m_transform) m_transform = new as_transform(get_player(), this);
         result.set_as_object(m_transform.get_ptr());
         break;
     default: return false;
@@ -469,9 +473,27 @@ bool sprite_instance::get_member(const rt_string& name, as_value* val) {
 }
 
 bool sprite_instance::set_member(const rt_string& name, const as_value& val) {
-    if (get_property_index(name) == PROP_ENABLED) {
-        m_enabled = val.to_bool();
+    switch (get_property_index(name)) {
+    case PROP_ENABLED: m_enabled = val.to_bool(); return true;
+    case PROP_TRANSFORM: {
+        as_object* given = val.to_object();
+        if (!given || !given->is(AS_TRANSFORM)) break;
+        smart_ptr<as_object> hold(given);
+        smart_ptr<sprite_instance> self(this);
+        if (!m_transform) m_transform = new as_transform(get_player(), this);
+        as_transform* own = static_cast<as_transform*>(m_transform.get_ptr());
+        own->set_target(this);
+        if (given != own) given->copy_members_to(own);
+        as_value member;
+        if (given->get_member(rt_string("matrix"), &member))
+            if (as_object* m = member.to_object())
+                if (m->is(AS_MATRIX)) set_matrix(static_cast<as_matrix*>(m)->m_matrix);
+        if (given->get_member(rt_string("colorTransform"), &member))
+            if (as_object* ct = member.to_object())
+                if (ct->is(AS_COLOR_TRANSFORM)) set_cxform(static_cast<as_color_transform*>(ct)->m_cxform);
         return true;
+    }
+    default: break;
     }
     return character::set_member(name, val);
 }

@@ -105,7 +105,8 @@ public:
     // The reverse of execute_frame_tags: the frame's control tags undo themselves, last first.
     void execute_frame_tags_reverse(int frame);
     // gotoAndPlay / gotoAndStop by text: a number n goes to frame n - 1, anything else is a label.
-    void goto_frame_by_text(const rt_string& frame);
+    // False when no such frame exists.
+    bool goto_frame_by_text(const rt_string& frame);
     // Runs the init actions queued before the root's first frame and empties that queue.
     void run_queued_init_actions();
     // A frame script added by script (frames outside the timeline are ignored).
