@@ -137,7 +137,7 @@ TEST_F(ClipScriptClasses, FillAndLineStylesClampTheirAlphaAndWidth) {
     };
     const line_case lines[] = {
         {"300", 1, 5100, rgba(0, 0, 0, 255)},
-        {"-2 3", 2, 0, rgba(0, 0, 3, 255)},
+        {"3 -2", 2, 0, rgba(0, 0, 3, 255)},
         {"50 255 3", 3, 60, rgba(0, 0, 255, 127)},
         {"250 255 1.5", 3, 30, rgba(0, 0, 255, 255)},
     };
@@ -255,6 +255,9 @@ TEST_F(ClipScriptClasses, ColorAndTransformOfACollectedClipDoNothing) {
          "Push \"Transform\"\nNewMethod\nSetVariable");
     EXPECT_EQ(eval("Push 0 \"col\"\nGetVariable\nPush \"getRGB\"\nCallMethod").to_number(), 16777215);
     call("c", "removeMovieClip", "", 0);
+    // A collection as the root runs it.
+    player()->advance_mark();
+    m_movie->clip()->mark_reachable();
     player()->collect_garbage();
     ASSERT_EQ(clip("c"), nullptr);
     EXPECT_TRUE(eval("Push 0 \"col\"\nGetVariable\nPush \"getRGB\"\nCallMethod").is_undefined());

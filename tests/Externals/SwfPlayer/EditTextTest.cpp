@@ -8,6 +8,7 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/bitmap_character.h"
 #include "swfplayer/edit_text_character.h"
+#include "swfplayer/movie_definition_sub.h"
 #include "swfplayer/event_id.h"
 #include "swfplayer/font.h"
 #include "swfplayer/global_object.h"

@@ -5,6 +5,7 @@
 #include "SwfTestSupport.h"
 
 #include "swfplayer/as_environment.h"
+#include "swfplayer/as_geom.h"
 #include "swfplayer/display_dump.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/sprite_definition.h"
@@ -173,7 +174,11 @@ TEST_F(MovieClipChildren, FramePropertiesCountFromOneAndEnabledIsWritable) {
     EXPECT_TRUE(v.to_bool());
     clip->set_member(rt_string("Enabled"), as_value(0.0));
     EXPECT_FALSE(clip->get_enabled());
-    EXPECT_FALSE(clip->get_member(rt_string("transform"), &v)); // the Transform class makes it
+    // The Transform object is made on first read and kept.
+    ASSERT_TRUE(clip->get_member(rt_string("transform"), &v));
+    ASSERT_TRUE(v.to_object() && v.to_object()->is(AS_TRANSFORM));
+    EXPECT_EQ(static_cast<as_transform*>(v.to_object())->get_target(), clip);
+    EXPECT_EQ(clip->get_transform_object(), v.to_object());
     EXPECT_FALSE(clip->get_member(rt_string("nothing"), &v));
     // A child's name comes before the clip's own members.
     clip->set_member(rt_string("empty"), as_value(5.0));

@@ -6,6 +6,7 @@
 #include "swfplayer/font.h"
 #include "swfplayer/freetype_provider.h"
 #include "swfplayer/glyph_run.h"
+#include "swfplayer/movie_definition_sub.h"
 #include "swfplayer/player_context.h"
 #include "swfplayer/render_handler_zorvik.h"
 

@@ -385,11 +385,11 @@ void sprite_create_text_field(const fn_call& fn) {
 void sprite_attach_movie(const fn_call& fn) {
     sprite_instance* clip = clip_of(fn);
     if (!clip) return;
-    set_result_null(fn);
     if (fn.nargs < 3) {
         log_error("attachMovie needs 3 or 4 args\n");
         return;
     }
+    set_result_null(fn);
     int depth = 0;
     if (!display_depth(fn, 2, "attachMovie", &depth)) return;
     rt_string symbol(fn.arg(0).to_string());
