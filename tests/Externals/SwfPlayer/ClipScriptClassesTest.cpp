@@ -292,4 +292,36 @@ TEST_F(ClipScriptClasses, KeyListenersAreKeptOnceAndRemovedToDeadEntries) {
     EXPECT_EQ(take_log(), "");
 }
 
+TEST_F(ClipScriptClasses, KeyInputFromTheGameReachesTheStateAndTheListeners) {
+    // A listener counting its calls in _root.downs and _root.ups.
+    eval("Push \"onKeyDown\"\nDefineFunction \"\" () {\nPush \"downs\" \"downs\"\nGetVariable\nIncrement\n"
+         "SetVariable\n}\nPush \"onKeyUp\"\nDefineFunction \"\" () {\nPush \"ups\" \"ups\"\nGetVariable\n"
+         "Increment\nSetVariable\n}\nPush 2\nInitObject\nStoreRegister 1\nPush \"keep\"\nStackSwap\nSetVariable\n"
+         "Push \"downs\" 0\nSetVariable\nPush \"ups\" 0\nSetVariable\n"
+         "Push r:1 1 \"Key\"\nGetVariable\nPush \"addListener\"\nCallMethod");
+    auto is_down = [&](int code) {
+        return call("Key", "isDown", std::to_string(code), 1).to_bool();
+    };
+    notify_key_event(player(), 37, true);
+    EXPECT_TRUE(is_down(37));
+    EXPECT_FALSE(is_down(38));
+    EXPECT_EQ(call("Key", "getCode", "", 0).to_number(), 37);
+    EXPECT_STREQ(call("Key", "getAscii", "", 0).to_string(), "%");
+    notify_key_event(player(), 37, false);
+    EXPECT_FALSE(is_down(37));
+    EXPECT_EQ(call("Key", "getCode", "", 0).to_number(), 37);
+    // Codes beyond the state are ignored.
+    notify_key_event(player(), 223, true);
+    notify_key_event(player(), -4, true);
+    EXPECT_FALSE(is_down(223));
+    EXPECT_EQ(call("Key", "getCode", "", 0).to_number(), 37);
+    EXPECT_EQ(eval("Push \"downs\"\nGetVariable").to_number(), 1);
+    EXPECT_EQ(eval("Push \"ups\"\nGetVariable").to_number(), 1);
+    // A script that replaced the global Key hears nothing.
+    eval("Push \"_global\"\nGetVariable\nPush \"Key\" 5\nSetMember");
+    notify_key_event(player(), 40, true);
+    EXPECT_EQ(eval("Push \"downs\"\nGetVariable").to_number(), 1);
+    EXPECT_EQ(take_log(), "");
+}
+
 } // namespace clip_script_classes_test

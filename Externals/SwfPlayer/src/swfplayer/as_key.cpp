@@ -2,6 +2,9 @@
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/log.h"
+#include "swfplayer/player.h"
+#include "swfplayer/root.h"
+#include "swfplayer/sprite_instance.h"
 #include "swfplayer/script_limits.h"
 
 namespace swfplayer {
@@ -51,6 +54,39 @@ as_key::as_key(player* p) : as_object(p) {
 bool as_key::is_key_down(std::uint32_t code) const {
     if (code > 222) return false;
     return (m_key_state[code / 8] >> (code % 8)) & 1;
+}
+
+void as_key::key_event(int code, bool down, as_environment* env) {
+    if (code < 0 || code > 222) return;
+    const auto bit = static_cast<std::uint8_t>(1u << (code % 8));
+    if (down) {
+        m_key_state[code / 8] |= bit;
+        m_last_key_code = code;
+    } else {
+        m_key_state[code / 8] &= static_cast<std::uint8_t>(~bit);
+    }
+    if (!env) return;
+    smart_ptr<as_key> hold(this);
+    as_value result;
+    m_listeners.broadcast(down ? "onKeyDown" : "onKeyUp",
+                          fn_call(&result, this, nullptr, env, 0, env->get_top_index(), down ? "onKeyDown" : "onKeyUp"));
+}
+
+as_key* get_key_object(player* p) {
+    as_object* global = p ? p->get_global() : nullptr;
+    as_value key;
+    if (!global || !global->get_member(rt_string("Key"), &key)) return nullptr;
+    as_object* obj = key.to_object();
+    return obj && obj->is(AS_KEY) ? static_cast<as_key*>(obj) : nullptr;
+}
+
+void notify_key_event(player* p, int code, bool down) {
+    as_key* key = get_key_object(p);
+    if (!key) return;
+    root* r = p->get_root();
+    sprite_instance* clip = r ? r->root_clip() : nullptr;
+    p->restart_script_budget();
+    key->key_event(code, down, clip ? clip->get_environment() : nullptr);
 }
 
 as_value make_key_object(player* p) {

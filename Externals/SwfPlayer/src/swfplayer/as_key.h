@@ -20,6 +20,9 @@ public:
 
     // Key state as scripts see it (codes above 222 always read up).
     bool is_key_down(std::uint32_t code) const;
+    // Key input: a code 0..222 goes down or up (a press also becomes the last code) and the
+    // listeners hear "onKeyDown" or "onKeyUp" through the environment. Other codes are ignored.
+    void key_event(int code, bool down, as_environment* env);
     int get_last_key_code() const { return m_last_key_code; }
     listener& get_listeners() { return m_listeners; }
 
@@ -31,6 +34,10 @@ private:
 
 // The player's Key object (the global member "Key").
 as_value make_key_object(player* p);
+// The Key object the player's global object holds, or null when a script replaced it.
+as_key* get_key_object(player* p);
+// Key input into the player: the Key object's state, heard by its listeners in the current root.
+void notify_key_event(player* p, int code, bool down);
 
 void as_key_add_listener(const fn_call& fn);
 void as_key_get_ascii(const fn_call& fn);
