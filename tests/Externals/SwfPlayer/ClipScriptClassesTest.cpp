@@ -1,11 +1,9 @@
 // The clip methods and script classes seen from the player's side: what the drawing methods leave
 // in the clip's canvas, dragging and the frame rate, clips made by the MovieClip constructor and by
 // attachMovie, a Color or Transform whose clip was collected, and the Key object's listener list.
-#include "swfplayer/action_buffer.h"
 #include "swfplayer/as_color.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_geom.h"
-#include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_key.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/canvas.h"
@@ -17,7 +15,6 @@
 
 #include "PlayTestSupport.h"
 
-#include "swf/SwfActions.h"
 #include "swf/SwfDescription.h"
 
 #include <gtest/gtest.h>
@@ -68,19 +65,7 @@ protected:
     }
 
     // Assembles and runs the text; the value it leaves on top of the stack (undefined if none).
-    as_value eval(const std::string& text) {
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(qxtools::swf::assembleActions(text, &bytes, &error)) << error;
-        bytes.push_back(0);
-        action_buffer ab;
-        ab.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
-        env->set_stack_size(0);
-        execute(ab, env, 0, ab.size(), nullptr, with_stack(), false);
-        as_value top = env->stack_size() > 0 ? env->top(0) : as_value();
-        env->set_stack_size(0);
-        return top;
-    }
+    as_value eval(const std::string& text) { return playtest::evalActions(env, text); }
     // "clip.method(args)" with the arguments already written as a Push line (last argument first).
     as_value call(const std::string& clip, const std::string& method, const std::string& push_args, int nargs) {
         std::string text = push_args.empty() ? "" : "Push " + push_args + "\n";

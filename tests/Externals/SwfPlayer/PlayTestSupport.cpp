@@ -4,8 +4,13 @@
 
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
+#include "swfplayer/as_interpreter.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/tag_loader.h"
+
+#include "swf/SwfActions.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -105,6 +110,23 @@ std::vector<int> depths(sprite_instance* clip) {
     const display_list& list = clip->get_display_list();
     for (int i = 0; i < list.size(); i++) out.push_back(list.get_character(i)->get_depth());
     return out;
+}
+
+as_value evalActions(as_environment* env, const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!qxtools::swf::assembleActions(text, &bytes, &error)) {
+        ADD_FAILURE() << error;
+        return as_value();
+    }
+    bytes.push_back(0);
+    action_buffer ab;
+    ab.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
+    env->set_stack_size(0);
+    execute(ab, env, 0, ab.size(), nullptr, with_stack(), false);
+    as_value top = env->stack_size() > 0 ? env->top(0) : as_value();
+    env->set_stack_size(0);
+    return top;
 }
 
 void box_def::display(character* instance) {

@@ -53,6 +53,11 @@ private:
     swfplayer::smart_ptr<swfplayer::root> m_root;
 };
 
+// Assembles the text (closed by End), runs it in the environment and gives the value it leaves on
+// top of the stack (undefined if none); the stack is emptied before and after. An assembly error
+// fails the test.
+swfplayer::as_value evalActions(swfplayer::as_environment* env, const std::string& text);
+
 // The depths of a clip's children in order.
 std::vector<int> depths(swfplayer::sprite_instance* clip);
 

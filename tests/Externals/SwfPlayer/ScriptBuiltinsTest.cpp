@@ -75,19 +75,7 @@ protected:
     }
 
     // Assembles and runs the text; the value it leaves on top of the stack (undefined if none).
-    as_value eval(const std::string& text) {
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(qxtools::swf::assembleActions(text, &bytes, &error)) << error;
-        bytes.push_back(0);
-        action_buffer ab;
-        ab.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
-        env->set_stack_size(0);
-        execute(ab, env, 0, ab.size(), nullptr, with_stack(), false);
-        as_value top = env->stack_size() > 0 ? env->top(0) : as_value();
-        env->set_stack_size(0);
-        return top;
-    }
+    as_value eval(const std::string& text) { return playtest::evalActions(env, text); }
     as_value variable(const char* name) { return env->get_variable(name, with_stack()); }
     as_array* array_variable(const char* name) {
         as_object* obj = variable(name).to_object();
