@@ -1,0 +1,10 @@
+// Connects the game areas' sound hooks (race, traffic, AI, track look, weather, profile
+// volumes) to the game's SoundManager.
+#pragma once
+
+// Installs every hook; each call finds the sound manager when it runs and does nothing
+// without one.
+void InstallSoundHooks();
+
+// A looped positional play's handle for the traffic hooks: the sound id and its instance slot.
+constexpr int SoundHandle(int soundId, int slot) { return slot < 0 ? -1 : soundId * 2 + slot; }
