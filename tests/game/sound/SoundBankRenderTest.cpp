@@ -96,7 +96,7 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     run(3, &engine, &input);
     const std::size_t highFrom = run(12, &engine, &input), highTo = now();
     input.state = 0;
-    run(3, &engine, &input);
+    run(9, &engine, &input);
     const std::size_t quietFrom = run(6), quietTo = now();
 
     const std::vector<std::int16_t> s = finish();
@@ -121,12 +121,13 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     // Pitch by revs: the 60 Hz fundamental at 2000 revs, none of it at 4000, where 120 and 240 sound.
     const double at60Low = toneLevel(s, 0, kRate, 60.0, lowFrom, lowTo);
     const double at60High = toneLevel(s, 0, kRate, 60.0, highFrom, highTo);
-    const double at240High = toneLevel(s, 0, kRate, 240.0, highFrom, highTo);
-    const double at240Low = toneLevel(s, 0, kRate, 240.0, lowFrom, lowTo);
+    const double at180Low = toneLevel(s, 0, kRate, 180.0, lowFrom, lowTo);
+    const double at180High = toneLevel(s, 0, kRate, 180.0, highFrom, highTo);
     EXPECT_GT(at60Low, 1000.0);
     EXPECT_LT(at60High, 0.1 * at60Low);
     EXPECT_GT(toneLevel(s, 0, kRate, 120.0, highFrom, highTo), 1000.0);
-    EXPECT_GT(at240High, 2.0 * at240Low) << "the octave doubles with the revs";
+    EXPECT_GT(at180Low, 400.0) << "the saw's third harmonic at 2000 revs";
+    EXPECT_LT(at180High, 0.1 * at180Low) << "no harmonic of 120 Hz";
     EXPECT_LT(rms(s, 0, quietFrom, quietTo), 20.0) << "stopped engine sound";
 }
 

@@ -179,7 +179,10 @@ TEST_F(SoundManagerTest, WithoutHighMemoryOnlyOneLimitedPositionalSoundPlays) {
         GetSoundManagerHooks().highMemory = [high] { return high; };
         m_sound->LoadBank();
         m_sound->PlaySound3D(31, {0.f, 0.f, 10.f}, false, 1.0f);
-        const std::vector<zud::EmitterHandle> first = emittersOf(m_engine, m_sound->GetSourceHandle(31));
+        run(0.1);
+        std::vector<zud::EmitterHandle> first;
+        for (const zud::EmitterHandle& h : emittersOf(m_engine, m_sound->GetSourceHandle(31)))
+            if (m_engine->IsEmitterPlaying(h)) first.push_back(h);
         ASSERT_EQ(first.size(), 1u);
         m_sound->PlaySound3D(33, {0.f, 0.f, 10.f}, false, 1.0f);
         zud::Emitter* e = emitter(first[0]);

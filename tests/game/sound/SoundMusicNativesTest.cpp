@@ -218,6 +218,9 @@ TEST_F(MusicNativesTest, PlayStopTogglesAndInfoReportsTheState) {
     fillLibrary(12);
     call("IpodSelectCollectionType", {as_value(0)});
     ASSERT_EQ(fetch(&zud::ZudEngineIPod::IPodGetSongCount), 12);
+    m_engine->IPodPlayPlaylist(-1);
+    m_engine->IPodPlay();
+    drain();
     primeState(pm::kStatePlaying);
     EXPECT_EQ(call("IpodPlayStopClicked", {}).to_number(), 1);
     drain();
