@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const char* text = reinterpret_cast<const char*>(data);
-    if (!reader->parse(text, text + size, &description, &error)) return 0;
+    try {
+        if (!reader->parse(text, text + size, &description, &error)) return 0;
+    } catch (const std::exception&) {
+        return 0; // nested deeper than the reader's limit
+    }
     std::vector<qxtools::soundbank::Member> members;
     if (!qxtools::soundbank::readSoundBank(description, "/nonexistent-sound-folder", members, &error, 4.0)) {
         if (error.empty()) __builtin_trap();

@@ -6,3 +6,7 @@ if(TARGET game_sound_tests)
   target_include_directories(game_sound_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/Externals/Zud)
   add_dependencies(game_sound_tests sample_soundbank)
 endif()
+# The game's start-up loads the bank.
+if(TARGET app_tests)
+  add_dependencies(app_tests sample_soundbank)
+endif()

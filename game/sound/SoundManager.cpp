@@ -6,6 +6,8 @@
 
 #include "ZudFileSystem.h"
 
+#include "os.h"
+
 #include "scene/ICameraSceneNode.h"
 
 #include <cfloat>
@@ -95,6 +97,7 @@ void SoundManager::LoadBank() {
     zud::FileSystem::GetInstance()->MountArchive(path.c_str(), true, true, false);
     const std::vector<std::string>& members = soundbank::MemberNames();
     const bool highMemory = IsHighMemoryDevice();
+    int32_t preloaded = 0, loaded = 0;
     for (int32_t i = 0; i < m_nBankSize; ++i) {
         const std::string& m = members[i];
         uint32_t flags = 0;
@@ -121,8 +124,13 @@ void SoundManager::LoadBank() {
         else if (extension == ".zdn")
             flags |= 4u << kSoundDecoderShift;
         m_pBank[i].flags = flags;
-        if (flags & kSoundPreloaded) LoadSound(i);
+        if (flags & kSoundPreloaded) {
+            LoadSound(i);
+            ++preloaded;
+            if (m_pEngine->IsSoundDataValid(m_pBank[i].soundData)) ++loaded;
+        }
     }
+    zorvik::os::Log::writef(1, "SoundManager: bank %s, %d of %d preloaded sounds found", path.c_str(), loaded, preloaded);
 }
 
 void SoundManager::LoadSound(int32_t id) {

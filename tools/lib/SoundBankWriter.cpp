@@ -125,8 +125,13 @@ bool container(const Json::Value& rule, const std::string& baseDir, std::string&
     Json::CharReaderBuilder builder;
     std::string parseError;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &source, &parseError))
-        return fail(error, file + ": " + parseError);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &source, &parseError);
+    } catch (const std::exception& e) {
+        parseError = e.what();
+    }
+    if (!parsed) return fail(error, file + ": " + parseError);
     zdn::Music music;
     std::string inner;
     if (!zdn::readZdnDescription(source, std::filesystem::path(file).parent_path().string(), music, &inner) ||
@@ -135,10 +140,8 @@ bool container(const Json::Value& rule, const std::string& baseDir, std::string&
     return true;
 }
 
-} // namespace
-
-bool readSoundBank(const Json::Value& description, const std::string& baseDir, std::vector<Member>& members,
-                   std::string* error, double maxSeconds) {
+bool readRules(const Json::Value& description, const std::string& baseDir, std::vector<Member>& members,
+               std::string* error, double maxSeconds) {
     double budget = maxSeconds;
     members.clear();
     if (!description.isObject() || !description["sounds"].isArray())
@@ -183,6 +186,20 @@ bool readSoundBank(const Json::Value& description, const std::string& baseDir, s
     return true;
 }
 
+} // namespace
+
+bool readSoundBank(const Json::Value& description, const std::string& baseDir, std::vector<Member>& members,
+                   std::string* error, double maxSeconds) {
+    // A value of the wrong kind (an object where a name belongs, ...) throws in the JSON reader.
+    try {
+        if (readRules(description, baseDir, members, error, maxSeconds)) return true;
+    } catch (const std::exception& e) {
+        fail(error, std::string("the bank description has a value of the wrong kind: ") + e.what());
+    }
+    members.clear();
+    return false;
+}
+
 std::string soundBankArchive(const std::vector<Member>& members) {
     using zudfiles::le16;
     using zudfiles::le32;
@@ -210,8 +227,13 @@ bool writeSoundBankFromDescription(const std::string& descriptionPath, const std
     Json::CharReaderBuilder builder;
     std::string parseError;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &description, &parseError))
-        return fail(error, descriptionPath + ": " + parseError);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &description, &parseError);
+    } catch (const std::exception& e) {
+        parseError = e.what();
+    }
+    if (!parsed) return fail(error, descriptionPath + ": " + parseError);
     std::vector<Member> members;
     const std::string base = std::filesystem::path(descriptionPath).parent_path().string();
     if (!readSoundBank(description, base.empty() ? "." : base, members, error)) return false;
@@ -237,6 +259,7 @@ bool writeSoundBankSeeds(const std::string& dir, std::string* error) {
         {"bad_values.json", R"({"sounds": [{"ids": [0, 634], "seconds": -1, "rate": 1e9, "tones": [{"wave": "hum"}]}]})"},
         {"bad_same.json", R"({"sounds": [{"ids": [0, 634], "sameAs": 5}]})"},
         {"not_object.json", R"([1, 2, 3])"},
+        {"wrong_kinds.json", R"({"sounds": [{"ids": [0, 634], "loop": "yes", "format": [1], "tones": [{"wave": {}}]}]})"},
     };
     for (const auto& seed : kSeeds)
         if (!writeWholeFile((std::filesystem::path(dir) / seed[0]).string(), seed[1], error)) return false;
