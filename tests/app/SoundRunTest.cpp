@@ -1,5 +1,6 @@
 // The game's sound in a headless run: the launcher's --audio choice, the sound manager made at
 // start-up with the bank loaded, the engine pulled through the chosen sink, and a clean exit.
+#include "app/AppDelegate.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 
