@@ -6,6 +6,7 @@
 #include "sound/SoundManager.h"
 #include "track/AIDriver.h"
 #include "track/TrackLook.h"
+#include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 
 void InstallSoundHooks() {
@@ -46,6 +47,10 @@ void InstallSoundHooks() {
     };
     traffic.soundOn = [] { return SoundManager::FindInstance() != nullptr; };
 
+    GetTrackSceneHooks().playVoice = [](int id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound(id, false, 0, false);
+    };
+
     TrackLookHooks& look = GetTrackLookHooks();
     look.playSound = [](int id, const zorvik::core::vector3df& position, float volume) {
         SoundManager* s = SoundManager::FindInstance();
@@ -76,4 +81,16 @@ void InstallSoundHooks() {
         s->SetGroupVolume(SOUND_GROUP_ENGINE, engine);
         s->SetGroupVolume(SOUND_GROUP_VOICE, coDriver);
     };
+}
+
+void SoundRacePause(bool paused, bool withSound) {
+    SoundManager* s = SoundManager::FindInstance();
+    if (!s) return;
+    if (paused) {
+        s->PauseAll();
+        if (withSound) s->PlaySound(611, false, 0, false);
+    } else {
+        s->ResumeAll();
+        if (withSound) s->PlaySound(612, false, 0, false);
+    }
 }

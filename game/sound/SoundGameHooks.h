@@ -8,3 +8,7 @@ void InstallSoundHooks();
 
 // A looped positional play's handle for the traffic hooks: the sound id and its instance slot.
 constexpr int SoundHandle(int soundId, int slot) { return slot < 0 ? -1 : soundId * 2 + slot; }
+
+// The race's pause: every sound paused (counted) or resumed, with the menu's pause or unpause
+// click when asked for.
+void SoundRacePause(bool paused, bool withSound);
