@@ -60,18 +60,6 @@ protected:
         library()->setContent(songs, {{{songs[0]}, "Road"}, {{songs[1]}, "Calm"}});
         library()->beginGeneratingChangeNotifications();
     }
-    int32_t fetch(std::int32_t (zud::ZudEngineIPod::*count)()) {
-        std::int32_t n = (m_engine->*count)();
-        for (int i = 0; i < 20 && n == -2; ++i) {
-            dispatch();
-            waitForQuery();
-            n = (m_engine->*count)();
-        }
-        return n;
-    }
-    void drain() {
-        for (int i = 0; i < 40 && !m_bridge->GetQueue().empty(); ++i) dispatch();
-    }
     // The next state read delivers the player's state.
     void primeState(pm::PlaybackState state) {
         player()->setState(state);
