@@ -10,6 +10,8 @@
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
+#include "menus/FlashDataBase.h"
+#include "sound/SoundManager.h"
 #include "track/Scene.h"
 #include "track/SceneCamera.h"
 
@@ -194,6 +196,14 @@ void BaseState::OnKey(int action, int key) {
 }
 
 void BaseState::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
+    // The music buttons of every page switch the game's music.
+    if (name && std::strcmp(name, "buttonClick") == 0) {
+        FlashDataBase* flash = FlashDataBase::FindInstance();
+        const char* button = flash ? flash->GetString(0) : nullptr;
+        SoundManager* sound = SoundManager::FindInstance();
+        if (sound && button && (std::strcmp(button, "mute_btn") == 0 || std::strcmp(button, "btn_music") == 0))
+            sound->SetMusicEnabled(!sound->IsMusicEnabled());
+    }
     if (m_page) m_page->OnFlashEvent(name, arguments);
 }
 

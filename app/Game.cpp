@@ -28,6 +28,7 @@
 #include "profile/UnlockManager.h"
 #include "race/ResultManager.h"
 #include "menus/TextManager.h"
+#include "sound/SoundManager.h"
 #include "track/TrackList.h"
 
 #include "FileIndexFormat.h"
@@ -132,6 +133,13 @@ Game::~Game() {
     while (queue.isBusy() && game->m_pDevice) game->m_pDevice->run();
     queue.quit();
 
+    // The sounds stop and the engine's threads end before the sound manager goes.
+    if (SoundManager* sound = SoundManager::FindInstance()) {
+        sound->StopAllAndReleaseSounds();
+        sound->StopEngineThreads();
+    }
+    DestroySingletons<IOManager>();
+    DestroySingletons<SoundManager>();
     DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, TrophyManager, ProfileManager,
                       SponsorMng, DecalsManager, TuningManager, Gyroscope, UnlockManager, ResultManager>();
     TrackList::DestroyInstance();
@@ -246,6 +254,7 @@ bool Game::Update(int dtMs) {
     game->KeyState::Update();
 
     GetStateStack()->UpdateTop(dtMs);
+    if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
     return true;
 }
@@ -352,6 +361,7 @@ void Game::OnRemoteLaunchRequest(int kind, const char* text) {
             g_bRemoteLaunchAlertShown = false;
             return;
         }
+        if (SoundManager* sound = SoundManager::FindInstance()) sound->StopAllAndReleaseSounds();
         ChangeState(3, false, true);
         if (GameApp* app = GetGameApp()) app->m_bStatusBarHidden = true;
         if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
@@ -375,6 +385,7 @@ CareerManager* Game::GetCareerManager() { return CareerManager::ManageInstance()
 
 EventManager* Game::GetEventManager() { return EventManager::ManageInstance(); }
 ProfileManager* Game::GetProfileManager() { return ProfileManager::ManageInstance(); }
+SoundManager* Game::GetSoundManager() { return SoundManager::ManageInstance(); }
 TrophyManager* Game::GetTrophyManager() { return TrophyManager::ManageInstance(); }
 UnlockManager* Game::GetUnlockManager() { return UnlockManager::ManageInstance(); }
 ResultManager* Game::GetResultManager() { return ResultManager::ManageInstance(); }

@@ -42,6 +42,7 @@ class FlashDataBase;
 class NavLineManager;
 class ScriptManager;
 class TrafficManager;
+class SoundManager;
 class LogicCar;
 class TextureNameResolver;
 class PostEffectManager;
@@ -148,6 +149,8 @@ public:
     CareerManager* GetCareerManager();
     EventManager* GetEventManager();
     ProfileManager* GetProfileManager();
+    // The game's sound manager, made (and its engine started) on the first call.
+    SoundManager* GetSoundManager();
     TrophyManager* GetTrophyManager();
     UnlockManager* GetUnlockManager();
     ResultManager* GetResultManager();

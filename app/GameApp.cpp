@@ -18,6 +18,9 @@
 #include "race/DeviceDetailSettings.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
+#include "sound/SoundGameHooks.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundMusicNatives.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
@@ -245,6 +248,13 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     m_bStatusBarHidden = true;
     if (zorvik::IDevice* device = GetEngineDevice())
         if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->setOption(256, true);
+    // The game's sound: the engine starts with the manager, then the bank is mounted and its
+    // preloaded sounds created; the game areas reach it through their hooks.
+    if (game) {
+        InstallSoundHooks();
+        game->GetSoundManager()->LoadBank();
+        RegisterMusicNatives();
+    }
 
     // Play time: a profile that has none counts the time since the start.
     if (profile) {
@@ -344,6 +354,7 @@ bool GameApp::OnEvent(const zorvik::SEvent& event) {
         } else if (key == 56 && !m_bPaused) {
             m_bPaused = true;
             m_nNetworkTimeout = 0;
+            if (SoundManager* sound = SoundManager::FindInstance()) sound->PauseAll();
         }
         for (const EngineKeyMapEntry& entry : kEngineKeyMap) {
             if (entry.code != key) continue;
@@ -375,11 +386,13 @@ void GameApp::Pause() {
     if (m_bPaused) return;
     m_bPaused = true;
     m_nNetworkTimeout = 0;
+    if (SoundManager* sound = SoundManager::FindInstance()) sound->PauseAll();
 }
 
 void GameApp::Resume() {
     if (!m_bPaused) return;
     m_bPaused = false;
+    if (SoundManager* sound = SoundManager::FindInstance()) sound->ResumeAll();
     if (Game::GetInstance()) {
         const int32_t kind = m_steps.raceKind();
         if (kind == 1 || kind == 2 || kind == 4) m_bHoldClockA = true;

@@ -18,6 +18,7 @@
 #include "track/TrackHeader.h"
 #include "track/TrackScene.h"
 
+#include "platform/audio/AudioSink.h"
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
@@ -25,6 +26,7 @@
 #include "platform/input/InputSource.h"
 
 #include "CLinuxDevice.h"
+#include "ZudRemoteIODriver.h"
 #include "FileIndexFormat.h"
 #include "IFileSystem.h"
 #include "IReadFile.h"
@@ -59,7 +61,8 @@ void printUsage() {
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
-                 "               [--race [TRACK]] [--frame-ms N] [--laps N]\n");
+                 "               [--race [TRACK]] [--frame-ms N] [--laps N]\n"
+                 "               [--audio auto|sdl|wav:FILE|null]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -73,6 +76,20 @@ bool parseCount(const char* text, long max, int& out) {
     if (!end || end == text || *end || errno || n < 0 || n > max) return false;
     out = static_cast<int>(n);
     return true;
+}
+
+// "auto", "sdl", "null" or "wav:FILE" (a file name is needed).
+bool parseAudioOption(const std::string& v, LaunchOptions& o) {
+    if (v == "auto" || v == "sdl" || v == "null") {
+        o.audio = v;
+        return true;
+    }
+    if (v.rfind("wav:", 0) == 0 && v.size() > 4) {
+        o.audio = "wav";
+        o.audioWavPath = v.substr(4);
+        return true;
+    }
+    return false;
 }
 
 // The bundle version the view hands to the application object.
@@ -287,6 +304,12 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 std::fprintf(stderr, "quorvex: --laps takes a lap count from 1 to 99\n");
                 return false;
             }
+        } else if (a == "--audio") {
+            const char* v = value("--audio");
+            if (!v || !parseAudioOption(v, o)) {
+                std::fprintf(stderr, "quorvex: --audio takes auto, sdl, wav:FILE or null\n");
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -419,6 +442,11 @@ int runLauncher(int argc, char** argv) {
         return true;
     };
     SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (opts.raceTrack >= 0 && opts.headless ? 33 : 0));
+    // The sound output: a headless run pulls through the null sink unless told otherwise.
+    platform::audio::SinkConfig audio = zud::RemoteIODriver::GetSinkConfig();
+    audio.backend = !opts.audio.empty() ? opts.audio : (opts.headless ? "null" : "auto");
+    audio.wavPath = opts.audioWavPath;
+    zud::RemoteIODriver::SetSinkConfig(audio);
 
     app::OnLaunch();
     app::ClearTerminationRequest();

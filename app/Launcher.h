@@ -24,6 +24,10 @@ struct LaunchOptions {
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
     int laps = 0;           // --laps: the lap count of a --race race; 0: the race type's
+    // --audio: the sound output, "auto", "sdl", "wav" (into audioWavPath) or "null"; empty:
+    // "null" when headless, else "auto".
+    std::string audio;
+    std::string audioWavPath;
 };
 
 // The track index a --race value names: a number is a track index (0 to 11), any other text a

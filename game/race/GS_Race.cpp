@@ -23,6 +23,7 @@
 
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
+#include "sound/SoundGameHooks.h"
 
 #include "os.h"
 
@@ -325,9 +326,10 @@ void GS_Race::UpdateRunning(int dtMs) {
     CheckRaceEnd(false, true);
 }
 
-void GS_Race::SetPaused(bool paused, bool /*withSound*/) {
+void GS_Race::SetPaused(bool paused, bool withSound) {
     if (paused == m_bPaused) return;
     m_bPaused = paused;
+    SoundRacePause(paused, withSound);
     TrackScene* scene = m_pScene;
     if (!scene) return;
     scene->m_bPaused = paused;

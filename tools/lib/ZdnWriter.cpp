@@ -195,6 +195,76 @@ bool writeZdn(const Music& m, std::string& bytes, std::string* error) {
 
 // Descriptions.
 
+// One voice of a recipe, added into mix (interleaved, frames long).
+bool mixTone(const Json::Value& t, double rate, std::int32_t channels, std::vector<double>& mix, std::int32_t frames,
+             std::string* error) {
+    auto number = [&](const char* key, double fallback, double& out) {
+        const Json::Value& x = t[key];
+        if (x.isNull()) {
+            out = fallback;
+            return true;
+        }
+        if (!x.isNumeric()) return fail(error, std::string(key) + " must be a number");
+        out = x.asDouble();
+        return true;
+    };
+    const std::string wave = t.get("wave", "sine").asString();
+    double frequency, to, amplitude, start, length, attack, release, pan;
+    if (!t.isObject()) return fail(error, "a tone is an object");
+    if (!number("frequency", 440.0, frequency) || !number("to", frequency, to) || !number("amplitude", 8000.0, amplitude) ||
+        !number("start", 0.0, start) || !number("length", frames / rate - start, length) ||
+        !number("attack", 0.005, attack) || !number("release", 0.005, release) || !number("pan", 0.0, pan))
+        return false;
+    const Json::Value& seedValue = t["seed"];
+    if (!seedValue.isNull() && !seedValue.isInt()) return fail(error, "seed must be an integer");
+    const std::int32_t seed = seedValue.isNull() ? 1 : seedValue.asInt();
+    if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
+        return fail(error, "unknown wave " + wave);
+    if (!(frequency > 0.0) || !(to > 0.0)) return fail(error, "frequencies must be positive");
+    if (!std::isfinite(amplitude) || !std::isfinite(start) || !std::isfinite(length) || !std::isfinite(attack) ||
+        !std::isfinite(release) || !std::isfinite(pan) || !std::isfinite(frequency) || !std::isfinite(to))
+        return fail(error, "tone values must be finite");
+    start = std::clamp(start, 0.0, 3600.0);
+    length = std::clamp(length, 0.0, 3600.0);
+    const std::int64_t first = std::max<std::int64_t>(0, std::llround(start * rate));
+    const std::int64_t count = std::min<std::int64_t>(frames - first, std::llround(length * rate));
+    std::uint32_t noise = static_cast<std::uint32_t>(seed) * 2654435761u + 1u;
+    double phase = 0.0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double t01 = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
+        // Glides are exponential in frequency, so they sound even.
+        const double f = frequency * std::pow(to / frequency, t01);
+        phase += f / rate;
+        phase -= std::floor(phase);
+        double v;
+        if (wave == "sine") {
+            v = std::sin(2.0 * 3.14159265358979323846 * phase);
+        } else if (wave == "square") {
+            v = phase < 0.5 ? 1.0 : -1.0;
+        } else if (wave == "saw") {
+            v = 2.0 * phase - 1.0;
+        } else if (wave == "triangle") {
+            v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+        } else {
+            noise = noise * 1664525u + 1013904223u;
+            v = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        }
+        const double seconds = static_cast<double>(i) / rate;
+        const double left = static_cast<double>(count - 1 - i) / rate;
+        double envelope = 1.0;
+        if (attack > 0.0 && seconds < attack) envelope = seconds / attack;
+        if (release > 0.0 && left < release) envelope = std::min(envelope, left / release);
+        const std::size_t frame = static_cast<std::size_t>(first + i);
+        for (std::int32_t c = 0; c < channels; ++c) {
+            // Pan by level: -1 left only, 1 right only (stereo); other layouts take every channel alike.
+            double gain = 1.0;
+            if (channels == 2) gain = c == 0 ? std::min(1.0, 1.0 - pan) : std::min(1.0, 1.0 + pan);
+            mix[frame * channels + c] += amplitude * envelope * gain * v;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 class DescriptionReader {
@@ -350,58 +420,8 @@ private:
         return true;
     }
 
-    // One voice of a segment's recipe, added into mix (interleaved, frames long).
     bool tone(const Json::Value& t, std::vector<double>& mix, std::int32_t frames) {
-        const double rate = m_music.sampleRate;
-        const std::string wave = t.get("wave", "sine").asString();
-        double frequency, to, amplitude, start, length, attack, release, pan;
-        std::int32_t seed;
-        if (!number(t, "frequency", 440.0, frequency) || !number(t, "to", frequency, to) ||
-            !number(t, "amplitude", 8000.0, amplitude) || !number(t, "start", 0.0, start) ||
-            !number(t, "length", frames / rate - start, length) || !number(t, "attack", 0.005, attack) ||
-            !number(t, "release", 0.005, release) || !number(t, "pan", 0.0, pan) || !integer(t, "seed", 1, seed))
-            return false;
-        if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
-            return fail(m_error, "unknown wave " + wave);
-        if (frequency <= 0.0 || to <= 0.0) return fail(m_error, "frequencies must be positive");
-        const std::int64_t first = std::max<std::int64_t>(0, std::llround(start * rate));
-        const std::int64_t count = std::min<std::int64_t>(frames - first, std::llround(length * rate));
-        std::uint32_t noise = static_cast<std::uint32_t>(seed) * 2654435761u + 1u;
-        double phase = 0.0;
-        const std::int32_t channels = m_music.channels;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const double t01 = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
-            // Glides are exponential in frequency, so they sound even.
-            const double f = frequency * std::pow(to / frequency, t01);
-            phase += f / rate;
-            phase -= std::floor(phase);
-            double v;
-            if (wave == "sine") {
-                v = std::sin(2.0 * 3.14159265358979323846 * phase);
-            } else if (wave == "square") {
-                v = phase < 0.5 ? 1.0 : -1.0;
-            } else if (wave == "saw") {
-                v = 2.0 * phase - 1.0;
-            } else if (wave == "triangle") {
-                v = phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-            } else {
-                noise = noise * 1664525u + 1013904223u;
-                v = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
-            }
-            const double seconds = static_cast<double>(i) / rate;
-            const double left = static_cast<double>(count - 1 - i) / rate;
-            double envelope = 1.0;
-            if (attack > 0.0 && seconds < attack) envelope = seconds / attack;
-            if (release > 0.0 && left < release) envelope = std::min(envelope, left / release);
-            const std::size_t frame = static_cast<std::size_t>(first + i);
-            for (std::int32_t c = 0; c < channels; ++c) {
-                // Pan by level: -1 left only, 1 right only (stereo); other layouts take every channel alike.
-                double gain = 1.0;
-                if (channels == 2) gain = c == 0 ? std::min(1.0, 1.0 - pan) : std::min(1.0, 1.0 + pan);
-                mix[frame * channels + c] += amplitude * envelope * gain * v;
-            }
-        }
-        return true;
+        return mixTone(t, m_music.sampleRate, m_music.channels, mix, frames, m_error);
     }
 
     bool readWav(const std::string& path, std::vector<std::int16_t>& samples) {

@@ -100,6 +100,11 @@ std::string zdnContainer(const std::string& chunks, const std::string& audio, st
 std::string encodeSegment(const Music& music, const Segment& segment, std::vector<std::int16_t>* reconstruction = nullptr);
 std::int32_t blockAlignOf(const Music& music);
 
+// Adds one tone of a recipe (wave, frequency, to, amplitude, start, length, attack, release,
+// pan, seed; docs/zdn.md) into mix, interleaved and frames long; false with a message.
+bool mixTone(const Json::Value& tone, double rate, std::int32_t channels, std::vector<double>& mix, std::int32_t frames,
+             std::string* error);
+
 // Descriptions (JSON, docs/zdn.md); WAV files are read relative to baseDir.
 bool readZdnDescription(const Json::Value& source, const std::string& baseDir, Music& music, std::string* error);
 bool writeZdnFromDescription(const std::string& descriptionPath, const std::string& outPath, std::string* error);

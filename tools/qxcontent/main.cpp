@@ -17,6 +17,7 @@
 //   qxcontent textpacks <table.tsv|dir> <outdir>   the ten text pack files (ID.bar, UK.bar, ...)
 //   qxcontent career <description.json> <outdir> [--tracks DIR]  the career tables file01c.bin and
 //                                                  file01e.bin (track ids from DIR's track descriptions)
+//   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "CareerTableWriter.h"
@@ -24,6 +25,7 @@
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
+#include "SoundBankWriter.h"
 #include "TextPackWriter.h"
 #include "TextureGenerator.h"
 #include "ZdnWriter.h"
@@ -65,7 +67,8 @@ int usage() {
                  "       qxcontent track <description.json> <outdir>\n"
                  "       qxcontent cars <description.json> <dir> [<texdir>]\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n"
-                 "       qxcontent textpacks <table.tsv|dir> <outdir>\n");
+                 "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
+                 "       qxcontent soundbank <bank.json> <out.bin>\n");
     return 2;
 }
 
@@ -122,6 +125,10 @@ int runSeeds(const std::vector<std::string>& args) {
     }
     if (args[0] == "zdn") {
         if (!qxtools::zdn::writeZdnSeeds(args[1], &error)) return failed(error);
+        return 0;
+    }
+    if (args[0] == "soundbank") {
+        if (!qxtools::soundbank::writeSoundBankSeeds(args[1], &error)) return failed(error);
         return 0;
     }
     if (!qxtools::writeArchiveSeeds(args[0], args[1], &error)) return failed(error);
@@ -185,6 +192,13 @@ int runZdn(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
     if (!qxtools::zdn::writeZdnFromDescription(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+int runSoundBank(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::soundbank::writeSoundBankFromDescription(args[0], args[1], &error)) return failed(error);
     return 0;
 }
 
@@ -261,5 +275,6 @@ int main(int argc, char** argv) {
     if (command == "texture") return runTexture(args);
     if (command == "textpacks") return runTextPacks(args);
     if (command == "career") return runCareer(args);
+    if (command == "soundbank") return runSoundBank(args);
     return usage();
 }

@@ -35,20 +35,6 @@ protected:
         m_engine->SetIPodSongCallback([this] { ++m_songNews; });
         m_engine->SetIPodLibraryCallback([this] { ++m_libraryNews; });
     }
-    // Runs bridge passes until the list is there; its count.
-    std::int32_t fetch(std::int32_t (zud::ZudEngineIPod::*count)()) {
-        std::int32_t n = (m_engine->*count)();
-        for (int i = 0; i < 20 && n == -2; ++i) {
-            dispatch();
-            waitForQuery();
-            n = (m_engine->*count)();
-        }
-        return n;
-    }
-    // Runs bridge passes until the queue is empty.
-    void drain() {
-        for (int i = 0; i < 40 && !m_bridge->GetQueue().empty(); ++i) dispatch();
-    }
     std::vector<std::string> queuedTitles() {
         std::vector<std::string> titles;
         for (const pm::ItemPtr& item : player()->queue()) titles.push_back(item->title);

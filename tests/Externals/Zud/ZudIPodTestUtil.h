@@ -68,6 +68,20 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(zud::MediaQueryThread::s_busy.load(), 0) << "the library query never finished";
     }
+    // Runs bridge passes until the list is there; its count.
+    std::int32_t fetch(std::int32_t (zud::ZudEngineIPod::*count)()) {
+        std::int32_t n = (m_engine->*count)();
+        for (int i = 0; i < 20 && n == -2; ++i) {
+            dispatch();
+            waitForQuery();
+            n = (m_engine->*count)();
+        }
+        return n;
+    }
+    // Runs bridge passes until the queue is empty.
+    void drain() {
+        for (int i = 0; i < 40 && !m_bridge->GetQueue().empty(); ++i) dispatch();
+    }
     platform::media::MusicPlayer* player() { return platform::media::MediaLayer::musicPlayer(); }
     platform::media::MediaLibrary* library() { return m_library = platform::media::MediaLayer::library(); }
     std::vector<std::int32_t> queuedIds() {

@@ -1,0 +1,1 @@
+qx_fuzz_target(sound_bank DEPS qxtools SEEDS_FROM qxcontent seeds soundbank)

@@ -1,0 +1,96 @@
+#include "sound/SoundGameHooks.h"
+
+#include "profile/ProfileManager.h"
+#include "race/CarRaceHooks.h"
+#include "render/WeatherManager.h"
+#include "sound/SoundManager.h"
+#include "track/AIDriver.h"
+#include "track/TrackLook.h"
+#include "track/TrackScene.h"
+#include "track/TrafficCar.h"
+
+void InstallSoundHooks() {
+    CarRaceHooks& race = GetCarRaceHooks();
+    race.playRandomVariant = [](int id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlayRandomVariant(id);
+    };
+    race.stopSound = [](int id, int fadeMs) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, -1);
+    };
+
+    GetAIDriverServices().playRandomVariant = [](int id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlayRandomVariant(id);
+    };
+
+    // Traffic: pass-bys ask by sound id; the cars' looped sounds keep a handle of id and slot.
+    TrafficHooks& traffic = GetTrafficHooks();
+    traffic.playSound3D = [](int id, const zorvik::core::vector3df& position, bool loop, float rolloff) {
+        SoundManager* s = SoundManager::FindInstance();
+        return s ? SoundHandle(id, s->PlaySound3D(id, position, loop, rolloff)) : -1;
+    };
+    traffic.isSoundPlaying = [](int id) {
+        SoundManager* s = SoundManager::FindInstance();
+        return s && s->IsSoundPlaying(id, -1);
+    };
+    traffic.setSoundPosition = [](int handle, const zorvik::core::vector3df& position) {
+        if (SoundManager* s = SoundManager::FindInstance(); s && handle >= 0)
+            s->SetSoundPosition(handle / 2, position, handle % 2);
+    };
+    traffic.stopSound = [](int handle, int fadeMs) {
+        if (SoundManager* s = SoundManager::FindInstance(); s && handle >= 0) s->StopSound(handle / 2, fadeMs, handle % 2);
+    };
+    traffic.loadSound = [](int id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->LoadSound(id);
+    };
+    traffic.stopAndReleaseSound = [](int id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->StopAndReleaseSound(id);
+    };
+    traffic.soundOn = [] { return SoundManager::FindInstance() != nullptr; };
+
+    GetTrackSceneHooks().playVoice = [](int id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound(id, false, 0, false);
+    };
+
+    TrackLookHooks& look = GetTrackLookHooks();
+    look.playSound = [](int id, const zorvik::core::vector3df& position, float volume) {
+        SoundManager* s = SoundManager::FindInstance();
+        if (!s) return;
+        const int slot = s->PlaySound3D(id, position, true, 1.0f);
+        if (slot >= 0) s->SetSoundVolume(id, slot, volume);
+    };
+    look.stopSound = [](int id, int fadeMs) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, -1);
+    };
+
+    WeatherSoundHooks& weather = GetWeatherSoundHooks();
+    weather.findSoundId = [](const char* name) { return SoundManager::FindSoundId(name); };
+    weather.playSound = [](int32_t id, bool loop, int32_t fadeInMs, bool keep) {
+        SoundManager* s = SoundManager::FindInstance();
+        return s ? s->PlaySound(id, loop, fadeInMs, keep) : -1;
+    };
+    weather.stopSound = [](int32_t id, int32_t fadeMs, int32_t slot) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, slot);
+    };
+
+    GetProfileHooks().setVolumes = [](float master, float music, float effects, float coDriver, float engine) {
+        SoundManager* s = SoundManager::FindInstance();
+        if (!s) return;
+        s->SetMasterVolume(master);
+        s->SetGroupVolume(SOUND_GROUP_MUSIC, music);
+        s->SetGroupVolume(SOUND_GROUP_EFFECTS, effects);
+        s->SetGroupVolume(SOUND_GROUP_ENGINE, engine);
+        s->SetGroupVolume(SOUND_GROUP_VOICE, coDriver);
+    };
+}
+
+void SoundRacePause(bool paused, bool withSound) {
+    SoundManager* s = SoundManager::FindInstance();
+    if (!s) return;
+    if (paused) {
+        s->PauseAll();
+        if (withSound) s->PlaySound(611, false, 0, false);
+    } else {
+        s->ResumeAll();
+        if (withSound) s->PlaySound(612, false, 0, false);
+    }
+}

@@ -1,0 +1,14 @@
+// Connects the game areas' sound hooks (race, traffic, AI, track look, weather, profile
+// volumes) to the game's SoundManager.
+#pragma once
+
+// Installs every hook; each call finds the sound manager when it runs and does nothing
+// without one.
+void InstallSoundHooks();
+
+// A looped positional play's handle for the traffic hooks: the sound id and its instance slot.
+constexpr int SoundHandle(int soundId, int slot) { return slot < 0 ? -1 : soundId * 2 + slot; }
+
+// The race's pause: every sound paused (counted) or resumed, with the menu's pause or unpause
+// click when asked for.
+void SoundRacePause(bool paused, bool withSound);

@@ -1,0 +1,136 @@
+// The generated bank played end to end: the sound manager and an engine sound on manual ticks,
+// recorded by the platform's WAV sink, checked by level and by the frequencies of the recipes
+// (docs/sound-bank.md): the title music's chord, a positional whine on either side, and an
+// engine layer whose pitch follows a rev step.
+#include "SoundTestUtil.h"
+
+#include "sound/EngineSound.h"
+
+#include "ZudFacadeTestUtil.h"
+
+#include <cstring>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace sound_bank_render_test {
+
+namespace {
+
+constexpr int kRate = 32000;
+constexpr int kFramesPerBuffer = 256;
+
+std::int64_t framesAfterTick(int k) {
+    return static_cast<std::int64_t>((k + 1) * kRate / 30 / kFramesPerBuffer) * kFramesPerBuffer;
+}
+
+class BankRenderTest : public soundtest::SoundManagerTest {
+protected:
+    zud::RemoteIODriver* makeDriver() override {
+        m_wavPath = m_dir.file("bank.wav");
+        return zudtest::gatedWavDriver(m_gate, m_wavPath, kRate, kFramesPerBuffer);
+    }
+    // Engine passes of 1/30 s, each followed by the audio it covers; the first frame of the span.
+    std::size_t run(int ticks, EngineSound* engine = nullptr, const EngineSoundInput* input = nullptr) {
+        const std::size_t start = static_cast<std::size_t>(framesAfterTick(m_tick - 1));
+        for (int i = 0; i < ticks; ++i, ++m_tick) {
+            if (engine) engine->Update(*input);
+            update(1.0f / 30.0f);
+            zud::ZudEngine::MaintenanceTick(m_engine, 0);
+            m_gate.Grant(framesAfterTick(m_tick) / kFramesPerBuffer);
+        }
+        return start;
+    }
+    std::size_t now() const { return static_cast<std::size_t>(framesAfterTick(m_tick - 1)); }
+    std::vector<std::int16_t> finish() {
+        m_gate.Open();
+        SoundManager::ManageInstance(true);
+        const std::string file = qxtest::readFileBytes(m_wavPath);
+        std::vector<std::int16_t> samples((file.size() - 44) / 2);
+        std::memcpy(samples.data(), file.data() + 44, samples.size() * 2);
+        return samples;
+    }
+
+    qxtest::TempDir m_dir;
+    zudtest::RenderGate m_gate;
+    std::string m_wavPath;
+    int m_tick = 0;
+};
+
+TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
+    m_sound->LoadBank();
+    // Title music: the A major chord.
+    m_sound->PlayMusic(602);
+    run(3);
+    const std::size_t musicFrom = run(15), musicTo = now();
+    m_sound->StopAllSounds();
+    run(3);
+    // The turbo whine (1800 Hz) to one side, then to the other.
+    const int slot = m_sound->PlaySound3D(556, {-4.f, 0.f, 0.f}, true, 1.0f);
+    ASSERT_GE(slot, 0);
+    run(3);
+    const std::size_t leftFrom = run(9), leftTo = now();
+    m_sound->SetSoundPosition(556, {4.f, 0.f, 0.f}, slot);
+    run(3);
+    const std::size_t rightFrom = run(9), rightTo = now();
+    m_sound->StopAllSounds();
+    run(3);
+    // One engine layer (60 Hz with its octave, at 2000 revs) under a rev step to 4000.
+    m_sound->LoadSound(256);
+    EngineSoundSet set(1, 0);
+    set.revMin = 500;
+    set.revMax = 8000;
+    set.startRevs = 2000;
+    set.loadBank.volume = 1.0f;
+    set.loadBank.layers[0] = m_sound->GetSourceHandle(256);
+    set.loadBank.lowRevs = {500};
+    set.loadBank.pitchRevs = {2000};
+    set.loadBank.highRevs = {8000};
+    EngineSound engine;
+    engine.Setup(set);
+    EngineSoundInput input;
+    input.state = 2;
+    input.load = 1;
+    input.revs = 2000;
+    run(12, &engine, &input);
+    const std::size_t lowFrom = run(12, &engine, &input), lowTo = now();
+    input.revs = 4000;
+    run(3, &engine, &input);
+    const std::size_t highFrom = run(12, &engine, &input), highTo = now();
+    input.state = 0;
+    run(9, &engine, &input);
+    const std::size_t quietFrom = run(6), quietTo = now();
+
+    const std::vector<std::int16_t> s = finish();
+    ASSERT_GE(s.size() / 2, quietTo);
+    using soundtest::rms;
+    using soundtest::toneLevel;
+    for (const double hz : {220.0, 277.18, 329.63}) {
+        EXPECT_GT(toneLevel(s, 0, kRate, hz, musicFrom, musicTo), 800.0) << hz;
+        EXPECT_GT(toneLevel(s, 1, kRate, hz, musicFrom, musicTo), 800.0) << hz;
+    }
+    EXPECT_LT(toneLevel(s, 0, kRate, 440.0, musicFrom, musicTo), 200.0);
+    const double leftL = toneLevel(s, 0, kRate, 1800.0, leftFrom, leftTo);
+    const double leftR = toneLevel(s, 1, kRate, 1800.0, leftFrom, leftTo);
+    const double rightL = toneLevel(s, 0, kRate, 1800.0, rightFrom, rightTo);
+    const double rightR = toneLevel(s, 1, kRate, 1800.0, rightFrom, rightTo);
+    EXPECT_GT(std::max(leftL, leftR), 300.0);
+    EXPECT_GT(std::max(rightL, rightR), 300.0);
+    EXPECT_LT((leftL - leftR) * (rightL - rightR), 0.0) << "the louder side swaps";
+    EXPECT_NEAR(leftL, rightR, 0.2 * leftL) << "the two sides mirror each other";
+    EXPECT_NEAR(leftR, rightL, 0.2 * std::max(leftR, 50.0));
+    EXPECT_GT(std::fabs(leftL - leftR), 0.3 * std::max(leftL, leftR)) << "the whine is panned";
+    // Pitch by revs: the 60 Hz fundamental at 2000 revs, none of it at 4000, where 120 and 240 sound.
+    const double at60Low = toneLevel(s, 0, kRate, 60.0, lowFrom, lowTo);
+    const double at60High = toneLevel(s, 0, kRate, 60.0, highFrom, highTo);
+    const double at180Low = toneLevel(s, 0, kRate, 180.0, lowFrom, lowTo);
+    const double at180High = toneLevel(s, 0, kRate, 180.0, highFrom, highTo);
+    EXPECT_GT(at60Low, 1000.0);
+    EXPECT_LT(at60High, 0.1 * at60Low);
+    EXPECT_GT(toneLevel(s, 0, kRate, 120.0, highFrom, highTo), 1000.0);
+    EXPECT_GT(at180Low, 400.0) << "the saw's third harmonic at 2000 revs";
+    EXPECT_LT(at180High, 0.1 * at180Low) << "no harmonic of 120 Hz";
+    EXPECT_LT(rms(s, 0, quietFrom, quietTo), 20.0) << "stopped engine sound";
+}
+
+} // namespace
+
+} // namespace sound_bank_render_test
