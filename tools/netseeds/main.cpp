@@ -1,9 +1,12 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync> <dir>
+#include "net/CMessage.h"
+#include "net/CNetMessageManager.h"
 #include "net/CNetRoom.h"
 #include "net/CNetSession.h"
 #include "net/CNetStreamManager.h"
 #include "net/CNetworkClock.h"
+#include "net/CSyncPointManager.h"
 #include "net/NetBitBuffer.h"
 #include "net/NetHandshake.h"
 #include "net/NetStructMembers.h"
@@ -353,11 +356,108 @@ bool WriteSessionSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// One record of the stream fuzz targets: [peer][length low][length high][section].
+Bytes StreamRecord(int peer, const Bytes& section) {
+    Bytes out{uint8_t(peer), uint8_t(section.size()), uint8_t(section.size() >> 8)};
+    out.insert(out.end(), section.begin(), section.end());
+    return out;
+}
+
+class SeedClock : public CNetworkClock {
+public:
+    uint32_t GetTimeSource() override { return 1000; }
+};
+
+// net_messages input: [role][records...]; role 0: the host reads what peer 1 wrote,
+// role 1: peer 2 reads what the host wrote.
+bool WriteMessageSeeds(const std::filesystem::path& dir) {
+    SeedSession* session = InstallSeedSession();
+    bool ok = true;
+    for (int role = 0; role < 2; ++role) {
+        session->own = role == 0 ? 1 : 0;
+        session->MarkPeerMaskStale();
+        Bytes input{uint8_t(role)};
+        Bytes oneEach{uint8_t(role)};
+        {
+            CNetMessageManager manager;
+            uint16_t sequence = 0;
+            for (int type = 0; type < kNetMessageTypeCount; ++type) {
+                CMessage* m = CMessage::CreateById(type, true);
+                for (int i = 0; i < m->GetPayloadSize(); ++i) m->GetPayload()[i] = uint8_t(type + i);
+                if (type % 3 == 0)
+                    manager.SendTo(m, 2);
+                else
+                    manager.Broadcast(m);
+                NetBitBuffer single(1400);
+                manager.WriteStream(role == 0 ? 0 : 2, ++sequence, single);
+                const Bytes record = StreamRecord(role == 0 ? 1 : 0, BufferBytes(single));
+                oneEach.insert(oneEach.end(), record.begin(), record.end());
+            }
+            // Everything again in one packet, as after a loss.
+            for (uint16_t s = 1; s <= sequence; ++s) manager.OnPacketLost(role == 0 ? 0 : 2, s);
+            NetBitBuffer all(1400);
+            manager.WriteStream(role == 0 ? 0 : 2, ++sequence, all);
+            const Bytes record = StreamRecord(role == 0 ? 1 : 0, BufferBytes(all));
+            input.insert(input.end(), record.begin(), record.end());
+            input.insert(input.end(), record.begin(), record.end()); // a duplicate
+        }
+        ok &= WriteFile(dir / (role == 0 ? "host_all.bin" : "client_all.bin"), input);
+        ok &= WriteFile(dir / (role == 0 ? "host_each.bin" : "client_each.bin"), oneEach);
+    }
+    ok &= WriteFile(dir / "empty_outbox.bin", Concat({{0}, StreamRecord(1, {0x00})}));
+    ok &= WriteFile(dir / "unknown_type.bin", Concat({{0}, StreamRecord(1, {0xE6, 0x40, 0x00})}));
+    CNetSession::SetInstance(nullptr);
+    return ok;
+}
+
+// net_syncpoint input: [role][records...]; role 0: the host reads what client 1 wrote,
+// role 1: client 2 reads what the host wrote, through a barrier's steps.
+bool WriteSyncSeeds(const std::filesystem::path& dir) {
+    CNetworkClock::SetInstance(new SeedClock());
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    SeedSession* session = InstallSeedSession();
+    bool ok = true;
+    for (int role = 0; role < 2; ++role) {
+        Bytes input{uint8_t(role)};
+        CSyncPointManager host;
+        CSyncPointManager client;
+        uint16_t sequence = 0;
+        for (int step = 0; step < 4; ++step) {
+            session->own = 0;
+            session->MarkPeerMaskStale();
+            host.Sync(1, 0xFFFFFFFFu);
+            NetBitBuffer fromHost(1400);
+            host.WriteStream(1, ++sequence, fromHost);
+            session->own = 1;
+            session->MarkPeerMaskStale();
+            NetBitBuffer in(1400);
+            const Bytes hostBytes = BufferBytes(fromHost);
+            in.SetData(hostBytes.data(), int(hostBytes.size()));
+            client.ReadStream(0, sequence, in);
+            client.Sync(1, 0xFFFFFFFFu);
+            NetBitBuffer fromClient(1400);
+            client.WriteStream(0, ++sequence, fromClient);
+            session->own = 0;
+            session->MarkPeerMaskStale();
+            const Bytes clientBytes = BufferBytes(fromClient);
+            NetBitBuffer back(1400);
+            back.SetData(clientBytes.data(), int(clientBytes.size()));
+            host.ReadStream(1, sequence, back);
+            const Bytes record = role == 0 ? StreamRecord(1, clientBytes) : StreamRecord(0, hostBytes);
+            input.insert(input.end(), record.begin(), record.end());
+        }
+        ok &= WriteFile(dir / (role == 0 ? "host_barrier.bin" : "client_barrier.bin"), input);
+    }
+    CNetSession::SetInstance(nullptr);
+    CNetworkClock::SetInstance(nullptr);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -379,6 +479,10 @@ int main(int argc, char** argv) {
         ok = WriteRoomSeeds(dir);
     else if (kind == "session")
         ok = WriteSessionSeeds(dir);
+    else if (kind == "messages")
+        ok = WriteMessageSeeds(dir);
+    else if (kind == "sync")
+        ok = WriteSyncSeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

@@ -1,0 +1,9 @@
+#include "net/NetServices.h"
+
+#include "net/CLobbySlotManager.h"
+#include "net/CNetMessageManager.h"
+
+void NetInstallSessionServices() {
+    CNetMessageManager::Install();
+    CLobbySlotManager::Install();
+}
