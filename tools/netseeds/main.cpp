@@ -1,5 +1,6 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots> <dir>
+#include "net/CLobbySlotManager.h"
 #include "net/CMessage.h"
 #include "net/CNetMessageManager.h"
 #include "net/CNetRoom.h"
@@ -453,11 +454,71 @@ bool WriteSyncSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// net_slots input: [role][records...]; role 0: the host reads client 1's join request
+// and its slot coming active, role 1: client 2 reads the host's list.
+class SlotSeedSession : public SeedSession {
+public:
+    bool IsConnected() override { return true; }
+    bool IsPeerConnected(int) override { return true; }
+};
+
+bool WriteSlotSeeds(const std::filesystem::path& dir) {
+    CNetworkClock::SetInstance(new SeedClock());
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    auto* session = new SlotSeedSession();
+    session->SetStarted(true);
+    for (int id = 0; id <= 3; ++id) session->GetPeerTable().GetRecord(id).peerId.Set(id);
+    CNetSession::SetInstance(session);
+    auto as = [&](int id) {
+        session->own = id;
+        session->MarkPeerMaskStale();
+    };
+    bool ok = true;
+    for (int role = 0; role < 2; ++role) {
+        const int client = role == 0 ? 1 : 2;
+        Bytes input{uint8_t(role)};
+        as(0);
+        CLobbySlotManager host(4);
+        host.AddPlayer(0, 0);
+        as(client);
+        CLobbySlotManager joiner(4);
+        joiner.AddPlayer(client, 0);
+        uint16_t sequence = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            as(0);
+            host.Update();
+            NetBitBuffer fromHost(1400);
+            host.WriteStream(client, ++sequence, fromHost);
+            host.OnPacketAcked(client, sequence);
+            const Bytes hostBytes = BufferBytes(fromHost);
+            as(client);
+            NetBitBuffer in(1400);
+            in.SetData(hostBytes.data(), int(hostBytes.size()));
+            joiner.ReadStream(0, sequence, in);
+            joiner.Update();
+            NetBitBuffer fromClient(1400);
+            joiner.WriteStream(0, ++sequence, fromClient);
+            joiner.OnPacketAcked(0, sequence);
+            const Bytes clientBytes = BufferBytes(fromClient);
+            as(0);
+            NetBitBuffer back(1400);
+            back.SetData(clientBytes.data(), int(clientBytes.size()));
+            host.ReadStream(client, sequence, back);
+            const Bytes record = role == 0 ? StreamRecord(1, clientBytes) : StreamRecord(0, hostBytes);
+            input.insert(input.end(), record.begin(), record.end());
+        }
+        ok &= WriteFile(dir / (role == 0 ? "host_join.bin" : "client_join.bin"), input);
+    }
+    CNetSession::SetInstance(nullptr);
+    CNetworkClock::SetInstance(nullptr);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -483,6 +544,8 @@ int main(int argc, char** argv) {
         ok = WriteMessageSeeds(dir);
     else if (kind == "sync")
         ok = WriteSyncSeeds(dir);
+    else if (kind == "slots")
+        ok = WriteSlotSeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

@@ -116,11 +116,11 @@ TEST_F(SyncPointTest, AClientCannotSetAnotherPeersFlagOnTheHost) {
     m_one.GetPeer(2).m_bReached.Set(true);
     m_one.GetPeer(1).m_bReached.Set(true);
     NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
-    As(0); // written as an authority would: every slot in full
-    m_clock->SetNetworkGameActive(false);
+    m_clock->SetNetworkGameActive(false); // written as an authority would: every slot in full
     m_one.WriteStream(0, 1, out);
     m_clock->SetNetworkGameActive(true);
     NetBitBuffer in = Reread(out);
+    As(0);
     m_host.ReadStream(1, 1, in);
     EXPECT_TRUE(Reached(0, 1));
     EXPECT_FALSE(Reached(0, 2));
