@@ -2,6 +2,7 @@
 // record [peer][length low][length high][section]. Role bit 0: this side is
 // peer 2 (a client of host 0), else the host. After each record the outbox is
 // settled and written to every peer, the packet acknowledged or lost by turns.
+#include "net/CMessage.h"
 #include "net/CNetMessageManager.h"
 #include "net/NetBitBuffer.h"
 
