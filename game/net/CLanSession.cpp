@@ -130,17 +130,21 @@ void CLanSession::ResetLobby() {
     MarkPeerMaskStale();
 }
 
+// Every channel goes over UDP: a connection becomes connected only once each kind of
+// its address has been confirmed by a handshake, and handshakes travel over UDP.
 int CLanSession::GetTransportKind(int index) {
-    switch (index) {
-    case 0:
-    case 2:
-        return NET_KIND_UDP;
-    case 1:
-        return NET_KIND_TCP;
-    default:
-        return 0;
-    }
+    return (index >= 0 && index <= 2) ? NET_KIND_UDP : 0;
 }
+
+namespace {
+
+NetAddress UdpPart(const NetAddress& address) {
+    NetAddress out;
+    out.CopyKind(NET_KIND_UDP, address);
+    return out;
+}
+
+} // namespace
 
 uint32_t CLanSession::PeerBit(int peerId) {
     if (peerId < 1) return 0u;
@@ -231,7 +235,7 @@ int CLanSession::JoinFoundSession(uint64_t key) {
     }
     m_hostId = it->second.hostId;
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
-    const int result = connections ? connections->ConnectTo(m_hostId, it->second.address) : -1;
+    const int result = connections ? connections->ConnectTo(m_hostId, UdpPart(it->second.address)) : -1;
     m_bDiscovery = false;
     MarkPeerMaskStale();
     return result;
@@ -403,12 +407,13 @@ int CLanSession::Update() {
     if (GetGameEvents().GetData(NET_GAME_PEER_REMOVED, &removed, sizeof(removed)) == int(sizeof(removed)) &&
         removed == m_ownId && m_ownId >= 0)
         PostId(GetGameEvents(), NET_GAME_REMOVED_SELF, m_ownId);
-    // 6. Every non-host connects to every other peer of the session.
+    // 6. Every non-host connects to every other peer of the session. Of two peers the one
+    // with the lower id asks, so that two requests never cross and refuse each other.
     if (!IsLocalHost() && IsConnected() && connections) {
         for (LanPeerRecord& record : m_records) {
             const int id = record.peerId.Get();
-            if (id <= 0 || !record.TakeChanged() || id == m_ownId) continue;
-            if (!connections->IsPeerConnected(id)) connections->ConnectTo(id, record.address.Get());
+            if (id <= 0 || !record.TakeChanged() || id == m_ownId || id < m_ownId || id == m_hostId) continue;
+            if (!connections->IsPeerConnected(id)) connections->ConnectTo(id, UdpPart(record.address.Get()));
         }
     }
     // 7. Lobby flags changed: the host tells the network.

@@ -144,10 +144,11 @@ void CLobbySlotManager::RebuildCache() {
     if (!m_bCacheDirty) return;
     m_activeCache.clear();
     m_peerCache.clear();
-    for (NetStructPlayerSlot* slot : m_slots)
-        if (slot->IsActive()) {
-            m_activeCache.push_back(slot->GetIndex());
-            m_peerCache[slot->GetOwner()].push_back(slot->GetIndex());
+    // Positions in the list: the replicated index member is only what the host said.
+    for (int i = 0; i < int(m_slots.size()); ++i)
+        if (m_slots[size_t(i)]->IsActive()) {
+            m_activeCache.push_back(i);
+            m_peerCache[m_slots[size_t(i)]->GetOwner()].push_back(i);
         }
     m_bCacheDirty = false;
 }

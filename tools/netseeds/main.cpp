@@ -1,5 +1,6 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery> <dir>
+#include "net/CLanSession.h"
 #include "net/CLobbySlotManager.h"
 #include "net/CMessage.h"
 #include "net/CNetMessageManager.h"
@@ -514,11 +515,43 @@ bool WriteSlotSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// net_discovery input: [role][records...]; each record [kind][length low][length high][packet].
+bool WriteDiscoverySeeds(const std::filesystem::path& dir) {
+    auto announcement = [](int hostId, int count, bool closed, uint16_t port) {
+        LanAnnouncement a;
+        a.address.SetIp(NET_KIND_UDP, 0x0100007Fu, port);
+        a.address.SetIp(NET_KIND_TCP, 0x0100007Fu, uint16_t(port + 1));
+        a.hostId = hostId;
+        a.playerCount = count;
+        a.closed = closed;
+        CNetRoom room = SampleRoom();
+        room.SetSlot(0, CNetRoom::kProtocolMagic);
+        Bytes out(1400);
+        const int n = LanWriteAnnouncement(out.data(), int(out.size()), a, room);
+        out.resize(n < 0 ? 0 : size_t(n));
+        return out;
+    };
+    auto record = [](int kind, const Bytes& packet) {
+        Bytes out{uint8_t(kind), uint8_t(packet.size()), uint8_t(packet.size() >> 8)};
+        out.insert(out.end(), packet.begin(), packet.end());
+        return out;
+    };
+    bool ok = true;
+    ok &= WriteFile(dir / "joiner_finds.bin",
+                    Concat({{0}, record(0, announcement(1, 2, false, 3000)), record(2, announcement(1, 3, false, 3002)),
+                            record(0, announcement(1, 2, true, 3000))}));
+    ok &= WriteFile(dir / "joiner_full.bin", Concat({{0}, record(4, announcement(1, 40, false, 3004))}));
+    ok &= WriteFile(dir / "host_queried.bin",
+                    Concat({{1}, record(0, {LAN_PACKET_QUERY}), record(0, announcement(17, 2, false, 3000))}));
+    ok &= WriteFile(dir / "host_change.bin", Concat({{0}, record(1, {LAN_PACKET_HOST_CHANGE, 33, 0, 0, 0})}));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -546,6 +579,8 @@ int main(int argc, char** argv) {
         ok = WriteSyncSeeds(dir);
     else if (kind == "slots")
         ok = WriteSlotSeeds(dir);
+    else if (kind == "discovery")
+        ok = WriteDiscoverySeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

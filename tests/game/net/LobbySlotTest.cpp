@@ -203,6 +203,16 @@ TEST_F(LobbySlotTest, AClientCannotOverwriteAnotherPeersSlot) {
     EXPECT_EQ(Peer(0).GetSlot(0, true).GetName(), "Ann");
 }
 
+TEST_F(LobbySlotTest, ASlotIndexFromTheWireNeverIndexesTheList) {
+    m_slotSession->names = {{0, "Host"}};
+    As(0);
+    Peer(0).AddPlayer(0, 0);
+    Peer(0).Update();
+    Peer(0).GetSlot(0, true).index.Set(40); // as a forged section would leave it
+    EXPECT_EQ(Peer(0).GetActiveSlotIndices(), std::vector<int>{0}) << "positions, not the member";
+    EXPECT_EQ(Peer(0).MakeUniqueName("Host", 1), "Host (1)");
+}
+
 } // namespace
 
 } // namespace lobby_slot_test
