@@ -42,6 +42,7 @@ uint16_t FreePort() {
 struct Line {
     std::string event;
     int id = -1;
+    int host = -1;
     int data = -1;
     int from = -1;
     int n = -1;
@@ -130,6 +131,7 @@ public:
             Line l;
             l.event = EventOf(text);
             l.id = Field(text, "id");
+            l.host = Field(text, "host");
             l.data = Field(text, "data");
             l.from = Field(text, "from");
             l.n = Field(text, "n");
@@ -184,11 +186,11 @@ TEST(NetProcessBroadcast, EveryProcessGetsEveryBroadcastExactlyOnceUnderLoss) {
     constexpr int kPeers = 4;
     constexpr int kSends = 20;
     Peers peers(kLossy);
-    peers.Start({"host", "@7000", "send:" + std::to_string(kSends), "@22000", "exit"});
+    peers.Start({"host", "@10000", "send:" + std::to_string(kSends), "@25000", "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 1; i < kPeers; ++i)
-        peers.Start({"join", "wait:joined", "@7000", "send:" + std::to_string(kSends), "@22000", "exit"});
-    EXPECT_TRUE(peers.WaitAll(40000));
+        peers.Start({"join", "wait:joined", "@10000", "send:" + std::to_string(kSends), "@25000", "exit"});
+    EXPECT_TRUE(peers.WaitAll(50000));
     std::vector<int> ids;
     for (int i = 0; i < kPeers; ++i) ids.push_back(peers.JoinedId(i));
     for (int i = 0; i < kPeers; ++i) {
@@ -211,10 +213,12 @@ TEST(NetProcessBroadcast, EveryProcessGetsEveryBroadcastExactlyOnceUnderLoss) {
 
 TEST(NetProcessSync, FourProcessesPassSyncPointOneUnderLoss) {
     Peers peers(kLossy);
-    peers.Start({"host", "@7000", "sync", "wait:synced", "@20000", "exit"});
+    // Everyone has joined before the host opens the barrier: a peer that comes later
+    // finds it closed again.
+    peers.Start({"host", "@10000", "sync", "wait:synced", "@25000", "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 1; i < 4; ++i) peers.Start({"join", "wait:joined", "@7000", "sync", "wait:synced", "@20000", "exit"});
-    EXPECT_TRUE(peers.WaitAll(40000));
+    for (int i = 1; i < 4; ++i) peers.Start({"join", "wait:joined", "@10000", "sync", "wait:synced", "@25000", "exit"});
+    EXPECT_TRUE(peers.WaitAll(50000));
     for (int i = 0; i < 4; ++i) {
         EXPECT_GT(peers.JoinedId(i), 0) << i;
         EXPECT_EQ(peers.Events(i, "synced").size(), 1u) << i;
@@ -240,7 +244,7 @@ TEST(NetProcessHostLoss, TheSuccessorTakesOverAndTellsTheOthersOnce) {
     for (int i = 2; i < 4; ++i) {
         const std::vector<Line> told = peers.Events(i, "host");
         ASSERT_EQ(told.size(), 1u) << "peer " << i << " is told once";
-        EXPECT_EQ(told[0].data, 17);
+        EXPECT_EQ(told[0].host, 17);
     }
 }
 
