@@ -13,6 +13,7 @@ namespace {
 
 // Packets awaiting acknowledgement beyond this many are forgotten, oldest first.
 constexpr size_t kMaxPacketRecords = 4096;
+constexpr int kPacketBits = 8 * (CNetStreamManager::kMaxPacketBytes - 1);
 
 CNetSession* Session() { return CNetSession::FindInstance(); }
 
@@ -164,8 +165,11 @@ bool CNetMessageManager::WriteStream(int peerId, uint16_t sequence, NetBitBuffer
         // Sessions are star-shaped: a non-host hands every message to the host.
         const bool addressee = host ? (m->m_destination & bit) != 0 : peerId == HostId();
         if (!addressee) continue;
+        // The reliable channel drops a section that takes its packet past the packet limit;
+        // one byte stays free for the remaining streams' bits.
+        const int room = std::min(buffer.GetFreeBits(), kPacketBits - buffer.GetBitsWritten());
         const int need = 1 + 8 + 8 * (CMessage::kHeaderBytes + m->GetPayloadSize()) + 1;
-        if (buffer.GetFreeBits() < need) continue;
+        if (room < need) continue;
         buffer.WriteBit(1);
         m->Serialize(buffer);
         written.push_back({m->m_sender, m->m_sequence});

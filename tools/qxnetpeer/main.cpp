@@ -7,6 +7,7 @@
 // Script steps, run in order; "@MS" waits until that many ms since the start:
 //   host | join | send:N (broadcast N numbered messages) | sync | leave | exit
 //   wait:EVENT (until that event was printed: joined, synced, host)
+//   burst:N (broadcast N messages stamped with the sending time, for latency)
 #include "net/CLanSession.h"
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
@@ -41,14 +42,15 @@ struct Options {
 
 int64_t g_start = 0;
 
-int64_t NowMs() {
+// The system-wide monotonic clock, the same in every process.
+int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 void Print(const char* event, const std::string& fields = std::string()) {
     CNetSession* s = CNetSession::FindInstance();
-    std::printf("{\"t\":%lld,\"event\":\"%s\",\"id\":%d,\"host\":%d%s%s}\n", (long long)(NowMs() - g_start), event,
+    std::printf("{\"t\":%lld,\"event\":\"%s\",\"id\":%d,\"host\":%d%s%s}\n", (long long)(SteadyMs() - g_start), event,
                 s ? s->GetOwnPeerId() : -1, s ? s->GetHostPeerId() : -1, fields.empty() ? "" : ",", fields.c_str());
     std::fflush(stdout);
 }
@@ -115,7 +117,7 @@ public:
 private:
     // True when the step is done.
     bool Perform(CNetSession& session, const std::string& step) {
-        if (step[0] == '@') return NowMs() - g_start >= std::atoll(step.c_str() + 1);
+        if (step[0] == '@') return SteadyMs() - g_start >= std::atoll(step.c_str() + 1);
         if (step == "host") {
             CNetRoom room;
             if (session.Host(true, room) != 0) return false;
@@ -141,6 +143,18 @@ private:
                 auto* m = static_cast<MsgTotalTime*>(CMessage::CreateByName("MsgTotalTime", true));
                 m->SetPeerId(session.GetOwnPeerId());
                 m->SetTotalTimeMs(m_sent++);
+                CMessageManager::GetInstance()->Broadcast(m);
+            }
+            Print("sent", "\"count\":" + std::to_string(count));
+            return true;
+        }
+        if (step.rfind("burst:", 0) == 0) {
+            const int count = std::atoi(step.c_str() + 6);
+            for (int i = 0; i < count; ++i) {
+                auto* m = static_cast<MsgCarState*>(CMessage::CreateByName("MsgCarState", true));
+                m->SetOwnerId(session.GetOwnPeerId());
+                m->SetIntValue(0, i);
+                m->SetIntValue(1, int32_t(uint32_t(SteadyMs())));
                 CMessageManager::GetInstance()->Broadcast(m);
             }
             Print("sent", "\"count\":" + std::to_string(count));
@@ -189,6 +203,13 @@ private:
             Print("state", std::string("\"connected\":") + (m_bLastConnected ? "true" : "false"));
         }
         if (!CMessageManager::IsActive()) return;
+        while (CMessage* m = CMessageManager::GetInstance()->FindMessage("MsgCarState")) {
+            auto* c = static_cast<MsgCarState*>(m);
+            const uint32_t latency = uint32_t(SteadyMs()) - uint32_t(c->GetIntValue(1));
+            Print("stamped", "\"from\":" + std::to_string(m->m_sender) + ",\"n\":" + std::to_string(c->GetIntValue(0)) +
+                                 ",\"latency\":" + std::to_string(latency));
+            m->m_bDone = true;
+        }
         while (CMessage* m = CMessageManager::GetInstance()->FindMessage("MsgTotalTime")) {
             auto* t = static_cast<MsgTotalTime*>(m);
             Print("message", "\"from\":" + std::to_string(m->m_sender) + ",\"n\":" + std::to_string(t->GetTotalTimeMs()));
@@ -215,7 +236,7 @@ int main(int argc, char** argv) {
                              "[--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...\n");
         return 2;
     }
-    g_start = NowMs();
+    g_start = SteadyMs();
     NetTransportSettings settings;
     settings.broadcastIpv4 = htonl(0x7FFFFFFFu);
     settings.discoveryPort = options.port;

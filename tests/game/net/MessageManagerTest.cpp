@@ -286,6 +286,30 @@ TEST_F(MessageTest, AHigherPriorityMessageIsWrittenFirst) {
     EXPECT_EQ(first->m_name, "MsgPauseGame");
 }
 
+TEST_F(MessageTest, AFullOutboxGoesOutInPacketsThatFitTheChannelsLimit) {
+    Peer(0);
+    constexpr int kCount = 60; // about 6 KB of messages
+    for (int i = 0; i < kCount; ++i) Peer(1).SendTo(Make(1, "MsgCarControl", i), 0);
+    int packets = 0;
+    for (uint16_t seq = 1; seq <= 10 && Peer(1).GetOutboxCount() > 0; ++seq) {
+        NetBitBuffer out(CNetStreamManager::kSendBufferBytes);
+        out.WriteBits(0, 8); // the channel's header comes first
+        As(1);
+        Peer(1).WriteStream(0, seq, out);
+        EXPECT_LE(out.GetBytesUsed(), CNetStreamManager::kMaxPacketBytes - 1);
+        NetBitBuffer in = Reread(out);
+        in.ReadBits(8);
+        As(0);
+        Peer(0).ReadStream(1, seq, in);
+        Ack(1, 0, seq);
+        As(1);
+        Peer(1).UpdateOutbox();
+        ++packets;
+    }
+    EXPECT_EQ(Drain(0, "MsgCarControl").size(), size_t(kCount));
+    EXPECT_GE(packets, 5);
+}
+
 TEST_F(MessageTest, SendToSelfGoesStraightToTheInbox) {
     As(1);
     Peer(1).SendTo(Make(1, "MsgSyncPing", 5), 1);
