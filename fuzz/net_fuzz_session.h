@@ -6,6 +6,7 @@
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class NetFuzzSession : public CNetSession {
@@ -45,4 +46,18 @@ inline NetFuzzSession* NetFuzzInstall(int own) {
 inline void NetFuzzUninstall() {
     CNetSession::SetInstance(nullptr);
     CNetworkClock::SetInstance(nullptr);
+}
+
+// Calls fn(peer 0-3, record bytes, length) for each record [peer][length low][length high][bytes]
+// after the role byte; a record cut by the end of the input keeps what there is.
+template <class Fn> void NetFuzzForEachRecord(const uint8_t* data, size_t size, Fn fn) {
+    size_t pos = 1;
+    while (pos + 3 <= size) {
+        const int peer = data[pos] % 4;
+        const size_t length = size_t(data[pos + 1]) | (size_t(data[pos + 2]) << 8);
+        pos += 3;
+        const size_t take = length < size - pos ? length : size - pos;
+        fn(peer, data + pos, int(take));
+        pos += take;
+    }
 }

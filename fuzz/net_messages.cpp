@@ -16,17 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetFuzzInstall((data[0] & 1) ? 2 : 0);
     {
         CNetMessageManager manager;
-        size_t pos = 1;
         uint16_t sequence = 0;
-        while (pos + 3 <= size) {
-            const int peer = data[pos] % 4;
-            const size_t length = size_t(data[pos + 1]) | (size_t(data[pos + 2]) << 8);
-            pos += 3;
-            const size_t take = length < size - pos ? length : size - pos;
+        NetFuzzForEachRecord(data, size, [&](int peer, const uint8_t* bytes, int length) {
             NetBitBuffer in(4088);
-            in.SetData(data + pos, int(take));
+            in.SetData(bytes, length);
             manager.ReadStream(peer, ++sequence, in);
-            pos += take;
             manager.UpdateOutbox();
             for (int to = 0; to <= 3; ++to) {
                 NetBitBuffer out(1400);
@@ -39,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (CMessage* m = manager.FindMessage(CMessage::GetTypeName(sequence % kNetMessageTypeCount)))
                 m->m_bDone = true;
             manager.PurgeInbox();
-        }
+        });
     }
     NetFuzzUninstall();
     return 0;

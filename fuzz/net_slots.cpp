@@ -16,17 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         CLobbySlotManager manager(4);
         manager.AddPlayer(session->own, 0);
-        size_t pos = 1;
         uint16_t sequence = 0;
-        while (pos + 3 <= size) {
-            const int peer = data[pos] % 4;
-            const size_t length = size_t(data[pos + 1]) | (size_t(data[pos + 2]) << 8);
-            pos += 3;
-            const size_t take = length < size - pos ? length : size - pos;
+        NetFuzzForEachRecord(data, size, [&](int peer, const uint8_t* bytes, int length) {
             NetBitBuffer in(4088);
-            in.SetData(data + pos, int(take));
+            in.SetData(bytes, length);
             manager.ReadStream(peer, ++sequence, in);
-            pos += take;
             manager.Update();
             manager.GetActiveSlotIndices();
             NetBitBuffer out(1400);
@@ -35,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 manager.OnPacketLost(peer, sequence);
             else
                 manager.OnPacketAcked(peer, sequence);
-        }
+        });
     }
     NetFuzzUninstall();
     return 0;

@@ -15,23 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetFuzzInstall((data[0] & 1) ? 2 : 0);
     {
         CSyncPointManager manager;
-        size_t pos = 1;
         uint16_t sequence = 0;
-        while (pos + 3 <= size) {
-            const int peer = data[pos] % 4;
-            const size_t length = size_t(data[pos + 1]) | (size_t(data[pos + 2]) << 8);
-            pos += 3;
-            const size_t take = length < size - pos ? length : size - pos;
+        NetFuzzForEachRecord(data, size, [&](int peer, const uint8_t* bytes, int length) {
             NetBitBuffer in(4088);
-            in.SetData(data + pos, int(take));
+            in.SetData(bytes, length);
             manager.ReadStream(peer, ++sequence, in);
-            pos += take;
             manager.Sync(1, 0xFFFFFFFFu);
             NetBitBuffer out(1400);
             manager.WriteStream(peer, ++sequence, out);
-            if (sequence % 4 == 0) manager.OnPacketLost(peer, sequence);
-            else manager.OnPacketAcked(peer, sequence);
-        }
+            if (sequence % 4 == 0)
+                manager.OnPacketLost(peer, sequence);
+            else
+                manager.OnPacketAcked(peer, sequence);
+        });
     }
     NetFuzzUninstall();
     return 0;

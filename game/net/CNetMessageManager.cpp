@@ -52,11 +52,7 @@ void CNetMessageManager::Install() {
 CNetMessageManager::CNetMessageManager() {
     m_bOwnsStream = !CNetStreamManager::IsStreamRegistered(kStream);
     if (m_bOwnsStream)
-        CNetStreamManager::RegisterStream(
-        kStream, [this](int peer, uint16_t seq, NetBitBuffer& b) { return WriteStream(peer, seq, b); },
-        [this](int peer, uint16_t seq, NetBitBuffer& b) { ReadStream(peer, seq, b); },
-        [this](int peer, uint16_t seq) { OnPacketAcked(peer, seq); },
-        [this](int peer, uint16_t seq) { OnPacketLost(peer, seq); });
+        CNetStreamManager::RegisterStreamOf(kStream, this);
     Clear(true);
 }
 

@@ -44,11 +44,7 @@ int CSyncPointManager::Register(int streamIndex) {
     if (streamIndex < 0 || streamIndex >= CNetStreamManager::kMaxStreams) return -1;
     if (CNetStreamManager::IsStreamRegistered(streamIndex)) return 1;
     m_streamIndex = streamIndex;
-    return CNetStreamManager::RegisterStream(
-        streamIndex, [this](int peer, uint16_t seq, NetBitBuffer& b) { return WriteStream(peer, seq, b); },
-        [this](int peer, uint16_t seq, NetBitBuffer& b) { ReadStream(peer, seq, b); },
-        [this](int peer, uint16_t seq) { OnPacketAcked(peer, seq); },
-        [this](int peer, uint16_t seq) { OnPacketLost(peer, seq); });
+    return CNetStreamManager::RegisterStreamOf(streamIndex, this);
 }
 
 void CSyncPointManager::Unregister() {

@@ -19,18 +19,6 @@ using namespace sessiontest;
 
 namespace {
 
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = Loopback();
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
-}
-
 NetAddress Source(uint32_t hostOrderIp, uint16_t port) {
     NetAddress a;
     a.MakeIp(NET_KIND_UDP, htonl(hostOrderIp), port);
@@ -57,7 +45,7 @@ protected:
     void SetUp() override {
         NetTransportSettings settings;
         settings.broadcastIpv4 = htonl(0x7FFFFFFFu); // 127.255.255.255, never the whole network
-        settings.discoveryPort = FreePort();
+        settings.discoveryPort = FreeUdpPort();
         CTransportManager::SetSettings(settings);
         m_clock = new FakeClock();
         CNetworkClock::SetInstance(m_clock);

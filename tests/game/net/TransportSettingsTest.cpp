@@ -14,19 +14,6 @@ using namespace nettest;
 
 namespace {
 
-// A UDP port that was free a moment ago.
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = Loopback();
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
-}
-
 class TransportSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +29,7 @@ protected:
 TEST_F(TransportSettingsTest, DiscoveryGoesToTheConfiguredBroadcastAddressAndPort) {
     NetTransportSettings settings;
     settings.broadcastIpv4 = htonl(0x7FFFFFFFu); // 127.255.255.255
-    settings.discoveryPort = FreePort();
+    settings.discoveryPort = FreeUdpPort();
     CTransportManager::SetSettings(settings);
     std::mutex mutex;
     std::vector<std::vector<uint8_t>> heard;
@@ -67,7 +54,7 @@ TEST_F(TransportSettingsTest, DiscoveryGoesToTheConfiguredBroadcastAddressAndPor
 
 TEST_F(TransportSettingsTest, TheAdvertisedAddressReplacesTheSocketsOwn) {
     NetTransportSettings settings;
-    settings.discoveryPort = FreePort();
+    settings.discoveryPort = FreeUdpPort();
     settings.advertisedIpv4 = htonl(0x0A000002u); // 10.0.0.2
     CTransportManager::SetSettings(settings);
     CTransportManager::Create();
