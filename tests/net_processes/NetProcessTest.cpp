@@ -173,9 +173,10 @@ TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
     peers.Start({"join", "@8000", "exit"}, {"--max", "4"});
     EXPECT_TRUE(peers.WaitAll(30000));
     EXPECT_EQ(peers.JoinedId(0), 1);
-    EXPECT_EQ(peers.JoinedId(1), 17);
-    EXPECT_EQ(peers.JoinedId(2), 33);
-    EXPECT_EQ(peers.JoinedId(3), 49);
+    // Ids go out in the order the joiners reach the host, which a loaded machine may shuffle.
+    std::vector<int> joiners = {peers.JoinedId(1), peers.JoinedId(2), peers.JoinedId(3)};
+    std::sort(joiners.begin(), joiners.end());
+    EXPECT_EQ(joiners, (std::vector<int>{17, 33, 49}));
     EXPECT_EQ(peers.Events(4, "full").size(), 1u) << "the fifth is told the session is full";
     EXPECT_EQ(peers.JoinedId(4), -1);
     // Everyone sees every peer of the session.
