@@ -12,6 +12,7 @@
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
+#include "net/NetServices.h"
 #include "profile/CareerManager.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
@@ -209,6 +210,9 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (!frameHooks.garageReflection)
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     InstallProfileHooks();
+    // Multiplayer: the message manager and the race's lap and nitro messages.
+    NetInstallSessionServices();
+    NetInstallRaceHooks();
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
     // The save slots: the starting state, then the player's profile, which stays current.

@@ -1,5 +1,7 @@
 #include "net/CMessageManager.h"
 
+#include "net/CMessage.h"
+
 #include <atomic>
 
 namespace {
@@ -39,3 +41,16 @@ void CMessageManager::SetFactory(Factory factory) {
 
 CMessageManager::CMessageManager() = default;
 CMessageManager::~CMessageManager() = default;
+
+void CMessageManager::Queue(CMessage* message) {
+    delete message;
+}
+
+void CMessageManager::Broadcast(CMessage* message) {
+    Queue(message);
+}
+
+void CMessageManager::SendTo(CMessage* message, int peerId) {
+    (void)peerId;
+    Queue(message);
+}

@@ -5,6 +5,8 @@
 // which installs its manager through the factory.
 #pragma once
 
+class CMessage;
+
 class CMessageManager {
 public:
     using Factory = CMessageManager* (*)();
@@ -32,6 +34,18 @@ public:
     virtual void UpdateOutbox() {}
     // Drops every queued message; full also forgets the senders' numbering.
     virtual void Clear(bool full) { (void)full; }
+
+    // Sending takes ownership of the message. Without the message layer it is dropped.
+    virtual void Queue(CMessage* message);
+    // To every peer.
+    virtual void Broadcast(CMessage* message);
+    // To one peer; to this side's own id straight into the inbox.
+    virtual void SendTo(CMessage* message, int peerId);
+    // The oldest inbox message of the type not yet done, or null; the caller sets its done flag.
+    virtual CMessage* FindMessage(const char* typeName) {
+        (void)typeName;
+        return nullptr;
+    }
 
 protected:
     bool m_bInitialised = true;

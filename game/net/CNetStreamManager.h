@@ -61,6 +61,14 @@ public:
 
     static int RegisterStream(int index, WriteHandler write, ReadHandler read, PacketHandler acknowledged,
                               PacketHandler lost);
+    // Registers an object's WriteStream, ReadStream, OnPacketAcked and OnPacketLost.
+    template <class T> static int RegisterStreamOf(int index, T* owner) {
+        return RegisterStream(
+            index, [owner](int peer, uint16_t seq, NetBitBuffer& b) { return owner->WriteStream(peer, seq, b); },
+            [owner](int peer, uint16_t seq, NetBitBuffer& b) { owner->ReadStream(peer, seq, b); },
+            [owner](int peer, uint16_t seq) { owner->OnPacketAcked(peer, seq); },
+            [owner](int peer, uint16_t seq) { owner->OnPacketLost(peer, seq); });
+    }
     static void UnregisterStream(int index);
     static bool IsStreamRegistered(int index);
     static uint8_t GetLocalStreamMask();

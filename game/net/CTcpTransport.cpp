@@ -1,5 +1,6 @@
 #include "net/CTcpTransport.h"
 
+#include "net/CNetLinkConditioner.h"
 #include "net/CTransportManager.h"
 #include "net/TransportFrame.h"
 
@@ -21,10 +22,15 @@ int CTcpTransport::Connect(const NetAddress& address) {
 
 int CTcpTransport::Send(const NetAddress& to, const void* data, int len) {
     if (!m_socket.IsOpen() || !CanReach(to)) return -1;
-    return m_socket.Send(data, len);
+    return CNetLinkConditioner::GetInstance().SendTcp(m_socket, data, len);
+}
+
+CTcpTransport::~CTcpTransport() {
+    CNetLinkConditioner::GetInstance().Forget(m_socket);
 }
 
 void CTcpTransport::Poll() {
+    CNetLinkConditioner::GetInstance().Flush(m_socket);
     if (m_socket.IsListening()) {
         const int descriptor = m_socket.Accept(nullptr, nullptr);
         if (descriptor > 0) {

@@ -16,6 +16,7 @@ public:
     // Adopts an accepted descriptor.
     struct AdoptTag {};
     CTcpTransport(AdoptTag, int descriptor, uint32_t flags);
+    ~CTcpTransport() override;
 
     int Connect(const NetAddress& address) override;
     int Send(const NetAddress& to, const void* data, int len) override;

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <mutex>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ std::atomic<CTransportManager*> g_manager{nullptr};
 std::atomic<bool> g_opened[5];
 std::atomic<CTransportManager::TransportFactory> g_factories[5];
 std::atomic<CTransportManager::PeerNameResolver> g_nameResolver{nullptr};
+std::mutex g_settingsMutex;
+NetTransportSettings g_settings;
 
 // How long Shutdown lets queued datagrams leave before their sockets close.
 constexpr int kShutdownDrainMs = 100;
@@ -110,12 +113,22 @@ void CTransportManager::Shutdown() {
     for (auto& opened : g_opened) opened.store(false);
 }
 
+void CTransportManager::SetSettings(const NetTransportSettings& settings) {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_settings = settings;
+}
+
+NetTransportSettings CTransportManager::GetSettings() {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    return g_settings;
+}
+
 int CTransportManager::OpenKind(int kind) {
     if (kind < NET_KIND_UDP || kind > NET_KIND_BLUETOOTH_B) return -1;
     if (g_opened[kind].exchange(true)) return 0;
     switch (kind) {
     case NET_KIND_UDP:
-        AddTransport(new CUdpTransport(kDiscoveryPort, CTransport::FLAG_RECEIVE_ONLY));
+        AddTransport(new CUdpTransport(GetSettings().discoveryPort, CTransport::FLAG_RECEIVE_ONLY));
         AddTransport(new CUdpTransport(0, CTransport::FLAG_PUBLISHED | CTransport::FLAG_BROADCAST));
         break;
     case NET_KIND_TCP:
@@ -172,6 +185,10 @@ NetAddress CTransportManager::GetLocalAddress(int kind) {
         if (kind != 0 && transportKind != kind) continue;
         result.CopyKind(transportKind, transport->GetLocalAddress());
     }
+    const uint32_t advertised = GetSettings().advertisedIpv4;
+    if (advertised != 0)
+        for (int ipKind : {int(NET_KIND_UDP), int(NET_KIND_TCP)})
+            if (result.HasKind(ipKind)) result.SetIp(ipKind, advertised, result.GetPort(ipKind));
     return result;
 }
 
@@ -243,7 +260,7 @@ int CTransportManager::Broadcast(int kind, int channel, const void* data, int le
     if (kind == NET_KIND_BLUETOOTH_A || kind == NET_KIND_BLUETOOTH_B)
         to.MakeId(kind, NetAddress::kAllPeers);
     else if (kind == NET_KIND_UDP || kind == NET_KIND_TCP)
-        to.MakeIp(kind, kBroadcastIpv4, kDiscoveryPort);
+        to.MakeIp(kind, GetSettings().broadcastIpv4, GetSettings().discoveryPort);
     else
         return 0;
     return SendToKind(kind, to, channel, data, len);

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+struct NetTransportSettings;
+
 class CTransportManager {
 public:
     static constexpr int kMaxTransports = 60;
@@ -23,6 +25,10 @@ public:
     using TransportFactory = CTransport* (*)(uint32_t flags);
     // The display name of a Bluetooth peer id.
     using PeerNameResolver = std::string (*)(uint32_t id);
+
+    // Takes effect for transports opened afterwards and for every later broadcast.
+    static void SetSettings(const NetTransportSettings& settings);
+    static NetTransportSettings GetSettings();
 
     static int Create();
     static void Destroy();
@@ -92,4 +98,12 @@ public:
 private:
     void WorkerMain();
     std::thread m_worker;
+};
+
+// Where discovery goes and what address this side advertises. Addresses are IPv4
+// in network byte order; an advertised address of 0 keeps what the sockets report.
+struct NetTransportSettings {
+    uint32_t broadcastIpv4 = CTransportManager::kBroadcastIpv4;
+    uint16_t discoveryPort = CTransportManager::kDiscoveryPort;
+    uint32_t advertisedIpv4 = 0;
 };

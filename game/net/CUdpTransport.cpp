@@ -1,5 +1,6 @@
 #include "net/CUdpTransport.h"
 
+#include "net/CNetLinkConditioner.h"
 #include "net/CTransportManager.h"
 #include "net/TransportFrame.h"
 
@@ -12,10 +13,15 @@ CUdpTransport::CUdpTransport(uint16_t port, uint32_t flags) : CTransport(flags) 
 int CUdpTransport::Send(const NetAddress& to, const void* data, int len) {
     if (!m_socket.IsOpen() || !to.HasKind(NET_KIND_UDP)) return -1;
     const uint32_t ip = to.GetIp(NET_KIND_UDP);
-    return m_socket.SendTo(&ip, to.GetPort(NET_KIND_UDP), data, len);
+    return CNetLinkConditioner::GetInstance().SendUdp(m_socket, ip, to.GetPort(NET_KIND_UDP), data, len);
+}
+
+CUdpTransport::~CUdpTransport() {
+    CNetLinkConditioner::GetInstance().Forget(m_socket);
 }
 
 void CUdpTransport::Poll() {
+    CNetLinkConditioner::GetInstance().Flush(m_socket);
     uint8_t buffer[kNetFrameMaxSize];
     // Bounded so that a flood cannot hold the poll (and the table) for ever; the rest waits for the next poll.
     for (int i = 0; i < kMaxDatagramsPerPoll; ++i) {

@@ -10,6 +10,7 @@ public:
 
     // Opens the socket on the port (0 = any) with reuse, and broadcast when flags bit 1 is set.
     CUdpTransport(uint16_t port, uint32_t flags);
+    ~CUdpTransport() override;
 
     int Send(const NetAddress& to, const void* data, int len) override;
     void Poll() override;

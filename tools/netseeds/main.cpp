@@ -1,9 +1,14 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery> <dir>
+#include "net/CLanSession.h"
+#include "net/CLobbySlotManager.h"
+#include "net/CMessage.h"
+#include "net/CNetMessageManager.h"
 #include "net/CNetRoom.h"
 #include "net/CNetSession.h"
 #include "net/CNetStreamManager.h"
 #include "net/CNetworkClock.h"
+#include "net/CSyncPointManager.h"
 #include "net/NetBitBuffer.h"
 #include "net/NetHandshake.h"
 #include "net/NetStructMembers.h"
@@ -353,11 +358,200 @@ bool WriteSessionSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// One record of the stream fuzz targets: [peer][length low][length high][section].
+Bytes StreamRecord(int peer, const Bytes& section) {
+    Bytes out{uint8_t(peer), uint8_t(section.size()), uint8_t(section.size() >> 8)};
+    out.insert(out.end(), section.begin(), section.end());
+    return out;
+}
+
+class SeedClock : public CNetworkClock {
+public:
+    uint32_t GetTimeSource() override { return 1000; }
+};
+
+// net_messages input: [role][records...]; role 0: the host reads what peer 1 wrote,
+// role 1: peer 2 reads what the host wrote.
+bool WriteMessageSeeds(const std::filesystem::path& dir) {
+    SeedSession* session = InstallSeedSession();
+    bool ok = true;
+    for (int role = 0; role < 2; ++role) {
+        session->own = role == 0 ? 1 : 0;
+        session->MarkPeerMaskStale();
+        Bytes input{uint8_t(role)};
+        Bytes oneEach{uint8_t(role)};
+        {
+            CNetMessageManager manager;
+            uint16_t sequence = 0;
+            for (int type = 0; type < kNetMessageTypeCount; ++type) {
+                CMessage* m = CMessage::CreateById(type, true);
+                for (int i = 0; i < m->GetPayloadSize(); ++i) m->GetPayload()[i] = uint8_t(type + i);
+                if (type % 3 == 0)
+                    manager.SendTo(m, 2);
+                else
+                    manager.Broadcast(m);
+                NetBitBuffer single(1400);
+                manager.WriteStream(role == 0 ? 0 : 2, ++sequence, single);
+                const Bytes record = StreamRecord(role == 0 ? 1 : 0, BufferBytes(single));
+                oneEach.insert(oneEach.end(), record.begin(), record.end());
+            }
+            // Everything again in one packet, as after a loss.
+            for (uint16_t s = 1; s <= sequence; ++s) manager.OnPacketLost(role == 0 ? 0 : 2, s);
+            NetBitBuffer all(1400);
+            manager.WriteStream(role == 0 ? 0 : 2, ++sequence, all);
+            const Bytes record = StreamRecord(role == 0 ? 1 : 0, BufferBytes(all));
+            input.insert(input.end(), record.begin(), record.end());
+            input.insert(input.end(), record.begin(), record.end()); // a duplicate
+        }
+        ok &= WriteFile(dir / (role == 0 ? "host_all.bin" : "client_all.bin"), input);
+        ok &= WriteFile(dir / (role == 0 ? "host_each.bin" : "client_each.bin"), oneEach);
+    }
+    ok &= WriteFile(dir / "empty_outbox.bin", Concat({{0}, StreamRecord(1, {0x00})}));
+    ok &= WriteFile(dir / "unknown_type.bin", Concat({{0}, StreamRecord(1, {0xE6, 0x40, 0x00})}));
+    CNetSession::SetInstance(nullptr);
+    return ok;
+}
+
+// net_syncpoint input: [role][records...]; role 0: the host reads what client 1 wrote,
+// role 1: client 2 reads what the host wrote, through a barrier's steps.
+bool WriteSyncSeeds(const std::filesystem::path& dir) {
+    CNetworkClock::SetInstance(new SeedClock());
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    SeedSession* session = InstallSeedSession();
+    bool ok = true;
+    for (int role = 0; role < 2; ++role) {
+        Bytes input{uint8_t(role)};
+        CSyncPointManager host;
+        CSyncPointManager client;
+        uint16_t sequence = 0;
+        for (int step = 0; step < 4; ++step) {
+            session->own = 0;
+            session->MarkPeerMaskStale();
+            host.Sync(1, 0xFFFFFFFFu);
+            NetBitBuffer fromHost(1400);
+            host.WriteStream(1, ++sequence, fromHost);
+            session->own = 1;
+            session->MarkPeerMaskStale();
+            NetBitBuffer in(1400);
+            const Bytes hostBytes = BufferBytes(fromHost);
+            in.SetData(hostBytes.data(), int(hostBytes.size()));
+            client.ReadStream(0, sequence, in);
+            client.Sync(1, 0xFFFFFFFFu);
+            NetBitBuffer fromClient(1400);
+            client.WriteStream(0, ++sequence, fromClient);
+            session->own = 0;
+            session->MarkPeerMaskStale();
+            const Bytes clientBytes = BufferBytes(fromClient);
+            NetBitBuffer back(1400);
+            back.SetData(clientBytes.data(), int(clientBytes.size()));
+            host.ReadStream(1, sequence, back);
+            const Bytes record = role == 0 ? StreamRecord(1, clientBytes) : StreamRecord(0, hostBytes);
+            input.insert(input.end(), record.begin(), record.end());
+        }
+        ok &= WriteFile(dir / (role == 0 ? "host_barrier.bin" : "client_barrier.bin"), input);
+    }
+    CNetSession::SetInstance(nullptr);
+    CNetworkClock::SetInstance(nullptr);
+    return ok;
+}
+
+// net_slots input: [role][records...]; role 0: the host reads client 1's join request
+// and its slot coming active, role 1: client 2 reads the host's list.
+class SlotSeedSession : public SeedSession {
+public:
+    bool IsConnected() override { return true; }
+    bool IsPeerConnected(int) override { return true; }
+};
+
+bool WriteSlotSeeds(const std::filesystem::path& dir) {
+    CNetworkClock::SetInstance(new SeedClock());
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    auto* session = new SlotSeedSession();
+    session->SetStarted(true);
+    for (int id = 0; id <= 3; ++id) session->GetPeerTable().GetRecord(id).peerId.Set(id);
+    CNetSession::SetInstance(session);
+    auto as = [&](int id) {
+        session->own = id;
+        session->MarkPeerMaskStale();
+    };
+    bool ok = true;
+    for (int role = 0; role < 2; ++role) {
+        const int client = role == 0 ? 1 : 2;
+        Bytes input{uint8_t(role)};
+        as(0);
+        CLobbySlotManager host(4);
+        host.AddPlayer(0, 0);
+        as(client);
+        CLobbySlotManager joiner(4);
+        joiner.AddPlayer(client, 0);
+        uint16_t sequence = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            as(0);
+            host.Update();
+            NetBitBuffer fromHost(1400);
+            host.WriteStream(client, ++sequence, fromHost);
+            host.OnPacketAcked(client, sequence);
+            const Bytes hostBytes = BufferBytes(fromHost);
+            as(client);
+            NetBitBuffer in(1400);
+            in.SetData(hostBytes.data(), int(hostBytes.size()));
+            joiner.ReadStream(0, sequence, in);
+            joiner.Update();
+            NetBitBuffer fromClient(1400);
+            joiner.WriteStream(0, ++sequence, fromClient);
+            joiner.OnPacketAcked(0, sequence);
+            const Bytes clientBytes = BufferBytes(fromClient);
+            as(0);
+            NetBitBuffer back(1400);
+            back.SetData(clientBytes.data(), int(clientBytes.size()));
+            host.ReadStream(client, sequence, back);
+            const Bytes record = role == 0 ? StreamRecord(1, clientBytes) : StreamRecord(0, hostBytes);
+            input.insert(input.end(), record.begin(), record.end());
+        }
+        ok &= WriteFile(dir / (role == 0 ? "host_join.bin" : "client_join.bin"), input);
+    }
+    CNetSession::SetInstance(nullptr);
+    CNetworkClock::SetInstance(nullptr);
+    return ok;
+}
+
+// net_discovery input: [role][records...]; each record [kind][length low][length high][packet].
+bool WriteDiscoverySeeds(const std::filesystem::path& dir) {
+    auto announcement = [](int hostId, int count, bool closed, uint16_t port) {
+        LanAnnouncement a;
+        a.address.SetIp(NET_KIND_UDP, 0x0100007Fu, port);
+        a.address.SetIp(NET_KIND_TCP, 0x0100007Fu, uint16_t(port + 1));
+        a.hostId = hostId;
+        a.playerCount = count;
+        a.closed = closed;
+        CNetRoom room = SampleRoom();
+        room.SetSlot(0, CNetRoom::kProtocolMagic);
+        Bytes out(1400);
+        const int n = LanWriteAnnouncement(out.data(), int(out.size()), a, room);
+        out.resize(n < 0 ? 0 : size_t(n));
+        return out;
+    };
+    auto record = [](int kind, const Bytes& packet) {
+        Bytes out{uint8_t(kind), uint8_t(packet.size()), uint8_t(packet.size() >> 8)};
+        out.insert(out.end(), packet.begin(), packet.end());
+        return out;
+    };
+    bool ok = true;
+    ok &= WriteFile(dir / "joiner_finds.bin",
+                    Concat({{0}, record(0, announcement(1, 2, false, 3000)), record(2, announcement(1, 3, false, 3002)),
+                            record(0, announcement(1, 2, true, 3000))}));
+    ok &= WriteFile(dir / "joiner_full.bin", Concat({{0}, record(4, announcement(1, 40, false, 3004))}));
+    ok &= WriteFile(dir / "host_queried.bin",
+                    Concat({{1}, record(0, {LAN_PACKET_QUERY}), record(0, announcement(17, 2, false, 3000))}));
+    ok &= WriteFile(dir / "host_change.bin", Concat({{0}, record(1, {LAN_PACKET_HOST_CHANGE, 33, 0, 0, 0})}));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -379,6 +573,14 @@ int main(int argc, char** argv) {
         ok = WriteRoomSeeds(dir);
     else if (kind == "session")
         ok = WriteSessionSeeds(dir);
+    else if (kind == "messages")
+        ok = WriteMessageSeeds(dir);
+    else if (kind == "sync")
+        ok = WriteSyncSeeds(dir);
+    else if (kind == "slots")
+        ok = WriteSlotSeeds(dir);
+    else if (kind == "discovery")
+        ok = WriteDiscoverySeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

@@ -35,6 +35,19 @@ inline uint32_t Loopback() {
     return htonl(INADDR_LOOPBACK);
 }
 
+// A UDP port on loopback that was free a moment ago.
+inline uint16_t FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = Loopback();
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+    socklen_t len = sizeof(sa);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    close(fd);
+    return ntohs(sa.sin_port);
+}
+
 class FakeClock : public CNetworkClock {
 public:
     uint32_t GetTimeSource() override { return m_now.load(); }

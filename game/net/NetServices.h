@@ -1,0 +1,7 @@
+// Installs the session services of the game: the message manager (and what else
+// the session creates through its factories), and the race's multiplayer hooks.
+#pragma once
+
+void NetInstallSessionServices();
+// The race's lap and nitro announcements go out as messages to every peer.
+void NetInstallRaceHooks();

@@ -1,0 +1,213 @@
+#include "net/CLanSession.h"
+#include "net/CTransportManager.h"
+#include "net/NetEvents.h"
+
+#include "SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace lan_session_test {
+
+using namespace nettest;
+using namespace sessiontest;
+
+namespace {
+
+NetAddress Source(uint32_t hostOrderIp, uint16_t port) {
+    NetAddress a;
+    a.MakeIp(NET_KIND_UDP, htonl(hostOrderIp), port);
+    return a;
+}
+
+std::vector<uint8_t> Announcement(int hostId, int count, bool closed, uint16_t udpPort, uint16_t tcpPort) {
+    LanAnnouncement a;
+    a.address.SetIp(NET_KIND_UDP, htonl(0x0A090807u), udpPort);
+    a.address.SetIp(NET_KIND_TCP, htonl(0x0A090807u), tcpPort);
+    a.hostId = hostId;
+    a.playerCount = count;
+    a.closed = closed;
+    CNetRoom room;
+    room.SetSlot(0, CNetRoom::kProtocolMagic);
+    std::vector<uint8_t> out(1400);
+    const int n = LanWriteAnnouncement(out.data(), int(out.size()), a, room);
+    out.resize(n < 0 ? 0 : size_t(n));
+    return out;
+}
+
+class LanSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NetTransportSettings settings;
+        settings.broadcastIpv4 = htonl(0x7FFFFFFFu); // 127.255.255.255, never the whole network
+        settings.discoveryPort = FreeUdpPort();
+        CTransportManager::SetSettings(settings);
+        m_clock = new FakeClock();
+        CNetworkClock::SetInstance(m_clock);
+        m_clock->Start();
+        CNetSession::SetMode(NET_SESSION_MODE_BLUETOOTH); // the test polls
+        InstallRecordingManagers();
+        m_lan = new CLanSession();
+        CNetSession::SetInstance(m_lan);
+        ASSERT_EQ(m_lan->Start(8), 0);
+        m_lan->Update();
+        ASSERT_TRUE(m_lan->IsStarted());
+    }
+    void TearDown() override {
+        TearDownSessionLayer();
+        CTransportManager::SetSettings(NetTransportSettings());
+    }
+    void Frame(int ms) {
+        m_clock->Advance(uint32_t(ms));
+        m_lan->Update();
+    }
+
+    FakeClock* m_clock = nullptr;
+    CLanSession* m_lan = nullptr;
+};
+
+TEST_F(LanSessionTest, AnnouncementLayoutIsLittleEndianFieldByField) {
+    const std::vector<uint8_t> bytes = Announcement(17, 3, true, 0x1234, 0x5678);
+    ASSERT_GT(bytes.size(), size_t(LanAnnouncement::kFixedBytes));
+    EXPECT_EQ(bytes[0], LAN_PACKET_ANNOUNCE);
+    // TCP port, two zero bytes, TCP IPv4 as stored; then the same for UDP.
+    const std::vector<uint8_t> address(bytes.begin() + 1, bytes.begin() + 17);
+    EXPECT_EQ(address, (std::vector<uint8_t>{0x78, 0x56, 0, 0, 10, 9, 8, 7, 0x34, 0x12, 0, 0, 10, 9, 8, 7}));
+    EXPECT_EQ(bytes[25], 3) << "kind mask: UDP and TCP";
+    EXPECT_EQ(bytes[29], 17);
+    EXPECT_EQ(bytes[33], 3);
+    EXPECT_EQ(bytes[37], 1);
+    LanAnnouncement back;
+    CNetRoom room;
+    ASSERT_TRUE(LanReadAnnouncement(bytes.data(), int(bytes.size()), back, room));
+    EXPECT_EQ(back.hostId, 17);
+    EXPECT_EQ(back.playerCount, 3);
+    EXPECT_TRUE(back.closed);
+    EXPECT_EQ(back.address.GetPort(NET_KIND_TCP), 0x5678);
+    EXPECT_EQ(back.address.GetIp(NET_KIND_UDP), htonl(0x0A090807u));
+    EXPECT_EQ(room.GetSlot(0), CNetRoom::kProtocolMagic);
+    for (size_t cut : {size_t(0), size_t(1), size_t(LanAnnouncement::kFixedBytes), bytes.size() - 1})
+        EXPECT_FALSE(LanReadAnnouncement(bytes.data(), int(cut), back, room)) << cut;
+}
+
+TEST_F(LanSessionTest, PeerIdsAreHandedOutInBitOrderAndStayWithinEightBits) {
+    CNetRoom room;
+    ASSERT_EQ(m_lan->Host(true, room), 0);
+    EXPECT_EQ(m_lan->GetOwnPeerId(), 1);
+    EXPECT_EQ(m_lan->GetHostPeerId(), 1);
+    std::vector<int> ids;
+    for (int i = 0; i < 20; ++i) {
+        const int id = m_lan->AllocatePeerId();
+        if (id < 0) break;
+        ids.push_back(id);
+        // A joined peer takes its bit in the table.
+        m_lan->GetPeerTable().GetRecord(NetPeerBitIndex(m_lan->PeerBit(id))).peerId.Set(id);
+        m_lan->MarkPeerMaskStale();
+    }
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 3), (std::vector<int>{17, 33, 49}));
+    for (int id : ids) EXPECT_LE(id, CLanSession::kMaxPeerId);
+    EXPECT_EQ(ids.size(), 15u) << "bits 1 to 15: the id of bit 16 would need 9 bits";
+    EXPECT_EQ(m_lan->PeerBit(0), 0u);
+    EXPECT_EQ(m_lan->PeerBit(49), 1u << 3);
+}
+
+TEST_F(LanSessionTest, QueriesEveryFiveSecondsWithNothingFoundAndSixteenWithElevenOrMore) {
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    std::vector<int> queries;
+    auto run = [&](int seconds) {
+        for (int s = 0; s < seconds; ++s) {
+            const int before = m_lan->GetLastQueryTime();
+            Frame(1000);
+            if (m_lan->GetLastQueryTime() != before) queries.push_back(m_lan->GetLastQueryTime());
+        }
+    };
+    run(16);
+    ASSERT_GE(queries.size(), 3u);
+    EXPECT_EQ(queries[1] - queries[0], 5000);
+    EXPECT_EQ(queries[2] - queries[1], 5000);
+    EXPECT_GE(TakeAll(CNetSession::GetGameEvents(), NET_GAME_NONE_FOUND).size(), 1u);
+
+    // Eleven sessions found: the interval grows to its cap.
+    for (int i = 0; i < 11; ++i) {
+        const std::vector<uint8_t> a = Announcement(1, 2, false, uint16_t(3000 + i), uint16_t(4000 + i));
+        m_lan->OnDiscovery(Source(0x7F000001u, uint16_t(5000 + i)), a.data(), int(a.size()));
+    }
+    ASSERT_EQ(m_lan->GetFoundCount(), 11u);
+    queries.clear();
+    // Keep them alive: each session announces every 10 s.
+    for (int s = 0; s < 40; ++s) {
+        const int before = m_lan->GetLastQueryTime();
+        if (s % 10 == 0)
+            for (int i = 0; i < 11; ++i) {
+                const std::vector<uint8_t> a = Announcement(1, 2, false, uint16_t(3000 + i), uint16_t(4000 + i));
+                m_lan->OnDiscovery(Source(0x7F000001u, uint16_t(5000 + i)), a.data(), int(a.size()));
+            }
+        Frame(1000);
+        if (m_lan->GetLastQueryTime() != before) queries.push_back(m_lan->GetLastQueryTime());
+    }
+    ASSERT_GE(queries.size(), 2u);
+    EXPECT_EQ(queries[1] - queries[0], 16000);
+}
+
+TEST_F(LanSessionTest, FoundSessionsExpireAfterTwentySecondsAndGoAtOnceWhenClosed) {
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    const std::vector<uint8_t> a = Announcement(1, 2, false, 3000, 4000);
+    const std::vector<uint8_t> b = Announcement(1, 2, false, 3001, 4001);
+    m_lan->OnDiscovery(Source(0x7F000001u, 5000), a.data(), int(a.size()));
+    m_lan->OnDiscovery(Source(0x7F000001u, 5001), b.data(), int(b.size()));
+    ASSERT_EQ(m_lan->GetFoundCount(), 2u);
+    // The joiner reaches the host at the datagram's source with the announced ports.
+    std::vector<NetFoundSessionInfo> found;
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 2u);
+    NetAddress address;
+    ASSERT_TRUE(m_lan->GetFoundAddress(found[0].key, address));
+    EXPECT_EQ(address.GetIp(NET_KIND_UDP), htonl(0x7F000001u));
+    EXPECT_EQ(address.GetIp(NET_KIND_TCP), htonl(0x7F000001u));
+    EXPECT_EQ(address.GetPort(NET_KIND_TCP), 4000);
+
+    const std::vector<uint8_t> closed = Announcement(1, 2, true, 3001, 4001);
+    m_lan->OnDiscovery(Source(0x7F000001u, 5001), closed.data(), int(closed.size()));
+    EXPECT_EQ(m_lan->GetFoundCount(), 1u) << "a closed flag removes it at once";
+    Frame(20000);
+    EXPECT_EQ(m_lan->GetFoundCount(), 1u) << "20 s is not yet more than 20 s";
+    Frame(1);
+    EXPECT_EQ(m_lan->GetFoundCount(), 0u);
+}
+
+TEST_F(LanSessionTest, JoiningAGoneOrFullSessionIsReported) {
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    EXPECT_EQ(m_lan->JoinFound(99), -1);
+    EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FOUND_GONE), 1);
+    const std::vector<uint8_t> full = Announcement(1, 8, false, 3000, 4000);
+    m_lan->OnDiscovery(Source(0x7F000001u, 5000), full.data(), int(full.size()));
+    std::vector<NetFoundSessionInfo> found;
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(m_lan->JoinFound(found[0].key), -1);
+    EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
+}
+
+TEST_F(LanSessionTest, AHostChangeIsTakenOnlyFromTheNewHostItself) {
+    const uint8_t fromOther[5] = {LAN_PACKET_HOST_CHANGE, 33, 0, 0, 0};
+    m_lan->OnHostChange(17, fromOther, 5);
+    EXPECT_EQ(m_lan->GetHostPeerId(), -2);
+    m_lan->OnHostChange(33, fromOther, 4);
+    EXPECT_EQ(m_lan->GetHostPeerId(), -2) << "cut short";
+    m_lan->OnHostChange(33, fromOther, 5);
+    EXPECT_EQ(m_lan->GetHostPeerId(), 33);
+    EXPECT_EQ(EventData(CNetSession::GetSessionEvents(), NET_SESSION_HOST_CHANGED), 33);
+}
+
+} // namespace
+
+} // namespace lan_session_test

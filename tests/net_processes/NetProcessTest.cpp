@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// Everything below stays inside this file when unity builds join test files.
+namespace net_process_test {
+
+namespace {
+
+// A UDP port on loopback that was free a moment ago: each scenario discovers on its own.
+uint16_t FreePort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+    socklen_t len = sizeof(sa);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// One line printed by a peer.
+struct Line {
+    std::string event;
+    int id = -1;
+    int host = -1;
+    int data = -1;
+    int from = -1;
+    int n = -1;
+};
+
+int Field(const std::string& line, const char* name) {
+    const std::string key = std::string("\"") + name + "\":";
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
+}
+
+std::string EventOf(const std::string& line) {
+    const std::string key = "\"event\":\"";
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return std::string();
+    const size_t end = line.find('"', at + key.size());
+    return line.substr(at + key.size(), end - at - key.size());
+}
+
+class Peers {
+public:
+    explicit Peers(std::vector<std::string> link) : m_port(FreePort()), m_link(std::move(link)) {}
+    ~Peers() {
+        for (pid_t pid : m_pids)
+            if (pid > 0) kill(pid, SIGKILL);
+        for (pid_t pid : m_pids)
+            if (pid > 0) waitpid(pid, nullptr, 0);
+        for (const std::string& f : m_files) std::remove(f.c_str());
+    }
+
+    // Starts a peer with a script; its index.
+    int Start(const std::vector<std::string>& script, const std::vector<std::string>& options = {}) {
+        const int index = int(m_pids.size());
+        const std::string out = ::testing::TempDir() + "qxnetpeer_" + std::to_string(getpid()) + "_" +
+                                std::to_string(m_port) + "_" + std::to_string(index) + ".log";
+        std::vector<std::string> args = {QX_NETPEER, "--port", std::to_string(m_port), "--seed",
+                                         std::to_string(index + 1)};
+        args.insert(args.end(), m_link.begin(), m_link.end());
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), script.begin(), script.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, QX_NETPEER, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << "cannot start " << QX_NETPEER;
+        m_pids.push_back(rc == 0 ? pid : -1);
+        m_files.push_back(out);
+        return index;
+    }
+    void Kill(int index) {
+        if (m_pids[size_t(index)] <= 0) return;
+        kill(m_pids[size_t(index)], SIGKILL);
+        waitpid(m_pids[size_t(index)], nullptr, 0);
+        m_pids[size_t(index)] = -1;
+    }
+    // Waits for every peer to exit; what is left at the time-out is killed. False on a time-out.
+    bool WaitAll(int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool all = true;
+        for (pid_t& pid : m_pids) {
+            while (pid > 0) {
+                if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                    pid = -1;
+                } else if (std::chrono::steady_clock::now() >= deadline) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                    pid = -1;
+                    all = false;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        }
+        return all;
+    }
+    std::vector<Line> Lines(int index) {
+        std::vector<Line> out;
+        std::ifstream in(m_files[size_t(index)]);
+        std::string text;
+        while (std::getline(in, text)) {
+            Line l;
+            l.event = EventOf(text);
+            l.id = Field(text, "id");
+            l.host = Field(text, "host");
+            l.data = Field(text, "data");
+            l.from = Field(text, "from");
+            l.n = Field(text, "n");
+            out.push_back(l);
+        }
+        return out;
+    }
+    std::vector<Line> Events(int index, const std::string& event) {
+        std::vector<Line> out;
+        for (const Line& l : Lines(index))
+            if (l.event == event) out.push_back(l);
+        return out;
+    }
+    // The own id of the peer's "joined" line, or -1.
+    int JoinedId(int index) {
+        const std::vector<Line> joined = Events(index, "joined");
+        return joined.empty() ? -1 : joined.front().id;
+    }
+
+private:
+    uint16_t m_port;
+    std::vector<std::string> m_link;
+    std::vector<pid_t> m_pids;
+    std::vector<std::string> m_files;
+};
+
+const std::vector<std::string> kLossy = {"--loss", "0.1", "--dup", "0.05", "--reorder", "0.05",
+                                         "--delay", "40", "--jitter", "20"};
+
+TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
+    Peers peers({});
+    peers.Start({"host", "@9000", "exit"}, {"--max", "4"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) {
+        peers.Start({"join", "wait:joined", "@9000", "exit"}, {"--max", "4"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    peers.Start({"join", "@8000", "exit"}, {"--max", "4"});
+    EXPECT_TRUE(peers.WaitAll(30000));
+    EXPECT_EQ(peers.JoinedId(0), 1);
+    // Ids go out in the order the joiners reach the host, which a loaded machine may shuffle.
+    std::vector<int> joiners = {peers.JoinedId(1), peers.JoinedId(2), peers.JoinedId(3)};
+    std::sort(joiners.begin(), joiners.end());
+    EXPECT_EQ(joiners, (std::vector<int>{17, 33, 49}));
+    EXPECT_EQ(peers.Events(4, "full").size(), 1u) << "the fifth is told the session is full";
+    EXPECT_EQ(peers.JoinedId(4), -1);
+    // Everyone sees every peer of the session.
+    for (int i = 0; i < 4; ++i) EXPECT_GE(peers.Events(i, "peer_joined").size(), 4u) << i;
+}
+
+TEST(NetProcessBroadcast, EveryProcessGetsEveryBroadcastExactlyOnceUnderLoss) {
+    constexpr int kPeers = 4;
+    constexpr int kSends = 20;
+    Peers peers(kLossy);
+    peers.Start({"host", "@10000", "send:" + std::to_string(kSends), "@25000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i < kPeers; ++i)
+        peers.Start({"join", "wait:joined", "@10000", "send:" + std::to_string(kSends), "@25000", "exit"});
+    EXPECT_TRUE(peers.WaitAll(50000));
+    std::vector<int> ids;
+    for (int i = 0; i < kPeers; ++i) ids.push_back(peers.JoinedId(i));
+    for (int i = 0; i < kPeers; ++i) {
+        ASSERT_GT(ids[size_t(i)], 0) << "peer " << i << " never joined";
+        std::map<int, std::vector<int>> got; // sender -> numbers
+        for (const Line& l : peers.Events(i, "message")) got[l.from].push_back(l.n);
+        for (int j = 0; j < kPeers; ++j) {
+            if (j == i) {
+                EXPECT_EQ(got.count(ids[size_t(j)]), 0u) << "nobody hears its own broadcast";
+                continue;
+            }
+            std::vector<int> numbers = got[ids[size_t(j)]];
+            std::sort(numbers.begin(), numbers.end());
+            std::vector<int> expected(kSends);
+            for (int k = 0; k < kSends; ++k) expected[size_t(k)] = k;
+            EXPECT_EQ(numbers, expected) << "peer " << i << " from " << ids[size_t(j)];
+        }
+    }
+}
+
+TEST(NetProcessSync, FourProcessesPassSyncPointOneUnderLoss) {
+    Peers peers(kLossy);
+    // Everyone has joined before the host opens the barrier: a peer that comes later
+    // finds it closed again.
+    peers.Start({"host", "@10000", "sync", "wait:synced", "@25000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i < 4; ++i) peers.Start({"join", "wait:joined", "@10000", "sync", "wait:synced", "@25000", "exit"});
+    EXPECT_TRUE(peers.WaitAll(50000));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(peers.JoinedId(i), 0) << i;
+        EXPECT_EQ(peers.Events(i, "synced").size(), 1u) << i;
+    }
+}
+
+TEST(NetProcessHostLoss, TheSuccessorTakesOverAndTellsTheOthersOnce) {
+    Peers peers({});
+    peers.Start({"host", "@30000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i < 4; ++i) {
+        peers.Start({"join", "wait:joined", "@40000", "exit"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    for (int i = 0; i < 4; ++i) ASSERT_GT(peers.JoinedId(i), 0) << i;
+    peers.Kill(0);
+    // The connection to the host times out after 15 s of silence.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20000));
+    std::vector<Line> taken = peers.Events(1, "host");
+    ASSERT_EQ(taken.size(), 1u) << "the successor (17) takes over once";
+    EXPECT_EQ(taken[0].id, 17);
+    for (int i = 2; i < 4; ++i) {
+        const std::vector<Line> told = peers.Events(i, "host");
+        ASSERT_EQ(told.size(), 1u) << "peer " << i << " is told once";
+        EXPECT_EQ(told[0].host, 17);
+    }
+}
+
+} // namespace
+
+} // namespace net_process_test

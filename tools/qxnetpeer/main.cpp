@@ -1,0 +1,250 @@
+// A headless multiplayer peer: runs the real network stack (transports, clock,
+// LAN session, messages, player slots, sync points) with a role given by a small
+// script, and prints one JSON line per event on standard output.
+//
+// Usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F]
+//                  [--delay MS] [--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...
+// Script steps, run in order; "@MS" waits until that many ms since the start:
+//   host | join | send:N (broadcast N numbered messages) | sync | leave | exit
+//   wait:EVENT (until that event was printed: joined, synced, host)
+//   burst:N (broadcast N messages stamped with the sending time, for latency)
+#include "net/CLanSession.h"
+#include "net/CMessage.h"
+#include "net/CMessageManager.h"
+#include "net/CNetLinkConditioner.h"
+#include "net/CNetPlayerSlotManager.h"
+#include "net/CNetSession.h"
+#include "net/CNetworkClock.h"
+#include "net/CSyncPointManager.h"
+#include "net/CTransportManager.h"
+#include "net/NetEvents.h"
+#include "net/NetServices.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options {
+    uint16_t port = 0;
+    int maxPlayers = 4;
+    NetLinkSettings link;
+    std::vector<std::string> script;
+};
+
+int64_t g_start = 0;
+
+// The system-wide monotonic clock, the same in every process.
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Print(const char* event, const std::string& fields = std::string()) {
+    CNetSession* s = CNetSession::FindInstance();
+    std::printf("{\"t\":%lld,\"event\":\"%s\",\"id\":%d,\"host\":%d%s%s}\n", (long long)(SteadyMs() - g_start), event,
+                s ? s->GetOwnPeerId() : -1, s ? s->GetHostPeerId() : -1, fields.empty() ? "" : ",", fields.c_str());
+    std::fflush(stdout);
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](double& out) {
+            if (i + 1 >= argc) return false;
+            out = std::atof(argv[++i]);
+            return true;
+        };
+        double v = 0;
+        if (a == "--port" && value(v)) o.port = uint16_t(v);
+        else if (a == "--max" && value(v)) o.maxPlayers = int(v);
+        else if (a == "--loss" && value(v)) o.link.loss = v;
+        else if (a == "--dup" && value(v)) o.link.duplicate = v;
+        else if (a == "--reorder" && value(v)) o.link.reorder = v;
+        else if (a == "--delay" && value(v)) o.link.delayMs = int(v);
+        else if (a == "--jitter" && value(v)) o.link.jitterMs = int(v);
+        else if (a == "--tcp-delay" && value(v)) o.link.tcpDelayMs = int(v);
+        else if (a == "--seed" && value(v)) o.link.seed = uint32_t(v);
+        else if (a.rfind("--", 0) == 0) return false;
+        else o.script.push_back(a);
+    }
+    return o.port != 0;
+}
+
+class Peer {
+public:
+    explicit Peer(const Options& o) : m_options(o) {}
+
+    int Run() {
+        CNetworkClock* clock = CNetworkClock::GetInstance();
+        clock->Start();
+        clock->SetNetworkGameActive(true);
+        CNetSession* session = CNetSession::GetInstance();
+        if (!session || session->Start(m_options.maxPlayers) != 0) {
+            Print("error", "\"what\":\"no session\"");
+            return 1;
+        }
+        CSyncPointManager::GetInstance().Register(CSyncPointManager::kGameStream);
+        size_t step = 0;
+        while (step <= m_options.script.size()) {
+            clock->PreUpdate();
+            clock->Update();
+            Observe(*session);
+            clock->PostUpdate();
+            if (m_bSyncing && CSyncPointManager::GetInstance().Sync(1, 0xFFFFFFFFu)) {
+                m_bSyncing = false;
+                m_printed.insert("synced");
+                Print("synced");
+            }
+            if (step == m_options.script.size()) break;
+            if (Perform(*session, m_options.script[step])) ++step;
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        Print("exit");
+        CSyncPointManager::GetInstance().Unregister();
+        CNetworkClock::Shutdown();
+        return 0;
+    }
+
+private:
+    // True when the step is done.
+    bool Perform(CNetSession& session, const std::string& step) {
+        if (step[0] == '@') return SteadyMs() - g_start >= std::atoll(step.c_str() + 1);
+        if (step == "host") {
+            CNetRoom room;
+            if (session.Host(true, room) != 0) return false;
+            Print("hosting");
+            return true;
+        }
+        if (step == "join") {
+            if (!m_bJoinStarted) {
+                CNetRoomFilter filter;
+                m_bJoinStarted = session.Join(filter) == 0;
+                return false;
+            }
+            std::vector<NetFoundSessionInfo> found;
+            session.GetFoundSessions(found);
+            if (found.empty()) return false;
+            session.JoinFound(found.front().key);
+            return true;
+        }
+        if (step.rfind("wait:", 0) == 0) return m_printed.count(step.substr(5)) != 0;
+        if (step.rfind("send:", 0) == 0) {
+            const int count = std::atoi(step.c_str() + 5);
+            for (int i = 0; i < count; ++i) {
+                auto* m = static_cast<MsgTotalTime*>(CMessage::CreateByName("MsgTotalTime", true));
+                m->SetPeerId(session.GetOwnPeerId());
+                m->SetTotalTimeMs(m_sent++);
+                CMessageManager::GetInstance()->Broadcast(m);
+            }
+            Print("sent", "\"count\":" + std::to_string(count));
+            return true;
+        }
+        if (step.rfind("burst:", 0) == 0) {
+            const int count = std::atoi(step.c_str() + 6);
+            for (int i = 0; i < count; ++i) {
+                auto* m = static_cast<MsgCarState*>(CMessage::CreateByName("MsgCarState", true));
+                m->SetOwnerId(session.GetOwnPeerId());
+                m->SetIntValue(0, i);
+                m->SetIntValue(1, int32_t(uint32_t(SteadyMs())));
+                CMessageManager::GetInstance()->Broadcast(m);
+            }
+            Print("sent", "\"count\":" + std::to_string(count));
+            return true;
+        }
+        if (step == "sync") {
+            m_bSyncing = true;
+            return true;
+        }
+        if (step == "leave") {
+            session.LeaveSession();
+            Print("left");
+            return true;
+        }
+        if (step == "exit") return true;
+        Print("error", "\"what\":\"unknown step\"");
+        return true;
+    }
+
+    void Observe(CNetSession& session) {
+        CEventQueue& game = CNetSession::GetGameEvents();
+        struct Watch {
+            int id;
+            const char* name;
+        };
+        static const Watch watches[] = {
+            {NET_GAME_LOCAL_SLOT_ACTIVE, "joined"}, {NET_GAME_HOST_CHANGED, "host"},
+            {NET_GAME_SESSION_FULL, "full"},       {NET_GAME_PEER_JOINED, "peer_joined"},
+            {NET_GAME_PEER_LEFT, "peer_left"},     {NET_GAME_FOUND_CHANGED, "found"},
+        };
+        for (const Watch& w : watches) {
+            while (game.Find(w.id, false)) {
+                int data = -1;
+                game.GetData(w.id, &data, sizeof(data));
+                game.Take(w.id);
+                if (w.id == NET_GAME_FOUND_CHANGED && m_printed.count("found")) continue;
+                m_printed.insert(w.name);
+                Print(w.name, "\"data\":" + std::to_string(data));
+            }
+        }
+        if (session.GetOwnPeerId() != m_lastId || session.GetHostPeerId() != m_lastHost ||
+            session.IsConnected() != m_bLastConnected) {
+            m_lastId = session.GetOwnPeerId();
+            m_lastHost = session.GetHostPeerId();
+            m_bLastConnected = session.IsConnected();
+            Print("state", std::string("\"connected\":") + (m_bLastConnected ? "true" : "false"));
+        }
+        if (!CMessageManager::IsActive()) return;
+        while (CMessage* m = CMessageManager::GetInstance()->FindMessage("MsgCarState")) {
+            auto* c = static_cast<MsgCarState*>(m);
+            const uint32_t latency = uint32_t(SteadyMs()) - uint32_t(c->GetIntValue(1));
+            Print("stamped", "\"from\":" + std::to_string(m->m_sender) + ",\"n\":" + std::to_string(c->GetIntValue(0)) +
+                                 ",\"latency\":" + std::to_string(latency));
+            m->m_bDone = true;
+        }
+        while (CMessage* m = CMessageManager::GetInstance()->FindMessage("MsgTotalTime")) {
+            auto* t = static_cast<MsgTotalTime*>(m);
+            Print("message", "\"from\":" + std::to_string(m->m_sender) + ",\"n\":" + std::to_string(t->GetTotalTimeMs()));
+            m->m_bDone = true;
+        }
+        }
+
+    Options m_options;
+    bool m_bJoinStarted = false;
+    bool m_bSyncing = false;
+    int m_sent = 0;
+    int m_lastId = -1;
+    int m_lastHost = -2;
+    bool m_bLastConnected = false;
+    std::set<std::string> m_printed;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F] [--delay MS] "
+                             "[--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...\n");
+        return 2;
+    }
+    g_start = SteadyMs();
+    NetTransportSettings settings;
+    settings.broadcastIpv4 = htonl(0x7FFFFFFFu);
+    settings.discoveryPort = options.port;
+    settings.advertisedIpv4 = htonl(0x7F000001u);
+    CTransportManager::SetSettings(settings);
+    CNetLinkConditioner::GetInstance().Configure(options.link);
+    NetInstallSessionServices();
+    CNetSession::SetMode(NET_SESSION_MODE_LAN);
+    Peer peer(options);
+    return peer.Run();
+}
