@@ -6,7 +6,7 @@
 #include "swfplayer/event_id.h"
 #include "swfplayer/sound_handler.h"
 
-#include "swf/SwfBuffer.h"
+#include "swf/SwfButtons.h"
 #include "swf/SwfMovie.h"
 
 #include <gtest/gtest.h>
@@ -29,41 +29,21 @@ sw::Matrix at(int xPixels, int yPixels) {
     return m;
 }
 
-void record(sw::SwfBuffer& b, int flags, int id, int layer, const sw::Matrix& m, bool withCxform) {
-    b.u8(static_cast<unsigned>(flags));
-    b.u16(static_cast<unsigned>(id));
-    b.u16(static_cast<unsigned>(layer));
-    b.matrix(m);
-    if (withCxform) b.cxform(sw::CxForm(), true);
-}
-
 struct Trigger {
     unsigned conditions;
     std::string mark;
 };
 
 // DefineButton2 3: up shows a 80 x 80 square (not hit area), the hit area is a 40 x 40 square,
-// over and down show that square 10 pixels to the right. Triggers in the given order; lastOffset
-// is the next-offset field of the last one (0 ends the list).
+// over and down show that square 10 pixels to the right; the triggers leave their marks.
 std::vector<std::uint8_t> button2(const std::vector<Trigger>& triggers, bool withActions = true) {
-    sw::SwfBuffer b;
-    b.u16(3);
-    b.u8(0);
-    sw::SwfBuffer records;
-    record(records, 0x01, 2, 1, sw::Matrix(), true);
-    record(records, 0x08, 1, 2, sw::Matrix(), true);
-    record(records, 0x02 | 0x04, 1, 3, at(10, 0), true);
-    records.u8(0);
-    b.u16(withActions ? static_cast<unsigned>(2 + records.size()) : 0);
-    b.raw(records.bytes());
-    for (std::size_t i = 0; i < triggers.size(); i++) {
-        const std::vector<std::uint8_t> actions = playtest::actions({playtest::mark(triggers[i].mark)});
-        const bool last = i + 1 == triggers.size();
-        b.u16(last ? 0 : static_cast<unsigned>(4 + actions.size()));
-        b.u16(triggers[i].conditions);
-        b.raw(actions);
-    }
-    return b.bytes();
+    std::vector<sw::ButtonAction> actions;
+    for (const Trigger& t : triggers) actions.push_back({t.conditions, playtest::actions({playtest::mark(t.mark)})});
+    return sw::defineButton2Body(3,
+                                 {{0x01, 2, 1, sw::Matrix(), sw::CxForm(), false, {}},
+                                  {0x08, 1, 2, sw::Matrix(), sw::CxForm(), false, {}},
+                                  {0x02 | 0x04, 1, 3, at(10, 0), sw::CxForm(), false, {}}},
+                                 withActions ? actions : std::vector<sw::ButtonAction>{});
 }
 
 sw::Movie buttonMovie(const std::vector<std::uint8_t>& buttonTag, int tagType = 34,
@@ -112,12 +92,10 @@ const std::vector<event_id> kMouseEvents = {
     event_id(event_id::RELEASE_OUTSIDE)};
 
 TEST_F(Buttons, ADefineButtonActsOnReleaseOnly) {
-    sw::SwfBuffer b;
-    b.u16(3);
-    record(b, 0x01 | 0x08, 1, 1, sw::Matrix(), false);
-    b.u8(0);
-    b.raw(playtest::actions({playtest::mark("release")}));
-    PlayedMovie movie(buttonMovie(b.bytes(), 7));
+    PlayedMovie movie(buttonMovie(
+        sw::defineButtonBody(3, {{0x01 | 0x08, 1, 1, sw::Matrix(), sw::CxForm(), false, {}}},
+                             playtest::actions({playtest::mark("release")})),
+        7));
     movie.frame();
     recorder.take();
     for (const event_id& e : kMouseEvents) {
@@ -163,11 +141,9 @@ TEST_F(Buttons, ActionOffsetZeroAndALastNextOffsetOfZeroEndTheActions) {
     {
         // Bytes of another action record follow the last one (next offset 0): they are not read.
         std::vector<std::uint8_t> tag = button2({{0x08, "release"}});
-        sw::SwfBuffer extra;
-        extra.u16(0);
-        extra.u16(0x04);
-        extra.raw(playtest::actions({playtest::mark("press")}));
-        tag.insert(tag.end(), extra.bytes().begin(), extra.bytes().end());
+        const std::vector<std::uint8_t> more = button2({{0x08, "release"}, {0x04, "press"}});
+        tag.insert(tag.end(), more.end() - static_cast<long>(4 + playtest::actions({playtest::mark("press")}).size()),
+                   more.end());
         PlayedMovie movie(buttonMovie(tag));
         button_def* def = static_cast<button_def*>(button(movie)->get_character_def());
         EXPECT_EQ(def->m_triggers.size(), 1);
@@ -215,16 +191,12 @@ TEST_F(Buttons, PressThenReleaseOutsidePlaysThePressSoundOnly) {
     set_sound_handler(&sounds);
     {
         // Entries: roll-out none, roll-over none, press sample 9 looping twice, release sample 9 stopping.
-        sw::SwfBuffer s;
-        s.u16(3);
-        s.u16(0);
-        s.u16(0);
-        s.u16(9);
-        s.u8(0x04);
-        s.u16(2);
-        s.u16(9);
-        s.u8(0x20);
-        PlayedMovie movie(buttonMovie(button2({{0x08, "release"}}), 34, s.bytes()));
+        sw::ButtonSoundEntry press, release;
+        press.soundId = release.soundId = 9;
+        press.loops = 2;
+        release.stop = true;
+        PlayedMovie movie(buttonMovie(button2({{0x08, "release"}}), 34,
+                                      sw::defineButtonSoundBody(3, {sw::ButtonSoundEntry(), sw::ButtonSoundEntry(), press, release})));
         button_instance* b = button(movie);
         b->handle_event(event_id(event_id::PRESS));
         b->handle_event(event_id(event_id::RELEASE_OUTSIDE));
@@ -259,14 +231,10 @@ TEST_F(Buttons, TheHitAreaDecidesHitsAndTheStateDecidesTheBounds) {
 }
 
 TEST_F(Buttons, RecordsOfUnknownCharactersShowNothing) {
-    sw::SwfBuffer b;
-    b.u16(3);
-    b.u8(0);
-    b.u16(0);
-    record(b, 0x01 | 0x08, 77, 1, sw::Matrix(), true);
-    record(b, 0x01, 1, 2, sw::Matrix(), true);
-    b.u8(0);
-    PlayedMovie movie(buttonMovie(b.bytes()));
+    PlayedMovie movie(buttonMovie(sw::defineButton2Body(3,
+                                                        {{0x01 | 0x08, 77, 1, sw::Matrix(), sw::CxForm(), false, {}},
+                                                         {0x01, 1, 2, sw::Matrix(), sw::CxForm(), false, {}}},
+                                                        {})));
     button_instance* button_ch = button(movie);
     ASSERT_EQ(button_ch->get_part_count(), 2);
     EXPECT_EQ(button_ch->get_part_instance(0), nullptr);
