@@ -230,15 +230,17 @@ TEST_F(Buttons, TheHitAreaDecidesHitsAndTheStateDecidesTheBounds) {
     EXPECT_EQ(b->find_mouse_target(20 * 20, 20 * 20), nullptr);
 }
 
-TEST_F(Buttons, RecordsOfUnknownCharactersShowNothing) {
+TEST_F(Buttons, RecordsOfUnknownCharactersOrOfTheButtonItselfShowNothing) {
     PlayedMovie movie(buttonMovie(sw::defineButton2Body(3,
                                                         {{0x01 | 0x08, 77, 1, sw::Matrix(), sw::CxForm(), false, {}},
-                                                         {0x01, 1, 2, sw::Matrix(), sw::CxForm(), false, {}}},
+                                                         {0x01, 1, 2, sw::Matrix(), sw::CxForm(), false, {}},
+                                                         {0x01, 3, 3, sw::Matrix(), sw::CxForm(), false, {}}},
                                                         {})));
     button_instance* button_ch = button(movie);
-    ASSERT_EQ(button_ch->get_part_count(), 2);
+    ASSERT_EQ(button_ch->get_part_count(), 3);
     EXPECT_EQ(button_ch->get_part_instance(0), nullptr);
     EXPECT_NE(button_ch->get_part_instance(1), nullptr);
+    EXPECT_EQ(button_ch->get_part_instance(2), nullptr);
     EXPECT_EQ(button_ch->find_mouse_target(10, 10), nullptr);
     EXPECT_FLOAT_EQ(button_ch->get_width(), 40 * 20);
     movie.frame(2);

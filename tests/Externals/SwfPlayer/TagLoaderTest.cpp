@@ -951,6 +951,7 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"button_define_button2.swf", {1, 2}},    // sounds are no characters
         {"button_broken.swf", {1, 2}},
         {"button_broken_next.swf", {1, 2}},
+        {"button_self.swf", {1, 2}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;

@@ -148,6 +148,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> buttonSeeds() {
     farNext[firstNext] = 0xF0;
     farNext[firstNext + 1] = 0xFF;
     seeds.push_back({"button_broken_next.swf", movie(farNext, 34, {})});
+    // A button that shows itself.
+    ButtonRecord self = up;
+    self.characterId = 2;
+    seeds.push_back({"button_self.swf", movie(defineButton2Body(2, {up, self}, {}), 34, {})});
     return seeds;
 }
 

@@ -48,7 +48,8 @@ struct ButtonSoundEntry {
 std::vector<std::uint8_t> defineButtonSoundBody(int buttonId, const std::array<ButtonSoundEntry, 4>& entries);
 
 // Loader seeds with buttons: both button tags with every record field, key conditions and sounds,
-// and broken ones (offsets past the tag, unknown characters, envelopes longer than the tag).
+// and broken ones (offsets past the tag, unknown characters, envelopes longer than the tag, a
+// button showing itself).
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> buttonSeeds();
 
 } // namespace qxtools::swf

@@ -5,6 +5,7 @@
 #include "swfplayer/movie_definition_sub.h"
 #include "swfplayer/sound_handler.h"
 #include "swfplayer/sound_sample.h"
+#include "swfplayer/sprite_instance.h"
 #include "swfplayer/stream.h"
 
 #include <cfloat>
@@ -18,6 +19,16 @@ constexpr int kConditionKeys[32] = {0,  37, 39, 36, 35, 45, 46, 0,  8, 0, 0, 0, 
                                     34, 33, 9,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,  0,  0};
 
 bool past_tag_end(stream* in) { return in->get_position() >= in->get_tag_end_position(); }
+
+// A record character may not repeat a definition of the chain above it (a button showing itself,
+// directly or through other buttons) nor nest deeper than clips may.
+bool may_show_under(character* parent, character_def* def) {
+    int depth = 0;
+    for (character* c = parent; c; c = c->get_parent()) {
+        if (c->get_character_def() == def || ++depth > sprite_instance::MAX_NESTING) return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -142,7 +153,13 @@ button_instance::button_instance(player* p, button_def* def, character* parent, 
         if (!part.m_char_def && movie) part.m_char_def = movie->get_character_def(part.m_char_id);
         smart_ptr<character> instance;
         // Records whose character does not resolve, or a parent without a movie, show nothing.
-        if (movie && part.m_char_def) instance = part.m_char_def->create_character_instance(this, id);
+        if (movie && part.m_char_def) {
+            if (may_show_under(this, part.m_char_def))
+                instance = part.m_char_def->create_character_instance(this, id);
+            else
+                log_error("button %d: record character %d would nest the button in itself; not shown\n", id,
+                          part.m_char_id);
+        }
         if (instance) {
             instance->set_matrix(part.m_part_matrix);
             instance->set_cxform(part.m_part_cxform);
