@@ -6,7 +6,7 @@
 #   from content/terrain, the XML scene files from content/scenes/xml, the batch archives
 #   from content/scenes/batches, the tracks generated from content/tracks, and the car and
 #   traffic files from content/cars)
-# Arguments: -DQXCONTENT=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
+# Arguments: -DQXCONTENT=<tool> -DSWFMAKE=<tool> -DSRC=<content source dir> -DOUT=<content dir> -DSTAGE=<work dir>
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
 file(COPY ${SRC}/data/ DESTINATION ${STAGE})
@@ -95,6 +95,16 @@ execute_process(COMMAND ${QXCONTENT} career ${SRC}/career/Career.json ${STAGE} -
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the career tables failed")
 endif()
+# Flash movies (menus, head-up display) from their descriptions (content/flash/*.txt) with swfmake;
+# each becomes <name>.swf in the data folder.
+file(GLOB flash_sources ${SRC}/flash/*.txt)
+foreach(source ${flash_sources})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${SWFMAKE} build ${source} ${STAGE}/${name}.swf RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the movie ${name} failed")
+  endif()
+endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
 file(REMOVE_RECURSE ${OUT}/data)

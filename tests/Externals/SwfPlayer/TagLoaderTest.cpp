@@ -947,6 +947,11 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"font_bad_code_table.swf", {1, 1}},
         {"text_undefined_font.swf", {1, 1}},
         {"edit_text_fields.swf", {1, 2}},
+        {"button_define_button.swf", {1, 2}},     // the shape and the button
+        {"button_define_button2.swf", {1, 2}},    // sounds are no characters
+        {"button_broken.swf", {1, 2}},
+        {"button_broken_next.swf", {1, 2}},
+        {"button_self.swf", {1, 2}},
     };
     // Damaged movies keep at most what the whole "menu" movie holds.
     std::map<std::string, bool> damaged;

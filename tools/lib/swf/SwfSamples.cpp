@@ -1,4 +1,6 @@
 #include "swf/SwfSamples.h"
+
+#include "swf/SwfButtons.h"
 #include "swf/SwfTextFields.h"
 
 #include "swf/SwfFonts.h"
@@ -341,6 +343,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     }
     for (auto& seed : fontTextSeeds()) seeds.push_back(std::move(seed));
     for (auto& seed : editTextSeeds()) seeds.push_back(std::move(seed));
+    for (auto& seed : buttonSeeds()) seeds.push_back(std::move(seed));
 
     const std::vector<std::uint8_t> menu = buildSample("menu", false);
     const std::vector<std::uint8_t> menuZ = buildSample("menu", true);

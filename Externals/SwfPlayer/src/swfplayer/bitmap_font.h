@@ -80,6 +80,9 @@ public:
         if (m_cache) m_cache->commit();
     }
     glyph_texture_cache* get_cache() const { return m_cache; }
+    // Drops every loaded font.
+    void clear_fonts() { m_fonts.clear(); }
+    int font_count() const { return m_fonts.size(); }
     bool keeps_glyph_data() const { return m_keep_glyph_data; }
 
 private:

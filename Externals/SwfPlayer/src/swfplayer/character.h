@@ -106,6 +106,8 @@ public:
     virtual void set_display_callback(display_callback callback, void* user_ptr);
     virtual bool has_key_press_handler() { return false; }
     virtual bool takes_mouse_input() { return false; }
+    // A script assigned a mouse handler (onPress, onRelease, ...) to it.
+    bool has_script_mouse_handler() const { return m_has_script_mouse_handler; }
 
     // Defaults of the interface that movie clips (and buttons) override.
     virtual float get_screen_scale() { return 1.0f; }

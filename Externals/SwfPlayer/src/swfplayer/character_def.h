@@ -30,6 +30,8 @@ enum swf_class_id {
     AS_FONT = 19,
     AS_CANVAS = 20,
     AS_BITMAP_CHARACTER = 33,
+    AS_BUTTON = 60,
+    AS_BUTTON_DEF = 61,
 };
 
 class character_def : public ref_counted {

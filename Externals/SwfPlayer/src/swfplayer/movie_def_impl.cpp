@@ -92,6 +92,7 @@ void movie_def_impl::read(rt_file* in) {
     }
     m_compressed = compressed;
     m_declared_length = file_length;
+    m_has_header = true;
 
     if (file_length > static_cast<unsigned>(MAX_MOVIE_BYTES))
         log_error("swfplayer::movie_def_impl::read() -- declared length %u is over the limit of %d bytes\n",

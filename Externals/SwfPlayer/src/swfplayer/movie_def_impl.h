@@ -69,6 +69,8 @@ public:
     int total_bytes() const { return m_end_position; }
     // Where the last whole tag ends.
     int loaded_bytes() const { return m_loaded_length; }
+    // The file began with a whole SWF header (a file that does not is no movie at all).
+    bool has_header() const { return m_has_header; }
     void store_frame_rate(float rate) { m_frame_rate = rate; }
     const rect& get_frame_size() const { return m_frame_size; }
     int get_serial_number() const { return m_serial_number; }
@@ -155,6 +157,7 @@ private:
     float m_frame_rate = 30.0f;
     int m_version = 0;
     int m_loaded_length = 0;
+    bool m_has_header = false;
     jpeg_tables_decoder* m_jpeg_tables = nullptr;
     stream* m_str = nullptr;
     int m_end_position = 0;

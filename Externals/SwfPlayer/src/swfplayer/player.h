@@ -67,6 +67,8 @@ public:
     ~player() override;
 
     player_context* get_context() const { return m_context; }
+    // The context is going away: the player never reaches it again.
+    void detach_context() { m_context = nullptr; }
     string_table* get_string_table() { return &m_string_table; }
 
     // A null text leaves the directory unchanged.

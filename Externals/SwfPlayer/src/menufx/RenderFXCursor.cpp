@@ -1,0 +1,207 @@
+// Controller cursors: focus, hover, pressed and clicked characters and the button events they send.
+#include "menufx/RenderFX.h"
+
+#include "swfplayer/root.h"
+#include "swfplayer/sprite_instance.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace swfplayer;
+
+namespace {
+
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+bool enabledClip(character* ch) { return ch && ch->is(AS_SPRITE) && static_cast<sprite_instance*>(ch)->get_enabled(); }
+
+} // namespace
+
+const char* RenderFXEvent::HandlerName(int type) {
+    switch (type) {
+    case FOCUS_IN: return "on_focus_in";
+    case FOCUS_OUT: return "on_focus_out";
+    case CLICKED: return "on_clicked";
+    case PRESS: return "onPress";
+    case RELEASE: return "onRelease";
+    case RELEASE_OUTSIDE: return "onReleaseOutside";
+    case ROLL_OVER: return "onRollOver";
+    case ROLL_OUT: return "onRollOut";
+    case DRAG_OVER: return "onDragOver";
+    case DRAG_OUT: return "onDragOut";
+    default: return nullptr;
+    }
+}
+
+bool RenderFX::IsActive(character* ch) const {
+    if (!ch) return false;
+    if (std::strstr(ch->get_name().c_str(), "btn")) return ch->is(AS_SPRITE) ? enabledClip(ch) : true;
+    return ch->has_script_mouse_handler();
+}
+
+RenderFXEvent RenderFX::MakeEvent(character* ch, int type, int index, bool withPosition, int down) const {
+    RenderFXEvent event;
+    event.character = ch;
+    event.name = ch ? ch->get_name().c_str() : "";
+    event.type = type;
+    event.controller = index;
+    event.down = down;
+    if (withPosition && ch && m_root) {
+        float x = m_controllers[index].cursor.x, y = m_controllers[index].cursor.y;
+        m_root->screen_to_stage(&x, &y);
+        x *= 20.0f;
+        y *= 20.0f;
+        matrix inverse;
+        inverse.set_inverse(ch->get_world_matrix());
+        inverse.transform(&x, &y);
+        event.x = x;
+        event.y = y;
+    }
+    return event;
+}
+
+bool RenderFX::Accept(RenderFXEvent& event) { return !m_listener || m_listener->AcceptEvent(event); }
+
+void RenderFX::DispatchEvent(RenderFXEvent& event) {
+    smart_ptr<character> hold(event.character);
+    if (m_listener) m_listener->OnEvent(event);
+    if (event.handled) return;
+    if (const char* handler = RenderFXEvent::HandlerName(event.type)) InvokeMethod(event.character, handler, nullptr, 0);
+}
+
+void RenderFX::SetFocus(character* target, int index) {
+    if (!ValidController(index, "SetFocus")) return;
+    Controller& c = m_controllers[index];
+    if (c.focus.get_ptr() == target) return;
+    smart_ptr<character> hold(target);
+    if (!(m_flags & FLAG_NO_ANIMATION) && enabledClip(c.focus.get_ptr())) {
+        smart_ptr<character> old(c.focus);
+        GotoFrame(old.get_ptr(), "focus_out", true);
+        RenderFXEvent event = MakeEvent(old.get_ptr(), RenderFXEvent::FOCUS_OUT, index, false, 0);
+        DispatchEvent(event);
+    }
+    m_controllers[index].focus = target;
+    if (!target || (m_flags & FLAG_NO_ANIMATION)) return;
+    RenderFXEvent event = MakeEvent(target, RenderFXEvent::FOCUS_IN, index, false, 0);
+    if (Accept(event)) {
+        GotoFrame(target, "focus_in", true);
+        DispatchEvent(event);
+    } else {
+        m_controllers[index].focus = nullptr;
+    }
+}
+
+void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
+    if (!ValidController(index, "UpdateCursor")) return;
+    Controller& c = m_controllers[index];
+    const int wasDown = c.cursor.down;
+    const float oldX = c.cursor.x, oldY = c.cursor.y;
+    c.cursor = cursor;
+    if (!m_root) return;
+    smart_ptr<root> r(m_root);
+    r->set_cursor(cursor.x, cursor.y, index);
+    float sx = cursor.x, sy = cursor.y;
+    r->screen_to_stage(&sx, &sy);
+    const float X = finiteOrZero(20.0f * sx), Y = finiteOrZero(20.0f * sy);
+    if (c.cursorClip) {
+        matrix m;
+        m.set_scale_rotation(1.0f, 1.0f, cursor.angle);
+        m.set(0, 2, X);
+        m.set(1, 2, Y);
+        c.cursorClip->set_matrix(m);
+    }
+    if (!c.enabled) return;
+    if ((m_flags & FLAG_WAIT_CLICK) && c.clicked) return;
+
+    r->store_mouse_state(static_cast<int>(finiteOrZero(sx)), static_cast<int>(finiteOrZero(sy)), 0);
+    const bool down = cursor.down != 0;
+    const bool pressEdge = down && !wasDown;
+    const bool releaseEdge = wasDown && !down;
+    const bool moved = down && (cursor.x != oldX || cursor.y != oldY);
+
+    character* from = (m_flags & FLAG_HIT_CURRENT_ROOT) ? r->root_clip() : m_rootMovie;
+    smart_ptr<character> hit(from ? from->find_mouse_target(X, Y) : nullptr);
+    smart_ptr<character> oldFocus(c.focus);
+
+    if (!c.pressed) {
+        if (!(m_flags & FLAG_FOCUS_ON_PRESS))
+            SetFocus(hit.get_ptr(), index);
+        else if (pressEdge || ((m_flags & FLAG_FOCUS_FOLLOWS_DRAG) && moved && hit))
+            SetFocus(hit.get_ptr(), index);
+    } else if ((m_flags & FLAG_FOCUS_FOLLOWS_DRAG) && moved && hit) {
+        SetFocus(hit.get_ptr(), index);
+    }
+
+    if ((pressEdge || releaseEdge) && c.clicked && c.clicked != c.focus) c.clicked = nullptr;
+    if (c.pressed && !IsActive(c.pressed.get_ptr())) c.pressed = nullptr;
+
+    if (oldFocus != c.focus) {
+        if (IsActive(c.hover.get_ptr())) {
+            smart_ptr<character> hover(c.hover);
+            RenderFXEvent event = MakeEvent(hover.get_ptr(), RenderFXEvent::ROLL_OUT, index, true, cursor.down);
+            if (Accept(event)) DispatchEvent(event);
+        }
+        if (IsActive(hit.get_ptr())) {
+            RenderFXEvent event = MakeEvent(hit.get_ptr(), RenderFXEvent::ROLL_OVER, index, true, cursor.down);
+            if (Accept(event)) DispatchEvent(event);
+        }
+    }
+
+    if (moved && c.focus) {
+        smart_ptr<character> focus(c.focus);
+        if (c.hover == focus && hit != focus && IsActive(focus.get_ptr())) {
+            RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::DRAG_OUT, index, true, cursor.down);
+            if (Accept(event)) DispatchEvent(event);
+        } else if (c.hover != focus && hit == focus && IsActive(focus.get_ptr())) {
+            RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::DRAG_OVER, index, true, cursor.down);
+            if (Accept(event)) DispatchEvent(event);
+        }
+    }
+
+    c.hover = hit;
+
+    smart_ptr<character> focus(c.focus);
+    if (!focus || !IsActive(focus.get_ptr())) return;
+    const bool animate = !(m_flags & FLAG_NO_ANIMATION);
+    const bool keepFocus = (m_flags & FLAG_KEEP_FOCUS) != 0;
+    if (pressEdge) {
+        if (!keepFocus && !hit) {
+            SetFocus(nullptr, index);
+            m_controllers[index].pressed = nullptr;
+            return;
+        }
+        if (animate) GotoFrame(focus.get_ptr(), "pressed", true);
+        RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::PRESS, index, true, cursor.down);
+        DispatchEvent(event);
+        m_controllers[index].pressed = focus;
+    } else if (releaseEdge) {
+        if (!keepFocus && hit != focus) {
+            RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::RELEASE_OUTSIDE, index, true, cursor.down);
+            DispatchEvent(event);
+            SetFocus(nullptr, index);
+            m_controllers[index].pressed = nullptr;
+            return;
+        }
+        RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::RELEASE, index, true, cursor.down);
+        if (Accept(event)) {
+            bool labelled = false;
+            if (animate) labelled = GotoFrame(focus.get_ptr(), "released", true) || GotoFrame(focus.get_ptr(), "clicked", true);
+            DispatchEvent(event);
+            if (labelled) {
+                m_controllers[index].clicked = focus;
+            } else {
+                RenderFXEvent click = MakeEvent(focus.get_ptr(), RenderFXEvent::CLICKED, index, true, 0);
+                DispatchEvent(click);
+            }
+        }
+        m_controllers[index].pressed = nullptr;
+    } else if (moved) {
+        if (animate) {
+            RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::MOVED, index, true, cursor.down);
+            DispatchEvent(event);
+        }
+        m_controllers[index].pressed = focus;
+    } else if (!keepFocus && !hit && !c.pressed) {
+        SetFocus(nullptr, index);
+    }
+}

@@ -1,0 +1,135 @@
+// The menu layer on Mesa: a writer-made menu drawn by Render, whose button clip visibly changes
+// frame after a scripted press, and a whole-layer run (two game menu objects, cursors, updates
+// and renders for 120 frames, unload, shutdown and a fresh start) that leaves no table filled.
+#include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
+#include "Externals/SwfPlayer/menufx/MenuTestSupport.h"
+#include "zorvik/video/opengles/GLES2TestSupport.h"
+
+#include "menufx/MenuHarness.h"
+
+#include "swfplayer/as_native.h"
+#include "swfplayer/player.h"
+#include "swfplayer/render_handler.h"
+#include "swfplayer/string_table.h"
+#include "swfplayer/tag_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace menu_draw_gl_test {
+
+using namespace gles2test;
+
+// A 64 x 32 stage; btn_go (16..48, 4..28) is blue at rest and amber from "pressed".
+const char* kMenu = R"(movie version=8 width=64 height=32 rate=30
+background 000000
+shape id=1 w=32 h=24 fill=2060c0
+shape id=2 w=32 h=24 fill=e0a020
+sprite id=3
+place depth=1 id=1
+actions
+Stop
+endactions
+frame
+label pressed
+remove depth=1
+place depth=1 id=2
+actions
+Stop
+endactions
+frame
+endsprite
+place depth=1 id=3 x=16 y=4 name=btn_go
+frame
+)";
+
+class MenuDrawGL : public GLES2Fixture {
+protected:
+    void SetUp() override {
+        GLES2Fixture::SetUp();
+        ASSERT_TRUE(makeDriver());
+        Effects = rendertest::installEffects(Folder);
+        RenderFX::InitRecord init;
+        init.videoDriver = Driver;
+        ASSERT_NE(RenderFX::Initialize(init), nullptr);
+        ASSERT_NE(swfplayer::get_render_handler(), nullptr);
+        Movie = menutest::writeMovie(Movies, "menu", kMenu);
+    }
+    void TearDown() override {
+        RenderFX::Shutdown();
+        Effects.reset();
+        GLES2Fixture::TearDown();
+    }
+
+    void draw(RenderFX& menu) {
+        menu.SetViewport(0, 0, Width, Height);
+        Driver->beginScene();
+        Driver->setClearColor(SColor(0, 0, 0, 255));
+        Driver->clearBuffers(ECB_ALL);
+        menu.Render();
+        Driver->endScene();
+    }
+
+    std::unique_ptr<scenetest::CContentEffects> Effects;
+    qxtest::TempDir Movies;
+    std::string Movie;
+};
+
+TEST_F(MenuDrawGL, AScriptedPressVisiblyChangesTheButtonsFrame) {
+    RenderFX menu;
+    ASSERT_NE(menu.Load(Movie.c_str()), nullptr);
+    menu.Update(34, 0);
+    draw(menu);
+    EXPECT_TRUE(pixelNear(pixel(32, 16), {0x20, 0x60, 0xc0, 255}, 12));
+    EXPECT_TRUE(pixelNear(pixel(4, 16), {0, 0, 0, 255}, 12));
+
+    menu.UpdateCursor(RenderFX::Cursor{32, 16, 0, 1}, 0);
+    draw(menu);
+    EXPECT_TRUE(pixelNear(pixel(32, 16), {0xe0, 0xa0, 0x20, 255}, 12));
+    EXPECT_TRUE(pixelNear(pixel(60, 16), {0, 0, 0, 255}, 12));
+    menu.Unload();
+}
+
+TEST_F(MenuDrawGL, AWholeLayerRunLeavesNoProcessWideTableFilled) {
+    {
+        MenuHarness first, second;
+        ASSERT_TRUE(first.LoadMovie(Movie));
+        ASSERT_TRUE(second.LoadMovie(Movie));
+        second.SetFlags(0xD0);
+        for (int frame = 0; frame < 120; frame++) {
+            const float x = static_cast<float>(frame % 64);
+            const bool down = (frame / 10) % 2 == 1;
+            first.Touch(x, 16, down, 0);
+            second.Touch(63 - x, 16, !down, 0);
+            first.Update(33, 0);
+            second.Update(33, 0);
+            draw(first);
+            draw(second);
+        }
+        EXPECT_FALSE(first.Log().empty());
+        first.Unload();
+        second.Unload();
+    }
+    RenderFX::Shutdown();
+    EXPECT_EQ(RenderFX::GetContext(), nullptr);
+    EXPECT_EQ(swfplayer::get_render_handler(), nullptr);
+    EXPECT_FALSE(swfplayer::tag_loaders_registered());
+    EXPECT_EQ(swfplayer::get_libraries().size(), 0);
+    EXPECT_FALSE(swfplayer::get_registered_native(swfplayer::BUILTIN_OBJECT_METHOD, swfplayer::rt_string("playSound"),
+                                                  nullptr));
+    EXPECT_EQ(swfplayer::get_global_string_table()->size(), 0);
+
+    RenderFX::InitRecord init;
+    init.videoDriver = Driver;
+    ASSERT_NE(RenderFX::Initialize(init), nullptr);
+    RenderFX menu;
+    ASSERT_NE(menu.Load(Movie.c_str()), nullptr);
+    menu.Update(34, 0);
+    draw(menu);
+    EXPECT_TRUE(pixelNear(pixel(32, 16), {0x20, 0x60, 0xc0, 255}, 12));
+}
+
+} // namespace menu_draw_gl_test
