@@ -42,6 +42,7 @@ class FlashDataBase;
 class NavLineManager;
 class ScriptManager;
 class TrafficManager;
+class SceneObjectManager;
 class LogicCar;
 class TextureNameResolver;
 class PostEffectManager;
@@ -157,6 +158,7 @@ public:
     NavLineManager* GetNavLineManager();
     ScriptManager* GetScriptManager();
     TrafficManager* GetTrafficManager();
+    SceneObjectManager* GetSceneObjectManager();
     // The traffic manager's cars (none before its first CreateCars).
     int GetTrafficCarCount();
     LogicCar* GetTrafficCar(int i);
