@@ -54,7 +54,7 @@ struct SceneObjectContact {
 
 // What the track objects ask of the game. Unset entries answer from the game's own objects where
 // they exist (the current state's row, the game's flags, the network clock, the scene's cameras,
-// the collision world); the rest answer "none" (no sound, sponsor bonus 0).
+// the collision world, the trophy manager); the rest answer "none" (no sound, sponsor bonus 0).
 struct SceneObjectServices {
     // Column 0 of the current state's row (1 start and outro, 2 race running).
     std::function<int()> networkMode;
@@ -66,7 +66,7 @@ struct SceneObjectServices {
     std::function<bool()> networkGameActive;
     // The equipped sponsor's bonus of stat 6.
     std::function<int32_t()> sponsorBonus;
-    // The local trophy manager's pickup counter grows by one.
+    // The local trophy manager's pickup counter grows by one (unset: the game's trophy manager).
     std::function<void()> countPickup;
     std::function<int32_t(const char* name)> findSoundId;
     std::function<void(int32_t id)> playSound;

@@ -346,7 +346,12 @@ bool LoadTrackObjectsOfTrack(int trackIndex) {
         SceneObjectManager::ManageInstance()->LoadCameraAnimations();
         return false;
     }
-    return SceneObjectManager::ManageInstance()->LoadTrackObjects(file.get());
+    SceneObjectManager* manager = SceneObjectManager::ManageInstance();
+    const bool whole = manager->LoadTrackObjects(file.get());
+    int count = 0;
+    for (int type = 0; type < SceneObjectManager::kTypeCount; ++type) count += manager->GetPrototype(type)->GetInstanceCount();
+    zorvik::os::Log::writef(1, "SceneObjectManager: track %d has %d objects", trackIndex, count);
+    return whole;
 }
 
 void InstallSceneObjectManagerHooks() {

@@ -3,8 +3,11 @@
 #include "race/LogicCar.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "profile/TrophyManager.h"
 #include "track/CollisionWorld.h"
 #include "track/PhysicsBody.h"
+
+#include "app/Game.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +50,12 @@ void awardSponsorBonus() {
 
 void countPickup() {
     const SceneObjectServices& s = GetSceneObjectServices();
-    if (s.countPickup) s.countPickup();
+    if (s.countPickup) {
+        s.countPickup();
+        return;
+    }
+    Game* game = Game::GetInstance();
+    if (TrophyManager* trophies = game ? game->GetTrophyManager() : nullptr) ++trophies->m_nitroPickups;
 }
 
 void bonusPickup(LogicCar* car, int kind) {

@@ -189,6 +189,33 @@ TEST_F(SceneObjects, VisibleGroupBringsBackItsCulledMembers) {
     EXPECT_FALSE(objects.GetItem(2)->node->isVisible());
 }
 
+TEST_F(SceneObjects, ContactClipPlaysFromTheHitAndReportsTheFirstHitOnce) {
+    RaceCar& player = AddCar();
+    (void)player;
+    auto& props = Load<RangeObject>(12, {PickupRecord(12, {0.f, 0.f, 0.f}, 0, false, -1)});
+    sAnimatedObjectItem* item = props.GetItem(0);
+    ASSERT_NE(item->animator, nullptr);
+    std::vector<SceneObjectContact> contacts(2);
+    contacts[0] = {item, 1, 1000, 0, 12, 0, 0};
+    contacts[1] = {item, 1, 1000, 0, 9, 0, 0}; // another type: left alone
+    props.HandleContacts(12, 1200, contacts);
+    EXPECT_EQ(contacts[0].played, 1);
+    EXPECT_EQ(contacts[1].played, 0);
+    EXPECT_EQ(Played, std::vector<int32_t>{7}) << "the first hit by the local player sounds";
+    EXPECT_EQ(GetAnimationTimeLeft(item->animator), 300) << "the collect clip 200 ms in";
+    EXPECT_EQ(item->enabled, 1);
+    props.HandleContacts(12, 1300, contacts);
+    EXPECT_EQ(Played.size(), 1u) << "once per hit";
+    props.HandleContacts(12, 2000, contacts);
+    EXPECT_EQ(item->enabled, 0) << "the clip ran out";
+
+    SceneObjectContact idle{item, 0, 0, 0, 12, 0, 1};
+    EXPECT_FALSE(props.PlayContactClip(2100, item, idle));
+    EXPECT_EQ(idle.played, 0);
+    EXPECT_EQ(item->enabled, 1);
+    EXPECT_TRUE(item->animator->getTimeline().isLooping()) << "the armed clip, looped";
+}
+
 TEST_F(SceneObjects, MissingOrWronglyTypedAttributesReadAsAbsent) {
     auto& objects = Load<PlainSceneObject>(15, {MakeRecord(15, {}, {std::string("x"), 5, true})});
     EXPECT_EQ(objects.GetInstanceInt(0, 0), -1) << "a string where an int is asked";
