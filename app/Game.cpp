@@ -17,6 +17,7 @@
 #include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
 #include "track/TrafficManager.h"
+#include "track/SceneObjectManager.h"
 #include "race/DeviceDetailSettings.h"
 
 #include "menus/FlashDataBase.h"
@@ -117,6 +118,7 @@ Game::Game() {
     GetScriptManager();
     GetTrafficManager();
     InstallTrafficManagerHooks();
+    InstallSceneObjectManagerHooks();
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
@@ -159,6 +161,7 @@ Game::~Game() {
     // the track scene's hooks leaves them listed).
     if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->ReleaseCars();
     DestroySingletons<TrafficManager>();
+    DestroySingletons<SceneObjectManager>();
 
     delete m_pFPSCounter;
     m_pFPSCounter = nullptr;
@@ -410,6 +413,7 @@ FlashDataBase* Game::GetFlashDataBase() { return FlashDataBase::ManageInstance()
 NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstance(); }
 ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
 TrafficManager* Game::GetTrafficManager() { return TrafficManager::ManageInstance(); }
+SceneObjectManager* Game::GetSceneObjectManager() { return SceneObjectManager::ManageInstance(); }
 int Game::GetTrafficCarCount() {
     TrafficManager* traffic = TrafficManager::FindInstance();
     return traffic ? traffic->GetTrafficCarCount() : 0;

@@ -43,6 +43,7 @@ class NavLineManager;
 class ScriptManager;
 class TrafficManager;
 class SoundManager;
+class SceneObjectManager;
 class LogicCar;
 class TextureNameResolver;
 class PostEffectManager;
@@ -160,6 +161,7 @@ public:
     NavLineManager* GetNavLineManager();
     ScriptManager* GetScriptManager();
     TrafficManager* GetTrafficManager();
+    SceneObjectManager* GetSceneObjectManager();
     // The traffic manager's cars (none before its first CreateCars).
     int GetTrafficCarCount();
     LogicCar* GetTrafficCar(int i);

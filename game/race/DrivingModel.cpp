@@ -216,6 +216,7 @@ void DrivingModel::Reset() {
     if (m_controlMode != 2 && m_controlMode != 3) m_nitroReserve = clampf(m_resetValues[1], 0.f, kNitroReserveMax);
     m_actionMeter = clampf(m_resetValues[2], 0.f, 100.f);
     m_boostMs = m_boostLevel = 0;
+    m_speedBoost = 0.f;
     m_stepCarryMs = 0;
     m_bAirborne = m_bWallContact = false;
     ClearNetCorrection();

@@ -309,6 +309,8 @@ public:
     float m_shownNitro = 0.f;
     int32_t m_boostLevel = 0;
     int32_t m_boostMs = 0;
+    // Speed added by the speed-boost pickups (km/h / 3.6 per pickup).
+    float m_speedBoost = 0.f;
     // The timed boost view of the chase camera: while set, the camera counts the timer (ms) down
     // by its frame time and clears the flag once the timer falls below 0.
     bool m_bBoostCamera = false;

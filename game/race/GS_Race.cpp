@@ -9,6 +9,7 @@
 #include "race/ScriptManager.h"
 #include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
+#include "track/SceneObjectManager.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
 #include "track/TrafficManager.h"
@@ -245,6 +246,11 @@ bool GS_Race::LoadStepOnce() {
         m_pScene->LoadNitroLine();
         ++m_loadStep;
         break;
+    case kLoadObjects:
+        // Before the graphics: the level record names the sky texture.
+        LoadTrackObjectsOfTrack(m_pScene->GetTrackIndex());
+        ++m_loadStep;
+        break;
     case kLoadGraphics:
         m_pScene->LoadTrackGraphics();
         ++m_loadStep;
@@ -305,7 +311,12 @@ void GS_Race::Update(int dtMs) {
     if (m_bPaused) return;
     if (ScriptManager* scripts = ScriptManager::FindInstance()) scripts->Update(step);
     RunStartScript(step);
+    UpdateTrackObjects(step);
     UpdateRunning(step);
+}
+
+void GS_Race::UpdateTrackObjects(int dtMs) {
+    if (SceneObjectManager* objects = SceneObjectManager::FindInstance()) objects->Update(dtMs);
 }
 
 void GS_Race::UpdateRunning(int dtMs) {
@@ -421,7 +432,9 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
 }
 
 void GS_Race::UpdateScene(int dtMs) {
-    if (m_loadStep == kLoadDone) BaseState::UpdateScene(dtMs);
+    if (m_loadStep != kLoadDone) return;
+    BaseState::UpdateScene(dtMs);
+    if (SceneObjectManager* objects = SceneObjectManager::FindInstance()) objects->UpdateForViewport(dtMs);
 }
 
 void GS_Race::Render() {

@@ -36,6 +36,7 @@ public:
         kLoadModel,
         kLoadCollision,
         kLoadNitroLine,
+        kLoadObjects,
         kLoadGraphics,
         kLoadTrails,
         kLoadSettings,
@@ -218,6 +219,8 @@ private:
     // The star measure of the race type at the end (the table's last column).
     int32_t StarMeasure(int32_t raceType) const;
     void UpdateRunning(int dtMs);
+    // The track objects' frame: every race car, then the visibility pass.
+    void UpdateTrackObjects(int dtMs);
     // The crash views 43 to 46 and their times.
     static constexpr int kStateWreck = 43;
     static constexpr int kStateSlowMotion = 46;

@@ -4,6 +4,7 @@
 #include "track/AIBehaviour.h"
 #include "track/AIDriver.h"
 #include "track/SceneCamera.h"
+#include "track/SceneObjectTypes.h"
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 #include "track/TrafficManager.h"
@@ -19,4 +20,5 @@ void SeedRaceWorld(uint32_t seed) {
     AIDriver::SetRandomState(seed);
     AIBehaviour::SetRandomState(seed);
     zorvik::ps::setDefaultRandomSeed(seed);
+    SceneObjectType11::SetSeed(seed);
 }

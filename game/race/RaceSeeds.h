@@ -4,6 +4,6 @@
 #include <cstdint>
 
 // Seeds the track scene, the cameras, the traffic manager and its cars, the race cars, the AI
-// drivers and behaviours and the particle systems made after the call. The traffic manager is
-// seeded only when it exists (the game makes it).
+// drivers and behaviours, the shortcut triggers and the particle systems made after the call.
+// The traffic manager is seeded only when it exists (the game makes it).
 void SeedRaceWorld(uint32_t seed);

@@ -230,3 +230,11 @@ int32_t ScriptManager::GetActionTotalSum() const {
 int32_t ScriptManager::GetActionTotal(int action) const {
     return action >= 0 && action < kActionCount ? m_actionTotals[action] : 0;
 }
+
+void ScriptManager::SetCameraAnimation(const char* cameraName, const char* clipName, const char* upNodeName,
+                                       zorvik::scene::ISceneNodeAnimator* animator) {
+    m_scriptCameraName = cameraName ? cameraName : "";
+    m_scriptAnimationName = clipName ? clipName : "";
+    m_scriptUpNodeName = upNodeName ? upNodeName : "";
+    m_pScriptAnimator = animator;
+}

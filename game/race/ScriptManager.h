@@ -82,6 +82,10 @@ public:
     // camera point (null: kept); a, b: camera and animation names (kept unless both given); c:
     // the up node (null: empty).
     void RevealShortcut(const char* names, const float* point, const char* a, const char* b, const char* c);
+    // The scripted camera animation: the three names (null as empty) and the animator, replacing
+    // the previous ones.
+    void SetCameraAnimation(const char* cameraName, const char* clipName, const char* upNodeName,
+                            zorvik::scene::ISceneNodeAnimator* animator);
     // True for a null or empty name, else when a revealed shortcut has exactly this name.
     bool IsShortcutOpen(const char* name) const;
 

@@ -380,7 +380,10 @@ void SceneCamera::UpdateAspectRatio() {
 
 bool SceneCamera::IsBoxVisible(const zorvik::core::aabbox3df& box) {
     zorvik::scene::CSceneManager* manager = SceneManager();
-    const zorvik::scene::ICameraSceneNode* camera = manager ? manager->getActiveCamera() : nullptr;
+    return IsBoxVisibleTo(manager ? manager->getActiveCamera() : nullptr, box);
+}
+
+bool SceneCamera::IsBoxVisibleTo(const zorvik::scene::ICameraSceneNode* camera, const zorvik::core::aabbox3df& box) {
     const zorvik::scene::SViewFrustum* frustum = camera ? camera->getViewFrustum() : nullptr;
     if (!frustum) return true;
     const zorvik::core::aabbox3df& bounds = frustum->BoundingBox;

@@ -151,6 +151,8 @@ public:
     zorvik::scene::ICameraSceneNode* GetCameraNode() const { return m_pNode; }
     // True when the box may be seen by the active camera of the game's scene manager.
     static bool IsBoxVisible(const zorvik::core::aabbox3df& box);
+    // True when the box may be seen by the camera (a camera without a frustum sees everything).
+    static bool IsBoxVisibleTo(const zorvik::scene::ICameraSceneNode* camera, const zorvik::core::aabbox3df& box);
     // Look delta as fractions of the screen size.
     void SetLookDelta(float dx, float dy);
     // Strafe and forward input, each clamped to [-1, 1] and negated.
