@@ -2,7 +2,7 @@
 // drivers (the player's car by its own) and seven traffic cars, at a fixed 33 ms step with every seed
 // of the track world set. The per-frame state digests repeat in the same process and in a second
 // one (over the first 3000 frames), match the golden checkpoints of the whole race, and every frame
-// keeps the race world's invariants (the traffic's road width over the first two minutes).
+// keeps the race world's invariants (every traffic car on its road, the race camera behind car 0).
 //
 // The golden list is tests/data/headless_race_hashes.txt; it is written again only on purpose:
 //   QX_UPDATE_RACE_HASHES=1 build/test/tests/app_tests --gtest_filter=HeadlessRace.*Golden*
@@ -55,8 +55,6 @@ constexpr int kMaxRaceFrames = 40000;
 constexpr int kCheckpointEvery = 250;
 // The repeat runs (the second in this process and the one in another) compare this many frames.
 constexpr int kReplayFrames = 3000;
-// The traffic keeps to its roads over the first two simulated minutes.
-constexpr int kTrafficRoadFrames = 120000 / kStepMs;
 // A car's body may sink this far into its floor (units) on a hard landing.
 constexpr float kFloorTolerance = 150.f;
 // The sample track's road half width around a traffic line.
@@ -173,7 +171,8 @@ protected:
             if (!finite(car->m_position) || !finite(car->m_velocity)) Breach(run, frame, "traffic not finite");
             const int segment = nav.FindNearestSegment(car->m_navLine, car->m_position).end;
             const float offset = std::fabs(nav.GetLateralOffset(car->m_navLine, segment, car->m_position));
-            if (knocked || frame >= kTrafficRoadFrames) continue;
+            // Every traffic car that no racer knocked keeps to its road the whole race.
+            if (knocked) continue;
             run.worstTrafficOffset = std::max(run.worstTrafficOffset, offset);
             if (!(offset < kRoadHalfWidth))
                 Breach(run, frame, "traffic car " + std::to_string(i) + " off its road by " + std::to_string(offset));
