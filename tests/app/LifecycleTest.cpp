@@ -4,12 +4,12 @@
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
 
+#include "FramePng.h"
 #include "HeadlessGame.h"
 
 #include "IDevice.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
 #include <linux/capability.h>
@@ -197,18 +197,7 @@ TEST(HeadlessRun, Es1RunsTheGameThroughTheOpenGLES1Driver) {
     headless.Release();
 }
 
-// The pixels of a PNG file as RGB rows from the top; empty when it does not read.
-std::vector<unsigned char> readPngRgb(const std::string& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> px(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return {};
-    width = image.width;
-    height = image.height;
-    return px;
-}
+using qxtest::readPngRgb;
 
 // The last frame of a headless run is written even off the --frame-every grid, and --show-fps
 // puts the frame-rate line over it (a light frame's line is green, from x 10 in rows 10 to 14).

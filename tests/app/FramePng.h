@@ -1,0 +1,27 @@
+// Reading back the PNG frames a game run wrote.
+#pragma once
+
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+// The pixels of a PNG file as RGB rows from the top; empty when it does not read.
+inline std::vector<unsigned char> readPngRgb(const std::string& path, unsigned& width, unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> px(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    width = image.width;
+    height = image.height;
+    return px;
+}
+
+} // namespace qxtest
