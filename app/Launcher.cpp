@@ -597,6 +597,9 @@ int runLauncher(int argc, char** argv) {
         if (!opts.frameDir.empty() && (frame % opts.frameEvery == 0 || last)) {
             std::vector<unsigned char> px;
             if (ctx->readPixels(px)) {
+                // The screen shows no alpha: a frame file is opaque like the screen, whatever alpha
+                // the drawing left in the buffer.
+                for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
                 char name[64];
                 std::snprintf(name, sizeof name, "/frame%05lld.png", static_cast<long long>(frame));
                 platform::gl::writePNG(opts.frameDir + name, ctx->width(), ctx->height(), px);

@@ -24,6 +24,8 @@
 // Everything below stays inside this file when unity builds join test files.
 namespace lifecycle_test {
 
+using qxtest::readPngRgb;
+
 namespace {
 
 class LifecycleTest : public ::testing::Test {
@@ -163,6 +165,13 @@ TEST(HeadlessRun, WritesFramesAndPlaysItsScript) {
         const std::string png = qxtest::readFileBytes(frames + name);
         ASSERT_GT(png.size(), 8u) << name;
         EXPECT_EQ(png.substr(1, 3), "PNG");
+        // Opaque like the screen, the first frame too (drawn before anything cleared the buffer).
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned char> px = readPngRgb(frames + name, w, h, PNG_FORMAT_RGBA);
+        ASSERT_EQ(px.size(), static_cast<size_t>(w) * h * 4) << name;
+        size_t clear = 0;
+        for (size_t i = 3; i < px.size(); i += 4) clear += px[i] != 255;
+        EXPECT_EQ(clear, 0u) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(frames + "/frame00001.png"));
     app::ClearTerminationRequest();
@@ -197,7 +206,6 @@ TEST(HeadlessRun, Es1RunsTheGameThroughTheOpenGLES1Driver) {
     headless.Release();
 }
 
-using qxtest::readPngRgb;
 
 // The last frame of a headless run is written even off the --frame-every grid, and --show-fps
 // puts the frame-rate line over it (a light frame's line is green, from x 10 in rows 10 to 14).
