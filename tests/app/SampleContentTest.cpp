@@ -50,6 +50,9 @@ class SampleContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_startDir = std::filesystem::current_path();
+        // The engine's process-wide state (material names, shared buffers) lives while a device
+        // would: started here, torn down after each test, so no test leans on another's start.
+        initCleanupCallbacks();
         io::IFileSystem* raw = nullptr;
         CEngineObjectFactory::getActive()->createFileSystem(raw);
         fs = adopt(raw);
@@ -63,6 +66,7 @@ protected:
         smgr = nullptr;
         driver = nullptr;
         fs = nullptr;
+        runCleanupCallbacks();
         std::filesystem::current_path(m_startDir);
     }
 
@@ -210,7 +214,6 @@ TEST_F(SampleContentTest, XmlSceneTerrainLoadsTheHeightmap) {
 // ColouredQuads.json: three flat quads in the first batch, two in the second, one segment each;
 // the batches' materials come from the archive's own scene file.
 TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
-    initCleanupCallbacks();
     auto file = adopt(fs->createAndOpenFile("ColouredQuads.batch"));
     ASSERT_TRUE(file);
     auto mesh = adopt(new scene::CBatchMesh());
