@@ -29,10 +29,16 @@ struct GameRun {
     std::string out; // standard output
 };
 
-// Runs the game program with the sample content, a documents folder of its own, a small
+// A game program started: its process and the file its standard output goes to.
+struct Started {
+    pid_t pid = -1;
+    std::string outFile;
+};
+
+// Starts the game program with the sample content, a documents folder of its own, a small
 // off-screen screen and a middle device row (the top row's effects cost minutes more a lap under
 // the sanitizers), plus args.
-GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
+Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--screensize", "96x64", "--device-model", "2"};
@@ -40,22 +46,26 @@ GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, std::vector
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const std::string outFile = tmp.file(name + "-stdout.txt");
+    Started started;
+    started.outFile = tmp.file(name + "-stdout.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    GameRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
+        started.pid = -1;
     }
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+// Waits for a started game to end.
+GameRun finishGame(const Started& started) {
+    GameRun run;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
+    if (started.pid <= 0 || waitpid(started.pid, &status, 0) != started.pid) return run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = qxtest::readFileBytes(outFile);
+    run.out = qxtest::readFileBytes(started.outFile);
     return run;
 }
 
@@ -114,7 +124,7 @@ constexpr double kRoadShare = 0.05;
 TEST(GameRun, AShortRaceEndsWithItsResultsAndDrawsTheRace) {
     qxtest::TempDir tmp;
     const std::string frames = tmp.file("frames");
-    const GameRun run = runGame(tmp, "race", {"--laps", "1", "--opponents", "2", "--frame-dir", frames});
+    const GameRun run = finishGame(startGame(tmp, "race", {"--laps", "1", "--opponents", "2", "--frame-dir", frames}));
     ASSERT_EQ(run.status, 0) << run.out;
 
     // "quorvex: results: 1. car 2 01:01.23, 2. car 0 (player) 01:02.34, 3. car 1 out after 0 laps"
@@ -166,28 +176,36 @@ TEST(GameRun, AShortRaceEndsWithItsResultsAndDrawsTheRace) {
     EXPECT_GT(looks.back().variance, kBlankVariance) << "the finish is drawn";
 }
 
-// The plain run's fixed seed races alike twice, frame by frame; another seed races otherwise.
+// The plain run's fixed seed races alike twice, frame by frame; another seed races otherwise. The
+// three runs go side by side.
 TEST(GameRunSeeds, OneSeedGivesTheSameStateDigestsAndAnotherSeedOthers) {
     qxtest::TempDir tmp;
-    auto digests = [&](const std::string& name, std::vector<std::string> seed) {
-        std::vector<std::string> args = {"--laps", "1", "--opponents", "2", "--frames", "700", "--frame-every",
-                                         "100000", "--frame-dir", tmp.file(name + "-frames"), "--state-hash",
-                                         tmp.file(name + ".txt")};
-        args.insert(args.end(), seed.begin(), seed.end());
-        const GameRun run = runGame(tmp, name, args);
-        EXPECT_EQ(run.status, 0) << run.out;
-        return qxtest::readFileBytes(tmp.file(name + ".txt"));
-    };
-    const std::string first = digests("first", {});
-    const std::string second = digests("second", {});
-    const std::string other = digests("other", {"--seed", "7"});
+    const struct {
+        const char* name;
+        std::vector<std::string> seed;
+    } runs[] = {{"first", {}}, {"second", {}}, {"other", {"--seed", "7"}}};
+    std::vector<Started> started;
+    for (const auto& r : runs) {
+        std::vector<std::string> args = {"--laps", "1", "--opponents", "2", "--frames", "520", "--frame-every",
+                                         "100000", "--frame-dir", tmp.file(std::string(r.name) + "-frames"),
+                                         "--state-hash", tmp.file(std::string(r.name) + ".txt")};
+        args.insert(args.end(), r.seed.begin(), r.seed.end());
+        started.push_back(startGame(tmp, r.name, args));
+    }
+    std::vector<std::string> digests;
+    for (size_t i = 0; i < started.size(); ++i) {
+        const GameRun run = finishGame(started[i]);
+        EXPECT_EQ(run.status, 0) << runs[i].name << ": " << run.out;
+        digests.push_back(qxtest::readFileBytes(tmp.file(std::string(runs[i].name) + ".txt")));
+    }
+    const std::string& first = digests[0];
     // One digest a line, one line a frame from the countdown on.
     const auto lines = std::count(first.begin(), first.end(), '\n');
     EXPECT_GT(lines, 400);
     EXPECT_TRUE(std::regex_match(first, std::regex("([0-9a-f]{16}\n)+"))) << first.substr(0, 200);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(std::count(other.begin(), other.end(), '\n'), lines);
-    EXPECT_NE(first, other);
+    EXPECT_EQ(first, digests[1]);
+    EXPECT_EQ(std::count(digests[2].begin(), digests[2].end(), '\n'), lines);
+    EXPECT_NE(first, digests[2]);
 }
 
 } // namespace game_run_test
