@@ -10,24 +10,36 @@
 
 namespace platform::input {
 
-void ScriptedInputSource::pushTouch(int phase, float x, float y, std::uintptr_t id) {
+namespace {
+
+Event touchEvent(int phase, float x, float y, std::uintptr_t id) {
     Event e;
     e.kind = EventKind::Touch;
     e.phase = phase;
     e.x = x;
     e.y = y;
     e.touchId = id;
-    m_events.push_back(e);
+    return e;
 }
 
-void ScriptedInputSource::pushKey(int keyCode, bool pressed, bool shift, bool control) {
+Event keyEvent(int keyCode, bool pressed, bool shift, bool control) {
     Event e;
     e.kind = EventKind::Key;
     e.keyCode = keyCode;
     e.pressed = pressed;
     e.shift = shift;
     e.control = control;
-    m_events.push_back(e);
+    return e;
+}
+
+} // namespace
+
+void ScriptedInputSource::pushTouch(int phase, float x, float y, std::uintptr_t id) {
+    m_events.push_back(touchEvent(phase, x, y, id));
+}
+
+void ScriptedInputSource::pushKey(int keyCode, bool pressed, bool shift, bool control) {
+    m_events.push_back(keyEvent(keyCode, pressed, shift, control));
 }
 
 void ScriptedInputSource::pushTilt(float x, float y, float z) {
@@ -126,26 +138,11 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
     if (down) m_held.emplace_back(code, source);
     else m_held.erase(it);
     if (held(code) == wasHeld) return;
-    Event e;
-    e.kind = EventKind::Key;
-    e.keyCode = code;
-    e.pressed = down;
-    e.shift = shift;
-    e.control = control;
-    out.push_back(e);
+    out.push_back(keyEvent(code, down, shift, control));
     m_tilt.left = held(drivekeys::kLeft);
     m_tilt.right = held(drivekeys::kRight);
 }
 
-void SDLEventTranslator::touch(int phase, float x, float y, std::uintptr_t id, std::deque<Event>& out) {
-    Event e;
-    e.kind = EventKind::Touch;
-    e.phase = phase;
-    e.x = x;
-    e.y = y;
-    e.touchId = id;
-    out.push_back(e);
-}
 
 void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) {
     static constexpr std::uintptr_t kMouseFinger = 1;
@@ -166,17 +163,17 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
     case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
             m_mouseDown = true;
-            touch(0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger, out);
+            out.push_back(touchEvent(0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
         }
         break;
     case SDL_MOUSEMOTION:
         if (ev.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
-            touch(1, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), kMouseFinger, out);
+            out.push_back(touchEvent(1, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), kMouseFinger));
         break;
     case SDL_MOUSEBUTTONUP:
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
             m_mouseDown = false;
-            touch(2, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger, out);
+            out.push_back(touchEvent(2, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
         }
         break;
     case SDL_FINGERDOWN:
@@ -184,8 +181,9 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
     case SDL_FINGERUP: {
         const int phase = ev.type == SDL_FINGERDOWN ? 0 : ev.type == SDL_FINGERMOTION ? 1 : 2;
         // Finger ids start at 0 on some drivers; identities must not be null.
-        touch(phase, ev.tfinger.x * static_cast<float>(m_width), ev.tfinger.y * static_cast<float>(m_height),
-              static_cast<std::uintptr_t>(ev.tfinger.fingerId) + 0x100, out);
+        out.push_back(touchEvent(phase, ev.tfinger.x * static_cast<float>(m_width),
+                                 ev.tfinger.y * static_cast<float>(m_height),
+                                 static_cast<std::uintptr_t>(ev.tfinger.fingerId) + 0x100));
         break;
     }
     case SDL_KEYDOWN:

@@ -110,7 +110,6 @@ private:
     // its last one leaves.
     void hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out);
     bool held(int code) const;
-    void touch(int phase, float x, float y, std::uintptr_t id, std::deque<Event>& out);
 
     int m_width, m_height;
     bool m_mouseDown = false;
