@@ -2,11 +2,9 @@
 # their suites get more time than the default.
 add_dependencies(app_tests quorvex)
 set(game_run_timeouts "${CMAKE_CURRENT_BINARY_DIR}/app_game_run_timeouts.cmake")
-file(WRITE "${game_run_timeouts}" "
-foreach(suite GameRun GameRunSeeds)
-  if(TEST \${suite})
-    set_tests_properties(\${suite} PROPERTIES TIMEOUT 1200)
-  endif()
-endforeach()
+file(GENERATE OUTPUT "${game_run_timeouts}" CONTENT "
+if(EXISTS [=[$<TARGET_FILE:app_tests>]=])
+  set_tests_properties(GameRun GameRunSeeds PROPERTIES TIMEOUT 1200)
+endif()
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${game_run_timeouts}")
