@@ -94,7 +94,13 @@ void Scene::SetupStateCamera(bool force, int32_t index) {
     if (scenestate::CurrentId() != 42) {
         const MenuCameraPreset* preset = GetMenuCameraPreset(presetRow);
         const bool scriptCamera = preset && preset->nodeName && std::strcmp(preset->nodeName, kScriptCameraNodeName) == 0;
-        if (force || camera->m_nPresetIndex != presetRow || scriptCamera) camera->Init();
+        if (force || camera->m_nPresetIndex != presetRow || scriptCamera) {
+            camera->Init();
+            // Setting a camera up makes its node the engine's camera; another view's camera
+            // hands the engine back to the active view's, which the frame keeps updating.
+            SceneCamera* active = GetActiveCamera();
+            if (active && active != camera) active->Activate();
+        }
     }
     if (m_pAttachedNode && camera->GetCameraNode()) {
         if (!m_bAttachedNodeHeld) m_pAttachedNode->grab();

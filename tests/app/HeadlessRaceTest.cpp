@@ -10,6 +10,8 @@
 
 #include "app/GameAccessors.h"
 #include "app/StateStack.h"
+#include "scene/ICameraSceneNode.h"
+#include "scene/CSceneManager.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -59,6 +61,10 @@ constexpr int kTrafficRoadFrames = 120000 / kStepMs;
 constexpr float kFloorTolerance = 150.f;
 // The sample track's road half width around a traffic line.
 constexpr float kRoadHalfWidth = 700.f;
+// The chase camera stays this close to the car it follows (its view sits about 540 units behind).
+constexpr float kChaseReach = 1500.f;
+// The running race and its crash views (wreck, takedown, camera cut, slow motion).
+constexpr int kLastCrashView = 46;
 constexpr const char* kHashFileEnv = "QX_RACE_HASH_FILE";
 constexpr const char* kUpdateEnv = "QX_UPDATE_RACE_HASHES";
 
@@ -141,6 +147,17 @@ protected:
                 Breach(run, frame, who + " lap " + std::to_string(lastLaps[static_cast<size_t>(i)]) + " to " +
                                        std::to_string(lap));
             lastLaps[static_cast<size_t>(i)] = lap;
+        }
+        // The engine draws through the active view's camera, which follows car 0 the whole race.
+        const int id = StateId();
+        if (id >= GS_Race::kStateRace && id <= kLastCrashView) {
+            const SceneCamera* camera = scene.GetActiveCamera();
+            const zorvik::scene::ICameraSceneNode* node = camera ? camera->GetCameraNode() : nullptr;
+            const auto* manager = dynamic_cast<const zorvik::scene::CSceneManager*>(game->GetSceneManager());
+            if (!node || !manager || manager->getActiveCamera() != node)
+                Breach(run, frame, "state " + std::to_string(id) + ": the engine draws through another camera");
+            else if (node->getAbsolutePosition().getDistanceFrom(scene.GetRaceCar(0)->m_position) > kChaseReach)
+                Breach(run, frame, "state " + std::to_string(id) + ": the race camera left car 0");
         }
         TrafficManager* traffic = TrafficManager::FindInstance();
         if (!traffic) return;

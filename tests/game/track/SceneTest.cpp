@@ -219,6 +219,23 @@ TEST_F(SceneTest, StateCameraSetUpByStateAndPresetRow) {
     EXPECT_EQ(g_nScriptCameraIndex, 7);
 }
 
+TEST_F(SceneTest, SettingUpEveryViewsCameraLeavesTheEngineOnTheActiveViewsNode) {
+    // A page activation sets up the cameras of the four views in turn; the engine must go on
+    // drawing through the active view's node, the one the frame updates, not the last one set up.
+    enter(42);
+    Scene* scene = makeScene();
+    for (int active : {0, 2}) {
+        scene->SetActiveCamera(active);
+        for (int id : {43, 44, 42, 46}) {
+            enter(id);
+            for (int32_t n = 0; n < 4; ++n) scene->ApplyStateCamera(true, n);
+            SceneCamera* camera = scene->GetActiveCamera();
+            ASSERT_NE(camera->GetCameraNode(), nullptr) << active << " " << id;
+            EXPECT_EQ(manager->getActiveCamera(), camera->GetCameraNode()) << "active " << active << ", state " << id;
+        }
+    }
+}
+
 TEST_F(SceneTest, DirtyCamerasReapplyTheirPresetOnlyWhenTheActiveOneIsRefreshed) {
     enter(43);
     Scene* scene = makeScene();
