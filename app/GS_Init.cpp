@@ -3,6 +3,7 @@
 #include "app/GS_Init.h"
 
 #include "app/Game.h"
+#include "app/LaunchedRace.h"
 #include "race/GS_Race.h"
 
 GS_Init::GS_Init() = default;
@@ -16,11 +17,9 @@ void GS_Init::Enter() {
 void GS_Init::Update(int dtMs) {
     if (m_elapsed > 100) {
         // A race asked for at launch starts instead of the menus.
-        const int32_t track = GetRaceLaunch().trackIndex;
         Game* game = Game::GetInstance();
-        if (track >= 0 && game) {
-            game->m_nCurrentTrack = track;
-            ChangeState(GS_Race::kStateLoad, true, true);
+        if (GetRaceLaunch().trackIndex >= 0 && game) {
+            StartLaunchedRace(*game);
         } else {
             ChangeState(4, true, true);
         }

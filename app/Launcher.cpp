@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/DeviceModelRows.h"
 #include "app/GameApp.h"
+#include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
@@ -15,6 +16,7 @@
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
+#include "track/RaceStateHash.h"
 #include "track/TrackHeader.h"
 #include "track/TrackScene.h"
 
@@ -61,8 +63,8 @@ void printUsage() {
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
-                 "               [--race [TRACK]] [--frame-ms N] [--laps N]\n"
-                 "               [--audio auto|sdl|wav:FILE|null]\n");
+                 "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
+                 "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -94,6 +96,9 @@ bool parseAudioOption(const std::string& v, LaunchOptions& o) {
 
 // The bundle version the view hands to the application object.
 constexpr const char* kBundleVersion = "1.0.0";
+
+// A window's next race starts this long after the finish.
+constexpr int kNewRaceAfterSeconds = 5;
 
 // The file index a data folder holds, relative to it.
 constexpr const char* kFileIndexPath = "data/file000000.dat";
@@ -310,6 +315,32 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 std::fprintf(stderr, "quorvex: --audio takes auto, sdl, wav:FILE or null\n");
                 return false;
             }
+        } else if (a == "--opponents") {
+            const char* v = value("--opponents");
+            if (!v || !parseCount(v, GS_Race::kMaxRacers - 1, o.opponents)) {
+                std::fprintf(stderr, "quorvex: --opponents takes a count from 0 to %d\n", GS_Race::kMaxRacers - 1);
+                return false;
+            }
+        } else if (a == "--seed") {
+            const char* v = value("--seed");
+            char* end = nullptr;
+            errno = 0;
+            const long long n = v ? std::strtoll(v, &end, 10) : -1;
+            if (!v || end == v || *end || errno || n < 0 || n > 0xffffffffLL) {
+                std::fprintf(stderr, "quorvex: --seed takes a number from 0 to 4294967295\n");
+                return false;
+            }
+            o.seed = n;
+        } else if (a == "--state-hash") {
+            const char* v = value("--state-hash");
+            if (!v) return false;
+            if (!*v) {
+                std::fprintf(stderr, "quorvex: --state-hash takes a file name\n");
+                return false;
+            }
+            o.stateHashPath = v;
+        } else if (a == "--menus") {
+            o.menus = true;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -319,8 +350,14 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             return false;
         }
     }
+    if (o.menus && o.raceTrack >= 0) {
+        std::fprintf(stderr, "quorvex: --menus and --race exclude each other\n");
+        return false;
+    }
     return true;
 }
+
+int launchedRaceTrack(const LaunchOptions& o) { return o.raceTrack >= 0 ? o.raceTrack : (o.menus ? -1 : 0); }
 
 std::string defaultDataDir() {
     std::error_code ec;
@@ -376,6 +413,20 @@ bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
         }
         o.scriptPath = fs::absolute(o.scriptPath, ec).string();
     }
+
+    if (!o.stateHashPath.empty()) {
+        if (fs::is_directory(o.stateHashPath, ec)) {
+            error = "the state digest file " + o.stateHashPath + " is a folder";
+            return false;
+        }
+        // Made (or emptied) now, so a run that cannot write it stops before anything runs.
+        std::ofstream probe(o.stateHashPath, std::ios::trunc);
+        if (!probe) {
+            error = "cannot write the state digest file " + o.stateHashPath + ": " + std::strerror(errno);
+            return false;
+        }
+        o.stateHashPath = fs::absolute(o.stateHashPath, ec).string();
+    }
     return true;
 }
 
@@ -426,12 +477,20 @@ int runLauncher(int argc, char** argv) {
     else
         platform::device::setTrackingEnabled(opts.tracking == 1);
 
-    // A race asked for on the command line starts after the first state, on a fixed step when
-    // headless unless a step is given.
-    GetRaceLaunch().trackIndex = opts.raceTrack;
-    GetRaceLaunch().laps = opts.laps;
-    // Without a player at the controls a headless race drives the player's car itself.
-    GetRaceLaunch().autopilot = opts.raceTrack >= 0 && opts.headless;
+    // The race of the run (--race, or the first sample track unless --menus) starts after the
+    // first state, on a fixed step when headless unless a step is given.
+    const int raceTrack = launchedRaceTrack(opts);
+    const bool racing = raceTrack >= 0;
+    RaceLaunch& launch = GetRaceLaunch();
+    launch.trackIndex = raceTrack;
+    launch.laps = opts.laps;
+    launch.opponents = racing ? (opts.opponents >= 0 ? opts.opponents : GS_Race::kMaxRacers - 1) : -1;
+    launch.seed = opts.seed >= 0 ? static_cast<uint32_t>(opts.seed) : kDefaultRaceSeed;
+    ResetLaunchedRaceCount();
+    // Without a player at the controls (headless, no input script) the player's car drives itself.
+    launch.autopilot = racing && opts.headless && opts.scriptPath.empty();
+    std::ofstream stateHashes;
+    if (!opts.stateHashPath.empty()) stateHashes.open(opts.stateHashPath, std::ios::trunc);
     GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
     // The race pauses at its next update once the application asks (after a resume) and the
     // request, which holds the frame timer, is cleared.
@@ -441,7 +500,7 @@ int runLauncher(int argc, char** argv) {
         app->m_bHoldClockA = false;
         return true;
     };
-    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (opts.raceTrack >= 0 && opts.headless ? 33 : 0));
+    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (racing && opts.headless ? 33 : 0));
     // The sound output: a headless run pulls through the null sink unless told otherwise.
     platform::audio::SinkConfig audio = zud::RemoteIODriver::GetSinkConfig();
     audio.backend = !opts.audio.empty() ? opts.audio : (opts.headless ? "null" : "auto");
@@ -474,6 +533,16 @@ int runLauncher(int argc, char** argv) {
     int frames = opts.frames;
     std::unique_ptr<platform::input::IInputSource> sdlInput;
     std::size_t nextScripted = 0;
+    // A headless race without --frames runs to its end, within a bound that only a race gone
+    // wrong reaches.
+    const bool raceToEnd = racing && frames < 0;
+    const int64_t raceFrameBound = (opts.laps > 0 ? opts.laps : 3) * 15000LL + 3000;
+    bool raceBoundHit = false;
+    // The finish: its frame is written (headless, then the run ends) and, in a window, a new
+    // race starts a while later.
+    bool finishShown = false;
+    bool finishFrame = false;
+    std::chrono::steady_clock::time_point finishTime;
 
     services.createApp = [&] {
         CreateGameApp(kBundleVersion, opts.dataDir.c_str(), driverType, 0, opts.width, opts.height);
@@ -490,7 +559,7 @@ int runLauncher(int argc, char** argv) {
         }
         if (opts.showFps) Game::GetInstance()->m_bShowDebugFPS = true;
         windowed = ctx->isWindowed();
-        if (frames < 0 && !windowed) frames = 120;
+        if (frames < 0 && !windowed && !racing) frames = 120;
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
         if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
@@ -522,14 +591,42 @@ int runLauncher(int argc, char** argv) {
     services.updateApp = [&] {
         if (GameApp* game = GetGameApp()) game->Update();
         if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
+        if (!racing) return;
+        const bool finished = IsLaunchedRaceFinished();
+        GS_Race* race = GS_Race::FindInstance();
+        TrackScene* scene = race ? race->GetTrackScene() : nullptr;
+        if (stateHashes.is_open() && scene && (IsLaunchedRaceRunning() || (finished && !finishShown)))
+            stateHashes << FormatRaceStateHash(ComputeRaceStateHash(*scene)) << '\n';
+        if (finished && !finishShown) {
+            finishShown = true;
+            finishFrame = true;
+            finishTime = std::chrono::steady_clock::now();
+            Game* game = Game::GetInstance();
+            std::printf("quorvex: results: %s\n",
+                        FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
+            std::fflush(stdout);
+            if (!windowed) app::RequestTermination();
+        } else if (finished && windowed &&
+                   std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
+            // The next race of the run: the same track from its countdown, the world seeded anew.
+            finishShown = false;
+            RestartLaunchedRace(*race);
+        } else if (!finished && raceToEnd && !windowed && view.GetRunningSteps() + 1 >= raceFrameBound) {
+            raceBoundHit = true;
+            app::RequestTermination();
+        }
     };
     services.present = [&] {
         if (!ctx || !driver) return;
         const int64_t frame = view.GetRunningSteps();
-        const bool last = frames >= 0 && frame + 1 >= frames;
+        const bool last = (frames >= 0 && frame + 1 >= frames) || finishFrame;
+        finishFrame = false;
         if (!opts.frameDir.empty() && (frame % opts.frameEvery == 0 || last)) {
             std::vector<unsigned char> px;
             if (ctx->readPixels(px)) {
+                // The screen shows no alpha: a frame file is opaque like the screen, whatever alpha
+                // the drawing left in the buffer.
+                for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
                 char name[64];
                 std::snprintf(name, sizeof name, "/frame%05lld.png", static_cast<long long>(frame));
                 platform::gl::writePNG(opts.frameDir + name, ctx->width(), ctx->height(), px);
@@ -548,6 +645,8 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
             app::RequestTermination();
+        else if (e.kind == EventKind::Key && racing && HandleRaceKey(e.keyCode, e.pressed))
+            return;
         else
             DispatchInputEvent(e);
     };
@@ -572,12 +671,15 @@ int runLauncher(int argc, char** argv) {
         if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
-    if (!failed && GetRaceLaunch().trackIndex >= 0) reportRace();
+    if (!failed && racing) reportRace();
+    GetRaceLaunch() = RaceLaunch();
+    if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
+                                   static_cast<long long>(raceFrameBound));
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
     const int status = app::OnTerminate();
     zorvik::task::joinWorkerThreads();
     delete windowView;
-    if (failed) return 1;
+    if (failed || raceBoundHit) return 1;
     std::printf("quorvex: done\n");
     return status;
 }

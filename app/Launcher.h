@@ -18,7 +18,7 @@ struct LaunchOptions {
     bool es1 = false;
     bool showFps = false;   // the debug frame-rate line on the screen
     std::string scriptPath; // input events to play, one a line (see parseInputScript)
-    int frameEvery = 30;    // a PNG every this many frames when headless
+    int frameEvery = 60;    // a PNG every this many frames when headless
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
@@ -28,7 +28,15 @@ struct LaunchOptions {
     // "null" when headless, else "auto".
     std::string audio;
     std::string audioWavPath;
+    int opponents = -1;     // --opponents: AI opponents of the race (0 to 5); -1: five
+    long long seed = -1;    // --seed: the race world's seed (0 to 4294967295); -1: kDefaultRaceSeed
+    std::string stateHashPath; // --state-hash: the race world's digest of every race frame goes here
+    bool menus = false;     // --menus: the menus instead of the race the run starts without --race
 };
+
+// The race a run starts: the --race track, else the first sample track unless --menus asks for
+// the menus (-1).
+int launchedRaceTrack(const LaunchOptions& options);
 
 // The track index a --race value names: a number is a track index (0 to 11), any other text a
 // track's base name ("Alps", letter case ignored). -1 when it names no track.
@@ -55,8 +63,9 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);
 
 // Checks what the options name before the game starts: the data folder exists and holds the file
 // index (data/file000000.dat; without --data-dir, the sample content beside the program), the
-// documents folder exists or can be made and is writable, the script is a readable file. Data and
-// script paths become absolute. False with a message for the player in error.
+// documents folder exists or can be made and is writable, the script is a readable file, the
+// state digest file can be written. Data, script and digest paths become absolute. False with a
+// message for the player in error.
 bool checkLaunchPaths(LaunchOptions& options, std::string& error);
 
 // The sample content folder the program was built with: "content" beside the folder of the

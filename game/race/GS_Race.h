@@ -24,6 +24,10 @@ struct RaceLaunch {
     // Every racer, the player's car too, is driven by its own AI driver (control mode 1 from the
     // start): a headless race has nobody at the controls.
     bool autopilot = false;
+    // AI opponents beside the player's car (0 to 5); -1: the race slots as they are.
+    int32_t opponents = -1;
+    // The seed of every random generator of the race world (SeedRaceWorld) for the first race.
+    uint32_t seed = 0;
 };
 RaceLaunch& GetRaceLaunch();
 

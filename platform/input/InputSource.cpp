@@ -1,4 +1,4 @@
-// Implements: scripted input, SDL2 keyboard/mouse/finger/gamepad translation,
+// Implements: scripted input, SDL2 keyboard/mouse/finger/game-controller translation,
 // window focus and quit, orientation toggling with F10.
 // Does not implement: multi-window, IME composition.
 #include "platform/input/InputSource.h"
@@ -10,24 +10,36 @@
 
 namespace platform::input {
 
-void ScriptedInputSource::pushTouch(int phase, float x, float y, std::uintptr_t id) {
+namespace {
+
+Event touchEvent(int phase, float x, float y, std::uintptr_t id) {
     Event e;
     e.kind = EventKind::Touch;
     e.phase = phase;
     e.x = x;
     e.y = y;
     e.touchId = id;
-    m_events.push_back(e);
+    return e;
 }
 
-void ScriptedInputSource::pushKey(int keyCode, bool pressed, bool shift, bool control) {
+Event keyEvent(int keyCode, bool pressed, bool shift, bool control) {
     Event e;
     e.kind = EventKind::Key;
     e.keyCode = keyCode;
     e.pressed = pressed;
     e.shift = shift;
     e.control = control;
-    m_events.push_back(e);
+    return e;
+}
+
+} // namespace
+
+void ScriptedInputSource::pushTouch(int phase, float x, float y, std::uintptr_t id) {
+    m_events.push_back(touchEvent(phase, x, y, id));
+}
+
+void ScriptedInputSource::pushKey(int keyCode, bool pressed, bool shift, bool control) {
+    m_events.push_back(keyEvent(keyCode, pressed, shift, control));
 }
 
 void ScriptedInputSource::pushTilt(float x, float y, float z) {
@@ -89,9 +101,176 @@ void screenTiltToDevice(int orientation, float& x, float& y) {
 
 namespace {
 
+// Sources of held engine keys besides the key of the code itself (its SDL key code).
+constexpr int kPadButtonSource = 0x10000000;
+constexpr int kPadTriggerSource = 0x20000000;
+constexpr int kBrakeModifierSource = 0x30000000;
+
+// The engine key a game-controller button stands for; 0 for none.
+int padButtonKey(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return drivekeys::kAccelerate;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return drivekeys::kBrake;
+    case SDL_CONTROLLER_BUTTON_X:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return drivekeys::kNitro;
+    case SDL_CONTROLLER_BUTTON_Y: return drivekeys::kCamera;
+    case SDL_CONTROLLER_BUTTON_START: return drivekeys::kPause;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return drivekeys::kLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return drivekeys::kRight;
+    default: return 0;
+    }
+}
+
+float axisValue(int raw) { return std::clamp(static_cast<float>(raw) / 32767.f, -1.f, 1.f); }
+
+} // namespace
+
+bool SDLEventTranslator::held(int code) const {
+    return std::any_of(m_held.begin(), m_held.end(), [code](const auto& h) { return h.first == code; });
+}
+
+void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out) {
+    const auto it = std::find(m_held.begin(), m_held.end(), std::make_pair(code, source));
+    if (down == (it != m_held.end())) return;
+    const bool wasHeld = held(code);
+    if (down) m_held.emplace_back(code, source);
+    else m_held.erase(it);
+    if (held(code) == wasHeld) return;
+    out.push_back(keyEvent(code, down, shift, control));
+    m_tilt.left = held(drivekeys::kLeft);
+    m_tilt.right = held(drivekeys::kRight);
+}
+
+
+void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) {
+    static constexpr std::uintptr_t kMouseFinger = 1;
+    switch (ev.type) {
+    case SDL_QUIT: {
+        Event e;
+        e.kind = EventKind::Quit;
+        out.push_back(e);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            Event e;
+            e.kind = ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? EventKind::FocusLost : EventKind::FocusGained;
+            out.push_back(e);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+            m_mouseDown = true;
+            out.push_back(touchEvent(0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (ev.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
+            out.push_back(touchEvent(1, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), kMouseFinger));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+            m_mouseDown = false;
+            out.push_back(touchEvent(2, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        const int phase = ev.type == SDL_FINGERDOWN ? 0 : ev.type == SDL_FINGERMOTION ? 1 : 2;
+        // Finger ids start at 0 on some drivers; identities must not be null.
+        out.push_back(touchEvent(phase, ev.tfinger.x * static_cast<float>(m_width),
+                                 ev.tfinger.y * static_cast<float>(m_height),
+                                 static_cast<std::uintptr_t>(ev.tfinger.fingerId) + 0x100));
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const bool down = ev.type == SDL_KEYDOWN;
+        if (ev.key.repeat) break;
+        const int sym = ev.key.keysym.sym;
+        if (down && sym == SDLK_F10) {
+            m_orientation = m_orientation == 3 ? 4 : 3;
+            Event e;
+            e.kind = EventKind::Orientation;
+            e.orientation = m_orientation;
+            out.push_back(e);
+            break;
+        }
+        const int code = engineKeyCode(sym);
+        if (!code) break;
+        const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+        const bool control = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+        hold(code, sym, down, shift, control, out);
+        if (code == 16 || code == 17) hold(drivekeys::kBrake, kBrakeModifierSource | sym, down, shift, control, out);
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        Event e;
+        e.kind = EventKind::Text;
+        e.text = ev.text.text;
+        out.push_back(e);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const int code = padButtonKey(ev.cbutton.button))
+            hold(code, kPadButtonSource | ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN, false, false, out);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const float v = axisValue(ev.caxis.value);
+        switch (ev.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: m_stickX = v; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: m_stickY = v; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+            const bool right = ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+            // A little travel back keeps a trigger held at the threshold from flickering.
+            const bool down = m_triggerDown[right] ? v > kTriggerPress * 0.5f : v > kTriggerPress;
+            m_triggerDown[right] = down;
+            hold(right ? drivekeys::kAccelerate : drivekeys::kBrake, kPadTriggerSource | ev.caxis.axis, down, false,
+                 false, out);
+            break;
+        }
+        default: break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SDLEventTranslator::releaseController(std::deque<Event>& out) {
+    m_stickX = m_stickY = 0.f;
+    m_triggerDown[0] = m_triggerDown[1] = false;
+    const std::vector<std::pair<int, int>> heldNow = m_held;
+    for (const auto& [code, source] : heldNow)
+        if ((source & 0x70000000) == kPadButtonSource || (source & 0x70000000) == kPadTriggerSource)
+            hold(code, source, false, false, false, out);
+}
+
+Event SDLEventTranslator::tiltSample(float dt) {
+    float x = m_tilt.step(dt);
+    float y = 0.f;
+    if (std::fabs(m_stickX) > kStickDeadZone) x = m_stickX * kStickTilt;
+    if (std::fabs(m_stickY) > kStickDeadZone) y = m_stickY * kStickTilt;
+    screenTiltToDevice(m_orientation, x, y);
+    Event out;
+    out.kind = EventKind::Accelerometer;
+    out.ax = x;
+    out.ay = y;
+    out.az = -std::sqrt(std::max(0.f, 1.f - x * x - y * y));
+    return out;
+}
+
+namespace {
+
 class SDLInputSource final : public IInputSource {
 public:
-    SDLInputSource(int w, int h) : m_width(w), m_height(h) {
+    SDLInputSource(int w, int h) : m_translator(w, h) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             if (SDL_IsGameController(i) && !m_pad) m_pad = SDL_GameControllerOpen(i);
@@ -108,140 +287,34 @@ public:
     }
 
     bool poll(Event& out) override {
+        SDL_Event ev;
+        while (m_pending.empty() && SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_CONTROLLERDEVICEADDED && !m_pad) {
+                m_pad = SDL_GameControllerOpen(ev.cdevice.which);
+            } else if (ev.type == SDL_CONTROLLERDEVICEREMOVED && m_pad &&
+                       SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m_pad)) == ev.cdevice.which) {
+                SDL_GameControllerClose(m_pad);
+                m_pad = nullptr;
+                m_translator.releaseController(m_pending);
+            } else {
+                m_translator.translate(ev, m_pending);
+            }
+        }
         if (!m_pending.empty()) {
             out = m_pending.front();
             m_pending.pop_front();
             return true;
         }
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            translate(ev);
-            if (!m_pending.empty()) return poll(out);
-        }
-        return tiltSample(out);
-    }
-
-private:
-    void add(const Event& e) { m_pending.push_back(e); }
-
-    void touch(int phase, float x, float y, std::uintptr_t id) {
-        Event e;
-        e.kind = EventKind::Touch;
-        e.phase = phase;
-        e.x = x;
-        e.y = y;
-        e.touchId = id;
-        add(e);
-    }
-
-    void translate(const SDL_Event& ev) {
-        switch (ev.type) {
-        case SDL_QUIT: {
-            Event e;
-            e.kind = EventKind::Quit;
-            add(e);
-            break;
-        }
-        case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                Event e;
-                e.kind = ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? EventKind::FocusLost : EventKind::FocusGained;
-                add(e);
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
-                m_mouseDown = true;
-                touch(0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger);
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (ev.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
-                touch(1, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), kMouseFinger);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
-                m_mouseDown = false;
-                touch(2, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger);
-            }
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const int phase = ev.type == SDL_FINGERDOWN ? 0 : ev.type == SDL_FINGERMOTION ? 1 : 2;
-            // Finger ids start at 0 on some drivers; identities must not be null.
-            touch(phase, ev.tfinger.x * static_cast<float>(m_width), ev.tfinger.y * static_cast<float>(m_height),
-                  static_cast<std::uintptr_t>(ev.tfinger.fingerId) + 0x100);
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = ev.type == SDL_KEYDOWN;
-            if (ev.key.repeat) break;
-            if (ev.key.keysym.sym == SDLK_LEFT) m_tilt.left = down;
-            if (ev.key.keysym.sym == SDLK_RIGHT) m_tilt.right = down;
-            if (down && ev.key.keysym.sym == SDLK_F10) {
-                m_orientation = m_orientation == 3 ? 4 : 3;
-                Event e;
-                e.kind = EventKind::Orientation;
-                e.orientation = m_orientation;
-                add(e);
-                break;
-            }
-            const int code = engineKeyCode(ev.key.keysym.sym);
-            if (!code) break;
-            Event e;
-            e.kind = EventKind::Key;
-            e.keyCode = code;
-            e.pressed = down;
-            e.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
-            e.control = (ev.key.keysym.mod & KMOD_CTRL) != 0;
-            add(e);
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            Event e;
-            e.kind = EventKind::Text;
-            e.text = ev.text.text;
-            add(e);
-            break;
-        }
-        case SDL_CONTROLLERDEVICEADDED:
-            if (!m_pad) m_pad = SDL_GameControllerOpen(ev.cdevice.which);
-            break;
-        default:
-            break;
-        }
-    }
-
-    // One accelerometer sample per 1/30 s, like the phone's accelerometer.
-    bool tiltSample(Event& out) {
+        // One accelerometer sample per 1/30 s, like the phone's accelerometer.
         const Uint32 now = SDL_GetTicks();
         if (now - m_lastTicks < 33) return false;
-        const float dt = static_cast<float>(now - m_lastTicks) / 1000.f;
+        out = m_translator.tiltSample(static_cast<float>(now - m_lastTicks) / 1000.f);
         m_lastTicks = now;
-        float x = m_tilt.step(dt);
-        float y = 0.f;
-        if (m_pad) {
-            const float sx = SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_LEFTX) / 32767.f;
-            const float sy = SDL_GameControllerGetAxis(m_pad, SDL_CONTROLLER_AXIS_LEFTY) / 32767.f;
-            if (std::fabs(sx) > 0.1f) x = sx * 0.8f;
-            if (std::fabs(sy) > 0.1f) y = sy * 0.8f;
-        }
-        screenTiltToDevice(m_orientation, x, y);
-        out = Event();
-        out.kind = EventKind::Accelerometer;
-        out.ax = x;
-        out.ay = y;
-        out.az = -std::sqrt(std::max(0.f, 1.f - x * x - y * y));
         return true;
     }
 
-    static constexpr std::uintptr_t kMouseFinger = 1;
-    int m_width, m_height;
-    bool m_mouseDown = false;
-    int m_orientation = 3;
-    KeyTilt m_tilt;
+private:
+    SDLEventTranslator m_translator;
     Uint32 m_lastTicks = 0;
     SDL_GameController* m_pad = nullptr;
     std::deque<Event> m_pending;

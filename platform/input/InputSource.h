@@ -9,6 +9,10 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+union SDL_Event;
 
 namespace platform::input {
 
@@ -68,6 +72,53 @@ struct KeyTilt {
     float current = 0.f;
     // Moves the reading towards the target; returns the accelerometer x.
     float step(float dtSeconds);
+};
+
+// Engine key codes of the driving controls: the arrows (37 left, 38 up: accelerate, 39 right,
+// 40 down: brake), space for nitro, Page Up (33) pauses and resumes the race, Page Down (34)
+// changes the camera. Shift and Control brake as the down arrow does.
+namespace drivekeys {
+constexpr int kLeft = 37, kAccelerate = 38, kRight = 39, kBrake = 40, kNitro = 32, kPause = 33, kCamera = 34;
+} // namespace drivekeys
+
+// Turns SDL events into the game's events, with no SDL subsystem needed (tests feed it made-up
+// events). Keys go through engineKeyCode; Shift and Control also hold the brake. A game
+// controller, through SDL's game-controller mapping: A or the right trigger accelerates, B or the
+// left trigger brakes, X or the right shoulder is nitro, Y changes the camera, Start pauses, the
+// d-pad is the arrows. One engine key held by several sources goes down with the first and up
+// with the last. Tilt comes from the left and right arrows (and d-pad), or from the left stick
+// when it is off centre. F10 toggles the two landscape orientations.
+class SDLEventTranslator {
+public:
+    SDLEventTranslator(int windowWidth, int windowHeight) : m_width(windowWidth), m_height(windowHeight) {}
+    // Appends the events of one SDL event (none for most).
+    void translate(const SDL_Event& ev, std::deque<Event>& out);
+    // The accelerometer reading dt seconds after the previous one.
+    Event tiltSample(float dtSeconds);
+    // The game controller went away: everything it held is let go.
+    void releaseController(std::deque<Event>& out);
+    int orientation() const { return m_orientation; }
+
+    // A stick or trigger this far from rest counts (of 1).
+    static constexpr float kStickDeadZone = 0.1f;
+    static constexpr float kTriggerPress = 0.3f;
+    // Full stick deflection tilts this far (gravity units).
+    static constexpr float kStickTilt = 0.8f;
+
+private:
+    // source held or let go for an engine key; an event when the key's first source arrives or
+    // its last one leaves.
+    void hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out);
+    bool held(int code) const;
+
+    int m_width, m_height;
+    bool m_mouseDown = false;
+    int m_orientation = 3;
+    KeyTilt m_tilt;
+    float m_stickX = 0.f, m_stickY = 0.f;
+    bool m_triggerDown[2] = {false, false};
+    // (engine key, source) pairs held.
+    std::vector<std::pair<int, int>> m_held;
 };
 
 // SDL2 events of the window (requires SDL's video subsystem to be up).

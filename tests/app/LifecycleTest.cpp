@@ -4,12 +4,12 @@
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
 
+#include "FramePng.h"
 #include "HeadlessGame.h"
 
 #include "IDevice.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
 #include <linux/capability.h>
@@ -23,6 +23,8 @@
 
 // Everything below stays inside this file when unity builds join test files.
 namespace lifecycle_test {
+
+using qxtest::readPngRgb;
 
 namespace {
 
@@ -163,6 +165,13 @@ TEST(HeadlessRun, WritesFramesAndPlaysItsScript) {
         const std::string png = qxtest::readFileBytes(frames + name);
         ASSERT_GT(png.size(), 8u) << name;
         EXPECT_EQ(png.substr(1, 3), "PNG");
+        // Opaque like the screen, the first frame too (drawn before anything cleared the buffer).
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned char> px = readPngRgb(frames + name, w, h, PNG_FORMAT_RGBA);
+        ASSERT_EQ(px.size(), static_cast<size_t>(w) * h * 4) << name;
+        size_t clear = 0;
+        for (size_t i = 3; i < px.size(); i += 4) clear += px[i] != 255;
+        EXPECT_EQ(clear, 0u) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(frames + "/frame00001.png"));
     app::ClearTerminationRequest();
@@ -197,18 +206,6 @@ TEST(HeadlessRun, Es1RunsTheGameThroughTheOpenGLES1Driver) {
     headless.Release();
 }
 
-// The pixels of a PNG file as RGB rows from the top; empty when it does not read.
-std::vector<unsigned char> readPngRgb(const std::string& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> px(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return {};
-    width = image.width;
-    height = image.height;
-    return px;
-}
 
 // The last frame of a headless run is written even off the --frame-every grid, and --show-fps
 // puts the frame-rate line over it (a light frame's line is green, from x 10 in rows 10 to 14).

@@ -52,4 +52,46 @@ TEST(RaceLaunchOption, FrameStepTakesOneToAThousandMs) {
     }
 }
 
+TEST(RaceLaunchOption, OpponentsSeedDigestFileAndMenus) {
+    struct Row {
+        std::vector<std::string> words;
+        bool ok;
+        int opponents;
+        long long seed;
+        int track; // the race the run starts
+    };
+    const Row rows[] = {
+        // The plain run races on the first sample track against five opponents.
+        {{}, true, -1, -1, 0},
+        {{"--opponents", "0"}, true, 0, -1, 0},
+        {{"--opponents", "5", "--race", "3"}, true, 5, -1, 3},
+        {{"--opponents", "6"}, false, 0, 0, 0},
+        {{"--opponents", "-1"}, false, 0, 0, 0},
+        {{"--opponents"}, false, 0, 0, 0},
+        {{"--seed", "0"}, true, -1, 0, 0},
+        {{"--seed", "4294967295"}, true, -1, 4294967295LL, 0},
+        {{"--seed", "4294967296"}, false, 0, 0, 0},
+        {{"--seed", "-3"}, false, 0, 0, 0},
+        {{"--seed", "12ab"}, false, 0, 0, 0},
+        {{"--menus"}, true, -1, -1, -1},
+        {{"--menus", "--race", "1"}, false, 0, 0, 0},
+        {{"--state-hash", ""}, false, 0, 0, 0},
+        {{"--state-hash"}, false, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        std::string name;
+        for (const std::string& w : row.words) name += w + " ";
+        SCOPED_TRACE(name);
+        app::LaunchOptions options;
+        EXPECT_EQ(parseLaunchWords(row.words, options), row.ok);
+        if (!row.ok) continue;
+        EXPECT_EQ(options.opponents, row.opponents);
+        EXPECT_EQ(options.seed, row.seed);
+        EXPECT_EQ(app::launchedRaceTrack(options), row.track);
+    }
+    app::LaunchOptions options;
+    ASSERT_TRUE(parseLaunchWords({"--state-hash", "digests.txt"}, options));
+    EXPECT_EQ(options.stateHashPath, "digests.txt");
+}
+
 } // namespace race_launch_option_test

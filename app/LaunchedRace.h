@@ -1,0 +1,40 @@
+// The race the launcher starts without the menus (--race and the default run): its start with
+// the launch's track, laps, opponents and seed, the results line of its end and the pause key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Game;
+class GS_Race;
+class TrackScene;
+
+// The seed a run uses when --seed does not give one, so that two plain runs race alike.
+constexpr uint32_t kDefaultRaceSeed = 20261218u;
+// The engine key code that pauses and resumes the running race (Page Up).
+constexpr int kPauseRaceKey = 33;
+
+// Seeds every random generator of the race world with the launch's seed plus the number of races
+// the run started before (0 for the first), fills the race slots with the launch's opponents and
+// loads the launch's track. Nothing without a race asked for.
+void StartLaunchedRace(Game& game);
+// The next race on the loaded track: the world seeded as StartLaunchedRace seeds it, the race
+// restarted from its countdown.
+void RestartLaunchedRace(GS_Race& race);
+// The races StartLaunchedRace and RestartLaunchedRace started in this run.
+int32_t GetLaunchedRaceCount();
+void ResetLaunchedRaceCount();
+
+// The places of a race, one entry a racer in race order: "1. car 2 01:01.23" (the race time as
+// the game shows it), the player's car marked "(player)", a car that did not finish "out after N
+// laps".
+std::string FormatRaceResults(TrackScene& scene, int32_t laps);
+
+// The race state's race is over and its finish shows (the outro state).
+bool IsLaunchedRaceFinished();
+// The race state is loaded and between its countdown and its outro: the frames whose world the
+// state digest covers.
+bool IsLaunchedRaceRunning();
+
+// Pause and resume of the running race by key (down edges of kPauseRaceKey); true when taken.
+bool HandleRaceKey(int keyCode, bool pressed);

@@ -1,0 +1,211 @@
+// The game program's own runs, headless under the test build: the race the plain run starts
+// (here one lap against two opponents) ends by itself with its results on standard output and
+// draws its frames, and a seed makes the race world's digests repeat.
+#include "FramePng.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// Everything below stays inside this file when unity builds join test files.
+namespace game_run_test {
+
+struct GameRun {
+    int status = -1;
+    std::string out; // standard output
+};
+
+// A game program started: its process and the file its standard output goes to.
+struct Started {
+    pid_t pid = -1;
+    std::string outFile;
+};
+
+// Starts the game program with the sample content, a documents folder of its own, a small
+// off-screen screen and a middle device row (the top row's effects cost minutes more a lap under
+// the sanitizers), plus args.
+Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+                                      qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
+                                      "--screensize", "96x64", "--device-model", "2"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    Started started;
+    started.outFile = tmp.file(name + "-stdout.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        started.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+// Waits for a started game to end.
+GameRun finishGame(const Started& started) {
+    GameRun run;
+    int status = 0;
+    if (started.pid <= 0 || waitpid(started.pid, &status, 0) != started.pid) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = qxtest::readFileBytes(started.outFile);
+    return run;
+}
+
+// What a written frame shows.
+struct FrameLook {
+    int index = 0;
+    double variance = 0.0; // of the grey level over the whole frame
+    double roadShare = 0.0; // share of the lower half in the road's colour
+};
+
+// The sample track's road is a grey of about (92, 92, 98) before light and fog; drawn, it stays a
+// dull grey: channels close together, neither dark nor bright.
+bool roadColour(const unsigned char* p) {
+    const int r = p[0], g = p[1], b = p[2];
+    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    return hi - lo <= 24 && lo >= 50 && hi <= 170;
+}
+
+std::vector<FrameLook> lookAtFrames(const std::string& folder) {
+    std::vector<FrameLook> out;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        unsigned w = 0, h = 0;
+        const std::vector<unsigned char> px = qxtest::readPngRgb(file.string(), w, h);
+        if (px.empty() || w == 0 || h == 0) {
+            ADD_FAILURE() << "unreadable frame " << file;
+            continue;
+        }
+        FrameLook look;
+        look.index = std::stoi(file.stem().string().substr(5));
+        double sum = 0, sum2 = 0;
+        size_t road = 0;
+        const size_t count = static_cast<size_t>(w) * h;
+        for (size_t i = 0; i < count; ++i) {
+            const unsigned char* p = &px[i * 3];
+            const double grey = (p[0] + p[1] + p[2]) / 3.0;
+            sum += grey;
+            sum2 += grey * grey;
+            if (i / w >= h / 2 && roadColour(p)) ++road;
+        }
+        look.variance = sum2 / count - (sum / count) * (sum / count);
+        look.roadShare = static_cast<double>(road) / static_cast<double>(count - count / 2);
+        out.push_back(look);
+    }
+    return out;
+}
+
+// A frame with less grey-level variance than this is blank (one colour, or nearly).
+constexpr double kBlankVariance = 20.0;
+// The road covers at least this share of the lower half of a race frame.
+constexpr double kRoadShare = 0.05;
+
+TEST(GameRun, AShortRaceEndsWithItsResultsAndDrawsTheRace) {
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    const GameRun run = finishGame(startGame(tmp, "race", {"--laps", "1", "--opponents", "2", "--frame-dir", frames}));
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    // "quorvex: results: 1. car 2 01:01.23, 2. car 0 (player) 01:02.34, 3. car 1 out after 0 laps"
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(run.out, line, std::regex("quorvex: results: ([^\n]*)\n"))) << run.out;
+    const std::string results = line[1];
+    const std::regex entry(R"((\d)\. car (\d)( \(player\))? (?:(\d\d):(\d\d)\.(\d\d)|out after (\d) laps))");
+    std::set<int> cars;
+    int place = 0, lastTimeMs = -1, finishedCars = 0;
+    for (auto it = std::sregex_iterator(results.begin(), results.end(), entry); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        EXPECT_EQ(std::stoi(m[1]), ++place) << results;
+        const int car = std::stoi(m[2]);
+        cars.insert(car);
+        EXPECT_EQ(m[3].matched, car == 0) << "the player's car is marked: " << results;
+        if (m[4].matched) {
+            // Finished cars come first, in the order of their times.
+            EXPECT_EQ(finishedCars, place - 1) << results;
+            ++finishedCars;
+            const int ms = std::stoi(m[4]) * 60000 + std::stoi(m[5]) * 1000 + std::stoi(m[6]) * 10;
+            EXPECT_GT(ms, 10000) << results;
+            EXPECT_GE(ms, lastTimeMs) << results;
+            lastTimeMs = ms;
+        }
+    }
+    EXPECT_EQ(place, 3) << results;
+    EXPECT_EQ(cars, (std::set<int>{0, 1, 2})) << results;
+    // A race of the plain run ends when the player's car (on its own driver headless) finishes.
+    EXPECT_NE(results.find("(player) "), std::string::npos);
+    EXPECT_EQ(results.find("(player) out"), std::string::npos) << results;
+    EXPECT_NE(run.out.find("quorvex: race over, rank"), std::string::npos) << run.out;
+
+    // Frames every 60th and the finish's: after the load, none is blank and the road shows in the
+    // lower half.
+    const std::vector<FrameLook> looks = lookAtFrames(frames);
+    ASSERT_GT(looks.size(), 40u) << "a lap takes thousands of frames";
+    for (size_t i = 0; i + 1 < looks.size(); ++i) EXPECT_EQ(looks[i].index % 60, 0) << looks[i].index;
+    const auto drawn = std::find_if(looks.begin(), looks.end(),
+                                    [](const FrameLook& l) { return l.variance > kBlankVariance; });
+    ASSERT_NE(drawn, looks.end()) << "no frame shows anything";
+    EXPECT_LT(drawn->index, 600) << "the race shows within the first frames";
+    int withRoad = 0, raceFrames = 0;
+    for (auto it = drawn; it != looks.end(); ++it) {
+        ++raceFrames;
+        EXPECT_GT(it->variance, kBlankVariance) << "frame " << it->index << " is blank";
+        if (it->roadShare >= kRoadShare) ++withRoad;
+    }
+    EXPECT_GE(withRoad * 10, raceFrames * 9) << withRoad << " of " << raceFrames << " race frames show the road";
+    EXPECT_GT(looks.back().variance, kBlankVariance) << "the finish is drawn";
+}
+
+// The plain run's fixed seed races alike twice, frame by frame; another seed races otherwise. The
+// three runs go side by side.
+TEST(GameRunSeeds, OneSeedGivesTheSameStateDigestsAndAnotherSeedOthers) {
+    qxtest::TempDir tmp;
+    const struct {
+        const char* name;
+        std::vector<std::string> seed;
+    } runs[] = {{"first", {}}, {"second", {}}, {"other", {"--seed", "7"}}};
+    std::vector<Started> started;
+    for (const auto& r : runs) {
+        std::vector<std::string> args = {"--laps", "1", "--opponents", "2", "--frames", "520", "--frame-every",
+                                         "100000", "--frame-dir", tmp.file(std::string(r.name) + "-frames"),
+                                         "--state-hash", tmp.file(std::string(r.name) + ".txt")};
+        args.insert(args.end(), r.seed.begin(), r.seed.end());
+        started.push_back(startGame(tmp, r.name, args));
+    }
+    std::vector<std::string> digests;
+    for (size_t i = 0; i < started.size(); ++i) {
+        const GameRun run = finishGame(started[i]);
+        EXPECT_EQ(run.status, 0) << runs[i].name << ": " << run.out;
+        digests.push_back(qxtest::readFileBytes(tmp.file(std::string(runs[i].name) + ".txt")));
+    }
+    const std::string& first = digests[0];
+    // One digest a line, one line a frame from the countdown on.
+    const auto lines = std::count(first.begin(), first.end(), '\n');
+    EXPECT_GT(lines, 400);
+    EXPECT_TRUE(std::regex_match(first, std::regex("([0-9a-f]{16}\n)+"))) << first.substr(0, 200);
+    EXPECT_EQ(first, digests[1]);
+    EXPECT_EQ(std::count(digests[2].begin(), digests[2].end(), '\n'), lines);
+    EXPECT_NE(first, digests[2]);
+}
+
+} // namespace game_run_test

@@ -1,0 +1,142 @@
+// The race the launcher starts without the menus: its slots, seed and results, the pause key, the
+// next race of a window, and the digest file the launcher checks before the game starts.
+#include "app/LaunchedRace.h"
+
+#include "app/Launcher.h"
+#include "app/RaceGameSupport.h"
+#include "race/RaceCar.h"
+#include "track/TrafficManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace launched_race_game_test {
+
+TEST(LaunchedRacePaths, TheDigestFileIsMadeBeforeTheGameOrRefused) {
+    qxtest::TempDir tmp;
+    std::filesystem::create_directories(tmp.file("folder"));
+    const struct {
+        std::string path;
+        const char* error; // null: accepted
+    } rows[] = {
+        {tmp.file("digests.txt"), nullptr},
+        {tmp.file("folder"), "is a folder"},
+        {tmp.file("missing/digests.txt"), "cannot write the state digest file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        app::LaunchOptions o;
+        o.dataDir = qxtest::binaryDir() + "/content";
+        o.stateHashPath = row.path;
+        std::string error;
+        EXPECT_EQ(app::checkLaunchPaths(o, error), row.error == nullptr) << error;
+        if (row.error) {
+            EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(std::filesystem::is_regular_file(row.path));
+            EXPECT_TRUE(std::filesystem::path(o.stateHashPath).is_absolute());
+        }
+    }
+}
+
+class LaunchedRaceGame : public RaceGameTest {
+protected:
+    void TearDown() override {
+        ResetLaunchedRaceCount();
+        RaceGameTest::TearDown();
+    }
+    // The launched race from its load to the running race.
+    void Launch(int opponents, uint32_t seed) {
+        RaceLaunch& launch = GetRaceLaunch();
+        launch.trackIndex = 0;
+        launch.opponents = opponents;
+        launch.seed = seed;
+        launch.autopilot = true;
+        StartLaunchedRace(*game);
+        for (int f = 0; f < 500 && StateId() != GS_Race::kStateRace; ++f) Frame();
+        race = GS_Race::FindInstance();
+        ASSERT_EQ(StateId(), GS_Race::kStateRace);
+        scene = race->GetTrackScene();
+        ASSERT_NE(scene, nullptr);
+    }
+};
+
+TEST_F(LaunchedRaceGame, TheLaunchSetsTheRacersAndSeedsTheWorld) {
+    RaceLaunch& launch = GetRaceLaunch();
+    launch.trackIndex = 0;
+    launch.opponents = 2;
+    launch.seed = 99;
+    StartLaunchedRace(*game);
+    // The world's generators take the launch's seed before the load draws from them.
+    ASSERT_NE(TrafficManager::FindInstance(), nullptr);
+    EXPECT_EQ(TrafficManager::FindInstance()->Random().state, 99u);
+    EXPECT_EQ(GetLaunchedRaceCount(), 1);
+    for (int k = 1; k < 6; ++k) EXPECT_EQ(game->m_carIndices[k], k <= 2 ? -1 : GS_Race::kAbsentRacer) << k;
+    for (int f = 0; f < 500 && StateId() != GS_Race::kStateRace; ++f) {
+        Frame();
+        if (StateId() == GS_Race::kStateCountdown) EXPECT_TRUE(IsLaunchedRaceRunning());
+    }
+    race = GS_Race::FindInstance();
+    ASSERT_EQ(StateId(), GS_Race::kStateRace);
+    EXPECT_EQ(race->GetTrackScene()->GetRaceCarCount(), 3);
+    EXPECT_TRUE(IsLaunchedRaceRunning());
+    EXPECT_FALSE(IsLaunchedRaceFinished());
+    // The next race of the run takes the next seed.
+    RestartLaunchedRace(*race);
+    EXPECT_EQ(TrafficManager::FindInstance()->Random().state, 100u);
+    EXPECT_EQ(GetLaunchedRaceCount(), 2);
+}
+
+TEST_F(LaunchedRaceGame, ThePauseKeyHoldsTheRunningRaceAndLetsItGo) {
+    Launch(1, 5);
+    for (int f = 0; f < 20; ++f) Frame();
+    EXPECT_FALSE(HandleRaceKey(38, true)) << "other keys are the game's";
+    EXPECT_TRUE(HandleRaceKey(kPauseRaceKey, true));
+    EXPECT_TRUE(race->m_bPaused);
+    EXPECT_TRUE(HandleRaceKey(kPauseRaceKey, false)) << "the key's release changes nothing";
+    EXPECT_TRUE(race->m_bPaused);
+    const int32_t clock = scene->m_raceClock.GetTime();
+    const zorvik::core::vector3df at = scene->GetRaceCar(1)->m_position;
+    for (int f = 0; f < 30; ++f) Frame();
+    EXPECT_EQ(scene->m_raceClock.GetTime(), clock);
+    EXPECT_EQ(scene->GetRaceCar(1)->m_position, at);
+    HandleRaceKey(kPauseRaceKey, true);
+    EXPECT_FALSE(race->m_bPaused);
+    for (int f = 0; f < 30; ++f) Frame();
+    EXPECT_GT(scene->m_raceClock.GetTime(), clock);
+}
+
+TEST_F(LaunchedRaceGame, AnEndedRaceGivesItsResultsAndTheNextRaceStartsAtItsCountdown) {
+    Launch(2, 11);
+    for (int f = 0; f < 60; ++f) Frame();
+    EXPECT_FALSE(IsLaunchedRaceFinished());
+    race->CheckRaceEnd(true, true);
+    Frame();
+    ASSERT_TRUE(IsLaunchedRaceFinished());
+    EXPECT_FALSE(IsLaunchedRaceRunning());
+    EXPECT_FALSE(HandleRaceKey(kPauseRaceKey, true) && race->m_bPaused) << "no pause once the race is over";
+    // Nobody finished a lap: every car is out, the player's car marked.
+    const std::string results = FormatRaceResults(*scene, 3);
+    EXPECT_TRUE(std::regex_match(
+        results, std::regex(R"(1\. car \d( \(player\))? out after 0 laps, 2\. car \d( \(player\))? out after 0 laps, )"
+                            R"(3\. car \d( \(player\))? out after 0 laps)")))
+        << results;
+    EXPECT_NE(results.find("car 0 (player)"), std::string::npos) << results;
+
+    RestartLaunchedRace(*race);
+    EXPECT_EQ(GetLaunchedRaceCount(), 2);
+    Frame();
+    EXPECT_EQ(StateId(), GS_Race::kStateCountdown);
+    EXPECT_FALSE(race->m_bRaceOver);
+    for (int f = 0; f < 400 && StateId() != GS_Race::kStateRace; ++f) Frame();
+    ASSERT_EQ(StateId(), GS_Race::kStateRace);
+    const zorvik::core::vector3df start = scene->GetRaceCar(1)->m_position;
+    for (int f = 0; f < 60; ++f) Frame();
+    EXPECT_GT((scene->GetRaceCar(1)->m_position - start).getLength(), 100.f) << "the cars race again";
+}
+
+} // namespace launched_race_game_test
