@@ -5,6 +5,7 @@
 #include "swfplayer/edit_text_character.h"
 #include "swfplayer/event_id.h"
 #include "swfplayer/font.h"
+#include "swfplayer/movie_definition_sub.h"
 
 #include <gtest/gtest.h>
 
