@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary action bytes run by the interpreter in the root clip of a small movie
 // (an empty one-frame definition), as frame actions, then as the body of a script function, with a
-// small action budget and call depth; the root then plays two frames. The same bytes also go
-// through the SWF writer's disassembler, whose text must assemble back to them.
+// small action budget, call depth, string cap and array cap; the root then plays two frames. The
+// same bytes also go through the SWF writer's disassembler, whose text must assemble back to them.
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_interpreter.h"
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.m_call_depth_limit = 32;
     limits.m_stack_limit = 5000;
     limits.m_string_limit = 1 << 16;
+    limits.m_array_limit = 1 << 12;
     {
         smart_ptr<movie_def_impl> def(new movie_def_impl(p.get_ptr(), 0, 1));
         smart_ptr<root> r(def->make_root());

@@ -174,12 +174,13 @@ void sprite_swap_depths(const fn_call& fn) {
         }
     } else if (arg.is_object()) {
         as_object* obj = arg.to_object();
-        target = obj && obj->is(AS_SPRITE) ? static_cast<character*>(obj) : nullptr;
+        target = obj && obj->is(AS_CHARACTER) ? static_cast<character*>(obj) : nullptr;
     } else {
         log_error("swapDepths has received invalid arg\n");
         return;
     }
-    if (!target) {
+    // A shape or text standing at the depth is no clip to swap with, like a null object.
+    if (!target || !target->is(AS_SPRITE)) {
         log_error("It is impossible to swap NULL character\n");
         return;
     }

@@ -1,8 +1,5 @@
 #include "swfplayer/sprite_instance.h"
 
-#include "swfplayer/as_color.h"
-#include "swfplayer/as_geom.h"
-
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_color.h"
 #include "swfplayer/as_environment.h"
