@@ -2,9 +2,19 @@
 // and writes, button numbers, the HUD reset and arrays made in a movie's player.
 #include "menus/FlashDataBase.h"
 
+#include "swfplayer/action_buffer.h"
 #include "swfplayer/as_array.h"
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_interpreter.h"
+#include "swfplayer/as_native.h"
 #include "swfplayer/as_object.h"
+#include "swfplayer/global_object.h"
+#include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
+#include "swfplayer/root.h"
+#include "swfplayer/sprite_instance.h"
+
+#include "swf/SwfActions.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +274,57 @@ TEST_F(FlashDataBaseTest, WithoutAnArrayMakerTheScriptArrayIsMade) {
     ASSERT_EQ(names->size(), 3);
     EXPECT_STREQ(names->to_string(), "Ana,Bo,Cy");
     EXPECT_EQ(names->get_player(), player.get_ptr());
+}
+
+// The arrays the game makes are read by the movie's scripts like their own: index, length, the
+// methods, and a script push the game sees.
+TEST_F(FlashDataBaseTest, AScriptReadsTheArrayTheGameMade) {
+    if (!swfplayer::get_registered_native(swfplayer::BUILTIN_ARRAY_METHOD, rt_string("join"), nullptr))
+        swfplayer::register_builtin_methods();
+    GetFlashArrayHooks().moviePlayer = [&](int32_t) -> swfplayer::player* { return player.get_ptr(); };
+    ASSERT_TRUE(data->SetIntArray(128, {30, 4, 200}, 1));
+    ASSERT_TRUE(data->SetStringArray(123, {"Ana", "Bo"}, 1));
+
+    smart_ptr<swfplayer::movie_def_impl> def(new swfplayer::movie_def_impl(player.get_ptr(), 0, 1));
+    smart_ptr<swfplayer::root> root(def->make_root());
+    ASSERT_NE(root, nullptr);
+    player->set_root(root.get_ptr());
+    swfplayer::sprite_instance* clip = root->root_clip();
+    clip->set_member(rt_string("places"), data->GetValue(128));
+    clip->set_member(rt_string("names"), data->GetValue(123));
+
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(qxtools::swf::assembleActions(
+        "Push \"count\" \"places\"\nGetVariable\nPush \"length\"\nGetMember\nSetVariable\n"
+        "Push \"second\" \"places\"\nGetVariable\nPush 1\nGetMember\nSetVariable\n"
+        "Push \"sorted\" \"-\" 1 16 1 \"places\"\nGetVariable\nPush \"sort\"\nCallMethod\nPush \"join\"\n"
+        "CallMethod\nSetVariable\n"
+        "Push \"joined\" \"|\" 1 \"names\"\nGetVariable\nPush \"join\"\nCallMethod\nSetVariable\n"
+        "Push \"Cy\" 1 \"names\"\nGetVariable\nPush \"push\"\nCallMethod\nPop\n",
+        &bytes, &error))
+        << error;
+    bytes.push_back(0);
+    swfplayer::action_buffer actions;
+    actions.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
+    actions.execute(clip->get_environment());
+
+    auto member = [&](const char* name) {
+        as_value v;
+        clip->get_member(rt_string(name), &v);
+        return v;
+    };
+    EXPECT_EQ(member("count").to_number(), 3);
+    EXPECT_EQ(member("second").to_number(), 4);
+    // Numbers give no text when an array is joined: the order shows in the separators only.
+    EXPECT_STREQ(member("sorted").to_string(), "--");
+    auto* places = static_cast<swfplayer::as_array*>(data->GetValue(128).to_object());
+    ASSERT_EQ(places->size(), 3);
+    EXPECT_EQ(places->elements()[0].to_number(), 4);
+    EXPECT_EQ(places->elements()[2].to_number(), 200);
+    EXPECT_STREQ(member("joined").to_string(), "Ana|Bo");
+    EXPECT_STREQ(data->GetValue(123).to_object()->to_string(), "Ana,Bo,Cy");
+    player->set_root(nullptr);
 }
 
 } // namespace
