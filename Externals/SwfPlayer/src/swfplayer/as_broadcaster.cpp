@@ -4,7 +4,6 @@
 #include "swfplayer/player.h"
 #include "swfplayer/script_limits.h"
 
-#include <cstdlib>
 #include <utility>
 
 namespace swfplayer {
@@ -40,7 +39,7 @@ bool as_listener_list::get_member(const rt_string& name, as_value* val) {
         val->set_int(m_listeners.size());
         return true;
     }
-    val->set_as_object(m_listeners.at(std::atoi(name.c_str())));
+    val->set_as_object(m_listeners.get_by_name(name));
     return true;
 }
 

@@ -86,7 +86,11 @@ as_object* listener::at(int index) {
     return nullptr;
 }
 
-as_object* listener::get_by_name(const rt_string& name) { return at(std::atoi(name.c_str())); }
+as_object* listener::get_by_name(const rt_string& name) {
+    // The number the name starts with; strtol saturates where atoi's result would be undefined.
+    const long position = std::strtol(name.c_str(), nullptr, 10);
+    return position < 0 || position > 0x7FFFFFFF ? nullptr : at(static_cast<int>(position));
+}
 
 void listener::enumerate(as_environment* env) {
     if (!env) return;
