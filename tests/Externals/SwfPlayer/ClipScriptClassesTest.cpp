@@ -1,6 +1,7 @@
 // The clip methods and script classes seen from the player's side: what the drawing methods leave
 // in the clip's canvas, dragging and the frame rate, clips made by the MovieClip constructor and by
-// attachMovie, a Color or Transform whose clip was collected, and the Key object's listener list.
+// attachMovie, a movie loaded into a clip, frame scripts added by script, a Color or Transform whose
+// clip was collected, and the Key object's listener list.
 #include "swfplayer/as_color.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_geom.h"
@@ -14,8 +15,10 @@
 #include "swfplayer/sprite_instance.h"
 
 #include "PlayTestSupport.h"
+#include "SwfTestSupport.h"
 
 #include "swf/SwfDescription.h"
+#include "swf/SwfMovie.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,13 @@ using namespace swfplayer;
 std::string* g_log = nullptr;
 void capture(bool is_error, const char* text) {
     if (g_log && is_error) *g_log += text;
+}
+
+// The one movie file the opener serves, by its path.
+std::string g_served_path;
+std::vector<std::uint8_t> g_served_movie;
+rt_file* open_served_movie(const char* path) {
+    return path && g_served_path == path ? swftest::makeMemoryFile(g_served_movie) : nullptr;
 }
 
 // Two clips "a" and "b" of a one-frame sprite exported as "sym", under a root at 30 frames per
@@ -231,6 +241,48 @@ TEST_F(ClipScriptClasses, ConstructedAndAttachedClips) {
     // unloadMovie takes the clip out of its parent.
     call("d", "unloadMovie", "", 0);
     EXPECT_EQ(clip("d"), nullptr);
+}
+
+TEST_F(ClipScriptClasses, LoadMovieReplacesTheClipWithTheLoadedMovie) {
+    qxtools::swf::Movie next;
+    for (int i = 0; i < 3; i++) next.showFrame();
+    next.end();
+    g_served_movie = next.build(false);
+    g_served_path = "menus/next.swf";
+    register_file_opener_callback(open_served_movie);
+    player()->set_working_directory("menus/");
+
+    call("a", "loadMovie", "", 0);
+    call("a", "loadMovie", "\"missing.swf\"", 1);
+    ASSERT_NE(clip("a"), nullptr);
+    EXPECT_EQ(clip("a")->get_frame_count(), 1);
+    EXPECT_EQ(call("a", "getBytesTotal", "", 0).to_number(), 0);
+
+    call("a", "loadMovie", "\"next.swf\"", 1);
+    sprite_instance* loaded = clip("a");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->get_depth(), 1);
+    EXPECT_EQ(loaded->get_frame_count(), 3);
+    EXPECT_EQ(call("a", "getBytesTotal", "", 0).to_number(), static_cast<double>(g_served_movie.size()));
+    EXPECT_EQ(call("a", "getBytesLoaded", "", 0).to_number(), static_cast<double>(g_served_movie.size()));
+    register_file_opener_callback(nullptr);
+}
+
+TEST_F(ClipScriptClasses, FrameScriptsAddedByScriptRunWhenTheirFrameIsReached) {
+    eval("Push \"a\"\nGetVariable\nPush \"n\" 0\nSetMember\n"
+         "DefineFunction \"count\" () {\n  Push \"this\"\n  GetVariable\n  Push \"n\" \"this\"\n  GetVariable\n"
+         "  Push \"n\"\n  GetMember\n  Increment\n  SetMember\n}\n");
+    // Frames outside the timeline and a wrong count change nothing.
+    call("a", "addFrameScript", "\"count\"\nGetVariable\nPush 1", 2);
+    call("a", "addFrameScript", "0", 1);
+    root()->advance(root()->get_frame_time());
+    EXPECT_EQ(eval("Push \"a\"\nGetVariable\nPush \"n\"\nGetMember").to_number(), 0);
+    // The current frame's script runs on the next advance, with the clip as this, once.
+    call("a", "addFrameScript", "\"count\"\nGetVariable\nPush 0", 2);
+    root()->advance(root()->get_frame_time());
+    root()->advance(root()->get_frame_time());
+    EXPECT_EQ(eval("Push \"a\"\nGetVariable\nPush \"n\"\nGetMember").to_number(), 1);
+    EXPECT_EQ(take_log(), "");
 }
 
 TEST_F(ClipScriptClasses, ColorAndTransformOfACollectedClipDoNothing) {

@@ -373,7 +373,11 @@ void sprite_instance::add_frame_script(int frame, as_object* function) {
     if (frame < 0 || frame >= get_frame_count()) return;
     if (!m_frame_scripts) m_frame_scripts = new (swfplayer_new(sizeof(hash<int, smart_ptr<as_object>>))) hash<int, smart_ptr<as_object>>;
     m_frame_scripts->set(frame, smart_ptr<as_object>(function));
-    if (frame == m_current_frame) m_pending_frame_script = function;
+    // The script of the current frame runs on the next advance, which an idle clip must get.
+    if (frame == m_current_frame) {
+        m_pending_frame_script = function;
+        mark_for_advance();
+    }
 }
 
 void sprite_instance::call_frame_actions(const as_value& frame_value) {
