@@ -16,6 +16,7 @@
 #include "render/TextFormatting.h"
 #include "render/TintedMeshSceneNode.h"
 #include "track/Scene.h"
+#include "track/SceneFrameLink.h"
 
 void UpdateGameRenderValues(const GameApp* app) {
     GameRenderValues& values = GetGameRenderValues();
@@ -69,6 +70,8 @@ void ConnectGameRender(zorvik::scene::ISceneManager* manager) {
         Game* current = Game::GetInstance();
         if (Scene* scene = current ? current->GetScene() : nullptr) scene->RenderExtraNodes();
     };
+    // The frame drawing reaches the scene's cameras, fades and race cars.
+    ConnectSceneFrameDrawing();
     s_faderConnected = true;
 }
 

@@ -1,6 +1,8 @@
 // The track's graphics: the texture preload's name rules, the grouping and baking of the track
 // scene, the sky, the sun, the lens flare, the light and the fog, and the trails.
 #include "track/TrackScene.h"
+#include "track/AnimationClips.h"
+#include "track/CollisionWorld.h"
 #include "track/TrackList.h"
 #include "track/TrackHeader.h"
 #include "track/TrackTextureNames.h"
@@ -23,6 +25,7 @@
 #include "collada/CColladaDatabase.h"
 #include "collada/CMeshSceneNode.h"
 #include "collada/CRootSceneNode.h"
+#include "collada/CSceneNodeAnimator.h"
 #include "os.h"
 #include "quaternion.h"
 #include "scene/CBatchMesh.h"
@@ -219,9 +222,17 @@ void TrackScene::LoadTrackGraphics() {
         boost::intrusive_ptr<collada::CRootSceneNode> root =
             collada::CColladaDatabase::constructScene(extra.c_str(), driver, nullptr, nullptr);
         if (root) {
+            if (m_pSceneAnimation) {
+                if (m_pMainRoot) m_pMainRoot->removeAnimator(m_pSceneAnimation);
+                m_pSceneAnimation->drop();
+                m_pSceneAnimation = nullptr;
+            }
             if (m_pMainRoot) m_pMainRoot->drop();
             m_pMainRoot = root.detach();
             sceneRoot->addChild(m_pMainRoot);
+            // The extra file's animator (the decorations' clips) goes on the main root; the scene
+            // takes it off again when it goes.
+            m_pSceneAnimation = AttachAnimationFromFile(m_pMainRoot, extra.c_str());
             for (scene::ISceneNode* child : m_pMainRoot->getChildren())
                 if (contains(child->getName(), "_skybox")) skySource = child;
             if (skySource) {
@@ -341,6 +352,7 @@ void TrackScene::LoadTrackGraphics() {
     sceneRoot->addChild(flare);
     flare->drop();
 
+    if (CollisionWorld* world = CollisionWorld::GetInstance()) world->AttachScene(sceneRoot);
     // The scene files' own lights are not used.
     RemoveLightSceneNodes(sceneRoot);
 

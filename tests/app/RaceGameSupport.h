@@ -8,6 +8,7 @@
 #include "app/GameAccessors.h"
 #include "app/StateStack.h"
 #include "platform/device/Documents.h"
+#include "platform/device/GLView.h"
 #include "profile/CareerTables.h"
 #include "profile/EventManager.h"
 #include "race/DeviceDetailSettings.h"
@@ -15,6 +16,7 @@
 #include "race/RaceSeeds.h"
 #include "track/TrackScene.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,13 @@ protected:
         // Whatever a race saves stays in the test's own documents folder.
         platform::device::setDocumentsPath(m_documents.file("documents"));
         sDriverType = driverType;
+        // OpenGL ES 1.1: the device draws through a 1.1 view made first, as the launcher's --es1.
+        if (driverType == 0 && realES1) {
+            m_es1View = std::make_unique<platform::device::GLView>();
+            m_es1View->requestedApi = platform::gl::Api::ES1;
+            std::string error;
+            ASSERT_TRUE(m_es1View->init(sScreenWidth, sScreenHeight, false, error)) << error;
+        }
         Game::Create();
         game = Game::GetInstance();
         ASSERT_TRUE(game && game->GetDevice());
@@ -42,6 +51,7 @@ protected:
         scene = nullptr;
         GetRaceLaunch() = RaceLaunch();
         HeadlessGameTest::TearDown();
+        m_es1View.reset();
         platform::device::setDocumentsPath("");
         sDriverType = 1;
     }
@@ -97,4 +107,8 @@ protected:
     TrackScene* scene = nullptr;
     // The driver the game is made on: 1 OpenGL ES 2.0, 0 OpenGL ES 1.1.
     int driverType = 1;
+    // With driverType 0: the game on a real OpenGL ES 1.1 context; otherwise only the game's
+    // driver kind is the fixed-function one while the device draws on OpenGL ES 2.0.
+    bool realES1 = false;
+    std::unique_ptr<platform::device::GLView> m_es1View;
 };
