@@ -8,7 +8,6 @@
 #include "swfplayer/freetype_provider.h"
 #include "swfplayer/glyph_texture_cache.h"
 #include "swfplayer/global_object.h"
-#include "swfplayer/headless_run.h"
 #include "swfplayer/log.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
@@ -24,6 +23,7 @@
 #include "swfplayer/tag_loader.h"
 
 #include "IFileSystem.h"
+#include "IReadFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,8 +37,17 @@ namespace {
 
 player_context* s_context = nullptr;
 zorvik::io::IFileSystem* s_fileSystem = nullptr;
+// Initialize installed openEngineFile as the player's engine-file opener (the game had none).
+bool s_ownsEngineOpener = false;
 
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// Movies and font files: through the file system the game set, else from the local disk.
+zorvik::io::IReadFile* openEngineFile(const char* path) {
+    if (!path) return nullptr;
+    if (s_fileSystem) return s_fileSystem->createAndOpenFile(path);
+    return zorvik::io::createReadFile(path);
+}
 
 [[noreturn]] void fail(const char* assertion) {
     std::fprintf(stderr, "menufx: assertion failed: %s\n", assertion);
@@ -66,6 +75,11 @@ player_context* RenderFX::Initialize(const InitRecord& init) {
     if (s_context) return s_context;
     if (!rt_types_validate()) fail("swfplayer::rt_types_validate()");
     register_file_opener_callback(OpenFile);
+    // The glyph providers open their font files through the same files as the movies.
+    if (!get_game_file_opener()) {
+        set_game_file_opener(openEngineFile);
+        s_ownsEngineOpener = true;
+    }
     register_fscommand_callback(FSCommandHandler);
     if (get_verbose_output()) set_log_callback(LogHandler);
     // Headless (no driver): nothing draws, so no render handler is made.
@@ -114,6 +128,8 @@ void RenderFX::Shutdown() {
     event_id::clear_function_names();
     clear_native_tables();
     register_file_opener_callback(nullptr);
+    if (s_ownsEngineOpener && get_game_file_opener() == openEngineFile) set_game_file_opener(nullptr);
+    s_ownsEngineOpener = false;
     register_fscommand_callback(nullptr);
     set_bitmap_substitution_callback(nullptr);
     if (get_log_callback() == LogHandler) set_log_callback(standard_log_handler);
@@ -136,11 +152,11 @@ void RenderFX::ClearFonts(player_context* context) {
         for (character* ch : found)
             if (ch->is(AS_EDIT_TEXT)) static_cast<edit_text_character*>(ch)->set_text_value(rt_string(""), false);
     }
-    if (auto* truetype = static_cast<freetype_provider*>(context->get_glyph_provider())) {
+    if (auto* truetype = dynamic_cast<freetype_provider*>(context->get_glyph_provider())) {
         truetype->clear_faces();
         if (truetype->get_cache()) truetype->get_cache()->reset();
     }
-    if (auto* bitmaps = static_cast<bitmap_glyph_provider*>(context->get_bitmap_glyph_provider())) {
+    if (auto* bitmaps = dynamic_cast<bitmap_glyph_provider*>(context->get_bitmap_glyph_provider())) {
         bitmaps->clear_fonts();
         if (bitmaps->get_cache()) bitmaps->get_cache()->reset();
     }
@@ -165,8 +181,8 @@ void RenderFX::FSCommandHandler(character* movie, const char* command, const cha
 
 rt_file* RenderFX::OpenFile(const char* path) {
     if (!path) return nullptr;
-    if (!s_fileSystem) return open_stdio_file(path);
-    zorvik::io::IReadFile* file = s_fileSystem->createAndOpenFile(path);
+    const game_file_opener opener = get_game_file_opener();
+    zorvik::io::IReadFile* file = opener ? opener(path) : openEngineFile(path);
     if (!file) return nullptr;
     return new rt_file(file);
 }
