@@ -237,6 +237,7 @@ sprite_instance* RenderFX::Load(const char* path, player_context* context) {
 }
 
 void RenderFX::Unload() {
+    m_movieSerial++;
     if (render_handler* handler = get_render_handler()) handler->release_resources();
     ClearControllers();
     m_root = nullptr;
@@ -251,18 +252,22 @@ void RenderFX::Unload() {
 sprite_instance* RenderFX::GetRootMovie() const { return m_root ? m_root->root_clip() : nullptr; }
 
 void RenderFX::Update(int deltaMs, int catchUp) {
+    // Scripts may unload this object through the game's natives: the player outlives the call.
+    smart_ptr<player> keep(m_player);
+    const unsigned serial = m_movieSerial;
     if (m_player) {
         smart_ptr<root> current(m_player->get_root());
         if (current) current->advance(static_cast<float>(deltaMs) / 1000.0f, catchUp != 0);
     }
-    if (m_flags & FLAG_NO_ANIMATION) return;
+    if ((m_flags & FLAG_NO_ANIMATION) || serial != m_movieSerial) return;
     for (int i = 0; i < CONTROLLER_COUNT; i++) {
         Controller& c = m_controllers[i];
         if (!c.clicked || c.clicked->get_play_state() != 1) continue;
         smart_ptr<character> clicked(c.clicked);
+        m_controllers[i].clicked = nullptr;
         RenderFXEvent event = MakeEvent(clicked.get_ptr(), RenderFXEvent::CLICKED, i, false, 0);
         DispatchEvent(event);
-        m_controllers[i].clicked = nullptr;
+        if (serial != m_movieSerial) return;
     }
 }
 
@@ -374,6 +379,8 @@ bool RenderFX::InvokeMethod(character* ch, const char* method, const as_value* a
         holder = ch->get_parent();
         if (!holder || !holder->is(AS_SPRITE)) return false;
     }
+    // The method may unload this object (a native of the game): its player outlives the call.
+    smart_ptr<player> keep(ch->get_player());
     smart_ptr<character> hold(ch);
     smart_ptr<character> holdClip(holder);
     as_environment* env = static_cast<sprite_instance*>(holder)->get_environment();

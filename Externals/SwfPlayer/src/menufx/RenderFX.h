@@ -230,4 +230,7 @@ protected:
     Controller m_controllers[CONTROLLER_COUNT];
     int m_flags = 0;
     RenderFXEventListener* m_listener = nullptr;
+    // Moves on at every Unload (and so at every Load): a call that sees it change stops touching
+    // the movie it started with.
+    unsigned m_movieSerial = 0;
 };
