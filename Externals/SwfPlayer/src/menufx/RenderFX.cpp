@@ -37,6 +37,8 @@ namespace {
 
 player_context* s_context = nullptr;
 zorvik::io::IFileSystem* s_fileSystem = nullptr;
+// The render handler Initialize made on the game's driver.
+render_handler* s_handler = nullptr;
 // Initialize installed openEngineFile as the player's engine-file opener (the game had none).
 bool s_ownsEngineOpener = false;
 
@@ -85,6 +87,7 @@ player_context* RenderFX::Initialize(const InitRecord& init) {
     // Headless (no driver): nothing draws, so no render handler is made.
     if (init.videoDriver) {
         render_handler_zorvik* handler = create_render_handler_zorvik(init.videoDriver);
+        s_handler = handler;
         set_render_handler(handler);
         handler->reserved_40();
         handler->reserved_33(true);
@@ -119,9 +122,11 @@ void RenderFX::Shutdown() {
         s_context = nullptr;
         context->drop_ref();
     }
-    if (render_handler* handler = get_render_handler()) {
-        set_render_handler(nullptr);
-        delete handler;
+    // A handler someone else installed is theirs to free.
+    if (s_handler) {
+        if (get_render_handler() == s_handler) set_render_handler(nullptr);
+        delete s_handler;
+        s_handler = nullptr;
     }
     clear_tag_loaders();
     release_extension_libraries();

@@ -215,6 +215,28 @@ TEST_F(MenuLayer, ViewportsAndTextOnTopReachTheRoot) {
     empty.SetTextOnTop(true);
 }
 
+TEST_F(MenuLayer, ShutdownFreesOnlyTheRenderHandlerItMade) {
+    RenderFX::Shutdown();
+    struct OwnHandler : render_handler {
+        ~OwnHandler() override { *alive = false; }
+        bool* alive = nullptr;
+    };
+    bool alive = true;
+    auto* own = new OwnHandler;
+    own->alive = &alive;
+    set_render_handler(own);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+    load(kTree);
+    Menu.reset();
+    RenderFX::Shutdown();
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(get_render_handler(), own);
+    set_render_handler(nullptr);
+    delete own;
+    EXPECT_FALSE(alive);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+}
+
 int s_gameOpens = 0;
 zorvik::io::IReadFile* gameOpener(const char* path) {
     s_gameOpens++;
