@@ -1,14 +1,18 @@
 // One frame of the game's menu layer: six menu objects (a head-up display and five menus, each
 // made by the SWF writer with animated "btn" clips and text fields) get a cursor sample, advance
-// and draw to a counting render handler. Goal: 4 ms of CPU time per frame for all six.
+// and draw to a counting render handler. The texts' device font "_sans" is DejaVu Sans through
+// the TrueType provider and its glyph cache when it is installed. Goal: 4 ms of CPU time per
+// frame for all six.
 #include "menufx/RenderFXGame.h"
 
+#include "swfplayer/freetype_provider.h"
 #include "swfplayer/render_handler.h"
 
 #include "swf/SwfDescription.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,14 +21,36 @@
 
 namespace {
 
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A texture in memory: the glyph cache writes its glyphs into it as into the engine's.
+struct memory_bitmap : swfplayer::bitmap_info {
+    memory_bitmap(int w, int h, int bytes) : m_w(w), m_h(h), m_pixels(static_cast<std::size_t>(w) * h * bytes) {}
+    unsigned char* lock() override { return m_pixels.data(); }
+    int get_width() const override { return m_w; }
+    int get_height() const override { return m_h; }
+    bool has_texture() const override { return true; }
+    int m_w, m_h;
+    std::vector<unsigned char> m_pixels;
+};
+
 struct counting_render_handler : swfplayer::render_handler {
+    swfplayer::bitmap_info* create_bitmap_info_alpha(int w, int h, const std::uint8_t*) override {
+        return new memory_bitmap(w, h, 1);
+    }
     void begin_display(swfplayer::rgba, int, int, int, int, float, float, float, float) override { m_frames++; }
     void set_matrix(const swfplayer::matrix&) override { m_calls++; }
     void set_cxform(const swfplayer::cxform&) override { m_calls++; }
     void draw_indexed_triangles(const float*, int, const std::uint16_t*, int) override { m_calls++; }
     void draw_triangle_strip(const float*, int) override { m_calls++; }
+    void draw_bitmap(const swfplayer::matrix&, swfplayer::bitmap_info*, const swfplayer::rect&, const swfplayer::rect&,
+                     swfplayer::rgba) override {
+        m_calls++;
+        m_glyphs++;
+    }
     long m_frames = 0;
     long m_calls = 0;
+    long m_glyphs = 0;
 };
 
 // A menu of `buttons` animated "btn" clips in a grid, each with a caption, and `texts` fields.
@@ -58,10 +84,16 @@ std::string writeMovie(const std::filesystem::path& dir, const std::string& name
 void SixMenuObjectsPerFrame(benchmark::State& state) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qx_bench_menu_layer";
     std::filesystem::create_directories(dir);
-    RenderFX::Initialize(RenderFX::InitRecord());
-    RenderFXGame::RegisterNatives();
+    swfplayer::set_font_file_lookup([](const char* name, bool, bool, char* path, int size) {
+        if (std::string(name) != "_sans" || !std::filesystem::exists(kDejaVu)) return false;
+        std::snprintf(path, static_cast<std::size_t>(size), "%s", kDejaVu);
+        return true;
+    });
+    // Installed first: the glyph cache takes its texture from the handler when the layer starts.
     counting_render_handler handler;
     swfplayer::set_render_handler(&handler);
+    RenderFX::Initialize(RenderFX::InitRecord());
+    RenderFXGame::RegisterNatives();
     {
         std::vector<std::unique_ptr<RenderFXGame>> menus;
         const std::string hud = writeMovie(dir, "hud", menuDescription(4, 12));
@@ -89,10 +121,13 @@ void SixMenuObjectsPerFrame(benchmark::State& state) {
         }
         state.counters["handler_calls_per_frame"] = benchmark::Counter(
             static_cast<double>(handler.m_calls) / static_cast<double>(handler.m_frames > 0 ? handler.m_frames : 1) * 6);
+        state.counters["glyph_quads_per_frame"] = benchmark::Counter(
+            static_cast<double>(handler.m_glyphs) / static_cast<double>(handler.m_frames > 0 ? handler.m_frames : 1) * 6);
         for (auto& menu : menus) menu->Unload();
     }
     swfplayer::set_render_handler(nullptr);
     RenderFX::Shutdown();
+    swfplayer::set_font_file_lookup(nullptr);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(SixMenuObjectsPerFrame)->Unit(benchmark::kMillisecond);

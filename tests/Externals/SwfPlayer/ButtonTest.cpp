@@ -246,4 +246,45 @@ TEST_F(Buttons, RecordsOfUnknownCharactersOrOfTheButtonItselfShowNothing) {
     movie.frame(2);
 }
 
+TEST_F(Buttons, AButtonWhoseParentHasNoMovieShowsNothingButStillHitTests) {
+    PlayedMovie movie(buttonMovie(button2({{0x08, "release"}})));
+    auto* def = static_cast<button_def*>(button(movie)->get_character_def());
+    // A parent outside any movie: a plain character without a parent of its own.
+    smart_ptr<playtest::box_def> box(new playtest::box_def(movie.player(), 0, 10, 0, 10));
+    smart_ptr<character> loose(box->create_character_instance(nullptr, -1));
+    ASSERT_EQ(loose->get_movie_definition(), nullptr);
+    smart_ptr<character> orphan(def->create_character_instance(loose.get_ptr(), 3));
+    auto* b = static_cast<button_instance*>(orphan.get_ptr());
+    ASSERT_EQ(b->get_part_count(), 3);
+    for (int i = 0; i < b->get_part_count(); i++) EXPECT_EQ(b->get_part_instance(i), nullptr) << i;
+    rect r;
+    b->get_bound(&r);
+    EXPECT_GT(r.m_x_min, r.m_x_max) << "no shown records: the empty rect";
+    // The records' definitions were resolved by the movie's own instance: the hit area answers.
+    EXPECT_EQ(b->find_mouse_target(20 * 20, 20 * 20), b);
+    b->advance(0.1f);
+    b->display();
+}
+
+TEST_F(Buttons, ButtonSoundEnvelopesStopAtTheTagsEnd) {
+    // The press entry claims 200 envelope points but the tag holds two: the two are read, and the
+    // release entry after them still finds its own two bytes (no sound).
+    sw::ButtonSoundEntry press;
+    press.soundId = 9;
+    press.envelope = {{0, 100, 200}, {44, 300, 400}};
+    press.envelopeCount = 200;
+    PlayedMovie movie(buttonMovie(button2({{0x08, "release"}}), 34,
+                                  sw::defineButtonSoundBody(3, {sw::ButtonSoundEntry(), sw::ButtonSoundEntry(), press,
+                                                                sw::ButtonSoundEntry()})));
+    auto* def = static_cast<button_def*>(button(movie)->get_character_def());
+    ASSERT_NE(def->m_sounds, nullptr);
+    const sound_style& style = def->m_sounds->m_sounds[2].m_style;
+    EXPECT_TRUE(style.m_has_envelope);
+    ASSERT_EQ(style.m_envelope.size(), 2);
+    EXPECT_EQ(style.m_envelope[1].m_mark44, 44u);
+    EXPECT_EQ(style.m_envelope[1].m_level1, 400);
+    EXPECT_EQ(def->m_sounds->m_sounds[3].m_sample_id, 0);
+    EXPECT_EQ(def->m_sounds->m_sounds[2].m_sample_id, 9);
+}
+
 } // namespace button_test

@@ -146,4 +146,41 @@ TEST_F(EditTextGL, AFocusedFieldDrawsARedCaretAfterItsText) {
     EXPECT_EQ(red_before, 0) << "no caret without focus";
 }
 
+TEST_F(EditTextGL, AFieldDrawsAgainAfterItsFacesWereDroppedAndReloadsItsGlyphVariants) {
+    auto* field = place(4, 4, 56, 24, rgba(255, 255, 255, 255));
+    swfplayer::effect e;
+    swfplayer::filter glow;
+    glow.m_type = swfplayer::filter::GLOW;
+    glow.m_color = 0xFFFF0000u;
+    glow.m_blur_x = glow.m_blur_y = 2;
+    glow.m_strength = 10;
+    e.m_filters.push_back(glow);
+    field->set_effect(e);
+    field->set_text_value(swfplayer::rt_string("HI"), false);
+    auto ink = [&](const std::vector<unsigned char>& p) {
+        int white = 0, red = 0;
+        for (int y = 0; y < Height; y++)
+            for (int x = 0; x < Width; x++) {
+                white += at(p, x, y, 0) > 200 && at(p, x, y, 1) > 200;
+                red += at(p, x, y, 0) > 40 && at(p, x, y, 1) < 40;
+            }
+        return std::make_pair(white, red);
+    };
+    const auto before = ink(frame());
+    ASSERT_GT(before.first, 10);
+    ASSERT_GT(before.second, 10);
+
+    // A language change drops the loaded faces and the cache; the laid-out runs must not keep
+    // pointing at the freed faces.
+    Truetype->clear_faces();
+    Truetype->get_cache()->reset();
+    ASSERT_EQ(Truetype->face_count(), 0);
+    field->reload_glyph_images();
+    // Both codes, plain and with the glow, are in the cache before anything is drawn.
+    EXPECT_EQ(Truetype->get_cache()->glyph_count(), 4);
+    const auto after = ink(frame());
+    EXPECT_NEAR(after.first, before.first, before.first / 10 + 2);
+    EXPECT_NEAR(after.second, before.second, before.second / 10 + 2);
+}
+
 } // namespace edit_text_gl_test

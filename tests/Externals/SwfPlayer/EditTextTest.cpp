@@ -7,6 +7,7 @@
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/bitmap_character.h"
+#include "swfplayer/bitmap_substitution.h"
 #include "swfplayer/edit_text_character.h"
 #include "swfplayer/movie_definition_sub.h"
 #include "swfplayer/event_id.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -554,6 +556,75 @@ TEST_F(EditText, BorderBackgroundAndCaretAreDrawnAndTextOnTopComesLast) {
     set_render_handler(nullptr);
 }
 
+// The passes of the text filters, seen through the missing-glyph box each pass draws for "A":
+// the box's offset from the plain pass and its colour.
+struct box_recorder : render_handler {
+    void set_matrix(const matrix& m) override { m_matrix = m; }
+    void line_style_color(rgba c) override { m_colour = c; }
+    void draw_line_strip(const float* coords, int n) override {
+        if (n != 5 || coords[0] != 32) return;
+        m_boxes.push_back(std::to_string(static_cast<int>(std::lround(m_matrix.m_[0][2]))) + "," +
+                          std::to_string(static_cast<int>(std::lround(m_matrix.m_[1][2] - kSize))) + " " +
+                          drawing_recorder::colour(m_colour));
+    }
+    matrix m_matrix;
+    rgba m_colour;
+    std::vector<std::string> m_boxes;
+};
+
+filter text_filter(int type, std::uint32_t colour, float blur_x, float blur_y, float strength = 0, float distance = 0) {
+    filter f;
+    f.m_type = type;
+    f.m_color = colour;
+    f.m_blur_x = blur_x;
+    f.m_blur_y = blur_y;
+    f.m_strength = strength;
+    f.m_distance = distance;
+    return f;
+}
+
+TEST_F(EditText, TextFiltersDrawTheirPassesInReverseOrderFromTheFieldOrItsNearestFilteredAncestor) {
+    const filter shadow = text_filter(filter::DROP_SHADOW, 0x80112233u, 2, 3, 0, 4);
+    const filter glow = text_filter(filter::GLOW, 0xFF00FF00u, 3, 1, 5);
+    const filter faint_glow = text_filter(filter::GLOW, 0xFF00FF00u, 3, 1, 0);
+    const filter other_kind = text_filter(5, 0xFFFFFFFFu, 1, 1, 10);
+    const filter no_blur = text_filter(filter::BLUR, 0, 0, 0);
+    const filter blur = text_filter(filter::BLUR, 0, 1, 2);
+    struct Case {
+        const char* what;
+        std::vector<filter> own;
+        std::vector<filter> parents;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"no filters: the plain pass", {}, {}, {"0,0 0,0,0,255"}},
+        {"glow alpha from the strength, shadow offset by the distance, silent filters skipped",
+         {shadow, glow, faint_glow, other_kind, no_blur},
+         {},
+         {"-60,-20 0,255,0,127", "40,-60 17,34,51,128", "0,0 0,0,0,255"}},
+        {"a blur pass replaces the plain pass", {blur}, {}, {"-20,-40 0,0,0,255"}},
+        {"the parent's filters when the field has none", {}, {glow}, {"-60,-20 0,255,0,127", "0,0 0,0,0,255"}},
+        {"the field's own filters before its parent's", {blur}, {glow}, {"-20,-40 0,0,0,255"}},
+    };
+    box_recorder handler;
+    set_render_handler(&handler);
+    for (const Case& c : cases) {
+        effect own, parents;
+        for (const filter& f : c.own) own.m_filters.push_back(f);
+        for (const filter& f : c.parents) parents.m_filters.push_back(f);
+        played->clip()->set_effect(parents);
+        auto def = definition(200);
+        auto f = field(def.get_ptr());
+        f->set_effect(own);
+        f->set_text_value(rt_string("A"), false);
+        handler.m_boxes.clear();
+        f->display();
+        EXPECT_EQ(handler.m_boxes, c.boxes) << c.what;
+    }
+    played->clip()->set_effect(effect());
+    set_render_handler(nullptr);
+}
+
 // HTML text.
 
 struct html_case {
@@ -695,6 +766,53 @@ TEST_F(EditText, ImagesStandOnTheBaselineAtTheirOwnOrGivenSize) {
     }
     EXPECT_EQ(images, 2) << "a missing image inserts nothing";
     EXPECT_FLOAT_EQ(f->get_runs()[0].m_y_offset, 600);
+}
+
+// The game's image loader: asked with the tag's name and size for images the movie lacks.
+std::vector<std::string> s_loader_calls;
+zorvik::video::ITexture* game_image(const char* name, int w, int h) {
+    s_loader_calls.push_back(std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h));
+    return std::string(name) == "game_icon" ? reinterpret_cast<zorvik::video::ITexture*>(0x1000) : nullptr;
+}
+
+// Makes the loader's textures into bitmaps of 10 x 5 pixels.
+struct texture_handler : render_handler {
+    bitmap_info* create_bitmap_info_texture(zorvik::video::ITexture* texture) override {
+        m_textures.push_back(texture);
+        return new sized_bitmap(10, 5);
+    }
+    std::vector<zorvik::video::ITexture*> m_textures;
+};
+
+TEST_F(EditText, InlineImagesTheMovieLacksComeFromTheGamesImageLoader) {
+    smart_ptr<bitmap_character> picture(new bitmap_character(played->player(), new sized_bitmap(8, 6)));
+    played->def()->publish_export("pic", picture.get_ptr());
+    texture_handler handler;
+    set_render_handler(&handler);
+    set_bitmap_substitution_callback(game_image);
+    s_loader_calls.clear();
+    auto def = definition(2000);
+    def->m_text_height = 240;
+    auto f = field(def.get_ptr());
+    f->set_text_value(rt_string("<img src='game_icon' width='0' height='0'><img src='game_icon' width='4' height='3'>"
+                                "<img src='pic'><img src='unknown' width='7'>"),
+                      true);
+    std::vector<std::string> images;
+    for (const glyph_run& r : f->get_runs())
+        for (const placed_glyph& g : r.m_glyphs)
+            if (g.m_kind == placed_glyph::KIND_IMAGE)
+                images.push_back(std::to_string(static_cast<int>(g.m_width_fraction)) + "x" +
+                                 std::to_string(static_cast<int>(g.m_height_fraction)));
+    // The loader's own size when the tag gives none; the movie's bitmap without asking the loader.
+    EXPECT_EQ(images, (std::vector<std::string>{"200x100", "80x60", "160x120"}));
+    EXPECT_EQ(s_loader_calls, (std::vector<std::string>{"game_icon 0x0", "game_icon 4x3", "unknown 7x0"}));
+    EXPECT_EQ(handler.m_textures.size(), 2u);
+
+    // Without a render handler the loader's texture cannot become a bitmap: nothing is placed.
+    set_render_handler(nullptr);
+    f->set_text_value(rt_string("<img src='game_icon' width='4' height='3'>"), true);
+    for (const glyph_run& r : f->get_runs()) EXPECT_TRUE(r.m_glyphs.empty());
+    set_bitmap_substitution_callback(nullptr);
 }
 
 // Selection, TextFormat and the network classes.

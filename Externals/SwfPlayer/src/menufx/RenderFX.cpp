@@ -8,7 +8,6 @@
 #include "swfplayer/freetype_provider.h"
 #include "swfplayer/glyph_texture_cache.h"
 #include "swfplayer/global_object.h"
-#include "swfplayer/headless_run.h"
 #include "swfplayer/log.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
@@ -24,6 +23,7 @@
 #include "swfplayer/tag_loader.h"
 
 #include "IFileSystem.h"
+#include "IReadFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,8 +37,19 @@ namespace {
 
 player_context* s_context = nullptr;
 zorvik::io::IFileSystem* s_fileSystem = nullptr;
+// The render handler Initialize made on the game's driver.
+render_handler* s_handler = nullptr;
+// Initialize installed openEngineFile as the player's engine-file opener (the game had none).
+bool s_ownsEngineOpener = false;
 
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// Movies and font files: through the file system the game set, else from the local disk.
+zorvik::io::IReadFile* openEngineFile(const char* path) {
+    if (!path) return nullptr;
+    if (s_fileSystem) return s_fileSystem->createAndOpenFile(path);
+    return zorvik::io::createReadFile(path);
+}
 
 [[noreturn]] void fail(const char* assertion) {
     std::fprintf(stderr, "menufx: assertion failed: %s\n", assertion);
@@ -66,11 +77,17 @@ player_context* RenderFX::Initialize(const InitRecord& init) {
     if (s_context) return s_context;
     if (!rt_types_validate()) fail("swfplayer::rt_types_validate()");
     register_file_opener_callback(OpenFile);
+    // The glyph providers open their font files through the same files as the movies.
+    if (!get_game_file_opener()) {
+        set_game_file_opener(openEngineFile);
+        s_ownsEngineOpener = true;
+    }
     register_fscommand_callback(FSCommandHandler);
     if (get_verbose_output()) set_log_callback(LogHandler);
     // Headless (no driver): nothing draws, so no render handler is made.
     if (init.videoDriver) {
         render_handler_zorvik* handler = create_render_handler_zorvik(init.videoDriver);
+        s_handler = handler;
         set_render_handler(handler);
         handler->reserved_40();
         handler->reserved_33(true);
@@ -105,15 +122,19 @@ void RenderFX::Shutdown() {
         s_context = nullptr;
         context->drop_ref();
     }
-    if (render_handler* handler = get_render_handler()) {
-        set_render_handler(nullptr);
-        delete handler;
+    // A handler someone else installed is theirs to free.
+    if (s_handler) {
+        if (get_render_handler() == s_handler) set_render_handler(nullptr);
+        delete s_handler;
+        s_handler = nullptr;
     }
     clear_tag_loaders();
     release_extension_libraries();
     event_id::clear_function_names();
     clear_native_tables();
     register_file_opener_callback(nullptr);
+    if (s_ownsEngineOpener && get_game_file_opener() == openEngineFile) set_game_file_opener(nullptr);
+    s_ownsEngineOpener = false;
     register_fscommand_callback(nullptr);
     set_bitmap_substitution_callback(nullptr);
     if (get_log_callback() == LogHandler) set_log_callback(standard_log_handler);
@@ -136,11 +157,11 @@ void RenderFX::ClearFonts(player_context* context) {
         for (character* ch : found)
             if (ch->is(AS_EDIT_TEXT)) static_cast<edit_text_character*>(ch)->set_text_value(rt_string(""), false);
     }
-    if (auto* truetype = static_cast<freetype_provider*>(context->get_glyph_provider())) {
+    if (auto* truetype = dynamic_cast<freetype_provider*>(context->get_glyph_provider())) {
         truetype->clear_faces();
         if (truetype->get_cache()) truetype->get_cache()->reset();
     }
-    if (auto* bitmaps = static_cast<bitmap_glyph_provider*>(context->get_bitmap_glyph_provider())) {
+    if (auto* bitmaps = dynamic_cast<bitmap_glyph_provider*>(context->get_bitmap_glyph_provider())) {
         bitmaps->clear_fonts();
         if (bitmaps->get_cache()) bitmaps->get_cache()->reset();
     }
@@ -165,8 +186,8 @@ void RenderFX::FSCommandHandler(character* movie, const char* command, const cha
 
 rt_file* RenderFX::OpenFile(const char* path) {
     if (!path) return nullptr;
-    if (!s_fileSystem) return open_stdio_file(path);
-    zorvik::io::IReadFile* file = s_fileSystem->createAndOpenFile(path);
+    const game_file_opener opener = get_game_file_opener();
+    zorvik::io::IReadFile* file = opener ? opener(path) : openEngineFile(path);
     if (!file) return nullptr;
     return new rt_file(file);
 }
@@ -221,6 +242,7 @@ sprite_instance* RenderFX::Load(const char* path, player_context* context) {
 }
 
 void RenderFX::Unload() {
+    m_movieSerial++;
     if (render_handler* handler = get_render_handler()) handler->release_resources();
     ClearControllers();
     m_root = nullptr;
@@ -235,18 +257,22 @@ void RenderFX::Unload() {
 sprite_instance* RenderFX::GetRootMovie() const { return m_root ? m_root->root_clip() : nullptr; }
 
 void RenderFX::Update(int deltaMs, int catchUp) {
+    // Scripts may unload this object through the game's natives: the player outlives the call.
+    smart_ptr<player> keep(m_player);
+    const unsigned serial = m_movieSerial;
     if (m_player) {
         smart_ptr<root> current(m_player->get_root());
         if (current) current->advance(static_cast<float>(deltaMs) / 1000.0f, catchUp != 0);
     }
-    if (m_flags & FLAG_NO_ANIMATION) return;
+    if ((m_flags & FLAG_NO_ANIMATION) || serial != m_movieSerial) return;
     for (int i = 0; i < CONTROLLER_COUNT; i++) {
         Controller& c = m_controllers[i];
         if (!c.clicked || c.clicked->get_play_state() != 1) continue;
         smart_ptr<character> clicked(c.clicked);
+        m_controllers[i].clicked = nullptr;
         RenderFXEvent event = MakeEvent(clicked.get_ptr(), RenderFXEvent::CLICKED, i, false, 0);
         DispatchEvent(event);
-        m_controllers[i].clicked = nullptr;
+        if (serial != m_movieSerial) return;
     }
 }
 
@@ -358,6 +384,8 @@ bool RenderFX::InvokeMethod(character* ch, const char* method, const as_value* a
         holder = ch->get_parent();
         if (!holder || !holder->is(AS_SPRITE)) return false;
     }
+    // The method may unload this object (a native of the game): its player outlives the call.
+    smart_ptr<player> keep(ch->get_player());
     smart_ptr<character> hold(ch);
     smart_ptr<character> holdClip(holder);
     as_environment* env = static_cast<sprite_instance*>(holder)->get_environment();

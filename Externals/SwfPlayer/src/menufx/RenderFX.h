@@ -136,12 +136,13 @@ public:
     static void ClearFonts(swfplayer::player_context* context = nullptr);
     static swfplayer::player_context* CreateContext(const InitRecord& init);
     static swfplayer::player_context* GetContext();
-    // The engine file system OpenFile reads through (the game sets it before Initialize); without
-    // one, files are opened from the local file system.
+    // The engine file system movies and font files are read through (the game sets it before
+    // Initialize); without one, files are opened from the local disk. Initialize installs this
+    // as the player's engine-file opener unless the game installed its own.
     static void SetFileSystem(zorvik::io::IFileSystem* fileSystem);
     static void LogHandler(bool isError, const char* text);
     static void FSCommandHandler(swfplayer::character* movie, const char* command, const char* arguments);
-    // Opens the path for reading through the engine's file system.
+    // Opens the path for reading through the engine-file opener (the game's, or the layer's own).
     static swfplayer::rt_file* OpenFile(const char* path);
 
     RenderFX();
@@ -229,4 +230,7 @@ protected:
     Controller m_controllers[CONTROLLER_COUNT];
     int m_flags = 0;
     RenderFXEventListener* m_listener = nullptr;
+    // Moves on at every Unload (and so at every Load): a call that sees it change stops touching
+    // the movie it started with.
+    unsigned m_movieSerial = 0;
 };

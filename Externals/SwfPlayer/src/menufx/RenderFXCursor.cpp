@@ -1,6 +1,7 @@
 // Controller cursors: focus, hover, pressed and clicked characters and the button events they send.
 #include "menufx/RenderFX.h"
 
+#include "swfplayer/player.h"
 #include "swfplayer/root.h"
 #include "swfplayer/sprite_instance.h"
 
@@ -63,9 +64,12 @@ RenderFXEvent RenderFX::MakeEvent(character* ch, int type, int index, bool withP
 bool RenderFX::Accept(RenderFXEvent& event) { return !m_listener || m_listener->AcceptEvent(event); }
 
 void RenderFX::DispatchEvent(RenderFXEvent& event) {
+    // The listener may unload the movie or load another: its character then gets no script call.
+    smart_ptr<player> keep(m_player);
     smart_ptr<character> hold(event.character);
+    const unsigned serial = m_movieSerial;
     if (m_listener) m_listener->OnEvent(event);
-    if (event.handled) return;
+    if (event.handled || serial != m_movieSerial) return;
     if (const char* handler = RenderFXEvent::HandlerName(event.type)) InvokeMethod(event.character, handler, nullptr, 0);
 }
 
@@ -73,17 +77,22 @@ void RenderFX::SetFocus(character* target, int index) {
     if (!ValidController(index, "SetFocus")) return;
     Controller& c = m_controllers[index];
     if (c.focus.get_ptr() == target) return;
+    smart_ptr<player> keep(m_player);
     smart_ptr<character> hold(target);
+    const unsigned serial = m_movieSerial;
     if (!(m_flags & FLAG_NO_ANIMATION) && enabledClip(c.focus.get_ptr())) {
         smart_ptr<character> old(c.focus);
         GotoFrame(old.get_ptr(), "focus_out", true);
         RenderFXEvent event = MakeEvent(old.get_ptr(), RenderFXEvent::FOCUS_OUT, index, false, 0);
         DispatchEvent(event);
+        if (serial != m_movieSerial) return;
     }
     m_controllers[index].focus = target;
     if (!target || (m_flags & FLAG_NO_ANIMATION)) return;
     RenderFXEvent event = MakeEvent(target, RenderFXEvent::FOCUS_IN, index, false, 0);
-    if (Accept(event)) {
+    const bool accepted = Accept(event);
+    if (serial != m_movieSerial) return;
+    if (accepted) {
         GotoFrame(target, "focus_in", true);
         DispatchEvent(event);
     } else {
@@ -98,7 +107,12 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
     const float oldX = c.cursor.x, oldY = c.cursor.y;
     c.cursor = cursor;
     if (!m_root) return;
+    // Events may unload the movie or load another (the game's listener, a native): the player
+    // stays alive for the call, and nothing more happens once the movie changed.
+    smart_ptr<player> keep(m_player);
     smart_ptr<root> r(m_root);
+    const unsigned serial = m_movieSerial;
+    auto changed = [&] { return serial != m_movieSerial; };
     r->set_cursor(cursor.x, cursor.y, index);
     float sx = cursor.x, sy = cursor.y;
     r->screen_to_stage(&sx, &sy);
@@ -131,6 +145,7 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
     } else if ((m_flags & FLAG_FOCUS_FOLLOWS_DRAG) && moved && hit) {
         SetFocus(hit.get_ptr(), index);
     }
+    if (changed()) return;
 
     if ((pressEdge || releaseEdge) && c.clicked && c.clicked != c.focus) c.clicked = nullptr;
     if (c.pressed && !IsActive(c.pressed.get_ptr())) c.pressed = nullptr;
@@ -139,11 +154,13 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
         if (IsActive(c.hover.get_ptr())) {
             smart_ptr<character> hover(c.hover);
             RenderFXEvent event = MakeEvent(hover.get_ptr(), RenderFXEvent::ROLL_OUT, index, true, cursor.down);
-            if (Accept(event)) DispatchEvent(event);
+            if (Accept(event) && !changed()) DispatchEvent(event);
+            if (changed()) return;
         }
         if (IsActive(hit.get_ptr())) {
             RenderFXEvent event = MakeEvent(hit.get_ptr(), RenderFXEvent::ROLL_OVER, index, true, cursor.down);
-            if (Accept(event)) DispatchEvent(event);
+            if (Accept(event) && !changed()) DispatchEvent(event);
+            if (changed()) return;
         }
     }
 
@@ -151,11 +168,12 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
         smart_ptr<character> focus(c.focus);
         if (c.hover == focus && hit != focus && IsActive(focus.get_ptr())) {
             RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::DRAG_OUT, index, true, cursor.down);
-            if (Accept(event)) DispatchEvent(event);
+            if (Accept(event) && !changed()) DispatchEvent(event);
         } else if (c.hover != focus && hit == focus && IsActive(focus.get_ptr())) {
             RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::DRAG_OVER, index, true, cursor.down);
-            if (Accept(event)) DispatchEvent(event);
+            if (Accept(event) && !changed()) DispatchEvent(event);
         }
+        if (changed()) return;
     }
 
     c.hover = hit;
@@ -173,25 +191,31 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
         if (animate) GotoFrame(focus.get_ptr(), "pressed", true);
         RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::PRESS, index, true, cursor.down);
         DispatchEvent(event);
+        if (changed()) return;
         m_controllers[index].pressed = focus;
     } else if (releaseEdge) {
         if (!keepFocus && hit != focus) {
             RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::RELEASE_OUTSIDE, index, true, cursor.down);
             DispatchEvent(event);
+            if (changed()) return;
             SetFocus(nullptr, index);
             m_controllers[index].pressed = nullptr;
             return;
         }
         RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::RELEASE, index, true, cursor.down);
-        if (Accept(event)) {
+        const bool accepted = Accept(event);
+        if (changed()) return;
+        if (accepted) {
             bool labelled = false;
             if (animate) labelled = GotoFrame(focus.get_ptr(), "released", true) || GotoFrame(focus.get_ptr(), "clicked", true);
             DispatchEvent(event);
+            if (changed()) return;
             if (labelled) {
                 m_controllers[index].clicked = focus;
             } else {
                 RenderFXEvent click = MakeEvent(focus.get_ptr(), RenderFXEvent::CLICKED, index, true, 0);
                 DispatchEvent(click);
+                if (changed()) return;
             }
         }
         m_controllers[index].pressed = nullptr;
@@ -199,6 +223,7 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
         if (animate) {
             RenderFXEvent event = MakeEvent(focus.get_ptr(), RenderFXEvent::MOVED, index, true, cursor.down);
             DispatchEvent(event);
+            if (changed()) return;
         }
         m_controllers[index].pressed = focus;
     } else if (!keepFocus && !hit && !c.pressed) {

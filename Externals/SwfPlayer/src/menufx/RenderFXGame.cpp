@@ -142,8 +142,9 @@ void RenderFXGame::Unload() {
 void RenderFXGame::UpdateCursor(const Cursor& cursor, int index) {
     if (!ValidController(index, "UpdateCursor")) return;
     const int wasDown = m_controllers[index].cursor.down;
+    const unsigned serial = m_movieSerial;
     RenderFX::UpdateCursor(cursor, index);
-    if (cursor.down == wasDown) return;
+    if (cursor.down == wasDown || serial != m_movieSerial) return;
     const as_value args[2] = {as_value(index), as_value(cursor.down)};
     InvokeMethod(GetRootMovie(), "onReceiveCursorState", args, 2);
 }
@@ -190,9 +191,14 @@ void RenderFXGame::SendChangeLanguage(const char* language) {
     smart_ptr<as_string_holder> holder(new as_string_holder(language ? language : ""));
     as_value arg;
     arg.set_shared_string(holder.get_ptr());
-    // Held: the handlers may remove clips.
+    // Held: the handlers may remove clips, or unload the movie (then the rest is not called).
+    smart_ptr<player> keep(m_player);
+    const unsigned serial = m_movieSerial;
     array<smart_ptr<character>> clips;
     for (character* ch : FindCharacters(GetRootMovie(), nullptr, 0))
         if (ch->is(AS_SPRITE)) clips.push_back(smart_ptr<character>(ch));
-    for (const smart_ptr<character>& ch : clips) InvokeMethod(ch.get_ptr(), "onChangeLanguage", &arg, 1);
+    for (const smart_ptr<character>& ch : clips) {
+        if (serial != m_movieSerial) break;
+        InvokeMethod(ch.get_ptr(), "onChangeLanguage", &arg, 1);
+    }
 }

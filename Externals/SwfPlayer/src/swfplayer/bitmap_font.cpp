@@ -150,6 +150,7 @@ bitmap_glyph_provider::bitmap_glyph_provider(int cache_width, int cache_height, 
 
 bitmap_glyph_provider::~bitmap_glyph_provider() {
     m_fonts.clear();
+    glyph_sources_dropped();
     if (m_cache) {
         m_cache->commit();
         m_cache->reset();

@@ -81,7 +81,10 @@ public:
     }
     glyph_texture_cache* get_cache() const { return m_cache; }
     // Drops every loaded font.
-    void clear_fonts() { m_fonts.clear(); }
+    void clear_fonts() {
+        m_fonts.clear();
+        glyph_sources_dropped();
+    }
     int font_count() const { return m_fonts.size(); }
     bool keeps_glyph_data() const { return m_keep_glyph_data; }
 

@@ -127,6 +127,7 @@ void edit_text_character::set_cursor(int cursor) { m_cursor = std::clamp(cursor,
 
 void edit_text_character::relayout(bool html) {
     m_runs.resize(0);
+    m_glyph_generation = glyph_source_generation();
     m_pen_x = m_pen_y = 0;
     m_line_start_run = m_break_run = 0;
     m_break_glyph = -1;
@@ -153,6 +154,10 @@ void edit_text_character::relayout(bool html) {
         for (glyph_run& r : m_runs)
             if (r.m_has_y_offset) r.m_y_offset += shift;
     }
+}
+
+void edit_text_character::refresh_glyph_sources() {
+    if (m_glyph_generation != glyph_source_generation()) relayout(m_html);
 }
 
 void edit_text_character::align_line(float width) {
@@ -392,6 +397,7 @@ void edit_text_character::display() {
     }
     render_handler* rh = get_render_handler();
     if (rh && m_def) {
+        refresh_glyph_sources();
         const matrix world = get_world_matrix();
         if (m_def->m_border) {
             const rect& b = m_def->bound();
@@ -460,6 +466,7 @@ void edit_text_character::draw_caret() {
 }
 
 void edit_text_character::reload_glyph_images() {
+    refresh_glyph_sources();
     freetype_provider* tt = truetype_of(get_player());
     bitmap_glyph_provider* bitmaps = bitmap_fonts_of(get_player());
     glyph_texture_cache* tt_cache = tt ? tt->get_cache() : nullptr;

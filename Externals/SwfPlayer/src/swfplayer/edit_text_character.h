@@ -110,6 +110,11 @@ private:
     int m_line_start_run = 0;
     int m_break_run = 0;
     int m_break_glyph = -1;
+    // The glyph-source generation the runs were laid out in.
+    std::uint32_t m_glyph_generation = 0;
+
+    // Lays the text out again when the providers dropped the glyph sources the runs point at.
+    void refresh_glyph_sources();
 };
 
 // A new font of the player with the source's information, glyphs, advances and kerning.

@@ -90,6 +90,7 @@ freetype_provider::freetype_provider(int cache_width, int cache_height) {
 
 freetype_provider::~freetype_provider() {
     m_faces.clear();
+    glyph_sources_dropped();
     if (m_cache) {
         m_cache->commit();
         m_cache->reset();

@@ -74,7 +74,10 @@ public:
 
     glyph_texture_cache* get_cache() const { return m_cache; }
     // Drops every loaded face (a language change loads the new ones).
-    void clear_faces() { m_faces.clear(); }
+    void clear_faces() {
+        m_faces.clear();
+        glyph_sources_dropped();
+    }
     int face_count() const { return m_faces.size(); }
     float m_scale = 1.0f;
     bool m_use_file_opener = true;

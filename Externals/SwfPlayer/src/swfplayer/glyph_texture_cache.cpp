@@ -4,11 +4,14 @@
 #include "swfplayer/image.h"
 #include "swfplayer/render_handler.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace swfplayer {
 
 namespace {
+
+std::atomic<std::uint32_t> s_glyph_source_generation{0};
 
 int round_up_16(int v) {
     if (v < 16) return 16;
@@ -16,6 +19,9 @@ int round_up_16(int v) {
 }
 
 } // namespace
+
+std::uint32_t glyph_source_generation() { return s_glyph_source_generation.load(); }
+void glyph_sources_dropped() { s_glyph_source_generation.fetch_add(1); }
 
 int glyph_texture_cache::cell_size(int pixels) { return round_up_16(pixels + 1); }
 

@@ -15,6 +15,12 @@ namespace swfplayer {
 
 class bitmap_info;
 
+// Laid-out text keeps plain pointers to its glyph sources (TrueType faces, bitmap fonts); they
+// stay valid until a provider drops its table of them. Every drop moves this count on, so a
+// holder that saw another count lays its text out again before it uses those pointers.
+std::uint32_t glyph_source_generation();
+void glyph_sources_dropped();
+
 // Image and metrics of one glyph from a glyph source.
 struct glyph_image {
     int m_pitch = 0; // bytes

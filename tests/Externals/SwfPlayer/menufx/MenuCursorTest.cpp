@@ -218,4 +218,52 @@ TEST_F(MenuCursor, FocusOnPressWithFollowingDragMovesTheFocusWhileHeld) {
     EXPECT_EQ(Menu.GetController(0).focus.get_ptr(), Menu.FindCharacter("btn_b"));
 }
 
+// The game's listener unloads the menu (or loads the next one) from inside an event, as a menu
+// that changes screens on a click does.
+class UnloadingMenu : public MenuHarness {
+public:
+    void OnEvent(RenderFXEvent& event) override {
+        MenuHarness::OnEvent(event);
+        if (event.type != unloadOn) return;
+        if (next.empty())
+            Unload();
+        else
+            LoadMovie(next);
+    }
+    int unloadOn = -1;
+    std::string next;
+};
+
+TEST_F(MenuCursor, AListenerMayUnloadOrReplaceTheMovieInsideAnEvent) {
+    const int types[] = {RenderFXEvent::FOCUS_IN, RenderFXEvent::ROLL_OVER, RenderFXEvent::PRESS,
+                         RenderFXEvent::RELEASE, RenderFXEvent::CLICKED};
+    for (int flags : {0, 0x40}) {
+        for (int type : types) {
+            if (flags == 0x40 && type == RenderFXEvent::FOCUS_IN) continue; // not sent with 0x40
+            for (bool replace : {false, true}) {
+                SCOPED_TRACE(std::to_string(flags) + " " + MenuHarness::EventName(type) + (replace ? " load" : " unload"));
+                UnloadingMenu menu;
+                ASSERT_TRUE(menu.LoadMovie(Folder.file("buttons.swf")));
+                menu.SetFlags(flags);
+                menu.unloadOn = type;
+                if (replace) menu.next = Folder.file("buttons.swf");
+                for (const Sample& s : {Sample{40, 40, false}, Sample{40, 40, true}, Sample{40, 40, false}}) {
+                    menu.Touch(s.x, s.y, s.down);
+                    menu.Step(1);
+                }
+                menu.Step(3);
+                EXPECT_EQ(menu.IsLoaded(), replace);
+                if (replace) {
+                    // The new movie starts with clean controllers and takes presses.
+                    menu.TakeLog();
+                    menu.unloadOn = -1;
+                    menu.Touch(120, 40, false);
+                    menu.Touch(120, 40, true);
+                    EXPECT_FALSE(menutest::linesStarting(menu.TakeLog(), "press btn_b").empty());
+                }
+            }
+        }
+    }
+}
+
 } // namespace menu_cursor_test

@@ -8,6 +8,8 @@
 #include "menufx/MenuHarness.h"
 
 #include "swfplayer/as_native.h"
+#include "swfplayer/freetype_provider.h"
+#include "swfplayer/glyph_texture_cache.h"
 #include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/string_table.h"
@@ -15,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace menu_draw_gl_test {
@@ -91,6 +95,49 @@ TEST_F(MenuDrawGL, AScriptedPressVisiblyChangesTheButtonsFrame) {
     EXPECT_TRUE(pixelNear(pixel(32, 16), {0xe0, 0xa0, 0x20, 255}, 12));
     EXPECT_TRUE(pixelNear(pixel(60, 16), {0, 0, 0, 255}, 12));
     menu.Unload();
+}
+
+// A caption in the device font "_sans" (DejaVu Sans here) and an empty panel clip.
+const char* kCaption = R"(movie version=8 width=64 height=32 rate=30
+background 000000
+font id=1 name=_sans
+edittext id=2 w=60 h=28 font=1 size=16 color=ffffffff text=Hi readonly noselect
+sprite id=3
+frame
+endsprite
+place depth=1 id=2 x=2 y=2 name=caption
+place depth=2 id=3 name=panel
+frame
+)";
+
+TEST_F(MenuDrawGL, PreloadGlyphsRendersTheGlyphsOfTheTextFieldsUnderAClip) {
+    swfplayer::set_font_file_lookup([](const char* name, bool, bool, char* path, int size) {
+        if (std::string(name) != "_sans") return false;
+        std::snprintf(path, static_cast<std::size_t>(size), "%s", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        return true;
+    });
+    RenderFX menu;
+    ASSERT_NE(menu.Load(menutest::writeMovie(Movies, "caption", kCaption).c_str()), nullptr);
+    menu.Update(34, 0);
+    auto* truetype = dynamic_cast<swfplayer::freetype_provider*>(RenderFX::GetContext()->get_glyph_provider());
+    ASSERT_TRUE(truetype && truetype->get_cache());
+    swfplayer::glyph_texture_cache* cache = truetype->get_cache();
+    cache->reset();
+    ASSERT_EQ(cache->glyph_count(), 0);
+    // Under a clip without text fields nothing is rendered; under the whole movie both glyphs are.
+    EXPECT_TRUE(menu.PreloadGlyphs(menu.FindCharacter("panel")));
+    EXPECT_EQ(cache->glyph_count(), 0);
+    EXPECT_TRUE(menu.PreloadGlyphs(nullptr));
+    EXPECT_EQ(cache->glyph_count(), 2);
+    draw(menu);
+    std::vector<unsigned char> pixels;
+    ASSERT_TRUE(Context->readPixels(pixels));
+    int ink = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) ink += pixels[i] > 128;
+    EXPECT_GT(ink, 20) << "the caption draws from the preloaded glyphs";
+    EXPECT_EQ(cache->glyph_count(), 2);
+    menu.Unload();
+    swfplayer::set_font_file_lookup(nullptr);
 }
 
 TEST_F(MenuDrawGL, AWholeLayerRunLeavesNoProcessWideTableFilled) {

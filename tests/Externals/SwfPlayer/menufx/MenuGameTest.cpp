@@ -203,4 +203,26 @@ TEST_F(MenuGame, TwoObjectsEachReachTheirOwnNatives) {
     EXPECT_FALSE(plain.GetController(3).enabled);
 }
 
+// The game leaves the menu when the movie sets "score": the object unloads from inside the script.
+class LeavingMenu : public MenuHarness {
+public:
+    bool setGameData(const char* name, const as_value& value) override {
+        MenuHarness::setGameData(name, value);
+        Unload();
+        return true;
+    }
+};
+
+TEST_F(MenuGame, ANativeMayUnloadTheObjectWhoseScriptCalledIt) {
+    LeavingMenu menu;
+    load(menu);
+    menu.Step(1);
+    EXPECT_FALSE(menu.IsLoaded());
+    // The script ran on in its own player; the natives after the unload reached no object.
+    EXPECT_EQ(menutest::linesStarting(menu.TakeLog(), "getGameData").size(), 0u);
+    menu.Step(2);
+    menu.Touch(30, 30, true);
+    EXPECT_TRUE(menu.TakeLog().empty());
+}
+
 } // namespace menu_game_test

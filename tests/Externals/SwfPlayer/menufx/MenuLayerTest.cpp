@@ -8,13 +8,18 @@
 #include "swfplayer/bitmap_font.h"
 #include "swfplayer/edit_text_character.h"
 #include "swfplayer/freetype_provider.h"
+#include "swfplayer/glyph_texture_cache.h"
+#include "swfplayer/log.h"
 #include "swfplayer/player.h"
 #include "swfplayer/player_context.h"
 #include "swfplayer/render_handler.h"
+#include "swfplayer/rt_file.h"
 #include "swfplayer/root.h"
 #include "swfplayer/sprite_instance.h"
 #include "swfplayer/string_table.h"
 #include "swfplayer/tag_loader.h"
+
+#include "IReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,7 @@ TEST_F(MenuLayer, InitializeTwiceGivesOneContextAndShutdownEmptiesEveryTable) {
     EXPECT_EQ(RenderFX::Initialize(other), first);
     EXPECT_EQ(get_file_opener_callback(), &RenderFX::OpenFile);
     EXPECT_EQ(get_fscommand_callback(), &RenderFX::FSCommandHandler);
+    EXPECT_NE(get_game_file_opener(), nullptr) << "font files open like the movies";
     EXPECT_TRUE(get_registered_native(BUILTIN_OBJECT_METHOD, rt_string("hasOwnProperty"), nullptr));
 
     load(kTree);
@@ -137,12 +143,119 @@ TEST_F(MenuLayer, InitializeTwiceGivesOneContextAndShutdownEmptiesEveryTable) {
     EXPECT_FALSE(get_registered_native(BUILTIN_OBJECT_METHOD, rt_string("hasOwnProperty"), nullptr));
     EXPECT_EQ(get_global_string_table()->size(), 0);
     EXPECT_EQ(get_file_opener_callback(), nullptr);
+    EXPECT_EQ(get_game_file_opener(), nullptr);
     EXPECT_EQ(get_fscommand_callback(), nullptr);
 
     // A later start is clean and complete again.
     ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
     EXPECT_TRUE(get_registered_native(BUILTIN_OBJECT_METHOD, rt_string("hasOwnProperty"), nullptr));
     EXPECT_NE(load(kTree).FindCharacter("a.b"), nullptr);
+}
+
+TEST_F(MenuLayer, TheInitRecordSizesTheGlyphCachesAndVerboseOutputGetsTheLayersLogHandler) {
+    RenderFX::Shutdown();
+    struct Case {
+        int width, height;
+        bool cache;
+    };
+    const Case cases[] = {{0, 0, false}, {64, 0, false}, {0, 64, false}, {64, 32, true}};
+    for (const Case& c : cases) {
+        RenderFX::InitRecord init;
+        init.glyphTextureWidth = 128;
+        init.glyphTextureHeight = 256;
+        init.bitmapCacheWidth = c.width;
+        init.bitmapCacheHeight = c.height;
+        init.glyphScale = 2.0f;
+        player_context* context = RenderFX::Initialize(init);
+        ASSERT_NE(context, nullptr);
+        auto* truetype = dynamic_cast<freetype_provider*>(context->get_glyph_provider());
+        ASSERT_NE(truetype, nullptr);
+        ASSERT_NE(truetype->get_cache(), nullptr);
+        EXPECT_EQ(truetype->get_cache()->get_width(), 128);
+        EXPECT_EQ(truetype->get_cache()->get_height(), 256);
+        EXPECT_FLOAT_EQ(truetype->m_scale, 2.0f);
+        auto* bitmaps = dynamic_cast<bitmap_glyph_provider*>(context->get_bitmap_glyph_provider());
+        ASSERT_NE(bitmaps, nullptr);
+        EXPECT_EQ(bitmaps->get_cache() != nullptr, c.cache) << c.width << " x " << c.height;
+        if (c.cache) EXPECT_EQ(bitmaps->get_cache()->bytes_per_texel(), 4);
+        // Without verbose output the player's own log handler stays.
+        EXPECT_NE(get_log_callback(), &RenderFX::LogHandler);
+        RenderFX::Shutdown();
+    }
+    const log_callback before = get_log_callback();
+    set_verbose_output(true);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+    EXPECT_EQ(get_log_callback(), &RenderFX::LogHandler);
+    RenderFX::Shutdown();
+    set_verbose_output(false);
+    EXPECT_EQ(get_log_callback(), &standard_log_handler);
+    set_log_callback(before);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+}
+
+TEST_F(MenuLayer, ViewportsAndTextOnTopReachTheRoot) {
+    RenderFX& menu = load(kTree);
+    menu.SetViewportScaled(0, 0, 400, 200, RenderFX::FIT_SHRINK);
+    int x, y, w, h;
+    menu.GetRoot()->get_fitted_area(&x, &y, &w, &h);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 200);
+    menu.SetViewport(0, 0, 400, 200);
+    menu.GetRoot()->get_fitted_area(&x, &y, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(w, 400);
+    menu.SetTextOnTop(true);
+    EXPECT_TRUE(menu.GetRoot()->text_on_top());
+    menu.SetTextOnTop(false);
+    EXPECT_FALSE(menu.GetRoot()->text_on_top());
+    // An empty object ignores both.
+    RenderFX empty;
+    empty.SetViewportScaled(0, 0, 10, 10, RenderFX::FIT_EXPAND);
+    empty.SetTextOnTop(true);
+}
+
+TEST_F(MenuLayer, ShutdownFreesOnlyTheRenderHandlerItMade) {
+    RenderFX::Shutdown();
+    struct OwnHandler : render_handler {
+        ~OwnHandler() override { *alive = false; }
+        bool* alive = nullptr;
+    };
+    bool alive = true;
+    auto* own = new OwnHandler;
+    own->alive = &alive;
+    set_render_handler(own);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+    load(kTree);
+    Menu.reset();
+    RenderFX::Shutdown();
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(get_render_handler(), own);
+    set_render_handler(nullptr);
+    delete own;
+    EXPECT_FALSE(alive);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+}
+
+int s_gameOpens = 0;
+zorvik::io::IReadFile* gameOpener(const char* path) {
+    s_gameOpens++;
+    return zorvik::io::createReadFile(path);
+}
+
+TEST_F(MenuLayer, TheGamesOwnFileOpenerIsKeptAndReadsTheMovies) {
+    RenderFX::Shutdown();
+    set_game_file_opener(gameOpener);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
+    EXPECT_EQ(get_game_file_opener(), &gameOpener);
+    s_gameOpens = 0;
+    load(kTree);
+    EXPECT_EQ(s_gameOpens, 1);
+    Menu.reset();
+    RenderFX::Shutdown();
+    EXPECT_EQ(get_game_file_opener(), &gameOpener) << "the game's opener is the game's to remove";
+    set_game_file_opener(nullptr);
+    ASSERT_NE(RenderFX::Initialize(RenderFX::InitRecord()), nullptr);
 }
 
 TEST_F(MenuLayer, ShutdownWithAMovieAliveDetachesItsPlayer) {
@@ -299,6 +412,12 @@ TEST_F(MenuLayer, ClearFontsEmptiesEveryTextFieldOfEveryMovieAndTheFontTables) {
     ASSERT_NE(second.Load(menutest::writeMovie(Folder, "second", kButtons).c_str()), nullptr);
     // A movie nobody owns keeps its texts.
     smart_ptr<player> loose(new player(RenderFX::GetContext()));
+    smart_ptr<root> looseRoot(loose->load_file(menutest::writeMovie(Folder, "loose", kButtons).c_str()));
+    ASSERT_NE(looseRoot, nullptr);
+    auto* looseTitle = dynamic_cast<edit_text_character*>(
+        looseRoot->root_clip()->get_display_list().get_character_at_depth(6));
+    ASSERT_NE(looseTitle, nullptr);
+    looseTitle->set_text_value(rt_string("Three"), false);
     first.SetText("title", "One", false);
     second.SetText("title", "Two", false);
     auto* truetype = static_cast<freetype_provider*>(RenderFX::GetContext()->get_glyph_provider());
@@ -308,6 +427,7 @@ TEST_F(MenuLayer, ClearFontsEmptiesEveryTextFieldOfEveryMovieAndTheFontTables) {
     for (RenderFX* menu : {&first, &second})
         for (character* ch : menu->FindCharacters(menu->GetRootMovie(), nullptr, 0))
             if (ch->is(AS_EDIT_TEXT)) EXPECT_STREQ(static_cast<edit_text_character*>(ch)->get_text().c_str(), "");
+    EXPECT_STREQ(looseTitle->get_text().c_str(), "Three");
     EXPECT_EQ(truetype->face_count(), 0);
     EXPECT_EQ(static_cast<bitmap_glyph_provider*>(RenderFX::GetContext()->get_bitmap_glyph_provider())->font_count(), 0);
 }
