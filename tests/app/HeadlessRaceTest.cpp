@@ -2,7 +2,9 @@
 // drivers (the player's car by its own) and seven traffic cars, at a fixed 33 ms step with every seed
 // of the track world set. The per-frame state digests repeat in the same process and in a second
 // one (over the first 3000 frames), match the golden checkpoints of the whole race, and every frame
-// keeps the race world's invariants (every traffic car on its road, the race camera behind car 0).
+// keeps the race world's invariants (every traffic car on its road, the per-line limits and their
+// counters, the race camera behind car 0). With limits set on the sample track's traffic lines,
+// two minutes of the race keep them and both lines get their cars.
 //
 // The golden list is tests/data/headless_race_hashes.txt; it is written again only on purpose:
 //   QX_UPDATE_RACE_HASHES=1 build/test/tests/app_tests --gtest_filter=HeadlessRace.*Golden*
@@ -36,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +83,7 @@ struct RaceRun {
     std::vector<int> ranking;      // car indices in race order at the end
     std::vector<int> laps, timesMs; // by car index
     std::vector<float> finalX;     // by car index
+    std::map<int, int> spawnsOnLine, mostOnLine; // by traffic line slot
 };
 
 class HeadlessRace : public HeadlessGameTest {
@@ -121,7 +126,8 @@ protected:
         if (run.breaches.size() < 12) run.breaches.push_back("frame " + std::to_string(frame) + ": " + what);
     }
 
-    void CheckFrame(RaceRun& run, int frame, TrackScene& scene, std::vector<int>& lastLaps, int& lastActive) {
+    void CheckFrame(RaceRun& run, int frame, TrackScene& scene, std::vector<int>& lastLaps, int& lastActive,
+                    std::vector<bool>& wasActive) {
         CollisionWorld* world = CollisionWorld::GetInstance();
         NavLineManager& nav = *NavLineManager::ManageInstance();
         auto finite = [](const zorvik::core::vector3df& v) {
@@ -161,10 +167,15 @@ protected:
         if (!traffic) return;
         int active = 0;
         std::vector<int> onLine(NavLineManager::kMaxLines, 0);
+        wasActive.resize(static_cast<size_t>(traffic->GetTrafficCarCount()), false);
         for (int i = 0; i < traffic->GetTrafficCarCount(); ++i) {
             TrafficCar* car = traffic->GetCar(i);
-            if (!car || !car->IsActive()) continue;
+            const bool isActive = car && car->IsActive();
+            const bool spawned = isActive && !wasActive[static_cast<size_t>(i)];
+            wasActive[static_cast<size_t>(i)] = isActive;
+            if (!isActive) continue;
             ++active;
+            if (spawned) ++run.spawnsOnLine[car->m_navLine];
             // A car knocked away by a racer leaves its road on its way out.
             const bool knocked = car->m_crashState != 0 || car->m_bDespawn;
             if (car->m_navLine >= 0 && car->m_navLine < NavLineManager::kMaxLines) ++onLine[static_cast<size_t>(car->m_navLine)];
@@ -180,16 +191,24 @@ protected:
         if (active > TrafficManager::kCarCount) Breach(run, frame, std::to_string(active) + " traffic cars");
         for (NavLine* line : nav.GetLinesOfType(NAV_TRAFFIC)) {
             const int limit = line->trafficCount < 1 ? TrafficManager::kCarCount : line->trafficCount;
-            if (onLine[static_cast<size_t>(line->index)] > limit)
-                Breach(run, frame, "line " + std::to_string(line->index) + " over its limit");
+            const int n = onLine[static_cast<size_t>(line->index)];
+            if (n > limit) Breach(run, frame, "line " + std::to_string(line->index) + " over its limit");
+            // The manager's own count of the line is the cars on it.
+            if (line->index >= TrafficManager::kFirstCountedLine && line->index < TrafficManager::kLineSlots &&
+                traffic->m_lineCarCount[line->index] != n)
+                Breach(run, frame, "line " + std::to_string(line->index) + " counted " +
+                                       std::to_string(traffic->m_lineCarCount[line->index]) + " for " +
+                                       std::to_string(n) + " cars");
+            run.mostOnLine[line->index] = std::max(run.mostOnLine[line->index], n);
         }
         run.maxActiveTraffic = std::max(run.maxActiveTraffic, active);
         run.trafficSpawns += std::max(0, active - lastActive);
         lastActive = active;
     }
 
-    // One race from the load to its outro (or `raceFrames` frames of the running race).
-    RaceRun Race(uint32_t seed, int raceFrames = kMaxRaceFrames) {
+    // One race from the load to its outro (or `raceFrames` frames of the running race); beforeStart
+    // runs once the countdown shows, with the track loaded and its traffic cars made.
+    RaceRun Race(uint32_t seed, int raceFrames = kMaxRaceFrames, const std::function<void()>& beforeStart = {}) {
         RaceRun run;
         NewGame();
         if (!game) return run;
@@ -201,7 +220,12 @@ protected:
         for (int k = 1; k < 6; ++k) game->m_carIndices[k] = -1;
         GetRaceLaunch().autopilot = true;
         game->ChangeState(GS_Race::kStateLoad, true, true);
-        for (int f = 0; f < 1000 && StateId() != GS_Race::kStateRace; ++f) Frame();
+        bool started = false;
+        for (int f = 0; f < 1000 && StateId() != GS_Race::kStateRace; ++f) {
+            Frame();
+            if (!started && StateId() == GS_Race::kStateCountdown && beforeStart) beforeStart();
+            started = started || StateId() == GS_Race::kStateCountdown;
+        }
         GS_Race* race = GS_Race::FindInstance();
         TrackScene* scene = race ? race->GetTrackScene() : nullptr;
         if (StateId() != GS_Race::kStateRace || !scene) {
@@ -212,10 +236,11 @@ protected:
         std::vector<int> lastLaps(static_cast<size_t>(scene->GetRaceCarCount()), 0);
         for (int i = 0; i < scene->GetRaceCarCount(); ++i) lastLaps[static_cast<size_t>(i)] = scene->GetRaceCar(i)->m_lap;
         int lastActive = 0;
+        std::vector<bool> wasActive;
         for (int frame = 0; frame < raceFrames && StateId() != GS_Race::kStateOutro; ++frame) {
             Frame();
             run.hashes.push_back(ComputeRaceStateHash(*scene));
-            CheckFrame(run, frame, *scene, lastLaps, lastActive);
+            CheckFrame(run, frame, *scene, lastLaps, lastActive, wasActive);
         }
         run.finished = StateId() == GS_Race::kStateOutro;
         run.finalRank = race->m_finalRank;
@@ -279,6 +304,14 @@ std::vector<uint64_t> ReadHashes(const std::string& path) {
 }
 
 TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden) {
+    // In the second process (started below with the file to write): the replay frames only.
+    if (const char* file = std::getenv(kHashFileEnv)) {
+        const RaceRun run = Race(kSeed, kReplayFrames);
+        std::ofstream out(file);
+        for (uint64_t h : run.hashes) out << FormatRaceStateHash(h) << '\n';
+        ASSERT_TRUE(out.good()) << file;
+        return;
+    }
     const RaceRun first = Race(kSeed);
     ExpectValid(first);
     const RaceRun second = Race(kSeed, kReplayFrames);
@@ -296,7 +329,7 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=HeadlessRace.WritesItsDigestsForAnotherProcess";
+    std::string filter = "--gtest_filter=HeadlessRace.TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden";
     char exe[] = "/proc/self/exe";
     char* argv[] = {exe, filter.data(), nullptr};
     pid_t pid = 0;
@@ -323,13 +356,35 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     EXPECT_EQ(checkpoints, expected.str()) << "digests moved: if on purpose, run again with " << kUpdateEnv << "=1";
 }
 
-// The second process's side of the test above: it runs only when asked through the environment.
-TEST_F(HeadlessRace, WritesItsDigestsForAnotherProcess) {
-    const char* file = std::getenv(kHashFileEnv);
-    if (!file) GTEST_SKIP() << "run by the replay test in a second process";
-    const RaceRun run = Race(kSeed, kReplayFrames);
-    std::ofstream out(file);
-    for (uint64_t h : run.hashes) out << FormatRaceStateHash(h) << '\n';
+// Six racers and traffic on the sample track for two simulated minutes, with limits set on its
+// traffic lines directly (the closed line as its traffic-settings object asks, five; the open line
+// one): never more than seven cars, no line over its limit or miscounted, every car that no racer
+// knocked within the road's half width of its line, and cars spawned on both lines.
+TEST_F(HeadlessRace, TwoMinutesOfTrafficKeepTheLineLimitsSetOnTheSampleTrack) {
+    constexpr int kTwoMinutes = 120000 / kStepMs;
+    const std::map<std::string, int> limits = {{"traffic_1", 5}, {"traffic_2", 1}};
+    std::map<int, int> slotLimit;
+    const RaceRun run = Race(kSeed, kTwoMinutes, [&] {
+        NavLineManager& nav = *NavLineManager::ManageInstance();
+        for (const auto& [name, limit] : limits) {
+            const int slot = nav.FindLineByName(name.c_str());
+            ASSERT_GE(slot, TrafficManager::kFirstCountedLine) << name;
+            nav.GetLine(slot)->trafficCount = limit;
+            slotLimit[slot] = limit;
+        }
+    });
+    ASSERT_EQ(run.hashes.size(), static_cast<size_t>(kTwoMinutes));
+    ASSERT_EQ(slotLimit.size(), limits.size());
+    for (const std::string& b : run.breaches) ADD_FAILURE() << b;
+    EXPECT_LE(run.maxActiveTraffic, TrafficManager::kCarCount);
+    for (const auto& [slot, limit] : slotLimit) {
+        EXPECT_GT(run.spawnsOnLine.count(slot) ? run.spawnsOnLine.at(slot) : 0, 0) << "line " << slot;
+        EXPECT_LE(run.mostOnLine.at(slot), limit) << "line " << slot;
+        std::printf("line %d: limit %d, %d spawns, at most %d at once\n", slot, limit,
+                    run.spawnsOnLine.count(slot) ? run.spawnsOnLine.at(slot) : 0, run.mostOnLine.at(slot));
+    }
+    std::printf("traffic: at most %d active, %d spawns, worst offset %.0f\n", run.maxActiveTraffic, run.trafficSpawns,
+                static_cast<double>(run.worstTrafficOffset));
 }
 
 class HeadlessRaceSeeds : public HeadlessRace {};
