@@ -54,7 +54,7 @@ double micros(Clock::time_point a, Clock::time_point b) {
 
 // The benchmark track generated under the sample track's base name into a folder of the build, with
 // a file index of its own; false with the error when it cannot be made.
-bool WriteBenchmarkTrack(const std::string& folder, std::string& error) {
+bool WriteBenchmarkTrack(const std::string& folder, std::string& error, uint32_t& centrePoints) {
     qxtools::track::TrackDescription description;
     if (!qxtools::track::readTrackDescription(std::string(QX_TRACKS_DIR) + "/Benchmark.json", description, &error))
         return false;
@@ -63,8 +63,9 @@ bool WriteBenchmarkTrack(const std::string& folder, std::string& error) {
     qxtools::track::GeneratedTrack generated;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    return qxtools::track::generateTrack(description, generated, &error) &&
-           qxtools::track::writeGeneratedTrack(generated, folder + "/files", &error) &&
+    if (!qxtools::track::generateTrack(description, generated, &error)) return false;
+    centrePoints = generated.Stats.CentrePoints;
+    return qxtools::track::writeGeneratedTrack(generated, folder + "/files", &error) &&
            qxtools::writeIndexedFolder(folder + "/files", folder + "/data", zorvik::io::kDefaultFileIndexFormat.key,
                                        zorvik::io::kDefaultFileIndexFormat, nullptr, &error);
 }
@@ -85,7 +86,8 @@ struct RaceSetup {
         sScreenHeight = 48;
         sDriverType = 1;
         const std::string benchTrack = QX_BENCH_TRACK_DIR;
-        if (track == kBenchmarkTrack && !WriteBenchmarkTrack(benchTrack, error)) return;
+        uint32_t centrePoints = 0;
+        if (track == kBenchmarkTrack && !WriteBenchmarkTrack(benchTrack, error, centrePoints)) return;
         SetResourcePath(QX_CONTENT_DIR);
         Game::Create();
         game = Game::GetInstance();
@@ -127,13 +129,19 @@ struct RaceSetup {
             scene = nullptr;
             return;
         }
+        const int points = NavLineManager::ManageInstance()->GetPointCount(NavLineManager::kCentreRoute);
+        if (track == kBenchmarkTrack && points != static_cast<int>(centrePoints)) {
+            error = "the race runs on a centre route of " + std::to_string(points) + " points, not the benchmark track's " +
+                    std::to_string(centrePoints);
+            return;
+        }
         for (int f = 0; f < 1800; ++f) Frame();
     }
     int Id() { return game->GetStateStack()->GetCurrentId(); }
     // The traffic count of the benchmark's argument (the game's seven and extra ones); false, with
     // the error given to the state, when the race did not start.
     bool UseTraffic(benchmark::State& state) {
-        if (!scene) {
+        if (!scene || !error.empty()) {
             state.SkipWithError(error.c_str());
             return false;
         }
