@@ -1,10 +1,10 @@
 // The deterministic headless race: three laps of the sample track with six racers driven by their AI
 // drivers (the player's car by its own) and seven traffic cars, at a fixed 33 ms step with every seed
-// of the track world set. The per-frame state digests repeat in the same process and in a second
-// one (over the first 3000 frames), match the golden checkpoints of the whole race, and every frame
-// keeps the race world's invariants (every traffic car on its road, the per-line limits and their
-// counters, the race camera behind car 0). With limits set on the sample track's traffic lines,
-// two minutes of the race keep them and both lines get their cars.
+// of the track world set. The per-frame state digests of the whole race repeat in the same process
+// and in a second one, match the golden checkpoints, and every frame keeps the race world's
+// invariants (every traffic car on its road, the per-line limits and their counters, the race
+// camera behind car 0). With limits set on the sample track's traffic lines, two minutes of the
+// race keep them and both lines get their cars.
 //
 // The golden list is tests/data/headless_race_hashes.txt; it is written again only on purpose:
 //   QX_UPDATE_RACE_HASHES=1 build/test/tests/app_tests --gtest_filter=HeadlessRace.*Golden*
@@ -34,6 +34,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +58,6 @@ constexpr uint32_t kOtherSeed = 77u;
 // A race that has not ended by then has gone wrong (three laps take about 15000 frames).
 constexpr int kMaxRaceFrames = 40000;
 constexpr int kCheckpointEvery = 250;
-// The repeat runs (the second in this process and the one in another) compare this many frames.
-constexpr int kReplayFrames = 3000;
 // A car's body may sink this far into its floor (units) on a hard landing.
 constexpr float kFloorTolerance = 150.f;
 // The sample track's road half width around a traffic line.
@@ -304,9 +303,9 @@ std::vector<uint64_t> ReadHashes(const std::string& path) {
 }
 
 TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden) {
-    // In the second process (started below with the file to write): the replay frames only.
+    // In the second process (started below with the file to write): the race's digests only.
     if (const char* file = std::getenv(kHashFileEnv)) {
-        const RaceRun run = Race(kSeed, kReplayFrames);
+        const RaceRun run = Race(kSeed);
         std::ofstream out(file);
         for (uint64_t h : run.hashes) out << FormatRaceStateHash(h) << '\n';
         ASSERT_TRUE(out.good()) << file;
@@ -314,13 +313,9 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     }
     const RaceRun first = Race(kSeed);
     ExpectValid(first);
-    const RaceRun second = Race(kSeed, kReplayFrames);
-    ASSERT_EQ(second.hashes.size(), static_cast<size_t>(kReplayFrames));
-    ASSERT_GT(first.hashes.size(), second.hashes.size());
-    for (size_t f = 0; f < second.hashes.size(); ++f)
-        ASSERT_EQ(first.hashes[f], second.hashes[f]) << "the runs part at race frame " << f;
 
-    // The same race in a second process: this test binary, asked to write its digests.
+    // The same race in a second process (this test binary, asked to write its digests), which runs
+    // beside the second race of this one.
     const std::string file = ::testing::TempDir() + "headless_race_hashes_child.txt";
     std::remove(file.c_str());
     std::vector<std::string> env;
@@ -334,14 +329,24 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     char* argv[] = {exe, filter.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()), 0);
+    const RaceRun second = Race(kSeed);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const pid_t waited = waitpid(pid, &status, 0);
+
+    auto expectSame = [&](const std::vector<uint64_t>& run, const char* which) {
+        EXPECT_EQ(run.size(), first.hashes.size()) << which;
+        for (size_t f = 0; f < std::min(run.size(), first.hashes.size()); ++f)
+            if (run[f] != first.hashes[f]) {
+                ADD_FAILURE() << which << " parts at race frame " << f;
+                break;
+            }
+    };
+    expectSame(second.hashes, "the second run");
+    ASSERT_EQ(waited, pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::vector<uint64_t> child = ReadHashes(file);
     std::remove(file.c_str());
-    ASSERT_EQ(child.size(), static_cast<size_t>(kReplayFrames));
-    for (size_t f = 0; f < child.size(); ++f)
-        ASSERT_EQ(child[f], first.hashes[f]) << "the second process parts at race frame " << f;
+    expectSame(child, "the run in the second process");
 
     // The golden checkpoints, written again only when asked.
     const std::string checkpoints = Checkpoints(first);
