@@ -11,11 +11,8 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
-#include "race/RaceCarRandom.h"
-#include "track/AIBehaviour.h"
-#include "track/AIDriver.h"
+#include "race/RaceSeeds.h"
 #include "track/NavLineManager.h"
-#include "track/SceneCamera.h"
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 #include "track/TrackList.h"
@@ -107,13 +104,8 @@ struct RaceSetup {
             TrackList::GetInstance()->Load();
         }
         ApplyDeviceDetailSettings(false);
-        TrackSceneRandom::SetSeed(kSeed);
-        SeedCameraRandom(kSeed);
-        TrafficManager::ManageInstance()->SetSeed(kSeed);
-        TrafficCar::SetSeed(kSeed);
-        RaceCarRandom::SetSeed(kSeed);
-        AIDriver::SetRandomState(kSeed);
-        AIBehaviour::SetRandomState(kSeed);
+        TrafficManager::ManageInstance();
+        SeedRaceWorld(kSeed);
         game->SetRaceType(0, -1);
         game->m_nLapCount = 99;
         game->m_nCurrentTrack = 0;
