@@ -1,8 +1,10 @@
 // The deterministic headless race: three laps of the sample track with six racers driven by their AI
 // drivers (the player's car by its own) and seven traffic cars, at a fixed 33 ms step with every seed
-// of the track world set. The per-frame state digests repeat in the same process and in a second
-// one (over the first 3000 frames), match the golden checkpoints of the whole race, and every frame
-// keeps the race world's invariants (every traffic car on its road, the race camera behind car 0).
+// of the track world set. The per-frame state digests of the whole race repeat in the same process
+// and in a second one, match the golden checkpoints, and every frame keeps the race world's
+// invariants (every traffic car on its road, the per-line limits and their counters, the race
+// camera behind car 0). With limits set on the sample track's traffic lines, two minutes of the
+// race keep them and both lines get their cars.
 //
 // The golden list is tests/data/headless_race_hashes.txt; it is written again only on purpose:
 //   QX_UPDATE_RACE_HASHES=1 build/test/tests/app_tests --gtest_filter=HeadlessRace.*Golden*
@@ -32,10 +34,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,8 +58,6 @@ constexpr uint32_t kOtherSeed = 77u;
 // A race that has not ended by then has gone wrong (three laps take about 15000 frames).
 constexpr int kMaxRaceFrames = 40000;
 constexpr int kCheckpointEvery = 250;
-// The repeat runs (the second in this process and the one in another) compare this many frames.
-constexpr int kReplayFrames = 3000;
 // A car's body may sink this far into its floor (units) on a hard landing.
 constexpr float kFloorTolerance = 150.f;
 // The sample track's road half width around a traffic line.
@@ -79,6 +82,7 @@ struct RaceRun {
     std::vector<int> ranking;      // car indices in race order at the end
     std::vector<int> laps, timesMs; // by car index
     std::vector<float> finalX;     // by car index
+    std::map<int, int> spawnsOnLine, mostOnLine; // by traffic line slot
 };
 
 class HeadlessRace : public HeadlessGameTest {
@@ -121,7 +125,8 @@ protected:
         if (run.breaches.size() < 12) run.breaches.push_back("frame " + std::to_string(frame) + ": " + what);
     }
 
-    void CheckFrame(RaceRun& run, int frame, TrackScene& scene, std::vector<int>& lastLaps, int& lastActive) {
+    void CheckFrame(RaceRun& run, int frame, TrackScene& scene, std::vector<int>& lastLaps, int& lastActive,
+                    std::vector<bool>& wasActive) {
         CollisionWorld* world = CollisionWorld::GetInstance();
         NavLineManager& nav = *NavLineManager::ManageInstance();
         auto finite = [](const zorvik::core::vector3df& v) {
@@ -161,10 +166,15 @@ protected:
         if (!traffic) return;
         int active = 0;
         std::vector<int> onLine(NavLineManager::kMaxLines, 0);
+        wasActive.resize(static_cast<size_t>(traffic->GetTrafficCarCount()), false);
         for (int i = 0; i < traffic->GetTrafficCarCount(); ++i) {
             TrafficCar* car = traffic->GetCar(i);
-            if (!car || !car->IsActive()) continue;
+            const bool isActive = car && car->IsActive();
+            const bool spawned = isActive && !wasActive[static_cast<size_t>(i)];
+            wasActive[static_cast<size_t>(i)] = isActive;
+            if (!isActive) continue;
             ++active;
+            if (spawned) ++run.spawnsOnLine[car->m_navLine];
             // A car knocked away by a racer leaves its road on its way out.
             const bool knocked = car->m_crashState != 0 || car->m_bDespawn;
             if (car->m_navLine >= 0 && car->m_navLine < NavLineManager::kMaxLines) ++onLine[static_cast<size_t>(car->m_navLine)];
@@ -180,16 +190,24 @@ protected:
         if (active > TrafficManager::kCarCount) Breach(run, frame, std::to_string(active) + " traffic cars");
         for (NavLine* line : nav.GetLinesOfType(NAV_TRAFFIC)) {
             const int limit = line->trafficCount < 1 ? TrafficManager::kCarCount : line->trafficCount;
-            if (onLine[static_cast<size_t>(line->index)] > limit)
-                Breach(run, frame, "line " + std::to_string(line->index) + " over its limit");
+            const int n = onLine[static_cast<size_t>(line->index)];
+            if (n > limit) Breach(run, frame, "line " + std::to_string(line->index) + " over its limit");
+            // The manager's own count of the line is the cars on it.
+            if (line->index >= TrafficManager::kFirstCountedLine && line->index < TrafficManager::kLineSlots &&
+                traffic->m_lineCarCount[line->index] != n)
+                Breach(run, frame, "line " + std::to_string(line->index) + " counted " +
+                                       std::to_string(traffic->m_lineCarCount[line->index]) + " for " +
+                                       std::to_string(n) + " cars");
+            run.mostOnLine[line->index] = std::max(run.mostOnLine[line->index], n);
         }
         run.maxActiveTraffic = std::max(run.maxActiveTraffic, active);
         run.trafficSpawns += std::max(0, active - lastActive);
         lastActive = active;
     }
 
-    // One race from the load to its outro (or `raceFrames` frames of the running race).
-    RaceRun Race(uint32_t seed, int raceFrames = kMaxRaceFrames) {
+    // One race from the load to its outro (or `raceFrames` frames of the running race); beforeStart
+    // runs once the countdown shows, with the track loaded and its traffic cars made.
+    RaceRun Race(uint32_t seed, int raceFrames = kMaxRaceFrames, const std::function<void()>& beforeStart = {}) {
         RaceRun run;
         NewGame();
         if (!game) return run;
@@ -201,7 +219,12 @@ protected:
         for (int k = 1; k < 6; ++k) game->m_carIndices[k] = -1;
         GetRaceLaunch().autopilot = true;
         game->ChangeState(GS_Race::kStateLoad, true, true);
-        for (int f = 0; f < 1000 && StateId() != GS_Race::kStateRace; ++f) Frame();
+        bool started = false;
+        for (int f = 0; f < 1000 && StateId() != GS_Race::kStateRace; ++f) {
+            Frame();
+            if (!started && StateId() == GS_Race::kStateCountdown && beforeStart) beforeStart();
+            started = started || StateId() == GS_Race::kStateCountdown;
+        }
         GS_Race* race = GS_Race::FindInstance();
         TrackScene* scene = race ? race->GetTrackScene() : nullptr;
         if (StateId() != GS_Race::kStateRace || !scene) {
@@ -212,10 +235,11 @@ protected:
         std::vector<int> lastLaps(static_cast<size_t>(scene->GetRaceCarCount()), 0);
         for (int i = 0; i < scene->GetRaceCarCount(); ++i) lastLaps[static_cast<size_t>(i)] = scene->GetRaceCar(i)->m_lap;
         int lastActive = 0;
+        std::vector<bool> wasActive;
         for (int frame = 0; frame < raceFrames && StateId() != GS_Race::kStateOutro; ++frame) {
             Frame();
             run.hashes.push_back(ComputeRaceStateHash(*scene));
-            CheckFrame(run, frame, *scene, lastLaps, lastActive);
+            CheckFrame(run, frame, *scene, lastLaps, lastActive, wasActive);
         }
         run.finished = StateId() == GS_Race::kStateOutro;
         run.finalRank = race->m_finalRank;
@@ -279,15 +303,19 @@ std::vector<uint64_t> ReadHashes(const std::string& path) {
 }
 
 TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden) {
+    // In the second process (started below with the file to write): the race's digests only.
+    if (const char* file = std::getenv(kHashFileEnv)) {
+        const RaceRun run = Race(kSeed);
+        std::ofstream out(file);
+        for (uint64_t h : run.hashes) out << FormatRaceStateHash(h) << '\n';
+        ASSERT_TRUE(out.good()) << file;
+        return;
+    }
     const RaceRun first = Race(kSeed);
     ExpectValid(first);
-    const RaceRun second = Race(kSeed, kReplayFrames);
-    ASSERT_EQ(second.hashes.size(), static_cast<size_t>(kReplayFrames));
-    ASSERT_GT(first.hashes.size(), second.hashes.size());
-    for (size_t f = 0; f < second.hashes.size(); ++f)
-        ASSERT_EQ(first.hashes[f], second.hashes[f]) << "the runs part at race frame " << f;
 
-    // The same race in a second process: this test binary, asked to write its digests.
+    // The same race in a second process (this test binary, asked to write its digests), which runs
+    // beside the second race of this one.
     const std::string file = ::testing::TempDir() + "headless_race_hashes_child.txt";
     std::remove(file.c_str());
     std::vector<std::string> env;
@@ -296,19 +324,29 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=HeadlessRace.WritesItsDigestsForAnotherProcess";
+    std::string filter = "--gtest_filter=HeadlessRace.TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden";
     char exe[] = "/proc/self/exe";
     char* argv[] = {exe, filter.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()), 0);
+    const RaceRun second = Race(kSeed);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const pid_t waited = waitpid(pid, &status, 0);
+
+    auto expectSame = [&](const std::vector<uint64_t>& run, const char* which) {
+        EXPECT_EQ(run.size(), first.hashes.size()) << which;
+        for (size_t f = 0; f < std::min(run.size(), first.hashes.size()); ++f)
+            if (run[f] != first.hashes[f]) {
+                ADD_FAILURE() << which << " parts at race frame " << f;
+                break;
+            }
+    };
+    expectSame(second.hashes, "the second run");
+    ASSERT_EQ(waited, pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::vector<uint64_t> child = ReadHashes(file);
     std::remove(file.c_str());
-    ASSERT_EQ(child.size(), static_cast<size_t>(kReplayFrames));
-    for (size_t f = 0; f < child.size(); ++f)
-        ASSERT_EQ(child[f], first.hashes[f]) << "the second process parts at race frame " << f;
+    expectSame(child, "the run in the second process");
 
     // The golden checkpoints, written again only when asked.
     const std::string checkpoints = Checkpoints(first);
@@ -323,13 +361,35 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     EXPECT_EQ(checkpoints, expected.str()) << "digests moved: if on purpose, run again with " << kUpdateEnv << "=1";
 }
 
-// The second process's side of the test above: it runs only when asked through the environment.
-TEST_F(HeadlessRace, WritesItsDigestsForAnotherProcess) {
-    const char* file = std::getenv(kHashFileEnv);
-    if (!file) GTEST_SKIP() << "run by the replay test in a second process";
-    const RaceRun run = Race(kSeed, kReplayFrames);
-    std::ofstream out(file);
-    for (uint64_t h : run.hashes) out << FormatRaceStateHash(h) << '\n';
+// Six racers and traffic on the sample track for two simulated minutes, with limits set on its
+// traffic lines directly (the closed line as its traffic-settings object asks, five; the open line
+// one): never more than seven cars, no line over its limit or miscounted, every car that no racer
+// knocked within the road's half width of its line, and cars spawned on both lines.
+TEST_F(HeadlessRace, TwoMinutesOfTrafficKeepTheLineLimitsSetOnTheSampleTrack) {
+    constexpr int kTwoMinutes = 120000 / kStepMs;
+    const std::map<std::string, int> limits = {{"traffic_1", 5}, {"traffic_2", 1}};
+    std::map<int, int> slotLimit;
+    const RaceRun run = Race(kSeed, kTwoMinutes, [&] {
+        NavLineManager& nav = *NavLineManager::ManageInstance();
+        for (const auto& [name, limit] : limits) {
+            const int slot = nav.FindLineByName(name.c_str());
+            ASSERT_GE(slot, TrafficManager::kFirstCountedLine) << name;
+            nav.GetLine(slot)->trafficCount = limit;
+            slotLimit[slot] = limit;
+        }
+    });
+    ASSERT_EQ(run.hashes.size(), static_cast<size_t>(kTwoMinutes));
+    ASSERT_EQ(slotLimit.size(), limits.size());
+    for (const std::string& b : run.breaches) ADD_FAILURE() << b;
+    EXPECT_LE(run.maxActiveTraffic, TrafficManager::kCarCount);
+    for (const auto& [slot, limit] : slotLimit) {
+        EXPECT_GT(run.spawnsOnLine.count(slot) ? run.spawnsOnLine.at(slot) : 0, 0) << "line " << slot;
+        EXPECT_LE(run.mostOnLine.at(slot), limit) << "line " << slot;
+        std::printf("line %d: limit %d, %d spawns, at most %d at once\n", slot, limit,
+                    run.spawnsOnLine.count(slot) ? run.spawnsOnLine.at(slot) : 0, run.mostOnLine.at(slot));
+    }
+    std::printf("traffic: at most %d active, %d spawns, worst offset %.0f\n", run.maxActiveTraffic, run.trafficSpawns,
+                static_cast<double>(run.worstTrafficOffset));
 }
 
 class HeadlessRaceSeeds : public HeadlessRace {};

@@ -465,6 +465,46 @@ TEST_F(AIDriverFixture, TheDecisionWalkTracedNodeByNode) {
     }
 }
 
+TEST_F(AIDriverFixture, NodeFortyFiveForcesGodlikeFromSixHundredMetresThroughALock) {
+    struct Row {
+        float aheadMetres; // negative: this car behind the player
+        int lock;
+        int behaviour;
+    } rows[] = {
+        {-600.f, 3000, AIBHV_GODLIKE},
+        {-599.5f, 3000, AIBHV_ALIGN}, // the lock refuses the proposal
+        {-599.5f, 0, AIBHV_RANKSPEED_DUEL}, // unforced: the draw proposes the default
+    };
+    RaceType = 3;
+    Place(*Player, 0.f, -3000.f);
+    Player->m_racePosition = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "d " << row.aheadMetres << " m, lock " << row.lock);
+        for (int32_t& c : AIBehaviour::s_counters) c = 0;
+        RaceCar& car = Ai(0);
+        Place(car, 0.f, 0.f);
+        car.m_racePosition = 2;
+        Progress(car, row.aheadMetres * 100.f);
+        car.m_stateTimeMs = 40000;
+        AIBehaviour& m = car.m_aiDriver.m_behaviour;
+        m.Reset();
+        AIBehaviour::s_bCountersCleared = true;
+        m.m_behaviour = AIBHV_ALIGN;
+        m.m_cause = 17;
+        m.m_lock = row.lock;
+        m.m_timeInBehaviour = 1000;
+        AIBehaviour::SetRandomState(0); // first draw 0.236: the unforced branch proposes the default
+        m.Update(33);
+        EXPECT_EQ(std::vector<int32_t>(m.m_walk, m.m_walk + m.m_walkLength), (std::vector<int32_t>{1, 42, 45}));
+        EXPECT_EQ(m.m_behaviour, row.behaviour);
+        if (row.behaviour == AIBHV_GODLIKE) {
+            EXPECT_EQ(m.m_cause, -1);
+            EXPECT_EQ(AIBehaviour::s_counters[AIBHV_GODLIKE], 1);
+        }
+        Cars.pop_back();
+    }
+}
+
 TEST_F(AIDriverFixture, ForcedSituationsAndTheStartPhase) {
     struct Row {
         int raceType, kind, stateTimeMs;
