@@ -273,8 +273,11 @@ void CLanSession::OnDiscovery(const NetAddress& from, const uint8_t* data, int l
     }
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     if (connections && a.hostId >= 0 && connections->IsPeerConnected(a.hostId) && a.playerCount > GetMaxPlayers()) {
+        // Announcements leave from the socket the peer is connected on: only that address may
+        // say the peer's session is over-full.
         const NetAddress peer = connections->GetPeerAddress(a.hostId);
-        if (peer.HasKind(NET_KIND_UDP) && peer.GetIp(NET_KIND_UDP) == sourceIp) {
+        if (peer.HasKind(NET_KIND_UDP) && from.HasKind(NET_KIND_UDP) && peer.GetIp(NET_KIND_UDP) == sourceIp &&
+            peer.GetPort(NET_KIND_UDP) == from.GetPort(NET_KIND_UDP)) {
             connections->RemovePeer(a.hostId, false);
             GetSessionEvents().Post(NET_SESSION_FULL);
         }

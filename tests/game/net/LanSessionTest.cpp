@@ -1,4 +1,7 @@
 #include "net/CLanSession.h"
+#include "net/CNetConnectionManager.h"
+#include "net/NetChannels.h"
+#include "net/NetHandshake.h"
 #include "net/CTransportManager.h"
 #include "net/NetEvents.h"
 
@@ -194,6 +197,54 @@ TEST_F(LanSessionTest, JoiningAGoneOrFullSessionIsReported) {
     m_lan->GetFoundSessions(found);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(m_lan->JoinFound(found[0].key), -1);
+    EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
+}
+
+TEST_F(LanSessionTest, AnOverFullAnnouncementEndsTheConnectionOnlyFromTheHostsOwnAddress) {
+    // A raw host announces, this side joins it and becomes peer 17.
+    RawUdpPeer host;
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    const std::vector<uint8_t> open = Announcement(1, 1, false, host.Port(), 0);
+    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
+    std::vector<NetFoundSessionInfo> found;
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    auto poll = [] { CTransportManager::GetInstance()->Update(); };
+    NetHandshakePacket request;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<uint8_t> payload;
+            return host.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                   NetReadHandshake(payload.data(), int(payload.size()), request) &&
+                   request.type == NET_HANDSHAKE_REQUEST;
+        },
+        [&] {
+            m_clock->Advance(20);
+            connections->Update();
+            poll();
+        }));
+    host.SendFrame(CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP),
+                   NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_ACCEPT, 1, 17, request.token)));
+    ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(1); }, [&] {
+        poll();
+        connections->Update();
+    }));
+    ASSERT_EQ(m_lan->GetOwnPeerId(), 17);
+    CNetSession::GetSessionEvents().Clear();
+
+    // Nine players of eight, claimed from elsewhere: another port of the host's machine, another machine.
+    const std::vector<uint8_t> overFull = Announcement(1, 9, false, host.Port(), 0);
+    for (NetAddress forged : {Source(0x7F000001u, uint16_t(host.Port() + 1)), Source(0x7F000002u, host.Port())}) {
+        m_lan->OnDiscovery(forged, overFull.data(), int(overFull.size()));
+        EXPECT_TRUE(connections->IsPeerConnected(1));
+        EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 0);
+    }
+    // The same from the host's own socket ends the connection.
+    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), overFull.data(), int(overFull.size()));
+    EXPECT_FALSE(connections->IsPeerConnected(1));
     EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
 }
 
