@@ -55,6 +55,10 @@ LoopbackServer::LoopbackServer(std::vector<ConnectionScript> s, LoopbackServerOp
     listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     int reuse = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    // Set before listening, so that accepted connections take it and their window follows it.
+    if (options.receiveBufferBytes > 0) {
+        ::setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &options.receiveBufferBytes, sizeof(options.receiveBufferBytes));
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

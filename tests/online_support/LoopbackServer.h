@@ -59,6 +59,9 @@ struct LoopbackServerOptions {
     std::string keyFile;
     // Listens with a full backlog and never accepts.
     bool neverAccept = false;
+    // When not 0, the receive buffer of every accepted connection (so that a peer that does not
+    // read fills it soon).
+    int receiveBufferBytes = 0;
 };
 
 class LoopbackServer {
