@@ -426,8 +426,11 @@ int CLanSession::Update() {
 }
 
 bool CLanSession::WriteStream(int peerId, int sequence, NetBitBuffer& buffer) {
-    bool wrote = CNetSession::WriteStream(peerId, sequence, buffer);
     const bool host = IsLocalHost();
+    // The advertised room is the host's: it reaches every peer, so that a successor that takes
+    // over advertises the same room (with its protocol magic) and stays findable.
+    if (m_room.GetStruct().IsLocallyOwned() != host) m_room.GetStruct().SetLocalOwner(host);
+    bool wrote = CNetSession::WriteStream(peerId, sequence, buffer);
     m_lobby.SetLocalOwner(host);
     wrote |= m_lobby.WriteStream(buffer, peerId, sequence) != NetStruct::WRITE_NOTHING;
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
@@ -439,6 +442,12 @@ bool CLanSession::WriteStream(int peerId, int sequence, NetBitBuffer& buffer) {
         wrote |= record.WriteStreamIf(send, buffer, peerId, sequence) != NetStruct::WRITE_NOTHING;
     }
     return wrote;
+}
+
+// The host writes the room whole once, before a joiner knows the current player slot; a rule
+// that waited for the slot would drop that write for good.
+bool CLanSession::AcceptsRoomFrom(int peerId) {
+    return !IsLocalHost() && peerId >= 0 && peerId == m_hostId;
 }
 
 void CLanSession::ReadStream(int peerId, int sequence, NetBitBuffer& buffer) {

@@ -132,6 +132,10 @@ public:
     // Local time of the last query that reached the transport; -1 before the first.
     int GetLastQueryTime() const { return m_bQueried ? m_lastQuery : -1; }
 
+protected:
+    // The room is the host's here: everyone else takes it from the host, from its first write on.
+    bool AcceptsRoomFrom(int peerId) override;
+
 private:
     void ResetLobby();
     int LocalTime();

@@ -145,6 +145,15 @@ public:
             if (l.event == event) out.push_back(l);
         return out;
     }
+    // Waits until the peer has printed the event (at most the time-out); false when it did not.
+    bool WaitForEvent(int index, const std::string& event, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Events(index, event).empty()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
     // The own id of the peer's "joined" line, or -1.
     int JoinedId(int index) {
         const std::vector<Line> joined = Events(index, "joined");
@@ -226,7 +235,7 @@ TEST(NetProcessSync, FourProcessesPassSyncPointOneUnderLoss) {
     }
 }
 
-TEST(NetProcessHostLoss, TheSuccessorTakesOverAndTellsTheOthersOnce) {
+TEST(NetProcessHostLoss, TheSuccessorTakesOverTellsTheOthersOnceAndReopensTheLobby) {
     Peers peers({});
     peers.Start({"host", "@30000", "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -247,6 +256,12 @@ TEST(NetProcessHostLoss, TheSuccessorTakesOverAndTellsTheOthersOnce) {
         ASSERT_EQ(told.size(), 1u) << "peer " << i << " is told once";
         EXPECT_EQ(told[0].host, 17);
     }
+    // The new host's lobby is open: a newcomer finds it and gets the next id of the session.
+    const int late = peers.Start({"join", "wait:joined", "@20000", "exit"});
+    ASSERT_TRUE(peers.WaitForEvent(late, "joined", 20000)) << "nobody let the newcomer in";
+    const Line joined = peers.Events(late, "joined").front();
+    EXPECT_EQ(joined.id, 65);
+    EXPECT_EQ(joined.host, 17);
 }
 
 } // namespace

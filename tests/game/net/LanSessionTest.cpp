@@ -1,5 +1,6 @@
 #include "net/CLanSession.h"
 #include "net/CNetConnectionManager.h"
+#include "net/CNetStreamManager.h"
 #include "net/NetChannels.h"
 #include "net/NetHandshake.h"
 #include "net/CTransportManager.h"
@@ -68,6 +69,41 @@ protected:
     void Frame(int ms) {
         m_clock->Advance(uint32_t(ms));
         m_lan->Update();
+    }
+
+    // This side finds the raw host's announcement and joins it as peer 17 of host 1.
+    void JoinRawHost(RawUdpPeer& host) {
+        CNetRoomFilter filter;
+        ASSERT_EQ(m_lan->Join(filter), 0);
+        const std::vector<uint8_t> open = Announcement(1, 1, false, host.Port(), 0);
+        m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
+        std::vector<NetFoundSessionInfo> found;
+        m_lan->GetFoundSessions(found);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+        CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+        auto poll = [] { CTransportManager::GetInstance()->Update(); };
+        NetHandshakePacket request;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::vector<uint8_t> payload;
+                return host.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                       NetReadHandshake(payload.data(), int(payload.size()), request) &&
+                       request.type == NET_HANDSHAKE_REQUEST;
+            },
+            [&] {
+                m_clock->Advance(20);
+                connections->Update();
+                poll();
+            }));
+        host.SendFrame(CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP),
+                       NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_ACCEPT, 1, 17, request.token)));
+        ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(1); }, [&] {
+            poll();
+            connections->Update();
+        }));
+        ASSERT_EQ(m_lan->GetOwnPeerId(), 17);
+        CNetSession::GetSessionEvents().Clear();
     }
 
     FakeClock* m_clock = nullptr;
@@ -201,39 +237,9 @@ TEST_F(LanSessionTest, JoiningAGoneOrFullSessionIsReported) {
 }
 
 TEST_F(LanSessionTest, AnOverFullAnnouncementEndsTheConnectionOnlyFromTheHostsOwnAddress) {
-    // A raw host announces, this side joins it and becomes peer 17.
     RawUdpPeer host;
-    CNetRoomFilter filter;
-    ASSERT_EQ(m_lan->Join(filter), 0);
-    const std::vector<uint8_t> open = Announcement(1, 1, false, host.Port(), 0);
-    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
-    std::vector<NetFoundSessionInfo> found;
-    m_lan->GetFoundSessions(found);
-    ASSERT_EQ(found.size(), 1u);
-    ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+    JoinRawHost(host);
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
-    auto poll = [] { CTransportManager::GetInstance()->Update(); };
-    NetHandshakePacket request;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::vector<uint8_t> payload;
-            return host.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
-                   NetReadHandshake(payload.data(), int(payload.size()), request) &&
-                   request.type == NET_HANDSHAKE_REQUEST;
-        },
-        [&] {
-            m_clock->Advance(20);
-            connections->Update();
-            poll();
-        }));
-    host.SendFrame(CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP),
-                   NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_ACCEPT, 1, 17, request.token)));
-    ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(1); }, [&] {
-        poll();
-        connections->Update();
-    }));
-    ASSERT_EQ(m_lan->GetOwnPeerId(), 17);
-    CNetSession::GetSessionEvents().Clear();
 
     // Nine players of eight, claimed from elsewhere: another port of the host's machine, another machine.
     const std::vector<uint8_t> overFull = Announcement(1, 9, false, host.Port(), 0);
@@ -246,6 +252,40 @@ TEST_F(LanSessionTest, AnOverFullAnnouncementEndsTheConnectionOnlyFromTheHostsOw
     m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), overFull.data(), int(overFull.size()));
     EXPECT_FALSE(connections->IsPeerConnected(1));
     EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
+}
+
+TEST_F(LanSessionTest, AJoinerTakesTheHostsRoomFromItsFirstWrite) {
+    RawUdpPeer host;
+    JoinRawHost(host);
+    // Stream 0 as the host writes it before the joiner has any player slot: the room whole,
+    // then the peer table, the lobby state and the 32 peer records with nothing to say.
+    CNetRoom room;
+    room.GetStruct().SetLocalOwner(true);
+    room.SetSlot(0, CNetRoom::kProtocolMagic);
+    room.SetSlot(1, 7);
+    auto section = [&] {
+        NetBitBuffer out(CNetStreamManager::kSendBufferBytes);
+        room.ResetDeliveryToAll();
+        EXPECT_NE(room.WriteStream(out, 17, 1), NetStruct::WRITE_NOTHING);
+        for (int i = 0; i < 2 + CNetSession::kMaxPeers; ++i) out.WriteBit(0);
+        return Reread(out);
+    };
+    struct Case {
+        const char* what;
+        int from;
+        bool taken;
+    } cases[] = {{"from another peer", 33, false}, {"from the host", 1, true}};
+    for (const Case& c : cases) {
+        m_lan->GetLobbyState()->Reset();
+        NetBitBuffer in = section();
+        m_lan->ReadStream(c.from, 1, in);
+        EXPECT_EQ(m_lan->GetLobbyState()->GetSlot(0), c.taken ? CNetRoom::kProtocolMagic : 0) << c.what;
+        EXPECT_EQ(m_lan->GetLobbyState()->GetSlot(1), c.taken ? 7 : 0) << c.what;
+    }
+    // Should this side take over, it advertises that room: a joiner's filter finds it.
+    CNetRoomFilter filter;
+    filter.AddIntCondition(0, CNetRoomFilter::CMP_EQUAL, CNetRoom::kProtocolMagic);
+    EXPECT_TRUE(filter.Matches(*m_lan->GetLobbyState()));
 }
 
 TEST_F(LanSessionTest, AHostChangeIsTakenOnlyFromTheNewHostItself) {
