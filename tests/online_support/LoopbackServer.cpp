@@ -20,6 +20,7 @@ struct LoopbackServer::Connection {
     int fd = -1;
     SSL* ssl = nullptr;
     std::string received;
+    std::string serverName;
     bool finished = false;
 };
 
@@ -114,6 +115,11 @@ std::string LoopbackServer::Received(size_t n) const {
     return n < connections.size() ? connections[n]->received : std::string();
 }
 
+std::string LoopbackServer::ServerName(size_t n) const {
+    std::lock_guard<std::mutex> guard(lock);
+    return n < connections.size() ? connections[n]->serverName : std::string();
+}
+
 bool LoopbackServer::Finished(size_t n) const {
     std::lock_guard<std::mutex> guard(lock);
     return n < connections.size() && connections[n]->finished;
@@ -179,6 +185,10 @@ void LoopbackServer::Serve(Connection* c, const ConnectionScript& script) {
             std::lock_guard<std::mutex> guard(lock);
             c->finished = true;
             return;
+        }
+        if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) {
+            std::lock_guard<std::mutex> guard(lock);
+            c->serverName = name;
         }
     }
     bool open = true;

@@ -80,6 +80,8 @@ public:
     std::string Received(size_t connection) const;
     // True once connection n has finished its script and closed.
     bool Finished(size_t connection) const;
+    // The server name (SNI) connection n sent in its TLS handshake; empty when none.
+    std::string ServerName(size_t connection) const;
 
 private:
     struct Connection;
