@@ -152,7 +152,32 @@ uint32_t CLanSession::PeerBit(int peerId) {
     return bit < 32 ? (1u << bit) : 0u;
 }
 
+int CLanSession::CountSeats() {
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    int seats = 1;
+    if (!connections) return seats;
+    CNetMutexLock lock(NetConnectionMutex());
+    for (int id : connections->CollectPeerIds(true)) {
+        CNetConnection* connection = connections->FindByPeerId(id);
+        if (connection && connection->GetState() != CNetConnection::STATE_CLOSED &&
+            connection->GetState() != CNetConnection::STATE_NEW)
+            ++seats;
+    }
+    return seats;
+}
+
+int CLanSession::GetConnectionState(int peerId) {
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    if (!connections) return CNetConnection::STATE_CLOSED;
+    CNetMutexLock lock(NetConnectionMutex());
+    CNetConnection* connection = connections->FindByPeerId(peerId);
+    return connection ? connection->GetState() : CNetConnection::STATE_CLOSED;
+}
+
 int CLanSession::AllocatePeerId() {
+    // A full session takes nobody more: a joiner past the maximum would make every member's
+    // session over-full. Joiners still shaking hands hold their seats.
+    if (IsLocalHost() && m_ownId >= 0 && CountSeats() >= GetMaxPlayers()) return -1;
     const uint32_t mask = GetAllPeersMask();
     // Ids stay within 8 bits: the race messages carry them so.
     for (int tries = 0; tries < 17 * 16; ++tries) {
@@ -271,10 +296,14 @@ void CLanSession::OnDiscovery(const NetAddress& from, const uint8_t* data, int l
         if (a.address.HasKind(NET_KIND_UDP)) a.address.SetIp(NET_KIND_UDP, sourceIp, a.address.GetPort(NET_KIND_UDP));
         if (a.address.HasKind(NET_KIND_TCP)) a.address.SetIp(NET_KIND_TCP, sourceIp, a.address.GetPort(NET_KIND_TCP));
     }
+    // A session that is over-full, or full while this side is still shaking hands with its host
+    // (the host takes nobody more then), is given up. Announcements leave from the socket the
+    // peer is connected on: only that address may say so.
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
-    if (connections && a.hostId >= 0 && connections->IsPeerConnected(a.hostId) && a.playerCount > GetMaxPlayers()) {
-        // Announcements leave from the socket the peer is connected on: only that address may
-        // say the peer's session is over-full.
+    const int state = connections && a.hostId >= 0 ? GetConnectionState(a.hostId) : CNetConnection::STATE_CLOSED;
+    const bool overFull = state == CNetConnection::STATE_CONNECTED && a.playerCount > GetMaxPlayers();
+    const bool shutOut = state == CNetConnection::STATE_CONNECTING && a.playerCount >= GetMaxPlayers();
+    if (overFull || shutOut) {
         const NetAddress peer = connections->GetPeerAddress(a.hostId);
         if (peer.HasKind(NET_KIND_UDP) && from.HasKind(NET_KIND_UDP) && peer.GetIp(NET_KIND_UDP) == sourceIp &&
             peer.GetPort(NET_KIND_UDP) == from.GetPort(NET_KIND_UDP)) {

@@ -137,6 +137,10 @@ protected:
     bool AcceptsRoomFrom(int peerId) override;
 
 private:
+    // This side and every connection that is being made or is up.
+    int CountSeats();
+    // The state of the connection to a peer (closed when there is none).
+    int GetConnectionState(int peerId);
     void ResetLobby();
     int LocalTime();
     // Adds or refreshes a found session; under the list mutex.

@@ -254,6 +254,78 @@ TEST_F(LanSessionTest, AnOverFullAnnouncementEndsTheConnectionOnlyFromTheHostsOw
     EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
 }
 
+TEST_F(LanSessionTest, AFullHostTakesNobodyMoreButAnswersItsJoinersAgain) {
+    m_lan->Stop();
+    ASSERT_EQ(m_lan->Start(2), 0);
+    m_lan->Update();
+    CNetRoom room;
+    ASSERT_EQ(m_lan->Host(true, room), 0);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
+    auto ask = [&](RawUdpPeer& peer, uint64_t token) {
+        peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
+        NetHandshakePacket answer;
+        const bool answered = WaitFor(
+            [&] {
+                std::vector<uint8_t> payload;
+                return peer.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                       NetReadHandshake(payload.data(), int(payload.size()), answer) &&
+                       answer.type == NET_HANDSHAKE_ACCEPT;
+            },
+            [&] { CTransportManager::GetInstance()->Update(); }, 300);
+        return answered ? answer.other : -1;
+    };
+    // The first joiner takes the second seat while it is still shaking hands.
+    RawUdpPeer first;
+    EXPECT_EQ(ask(first, 501), 17);
+    RawUdpPeer second;
+    EXPECT_EQ(ask(second, 502), -1) << "no seat left: no id, no answer";
+    EXPECT_EQ(ask(first, 501), 17) << "a joiner's repeated request is answered again";
+    first.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, 17, 1, 501)));
+    ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(17); }, [&] {
+        CTransportManager::GetInstance()->Update();
+        connections->Update();
+    }));
+    EXPECT_EQ(ask(second, 502), -1);
+    EXPECT_EQ(m_lan->GetPlayerCount(), 2);
+}
+
+TEST_F(LanSessionTest, AJoinerStillShakingHandsGivesUpWhenItsHostIsFull) {
+    RawUdpPeer host;
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    const std::vector<uint8_t> open = Announcement(1, 7, false, host.Port(), 0);
+    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
+    std::vector<NetFoundSessionInfo> found;
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    auto state = [&] {
+        CNetMutexLock lock(NetConnectionMutex());
+        CNetConnection* c = connections->FindByPeerId(1);
+        return c ? c->GetState() : -1;
+    };
+    ASSERT_EQ(state(), CNetConnection::STATE_CONNECTING);
+    CNetSession::GetSessionEvents().Clear();
+    struct Case {
+        const char* what;
+        NetAddress from;
+        int count;
+        bool givesUp;
+    } cases[] = {
+        {"a seat left", Source(0x7F000001u, host.Port()), 7, false},
+        {"full, said from elsewhere", Source(0x7F000001u, uint16_t(host.Port() + 1)), 8, false},
+        {"full, from the host", Source(0x7F000001u, host.Port()), 8, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> a = Announcement(1, c.count, false, host.Port(), 0);
+        m_lan->OnDiscovery(c.from, a.data(), int(a.size()));
+        EXPECT_EQ(state() != CNetConnection::STATE_CONNECTING, c.givesUp) << c.what;
+        EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), c.givesUp ? 1 : 0) << c.what;
+    }
+}
+
 TEST_F(LanSessionTest, AJoinerTakesTheHostsRoomFromItsFirstWrite) {
     RawUdpPeer host;
     JoinRawHost(host);
