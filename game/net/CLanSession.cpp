@@ -296,13 +296,14 @@ void CLanSession::OnDiscovery(const NetAddress& from, const uint8_t* data, int l
         if (a.address.HasKind(NET_KIND_UDP)) a.address.SetIp(NET_KIND_UDP, sourceIp, a.address.GetPort(NET_KIND_UDP));
         if (a.address.HasKind(NET_KIND_TCP)) a.address.SetIp(NET_KIND_TCP, sourceIp, a.address.GetPort(NET_KIND_TCP));
     }
-    // A session that is over-full, or full while this side is still shaking hands with its host
-    // (the host takes nobody more then), is given up. Announcements leave from the socket the
-    // peer is connected on: only that address may say so.
+    // A session that is over-full, or full while this side still waits for its host to take it
+    // (no id given yet: the host takes nobody more then), is given up. Announcements leave from
+    // the socket the peer is connected on: only that address may say so.
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     const int state = connections && a.hostId >= 0 ? GetConnectionState(a.hostId) : CNetConnection::STATE_CLOSED;
     const bool overFull = state == CNetConnection::STATE_CONNECTED && a.playerCount > GetMaxPlayers();
-    const bool shutOut = state == CNetConnection::STATE_CONNECTING && a.playerCount >= GetMaxPlayers();
+    const bool shutOut =
+        state == CNetConnection::STATE_CONNECTING && m_ownId < 0 && a.playerCount >= GetMaxPlayers();
     if (overFull || shutOut) {
         const NetAddress peer = connections->GetPeerAddress(a.hostId);
         if (peer.HasKind(NET_KIND_UDP) && from.HasKind(NET_KIND_UDP) && peer.GetIp(NET_KIND_UDP) == sourceIp &&

@@ -4,6 +4,7 @@
 //
 // Usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F]
 //                  [--delay MS] [--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...
+// Prints "started" (the discovery port and its own UDP port) once the stack runs.
 // Script steps, run in order; "@MS" waits until that many ms since the start:
 //   host | join | send:N (broadcast N numbered messages) | sync | leave | exit
 //   wait:EVENT (until that event was printed: joined, synced, host)
@@ -93,6 +94,11 @@ public:
             return 1;
         }
         CSyncPointManager::GetInstance().Register(CSyncPointManager::kGameStream);
+        if (CTransportManager* transports = CTransportManager::GetInstance()) {
+            const NetAddress local = transports->GetLocalAddress(NET_KIND_UDP);
+            Print("started", "\"discovery\":" + std::to_string(m_options.port) +
+                                 ",\"port\":" + std::to_string(local.GetPort(NET_KIND_UDP)));
+        }
         size_t step = 0;
         while (step <= m_options.script.size()) {
             clock->PreUpdate();

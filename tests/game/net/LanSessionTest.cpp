@@ -312,13 +312,18 @@ TEST_F(LanSessionTest, AJoinerStillShakingHandsGivesUpWhenItsHostIsFull) {
         const char* what;
         NetAddress from;
         int count;
+        int ownId;
         bool givesUp;
     } cases[] = {
-        {"a seat left", Source(0x7F000001u, host.Port()), 7, false},
-        {"full, said from elsewhere", Source(0x7F000001u, uint16_t(host.Port() + 1)), 8, false},
-        {"full, from the host", Source(0x7F000001u, host.Port()), 8, true},
+        {"a seat left", Source(0x7F000001u, host.Port()), 7, -1, false},
+        {"full, said from elsewhere", Source(0x7F000001u, uint16_t(host.Port() + 1)), 8, -1, false},
+        // The host's answer has come (this side has its id) but the connection is not up yet:
+        // the full session counts this side already.
+        {"full, after the host took this side", Source(0x7F000001u, host.Port()), 8, 49, false},
+        {"full, from the host", Source(0x7F000001u, host.Port()), 8, -1, true},
     };
     for (const Case& c : cases) {
+        m_lan->SetOwnPeerId(c.ownId);
         const std::vector<uint8_t> a = Announcement(1, c.count, false, host.Port(), 0);
         m_lan->OnDiscovery(c.from, a.data(), int(a.size()));
         EXPECT_EQ(state() != CNetConnection::STATE_CONNECTING, c.givesUp) << c.what;
