@@ -9,6 +9,7 @@
 //   host | join | send:N (broadcast N numbered messages) | sync | leave | exit
 //   wait:EVENT (until that event was printed: joined, synced, host)
 //   burst:N (broadcast N messages stamped with the sending time, for latency)
+// A join the session refuses prints "join_refused" (and "full" when it is full).
 #include "net/CLanSession.h"
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
@@ -139,7 +140,8 @@ private:
             std::vector<NetFoundSessionInfo> found;
             session.GetFoundSessions(found);
             if (found.empty()) return false;
-            session.JoinFound(found.front().key);
+            // A refusal (session gone or full) is printed; the step is done either way.
+            if (session.JoinFound(found.front().key) != 0) Print("join_refused");
             return true;
         }
         if (step.rfind("wait:", 0) == 0) return m_printed.count(step.substr(5)) != 0;
