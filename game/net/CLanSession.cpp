@@ -248,19 +248,25 @@ int CLanSession::JoinSession(const CNetRoomFilter& filter) {
 }
 
 int CLanSession::JoinFoundSession(uint64_t key) {
-    CNetMutexLock lock(m_listMutex);
-    auto it = m_found.find(key);
-    if (it == m_found.end()) {
-        GetSessionEvents().Post(NET_SESSION_FOUND_GONE);
-        return -1;
+    FoundSession target;
+    {
+        CNetMutexLock lock(m_listMutex);
+        auto it = m_found.find(key);
+        if (it == m_found.end()) {
+            GetSessionEvents().Post(NET_SESSION_FOUND_GONE);
+            return -1;
+        }
+        if (it->second.playerCount >= GetMaxPlayers()) {
+            GetSessionEvents().Post(NET_SESSION_FULL);
+            return -1;
+        }
+        target = it->second;
     }
-    if (it->second.playerCount >= GetMaxPlayers()) {
-        GetSessionEvents().Post(NET_SESSION_FULL);
-        return -1;
-    }
-    m_hostId = it->second.hostId;
+    // Connecting takes the transport table's and the connections' mutexes, which the discovery
+    // handler holds when it takes the list's: the list is let go first.
+    m_hostId = target.hostId;
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
-    const int result = connections ? connections->ConnectTo(m_hostId, UdpPart(it->second.address)) : -1;
+    const int result = connections ? connections->ConnectTo(m_hostId, UdpPart(target.address)) : -1;
     m_bDiscovery = false;
     MarkPeerMaskStale();
     return result;

@@ -13,6 +13,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -363,6 +368,43 @@ TEST_F(LanSessionTest, AJoinerTakesTheHostsRoomFromItsFirstWrite) {
     CNetRoomFilter filter;
     filter.AddIntCondition(0, CNetRoomFilter::CMP_EQUAL, CNetRoom::kProtocolMagic);
     EXPECT_TRUE(filter.Matches(*m_lan->GetLobbyState()));
+}
+
+TEST_F(LanSessionTest, JoiningWhileAnnouncementsArriveNeverDeadlocks) {
+    // The discovery handler runs on the transports' thread holding the connections' mutex and
+    // takes the found list's; joining must not hold the list while it connects.
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    std::atomic<bool> stop{false};
+    std::thread announcer([&] {
+        for (uint16_t i = 0; !stop.load(); ++i) {
+            const std::vector<uint8_t> a = Announcement(1, 1, false, uint16_t(3000 + i % 64), 0);
+            CNetMutexLock lock(NetConnectionMutex());
+            m_lan->OnDiscovery(Source(0x7F000001u, uint16_t(3000 + i % 64)), a.data(), int(a.size()));
+        }
+    });
+    std::atomic<int> joins{0};
+    std::thread joiner([&] {
+        for (int i = 0; i < 200; ++i) {
+            std::vector<NetFoundSessionInfo> found;
+            m_lan->GetFoundSessions(found);
+            if (!found.empty()) m_lan->JoinFound(found.back().key);
+            m_lan->SetOwnPeerId(-1);
+            ++joins;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (joins.load() < 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (joins.load() < 200) {
+        // The two threads wait for each other for good: nothing can end them.
+        ADD_FAILURE() << "joining and the discovery handler deadlocked";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    stop.store(true);
+    announcer.join();
+    joiner.join();
 }
 
 TEST_F(LanSessionTest, AHostChangeIsTakenOnlyFromTheNewHostItself) {
