@@ -41,6 +41,27 @@ int BindLoopback(uint16_t& port) {
     return fd;
 }
 
+// A free port below the ephemeral range for the peers' discovery, so that none of their own
+// sockets opened on port 0 shares it.
+uint16_t DiscoveryPort() {
+    int low = 32768, high = 60999;
+    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d %d", &low, &high) != 2) low = 32768;
+        std::fclose(f);
+    }
+    for (int port = low - 1; port > 1024 && port > low - 2000; --port) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+        sa.sin_port = htons(uint16_t(port));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
+        close(fd);
+        if (free) return uint16_t(port);
+    }
+    return 0;
+}
+
 // One-way time of a 56-byte datagram: half a loopback round trip through an echoing thread.
 void BM_RawUdpEchoOneWay(benchmark::State& state) {
     uint16_t echoPort = 0, ownPort = 0;
@@ -103,8 +124,7 @@ void BM_SixPeersBroadcast(benchmark::State& state) {
     double delivered = 0, seconds = 0;
     std::vector<int> latencies;
     for (auto _ : state) {
-        uint16_t port = 0;
-        close(BindLoopback(port));
+        const uint16_t port = DiscoveryPort();
         std::vector<pid_t> pids;
         std::vector<std::string> files;
         for (int i = 0; i < kPeers; ++i) {

@@ -152,7 +152,32 @@ uint32_t CLanSession::PeerBit(int peerId) {
     return bit < 32 ? (1u << bit) : 0u;
 }
 
+int CLanSession::CountSeats() {
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    int seats = 1;
+    if (!connections) return seats;
+    CNetMutexLock lock(NetConnectionMutex());
+    for (int id : connections->CollectPeerIds(true)) {
+        CNetConnection* connection = connections->FindByPeerId(id);
+        if (connection && connection->GetState() != CNetConnection::STATE_CLOSED &&
+            connection->GetState() != CNetConnection::STATE_NEW)
+            ++seats;
+    }
+    return seats;
+}
+
+int CLanSession::GetConnectionState(int peerId) {
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    if (!connections) return CNetConnection::STATE_CLOSED;
+    CNetMutexLock lock(NetConnectionMutex());
+    CNetConnection* connection = connections->FindByPeerId(peerId);
+    return connection ? connection->GetState() : CNetConnection::STATE_CLOSED;
+}
+
 int CLanSession::AllocatePeerId() {
+    // A full session takes nobody more: a joiner past the maximum would make every member's
+    // session over-full. Joiners still shaking hands hold their seats.
+    if (IsLocalHost() && m_ownId >= 0 && CountSeats() >= GetMaxPlayers()) return -1;
     const uint32_t mask = GetAllPeersMask();
     // Ids stay within 8 bits: the race messages carry them so.
     for (int tries = 0; tries < 17 * 16; ++tries) {
@@ -223,19 +248,25 @@ int CLanSession::JoinSession(const CNetRoomFilter& filter) {
 }
 
 int CLanSession::JoinFoundSession(uint64_t key) {
-    CNetMutexLock lock(m_listMutex);
-    auto it = m_found.find(key);
-    if (it == m_found.end()) {
-        GetSessionEvents().Post(NET_SESSION_FOUND_GONE);
-        return -1;
+    FoundSession target;
+    {
+        CNetMutexLock lock(m_listMutex);
+        auto it = m_found.find(key);
+        if (it == m_found.end()) {
+            GetSessionEvents().Post(NET_SESSION_FOUND_GONE);
+            return -1;
+        }
+        if (it->second.playerCount >= GetMaxPlayers()) {
+            GetSessionEvents().Post(NET_SESSION_FULL);
+            return -1;
+        }
+        target = it->second;
     }
-    if (it->second.playerCount >= GetMaxPlayers()) {
-        GetSessionEvents().Post(NET_SESSION_FULL);
-        return -1;
-    }
-    m_hostId = it->second.hostId;
+    // Connecting takes the transport table's and the connections' mutexes, which the discovery
+    // handler holds when it takes the list's: the list is let go first.
+    m_hostId = target.hostId;
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
-    const int result = connections ? connections->ConnectTo(m_hostId, UdpPart(it->second.address)) : -1;
+    const int result = connections ? connections->ConnectTo(m_hostId, UdpPart(target.address)) : -1;
     m_bDiscovery = false;
     MarkPeerMaskStale();
     return result;
@@ -271,10 +302,18 @@ void CLanSession::OnDiscovery(const NetAddress& from, const uint8_t* data, int l
         if (a.address.HasKind(NET_KIND_UDP)) a.address.SetIp(NET_KIND_UDP, sourceIp, a.address.GetPort(NET_KIND_UDP));
         if (a.address.HasKind(NET_KIND_TCP)) a.address.SetIp(NET_KIND_TCP, sourceIp, a.address.GetPort(NET_KIND_TCP));
     }
+    // A session that is over-full, or full while this side still waits for its host to take it
+    // (no id given yet: the host takes nobody more then), is given up. Announcements leave from
+    // the socket the peer is connected on: only that address may say so.
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
-    if (connections && a.hostId >= 0 && connections->IsPeerConnected(a.hostId) && a.playerCount > GetMaxPlayers()) {
+    const int state = connections && a.hostId >= 0 ? GetConnectionState(a.hostId) : CNetConnection::STATE_CLOSED;
+    const bool overFull = state == CNetConnection::STATE_CONNECTED && a.playerCount > GetMaxPlayers();
+    const bool shutOut =
+        state == CNetConnection::STATE_CONNECTING && m_ownId < 0 && a.playerCount >= GetMaxPlayers();
+    if (overFull || shutOut) {
         const NetAddress peer = connections->GetPeerAddress(a.hostId);
-        if (peer.HasKind(NET_KIND_UDP) && peer.GetIp(NET_KIND_UDP) == sourceIp) {
+        if (peer.HasKind(NET_KIND_UDP) && from.HasKind(NET_KIND_UDP) && peer.GetIp(NET_KIND_UDP) == sourceIp &&
+            peer.GetPort(NET_KIND_UDP) == from.GetPort(NET_KIND_UDP)) {
             connections->RemovePeer(a.hostId, false);
             GetSessionEvents().Post(NET_SESSION_FULL);
         }
@@ -423,8 +462,11 @@ int CLanSession::Update() {
 }
 
 bool CLanSession::WriteStream(int peerId, int sequence, NetBitBuffer& buffer) {
-    bool wrote = CNetSession::WriteStream(peerId, sequence, buffer);
     const bool host = IsLocalHost();
+    // The advertised room is the host's: it reaches every peer, so that a successor that takes
+    // over advertises the same room (with its protocol magic) and stays findable.
+    if (m_room.GetStruct().IsLocallyOwned() != host) m_room.GetStruct().SetLocalOwner(host);
+    bool wrote = CNetSession::WriteStream(peerId, sequence, buffer);
     m_lobby.SetLocalOwner(host);
     wrote |= m_lobby.WriteStream(buffer, peerId, sequence) != NetStruct::WRITE_NOTHING;
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
@@ -436,6 +478,12 @@ bool CLanSession::WriteStream(int peerId, int sequence, NetBitBuffer& buffer) {
         wrote |= record.WriteStreamIf(send, buffer, peerId, sequence) != NetStruct::WRITE_NOTHING;
     }
     return wrote;
+}
+
+// The host writes the room whole once, before a joiner knows the current player slot; a rule
+// that waited for the slot would drop that write for good.
+bool CLanSession::AcceptsRoomFrom(int peerId) {
+    return !IsLocalHost() && peerId >= 0 && peerId == m_hostId;
 }
 
 void CLanSession::ReadStream(int peerId, int sequence, NetBitBuffer& buffer) {

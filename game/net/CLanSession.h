@@ -132,7 +132,15 @@ public:
     // Local time of the last query that reached the transport; -1 before the first.
     int GetLastQueryTime() const { return m_bQueried ? m_lastQuery : -1; }
 
+protected:
+    // The room is the host's here: everyone else takes it from the host, from its first write on.
+    bool AcceptsRoomFrom(int peerId) override;
+
 private:
+    // This side and every connection that is being made or is up.
+    int CountSeats();
+    // The state of the connection to a peer (closed when there is none).
+    int GetConnectionState(int peerId);
     void ResetLobby();
     int LocalTime();
     // Adds or refreshes a found session; under the list mutex.

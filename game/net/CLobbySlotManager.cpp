@@ -176,7 +176,11 @@ std::string CLobbySlotManager::MakeUniqueName(const std::string& name, int peerI
     for (int index : GetActiveSlotIndices())
         if (m_slots[size_t(index)]->GetName().compare(0, name.size(), name) == 0) ++count;
     if (count == 0) return name;
-    return name + " (" + char(48 + peerId) + ")";
+    // The character 48 + peer id ('1' for peer 1, 'A' for 17); ids whose character would not
+    // be printable text get their decimal digits.
+    const int code = 48 + peerId;
+    const std::string mark = code >= 48 && code <= 126 ? std::string(1, char(code)) : std::to_string(peerId);
+    return name + " (" + mark + ")";
 }
 
 void CLobbySlotManager::Update() {

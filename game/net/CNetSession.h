@@ -152,7 +152,7 @@ protected:
     void FreePeerTable();
     // The room is taken from a peer only while the current player slot has an
     // owner other than this side, and only from that owner or the host.
-    bool AcceptsRoomFrom(int peerId);
+    virtual bool AcceptsRoomFrom(int peerId);
 
     int m_maxPlayers = 0;
     bool m_bStarted = false;

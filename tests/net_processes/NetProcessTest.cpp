@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,18 +26,61 @@ namespace net_process_test {
 
 namespace {
 
-// A UDP port on loopback that was free a moment ago: each scenario discovers on its own.
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
-}
+// The discovery port of one scenario, held for its lifetime. It lies below the system's
+// ephemeral range, so no socket that another test or peer opens on port 0 can take it (its
+// discovery broadcasts would reach that socket's process); a scenario running at the same time
+// finds it taken, because the holder stays bound, and picks another.
+class DiscoveryPort {
+public:
+    DiscoveryPort() {
+        int low = 32768, high = 60999;
+        if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+            if (std::fscanf(f, "%d %d", &low, &high) != 2) low = 32768;
+            std::fclose(f);
+        }
+        const int top = low - 1;
+        const int bottom = std::max(1024, top - 12000);
+        std::mt19937 random(uint32_t(getpid()) * 2654435761u ^
+                            uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 1000 && m_holder < 0; ++attempt) {
+            const int candidate = top > bottom ? bottom + int(random() % uint32_t(top - bottom + 1)) : 0;
+            // A plain bind fails while any socket, the holder of another scenario included, has it.
+            const int probe = Bind(uint16_t(candidate), false);
+            if (probe < 0) continue;
+            close(probe);
+            m_holder = Bind(uint16_t(candidate), true);
+            if (m_holder >= 0) m_port = uint16_t(candidate);
+        }
+    }
+    ~DiscoveryPort() {
+        if (m_holder >= 0) close(m_holder);
+    }
+    DiscoveryPort(const DiscoveryPort&) = delete;
+    DiscoveryPort& operator=(const DiscoveryPort&) = delete;
+
+    // 0 when none could be had.
+    uint16_t Get() const { return m_port; }
+
+private:
+    // The peers bind their discovery sockets with address reuse, so the holder must allow it too.
+    static int Bind(uint16_t port, bool shared) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+        sa.sin_port = htons(port);
+        if (port == 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    int m_holder = -1;
+    uint16_t m_port = 0;
+};
 
 // One line printed by a peer.
 struct Line {
@@ -64,12 +108,22 @@ std::string EventOf(const std::string& line) {
 
 class Peers {
 public:
-    explicit Peers(std::vector<std::string> link) : m_port(FreePort()), m_link(std::move(link)) {}
+    explicit Peers(std::vector<std::string> link) : m_port(m_discovery.Get()), m_link(std::move(link)) {
+        EXPECT_NE(m_port, 0) << "no discovery port";
+    }
     ~Peers() {
         for (pid_t pid : m_pids)
             if (pid > 0) kill(pid, SIGKILL);
         for (pid_t pid : m_pids)
             if (pid > 0) waitpid(pid, nullptr, 0);
+        // A failed scenario shows what each peer printed.
+        if (::testing::Test::HasFailure())
+            for (size_t i = 0; i < m_files.size(); ++i) {
+                std::ifstream in(m_files[i]);
+                std::string text;
+                while (std::getline(in, text))
+                    if (text.find("\"message\"") == std::string::npos) std::printf("peer %zu: %s\n", i, text.c_str());
+            }
         for (const std::string& f : m_files) std::remove(f.c_str());
     }
 
@@ -145,6 +199,15 @@ public:
             if (l.event == event) out.push_back(l);
         return out;
     }
+    // Waits until the peer has printed the event (at most the time-out); false when it did not.
+    bool WaitForEvent(int index, const std::string& event, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Events(index, event).empty()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
     // The own id of the peer's "joined" line, or -1.
     int JoinedId(int index) {
         const std::vector<Line> joined = Events(index, "joined");
@@ -152,6 +215,7 @@ public:
     }
 
 private:
+    DiscoveryPort m_discovery;
     uint16_t m_port;
     std::vector<std::string> m_link;
     std::vector<pid_t> m_pids;
@@ -226,7 +290,7 @@ TEST(NetProcessSync, FourProcessesPassSyncPointOneUnderLoss) {
     }
 }
 
-TEST(NetProcessHostLoss, TheSuccessorTakesOverAndTellsTheOthersOnce) {
+TEST(NetProcessHostLoss, TheSuccessorTakesOverTellsTheOthersOnceAndReopensTheLobby) {
     Peers peers({});
     peers.Start({"host", "@30000", "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -247,6 +311,12 @@ TEST(NetProcessHostLoss, TheSuccessorTakesOverAndTellsTheOthersOnce) {
         ASSERT_EQ(told.size(), 1u) << "peer " << i << " is told once";
         EXPECT_EQ(told[0].host, 17);
     }
+    // The new host's lobby is open: a newcomer finds it and gets the next id of the session.
+    const int late = peers.Start({"join", "wait:joined", "@20000", "exit"});
+    ASSERT_TRUE(peers.WaitForEvent(late, "joined", 20000)) << "nobody let the newcomer in";
+    const Line joined = peers.Events(late, "joined").front();
+    EXPECT_EQ(joined.id, 65);
+    EXPECT_EQ(joined.host, 17);
 }
 
 } // namespace

@@ -20,6 +20,7 @@ struct LoopbackServer::Connection {
     int fd = -1;
     SSL* ssl = nullptr;
     std::string received;
+    std::string serverName;
     bool finished = false;
 };
 
@@ -55,6 +56,10 @@ LoopbackServer::LoopbackServer(std::vector<ConnectionScript> s, LoopbackServerOp
     listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     int reuse = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    // Set before listening, so that accepted connections take it and their window follows it.
+    if (options.receiveBufferBytes > 0) {
+        ::setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &options.receiveBufferBytes, sizeof(options.receiveBufferBytes));
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -108,6 +113,11 @@ size_t LoopbackServer::Accepted() const {
 std::string LoopbackServer::Received(size_t n) const {
     std::lock_guard<std::mutex> guard(lock);
     return n < connections.size() ? connections[n]->received : std::string();
+}
+
+std::string LoopbackServer::ServerName(size_t n) const {
+    std::lock_guard<std::mutex> guard(lock);
+    return n < connections.size() ? connections[n]->serverName : std::string();
 }
 
 bool LoopbackServer::Finished(size_t n) const {
@@ -175,6 +185,10 @@ void LoopbackServer::Serve(Connection* c, const ConnectionScript& script) {
             std::lock_guard<std::mutex> guard(lock);
             c->finished = true;
             return;
+        }
+        if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) {
+            std::lock_guard<std::mutex> guard(lock);
+            c->serverName = name;
         }
     }
     bool open = true;

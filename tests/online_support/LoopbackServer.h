@@ -59,6 +59,9 @@ struct LoopbackServerOptions {
     std::string keyFile;
     // Listens with a full backlog and never accepts.
     bool neverAccept = false;
+    // When not 0, the receive buffer of every accepted connection (so that a peer that does not
+    // read fills it soon).
+    int receiveBufferBytes = 0;
 };
 
 class LoopbackServer {
@@ -77,6 +80,8 @@ public:
     std::string Received(size_t connection) const;
     // True once connection n has finished its script and closed.
     bool Finished(size_t connection) const;
+    // The server name (SNI) connection n sent in its TLS handshake; empty when none.
+    std::string ServerName(size_t connection) const;
 
 private:
     struct Connection;

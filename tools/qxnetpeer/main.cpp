@@ -4,10 +4,12 @@
 //
 // Usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F]
 //                  [--delay MS] [--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...
+// Prints "started" (the discovery port and its own UDP port) once the stack runs.
 // Script steps, run in order; "@MS" waits until that many ms since the start:
 //   host | join | send:N (broadcast N numbered messages) | sync | leave | exit
 //   wait:EVENT (until that event was printed: joined, synced, host)
 //   burst:N (broadcast N messages stamped with the sending time, for latency)
+// A join the session refuses prints "join_refused" (and "full" when it is full).
 #include "net/CLanSession.h"
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
@@ -93,6 +95,11 @@ public:
             return 1;
         }
         CSyncPointManager::GetInstance().Register(CSyncPointManager::kGameStream);
+        if (CTransportManager* transports = CTransportManager::GetInstance()) {
+            const NetAddress local = transports->GetLocalAddress(NET_KIND_UDP);
+            Print("started", "\"discovery\":" + std::to_string(m_options.port) +
+                                 ",\"port\":" + std::to_string(local.GetPort(NET_KIND_UDP)));
+        }
         size_t step = 0;
         while (step <= m_options.script.size()) {
             clock->PreUpdate();
@@ -133,7 +140,8 @@ private:
             std::vector<NetFoundSessionInfo> found;
             session.GetFoundSessions(found);
             if (found.empty()) return false;
-            session.JoinFound(found.front().key);
+            // A refusal (session gone or full) is printed; the step is done either way.
+            if (session.JoinFound(found.front().key) != 0) Print("join_refused");
             return true;
         }
         if (step.rfind("wait:", 0) == 0) return m_printed.count(step.substr(5)) != 0;

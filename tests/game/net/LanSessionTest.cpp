@@ -1,4 +1,8 @@
 #include "net/CLanSession.h"
+#include "net/CNetConnectionManager.h"
+#include "net/CNetStreamManager.h"
+#include "net/NetChannels.h"
+#include "net/NetHandshake.h"
 #include "net/CTransportManager.h"
 #include "net/NetEvents.h"
 
@@ -9,6 +13,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -65,6 +74,41 @@ protected:
     void Frame(int ms) {
         m_clock->Advance(uint32_t(ms));
         m_lan->Update();
+    }
+
+    // This side finds the raw host's announcement and joins it as peer 17 of host 1.
+    void JoinRawHost(RawUdpPeer& host) {
+        CNetRoomFilter filter;
+        ASSERT_EQ(m_lan->Join(filter), 0);
+        const std::vector<uint8_t> open = Announcement(1, 1, false, host.Port(), 0);
+        m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
+        std::vector<NetFoundSessionInfo> found;
+        m_lan->GetFoundSessions(found);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+        CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+        auto poll = [] { CTransportManager::GetInstance()->Update(); };
+        NetHandshakePacket request;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::vector<uint8_t> payload;
+                return host.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                       NetReadHandshake(payload.data(), int(payload.size()), request) &&
+                       request.type == NET_HANDSHAKE_REQUEST;
+            },
+            [&] {
+                m_clock->Advance(20);
+                connections->Update();
+                poll();
+            }));
+        host.SendFrame(CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP),
+                       NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_ACCEPT, 1, 17, request.token)));
+        ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(1); }, [&] {
+            poll();
+            connections->Update();
+        }));
+        ASSERT_EQ(m_lan->GetOwnPeerId(), 17);
+        CNetSession::GetSessionEvents().Clear();
     }
 
     FakeClock* m_clock = nullptr;
@@ -195,6 +239,172 @@ TEST_F(LanSessionTest, JoiningAGoneOrFullSessionIsReported) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(m_lan->JoinFound(found[0].key), -1);
     EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
+}
+
+TEST_F(LanSessionTest, AnOverFullAnnouncementEndsTheConnectionOnlyFromTheHostsOwnAddress) {
+    RawUdpPeer host;
+    JoinRawHost(host);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+
+    // Nine players of eight, claimed from elsewhere: another port of the host's machine, another machine.
+    const std::vector<uint8_t> overFull = Announcement(1, 9, false, host.Port(), 0);
+    for (NetAddress forged : {Source(0x7F000001u, uint16_t(host.Port() + 1)), Source(0x7F000002u, host.Port())}) {
+        m_lan->OnDiscovery(forged, overFull.data(), int(overFull.size()));
+        EXPECT_TRUE(connections->IsPeerConnected(1));
+        EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 0);
+    }
+    // The same from the host's own socket ends the connection.
+    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), overFull.data(), int(overFull.size()));
+    EXPECT_FALSE(connections->IsPeerConnected(1));
+    EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
+}
+
+TEST_F(LanSessionTest, AFullHostTakesNobodyMoreButAnswersItsJoinersAgain) {
+    m_lan->Stop();
+    ASSERT_EQ(m_lan->Start(2), 0);
+    m_lan->Update();
+    CNetRoom room;
+    ASSERT_EQ(m_lan->Host(true, room), 0);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
+    auto ask = [&](RawUdpPeer& peer, uint64_t token) {
+        peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
+        NetHandshakePacket answer;
+        const bool answered = WaitFor(
+            [&] {
+                std::vector<uint8_t> payload;
+                return peer.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                       NetReadHandshake(payload.data(), int(payload.size()), answer) &&
+                       answer.type == NET_HANDSHAKE_ACCEPT;
+            },
+            [&] { CTransportManager::GetInstance()->Update(); }, 300);
+        return answered ? answer.other : -1;
+    };
+    // The first joiner takes the second seat while it is still shaking hands.
+    RawUdpPeer first;
+    EXPECT_EQ(ask(first, 501), 17);
+    RawUdpPeer second;
+    EXPECT_EQ(ask(second, 502), -1) << "no seat left: no id, no answer";
+    EXPECT_EQ(ask(first, 501), 17) << "a joiner's repeated request is answered again";
+    first.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, 17, 1, 501)));
+    ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(17); }, [&] {
+        CTransportManager::GetInstance()->Update();
+        connections->Update();
+    }));
+    EXPECT_EQ(ask(second, 502), -1);
+    EXPECT_EQ(m_lan->GetPlayerCount(), 2);
+}
+
+TEST_F(LanSessionTest, AJoinerStillShakingHandsGivesUpWhenItsHostIsFull) {
+    RawUdpPeer host;
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    const std::vector<uint8_t> open = Announcement(1, 7, false, host.Port(), 0);
+    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
+    std::vector<NetFoundSessionInfo> found;
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    auto state = [&] {
+        CNetMutexLock lock(NetConnectionMutex());
+        CNetConnection* c = connections->FindByPeerId(1);
+        return c ? c->GetState() : -1;
+    };
+    ASSERT_EQ(state(), CNetConnection::STATE_CONNECTING);
+    CNetSession::GetSessionEvents().Clear();
+    struct Case {
+        const char* what;
+        NetAddress from;
+        int count;
+        int ownId;
+        bool givesUp;
+    } cases[] = {
+        {"a seat left", Source(0x7F000001u, host.Port()), 7, -1, false},
+        {"full, said from elsewhere", Source(0x7F000001u, uint16_t(host.Port() + 1)), 8, -1, false},
+        // The host's answer has come (this side has its id) but the connection is not up yet:
+        // the full session counts this side already.
+        {"full, after the host took this side", Source(0x7F000001u, host.Port()), 8, 49, false},
+        {"full, from the host", Source(0x7F000001u, host.Port()), 8, -1, true},
+    };
+    for (const Case& c : cases) {
+        m_lan->SetOwnPeerId(c.ownId);
+        const std::vector<uint8_t> a = Announcement(1, c.count, false, host.Port(), 0);
+        m_lan->OnDiscovery(c.from, a.data(), int(a.size()));
+        EXPECT_EQ(state() != CNetConnection::STATE_CONNECTING, c.givesUp) << c.what;
+        EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), c.givesUp ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(LanSessionTest, AJoinerTakesTheHostsRoomFromItsFirstWrite) {
+    RawUdpPeer host;
+    JoinRawHost(host);
+    // Stream 0 as the host writes it before the joiner has any player slot: the room whole,
+    // then the peer table, the lobby state and the 32 peer records with nothing to say.
+    CNetRoom room;
+    room.GetStruct().SetLocalOwner(true);
+    room.SetSlot(0, CNetRoom::kProtocolMagic);
+    room.SetSlot(1, 7);
+    auto section = [&] {
+        NetBitBuffer out(CNetStreamManager::kSendBufferBytes);
+        room.ResetDeliveryToAll();
+        EXPECT_NE(room.WriteStream(out, 17, 1), NetStruct::WRITE_NOTHING);
+        for (int i = 0; i < 2 + CNetSession::kMaxPeers; ++i) out.WriteBit(0);
+        return Reread(out);
+    };
+    struct Case {
+        const char* what;
+        int from;
+        bool taken;
+    } cases[] = {{"from another peer", 33, false}, {"from the host", 1, true}};
+    for (const Case& c : cases) {
+        m_lan->GetLobbyState()->Reset();
+        NetBitBuffer in = section();
+        m_lan->ReadStream(c.from, 1, in);
+        EXPECT_EQ(m_lan->GetLobbyState()->GetSlot(0), c.taken ? CNetRoom::kProtocolMagic : 0) << c.what;
+        EXPECT_EQ(m_lan->GetLobbyState()->GetSlot(1), c.taken ? 7 : 0) << c.what;
+    }
+    // Should this side take over, it advertises that room: a joiner's filter finds it.
+    CNetRoomFilter filter;
+    filter.AddIntCondition(0, CNetRoomFilter::CMP_EQUAL, CNetRoom::kProtocolMagic);
+    EXPECT_TRUE(filter.Matches(*m_lan->GetLobbyState()));
+}
+
+TEST_F(LanSessionTest, JoiningWhileAnnouncementsArriveNeverDeadlocks) {
+    // The discovery handler runs on the transports' thread holding the connections' mutex and
+    // takes the found list's; joining must not hold the list while it connects.
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    std::atomic<bool> stop{false};
+    std::thread announcer([&] {
+        for (uint16_t i = 0; !stop.load(); ++i) {
+            const std::vector<uint8_t> a = Announcement(1, 1, false, uint16_t(3000 + i % 64), 0);
+            CNetMutexLock lock(NetConnectionMutex());
+            m_lan->OnDiscovery(Source(0x7F000001u, uint16_t(3000 + i % 64)), a.data(), int(a.size()));
+        }
+    });
+    std::atomic<int> joins{0};
+    std::thread joiner([&] {
+        for (int i = 0; i < 200; ++i) {
+            std::vector<NetFoundSessionInfo> found;
+            m_lan->GetFoundSessions(found);
+            if (!found.empty()) m_lan->JoinFound(found.back().key);
+            m_lan->SetOwnPeerId(-1);
+            ++joins;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (joins.load() < 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (joins.load() < 200) {
+        // The two threads wait for each other for good: nothing can end them.
+        ADD_FAILURE() << "joining and the discovery handler deadlocked";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    stop.store(true);
+    announcer.join();
+    joiner.join();
 }
 
 TEST_F(LanSessionTest, AHostChangeIsTakenOnlyFromTheNewHostItself) {

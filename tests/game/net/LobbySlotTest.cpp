@@ -213,6 +213,21 @@ TEST_F(LobbySlotTest, ASlotIndexFromTheWireNeverIndexesTheList) {
     EXPECT_EQ(Peer(0).MakeUniqueName("Host", 1), "Host (1)");
 }
 
+TEST_F(LobbySlotTest, UniqueNamesStayPrintableForEveryPeerId) {
+    m_slotSession->names = {{0, "Ann"}};
+    As(0);
+    Peer(0).AddPlayer(0, 0);
+    Peer(0).Update();
+    struct Case {
+        int peer;
+        const char* name;
+    } cases[] = {
+        {2, "Ann (2)"}, {17, "Ann (A)"}, {33, "Ann (Q)"}, {78, "Ann (~)"}, {81, "Ann (81)"}, {209, "Ann (209)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Peer(0).MakeUniqueName("Ann", c.peer), c.name) << c.peer;
+    EXPECT_EQ(Peer(0).MakeUniqueName("Bob", 81), "Bob") << "a name nobody has stays as it is";
+}
+
 } // namespace
 
 } // namespace lobby_slot_test

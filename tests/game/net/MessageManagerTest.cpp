@@ -397,6 +397,47 @@ TEST_F(MessageTest, AMessageNumberedBelowTheLowestSeenIsStillDelivered) {
     EXPECT_TRUE(Drain(0, "MsgSyncPing").empty()) << "but only once";
 }
 
+TEST_F(MessageTest, DuplicatesAreKnownBySenderAndFullSequenceNumber) {
+    // Peers 4 and 20: the low four bits of their peer bits are all zero, so a 16-bit key
+    // made of them and the number could not tell their messages apart.
+    for (int id : {4, 20}) m_session->GetPeerTable().GetRecord(id).peerId.Set(id);
+    m_session->MarkPeerMaskStale();
+    Peer(0);
+    auto arrive = [&](int from, int32_t sequence) {
+        As(from);
+        std::unique_ptr<CMessage> m(CMessage::CreateByName("MsgSyncPing", false));
+        m->m_sequence = sequence;
+        m->SetInt(0, from);
+        m->SetDestination(0xFFFFFFFFu);
+        NetBitBuffer b(256);
+        b.WriteBit(1);
+        b.WriteBit(1);
+        m->Serialize(b);
+        b.WriteBit(0);
+        NetBitBuffer in = Reread(b);
+        As(0);
+        Peer(0).ReadStream(from, 1, in);
+        return Drain(0, "MsgSyncPing").size();
+    };
+    struct Case {
+        const char* what;
+        int from;
+        int32_t sequence;
+        size_t delivered;
+    } cases[] = {
+        {"peer 4's number 5", 4, 5, 1},
+        {"peer 20's number 5", 20, 5, 1},
+        {"peer 4's number 5 again", 4, 5, 0},
+        {"peer 4's number 5 + 4096 (the same 12 key bits)", 4, 5 + 4096, 1},
+        {"a number near the top", 1, 0x7FFFFFF0, 1},
+        {"below it, never seen", 1, 0x7FFFFFEF, 1},
+        {"the top one again", 1, 0x7FFFFFF0, 0},
+        {"another sender is not affected", 2, 0, 1},
+        {"far below the window of its sender", 1, 3, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(arrive(c.from, c.sequence), c.delivered) << c.what;
+}
+
 TEST_F(MessageTest, ExpiredAndHandledInboxMessagesArePurged) {
     As(0);
     CMessage* m = CMessage::CreateByName("MsgSyncPing", true);

@@ -17,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -35,17 +38,31 @@ inline uint32_t Loopback() {
     return htonl(INADDR_LOOPBACK);
 }
 
-// A UDP port on loopback that was free a moment ago.
+// A UDP port that was free a moment ago, for discovery. It lies below the system's ephemeral
+// range, so that no socket opened on port 0 elsewhere (a test peer's, another test's) shares it
+// and hears this test's broadcasts.
 inline uint16_t FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = Loopback();
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
+    int low = 32768, high = 60999;
+    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d %d", &low, &high) != 2) low = 32768;
+        std::fclose(f);
+    }
+    const int top = low - 1;
+    const int bottom = std::max(1024, top - 12000);
+    std::mt19937 random(uint32_t(getpid()) * 2654435761u ^
+                        uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 1000 && top > bottom; ++attempt) {
+        const uint16_t candidate = uint16_t(bottom + int(random() % uint32_t(top - bottom + 1)));
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+        sa.sin_port = htons(candidate);
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
+        close(fd);
+        if (free) return candidate;
+    }
+    return 0;
 }
 
 class FakeClock : public CNetworkClock {

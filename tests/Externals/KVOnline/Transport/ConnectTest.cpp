@@ -211,6 +211,9 @@ TEST_F(TlsConnectTest, OnlyAVerifiedPeerConnects) {
             session.Enqueue(hello);
             EXPECT_TRUE(PumpUntil(session, [&] { return events.Bytes() == "world"; }));
             EXPECT_EQ(server->Received(0), "hello");
+            // A name is sent as the server name; an address never is.
+            const bool byName = std::string(c.host) != "127.0.0.1";
+            EXPECT_EQ(server->ServerName(0), byName ? c.host : "");
         } else {
             EXPECT_EQ(events.events[0].type, KVXSessionEventIoError::kType);
             EXPECT_EQ(connection->GetNonBlockConnectState(), KVXSockImp::kConnectFailed);

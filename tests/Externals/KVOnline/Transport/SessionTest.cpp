@@ -5,7 +5,11 @@
 
 #include "BaseLib/KVXConnect.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+
+#include <sys/socket.h>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace session_test {
@@ -52,6 +56,36 @@ TEST_F(SessionTest, QueuedBuffersGoOutInOrderWithOneSendCompleteEach) {
     for (int i = 0; i < 20; ++i) session->Update();
     EXPECT_EQ(events.Count(KVXSessionEventSendComplete::kType), 3u);
     EXPECT_EQ(session->GetState(), KVXSession::kConnected);
+}
+
+TEST_F(SessionTest, APeerSlowToReadNeverHoldsUpUpdate) {
+    // Far more than the socket buffers hold, while the server waits two seconds before reading.
+    constexpr size_t kBuffers = 64;
+    const std::string block = Pattern(KVXConnect::kSendBufferSize, 4);
+    LoopbackServerOptions options;
+    options.receiveBufferBytes = 32 * 1024;
+    LoopbackServer server({{ServerStep::Delay(2000), ServerStep::Read(kBuffers * block.size())}}, options);
+    SessionRecorder events;
+    auto session = Connected(server, events);
+    const int small = 32 * 1024;
+    ::setsockopt(session->GetConnection()->GetSockImp()->GetDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
+                 sizeof(small));
+    for (size_t i = 0; i < kBuffers; ++i) session->Enqueue(Buffer(block));
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto start = std::chrono::steady_clock::now();
+        session->Update();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        return events.Count(KVXSessionEventSendComplete::kType) == kBuffers;
+    }));
+    EXPECT_LT(slowest, std::chrono::milliseconds(1000)) << "an Update waited for the peer";
+    EXPECT_TRUE(Logged("Sending...", Log::KVONLINE_LOG_TRACE_ALL)) << "the socket never filled";
+    EXPECT_EQ(session->GetState(), KVXSession::kConnected);
+    ASSERT_TRUE(WaitUntil([&] { return server.Received(0).size() == kBuffers * block.size(); }));
+    const std::string received = server.Received(0);
+    for (size_t i = 0; i < kBuffers; ++i) {
+        ASSERT_EQ(received.compare(i * block.size(), block.size(), block), 0) << "block " << i;
+    }
 }
 
 TEST_F(SessionTest, RepliesArriveWholeHoweverTheServerCutsThem) {

@@ -332,7 +332,10 @@ int32_t KVXSockPosixImp::Select(int32_t mode) {
 }
 
 int32_t KVXSockPosixImp::Send(const void* data, int32_t length) {
-    ssize_t rc = ::send(descriptor, data, length > 0 ? static_cast<size_t>(length) : 0, MSG_NOSIGNAL);
+    // The connected socket blocks, but a send never waits for the peer to read: what does not
+    // fit is left for a later call (EAGAIN).
+    ssize_t rc =
+        ::send(descriptor, data, length > 0 ? static_cast<size_t>(length) : 0, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (rc < 0) KeepError(errno);
     if (Log::IsEnabled(kTrace)) {
         KV_LOG(kTrace, "[time: %llu][Len: %d][Content: %s]", Ticks(), static_cast<int>(rc),
