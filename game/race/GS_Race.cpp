@@ -24,6 +24,7 @@
 
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
+#include "render/WeatherManager.h"
 #include "sound/SoundGameHooks.h"
 #include "sound/SoundManager.h"
 
@@ -141,6 +142,8 @@ void GS_Race::Exit(bool leaving) {
         if (GetServices().motionUpdates) GetServices().motionUpdates(false);
         SetSlowMotionFactor(1);
         StopAmbientSound();
+        // No rain or snow outside the race.
+        if (CWeatherManager* weather = CWeatherManager::FindInstance()) weather->SetWeather(0, 50, 1000, 90, 3);
     }
     DrivingModel::SetRaceKind(2);
 }

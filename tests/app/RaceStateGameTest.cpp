@@ -12,6 +12,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "render/WeatherManager.h"
 #include "sound/SoundManager.h"
 #include "track/TrackScene.h"
 
@@ -574,7 +575,7 @@ TEST_F(RaceStateGame, AOneLapRaceWithOneOpponentEndsInTheOutroWithTheRanking) {
     EXPECT_EQ(game->GetScene(), nullptr);
 }
 
-TEST_F(RaceStateGame, TheTracksAmbientSoundLoopsFromTheLoadsEndUntilTheRaceIsLeft) {
+TEST_F(RaceStateGame, TheTracksAmbientSoundLoopsUntilTheRaceIsLeftAndLeavingEndsTheWeather) {
     std::vector<std::string> calls;
     GS_Race::Services& services = GS_Race::GetServices();
     services.playAmbient = [&](int32_t id) { calls.push_back("play " + std::to_string(id)); };
@@ -589,8 +590,14 @@ TEST_F(RaceStateGame, TheTracksAmbientSoundLoopsFromTheLoadsEndUntilTheRaceIsLef
     race->RestartRace(true);
     for (int f = 0; f < 3; ++f) Frame();
     EXPECT_EQ(calls.size(), 1u);
+    // Leaving also ends the weather.
+    CWeatherManager* weather = CWeatherManager::ManageInstance();
+    ASSERT_NE(weather, nullptr);
+    weather->SetWeather(2, 80, 500, 45, 1);
+    ASSERT_EQ(weather->m_nType, 2);
     game->ChangeState(4, true, true);
     Frame();
+    EXPECT_EQ(weather->m_nType, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"play " + std::to_string(snow), "stop " + std::to_string(snow)}));
     EXPECT_EQ(race->GetAmbientSoundId(), -1);
 }
