@@ -3,5 +3,6 @@
 #pragma once
 
 void NetInstallSessionServices();
-// The race's lap and nitro announcements go out as messages to every peer.
+// The race's lap and nitro announcements, its pause and resume and the local player's total
+// time go out as messages to every peer.
 void NetInstallRaceHooks();

@@ -24,7 +24,9 @@
 
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
+#include "render/WeatherManager.h"
 #include "sound/SoundGameHooks.h"
+#include "sound/SoundManager.h"
 
 #include "os.h"
 
@@ -58,7 +60,7 @@ namespace {
 
 bool networkGame() {
     const GS_Race::Services& services = GS_Race::GetServices();
-    return services.networkGame && services.networkGame();
+    return services.networkGame ? services.networkGame() : DrivingModel::IsNetworkGame();
 }
 
 } // namespace
@@ -139,6 +141,9 @@ void GS_Race::Exit(bool leaving) {
         }
         if (GetServices().motionUpdates) GetServices().motionUpdates(false);
         SetSlowMotionFactor(1);
+        StopAmbientSound();
+        // No rain or snow outside the race.
+        if (CWeatherManager* weather = CWeatherManager::FindInstance()) weather->SetWeather(0, 50, 1000, 90, 3);
     }
     DrivingModel::SetRaceKind(2);
 }
@@ -179,6 +184,32 @@ void GS_Race::KeepChaseCamera() {
     if (!camera || camera->GetCameraNode()) return;
     camera->Setup(kChaseCameraMode, kChaseCameraMode, nullptr, nullptr, nullptr, nullptr, nullptr, false);
     m_pScene->SetActiveCamera(0);
+}
+
+void GS_Race::StartAmbientSound() {
+    StopAmbientSound();
+    const SceneObjectManager* objects = SceneObjectManager::FindInstance();
+    const char* name = objects ? objects->GetAmbientSoundName() : nullptr;
+    if (!name || !*name) return;
+    const int32_t id = SoundManager::FindSoundId(name);
+    if (id < 0) {
+        os::Log::writef(2, "GS_Race: the track's ambient sound %s is not in the sound bank", name);
+        return;
+    }
+    m_ambientSoundId = id;
+    if (GetServices().playAmbient)
+        GetServices().playAmbient(id);
+    else
+        SoundPlayLooped(id);
+}
+
+void GS_Race::StopAmbientSound() {
+    if (m_ambientSoundId < 0) return;
+    if (GetServices().stopAmbient)
+        GetServices().stopAmbient(m_ambientSoundId);
+    else
+        SoundStop(m_ambientSoundId);
+    m_ambientSoundId = -1;
 }
 
 void GS_Race::ResetRaceState() {
@@ -285,6 +316,7 @@ bool GS_Race::LoadStepOnce() {
         os::Log::writef(1, "GS_Race: track %d loaded with %d racers", m_pScene->GetTrackIndex(),
                         m_pScene->GetRaceCarCount());
         if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearPending();
+        StartAmbientSound();
         break;
     default:
         break;

@@ -81,15 +81,15 @@ public:
     // Awards 5, 6, 7 go to the player's car for places 1, 2, 3.
     static constexpr int kFirstPlaceAward = 5;
 
-    // What the race asks of the network game and the device. Unset entries: no network game, no
-    // message sent, the others already done, no multiplayer flag.
+    // What the race asks of the network game and the device. Unset entries: the network clock's
+    // network-game flag, no message sent, the others already done, no multiplayer flag.
     struct Services {
         std::function<bool()> networkGame;
         std::function<bool()> multiplayerFlag;
         std::function<void()> sendPauseGame;
         std::function<void()> sendResumeGame;
         std::function<void()> sendCarControl;
-        // "MsgTotalTime" with the local peer's total race time, and its race result recorded.
+        // "MsgTotalTime" with the local peer's total race time.
         std::function<void(int32_t totalMs)> sendTotalTime;
         std::function<bool()> othersDone;
         // The device's motion updates on or off (the race steers by tilt).
@@ -100,6 +100,10 @@ public:
         // reached; unset: the event manager's thresholds and goals (0 stars, no goals without it).
         std::function<int32_t(int32_t eventIndex, int32_t raceType, int32_t measure)> eventStarRank;
         std::function<bool(int32_t eventIndex, int32_t goal)> eventGoalReached;
+        // The track's ambient sound (a sound id of the bank) played 2D and looped once the race is
+        // loaded, and stopped when the race is left; unset: through the game's sound manager.
+        std::function<void(int32_t soundId)> playAmbient;
+        std::function<void(int32_t soundId)> stopAmbient;
     };
     static Services& GetServices();
 
@@ -160,6 +164,8 @@ public:
     // The frame cap's next step: off, 35, 29, 23, off.
     static void StepFrameCap();
     TrackScene* GetTrackScene() const { return m_pScene; }
+    // The ambient sound playing for the race's track; -1 none.
+    int32_t GetAmbientSoundId() const { return m_ambientSoundId; }
 
     // Fields read by the scene and the pages.
     bool m_bPositionsFrozen = false;
@@ -239,8 +245,13 @@ private:
     // a node: the preview, script and animated cameras of the race states are not built yet.
     void KeepChaseCamera();
 
+    // The track's ambient sound (the level record's name) on or off.
+    void StartAmbientSound();
+    void StopAmbientSound();
+
     TrackScene* m_pScene = nullptr;
     bool m_bCarCountSet = false;
+    int32_t m_ambientSoundId = -1;
     // The clocks SetPaused held: bit i race car i, bit 6 the race clock.
     uint32_t m_pausedClocks = 0;
 };

@@ -5,6 +5,7 @@
 #include "profile/EventManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/DrivingModel.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
 #include "render/GameSceneManager.h"
@@ -34,7 +35,7 @@ int racingCount(TrackScene* scene) {
 
 bool networkGame() {
     const GS_Race::Services& services = GS_Race::GetServices();
-    return services.networkGame && services.networkGame();
+    return services.networkGame ? services.networkGame() : DrivingModel::IsNetworkGame();
 }
 
 int32_t raceType() {

@@ -94,3 +94,11 @@ void SoundRacePause(bool paused, bool withSound) {
         if (withSound) s->PlaySound(612, false, 0, false);
     }
 }
+
+void SoundPlayLooped(int soundId) {
+    if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound(soundId, true, 0, false);
+}
+
+void SoundStop(int soundId) {
+    if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(soundId, 0, -1);
+}

@@ -12,3 +12,7 @@ constexpr int SoundHandle(int soundId, int slot) { return slot < 0 ? -1 : soundI
 // The race's pause: every sound paused (counted) or resumed, with the menu's pause or unpause
 // click when asked for.
 void SoundRacePause(bool paused, bool withSound);
+
+// A sound of the bank played 2D and looped, and stopped; nothing without a sound manager.
+void SoundPlayLooped(int soundId);
+void SoundStop(int soundId);

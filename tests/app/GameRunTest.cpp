@@ -35,13 +35,12 @@ struct Started {
     std::string outFile;
 };
 
-// Starts the game program with the sample content, a documents folder of its own, a small
-// off-screen screen and a middle device row (the top row's effects cost minutes more a lap under
-// the sanitizers), plus args.
+// Starts the game program with the sample content, a documents folder of its own and a small
+// off-screen screen on the default device row, as the plain run races, plus args.
 Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
-                                      "--screensize", "96x64", "--device-model", "2"};
+                                      "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

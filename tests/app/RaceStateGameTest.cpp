@@ -6,11 +6,14 @@
 #include "app/GameApp.h"
 #include "app/RaceRules.h"
 #include "app/StateStack.h"
+#include "net/CNetworkClock.h"
 #include "profile/PlayerRaceValues.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "render/WeatherManager.h"
+#include "sound/SoundManager.h"
 #include "track/TrackScene.h"
 
 #include <gtest/gtest.h>
@@ -466,6 +469,23 @@ TEST_F(RaceStateGame, ConnectionLossPausesAndShowsItsMessage) {
     EXPECT_EQ(controls, 1);
     EXPECT_EQ(resumes, 1);
 
+    // Without an answer of its own the race takes the network clock's network-game flag.
+    struct StillClock : CNetworkClock {
+        uint32_t GetTimeSource() override { return 0; }
+    };
+    services.networkGame = nullptr;
+    race->ShowConnectionLost(GS_Race::kReasonPause, true);
+    EXPECT_EQ(pauses, 1) << "no network clock: no network game";
+    auto* clock = new StillClock();
+    CNetworkClock::SetInstance(clock);
+    clock->SetNetworkGameActive(true);
+    race->ShowConnectionLost(GS_Race::kReasonPause, true);
+    EXPECT_EQ(pauses, 2);
+    race->ResumeWithCarControl(0, true);
+    EXPECT_EQ(resumes, 2);
+    EXPECT_EQ(controls, 1) << "car control goes out only with control 1";
+    CNetworkClock::SetInstance(nullptr);
+
     game->m_nViewCount = 2;
     const int32_t departed = game->m_nDepartedPlayers;
     race->ShowPlayerLeftMessage("Quinn");
@@ -553,6 +573,33 @@ TEST_F(RaceStateGame, AOneLapRaceWithOneOpponentEndsInTheOutroWithTheRanking) {
     EXPECT_FALSE(game->m_bRaceFlag);
     EXPECT_FALSE(game->m_bOrientationLock);
     EXPECT_EQ(game->GetScene(), nullptr);
+}
+
+TEST_F(RaceStateGame, TheTracksAmbientSoundLoopsUntilTheRaceIsLeftAndLeavingEndsTheWeather) {
+    std::vector<std::string> calls;
+    GS_Race::Services& services = GS_Race::GetServices();
+    services.playAmbient = [&](int32_t id) { calls.push_back("play " + std::to_string(id)); };
+    services.stopAmbient = [&](int32_t id) { calls.push_back("stop " + std::to_string(id)); };
+    ASSERT_NO_FATAL_FAILURE(StartRace(0, GS_Race::kStateCountdown));
+    // The sample track's level record names the snow ambience of the bank.
+    const int32_t snow = SoundManager::FindSoundId("AMB_SNOW");
+    ASSERT_GE(snow, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"play " + std::to_string(snow)});
+    EXPECT_EQ(race->GetAmbientSoundId(), snow);
+    // A restart keeps it going; leaving the race stops it once.
+    race->RestartRace(true);
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_EQ(calls.size(), 1u);
+    // Leaving also ends the weather.
+    CWeatherManager* weather = CWeatherManager::ManageInstance();
+    ASSERT_NE(weather, nullptr);
+    weather->SetWeather(2, 80, 500, 45, 1);
+    ASSERT_EQ(weather->m_nType, 2);
+    game->ChangeState(4, true, true);
+    Frame();
+    EXPECT_EQ(weather->m_nType, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"play " + std::to_string(snow), "stop " + std::to_string(snow)}));
+    EXPECT_EQ(race->GetAmbientSoundId(), -1);
 }
 
 } // namespace race_state_game_test

@@ -27,7 +27,7 @@ TEST_F(TrackObjectsGame, TheRaceLoadsTheSampleObjectsAndThePlayerCollectsABoost)
     SceneObjectManager* objects = SceneObjectManager::FindInstance();
     ASSERT_NE(objects, nullptr);
     EXPECT_EQ(objects, game->GetSceneObjectManager());
-    EXPECT_STREQ(objects->GetAmbientSoundName(), "SFX_AMBIENT_ALPS");
+    EXPECT_STREQ(objects->GetAmbientSoundName(), "AMB_SNOW");
     EXPECT_TRUE(objects->GetOncomingSideFlag());
     for (int type : {1, 4, 5, 7, 11, 17}) {
         SceneObject* prototype = objects->GetPrototype(type);

@@ -4,6 +4,7 @@
 #include "net/NetBitBuffer.h"
 #include "net/NetServices.h"
 #include "race/CarRaceHooks.h"
+#include "race/GS_Race.h"
 #include "race/RaceCarRaceHooks.h"
 
 #include "app/GameStatics.h"
@@ -480,5 +481,38 @@ TEST_F(MessageTest, TheRacesLapAndNitroAnnouncementsGoToEveryPeer) {
 }
 
 } // namespace
+
+TEST_F(MessageTest, TheRacesPauseResumeAndFinishGoToEveryPeerWithTheSendersId) {
+    NetInstallRaceHooks();
+    GS_Race::Services& race = GS_Race::GetServices();
+    race.sendPauseGame(); // without a message manager: nothing
+    CNetMessageManager::Install();
+    ASSERT_EQ(CMessageManager::Create(), 0);
+    As(2);
+    race.sendPauseGame();
+    race.sendResumeGame();
+    race.sendTotalTime(61234);
+    NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
+    static_cast<CNetMessageManager*>(CMessageManager::GetInstance())->WriteStream(0, 1, out);
+    race.sendPauseGame = nullptr;
+    race.sendResumeGame = nullptr;
+    race.sendTotalTime = nullptr;
+    NetBitBuffer in = Reread(out);
+    ASSERT_EQ(in.ReadBit(), 1u);
+    std::vector<std::unique_ptr<CMessage>> messages;
+    while (in.ReadBit() == 1u) {
+        messages.emplace_back(CMessage::Deserialize(in));
+        ASSERT_TRUE(messages.back());
+    }
+    ASSERT_EQ(messages.size(), 3u);
+    const char* names[] = {"MsgPauseGame", "MsgResumeGame", "MsgTotalTime"};
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i]->m_name, names[i]);
+        EXPECT_EQ(messages[i]->GetInt(0), 2) << names[i] << " carries the sender's peer id";
+        EXPECT_EQ(messages[i]->m_sender, 2);
+        EXPECT_EQ(messages[i]->m_destination, 0xFFFFFFFBu) << "everyone but the sender";
+    }
+    EXPECT_EQ(static_cast<MsgTotalTime&>(*messages[2]).GetTotalTimeMs(), 61234);
+}
 
 } // namespace message_manager_test

@@ -250,6 +250,7 @@ TEST_F(GLES2Texture, WrapModesAndFiltersReachTheSampler) {
 TEST_F(GLES2Texture, AnisotropyIsCappedByTheDriverMaximum) {
     SStringOverrides overrides;
     overrides.setExtensions("GL_OES_rgb8_rgba8 GL_EXT_texture_filter_anisotropic ");
+    overrides.setRenderer("Some GPU");
     ASSERT_TRUE(makeDriver({Width, Height}, &overrides));
     ASSERT_TRUE(Driver->queryFeature(EDF_TEXTURE_ANISOTROPY));
     auto texture = makeTexture("aniso", EPF_R8G8B8A8, 4, 4);
@@ -261,6 +262,25 @@ TEST_F(GLES2Texture, AnisotropyIsCappedByTheDriverMaximum) {
     ASSERT_EQ(calls.size(), 1u) << Recorder->describe();
     EXPECT_EQ(calls[0].args[1], GL_TEXTURE_MAX_ANISOTROPY_EXT);
     EXPECT_FLOAT_EQ(static_cast<f32>(calls[0].args[2]), std::min(1000.0f, Driver->getMaxAnisotropy()));
+}
+
+// A software rasterizer filters each anisotropic sample many times over: there the feature stays
+// off and textures never ask for it.
+TEST_F(GLES2Texture, ASoftwareRasterizerGetsNoAnisotropicFiltering) {
+    SStringOverrides overrides;
+    overrides.setExtensions("GL_OES_rgb8_rgba8 GL_EXT_texture_filter_anisotropic ");
+    for (const char* renderer : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe"}) {
+        SCOPED_TRACE(renderer);
+        overrides.setRenderer(renderer);
+        ASSERT_TRUE(makeDriver({Width, Height}, &overrides));
+        EXPECT_FALSE(Driver->queryFeature(EDF_TEXTURE_ANISOTROPY));
+        auto texture = makeTexture("aniso", EPF_R8G8B8A8, 4, 4);
+        ASSERT_TRUE(texture);
+        texture->setMaxAnisotropy(4.0f);
+        Recorder->clear();
+        texture->bind(false);
+        EXPECT_TRUE(Recorder->callsNamed("glTexParameterf").empty()) << Recorder->describe();
+    }
 }
 
 TEST_F(GLES2Texture, LevelZeroOnlyDataGeneratesTheOtherLevels) {

@@ -773,6 +773,16 @@ GLuint CCommonGLDriverBase::getTextureGLName(ITexture* texture) {
     return glTexture ? glTexture->getGLName() : 0;
 }
 
+bool CCommonGLDriverBase::anisotropyWanted() {
+    if (!queryExtension(EGLX_EXT_texture_filter_anisotropic)) return false;
+    const char* renderer = getGLString(m_gl, GL_RENDERER);
+    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"))) {
+        os::Log::write("    Anisotropic filtering off on the software rasterizer ", renderer, 1);
+        return false;
+    }
+    return true;
+}
+
 void CCommonGLDriverBase::logDriverInformation(const char* version) {
     os::Log::write("Driver informations:", 1);
     m_driverName = version ? version : "";

@@ -241,6 +241,10 @@ protected:
     // Names the driver from the version text, logs the driver, renderer and vendor, and marks
     // early PowerVR MBX drivers.
     void logDriverInformation(const char* version);
+    // Anisotropic filtering the context offers and that is worth its cost: a software rasterizer
+    // (Mesa's llvmpipe or softpipe) filters each sample many times over, which costs it many
+    // times the whole frame on a track seen at a grazing angle, so there it stays off.
+    bool anisotropyWanted();
     // The shader manager's ownership passes to the base; the dispatch table is copied.
     CCommonGLDriverBase(IDevice* device, IShaderManager* shaderManager, const SGLDispatch& gl);
 

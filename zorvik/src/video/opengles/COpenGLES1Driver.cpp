@@ -150,7 +150,8 @@ bool COpenGLES1DriverBase::init(const core::dimension2di& screenSize) {
 
     parseExtensions(getGLString(m_gl, GL_EXTENSIONS));
     clearMissingExtensions(m_gl, &hasExtensionBit, this);
-    if (queryExtension(EGLX_EXT_texture_filter_anisotropic)) {
+    const bool filterAnisotropic = anisotropyWanted();
+    if (filterAnisotropic) {
         GLfloat anisotropy = 0.0f;
         m_gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         m_maxAnisotropy = anisotropy;
@@ -182,7 +183,7 @@ bool COpenGLES1DriverBase::init(const core::dimension2di& screenSize) {
     if (queryExtension(EGLX_OES_texture_cube_map)) m_features.set(EDF_TEXTURE_CUBE);
     if (queryExtension(EGLX_ARB_texture_rectangle) || queryExtension(EGLX_NV_texture_rectangle))
         m_features.set(EDF_TEXTURE_RECT);
-    if (queryExtension(EGLX_EXT_texture_filter_anisotropic)) m_features.set(EDF_TEXTURE_ANISOTROPY);
+    if (filterAnisotropic) m_features.set(EDF_TEXTURE_ANISOTROPY);
     if (queryExtension(EGLX_OES_blend_subtract) || queryExtension(EGLX_EXT_blend_minmax))
         m_features.set(EDF_BLEND_EQUATION);
     if (queryExtension(EGLX_OES_blend_func_separate)) {

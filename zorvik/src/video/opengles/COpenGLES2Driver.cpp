@@ -120,7 +120,8 @@ bool COpenGLES2DriverBase::init(const core::dimension2di& screenSize) {
     // Entry points of extensions the context does not list are never used.
     clearMissingExtensions(m_gl, &hasExtensionBit, this);
 
-    if (queryExtension(EGLX_EXT_texture_filter_anisotropic)) {
+    const bool filterAnisotropic = anisotropyWanted();
+    if (filterAnisotropic) {
         GLfloat anisotropy = 0.0f;
         m_gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         m_maxAnisotropy = anisotropy;
@@ -144,7 +145,7 @@ bool COpenGLES2DriverBase::init(const core::dimension2di& screenSize) {
     m_features.set(EDF_TEXTURE_CUBE);
     if (queryExtension(EGLX_ARB_texture_rectangle) || queryExtension(EGLX_NV_texture_rectangle))
         m_features.set(EDF_TEXTURE_RECT);
-    if (queryExtension(EGLX_EXT_texture_filter_anisotropic)) m_features.set(EDF_TEXTURE_ANISOTROPY);
+    if (filterAnisotropic) m_features.set(EDF_TEXTURE_ANISOTROPY);
     m_features.set(EDF_BLEND_EQUATION);
     m_features.set(EDF_BLEND_SEPARATE);
     m_features.set(12);
