@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -180,8 +181,9 @@ TEST_F(ObjectManager, OutroRowLoadsByThePodiumByte) {
     manager().LoadCameraAnimations();
     EXPECT_TRUE(manager().AreCameraAnimationsLoaded());
     EXPECT_EQ(CameraFiles.size(), 10u);
+    EXPECT_EQ(std::count(CameraFiles.begin(), CameraFiles.end(), "outro.bdae"), 0);
+    EXPECT_EQ(std::count(CameraFiles.begin(), CameraFiles.end(), "outronowin.bdae"), 1);
     EXPECT_EQ(manager().GetCameraAnimationNode(3), nullptr);
-    EXPECT_EQ(manager().GetCameraAnimationNode(4), nullptr) << "outronowin.bdae is not among the test's files";
     // The operations on an empty row do nothing.
     manager().ShowCameraAnimation(3, {}, {});
     manager().PlayCameraAnimationCarClip(3);
