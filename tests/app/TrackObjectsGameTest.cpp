@@ -6,6 +6,7 @@
 
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/RaceCarRaceHooks.h"
 #include "race/ScriptManager.h"
 #include "sound/SoundGameHooks.h"
 #include "sound/SoundManager.h"
@@ -39,6 +40,9 @@ TEST_F(TrackObjectsGame, TheRaceLoadsTheSampleObjectsAndThePlayerCollectsABoost)
     EXPECT_EQ(objects, game->GetSceneObjectManager());
     EXPECT_STREQ(objects->GetAmbientSoundName(), "AMB_SNOW");
     EXPECT_TRUE(objects->GetOncomingSideFlag());
+    const RaceCarRaceHooks& raceHooks = GetRaceCarRaceHooks();
+    ASSERT_TRUE(raceHooks.twoWayTraffic);
+    EXPECT_TRUE(raceHooks.twoWayTraffic()) << "the level's flag decides the wrong side";
     for (int type : {1, 4, 5, 7, 11, 17}) {
         SceneObject* prototype = objects->GetPrototype(type);
         ASSERT_GT(prototype->GetInstanceCount(), 0) << type;
@@ -74,6 +78,7 @@ TEST_F(TrackObjectsGame, TheRaceLoadsTheSampleObjectsAndThePlayerCollectsABoost)
     // The track scene's unload hook takes the manager with it.
     GetTrackSceneHooks().objectsDestroy();
     EXPECT_EQ(SceneObjectManager::FindInstance(), nullptr);
+    EXPECT_FALSE(raceHooks.twoWayTraffic()) << "no level: the usual side";
 }
 
 // The sample's shortcut has a near zone (radius 900) and a box zone (1400 x 2000, chance 100)
