@@ -4,6 +4,7 @@
 #include "game/track/SceneObjectSupport.h"
 
 #include "race/RaceCar.h"
+#include "race/RaceSeeds.h"
 #include "race/ScriptManager.h"
 
 #include "collada/CClipTimeline.h"
@@ -448,6 +449,17 @@ TEST_F(Shortcut, TriggerRevealsTheShortcutOutsideLinkedGames) {
     shortcut.Clear();
     EXPECT_TRUE(shortcut.linkedTriggers.empty());
     EXPECT_TRUE(shortcut.cooldowns.empty());
+}
+
+// The race seed reaches the shortcut rolls: 20261218 gives the draws 2487 and 21439 of the game's
+// step (state * 389569705 + 1196435762, upper 16 bits), again after seeding anew.
+TEST(ShortcutRandom, TheRaceSeedSeedsTheRolls) {
+    for (int pass = 0; pass < 2; ++pass) {
+        SeedRaceWorld(20261218u);
+        EXPECT_EQ(SceneObjectType11::GetSeed(), 20261218u);
+        EXPECT_EQ(SceneObjectType11::NextRandom(), 2487u);
+        EXPECT_EQ(SceneObjectType11::NextRandom(), 21439u);
+    }
 }
 
 class Clips : public SceneObjectFixture {
