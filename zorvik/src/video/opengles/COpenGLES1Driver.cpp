@@ -856,6 +856,16 @@ u32 COpenGLES1DriverBase::prepareDraw(const SRenderPass& pass, const CMaterial* 
         m_gl1.LoadMatrixf(m_transforms[ETS_VIEW].pointer());
         m_transformDirty |= ETD_WORLD;
     }
+    // OpenGL leaves out the stage of a unit without a complete texture; a unit that only combines
+    // the previous stage and its constant colour still needs one for its stage to run.
+    if (const SFixedGLFragmentAttributes* fragment = shader->getFragmentAttributeKey()) {
+        const u32 n = std::min<u32>(fragment->getUsedUnitCount(), m_textureUnitCount);
+        for (u32 u = 0; u < n; ++u) {
+            if (fragment->Units[u].readsTexture()) continue;
+            if (boost::intrusive_ptr<ITexture> filler = getFallbackTexture(ETT_2D, false))
+                setTexture(u, filler.get(), ETT_2D);
+        }
+    }
     if (pass.Bindings) {
         const u32* second = pass.Bindings + pass.FirstGroupSize;
         applyParameterBindings(shader, material, second, pass.SecondGroupSize);
