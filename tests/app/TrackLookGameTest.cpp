@@ -110,7 +110,10 @@ TEST(SceneColorFadeTiming, StartStopAndHold) {
 // The sample track raced on the driver of the parameter (1: OpenGL ES 2.0, 0: OpenGL ES 1.1).
 class TrackLookGame : public RaceGameTest, public ::testing::WithParamInterface<int> {
 protected:
-    TrackLookGame() { driverType = GetParam(); }
+    TrackLookGame() {
+        driverType = GetParam();
+        realES1 = true;
+    }
     void SetUp() override {
         RaceGameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadRace(0));
@@ -283,7 +286,8 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
     g_deviceDetailSettings.trackColourFades = 0;
     g_deviceDetailSettings.highDetailEffects = 0;
     // Right after the set-up (device row 12) the track shows the colours at time 0: 1 on ES 2.0,
-    // 1.2 on ES 1.1; the first reset brings the rest look.
+    // 1.2 on ES 1.1, where the texture environment's byte colour holds it to 1: both look as at
+    // rest, which the first reset brings.
     ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
     const float lift = GetParam() == 0 ? 0.2f : 0.f;
     const std::vector<unsigned char> setUp = draw();
@@ -296,14 +300,15 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
     EXPECT_NE(road, sky);
     ASSERT_GT(road[0] + road[1] + road[2], 60);
     const Pixel rest = at(setUp, roadX, roadY);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rest[c], std::fmin(255.f, road[c] * (1.f + lift)), 3.f) << "channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rest[c], road[c], 3.f) << "channel " << c;
 
     scene->SetPauseEffect(true, false);
     for (int t = 0; t < 300; t += 50) scene->m_colorFades[0].Step(50, true);
     const std::vector<unsigned char> paused = draw();
     // The road group is fade node 3: colour B of the pause colours; 0.2 more on ES 1.1.
     const uint32_t b = headerWord(track::WORD_PAUSE_COLOR_A + 1);
-    const float ratio[3] = {((b >> 16) & 0xff) / 255.f + lift, ((b >> 8) & 0xff) / 255.f + lift, (b & 0xff) / 255.f + lift};
+    auto multiplier = [&](int shift) { return std::fmin(1.f, ((b >> shift) & 0xff) / 255.f + lift); };
+    const float ratio[3] = {multiplier(16), multiplier(8), multiplier(0)};
     const Pixel dark = at(paused, roadX, roadY);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(dark[c], road[c] * ratio[c], 3.f) << "channel " << c;
     // The sky is not a track material: it stays.
