@@ -322,21 +322,36 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
 }
 
 TEST_P(TrackLookGame, SunMaterialsFollowTheSunOnScreen) {
-    // A road material taken as a sun material: its own technique and the pause technique as the
-    // sun's stand-in, on the shader driver only.
+    // The sample road's own (unbaked) material, with the road texture and its second texture, is
+    // listed for the sun with its effect's "road_lm" on the shader driver; the fixed-function
+    // driver lists nothing, and a material listed by hand never switches there.
     g_deviceDetailSettings.sunFlag = 1;
     unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
     ASSERT_TRUE(unbaked);
+    SunMaterialLists& lists = GetSunMaterialLists();
+    lists.Clear();
     MaterialInfoMap infos;
     RegisterTrackMaterials(unbaked.get(), infos);
     boost::intrusive_ptr<zorvik::video::CMaterial> material;
-    for (const auto& [m, info] : infos)
-        if (info.pauseTechnique != 255) material = m;
-    ASSERT_TRUE(material);
-    const uint8_t own = material->getSelectedTechnique();
-    const uint8_t sun = infos.at(material).pauseTechnique;
-    SunMaterialLists& lists = GetSunMaterialLists();
-    lists.Clear();
+    uint8_t own = 255, sun = 255;
+    if (GetParam() == 1) {
+        for (size_t i = 0; i < lists.materials.size(); ++i)
+            if (lists.sunTechniques[i] != 255) {
+                material = lists.materials[i];
+                own = lists.ownTechniques[i];
+                sun = lists.sunTechniques[i];
+            }
+        ASSERT_TRUE(material);
+        EXPECT_EQ(sun, material->getRenderer()->getTechniqueID("road_lm"));
+        lists.Clear();
+    } else {
+        EXPECT_TRUE(lists.materials.empty());
+        for (const auto& [m, info] : infos)
+            if (info.pauseTechnique != 255) material = m;
+        ASSERT_TRUE(material);
+        own = material->getSelectedTechnique();
+        sun = infos.at(material).pauseTechnique;
+    }
     lists.materials.push_back(material);
     lists.ownTechniques.push_back(own);
     lists.sunTechniques.push_back(sun);
