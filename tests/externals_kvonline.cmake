@@ -12,3 +12,7 @@ qx_support_code(qx_online_testsupport)
 qx_test_suite(kvtransport_tests ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/Transport
   DEPS kvbaselib qx_online_testsupport MAIN_ONLY)
 set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvtransport_tests)
+# The HTTP client: request text, response parser, the component against a loopback HTTP server.
+qx_test_suite(kvhttp_tests ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/Http
+  DEPS kvbaselib qx_online_testsupport MAIN_ONLY)
+set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvhttp_tests)
