@@ -17,3 +17,7 @@ set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvtransport_tests)
 qx_test_suite(kvhttp_tests ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/Http
   DEPS kvbaselib qx_online_testsupport MAIN_ONLY)
 set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvhttp_tests)
+# The online services client: the request base.
+qx_test_suite(kvonlinelib_tests ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/OnlineLib
+  DEPS kvonlinelib qx_online_testsupport MAIN_ONLY)
+set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvonlinelib_tests)
