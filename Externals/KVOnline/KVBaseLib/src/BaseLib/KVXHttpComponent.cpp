@@ -272,6 +272,8 @@ void KVXHttpComponent::OnDataRecv(EventDispatcher&, KVXEvent& e) {
         KV_LOG(kTrace, "%d bytes without a request", data.GetDataLength());
         return;
     }
+    if (Log::IsEnabled(kTrace) && data.GetData())
+        KV_LOG(kTrace, "%s", RedactRequestText(reinterpret_cast<const char*>(data.GetData())).c_str());
     bool complete = ParseResponse(data.GetData(), data.GetDataLength());
     if (HasParseError()) {
         FailRequest("IO error.", &e, GetParseError());
