@@ -252,6 +252,8 @@ void KVXHttpProtocol::ParseHeaderBlock(size_t end) {
     }
     connectionClose = Lower(GetHeader("connection")) == "close";
     if (end > 0) buffer.erase(0, end + 4);
+    // The body's room at once (the length is within the limit), not by repeated growth.
+    if (hasLength) buffer.reserve(static_cast<size_t>(contentLength));
     parseState = 1;
     scanFrom = 0;
 }
@@ -267,6 +269,8 @@ bool KVXHttpProtocol::DecodeChunkedBody() {
     raw.swap(buffer);
     size_t lineEnd = raw.find("\r\n");
     if (lineEnd == std::string::npos || lineEnd == 0) return false;
+    // The body is never longer than its coding.
+    buffer.reserve(raw.size());
     int64_t size = 0;
     size_t position = 0;
     auto readSize = [&](size_t from, size_t to) {
