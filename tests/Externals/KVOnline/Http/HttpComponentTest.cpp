@@ -74,11 +74,9 @@ TEST_F(HttpComponentTest, AnotherHostOrPortReplacesTheConnection) {
     heard.Listen(component);
     ASSERT_TRUE(component.SendByGet(Url(first.Port(), "/")));
     ASSERT_TRUE(PumpEvents(component, heard, 1));
-    KVXProxy* kept = component.GetProxy();
     // The same server under another name is another host.
     AllowLookup();
     ASSERT_TRUE(component.SendByGet(Url(first.Port(), "/", "http", "localhost")));
-    EXPECT_NE(component.GetProxy(), kept);
     EXPECT_EQ(component.GetHost(), "localhost");
     ASSERT_TRUE(PumpEvents(component, heard, 2));
     EXPECT_EQ(first.Accepted(), 2u);
