@@ -1,6 +1,6 @@
 // The HTTP response parser on a length-delimited body fed in 1-byte, 2 KiB and 64 KiB pieces and
 // on a chunked body of many chunks decoded at the close, each against Boost.Beast's response
-// parser on the same bytes and pieces. Sizes grow fourfold, so the fitted complexity shows
+// parser on the same bytes and pieces, and on a large header block fed one byte per call. Sizes grow fourfold, so the fitted complexity shows
 // whether time grows linearly.
 #include "BaseLib/KVXHttpProtocol.h"
 
@@ -92,6 +92,17 @@ void BM_BeastParserChunks(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A header block of many lines fed one byte per call: the search for its end must not start over
+// with every byte.
+void BM_OwnParserLargeHeaderBytewise(benchmark::State& state) {
+    std::string bytes = "HTTP/1.1 200 OK\r\n";
+    while (bytes.size() < static_cast<size_t>(state.range(0))) bytes += "X-Line: " + std::string(40, 'h') + "\r\n";
+    bytes += "Content-Length: 0\r\n\r\n";
+    for (auto _ : state) benchmark::DoNotOptimize(ParseOwn(bytes, 1, false));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetComplexityN(state.range(0));
+}
+
 // Pieces of 1 byte, 2 KiB and 64 KiB; bodies of 256 KiB, 1 MiB and 4 MiB.
 void LengthArgs(benchmark::internal::Benchmark* b) {
     for (int64_t piece : {1, 2048, 65536})
@@ -102,5 +113,6 @@ void LengthArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OwnParserLengthBody)->Apply(LengthArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeastParserLengthBody)->Apply(LengthArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnParserLargeHeaderBytewise)->Arg(4 << 10)->Arg(16 << 10)->Arg(60 << 10)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnParserChunks)->Arg(2500)->Arg(10000)->Arg(40000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeastParserChunks)->Arg(2500)->Arg(10000)->Arg(40000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
