@@ -236,7 +236,11 @@ void KVXHttpProtocol::ParseHeaderBlock(size_t end) {
         bool tooLarge = false;
         while (digits < length.size() && std::isdigit(static_cast<unsigned char>(length[digits]))) {
             value = value * 10 + static_cast<uint64_t>(length[digits] - '0');
-            if (value > static_cast<uint64_t>(INT32_MAX)) tooLarge = true, value = static_cast<uint64_t>(INT32_MAX) + 1;
+            if (value > static_cast<uint64_t>(INT32_MAX)) {
+                // Any more digits only make it larger; keep the number from wrapping.
+                tooLarge = true;
+                value = static_cast<uint64_t>(INT32_MAX) + 1;
+            }
             ++digits;
         }
         size_t rest = length.find_first_not_of(" \t", digits);
@@ -252,8 +256,9 @@ void KVXHttpProtocol::ParseHeaderBlock(size_t end) {
     }
     connectionClose = Lower(GetHeader("connection")) == "close";
     if (end > 0) buffer.erase(0, end + 4);
-    // The body's room at once (the length is within the limit), not by repeated growth.
-    if (hasLength) buffer.reserve(static_cast<size_t>(contentLength));
+    // The body's room at once, not by repeated growth; a raised limit does not make one claim
+    // reserve more than the default limit.
+    if (hasLength) buffer.reserve(std::min(static_cast<size_t>(contentLength), kDefaultBodyLimit));
     parseState = 1;
     scanFrom = 0;
 }
