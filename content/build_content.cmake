@@ -113,7 +113,11 @@ foreach(source ${flash_sources})
 endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
-file(REMOVE_RECURSE ${OUT}/data)
+# Only the indexed files are made again: the sound bank beside them is its own target's.
+file(GLOB old_index ${OUT}/data/*.dat)
+if(old_index)
+  file(REMOVE ${old_index})
+endif()
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

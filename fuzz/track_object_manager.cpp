@@ -1,6 +1,6 @@
 // Track-object sections over arbitrary bytes through the manager: distribution, loading with
-// nodes standing in for the models, one frame with a race car among the objects, the reset and
-// the unload.
+// nodes standing in for the models, frames with a race car on the first pickup and in the first
+// trigger volume, the reset and the unload.
 #include "IReadFile.h"
 #include "collada/CResFileManager.h"
 #include "os.h"
@@ -59,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager->Update(16);
     manager->UpdateForViewport(16);
     manager->Update(16);
+    // Then in the first trigger volume, where the shortcut triggers roll.
+    if (SceneObject* volumes = manager->GetPrototype(14); volumes && volumes->GetInstanceCount() > 0) {
+        car->m_position = volumes->GetInstancePosition(0);
+        manager->Update(16);
+        manager->Update(6000);
+    }
     manager->ResetObjects();
     SceneObjectManager::ManageInstance(true);
 

@@ -916,6 +916,10 @@ bool DrivingModel::TestContact(DrivingModel& other) {
 void DrivingModel::RebuildCollisionBody() {
     m_box.SetPosition(m_position);
     m_box.Update();
+    m_collisionBody = CurrentCollisionBody();
+}
+
+CCollisionBody DrivingModel::CurrentCollisionBody() const {
     const vector3df f = horizontal(ToWorld(vector3df(0.f, 0.f, 1.f)));
     const vector3df s = horizontal(ToWorld(vector3df(1.f, 0.f, 0.f)));
     const vector3df length(-f.X, 0.f, -f.Z);
@@ -924,7 +928,9 @@ void DrivingModel::RebuildCollisionBody() {
     const float halfWidth = (m_box.m_sidePlus + m_box.m_sideMinus) * 0.5f;
     const vector3df centre =
         vector3df(-m_position.X, m_position.Y, -m_position.Z) + length * ((m_box.m_front - m_box.m_back) * 0.5f);
-    m_collisionBody.Set(centre, length, width, halfLength, halfWidth);
+    CCollisionBody body;
+    body.Set(centre, length, width, halfLength, halfWidth);
+    return body;
 }
 
 bool DrivingModel::IsCollisionExcluded(const DrivingModel& other) const {

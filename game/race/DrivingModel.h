@@ -179,6 +179,9 @@ public:
     // Car contacts.
     bool TestContact(DrivingModel& other);
     void RebuildCollisionBody();
+    // The body of the car where it stands now, in the bodies' frame (x and z negated); the car is
+    // left untouched.
+    CCollisionBody CurrentCollisionBody() const;
     bool IsCollisionExcluded(const DrivingModel& other) const;
     // The owner's extra exclusion (pause look, protection).
     virtual bool OwnerExcludes(const DrivingModel& /*other*/) const { return false; }

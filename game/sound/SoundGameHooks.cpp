@@ -5,6 +5,7 @@
 #include "render/WeatherManager.h"
 #include "sound/SoundManager.h"
 #include "track/AIDriver.h"
+#include "track/SceneObject.h"
 #include "track/TrackLook.h"
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
@@ -60,6 +61,19 @@ void InstallSoundHooks() {
     };
     look.stopSound = [](int id, int fadeMs) {
         if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, -1);
+    };
+
+    // Track objects: the trigger sounds by name, 2D or at the instance.
+    SceneObjectServices& objects = GetSceneObjectServices();
+    objects.findSoundId = [](const char* name) { return SoundManager::FindSoundId(name); };
+    objects.playSound = [](int32_t id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound(id, false, 0, false);
+    };
+    objects.playSound3D = [](int32_t id, const zorvik::core::vector3df& position, float volume) {
+        SoundManager* s = SoundManager::FindInstance();
+        if (!s) return;
+        const int slot = s->PlaySound3D(id, position, false, 1.0f);
+        if (slot >= 0 && volume != 1.0f) s->SetSoundVolume(id, slot, volume);
     };
 
     WeatherSoundHooks& weather = GetWeatherSoundHooks();

@@ -59,7 +59,7 @@ ISceneNode* defaultBuildScene(const char* file, const vector3df& position, const
     if (!manager) return nullptr;
     auto* factory = dynamic_cast<GameColladaFactory*>(manager->getColladaFactory());
     if (special && factory) factory->setTextureMatrixDefine(true);
-    ISceneNode* node = manager->AddColladaScene(nullptr, file, 0, &position, &rotation, &scale, false);
+    ISceneNode* node = manager->AddColladaScene(nullptr, file, 0, &position, &rotation, &scale, true);
     if (special && factory) factory->setTextureMatrixDefine(false);
     return node;
 }

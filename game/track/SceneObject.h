@@ -82,8 +82,9 @@ struct SceneObjectServices {
     std::function<int()> activeCameraIndex;
     // The point moved onto the floor within 5000 above and below; false when there is none.
     std::function<bool(zorvik::core::vector3df& point)> dropOnFloor;
-    // An instance's scene built from its model file and placed (the caller holds one reference);
-    // special: built with the factory's texture-matrix flag. Null when it does not load.
+    // An instance's scene built from its model file (construction flag 0, lights removed) and
+    // placed; the caller holds one reference. special: built with the factory's texture-matrix
+    // flag. Null when it does not load.
     std::function<zorvik::scene::ISceneNode*(const char* file, const zorvik::core::vector3df& position,
                                              const zorvik::core::quaternion& rotation,
                                              const zorvik::core::vector3df& scale, bool special)>

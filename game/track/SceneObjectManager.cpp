@@ -2,6 +2,7 @@
 
 #include "race/LogicCar.h"
 #include "race/RaceCar.h"
+#include "race/RaceCarRaceHooks.h"
 #include "race/RaceGlobals.h"
 #include "race/ScriptManager.h"
 #include "render/GameColladaFactory.h"
@@ -365,6 +366,12 @@ void InstallSceneObjectManagerHooks() {
         SceneObjectManager* manager = SceneObjectManager::FindInstance();
         const char* name = manager ? manager->GetLevelTextureName() : nullptr;
         return name ? name : "";
+    };
+    // The level's oncoming-side flag tells the race which side of the centre route is the wrong
+    // side; without a level the usual side.
+    GetRaceCarRaceHooks().twoWayTraffic = [] {
+        SceneObjectManager* manager = SceneObjectManager::FindInstance();
+        return manager && manager->GetOncomingSideFlag();
     };
     TrackLookHooks& look = GetTrackLookHooks();
     look.objectNodes = [](int prototype) {

@@ -112,6 +112,6 @@ private:
 // manager. False, with a log line, when the section does not open or is broken.
 bool LoadTrackObjectsOfTrack(int trackIndex);
 
-// Installs the track scene's object hooks (restart, unload, sky texture) and the race's object
-// updates.
+// Installs the track scene's object hooks (restart, unload, sky texture), the look's object
+// nodes and the race's wrong-side rule (the level's oncoming-side flag).
 void InstallSceneObjectManagerHooks();

@@ -155,14 +155,16 @@ void SceneObjectType11::OnInstanceLoaded(int instance) {
         if (triggers->GetInstanceInt(t, 0) != link) continue;
         linked.push_back(t);
         // The volume's footprint: its placement turns the length axis (0, 0, -1) and the width
-        // axis (1, 0, 0) about the vertical.
+        // axis (1, 0, 0) about the vertical as its node is turned. The bodies live in a frame with
+        // x and z negated (the cars' bodies too), so the centre is the volume's position in it.
         PhysicsBody placement;
         vector3df angles = triggers->GetInstanceRotation(t) * -kDegreesToRadians;
         placement.WrapAngles(angles, true);
         const int32_t length = triggers->GetInstanceInt(t, 4);
         const int32_t width = triggers->GetInstanceInt(t, 2);
+        const vector3df at = triggers->GetInstancePosition(t);
         CCollisionBody body;
-        body.Set(triggers->GetInstancePosition(t), placement.ToWorld(vector3df(0.f, 0.f, -1.f)),
+        body.Set(vector3df(-at.X, at.Y, -at.Z), placement.ToWorld(vector3df(0.f, 0.f, -1.f)),
                  placement.ToWorld(vector3df(1.f, 0.f, 0.f)),
                  length < 0 ? kHalfSizeDefault : static_cast<float>(length) * 0.5f,
                  width < 0 ? kHalfSizeDefault : static_cast<float>(width) * 0.5f);
@@ -189,7 +191,9 @@ bool SceneObjectType11::IsInZone(int instance, size_t k, const LogicCar* car) co
         const float rf = static_cast<float>(r);
         return car->m_position.getDistanceFromSQ(triggers->GetInstancePosition(t)) < rf * rf;
     }
-    return CollisionWorld::TestBodyPair(zoneBodies[static_cast<size_t>(instance)][k], car->m_collisionBody,
+    // The car's body where it stands now: its stored one is brought up to date only by the car
+    // contacts, which a car alone on the track never runs.
+    return CollisionWorld::TestBodyPair(zoneBodies[static_cast<size_t>(instance)][k], car->CurrentCollisionBody(),
                                         vector3df(0.f, 0.f, 0.f), vector3df(0.f, 0.f, 0.f), 1.f, 1.f);
 }
 

@@ -10,6 +10,7 @@
 #include "render/TrackGridNode.h"
 #include "render/TrackSkyNode.h"
 #include "render/Trail.h"
+#include "track/TrackLook.h"
 #include "track/TrackScene.h"
 
 #include "IDevice.h"
@@ -20,6 +21,7 @@
 #include "video/CLight.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
+#include "video/CMaterialRendererManager.h"
 #include "scene/CSceneManager.h"
 #include "scene/ICameraSceneNode.h"
 #include "video/IVideoDriver.h"
@@ -125,6 +127,39 @@ TEST_F(TrackGraphicsGame, TheGraphicsStepGroupsBakesAndLightsTheTrack) {
     EXPECT_EQ(trails->GetList(1).back(), scene->m_trailNodes[1]);
     EXPECT_TRUE(scene->m_trailNodes[0]->GetFadeTail());
     EXPECT_TRUE(scene->m_trailNodes[1]->GetFadeTail());
+}
+
+// The sample road's effect carries the techniques the loader switches to: on this device (row 12,
+// road specular on, OpenGL ES 2.0) the road is baked with its road-specular technique (one
+// texture coordinate set), and with the road texture and its second texture the baked road
+// material is listed for the sun.
+TEST_F(TrackGraphicsGame, TheSampleRoadIsBakedWithItsRoadSpecularTechniqueAndListedForTheSun) {
+    ASSERT_TRUE(g_deviceDetailSettings.roadSpecular);
+    ASSERT_TRUE(g_deviceDetailSettings.sunFlag);
+    zorvik::video::CMaterialRendererManager* renderers =
+        game->GetDevice()->getVideoDriver()->getMaterialRendererManager();
+    const boost::intrusive_ptr<zorvik::video::CMaterialRenderer> road =
+        renderers->getMaterialRenderer(renderers->getMaterialRendererID("Track Road"));
+    ASSERT_TRUE(road);
+    for (const char* name : {"Default", "col-tex-comb", "roadspecular_opaque", "roadspecular_trans",
+                             "roadspecularmap_opaque", "roadspecularmap_trans", "road_lm"})
+        EXPECT_NE(road->getTechniqueID(name), 255) << name;
+    const zorvik::video::IShader* specular = road->getPass(road->getTechniqueID("roadspecular_opaque"), 0)->Shader.get();
+    const zorvik::video::IShader* plain = road->getPass(road->getTechniqueID("Default"), 0)->Shader.get();
+    ASSERT_NE(specular, plain);
+
+    const SunMaterialLists& sun = GetSunMaterialLists();
+    int baked = 0;
+    for (zorvik::u32 i = 0; i < scene->m_pRenderNodeA->getMaterialCount(); ++i) {
+        const auto material = scene->m_pRenderNodeA->getMaterial(i);
+        if (!material) continue;
+        const zorvik::video::IShader* shader = material->getRenderer()->getPass(material->getTechnique(), 0)->Shader.get();
+        if (shader == plain) ADD_FAILURE() << "a road batch drawn without its road-specular technique";
+        if (shader != specular) continue;
+        ++baked;
+        EXPECT_TRUE(sun.Contains(material.get()));
+    }
+    EXPECT_GT(baked, 0);
 }
 
 TEST_F(TrackGraphicsGame, TheCarLightRecoloursTheSceneLightAndTheOverrideOffRestoresIt) {

@@ -31,8 +31,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ namespace track_look_game_test {
 
 using zorvik::core::vector3df;
 using Pixel = std::array<int, 4>;
+
 
 // The fade's timing needs no materials.
 TEST(SceneColorFadeTiming, StartStopAndHold) {
@@ -110,7 +113,10 @@ TEST(SceneColorFadeTiming, StartStopAndHold) {
 // The sample track raced on the driver of the parameter (1: OpenGL ES 2.0, 0: OpenGL ES 1.1).
 class TrackLookGame : public RaceGameTest, public ::testing::WithParamInterface<int> {
 protected:
-    TrackLookGame() { driverType = GetParam(); }
+    TrackLookGame() {
+        driverType = GetParam();
+        realES1 = true;
+    }
     void SetUp() override {
         RaceGameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadRace(0));
@@ -283,7 +289,8 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
     g_deviceDetailSettings.trackColourFades = 0;
     g_deviceDetailSettings.highDetailEffects = 0;
     // Right after the set-up (device row 12) the track shows the colours at time 0: 1 on ES 2.0,
-    // 1.2 on ES 1.1; the first reset brings the rest look.
+    // 1.2 on ES 1.1, where the texture environment's byte colour holds it to 1: both look as at
+    // rest, which the first reset brings.
     ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
     const float lift = GetParam() == 0 ? 0.2f : 0.f;
     const std::vector<unsigned char> setUp = draw();
@@ -296,14 +303,15 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
     EXPECT_NE(road, sky);
     ASSERT_GT(road[0] + road[1] + road[2], 60);
     const Pixel rest = at(setUp, roadX, roadY);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rest[c], std::fmin(255.f, road[c] * (1.f + lift)), 3.f) << "channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rest[c], road[c], 3.f) << "channel " << c;
 
     scene->SetPauseEffect(true, false);
     for (int t = 0; t < 300; t += 50) scene->m_colorFades[0].Step(50, true);
     const std::vector<unsigned char> paused = draw();
     // The road group is fade node 3: colour B of the pause colours; 0.2 more on ES 1.1.
     const uint32_t b = headerWord(track::WORD_PAUSE_COLOR_A + 1);
-    const float ratio[3] = {((b >> 16) & 0xff) / 255.f + lift, ((b >> 8) & 0xff) / 255.f + lift, (b & 0xff) / 255.f + lift};
+    auto multiplier = [&](int shift) { return std::fmin(1.f, ((b >> shift) & 0xff) / 255.f + lift); };
+    const float ratio[3] = {multiplier(16), multiplier(8), multiplier(0)};
     const Pixel dark = at(paused, roadX, roadY);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(dark[c], road[c] * ratio[c], 3.f) << "channel " << c;
     // The sky is not a track material: it stays.
@@ -317,21 +325,36 @@ TEST_P(TrackLookGame, AFadeTowardsThePauseColoursScalesTheRoadPixels) {
 }
 
 TEST_P(TrackLookGame, SunMaterialsFollowTheSunOnScreen) {
-    // A road material taken as a sun material: its own technique and the pause technique as the
-    // sun's stand-in, on the shader driver only.
+    // The sample road's own (unbaked) material, with the road texture and its second texture, is
+    // listed for the sun with its effect's "road_lm" on the shader driver; the fixed-function
+    // driver lists nothing, and a material listed by hand never switches there.
     g_deviceDetailSettings.sunFlag = 1;
     unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
     ASSERT_TRUE(unbaked);
+    SunMaterialLists& lists = GetSunMaterialLists();
+    lists.Clear();
     MaterialInfoMap infos;
     RegisterTrackMaterials(unbaked.get(), infos);
     boost::intrusive_ptr<zorvik::video::CMaterial> material;
-    for (const auto& [m, info] : infos)
-        if (info.pauseTechnique != 255) material = m;
-    ASSERT_TRUE(material);
-    const uint8_t own = material->getSelectedTechnique();
-    const uint8_t sun = infos.at(material).pauseTechnique;
-    SunMaterialLists& lists = GetSunMaterialLists();
-    lists.Clear();
+    uint8_t own = 255, sun = 255;
+    if (GetParam() == 1) {
+        for (size_t i = 0; i < lists.materials.size(); ++i)
+            if (lists.sunTechniques[i] != 255) {
+                material = lists.materials[i];
+                own = lists.ownTechniques[i];
+                sun = lists.sunTechniques[i];
+            }
+        ASSERT_TRUE(material);
+        EXPECT_EQ(sun, material->getRenderer()->getTechniqueID("road_lm"));
+        lists.Clear();
+    } else {
+        EXPECT_TRUE(lists.materials.empty());
+        for (const auto& [m, info] : infos)
+            if (info.pauseTechnique != 255) material = m;
+        ASSERT_TRUE(material);
+        own = material->getSelectedTechnique();
+        sun = infos.at(material).pauseTechnique;
+    }
     lists.materials.push_back(material);
     lists.ownTechniques.push_back(own);
     lists.sunTechniques.push_back(sun);
@@ -363,6 +386,99 @@ TEST_P(TrackLookGame, SunMaterialsFollowTheSunOnScreen) {
     scene->m_bSunHidden = false;
     material->setTechnique(own);
     lists.Clear();
+}
+
+// The start line drawn once from the road's grid node and once from the track model's own road
+// nodes (with the technique the loader gives them), the other scenery groups hidden in both: the
+// bake changes nothing on screen.
+TEST_P(TrackLookGame, TheStartLineRoadReadsBackTheSameUnbakedAsFromItsGridNode) {
+    g_deviceDetailSettings.trackColourFades = 0;
+    g_deviceDetailSettings.highDetailEffects = 0;
+    ResetFadeMaterialColours();
+    for (zorvik::scene::ISceneNode* grid : {scene->m_pRenderNodeB, scene->m_pExtraRoot}) grid->setVisible(false);
+    const std::vector<unsigned char> baked = draw();
+
+    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+    ASSERT_TRUE(unbaked);
+    const zorvik::u32 meshType = zorvik::scene::makeSceneNodeType('d', 'a', 'e', 'm');
+    std::vector<zorvik::scene::ISceneNode*> roads;
+    for (zorvik::scene::ISceneNode* child : unbaked->getChildren())
+        if (std::string(child->getName()).find("_road") != std::string::npos) roads.push_back(child);
+    ASSERT_GT(roads.size(), 1u);
+    zorvik::scene::ISceneNode* sceneRoot = game->GetSceneManager()->getRootSceneNode();
+    for (zorvik::scene::ISceneNode* road : roads) {
+        if (GetParam() == 1 && g_deviceDetailSettings.roadSpecular)
+            ApplyRoadSpecular(road->getSceneNodeFromType(meshType), 0, g_deviceDetailSettings.deviceRow);
+        sceneRoot->addChild(road);
+    }
+    scene->m_pRenderNodeA->setVisible(false);
+    const std::vector<unsigned char> live = draw();
+    for (zorvik::scene::ISceneNode* road : roads) road->remove();
+    for (zorvik::scene::ISceneNode* grid : {scene->m_pRenderNodeA, scene->m_pRenderNodeB, scene->m_pExtraRoot})
+        grid->setVisible(true);
+
+    ASSERT_EQ(baked.size(), live.size());
+    size_t differing = 0;
+    int worst = 0;
+    for (size_t i = 0; i < baked.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(baked[i + c] - live[i + c]));
+        worst = std::max(worst, d);
+        if (d > 4) ++differing;
+    }
+    // Up to 4 of 255 for rounding (seen on the fixed-function driver).
+    EXPECT_EQ(differing, 0u) << "worst difference " << worst;
+    // The road is there in both: under the view's lower middle, unlike the frame without it.
+    scene->m_pRenderNodeA->setVisible(false);
+    const Pixel nothing = at(draw(), sScreenWidth / 2, sScreenHeight - 6);
+    scene->m_pRenderNodeA->setVisible(true);
+    EXPECT_NE(at(baked, sScreenWidth / 2, sScreenHeight - 6), nothing);
+}
+
+// The sky dome alone: it sits on the camera wherever the camera goes, so moving the camera (its
+// target moved with it) leaves the frame as it was, also far outside the track where its own box
+// at the origin is out of view.
+TEST_P(TrackLookGame, TheSkyStaysPutWhenTheCameraMovesAndIsNeverCulled) {
+    zorvik::scene::ISceneNode* sky = scene->m_pOptionalTrackNode;
+    ASSERT_NE(sky, nullptr);
+    zorvik::scene::ISceneNode* sceneRoot = game->GetSceneManager()->getRootSceneNode();
+    std::vector<zorvik::scene::ISceneNode*> hidden;
+    for (zorvik::scene::ISceneNode* child : sceneRoot->getChildren())
+        if (child != sky && child->isVisible() && !dynamic_cast<zorvik::scene::ICameraSceneNode*>(child)) {
+            child->setVisible(false);
+            hidden.push_back(child);
+        }
+    // Everything else hidden, the frame is cleared black: the dome covers the view above the
+    // horizon.
+    const std::vector<unsigned char> atStart = draw();
+    const Pixel top = at(atStart, sScreenWidth / 2, 2);
+    EXPECT_GT(top[0] + top[1] + top[2], 200);
+
+    zorvik::scene::ICameraSceneNode* camera = placeCamera();
+    ASSERT_NE(camera, nullptr);
+    const vector3df eye = camera->getPosition(), target = camera->getTarget();
+    const vector3df moves[] = {{3000.f, 1500.f, -4000.f}, {0.f, 0.f, 400000.f}, {-900000.f, 50000.f, 900000.f}};
+    for (const vector3df& move : moves) {
+        SCOPED_TRACE(testing::Message() << "camera moved by " << move.X << ", " << move.Y << ", " << move.Z);
+        game->m_nDeviceModel = 0;
+        if (PostEffectManager* effects = game->GetPostEffectManager()) effects->SelectEffect(-1);
+        camera->setPosition(eye + move);
+        camera->setTarget(target + move);
+        camera->updateAbsolutePosition();
+        game->Render();
+        std::vector<unsigned char> moved(static_cast<size_t>(sScreenWidth * sScreenHeight * 4));
+        glReadPixels(0, 0, sScreenWidth, sScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, moved.data());
+        size_t differing = 0;
+        for (size_t i = 0; i < moved.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(moved[i + c] - atStart[i + c]) > 1) {
+                    ++differing;
+                    break;
+                }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(sky->getAbsoluteTransformation().getTranslation(), camera->getAbsolutePosition());
+    }
+    for (zorvik::scene::ISceneNode* child : hidden) child->setVisible(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TrackLookGame, ::testing::Values(1, 0),

@@ -457,7 +457,8 @@ TEST_P(TrackLookRules, TheFadeSetUpAppliesColoursFromRowElevenAndSwitchesTheSunM
         // The fade's colour: semantic 4 on the fixed-function driver when there is one, else 6.
         const video::CMaterialRenderer* r = road->getRenderer();
         const u16 env = r->getParameterIDBySemantic(video::ESPT_TEXTURE_ENV_COLOR);
-        const u16 colourId = !es2() && env != kNoParameter ? env : r->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR);
+        if (!es2()) ASSERT_NE(env, kNoParameter) << "the fixed-function pass binds its environment colour";
+        const u16 colourId = !es2() ? env : r->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR);
         ASSERT_NE(colourId, kNoParameter);
         // Read as floats whether the parameter holds floats or bytes.
         auto roadColour = [&] {
@@ -478,11 +479,13 @@ TEST_P(TrackLookRules, TheFadeSetUpAppliesColoursFromRowElevenAndSwitchesTheSunM
         SceneColorFade fade;
         fade.Attach(nullptr, nullptr, nullptr, nullptr, root);
         EXPECT_EQ(GetMaterialInfoMap().count(road), 1u);
-        // Rows 11 to 13 show the colours at time 0 at once (0.2 brighter on OpenGL ES 1.1).
+        // Rows 11 to 13 show the colours at time 0 at once (0.2 brighter on OpenGL ES 1.1). Below,
+        // the shader driver's colour stays; the fixed-function one is the "env-color" that the
+        // registration has set white.
         if (es2())
             EXPECT_FLOAT_EQ(roadColour().r, row >= 11 ? 1.f : rest);
         else
-            EXPECT_EQ(roadColour().r != rest, row >= 11);
+            EXPECT_FLOAT_EQ(roadColour().r, row >= 11 ? 1.2f : 1.f);
         // OpenGL ES 1.1: every collected material gets the alpha reference.
         if (const u16 ref = r->getParameterIDBySemantic(video::ESPT_ALPHA_REF); ref != kNoParameter) {
             float alphaRef = 0.f;

@@ -1,6 +1,7 @@
 // Writes the seed corpus of a track fuzz target from a small generated track, whole and damaged:
 //   trackseeds files <corpus dir>     ".track" files (the track list's section lookup)
 //   trackseeds objects <corpus dir>   object sections (the track-object reader)
+//   trackseeds placed <corpus dir>    object sections with the manager's object types
 #include "track/TrackSeeds.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: trackseeds <files|objects> <corpus dir>\n");
+        std::fprintf(stderr, "usage: trackseeds <files|objects|placed> <corpus dir>\n");
         return 2;
     }
     std::string error;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -180,8 +181,9 @@ TEST_F(ObjectManager, OutroRowLoadsByThePodiumByte) {
     manager().LoadCameraAnimations();
     EXPECT_TRUE(manager().AreCameraAnimationsLoaded());
     EXPECT_EQ(CameraFiles.size(), 10u);
+    EXPECT_EQ(std::count(CameraFiles.begin(), CameraFiles.end(), "outro.bdae"), 0);
+    EXPECT_EQ(std::count(CameraFiles.begin(), CameraFiles.end(), "outronowin.bdae"), 1);
     EXPECT_EQ(manager().GetCameraAnimationNode(3), nullptr);
-    EXPECT_EQ(manager().GetCameraAnimationNode(4), nullptr) << "outronowin.bdae is not among the test's files";
     // The operations on an empty row do nothing.
     manager().ShowCameraAnimation(3, {}, {});
     manager().PlayCameraAnimationCarClip(3);
@@ -229,6 +231,35 @@ TEST_F(ObjectManager, PlaceCarOnTheOutroMatchesTheHamiltonProduct) {
     EXPECT_STREQ(Scripts->m_scriptAnimationName.c_str(), "outro_anim");
     EXPECT_STREQ(Scripts->m_scriptUpNodeName.c_str(), "");
     EXPECT_EQ(Scripts->m_pScriptAnimator, manager().GetCameraAnimationAnimator(3));
+}
+
+// The no-win outro with its up node off the vertical: (10, 10, 0) beside the car node, which is
+// turned a quarter about y, so the up direction is (0, 1, 1) / sqrt 2 and q a turn of 45 degrees
+// about x. Hand-computed: n x extra = (0.424264, 0.565685, 0.424264, 0.565685) and
+// q x (n x extra) = (0.608447, 0.360266, 0.608447, 0.360266); the other order would give
+// (0.608447, 0.684984, 0.175491, 0.360266).
+TEST_F(ObjectManager, PlaceCarTurnsTheCarUpTowardsTheUpNodeBeforeTheNodesRotation) {
+    Register("outronowin.bdae", R"({
+     "nodes": [{"name": "outro", "children": [
+       {"name": "outro_cam", "translation": [0, 100, 500]},
+       {"name": "outro_car", "translation": [100, 0, 50], "rotation": [0, 0.70710678, 0, 0.70710678],
+        "children": [{"name": "UpNode", "translation": [10, 10, 0]}]}]}]})");
+    RaceType = 2;
+    manager().LoadCameraAnimations();
+    ASSERT_NE(manager().GetCameraAnimationNode(4), nullptr);
+    RaceCar& car = AddCar();
+    boost::intrusive_ptr<zorvik::scene::ISceneNode> carRoot(
+        zorvik::collada::CColladaDatabase("post.bdae").buildScene(Driver).detach(), false);
+    car.SetRootNode(carRoot.get());
+    manager().PlaceCarOnCameraAnimation(4, &car, {0.f, 0.f, 0.6f, 0.8f});
+    const quaternion r = carRoot->getRotation();
+    EXPECT_NEAR(r.X, 0.608447f, 1e-4f);
+    EXPECT_NEAR(r.Y, 0.360266f, 1e-4f);
+    EXPECT_NEAR(r.Z, 0.608447f, 1e-4f);
+    EXPECT_NEAR(r.W, 0.360266f, 1e-4f);
+    EXPECT_NEAR(carRoot->getPosition().X, 100.f, 1e-3f);
+    EXPECT_NEAR(carRoot->getPosition().Z, 50.f, 1e-3f);
+    car.SetRootNode(nullptr);
 }
 
 } // namespace scene_object_manager_test

@@ -4,6 +4,7 @@
 #include "game/track/SceneObjectSupport.h"
 
 #include "race/RaceCar.h"
+#include "race/RaceSeeds.h"
 #include "race/ScriptManager.h"
 
 #include "collada/CClipTimeline.h"
@@ -389,22 +390,47 @@ TEST_F(Shortcut, RequiredLapValueAppliesToTheLocalPlayerOnly) {
     EXPECT_TRUE(shortcut.IsCarInRange(0, 0, nullptr, &ai));
 }
 
-TEST_F(Shortcut, BoxZoneTestsTheCarBodyAndTurnsWithTheVolume) {
+// The volume stands far from the origin, turned 30 degrees: the zone is its footprint as drawn,
+// met by the car's own body where the car stands.
+TEST_F(Shortcut, BoxZoneIsTheTurnedFootprintMetByTheCarsBody) {
     RaceCar& ai = AddCar(1);
-    TrackObject* box = Zone(1, {1000.f, 0.f, 0.f}, -1, 100, 0, -1, 200, 2000);
-    box->m_rotation = vector3df(0.f, 90.f, 0.f);
+    ai.m_box.SetBodyExtents(200.f, 200.f, 90.f, 90.f, 100.f);
+    const vector3df centre(30000.f, 500.f, -12000.f);
+    TrackObject* box = Zone(1, centre, -1, 100, 0, -1, 400, 2000);
+    box->m_rotation = vector3df(0.f, 30.f, 0.f);
+    box->m_orientation.setFromEuler(0.0, 30.0 * 3.14159265358979 / 180.0, 0.0);
     auto& shortcut = LoadShortcut({box});
     const CCollisionBody& body = shortcut.zoneBodies[0][0];
     EXPECT_FLOAT_EQ(body.m_halfLength, 1000.f);
-    EXPECT_FLOAT_EQ(body.m_halfWidth, 100.f);
-    EXPECT_NEAR(std::fabs(body.m_lengthAxis.X), 1.f, 1e-5f) << "turned a quarter: the length lies along x";
-    auto place = [&](const vector3df& at) {
-        ai.m_position = at;
-        ai.m_collisionBody.Set(at, {0.f, 0.f, 1.f}, {1.f, 0.f, 0.f}, 50.f, 30.f);
+    EXPECT_FLOAT_EQ(body.m_halfWidth, 200.f);
+
+    // The volume's length and width directions as its node is turned.
+    boost::intrusive_ptr<zorvik::scene::ISceneNode> node(
+        zorvik::collada::CColladaDatabase("post.bdae").buildScene(Driver).detach(), false);
+    node->setRotation(box->m_orientation);
+    vector3df along(0.f, 0.f, -1.f), across(1.f, 0.f, 0.f);
+    node->getRelativeTransformation().rotateVect(along);
+    node->getRelativeTransformation().rotateVect(across);
+
+    struct Row {
+        float along, across;
+        bool inside;
+    } rows[] = {
+        {0.f, 0.f, true},       // on the centre
+        {1100.f, 0.f, true},    // near the end, with the car's half length
+        {-1100.f, 0.f, true},   //
+        {1400.f, 0.f, false},   // past the end
+        {0.f, 250.f, true},     // the car's half width reaches in
+        {0.f, 450.f, false},    // beside it
     };
-    place({1800.f, 0.f, 0.f});
-    EXPECT_TRUE(shortcut.IsCarInRange(0, 0, nullptr, &ai));
-    place({1000.f, 0.f, 400.f});
+    for (const Row& row : rows) {
+        ai.m_position = centre + along * row.along + across * row.across;
+        vector3df angles(0.f, 0.f, 0.f);
+        ai.WrapAngles(angles, true);
+        EXPECT_EQ(shortcut.IsCarInRange(0, 0, nullptr, &ai), row.inside) << row.along << " / " << row.across;
+    }
+    // Turned the other way the footprint misses a car at its old end.
+    ai.m_position = centre + vector3df(-along.X, along.Y, along.Z) * 1100.f;
     EXPECT_FALSE(shortcut.IsCarInRange(0, 0, nullptr, &ai));
 }
 
@@ -423,6 +449,17 @@ TEST_F(Shortcut, TriggerRevealsTheShortcutOutsideLinkedGames) {
     shortcut.Clear();
     EXPECT_TRUE(shortcut.linkedTriggers.empty());
     EXPECT_TRUE(shortcut.cooldowns.empty());
+}
+
+// The race seed reaches the shortcut rolls: 20261218 gives the draws 2487 and 21439 of the game's
+// step (state * 389569705 + 1196435762, upper 16 bits), again after seeding anew.
+TEST(ShortcutRandom, TheRaceSeedSeedsTheRolls) {
+    for (int pass = 0; pass < 2; ++pass) {
+        SeedRaceWorld(20261218u);
+        EXPECT_EQ(SceneObjectType11::GetSeed(), 20261218u);
+        EXPECT_EQ(SceneObjectType11::NextRandom(), 2487u);
+        EXPECT_EQ(SceneObjectType11::NextRandom(), 21439u);
+    }
 }
 
 class Clips : public SceneObjectFixture {

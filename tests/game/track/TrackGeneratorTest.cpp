@@ -52,7 +52,7 @@ TEST(TrackGenerator, SameDescriptionGivesTheSameBytes) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Small.bdae", "SmallCol.bdae", "SmallNitroLine.bdae", "SmallExtra.bdae",
                                                "Small.track", "LA_road01.tga", "TrackBarrier.tga", "TrackGravel.tga",
-                                               "TrackSand.tga"}));
+                                               "TrackRoadDetail.tga", "TrackSand.tga"}));
     Json::Value other = source;
     other["seed"] = 6;
     const qxtools::track::GeneratedTrack moved = generate(other);

@@ -215,9 +215,14 @@ TEST_F(MaterialValues, ConvertingSettersFollowTheConversionRules) {
     EXPECT_TRUE(Material->setParameterCvt(c, 0, core::vector4df(0.5f, 0.5f, 0.5f, 1.0f)));
     ASSERT_TRUE(Material->getParameter(c, 0, colour));
     EXPECT_EQ(colour, SColor(127, 127, 127, 255));
+    // Components beyond 0..1 (the fixed-function fades lift multipliers to 1.2) are held to
+    // their byte instead of spilling into the next one.
     EXPECT_TRUE(Material->setParameterCvt(c, 0, SColorf(2.0f, 0, 0, 0)));
     ASSERT_TRUE(Material->getParameter(c, 0, colour));
-    EXPECT_EQ(colour.toRGBA(), 0x1FEu) << "no clamping: 510 spills into green";
+    EXPECT_EQ(colour, SColor(255, 0, 0, 0)) << "510 is held to 255; green stays 0";
+    EXPECT_TRUE(Material->setParameterCvt(c, 0, core::vector4df(1.2f, 0.6f, -0.5f, 1.2f)));
+    ASSERT_TRUE(Material->getParameter(c, 0, colour));
+    EXPECT_EQ(colour, SColor(255, 153, 0, 255));
     EXPECT_TRUE(Material->setParameterCvt(c, 0, SColor(9, 8, 7, 6)));
     ASSERT_TRUE(Material->getParameter(c, 0, colour));
     EXPECT_EQ(colour, SColor(9, 8, 7, 6));

@@ -1,7 +1,9 @@
 // The effects a generated track's materials use unless its description names an effects file:
 // "Track Textured" (texture times vertex colour), "Track Colored" (vertex colour), "Track Sky"
-// (vertex colour, no depth, no culling), "Track Glow" (vertex colour added over the frame) and
-// "Track Faded" (the textured look times the fade colours, with the pause technique).
+// (vertex colour, no depth, no culling), "Track Glow" (vertex colour added over the frame),
+// "Track Faded" (the textured look times the fade colours, with the pause technique) and "Track
+// Road" (the road texture times a second road texture, with the pause, road-specular and sun
+// techniques).
 #pragma once
 
 #include <json/json.h>

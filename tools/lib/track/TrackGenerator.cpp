@@ -472,17 +472,20 @@ bool Generator::trackScene(std::string& bytes, std::string* error) {
         i["file"] = file;
         images.append(i);
     };
-    auto material = [&](const std::string& name, const char* effect, const char* imageId) {
+    auto material = [&](const std::string& name, const char* effect, const char* imageId,
+                        const char* secondImageId = nullptr) {
         Json::Value m(Json::objectValue);
         m["name"] = name;
         m["effect"] = effect;
         if (imageId) m["values"]["texture0"]["image"] = imageId;
+        if (secondImageId) m["values"]["texture1"]["image"] = secondImageId;
         materials.append(m);
     };
     image("road", D.RoadTexture + ".tga");
+    image("road_detail", kRoadDetailTexture);
     image("verge", surfaceTextureName(D.VergeSurface));
     image("barrier", kBarrierTexture);
-    material("road", "Track Faded", "road");
+    material("road", "Track Road", "road", "road_detail");
     if (D.SurfaceSection.Present) {
         image("section", surfaceTextureName(D.SurfaceSection.Surface));
         material("road_section", "Track Faded", "section");
@@ -785,6 +788,7 @@ bool Generator::run(GeneratedTrack& out, std::string* error) {
     if (D.SurfaceSection.Present)
         textures[surfaceTextureName(D.SurfaceSection.Surface)] = makeSurfaceTexture(D.SurfaceSection.Surface);
     textures[kBarrierTexture] = makeBarrierTexture(D.BarrierTint);
+    textures[kRoadDetailTexture] = makeRoadDetailTexture();
     for (auto& t : textures) out.Files.push_back(t);
     m_stats.CentrePoints = L.N;
     out.Stats = m_stats;

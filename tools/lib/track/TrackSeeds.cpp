@@ -31,6 +31,36 @@ const char kSmallTrack[] = R"json({
   ]
 })json";
 
+// The placed objects the track-object manager's corpus adds to the small track: pickups with
+// models and clips, a shortcut trigger with a radius zone and a turned box zone, menu-driven
+// scenery and a second level record.
+const char kManagerObjects[] = R"json([
+  {"type": 1, "name": "nitro", "at": 0.02, "lift": 60, "attributes": [["int", 25], ["bool", true], ["int", 8000],
+    ["string", "qx_pickup_nitro.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"],
+    ["string", "SFX_PICKUP_NITRO_BLUE"]]},
+  {"type": 2, "name": "mp_nitro", "at": 0.05, "attributes": [["int", 10], ["bool", false], ["int", -1],
+    ["string", "qx_pickup_nitro.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", ""]]},
+  {"type": 4, "name": "boost", "at": 0.08, "attributes": [["int", 3000], ["bool", true], ["int", 10000],
+    ["string", "qx_pickup_boost.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"],
+    ["string", "SFX_INSTANT_BOOST"]]},
+  {"type": 5, "name": "meter", "at": 0.1, "attributes": [["int", 20], ["bool", true], ["int", 0],
+    ["string", "qx_pickup_meter.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"]]},
+  {"type": 6, "name": "bonus", "at": 0.11, "attributes": [["int", 0], ["bool", false], ["int", 500], ["string", "x\\Y.BDAE"]]},
+  {"type": 7, "name": "fixed", "at": 0.13, "attributes": [["int", 0], ["bool", true], ["int", 8000],
+    ["string", "qx_pickup_fixed.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"]]},
+  {"type": 14, "name": "zone_near", "at": "shortcut", "attributes": [["int", 1], ["int", 900], ["int", 1400], ["int", 0],
+    ["int", 1400], ["int", 60], ["int", 20], ["int", -1]]},
+  {"type": 14, "name": "zone_box", "at": "shortcut", "faceTrack": true, "attributes": [["int", 1], ["int", -1], ["int", 1400],
+    ["int", 0], ["int", 2000], ["int", 100], ["int", 0], ["int", 3]]},
+  {"type": 11, "name": "shortcut", "at": "shortcut", "faceTrack": true, "attributes": [["int", 1], ["bool", true],
+    ["string", "qx_shortcut_sign.bdae"], ["string", "idle"], ["string", "armed"], ["string", "reveal"], ["string", "open"],
+    ["string", "SFX_WHOOSH_01"], ["bool", false], ["string", "shortcut_cam"], ["string", "shortcut_anim"],
+    ["string", "CollisionWall_shortcut_gate"], ["bool", false], ["bool", false]]},
+  {"type": 17, "name": "windmill", "at": 0.03, "lateral": 2200, "attributes": [["string", "qx_windmill.bdae"], ["bool", true],
+    ["int", 0], ["string", "turn"], ["string", "spin"]]},
+  {"type": 0, "name": "second_level", "at": "start", "attributes": [["int", 0], ["string", "other.tga"]]}
+])json";
+
 void putWord(std::string& bytes, size_t at, uint32_t v) {
     for (int k = 0; k < 4 && at + k < bytes.size(); ++k) bytes[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
 }
@@ -47,13 +77,19 @@ const Json::Value& smallTrackSource() {
 }
 
 bool writeTrackSeeds(const std::string& kind, const std::string& folder, std::string* error) {
-    if (kind != "files" && kind != "objects") {
-        if (error) *error = "seed kinds are files and objects";
+    if (kind != "files" && kind != "objects" && kind != "placed") {
+        if (error) *error = "seed kinds are files, objects and placed";
         return false;
+    }
+    Json::Value source = smallTrackSource();
+    if (kind == "placed") {
+        Json::Value extra;
+        scene::parseJsonText(kManagerObjects, extra, nullptr);
+        for (const Json::Value& object : extra) source["objects"].append(object);
     }
     TrackDescription description;
     GeneratedTrack track;
-    if (!parseTrackDescription(smallTrackSource(), "Alps", ".", description, error) ||
+    if (!parseTrackDescription(source, "Alps", ".", description, error) ||
         !generateTrack(description, track, error))
         return false;
     const std::string file = *track.file("Alps.track");
@@ -98,7 +134,7 @@ bool writeTrackSeeds(const std::string& kind, const std::string& folder, std::st
     std::filesystem::create_directories(folder, ec);
     for (const auto& seed : seeds) {
         std::string out = seed.second;
-        if (kind == "objects") out = out.size() > objects ? out.substr(objects) : std::string();
+        if (kind != "files") out = out.size() > objects ? out.substr(objects) : std::string();
         if (!writeWholeFile((std::filesystem::path(folder) / (seed.first + ".bin")).string(), out, error)) return false;
     }
     return true;

@@ -13,7 +13,9 @@ namespace qxtools::track {
 // objects (a level record, a jump trigger at the jump, a boost at a given place).
 const Json::Value& smallTrackSource();
 
-// kind "files": ".track" files; kind "objects": object sections. Writes into the folder.
+// kind "files": ".track" files; kind "objects": object sections; kind "placed": object sections
+// of the small track with pickups, a shortcut trigger with its zones and animated scenery added.
+// Writes into the folder.
 bool writeTrackSeeds(const std::string& kind, const std::string& folder, std::string* error);
 
 } // namespace qxtools::track

@@ -121,4 +121,14 @@ std::string makeBarrierTexture(const Rgb& tint) {
     });
 }
 
+std::string makeRoadDetailTexture() {
+    return tga([&](int x, int y) {
+        // Two polished wheel tracks each side of the middle, across the road's width (x).
+        const double track = std::min({std::fabs(x - 36.0), std::fabs(x - 92.0)});
+        const double polish = track < 10.0 ? 0.06 * (1.0 - track / 10.0) : 0.0;
+        const double f = 0.88 + 0.08 * noise(x, y, 32, 31) + 0.04 * noise(x, y, 8, 32) + polish;
+        return shade({255, 255, 255}, std::min(f, 1.0));
+    });
+}
+
 } // namespace qxtools::track

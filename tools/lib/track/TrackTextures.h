@@ -11,10 +11,13 @@ namespace qxtools::track {
 // The texture file of a floor surface other than the road ("grass" -> "TrackGrass.tga").
 std::string surfaceTextureName(const std::string& surface);
 constexpr const char* kBarrierTexture = "TrackBarrier.tga";
+// The road's second texture: wear along the wheel tracks and fine detail, near white.
+constexpr const char* kRoadDetailTexture = "TrackRoadDetail.tga";
 
 // TGA bytes, 128 x 128.
 std::string makeRoadTexture(const Rgb& tone);
 std::string makeSurfaceTexture(const std::string& surface);
 std::string makeBarrierTexture(const Rgb& tint);
+std::string makeRoadDetailTexture();
 
 } // namespace qxtools::track

@@ -30,6 +30,13 @@ public:
     // The lit (colour-material) baker when the state has lights, else the unlit one.
     boost::intrusive_ptr<IBatchBaker> createBatchBaker(IShader* shader) override;
 
+    // A record of its own over a keyed shader's interned keys, for a render pass whose binding
+    // re-types one of its parameters: the keys (and so the driver's state set-up) stay shared,
+    // the parameter records do not, so the other renderers of the state keep the semantics the
+    // state gives. Registered under "<state name>.<id>". Null for a shader that is not one of
+    // this manager's keyed shaders.
+    boost::intrusive_ptr<IShader> createOwnRecord(const IShader* shader);
+
     // The fallback shader of renderers that cannot be built: word 0, default units.
     boost::intrusive_ptr<IShader> createPinkShader();
 

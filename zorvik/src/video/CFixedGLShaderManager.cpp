@@ -79,6 +79,19 @@ boost::intrusive_ptr<IShader> CFixedGLShaderManager::createShader(const c8* name
     return boost::intrusive_ptr<IShader>(new FixedGLShader(getNextFreeId(), name ? name : "", m_driver), false);
 }
 
+boost::intrusive_ptr<IShader> CFixedGLShaderManager::createOwnRecord(const IShader* shader) {
+    const auto* fixed = dynamic_cast<const FixedGLShader*>(shader);
+    if (!fixed || fixed->ownsKeys() || getShader(fixed->getID()) != fixed) return nullptr;
+    const u16 id = getNextFreeId();
+    c8 name[96];
+    std::snprintf(name, sizeof(name), "%s.%u", fixed->getName().c_str(), static_cast<unsigned>(id));
+    boost::intrusive_ptr<IShader> own(new FixedGLShader(id, name, fixed->getVertexAttributeKey(),
+                                                        fixed->getFragmentAttributeKey(), m_driver),
+                                      false);
+    if (!addShader(own)) return nullptr;
+    return own;
+}
+
 boost::intrusive_ptr<IBatchBaker> CFixedGLShaderManager::createBatchBaker(IShader* shader) {
     if (!shader) return nullptr;
     SFixedShaderAccess access;

@@ -83,8 +83,13 @@ s32 truncateToInt(f32 value) {
 }
 
 u32 packColorComponents(const f32 c[4]) {
+    // Each component is held to its byte: a multiplier above 1 gives 255 instead of spilling
+    // into the next component.
     u32 word = 0;
-    for (u32 i = 0; i < 4; ++i) word |= static_cast<u32>(truncateToInt(c[i] * 255.0f)) << (8 * i);
+    for (u32 i = 0; i < 4; ++i) {
+        const s32 v = truncateToInt(c[i] * 255.0f);
+        word |= static_cast<u32>(v < 0 ? 0 : v > 255 ? 255 : v) << (8 * i);
+    }
     return word;
 }
 

@@ -33,7 +33,7 @@ struct SValueBlock {
 
 // Float to integer by truncation toward zero, saturating (NaN gives 0).
 s32 truncateToInt(f32 value);
-// The colour word of four float components (each x 255, truncated, OR-ed into its byte).
+// The colour word of four float components (each x 255, truncated and held to 0..255).
 u32 packColorComponents(const f32 c[4]);
 
 template <typename T>

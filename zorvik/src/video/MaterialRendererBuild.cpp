@@ -430,8 +430,21 @@ bool CMaterialRendererManager::bindShaderParameter(const SMaterialBindTarget& ta
         logError("parameter array size mismatch");
         return false;
     }
-    // The shader record is shared: later renderers using the shader see the new semantic.
-    if (retype) param.Semantic = subtype;
+    if (retype) {
+        // A keyed fixed-function record is shared by every renderer of its state: the pass
+        // re-types a record of its own over the same keys, so the others keep the semantics the
+        // state gives. Any other shader record takes the new semantic for its later users.
+        if (!pass.OwnRecord) {
+            auto* fixed = dynamic_cast<CFixedGLShaderManager*>(shader->getDriver() ? shader->getDriver()->getShaderManager()
+                                                                                   : nullptr);
+            if (boost::intrusive_ptr<IShader> own = fixed ? fixed->createOwnRecord(shader) : nullptr) {
+                pass.Shader = own;
+                pass.OwnRecord = 1;
+                shader = own.get();
+            }
+        }
+        shader->getParameter(stage, index)->Semantic = subtype;
+    }
 
     SParameterBinding& b = pass.Slots[slot];
     if (!b.Global && b.Decl && --b.Decl->UseCount == 0) b.Decl->SubID = 255;
@@ -440,7 +453,7 @@ bool CMaterialRendererManager::bindShaderParameter(const SMaterialBindTarget& ta
         b.GlobalId = NoId;
         b.Decl = target.Decl;
         ++target.Decl->UseCount;
-        target.Decl->SubID = param.SubID;
+        target.Decl->SubID = shader->getParameter(stage, index)->SubID;
     } else {
         b.Global = 1;
         b.GlobalId = target.GlobalId;

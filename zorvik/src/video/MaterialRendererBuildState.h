@@ -69,6 +69,9 @@ struct SMaterialRenderPassBuild {
     BuildVector<SParameterBinding> Slots;
     u8 StateChanged = 1;
     u8 HashStale = 1;
+    // The shader is a record of the pass's own (a keyed fixed-function record that a binding of
+    // this pass re-typed was replaced by one).
+    u8 OwnRecord = 0;
 };
 
 struct SMaterialTechniqueBuild {

@@ -589,6 +589,101 @@ TEST_F(GLES1ReadBack, TextureEnvironmentCombinesTextureColourAndConstant) {
     }
 }
 
+// One fixed-function state, two renderers: the first binds the second unit's environment colour
+// to a diffuse-colour parameter (re-typing the shader parameter), the second to an environment
+// colour parameter, as a fade effect does. Each gets its own binding; the second's colour reaches
+// the texture environment, a multiplier above 1 held to 255.
+TEST_F(GLES1ReadBack, RenderersOfOneStateBindTheEnvironmentColourEachTheirOwnWay) {
+    ASSERT_TRUE(makeDriver());
+    SFixedGLVertexAttributes v;
+    v.setShadeModel(ESM_SMOOTH);
+    SFixedGLFragmentAttributes f;
+    initFragmentAttributes(f);
+    f.setActiveUnitCount(2);
+    SFixedGLTexEnv& combine = f.Units[1];
+    combine.Mode = ETEM_COMBINE;
+    combine.setRGBSource(0, ETCS_PREVIOUS);
+    combine.setAlphaSource(0, ETCS_PREVIOUS);
+    combine.setRGBSource(1, ETCS_CONSTANT);
+    combine.setAlphaSource(1, ETCS_CONSTANT);
+    refreshDerivedFlags(combine);
+    refreshDerivedFlags(f.Units[0]);
+    FixedGLShader* keyed = shader(v, f);
+    ASSERT_TRUE(keyed);
+    const u16 envIndex = keyed->getParameterID("Texture Env Color1", 0);
+    ASSERT_NE(envIndex, 0xFFFF);
+    ASSERT_EQ(keyed->getParameter(0, envIndex)->Semantic, ESPT_TEXTURE_ENV_COLOR);
+
+    CMaterialRendererManager& renderers = *Driver->getMaterialRendererManager();
+    SRenderState plain;
+    plain.setCullEnable(false);
+    plain.setDepthTestEnable(false);
+    // Builds a renderer over the state with the environment colour bound to a parameter of the
+    // semantic; the binding's result in *bound.
+    auto build = [&](const char* name, const char* parameter, u16 semantic, u8 valueType, bool* bound) {
+        boost::intrusive_ptr<IShader> s = shaders().createShader(nullptr, v, f);
+        EXPECT_EQ(s.get(), keyed) << "one keyed record per state";
+        renderers.beginMaterialRenderer(name, true);
+        renderers.beginTechnique(nullptr, false);
+        renderers.addRenderPass(s, plain);
+        SMaterialTechniqueBuild* technique = renderers.endTechnique(true, 0);
+        SMaterialParameterDecl* decl = renderers.addMaterialParameter(parameter, semantic, valueType, 1, true);
+        *bound = renderers.bindParameter(decl, semantic, technique, 0, envIndex, 0);
+        return renderers.getMaterialRenderer(renderers.endMaterialRenderer());
+    };
+    bool filterBound = false, fadedBound = false;
+    Log.clear();
+    boost::intrusive_ptr<CMaterialRenderer> filter =
+        build("Filter", "DiffuseColor", ESPT_DIFFUSE_COLOR, ESPVT_COLORF, &filterBound);
+    boost::intrusive_ptr<CMaterialRenderer> faded = build("Faded", "env-color", ESPT_TEXTURE_ENV_COLOR, ESPVT_COLOR, &fadedBound);
+    ASSERT_TRUE(filter && faded);
+    EXPECT_TRUE(filterBound);
+    EXPECT_TRUE(fadedBound);
+    EXPECT_FALSE(Log.contains("subtype mismatch with shader parameter type"));
+    EXPECT_FALSE(Log.contains("unused parameter: env-color"));
+
+    // The re-typing renderer's pass has a record of its own over the same interned keys; the
+    // keyed record keeps the semantic the state gives.
+    const IShader* own = filter->getPass(0, 0)->Shader.get();
+    ASSERT_NE(own, keyed);
+    const auto* ownFixed = dynamic_cast<const FixedGLShader*>(own);
+    ASSERT_NE(ownFixed, nullptr);
+    EXPECT_EQ(ownFixed->getVertexAttributeKey(), keyed->getVertexAttributeKey());
+    EXPECT_EQ(ownFixed->getFragmentAttributeKey(), keyed->getFragmentAttributeKey());
+    EXPECT_EQ(Driver->getShaderManager()->getShader(own->getID()), own) << "registered, for its batch baker";
+    EXPECT_EQ(own->getParameter(0, envIndex)->Semantic, ESPT_DIFFUSE_COLOR);
+    EXPECT_EQ(keyed->getParameter(0, envIndex)->Semantic, ESPT_TEXTURE_ENV_COLOR);
+    EXPECT_EQ(faded->getPass(0, 0)->Shader.get(), keyed);
+    const u16 env = faded->getParameterIDBySemantic(ESPT_TEXTURE_ENV_COLOR, 0);
+    ASSERT_NE(env, 0xFFFF);
+    EXPECT_STREQ(faded->getParameterDesc(env)->Name.c_str(), "env-color");
+
+    // Drawn: white texture times the vertex colour, times the environment colour.
+    auto white = plainTexture("white", SColor(255, 255, 255, 255));
+    ASSERT_TRUE(white);
+    struct Case {
+        const char* Name;
+        SColor Vertex;
+        SColorf Env;
+        Pixel Expected;
+    };
+    const Case cases[] = {
+        {"a fade colour", SColor(255, 255, 255, 255), SColorf(0.8f, 0.4f, 0.2f, 1.f), {204, 102, 51, 255}},
+        {"multipliers above 1", SColor(100, 150, 200, 255), SColorf(1.2f, 0.5f, 1.2f, 1.2f), {100, 75, 200, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        boost::intrusive_ptr<CMaterial> m = CMaterial::allocate(faded, c.Name);
+        ASSERT_TRUE(m);
+        setColor(m, "Diffuse Color", c.Vertex);
+        setBySemantic(m, ESPT_TEXTURE, white);
+        EXPECT_TRUE(m->setParameterCvt(env, 0, c.Env));
+        Recorder->clear();
+        drawWith(m);
+        EXPECT_TRUE(pixelNear(centre(), c.Expected, 3)) << centre()[0] << " " << centre()[1] << " " << centre()[2];
+    }
+}
+
 // Without framebuffer objects the driver cannot generate mipmaps: a mipmapped filter over level 0
 // alone would leave the texture incomplete (drawn as if untextured), so it samples level 0 with
 // the nearest filter and says so.

@@ -857,6 +857,25 @@ u32 COpenGLES1DriverBase::prepareDraw(const SRenderPass& pass, const CMaterial* 
         m_gl1.LoadMatrixf(m_transforms[ETS_VIEW].pointer());
         m_transformDirty |= ETD_WORLD;
     }
+    // OpenGL leaves out the stage of a unit without a complete texture. A unit that reads no
+    // texture but combines an environment colour the pass feeds as one (its parameter still of
+    // that semantic: a binding that re-typed it has a record of its own) gets a complete texture
+    // so that its stage runs; others are left out as before.
+    if (const SFixedGLFragmentAttributes* fragment = shader->getFragmentAttributeKey()) {
+        const u32 n = std::min<u32>(fragment->getUsedUnitCount(), m_textureUnitCount);
+        for (u32 u = 0; u < n; ++u) {
+            const SFixedGLTexEnv& unit = fragment->Units[u];
+            if (unit.readsTexture() || !unit.readsConstant()) continue;
+            bool fed = false;
+            for (u16 i = 0; i < shader->getParameterCount(0) && !fed; ++i) {
+                const SShaderParameter* p = shader->getParameter(0, i);
+                fed = p->Semantic == ESPT_TEXTURE_ENV_COLOR && p->SubID == u;
+            }
+            if (!fed) continue;
+            if (boost::intrusive_ptr<ITexture> filler = getFallbackTexture(ETT_2D, false))
+                setTexture(u, filler.get(), ETT_2D);
+        }
+    }
     if (pass.Bindings) {
         const u32* second = pass.Bindings + pass.FirstGroupSize;
         applyParameterBindings(shader, material, second, pass.SecondGroupSize);
