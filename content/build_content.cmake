@@ -18,6 +18,12 @@ execute_process(COMMAND ${QXCONTENT} cars ${SRC}/cars/Cars.json ${STAGE} ${STAGE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the car files failed")
 endif()
+# The engine sound sets of the race's engine sounds (docs/race-sounds.md).
+execute_process(COMMAND ${QXCONTENT} enginesounds ${SRC}/sound/EngineSoundSets.json ${STAGE}/EngineSoundSets.bin
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the engine sound sets failed")
+endif()
 file(GLOB archives LIST_DIRECTORIES true ${SRC}/archives/*)
 foreach(a ${archives})
   if(IS_DIRECTORY ${a})

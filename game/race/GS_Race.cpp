@@ -303,6 +303,8 @@ bool GS_Race::LoadStepOnce() {
         if (m_pScene->CreateNextRaceCar()) ++m_loadStep;
         break;
     case kLoadRanks:
+        // The racers' engine sounds, once every racer exists, then the rank images.
+        m_pScene->LoadEngineSounds();
         m_pScene->LoadRankImages();
         ++m_loadStep;
         break;

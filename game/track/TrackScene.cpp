@@ -190,6 +190,8 @@ TrackScene::~TrackScene() {
     removeNode(m_pOptionalTrackNode);
     removeNode(m_pLensFlareNode);
     releaseTexture(m_lensFlareTexture);
+    m_engineSounds.clear();
+    m_engineInputs.clear();
     for (auto it = m_racers.rbegin(); it != m_racers.rend(); ++it) delete *it;
     m_racers.clear();
     m_drivenCars.clear();
