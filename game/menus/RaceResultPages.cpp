@@ -107,8 +107,6 @@ void registerRateNatives(bool upperCase) {
     swfplayer::register_native_function(upperCase ? "NativeRateYES" : "NativeRateYes", nativeRateYes);
     swfplayer::register_native_function("NativeRateNO", nativeRateNo);
     swfplayer::register_native_function(upperCase ? "NativeRateLATER" : "NativeRateLater", nativeRateLater);
-    // The end-of-race movie asks whether to show its prompt.
-    if (!upperCase) swfplayer::register_native_function("NativeGetRate", nativeGetRate);
 }
 
 } // namespace
@@ -165,8 +163,12 @@ bool IsRatePromptDue() {
     Profile* profile = GetCurrentProfile();
     CareerManager* career = CareerManager::FindInstance();
     if (!profile || !career) return false;
-    if (career->GetEventStarsTotal() <= 30 + 50 * profile->m_rateCounter) return false;
-    profile->m_rateCounter += 1;
+    return IsRatePromptDue(career->GetEventStarsTotal(), profile->m_rateCounter);
+}
+
+bool IsRatePromptDue(int32_t eventStars, int32_t& rateCounter) {
+    if (eventStars <= 30 + 50 * rateCounter) return false;
+    rateCounter += 1;
     return true;
 }
 
@@ -256,6 +258,12 @@ void GP_RaceResult::OnFlashEvent(const char* name, swfplayer::as_object* argumen
 }
 
 // ---- the next career event ----
+
+GP_NextEvent::GP_NextEvent() {
+    // The end-of-race movie asks at its first frame, before the page is activated, whether to
+    // show its prompt.
+    swfplayer::register_native_function("NativeGetRate", nativeGetRate);
+}
 
 void GP_NextEvent::Activate() {
     Game* game = Game::GetInstance();

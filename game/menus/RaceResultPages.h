@@ -24,6 +24,7 @@ bool StartNextCareerEvent();
 // Whether the rate prompt is due: the career's event stars exceed 30 + 50 × the profile's rate
 // counter, which then goes up by 1.
 bool IsRatePromptDue();
+bool IsRatePromptDue(int32_t eventStars, int32_t& rateCounter);
 // The three answers (yes, no, later) as the movies' natives call them.
 void AnswerRatePrompt(int32_t answer);
 
@@ -45,6 +46,8 @@ private:
 
 class GP_NextEvent : public GamePage {
 public:
+    // Registers "NativeGetRate", which the end-of-race movie asks at its first frame.
+    GP_NextEvent();
     void Activate() override;
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
 };

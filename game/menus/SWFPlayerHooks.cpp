@@ -101,7 +101,31 @@ bool OpenFlashFontFile(const char* face, bool bold, bool italic, char* path, int
     return true;
 }
 
-std::string ChooseFlashImageName(const char* image) {
+FlashImageContext CurrentFlashImageContext() {
+    FlashImageContext context;
+    context.model = deviceModel();
+    screenSize(context.screenWidth, context.screenHeight);
+    context.language = language();
+    TextManager* texts = TextManager::GetInstance();
+    const char* name = texts ? texts->GetLanguageName() : nullptr;
+    context.languageName = name ? name : "";
+    const SwfGameHooks& hooks = GetSwfGameHooks();
+    context.raceLoading = hooks.raceLoading && hooks.raceLoading();
+    if (context.raceLoading) {
+        int32_t track = hooks.multiplayerTrack ? hooks.multiplayerTrack() : -1;
+        if (track < 0) {
+            FlashDataBase* data = FlashDataBase::FindInstance();
+            track = data ? static_cast<int32_t>(data->GetNumber(FV_TRACK_ID)) : -1;
+        }
+        TrackList* tracks = TrackList::FindInstance();
+        if (tracks) context.trackBase = tracks->GetTrackBaseName(track).c_str();
+    }
+    return context;
+}
+
+std::string ChooseFlashImageName(const char* image) { return ChooseFlashImageName(image, CurrentFlashImageContext()); }
+
+std::string ChooseFlashImageName(const char* image, const FlashImageContext& context) {
     if (!image) return std::string();
     const std::string name = image;
     // Names come from movie content: no folders, no way up.
@@ -109,32 +133,19 @@ std::string ChooseFlashImageName(const char* image) {
         zorvik::os::Log::writef(2, "LoadFlashImage: refused the image name \"%s\"", image);
         return std::string();
     }
-    const int32_t model = deviceModel();
+    const int32_t model = context.model;
     const bool tablet = model == 7 || model == 11;
     const bool loading02 = contains(name, "Loading02.tga");
     const bool loadingAP = contains(name, "LoadingAP.tga");
-    const SwfGameHooks& hooks = GetSwfGameHooks();
 
-    if ((loading02 || loadingAP) && hooks.raceLoading && hooks.raceLoading()) {
-        int32_t track = hooks.multiplayerTrack ? hooks.multiplayerTrack() : -1;
-        if (track < 0) {
-            FlashDataBase* data = FlashDataBase::FindInstance();
-            track = data ? static_cast<int32_t>(data->GetNumber(FV_TRACK_ID)) : -1;
-        }
-        TrackList* tracks = TrackList::FindInstance();
-        const std::string base = tracks ? tracks->GetTrackBaseName(track).c_str() : "";
-        if (loadingAP) return base + "_loading_ap.tga";
-        if (model == 12) return base + "_loading_IPAD3.tga";
-        if (tablet) return base + "_loading_IPAD.tga";
+    if ((loading02 || loadingAP) && context.raceLoading) {
+        if (loadingAP) return context.trackBase + "_loading_ap.tga";
+        if (model == 12) return context.trackBase + "_loading_IPAD3.tga";
+        if (tablet) return context.trackBase + "_loading_IPAD.tga";
         return name;
     }
     if (loading02 || loadingAP) {
-        std::string prefix;
-        if (language() == 8) {
-            TextManager* texts = TextManager::GetInstance();
-            const char* languageName = texts ? texts->GetLanguageName() : nullptr;
-            prefix = std::string("_") + (languageName ? languageName : "");
-        }
+        const std::string prefix = context.language == 8 ? "_" + context.languageName : std::string();
         if (model == 12) return insertBeforeExtension(name, prefix + "_IPAD3");
         if (tablet) return insertBeforeExtension(name, prefix + "_IPAD");
         return name;
@@ -147,9 +158,7 @@ std::string ChooseFlashImageName(const char* image) {
         if (model == 12) return insertBeforeExtension(name, "_hires_x2");
         return name;
     }
-    int32_t width = 0, height = 0;
-    screenSize(width, height);
-    if (width >= 960 && height >= 640) return insertBeforeExtension(name, "_hires");
+    if (context.screenWidth >= 960 && context.screenHeight >= 640) return insertBeforeExtension(name, "_hires");
     return name;
 }
 

@@ -22,10 +22,12 @@
 #include "swfplayer/freetype_provider.h"
 #include "swfplayer/log.h"
 #include "swfplayer/player.h"
+#include "swfplayer/root.h"
 #include "swfplayer/rt_file.h"
 
 #include "os.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -275,7 +277,12 @@ void T_SWFManager::LoadMovies() {
                 const SwfGameHooks& hooks = GetSwfGameHooks();
                 if (hooks.captureHudLayout) hooks.captureHudLayout(player);
             }
-            player->Update(0, 0);
+            // The player runs a frame's actions once a whole frame's time has passed: the first
+            // advance is one frame long, so the movie's first frame (its methods) is there before
+            // the use states reach it.
+            swfplayer::root* root = player->GetRoot();
+            const float frame = root ? root->get_frame_time() : 0.f;
+            player->Update(static_cast<int>(std::ceil(frame * 1000.f)), 0);
         }
         BindPlayer(m_players[index], index, slot, set);
     }

@@ -156,8 +156,21 @@ struct FlashFontRow {
 };
 constexpr int kFlashFontCount = 6;
 extern const FlashFontRow kFlashFontTable[kFlashFontCount];
-// The file name tried for an image a movie names (screen size, device model, language, the race
-// load); empty for a refused name (a path separator or "..").
+// What the image names depend on.
+struct FlashImageContext {
+    int32_t model = 0;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    int32_t language = 0;
+    std::string languageName;
+    // A race's loading screen is being loaded; its track's base name.
+    bool raceLoading = false;
+    std::string trackBase;
+};
+FlashImageContext CurrentFlashImageContext();
+// The file name tried for an image a movie names; empty for a refused name (a path separator or
+// ".."), logged.
+std::string ChooseFlashImageName(const char* name, const FlashImageContext& context);
 std::string ChooseFlashImageName(const char* name);
 // The engine texture for an image a movie names, or null; the texture manager keeps it.
 zorvik::video::ITexture* LoadFlashImage(const char* name, int width, int height);
