@@ -15,6 +15,8 @@ namespace qxtools::swf {
 namespace {
 
 constexpr int kMaxArgs = 16;
+// Clips inside clips, deepest.
+constexpr int kMaxNesting = 32;
 constexpr int kMaxStage = 4096;
 
 struct Fail {
@@ -153,6 +155,11 @@ private:
     // Defines what the element needs and returns its place line for the parent's frame.
     std::string element(const Json::Value& e, const std::vector<std::string>& parent, int depth,
                         const std::string& where, std::set<std::string>& siblings);
+    std::string elementChecked(const Json::Value& e, const std::vector<std::string>& parent, int depth,
+                               const std::string& where, std::set<std::string>& siblings) {
+        if (parent.size() >= kMaxNesting) fail(where, "clips nest deeper than 32");
+        return element(e, parent, depth, where, siblings);
+    }
     int shape(int w, int h, const std::string& fill);
     int textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text);
 
@@ -374,8 +381,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             if (kind != "clip") fail(here, "only clips have children");
             if (!e["children"].isArray()) fail(here, "\"children\" must be a list");
             for (Json::ArrayIndex i = 0; i < e["children"].size(); ++i)
-                places.push_back(element(e["children"][i], path, childDepth++, here + " child " + std::to_string(i),
-                                         childNames));
+                places.push_back(elementChecked(e["children"][i], path, childDepth++,
+                                                here + " child " + std::to_string(i), childNames));
         }
         std::vector<std::string> labels;
         if (e.isMember("labels")) {
@@ -463,7 +470,14 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
     Json::CharReaderBuilder builder;
     std::string parseErrors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &parseErrors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(json.data(), json.data() + json.size(), &root, &parseErrors);
+    } catch (const Json::Exception& e) {
+        // Nesting past the reader's stack limit is thrown, not reported.
+        parseErrors = e.what();
+    }
+    if (!parsed) {
         if (error) *error = "not JSON: " + parseErrors;
         return false;
     }
