@@ -24,6 +24,11 @@ class CFPSCounter;
 
 class BaseState;
 class StateStack;
+class T_SWFManager;
+struct MenuEvent;
+namespace swfplayer {
+class as_object;
+}
 class Accelerometer;
 class Gyroscope;
 class RayCastManager;
@@ -89,6 +94,9 @@ public:
     bool Update(int dtMs);
     void ChangeState(int stateId, bool force, bool reactivate);
     BaseState* GetCurrentState();
+    // The movies' "setGameData" events and menu events, handed to the top state.
+    void OnFlashEvent(const char* name, swfplayer::as_object* arguments);
+    void OnFlashMouseEvent(const MenuEvent* event);
     bool UpdateSceneState(int dtMs);
 
     int32_t GetGameTime();
@@ -139,6 +147,7 @@ public:
 
     // Managers, each made on first use.
     StateStack* GetStateStack();
+    T_SWFManager* GetSWFManager();
     Accelerometer* GetAccelerometer();
     Gyroscope* GetGyroscope();
     RayCastManager* GetRayCastManager();
@@ -199,6 +208,10 @@ public:
     bool m_bOrientationLock = false;
     int32_t m_nStoreTimer = 0;
     bool m_bExternalScreenPass = false;
+    // The second screen shows the race's head-up display (the device's HUD movie steps aside).
+    bool m_bSecondScreenHud = false;
+    // A network game ended in the menus: the multiplayer screens take the player back.
+    bool m_bNetworkReturn = false;
     bool m_bShowDebugFPS = false;
     bool m_bAverageFPS = false;
     int32_t m_nPendingDriverReset = -1;
@@ -238,6 +251,8 @@ private:
     Scene* m_pScene = nullptr;
     // BeginExternalScreen pushed a render target that EndExternalScreen pops.
     bool m_bExternalTargetPushed = false;
+    // Init installed the frame's movie drawing; the destructor takes it away again.
+    bool m_bMoviesHookInstalled = false;
 };
 
 // A date for the current profile's language: year.month.day in Japanese, day.month.year in

@@ -111,6 +111,44 @@ foreach(source ${flash_sources})
     message(FATAL_ERROR "compiling the movie ${name} failed")
   endif()
 endforeach()
+# The project's menu movies: each JSON description under content/menus is expanded by
+# `qxcontent menu` into one swfmake description per stage variant, compiled like the movies above.
+file(REMOVE_RECURSE ${STAGE}_menus)
+file(GLOB menu_sources ${SRC}/menus/*.json)
+foreach(source ${menu_sources})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} menu ${source} ${STAGE}_menus RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "expanding the menu movie ${name} failed")
+  endif()
+endforeach()
+file(GLOB menu_descriptions ${STAGE}_menus/*.txt)
+foreach(source ${menu_descriptions})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${SWFMAKE} build ${source} ${STAGE}/${name}.swf RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the menu movie ${name} failed")
+  endif()
+endforeach()
+# The menus' device fonts (scripts/install-deps.sh installs their packages), under the names of the
+# game's font table (docs/menu-movies.md).
+set(menu_fonts
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf=DejaVuSans-Bold.ttf=fonts-dejavu-core"
+  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf=IPAGothic.ttf=fonts-ipafont-gothic"
+  "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc=wqyzenhei.ttf=fonts-wqy-zenhei"
+  "/usr/share/fonts/truetype/nanum/NanumGothic.ttf=NanumGothic.ttf=fonts-nanum"
+  "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf=Vera.ttf=ttf-bitstream-vera"
+  "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBd.ttf=Vera-Bold.ttf=ttf-bitstream-vera")
+foreach(entry ${menu_fonts})
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(GET parts 2 package)
+  if(NOT EXISTS ${from})
+    message(FATAL_ERROR "the menu font ${from} is missing: install the Debian package ${package} (scripts/install-deps.sh)")
+  endif()
+  configure_file(${from} ${STAGE}/${to} COPYONLY)
+endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
 # Only the indexed files are made again: the sound bank beside them is its own target's.

@@ -20,6 +20,8 @@
 //   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
 //   qxcontent enginesounds <description.json> <out.bin>  the engine sound sets EngineSoundSets.bin
 //                                                  (docs/race-sounds.md)
+//   qxcontent menu <description.json> <outdir>     a menu movie's swfmake descriptions, one per stage
+//                                                  variant (docs/menu-movies.md)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "CareerTableWriter.h"
@@ -35,6 +37,7 @@
 #include "ZipBuilder.h"
 #include "cars/CarModelSet.h"
 #include "scene/EffectCompiler.h"
+#include "swf/MenuMovieExpander.h"
 #include "scene/GltfImporter.h"
 #include "scene/SceneCompiler.h"
 #include "scene/SceneFileDump.h"
@@ -72,7 +75,8 @@ int usage() {
                  "       qxcontent texture <description.json> <out.tga|png>\n"
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
                  "       qxcontent soundbank <bank.json> <out.bin>\n"
-                 "       qxcontent enginesounds <description.json> <out.bin>\n");
+                 "       qxcontent enginesounds <description.json> <out.bin>\n"
+                 "       qxcontent menu <description.json> <outdir>\n");
     return 2;
 }
 
@@ -268,6 +272,13 @@ int runCareer(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runMenu(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::swf::writeMenuDescriptions(args[0], args[1], nullptr, &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -292,5 +303,6 @@ int main(int argc, char** argv) {
     if (command == "career") return runCareer(args);
     if (command == "soundbank") return runSoundBank(args);
     if (command == "enginesounds") return runEngineSounds(args);
+    if (command == "menu") return runMenu(args);
     return usage();
 }
