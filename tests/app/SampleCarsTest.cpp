@@ -74,7 +74,8 @@ TEST_F(SampleCarsTest, EveryCarHasItsRecordTextsAndDrivingData) {
         const int32_t presets = cars.GetCarParam(i, kParamPaintPresetCount);
         EXPECT_GE(presets, 1);
         EXPECT_LE(presets, kMaxPaintPresets);
-        EXPECT_EQ(cars.GetCarParam(i, kParamDecal), -1);
+        // The first car starts with a decal set (frame 3), the others with none.
+        EXPECT_EQ(cars.GetCarParam(i, kParamDecal), i == 0 ? 3 : -1);
         const int32_t type = cars.GetEngineSoundType(i);
         EXPECT_TRUE(type >= 0 && type <= 20 && type % 2 == 0) << type;
         EXPECT_GE(cars.GetRandomCarSoundId(i), CarManager::kFirstCrashCamSound);
