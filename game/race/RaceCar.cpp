@@ -90,8 +90,10 @@ void releasePaintTexture(video::ITexture*& slot, bool made) {
     boost::intrusive_ptr<video::ITexture> held(texture);
     texture->drop();
     if (!made) return;
-    if (video::IVideoDriver* driver = texture->getDriver())
-        if (video::CTextureManager* textures = driver->getTextureManager()) textures->removeTexture(texture);
+    // Forced: the model's materials still hold it until the model goes.
+    video::CTextureManager* textures = texture->getDriver() ? texture->getDriver()->getTextureManager() : nullptr;
+    const u16 id = textures ? textures->getTextureID(texture->getName().c_str()) : video::CTextureManager::InvalidId;
+    if (id != video::CTextureManager::InvalidId && textures->getTextureByID(id).get() == texture) textures->removeTexture(id, true);
 }
 
 bool nameHas(const video::CMaterial* material, const char* text) {
