@@ -325,3 +325,43 @@ void DrawDecalSprite(const DecalSprite& sprite, int x, int y, uint8_t* texture, 
                                       blended.getBlue());
         }
 }
+
+bool PrepareDecalSprite(DecalFrameModule& placed, const DecalImageHolder& atlas, int dx, int dy, bool half,
+                        const uint8_t* base, int texW, int texH) {
+    DecalModule* module = placed.module;
+    if (!module || !atlas.pixels) return false;
+    if (module->x < 0 || module->y < 0 || module->width <= 0 || module->height <= 0 ||
+        module->x + module->width > static_cast<int>(atlas.Width()) ||
+        module->y + module->height > static_cast<int>(atlas.Height())) {
+        module->invalid = true;
+        return false;
+    }
+    auto sprite = std::make_unique<DecalSprite>();
+    if (!sprite->Create(module->width, module->height, static_cast<int>(atlas.BytesPerPixel()))) return false;
+    placed.x += dx;
+    placed.y += dy;
+    sprite->x = static_cast<int16_t>(placed.x);
+    sprite->y = static_cast<int16_t>(placed.y);
+    if (!sprite->CopyRect(module->x, module->y, atlas)) return false;
+    if (half) sprite->Halve();
+    if (placed.flags & kDecalFlipColumns) sprite->FlipColumns();
+    if (placed.flags & kDecalFlipRows) sprite->FlipRows();
+    if (placed.flags & kDecalRotate) sprite->Rotate();
+    if (base) ShadeDecalSprite(*sprite, half ? placed.x / 2 : placed.x, half ? placed.y / 2 : placed.y, base, texW, texH);
+    placed.sprite = std::move(sprite);
+    return true;
+}
+
+void ComposeDecalFrame(const DecalFrame& frame, int first, int last, bool half, uint8_t* texture, const uint8_t* mask,
+                       int texW, int texH) {
+    const int end = std::min(last, static_cast<int>(frame.modules.size()) - 1);
+    for (int p = std::max(first, 0); p <= end; ++p) {
+        const DecalFrameModule& placed = frame.modules[static_cast<size_t>(p)];
+        if (!placed.module) continue;
+        if (placed.module->invalid) break;
+        // A placement whose atlas could not be decoded has no sprite and is skipped.
+        if (!placed.sprite) continue;
+        DrawDecalSprite(*placed.sprite, half ? placed.x / 2 : placed.x, half ? placed.y / 2 : placed.y, texture, mask,
+                        texW, texH);
+    }
+}

@@ -138,3 +138,15 @@ void ShadeDecalSprite(DecalSprite& sprite, int x, int y, const uint8_t* base, in
 // bits 8-15 or 16-23 are 255 (the body areas of paint colours 0 and 1).
 void DrawDecalSprite(const DecalSprite& sprite, int x, int y, uint8_t* texture, const uint8_t* mask, int texW,
                      int texH);
+
+// Placement preparation from the decoded atlas of its module: a module rectangle with a negative
+// origin, an empty size or leaving the atlas marks the module invalid and gives no sprite;
+// otherwise the placement (moved by dx, dy) gets a sprite of the rectangle, halved for a 256 x 256
+// body (half), flipped and turned by its flags and shaded by the base image (when given) of the
+// texW x texH body under it. False when no sprite was made.
+bool PrepareDecalSprite(DecalFrameModule& placed, const DecalImageHolder& atlas, int dx, int dy, bool half,
+                        const uint8_t* base, int texW, int texH);
+// Draws placements first to last of a frame onto the texture (positions halved with half): a
+// placement whose module is invalid ends the drawing, one without a sprite is skipped.
+void ComposeDecalFrame(const DecalFrame& frame, int first, int last, bool half, uint8_t* texture, const uint8_t* mask,
+                       int texW, int texH);

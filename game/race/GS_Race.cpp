@@ -304,6 +304,8 @@ bool GS_Race::LoadStepOnce() {
         break;
     case kLoadRanks:
         m_pScene->LoadRankImages();
+        // A paint whose upload was deferred while the application was inactive.
+        for (int32_t i = 0; RaceCar* car = m_pScene->GetRaceCar(i); ++i) car->RepaintIfDirty();
         ++m_loadStep;
         break;
     case kLoadCameras:

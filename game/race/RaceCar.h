@@ -249,6 +249,8 @@ public:
     void SetPaintColor(int index, bool whole);
     // Repaints a car whose upload was deferred (race load step, application resume).
     void RepaintIfDirty();
+    // RepaintIfDirty on every race car of the current scene (the application's resume).
+    static void RepaintShownCars();
     // The byte size of a texture's level-0 pixels (plain 24- and 32-bit formats; 0 otherwise).
     static uint32_t GetTextureByteSize(const zorvik::video::ITexture* texture);
     // Decals of the car's paint part.

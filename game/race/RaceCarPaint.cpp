@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
+#include "track/Scene.h"
 
 #include "IFileSystem.h"
 #include "IReadFile.h"
@@ -482,7 +483,16 @@ void RaceCar::SetPaintColor(int index, bool whole) {
             colours[3 * k + 2] = static_cast<uint8_t>(rgb);
         }
     ApplyPaintColors(colours);
-    if (whole) EndPaint();
+    if (whole) {
+        // The chosen decals go on again over the new colours (the last paint's frames are gone).
+        if (m_decalFrames.empty() && m_decalIndex >= 0) {
+            const int32_t chosen = m_decalIndex;
+            LoadDecals();
+            m_decalIndex = chosen < static_cast<int32_t>(m_decalFrames.size()) ? chosen : m_decalFrames.empty() ? -1 : 0;
+            PrepareChosenDecal();
+        }
+        EndPaint();
+    }
 }
 
 void RaceCar::RepaintIfDirty() {
@@ -501,6 +511,13 @@ void RaceCar::RepaintIfDirty() {
     EndPaint();
     // 3.
     ReplaceShadowPlane();
+}
+
+void RaceCar::RepaintShownCars() {
+    Game* game = Game::GetInstance();
+    Scene* scene = game ? game->GetScene() : nullptr;
+    if (!scene) return;
+    for (int32_t i = 0; RaceCar* car = scene->GetRaceCar(i); ++i) car->RepaintIfDirty();
 }
 
 void RaceCar::ReplaceShadowPlane() {
@@ -555,36 +572,12 @@ void RaceCar::PrepareDecalFrame(int frame, int placement, int dx, int dy) {
     // 1.
     const PaintImageLoader loader = [this](const char* name) { return LoadPaintImage(name); };
     if (!m_decals.SelectImage(module->imageId, loader) || !m_decals.holder.pixels) return;
-    const DecalImageHolder& atlas = m_decals.holder;
-    // 2.
-    if (module->x < 0 || module->y < 0 || module->width <= 0 || module->height <= 0 ||
-        module->x + module->width > static_cast<int>(atlas.Width()) ||
-        module->y + module->height > static_cast<int>(atlas.Height())) {
-        module->invalid = true;
-        return;
-    }
-    // 3.
-    auto sprite = std::make_unique<DecalSprite>();
-    if (!sprite->Create(module->width, module->height, static_cast<int>(atlas.BytesPerPixel()))) return;
-    placed.x += dx;
-    placed.y += dy;
-    sprite->x = static_cast<int16_t>(placed.x);
-    sprite->y = static_cast<int16_t>(placed.y);
-    if (!sprite->CopyRect(module->x, module->y, atlas)) return;
-    // 4. Modules are authored for 512 x 512 bodies.
+    // 2 to 6.
     const video::ITexture* body = m_pPaintTextures[0];
     const bool half = body && body->getWidth() == 256 && body->getHeight() == 256;
-    if (half) sprite->Halve();
-    // 5.
-    if (placed.flags & kDecalFlipColumns) sprite->FlipColumns();
-    if (placed.flags & kDecalFlipRows) sprite->FlipRows();
-    if (placed.flags & kDecalRotate) sprite->Rotate();
-    // 6. Shaded by the body's base image under it.
-    if (const video::CImage* base = PaintPassImage(0))
-        ShadeDecalSprite(*sprite, half ? placed.x / 2 : placed.x, half ? placed.y / 2 : placed.y,
-                         static_cast<const uint8_t*>(base->getData()), static_cast<int>(base->Width),
-                         static_cast<int>(base->Height));
-    placed.sprite = std::move(sprite);
+    const video::CImage* base = PaintPassImage(0);
+    PrepareDecalSprite(placed, m_decals.holder, dx, dy, half, base ? static_cast<const uint8_t*>(base->getData()) : nullptr,
+                       base ? static_cast<int>(base->Width) : 0, base ? static_cast<int>(base->Height) : 0);
 }
 
 void RaceCar::ComposeDecals(int frame, int first, int last) {
@@ -598,17 +591,8 @@ void RaceCar::ComposeDecals(int frame, int first, int last) {
         if (!mask) {
             os::Log::write("paint: no paint mask, so no decals are drawn", m_paintTextureNames[1].c_str(), 2);
         } else if (frame >= 0 && static_cast<size_t>(frame) < m_decalFrames.size()) {
-            const std::vector<DecalFrameModule>& placements = m_decalFrames[static_cast<size_t>(frame)].modules;
-            const int end = std::min(last, static_cast<int>(placements.size()) - 1);
-            for (int p = std::max(first, 0); p <= end; ++p) {
-                const DecalFrameModule& placed = placements[static_cast<size_t>(p)];
-                if (!placed.module) continue;
-                if (placed.module->invalid) break;
-                // A placement whose atlas could not be decoded has no sprite and is skipped.
-                if (!placed.sprite) continue;
-                DrawDecalSprite(*placed.sprite, half ? placed.x / 2 : placed.x, half ? placed.y / 2 : placed.y,
-                                work.data(), static_cast<const uint8_t*>(mask->getData()), w, h);
-            }
+            ComposeDecalFrame(m_decalFrames[static_cast<size_t>(frame)], first, last, half, work.data(),
+                              static_cast<const uint8_t*>(mask->getData()), w, h);
         }
         if (writeTexture(body, work.data(), work.size()) && appActive()) makeResident(body);
     }
