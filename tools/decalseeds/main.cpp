@@ -15,8 +15,8 @@ using namespace qxtools::cars;
 
 namespace {
 
-DecalSetSpec smallSet() {
-    DecalSetSpec s;
+DecalSetDescription smallSet() {
+    DecalSetDescription s;
     s.images = {"a.tga", "b.tga"};
     s.modules = {{0, 0, 0, 16, 8}, {1, 4, 4, 8, 16}, {0, 60, 60, 16, 16}, {1, 0, 0, 64, 64}};
     s.frames = {{{0, 0, 0, 0}, {0, -10, 5, 4}, {1, 30, -2, 3}, {2, 8, 8, 0}, {3, 0, 0, 1}},
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         Json::Value cars;
         std::string error;
-        DecalSetSpec sample;
+        DecalSetDescription sample;
         if (!scene::readJsonFile(argv[1], cars, &error) || !readDecalSet(cars["decals"], sample, &error)) {
             std::fprintf(stderr, "decalseeds: %s\n", error.c_str());
             return 1;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const size_t frames = small.size() - 3 * 4 - 3 * 4;
     lying[frames] = static_cast<char>(200);
     ok = put(dir, "frame_past_placements", lying) && ok;
-    DecalSetSpec badModule = smallSet();
+    DecalSetDescription badModule = smallSet();
     badModule.frames[0].push_back({9, 0, 0, 0});
     badModule.modules.push_back({5, 0, 0, 4, 4});
     badModule.frames[1].push_back({4, 1, 1, 0});

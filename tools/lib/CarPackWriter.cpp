@@ -397,7 +397,7 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
     // The decal data every car's paint part carries.
     std::string paint;
     if (d.isMember("decals")) {
-        cars::DecalSetSpec decals;
+        cars::DecalSetDescription decals;
         if (!cars::readDecalSet(d["decals"], decals, &inner)) return failed();
         paint = cars::buildDecalData(decals);
     }

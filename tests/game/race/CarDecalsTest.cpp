@@ -18,7 +18,7 @@
 namespace car_decals_test {
 
 using namespace zorvik;
-using qxtools::cars::DecalSetSpec;
+using qxtools::cars::DecalSetDescription;
 
 struct Parsed {
     DecalImageSet images;
@@ -35,8 +35,8 @@ std::unique_ptr<Parsed> parse(const std::string& bytes) {
 }
 
 // Two atlases, 300 modules (so placements need the index's bits 8-9) and three frames.
-DecalSetSpec sampleSet() {
-    DecalSetSpec s;
+DecalSetDescription sampleSet() {
+    DecalSetDescription s;
     s.images = {"Shapes.tga", "Stripes.tga"};
     for (int k = 0; k < 300; ++k) s.modules.push_back({k % 2, k, 2 * k, 16 + k % 4, 8});
     s.frames = {{{0, 0, 0, 0}, {299, -10, 40, 5}, {1, 100, -3, 2}}, {{4, 0, 0, 0}}, {}};

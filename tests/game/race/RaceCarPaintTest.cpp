@@ -373,7 +373,7 @@ protected:
     void SetUp() override {
         RaceCarPaint::SetUp();
         writeImage("PaintTestDecals.tga", 128, 64, [](u32 x, u32 y) { return y >= 32 ? kC : x < 64 ? kA : kB; });
-        qxtools::cars::DecalSetSpec set;
+        qxtools::cars::DecalSetDescription set;
         set.images = {"Unused.tga", "PaintTestDecals.tga"};
         // Modules: A, B, one leaving its atlas, C.
         set.modules = {{1, 0, 0, 64, 32}, {1, 64, 0, 64, 32}, {1, 100, 40, 64, 32}, {1, 0, 32, 64, 32}};

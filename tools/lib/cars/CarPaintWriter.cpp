@@ -95,7 +95,7 @@ bool intAt(const Json::Value& list, Json::ArrayIndex i, int min, int max, int& o
 
 } // namespace
 
-std::string buildDecalData(const DecalSetSpec& set) {
+std::string buildDecalData(const DecalSetDescription& set) {
     std::string out;
     putU16(out, 0);
     putU32(out, 0);
@@ -107,7 +107,7 @@ std::string buildDecalData(const DecalSetSpec& set) {
     }
     putU32(out, 0);
     putU16(out, static_cast<uint32_t>(set.modules.size()));
-    for (const DecalModuleSpec& m : set.modules) {
+    for (const DecalModuleRecord& m : set.modules) {
         putU8(out, static_cast<uint32_t>(m.image));
         for (int v : {m.x, m.y, m.width, m.height}) putU16(out, static_cast<uint32_t>(v));
     }
@@ -115,7 +115,7 @@ std::string buildDecalData(const DecalSetSpec& set) {
     for (const auto& frame : set.frames) placements += frame.size();
     putU16(out, static_cast<uint32_t>(placements));
     for (const auto& frame : set.frames)
-        for (const DecalPlacementSpec& p : frame) {
+        for (const DecalPlacementRecord& p : frame) {
             putU8(out, static_cast<uint32_t>(p.module));
             putU16(out, static_cast<uint32_t>(p.x));
             putU16(out, static_cast<uint32_t>(p.y));
@@ -133,8 +133,8 @@ std::string buildDecalData(const DecalSetSpec& set) {
     return out;
 }
 
-bool readDecalSet(const Json::Value& decals, DecalSetSpec& out, std::string* error) {
-    out = DecalSetSpec();
+bool readDecalSet(const Json::Value& decals, DecalSetDescription& out, std::string* error) {
+    out = DecalSetDescription();
     if (!decals.isObject()) return fail(error, "\"decals\" must be an object");
     const Json::Value& images = decals["images"];
     if (!images.isArray() || images.empty() || images.size() > 256)
@@ -146,7 +146,7 @@ bool readDecalSet(const Json::Value& decals, DecalSetSpec& out, std::string* err
     const Json::Value& modules = decals["modules"];
     if (!modules.isArray() || modules.size() > 1024) return fail(error, "\"decals\": \"modules\" lists at most 1024 modules");
     for (Json::ArrayIndex i = 0; i < modules.size(); ++i) {
-        DecalModuleSpec m;
+        DecalModuleRecord m;
         if (!intAt(modules[i], 0, 0, static_cast<int>(out.images.size()) - 1, m.image) ||
             !intAt(modules[i], 1, 0, 32767, m.x) || !intAt(modules[i], 2, 0, 32767, m.y) ||
             !intAt(modules[i], 3, 1, 32767, m.width) || !intAt(modules[i], 4, 1, 32767, m.height) ||
@@ -163,7 +163,7 @@ bool readDecalSet(const Json::Value& decals, DecalSetSpec& out, std::string* err
             return fail(error, "\"decals\": frame " + std::to_string(f) + " lists at most 255 placements");
         auto& frame = out.frames.emplace_back();
         for (const Json::Value& p : frames[f]) {
-            DecalPlacementSpec s;
+            DecalPlacementRecord s;
             if (!intAt(p, 0, 0, static_cast<int>(out.modules.size()) - 1, s.module) || !intAt(p, 1, -32768, 32767, s.x) ||
                 !intAt(p, 2, -32768, 32767, s.y) || !intAt(p, 3, 0, 7, s.flags) || p.size() != 4)
                 return fail(error, "\"decals\": a placement of frame " + std::to_string(f) +

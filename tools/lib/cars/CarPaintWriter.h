@@ -13,31 +13,31 @@
 
 namespace qxtools::cars {
 
-struct DecalModuleSpec {
+struct DecalModuleRecord {
     int image = 0;
     int x = 0, y = 0, width = 0, height = 0;
 };
-struct DecalPlacementSpec {
+struct DecalPlacementRecord {
     int module = 0;
     int x = 0, y = 0;
     // Bits 0-2: rotate, flip rows, flip columns.
     int flags = 0;
 };
-struct DecalSetSpec {
+struct DecalSetDescription {
     // Image id k is images[k].
     std::vector<std::string> images;
-    std::vector<DecalModuleSpec> modules;
+    std::vector<DecalModuleRecord> modules;
     // Placement 0 of each frame is its garage preview; the others are drawn on the car.
-    std::vector<std::vector<DecalPlacementSpec>> frames;
+    std::vector<std::vector<DecalPlacementRecord>> frames;
 };
 
 // The paint part's bytes: the two header fields (0), the image list ending with a length of 0,
 // the modules, every frame's placements back to back, the frames, and the tail of zeros.
 // Module indices take 10 bits; a frame holds at most 255 placements.
-std::string buildDecalData(const DecalSetSpec& set);
+std::string buildDecalData(const DecalSetDescription& set);
 // {"atlases": {name: texture description}, "images": [names], "modules": [[image, x, y, w, h]],
 // "frames": [[[module, x, y, flags], ...], ...]}; false with *error for a bad description.
-bool readDecalSet(const Json::Value& decals, DecalSetSpec& out, std::string* error);
+bool readDecalSet(const Json::Value& decals, DecalSetDescription& out, std::string* error);
 // The atlas images of the description into dir.
 bool writeDecalAtlases(const Json::Value& decals, const std::string& dir, std::string* error);
 
