@@ -15,6 +15,7 @@
 #include "IFileSystem.h"
 #include "IReadFile.h"
 #include "os.h"
+#include "zorvikThread.h"
 #include "collada/CMeshSceneNode.h"
 #include "collada/CResFileManager.h"
 #include "scene/IMesh.h"
@@ -90,12 +91,15 @@ void holdTexture(video::ITexture*& slot, video::ITexture* texture) {
     slot = texture;
 }
 
-// Uploads a texture and lets its CPU copy go; the driver commits it at once.
+// Uploads a texture and lets its CPU copy go; the driver commits it at once. Off the main thread
+// (the garage's build) the bind runs as a main-thread task, and the commit draw, which only the
+// main thread may make, is left to it.
 void makeResident(video::ITexture* texture) {
     if (!texture) return;
     texture->bind(true);
     if (texture->getClientData() && texture->hasFlags(video::ETXF_COMMITTED))
         texture->setClientData(nullptr, true, texture->hasFlags(video::ETXF_LEVEL0_ONLY));
+    if (!thread::isMainThread()) return;
     if (video::IVideoDriver* driver = texture->getDriver()) driver->forceCommitTexture(texture);
 }
 
