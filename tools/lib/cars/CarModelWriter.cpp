@@ -1,4 +1,5 @@
 #include "cars/CarModelWriter.h"
+#include "cars/CarPaintWriter.h"
 
 #include "TextureGenerator.h"
 #include "track/TrackEffects.h"
@@ -457,7 +458,8 @@ bool writeCarTextures(const CarModelParams& p, const std::string& dir, std::stri
     hub["color"] = colourArray({90, 90, 95});
     hub["radius"] = 0.12;
     rim["layers"].append(hub);
-    return writeImage(body, dir, p.BaseName + "_Body.tga", error) && writeImage(rim, dir, p.BaseName + "_Rim.tga", error);
+    if (!writeImage(rim, dir, p.BaseName + "_Rim.tga", error)) return false;
+    return p.Paintable ? writeCarPaintImages(p.BaseName, dir, error) : writeImage(body, dir, p.BaseName + "_Body.tga", error);
 }
 
 const std::vector<std::string>& carReflectionTextureNames() {
