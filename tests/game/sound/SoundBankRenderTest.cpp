@@ -24,6 +24,11 @@ std::int64_t framesAfterTick(int k) {
 
 class BankRenderTest : public soundtest::SoundManagerTest {
 protected:
+    // A failed check ends the test early: the sink's thread must run free for the engine to stop.
+    void TearDown() override {
+        m_gate.Open();
+        soundtest::SoundManagerTest::TearDown();
+    }
     zud::RemoteIODriver* makeDriver() override {
         m_wavPath = m_dir.file("bank.wav");
         return zudtest::gatedWavDriver(m_gate, m_wavPath, kRate, kFramesPerBuffer);
