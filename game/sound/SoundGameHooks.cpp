@@ -1,5 +1,6 @@
 #include "sound/SoundGameHooks.h"
 
+#include "app/Game.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "render/WeatherManager.h"
@@ -9,7 +10,15 @@
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 
+bool IsHighMemoryDeviceRow(int32_t row) { return row != 0 && row != 1 && row != 5 && row != 6; }
+
 void InstallSoundHooks() {
+    // The device model row is stored in the game before the bank loads.
+    GetSoundManagerHooks().highMemory = [] {
+        Game* game = Game::GetInstance();
+        return !game || IsHighMemoryDeviceRow(game->m_nDeviceModel);
+    };
+
     CarRaceHooks& race = GetCarRaceHooks();
     race.playRandomVariant = [](int id) {
         if (SoundManager* s = SoundManager::FindInstance()) s->PlayRandomVariant(id);
