@@ -4,7 +4,9 @@
 #include "app/GameAccessors.h"
 #include "track/SceneCamera.h"
 
+#include "ZudEngineCore.h"
 #include "ZudFileSystem.h"
+#include "ZudRemoteIODriver.h"
 
 #include "os.h"
 
@@ -386,4 +388,20 @@ int32_t SoundManager::PickRandomVariant(int32_t baseId) {
 
 int32_t SoundManager::PlayRandomVariant(int32_t baseId) { return PlaySound(PickRandomVariant(baseId), false, 0, false); }
 
-void SoundManager::StopEngineThreads() { m_pEngine->Shutdown(); }
+bool SoundManager::GetOutputStatus(std::string& backend, uint32_t& device, uint64_t& frames) const {
+    zud::EngineCore* core = zud::EngineCore::GetInstance();
+    auto* driver = core ? dynamic_cast<zud::RemoteIODriver*>(core->GetOutputDriver()) : nullptr;
+    return driver && driver->GetUnitStatus(backend, device, frames);
+}
+
+void SoundManager::StopEngineThreads() {
+    std::string backend;
+    uint32_t device = 0;
+    uint64_t frames = 0;
+    if (GetOutputStatus(backend, device, frames))
+        zorvik::os::Log::writef(1, "SoundManager: output %s, %llu frames pulled", backend.c_str(),
+                                static_cast<unsigned long long>(frames));
+    else
+        zorvik::os::Log::writef(2, "SoundManager: no sound output");
+    m_pEngine->Shutdown();
+}
