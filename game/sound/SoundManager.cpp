@@ -96,7 +96,9 @@ SoundManager::~SoundManager() {
 
 void SoundManager::LoadBank() {
     const std::string path = GetResourcePath() + "file00a.bin";
-    zud::FileSystem::GetInstance()->MountArchive(path.c_str(), true, true, false);
+    // Without the archive the sounds can still come from files on disk of the members' names.
+    if (zud::FileSystem::GetInstance()->MountArchive(path.c_str(), true, true, false) != 0)
+        zorvik::os::Log::writef(3, "SoundManager: the sound bank %s cannot be opened", path.c_str());
     const std::vector<std::string>& members = soundbank::MemberNames();
     const bool highMemory = IsHighMemoryDevice();
     int32_t preloaded = 0, loaded = 0;
