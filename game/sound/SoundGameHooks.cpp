@@ -61,11 +61,10 @@ void InstallSoundHooks() {
     };
 
     TrackLookHooks& look = GetTrackLookHooks();
-    look.playSound = [](int id, const zorvik::core::vector3df& position, float volume) {
-        SoundManager* s = SoundManager::FindInstance();
-        if (!s) return;
-        const int slot = s->PlaySound3D(id, position, true, 1.0f);
-        if (slot >= 0) s->SetSoundVolume(id, slot, volume);
+    // The pause look's sound plays once, at full volume (a one-shot play keeps no instance
+    // whose volume could be set).
+    look.playSound = [](int id, const zorvik::core::vector3df& position, float /*volume*/) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound3D(id, position, false, 1.0f);
     };
     look.stopSound = [](int id, int fadeMs) {
         if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, -1);
