@@ -156,7 +156,7 @@ TEST_F(MusicNativesTest, PageWindowsForEveryMode) {
     }
 }
 
-TEST_F(MusicNativesTest, ThreeItemsAndAPendingCountGivePlaceholders) {
+TEST_F(MusicNativesTest, ThreeItemsAndAPendingCountGiveAPendingPage) {
     fillLibrary(3);
     call("IpodSelectCollectionType", {as_value(0)});
     ASSERT_EQ(fetch(&zud::ZudEngineIPod::IPodGetSongCount), 3);
@@ -177,7 +177,7 @@ TEST_F(MusicNativesTest, ThreeItemsAndAPendingCountGivePlaceholders) {
     EXPECT_EQ(pending[1].name, "");
     EXPECT_EQ(m_sound->m_nBrowseIndex, 1) << "a pending page changes nothing";
     EXPECT_EQ(page(call("IpodGetPage", {as_value(2), as_value(100000)})).size(),
-              static_cast<std::size_t>(kMusicPlaceholderCap));
+              static_cast<std::size_t>(kMusicPendingPageCap));
     library()->holdQueries(false);
     // No collection chosen: no page at all.
     call("IpodSelectCollectionType", {as_value(4)});
