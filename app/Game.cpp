@@ -120,6 +120,9 @@ Game::Game() {
     GetNavLineManager();
     GetScriptManager();
     GetTrafficManager();
+    // The sound manager starts the sound engine; the bank is loaded at the end of the
+    // application's set-up.
+    GetSoundManager();
     InstallTrafficManagerHooks();
     InstallSceneObjectManagerHooks();
 
