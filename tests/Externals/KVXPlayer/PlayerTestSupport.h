@@ -73,6 +73,13 @@ public:
     using KVXPlayerWebComponent::ReadFieldIs;
 };
 
+// Bytes 1..250 repeated (never a zero byte, so text logs would show them whole).
+inline std::string Pattern(size_t count, int seed = 0) {
+    std::string s(count, '\0');
+    for (size_t i = 0; i < count; ++i) s[i] = static_cast<char>(1 + (i * 7 + seed) % 250);
+    return s;
+}
+
 // Each fixture's clock starts far from the others and from zero.
 inline uint64_t NextClockBase() {
     static uint64_t next = uint64_t(1) << 36;
