@@ -6,6 +6,7 @@
 #include "Online/KVXPlayerComponent.h"
 #include "Online/XPlayerConfig.h"
 #include "Online/XPlayerUtils.h"
+#include "Externals/KVOnline/KVBaseLib/LogRecorderSupport.h"
 #include "online_support/LoopbackServer.h"
 #include "platform/clock/Clock.h"
 
@@ -89,6 +90,16 @@ inline uint64_t NextClockBase() {
 
 class PlayerFixture : public ::testing::Test {
 protected:
+    PlayerFixture() : onlineLog(&kvbaselib_test::LogRecorder::Install()) {
+        KVBaseLib::Log::SetLogLevel(KVBaseLib::Log::KVONLINE_LOG_TRACE_ALL);
+    }
+    // Everything the online library logged, joined.
+    std::string OnlineLogText() {
+        std::lock_guard<std::mutex> guard(onlineLog->lock);
+        std::string all;
+        for (const auto& r : onlineLog->records) all += r.message + "\n";
+        return all;
+    }
     void TearDown() override {
         XPlayerConfigClear();
         EXPECT_TRUE(online_test::WaitUntil([] { return !CIPhoneSocket::IsLookupRunning(); }));
@@ -109,6 +120,8 @@ protected:
         });
     }
 
+    kvbaselib_test::LogLevelGuard levelGuard;
+    kvbaselib_test::LogRecorder* onlineLog;
     platform::clock::ManualTimeSource clock{NextClockBase()};
     platform::clock::ScopedTimeSource scopedClock{&clock};
     DebugRecord debug;
