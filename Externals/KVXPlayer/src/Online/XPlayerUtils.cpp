@@ -300,21 +300,22 @@ bool XPlayerSetGameVersion(const char* version) {
 // ---- Request encoding ----
 
 std::string String2BlobText(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() * 8 + 5) / 6 + 1);
+    const size_t groups = (bytes.size() * 8 + 5) / 6;
+    const bool extra = !bytes.empty() && bytes.size() % 3 == 0;
+    std::string out(groups + (extra ? 1 : 0), kXPlayerBlobAlphabet[0]);
+    size_t at = 0;
     uint32_t bits = 0;
     int held = 0;
     for (unsigned char byte : bytes) {
         bits |= static_cast<uint32_t>(byte) << held;
         held += 8;
         while (held >= 6) {
-            out.push_back(kXPlayerBlobAlphabet[bits & 63u]);
+            out[at++] = kXPlayerBlobAlphabet[bits & 63u];
             bits >>= 6;
             held -= 6;
         }
     }
-    if (held > 0) out.push_back(kXPlayerBlobAlphabet[bits & 63u]);
-    if (!bytes.empty() && bytes.size() % 3 == 0) out.push_back(kXPlayerBlobAlphabet[0]);
+    if (held > 0) out[at] = kXPlayerBlobAlphabet[bits & 63u];
     return out;
 }
 
