@@ -45,7 +45,13 @@ struct Lookups {
 
 class SocketLoopbackTest : public PlayerFixture {
 protected:
-    void SetUp() override { previous = CIPhoneSocket::SetResolver(&Lookups::Resolve); }
+    void SetUp() override {
+        {
+            std::lock_guard<std::mutex> guard(Lookups::Lock());
+            Lookups::Asked().clear();
+        }
+        previous = CIPhoneSocket::SetResolver(&Lookups::Resolve);
+    }
     void TearDown() override {
         PlayerFixture::TearDown();
         CIPhoneSocket::SetResolver(previous);

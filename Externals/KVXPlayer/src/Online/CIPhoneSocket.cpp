@@ -127,18 +127,20 @@ KVXPlayerHostEntryPtr CIPhoneSocket::GetHostByName(const char* name) {
         return entry;
     }
     if (m_lookup && m_lookup->name == name) {
-        std::lock_guard<std::mutex> guard(m_lookup->lock);
-        if (!m_lookup->done) return nullptr;
+        // Held here, so the record outlives its lock when this socket lets go of it.
+        std::shared_ptr<Lookup> lookup = m_lookup;
+        std::lock_guard<std::mutex> guard(lookup->lock);
+        if (!lookup->done) return nullptr;
         KVXPlayerHostEntryPtr entry;
-        if (m_lookup->resolved) {
+        if (lookup->resolved) {
             auto made = std::make_shared<KVXPlayerHostEntry>();
             made->name = name;
-            made->address = m_lookup->address;
+            made->address = lookup->address;
             entry = made;
         } else {
             KeepError(EHOSTUNREACH);
         }
-        // The next call after a failure asks again.
+        // The next call asks again.
         m_lookup.reset();
         return entry;
     }
