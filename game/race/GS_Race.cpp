@@ -497,13 +497,16 @@ void GS_Race::RunStartScript(int dtMs) {
             if (++m_countdownStep == kCountdownSteps) m_bCountdownFinished = true;
         }
         if (!m_bCountdownFinished) return;
-        // The start: the flag cleared, the cars on the centre route, every clock running.
+        // The start: the flag cleared, the cars on the centre route with their particles on, every
+        // clock running.
         m_bCountdownFinished = false;
         if (m_pScene) {
             for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) {
                 RaceCar* car = m_pScene->GetRaceCar(i);
                 car->SetNavLine(0, true);
                 car->m_chrono.Start();
+                // The race start switches every car's particles on.
+                car->m_bEmitParticles = true;
             }
             if (GetRaceLaunch().autopilot)
                 for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i)
