@@ -40,6 +40,8 @@ void writeEffectScenes() {
             const std::string out = carFolder() + "/" + entry.path().stem().string() + ".bdae";
             EXPECT_TRUE(writer.writeFile(out, &error)) << error;
         }
+        // The built-in renderers (the badge's plain material on OpenGL ES 1.1).
+        qxtest::writeFileBytes(carFolder() + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
         return true;
     }();
     (void)written;
@@ -168,6 +170,13 @@ TEST_F(RaceCarEffectScenes, TheCarBuildsItsEmittersFiresFlamesAndRibbonsSwitched
     EXPECT_EQ(Track->m_trailNodes[1]->GetNodes().size(), 2u);
     EXPECT_TRUE(Track->m_trailNodes[1]->GetFadeHead());
     EXPECT_EQ(car.m_pTrails[4]->getParent(), car.m_pNodes[RaceCar::kBrakeL]);
+    // The neon patch under the car on rows 11 and above with the shader driver; none for a car
+    // with feature bit 0.
+    ASSERT_NE(car.m_pNeonShadowNode, nullptr);
+    EXPECT_EQ(car.m_pNeonShadowNode->getParent(), car.m_pRootNode);
+    RaceCar& twoWheeler = Car(15, 1);
+    ASSERT_TRUE(twoWheeler.m_featureWord & RaceCar::kFeatureDriver);
+    EXPECT_EQ(twoWheeler.m_pNeonShadowNode, nullptr);
     // The car's destruction takes its ribbons out of the lists.
     Cars.clear();
     EXPECT_TRUE(Track->m_trailNodes[0]->GetNodes().empty());
@@ -295,6 +304,15 @@ TEST_F(RaceCarEffectScenes, TheRankBadgeShowsThePositionImageInTheRunningRaceOnl
     ai.UpdateRankBadge();
     EXPECT_FALSE(badge->isVisible());
     player.m_stateWord = 0;
+    // On OpenGL ES 1.1 the badge takes the plain white material, made once.
+    sDriverType = 0;
+    ai.UpdateRankBadge();
+    ASSERT_TRUE(ai.m_pSpecialMaterial);
+    EXPECT_EQ(badge->getMaterial(0), ai.m_pSpecialMaterial);
+    const zorvik::video::CMaterial* special = ai.m_pSpecialMaterial.get();
+    ai.UpdateRankBadge();
+    EXPECT_EQ(ai.m_pSpecialMaterial.get(), special);
+    sDriverType = 1;
     // The reset shows the position again from scratch.
     ai.ResetRace();
     EXPECT_EQ(ai.m_racePosition, 1);
