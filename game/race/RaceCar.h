@@ -208,9 +208,12 @@ public:
     void UpdateNitroFlames(int dtMs);
     void SetNitroFlameColor(int level);
     void UpdateRankBadge();
-    // Slot 21: the flames and effects (unless this frame's UpdateFrame already stepped them),
-    // then the body root, rims and wheels animated with time 0.
+    // Slot 21: the flames and effects (unless this frame already stepped them), then the body
+    // root, rims and wheels animated with time 0.
     void UpdateEffectsOnly(int dtMs, int viewport) override;
+    // True once per frame (the game's frame counter): the frame update runs twice in a race frame
+    // (the race flow and the viewport step) and slot 21 after it, the effects' time once.
+    bool TakeEffectStep();
     bool CreateWheelParticles();
     bool CreateNitroEffects();
     void MirrorEmitterDirection(int emitter);
@@ -224,7 +227,7 @@ public:
     // Every live particle of the twelve wheel emitters dropped (the player's respawn).
     void StopParticles();
     // The frame's closing effect step: the one-frame nitro flags are consumed even when the
-    // flame update did not run.
+    // flame update did not run (animation switch off).
     void EndEffectsFrame();
     // The skid-mark alpha (0-255) of wheel 0-3 before the pause-look colour.
     int SkidTrailAlpha(int wheel);
@@ -238,8 +241,9 @@ public:
     void HandShadowFloorHit();
     // The neon patch (null unless made).
     zorvik::scene::ISceneNode* m_pNeonShadowNode = nullptr;
-    // UpdateFrame stepped the flames and effects in this frame.
+    // The frame counter of the last effect step (valid once stepped).
     bool m_bEffectsStepped = false;
+    uint32_t m_effectsFrame = 0;
     // The car the active camera shows.
     bool IsViewedCar() const;
     // The level of detail for a squared camera distance on a device row (-1 hidden, 0 box, 1 low,

@@ -10,6 +10,7 @@
 #include "race/RaceGlobals.h"
 
 #include "app/Game.h"
+#include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
 #include "render/Trail.h"
@@ -72,20 +73,9 @@ void hideTrail(TrailSceneNode* trail, float& intensity) {
     intensity = 0.f;
 }
 
-void playClip(collada::CSceneNodeAnimator* player, const char* clip, bool loop) {
-    if (!player) return;
-    const RaceCarRaceHooks& hooks = raceenv::Hooks();
-    if (hooks.playClip)
-        hooks.playClip(player, clip, loop);
-    else
-        PlayAnimationClip(player, clip, loop, false);
-}
+void playClip(collada::CSceneNodeAnimator* player, const char* clip, bool loop) { PlayRaceCarClip(player, clip, loop); }
 
-bool clipFinished(const collada::CSceneNodeAnimator* player) {
-    const RaceCarRaceHooks& hooks = raceenv::Hooks();
-    if (hooks.clipFinished) return hooks.clipFinished(player);
-    return IsAnimationClipFinished(player);
-}
+bool clipFinished(const collada::CSceneNodeAnimator* player) { return IsRaceCarClipFinished(player); }
 
 void show(scene::ISceneNode* node, bool visible) {
     if (node) node->setVisible(visible);
@@ -128,6 +118,21 @@ void forEachSubtreeMaterial(scene::ISceneNode* node, F&& f) {
 uint8_t alphaByte(float intensity) { return static_cast<uint8_t>(std::clamp(intensity, 0.f, 1.f) * 255.f); }
 
 } // namespace
+
+void PlayRaceCarClip(collada::CSceneNodeAnimator* player, const char* clip, bool loop) {
+    if (!player) return;
+    const RaceCarRaceHooks& hooks = raceenv::Hooks();
+    if (hooks.playClip)
+        hooks.playClip(player, clip, loop);
+    else
+        PlayAnimationClip(player, clip, loop, false);
+}
+
+bool IsRaceCarClipFinished(const collada::CSceneNodeAnimator* player) {
+    const RaceCarRaceHooks& hooks = raceenv::Hooks();
+    if (hooks.clipFinished) return hooks.clipFinished(player);
+    return IsAnimationClipFinished(player);
+}
 
 // ---- trails ----
 
@@ -429,12 +434,19 @@ void RaceCar::UpdateRankBadge() {
 
 // ---- slot 21 and the frame's closing step ----
 
+bool RaceCar::TakeEffectStep() {
+    const uint32_t frame = GetGameRenderValues().frameCounter;
+    if (m_bEffectsStepped && m_effectsFrame == frame) return false;
+    m_bEffectsStepped = true;
+    m_effectsFrame = frame;
+    return true;
+}
+
 void RaceCar::UpdateEffectsOnly(int dtMs, int viewport) {
-    if (!m_bEffectsStepped) {
+    if (TakeEffectStep()) {
         UpdateNitroFlames(dtMs);
         UpdateEffects(dtMs, viewport);
     }
-    m_bEffectsStepped = false;
     if (m_BodyRootNode) m_BodyRootNode->onAnimate(0);
     for (const Wheel& wheel : m_wheels)
         for (void* p : {wheel.rimNode, wheel.wheelNode})

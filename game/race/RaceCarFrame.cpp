@@ -14,7 +14,6 @@
 #include "render/GameSceneManager.h"
 #include "render/NeonShadowNode.h"
 #include "render/ReflectionPlaneNode.h"
-#include "track/AnimationClips.h"
 #include "render/SceneUtilities.h"
 #include "track/CollisionWorld.h"
 #include "track/NavLineManager.h"
@@ -113,13 +112,7 @@ void setColour(scene::ISceneNode* node, float a, float r, float g, float b) {
     forEachMeshMaterial(node, [&](video::CMaterial* m) { SetMaterialColorParameter(colour, m, kColourSemantic); });
 }
 
-void playClip(collada::CSceneNodeAnimator* player, const char* clip) {
-    if (!player) return;
-    if (raceenv::Hooks().playClip)
-        raceenv::Hooks().playClip(player, clip, false);
-    else
-        PlayAnimationClip(player, clip, false, false);
-}
+void playClip(collada::CSceneNodeAnimator* player, const char* clip) { PlayRaceCarClip(player, clip, false); }
 
 // Hamilton product a x b.
 quaternion hamilton(const quaternion& a, const quaternion& b) {
@@ -246,8 +239,7 @@ void RaceCar::UpdateFrame(int dtMs, int viewport) {
     // 4.
     UpdateCrashEffects();
     // 5.
-    m_bEffectsStepped = CarAnimationSwitch;
-    if (CarAnimationSwitch) {
+    if (CarAnimationSwitch && TakeEffectStep()) {
         UpdateEffects(dtMs, viewport);
         UpdateNitroFlames(dtMs);
     }

@@ -139,6 +139,7 @@ bool RaceCar::CreateWheelParticles() {
             continue;
         }
         vector3df* direction = vectorProperty(emitter, "Direction");
+        // Looked up as the creation reads it (a name the system does not store is entered).
         (void)floatProperty(emitter, "Speed");
         const float* birth = floatProperty(emitter, "BirthRate");
         if (direction && highDetail && i >= 4 && i < 8) direction->Z = -direction->Z;
@@ -343,7 +344,7 @@ void RaceCar::ResetEffects() {
     SwitchOffEmitters();
     if (m_bCrashEffectShown) {
         for (int i = 0; i < 2; ++i) {
-            if (m_pEffectAnimators[i]) PlayAnimationClip(m_pEffectAnimators[i], "idle", false, false);
+            PlayRaceCarClip(m_pEffectAnimators[i], "idle", false);
             if (m_pEffectNodes[i]) m_pEffectNodes[i]->setVisible(false);
         }
         m_bCrashEffectShown = false;

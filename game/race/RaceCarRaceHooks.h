@@ -110,3 +110,8 @@ struct RaceCarRaceHooks {
     RaceRecords* records = nullptr;
 };
 RaceCarRaceHooks& GetRaceCarRaceHooks();
+
+// A named clip played on a car effect's animation player (nothing without one), and whether its
+// clip has finished (true without one): the hooks when set, else the scene-file clip operations.
+void PlayRaceCarClip(zorvik::collada::CSceneNodeAnimator* player, const char* clip, bool loop);
+bool IsRaceCarClipFinished(const zorvik::collada::CSceneNodeAnimator* player);

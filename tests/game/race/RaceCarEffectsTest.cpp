@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "race/RaceCarRandom.h"
 #include "race/RaceGlobals.h"
+#include "render/GameRenderValues.h"
 #include "render/Trail.h"
 
 #include "scene/CEmptySceneNode.h"
@@ -601,20 +602,32 @@ TEST_F(RaceCarEffects, EffectsStepOncePerFrameAndTheFlagsAreConsumedWithoutTheFl
     RaceCar& car = AddCar(0);
     car.m_pScene = FakeScene();
     car.SetRootNode(Nodes.emplace_back(new CEmptySceneNode(), false).get());
+    uint32_t& frame = GetGameRenderValues().frameCounter;
+    const uint32_t savedFrame = frame;
     const int idle = car.m_idleTimeMs;
-    // The frame update steps the flames; slot 21 of the same frame does not step them again.
+    // A race frame runs the frame update twice (race flow, viewport step) and slot 21 after it:
+    // the flames count the frame's time once.
+    ++frame;
+    car.UpdateFrame(33, 0);
     car.UpdateFrame(33, 0);
     car.UpdateEffectsOnly(33, 0);
     EXPECT_EQ(car.m_idleTimeMs, idle + 33);
-    // With the animation switch off, slot 21 is the frame's one step.
+    ++frame;
+    car.UpdateFrame(33, 0);
+    EXPECT_EQ(car.m_idleTimeMs, idle + 66);
+    // With the animation switch off, slot 21 is the frame's one step, and the frame's closing
+    // step consumes the one-frame flags.
     CarAnimationSwitch = false;
+    ++frame;
     car.m_bNitroStarted = car.m_bNitroStopped = true;
     car.UpdateFrame(33, 0);
     EXPECT_FALSE(car.m_bNitroStarted);
     EXPECT_FALSE(car.m_bNitroStopped);
-    EXPECT_EQ(car.m_idleTimeMs, idle + 33);
-    car.UpdateEffectsOnly(33, 0);
     EXPECT_EQ(car.m_idleTimeMs, idle + 66);
+    car.UpdateEffectsOnly(33, 0);
+    car.UpdateEffectsOnly(33, 0);
+    EXPECT_EQ(car.m_idleTimeMs, idle + 99);
+    frame = savedFrame;
 }
 
 } // namespace race_car_effects_test

@@ -7,6 +7,7 @@
 
 #include "race/DeviceDetailSettings.h"
 #include "race/RaceGlobals.h"
+#include "render/GameRenderValues.h"
 #include "track/NavLineManager.h"
 
 #include "app/Game.h"
@@ -619,14 +620,20 @@ TEST_F(RaceCarFrame, FrameCopiesStateBitsAndPushesTheMaterialTuningOnce) {
     EXPECT_EQ(ai.m_flags & (CarModel::kFlagStateBit1 | CarModel::kFlagStateBit5), CarModel::kFlagStateBit5);
     EXPECT_FLOAT_EQ(ai.m_appliedSpecularPower, 10.f);
     EXPECT_FLOAT_EQ(ai.m_appliedContrast, 1.f);
-    // The flame update counts the time without a boost; the animation switch stops it.
+    // The flame update counts the time without a boost, once a frame; the animation switch
+    // stops it.
+    uint32_t& frame = GetGameRenderValues().frameCounter;
+    const uint32_t savedFrame = frame;
     const int idle = ai.m_idleTimeMs;
+    ++frame;
     ai.UpdateFrame(33, 0);
     EXPECT_EQ(ai.m_idleTimeMs, idle + 33);
     CarAnimationSwitch = false;
+    ++frame;
     ai.UpdateFrame(33, 0);
     CarAnimationSwitch = true;
     EXPECT_EQ(ai.m_idleTimeMs, idle + 33);
+    frame = savedFrame;
 }
 
 } // namespace race_car_frame_test
