@@ -294,6 +294,9 @@ TEST_F(RaceCarEffects, NitroRibbonsFadeTowardsTheBoostWithTheLevelColoursAndBand
         EXPECT_EQ(c.g, 255);
         EXPECT_EQ(c.b, 120);
         EXPECT_EQ(c.a, static_cast<int>(0.8f * 255.f));
+        // Level 1's band of the streak texture.
+        EXPECT_FLOAT_EQ(car.m_pTrails[i]->GetFirstU(), 0.44921875f);
+        EXPECT_FLOAT_EQ(car.m_pTrails[i]->GetSecondU(), 0.56640625f);
     }
     // The first visible frame starts the flicker: the first fire at full level for 2000 ms.
     EXPECT_FLOAT_EQ(car.m_nitroGlow[0], 100.f);
@@ -321,6 +324,8 @@ TEST_F(RaceCarEffects, NitroRibbonsFadeTowardsTheBoostWithTheLevelColoursAndBand
     car.UpdateEffects(100, 0);
     EXPECT_NEAR(car.m_trailIntensity[4], 0.3f, 1e-6f);
     EXPECT_EQ(car.m_pTrails[4]->GetColour().r, 116);
+    EXPECT_FLOAT_EQ(car.m_pTrails[4]->GetFirstU(), 0.1171875f);
+    EXPECT_FLOAT_EQ(car.m_pTrails[4]->GetSecondU(), 0.234375f);
     RaceCar& ai = TrailCar(1);
     ai.m_lod = 2;
     Boost(ai, 2, true);
@@ -335,6 +340,8 @@ TEST_F(RaceCarEffects, NitroRibbonsFadeTowardsTheBoostWithTheLevelColoursAndBand
     const zorvik::video::SColor kept = car.m_pTrails[5]->GetColour();
     EXPECT_EQ(kept.r, 1);
     EXPECT_EQ(kept.b, 3);
+    EXPECT_NEAR(kept.a, 51, 1); // 0.2 x 255
+    EXPECT_FLOAT_EQ(car.m_pTrails[5]->GetFirstU(), 0.1171875f);
     // Under the pause look the streaks are blue and shown.
     PauseLook = true;
     car.m_pTrails[4]->setVisible(false);
