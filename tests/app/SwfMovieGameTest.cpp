@@ -3,6 +3,7 @@
 // (fonts by language, images by device and language).
 #include "SwfGameSupport.h"
 
+#include "app/GamePage.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "menus/TextManager.h"
