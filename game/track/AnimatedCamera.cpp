@@ -212,5 +212,10 @@ void SceneCamera::UpdateAnimated(int32_t dt) {
         // The report may have set the camera up anew.
         if (!m_pNode) return;
     }
-    if (m_pUpNode) m_pNode->setUpVector(m_pUpNode->getAbsolutePosition() - m_pNode->getAbsolutePosition());
+    if (m_pUpNode) {
+        // Both places as this frame's animation left them.
+        m_pUpNode->updateAbsolutePosition();
+        m_pNode->updateAbsolutePosition();
+        m_pNode->setUpVector(m_pUpNode->getAbsolutePosition() - m_pNode->getAbsolutePosition());
+    }
 }
