@@ -5,6 +5,7 @@
 #include "game/track/MenuSceneSupport.h"
 
 #include "race/ScriptManager.h"
+#include "track/TrackScene.h"
 #include "render/TrackGridNode.h"
 
 #include "scene/CLightSceneNode.h"
@@ -284,6 +285,41 @@ TEST_F(GarageTouches, OutsideTheTouchStatesATouchDoesNothing) {
     EXPECT_EQ(scene->HandleTouch(2, body.X, body.Y), nullptr);
     // The car is still there to be picked by the ray-cast manager itself.
     EXPECT_TRUE(RayCastManager::ManageInstance()->IsNodeHit(body.X, body.Y, node("SelectableMenuCar"), true));
+}
+
+class GarageStates : public MenuSceneFixture {};
+
+TEST_F(GarageStates, EnteringMakesTheMenuSceneLeavingDeletesItAndResumingForAnotherTrackReloadsIt) {
+    BaseState state;
+    ASSERT_NO_FATAL_FAILURE(enter(kStatePreset2));
+    state.Enter();
+    auto* scene = dynamic_cast<MenuScene*>(game->GetScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_STREQ(g_loadedSceneName, "Garage.bdae");
+    // The page activation set the cameras up with the state's preset.
+    EXPECT_EQ(scene->GetCamera(0)->m_pPreset, GetMenuCameraPreset(2));
+    // Resuming on the same track keeps the scene.
+    scene->m_nStepDivisor = 7;
+    game->m_nCurrentTrack = GetCurrentTrackIndex();
+    state.Resume();
+    EXPECT_EQ(game->GetScene(), scene);
+    EXPECT_EQ(game->GetScene()->m_nStepDivisor, 7);
+    // Another track: the scene is loaded anew.
+    game->m_nCurrentTrack = GetCurrentTrackIndex() + 3;
+    state.Resume();
+    ASSERT_NE(dynamic_cast<MenuScene*>(game->GetScene()), nullptr);
+    EXPECT_EQ(game->GetScene()->m_nStepDivisor, 1);
+    game->m_nCurrentTrack = -1;
+    state.Exit(true);
+    EXPECT_EQ(game->GetScene(), nullptr);
+    EXPECT_STREQ(g_loadedSceneName, kNoSceneName);
+    // A state without a scene unloads one that is there.
+    ASSERT_NO_FATAL_FAILURE(enter(kStatePreset2));
+    state.Enter();
+    ASSERT_NE(game->GetScene(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(enter(49));
+    state.ActivatePage(false);
+    EXPECT_EQ(game->GetScene(), nullptr);
 }
 
 } // namespace

@@ -770,12 +770,13 @@ void Generator::previewCamera(SceneAssembler& scene) const {
         const Vec3 p = L.surfacePoint(along, 0.0) - Vec3{dir.x, 0, dir.z} * kBehind + Vec3{0, kHeight, 0};
         times.push_back(kStart + kStep * k);
         positions.insert(positions.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
-        // Yaw turns the camera's -Z onto the road's direction, the pitch tips it down.
+        // Yaw turns the camera's -Z onto the road's direction, the pitch tips it down; stored
+        // conjugated, as the engine's node rotations turn vectors the other way round.
         const double yaw = std::atan2(-dir.x, -dir.z);
         const double cy = std::cos(yaw / 2), sy = std::sin(yaw / 2);
         const double cp = std::cos(-kPitch / 2), sp = std::sin(-kPitch / 2);
-        rotations.insert(rotations.end(), {static_cast<float>(cy * sp), static_cast<float>(sy * cp),
-                                           static_cast<float>(-sy * sp), static_cast<float>(cy * cp)});
+        rotations.insert(rotations.end(), {static_cast<float>(-cy * sp), static_cast<float>(-sy * cp),
+                                           static_cast<float>(sy * sp), static_cast<float>(cy * cp)});
     }
     const Vec3 first{positions[0], positions[1], positions[2]};
     scene.cameraNode(-1, "PreviewCam_node", first, 0.9, 50.0, 100000.0);
