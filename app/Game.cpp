@@ -61,6 +61,7 @@ bool g_bNetworkAtStart = false;
 bool g_bOpenStoreRequest = false;
 bool g_bRemoteLaunchPending = false;
 bool g_bRemoteLaunchAlertShown = false;
+int32_t sEngineDriver = 1;
 
 const char* const kTextureArchives[kTextureArchiveCount] = {
     "trackTextures.zip", "carTextures.zip", "trafficTextures.zip",
@@ -88,7 +89,8 @@ Game::Game() {
 
     // The device's scene manager is the game's.
     GameEngineObjectFactory::instance();
-    m_pDevice = zorvik::createEngineDevice(1, static_cast<zorvik::u32>(sScreenWidth),
+    m_pDevice = zorvik::createEngineDevice(static_cast<zorvik::u32>(sEngineDriver),
+                                           static_cast<zorvik::u32>(sScreenWidth),
                                            static_cast<zorvik::u32>(sScreenHeight), 16, false, sDriverType != 0,
                                            false, GetGameApp());
     if (m_pDevice)
@@ -121,6 +123,9 @@ Game::Game() {
     GetNavLineManager();
     GetScriptManager();
     GetTrafficManager();
+    // The sound manager starts the sound engine; the bank is loaded at the end of the
+    // application's set-up.
+    GetSoundManager();
     InstallTrafficManagerHooks();
     InstallSceneObjectManagerHooks();
 

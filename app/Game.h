@@ -59,6 +59,9 @@ class SceneCamera;
 extern int32_t sScreenWidth;
 extern int32_t sScreenHeight;
 extern int32_t sDriverType;
+// The engine driver of the game's device: 1 OpenGL ES (the game), 0 the null driver, which draws
+// nothing (benchmarks of the game's own work per frame).
+extern int32_t sEngineDriver;
 
 // Process-wide values of the game side of a frame.
 extern int32_t g_nFrameDelta;

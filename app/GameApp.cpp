@@ -19,6 +19,7 @@
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/RaceCar.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
 #include "sound/SoundGameHooks.h"
@@ -400,6 +401,8 @@ void GameApp::Pause() {
 }
 
 void GameApp::Resume() {
+    // The shown cars' paint deferred while the window had no focus.
+    RaceCar::RepaintShownCars();
     if (!m_bPaused) return;
     m_bPaused = false;
     if (SoundManager* sound = SoundManager::FindInstance()) sound->ResumeAll();

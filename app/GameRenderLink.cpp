@@ -1,5 +1,6 @@
 #include "app/GameRenderLink.h"
 
+#include "app/AppDelegate.h"
 #include "app/BaseState.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -95,6 +96,8 @@ void ConnectGameTextsAndCarNodes() {
     };
 
     RaceCarHooks& cars = GetRaceCarHooks();
+    // The Linux shell's focus: a paint while the window has none is uploaded at the resume.
+    cars.appActive = [] { return IsAppActive(); };
     const zorvik::core::vector3df origin(0.f, 0.f, 0.f), unit(1.f, 1.f, 1.f);
     cars.makeCarMeshNode = [=](const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh) -> zorvik::scene::ISceneNode* {
         auto* node = new CarMeshSceneNode(mesh, -1, origin, zorvik::core::quaternion(), unit);

@@ -151,10 +151,11 @@ foreach(entry ${menu_fonts})
 endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
-# Only the indexed files are made again: the sound bank beside them is its own target's.
-file(GLOB old_index ${OUT}/data/*.dat)
-if(old_index)
-  file(REMOVE ${old_index})
+# The data folder is made anew, except for the sound bank, which its own step writes there.
+file(GLOB old_data ${OUT}/data/*)
+list(FILTER old_data EXCLUDE REGEX "/file00a\\.bin$")
+if(old_data)
+  file(REMOVE_RECURSE ${old_data})
 endif()
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)

@@ -309,6 +309,8 @@ bool GS_Race::LoadStepOnce() {
         // The racers' engine sounds, once every racer exists, then the rank images.
         m_pScene->LoadEngineSounds();
         m_pScene->LoadRankImages();
+        // A paint whose upload was deferred while the application was inactive.
+        for (int32_t i = 0; RaceCar* car = m_pScene->GetRaceCar(i); ++i) car->RepaintIfDirty();
         ++m_loadStep;
         break;
     case kLoadCameras:

@@ -82,6 +82,20 @@ void releaseNode(scene::ISceneNode*& slot, bool animators) {
     node->drop();
 }
 
+// A paint texture slot let go; a texture the car made leaves its texture manager as well.
+void releasePaintTexture(video::ITexture*& slot, bool made) {
+    video::ITexture* texture = slot;
+    slot = nullptr;
+    if (!texture) return;
+    boost::intrusive_ptr<video::ITexture> held(texture);
+    texture->drop();
+    if (!made) return;
+    // Forced: the model's materials still hold it until the model goes.
+    video::CTextureManager* textures = texture->getDriver() ? texture->getDriver()->getTextureManager() : nullptr;
+    const u16 id = textures ? textures->getTextureID(texture->getName().c_str()) : video::CTextureManager::InvalidId;
+    if (id != video::CTextureManager::InvalidId && textures->getTextureByID(id).get() == texture) textures->removeTexture(id, true);
+}
+
 bool nameHas(const video::CMaterial* material, const char* text) {
     const char* name = material->getName().c_str();
     return name && std::strstr(name, text);
@@ -103,10 +117,6 @@ const char* RaceCarStateName() {
 }
 
 bool RaceCarInRaceState() { return std::strcmp(RaceCarStateName(), "GS_Race") == 0; }
-
-bool RaceCarImageLoader::isALoadableFileExtension(const c8*) const { return false; }
-bool RaceCarImageLoader::isALoadableFileFormat(io::IReadFile*) const { return false; }
-video::CImage* RaceCarImageLoader::loadImage(io::IReadFile*) const { return nullptr; }
 
 const char* RaceCar::ReflectionTextureName(bool shader, int groundType) {
     if (groundType < 0 || groundType >= kReflectionCount) return "";
@@ -155,14 +165,23 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     // Step 9.
     Load(carId);
     if (Aborted(9)) return;
-    // Step 10 (paint set-up) belongs to the paint build.
+    // Step 10.
+    SetupPaintTextures(raceIndex);
+    PaintWheels(raceIndex);
+    BeginPaint();
+    (void)GetTextureByteSize(m_pPaintTextures[0]);
+    if (Aborted(10)) return;
     // Step 11.
     ChoosePaintColors(netPlayer);
+    ApplyPaintColors(m_paintColors);
     if (Aborted(11)) return;
     // Step 12.
     if (notAi) ChooseDecal(netPlayer);
     if (Aborted(12)) return;
-    // Steps 13 to 16 (end of the paint, projected shadow) belong to the paint and shadow builds.
+    // Step 13.
+    EndPaint();
+    if (Aborted(13)) return;
+    // Steps 14 to 16 (projected shadow) belong to the shadow build.
     // Step 17.
     textureNameVariants = true;
     if (Aborted(17)) return;
@@ -242,17 +261,14 @@ void RaceCar::ChoosePaintColors(const PlayerInfo* netPlayer) {
 }
 
 void RaceCar::ChooseDecal(const PlayerInfo* netPlayer) {
+    LoadDecals();
     CarManager* cars = CarManager::FindInstance();
     int32_t d = netPlayer ? netPlayer->decalIndex : cars ? cars->GetCarParam(CatalogueIndex(), carfiles::kParamDecal) : 0;
     const int32_t frames = static_cast<int32_t>(m_decalFrames.size());
     if (d >= frames || d < -1) d = frames > 0 ? 0 : -1;
     m_decalIndex = d;
-    // Preparing the frame's sprites (placements 1 on) is the decal build's.
-    for (uint8_t*& scratch : m_pDecalScratch) {
-        delete[] scratch;
-        scratch = nullptr;
-    }
-    m_decals.Clear();
+    // Placements 1 on are prepared; the scratch arrays and the image set go.
+    PrepareChosenDecal();
 }
 
 void RaceCar::LoadReflectionTextures() {
@@ -397,21 +413,8 @@ RaceCar::~RaceCar() {
         texture = nullptr;
         if (t) t->drop();
     }
-    // 3. A texture the car painted for itself also leaves the texture manager.
-    if (video::ITexture* paint = m_pPaintTextures[0]) {
-        m_pPaintTextures[0] = nullptr;
-        video::CTextureManager* textures = nullptr;
-        if (m_bModelResident)
-            if (GameSceneManager* manager = GetGameSceneManager())
-                if (video::IVideoDriver* driver = manager->Driver) textures = driver->getTextureManager();
-        if (textures) {
-            boost::intrusive_ptr<video::ITexture> held(paint);
-            paint->drop();
-            textures->removeTexture(paint);
-        } else {
-            paint->drop();
-        }
-    }
+    // 3. A texture the car made for itself also leaves the texture manager.
+    releasePaintTexture(m_pPaintTextures[0], m_bOwnsBodyTexture);
     // 4 and 5: the trails, flames and effect scenes exist only once the effect build made them;
     // each is removed from the graph and released.
     for (scene::ISceneNode*& node : m_pNitroFlameNodes) releaseNode(node, true);
@@ -440,11 +443,10 @@ RaceCar::~RaceCar() {
         delete[] scratch;
         scratch = nullptr;
     }
-    // 9. The decal records, the model name and the image loader go with the members.
-    if (m_pPaintTextures[1]) {
-        m_pPaintTextures[1]->drop();
-        m_pPaintTextures[1] = nullptr;
-    }
+    // 9. The decal records, the model name and the image loader go with the members; the decal
+    // frames first, as they point into the modules.
+    m_decalFrames.clear();
+    releasePaintTexture(m_pPaintTextures[1], m_bOwnsRimTexture);
     // 10. The AI driver, then LogicCar (DrivingModel, then CarModel, which releases the model).
 }
 

@@ -107,6 +107,13 @@ void SetTrackRenderFactor(float factor) {
         manager->setDepthSplitFraction(factor);
 }
 
+float TrackRenderFactorFromHeader(int32_t percent) {
+    if (percent >= 0 && percent < 100) return static_cast<float>(percent) / 100.f;
+    os::Log::writef(2, "TrackScene: the track's render factor %d%% leaves no near depth range; 60%% is used",
+                    percent);
+    return kDefaultTrackRenderFactor;
+}
+
 int GetCurrentTrackIndex() { return s_currentTrackIndex; }
 
 std::vector<std::string> ParseTrackDependencies(const uint8_t* data, size_t size) {

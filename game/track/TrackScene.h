@@ -108,6 +108,10 @@ struct RacerEngineInput {
 constexpr float kDefaultTrackRenderFactor = 0.6f;
 float GetTrackRenderFactor();
 void SetTrackRenderFactor(float factor);
+// The render factor a track's header word (a percentage) gives. A fraction of 1 or more would leave
+// the near depth range empty, so nothing close to the camera would draw: such a word, or a negative
+// one, gives the default with a log line.
+float TrackRenderFactorFromHeader(int32_t percent);
 
 // The ".tga" lines of a dependency list: '\n' ends a line, '\r' bytes are dropped, a line keeps at
 // most 511 characters (the rest starts the next line).

@@ -276,6 +276,9 @@ TEST_F(SampleTrackScene, SettingsTakeTheRenderFactorFromTheTrackOnlyWithoutADevi
     TrackList* list = TrackList::FindInstance();
     ASSERT_NE(list, nullptr);
     const float trackFactor = static_cast<float>(list->GetHeaderWord(0, 2)) / 100.f;
+    // The sample tracks leave the near range its usual part of the depth range.
+    EXPECT_GT(trackFactor, 0.f);
+    EXPECT_LT(trackFactor, 1.f);
     g_deviceDetailSettings.deviceRow = 4;
     ASSERT_EQ(GetDeviceRenderFactor(), -1.f);
     scene->ApplyTrackSettings();
@@ -284,6 +287,17 @@ TEST_F(SampleTrackScene, SettingsTakeTheRenderFactorFromTheTrackOnlyWithoutADevi
     scene->ApplyTrackSettings();
     EXPECT_FLOAT_EQ(GetTrackRenderFactor(), GetDeviceRenderFactor(12));
     EXPECT_EQ(scene->m_bSunHidden, list->GetHeaderWord(0, 3) == 1);
+}
+
+TEST(TrackRenderFactor, AHeaderPercentThatLeavesNoNearRangeGivesTheDefault) {
+    struct Case {
+        int32_t percent;
+        float factor;
+    };
+    const Case cases[] = {{0, 0.f}, {10, 0.1f}, {60, 0.6f}, {99, 0.99f},
+                          {100, kDefaultTrackRenderFactor}, {250, kDefaultTrackRenderFactor},
+                          {-1, kDefaultTrackRenderFactor}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(TrackRenderFactorFromHeader(c.percent), c.factor) << c.percent;
 }
 
 TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
