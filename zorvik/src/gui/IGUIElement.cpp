@@ -24,10 +24,10 @@ namespace {
 // The edge of an element aligned "scale": the integer part of fraction x size, kept inside the
 // integer range (a fraction taken over an empty parent is 0, see fractionOf).
 s32 scaledEdge(f32 fraction, f32 size) {
-    const f64 v = static_cast<f64>(fraction) * static_cast<f64>(size);
+    const f32 v = fraction * size;
     if (!(v == v)) return 0;
-    if (v >= static_cast<f64>(std::numeric_limits<s32>::max())) return std::numeric_limits<s32>::max();
-    if (v <= static_cast<f64>(std::numeric_limits<s32>::min())) return std::numeric_limits<s32>::min();
+    if (v >= 2147483520.0f) return 2147483520;
+    if (v <= -2147483648.0f) return std::numeric_limits<s32>::min();
     return static_cast<s32>(v);
 }
 
