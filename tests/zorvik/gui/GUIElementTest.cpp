@@ -348,4 +348,49 @@ TEST(GUIElement, TextsAndNamesTreatNullAsEmpty) {
     EXPECT_STREQ(e->getName(), "");
 }
 
+TEST(GUIElement, ExtremeCoordinatesAndOrdersFromAFileStayInRange) {
+    constexpr s32 Max = (1 << 30) - 1;
+    auto parent = element(nullptr, {0, 0, 100, 100});
+    parent->updateAbsolutePosition();
+    auto e = element(parent.get(), {0, 0, 10, 10});
+    auto child = element(e.get(), {5, 5, 20, 20});
+    child->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_SCALE, EGUIA_CENTER);
+    auto in = qxtest::adopt(new io::CAttributes());
+    in->addRect("Rect", core::recti(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647), false);
+    in->addPosition("MinSize", core::position2di(2147483647, -5), false);
+    in->addPosition("MaxSize", core::position2di(-7, 0), false);
+    in->addBool("Visible", true, false);
+    e->deserializeAttributes(in.get());
+    EXPECT_EQ(str(e->getDesiredRect()), str({-Max, -Max, Max, Max}));
+    EXPECT_EQ(e->getMinSize(), core::dimension2di(Max, 1));
+    EXPECT_EQ(e->getMaxSize(), core::dimension2di(0, 0)) << "a negative maximum is no maximum";
+    EXPECT_EQ(str(e->getAbsolutePosition()), str({-Max, -Max, Max, Max}));
+    // The child follows a parent 2^31 - 2 wide without any sum leaving the range (the sanitizer
+    // build checks the sums themselves).
+    for (const core::recti* r : {&child->getDesiredRect(), &child->getRelativePosition(),
+                                 &child->getAbsolutePosition(), &child->getAbsoluteClippingRect()})
+        for (s32 v : {r->UpperLeftCorner.X, r->UpperLeftCorner.Y, r->LowerRightCorner.X, r->LowerRightCorner.Y}) {
+            EXPECT_GE(v, -Max);
+            EXPECT_LE(v, Max);
+        }
+    e->move({Max, Max});
+    EXPECT_EQ(str(e->getAbsolutePosition()), str({0, 0, Max, Max}));
+
+    // The highest tab order stays the highest.
+    auto group = element(nullptr, {0, 0, 10, 10});
+    group->setTabGroup(true);
+    auto top = element(group.get(), {0, 0, 1, 1});
+    top->setTabStop(true);
+    top->setTabOrder(2147483647);
+    auto next = element(group.get(), {0, 0, 1, 1});
+    next->setTabStop(true);
+    next->setTabOrderAutomatically();
+    EXPECT_EQ(next->getTabOrder(), 2147483647);
+    IGUIElement* first = nullptr;
+    IGUIElement* closest = nullptr;
+    EXPECT_FALSE(group->searchTabOrder(2147483647, false, false, first, closest));
+    EXPECT_EQ(closest, nullptr);
+    EXPECT_EQ(first, top.get());
+}
+
 } // namespace gui_element_test

@@ -11,6 +11,7 @@
 #include "video/IRenderTarget.h"
 #include "video/IVideoDriver.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zorvik::gui {
@@ -254,7 +255,9 @@ IGUIElement* CGUIEnvironment::getElementFromPoint(const core::position2di& point
 
 void CGUIEnvironment::updateHoveredElement(const core::position2di& position) {
     IGUIElement* previous = Hovered;
-    LastHoverPosition = position;
+    // Kept within the range of element coordinates, so the tool tip placed from it cannot overflow.
+    constexpr s32 Limit = (1 << 30) - 1;
+    LastHoverPosition = core::position2di(std::clamp(position.X, -Limit, Limit), std::clamp(position.Y, -Limit, Limit));
     Hovered = getElementFromPoint(position);
     if (Hovered) {
         const u32 now = os::Timer::getTime();

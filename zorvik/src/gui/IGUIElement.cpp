@@ -3,7 +3,6 @@
 #include "IAttributes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace zorvik::gui {
@@ -21,26 +20,43 @@ const c8* getGUIElementTypeName(s32 type) {
 
 namespace {
 
-// The edge of an element aligned "scale": the integer part of fraction x size, kept inside the
-// integer range (a fraction taken over an empty parent is 0, see fractionOf).
+// Coordinates and sizes stay within +-(2^30 - 1), so the difference of any two of them, and
+// every sum the rectangle updates form, fits in 32 bits whatever a GUI file asked for.
+constexpr s64 MaxCoordinate = (s64(1) << 30) - 1;
+
+s32 clampCoordinate(s64 v) { return static_cast<s32>(std::clamp(v, -MaxCoordinate, MaxCoordinate)); }
+
+core::recti clampRect(const core::recti& r) {
+    return core::recti(clampCoordinate(r.UpperLeftCorner.X), clampCoordinate(r.UpperLeftCorner.Y),
+                       clampCoordinate(r.LowerRightCorner.X), clampCoordinate(r.LowerRightCorner.Y));
+}
+
+core::recti moved(const core::recti& r, const core::position2di& by) {
+    return core::recti(clampCoordinate(s64(r.UpperLeftCorner.X) + by.X), clampCoordinate(s64(r.UpperLeftCorner.Y) + by.Y),
+                       clampCoordinate(s64(r.LowerRightCorner.X) + by.X),
+                       clampCoordinate(s64(r.LowerRightCorner.Y) + by.Y));
+}
+
+// The edge of an element aligned "scale": the integer part of fraction x size (a fraction
+// taken over an empty parent is 0, see fractionOf).
 s32 scaledEdge(f32 fraction, f32 size) {
     const f32 v = fraction * size;
     if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return 2147483520;
-    if (v <= -2147483648.0f) return std::numeric_limits<s32>::min();
+    if (v >= static_cast<f32>(MaxCoordinate)) return static_cast<s32>(MaxCoordinate);
+    if (v <= static_cast<f32>(-MaxCoordinate)) return static_cast<s32>(-MaxCoordinate);
     return static_cast<s32>(v);
 }
 
 // coordinate / size as a float; 0 over a parent of zero width or height, where no fraction
-// exists (the division would give an infinity or not-a-number edge).
+// exists (the division would give an infinite or not-a-number edge).
 f32 fractionOf(s32 coordinate, s32 size) {
     return size != 0 ? static_cast<f32>(coordinate) / static_cast<f32>(size) : 0.0f;
 }
 
 s32 alignEdge(s32 edge, EGUI_ALIGNMENT alignment, s32 delta, f32 fraction, f32 size) {
     switch (alignment) {
-    case EGUIA_LOWERRIGHT: return edge + delta;
-    case EGUIA_CENTER: return edge + delta / 2;
+    case EGUIA_LOWERRIGHT: return clampCoordinate(s64(edge) + delta);
+    case EGUIA_CENTER: return clampCoordinate(s64(edge) + delta / 2);
     case EGUIA_SCALE: return scaledEdge(fraction, size);
     default: return edge;
     }
@@ -50,13 +66,12 @@ s32 alignEdge(s32 edge, EGUI_ALIGNMENT alignment, s32 delta, f32 fraction, f32 s
 
 IGUIElement::IGUIElement(EGUI_ELEMENT_TYPE type, IGUIEnvironment* environment, IGUIElement* parent, s32 id,
                          const core::recti& rectangle)
-    : RelativeRect(rectangle), AbsoluteRect(rectangle), ClipRect(rectangle), DesiredRect(rectangle), Id(id),
-      Environment(environment), Type(type) {
+    : RelativeRect(clampRect(rectangle)), AbsoluteRect(RelativeRect), ClipRect(RelativeRect), DesiredRect(RelativeRect),
+      Id(id), Environment(environment), Type(type) {
     if (!parent) return;
     parent->addChild(this);
     LastParentRect = parent->AbsoluteRect;
-    AbsoluteRect.UpperLeftCorner += parent->AbsoluteRect.UpperLeftCorner;
-    AbsoluteRect.LowerRightCorner += parent->AbsoluteRect.UpperLeftCorner;
+    AbsoluteRect = moved(AbsoluteRect, parent->AbsoluteRect.UpperLeftCorner);
     ClipRect = AbsoluteRect;
     ClipRect.clipAgainst(parent->ClipRect);
 }
@@ -83,8 +98,8 @@ void IGUIElement::updateAbsolutePosition() {
     const core::recti parentRect = Parent ? Parent->AbsoluteRect : core::recti(0, 0, 0, 0);
     const core::recti* clip = parentClip();
 
-    const s32 dx = parentRect.getWidth() - LastParentRect.getWidth();
-    const s32 dy = parentRect.getHeight() - LastParentRect.getHeight();
+    const s32 dx = clampCoordinate(s64(parentRect.getWidth()) - LastParentRect.getWidth());
+    const s32 dy = clampCoordinate(s64(parentRect.getHeight()) - LastParentRect.getHeight());
     const f32 fw = (LeftAlign == EGUIA_SCALE || RightAlign == EGUIA_SCALE) ? static_cast<f32>(parentRect.getWidth()) : 0.f;
     const f32 fh = (TopAlign == EGUIA_SCALE || BottomAlign == EGUIA_SCALE) ? static_cast<f32>(parentRect.getHeight()) : 0.f;
 
@@ -98,20 +113,18 @@ void IGUIElement::updateAbsolutePosition() {
     RelativeRect = DesiredRect;
     const s32 w = DesiredRect.getWidth();
     const s32 h = DesiredRect.getHeight();
-    if (MinSize.Width > w) RelativeRect.LowerRightCorner.X = RelativeRect.UpperLeftCorner.X + MinSize.Width;
-    if (MinSize.Height > h) RelativeRect.LowerRightCorner.Y = RelativeRect.UpperLeftCorner.Y + MinSize.Height;
-    if (MaxSize.Width != 0 && MaxSize.Width < w)
-        RelativeRect.LowerRightCorner.X = RelativeRect.UpperLeftCorner.X + MaxSize.Width;
-    if (MaxSize.Height != 0 && MaxSize.Height < h)
-        RelativeRect.LowerRightCorner.Y = RelativeRect.UpperLeftCorner.Y + MaxSize.Height;
+    core::position2di& ul = RelativeRect.UpperLeftCorner;
+    core::position2di& lr = RelativeRect.LowerRightCorner;
+    if (MinSize.Width > w) lr.X = clampCoordinate(s64(ul.X) + MinSize.Width);
+    if (MinSize.Height > h) lr.Y = clampCoordinate(s64(ul.Y) + MinSize.Height);
+    if (MaxSize.Width != 0 && MaxSize.Width < w) lr.X = clampCoordinate(s64(ul.X) + MaxSize.Width);
+    if (MaxSize.Height != 0 && MaxSize.Height < h) lr.Y = clampCoordinate(s64(ul.Y) + MaxSize.Height);
     if (RelativeRect.LowerRightCorner.X < RelativeRect.UpperLeftCorner.X)
         std::swap(RelativeRect.LowerRightCorner.X, RelativeRect.UpperLeftCorner.X);
     if (RelativeRect.LowerRightCorner.Y < RelativeRect.UpperLeftCorner.Y)
         std::swap(RelativeRect.LowerRightCorner.Y, RelativeRect.UpperLeftCorner.Y);
 
-    AbsoluteRect = RelativeRect;
-    AbsoluteRect.UpperLeftCorner += parentRect.UpperLeftCorner;
-    AbsoluteRect.LowerRightCorner += parentRect.UpperLeftCorner;
+    AbsoluteRect = moved(RelativeRect, parentRect.UpperLeftCorner);
     ClipRect = AbsoluteRect;
     if (!IgnoreAllClipping) ClipRect.clipAgainst(clip ? *clip : AbsoluteRect);
     LastParentRect = parentRect;
@@ -167,8 +180,7 @@ void IGUIElement::recalculateScale(const core::recti& r) {
 }
 
 void IGUIElement::move(const core::position2di& offset) {
-    DesiredRect.UpperLeftCorner += offset;
-    DesiredRect.LowerRightCorner += offset;
+    DesiredRect = moved(DesiredRect, offset);
     recalculateScale(DesiredRect);
     updateAbsolutePosition();
 }
@@ -196,18 +208,21 @@ IGUIElement* IGUIElement::getElementFromId(s32 id, bool searchChildren) const {
 }
 
 void IGUIElement::setRelativePosition(const core::recti& rectangle) {
-    recalculateScale(rectangle);
-    DesiredRect = rectangle;
+    const core::recti r = clampRect(rectangle);
+    recalculateScale(r);
+    DesiredRect = r;
     updateAbsolutePosition();
 }
 
 void IGUIElement::setMaxSize(core::dimension2di size) {
-    MaxSize = size;
+    MaxSize = core::dimension2di(static_cast<s32>(std::clamp<s64>(size.Width, 0, MaxCoordinate)),
+                                 static_cast<s32>(std::clamp<s64>(size.Height, 0, MaxCoordinate)));
     updateAbsolutePosition();
 }
 
 void IGUIElement::setMinSize(core::dimension2di size) {
-    MinSize = core::dimension2di(std::max(size.Width, 1), std::max(size.Height, 1));
+    MinSize = core::dimension2di(static_cast<s32>(std::clamp<s64>(size.Width, 1, MaxCoordinate)),
+                                 static_cast<s32>(std::clamp<s64>(size.Height, 1, MaxCoordinate)));
     updateAbsolutePosition();
 }
 
@@ -232,14 +247,15 @@ void IGUIElement::setTabOrderAutomatically() {
     IGUIElement* first = nullptr;
     IGUIElement* closest = nullptr;
     group->searchTabOrder(-1, true, false, first, closest, true);
-    if (first) TabOrder = first->TabOrder + 1;
+    // The highest order stays the highest (an order read from a file may be the largest integer).
+    if (first) TabOrder = first->TabOrder < std::numeric_limits<s32>::max() ? first->TabOrder + 1 : first->TabOrder;
 }
 
 bool IGUIElement::searchTabOrder(s32 startOrder, bool reverse, bool group, IGUIElement*& first,
                                  IGUIElement*& closest, bool includeInvisible) const {
     // Reverse from no order wants the highest: nothing matches 2^30 exactly and nothing lies
     // below -1, so the answer is the first candidate.
-    const s32 wanted = reverse ? (startOrder == -1 ? (1 << 30) : startOrder - 1) : startOrder + 1;
+    const s64 wanted = reverse ? (startOrder == -1 ? (s64(1) << 30) : s64(startOrder) - 1) : s64(startOrder) + 1;
     for (IGUIElement* child : Children) {
         if (!includeInvisible && !child->Visible) continue;
         if (!group && child->TabGroup) continue;
