@@ -135,7 +135,7 @@ TEST_F(GUISpriteBank, TextureTableGrowsWithEmptyEntriesAndCountsItsTextures) {
     EXPECT_EQ(other->getReferenceCount(), 1);
 }
 
-TEST_F(GUISpriteBank, MissingPiecesDrawNothing) {
+TEST_F(GUISpriteBank, MissingFramesTexturesOrRectanglesDrawNothing) {
     Bank->addTexture(texture("t").get());
     Bank->addTexture(nullptr);
     Bank->getPositions().push_back({0, 0, 4, 4});

@@ -1,4 +1,4 @@
-// Shared pieces of the GUI tests: elements that record and consume events, a label and its
+// Shared helpers of the GUI tests: elements that record and consume events, a label and its
 // factory (the environment shows tool tips as labels), a font of fixed-size glyphs, and an
 // engine device on a null driver that records every 2D quad its 2D renderer hands the driver.
 #pragma once

@@ -37,7 +37,7 @@ core::recti moved(const core::recti& r, const core::position2di& by) {
                        clampCoordinate(s64(r.LowerRightCorner.Y) + by.Y));
 }
 
-// The edge of an element aligned "scale": the integer part of fraction x size (a fraction
+// The edge of an element aligned "scale": fraction x size truncated toward zero (a fraction
 // taken over an empty parent is 0, see fractionOf).
 s32 scaledEdge(f32 fraction, f32 size) {
     const f32 v = fraction * size;
