@@ -172,7 +172,9 @@ TEST_F(GUIEnvironment, FocusCallsAnswerAsTheyChange) {
     EXPECT_EQ(Env->getFocus(), nullptr);
     EXPECT_EQ(eventLog(), std::vector<std::string>{"A:focusLost(A,-)"});
     EXPECT_EQ(A->getReferenceCount(), 1);
-    EXPECT_FALSE(Env->setFocus(nullptr));
+    EXPECT_FALSE(Env->setFocus(nullptr)) << "none already has the focus";
+    EXPECT_TRUE(Env->setFocus(Root)) << "the root is never the focus element";
+    EXPECT_EQ(Env->getFocus(), nullptr);
     EXPECT_TRUE(Env->removeFocus(A)) << "nothing to remove";
 
     ASSERT_TRUE(Env->setFocus(A));

@@ -232,7 +232,7 @@ TEST_F(GUISkin, PanesWindowsMenusToolBarsAndTabsAsFills) {
     const SColor light = SColor::fromRGBA(0x65D2D2D2);
     const SColor faceToDark(114, 114, 114, 101);
     const SColor bDark = SColor::fromRGBA(0x60827976), bShadow = SColor::fromRGBA(0x50F1E8E4);
-    const SColor bFace = SColor::fromRGBA(0xC0D9D2CB), bHigh = SColor::fromRGBA(0x40DCCCC7);
+    const SColor bHigh = SColor::fromRGBA(0x40DCCCC7);
     const SColor bLight = SColor::fromRGBA(0x803A312E);
     const SColor window10(241, 241, 241, 241), window20(243, 243, 243, 243);
     const SColor title(100, 50, 200, 55), titleDark(20, 10, 40, 215), titleLight(131, 91, 211, 95);

@@ -281,8 +281,9 @@ void CGUIEnvironment::updateHoveredElement(const core::position2di& position) {
 }
 
 bool CGUIEnvironment::setFocus(IGUIElement* element) {
-    if (element == &Root) element = nullptr;
     if (element == Focus) return false;
+    // The root stands for no element: focusing it removes the focus.
+    if (element == &Root) element = nullptr;
     grabElement(element);
     if (Focus) {
         IGUIElement* old = Focus;
