@@ -1,7 +1,8 @@
 // One frame of the scene-file particle nodes at steady state: the system's update, the fill of the
 // output buffers and the draw between the driver's dynamic-geometry begin and end, for about 1k
-// and 10k billboards and 1k box-mesh particles, on the null driver and on Mesa's OpenGL ES 2.0
-// (headless). The classic node's frame at the same counts is bench_ParticleUpdate's
+// and 10k billboards and 1k box-mesh particles of the 'daeg' family, and 1k and 10k spinning,
+// growing and fading billboards of the Collada family ('daep'), on the null driver and on Mesa's
+// OpenGL ES 2.0 (headless). The classic node's frame at the same counts is bench_ParticleUpdate's
 // BM_ParticleFrame (1000 and 10000 per second over one-second lives).
 // Counters: live particles, draw calls of the last frame.
 #include "GLBenchSupport.h"
@@ -11,6 +12,7 @@
 #include "collada/CResFileManager.h"
 #include "collada/CRootSceneNode.h"
 #include "collada/IParticleSceneNode.h"
+#include "collada/ParticleSystemSharedBuffers.h"
 #include "ps/ParticleSharedBuffers.h"
 #include "scene/CCameraSceneNode.h"
 #include "scene/CSceneManager.h"
@@ -35,7 +37,8 @@ namespace {
 constexpr u32 kFrameMs = 16;
 
 // One emitter of rate particles a second living one second, drawn with a vertex-colour effect.
-std::string description(u32 rate, bool mesh) {
+// The Collada family's sparks spin, grow, fade and take their colour from a track.
+std::string description(u32 rate, bool mesh, bool collada) {
     std::ostringstream s;
     s << R"({"effects": [{"name": "VC", "techniques": [{"name": "Default", "passes": [{"renderState": {"blend": true, "depthWrite": false},
       "glsl": {"vertex": {"name": "VC.vsh", "source": "attribute highp vec4 Vertex;\nattribute lowp vec4 Color;\nuniform highp mat4 WorldViewProjectionMatrix;\nvarying lowp vec4 vColor;\nvoid main() { vColor = Color; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
@@ -43,8 +46,19 @@ std::string description(u32 rate, bool mesh) {
       "fixed": {"vertex": {"ShadeModel": "Smooth"}}}]}]}],
       "materials": [{"name": "Colour", "effect": "VC"}],
       "meshes": [{"name": "Box", "box": [0.2, 0.2, 0.2], "color": [200, 120, 60, 255]}],
-      "emitters": [{"id": "E", )"
-      << (mesh ? R"("kind": "mesh", "mesh": "Box", "SpinTime": 120, "SpinAxis": [0, 1, 0], )" : "")
+      "emitters": [{"id": "E", )";
+    if (collada) {
+        s << R"("family": "collada", "EmitterType": 0, "Width": 10, "Height": 1, "RadiusLength": 10, "BirthRate": )"
+          << rate << R"(, "MaxParticles": )" << rate * 3 / 2
+          << R"(, "Life": 1, "LifeVariation": 0.2, "TargetSize": 0.5, "SizeVariation": 0.2, "SizeGrowthTime": 0.2,
+          "SizeFadeTime": 0.3, "Speed": 3, "SpeedVariation": 0.3, "Direction": [0, 1, 0], "DirectionVariation": 0.2,
+          "AnimKeyMappingType": 1, "AnimLength": 1, "SpinTime": 0.8, "SpinVariation": 0.3, "material": "Colour"}],
+          "nodes": [{"name": "N", "emitter": "E"}],
+          "animation": {"channels": [{"target": "Colour", "type": "color", "times": [0, 1000],
+            "values": [1, 1, 0.6, 1, 0.8, 0.1, 0, 0]}]}})";
+        return s.str();
+    }
+    s << (mesh ? R"("kind": "mesh", "mesh": "Box", "SpinTime": 120, "SpinAxis": [0, 1, 0], )" : "")
       << R"("EmitterType": 0, "Width": 10, "Height": 1, "RadiusLength": 10, "BirthRate": )" << rate
       << R"(, "MaxParticles": )" << rate * 3 / 2
       << R"(, "Life": 1, "TargetSize": [0.5, 0.5, 0.5], "SizeScale": [1, 1, 1], "Speed": 3, "SpeedScale": 1,
@@ -69,7 +83,8 @@ std::string compile(const std::string& text) {
 void frame(benchmark::State& state, video::IVideoDriver* driver) {
     const u32 rate = static_cast<u32>(state.range(0));
     const bool mesh = state.range(1) != 0;
-    const std::string bytes = compile(description(rate, mesh));
+    const bool collada = state.range(2) != 0;
+    const std::string bytes = compile(description(rate, mesh, collada));
     if (bytes.empty()) {
         state.SkipWithError("the scene description did not compile");
         return;
@@ -101,6 +116,7 @@ void frame(benchmark::State& state, video::IVideoDriver* driver) {
         root->remove();
     }
     ps::releaseSharedBuffers();
+    collada::particle_system::releaseSharedBuffers();
     files->drop();
 }
 
@@ -123,9 +139,16 @@ void BM_PsNodeFrameMesa(benchmark::State& state) {
     driver->drop();
 }
 
-// {particles per second (= live count at steady state), mesh}
-#define PARTICLE_COUNTS ->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->ArgNames({"perSecond", "mesh"})
+void BM_ColladaNodeFrameNullDriver(benchmark::State& state) { BM_PsNodeFrameNullDriver(state); }
+void BM_ColladaNodeFrameMesa(benchmark::State& state) { BM_PsNodeFrameMesa(state); }
+
+// {particles per second (= live count at steady state), mesh, Collada family}
+#define PARTICLE_COUNTS \
+    ->Args({1000, 0, 0})->Args({10000, 0, 0})->Args({1000, 1, 0})->ArgNames({"perSecond", "mesh", "collada"})
+#define COLLADA_COUNTS ->Args({1000, 0, 1})->Args({10000, 0, 1})->ArgNames({"perSecond", "mesh", "collada"})
 BENCHMARK(BM_PsNodeFrameNullDriver) PARTICLE_COUNTS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsNodeFrameMesa) PARTICLE_COUNTS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColladaNodeFrameNullDriver) COLLADA_COUNTS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColladaNodeFrameMesa) COLLADA_COUNTS->Unit(benchmark::kMicrosecond);
 
 } // namespace

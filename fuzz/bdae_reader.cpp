@@ -1,6 +1,7 @@
 // Scene files from arbitrary bytes: the reader, then every effect and material it accepted built
 // on the null driver, with vertex attribute maps over a small stream set; the scene's node tree
-// and meshes, its animation sampled over the clips, and its particle nodes run and filled.
+// and meshes, its animation sampled over the clips, and its particle nodes of both families run
+// and filled.
 #include "IReadFile.h"
 #include "collada/CColladaDatabase.h"
 #include "collada/AnimationChannel.h"
@@ -8,7 +9,9 @@
 #include "collada/CRootSceneNode.h"
 #include "collada/CSceneNodeAnimator.h"
 #include "collada/CResFileManager.h"
+#include "collada/ParticleSystemSharedBuffers.h"
 #include "ps/CParticleSystemSceneNode.h"
+#include "ps/ColladaParticleSystemSceneNode.h"
 #include "ps/ParticleSharedBuffers.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
@@ -83,16 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (root) root->onAnimate(1700);
         }
         if (root) {
-            // A few particle nodes, their births bounded so one input stays small.
+            // A few particle nodes of both families, their births bounded so one input stays small.
             u32 run = 0;
             for (scene::ISceneNode* n : root->getParticleNodes()) {
-                auto* node = dynamic_cast<ps::CParticleSystemSceneNode*>(n);
-                if (!node || !node->getSystem() || ++run > 4) continue;
+                auto* node = dynamic_cast<collada::IParticleSceneNode*>(n);
+                auto* psNode = dynamic_cast<ps::CParticleSystemSceneNode*>(n);
+                auto* colladaNode = dynamic_cast<collada::particle_system::CParticleSystemSceneNode*>(n);
+                const bool hasSystem = (psNode && psNode->getSystem()) || (colladaNode && colladaNode->getSystem());
+                if (!node || !hasSystem || ++run > 4) continue;
                 if (auto* rate = static_cast<f32*>(node->getProperty("BirthRate")))
                     *rate = *rate > 20000.f || !(*rate == *rate) ? 20000.f : *rate;
                 for (u32 t : {100u, 600u, 1700u, 300u}) {
                     node->onAnimate(t);
-                    node->getSystem()->fillRenderBuffers();
+                    if (psNode) psNode->getSystem()->fillRenderBuffers();
+                    if (colladaNode) colladaNode->getSystem()->fillRenderBuffers();
                 }
                 node->getBoundingBox();
             }
@@ -101,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (animator) animator->sampleAt(100);
     }
     ps::releaseSharedBuffers();
+    collada::particle_system::releaseSharedBuffers();
     driver->drop();
     (void)manager;
     return 0;

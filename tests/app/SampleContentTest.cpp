@@ -7,7 +7,9 @@
 #include "collada/CColladaDatabase.h"
 #include "collada/CResFileManager.h"
 #include "collada/CRootSceneNode.h"
+#include "collada/ParticleSystemSharedBuffers.h"
 #include "ps/CParticleSystemSceneNode.h"
+#include "ps/ColladaParticleSystemSceneNode.h"
 #include "ps/ParticleSharedBuffers.h"
 #include "scene/CBatchMesh.h"
 #include "scene/CSceneManager.h"
@@ -27,6 +29,7 @@
 #include "video/CVertexStreams.h"
 #include "zorvikCleanup.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <boost/intrusive_ptr.hpp>
@@ -283,9 +286,9 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
 
 } // namespace
 
-// SampleParticles.bdae: billboard smoke on a 4 x 2 flip-book with a colour and a size track, and
-// box debris, built through the engine with their atlas from the particle-texture archive and run
-// for three seconds.
+// SampleParticles.bdae: billboard smoke on a 4 x 2 flip-book with a colour and a size track, box
+// debris and spinning Collada-family sparks with a colour track, built through the engine with
+// their images from the particle-texture archive and run for three seconds.
 TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
     ASSERT_TRUE(fs->addZipFileArchive("particleTextures.zip", true, true, 1));
     // Scene files and textures open through the file system, as a device's do.
@@ -299,7 +302,11 @@ TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
         ASSERT_TRUE(root);
         auto* smoke = dynamic_cast<ps::CParticleSystemSceneNode*>(root->findParticleNode("Smoke"));
         auto* debris = dynamic_cast<ps::CParticleSystemSceneNode*>(root->findParticleNode("Debris"));
-        ASSERT_TRUE(smoke && debris);
+        auto* sparks = dynamic_cast<collada::particle_system::CParticleSystemSceneNode*>(root->findParticleNode("Sparks"));
+        ASSERT_TRUE(smoke && debris && sparks);
+        EXPECT_TRUE(sparks->isBillboard());
+        EXPECT_TRUE(sparks->getSystem()->hasDiffuseColorTrack());
+        EXPECT_TRUE(driver->getTextureManager()->getTexture("Spark.tga"));
         EXPECT_TRUE(smoke->isBillboard());
         EXPECT_FALSE(debris->isBillboard());
         EXPECT_EQ(*static_cast<s32*>(smoke->getProperty("TextureSubDiviseH")), 4);
@@ -326,11 +333,22 @@ TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
         }
         EXPECT_TRUE(lastFrame);
         EXPECT_TRUE(faded);
+        // The sparks turn, grow and fade in colour along their lives.
+        EXPECT_GT(sparks->getParticleCount(), 10u);
+        EXPECT_LE(sparks->getParticleCount(), 40u);
+        bool turned = false, cooled = false;
+        for (const collada::particle_system::SParticle& p : sparks->getSystem()->Particles) {
+            turned |= std::fabs(p.SpinAngle) > 1.f;
+            cooled |= (p.Color >> 24) < 0x80 && ((p.Color >> 8) & 0xFF) < 0x80;
+        }
+        EXPECT_TRUE(turned);
+        EXPECT_TRUE(cooled);
         // Drawn on the null driver without complaint.
         smgr->drawAll();
         root->remove();
     }
     ps::releaseSharedBuffers();
+    collada::particle_system::releaseSharedBuffers();
     files->drop();
     for (const auto& line : m_logger.lines()) EXPECT_LT(line.level, 3) << line.text << " " << line.hint;
 }

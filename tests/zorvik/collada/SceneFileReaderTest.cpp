@@ -305,8 +305,9 @@ TEST_F(SceneFileReader, LogsExactlyOneLinePerRefusedSeed) {
         EXPECT_EQ(Log.lines()[0].hint, name);
         EXPECT_EQ(Log.lines()[0].level, 3);
     }
-    EXPECT_EQ(accepted, 9) << "sample, empty document, newer minor, value count (checked when built), scene, "
-                              "non-interleaved scene, particles, flip-book of no rows, uncapped emitters";
+    EXPECT_EQ(accepted, 12) << "sample, empty document, newer minor, value count (checked when built), scene, "
+                               "non-interleaved scene, particles, flip-book of no rows, uncapped emitters, Collada "
+                               "particles, Collada kinds outside the listed values, uncapped Collada emitters";
 }
 
 TEST_F(SceneFileReader, DumpsAFileAsCanonicalText) {

@@ -484,7 +484,7 @@ TEST(ParticleSharedBuffers, SceneManagerReleasesBothFamilies) {
     ps::SSharedBuffers::SharedQuad = quadBuffer;
     ps::SSharedBuffers::SharedIndexBuffer = quadBuffer->getPrimitiveStream().IndexBuffer;
     ps::SSharedBuffers::SharedIndexCapacity = 64;
-    collada::particle_system::SSharedBuffers::SharedQuad = quadMesh;
+    collada::particle_system::SSharedBuffers::SharedQuad = quadMesh->getMeshBuffer(0);
     collada::particle_system::SSharedBuffers::SharedIndexBuffer = quadBuffer->getPrimitiveStream().IndexBuffer;
     collada::particle_system::SSharedBuffers::SharedIndexCapacity = 32;
     const s32 before = referenceCount(quadBuffer.get());

@@ -75,6 +75,7 @@ private:
 
     bool compileMesh(const Json::Value& mesh);
     bool compileEmitter(const Json::Value& emitter);
+    bool compileColladaEmitterData(const Json::Value& emitter, Json::Value& out);
     bool compileNode(const Json::Value& node, int parent);
     bool compileChannel(const Json::Value& channel);
 
@@ -247,14 +248,31 @@ bool Compiler::compileEmitter(const Json::Value& emitter) {
         "SpinPhaseVariation", "SpinTime", "SpinVariation", "SpinScale", "SpinAxisType", "SpinAxis",
         "SpinAxisVariation", "SpinPivotPoint", "MotionRandom", "MotionRandomVariation", "MotionRandomScale",
         "TextureSubDiviseH", "TextureSubDiviseV"};
+    // The Collada family's values: scalar sizes and variations; "Direction" and
+    // "DirectionVariation" become the direction kind and its data, "SpinAxis" and
+    // "SpinAxisVariation" the spin-axis data (and "SpinAxisType" 1 unless given).
+    static const char* const kColladaValues[] = {
+        "EmitterType", "RadiusLength", "Width", "Height", "MaxParticles", "BirthRate", "Life", "LifeVariation",
+        "TargetSize", "SizeVariation", "SizeGrowthTime", "SizeFadeTime", "Speed", "SpeedVariation", "AnimOffset",
+        "AnimOffsetVariation", "AnimKeyMappingType", "AnimLength", "AnimLengthVariation", "AnimScaleMultiplier",
+        "AnimScaleMultiplierVariation", "SpinTime", "SpinVariation", "SpinPhase", "SpinPhaseVariation",
+        "SpinAxisType"};
     // Byte flags: true and false are written as 1 and 0.
     static const char* const kFlags[] = {"SizeScaleOverLife", "SpeedScaleOverLife", "SpinKeepAlignedToMotion",
                                          "SpinScaleOverLife", "SpinAxisInLocalSpace", "MotionRandomScaleOverLife",
                                          "TextureSubDiviseRandomPick"};
-    std::set<std::string> allowed = {"id", "family", "kind", "material", "mesh", "orientation", "forces",
-                                     "UpVector", "AlignUpToVelocity", "KeepAlignUpToVelocity"};
-    for (const char* key : kValues) allowed.insert(key);
-    for (const char* key : kFlags) allowed.insert(key);
+    const std::string family = emitter.get("family", "ps").asString();
+    if (family != "ps" && family != "collada") return fail("an emitter's family is ps or collada");
+    const bool collada = family == "collada";
+    std::set<std::string> allowed = {"id", "family", "kind", "material", "mesh", "orientation", "forces"};
+    if (collada) {
+        for (const char* key : kColladaValues) allowed.insert(key);
+        allowed.insert({"Direction", "DirectionVariation", "SpinAxis", "SpinAxisVariation"});
+    } else {
+        allowed.insert({"UpVector", "AlignUpToVelocity", "KeepAlignUpToVelocity"});
+        for (const char* key : kValues) allowed.insert(key);
+        for (const char* key : kFlags) allowed.insert(key);
+    }
     if (!checkKeys(emitter, allowed)) return false;
     const auto flag = [](const Json::Value& v) { return v.isBool() ? Json::Value(v.asBool() ? 1 : 0) : v; };
 
@@ -267,10 +285,16 @@ bool Compiler::compileEmitter(const Json::Value& emitter) {
     const std::string kind = emitter.get("kind", "billboard").asString();
     if (kind != "billboard" && kind != "mesh") return fail("an emitter's kind is billboard or mesh");
     out["kind"] = kind;
-    for (const char* key : kValues)
-        if (emitter.isMember(key)) out[key] = emitter[key];
-    for (const char* key : kFlags)
-        if (emitter.isMember(key)) out[key] = flag(emitter[key]);
+    if (collada) {
+        for (const char* key : kColladaValues)
+            if (emitter.isMember(key)) out[key] = emitter[key];
+        if (!compileColladaEmitterData(emitter, out)) return false;
+    } else {
+        for (const char* key : kValues)
+            if (emitter.isMember(key)) out[key] = emitter[key];
+        for (const char* key : kFlags)
+            if (emitter.isMember(key)) out[key] = flag(emitter[key]);
+    }
     if (emitter.isMember("material")) {
         const int m = materialIndex(emitter["material"].asString());
         if (m < 0) return fail("unknown material \"" + emitter["material"].asString() + "\"");
@@ -315,6 +339,44 @@ bool Compiler::compileEmitter(const Json::Value& emitter) {
     }
     m_emitters[id] = m_doc["emitters"].size();
     m_doc["emitters"].append(out);
+    return true;
+}
+
+bool Compiler::compileColladaEmitterData(const Json::Value& emitter, Json::Value& out) {
+    const auto numbers = [&](const char* key, Json::ArrayIndex n, Json::Value& to) {
+        const Json::Value& v = emitter[key];
+        if (!v.isArray() || v.size() != n) return fail("\"" + std::string(key) + "\" must be an array of three numbers");
+        for (const Json::Value& x : v) {
+            if (!x.isNumeric()) return fail("\"" + std::string(key) + "\" must be an array of three numbers");
+            to.append(x);
+        }
+        return true;
+    };
+    const auto number = [&](const char* key) { return emitter.get(key, 0.0); };
+    for (const char* key : {"DirectionVariation", "SpinAxisVariation"})
+        if (emitter.isMember(key) && !emitter[key].isNumeric()) return fail("\"" + std::string(key) + "\" must be a number");
+    // Kind 1 a given direction with its variation, kind 2 the variation alone, kind 0 random.
+    Json::Value direction(Json::arrayValue);
+    if (emitter.isMember("Direction")) {
+        if (!numbers("Direction", 3, direction)) return false;
+        direction.append(number("DirectionVariation"));
+        out["directionKind"] = 1;
+        out["direction"] = direction;
+    } else if (emitter.isMember("DirectionVariation")) {
+        direction.append(0.0);
+        direction.append(number("DirectionVariation"));
+        out["directionKind"] = 2;
+        out["direction"] = direction;
+    }
+    if (emitter.isMember("SpinAxis")) {
+        Json::Value axis(Json::arrayValue);
+        if (!numbers("SpinAxis", 3, axis)) return false;
+        axis.append(number("SpinAxisVariation"));
+        out["spinAxis"] = axis;
+        if (!emitter.isMember("SpinAxisType")) out["SpinAxisType"] = 1;
+    } else if (emitter.isMember("SpinAxisVariation")) {
+        return fail("\"SpinAxisVariation\" needs a \"SpinAxis\"");
+    }
     return true;
 }
 

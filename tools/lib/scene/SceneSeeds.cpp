@@ -115,6 +115,35 @@ const char kParticleSource[] = R"json({
     {"name": "Smoke_particle_size_scale", "target": "SmokeSize", "type": "scaleX", "times": [0, 1000], "values": [0.5, 2]}]}
 })json";
 
+// Collada-family emitters: billboard sparks with a colour track, growth and fade, a given
+// direction, spin and a force reference; mesh shards with random directions spinning about a
+// given axis.
+const char kColladaParticleSource[] = R"json({
+  "effects": [{"name": "Particle", "params": [{"name": "DiffuseColor", "type": "colorf", "semantic": "Diffuse Color"}],
+    "techniques": [{"name": "Default", "passes": [{"renderState": {"blend": true, "blendSrc": "Source Alpha", "blendDst": "1 - Source Alpha", "depthWrite": false},
+    "glsl": {"vertex": {"name": "P.vsh", "source": "attribute vec4 Vertex;\nattribute vec4 Color;\nuniform mat4 WorldViewProjectionMatrix;\nuniform vec4 DiffuseColor;\nvarying vec4 c;\nvoid main() { c = Color * DiffuseColor; gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
+             "fragment": {"name": "P.fsh", "source": "varying lowp vec4 c;\nvoid main() { gl_FragColor = c; }\n"}},
+    "fixed": {"vertex": {"ShadeModel": "Smooth"}}}]}]}],
+  "materials": [{"name": "Sparks", "effect": "Particle"}, {"name": "Shards", "effect": "Particle"}],
+  "meshes": [{"name": "Shard", "box": [0.1, 0.1, 0.4], "color": [210, 200, 190, 255]}],
+  "emitters": [
+    {"id": "Sparks", "family": "collada", "EmitterType": 1, "RadiusLength": 0.3, "MaxParticles": 40, "BirthRate": 20,
+     "Life": 1.5, "LifeVariation": 0.5, "TargetSize": 0.4, "SizeVariation": 0.2, "SizeGrowthTime": 0.2,
+     "SizeFadeTime": 0.5, "Speed": 2, "SpeedVariation": 0.25, "Direction": [0, 1, 0], "DirectionVariation": 0.2,
+     "AnimKeyMappingType": 1, "AnimLength": 1, "SpinTime": 0.5, "SpinPhase": 0.3, "material": "Sparks",
+     "orientation": {"mode": 1, "up": [0, 1, 0]}, "forces": ["Gravity"]},
+    {"id": "Shards", "family": "collada", "kind": "mesh", "mesh": "Shard", "EmitterType": 2, "RadiusLength": 0.5,
+     "Height": 0.2, "MaxParticles": 24, "BirthRate": 12, "Life": 1, "TargetSize": 1, "Speed": 3,
+     "DirectionVariation": 0.5, "SpinTime": 0.4, "SpinAxis": [0, 1, 0], "SpinAxisVariation": 0.1, "material": "Shards"}
+  ],
+  "nodes": [{"name": "Effects", "children": [
+    {"name": "SparksNode", "translation": [0, 1, 0], "emitter": "Sparks"},
+    {"name": "ShardsNode", "emitter": "Shards"},
+    {"name": "Gravity"}]}],
+  "animation": {"channels": [
+    {"target": "Sparks", "type": "color", "times": [0, 1000], "values": [1, 1, 0.6, 1, 0.8, 0.1, 0, 0]}]}
+})json";
+
 Json::Value parse(const std::string& text) {
     Json::Value v;
     Json::CharReaderBuilder builder;
@@ -134,6 +163,8 @@ const char* sampleEffectSource() { return kSampleSource; }
 const char* sampleSceneSource() { return kSceneSource; }
 
 const char* sampleParticleSource() { return kParticleSource; }
+
+const char* sampleColladaParticleSource() { return kColladaParticleSource; }
 
 namespace {
 
@@ -211,6 +242,46 @@ bool addEmitterSeeds(std::vector<std::pair<std::string, std::string>>& out, std:
     variant("emitter_node_out_of_range.bdae", [&](Json::Value& v) { v["nodes"][1]["emitter"] = 2; });
     variant("emitter_flip_book_zero.bdae", [&](Json::Value& v) { v["emitters"][0]["TextureSubDiviseV"] = 0; });
     variant("emitter_uncapped.bdae", [&](Json::Value& v) {
+        v["emitters"][0]["MaxParticles"] = 0;
+        v["emitters"][0]["BirthRate"] = 5000;
+        v["emitters"][1]["MaxParticles"] = 0;
+        v["emitters"][1]["BirthRate"] = 3000;
+    });
+    return true;
+}
+
+// Collada-family emitters of both kinds and their damaged variants.
+bool addColladaEmitterSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error) {
+    SceneFileWriter writer;
+    if (!compileSceneSource(parse(kColladaParticleSource), ".", writer, error)) return false;
+    const std::string& binary = writer.binary();
+    const uint32_t version = zorvik::collada::kSceneFileVersion;
+    out.emplace_back("collada_particles.bdae", writer.finish());
+    const Json::Value doc = writer.document();
+    auto variant = [&](const char* name, auto&& change) {
+        Json::Value v = doc;
+        change(v);
+        out.emplace_back(name, buildSceneContainer(sceneJsonText(v), binary, version));
+    };
+    variant("collada_negative_count.bdae", [&](Json::Value& v) { v["emitters"][0]["MaxParticles"] = -1; });
+    variant("collada_count_over_limit.bdae", [&](Json::Value& v) { v["emitters"][1]["MaxParticles"] = 20000; });
+    variant("collada_huge_number.bdae", [&](Json::Value& v) { v["emitters"][0]["SizeFadeTime"] = 1e300; });
+    variant("collada_direction_short.bdae", [&](Json::Value& v) { v["emitters"][0]["direction"].resize(3); });
+    variant("collada_direction_missing.bdae", [&](Json::Value& v) { v["emitters"][0].removeMember("direction"); });
+    variant("collada_variation_short.bdae", [&](Json::Value& v) { v["emitters"][1]["direction"].resize(1); });
+    variant("collada_spin_axis_short.bdae", [&](Json::Value& v) { v["emitters"][1]["spinAxis"].resize(2); });
+    variant("collada_unknown_kind.bdae", [&](Json::Value& v) { v["emitters"][0]["kind"] = "ribbon"; });
+    variant("collada_vector_size.bdae", [&](Json::Value& v) {
+        Json::Value size(Json::arrayValue);
+        for (int i = 0; i < 3; ++i) size.append(1);
+        v["emitters"][0]["TargetSize"] = size;
+    });
+    variant("collada_other_kinds.bdae", [&](Json::Value& v) {
+        v["emitters"][0]["directionKind"] = 7;
+        v["emitters"][0]["EmitterType"] = -4;
+        v["emitters"][1]["SpinAxisType"] = 9;
+    });
+    variant("collada_uncapped.bdae", [&](Json::Value& v) {
         v["emitters"][0]["MaxParticles"] = 0;
         v["emitters"][0]["BirthRate"] = 5000;
         v["emitters"][1]["MaxParticles"] = 0;
@@ -317,7 +388,7 @@ bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, s
     variant("unknown_semantic.bdae", [&](Json::Value& v) { v["effects"][0]["params"][1]["semantic"] = 200; });
     variant("wrong_value_count.bdae", [&](Json::Value& v) { v["materials"][0]["values"][0]["values"].append(2); });
     variant("zero_in_name.bdae", [&](Json::Value& v) { v["effects"][0]["name"] = std::string("a\0b", 3); });
-    return addSceneSeeds(out, error) && addEmitterSeeds(out, error);
+    return addSceneSeeds(out, error) && addEmitterSeeds(out, error) && addColladaEmitterSeeds(out, error);
 }
 
 bool writeSceneFileSeeds(const std::string& dir, std::string* error) {

@@ -21,6 +21,11 @@ const char* sampleSceneSource();
 // an orientation and a force reference; mesh chips), their materials, nodes and tracks.
 const char* sampleParticleSource();
 
+// A scene description with Collada-family emitters of both kinds (billboard sparks with a colour
+// track, growth and fade, a given direction, spin and a force reference; mesh shards spinning
+// about a given axis), their materials, nodes and track.
+const char* sampleColladaParticleSource();
+
 // (file name, bytes) of every seed.
 bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error);
 bool writeSceneFileSeeds(const std::string& dir, std::string* error);

@@ -127,6 +127,15 @@ public:
                                                              video::IVideoDriver* driver,
                                                              const SSceneNodeRecord& record,
                                                              const SSceneEmitter& emitter, CRootSceneNode* root);
+    // The Collada particle node ('daep') of an emitter record of that family, with the emitter's
+    // material: kind 0 (billboard) is initialised as a billboard system and given the emitter's
+    // billboard orientation settings; kind 1 (mesh) is initialised as a mesh system and gets
+    // buffer 0 of the emitter's mesh as its render mesh; any other kind gives a node without a
+    // system.
+    virtual scene::ISceneNode* createColladaParticleSystemSceneNode(const CColladaDatabase& database,
+                                                                    video::IVideoDriver* driver,
+                                                                    const SSceneNodeRecord& record,
+                                                                    const SSceneEmitter& emitter, CRootSceneNode* root);
     // The mesh of a mesh record: one buffer per primitive of its geometry, each with the
     // material the record gives it (built per root through constructMaterial) and its vertex
     // attribute map. Null when a buffer cannot be made.
@@ -144,6 +153,10 @@ public:
     // out of range.
     boost::intrusive_ptr<video::CMaterial> getSceneMaterial(const CColladaDatabase& database, video::IVideoDriver* driver,
                                                             s32 index, CRootSceneNode* root);
+    // Buffer 0 of a mesh emitter's mesh (built through createMesh), or null with a warning.
+    boost::intrusive_ptr<scene::IMeshBuffer> emitterMeshBuffer(const CColladaDatabase& database,
+                                                               video::IVideoDriver* driver, const SSceneEmitter& emitter,
+                                                               CRootSceneNode* root);
 
     // The program of the pass the driver draws with (see above), or null.
     virtual const SEffectPassProgram* choosePassProgram(video::IVideoDriver* driver, const SEffectPass& pass);

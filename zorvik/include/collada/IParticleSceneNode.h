@@ -21,6 +21,9 @@
 namespace zorvik::video {
 class IVideoDriver;
 }
+namespace zorvik::ps {
+class CPropertyTable;
+}
 
 namespace zorvik::collada {
 
@@ -113,6 +116,14 @@ protected:
     // node of type 'daef' that is a force node gets attach called with this node. Ids that name
     // nothing are skipped.
     void linkForceNodes(scene::ISceneNode* root, void (IParticleForceNode::*attach)(IParticleSceneNode*));
+    // The tracks of each material in order, written into the system's properties (the last
+    // material's win): "DiffuseColorTrack" by the material's diffuse-colour parameter name (type
+    // 104), else type 25, else parameter "__zorvik_Diffuse_color"; "TextureTransformTrack" by type
+    // 256 (and HasTextureTransformTrack). The channels carry their data; a document without
+    // animation of its own also hands the streamed block of its first clip to "AnimationDatabase".
+    void bindMaterialTracks(ps::CPropertyTable& properties);
+    // DiffuseColorParamId from material 0's renderer and "RenderMaterial" = material 0.
+    void bindRenderMaterial(ps::CPropertyTable& properties);
 
 private:
     boost::intrusive_ptr<SParticleNodeListLink> m_rootLink;

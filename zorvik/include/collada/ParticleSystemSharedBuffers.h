@@ -1,12 +1,13 @@
-// Render buffers shared by every billboard node of the scene files' particle systems.
+// Render buffers shared by every billboard node of the Collada particle systems ('daep' nodes).
 #pragma once
 
 #include "ps/ParticleSharedBuffers.h"
-#include "scene/IMesh.h"
 
 namespace zorvik::collada::particle_system {
 
-using SSharedBuffers = ps::TSharedParticleBuffers<scene::IMesh>;
+struct SColladaFamily;
+
+using SSharedBuffers = ps::TSharedParticleBuffers<scene::IMeshBuffer, SColladaFamily>;
 
 // Drops both buffers and zeroes the capacity; the next billboard set-up builds them again.
 void releaseSharedBuffers();

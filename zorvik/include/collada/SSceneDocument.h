@@ -206,7 +206,9 @@ struct SSceneLight {
 // The particle families an emitter record can belong to.
 enum E_SCENE_EMITTER_FAMILY : u8 {
     // The particle-system manager's systems ('daeg' nodes).
-    ESEF_PS = 0
+    ESEF_PS = 0,
+    // The Collada particle systems ('daep' nodes).
+    ESEF_COLLADA = 1
 };
 
 // How an emitter's particles are drawn.
@@ -231,6 +233,32 @@ struct SSceneEmitterMesh {
     u8 KeepAlignUpToVelocity = 0;
     // Index into the file's meshes (-1 none).
     s32 Mesh = -1;
+};
+
+// The values of a Collada-family emitter that the other family lacks or keeps in another form
+// (scalar sizes and variations, direction and spin-axis data by kind). The shared fields of
+// SSceneEmitter hold the rest: id, kind, render settings, EmitterType and Shape, MaxParticles,
+// BirthRate, Life, LifeVariation, Speed, SpeedVariation, the four spin values, material, forces.
+struct SSceneColladaEmitter {
+    f32 TargetSize = 1.f;
+    f32 SizeVariation = 0.f;
+    f32 SizeGrowthTime = 0.f;
+    f32 SizeFadeTime = 0.f;
+    // 0 random directions, 1 DirectionValues x, y, z and variation, 2 only the variation
+    // (DirectionValues[1]); other kinds write neither.
+    s32 DirectionKind = 0;
+    f32 DirectionValues[4] = {0.f, 0.f, 0.f, 0.f};
+    f32 AnimOffset = 0.f;
+    f32 AnimOffsetVariation = 0.f;
+    s32 AnimKeyMappingType = 0;
+    f32 AnimLength = 0.f;
+    f32 AnimLengthVariation = 0.f;
+    // 0 stands for 1.
+    f32 AnimScaleMultiplier = 0.f;
+    f32 AnimScaleMultiplierVariation = 0.f;
+    // 0 random, 1 SpinAxisValues x, y, z and variation, 2 the velocity.
+    s32 SpinAxisType = 0;
+    f32 SpinAxisValues[4] = {0.f, 0.f, 0.f, 0.f};
 };
 
 // A particle emitter: the parameters a particle node transfers into its system, by the names of
@@ -288,6 +316,8 @@ struct SSceneEmitter {
     s32 Material = -1;
     // Force nodes by unique id, each with one leading character the lookup skips.
     std::vector<std::string> Forces;
+    // Family ESEF_COLLADA only.
+    SSceneColladaEmitter Collada;
 };
 
 // How a channel's value runs between two keys.

@@ -1,15 +1,20 @@
 // External forces: the system's owning list of force objects, applied in ascending Order after
-// the colour and size steps and before the motion step.
+// the colour and size steps and before the motion step. Both particle families use it over their
+// own core.
 #pragma once
 
 #include "ps/IParticleSystemCore.h"
 
 namespace zorvik::ps {
 
-class CForceModel : public virtual IParticleSystemCore {
+template <class TCore>
+class TForceModel : public virtual TCore {
 public:
-    s32 addForce(IParticleForce* force) override { return Forces.add(force); }
-    void removeForce(const IParticleForce* force) override {
+    using ParticleType = typename TCore::ParticleType;
+    using ForceType = typename TCore::ForceType;
+
+    s32 addForce(ForceType* force) override { return Forces.add(force); }
+    void removeForce(const ForceType* force) override {
         if (force) Forces.removeByOwner(force->OwnerKey);
     }
     void removeForceAt(s32 index) override { Forces.removeAt(index); }
@@ -22,12 +27,16 @@ public:
         Forces.sortIfDirty();
         return 0;
     }
-    void initForces(SParticle*, SParticle*) override {}
-    void applyForces(SParticle* first, SParticle* last) override { Forces.apply(first, last, static_cast<IParticleSystemCore&>(*this)); }
+    void initForces(ParticleType*, ParticleType*) override {}
+    void applyForces(ParticleType* first, ParticleType* last) override {
+        Forces.apply(first, last, static_cast<TCore&>(*this));
+    }
 
     s32 getForceCount() const { return Forces.count(); }
 
-    TForceList<IParticleForce> Forces;
+    TForceList<ForceType> Forces;
 };
+
+using CForceModel = TForceModel<IParticleSystemCore>;
 
 } // namespace zorvik::ps

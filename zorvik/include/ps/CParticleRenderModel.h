@@ -7,7 +7,7 @@
 #include "aabbox3d.h"
 #include "ps/CParticleRenderBuffers.h"
 #include "ps/IParticleSystemCore.h"
-#include "zorvikString.h"
+#include "ps/ParticleSort.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -42,15 +42,12 @@ protected:
     SParticle* firstDrawn(u32 copies) { return end() - copies; }
 
 private:
-    struct SSortEntry {
-        u32 Key;
-        u32 Index;
-    };
-    // Sort scratch kept between frames, so a steady system sorts without allocating.
-    core::array<SSortEntry> m_order;
-    core::array<SSortEntry> m_orderScratch;
-    ParticleArray m_sorted;
+    TFarthestFirstSort<SParticle> m_sort;
 };
+
+// The camera position of a view matrix: the point it takes to its origin (a view matrix's own
+// translation is not the eye).
+core::vector3df getViewPosition(const core::matrix4& view);
 
 // The half axes of this frame's billboards and the normal towards the camera.
 struct SBillboardAxes {
@@ -64,8 +61,10 @@ struct SBillboardAxes {
 // The axes from the core's fixed-axis settings and the view matrix V (camera up (V1, V5, V9),
 // forward towards the camera -(V2, V6, V10)): the fixed axes as they are when both are fixed (turned
 // by the node's rotation when AxesInNodeSpace and node is given); otherwise the camera's axes, one
-// fixed axis replacing its own (at half length) and the other rebuilt perpendicular to it.
-SBillboardAxes computeBillboardAxes(const IParticleSystemCore& core, const core::matrix4& view,
+// fixed axis replacing its own (at half length) and the other rebuilt perpendicular to it. For the
+// cores of both particle families.
+template <class TParticle>
+SBillboardAxes computeBillboardAxes(const TParticleSystemCore<TParticle>& core, const core::matrix4& view,
                                     const core::matrix4* node);
 
 // Camera-facing quads: the shared quad copied per particle, each turned to the camera (or to the

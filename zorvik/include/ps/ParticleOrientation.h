@@ -1,9 +1,10 @@
 // Orientation routines of the vertex generation: the four corner offsets of a billboard (turned
 // by the particle's angle) and, for mesh particles, the spin and alignment matrices of a particle
-// and the transformation of each template vertex. Each routine returns its results, so systems can
-// be filled in any order.
+// and the transformation of each template vertex; one set for each particle family. Each routine
+// returns its results, so systems can be filled in any order.
 #pragma once
 
+#include "ps/ColladaParticleSystemCore.h"
 #include "ps/IParticleSystemCore.h"
 
 namespace zorvik::ps {
@@ -37,3 +38,23 @@ core::vector3df transformMeshVertex(const SParticle& particle, const core::vecto
                                     const core::matrix4* node, const SMeshOrientation& orientation);
 
 } // namespace zorvik::ps
+
+namespace zorvik::collada::particle_system {
+
+// As the other family's corners, turned by SpinAngle (the sign taken from SpinAxis.x), both axes
+// scaled by the scalar Size, without a pivot (PivotOffset stays zero).
+ps::SBillboardCorners computeBillboardCorners(const IParticleSystemCore& core, const SParticle& particle,
+                                              const core::vector3df& halfRight, const core::vector3df& halfUp,
+                                              const core::vector3df& reference = core::vector3df(0.f, 1.f, 0.f));
+
+// The alignment that turns the mesh's z axis to the velocity (always; identity without a velocity,
+// a half turn about y for a velocity along -z) and the spin about SpinAxis (negated when its x is
+// positive) by SpinAngle (identity for 0).
+ps::SMeshOrientation computeMeshOrientation(const SParticle& particle);
+
+// A template vertex: scaled by Size, turned by the node's rotation (node may be null), the spin and
+// the alignment, then placed at Position.
+core::vector3df transformMeshVertex(const SParticle& particle, const core::vector3df& vertex,
+                                    const core::matrix4* node, const ps::SMeshOrientation& orientation);
+
+} // namespace zorvik::collada::particle_system

@@ -1,5 +1,6 @@
-// Render buffers shared by every billboard node of one particle-system family: one quad (a mesh
-// buffer or a mesh) and one index buffer holding the quad's six indices repeated for many quads.
+// Render buffers shared by every billboard node of one particle-system family: one quad and one
+// index buffer holding the quad's six indices repeated for many quads. The family tag keeps the
+// two families' buffers apart.
 #pragma once
 
 #include "scene/IMeshBuffer.h"
@@ -9,7 +10,7 @@
 
 namespace zorvik::ps {
 
-template <class TQuad>
+template <class TQuad, class TFamily>
 struct TSharedParticleBuffers {
     static inline boost::intrusive_ptr<TQuad> SharedQuad;
     static inline boost::intrusive_ptr<video::IBuffer> SharedIndexBuffer;
@@ -24,8 +25,10 @@ struct TSharedParticleBuffers {
     }
 };
 
+struct SPsFamily;
+
 // The buffers of the particle-system manager's systems.
-using SSharedBuffers = TSharedParticleBuffers<scene::IMeshBuffer>;
+using SSharedBuffers = TSharedParticleBuffers<scene::IMeshBuffer, SPsFamily>;
 
 void releaseSharedBuffers();
 

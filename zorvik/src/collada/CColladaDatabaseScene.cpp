@@ -159,10 +159,13 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::buildScene(video::IVideoD
             node = factory->createSpinningSpriteSceneNode(*this, driver, record,
                                                           doc.Sprites[static_cast<u32>(record.Payload)]);
             break;
-        case ESNK_EMITTER:
-            node = factory->createParticleSystemSceneNode(*this, driver, record,
-                                                          doc.Emitters[static_cast<u32>(record.Payload)], root.get());
+        case ESNK_EMITTER: {
+            const SSceneEmitter& emitter = doc.Emitters[static_cast<u32>(record.Payload)];
+            node = emitter.Family == ESEF_COLLADA
+                       ? factory->createColladaParticleSystemSceneNode(*this, driver, record, emitter, root.get())
+                       : factory->createParticleSystemSceneNode(*this, driver, record, emitter, root.get());
             break;
+        }
         default: node = factory->createSceneNode(*this, record); break;
         }
         if (!node) continue;

@@ -251,6 +251,9 @@ private:
     bool parseLight(const Json::Value& v, SSceneLight& out);
     bool parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out);
     bool parseEmitterRender(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out);
+    bool parsePsEmitterValues(const Json::Value& v, SSceneEmitter& out);
+    bool parseColladaEmitterValues(const Json::Value& v, SSceneEmitter& out);
+    bool readKindData(const Json::Value& object, const char* key, u32 needed, f32* out);
     bool parseAnimation(const Json::Value& v, SSceneDocument& out);
     bool parseChannel(const Json::Value& v, SAnimationChannel& out);
     bool parseClip(const Json::Value& v, SAnimationClipRecord& out);
@@ -964,12 +967,15 @@ bool CParser::parseLight(const Json::Value& v, SSceneLight& out) {
     return true;
 }
 
+namespace {
+// Counts beyond what one draw can hold (16-bit indices of quads) are refused.
+constexpr s32 MaxEmitterCount = 16384;
+} // namespace
+
 bool CParser::parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out) {
-    static const char* const families[] = {"ps"};
+    static const char* const families[] = {"ps", "collada"};
     static const char* const kinds[] = {"billboard", "mesh"};
-    // Counts beyond what one draw can hold (16-bit indices of quads) are refused.
-    constexpr s32 MaxCount = 16384;
-    if (!readString(v, "id", true, true, MaxNameLength, out.Id) || !readEnum(v, "family", families, 1, out.Family) ||
+    if (!readString(v, "id", true, true, MaxNameLength, out.Id) || !readEnum(v, "family", families, 2, out.Family) ||
         !readEnum(v, "kind", kinds, 2, out.Kind) ||
         !readInt(v, "EmitterType", INT32_MIN, INT32_MAX, out.EmitterType))
         return false;
@@ -981,39 +987,8 @@ bool CParser::parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSce
     out.Shape[0] = radius;
     out.Shape[1] = out.EmitterType == 2 ? height : width;
     out.Shape[2] = height;
-    if (!readOptionalFloat(v, "BirthRate", out.BirthRate) ||
-        !readOptionalFloat(v, "BirthRateVariation", out.BirthRateVariation) ||
-        !readInt(v, "MaxParticles", 0, MaxCount, out.MaxParticles) ||
-        !readInt(v, "MaxParticlesVariation", 0, MaxCount, out.MaxParticlesVariation) ||
-        !readOptionalFloat(v, "Life", out.Life) || !readOptionalFloat(v, "LifeVariation", out.LifeVariation) ||
-        !readFloats(v, "TargetSize", out.TargetSize, 3) || !readFloats(v, "SizeVariation", out.SizeVariation, 3) ||
-        !readFloats(v, "SizeScale", out.SizeScale, 3) || !readByte(v, "SizeScaleOverLife", out.SizeScaleOverLife) ||
-        !readOptionalFloat(v, "Speed", out.Speed) || !readOptionalFloat(v, "SpeedVariation", out.SpeedVariation) ||
-        !readOptionalFloat(v, "SpeedScale", out.SpeedScale) ||
-        !readByte(v, "SpeedScaleOverLife", out.SpeedScaleOverLife) || !readFloats(v, "Direction", out.Direction, 3) ||
-        !readFloats(v, "DirectionVariation", out.DirectionVariation, 3) ||
-        !readByte(v, "StartAngleType", out.StartAngleType) ||
-        !readByte(v, "SpinKeepAlignedToMotion", out.SpinKeepAlignedToMotion) ||
-        !readOptionalFloat(v, "SpinPhase", out.SpinPhase) ||
-        !readOptionalFloat(v, "SpinPhaseVariation", out.SpinPhaseVariation) ||
-        !readOptionalFloat(v, "SpinTime", out.SpinTime) || !readOptionalFloat(v, "SpinVariation", out.SpinVariation) ||
-        !readOptionalFloat(v, "SpinScale", out.SpinScale) || !readByte(v, "SpinScaleOverLife", out.SpinScaleOverLife) ||
-        !readByte(v, "SpinAxisType", out.SpinAxisType) ||
-        !readByte(v, "SpinAxisInLocalSpace", out.SpinAxisInLocalSpace) ||
-        !readFloats(v, "SpinAxis", out.SpinAxis, 3) || !readFloats(v, "SpinAxisVariation", out.SpinAxisVariation, 3) ||
-        !readFloats(v, "SpinPivotPoint", out.SpinPivotPoint, 3) ||
-        !readOptionalFloat(v, "MotionRandom", out.MotionRandom) ||
-        !readOptionalFloat(v, "MotionRandomVariation", out.MotionRandomVariation) ||
-        !readOptionalFloat(v, "MotionRandomScale", out.MotionRandomScale) ||
-        !readByte(v, "MotionRandomScaleOverLife", out.MotionRandomScaleOverLife) ||
-        !readByte(v, "TextureSubDiviseH", out.TextureSubDiviseH) ||
-        !readByte(v, "TextureSubDiviseV", out.TextureSubDiviseV) ||
-        !readByte(v, "TextureSubDiviseRandomPick", out.TextureSubDiviseRandomPick) ||
-        !readIndex(v, "material", static_cast<u32>(doc.Materials.size()), out.Material))
-        return false;
-    // A flip-book of no columns or rows is one frame.
-    if (out.TextureSubDiviseH == 0) out.TextureSubDiviseH = 1;
-    if (out.TextureSubDiviseV == 0) out.TextureSubDiviseV = 1;
+    const bool values = out.Family == ESEF_COLLADA ? parseColladaEmitterValues(v, out) : parsePsEmitterValues(v, out);
+    if (!values || !readIndex(v, "material", static_cast<u32>(doc.Materials.size()), out.Material)) return false;
 
     const Json::Value* forces = nullptr;
     if (!optionalArray(v, "forces", forces, 0xFFFF)) return false;
@@ -1046,6 +1021,91 @@ bool CParser::parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSce
     const bool ok = requireObject(*render) && parseEmitterRender(*render, doc, out);
     m_path.pop();
     return ok;
+}
+
+bool CParser::parsePsEmitterValues(const Json::Value& v, SSceneEmitter& out) {
+    if (!readOptionalFloat(v, "BirthRate", out.BirthRate) ||
+        !readOptionalFloat(v, "BirthRateVariation", out.BirthRateVariation) ||
+        !readInt(v, "MaxParticles", 0, MaxEmitterCount, out.MaxParticles) ||
+        !readInt(v, "MaxParticlesVariation", 0, MaxEmitterCount, out.MaxParticlesVariation) ||
+        !readOptionalFloat(v, "Life", out.Life) || !readOptionalFloat(v, "LifeVariation", out.LifeVariation) ||
+        !readFloats(v, "TargetSize", out.TargetSize, 3) || !readFloats(v, "SizeVariation", out.SizeVariation, 3) ||
+        !readFloats(v, "SizeScale", out.SizeScale, 3) || !readByte(v, "SizeScaleOverLife", out.SizeScaleOverLife) ||
+        !readOptionalFloat(v, "Speed", out.Speed) || !readOptionalFloat(v, "SpeedVariation", out.SpeedVariation) ||
+        !readOptionalFloat(v, "SpeedScale", out.SpeedScale) ||
+        !readByte(v, "SpeedScaleOverLife", out.SpeedScaleOverLife) || !readFloats(v, "Direction", out.Direction, 3) ||
+        !readFloats(v, "DirectionVariation", out.DirectionVariation, 3) ||
+        !readByte(v, "StartAngleType", out.StartAngleType) ||
+        !readByte(v, "SpinKeepAlignedToMotion", out.SpinKeepAlignedToMotion) ||
+        !readOptionalFloat(v, "SpinPhase", out.SpinPhase) ||
+        !readOptionalFloat(v, "SpinPhaseVariation", out.SpinPhaseVariation) ||
+        !readOptionalFloat(v, "SpinTime", out.SpinTime) || !readOptionalFloat(v, "SpinVariation", out.SpinVariation) ||
+        !readOptionalFloat(v, "SpinScale", out.SpinScale) || !readByte(v, "SpinScaleOverLife", out.SpinScaleOverLife) ||
+        !readByte(v, "SpinAxisType", out.SpinAxisType) ||
+        !readByte(v, "SpinAxisInLocalSpace", out.SpinAxisInLocalSpace) ||
+        !readFloats(v, "SpinAxis", out.SpinAxis, 3) || !readFloats(v, "SpinAxisVariation", out.SpinAxisVariation, 3) ||
+        !readFloats(v, "SpinPivotPoint", out.SpinPivotPoint, 3) ||
+        !readOptionalFloat(v, "MotionRandom", out.MotionRandom) ||
+        !readOptionalFloat(v, "MotionRandomVariation", out.MotionRandomVariation) ||
+        !readOptionalFloat(v, "MotionRandomScale", out.MotionRandomScale) ||
+        !readByte(v, "MotionRandomScaleOverLife", out.MotionRandomScaleOverLife) ||
+        !readByte(v, "TextureSubDiviseH", out.TextureSubDiviseH) ||
+        !readByte(v, "TextureSubDiviseV", out.TextureSubDiviseV) ||
+        !readByte(v, "TextureSubDiviseRandomPick", out.TextureSubDiviseRandomPick))
+        return false;
+    // A flip-book of no columns or rows is one frame.
+    if (out.TextureSubDiviseH == 0) out.TextureSubDiviseH = 1;
+    if (out.TextureSubDiviseV == 0) out.TextureSubDiviseV = 1;
+    return true;
+}
+
+// Data of a kind: up to four numbers, at least needed of them (missing: nothing needed, zeros).
+bool CParser::readKindData(const Json::Value& object, const char* key, u32 needed, f32* out) {
+    const Json::Value* v = member(object, key);
+    if (!v) {
+        if (needed == 0) return true;
+        m_path.push(key);
+        fail("missing");
+        m_path.pop();
+        return false;
+    }
+    m_path.push(key);
+    bool ok = requireArray(*v, needed, 4);
+    for (u32 i = 0; ok && i < v->size(); ++i) {
+        m_path.push(i);
+        ok = toFloat((*v)[i], out[i]);
+        m_path.pop();
+    }
+    m_path.pop();
+    return ok;
+}
+
+bool CParser::parseColladaEmitterValues(const Json::Value& v, SSceneEmitter& out) {
+    SSceneColladaEmitter& c = out.Collada;
+    if (!readInt(v, "MaxParticles", 0, MaxEmitterCount, out.MaxParticles) ||
+        !readOptionalFloat(v, "BirthRate", out.BirthRate) || !readOptionalFloat(v, "Life", out.Life) ||
+        !readOptionalFloat(v, "LifeVariation", out.LifeVariation) ||
+        !readOptionalFloat(v, "TargetSize", c.TargetSize) || !readOptionalFloat(v, "SizeVariation", c.SizeVariation) ||
+        !readOptionalFloat(v, "SizeGrowthTime", c.SizeGrowthTime) ||
+        !readOptionalFloat(v, "SizeFadeTime", c.SizeFadeTime) || !readOptionalFloat(v, "Speed", out.Speed) ||
+        !readOptionalFloat(v, "SpeedVariation", out.SpeedVariation) ||
+        !readInt(v, "directionKind", INT32_MIN, INT32_MAX, c.DirectionKind) ||
+        !readOptionalFloat(v, "AnimOffset", c.AnimOffset) ||
+        !readOptionalFloat(v, "AnimOffsetVariation", c.AnimOffsetVariation) ||
+        !readInt(v, "AnimKeyMappingType", INT32_MIN, INT32_MAX, c.AnimKeyMappingType) ||
+        !readOptionalFloat(v, "AnimLength", c.AnimLength) ||
+        !readOptionalFloat(v, "AnimLengthVariation", c.AnimLengthVariation) ||
+        !readOptionalFloat(v, "AnimScaleMultiplier", c.AnimScaleMultiplier) ||
+        !readOptionalFloat(v, "AnimScaleMultiplierVariation", c.AnimScaleMultiplierVariation) ||
+        !readOptionalFloat(v, "SpinTime", out.SpinTime) || !readOptionalFloat(v, "SpinVariation", out.SpinVariation) ||
+        !readOptionalFloat(v, "SpinPhase", out.SpinPhase) ||
+        !readOptionalFloat(v, "SpinPhaseVariation", out.SpinPhaseVariation) ||
+        !readInt(v, "SpinAxisType", INT32_MIN, INT32_MAX, c.SpinAxisType))
+        return false;
+    // Kind 1 reads x, y, z and the variation, kind 2 the variation as its second value.
+    const u32 direction = c.DirectionKind == 1 ? 4 : c.DirectionKind == 2 ? 2 : 0;
+    return readKindData(v, "direction", direction, c.DirectionValues) &&
+           readKindData(v, "spinAxis", c.SpinAxisType == 1 ? 4 : 0, c.SpinAxisValues);
 }
 
 bool CParser::parseEmitterRender(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out) {

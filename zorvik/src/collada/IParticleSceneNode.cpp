@@ -1,6 +1,12 @@
 #include "collada/IParticleSceneNode.h"
 
+#include "collada/AnimationStreamingManager.h"
 #include "collada/CRootSceneNode.h"
+#include "ps/PropertyTable.h"
+#include "video/CMaterialRenderer.h"
+#include "video/EShaderParameterTypes.h"
+
+#include <algorithm>
 
 namespace zorvik::collada {
 
@@ -38,6 +44,47 @@ void IParticleSceneNode::linkForceNodes(scene::ISceneNode* root, void (IParticle
             if (auto* force = dynamic_cast<IParticleForceNode*>(child)) (force->*attach)(this);
         }
     }
+}
+
+void IParticleSceneNode::bindMaterialTracks(ps::CPropertyTable& properties) {
+    const CColladaDatabase& db = Database;
+    for (const boost::intrusive_ptr<video::CMaterial>& material : Materials) {
+        if (!material) continue;
+        const c8* name = material->getName().c_str();
+        const video::CMaterialRenderer* renderer = material->getRenderer();
+        const u16 p = renderer ? renderer->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR) : 0xFFFF;
+
+        SAnimationBlock* block = nullptr;
+        AnimationStreamingManager* streaming = AnimationStreamingManager::getInstance();
+        if (db.getAnimationLibrary() == 0 && streaming && db.getResFile()) {
+            const SAnimationClipRecord* clip = db.getAnimationClip(0);
+            const s32 clipIndex = clip ? 0 : -1;
+            if (!clip) clip = &db.getDefaultClip();
+            block = streaming->acquireBlock(db.getResFile().get(), clipIndex, std::min(clip->Start, clip->End));
+            if (block) properties.set("AnimationDatabase", static_cast<const void*>(block->Data));
+        }
+
+        const SAnimationChannel* color = nullptr;
+        if (p != 0xFFFF)
+            color = db.findAnimationChannelByParameter(name, EATT_MATERIAL_PARAMETER,
+                                                       renderer->getParameterDesc(p)->Name.c_str());
+        if (!color) color = db.findAnimationChannel(name, EATT_COLOR, 255);
+        if (!color) color = db.findAnimationChannelByParameter(name, EATT_MATERIAL_PARAMETER, "__zorvik_Diffuse_color");
+        properties.set("DiffuseColorTrack", color);
+
+        const SAnimationChannel* texture = db.findAnimationChannel(name, EATT_ANY_TEXTURE_TRANSFORM, 255);
+        HasTextureTransformTrack = texture != nullptr;
+        properties.set("TextureTransformTrack", texture);
+
+        if (block) streaming->releaseBlock(block);
+    }
+}
+
+void IParticleSceneNode::bindRenderMaterial(ps::CPropertyTable& properties) {
+    if (Materials.empty() || !Materials[0]) return;
+    const video::CMaterialRenderer* renderer = Materials[0]->getRenderer();
+    DiffuseColorParamId = renderer ? renderer->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR) : 0xFFFF;
+    properties.set("RenderMaterial", Materials[0].get());
 }
 
 } // namespace zorvik::collada

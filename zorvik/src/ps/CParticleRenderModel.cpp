@@ -1,5 +1,6 @@
 #include "ps/CParticleRenderModel.h"
 
+#include "ps/ColladaParticleSystemCore.h"
 #include "ps/ParticleOrientation.h"
 #include "video/CMaterial.h"
 #include "video/IBuffer.h"
@@ -30,15 +31,14 @@ void CParticleRenderModel::resetRender() {
     setupOutput(maxParticles ? *maxParticles : 0);
 }
 
-namespace {
-
-// The camera position of a view matrix: the point it takes to its origin.
-core::vector3df eyeOf(const core::matrix4& view) {
+core::vector3df getViewPosition(const core::matrix4& view) {
     if (view.getDefinitelyIdentityMatrix()) return {};
     core::matrix4 inverse;
     if (view.getInverse(inverse)) return inverse.getTranslation();
     return -view.getTranslation();
 }
+
+namespace {
 
 void store(u8* at, const core::vector3df& v) {
     const f32 f[3] = {v.X, v.Y, v.Z};
@@ -58,75 +58,24 @@ core::vector3df load(const u8* at) {
 
 core::vector3df halfOf(core::vector3df v) { return v.normalize() * 0.5f; }
 
-// Sort keys in ascending order for descending distances: a non-negative float's bits grow with
-// its value, so the complement orders farthest first; a key that is not a number sorts last.
-u32 farthestFirstKey(f32 distanceSq) {
-    if (!(distanceSq >= 0.f)) return 0xFFFFFFFFu;
-    u32 bits;
-    std::memcpy(&bits, &distanceSq, sizeof(bits));
-    return 0xFFFFFFFFu - bits;
-}
-
-// Least-significant-digit radix sort by Key, three passes of 11 bits (a pass whose digit is the
-// same for every entry is skipped); stable, so equal keys keep their order.
-template <class TArray>
-void radixSort(TArray& entries, TArray& scratch) {
-    constexpr u32 kBits = 11, kBuckets = 1u << kBits;
-    scratch.resize(entries.size());
-    u32 counts[kBuckets];
-    for (u32 shift = 0; shift < 32; shift += kBits) {
-        std::fill(std::begin(counts), std::end(counts), 0u);
-        for (const auto& e : entries) ++counts[(e.Key >> shift) & (kBuckets - 1)];
-        if (counts[(entries[0].Key >> shift) & (kBuckets - 1)] == entries.size()) continue;
-        u32 sum = 0;
-        for (u32& c : counts) {
-            const u32 n = c;
-            c = sum;
-            sum += n;
-        }
-        for (const auto& e : entries) scratch[counts[(e.Key >> shift) & (kBuckets - 1)]++] = e;
-        entries.swap(scratch);
-    }
-}
-
 } // namespace
 
 void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     constexpr f32 kMax = 3.4028235e38f;
     BBox.MinEdge.set(kMax, kMax, kMax);
     BBox.MaxEdge.set(-kMax, -kMax, -kMax);
-    const core::vector3df eye = eyeOf(ViewMatrix);
-    const size_t count = static_cast<size_t>(last - first);
-    // The scratch keeps the array's room, so the swap below never leaves the array with less.
-    if (m_sorted.capacity() < Particles.capacity()) m_sorted.reserve(Particles.capacity());
-    if (m_order.capacity() < Particles.capacity()) {
-        m_order.reserve(Particles.capacity());
-        m_orderScratch.reserve(Particles.capacity());
-    }
-    m_order.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        SParticle& p = first[i];
-        p.SortKey = p.Position.getDistanceFromSQ(eye);
-        m_order[i] = {farthestFirstKey(p.SortKey), static_cast<u32>(i)};
-        const core::vector3df a = p.Position - p.Size, b = p.Position + p.Size;
+    const core::vector3df eye = getViewPosition(ViewMatrix);
+    for (SParticle* p = first; p != last; ++p) {
+        p->SortKey = p->Position.getDistanceFromSQ(eye);
+        const core::vector3df a = p->Position - p->Size, b = p->Position + p->Size;
         BBox.addInternalPoint({std::min(a.X, b.X), std::min(a.Y, b.Y), std::min(a.Z, b.Z)});
         BBox.addInternalPoint({std::max(a.X, b.X), std::max(a.Y, b.Y), std::max(a.Z, b.Z)});
     }
-    if (count < 2) return;
-    radixSort(m_order, m_orderScratch);
-    bool inOrder = true;
-    for (size_t i = 0; i < count && inOrder; ++i) inOrder = m_order[i].Index == i;
-    if (inOrder) return;
-    m_sorted.resize(count);
-    for (size_t i = 0; i < count; ++i) m_sorted[i] = first[m_order[i].Index];
-    if (first == begin() && last == end()) {
-        Particles.swap(m_sorted);
-    } else {
-        std::copy(m_sorted.begin(), m_sorted.end(), first);
-    }
+    m_sort.sort(Particles, first, last);
 }
 
-SBillboardAxes computeBillboardAxes(const IParticleSystemCore& core, const core::matrix4& view,
+template <class TParticle>
+SBillboardAxes computeBillboardAxes(const TParticleSystemCore<TParticle>& core, const core::matrix4& view,
                                     const core::matrix4* node) {
     SBillboardAxes axes;
     const core::vector3df cameraUp(view[1], view[5], view[9]);
@@ -158,6 +107,10 @@ SBillboardAxes computeBillboardAxes(const IParticleSystemCore& core, const core:
     axes.Up = u;
     return axes;
 }
+
+template SBillboardAxes computeBillboardAxes(const IParticleSystemCore&, const core::matrix4&, const core::matrix4*);
+template SBillboardAxes computeBillboardAxes(const collada::particle_system::IParticleSystemCore&, const core::matrix4&,
+                                             const core::matrix4*);
 
 const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
     u8* vertices = nullptr;

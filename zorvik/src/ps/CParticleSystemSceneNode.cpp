@@ -1,5 +1,6 @@
 #include "ps/CParticleSystemSceneNode.h"
 
+#include "ParticleNodeDraw.h"
 #include "collada/AnimationStreamingManager.h"
 #include "collada/CRootSceneNode.h"
 #include "os.h"
@@ -20,47 +21,12 @@ namespace zorvik::ps {
 
 namespace {
 
-// The quad's two triangles, referenced by the shared quad's index buffer (not copied).
-const u16 kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-const f32 kQuadTexCoords[4][2] = {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}};
-// Index copies grow in steps of this many copies.
-constexpr u32 kIndexGrowthStep = 64;
-
 core::vector3df vec(const f32* v) { return {v[0], v[1], v[2]}; }
 s32 byteValue(u8 b) { return static_cast<s32>(b); }
-
-core::vector3df halfNormalised(const f32* v) { return vec(v).normalize() * 0.5f; }
 
 const core::aabbox3df& defaultBox() {
     static const core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
     return box;
-}
-
-// The camera's view matrix, identity without a camera.
-const core::matrix4& activeViewMatrix(scene::CSceneManager* manager) {
-    scene::ICameraSceneNode* camera = manager ? manager->getActiveCamera() : nullptr;
-    return camera ? camera->getViewMatrix() : core::kIdentityMatrix;
-}
-
-boost::intrusive_ptr<scene::IMeshBuffer> makeSharedQuad(video::IVideoDriver* driver) {
-    boost::intrusive_ptr<video::IBuffer> indices, vertices;
-    driver->createBuffer(indices, video::EBT_INDEX, video::EBU_CLIENT_ONLY, sizeof(kQuadIndices),
-                         const_cast<u16*>(kQuadIndices), false);
-    driver->createBuffer(vertices, video::EBT_VERTEX, video::EBU_CLIENT_ONLY, 0, nullptr, true);
-    boost::intrusive_ptr<video::CVertexStreams> streams =
-        video::CVertexStreams::allocate(CParticleSystemSceneNode::BillboardAttributeMask);
-    if (!indices || !vertices || !streams) return nullptr;
-    const u32 size = streams->setupInterleaved(vertices.get(), CParticleSystemSceneNode::BillboardAttributeMask);
-    u8* data = static_cast<u8*>(video::IBuffer::allocateClientData(4 * size));
-    std::memset(data, 0, 4 * size);
-    const video::SVertexStream* texCoord = streams->getStream(video::EVA_TEXCOORD0);
-    for (u32 i = 0; i < 4; ++i) std::memcpy(data + i * size + texCoord->Offset, kQuadTexCoords[i], 8);
-    vertices->reset(4 * size, data, true);
-    streams->setVertexCount(4);
-    boost::intrusive_ptr<scene::CMeshBuffer> quad(new scene::CMeshBuffer(), false);
-    quad->setVertexStreams(streams);
-    quad->getPrimitiveStream() = video::SPrimitiveStream(indices, 0, 6, 0, 4, video::EIT_16BIT, video::EPT_TRIANGLES);
-    return quad;
 }
 
 } // namespace
@@ -71,30 +37,7 @@ PSManager& PSManager::getInstance() {
 }
 
 void applyBillboardOrientation(IParticleSystemCore& core, const collada::SSceneEmitterBillboard& settings) {
-    if (settings.HasOrientation == 0) return;
-    switch (settings.OrientationMode) {
-    case 0:
-        core.AlignToVelocity = true;
-        core.FixedRightAxis = false;
-        core.FixedUpAxis = true;
-        break;
-    case 1:
-        core.FixedUpAxis = true;
-        core.HalfUpAxis = halfNormalised(settings.UpAxis);
-        break;
-    case 2:
-        if (settings.HasRightAxis) {
-            core.FixedRightAxis = true;
-            core.HalfRightAxis = halfNormalised(settings.RightAxis);
-        }
-        if (settings.HasUpAxis) {
-            core.FixedUpAxis = true;
-            core.HalfUpAxis = halfNormalised(settings.UpAxis);
-        }
-        core.AxesInNodeSpace = settings.AxesInNodeSpace != 0;
-        break;
-    default: break;
-    }
+    applyBillboardSettings(core, settings, true);
 }
 
 CParticleSystemSceneNode::CParticleSystemSceneNode(const collada::CColladaDatabase& database,
@@ -148,7 +91,7 @@ void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard)
 }
 
 void CParticleSystemSceneNode::setupSharedBuffers(u32 maxParticles) {
-    if (!SSharedBuffers::SharedQuad && Driver) SSharedBuffers::SharedQuad = makeSharedQuad(Driver);
+    if (!SSharedBuffers::SharedQuad && Driver) SSharedBuffers::SharedQuad = makeParticleQuad(Driver, BillboardAttributeMask);
     if (!SSharedBuffers::SharedIndexBuffer && Driver)
         Driver->createBuffer(SSharedBuffers::SharedIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr,
                              true);
@@ -246,39 +189,8 @@ void CParticleSystemSceneNode::setRenderMesh(const boost::intrusive_ptr<scene::I
 void CParticleSystemSceneNode::bindAnimationTracks() {
     if (!System) return;
     IParticleSystemCore& s = *System;
+    bindMaterialTracks(s.Properties);
     const collada::CColladaDatabase& db = Database;
-    for (const boost::intrusive_ptr<video::CMaterial>& material : Materials) {
-        if (!material) continue;
-        const c8* name = material->getName().c_str();
-        const video::CMaterialRenderer* renderer = material->getRenderer();
-        const u16 p = renderer ? renderer->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR) : 0xFFFF;
-
-        // The channels carry their data; a document without animation of its own takes the
-        // streamed block of its first clip.
-        SAnimationBlock* block = nullptr;
-        AnimationStreamingManager* streaming = AnimationStreamingManager::getInstance();
-        if (db.getAnimationLibrary() == 0 && streaming && db.getResFile()) {
-            const collada::SAnimationClipRecord* clip = db.getAnimationClip(0);
-            const s32 clipIndex = clip ? 0 : -1;
-            if (!clip) clip = &db.getDefaultClip();
-            block = streaming->acquireBlock(db.getResFile().get(), clipIndex, std::min(clip->Start, clip->End));
-            if (block) s.setProperty("AnimationDatabase", static_cast<const void*>(block->Data));
-        }
-
-        const collada::SAnimationChannel* color = nullptr;
-        if (p != 0xFFFF)
-            color = db.findAnimationChannelByParameter(name, collada::EATT_MATERIAL_PARAMETER,
-                                                       renderer->getParameterDesc(p)->Name.c_str());
-        if (!color) color = db.findAnimationChannel(name, collada::EATT_COLOR, 255);
-        if (!color) color = db.findAnimationChannelByParameter(name, collada::EATT_MATERIAL_PARAMETER, "__zorvik_Diffuse_color");
-        s.setProperty("DiffuseColorTrack", color);
-
-        const collada::SAnimationChannel* texture = db.findAnimationChannel(name, collada::EATT_ANY_TEXTURE_TRANSFORM, 255);
-        HasTextureTransformTrack = texture != nullptr;
-        s.setProperty("TextureTransformTrack", texture);
-
-        if (block) streaming->releaseBlock(block);
-    }
 
     static const struct {
         const c8* Suffix;
@@ -293,11 +205,7 @@ void CParticleSystemSceneNode::bindAnimationTracks() {
             s.setProperty(scale.Property, track);
     }
 
-    if (!Materials.empty() && Materials[0]) {
-        const video::CMaterialRenderer* renderer = Materials[0]->getRenderer();
-        DiffuseColorParamId = renderer ? renderer->getParameterIDBySemantic(video::ESPT_DIFFUSE_COLOR) : 0xFFFF;
-        s.setProperty("RenderMaterial", Materials[0].get());
-    }
+    bindRenderMaterial(s.Properties);
     s.reset();
 }
 
@@ -322,46 +230,18 @@ void CParticleSystemSceneNode::onAnimate(u32 timeMs) {
 }
 
 void CParticleSystemSceneNode::growIndexCopies(u32 liveCount) {
-    if (!m_render || !m_render->DrawRecord.IndexBuffer || !RenderMesh || !RenderMesh->getVertexStreams()) return;
-    const u32 vertices = RenderMesh->getVertexStreams()->getVertexCount();
+    if (!m_render) return;
     const u16* indices = IsBillboard ? kQuadIndices : m_meshIndices.data();
     const u32 count = IsBillboard ? 6u : static_cast<u32>(m_meshIndices.size());
-    if (count == 0) return;
-    video::IBuffer& buffer = *m_render->DrawRecord.IndexBuffer;
-    const u32 limit = getMaxParticleCopies(vertices);
-    const u32 wanted = std::min(liveCount, limit);
-    const u32 held = buffer.getData() ? buffer.getSize() / (count * 2) : 0;
-    if (held >= wanted) return;
-    const u32 grown = std::min(limit, (wanted + kIndexGrowthStep - 1) / kIndexGrowthStep * kIndexGrowthStep);
-    const u32 now = writeIndexCopies(buffer, indices, count, vertices, held, grown);
-    if (&buffer == SSharedBuffers::SharedIndexBuffer.get())
+    const u32 now = ps::growIndexCopies(*m_render, liveCount, indices, count);
+    if (m_render->DrawRecord.IndexBuffer.get() == SSharedBuffers::SharedIndexBuffer.get() && SSharedBuffers::SharedIndexBuffer)
         SSharedBuffers::SharedIndexCapacity = std::max(SSharedBuffers::SharedIndexCapacity, now);
 }
 
 void CParticleSystemSceneNode::render(void*) {
-    scene::CSceneManager* manager = getSceneManager();
-    video::IVideoDriver* driver = manager ? manager->CurrentDriver : nullptr;
-    if (!driver || !System || !m_render) return;
-    if (ViewMatrixValue) *ViewMatrixValue = activeViewMatrix(manager);
-    driver->setTransform(video::ETS_WORLD, core::kIdentityMatrix);
-
-    // Only what the vertex memory and the index copies hold is drawn (up to 16,384 quads).
-    const u32 live = System->getParticleCount();
-    growIndexCopies(live);
-    const u32 copies = m_render->prepareCopies(live);
-    const u32 vertices = copies * m_render->getTemplateVertexCount();
-    const boost::intrusive_ptr<video::CVertexStreams>& streams = System->getRenderStreams();
-    if (driver->beginDynamicGeometry(0, vertices, AttributeMask, &streams) != video::IVideoDriver::DynamicGeometryReady)
-        return;
-    streams->updateBufferFlags(false);
-    const video::SPrimitiveStream& record = System->fillRenderBuffers();
-
-    const boost::intrusive_ptr<video::CMaterial> material = getMaterial(0);
-    if (material && System->hasDiffuseColorTrack() && DiffuseColorParamId != 0xFFFF)
-        material->setParameterCvt(DiffuseColorParamId, 0, video::SColor(255, 255, 255, 255));
-    driver->setMaterial(material, material ? material->getTechnique() : video::IVideoDriver::NoTechnique, nullptr);
-    driver->drawMeshBuffer(streams, record);
-    driver->endDynamicGeometry(0, &streams, AttributeMask);
+    if (!System || !m_render) return;
+    drawParticleNode(*this, *System, *m_render, ViewMatrixValue, AttributeMask,
+                     [this](u32 live) { growIndexCopies(live); });
 }
 
 const core::aabbox3df& CParticleSystemSceneNode::getBoundingBox() const {

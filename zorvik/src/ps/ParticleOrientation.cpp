@@ -83,3 +83,65 @@ core::vector3df transformMeshVertex(const SParticle& p, const core::vector3df& v
 }
 
 } // namespace zorvik::ps
+
+namespace zorvik::collada::particle_system {
+
+using ps::normalised;
+using ps::rotationOf;
+using ps::turn;
+
+ps::SBillboardCorners computeBillboardCorners(const IParticleSystemCore& core, const SParticle& p,
+                                              const core::vector3df& halfRight, const core::vector3df& halfUp,
+                                              const core::vector3df& reference) {
+    core::vector3df r = halfRight, u = halfUp;
+    if (core.AlignToVelocity) {
+        u = normalised(p.Velocity) * 0.5f;
+        r = normalised(reference.crossProduct(u)) * -0.5f;
+    }
+    if (p.SpinAngle != 0.f) {
+        core::vector3df n = normalised(u.crossProduct(r));
+        if (p.SpinAxis.X > 0.f) n = -n;
+        const f32 h = p.SpinAngle / 2.f;
+        const core::vector3df q = n * std::sin(h);
+        const f32 w = std::cos(h);
+        r = turn(r, q, w);
+        u = turn(u, q, w);
+    }
+    ps::SBillboardCorners out;
+    const core::vector3df rs = r * p.Size, us = u * p.Size;
+    out.Corners[0] = us - rs;
+    out.Corners[1] = -us - rs;
+    out.Corners[2] = rs - us;
+    out.Corners[3] = rs + us;
+    return out;
+}
+
+ps::SMeshOrientation computeMeshOrientation(const SParticle& p) {
+    ps::SMeshOrientation out;
+    const core::vector3df z(0.f, 0.f, 1.f);
+    core::vector3df axis = normalised(p.Velocity.crossProduct(z));
+    const core::vector3df v = normalised(p.Velocity);
+    // Straight down -z the cross product vanishes: a half turn about y still turns z over.
+    if (axis == core::vector3df() && v.Z < 0.f) axis.set(0.f, 1.f, 0.f);
+    const f32 h = std::acos(std::clamp(v.Z, -1.f, 1.f)) / 2.f;
+    const f32 s = std::sin(h);
+    out.Alignment = rotationOf(-axis.X * s, -axis.Y * s, -axis.Z * s, std::cos(h));
+    if (p.SpinAngle != 0.f) {
+        const core::vector3df a = p.SpinAxis.X > 0.f ? -p.SpinAxis : p.SpinAxis;
+        const f32 half = p.SpinAngle / 2.f;
+        const f32 sh = std::sin(half);
+        out.Spin = rotationOf(a.X * sh, a.Y * sh, a.Z * sh, std::cos(half));
+    }
+    return out;
+}
+
+core::vector3df transformMeshVertex(const SParticle& p, const core::vector3df& vertex, const core::matrix4* node,
+                                    const ps::SMeshOrientation& o) {
+    core::vector3df v = vertex * p.Size;
+    if (node) node->rotateVect(v);
+    o.Spin.rotateVect(v);
+    o.Alignment.rotateVect(v);
+    return v + p.Position;
+}
+
+} // namespace zorvik::collada::particle_system
