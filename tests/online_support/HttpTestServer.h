@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,9 @@ struct HttpTestServerOptions {
     bool tls = false;
     std::string certFile;
     std::string keyFile;
+    // When set, every request is answered by what it returns instead of the scripts (called on
+    // the connection's thread).
+    std::function<HttpReply(const RecordedRequest& request)> responder;
 };
 
 class HttpTestServer {
