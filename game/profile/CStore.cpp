@@ -254,6 +254,12 @@ void CStoreObserver::failedTransaction(const Transaction& transaction) {
 void CStoreObserver::restoreTransaction(const Transaction& transaction) {
     StoreLog("Restore transation for : %s(%s)\n", transaction.originalProductId.c_str(),
              transaction.productId.c_str());
+    // The report of a restore carries the restoring transaction's own receipt, not the last
+    // purchase's.
+    g_lastReportedTransaction = transaction;
+    std::string error;
+    if (!WriteStoreFile(kSecurityItemsFile, EncodeSecurityItems(SK_GetDeviceId(), transaction.receipt), &error))
+        StoreLog("CStoreObserver: %s cannot be written: %s", kSecurityItemsFile, error.c_str());
     if (m_callback) m_callback(transaction, m_caller);
     m_transactions.push_back(transaction);
     StoreHideWaitAlert();

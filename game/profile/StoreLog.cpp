@@ -35,6 +35,8 @@ void StoreLog(const char* format, ...) {
     }
     va_end(copy);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const size_t start = line.find_first_not_of("\r\n");
+    line.erase(0, start == std::string::npos ? line.size() : start);
     if (Sink())
         Sink()(line);
     else

@@ -7,6 +7,6 @@
 
 void StoreLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Receives each line without its trailing line ends; an empty sink puts the engine log back.
+// Receives each line without its leading and trailing line ends; an empty sink puts the engine log back.
 using StoreLogSink = std::function<void(const std::string& line)>;
 void SetStoreLogSink(StoreLogSink sink);

@@ -160,9 +160,12 @@ bool ParsePromoReply(const char* text, size_t length, PromoReply& out, std::stri
     bool inPromo = false;
     std::string textOf;
     PromoReply reply;
+    // The reader also ends an empty element; that end is not looked at again.
+    bool endOfEmpty = false;
     while (h.reader->read()) {
         switch (h.reader->getNodeType()) {
         case zorvik::io::EXN_ELEMENT: {
+            endOfEmpty = false;
             const std::string name = h.reader->getNodeName() ? h.reader->getNodeName() : "";
             if (open.empty()) {
                 if (++roots > 1) return fail(error, "the reply has more than one root element");
@@ -182,12 +185,17 @@ bool ParsePromoReply(const char* text, size_t length, PromoReply& out, std::stri
                     inPromo = false;
                     reply.skipped.push_back("a promo without its five children");
                 }
+                endOfEmpty = true;
             } else {
                 open.push_back(name);
             }
             break;
         }
         case zorvik::io::EXN_ELEMENT_END: {
+            if (endOfEmpty) {
+                endOfEmpty = false;
+                break;
+            }
             const std::string name = h.reader->getNodeName() ? h.reader->getNodeName() : "";
             if (open.empty() || open.back() != name) return fail(error, "an element ends that is not open: " + name);
             open.pop_back();
@@ -223,6 +231,7 @@ bool ParsePromoReply(const char* text, size_t length, PromoReply& out, std::stri
         }
         case zorvik::io::EXN_TEXT:
         case zorvik::io::EXN_CDATA:
+            endOfEmpty = false;
             if (open.empty()) {
                 const char* data = h.reader->getNodeData();
                 for (const char* c = data; c && *c; ++c)
