@@ -55,7 +55,7 @@ bool parsePaymentOutcome(const std::string& text, PaymentOutcome& out) {
     } else if (word == "failed") {
         std::string code;
         in >> code;
-        if (code.empty() || code.size() > 9 || !std::all_of(code.begin(), code.end(), ::isdigit)) return false;
+        if (code.empty() || code.size() > 9 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
         std::string description;
         std::getline(in, description);
         const size_t start = description.find_first_not_of(' ');
@@ -80,7 +80,14 @@ bool parseProductList(const std::string& text, ProductList& out, std::string& er
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string parseError;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &parseError)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &parseError);
+    } catch (const Json::Exception& e) {
+        // The reader throws on nesting past its stack limit.
+        parseError = e.what();
+    }
+    if (!parsed) {
         error = "the product list is not JSON: " + parseError;
         return false;
     }
