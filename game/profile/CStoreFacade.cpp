@@ -630,3 +630,18 @@ void SK_Shutdown() {
     ResetStoreGlobals();
     CompletedStoreTransactions().clear();
 }
+
+void StartStoreEngine() {
+    g_noNetworkNoticeGiven = true;
+    SK_Init();
+    g_noNetworkNoticeGiven = false;
+    g_contentWaitShown = false;
+    IAPToolsManager::Get()->initialise();
+}
+
+void StopStoreEngine() {
+    SK_Shutdown();
+    delete IAPToolsManager::m_pInstance;
+    // A later start asks for the platform list again.
+    sSKRequestBlocked = false;
+}

@@ -180,3 +180,9 @@ const char* SK_GetDeviceId();
 void SK_Update();
 // Destroys the facade and puts the store's values back (the game's end, and tests).
 void SK_Shutdown();
+
+// The game's start of the store: the facade on the backend the run chose (a missing connection
+// raises no notice while it starts), then the catalogue, which asks for its lists. The game's
+// end removes both.
+void StartStoreEngine();
+void StopStoreEngine();

@@ -20,17 +20,15 @@ std::string& Server() {
     static std::string server;
     return server;
 }
-} // namespace
 
-bool SetStoreServer(const std::string& base, std::string* error) {
+// The address in its kept form (without trailing slashes), or false with the reason.
+bool NormaliseStoreServer(const std::string& base, std::string& out, std::string* error) {
     auto refuse = [error](const char* why) {
         if (error) *error = why;
         return false;
     };
-    if (base.empty()) {
-        Server().clear();
-        return true;
-    }
+    out.clear();
+    if (base.empty()) return true;
     std::string lower;
     for (char c : base.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     size_t hostAt;
@@ -59,8 +57,21 @@ bool SetStoreServer(const std::string& base, std::string* error) {
         }
         if (value < 1 || value > 65535 || colon == 0) return refuse("the store server's port is not 1 to 65535");
     }
-    Server() = base.substr(0, hostAt) + rest;
+    out = base.substr(0, hostAt) + rest;
     return true;
+}
+} // namespace
+
+bool SetStoreServer(const std::string& base, std::string* error) {
+    std::string server;
+    if (!NormaliseStoreServer(base, server, error)) return false;
+    Server() = server;
+    return true;
+}
+
+bool CheckStoreServer(const std::string& base, std::string* error) {
+    std::string server;
+    return NormaliseStoreServer(base, server, error);
 }
 
 const std::string& GetStoreServer() { return Server(); }

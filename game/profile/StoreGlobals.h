@@ -35,6 +35,8 @@ extern std::string g_storeGameCode;
 constexpr const char* kStoreServerPath = "/partners/igcontents/";
 // False with the reason when the text is not such an address; the setting is then unchanged.
 bool SetStoreServer(const std::string& base, std::string* error = nullptr);
+// Whether the text is such an address (or empty), without changing the setting.
+bool CheckStoreServer(const std::string& base, std::string* error = nullptr);
 const std::string& GetStoreServer();
 // The endpoint every server request goes to; empty without a server.
 std::string GetStoreServerEndpoint();
