@@ -98,9 +98,9 @@ struct HttpTestServerOptions {
     bool tls = false;
     std::string certFile;
     std::string keyFile;
-    // When set, every request is answered by what it returns instead of the scripts (called on
-    // the connection's thread).
-    std::function<HttpReply(const RecordedRequest& request)> responder;
+    // When set, every request is answered with what it returns (on the connection's thread, so it
+    // may wait) instead of from the scripts.
+    std::function<HttpReply(const RecordedRequest&)> responder;
 };
 
 class HttpTestServer {
