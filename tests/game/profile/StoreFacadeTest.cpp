@@ -259,6 +259,46 @@ TEST_F(StoreFacadeTest, APurchaseIsWrittenDownAndReportedBeforeAnythingIsDeliver
     EXPECT_EQ(backend->calls.size(), calls);
 }
 
+// A completed purchase is written down whole and finished, whatever the length of its product id;
+// a missing or over-long one gives way to the last reported purchase when there is one.
+TEST_F(StoreFacadeTest, CompletionWritesTheWholeIdAndFinishesWhateverItsLength) {
+    const struct {
+        size_t idLength;
+        bool lastReported; // a reported purchase is held
+        bool longIdLine;
+    } cases[] = {{20, false, false}, {128, false, false}, {129, false, true}, {300, false, true}, {300, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.idLength) + (c.lastReported ? " with a reported purchase" : ""));
+        StartStore();
+        Transaction t;
+        t.productId = "qx.starpack." + std::string(c.idLength - 12, '1');
+        t.state = TransactionState::Purchased;
+        t.receipt = {'r'};
+        t = backend->updateTransaction(t);
+        Transaction reported = t;
+        if (c.lastReported) {
+            reported.transactionId = "reported-1";
+            reported.productId = "qx.moneypack.50000";
+            g_lastReportedTransaction = reported;
+        }
+        const size_t mark = log.size();
+        Facade()->GetObserver()->completeTransaction(&t);
+        EXPECT_EQ(Logged("CStoreObserver: product id of " + std::to_string(c.idLength) + " characters", mark),
+                  c.longIdLine);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadStoreFile(kTransactionInfoFile, bytes));
+        TransactionRecord record;
+        ASSERT_TRUE(DecodeTransactionInfo(bytes.data(), bytes.size(), record));
+        EXPECT_EQ(record.productId, c.lastReported ? reported.productId : t.productId);
+        EXPECT_EQ(record.deviceId, SK_GetDeviceId());
+        ASSERT_FALSE(backend->finished.empty());
+        EXPECT_EQ(backend->finished.back(), c.lastReported ? reported.transactionId : t.transactionId);
+        SK_Shutdown();
+        delete IAPToolsManager::m_pInstance;
+        backend->finished.clear();
+    }
+}
+
 TEST_F(StoreFacadeTest, ASecurityFileThatCannotBeWrittenHandsNothingOn) {
     StartStore();
     BuyAndPay("qx.starpack.10");
