@@ -349,17 +349,19 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.menus = true;
         } else if (a == "--store") {
             const char* v = value("--store");
-            if (!v || !(std::strcmp(v, "offline") == 0 || std::strcmp(v, "local") == 0 ||
-                        (std::strncmp(v, "local:", 6) == 0 && v[6]))) {
+            if (!v) return false;
+            if (!(std::strcmp(v, "offline") == 0 || std::strcmp(v, "local") == 0 ||
+                  (std::strncmp(v, "local:", 6) == 0 && v[6]))) {
                 std::fprintf(stderr, "quorvex: --store takes offline, local or local:FILE\n");
                 return false;
             }
             o.store = v;
         } else if (a == "--store-server") {
             const char* v = value("--store-server");
+            if (!v) return false;
             std::string error;
-            if (!v || !CheckStoreServer(v, &error)) {
-                std::fprintf(stderr, "quorvex: --store-server: %s\n", v ? error.c_str() : "takes http(s)://HOST[:PORT]");
+            if (!CheckStoreServer(v, &error)) {
+                std::fprintf(stderr, "quorvex: --store-server: %s\n", error.c_str());
                 return false;
             }
             o.storeServer = v;

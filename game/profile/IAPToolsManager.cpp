@@ -19,7 +19,7 @@ std::string sDiscountFormat;
 namespace {
 
 constexpr int32_t kDiscountLabelText = 0x20088;
-constexpr size_t kStubLimit = 63;
+constexpr size_t kPackTextLimit = 63;
 
 void logDashes() { StoreLog("%s", std::string(40, '-').c_str()); }
 
@@ -313,22 +313,22 @@ void SetPackTextStubs() {
     IAPToolsManager* catalogue = IAPToolsManager::m_pInstance;
     if (!catalogue) return;
     TextManager* texts = TextManager::GetInstance();
-    auto setStub = [texts](std::string name, std::string value) {
-        if (name.size() > kStubLimit) name.resize(kStubLimit);
-        if (value.size() > kStubLimit) value.resize(kStubLimit);
+    auto setPackText = [texts](std::string name, std::string value) {
+        if (name.size() > kPackTextLimit) name.resize(kPackTextLimit);
+        if (value.size() > kPackTextLimit) value.resize(kPackTextLimit);
         if (texts) texts->SetStub(name.c_str(), value.c_str());
         StoreLog("Set stub=%s value=%s\n", name.c_str(), value.c_str());
     };
     int i = 1;
     for (const KV_PRODUCT& p : catalogue->GetKVProducts("starpack")) {
-        setStub("{s" + std::to_string(i) + "}", std::to_string(p.amount));
-        setStub("{s" + std::to_string(i) + "desc}", std::to_string(p.amount));
+        setPackText("{s" + std::to_string(i) + "}", std::to_string(p.amount));
+        setPackText("{s" + std::to_string(i) + "desc}", std::to_string(p.amount));
         ++i;
     }
     i = 1;
     for (const KV_PRODUCT& p : catalogue->GetKVProducts("moneypack")) {
-        setStub("{m" + std::to_string(i) + "}", FormatShortAmount(p.amount));
-        setStub("{m" + std::to_string(i) + "desc}", std::to_string(p.amount));
+        setPackText("{m" + std::to_string(i) + "}", FormatShortAmount(p.amount));
+        setPackText("{m" + std::to_string(i) + "desc}", std::to_string(p.amount));
         ++i;
     }
 }

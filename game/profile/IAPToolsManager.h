@@ -1,7 +1,7 @@
 // The catalogue of purchasable packs: the store server's product list (what a pack holds) and
 // the platform store's list (what the player pays), joined by product id, with the two list
 // requests, price order, the "free" percentage of star and money packs, the pack covering a
-// missing amount, the store's currency text, its discount label and the pack-size text stubs.
+// missing amount, the store's currency text, its discount label and the pack-size texts.
 // A pack's kind is a substring of its id: "starpack", "moneypack", "upgradepack", "sponsorpack",
 // "decalpack"; "special" stands for the last three. Main thread only.
 #pragma once

@@ -14,20 +14,20 @@
 
 namespace {
 
-struct Placeholder {
+struct TemplateField {
     const char* name;
     std::string value;
 };
 
-// Replaces each placeholder of the template by its encoded value in one pass: a value is never
-// searched again, so a value holding a placeholder's name stays as it is.
-std::string Fill(const char* bodyTemplate, const std::vector<Placeholder>& values) {
+// Replaces each field word of the template by its encoded value in one pass: a value is never
+// searched again, so a value holding a field word stays as it is.
+std::string Fill(const char* bodyTemplate, const std::vector<TemplateField>& values) {
     std::string out;
     const std::string text = bodyTemplate ? bodyTemplate : "";
     size_t i = 0;
     while (i < text.size()) {
         bool replaced = false;
-        for (const Placeholder& p : values) {
+        for (const TemplateField& p : values) {
             const size_t n = std::strlen(p.name);
             if (text.compare(i, n, p.name) == 0) {
                 out += StorekitLinkGrabber::PercentEncode(p.value);

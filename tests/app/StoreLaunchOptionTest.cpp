@@ -65,10 +65,19 @@ struct StoreRun {
 };
 
 StoreRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"quorvex",         "--headless", "--menus",    "--frames",     "120",
-                                     "--data-dir",      qxtest::binaryDir() + "/content",
-                                     "--documents-dir", tmp.file(name + "-docs"), "--frame-dir", tmp.file(name + "-frames"),
-                                     "--screensize",    "64x48"};
+    std::vector<std::string> args = {"quorvex",
+                                     "--headless",
+                                     "--menus",
+                                     "--frames",
+                                     "120",
+                                     "--data-dir",
+                                     qxtest::binaryDir() + "/content",
+                                     "--documents-dir",
+                                     tmp.file(name + "-docs"),
+                                     "--frame-dir",
+                                     tmp.file(name + "-frames"),
+                                     "--screensize",
+                                     "64x48"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

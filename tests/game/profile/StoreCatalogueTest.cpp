@@ -1,6 +1,6 @@
 // The product catalogue: the two list statuses, merging both record kinds, price order, the
 // "free" percentage, the pack covering a need, short amounts, the split helper, the pack-size
-// stubs, kinds by id, and the store locale read in the store's language and switched back.
+// texts, kinds by id, and the store locale read in the store's language and switched back.
 #include "StoreTestSupport.h"
 
 #include "menus/TextManager.h"
@@ -277,7 +277,7 @@ TEST(StoreTextsTest, SplitByCharKeepsEmptyPieces) {
     }
 }
 
-TEST_F(StoreCatalogueTest, PackSizeStubsReachTheTexts) {
+TEST_F(StoreCatalogueTest, PackSizeTextsReachTheTextManager) {
     TextManager* texts = TextManager::CreateInstance();
     texts->SetFileOpener([](const char*) -> zorvik::io::IReadFile* { return nullptr; });
     texts->SetLanguageIndex(1);
@@ -285,12 +285,13 @@ TEST_F(StoreCatalogueTest, PackSizeStubsReachTheTexts) {
                                 Kv("n.moneypack", 999, 3)};
     SetPackTextStubs();
     const struct {
-        const char* stub;
+        const char* name;
         const char* value;
-    } stubs[] = {{"{s1}", "10"},         {"{s1desc}", "10"}, {"{s2}", "25"},  {"{s2desc}", "25"},
-                 {"{m1}", "150K"},       {"{m1desc}", "150000"}, {"{m2}", "999"}, {"{m2desc}", "999"}};
-    for (const auto& s : stubs) EXPECT_STREQ(texts->ReplaceStubs((std::string("pack ") + s.stub).c_str()),
-                                             (std::string("pack ") + s.value).c_str());
+    } packTexts[] = {{"{s1}", "10"},   {"{s1desc}", "10"},     {"{s2}", "25"},  {"{s2desc}", "25"},
+                     {"{m1}", "150K"}, {"{m1desc}", "150000"}, {"{m2}", "999"}, {"{m2desc}", "999"}};
+    for (const auto& s : packTexts)
+        EXPECT_STREQ(texts->ReplaceStubs((std::string("pack ") + s.name).c_str()),
+                     (std::string("pack ") + s.value).c_str());
     EXPECT_TRUE(Logged("Set stub={m1} value=150K"));
     TextManager::DestroyInstance();
 }
