@@ -173,7 +173,7 @@ TEST_F(ParticleBinding, EveryTargetTypeReachesItsTarget) {
         EXPECT_EQ(Animator->getChannelTarget(i), expected);
         EXPECT_EQ(getParticleTargetProperty(type) ? std::string(getParticleTargetProperty(type)) : std::string(),
                   propertyNames().count(type) ? std::string(propertyNames().at(type)) : std::string());
-        const auto* context = dynamic_cast<const CMaterialParameterBinding*>(Animator->getChannelContext(i));
+        const auto* context = dynamic_cast<const SMaterialParameterBinding*>(Animator->getChannelContext(i));
         EXPECT_EQ(context != nullptr, type >= 104);
         if (context) {
             EXPECT_STREQ(context->ParameterName, type == 104 ? "Glow" : "TextureMatrix0");

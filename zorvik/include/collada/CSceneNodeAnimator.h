@@ -30,10 +30,10 @@ public:
 
 // The binding of a material-parameter channel: the parameter's name and its id in the
 // material's renderer.
-class CMaterialParameterBinding : public IAnimationBindingContext {
+class SMaterialParameterBinding : public IAnimationBindingContext {
 public:
-    CMaterialParameterBinding(const c8* name = nullptr, u16 id = 0xFFFF) : ParameterName(name), ParameterId(id) {}
-    IAnimationBindingContext* clone() const override { return new CMaterialParameterBinding(*this); }
+    SMaterialParameterBinding(const c8* name = nullptr, u16 id = 0xFFFF) : ParameterName(name), ParameterId(id) {}
+    IAnimationBindingContext* clone() const override { return new SMaterialParameterBinding(*this); }
     const c8* ParameterName;
     u16 ParameterId;
 };
@@ -68,7 +68,7 @@ public:
     // Binds every channel below the current root by its target type (nothing without a root):
     // node types (1-5, 9-13, 20) to the node of the unique id, 14 to the weight of element
     // SubIndex of the named entry, 15 to the root, 16 to the animated value, 26 to the material,
-    // 104-109 to the material with a CMaterialParameterBinding, 28-88 through the particle binder;
+    // 104-109 to the material with an SMaterialParameterBinding, 28-88 through the particle binder;
     // every other type to null.
     void bindAnimationTargets();
 

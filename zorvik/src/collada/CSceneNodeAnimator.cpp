@@ -169,7 +169,7 @@ void CSceneNodeAnimator::bindAnimationTargets() {
                 continue;
             }
             const u16 id = material->getRenderer() ? material->getRenderer()->getParameterID(channel.Parameter.c_str(), 0) : 0xFFFF;
-            const CMaterialParameterBinding context(channel.Parameter.c_str(), id);
+            const SMaterialParameterBinding context(channel.Parameter.c_str(), id);
             bindChannel(i, material, &context);
         } else if (type >= 28 && type <= 88) {
             if (!root)
@@ -255,7 +255,7 @@ void CSceneNodeAnimator::applyChannel(SBinding& binding, u32 timeMs) {
         }
         if (type < EATT_MATERIAL_PARAMETER || type > EATT_TEXTURE_SCALE_V || !binding.Context) break;
         video::CMaterial* material = static_cast<video::CMaterial*>(binding.Target);
-        const u16 id = static_cast<CMaterialParameterBinding*>(binding.Context)->ParameterId;
+        const u16 id = static_cast<SMaterialParameterBinding*>(binding.Context)->ParameterId;
         if (id == 0xFFFF) break;
         if (type == EATT_MATERIAL_PARAMETER) {
             switch (n) {
