@@ -80,10 +80,13 @@ void SceneObjectType15::OnInstanceLoaded(int instance) {
         line->choicePercent = GetInstanceInt(instance, 1);
     else
         line->choicePercent = GetInstanceBool(instance, 1) ? 1 : 0;
+    // A name whose character is zero is no condition: the cars read that as an empty name.
     if (const char* name = GetInstanceString(instance, 2))
         line->shortcutName = name;
+    else if (GetInstanceBool(instance, 2))
+        line->shortcutName = std::string(1, '\1');
     else
-        line->shortcutName = std::string(1, GetInstanceBool(instance, 2) ? '\1' : '\0');
+        line->shortcutName.clear();
     line->discovered = GetInstanceBool(instance, 3) ? 1 : 0;
 }
 
