@@ -1,6 +1,3 @@
-// Not done here yet: loading a state's scene (the menu scene), the Flash movies (load, use
-// states, touches, keys, update, render) and the music switch of the mute buttons; the state's
-// page steps and the steps of a scene that exists are whole.
 #include "app/BaseState.h"
 
 #include "app/Game.h"
@@ -11,9 +8,11 @@
 #include "app/StateStack.h"
 
 #include "menus/FlashDataBase.h"
+#include "menus/T_SWFManager.h"
 #include "sound/SoundManager.h"
 #include "track/Scene.h"
 #include "track/SceneCamera.h"
+#include "track/TrackScene.h"
 
 #include "IDevice.h"
 #include "scene/CSceneManager.h"
@@ -51,6 +50,8 @@ void ResetDriverCaches() {
     if (zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) driver->restoreState();
 }
 
+T_SWFManager* Movies() { return T_SWFManager::FindInstance(); }
+
 } // namespace
 
 GamePage* GetCurrentStatePage() {
@@ -86,12 +87,21 @@ void BaseState::Exit(bool leaving) {
 
 void BaseState::UnloadScene() {
     OnSceneUnload();
+    if (T_SWFManager* movies = Movies()) movies->ReleaseScreenTargets(true);
     if (Game* game = Game::GetInstance()) game->DeleteScene();
     ResetDriverCaches();
 }
 
-// The scene reload of a resumed state waits for the scene world.
-void BaseState::Resume() {}
+void BaseState::Resume() { ReloadSceneIfNeeded(); }
+
+void BaseState::ReloadSceneIfNeeded() {
+    if (!HasScene() || !SceneNeedsLoad()) return;
+    if (SceneLoaded()) UnloadScene();
+    Game* game = Game::GetInstance();
+    if (!game) return;
+    game->LoadStateScene();
+    OnSceneLoaded();
+}
 
 void BaseState::Update(int dtMs) {
     if (m_firstUpdate) {
@@ -120,6 +130,7 @@ void BaseState::Update(int dtMs) {
         // The camera's update may end the scene (a state change is only requested), so ask again.
         if (Scene* current = CurrentScene()) current->UpdateSounds(dtMs);
     }
+    if (T_SWFManager* movies = Movies()) movies->Update(GetFrameDeltaTime());
 }
 
 void BaseState::UpdateScene(int dtMs) {
@@ -131,11 +142,11 @@ void BaseState::UpdateScene(int dtMs) {
 
 void BaseState::Render() {
     m_fader.Render();
+    if (T_SWFManager* movies = Movies()) movies->Render(false);
     if (m_page) m_page->Render();
 }
 
 void BaseState::ActivatePage(bool keepUseStates) {
-    (void)keepUseStates;
     GamePage* next = GetCurrentStatePage();
     GamePage* old = m_page;
     bool activate = false;
@@ -150,22 +161,30 @@ void BaseState::ActivatePage(bool keepUseStates) {
         activate = true;
     }
     const bool reactivated = activate && next == old;
+    T_SWFManager* movies = Movies();
+    if (movies) {
+        movies->UnloadMovies(false);
+        movies->LoadMovies();
+    }
     if (HasScene()) {
-        // Loading the state's own scene is the menu scene's; a scene that exists sets up the
-        // cameras of the four views.
+        ReloadSceneIfNeeded();
         if (Scene* scene = CurrentScene()) {
+            if (movies) movies->RequestAttachScreens();
             if (activate && m_page) m_page->OnSceneLoaded();
             for (int32_t n = 0; n < 4; ++n) scene->ApplyStateCamera(reactivated, n);
         }
     } else if (SceneLoaded()) {
         UnloadScene();
     }
+    if (!keepUseStates && movies) movies->ApplyUseStates(false, false);
     if (activate && m_page) m_page->Activate();
 }
 
 void BaseState::OnCameraEvent(bool arrived) {
-    if (arrived)
+    if (arrived) {
+        if (T_SWFManager* movies = Movies()) movies->FinishLoading();
         if (Scene* scene = CurrentScene()) scene->MarkCamerasDirty();
+    }
     if (m_page) m_page->OnCameraEvent();
 }
 
@@ -176,17 +195,24 @@ const char* BaseState::GetVideoName() { return CurrentRow().video; }
 bool BaseState::HasScene() { return std::strcmp(GetSceneName(), kNoLoadedScene) != 0; }
 
 bool BaseState::SceneNeedsLoad() {
-    // Same scene: a reload is only needed for another track, which a loaded track scene tells.
-    return std::strcmp(GetSceneName(), LoadedSceneName()) != 0;
+    if (std::strcmp(GetSceneName(), LoadedSceneName()) != 0) return true;
+    // The same scene is loaded again only for another track.
+    Game* game = Game::GetInstance();
+    return game && game->m_nCurrentTrack != -1 && game->m_nCurrentTrack != GetCurrentTrackIndex();
 }
 
 void BaseState::OnTouch(int phase, int x, int y, int slot) {
     if (SceneLoaded())
         if (Scene* scene = CurrentScene()) scene->OnTouch(phase, x, y, slot);
+    if (T_SWFManager* movies = Movies()) movies->SetTouch(phase, x, y, slot);
     if (m_page) m_page->OnTouch(phase, x, y, slot);
 }
 
 void BaseState::OnKey(int action, int key) {
+    if (T_SWFManager* movies = Movies()) {
+        if (action == 0) movies->SendKeyEvent(1);
+        else if (action == 2) movies->SendKeyEvent(0);
+    }
     // Tab (game key bit 23) alone prints the memory statistics.
     if (action == 0) {
         Game* game = Game::GetInstance();

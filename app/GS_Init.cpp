@@ -1,12 +1,26 @@
-// Not done here yet: the registration machine's start and the "show_touch_text" native (it answers
-// from the profile).
+// Not done here yet: the registration machine's start.
 #include "app/GS_Init.h"
 
 #include "app/Game.h"
+#include "app/GameAccessors.h"
 #include "app/LaunchedRace.h"
+#include "profile/Profile.h"
 #include "race/GS_Race.h"
 
-GS_Init::GS_Init() = default;
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_native.h"
+
+namespace {
+
+// Whether the player has chosen a language already.
+void NativeShowTouchText(const swfplayer::fn_call& fn) {
+    Profile* profile = GetCurrentProfile();
+    fn.result->set_bool(profile && profile->GetLanguage() >= 0);
+}
+
+} // namespace
+
+GS_Init::GS_Init() { swfplayer::register_native_function("show_touch_text", NativeShowTouchText); }
 
 void GS_Init::Enter() {
     ClearToBlack();

@@ -15,12 +15,15 @@
 #include "race/GS_Race.h"
 #include "race/RaceManager.h"
 #include "race/ScriptManager.h"
+#include "track/MenuScene.h"
 #include "track/NavLineManager.h"
 #include "track/TrafficManager.h"
 #include "track/SceneObjectManager.h"
 #include "race/DeviceDetailSettings.h"
 
+#include "app/FrameDrawing.h"
 #include "menus/FlashDataBase.h"
+#include "menus/T_SWFManager.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -58,6 +61,7 @@ bool g_bNetworkAtStart = false;
 bool g_bOpenStoreRequest = false;
 bool g_bRemoteLaunchPending = false;
 bool g_bRemoteLaunchAlertShown = false;
+int32_t sEngineDriver = 1;
 
 const char* const kTextureArchives[kTextureArchiveCount] = {
     "trackTextures.zip", "carTextures.zip", "trafficTextures.zip",
@@ -85,7 +89,8 @@ Game::Game() {
 
     // The device's scene manager is the game's.
     GameEngineObjectFactory::instance();
-    m_pDevice = zorvik::createEngineDevice(1, static_cast<zorvik::u32>(sScreenWidth),
+    m_pDevice = zorvik::createEngineDevice(static_cast<zorvik::u32>(sEngineDriver),
+                                           static_cast<zorvik::u32>(sScreenWidth),
                                            static_cast<zorvik::u32>(sScreenHeight), 16, false, sDriverType != 0,
                                            false, GetGameApp());
     if (m_pDevice)
@@ -105,6 +110,7 @@ Game::Game() {
     // The online libraries log everything through the game's listener.
     InstallOnlineLogListener();
 
+    GetSWFManager();
     GetFlashDataBase();
     GetRayCastManager();
     GetStateStack();
@@ -117,6 +123,9 @@ Game::Game() {
     GetNavLineManager();
     GetScriptManager();
     GetTrafficManager();
+    // The sound manager starts the sound engine; the bank is loaded at the end of the
+    // application's set-up.
+    GetSoundManager();
     InstallTrafficManagerHooks();
     InstallSceneObjectManagerHooks();
 
@@ -141,6 +150,9 @@ Game::~Game() {
         sound->StopEngineThreads();
     }
     DestroySingletons<IOManager>();
+    if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->UnloadAll();
+    DestroySingletons<T_SWFManager>();
+    if (GetFrameDrawHooks().renderMovies && m_bMoviesHookInstalled) GetFrameDrawHooks().renderMovies = nullptr;
     DestroySingletons<SoundManager>();
     DestroySingletons<IOManager, FlashDataBase, RayCastManager, StateStack, Accelerometer, TrophyManager, ProfileManager,
                       SponsorMng, DecalsManager, TuningManager, Gyroscope, UnlockManager, ResultManager>();
@@ -190,6 +202,16 @@ bool Game::Init() {
     if (zorvik::video::IVideoDriver* driver = m_pDevice ? m_pDevice->getVideoDriver() : nullptr) {
         if (zorvik::video::CTextureManager* textures = driver->getTextureManager())
             textures->setFlags(textures->getFlags() & ~1u);
+    }
+    // The Flash player, and the frame's drawing of the movies into the 3D screens.
+    GetSWFManager()->Startup();
+    InstallMenuSceneHooks();
+    FrameDrawHooks& frameHooks = GetFrameDrawHooks();
+    if (!frameHooks.renderMovies) {
+        frameHooks.renderMovies = [](int32_t toTargets) {
+            if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->Render(toTargets != 0);
+        };
+        m_bMoviesHookInstalled = true;
     }
     TextManager::GetInstance()->SetLanguageIndex(1);
 
@@ -269,6 +291,23 @@ void Game::ChangeState(int stateId, bool force, bool reactivate) {
     if (info && info->lock && !force) return;
     if (cur == stateId) return;
     stack->RequestChange(stateId, reactivate);
+
+    // The main menu's 2D head-up display follows the screens.
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    if (!movies) return;
+    const char* show = stateId == 5 ? "loadGameData" : cur == 14 ? "hideBtn" : "hideGameData";
+    movies->CallMethod(7, "_root", show, nullptr, 0);
+    if (cur == 11 || stateId == 18) movies->CallMethod(7, "_root", "hideMultiPlayerBtn", nullptr, 0);
+    if (stateId == 11 || stateId == 14 || stateId == 20 || stateId == 38)
+        movies->CallMethod(7, "_root", "hideVehicleBTN", nullptr, 0);
+}
+
+void Game::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
+    if (StateStack* stack = StateStack::FindInstance()) stack->FlashEventTop(name, arguments);
+}
+
+void Game::OnFlashMouseEvent(const MenuEvent* event) {
+    if (StateStack* stack = StateStack::FindInstance()) stack->FlashMouseEventTop(event);
 }
 
 BaseState* Game::GetCurrentState() {
@@ -375,6 +414,7 @@ void Game::OnRemoteLaunchRequest(int kind, const char* text) {
 }
 
 StateStack* Game::GetStateStack() { return StateStack::ManageInstance(); }
+T_SWFManager* Game::GetSWFManager() { return T_SWFManager::ManageInstance(); }
 Accelerometer* Game::GetAccelerometer() { return Accelerometer::ManageInstance(); }
 Gyroscope* Game::GetGyroscope() { return Gyroscope::ManageInstance(); }
 RayCastManager* Game::GetRayCastManager() { return RayCastManager::ManageInstance(); }

@@ -24,6 +24,11 @@ class CFPSCounter;
 
 class BaseState;
 class StateStack;
+class T_SWFManager;
+struct MenuEvent;
+namespace swfplayer {
+class as_object;
+}
 class Accelerometer;
 class Gyroscope;
 class RayCastManager;
@@ -54,6 +59,9 @@ class SceneCamera;
 extern int32_t sScreenWidth;
 extern int32_t sScreenHeight;
 extern int32_t sDriverType;
+// The engine driver of the game's device: 1 OpenGL ES (the game), 0 the null driver, which draws
+// nothing (benchmarks of the game's own work per frame).
+extern int32_t sEngineDriver;
 
 // Process-wide values of the game side of a frame.
 extern int32_t g_nFrameDelta;
@@ -89,6 +97,9 @@ public:
     bool Update(int dtMs);
     void ChangeState(int stateId, bool force, bool reactivate);
     BaseState* GetCurrentState();
+    // The movies' "setGameData" events and menu events, handed to the top state.
+    void OnFlashEvent(const char* name, swfplayer::as_object* arguments);
+    void OnFlashMouseEvent(const MenuEvent* event);
     bool UpdateSceneState(int dtMs);
 
     int32_t GetGameTime();
@@ -133,12 +144,16 @@ public:
     Scene* GetScene() const { return m_pScene; }
     void SetScene(Scene* scene) { m_pScene = scene; }
     void DeleteScene();
+    // The current scene deleted and the render lists emptied; then, unless the current state's
+    // scene is the race's track scene, a MenuScene of that name made the scene, with its cameras.
+    void LoadStateScene();
     // The scene's active camera and camera n (0 to 4); null without a scene.
     SceneCamera* GetActiveCamera();
     SceneCamera* GetCamera(int n);
 
     // Managers, each made on first use.
     StateStack* GetStateStack();
+    T_SWFManager* GetSWFManager();
     Accelerometer* GetAccelerometer();
     Gyroscope* GetGyroscope();
     RayCastManager* GetRayCastManager();
@@ -201,6 +216,10 @@ public:
     bool m_bOrientationLock = false;
     int32_t m_nStoreTimer = 0;
     bool m_bExternalScreenPass = false;
+    // The second screen shows the race's head-up display (the device's HUD movie steps aside).
+    bool m_bSecondScreenHud = false;
+    // A network game ended in the menus: the multiplayer screens take the player back.
+    bool m_bNetworkReturn = false;
     bool m_bShowDebugFPS = false;
     bool m_bAverageFPS = false;
     int32_t m_nPendingDriverReset = -1;
@@ -240,6 +259,8 @@ private:
     Scene* m_pScene = nullptr;
     // BeginExternalScreen pushed a render target that EndExternalScreen pops.
     bool m_bExternalTargetPushed = false;
+    // Init installed the frame's movie drawing; the destructor takes it away again.
+    bool m_bMoviesHookInstalled = false;
 };
 
 // A date for the current profile's language: year.month.day in Japanese, day.month.year in

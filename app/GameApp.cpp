@@ -11,12 +11,15 @@
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
+#include "menus/SWFTables.h"
+#include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
 #include "net/NetServices.h"
 #include "profile/CareerManager.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/RaceCar.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
 #include "sound/SoundGameHooks.h"
@@ -94,6 +97,8 @@ void CreateGameApp(const char* version, const char* resourcePath, int32_t driver
     }
     sScreenWidth = width;
     sScreenHeight = height;
+    // Small screens draw the large 3D-screen movies at half width.
+    ApplySwfScreenWidth(width);
     s_pGameApp = new GameApp();
     s_pGameApp->Init(version, resourcePath, driverType, unused);
 }
@@ -203,6 +208,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     // Small screens try the small-screen texture files first.
     detailHooks.setSmallScreenTextures = [](bool on) { smallScreenTextures = on; };
     ApplyDeviceDetailSettings(false);
+    // The splash movie of the external display loads only when one is connected.
+    GetSwfGameHooks().externalDisplay = [] { return IsExternalDisplayConnected(); };
     // Tilt steering shapes the motion gently while an external display shows the race.
     GetCarRaceHooks().externalDisplay = [] { return IsExternalDisplayConnected(); };
     // The garage draws its mirrored car where the device's detail settings allow it.
@@ -394,6 +401,8 @@ void GameApp::Pause() {
 }
 
 void GameApp::Resume() {
+    // The shown cars' paint deferred while the window had no focus.
+    RaceCar::RepaintShownCars();
     if (!m_bPaused) return;
     m_bPaused = false;
     if (SoundManager* sound = SoundManager::FindInstance()) sound->ResumeAll();

@@ -16,11 +16,13 @@
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
+#include "sound/SoundManager.h"
 #include "track/RaceStateHash.h"
 #include "track/TrackHeader.h"
 #include "track/TrackScene.h"
 
 #include "platform/audio/AudioSink.h"
+#include "platform/audio/DeviceInterruptions.h"
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
@@ -532,6 +534,8 @@ int runLauncher(int argc, char** argv) {
     bool failed = false;
     int frames = opts.frames;
     std::unique_ptr<platform::input::IInputSource> sdlInput;
+    // A lost output device interrupts the sound until a device comes back.
+    platform::audio::SdlInterruptionSource audioInterruptions;
     std::size_t nextScripted = 0;
     // A headless race without --frames runs to its end, within a bound that only a race gone
     // wrong reaches.
@@ -589,6 +593,15 @@ int runLauncher(int argc, char** argv) {
         return false;
     };
     services.updateApp = [&] {
+        // After the input's SDL event pump: the audio device events it left in SDL's queue.
+        if (sdlInput) {
+            std::string backend;
+            uint32_t device = 0;
+            uint64_t pulled = 0;
+            SoundManager* sound = SoundManager::FindInstance();
+            if (sound && sound->GetOutputStatus(backend, device, pulled)) audioInterruptions.watchDevice(device);
+            audioInterruptions.pump();
+        }
         if (GameApp* game = GetGameApp()) game->Update();
         if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
         if (!racing) return;

@@ -1,7 +1,7 @@
 // The race slot holds the race state. The main menu's slot, whose class is not part of the game
-// yet, holds a plain BaseState object. Page slots hold objects only for the pages that override nothing
-// (GP_Hints and the three store pages); the other page classes are not part of the game yet and
-// their slots stay empty.
+// yet, holds a plain BaseState object. Page slots hold objects for the pages that override nothing
+// (GP_Hints and the three store pages) and for the pages after a race; the other page classes are
+// not part of the game yet and their slots stay empty.
 #include "app/StateFactory.h"
 
 #include "app/BaseState.h"
@@ -10,6 +10,7 @@
 #include "app/GameAlloc.h"
 #include "app/GamePage.h"
 
+#include "menus/RaceResultPages.h"
 #include "race/GS_Race.h"
 
 #include <new>
@@ -57,6 +58,10 @@ void BuildStateTables() {
     sGamePages[26] = MakeSlotObject<GamePage>();
     sGamePages[27] = MakeSlotObject<GamePage>();
     sGamePages[28] = MakeSlotObject<GamePage>();
+    // The pages after a race.
+    sGamePages[17] = MakeSlotObject<GP_RaceResult>();
+    sGamePages[30] = MakeSlotObject<GP_NextEvent>();
+    sGamePages[31] = MakeSlotObject<GP_RaceSummary>();
 }
 
 void FreeStateTables() {

@@ -18,6 +18,12 @@ execute_process(COMMAND ${QXCONTENT} cars ${SRC}/cars/Cars.json ${STAGE} ${STAGE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the car files failed")
 endif()
+# The engine sound sets of the race's engine sounds (docs/race-sounds.md).
+execute_process(COMMAND ${QXCONTENT} enginesounds ${SRC}/sound/EngineSoundSets.json ${STAGE}/EngineSoundSets.bin
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the engine sound sets failed")
+endif()
 file(GLOB archives LIST_DIRECTORIES true ${SRC}/archives/*)
 foreach(a ${archives})
   if(IS_DIRECTORY ${a})
@@ -66,6 +72,9 @@ endfunction()
 build_each(${SRC}/effects/*.json effects bdae "compiling the effects of")
 # Scene files from their descriptions (content/scenes).
 build_each(${SRC}/scenes/*.json scene bdae "compiling the scene")
+# The race cars' effect scenes (wheel smoke, debris and sparks, nitro fires and flames, damage and
+# impact), compiled the same way from content/scenes/cars.
+build_each(${SRC}/scenes/cars/*.json scene bdae "compiling the car effect scene")
 # Terrain heightmaps (Hills.png, ...) from their descriptions of hills.
 build_each(${SRC}/terrain/*.json heightmap png "making the heightmap")
 # XML scene files written by the engine from their descriptions (content/scenes/xml); the
@@ -105,12 +114,51 @@ foreach(source ${flash_sources})
     message(FATAL_ERROR "compiling the movie ${name} failed")
   endif()
 endforeach()
+# The project's menu movies: each JSON description under content/menus is expanded by
+# `qxcontent menu` into one swfmake description per stage variant, compiled like the movies above.
+file(REMOVE_RECURSE ${STAGE}_menus)
+file(GLOB menu_sources ${SRC}/menus/*.json)
+foreach(source ${menu_sources})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} menu ${source} ${STAGE}_menus RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "expanding the menu movie ${name} failed")
+  endif()
+endforeach()
+file(GLOB menu_descriptions ${STAGE}_menus/*.txt)
+foreach(source ${menu_descriptions})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${SWFMAKE} build ${source} ${STAGE}/${name}.swf RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the menu movie ${name} failed")
+  endif()
+endforeach()
+# The menus' device fonts (scripts/install-deps.sh installs their packages), under the names of the
+# game's font table (docs/menu-movies.md).
+set(menu_fonts
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf=DejaVuSans-Bold.ttf=fonts-dejavu-core"
+  "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf=IPAGothic.ttf=fonts-ipafont-gothic"
+  "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc=wqyzenhei.ttf=fonts-wqy-zenhei"
+  "/usr/share/fonts/truetype/nanum/NanumGothic.ttf=NanumGothic.ttf=fonts-nanum"
+  "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf=Vera.ttf=ttf-bitstream-vera"
+  "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBd.ttf=Vera-Bold.ttf=ttf-bitstream-vera")
+foreach(entry ${menu_fonts})
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(GET parts 2 package)
+  if(NOT EXISTS ${from})
+    message(FATAL_ERROR "the menu font ${from} is missing: install the Debian package ${package} (scripts/install-deps.sh)")
+  endif()
+  configure_file(${from} ${STAGE}/${to} COPYONLY)
+endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
-# Only the indexed files are made again: the sound bank beside them is its own target's.
-file(GLOB old_index ${OUT}/data/*.dat)
-if(old_index)
-  file(REMOVE ${old_index})
+# The data folder is made anew, except for the sound bank, which its own step writes there.
+file(GLOB old_data ${OUT}/data/*)
+list(FILTER old_data EXCLUDE REGEX "/file00a\\.bin$")
+if(old_data)
+  file(REMOVE_RECURSE ${old_data})
 endif()
 file(MAKE_DIRECTORY ${OUT}/data)
 execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE rc)

@@ -11,8 +11,9 @@ PACKAGES=(
   # libraries the system depends on
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libssl-dev libjsoncpp-dev
   libboost-dev libstb-dev libmpcdec-dev libglu1-mesa-dev libtinygltf-dev
-  # TrueType fonts the text tests draw with
-  fonts-dejavu-core
+  # TrueType fonts the text tests draw with, and the menus' device fonts (Japanese, Chinese,
+  # Korean, Bitstream Vera)
+  fonts-dejavu-core fonts-ipafont-gothic fonts-wqy-zenhei fonts-nanum ttf-bitstream-vera
   # OpenGL ES through Mesa, and SDL2 for window, input and audio
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   # comparison libraries for benchmarks, archive checks in tests

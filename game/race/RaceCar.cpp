@@ -13,10 +13,12 @@
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
 #include "render/TextureNameResolver.h"
+#include "render/Trail.h"
 #include "track/Scene.h"
 #include "track/TrackList.h"
 
 #include "collada/CRootSceneNode.h"
+#include "collada/CSceneNodeAnimator.h"
 #include "scene/CEmptySceneNode.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
@@ -82,6 +84,20 @@ void releaseNode(scene::ISceneNode*& slot, bool animators) {
     node->drop();
 }
 
+// A paint texture slot let go; a texture the car made leaves its texture manager as well.
+void releasePaintTexture(video::ITexture*& slot, bool made) {
+    video::ITexture* texture = slot;
+    slot = nullptr;
+    if (!texture) return;
+    boost::intrusive_ptr<video::ITexture> held(texture);
+    texture->drop();
+    if (!made) return;
+    // Forced: the model's materials still hold it until the model goes.
+    video::CTextureManager* textures = texture->getDriver() ? texture->getDriver()->getTextureManager() : nullptr;
+    const u16 id = textures ? textures->getTextureID(texture->getName().c_str()) : video::CTextureManager::InvalidId;
+    if (id != video::CTextureManager::InvalidId && textures->getTextureByID(id).get() == texture) textures->removeTexture(id, true);
+}
+
 bool nameHas(const video::CMaterial* material, const char* text) {
     const char* name = material->getName().c_str();
     return name && std::strstr(name, text);
@@ -103,10 +119,6 @@ const char* RaceCarStateName() {
 }
 
 bool RaceCarInRaceState() { return std::strcmp(RaceCarStateName(), "GS_Race") == 0; }
-
-bool RaceCarImageLoader::isALoadableFileExtension(const c8*) const { return false; }
-bool RaceCarImageLoader::isALoadableFileFormat(io::IReadFile*) const { return false; }
-video::CImage* RaceCarImageLoader::loadImage(io::IReadFile*) const { return nullptr; }
 
 const char* RaceCar::ReflectionTextureName(bool shader, int groundType) {
     if (groundType < 0 || groundType >= kReflectionCount) return "";
@@ -155,24 +167,43 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     // Step 9.
     Load(carId);
     if (Aborted(9)) return;
-    // Step 10 (paint set-up) belongs to the paint build.
+    // Step 10.
+    SetupPaintTextures(raceIndex);
+    PaintWheels(raceIndex);
+    BeginPaint();
+    (void)GetTextureByteSize(m_pPaintTextures[0]);
+    if (Aborted(10)) return;
     // Step 11.
     ChoosePaintColors(netPlayer);
+    ApplyPaintColors(m_paintColors);
     if (Aborted(11)) return;
     // Step 12.
     if (notAi) ChooseDecal(netPlayer);
     if (Aborted(12)) return;
-    // Steps 13 to 16 (end of the paint, projected shadow) belong to the paint and shadow builds.
+    // Step 13.
+    EndPaint();
+    if (Aborted(13)) return;
+    // Steps 14 to 16.
+    CreateShadows();
+    if (Aborted(16)) return;
     // Step 17.
     textureNameVariants = true;
     if (Aborted(17)) return;
-    // Steps 18 to 20: the emitters, glows and trails the effect build creates start switched off;
-    // none exists before it.
+    // Step 18.
+    CreateWheelParticles();
+    CreateNitroEffects();
+    if (Aborted(18)) return;
+    // Step 19.
+    SwitchOffEmitters();
+    if (Aborted(19)) return;
+    // Step 20.
+    CreateTrails();
+    if (Aborted(20)) return;
     // Step 21.
     LoadReflectionTextures();
     if (Aborted(21)) return;
     // Step 22.
-    BindReflectionTexture();
+    BindReflectionTexture(0);
     smallScreenTextures = g_deviceDetailSettings.smallScreen != 0;
     if (Aborted(22)) return;
     // Step 23.
@@ -242,17 +273,14 @@ void RaceCar::ChoosePaintColors(const PlayerInfo* netPlayer) {
 }
 
 void RaceCar::ChooseDecal(const PlayerInfo* netPlayer) {
+    LoadDecals();
     CarManager* cars = CarManager::FindInstance();
     int32_t d = netPlayer ? netPlayer->decalIndex : cars ? cars->GetCarParam(CatalogueIndex(), carfiles::kParamDecal) : 0;
     const int32_t frames = static_cast<int32_t>(m_decalFrames.size());
     if (d >= frames || d < -1) d = frames > 0 ? 0 : -1;
     m_decalIndex = d;
-    // Preparing the frame's sprites (placements 1 on) is the decal build's.
-    for (uint8_t*& scratch : m_pDecalScratch) {
-        delete[] scratch;
-        scratch = nullptr;
-    }
-    m_decals.Clear();
+    // Placements 1 on are prepared; the scratch arrays and the image set go.
+    PrepareChosenDecal();
 }
 
 void RaceCar::LoadReflectionTextures() {
@@ -298,8 +326,9 @@ void RaceCar::LoadReflectionTextures() {
     }
 }
 
-void RaceCar::BindReflectionTexture() {
-    boost::intrusive_ptr<video::ITexture> reflection(m_pReflectionTextures[0]);
+void RaceCar::BindReflectionTexture(int index) {
+    if (index < 0 || index >= kReflectionCount) return;
+    boost::intrusive_ptr<video::ITexture> reflection(m_pReflectionTextures[index]);
     forEachModelMaterial(m_pRootNode, [&](video::CMaterial* material) {
         video::CMaterialRenderer* renderer = material->getRenderer();
         if (!renderer) return;
@@ -397,27 +426,22 @@ RaceCar::~RaceCar() {
         texture = nullptr;
         if (t) t->drop();
     }
-    // 3. A texture the car painted for itself also leaves the texture manager.
-    if (video::ITexture* paint = m_pPaintTextures[0]) {
-        m_pPaintTextures[0] = nullptr;
-        video::CTextureManager* textures = nullptr;
-        if (m_bModelResident)
-            if (GameSceneManager* manager = GetGameSceneManager())
-                if (video::IVideoDriver* driver = manager->Driver) textures = driver->getTextureManager();
-        if (textures) {
-            boost::intrusive_ptr<video::ITexture> held(paint);
-            paint->drop();
-            textures->removeTexture(paint);
-        } else {
-            paint->drop();
-        }
+    // 3. A texture the car made for itself also leaves the texture manager.
+    releasePaintTexture(m_pPaintTextures[0], m_bOwnsBodyTexture);
+    // 4. A ribbon leaves its trail list as it goes.
+    for (TrailSceneNode*& trail : m_pTrails) {
+        scene::ISceneNode* node = trail;
+        trail = nullptr;
+        releaseNode(node, false);
     }
-    // 4 and 5: the trails, flames and effect scenes exist only once the effect build made them;
-    // each is removed from the graph and released.
-    for (scene::ISceneNode*& node : m_pNitroFlameNodes) releaseNode(node, true);
-    for (scene::ISceneNode*& node : m_pEffectNodes) releaseNode(node, true);
-    for (collada::CSceneNodeAnimator*& animator : m_pNitroFlameAnimators) animator = nullptr;
-    for (collada::CSceneNodeAnimator*& animator : m_pEffectAnimators) animator = nullptr;
+    // 5. The car's reference to each animator goes first, then the animator leaves its node.
+    auto releaseAnimated = [](scene::ISceneNode*& node, collada::CSceneNodeAnimator*& animator) {
+        if (animator) animator->drop();
+        animator = nullptr;
+        releaseNode(node, true);
+    };
+    for (int i = 0; i < kNitroFlameCount; ++i) releaseAnimated(m_pNitroFlameNodes[i], m_pNitroFlameAnimators[i]);
+    for (int i = 0; i < 2; ++i) releaseAnimated(m_pEffectNodes[i], m_pEffectAnimators[i]);
     // 6.
     std::fill(std::begin(m_pNodes), std::end(m_pNodes), nullptr);
     for (scene::ISceneNode*& root : m_pParticleRoots) releaseNode(root, false);
@@ -426,6 +450,7 @@ RaceCar::~RaceCar() {
     releaseNode(m_pMorphShadowNode ? m_pMorphShadowNode : m_pShadowNode, false);
     m_pMorphShadowNode = m_pShadowNode = nullptr;
     releaseNode(m_pReflectionPlane, false);
+    releaseNode(m_pNeonShadowNode, false);
     if (m_BodyRootNode) {
         m_BodyRootNode->remove();
         m_BodyRootNode = nullptr;
@@ -440,11 +465,10 @@ RaceCar::~RaceCar() {
         delete[] scratch;
         scratch = nullptr;
     }
-    // 9. The decal records, the model name and the image loader go with the members.
-    if (m_pPaintTextures[1]) {
-        m_pPaintTextures[1]->drop();
-        m_pPaintTextures[1] = nullptr;
-    }
+    // 9. The decal records, the model name and the image loader go with the members; the decal
+    // frames first, as they point into the modules.
+    m_decalFrames.clear();
+    releasePaintTexture(m_pPaintTextures[1], m_bOwnsRimTexture);
     // 10. The AI driver, then LogicCar (DrivingModel, then CarModel, which releases the model).
 }
 

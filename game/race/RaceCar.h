@@ -37,15 +37,18 @@ class IMesh;
 class ISceneNode;
 } // namespace zorvik::scene
 namespace zorvik::video {
+class CImage;
 class CMaterial;
+class CTextureManager;
 class ITexture;
 } // namespace zorvik::video
 
 class TrailSceneNode;
 struct PlayerInfo;
 
-// The race car's image loader (paint images). Its own operations answer as the engine's loader
-// base does for a format it does not know.
+// The race car's image loader (paint and decal images): the engine's TGA, PNG, BMP and JPEG
+// loaders, the result converted to 32-bit B8G8R8A8 words (bits 24-31 alpha, 16-23 red, 8-15 green,
+// 0-7 blue), the body textures' format.
 class RaceCarImageLoader : public zorvik::video::IImageLoader {
 public:
     bool isALoadableFileExtension(const zorvik::c8* fileName) const override;
@@ -85,6 +88,9 @@ struct RaceCarHooks {
     // Told after each construction step from 7 on, right before the abort flag is read (the
     // garage's progress).
     std::function<void(const RaceCar& car, int step)> constructionStep;
+    // Whether the application is active (the shell: its window has the focus); unset: active.
+    // While it is not, a paint's upload is deferred to RepaintIfDirty.
+    std::function<bool()> appActive;
 };
 RaceCarHooks& GetRaceCarHooks();
 
@@ -192,6 +198,52 @@ public:
     void UpdateVisibility(int dtMs);
     void UpdateLighting();
     void UpdateCrashEffects();
+
+    // Effects (docs/car-effects.md): the six trails, the nitro light trails and flames, the
+    // reflection swap by the ground, the rank badge; the wheel emitters, the nitro fires and the
+    // damage and impact scenes. They read the car and the driving model and write only nodes,
+    // emitters and their own members.
+    bool CreateTrails();
+    void UpdateEffects(int dtMs, int viewport);
+    void UpdateNitroFlames(int dtMs);
+    void SetNitroFlameColor(int level);
+    void UpdateRankBadge();
+    // Slot 21: the flames and effects (unless this frame already stepped them), then the body
+    // root, rims and wheels animated with time 0.
+    void UpdateEffectsOnly(int dtMs, int viewport) override;
+    // True once per frame (the game's frame counter): the frame update runs twice in a race frame
+    // (the race flow and the viewport step) and slot 21 after it, the effects' time once.
+    bool TakeEffectStep();
+    bool CreateWheelParticles();
+    bool CreateNitroEffects();
+    void MirrorEmitterDirection(int emitter);
+    void UpdateParticles(int dtMs);
+    void UpdateSparks(int dtMs);
+    void ApplyEmitter(int emitter);
+    // Construction step 19: every emitter and nitro fire at level 0.
+    void SwitchOffEmitters();
+    // The race reset's effect step: trails dropped and hidden, every level, glow and timer at 0.
+    void ResetEffects();
+    // Every live particle of the twelve wheel emitters dropped (the player's respawn).
+    void StopParticles();
+    // The frame's closing effect step: the one-frame nitro flags are consumed even when the
+    // flame update did not run (animation switch off).
+    void EndEffectsFrame();
+    // The skid-mark alpha (0-255) of wheel 0-3 before the pause-look colour.
+    int SkidTrailAlpha(int wheel);
+    // The nitro trail intensity moved towards target over dtMs (up 0.003, down 0.001 per ms).
+    static float StepNitroIntensity(float intensity, float target, int dtMs);
+    // The second texture of every model material becomes reflection texture index (0-14).
+    void BindReflectionTexture(int index);
+    // Construction steps 14 to 16: the projected shadow, and the neon shadow under it.
+    void CreateShadows();
+    // The floor triangle under the car handed to the projected shadow (nothing without one).
+    void HandShadowFloorHit();
+    // The neon patch (null unless made).
+    zorvik::scene::ISceneNode* m_pNeonShadowNode = nullptr;
+    // The frame counter of the last effect step (valid once stepped).
+    bool m_bEffectsStepped = false;
+    uint32_t m_effectsFrame = 0;
     // The car the active camera shows.
     bool IsViewedCar() const;
     // The level of detail for a squared camera distance on a device row (-1 hidden, 0 box, 1 low,
@@ -221,6 +273,45 @@ public:
     bool WasAborted() const { return m_bAborted; }
     // The feature word from the catalogue parameters of the car.
     static uint32_t FeatureBitsOf(int carIndex);
+
+    // Paint (docs/car-paint.md): the body texture rebuilt on the CPU from its base image, its
+    // paint mask and three colours, decals composed on top, the rim texture re-uploaded.
+    bool SetupPaintTextures(int raceIndex);
+    void PaintWheels(int raceIndex);
+    void BeginPaint();
+    // colours: R, G, B of paint colours 0, 1 and 2.
+    void ApplyPaintColors(const uint8_t colours[9]);
+    // A painted pixel for the current driver type (premultiplied by the base alpha unless the
+    // fixed-function driver runs), or for a given one (0: OpenGL ES 1.1).
+    static uint32_t PaintPixel(uint32_t base, uint32_t mask, const uint8_t colours[9]);
+    static uint32_t PaintPixel(uint32_t base, uint32_t mask, const uint8_t colours[9], int driverType);
+    // The colour pass over count pixels; with reusePairs a pixel whose (base, mask) pair equals
+    // the previous distinct pair takes that pair's result.
+    static void PaintPixels(const uint8_t* base, const uint8_t* mask, uint8_t* out, size_t count,
+                            const uint8_t colours[9], int driverType, bool reusePairs);
+    void CommitPaint();
+    void EndPaint();
+    // The colour set of the shown car's catalogue entry; with whole, the paint chain around it.
+    void SetPaintColor(int index, bool whole);
+    // Repaints a car whose upload was deferred (race load step, application resume).
+    void RepaintIfDirty();
+    // RepaintIfDirty on every race car of the current scene (the application's resume).
+    static void RepaintShownCars();
+    // The byte size of a texture's level-0 pixels (plain 24- and 32-bit formats; 0 otherwise).
+    static uint32_t GetTextureByteSize(const zorvik::video::ITexture* texture);
+    // Decals of the car's paint part.
+    void LoadDecals();
+    void PrepareDecalFrame(int frame, int placement, int dx = 0, int dy = 0);
+    void ComposeDecals(int frame, int first, int last);
+    void SetDecal(int page, int slot, bool whole);
+    // The frame of a garage grid page and slot: slot + 6 x page - 1; -1 for slot 0 or a page
+    // below 0.
+    static int32_t DecalIndexOf(int page, int slot);
+    // A paint image decoded by the car's image loader into 32-bit words (B8G8R8A8); null, with
+    // a log line, when the file is missing or does not decode.
+    boost::intrusive_ptr<zorvik::video::CImage> LoadPaintImage(const char* name);
+    // The bytes of paint buffer k (0 when it does not exist).
+    size_t GetPaintBufferSize(int k) const { return k >= 0 && k < 4 ? m_paintBufferSizes[k] : 0; }
 
     // Members, in declaration order.
     AIDriver m_aiDriver;
@@ -359,7 +450,6 @@ private:
     void ChoosePaintColors(const PlayerInfo* netPlayer);
     void ChooseDecal(const PlayerInfo* netPlayer);
     void LoadReflectionTextures();
-    void BindReflectionTexture();
     void BuildBodyRoot();
     void BuildFrontNode();
     void ApplyPlayerDetail();
@@ -367,6 +457,15 @@ private:
     void SetLayers(bool laterRows);
     void BindWheels();
     void TuneFixedFunctionMaterials();
+    // Paint helpers: the decal frame of m_decalIndex prepared (placements 1 on) and the scratch
+    // arrays and image set let go; a paint buffer freed; a paint image of the pass (0 base, 1
+    // mask), decoded once and checked against the body texture's size; the texture manager the
+    // paint textures live in.
+    void PrepareChosenDecal();
+    void FreePaintBuffer(int k);
+    const zorvik::video::CImage* PaintPassImage(int which);
+    zorvik::video::CTextureManager* PaintTextureManager() const;
+    void ReplaceShadowPlane();
 
     // The catalogue record of m_carId (the id itself when the catalogue does not list it).
     int CatalogueIndex() const;
@@ -375,6 +474,16 @@ private:
     bool m_bAborted = false;
     // The loaded model file; its mesh records name the morph targets.
     boost::intrusive_ptr<zorvik::collada::CResFile> m_modelFile;
+    size_t m_paintBufferSizes[4] = {};
+    // The body texture was made by this car (an opponent's low-detail paint), so it leaves the
+    // texture manager with the car.
+    bool m_bOwnsBodyTexture = false;
+    // Likewise the rim texture of a car whose model another car holds.
+    bool m_bOwnsRimTexture = false;
+    // The base and mask images of the paint pass, decoded at most once between BeginPaint and
+    // EndPaint (a failed decode is not retried within the pass).
+    boost::intrusive_ptr<zorvik::video::CImage> m_passImages[2];
+    bool m_passImageTried[2] = {};
 };
 
 // The factory race car models are built with: the hook's, else the game scene manager's.

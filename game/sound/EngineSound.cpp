@@ -199,9 +199,10 @@ void EngineSound::SwitchBank(Bank& bank, bool active, float& fadeIn) {
     fadeIn = kBankFade;
     bank.active = active;
     if (active) return;
+    // A paused layer is stopped as well: let go of while paused it would hold its voice for good.
     zud::ZudEngineIPod* engine = Engine();
     for (int32_t i = 0; i < bank.layerCount; ++i) {
-        if (engine->IsEmitterPlaying(bank.emitters[i])) engine->StopEmitter(bank.emitters[i], kBankFade);
+        if (engine->IsEmitterValid(bank.emitters[i])) engine->StopEmitter(bank.emitters[i], kBankFade);
         bank.emitters[i] = zud::EmitterHandle();
     }
 }
@@ -337,13 +338,15 @@ void EngineSound::PauseAll() {
 void EngineSound::StopAll() {
     zud::ZudEngineIPod* engine = Engine();
     if (!m_bSetUp) return;
+    // Paused emitters too (a race quit from its pause menu): released while paused, they
+    // would never end.
     for (Bank* bank : {&m_noLoadBank, &m_loadBank})
         for (int32_t i = 0; i < bank->layerCount; ++i) {
-            if (engine && engine->IsEmitterPlaying(bank->emitters[i])) engine->StopEmitter(bank->emitters[i], kPauseFade);
+            if (engine && engine->IsEmitterValid(bank->emitters[i])) engine->StopEmitter(bank->emitters[i], kPauseFade);
             bank->emitters[i] = zud::EmitterHandle();
         }
     for (zud::EmitterHandle* e : {&m_rumbleEmitter, &m_whineEmitter, &m_hissEmitter, &m_blowOffEmitter}) {
-        if (engine && engine->IsEmitterPlaying(*e)) engine->StopEmitter(*e, kPauseFade);
+        if (engine && engine->IsEmitterValid(*e)) engine->StopEmitter(*e, kPauseFade);
         *e = zud::EmitterHandle();
     }
 }

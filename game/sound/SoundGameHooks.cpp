@@ -1,5 +1,6 @@
 #include "sound/SoundGameHooks.h"
 
+#include "app/Game.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "render/WeatherManager.h"
@@ -10,7 +11,15 @@
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 
+bool IsHighMemoryDeviceRow(int32_t row) { return row != 0 && row != 1 && row != 5 && row != 6; }
+
 void InstallSoundHooks() {
+    // The device model row is stored in the game before the bank loads.
+    GetSoundManagerHooks().highMemory = [] {
+        Game* game = Game::GetInstance();
+        return !game || IsHighMemoryDeviceRow(game->m_nDeviceModel);
+    };
+
     CarRaceHooks& race = GetCarRaceHooks();
     race.playRandomVariant = [](int id) {
         if (SoundManager* s = SoundManager::FindInstance()) s->PlayRandomVariant(id);
@@ -53,11 +62,10 @@ void InstallSoundHooks() {
     };
 
     TrackLookHooks& look = GetTrackLookHooks();
-    look.playSound = [](int id, const zorvik::core::vector3df& position, float volume) {
-        SoundManager* s = SoundManager::FindInstance();
-        if (!s) return;
-        const int slot = s->PlaySound3D(id, position, true, 1.0f);
-        if (slot >= 0) s->SetSoundVolume(id, slot, volume);
+    // The pause look's sound plays once, at full volume (a one-shot play keeps no instance
+    // whose volume could be set).
+    look.playSound = [](int id, const zorvik::core::vector3df& position, float /*volume*/) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound3D(id, position, false, 1.0f);
     };
     look.stopSound = [](int id, int fadeMs) {
         if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, -1);

@@ -2,9 +2,14 @@
 // volumes) to the game's SoundManager.
 #pragma once
 
+#include <cstdint>
+
 // Installs every hook; each call finds the sound manager when it runs and does nothing
-// without one.
+// without one. The sound manager's high-memory flag follows the game's device model row.
 void InstallSoundHooks();
+
+// Whether a device model row has the memory for the whole bank: rows 0, 1, 5 and 6 do not.
+bool IsHighMemoryDeviceRow(int32_t row);
 
 // A looped positional play's handle for the traffic hooks: the sound id and its instance slot.
 constexpr int SoundHandle(int soundId, int slot) { return slot < 0 ? -1 : soundId * 2 + slot; }

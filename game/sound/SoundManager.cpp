@@ -4,7 +4,9 @@
 #include "app/GameAccessors.h"
 #include "track/SceneCamera.h"
 
+#include "ZudEngineCore.h"
 #include "ZudFileSystem.h"
+#include "ZudRemoteIODriver.h"
 
 #include "os.h"
 
@@ -94,7 +96,9 @@ SoundManager::~SoundManager() {
 
 void SoundManager::LoadBank() {
     const std::string path = GetResourcePath() + "file00a.bin";
-    zud::FileSystem::GetInstance()->MountArchive(path.c_str(), true, true, false);
+    // Without the archive the sounds can still come from files on disk of the members' names.
+    if (zud::FileSystem::GetInstance()->MountArchive(path.c_str(), true, true, false) != 0)
+        zorvik::os::Log::writef(3, "SoundManager: the sound bank %s cannot be opened", path.c_str());
     const std::vector<std::string>& members = soundbank::MemberNames();
     const bool highMemory = IsHighMemoryDevice();
     int32_t preloaded = 0, loaded = 0;
@@ -386,4 +390,20 @@ int32_t SoundManager::PickRandomVariant(int32_t baseId) {
 
 int32_t SoundManager::PlayRandomVariant(int32_t baseId) { return PlaySound(PickRandomVariant(baseId), false, 0, false); }
 
-void SoundManager::StopEngineThreads() { m_pEngine->Shutdown(); }
+bool SoundManager::GetOutputStatus(std::string& backend, uint32_t& device, uint64_t& frames) const {
+    zud::EngineCore* core = zud::EngineCore::GetInstance();
+    auto* driver = core ? dynamic_cast<zud::RemoteIODriver*>(core->GetOutputDriver()) : nullptr;
+    return driver && driver->GetUnitStatus(backend, device, frames);
+}
+
+void SoundManager::StopEngineThreads() {
+    std::string backend;
+    uint32_t device = 0;
+    uint64_t frames = 0;
+    if (GetOutputStatus(backend, device, frames))
+        zorvik::os::Log::writef(1, "SoundManager: output %s, %llu frames pulled", backend.c_str(),
+                                static_cast<unsigned long long>(frames));
+    else
+        zorvik::os::Log::writef(2, "SoundManager: no sound output");
+    m_pEngine->Shutdown();
+}

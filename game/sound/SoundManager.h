@@ -97,8 +97,12 @@ public:
     int32_t PickRandomVariant(int32_t baseId);
     int32_t PlayRandomVariant(int32_t baseId);
 
-    // Stops the engine's threads (the facade's Shutdown) ahead of the application's exit.
+    // Stops the engine's threads (the facade's Shutdown) ahead of the application's exit; the
+    // log names the output and the frames it pulled.
     void StopEngineThreads();
+    // The sound output: its backend ("sdl", "wav", "null"), its device (0 for none) and the
+    // frames pulled from the mixer so far; false while the engine has no output unit.
+    bool GetOutputStatus(std::string& backend, uint32_t& device, uint64_t& frames) const;
 
     // The game's random step (state × 389569705 + 1196435762, the upper 16 bits).
     uint32_t NextRandom();

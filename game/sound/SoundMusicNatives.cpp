@@ -71,7 +71,7 @@ void IpodGetPage(const swfplayer::fn_call& fn) {
         TextManager* texts = TextManager::GetInstance();
         const char* text = texts ? texts->GetText(393219) : nullptr;
         auto* page = new swfplayer::as_array(p);
-        const int32_t count = std::clamp(s, 0, kMusicPlaceholderCap);
+        const int32_t count = std::clamp(s, 0, kMusicPendingPageCap);
         for (int32_t i = 0; i < count; ++i) {
             auto* item = new swfplayer::as_object(p);
             item->set_member("index", swfplayer::as_value(-1));

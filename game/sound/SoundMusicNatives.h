@@ -7,8 +7,8 @@ namespace swfplayer {
 struct fn_call;
 }
 
-// Placeholder items of a page while the library's count is still pending, at most.
-constexpr int kMusicPlaceholderCap = 64;
+// Items of a pending page (the library's count still being read), at most.
+constexpr int kMusicPendingPageCap = 64;
 
 void IpodGetPage(const swfplayer::fn_call& fn);
 void IpodGetNext(const swfplayer::fn_call& fn);

@@ -1,5 +1,7 @@
 #include "track/SceneObjectManager.h"
 
+#include "track/CameraScript.h"
+
 #include "race/LogicCar.h"
 #include "race/RaceCar.h"
 #include "race/RaceCarRaceHooks.h"
@@ -84,6 +86,7 @@ SceneObject* makePrototype(int type) {
     case 17: return new ControllableAnimatedSceneObject;
     case 18: return new SceneObjectType18;
     case 19: return new JumpCamPosition;
+    case 20: return new SceneObjectType20;
     case 21: return new SceneObjectType21;
     case 22: return new SceneObjectType22;
     case 23: return new SceneObjectType23;

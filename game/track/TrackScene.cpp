@@ -107,6 +107,13 @@ void SetTrackRenderFactor(float factor) {
         manager->setDepthSplitFraction(factor);
 }
 
+float TrackRenderFactorFromHeader(int32_t percent) {
+    if (percent >= 0 && percent < 100) return static_cast<float>(percent) / 100.f;
+    os::Log::writef(2, "TrackScene: the track's render factor %d%% leaves no near depth range; 60%% is used",
+                    percent);
+    return kDefaultTrackRenderFactor;
+}
+
 int GetCurrentTrackIndex() { return s_currentTrackIndex; }
 
 std::vector<std::string> ParseTrackDependencies(const uint8_t* data, size_t size) {
@@ -190,6 +197,8 @@ TrackScene::~TrackScene() {
     removeNode(m_pOptionalTrackNode);
     removeNode(m_pLensFlareNode);
     releaseTexture(m_lensFlareTexture);
+    m_engineSounds.clear();
+    m_engineInputs.clear();
     for (auto it = m_racers.rbegin(); it != m_racers.rend(); ++it) delete *it;
     m_racers.clear();
     m_drivenCars.clear();

@@ -8,6 +8,7 @@
 #include "track/TrackLook.h"
 
 #include "race/Chronometer.h"
+#include "sound/EngineSound.h"
 
 #include "zorvikString.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ class ITexture;
 
 class LogicCar;
 class RaceCar;
+struct EngineSoundLayer;
 struct PlayerInfo;
 class Trail;
 
@@ -76,8 +79,6 @@ struct TrackSceneHooks {
     std::function<void(int raceType)> profileRecordRace;
     // A 2D voice sound by id.
     std::function<void(int soundId)> playVoice;
-    // The player's effect sounds of a frame.
-    std::function<void(int dtMs)> effectSounds;
     // The level's sky texture name (the track objects' sky); empty: none.
     std::function<std::string()> levelSkyTextureName;
 };
@@ -94,11 +95,23 @@ struct TrackSceneRandom {
     }
 };
 
+// A racer's engine sound input and the gear it was last given.
+struct RacerEngineInput {
+    // state 0 silent or 2 running, revs the engine value, load the throttle, position and
+    // velocity (per ms) relative to the listener.
+    EngineSoundInput sound;
+    int32_t gear = 1;
+};
+
 // The process-wide render factor of the loaded track (the near part of the depth range); the
 // game scene manager follows it.
 constexpr float kDefaultTrackRenderFactor = 0.6f;
 float GetTrackRenderFactor();
 void SetTrackRenderFactor(float factor);
+// The render factor a track's header word (a percentage) gives. A fraction of 1 or more would leave
+// the near depth range empty, so nothing close to the camera would draw: such a word, or a negative
+// one, gives the default with a log line.
+float TrackRenderFactorFromHeader(int32_t percent);
 
 // The ".tga" lines of a dependency list: '\n' ends a line, '\r' bytes are dropped, a line keeps at
 // most 511 characters (the rest starts the next line).
@@ -191,6 +204,22 @@ public:
     // their racer chose.
     void UpdateSharedViewCameras();
 
+    // Race sounds (TrackSceneSound.cpp, docs/race-sounds.md): the racers' engine sounds from the
+    // engine sound sets file, made once the racers exist; every frame the engine sounds and the
+    // player's shift, overtaking and nitro sounds (slot 8), and from the race flow the player's
+    // crash, scrape, landing, surface and tyre sounds.
+    void LoadEngineSounds();
+    // The same from an opened engine sound sets file (null: none, every engine is silent).
+    void LoadEngineSounds(zorvik::io::IReadFile* file);
+    void CreateEngineSound(int setIndex, int layerCountA, const EngineSoundLayer* a, int layerCountB,
+                           const EngineSoundLayer* b, int racer);
+    void UpdateSounds(int32_t dt) override;
+    void UpdateCarEffectSounds(int32_t dt);
+    void PlayEffectLoop(int soundId, bool forSurface);
+    // The engine value of racer i for the car's rpm v and rpm ceiling (the low value for a
+    // ceiling of 2000 or less).
+    int32_t EngineValue(int racer, int32_t rpm, int32_t ceiling) const;
+
     int GetTrackIndex() const { return m_trackIndex; }
 
     // Fields after the scene part, in order.
@@ -215,10 +244,31 @@ public:
     std::vector<zorvik::core::stringc> m_dependencyNames;
     int32_t m_nextDependency = 0;
     Chronometer m_raceClock;
-    // Sound state of the racers (the race sounds fill it).
+    // Sound state of the racers: one engine sound, input and value triple per racer, the
+    // player's shift sound, effect loop (handle slot, tyre class, smoothed volume), rev limiter,
+    // scrape timer, crash ramps, overtaking run, nitro loop level and last crash sound.
+    std::vector<std::unique_ptr<EngineSound>> m_engineSounds;
+    std::vector<RacerEngineInput> m_engineInputs;
+    std::vector<int32_t> m_lowValues;
+    std::vector<int32_t> m_highValues;
+    std::vector<int32_t> m_idleValues;
     int32_t m_playerShiftSound = -1;
+    int32_t m_effectSoundHandle = -1;
+    int32_t m_effectClass = 0;
+    float m_effectVolume = 0.f;
+    int32_t m_limiterValue = 0;
+    int32_t m_limiterReference = 0;
+    bool m_bLimiterBounce = false;
     int32_t m_scrapeTimer = -1;
+    int32_t m_crashRampTimers[kMaxRacers] = {};
+    int32_t m_lastOvertakePosition = 0;
+    int32_t m_overtakeTimer = 0;
+    int32_t m_nitroSoundLevel = -1;
     int32_t m_crashSound = -1;
+    // The player's contact bits of the last frame (a crash begins on a new one) and how long
+    // the player's car has been in the air (a landing after more than 300 ms sounds).
+    uint32_t m_lastContactBits = 0;
+    int32_t m_airborneMs = 0;
     bool m_bPauseLook = false;
     int32_t m_pauseCount = 0;
     std::vector<int32_t> m_lapCounters;

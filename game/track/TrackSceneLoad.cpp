@@ -147,6 +147,6 @@ void TrackScene::ApplyTrackSettings() {
     for (SceneColorFade& fade : m_colorFades)
         fade.Attach(m_pSecondRoot, m_pMainRoot, m_pRenderNodeA, m_pRenderNodeB, m_pExtraRoot);
     float factor = GetDeviceRenderFactor();
-    if (factor == -1.f) factor = static_cast<float>(word(2)) / 100.f;
+    if (factor == -1.f) factor = TrackRenderFactorFromHeader(word(2));
     SetTrackRenderFactor(factor);
 }

@@ -142,8 +142,8 @@ void TrackScene::UpdateRaceFlow(int32_t dt) {
     if (!race || !race->m_bPositionsFrozen) UpdateLiveOrder();
     for (size_t i = 0; i < m_drivenCars.size(); ++i)
         if (!m_drivenCars[i]->IsInactive()) m_drivenCars[i]->UpdateFrame(dt, static_cast<int>(i));
+    UpdateCarEffectSounds(dt);
     const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (hooks.effectSounds) hooks.effectSounds(dt);
     if (RaceCar* player = GetRaceCar(0))
         if (hooks.trophyRaceStep) hooks.trophyRaceStep(player);
 }
@@ -203,7 +203,7 @@ void TrackScene::HideOutCars() {
 void TrackScene::UpdateScene(int32_t dt) {
     for (size_t i = 0; i < m_drivenCars.size(); ++i) {
         m_drivenCars[i]->UpdateFrame(dt, static_cast<int>(i));
-        m_drivenCars[i]->UpdateEffectsOnly();
+        m_drivenCars[i]->UpdateEffectsOnly(dt, static_cast<int>(i));
     }
     UpdateSharedViewCameras();
 }

@@ -76,6 +76,11 @@ TrafficRandom& TrafficCar::Random() {
     return random;
 }
 
+TrafficRandom& TrafficCar::PassBySoundRandom() {
+    static TrafficRandom random{TrafficStartupSeed()};
+    return random;
+}
+
 TrafficCar::TrafficCar(int model, TrackScene* scene, int carIndex)
     : LogicCar(true, model, scene, carIndex, kModeAI, nullptr, -1), m_model(model), m_bSpecial(model == 0) {
     LoadModel();
@@ -137,7 +142,7 @@ void TrafficCar::PlayExplosionClip(const char* clip) {
     if (!m_explosionAnimator) return;
     const RaceCarRaceHooks& race = GetRaceCarRaceHooks();
     if (race.playClip)
-        race.playClip(m_explosionAnimator, clip);
+        race.playClip(m_explosionAnimator, clip, false);
     else
         m_explosionAnimator->setClipByName(clip);
 }
@@ -345,7 +350,7 @@ void TrafficCar::UpdatePassBySound(LogicCar* other) {
     if (!other || (other->m_position - m_position).getLengthSQ() >= kPassByDistanceSq) return;
     if (std::fabs(other->GetSpeed(false) - GetSpeed(false)) <= kPassBySpeedDifference) return;
     m_passByTimerMs = 0;
-    const uint32_t draw = Random().First();
+    const uint32_t draw = PassBySoundRandom().First();
     const bool facing = GetHeadingAngleTo(*other) * kRadToDeg > 90.f;
     const int sound = facing ? kFirstLeftPassBy + static_cast<int>(draw & 3u)
                              : kFirstRightPassBy + static_cast<int>(draw % 5u);

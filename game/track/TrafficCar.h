@@ -95,7 +95,13 @@ public:
 
     // The shared generator of every traffic car.
     static TrafficRandom& Random();
-    static void SetSeed(uint32_t seed) { Random().state = seed; }
+    // The pass-by sound's variant comes from a generator of its own: whether the last pass-by still
+    // plays follows the sound engine's clock, so its draws must never reach the race world's.
+    static TrafficRandom& PassBySoundRandom();
+    static void SetSeed(uint32_t seed) {
+        Random().state = seed;
+        PassBySoundRandom().state = seed;
+    }
 
     // Main table.
     void Update(int dtMs) override { Drive(dtMs); }

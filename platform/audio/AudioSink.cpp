@@ -173,6 +173,7 @@ public:
     }
     bool isRunning() const override { return m_running; }
     uint64_t framesRendered() const override { return m_frames; }
+    uint32_t deviceId() const override { return m_device; }
 
 private:
     static void callback(void* user, Uint8* stream, int len) {

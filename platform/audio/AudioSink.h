@@ -30,6 +30,8 @@ public:
     virtual bool isRunning() const = 0;
     // Frames handed to the callback so far.
     virtual uint64_t framesRendered() const = 0;
+    // The output device the sink plays on (SDL's device id), 0 when it has none.
+    virtual uint32_t deviceId() const { return 0; }
 };
 
 struct SinkConfig {

@@ -288,7 +288,8 @@ public:
 
     bool poll(Event& out) override {
         SDL_Event ev;
-        while (m_pending.empty() && SDL_PollEvent(&ev)) {
+        if (m_pending.empty()) SDL_PumpEvents();
+        while (m_pending.empty() && nextInputEvent(ev)) {
             if (ev.type == SDL_CONTROLLERDEVICEADDED && !m_pad) {
                 m_pad = SDL_GameControllerOpen(ev.cdevice.which);
             } else if (ev.type == SDL_CONTROLLERDEVICEREMOVED && m_pad &&
@@ -314,6 +315,13 @@ public:
     }
 
 private:
+    // The next event of SDL's queue other than the audio device events, which stay for the
+    // sound's interruption source.
+    static bool nextInputEvent(SDL_Event& ev) {
+        return SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_AUDIODEVICEADDED - 1) == 1 ||
+               SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_AUDIODEVICEREMOVED + 1, SDL_LASTEVENT) == 1;
+    }
+
     SDLEventTranslator m_translator;
     Uint32 m_lastTicks = 0;
     SDL_GameController* m_pad = nullptr;

@@ -1,7 +1,7 @@
 // What the game installs for the race code: a race car of the sample content gets a car mesh
 // node tinted black in place of its shadow plane (depth testing off in its materials while the
-// car lives) and a tinted mesh node in place of its head glow; the HUD texts come from the
-// game's text packs.
+// car lives, in renderers no other material shares) and a tinted mesh node in place of its head
+// glow; the HUD texts come from the game's text packs.
 #include "app/HeadlessGame.h"
 
 #include "menus/TextManager.h"
@@ -10,14 +10,19 @@
 #include "render/TextFormatting.h"
 #include "render/TintedMeshSceneNode.h"
 
+#include "IDevice.h"
 #include "scene/IMesh.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
+#include "video/CMaterialRendererManager.h"
+#include "video/IVideoDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace race_car_mesh_nodes_game_test {
@@ -48,6 +53,35 @@ TEST_F(RaceCarMeshNodesGame, ShadowPlaneAndHeadGlowBecomeTheGamesMeshNodes) {
         ASSERT_TRUE(m);
         EXPECT_FALSE(m->getRenderer()->getPass(m->getTechnique(), 0)->RenderState.getDepthTestEnable()) << i;
     }
+    // The switch reaches the shadow plane's own renderer only: the car's other materials (tyres,
+    // interior, lights and the rank quad are vertex-coloured like the shadow) and the track
+    // scenery's vertex-coloured paint keep testing depth.
+    std::set<const zorvik::video::CMaterialRenderer*> shadowRenderers;
+    for (zorvik::u32 i = 0; i < plane->getMesh()->getMeshBufferCount(); ++i)
+        shadowRenderers.insert(plane->getMesh()->getMaterial(i)->getRenderer());
+    int others = 0;
+    std::vector<zorvik::scene::ISceneNode*> stack{car->m_pRootNode};
+    while (!stack.empty()) {
+        zorvik::scene::ISceneNode* node = stack.back();
+        stack.pop_back();
+        for (zorvik::scene::ISceneNode* child : node->getChildren()) stack.push_back(child);
+        if (node == plane) continue;
+        for (zorvik::u32 i = 0; i < node->getMaterialCount(); ++i) {
+            const boost::intrusive_ptr<zorvik::video::CMaterial> m = node->getMaterial(i);
+            if (!m) continue;
+            ++others;
+            const zorvik::video::CMaterialRenderer* renderer = m->getRenderer();
+            EXPECT_EQ(shadowRenderers.count(renderer), 0u) << node->getName() << " " << renderer->getName();
+            EXPECT_TRUE(renderer->getPass(m->getTechnique(), 0)->RenderState.getDepthTestEnable())
+                << node->getName() << " " << renderer->getName();
+        }
+    }
+    EXPECT_GT(others, 10);
+    zorvik::video::CMaterialRendererManager* renderers = game->GetDevice()->getVideoDriver()->getMaterialRendererManager();
+    const boost::intrusive_ptr<zorvik::video::CMaterialRenderer> paint =
+        renderers->getMaterialRenderer(renderers->getMaterialRendererID("Track Colored"));
+    ASSERT_TRUE(paint);
+    EXPECT_TRUE(paint->getPass(0, 0)->RenderState.getDepthTestEnable());
 
     auto* glow = dynamic_cast<TintedMeshSceneNode*>(car->m_pNodes[RaceCar::kGlowHead]);
     ASSERT_NE(glow, nullptr);

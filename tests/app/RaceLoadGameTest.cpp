@@ -14,6 +14,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/CollisionWorld.h"
+#include "track/MenuScene.h"
 #include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 #include "track/TrackList.h"
@@ -149,7 +150,9 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     Frame();
     game->ChangeState(4, true, true);
     Frame();
-    EXPECT_EQ(game->GetScene(), nullptr);
+    // State 4 shows the garage: its menu scene replaced the track scene.
+    EXPECT_EQ(GetCurrentTrackScene(), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScene*>(game->GetScene()), nullptr);
     EXPECT_FALSE(GetCameraCarLinks().carPosition);
     EXPECT_EQ(CollisionWorld::GetInstance(), nullptr);
     EXPECT_EQ(GetTrackRenderFactor(), kDefaultTrackRenderFactor);
@@ -161,7 +164,8 @@ TEST_F(RaceLoadGame, ATrackWithoutItsFilesLeavesTheRaceStateWithALogLine) {
     game->ChangeState(GS_Race::kStateLoad, true, true);
     for (int f = 0; f < 10; ++f) Frame();
     EXPECT_EQ(StateId(), GS_Race::kStateAfterFailedLoad);
-    EXPECT_EQ(game->GetScene(), nullptr);
+    EXPECT_EQ(GetCurrentTrackScene(), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScene*>(game->GetScene()), nullptr);
     EXPECT_TRUE(m_logger.contains("the race cannot start"));
 }
 
@@ -272,6 +276,9 @@ TEST_F(SampleTrackScene, SettingsTakeTheRenderFactorFromTheTrackOnlyWithoutADevi
     TrackList* list = TrackList::FindInstance();
     ASSERT_NE(list, nullptr);
     const float trackFactor = static_cast<float>(list->GetHeaderWord(0, 2)) / 100.f;
+    // The sample tracks leave the near range its usual part of the depth range.
+    EXPECT_GT(trackFactor, 0.f);
+    EXPECT_LT(trackFactor, 1.f);
     g_deviceDetailSettings.deviceRow = 4;
     ASSERT_EQ(GetDeviceRenderFactor(), -1.f);
     scene->ApplyTrackSettings();
@@ -280,6 +287,17 @@ TEST_F(SampleTrackScene, SettingsTakeTheRenderFactorFromTheTrackOnlyWithoutADevi
     scene->ApplyTrackSettings();
     EXPECT_FLOAT_EQ(GetTrackRenderFactor(), GetDeviceRenderFactor(12));
     EXPECT_EQ(scene->m_bSunHidden, list->GetHeaderWord(0, 3) == 1);
+}
+
+TEST(TrackRenderFactor, AHeaderPercentThatLeavesNoNearRangeGivesTheDefault) {
+    struct Case {
+        int32_t percent;
+        float factor;
+    };
+    const Case cases[] = {{0, 0.f}, {10, 0.1f}, {60, 0.6f}, {99, 0.99f},
+                          {100, kDefaultTrackRenderFactor}, {250, kDefaultTrackRenderFactor},
+                          {-1, kDefaultTrackRenderFactor}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(TrackRenderFactorFromHeader(c.percent), c.factor) << c.percent;
 }
 
 TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {

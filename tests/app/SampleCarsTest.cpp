@@ -2,6 +2,7 @@
 // files, read back through the built data folder's file index.
 #include "app/HeadlessGame.h"
 
+#include "race/CarDecals.h"
 #include "race/CarFileNames.h"
 #include "race/CarManager.h"
 
@@ -74,7 +75,8 @@ TEST_F(SampleCarsTest, EveryCarHasItsRecordTextsAndDrivingData) {
         const int32_t presets = cars.GetCarParam(i, kParamPaintPresetCount);
         EXPECT_GE(presets, 1);
         EXPECT_LE(presets, kMaxPaintPresets);
-        EXPECT_EQ(cars.GetCarParam(i, kParamDecal), -1);
+        // Every car starts with decal set 3 (two stars).
+        EXPECT_EQ(cars.GetCarParam(i, kParamDecal), 3);
         const int32_t type = cars.GetEngineSoundType(i);
         EXPECT_TRUE(type >= 0 && type <= 20 && type % 2 == 0) << type;
         EXPECT_GE(cars.GetRandomCarSoundId(i), CarManager::kFirstCrashCamSound);
@@ -100,11 +102,16 @@ TEST_F(SampleCarsTest, EveryCarHasItsRecordTextsAndDrivingData) {
         EXPECT_EQ(static_cast<int>(torque.size()),
                   static_cast<int>((drive[kDriveMaxRpm] - kTorqueFirstRpm) / kTorqueStepRpm) + 1);
         for (float t : torque) EXPECT_GT(t, 0.f);
-        // The paint part is there for the decal set-up, still empty.
-        uint32_t paintSize = 1;
-        boost::intrusive_ptr<zorvik::io::IReadFile> paint(cars.OpenPart(i, cars.GetPaintPart(), &paintSize), false);
-        EXPECT_TRUE(paint);
-        EXPECT_EQ(paintSize, 0u);
+        // The paint part holds the decal data: two atlases and 24 frames over the garage's pages.
+        boost::intrusive_ptr<zorvik::io::IReadFile> paint(cars.OpenPart(i, cars.GetPaintPart()), false);
+        ASSERT_TRUE(paint);
+        DecalImageSet images;
+        std::vector<DecalModule> modules;
+        std::vector<DecalFrame> frames;
+        ReadDecalData(paint.get(), images, modules, frames, nullptr);
+        EXPECT_EQ(images.files.size(), 2u);
+        EXPECT_EQ(frames.size(), static_cast<size_t>(kDecalPageCount * kDecalsPerPage));
+        for (const DecalFrame& frame : frames) EXPECT_GE(frame.modules.size(), 2u);
     }
     EXPECT_EQ(names.size(), static_cast<size_t>(kCarFileCount));
 }

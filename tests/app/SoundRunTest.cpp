@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +32,15 @@ int runGame(std::vector<std::string> args) {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     return rc;
+}
+
+// The frames the game's sound output reported pulled when the engine stopped (0 when it did not
+// report with that backend).
+std::uint64_t pulledFrames(const qxtest::RecordingLogger& logger, const std::string& backend) {
+    const std::string head = "SoundManager: output " + backend + ", ";
+    for (const qxtest::RecordingLogger::Line& line : logger.lines())
+        if (line.text.rfind(head, 0) == 0) return std::strtoull(line.text.c_str() + head.size(), nullptr, 10);
+    return 0;
 }
 
 TEST(SoundRun, AudioOptionTakesTheSinkBackends) {
@@ -70,14 +81,23 @@ TEST(SoundRun, HeadlessRunLoadsTheBankAndPullsThroughTheChosenSink) {
     ASSERT_GT(bytes.size(), 44u + 4 * 1024) << "the mixer was pulled while the game ran";
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    EXPECT_GT(pulledFrames(logger, "wav"), 1024u);
     // The default of a headless run is the null sink; the run still exits cleanly.
+    logger.clear();
     EXPECT_EQ(runGame({"quorvex", "--headless", "--frames", "5", "--data-dir", content, "--frame-dir",
                        tmp.file("frames2"), "--screensize", "64x48"}),
               0);
     EXPECT_EQ(zud::RemoteIODriver::GetSinkConfig().backend, "null");
-    EXPECT_EQ(runGame({"quorvex", "--headless", "--frames", "5", "--data-dir", content, "--frame-dir",
-                       tmp.file("frames3"), "--screensize", "64x48", "--audio", "null"}),
+    EXPECT_GT(pulledFrames(logger, "null"), 0u);
+    // --audio null: the bank loads and the null sink is pulled in real time while the game runs.
+    // Row 1 is a device without the high-memory flag: the opponents' 49 engine layers wait for
+    // their first use.
+    logger.clear();
+    EXPECT_EQ(runGame({"quorvex", "--headless", "--frames", "30", "--data-dir", content, "--frame-dir",
+                       tmp.file("frames3"), "--screensize", "64x48", "--audio", "null", "--device-model", "1"}),
               0);
+    EXPECT_TRUE(logger.contains("SoundManager: bank " + content + "/data/file00a.bin, 334 of 334 preloaded sounds found"));
+    EXPECT_GT(pulledFrames(logger, "null"), 4410u) << "about a second of game at 44.1 kHz, at least a tenth of it";
     headless.Release();
 }
 

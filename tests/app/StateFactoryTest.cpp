@@ -3,6 +3,8 @@
 #include "app/GamePage.h"
 #include "app/StateFactory.h"
 
+#include "menus/RaceResultPages.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -55,12 +57,16 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     std::set<GamePage*> store;
     for (int i = 0; i < kGamePageCount; ++i) {
         SCOPED_TRACE(i);
-        const bool built = i == 7 || (i >= 26 && i <= 28);
+        // The pages of every default, and the pages after a race (17, 30, 31).
+        const bool built = i == 7 || (i >= 26 && i <= 28) || i == 17 || i == 30 || i == 31;
         EXPECT_EQ(sGamePages[i] != nullptr, built);
         if (i >= 26 && i <= 28) store.insert(sGamePages[i]);
     }
     EXPECT_EQ(store.size(), 3u);
     EXPECT_FALSE(sGamePages[7]->NeedsReactivate());
+    EXPECT_NE(dynamic_cast<GP_RaceResult*>(sGamePages[17]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_NextEvent*>(sGamePages[30]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceSummary*>(sGamePages[31]), nullptr);
     FreeStateTables();
 }
 

@@ -159,6 +159,39 @@ protected:
         return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
     }
 
+    // The track model's own children whose names pass the filter, put under the scene root as
+    // they are before the bake: the road ones with the technique the loader gives them.
+    std::vector<zorvik::scene::ISceneNode*> addUnbaked(bool (*wanted)(const std::string& name)) {
+        std::vector<zorvik::scene::ISceneNode*> nodes;
+        unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
+        if (!unbaked) return nodes;
+        const zorvik::u32 meshType = zorvik::scene::makeSceneNodeType('d', 'a', 'e', 'm');
+        for (zorvik::scene::ISceneNode* child : unbaked->getChildren())
+            if (wanted(child->getName())) nodes.push_back(child);
+        zorvik::scene::ISceneNode* sceneRoot = game->GetSceneManager()->getRootSceneNode();
+        for (zorvik::scene::ISceneNode* node : nodes) {
+            if (GetParam() == 1 && g_deviceDetailSettings.roadSpecular && contains(node->getName(), "_road"))
+                ApplyRoadSpecular(node->getSceneNodeFromType(meshType), 0, g_deviceDetailSettings.deviceRow);
+            sceneRoot->addChild(node);
+        }
+        return nodes;
+    }
+    static bool contains(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
+
+    // Pixels of two frames more than 4 of 255 apart in a colour channel (rounding, seen on the
+    // fixed-function driver), and the largest difference.
+    static size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int& worst) {
+        size_t differing = 0;
+        worst = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[i + c] - b[i + c]));
+            worst = std::max(worst, d);
+            if (d > 4) ++differing;
+        }
+        return differing;
+    }
+
     boost::intrusive_ptr<zorvik::collada::CRootSceneNode> unbaked;
 };
 
@@ -398,19 +431,8 @@ TEST_P(TrackLookGame, TheStartLineRoadReadsBackTheSameUnbakedAsFromItsGridNode) 
     for (zorvik::scene::ISceneNode* grid : {scene->m_pRenderNodeB, scene->m_pExtraRoot}) grid->setVisible(false);
     const std::vector<unsigned char> baked = draw();
 
-    unbaked = zorvik::collada::CColladaDatabase::constructScene("Alps.bdae", game->GetDevice()->getVideoDriver(), nullptr, nullptr);
-    ASSERT_TRUE(unbaked);
-    const zorvik::u32 meshType = zorvik::scene::makeSceneNodeType('d', 'a', 'e', 'm');
-    std::vector<zorvik::scene::ISceneNode*> roads;
-    for (zorvik::scene::ISceneNode* child : unbaked->getChildren())
-        if (std::string(child->getName()).find("_road") != std::string::npos) roads.push_back(child);
+    const std::vector<zorvik::scene::ISceneNode*> roads = addUnbaked([](const std::string& name) { return contains(name, "_road"); });
     ASSERT_GT(roads.size(), 1u);
-    zorvik::scene::ISceneNode* sceneRoot = game->GetSceneManager()->getRootSceneNode();
-    for (zorvik::scene::ISceneNode* road : roads) {
-        if (GetParam() == 1 && g_deviceDetailSettings.roadSpecular)
-            ApplyRoadSpecular(road->getSceneNodeFromType(meshType), 0, g_deviceDetailSettings.deviceRow);
-        sceneRoot->addChild(road);
-    }
     scene->m_pRenderNodeA->setVisible(false);
     const std::vector<unsigned char> live = draw();
     for (zorvik::scene::ISceneNode* road : roads) road->remove();
@@ -418,21 +440,52 @@ TEST_P(TrackLookGame, TheStartLineRoadReadsBackTheSameUnbakedAsFromItsGridNode) 
         grid->setVisible(true);
 
     ASSERT_EQ(baked.size(), live.size());
-    size_t differing = 0;
     int worst = 0;
-    for (size_t i = 0; i < baked.size(); i += 4) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(baked[i + c] - live[i + c]));
-        worst = std::max(worst, d);
-        if (d > 4) ++differing;
-    }
-    // Up to 4 of 255 for rounding (seen on the fixed-function driver).
-    EXPECT_EQ(differing, 0u) << "worst difference " << worst;
+    EXPECT_EQ(differingPixels(baked, live, worst), 0u) << "worst difference " << worst;
     // The road is there in both: under the view's lower middle, unlike the frame without it.
     scene->m_pRenderNodeA->setVisible(false);
     const Pixel nothing = at(draw(), sScreenWidth / 2, sScreenHeight - 6);
     scene->m_pRenderNodeA->setVisible(true);
     EXPECT_NE(at(baked, sScreenWidth / 2, sScreenHeight - 6), nothing);
+}
+
+// The whole start-line view drawn once from the three grid nodes and once from the track model's
+// own nodes grouped as the loader groups them (road, general and low-detail children; the sky
+// dome, the sun and the lamps of the weather group are drawn alike in both): the bake changes
+// nothing on screen, the red and white kerbs over the ground below them included. The race's
+// cars are loaded, so their shadow nodes' depth switch is live while both frames draw.
+TEST_P(TrackLookGame, TheStartLineReadsBackTheSameUnbakedAsFromTheGridNodes) {
+    g_deviceDetailSettings.trackColourFades = 0;
+    g_deviceDetailSettings.highDetailEffects = 0;
+    ResetFadeMaterialColours();
+    // On this row the lamps ("dynamiclight") stay out of the bake in the weather group.
+    ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
+    const std::vector<unsigned char> baked = draw();
+
+    const std::vector<zorvik::scene::ISceneNode*> nodes = addUnbaked([](const std::string& name) {
+        for (const char* left : {"_skybox", "_sun", "_node", "dynamiclight"})
+            if (contains(name, left)) return false;
+        return true;
+    });
+    ASSERT_GT(nodes.size(), 10u);
+    const std::vector<zorvik::scene::ISceneNode*> grids = {scene->m_pRenderNodeA, scene->m_pRenderNodeB, scene->m_pExtraRoot};
+    for (zorvik::scene::ISceneNode* grid : grids) grid->setVisible(false);
+    const std::vector<unsigned char> live = draw();
+    for (zorvik::scene::ISceneNode* node : nodes) node->remove();
+    for (zorvik::scene::ISceneNode* grid : grids) grid->setVisible(true);
+
+    ASSERT_EQ(baked.size(), live.size());
+    int worst = 0;
+    EXPECT_EQ(differingPixels(baked, live, worst), 0u) << "worst difference " << worst;
+    // The kerbs' red stripes are on screen (they are what the ground covered when the scenery's
+    // paint drew without depth testing).
+    int red = 0;
+    for (int y = 0; y < sScreenHeight; ++y)
+        for (int x = 0; x < sScreenWidth; ++x) {
+            const Pixel p = at(baked, x, y);
+            if (p[0] > 120 && p[1] < 70 && p[2] < 70) ++red;
+        }
+    EXPECT_GT(red, 10);
 }
 
 // The sky dome alone: it sits on the camera wherever the camera goes, so moving the camera (its

@@ -2,6 +2,7 @@
 
 #include "ContentFolder.h"
 #include "ToolSupport.h"
+#include "cars/CarPaintWriter.h"
 
 #include "race/CarFileNames.h"
 #include "scene/EffectCompiler.h"
@@ -307,6 +308,7 @@ std::string buildCarFile(const CarFileContents& car) {
     parts[static_cast<size_t>(kCarPartLayout.paramPart)] = buildParamPart(car.params, car.rumble ? &*car.rumble : nullptr);
     parts[static_cast<size_t>(kCarPartLayout.drivePart)] = buildFloatPart(car.drive);
     parts[static_cast<size_t>(kCarPartLayout.torquePart)] = buildFloatPart(car.torque);
+    parts[static_cast<size_t>(kCarPartLayout.paintPart)] = car.paint;
     parts[static_cast<size_t>(kCarPartLayout.textPart)] = buildTextPart(car.texts);
     return buildPackFile(parts);
 }
@@ -392,6 +394,13 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
         bought.push_back(b.asInt());
     }
 
+    // The decal data every car's paint part carries.
+    std::string paint;
+    if (d.isMember("decals")) {
+        cars::DecalSetDescription decals;
+        if (!cars::readDecalSet(d["decals"], decals, &inner)) return failed();
+        paint = cars::buildDecalData(decals);
+    }
     out.cars.assign(kCarFileCount, CarFileContents());
     for (int i = 0; i < kCarFileCount; ++i) {
         CarFileContents& car = out.cars[static_cast<size_t>(i)];
@@ -441,6 +450,7 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
             for (int g = 0; g < kMaxGears; ++g)
                 car.drive[kDriveGearRatios + g] *= car.drive[kDriveTopSpeed] / p.drive[kDriveTopSpeed];
         if (!torqueTable(p, 1.f + p.torquePerClass * static_cast<float>(cls - 1), car.torque, &inner)) return failed();
+        car.paint = paint;
         car.texts.assign(kTextPairCount, {});
         car.texts[1] = {makers[static_cast<size_t>(i) % makers.size()],
                         models[static_cast<size_t>(i) / makers.size() % models.size()]};

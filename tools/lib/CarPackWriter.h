@@ -32,9 +32,10 @@ struct CarFileContents {
     std::vector<float> drive;
     std::vector<float> torque;
     PackTexts texts;
+    // The paint part: the car's decal data (empty without).
+    std::string paint;
 };
-// The parts in the car catalogue's order (parameters and model, drive, torque, an empty paint
-// part, texts).
+// The parts in the car catalogue's order (parameters and model, drive, torque, paint, texts).
 std::string buildCarFile(const CarFileContents& car);
 // The parts in the traffic catalogue's order (drive, torque, an empty model part).
 std::string buildTrafficFile(const std::vector<float>& drive, const std::vector<float>& torque);

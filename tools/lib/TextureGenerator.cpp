@@ -370,11 +370,61 @@ bool paintStreaks(const Json::Value& layer, TextureCanvas& canvas, const Texture
     });
 }
 
+// The pixels whose centres lie in [from, to) of u and v, hard-edged, so a mask keeps exact
+// channel values.
+bool paintRect(const Json::Value& layer, TextureCanvas& canvas, const TextureRegion& region, std::string* error) {
+    Colour c;
+    float from[2] = {0.f, 0.f}, to[2] = {1.f, 1.f};
+    if (!readColour(layer["color"], c)) return layerFail(error, "rect", "\"color\" must be 3 or 4 numbers from 0 to 255");
+    if (!readPoint(layer, "from", from) || !readPoint(layer, "to", to) || to[0] < from[0] || to[1] < from[1])
+        return layerFail(error, "rect", "\"from\" and \"to\" two numbers each, \"to\" not left of or above \"from\"");
+    return paintPixels(layer, canvas, region, error, [&](float u, float v) {
+        Colour out = c;
+        if (u < from[0] || u >= to[0] || v < from[1] || v >= to[1]) out.C[3] = 0.f;
+        return out;
+    });
+}
+
+// A star of "points" tips: the polygon through the tips at "radius" and the notches at "inner"
+// times it, the first tip "rotation" degrees clockwise from straight up; hard-edged.
+bool paintStar(const Json::Value& layer, TextureCanvas& canvas, const TextureRegion& region, std::string* error) {
+    Colour c;
+    float centre[2] = {0.5f, 0.5f}, radius = 0.45f, inner = 0.45f, points = 5.f, rotation = 0.f;
+    if (!readColour(layer["color"], c)) return layerFail(error, "star", "\"color\" must be 3 or 4 numbers from 0 to 255");
+    if (!readPoint(layer, "center", centre) || !readNumber(layer, "radius", radius, 1e-6f, 1e6f) ||
+        !readNumber(layer, "inner", inner, 0.f, 1.f) || !readNumber(layer, "points", points, 2.f, 32.f) ||
+        !readNumber(layer, "rotation", rotation, -360.f, 360.f) || points != std::floor(points))
+        return layerFail(error, "star",
+                         "\"center\" two numbers, \"radius\" positive, \"inner\" from 0 to 1, \"points\" a whole "
+                         "number from 2 to 32, \"rotation\" degrees");
+    const int n = static_cast<int>(points) * 2;
+    std::vector<float> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const double a = (rotation / 180.0 + static_cast<double>(k) / points) * M_PI;
+        const double r = k % 2 == 0 ? radius : radius * inner;
+        xs[static_cast<size_t>(k)] = centre[0] + static_cast<float>(std::sin(a) * r);
+        ys[static_cast<size_t>(k)] = centre[1] - static_cast<float>(std::cos(a) * r);
+    }
+    return paintPixels(layer, canvas, region, error, [&](float u, float v) {
+        // Even-odd rule over the polygon's edges.
+        bool inside = false;
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const float yi = ys[static_cast<size_t>(i)], yj = ys[static_cast<size_t>(j)];
+            if ((yi > v) == (yj > v)) continue;
+            const float xi = xs[static_cast<size_t>(i)], xj = xs[static_cast<size_t>(j)];
+            if (u < (xj - xi) * (v - yi) / (yj - yi) + xi) inside = !inside;
+        }
+        Colour out = c;
+        if (!inside) out.C[3] = 0.f;
+        return out;
+    });
+}
+
 const TextureLayerKind kKinds[] = {
     {"fill", paintFill},   {"linearGradient", paintLinearGradient}, {"radialGradient", paintRadialGradient},
     {"disc", paintDisc},   {"ring", paintRing},                     {"noise", paintNoise},
     {"atlas", paintAtlas}, {"drops", paintDrops},                   {"streaks", paintStreaks},
-    {"roundedRect", paintRoundedRect},
+    {"roundedRect", paintRoundedRect}, {"rect", paintRect}, {"star", paintStar},
     {nullptr, nullptr}};
 
 } // namespace

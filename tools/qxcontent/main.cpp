@@ -18,10 +18,15 @@
 //   qxcontent career <description.json> <outdir> [--tracks DIR]  the career tables file01c.bin and
 //                                                  file01e.bin (track ids from DIR's track descriptions)
 //   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
+//   qxcontent enginesounds <description.json> <out.bin>  the engine sound sets EngineSoundSets.bin
+//                                                  (docs/race-sounds.md)
+//   qxcontent menu <description.json> <outdir>     a menu movie's swfmake descriptions, one per stage
+//                                                  variant (docs/menu-movies.md)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "CareerTableWriter.h"
 #include "CarPackWriter.h"
+#include "EngineSoundSetsWriter.h"
 #include "FileIndexWriter.h"
 #include "PakBuilder.h"
 #include "SampleWorld.h"
@@ -32,6 +37,7 @@
 #include "ZipBuilder.h"
 #include "cars/CarModelSet.h"
 #include "scene/EffectCompiler.h"
+#include "swf/MenuMovieExpander.h"
 #include "scene/GltfImporter.h"
 #include "scene/SceneCompiler.h"
 #include "scene/SceneFileDump.h"
@@ -68,7 +74,9 @@ int usage() {
                  "       qxcontent cars <description.json> <dir> [<texdir>]\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n"
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
-                 "       qxcontent soundbank <bank.json> <out.bin>\n");
+                 "       qxcontent soundbank <bank.json> <out.bin>\n"
+                 "       qxcontent enginesounds <description.json> <out.bin>\n"
+                 "       qxcontent menu <description.json> <outdir>\n");
     return 2;
 }
 
@@ -129,6 +137,10 @@ int runSeeds(const std::vector<std::string>& args) {
     }
     if (args[0] == "soundbank") {
         if (!qxtools::soundbank::writeSoundBankSeeds(args[1], &error)) return failed(error);
+        return 0;
+    }
+    if (args[0] == "enginesounds") {
+        if (!qxtools::enginesounds::writeEngineSoundSetsSeeds(args[1], &error)) return failed(error);
         return 0;
     }
     if (!qxtools::writeArchiveSeeds(args[0], args[1], &error)) return failed(error);
@@ -202,6 +214,13 @@ int runSoundBank(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runEngineSounds(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::enginesounds::writeEngineSoundSetsFromDescription(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runTrack(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -253,6 +272,13 @@ int runCareer(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runMenu(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::swf::writeMenuDescriptions(args[0], args[1], nullptr, &error)) return failed(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -276,5 +302,7 @@ int main(int argc, char** argv) {
     if (command == "textpacks") return runTextPacks(args);
     if (command == "career") return runCareer(args);
     if (command == "soundbank") return runSoundBank(args);
+    if (command == "enginesounds") return runEngineSounds(args);
+    if (command == "menu") return runMenu(args);
     return usage();
 }

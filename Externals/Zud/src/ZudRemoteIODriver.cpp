@@ -245,6 +245,21 @@ std::int32_t RemoteIODriver::GetIntermediateSize() {
     return size;
 }
 
+bool RemoteIODriver::GetUnitStatus(std::string& backend, std::uint32_t& device, std::uint64_t& frames) {
+    // The unit mutex keeps the unit alive while it is read.
+    m_unitMutex.Lock();
+    m_mutex.Lock();
+    platform::audio::IAudioSink* unit = m_unitExists ? m_unit.get() : nullptr;
+    m_mutex.Unlock();
+    if (unit) {
+        backend = unit->backendName();
+        device = unit->deviceId();
+        frames = unit->framesRendered();
+    }
+    m_unitMutex.Unlock();
+    return unit != nullptr;
+}
+
 platform::audio::IAudioSink* RemoteIODriver::GetUnit() {
     m_mutex.Lock();
     platform::audio::IAudioSink* unit = m_unit.get();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zud {
 
@@ -61,6 +62,9 @@ public:
     std::int32_t GetIntermediateSize();
     // The platform unit, or null; owned by the driver.
     platform::audio::IAudioSink* GetUnit();
+    // What the unit is: its backend, its output device (0 for none) and the frames pulled from
+    // it so far; false without a unit.
+    bool GetUnitStatus(std::string& backend, std::uint32_t& device, std::uint64_t& frames);
 
 private:
     // With the unit mutex held and the driver mutex not held.

@@ -5,6 +5,7 @@
 
 #include "scene/CCameraSceneNode.h"
 
+#include <array>
 #include <cmath>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -47,14 +48,29 @@ TEST_F(RaceCarDrawGL, PlacedCarShowsItsBodyPaintWhereItProjects) {
     Smgr->drawAll(nullptr, false, false, true);
     Driver->endScene();
 
-    // The body paint of car 1 (its first paint preset), plus a little of the reflection image.
-    const uint32_t rgb = static_cast<uint32_t>(Cars->GetCarParam(1, carfiles::kParamPaintPresets));
-    const int paint[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
-    const Pixel middle = pixel(kWidth / 2, kHeight / 2);
-    for (int c = 0; c < 3; ++c) {
-        EXPECT_GE(middle[c], paint[c] - 3) << c;
-        EXPECT_LE(middle[c], std::min(255, paint[c] + 40)) << c;
+    // The body paint of car 1 (its first paint preset): colour 0 over most of the side, plus the
+    // base image's highlight and a little of the reflection image, and below it the thin stripe
+    // of colour 1 (110, 30, 160), which this far away blends with its neighbours: a row whose
+    // red and blue stand well above colour 0's (20, 20, 20).
+    auto paintOf = [&](int layer) {
+        const uint32_t rgb = static_cast<uint32_t>(Cars->GetCarParam(1, carfiles::kParamPaintPresets + layer));
+        return std::array<int, 3>{int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+    };
+    auto shows = [](const Pixel& p, const std::array<int, 3>& paint) {
+        for (int c = 0; c < 3; ++c)
+            if (p[c] < paint[c] - 3 || p[c] > std::min(255, paint[c] + 45)) return false;
+        return true;
+    };
+    int firstRow = -1, stripeRow = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        const Pixel p = pixel(kWidth / 2, y);
+        if (firstRow < 0 && shows(p, paintOf(0))) firstRow = y;
+        if (firstRow >= 0 && stripeRow < 0 && p[0] > paintOf(0)[0] + 50 && p[2] > paintOf(0)[2] + 50 &&
+            p[1] < p[0] && p[1] < p[2])
+            stripeRow = y;
     }
+    EXPECT_GE(firstRow, 0);
+    EXPECT_GT(stripeRow, firstRow);
     // Without the placement the body would stand at the origin, off the view: the clear colour
     // above the roof and beside the car.
     EXPECT_TRUE(pixelNear(pixel(kWidth / 2, kHeight - 2), Pixel{255, 0, 40, 255}));

@@ -7,6 +7,8 @@
 #include "zorvik/collada/SceneTestSupport.h"
 
 #include "cars/CarModelSet.h"
+#include "cars/CarPaintWriter.h"
+#include "scene/EffectCompiler.h"
 #include "race/CarFileNames.h"
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
@@ -53,6 +55,9 @@ inline const std::string& carFolder() {
             EXPECT_TRUE(qxtools::cars::writeCarTextures(params, dir.path().string(), &error)) << error;
         }
         EXPECT_TRUE(qxtools::cars::writeCarReflectionTextures(dir.path().string(), &error)) << error;
+        Json::Value cars;
+        EXPECT_TRUE(qxtools::scene::readJsonFile(description, cars, &error)) << error;
+        EXPECT_TRUE(qxtools::cars::writeDecalAtlases(cars["decals"], dir.path().string(), &error)) << error;
         return dir.path().string();
     }();
     return path;

@@ -229,6 +229,34 @@ TEST_F(EngineSoundTest, PauseFadesTheLayersOutAndResumeStartsThemAgain) {
     EXPECT_EQ(emitterOf(a)->m_requestedState, zud::EER_STOP);
 }
 
+// Layers let go of while paused would stay paused and hold their voices: a stop or a bank
+// swap out of the pause ends them.
+TEST_F(EngineSoundTest, PausedLayersEndWhenStoppedOrSwappedOut) {
+    const struct {
+        const char* what;
+        EngineSoundInput next;
+    } rows[] = {{"stopped from the pause", input(2750, 1, 0)}, {"throttle released across the pause", input(2750, 0, 2)}};
+    for (const auto& row : rows) {
+        EngineSound es;
+        es.Setup(threeLayers());
+        es.Update(input(2750, 1));
+        update(1.0f / 30.0f, 3);
+        const zud::EmitterHandle a = es.GetLoadBank().emitters[0];
+        const zud::EmitterHandle b = es.GetLoadBank().emitters[1];
+        es.Update(input(2750, 1, 1));
+        update(1.0f / 30.0f, 9);
+        ASSERT_FALSE(m_engine->IsEmitterPlaying(a)) << row.what;
+        ASSERT_FALSE(m_engine->IsEmitterDone(a)) << row.what << ": paused, not done";
+        es.Update(row.next);
+        update(1.0f / 30.0f, 9);
+        for (const zud::EmitterHandle& h : {a, b}) {
+            EXPECT_TRUE(m_engine->IsEmitterDone(h)) << row.what;
+            EXPECT_FALSE(m_engine->IsEmitterPlaying(h)) << row.what;
+        }
+        EXPECT_FALSE(m_engine->IsEmitterValid(es.GetLoadBank().emitters[0])) << row.what;
+    }
+}
+
 TEST_F(EngineSoundTest, DegenerateSetsTakeTheLimitInsteadOfDividingByZero) {
     EngineSoundSet set(12, 1);
     set.revMin = 0;

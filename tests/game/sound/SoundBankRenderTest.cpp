@@ -1,7 +1,7 @@
 // The generated bank played end to end: the sound manager and an engine sound on manual ticks,
 // recorded by the platform's WAV sink, checked by level and by the frequencies of the recipes
 // (docs/sound-bank.md): the title music's chord, a positional whine on either side, and an
-// engine layer whose pitch follows a rev step.
+// engine layer whose pitch follows a rev step and a rev ramp.
 #include "SoundTestUtil.h"
 
 #include "sound/EngineSound.h"
@@ -24,6 +24,11 @@ std::int64_t framesAfterTick(int k) {
 
 class BankRenderTest : public soundtest::SoundManagerTest {
 protected:
+    // A failed check ends the test early: the sink's thread must run free for the engine to stop.
+    void TearDown() override {
+        m_gate.Open();
+        soundtest::SoundManagerTest::TearDown();
+    }
     zud::RemoteIODriver* makeDriver() override {
         m_wavPath = m_dir.file("bank.wav");
         return zudtest::gatedWavDriver(m_gate, m_wavPath, kRate, kFramesPerBuffer);
@@ -95,6 +100,17 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     input.revs = 4000;
     run(3, &engine, &input);
     const std::size_t highFrom = run(12, &engine, &input), highTo = now();
+    // The ramp back down to 2000 revs over 1.2 s: 100 revs a tick, in six windows of six ticks.
+    constexpr int kRampTicks = 36, kWindowTicks = 6;
+    std::size_t rampFrom[kRampTicks / kWindowTicks + 1];
+    double rampRevs[kRampTicks / kWindowTicks];
+    for (int t = 0; t < kRampTicks; ++t) {
+        if (t % kWindowTicks == 0) rampFrom[t / kWindowTicks] = now();
+        input.revs = 4000 - 2000 * (t + 1) / kRampTicks;
+        if (t % kWindowTicks == kWindowTicks / 2) rampRevs[t / kWindowTicks] = input.revs;
+        run(1, &engine, &input);
+    }
+    rampFrom[kRampTicks / kWindowTicks] = now();
     input.state = 0;
     run(9, &engine, &input);
     const std::size_t quietFrom = run(6), quietTo = now();
@@ -128,6 +144,23 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     EXPECT_GT(toneLevel(s, 0, kRate, 120.0, highFrom, highTo), 1000.0);
     EXPECT_GT(at180Low, 400.0) << "the saw's third harmonic at 2000 revs";
     EXPECT_LT(at180High, 0.1 * at180Low) << "no harmonic of 120 Hz";
+    // Down the ramp the fundamental follows the revs: 60 Hz x revs / 2000, falling window by window.
+    double previousPeak = 1e9;
+    for (int w = 0; w < kRampTicks / kWindowTicks; ++w) {
+        double peak = 0.0, best = 0.0;
+        for (double hz = 50.0; hz <= 130.0; hz += 0.5) {
+            const double level = toneLevel(s, 0, kRate, hz, rampFrom[w], rampFrom[w + 1]);
+            if (level > best) {
+                best = level;
+                peak = hz;
+            }
+        }
+        const double expected = 60.0 * rampRevs[w] / 2000.0;
+        EXPECT_NEAR(peak, expected, 4.0) << "window " << w << " at " << rampRevs[w] << " revs";
+        EXPECT_LT(peak, previousPeak) << "window " << w;
+        EXPECT_GT(best, 1000.0) << "window " << w;
+        previousPeak = peak;
+    }
     EXPECT_LT(rms(s, 0, quietFrom, quietTo), 20.0) << "stopped engine sound";
 }
 

@@ -3,6 +3,9 @@
 // set, counted pause, the music and the random variants.
 #include "SoundTestUtil.h"
 
+#include "ZudFileWriters.h"
+#include "support/TestSupport.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -58,6 +61,43 @@ TEST_P(SoundBankTest, LoadBankClassifiesEveryEntryAndCreatesThePreloadedOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HighMemory, SoundBankTest, ::testing::Bool());
+
+TEST_F(SoundManagerTest, WithoutTheBankTheLogSaysSoAndEveryPlayAnswersMinusOne) {
+    qxtest::TempDir empty;
+    SetResourcePath(empty.path().string() + "/");
+    qxtest::RecordingLogger logger;
+    logger.install();
+    m_sound->LoadBank();
+    EXPECT_TRUE(logger.contains("SoundManager: the sound bank " + empty.path().string() + "/file00a.bin cannot be opened"));
+    EXPECT_TRUE(logger.contains("0 of 383 preloaded sounds found"));
+    EXPECT_EQ(m_sound->GetEntry(602).flags, 0x1000u | 0x20u | 1u) << "classified all the same";
+    EXPECT_EQ(m_sound->PlaySound(607, false, 0, true), -1);
+    EXPECT_EQ(m_sound->PlaySound3D(31, {0.f, 0.f, 1.f}, true, 1.0f), -1);
+    m_sound->PlayMusic(602);
+    EXPECT_FALSE(m_sound->IsSoundPlaying(602, -1));
+    EXPECT_LT(soundtest::rms(run(0.2), 0), 5.0);
+}
+
+// A file on disk of a member's name takes the member's place: here the title music becomes a
+// plain 1000 Hz tone.
+TEST_F(SoundManagerTest, AFileOnDiskTakesPrecedenceOverTheArchiveMember) {
+    qxtest::TempDir dir;
+    std::vector<std::int16_t> tone(22050);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 22050.0));
+    qxtest::writeFileBytes(dir.file("m_title.wav"), zudfiles::wavPcm16(1, 22050, tone));
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    m_sound->LoadBank();
+    m_sound->PlayMusic(602);
+    const std::vector<std::int16_t> heard = run(0.3);
+    std::filesystem::current_path(saved);
+    EXPECT_GT(soundtest::toneLevel(heard, 0, m_script.sampleRate, 1000.0), 1000.0);
+    EXPECT_LT(soundtest::toneLevel(heard, 0, m_script.sampleRate, 220.0), 100.0) << "not the archive's chord";
+    // Another music of the archive still plays from it.
+    m_sound->PlayMusic(603);
+    EXPECT_GT(soundtest::toneLevel(run(0.3), 0, m_script.sampleRate, 146.83), 300.0);
+}
 
 TEST_F(SoundManagerTest, KeptPlaysTakeTheTwoSlotsInTurnAndCutTheOldest) {
     m_sound->LoadBank();

@@ -3,6 +3,7 @@
 // previous, the pending page, the info object, collection and item choice, play and pause.
 #include "SoundTestUtil.h"
 
+#include "menus/TextManager.h"
 #include "sound/SoundMusicNatives.h"
 
 #include "swfplayer/as_array.h"
@@ -11,6 +12,12 @@
 #include "swfplayer/as_native.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
+
+#include "CEngineObjectFactory.h"
+#include "FileIndexFormat.h"
+#include "IFileSystem.h"
+
+#include <boost/intrusive_ptr.hpp>
 
 #include <initializer_list>
 #include <string>
@@ -149,7 +156,7 @@ TEST_F(MusicNativesTest, PageWindowsForEveryMode) {
     }
 }
 
-TEST_F(MusicNativesTest, ThreeItemsAndAPendingCountGivePlaceholders) {
+TEST_F(MusicNativesTest, ThreeItemsAndAPendingCountGiveAPendingPage) {
     fillLibrary(3);
     call("IpodSelectCollectionType", {as_value(0)});
     ASSERT_EQ(fetch(&zud::ZudEngineIPod::IPodGetSongCount), 3);
@@ -170,11 +177,36 @@ TEST_F(MusicNativesTest, ThreeItemsAndAPendingCountGivePlaceholders) {
     EXPECT_EQ(pending[1].name, "");
     EXPECT_EQ(m_sound->m_nBrowseIndex, 1) << "a pending page changes nothing";
     EXPECT_EQ(page(call("IpodGetPage", {as_value(2), as_value(100000)})).size(),
-              static_cast<std::size_t>(kMusicPlaceholderCap));
+              static_cast<std::size_t>(kMusicPendingPageCap));
     library()->holdQueries(false);
     // No collection chosen: no page at all.
     call("IpodSelectCollectionType", {as_value(4)});
     EXPECT_TRUE(call("IpodGetPage", {as_value(2), as_value(4)}).is_undefined());
+}
+
+TEST_F(MusicNativesTest, APendingPageOpensWithTheLocalisedLoadingText) {
+    // The text packs of the sample content, in English and in French.
+    zorvik::io::IFileSystem* raw = nullptr;
+    zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
+    boost::intrusive_ptr<zorvik::io::IFileSystem> fs = qxtest::adopt(raw);
+    ASSERT_TRUE(fs);
+    ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
+    ASSERT_TRUE(fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
+    TextManager* texts = TextManager::CreateInstance();
+    texts->SetFileOpener([fs](const char* name) { return fs->createAndOpenFile(name); });
+    fillLibrary(12);
+    library()->holdQueries(true);
+    call("IpodSelectCollectionType", {as_value(1)});
+    for (const auto& [language, loading] : {std::pair{1, "Loading..."}, std::pair{2, "Chargement..."}}) {
+        ASSERT_EQ(texts->SetLanguageIndex(language), 0);
+        const std::vector<Item> pending = page(call("IpodGetPage", {as_value(0), as_value(3)}));
+        ASSERT_EQ(pending.size(), 3u) << language;
+        EXPECT_EQ(pending[0].name, loading) << "text 3 of the general pack";
+        EXPECT_EQ(pending[1].name, "");
+        EXPECT_EQ(pending[2].name, "");
+    }
+    library()->holdQueries(false);
+    TextManager::DestroyInstance();
 }
 
 TEST_F(MusicNativesTest, ChoosingAnArtistQueuesItAndItemsTurnIntoSongs) {

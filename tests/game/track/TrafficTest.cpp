@@ -434,7 +434,10 @@ TEST_F(Traffic, PassBySoundsNeedASpeedDifferenceAndFiveSecondsBetween) {
         PlacePlayer(c.playerX, c.playerKmh);
         car->m_passByTimerMs = c.timerMs;
         car->m_passBySound = -1;
+        // A sound's variant never draws from the generator the race world drives with.
+        const uint32_t worldState = TrafficCar::Random().state;
         car->UpdatePassBySound(player.get());
+        EXPECT_EQ(TrafficCar::Random().state, worldState);
         EXPECT_EQ(!sounds.empty(), c.plays) << c.playerKmh << " " << c.timerMs << " " << c.playerX;
         if (c.plays) {
             // Same direction: one of the right-lane sounds.

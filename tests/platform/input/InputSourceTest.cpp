@@ -1,3 +1,4 @@
+#include "platform/audio/DeviceInterruptions.h"
 #include "platform/input/InputSource.h"
 
 #include <SDL2/SDL.h>
@@ -29,6 +30,32 @@ TEST(InputSource, ScriptedEventsComeOutInOrder) {
     EXPECT_EQ(e.kind, EventKind::Accelerometer);
     EXPECT_FLOAT_EQ(e.ay, -0.2f);
     EXPECT_FALSE(s.poll(e));
+}
+
+// The SDL source takes the input events of SDL's queue and leaves the audio device events for
+// the sound's interruption source, which the shell pumps after it.
+TEST(InputSource, SdlSourceLeavesAudioDeviceEventsForTheInterruptionSource) {
+    std::unique_ptr<IInputSource> source = createSDLInputSource(480, 320);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event removed{};
+    removed.type = SDL_AUDIODEVICEREMOVED;
+    removed.adevice.which = 2;
+    ASSERT_EQ(SDL_PushEvent(&removed), 1) << SDL_GetError();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 1) << SDL_GetError();
+    Event e;
+    int keys = 0;
+    for (int i = 0; i < 8 && source->poll(e); ++i)
+        if (e.kind == EventKind::Key && e.keyCode == 65 && e.pressed) ++keys;
+    EXPECT_EQ(keys, 1) << "the key behind the audio event comes through";
+    platform::audio::SdlInterruptionSource interruptions;
+    interruptions.watchDevice(2);
+    EXPECT_EQ(interruptions.pump(), 1);
+    EXPECT_TRUE(interruptions.interrupted());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST(InputSource, EngineKeyCodes) {

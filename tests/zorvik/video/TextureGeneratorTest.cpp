@@ -128,6 +128,21 @@ TEST(TextureGenerator, AtlasCellsRunRowByRowFromTheTopLeft) {
     EXPECT_EQ(rgba(canvas, 7, 3)[3], 0);
 }
 
+TEST(TextureGenerator, RectsAreHardEdgedAndStarsHaveTheirTips) {
+    // A rect from (0.25, 0.5) to (0.75, 1) of an 8 x 4 image covers columns 2 to 5 of rows 2 and 3
+    // with its exact colour; a 5-point star shows its centre and top tip, not its notch's corner.
+    const qxtools::TextureCanvas rect = paint(R"({"width": 8, "height": 4, "layers": [{"type": "fill",
+      "color": [0, 0, 0]}, {"type": "rect", "color": [0, 255, 0], "from": [0.25, 0.5], "to": [0.75, 1]}]})");
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(rgba(rect, x, y)[1], x >= 2 && x <= 5 && y >= 2 ? 255 : 0) << x << "," << y;
+    const qxtools::TextureCanvas star = paint(R"({"width": 32, "height": 32, "layers": [{"type": "star",
+      "color": [250, 210, 30], "radius": 0.46, "inner": 0.4, "points": 5}]})");
+    EXPECT_EQ(rgba(star, 16, 16), (std::array<int, 4>{250, 210, 30, 255}));
+    EXPECT_EQ(rgba(star, 16, 5)[3], 255);
+    EXPECT_EQ(rgba(star, 16, 28)[3], 0);
+    EXPECT_EQ(rgba(star, 2, 2)[3], 0);
+}
+
 TEST(TextureGenerator, RefusesBadDescriptions) {
     const struct {
         const char* Json;
@@ -147,6 +162,8 @@ TEST(TextureGenerator, RefusesBadDescriptions) {
         {R"({"width": 4, "height": 4, "layers": [{"type": "drops", "drops": [[0.5, 0.5, 0]]}]})", "drops layer"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "streaks", "count": 0, "color": [1, 2, 3]}]})", "streaks layer"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "atlas", "columns": 2, "rows": 1, "cells": [[], [], []]}]})", "atlas layer"},
+        {R"({"width": 4, "height": 4, "layers": [{"type": "rect", "color": [1, 2, 3], "from": [0.5, 0.5], "to": [0.2, 1]}]})", "rect layer"},
+        {R"({"width": 4, "height": 4, "layers": [{"type": "star", "color": [1, 2, 3], "points": 2.5}]})", "star layer"},
         {R"({"width": 4, "height": 4, "layers": [{"type": "atlas", "columns": 2, "rows": 1, "cells": [[{"type": "x"}]]}]})", "atlas cell 0 layer 0: unknown layer type"},
     };
     for (const auto& c : cases) {

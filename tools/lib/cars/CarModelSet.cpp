@@ -1,4 +1,5 @@
 #include "cars/CarModelSet.h"
+#include "cars/CarPaintWriter.h"
 
 #include "race/CarFileNames.h"
 #include "scene/EffectCompiler.h"
@@ -98,8 +99,10 @@ bool writeCatalogueModels(const std::string& jsonPath, const std::string& modelD
         params.BodyHeight = 90;
         params.CabinHeight = 60;
         params.BodyColour = kTrafficColours[i];
+        params.Paintable = false;
         if (!writeTrafficModel(params, modelDir, error) || !writeCarTextures(params, textureDir, error)) return false;
     }
+    if (description.isMember("decals") && !writeDecalAtlases(description["decals"], textureDir, error)) return false;
     return writeCarReflectionTextures(textureDir, error);
 }
 

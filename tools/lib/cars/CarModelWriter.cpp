@@ -1,4 +1,5 @@
 #include "cars/CarModelWriter.h"
+#include "cars/CarPaintWriter.h"
 
 #include "TextureGenerator.h"
 #include "track/TrackEffects.h"
@@ -19,6 +20,7 @@ using track::Vec3;
 namespace {
 
 constexpr const char* kReflectionForShader = "Car_Body_Reflection_ForShader.png";
+constexpr const char* kShadowEffect = "Car Shadow";
 constexpr const char* kDriverPoseNames[12] = {
     "Driver_Stopped-mesh", "Driver_Accel-mesh",     "Driver_Willy-mesh", "Driver_Left-mesh",
     "Driver_HardLeft-mesh", "Driver_Right-mesh",    "Driver_HardRight-mesh", "Driver_Jump-mesh",
@@ -78,9 +80,20 @@ Json::Value reflectiveEffect() {
                                "CarReflective.fsh", kReflectiveFragment, {"texture0", "texture1"});
 }
 
+// The car effects: the track's, "Car Reflective", and for the shadow plane "Track Colored" under
+// a name of its own ("Car Shadow"). The race car's shadow node switches depth testing off in its
+// material's renderer for as long as it lives, which must not reach the track's and the car's
+// other vertex-coloured materials.
 Json::Value carEffects() {
     Json::Value source = track::builtInTrackEffects();
     source["effects"].append(reflectiveEffect());
+    Json::Value shadow;
+    for (const Json::Value& effect : source["effects"])
+        if (effect["name"].asString() == "Track Colored") shadow = effect;
+    if (shadow.isObject()) {
+        shadow["name"] = kShadowEffect;
+        source["effects"].append(shadow);
+    }
     return source;
 }
 
@@ -253,8 +266,10 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
     material("Interior", "Track Colored", nullptr, nullptr);
     material("Lights", "Track Colored", nullptr, nullptr);
     material("Glow", "Track Glow", nullptr, nullptr);
-    material("Shadow", "Track Colored", nullptr, nullptr);
-    material("Rank", "Track Colored", nullptr, nullptr);
+    material("Shadow", kShadowEffect, nullptr, nullptr);
+    // The rank badge shows the track's rank image of the car's position (the first until the race sets it).
+    image("rank", "rank_1.tga");
+    material("Rank", "Track Textured", "rank", nullptr);
 
     SceneAssembler scene;
     if (!scene.begin(carEffects(), ".", materials, images, error)) return false;
@@ -363,7 +378,7 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
 
     // The rank badge above the roof and the light glass.
     MeshBuilder rank;
-    quad(rank, "Rank", {0, y1 + p.CabinHeight + 60, 0}, {25, 0, 0}, {0, 25, 0}, backN, {255, 210, 40, 255});
+    quad(rank, "Rank", {0, y1 + p.CabinHeight + 60, 0}, {25, 0, 0}, {0, 25, 0}, backN, {255, 255, 255, 255});
     if (!meshNode("Rank", rank) || !meshNode("GlassLights", glass)) return false;
     const Vec3 damage{0, y1, hz * 0.6};
     scene.node(-1, "Damage_Effect", &damage);
@@ -445,7 +460,8 @@ bool writeCarTextures(const CarModelParams& p, const std::string& dir, std::stri
     hub["color"] = colourArray({90, 90, 95});
     hub["radius"] = 0.12;
     rim["layers"].append(hub);
-    return writeImage(body, dir, p.BaseName + "_Body.tga", error) && writeImage(rim, dir, p.BaseName + "_Rim.tga", error);
+    if (!writeImage(rim, dir, p.BaseName + "_Rim.tga", error)) return false;
+    return p.Paintable ? writeCarPaintImages(p.BaseName, dir, error) : writeImage(body, dir, p.BaseName + "_Body.tga", error);
 }
 
 const std::vector<std::string>& carReflectionTextureNames() {

@@ -31,6 +31,9 @@ struct CarModelParams {
     bool DriverPoses = false;
     // The shadow plane's node ("Shadow" in the traffic models).
     std::string ShadowNodeName = "ShadowPlane";
+    // A race car: its body image is the paint build's base image, with its paint mask and the
+    // low-detail pair (docs/car-paint.md); otherwise a plain body of BodyColour.
+    bool Paintable = true;
 };
 
 enum class CarModelVariant { Morph, NoMorph, HiResMorph, HiResNoMorph };
@@ -53,7 +56,8 @@ bool buildCarModel(const CarModelParams& params, CarModelVariant variant, std::s
 bool writeCarModels(const CarModelParams& params, const std::string& dir, std::string* error);
 // The traffic vehicle's model: the no-morph variant as <dir>/<BaseName>_IPAD2.bdae.
 bool writeTrafficModel(const CarModelParams& params, const std::string& dir, std::string* error);
-// The body and rim images of the car (<BaseName>_Body.tga, <BaseName>_Rim.tga) into dir.
+// The body and rim images of the car (<BaseName>_Body.tga, <BaseName>_Rim.tga) into dir, and for
+// a paintable car its paint mask and low-detail body and mask.
 bool writeCarTextures(const CarModelParams& params, const std::string& dir, std::string* error);
 // The reflection images the race car picks from (ground-type table, garage), into dir.
 bool writeCarReflectionTextures(const std::string& dir, std::string* error);

@@ -359,7 +359,7 @@ void setDefaultHeader(int32_t (&h)[::track::kHeaderWords]) {
     for (int32_t& w : h) w = 0;
     h[WORD_TRACK_ID] = 1;
     h[WORD_WEATHER_KIND] = 2;
-    h[WORD_RENDER_FACTOR] = 100;
+    h[WORD_RENDER_FACTOR] = 60;
     h[WORD_LIGHTING_KIND] = 0;
     h[WORD_AMBIENT_COLOR] = 0x606878;
     h[WORD_LIGHT_COLOR] = 0xFFF4E0;

@@ -1,0 +1,1 @@
+qx_fuzz_target(engine_sound_sets DEPS game_track SEEDS_FROM qxcontent seeds enginesounds)

@@ -1,0 +1,281 @@
+// The menu descriptions expanded into movies: the sample movies in both stage variants, what the
+// expanded scripts do in the menu layer (recorded methods, answers, buttons sending game data or
+// calling natives, panels shown by a native), and the descriptions refused with their place.
+#include "swf/MenuMovieExpander.h"
+#include "swf/SwfDescription.h"
+
+#include "menufx/MenuHarness.h"
+#include "support/TestSupport.h"
+
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_native.h"
+#include "swfplayer/character.h"
+#include "swfplayer/log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace menu_movie_expander_test {
+
+using qxtools::swf::ExpandedMenuMovie;
+using qxtools::swf::expandMenuDescription;
+
+std::vector<std::string>& traces() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void keepTrace(bool isError, const char* text) {
+    if (isError || !text) return;
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    traces().push_back(line);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<ExpandedMenuMovie> expand(const std::string& json) {
+    std::vector<ExpandedMenuMovie> movies;
+    std::string error;
+    EXPECT_TRUE(expandMenuDescription(json, &movies, &error)) << error;
+    return movies;
+}
+
+TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> names;
+        int width;
+    };
+    const Case cases[] = {
+        {"result_screen.json", {"result_screen", "result_screen_IPAD"}, 480},
+        {"End_Race_Single.json", {"End_Race_Single", "End_Race_Single_IPAD"}, 480},
+        {"loading_IPAD.json", {"loading_IPAD"}, 1024},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
+        ASSERT_EQ(movies.size(), c.names.size()) << c.file;
+        for (std::size_t i = 0; i < movies.size(); ++i) {
+            EXPECT_EQ(movies[i].name, c.names[i]);
+            qxtools::swf::MovieDescription d;
+            std::string error;
+            EXPECT_TRUE(qxtools::swf::parseMovieDescription(movies[i].description, "", &d, &error)) << error;
+        }
+        EXPECT_NE(movies[0].description.find("width=" + std::to_string(c.width)), std::string::npos);
+    }
+}
+
+// A harness over an expanded movie with the trace lines kept.
+class ExpandedMovie : public ::testing::Test {
+protected:
+    void SetUp() override {
+        traces().clear();
+        m_savedLog = swfplayer::get_log_callback();
+        swfplayer::set_log_callback(keepTrace);
+    }
+    void TearDown() override { swfplayer::set_log_callback(m_savedLog); }
+    void load(const std::string& json) {
+        const std::vector<ExpandedMenuMovie> movies = expand(json);
+        ASSERT_FALSE(movies.empty());
+        qxtools::swf::MovieDescription d;
+        std::string error;
+        ASSERT_TRUE(qxtools::swf::parseMovieDescription(movies[0].description, "", &d, &error)) << error;
+        const std::vector<std::uint8_t> bytes = d.movie.build(false);
+        qxtest::writeFileBytes(m_folder.file("m.swf"), std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(m_menu.LoadMovie(m_folder.file("m.swf")));
+        m_menu.SetViewport(0, 0, 480, 320);
+        m_menu.Step(1);
+        traces().clear();
+        m_menu.TakeLog();
+    }
+    void tap(float x, float y) {
+        m_menu.Touch(x, y, true);
+        m_menu.Step(1);
+        m_menu.Touch(x, y, false);
+        m_menu.Step(1);
+    }
+
+    // Records the event and the members the tests look at.
+    struct DataHarness : MenuHarness {
+        bool setGameData(const char* name, const swfplayer::as_value& value) override {
+            std::string line = std::string("setGameData ") + (name ? name : "null");
+            if (swfplayer::as_object* object = value.to_object()) {
+                for (const char* member : {"buttonClick", "level", "name"}) {
+                    swfplayer::as_value v;
+                    swfplayer::rt_string scratch;
+                    if (object->get_member(swfplayer::rt_string(member), &v))
+                        line += std::string(" ") + member + "=" + v.convert_to_string(scratch).c_str();
+                }
+            }
+            sent.push_back(line);
+            return MenuHarness::setGameData(name, value);
+        }
+        std::vector<std::string> sent;
+    };
+
+    qxtest::TempDir m_folder;
+    DataHarness m_menu;
+    swfplayer::log_callback m_savedLog = nullptr;
+};
+
+std::vector<std::string> sNativeCalls;
+
+void recordingNative(const swfplayer::fn_call& fn) {
+    std::string line = "native";
+    for (int i = 0; i < fn.nargs; ++i) {
+        swfplayer::rt_string scratch;
+        line += " " + std::string(fn.arg(i).convert_to_string(scratch).c_str());
+    }
+    sNativeCalls.push_back(line);
+    fn.result->set_bool(true);
+}
+
+TEST_F(ExpandedMovie, MethodsRecordEachCallAsOneTraceLineAndGiveTheirAnswer) {
+    load(R"({"movie": "m", "controller": true,
+             "methods": [{"name": "ask", "args": 2, "returns": 7}],
+             "children": [{"clip": "screen", "methods": [{"name": "set", "args": 3}],
+                           "children": [{"clip": "inner", "methods": [{"name": "go"}]}]}]})");
+    const swfplayer::as_value three(3.0);
+    EXPECT_TRUE(m_menu.CallMethod("_root", "useState", &three, 1));
+    m_menu.CallMethod("_root", "refresh_flash_data", nullptr, 0);
+    const swfplayer::as_value args[3] = {swfplayer::as_value(1000.0), swfplayer::as_value(true),
+                                         swfplayer::as_value(0.5)};
+    m_menu.CallMethod("screen", "set", args, 3);
+    // Arguments left out end the list.
+    m_menu.CallMethod("screen", "set", args, 1);
+    m_menu.CallMethod("screen.inner", "go", nullptr, 0);
+    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.useState(3)", "_root.refresh_flash_data()",
+                                                   "screen.set(1000, true, 0.5)", "screen.set(1000)",
+                                                   "screen.inner.go()"}));
+}
+
+TEST_F(ExpandedMovie, MenuButtonsSendTheirNameAndOtherButtonsCallTheirNatives) {
+    sNativeCalls.clear();
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "children": [
+               {"button": "result_next_btn", "x": 300, "y": 262, "w": 140, "h": 44, "color": "2070d0"},
+               {"button": "btn_rate", "x": 10, "y": 10, "w": 40, "h": 40, "color": "40a040",
+                "release": {"native": "NativeAnswer", "args": ["yes", 2, false]}},
+               {"button": "btn_both", "x": 100, "y": 10, "w": 40, "h": 40, "color": "a04040",
+                "release": {"event": "menuEvent", "data": {"level": 3, "name": "x"}, "native": "NativeAnswer"}}
+             ]})");
+    tap(370, 284);
+    EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData buttonClick buttonClick=result_next_btn"}));
+    EXPECT_TRUE(sNativeCalls.empty());
+
+    m_menu.sent.clear();
+    tap(30, 30);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native yes 2 false"}));
+    EXPECT_TRUE(m_menu.sent.empty());
+
+    tap(120, 30);
+    EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData menuEvent level=3 name=x"}));
+    EXPECT_EQ(sNativeCalls.size(), 2u);
+}
+
+TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "methods": [{"name": "hide", "sets": [{"path": "shown", "member": "_visible", "value": false}]}],
+             "children": [{"clip": "shown", "visibleWhen": "NativeAnswer"},
+                          {"clip": "missing", "visibleWhen": "NoSuchNative"},
+                          {"clip": "hidden", "visible": false}]})");
+    EXPECT_TRUE(m_menu.FindCharacter("shown")->get_visible());
+    EXPECT_FALSE(m_menu.FindCharacter("missing")->get_visible());
+    EXPECT_FALSE(m_menu.FindCharacter("hidden")->get_visible());
+    m_menu.CallMethod("_root", "hide", nullptr, 0);
+    EXPECT_FALSE(m_menu.FindCharacter("shown")->get_visible());
+}
+
+TEST_F(ExpandedMovie, TextFieldsAreFilledEachFrameFromTheGameData) {
+    load(R"({"movie": "m", "gameData": "end_race",
+             "children": [{"text": "prize", "var": "prize_cash"}]})");
+    m_menu.Step(1);
+    const std::vector<std::string> log = m_menu.TakeLog();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& l) { return l.rfind("getGameData end_race", 0) == 0; }),
+              log.end());
+}
+
+TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"movie": "m", "children": [{"button": "next"}]})", "contains \"btn\""},
+        {R"({"movie": "m", "children": [{"clip": "a"}, {"clip": "a"}]})", "share the name"},
+        {R"({"movie": "m", "children": [{"clip": "a b"}]})", "not a plain name"},
+        {R"({"movie": "m", "children": [{"clip": "a", "colour": "ff0000"}]})", "unknown key \"colour\""},
+        {R"({"movie": "m", "children": [{"clip": "a", "color": "red"}]})", "colour is RRGGBB"},
+        {R"({"movie": "m", "children": [{"clip": "a", "w": -4}]})", "\"w\" is outside"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 17}]})", "\"args\" is outside"},
+        {R"({"movie": "m", "methods": [{"name": "f"}, {"name": "f"}]})", "declared twice"},
+        {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
+        {R"({"movie": "m", "variants": [{"suffix": ""}, {"suffix": ""}]})", "share the suffix"},
+        {R"({"movie": "../m"})", "not a plain file name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b"}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
+        {R"({"movie": 1})", "names the file"},
+        {R"([1])", "must be an object"},
+        {R"({"movie": "m", "children": [)", "not JSON"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ExpandedMenuMovie> movies;
+        std::string error;
+        EXPECT_FALSE(expandMenuDescription(c.json, &movies, &error)) << c.json;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.json << " -> " << error;
+        EXPECT_TRUE(movies.empty());
+    }
+    // Nesting past the JSON reader's own limit is refused as well.
+    {
+        std::vector<ExpandedMenuMovie> deep;
+        std::string message;
+        EXPECT_FALSE(expandMenuDescription(std::string(5000, '[') + std::string(5000, ']'), &deep, &message));
+        EXPECT_NE(message.find("not JSON"), std::string::npos) << message;
+    }
+    // The place of a fault inside the tree is named.
+    std::vector<ExpandedMenuMovie> movies;
+    std::string error;
+    EXPECT_FALSE(expandMenuDescription(R"({"movie": "m", "children": [{"clip": "a", "children": [{"clip": "b",
+        "labels": ["x y"]}]}]})", &movies, &error));
+    EXPECT_NE(error.find("(a) child 0 (b)"), std::string::npos) << error;
+}
+
+TEST(MenuMovieExpander, ClipsNestAtMost32Deep) {
+    auto nested = [](int depth) {
+        std::string text = R"({"movie": "deep", "children": [)";
+        for (int i = 0; i < depth; ++i) text += R"({"clip": "c)" + std::to_string(i) + R"(", "children": [)";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        return text + "]}";
+    };
+    std::vector<ExpandedMenuMovie> movies;
+    std::string error;
+    EXPECT_TRUE(expandMenuDescription(nested(32), &movies, &error)) << error;
+    EXPECT_FALSE(expandMenuDescription(nested(33), &movies, &error));
+    EXPECT_NE(error.find("deeper than 32"), std::string::npos) << error;
+}
+
+TEST(MenuMovieExpander, TextsWithBlanksQuotesAndMarkupSurviveTheDescription) {
+    const std::vector<ExpandedMenuMovie> movies =
+        expand(R"({"movie": "m", "children": [{"text": "t", "value": "a \"b\" # c % <d>"},
+                  {"button": "btn_x", "label": "Go #1", "release": {"native": "f", "args": ["x\"y\\z"]}}]})");
+    ASSERT_EQ(movies.size(), 1u);
+    qxtools::swf::MovieDescription d;
+    std::string error;
+    EXPECT_TRUE(qxtools::swf::parseMovieDescription(movies[0].description, "", &d, &error)) << error;
+    EXPECT_NE(movies[0].description.find("text=a%20%22b%22%20%23%20c%20%25%20%3Cd%3E"), std::string::npos);
+}
+
+} // namespace menu_movie_expander_test

@@ -1,0 +1,557 @@
+#include "swf/MenuMovieExpander.h"
+
+#include <json/json.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace qxtools::swf {
+
+namespace {
+
+constexpr int kMaxArgs = 16;
+// Clips inside clips, deepest.
+constexpr int kMaxNesting = 32;
+constexpr int kMaxStage = 4096;
+
+struct Fail {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw Fail{where + ": " + what}; }
+
+bool validName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+void checkKeys(const Json::Value& v, const std::string& where, const std::set<std::string>& allowed) {
+    if (!v.isObject()) fail(where, "must be an object");
+    for (const std::string& key : v.getMemberNames())
+        if (!allowed.count(key)) fail(where, "unknown key \"" + key + "\"");
+}
+
+std::string colour(const Json::Value& v, const std::string& where) {
+    if (!v.isString()) fail(where, "a colour is a text RRGGBB or RRGGBBAA");
+    const std::string c = v.asString();
+    if (c.size() != 6 && c.size() != 8) fail(where, "a colour is RRGGBB or RRGGBBAA, not \"" + c + "\"");
+    for (char ch : c)
+        if (!std::isxdigit(static_cast<unsigned char>(ch))) fail(where, "a colour is hexadecimal, not \"" + c + "\"");
+    return c;
+}
+
+double number(const Json::Value& v, const char* key, const std::string& where, double fallback, double lo, double hi) {
+    if (!v.isMember(key)) return fallback;
+    const Json::Value& n = v[key];
+    if (!n.isNumeric()) fail(where, std::string("\"") + key + "\" must be a number");
+    const double d = n.asDouble();
+    if (!std::isfinite(d) || d < lo || d > hi)
+        fail(where, std::string("\"") + key + "\" is outside " + std::to_string(static_cast<long long>(lo)) + ".." +
+                        std::to_string(static_cast<long long>(hi)));
+    return d;
+}
+
+// A text for the description's %XX-escaped words.
+std::string percentEscape(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == ':' || c >= 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// A quoted string of the assembler.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[6];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// A Push item for a JSON value (text, number, boolean or null).
+std::string pushItem(const Json::Value& v, const std::string& where) {
+    if (v.isString()) return quoted(v.asString());
+    if (v.isBool()) return v.asBool() ? "true" : "false";
+    if (v.isNull()) return "null";
+    if (v.isIntegral() && v.asLargestInt() >= -2147483647LL && v.asLargestInt() <= 2147483647LL)
+        return "i:" + std::to_string(v.asLargestInt());
+    if (v.isNumeric()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "d:%.17g", v.asDouble());
+        return buf;
+    }
+    fail(where, "a value is a text, a number, a boolean or null");
+}
+
+struct Variant {
+    std::string suffix;
+    int width = 480;
+    int height = 320;
+};
+
+struct Method {
+    std::string name;
+    int args = 0;
+    bool hasReturn = false;
+    Json::Value returns;
+    struct Set {
+        std::vector<std::string> path;
+        std::string member;
+        Json::Value value;
+    };
+    std::vector<Set> sets;
+};
+
+// The scripts of the movie, gathered while the tree is walked.
+struct Scripts {
+    std::ostringstream lines;
+    int label = 0;
+};
+
+class Expander {
+public:
+    Expander(const Json::Value& root, const Variant& variant) : m_root(root), m_variant(variant) {
+        m_scale = static_cast<double>(variant.width) / kBaseWidth;
+    }
+
+    std::string run();
+
+private:
+    static constexpr double kBaseWidth = 480.0;
+
+    int px(double v) const { return static_cast<int>(std::lround(v * m_scale)); }
+    int fontId();
+    // The path below _root: the words of the script path.
+    static std::string tracePath(const std::vector<std::string>& path);
+    void getPath(const std::vector<std::string>& path);
+    void method(const std::vector<std::string>& path, const Method& m);
+    void release(const std::vector<std::string>& path, const Json::Value& spec, const std::string& where);
+    Method readMethod(const Json::Value& v, const std::string& where);
+    void readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where);
+    // Defines what the element needs and returns its place line for the parent's frame.
+    std::string element(const Json::Value& e, const std::vector<std::string>& parent, int depth,
+                        const std::string& where, std::set<std::string>& siblings);
+    std::string elementChecked(const Json::Value& e, const std::vector<std::string>& parent, int depth,
+                               const std::string& where, std::set<std::string>& siblings) {
+        if (parent.size() >= kMaxNesting) fail(where, "clips nest deeper than 32");
+        return element(e, parent, depth, where, siblings);
+    }
+    int shape(int w, int h, const std::string& fill);
+    int textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text);
+
+    const Json::Value& m_root;
+    Variant m_variant;
+    double m_scale = 1.0;
+    int m_nextId = 1;
+    int m_fontId = 0;
+    std::ostringstream m_defs;
+    Scripts m_scripts;
+};
+
+int Expander::fontId() {
+    if (m_fontId) return m_fontId;
+    m_fontId = m_nextId++;
+    const std::string face = m_root.get("font", "DejaVu Sans Bold").asString();
+    m_defs << "font id=" << m_fontId << " name=" << percentEscape(face) << "\n";
+    return m_fontId;
+}
+
+std::string Expander::tracePath(const std::vector<std::string>& path) {
+    if (path.empty()) return "_root";
+    std::string out;
+    for (const std::string& p : path) out += (out.empty() ? "" : ".") + p;
+    return out;
+}
+
+void Expander::getPath(const std::vector<std::string>& path) {
+    m_scripts.lines << "Push \"_root\"\nGetVariable\n";
+    for (const std::string& p : path) m_scripts.lines << "Push " << quoted(p) << "\nGetMember\n";
+}
+
+void Expander::method(const std::vector<std::string>& path, const Method& m) {
+    std::ostringstream& s = m_scripts.lines;
+    getPath(path);
+    s << "Push " << quoted(m.name) << "\n";
+    s << "DefineFunction \"\" (";
+    for (int i = 0; i < m.args; ++i) s << (i ? ", " : "") << "p" << i;
+    s << ") {\n";
+    s << "Push " << quoted(tracePath(path) + "." + m.name + "(") << "\n";
+    if (m.args > 0) {
+        const std::string end = "L" + std::to_string(m_scripts.label++);
+        s << "Push \"p0\"\nGetVariable\nAdd2\n";
+        // Arguments the caller left out end the list.
+        for (int i = 1; i < m.args; ++i) {
+            s << "Push \"p" << i << "\"\nGetVariable\nPush undefined\nStrictEquals\nIf " << end << "\n";
+            s << "Push \", \"\nAdd2\nPush \"p" << i << "\"\nGetVariable\nAdd2\n";
+        }
+        s << end << ":\n";
+    }
+    s << "Push \")\"\nAdd2\nTrace\n";
+    for (const Method::Set& set : m.sets) {
+        getPath(set.path);
+        s << "Push " << quoted(set.member) << "\nPush " << pushItem(set.value, m.name) << "\nSetMember\n";
+    }
+    if (m.hasReturn) s << "Push " << pushItem(m.returns, m.name) << "\nReturn\n";
+    s << "}\nSetMember\n";
+}
+
+void Expander::release(const std::vector<std::string>& path, const Json::Value& spec, const std::string& where) {
+    std::ostringstream& s = m_scripts.lines;
+    getPath(path);
+    s << "Push \"onRelease\"\nDefineFunction \"\" () {\n";
+    if (spec.isMember("event")) {
+        const Json::Value& data = spec["data"];
+        if (!data.isNull() && !data.isObject()) fail(where, "\"data\" must be an object");
+        int count = 0;
+        for (const std::string& key : data.getMemberNames()) {
+            if (!validName(key)) fail(where, "the data member \"" + key + "\" is not a plain name");
+            s << "Push " << quoted(key) << " " << pushItem(data[key], where) << "\n";
+            ++count;
+        }
+        if (!spec["event"].isString() || spec["event"].asString().empty()) fail(where, "\"event\" must be a text");
+        s << "Push " << count << "\nInitObject\n";
+        s << "Push " << quoted(spec["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
+    }
+    if (spec.isMember("native")) {
+        if (!spec["native"].isString() || !validName(spec["native"].asString()))
+            fail(where, "\"native\" must be a plain function name");
+        const Json::Value& args = spec.get("args", Json::Value(Json::arrayValue));
+        if (!args.isArray() || args.size() > kMaxArgs) fail(where, "\"args\" must be a list of at most 16 values");
+        for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) s << "Push " << pushItem(args[i], where) << "\n";
+        s << "Push " << args.size() << "\nPush " << quoted(spec["native"].asString()) << "\nCallFunction\nPop\n";
+    }
+    s << "}\nSetMember\n";
+}
+
+Method Expander::readMethod(const Json::Value& v, const std::string& where) {
+    checkKeys(v, where, {"name", "args", "returns", "sets"});
+    Method m;
+    if (!v["name"].isString() || !validName(v["name"].asString())) fail(where, "a method needs a plain \"name\"");
+    m.name = v["name"].asString();
+    m.args = static_cast<int>(number(v, "args", where, 0, 0, kMaxArgs));
+    if (v.isMember("returns")) {
+        m.hasReturn = true;
+        m.returns = v["returns"];
+        pushItem(m.returns, where);
+    }
+    if (v.isMember("sets")) {
+        if (!v["sets"].isArray()) fail(where, "\"sets\" must be a list");
+        for (const Json::Value& set : v["sets"]) {
+            checkKeys(set, where + " sets", {"path", "member", "value"});
+            Method::Set out;
+            std::string path = set.get("path", "").asString();
+            std::stringstream parts(path);
+            for (std::string part; std::getline(parts, part, '.');) {
+                if (!validName(part)) fail(where, "the path \"" + path + "\" is not a dotted list of names");
+                out.path.push_back(part);
+            }
+            if (!set["member"].isString() || !validName(set["member"].asString()))
+                fail(where, "\"member\" must be a plain name");
+            out.member = set["member"].asString();
+            out.value = set["value"];
+            pushItem(out.value, where);
+            m.sets.push_back(out);
+        }
+    }
+    return m;
+}
+
+void Expander::readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where) {
+    std::set<std::string> names;
+    auto add = [&](const Method& m) {
+        if (!names.insert(m.name).second) fail(where, "the method \"" + m.name + "\" is declared twice");
+        method(path, m);
+    };
+    if (owner.get("controller", false).asBool()) {
+        Method use;
+        use.name = "useState";
+        use.args = 1;
+        add(use);
+        Method refresh;
+        refresh.name = "refresh_flash_data";
+        add(refresh);
+    }
+    if (!owner.isMember("methods")) return;
+    if (!owner["methods"].isArray()) fail(where, "\"methods\" must be a list");
+    for (Json::ArrayIndex i = 0; i < owner["methods"].size(); ++i)
+        add(readMethod(owner["methods"][i], where + " method " + std::to_string(i)));
+}
+
+int Expander::shape(int w, int h, const std::string& fill) {
+    const int id = m_nextId++;
+    m_defs << "shape id=" << id << " w=" << std::max(w, 1) << " h=" << std::max(h, 1) << " fill=" << fill << "\n";
+    return id;
+}
+
+int Expander::textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text) {
+    const int font = fontId();
+    const int id = m_nextId++;
+    const int size = std::max(1, px(number(e, "size", where, 14, 1, 200)));
+    const std::string col = e.isMember("color") ? colour(e["color"], where) : "ffffffff";
+    const std::string align = e.get("align", "left").asString();
+    if (align != "left" && align != "right" && align != "center") fail(where, "\"align\" is left, right or center");
+    m_defs << "edittext id=" << id << " w=" << std::max(w, 1) << " h=" << std::max(h, 1) << " font=" << font
+           << " size=" << size << " color=" << col << " align=" << align;
+    if (e.isMember("var")) {
+        const std::string var = e["var"].asString();
+        if (!validName(var)) fail(where, "\"var\" must be a plain variable name");
+        m_defs << " var=" << var;
+    }
+    if (!text.empty()) m_defs << " text=" << percentEscape(text);
+    m_defs << " readonly noselect\n";
+    return id;
+}
+
+std::string Expander::element(const Json::Value& e, const std::vector<std::string>& parent, int depth,
+                              const std::string& where, std::set<std::string>& siblings) {
+    const char* kinds[] = {"clip", "text", "button"};
+    std::string kind;
+    for (const char* k : kinds)
+        if (e.isObject() && e.isMember(k)) {
+            if (!kind.empty()) fail(where, "an element is one of clip, text or button");
+            kind = k;
+        }
+    if (kind.empty()) fail(where, "an element names a \"clip\", a \"text\" or a \"button\"");
+    const std::string name = e[kind].asString();
+    if (!validName(name)) fail(where, "the name \"" + name + "\" is not a plain name");
+    const std::string here = where + " (" + name + ")";
+    if (kind == "button" && name.find("btn") == std::string::npos)
+        fail(here, "a button's name contains \"btn\"");
+    if (!siblings.insert(name).second) fail(here, "two elements of one clip share the name");
+    if (kind == "clip")
+        checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
+                            "visible", "visibleWhen"});
+    else if (kind == "text")
+        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value"});
+    else
+        checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release"});
+
+    const int x = px(number(e, "x", here, 0, -kMaxStage, kMaxStage));
+    const int y = px(number(e, "y", here, 0, -kMaxStage, kMaxStage));
+    const int w = px(number(e, "w", here, 100, 0, kMaxStage));
+    const int h = px(number(e, "h", here, 20, 0, kMaxStage));
+    std::vector<std::string> path = parent;
+    path.push_back(name);
+
+    int id = 0;
+    if (kind == "text") {
+        id = textField(e, w, h, here, e.get("value", "").asString());
+    } else {
+        // Children first: definitions come before the sprite that places them.
+        std::vector<std::string> places;
+        int childDepth = 1;
+        if (e.isMember("color")) {
+            const int background = shape(w, h, colour(e["color"], here));
+            places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
+        }
+        if (kind == "button" && e.isMember("label")) {
+            Json::Value caption(Json::objectValue);
+            caption["align"] = "center";
+            if (e.isMember("size")) caption["size"] = e["size"];
+            const int label = textField(caption, w, h, here, e["label"].asString());
+            places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) +
+                             " name=label");
+        }
+        std::set<std::string> childNames;
+        if (e.isMember("children")) {
+            if (kind != "clip") fail(here, "only clips have children");
+            if (!e["children"].isArray()) fail(here, "\"children\" must be a list");
+            for (Json::ArrayIndex i = 0; i < e["children"].size(); ++i)
+                places.push_back(elementChecked(e["children"][i], path, childDepth++,
+                                                here + " child " + std::to_string(i), childNames));
+        }
+        std::vector<std::string> labels;
+        if (e.isMember("labels")) {
+            if (!e["labels"].isArray()) fail(here, "\"labels\" must be a list");
+            for (const Json::Value& label : e["labels"]) {
+                if (!label.isString() || !validName(label.asString())) fail(here, "a frame label is a plain name");
+                labels.push_back(label.asString());
+            }
+        }
+        id = m_nextId++;
+        const std::size_t frames = std::max<std::size_t>(1, labels.size());
+        m_defs << "sprite id=" << id << " frames=" << frames << "\n";
+        for (const std::string& place : places) m_defs << place << "\n";
+        for (std::size_t f = 0; f < frames; ++f) {
+            if (f < labels.size()) m_defs << "label " << labels[f] << "\n";
+            m_defs << "actions\nStop\nendactions\nframe\n";
+        }
+        m_defs << "endsprite\n";
+
+        if (kind == "clip") {
+            readMethods(e, path, here);
+            if (e.isMember("visible") && !e["visible"].asBool()) {
+                getPath(path);
+                m_scripts.lines << "Push \"_visible\"\nPush false\nSetMember\n";
+            }
+            if (e.isMember("visibleWhen")) {
+                if (!e["visibleWhen"].isString() || !validName(e["visibleWhen"].asString()))
+                    fail(here, "\"visibleWhen\" names a native function");
+                getPath(path);
+                m_scripts.lines << "Push \"_visible\"\nPush 0\nPush " << quoted(e["visibleWhen"].asString())
+                                << "\nCallFunction\nSetMember\n";
+            }
+        } else {
+            Json::Value spec = e.get("release", Json::Value());
+            if (spec.isNull()) {
+                // A menu button tells the game its name.
+                spec = Json::Value(Json::objectValue);
+                spec["event"] = "buttonClick";
+                spec["data"]["buttonClick"] = name;
+            } else {
+                checkKeys(spec, here + " release", {"event", "data", "native", "args"});
+                if (!spec.isMember("event") && !spec.isMember("native"))
+                    fail(here, "a release sends an event or calls a native");
+            }
+            release(path, spec, here);
+        }
+    }
+    return "place depth=" + std::to_string(depth) + " id=" + std::to_string(id) + " x=" + std::to_string(x) +
+           " y=" + std::to_string(y) + " name=" + name;
+}
+
+std::string Expander::run() {
+    const std::string bg = m_root.isMember("background") ? colour(m_root["background"], "background") : "000000";
+    std::vector<std::string> places;
+    std::set<std::string> names;
+    readMethods(m_root, {}, "_root");
+    if (m_root.isMember("children")) {
+        if (!m_root["children"].isArray()) fail("_root", "\"children\" must be a list");
+        for (Json::ArrayIndex i = 0; i < m_root["children"].size(); ++i)
+            places.push_back(element(m_root["children"][i], {}, static_cast<int>(i) + 1,
+                                     "child " + std::to_string(i), names));
+    }
+    if (m_root.isMember("gameData")) {
+        const std::string screen = m_root["gameData"].asString();
+        if (screen.empty()) fail("gameData", "names a screen of the game data");
+        std::ostringstream& s = m_scripts.lines;
+        s << "Push \"_root\"\nGetVariable\nPush \"onEnterFrame\"\nDefineFunction \"\" () {\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(screen)
+          << "\nPush 2\nPush \"getGameData\"\nCallFunction\nPop\n}\nSetMember\n";
+    }
+    std::ostringstream out;
+    out << "# Made by qxcontent menu; edit the JSON description instead.\n";
+    out << "movie version=8 width=" << m_variant.width << " height=" << m_variant.height << " rate=30\n";
+    out << "background " << bg.substr(0, 6) << "\n";
+    out << m_defs.str();
+    for (const std::string& place : places) out << place << "\n";
+    out << "actions\n" << m_scripts.lines.str() << "Stop\nendactions\nframe\n";
+    return out.str();
+}
+
+} // namespace
+
+bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovie>* out, std::string* error) {
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string parseErrors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    bool parsed = false;
+    try {
+        parsed = reader->parse(json.data(), json.data() + json.size(), &root, &parseErrors);
+    } catch (const Json::Exception& e) {
+        // Nesting past the reader's stack limit is thrown, not reported.
+        parseErrors = e.what();
+    }
+    if (!parsed) {
+        if (error) *error = "not JSON: " + parseErrors;
+        return false;
+    }
+    try {
+        checkKeys(root, "description",
+                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData"});
+        if (!root["movie"].isString() || root["movie"].asString().empty())
+            fail("description", "\"movie\" names the file");
+        const std::string movie = root["movie"].asString();
+        for (char c : movie)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
+                fail("description", "the movie name \"" + movie + "\" is not a plain file name");
+        std::vector<Variant> variants;
+        if (!root.isMember("variants")) variants.push_back(Variant{});
+        else if (!root["variants"].isArray() || root["variants"].empty())
+            fail("variants", "must be a list of stage variants");
+        for (Json::ArrayIndex i = 0; i < root["variants"].size(); ++i) {
+            const Json::Value& v = root["variants"][i];
+            const std::string where = "variant " + std::to_string(i);
+            checkKeys(v, where, {"suffix", "width", "height"});
+            Variant variant;
+            variant.suffix = v.get("suffix", "").asString();
+            for (char c : variant.suffix)
+                if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+                    fail(where, "the suffix \"" + variant.suffix + "\" is not plain");
+            variant.width = static_cast<int>(number(v, "width", where, 480, 1, kMaxStage));
+            variant.height = static_cast<int>(number(v, "height", where, 320, 1, kMaxStage));
+            for (const Variant& other : variants)
+                if (other.suffix == variant.suffix) fail(where, "two variants share the suffix");
+            variants.push_back(variant);
+        }
+        std::vector<ExpandedMenuMovie> result;
+        for (const Variant& variant : variants) {
+            Expander expander(root, variant);
+            result.push_back({movie + variant.suffix, expander.run()});
+        }
+        *out = std::move(result);
+        return true;
+    } catch (const Fail& f) {
+        if (error) *error = f.message;
+        return false;
+    } catch (const Json::Exception& e) {
+        if (error) *error = std::string("a value of the wrong kind: ") + e.what();
+        return false;
+    }
+}
+
+bool writeMenuDescriptions(const std::string& jsonPath, const std::string& outDir, std::vector<std::string>* written,
+                           std::string* error) {
+    std::ifstream in(jsonPath, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + jsonPath;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<ExpandedMenuMovie> movies;
+    if (!expandMenuDescription(text.str(), &movies, error)) {
+        if (error) *error = jsonPath + ": " + *error;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    for (const ExpandedMenuMovie& movie : movies) {
+        const std::string path = outDir + "/" + movie.name + ".txt";
+        std::ofstream file(path, std::ios::binary);
+        file << movie.description;
+        if (!file) {
+            if (error) *error = "cannot write " + path;
+            return false;
+        }
+        if (written) written->push_back(path);
+    }
+    return true;
+}
+
+} // namespace qxtools::swf
