@@ -601,6 +601,21 @@ TEST_F(Slots, TheNearestFreeSlotAndTheDriversQueries) {
     GetRaceCarRaceHooks().twoWayTraffic = nullptr;
 }
 
+TEST_F(Slots, ShowingTheFreeSlotsUnhidesThoseNotTaken) {
+    RaceCar& player = AddCar();
+    player.m_lap = 1;
+    auto& slots = Load<SceneObjectType10>(10, {SlotRecord(0.2f, -1), SlotRecord(0.6f, -1)});
+    Drive(slots, player, 0.2f);
+    ASSERT_EQ(slots.GetHolder(0), &player);
+    for (int i = 0; i < 2; ++i) slots.GetItem(i)->culled = 1;
+    slots.ShowFreeSlots();
+    EXPECT_EQ(slots.GetItem(0)->culled, 1) << "a taken slot stays hidden";
+    EXPECT_EQ(slots.GetItem(1)->culled, 0);
+    slots.ReleaseCarSlots(&player);
+    slots.ShowFreeSlots();
+    EXPECT_EQ(slots.GetItem(0)->culled, 0) << "released, it shows again";
+}
+
 TEST_F(Slots, ASlotOnAMissingLineOrOutsideRaceTypeEightNeverFires) {
     RaceCar& player = AddCar();
     player.m_lap = 1;
