@@ -5,10 +5,12 @@
 #include "game/track/SceneObjectSupport.h"
 
 #include "app/RaceRules.h"
+#include "race/RaceSeeds.h"
 #include "render/TextFormatting.h"
 #include "track/AIDriver.h"
 #include "track/CollisionWorld.h"
 #include "track/SceneObjectRaceTypes.h"
+#include "track/SceneObjectZoneTypes.h"
 #include "track/TrackLook.h"
 #include "track/TrackScene.h"
 
@@ -205,6 +207,29 @@ TEST_F(TrackObjectRules, ObstacleHitSoundsAmongTheirVariants) {
                 EXPECT_EQ(ids, sequence) << "the seed decides the variants";
         }
         EXPECT_EQ(seen, row.ids);
+    }
+}
+
+// The race seed reaches the obstacles', the jump trigger's and the sound zones' generators:
+// 20261218 gives the game's step draws 2487 and 21439, so three variants give the first sound,
+// then the second.
+TEST_F(TrackObjectRules, TheRaceSeedSeedsTheObjectDraws) {
+    RaceCar& car = AddCar();
+    auto& obstacles = Load<SceneObjectType12>(12, {ObstacleRecord({0.f, 0.f, 0.f}, 3, 300)});
+    car.SetPosition(vector3df(0.f, 0.f, 100.f));
+    for (int pass = 0; pass < 2; ++pass) {
+        SceneObjectType12::SetSeed(1u);
+        SceneObjectType18::SetSeed(1u);
+        SceneObjectType21::SetSeed(1u);
+        SeedRaceWorld(20261218u);
+        EXPECT_EQ(SceneObjectType18::GetSeed(), 20261218u);
+        EXPECT_EQ(SceneObjectType21::GetSeed(), 20261218u);
+        std::vector<int32_t> ids;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(obstacles.IsCarInRange(0, 0, obstacles.GetItem(0), &car));
+            ids.push_back(obstacles.GetItem(0)->soundId);
+        }
+        EXPECT_EQ(ids, (std::vector<int32_t>{kHitSound + 2487 % 3, kHitSound + 21439 % 3}));
     }
 }
 
