@@ -1,49 +1,24 @@
 // The render model of a particle system: its properties (template mesh, index buffer, material,
-// client vertex memory, view matrix, world box), its output buffers (CParticleRenderBuffers) and
-// its per-frame step, which bounds the particles and sorts them farthest first from the eye. The
+// client vertex memory, view matrix, world box) and output buffers (TParticleRenderModel) and its
+// per-frame step, which bounds the particles and sorts them farthest first from the eye. The
 // billboard and mesh variants add their vertex generation.
 #pragma once
 
-#include "aabbox3d.h"
-#include "ps/CParticleRenderBuffers.h"
 #include "ps/IParticleSystemCore.h"
-#include "ps/ParticleSort.h"
-
-#include <boost/intrusive_ptr.hpp>
+#include "ps/ParticleRenderModelBase.h"
 
 namespace zorvik::ps {
 
-class CParticleRenderModel : public virtual IParticleSystemCore, public CParticleRenderBuffers {
+class CParticleRenderModel : public TParticleRenderModel<IParticleSystemCore> {
 public:
-    CParticleRenderModel();
-    ~CParticleRenderModel() override;
-
-    const boost::intrusive_ptr<video::CVertexStreams>& getRenderStreams() const override { return OutputStreams; }
-    u32 getRenderBufferSizeNeeded() const override { return RBufferSizeNeeded; }
-    void setRenderBuffer(void* data, u32 size) override { attachCallerMemory(data, size); }
-    // The output streams and draw record for "MaxParticles" (CParticleRenderBuffers::setupOutput);
-    // nothing without both a render mesh and a material.
-    void resetRender() override;
-    void initRender(SParticle*, SParticle*) override {}
     // BBox = the union of Position +- Size over the particles (empty: +max to -max); each
     // particle's SortKey = its squared distance to the eye of ViewMatrix (the point the view
     // matrix takes to its origin); then the particles sorted by descending SortKey (equal keys
     // keep their order). A SortKey that is not a number sorts last.
     void updateRender(SParticle* first, SParticle* last) override;
-
-    // The camera's view matrix, written by the node each frame.
-    core::matrix4 ViewMatrix;
-    // World box of the particles.
-    core::aabbox3df BBox;
-
-protected:
-    // The particles to draw when only copies of them fit: the nearest (the last of the sorted
-    // array).
-    SParticle* firstDrawn(u32 copies) { return end() - copies; }
-
-private:
-    TFarthestFirstSort<SParticle> m_sort;
 };
+
+extern template class TParticleRenderModel<IParticleSystemCore>;
 
 // The camera position of a view matrix: the point it takes to its origin (a view matrix's own
 // translation is not the eye).

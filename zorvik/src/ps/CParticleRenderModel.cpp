@@ -11,25 +11,32 @@
 
 namespace zorvik::ps {
 
-CParticleRenderModel::CParticleRenderModel() {
-    HalfRightAxis.set(0.5f, 0.f, 0.f);
-    HalfUpAxis.set(0.f, 0.5f, 0.f);
-    Properties.add("AllocateBuffer", &AllocateBuffer, EPT_FLAG);
-    Properties.add("RenderMesh", &RenderMesh, EPT_MESH_BUFFER);
-    Properties.add("OutIndexBuffer", &OutIndexBuffer, EPT_INDEX_BUFFER);
-    Properties.add("RenderMaterial", &RenderMaterial, EPT_MATERIAL);
-    Properties.add("RenderBuffer", &RenderBuffer, EPT_POINTER);
-    Properties.add("RBufferSizeNeeded", &RBufferSizeNeeded, EPT_U32);
-    Properties.add("ViewMatrix", &ViewMatrix, EPT_MATRIX);
-    Properties.add("BBox", &BBox, EPT_BOX);
+template <class TCore>
+TParticleRenderModel<TCore>::TParticleRenderModel() {
+    this->HalfRightAxis.set(0.5f, 0.f, 0.f);
+    this->HalfUpAxis.set(0.f, 0.5f, 0.f);
+    CPropertyTable& properties = this->Properties;
+    properties.add("AllocateBuffer", &AllocateBuffer, EPT_FLAG);
+    properties.add("RenderMesh", &RenderMesh, EPT_MESH_BUFFER);
+    properties.add("OutIndexBuffer", &OutIndexBuffer, EPT_INDEX_BUFFER);
+    properties.add("RenderMaterial", &RenderMaterial, EPT_MATERIAL);
+    properties.add("RenderBuffer", &RenderBuffer, EPT_POINTER);
+    properties.add("RBufferSizeNeeded", &RBufferSizeNeeded, EPT_U32);
+    properties.add("ViewMatrix", &ViewMatrix, EPT_MATRIX);
+    properties.add("BBox", &BBox, EPT_BOX);
 }
 
-CParticleRenderModel::~CParticleRenderModel() = default;
+template <class TCore>
+TParticleRenderModel<TCore>::~TParticleRenderModel() = default;
 
-void CParticleRenderModel::resetRender() {
-    const s32* maxParticles = static_cast<const s32*>(Properties.get("MaxParticles"));
+template <class TCore>
+void TParticleRenderModel<TCore>::resetRender() {
+    const s32* maxParticles = static_cast<const s32*>(this->Properties.get("MaxParticles"));
     setupOutput(maxParticles ? *maxParticles : 0);
 }
+
+template class TParticleRenderModel<IParticleSystemCore>;
+template class TParticleRenderModel<collada::particle_system::IParticleSystemCore>;
 
 core::vector3df getViewPosition(const core::matrix4& view) {
     if (view.getDefinitelyIdentityMatrix()) return {};

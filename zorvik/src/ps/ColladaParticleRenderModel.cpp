@@ -32,26 +32,6 @@ bool floats(const video::SVertexStream* r, u32 n) {
 
 } // namespace
 
-CParticleRenderModel::CParticleRenderModel() {
-    HalfRightAxis.set(0.5f, 0.f, 0.f);
-    HalfUpAxis.set(0.f, 0.5f, 0.f);
-    Properties.add("AllocateBuffer", &AllocateBuffer, ps::EPT_FLAG);
-    Properties.add("RenderMesh", &RenderMesh, ps::EPT_MESH_BUFFER);
-    Properties.add("OutIndexBuffer", &OutIndexBuffer, ps::EPT_INDEX_BUFFER);
-    Properties.add("RenderMaterial", &RenderMaterial, ps::EPT_MATERIAL);
-    Properties.add("RenderBuffer", &RenderBuffer, ps::EPT_POINTER);
-    Properties.add("RBufferSizeNeeded", &RBufferSizeNeeded, ps::EPT_U32);
-    Properties.add("ViewMatrix", &ViewMatrix, ps::EPT_MATRIX);
-    Properties.add("BBox", &BBox, ps::EPT_BOX);
-}
-
-CParticleRenderModel::~CParticleRenderModel() = default;
-
-void CParticleRenderModel::resetRender() {
-    const s32* maxParticles = static_cast<const s32*>(Properties.get("MaxParticles"));
-    setupOutput(maxParticles ? *maxParticles : 0);
-}
-
 void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     constexpr f32 kMax = 3.4028235e38f;
     BBox.MinEdge.set(kMax, kMax, kMax);
