@@ -42,6 +42,19 @@ template <class TParticle>
 SBillboardAxes computeBillboardAxes(const TParticleSystemCore<TParticle>& core, const core::matrix4& view,
                                     const core::matrix4* node);
 
+// The output streams a billboard fill writes, as the set-up lays them out: float positions,
+// normals and first texture coordinates (3, 3 and 2 values) and four-byte colours; each null where
+// the output has none of that layout. For the render models of both particle families.
+struct SBillboardStreams {
+    const video::SVertexStream* Position = nullptr;
+    const video::SVertexStream* Normal = nullptr;
+    const video::SVertexStream* TexCoord = nullptr;
+    const video::SVertexStream* Color = nullptr;
+};
+SBillboardStreams getBillboardStreams(const CParticleRenderBuffers& render);
+// The output's position stream when it holds three floats, else null.
+const video::SVertexStream* getPositionStream(const CParticleRenderBuffers& render);
+
 // Camera-facing quads: the shared quad copied per particle, each turned to the camera (or to the
 // fixed axes), sized, spun, coloured and given its flip-book frame.
 class CBillboardRenderModel : public CParticleRenderModel {

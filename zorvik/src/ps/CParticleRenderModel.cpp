@@ -65,7 +65,30 @@ core::vector3df load(const u8* at) {
 
 core::vector3df halfOf(core::vector3df v) { return v.normalize() * 0.5f; }
 
+bool floats(const video::SVertexStream* r, u32 n) {
+    return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
+}
+
 } // namespace
+
+SBillboardStreams getBillboardStreams(const CParticleRenderBuffers& render) {
+    SBillboardStreams streams;
+    const video::SVertexStream* position = render.getOutputStream(video::EVA_POSITION);
+    if (!floats(position, 3)) return streams;
+    streams.Position = position;
+    const video::SVertexStream* normal = render.getOutputStream(video::EVA_NORMAL);
+    const video::SVertexStream* texCoord = render.getOutputStream(video::EVA_TEXCOORD0);
+    const video::SVertexStream* color = render.getOutputStream(video::EVA_COLOR0);
+    if (floats(normal, 3)) streams.Normal = normal;
+    if (floats(texCoord, 2)) streams.TexCoord = texCoord;
+    if (color && color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4) streams.Color = color;
+    return streams;
+}
+
+const video::SVertexStream* getPositionStream(const CParticleRenderBuffers& render) {
+    const video::SVertexStream* position = render.getOutputStream(video::EVA_POSITION);
+    return floats(position, 3) ? position : nullptr;
+}
 
 void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     constexpr f32 kMax = 3.4028235e38f;
@@ -127,18 +150,8 @@ const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
 }
 
 void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    const video::SVertexStream* normal = getOutputStream(video::EVA_NORMAL);
-    const video::SVertexStream* texCoord = getOutputStream(video::EVA_TEXCOORD0);
-    const video::SVertexStream* color = getOutputStream(video::EVA_COLOR0);
-    // Float positions, normals and coordinates and byte colours, as the set-up laid them out.
-    const auto floats = [](const video::SVertexStream* r, u32 n) {
-        return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
-    };
-    if (!floats(position, 3)) return;
-    if (!floats(normal, 3)) normal = nullptr;
-    if (!floats(texCoord, 2)) texCoord = nullptr;
-    if (color && !(color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4)) color = nullptr;
+    const auto [position, normal, texCoord, color] = getBillboardStreams(*this);
+    if (!position) return;
 
     const SBillboardAxes axes = computeBillboardAxes(*this, ViewMatrix, getNodeTransform());
     const u32 stride = getVertexStride();
@@ -168,8 +181,8 @@ const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
 }
 
 void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    if (!position || position->ValueType != video::EVAVT_FLOAT || position->ComponentCount != 3) return;
+    const video::SVertexStream* position = getPositionStream(*this);
+    if (!position) return;
     const core::matrix4* node = getNodeTransform();
     const u32 stride = getVertexStride();
     const SParticle* p = firstDrawn(copies);

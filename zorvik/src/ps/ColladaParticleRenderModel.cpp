@@ -26,10 +26,6 @@ core::vector3df load(const u8* at) {
     return {f[0], f[1], f[2]};
 }
 
-bool floats(const video::SVertexStream* r, u32 n) {
-    return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
-}
-
 } // namespace
 
 void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
@@ -54,14 +50,8 @@ const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
 }
 
 void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    const video::SVertexStream* normal = getOutputStream(video::EVA_NORMAL);
-    const video::SVertexStream* texCoord = getOutputStream(video::EVA_TEXCOORD0);
-    const video::SVertexStream* color = getOutputStream(video::EVA_COLOR0);
-    if (!floats(position, 3)) return;
-    if (!floats(normal, 3)) normal = nullptr;
-    if (!floats(texCoord, 2)) texCoord = nullptr;
-    if (color && !(color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4)) color = nullptr;
+    const auto [position, normal, texCoord, color] = ps::getBillboardStreams(*this);
+    if (!position) return;
 
     // The axes stay in world space: this family never turns them into the node's.
     const ps::SBillboardAxes axes = ps::computeBillboardAxes(*this, ViewMatrix, nullptr);
@@ -89,8 +79,8 @@ const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
 }
 
 void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    if (!floats(position, 3)) return;
+    const video::SVertexStream* position = ps::getPositionStream(*this);
+    if (!position) return;
     const core::matrix4* node = getNodeTransform();
     const u32 stride = getVertexStride();
     const SParticle* p = firstDrawn(copies);
