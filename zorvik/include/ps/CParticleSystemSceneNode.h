@@ -97,7 +97,7 @@ private:
     // The index copies cover the copies a draw of liveCount particles needs.
     void growIndexCopies(u32 liveCount);
 
-    CParticleRenderModel* m_render = nullptr;
+    CParticleRenderBuffers* m_render = nullptr;
     // Mesh variant: the replicated indices and the template's own.
     boost::intrusive_ptr<video::IBuffer> m_meshIndexBuffer;
     std::vector<u16> m_meshIndices;

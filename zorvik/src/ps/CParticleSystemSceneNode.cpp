@@ -57,17 +57,7 @@ CParticleSystemSceneNode::~CParticleSystemSceneNode() {
 
 void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard) {
     PSManager::getInstance();
-    m_render = nullptr;
-    System.reset();
-    if (billboard) {
-        auto* system = new CBillboardParticleSystem();
-        m_render = system;
-        System.reset(system);
-    } else {
-        auto* system = new CMeshParticleSystem();
-        m_render = system;
-        System.reset(system);
-    }
+    m_render = makeParticleSystem<CBillboardParticleSystem, CMeshParticleSystem>(System, billboard);
     m_render->Driver = driver;
     transferDescriptor(billboard);
     IsBillboard = billboard;

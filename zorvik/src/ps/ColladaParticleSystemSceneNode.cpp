@@ -34,17 +34,7 @@ CParticleSystemSceneNode::~CParticleSystemSceneNode() {
 }
 
 void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard) {
-    m_render = nullptr;
-    System.reset();
-    if (billboard) {
-        auto* system = new CBillboardParticleSystem();
-        m_render = system;
-        System.reset(system);
-    } else {
-        auto* system = new CMeshParticleSystem();
-        m_render = system;
-        System.reset(system);
-    }
+    m_render = ps::makeParticleSystem<CBillboardParticleSystem, CMeshParticleSystem>(System, billboard);
     m_render->Driver = driver;
     transferDescriptor();
     IsBillboard = billboard;

@@ -16,6 +16,7 @@
 #include "video/IVideoDriver.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace zorvik::ps {
@@ -86,6 +87,21 @@ void transferEmitterShape(TCore& core, const collada::SSceneEmitter& d) {
         break;
     default: break;
     }
+}
+
+// A new billboard or mesh system of a family into system (the one before destroyed first); returns
+// its render buffers.
+template <class TBillboard, class TMesh, class TCore>
+CParticleRenderBuffers* makeParticleSystem(std::unique_ptr<TCore>& system, bool billboard) {
+    system.reset();
+    if (billboard) {
+        auto* made = new TBillboard();
+        system.reset(made);
+        return made;
+    }
+    auto* made = new TMesh();
+    system.reset(made);
+    return made;
 }
 
 // One family's shared billboard buffers: the quad (of the mask) and the index buffer, made when
