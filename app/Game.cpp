@@ -15,6 +15,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceManager.h"
 #include "race/ScriptManager.h"
+#include "track/MenuScene.h"
 #include "track/NavLineManager.h"
 #include "track/TrafficManager.h"
 #include "track/SceneObjectManager.h"
@@ -204,6 +205,7 @@ bool Game::Init() {
     }
     // The Flash player, and the frame's drawing of the movies into the 3D screens.
     GetSWFManager()->Startup();
+    InstallMenuSceneHooks();
     FrameDrawHooks& frameHooks = GetFrameDrawHooks();
     if (!frameHooks.renderMovies) {
         frameHooks.renderMovies = [](int32_t toTargets) {

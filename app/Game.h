@@ -144,6 +144,9 @@ public:
     Scene* GetScene() const { return m_pScene; }
     void SetScene(Scene* scene) { m_pScene = scene; }
     void DeleteScene();
+    // The current scene deleted and the render lists emptied; then, unless the current state's
+    // scene is the race's track scene, a MenuScene of that name made the scene, with its cameras.
+    void LoadStateScene();
     // The scene's active camera and camera n (0 to 4); null without a scene.
     SceneCamera* GetActiveCamera();
     SceneCamera* GetCamera(int n);
