@@ -58,20 +58,14 @@ const video::SVertexStream* getPositionStream(const CParticleRenderBuffers& rend
 // Camera-facing quads: the shared quad copied per particle, each turned to the camera (or to the
 // fixed axes), sized, spun, coloured and given its flip-book frame.
 class CBillboardRenderModel : public CParticleRenderModel {
-public:
-    const video::SPrimitiveStream& fillRenderBuffers() override;
-
 private:
-    void generateBillboardVertices(u8* vertices, u32 copies);
+    void generateVertices(u8* vertices, u32 copies) override;
 };
 
 // Copies of a mesh, each scaled, turned by the node, the particle's spin and alignment, and placed.
 class CMeshRenderModel : public CParticleRenderModel {
-public:
-    const video::SPrimitiveStream& fillRenderBuffers() override;
-
 private:
-    void generateMeshVertices(u8* vertices, u32 copies);
+    void generateVertices(u8* vertices, u32 copies) override;
 };
 
 } // namespace zorvik::ps

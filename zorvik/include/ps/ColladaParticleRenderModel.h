@@ -24,21 +24,15 @@ public:
 // Camera-facing quads: the shared unit quad copied per particle, turned to the camera (or to the
 // fixed axes) and by the particle's spin angle, sized, coloured.
 class CBillboardRenderModel : public CParticleRenderModel {
-public:
-    const video::SPrimitiveStream& fillRenderBuffers() override;
-
 private:
-    void generateBillboardVertices(u8* vertices, u32 copies);
+    void generateVertices(u8* vertices, u32 copies) override;
 };
 
 // Copies of a mesh, each scaled by the size, turned by the node, the spin and the alignment of its
 // z axis to the velocity, and placed.
 class CMeshRenderModel : public CParticleRenderModel {
-public:
-    const video::SPrimitiveStream& fillRenderBuffers() override;
-
 private:
-    void generateMeshVertices(u8* vertices, u32 copies);
+    void generateVertices(u8* vertices, u32 copies) override;
 };
 
 } // namespace zorvik::collada::particle_system

@@ -35,6 +35,14 @@ void TParticleRenderModel<TCore>::resetRender() {
     setupOutput(maxParticles ? *maxParticles : 0);
 }
 
+template <class TCore>
+const video::SPrimitiveStream& TParticleRenderModel<TCore>::fillRenderBuffers() {
+    u8* vertices = nullptr;
+    const u32 copies = beginFill(this->getParticleCount(), vertices);
+    if (copies) generateVertices(vertices, copies);
+    return endFill(copies);
+}
+
 template class TParticleRenderModel<IParticleSystemCore>;
 template class TParticleRenderModel<collada::particle_system::IParticleSystemCore>;
 
@@ -142,14 +150,7 @@ template SBillboardAxes computeBillboardAxes(const IParticleSystemCore&, const c
 template SBillboardAxes computeBillboardAxes(const collada::particle_system::IParticleSystemCore&, const core::matrix4&,
                                              const core::matrix4*);
 
-const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateBillboardVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
+void CBillboardRenderModel::generateVertices(u8* vertices, u32 copies) {
     const auto [position, normal, texCoord, color] = getBillboardStreams(*this);
     if (!position) return;
 
@@ -173,14 +174,7 @@ void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) 
     }
 }
 
-const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateMeshVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
+void CMeshRenderModel::generateVertices(u8* vertices, u32 copies) {
     const video::SVertexStream* position = getPositionStream(*this);
     if (!position) return;
     const core::matrix4* node = getNodeTransform();

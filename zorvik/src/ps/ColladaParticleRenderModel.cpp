@@ -42,14 +42,7 @@ void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     m_sort.sort(Particles, first, last);
 }
 
-const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateBillboardVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
+void CBillboardRenderModel::generateVertices(u8* vertices, u32 copies) {
     const auto [position, normal, texCoord, color] = ps::getBillboardStreams(*this);
     if (!position) return;
 
@@ -71,14 +64,7 @@ void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) 
     }
 }
 
-const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateMeshVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
+void CMeshRenderModel::generateVertices(u8* vertices, u32 copies) {
     const video::SVertexStream* position = ps::getPositionStream(*this);
     if (!position) return;
     const core::matrix4* node = getNodeTransform();
