@@ -301,8 +301,8 @@ TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
     std::vector<PlayerInfo> players(3);
     const int32_t carIds[3] = {4, 0, 7};
     for (int i = 0; i < 3; ++i) {
-        players[i].carId = carIds[i];
-        players[i].startSlot = 3 + i;
+        players[i].m_carId = carIds[i];
+        players[i].m_slot = 3 + i;
     }
     TrackSceneHooks& hooks = GetTrackSceneHooks();
     hooks.networkActive = [] { return true; };
@@ -328,9 +328,9 @@ TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
         SCOPED_TRACE(k);
         const PlayerInfo& record = players[order[k]];
         RaceCar* car = scene->GetRaceCar(k);
-        EXPECT_EQ(record.racerSlot, k);
-        EXPECT_EQ(car->CarModel::m_carId, cars->GetCarIndexById(record.carId));
-        EXPECT_EQ(car->m_gridSlot, record.startSlot);
+        EXPECT_EQ(record.m_carIndex, k);
+        EXPECT_EQ(car->CarModel::m_carId, cars->GetCarIndexById(record.m_carId));
+        EXPECT_EQ(car->m_gridSlot, record.m_slot);
         EXPECT_EQ(car->GetControlMode(), k == 0 ? LogicCar::kModePlayer : LogicCar::kModeRemote);
     }
 }
