@@ -1,5 +1,3 @@
-// Not done here yet: loading a state's own scene (the menu scene); the state's page steps, its
-// movies and the steps of a scene that exists are whole.
 #include "app/BaseState.h"
 
 #include "app/Game.h"
@@ -14,6 +12,7 @@
 #include "sound/SoundManager.h"
 #include "track/Scene.h"
 #include "track/SceneCamera.h"
+#include "track/TrackScene.h"
 
 #include "IDevice.h"
 #include "scene/CSceneManager.h"
@@ -93,8 +92,16 @@ void BaseState::UnloadScene() {
     ResetDriverCaches();
 }
 
-// The scene reload of a resumed state waits for the scene world.
-void BaseState::Resume() {}
+void BaseState::Resume() { ReloadSceneIfNeeded(); }
+
+void BaseState::ReloadSceneIfNeeded() {
+    if (!HasScene() || !SceneNeedsLoad()) return;
+    if (SceneLoaded()) UnloadScene();
+    Game* game = Game::GetInstance();
+    if (!game) return;
+    game->LoadStateScene();
+    OnSceneLoaded();
+}
 
 void BaseState::Update(int dtMs) {
     if (m_firstUpdate) {
@@ -160,8 +167,7 @@ void BaseState::ActivatePage(bool keepUseStates) {
         movies->LoadMovies();
     }
     if (HasScene()) {
-        // Loading the state's own scene is the menu scene's; a scene that exists sets up the
-        // cameras of the four views.
+        ReloadSceneIfNeeded();
         if (Scene* scene = CurrentScene()) {
             if (movies) movies->RequestAttachScreens();
             if (activate && m_page) m_page->OnSceneLoaded();
@@ -189,8 +195,10 @@ const char* BaseState::GetVideoName() { return CurrentRow().video; }
 bool BaseState::HasScene() { return std::strcmp(GetSceneName(), kNoLoadedScene) != 0; }
 
 bool BaseState::SceneNeedsLoad() {
-    // Same scene: a reload is only needed for another track, which a loaded track scene tells.
-    return std::strcmp(GetSceneName(), LoadedSceneName()) != 0;
+    if (std::strcmp(GetSceneName(), LoadedSceneName()) != 0) return true;
+    // The same scene is loaded again only for another track.
+    Game* game = Game::GetInstance();
+    return game && game->m_nCurrentTrack != -1 && game->m_nCurrentTrack != GetCurrentTrackIndex();
 }
 
 void BaseState::OnTouch(int phase, int x, int y, int slot) {

@@ -60,6 +60,9 @@ protected:
     static void ChangeState(int id, bool force, bool reactivate);
     // OnSceneUnload, the game's scene deleted and the driver's cached state reset.
     void UnloadScene();
+    // When the state has a scene that is not loaded (or was loaded for another track): the loaded
+    // one unloaded, the state's scene loaded (Game::LoadStateScene), then OnSceneLoaded.
+    void ReloadSceneIfNeeded();
     // Transparent black over the whole colour buffer; nothing without a Game or a driver.
     static void ClearToBlack();
 

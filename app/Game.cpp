@@ -17,6 +17,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceManager.h"
 #include "race/ScriptManager.h"
+#include "track/MenuScene.h"
 #include "track/NavLineManager.h"
 #include "track/TrafficManager.h"
 #include "track/SceneObjectManager.h"
@@ -62,6 +63,7 @@ bool g_bNetworkAtStart = false;
 bool g_bOpenStoreRequest = false;
 bool g_bRemoteLaunchPending = false;
 bool g_bRemoteLaunchAlertShown = false;
+int32_t sEngineDriver = 1;
 
 const char* const kTextureArchives[kTextureArchiveCount] = {
     "trackTextures.zip", "carTextures.zip", "trafficTextures.zip",
@@ -89,7 +91,8 @@ Game::Game() {
 
     // The device's scene manager is the game's.
     GameEngineObjectFactory::instance();
-    m_pDevice = zorvik::createEngineDevice(1, static_cast<zorvik::u32>(sScreenWidth),
+    m_pDevice = zorvik::createEngineDevice(static_cast<zorvik::u32>(sEngineDriver),
+                                           static_cast<zorvik::u32>(sScreenWidth),
                                            static_cast<zorvik::u32>(sScreenHeight), 16, false, sDriverType != 0,
                                            false, GetGameApp());
     if (m_pDevice)
@@ -204,6 +207,7 @@ bool Game::Init() {
     }
     // The Flash player, and the frame's drawing of the movies into the 3D screens.
     GetSWFManager()->Startup();
+    InstallMenuSceneHooks();
     FrameDrawHooks& frameHooks = GetFrameDrawHooks();
     if (!frameHooks.renderMovies) {
         frameHooks.renderMovies = [](int32_t toTargets) {

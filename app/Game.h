@@ -59,6 +59,9 @@ class SceneCamera;
 extern int32_t sScreenWidth;
 extern int32_t sScreenHeight;
 extern int32_t sDriverType;
+// The engine driver of the game's device: 1 OpenGL ES (the game), 0 the null driver, which draws
+// nothing (benchmarks of the game's own work per frame).
+extern int32_t sEngineDriver;
 
 // Process-wide values of the game side of a frame.
 extern int32_t g_nFrameDelta;
@@ -144,6 +147,9 @@ public:
     Scene* GetScene() const { return m_pScene; }
     void SetScene(Scene* scene) { m_pScene = scene; }
     void DeleteScene();
+    // The current scene deleted and the render lists emptied; then, unless the current state's
+    // scene is the race's track scene, a MenuScene of that name made the scene, with its cameras.
+    void LoadStateScene();
     // The scene's active camera and camera n (0 to 4); null without a scene.
     SceneCamera* GetActiveCamera();
     SceneCamera* GetCamera(int n);

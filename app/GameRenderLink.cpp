@@ -13,7 +13,9 @@
 #include "race/RaceCar.h"
 #include "render/GameColladaFactory.h"
 #include "render/GameRenderValues.h"
+#include "render/GameRenderHooks.h"
 #include "render/GameSceneManager.h"
+#include "render/ReflectionPlaneNode.h"
 #include "render/TextFormatting.h"
 #include "render/TintedMeshSceneNode.h"
 #include "track/Scene.h"
@@ -106,5 +108,26 @@ void ConnectGameTextsAndCarNodes() {
     };
     cars.makeGlowNode = [=](const boost::intrusive_ptr<zorvik::scene::IMesh>& mesh) -> zorvik::scene::ISceneNode* {
         return new TintedMeshSceneNode(mesh, -1, origin, zorvik::core::quaternion(), unit);
+    };
+    cars.makeReflectionPlane = [](float extentX, float extentZ) -> zorvik::scene::ISceneNode* {
+        GameSceneManager* manager = GetGameSceneManager();
+        return manager ? new ReflectionPlaneNode(manager->Driver, extentX, extentZ) : nullptr;
+    };
+    // The projected shadows' fallback reads race car 0 of the current scene.
+    GetPlayerCarGroundHook() = []() -> PlayerCarGround {
+        Game* game = Game::GetInstance();
+        Scene* scene = game ? game->GetScene() : nullptr;
+        RaceCar* car = scene ? scene->GetRaceCar(0) : nullptr;
+        PlayerCarGround ground;
+        if (!car) return ground;
+        ground.exists = true;
+        ground.x = car->m_position.X;
+        ground.y = car->m_position.Y;
+        ground.z = car->m_position.Z;
+        // 0 while every wheel holds the floor; in the air, the car's height over its ground point.
+        bool grounded = true;
+        for (const DrivingModel::Wheel& wheel : car->m_wheels) grounded = grounded && wheel.onFloor;
+        ground.wheelLift = grounded ? 0.f : car->m_heightAboveGround;
+        return ground;
     };
 }

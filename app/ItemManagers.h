@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/Singleton.h"
+// The scene picking of the menu touches (game/track).
+#include "track/RayCastManager.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +61,6 @@ public:
 class DecalsManager : public ItemStateManager<DecalsManager, 24> {};
 class TuningManager : public ItemStateManager<TuningManager, 30> {};
 
-// Scene picking for touches; its operations come with the menus and the garage.
-class RayCastManager : public Singleton<RayCastManager> {};
 // Save-file input and output over stdio.
 class IOManager : public Singleton<IOManager> {
 public:

@@ -72,6 +72,9 @@ endfunction()
 build_each(${SRC}/effects/*.json effects bdae "compiling the effects of")
 # Scene files from their descriptions (content/scenes).
 build_each(${SRC}/scenes/*.json scene bdae "compiling the scene")
+# The race cars' effect scenes (wheel smoke, debris and sparks, nitro fires and flames, damage and
+# impact), compiled the same way from content/scenes/cars.
+build_each(${SRC}/scenes/cars/*.json scene bdae "compiling the car effect scene")
 # Terrain heightmaps (Hills.png, ...) from their descriptions of hills.
 build_each(${SRC}/terrain/*.json heightmap png "making the heightmap")
 # XML scene files written by the engine from their descriptions (content/scenes/xml); the

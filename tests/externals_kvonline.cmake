@@ -7,6 +7,8 @@ file(GLOB online_support_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/onli
 add_library(qx_online_testsupport STATIC ${online_support_srcs})
 target_include_directories(qx_online_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The HTTP test server parses requests with Boost.Beast (headers only).
+# The player-script server reads the player client's one encoding alphabet (a header).
+target_include_directories(qx_online_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/Externals/KVXPlayer/src)
 target_link_libraries(qx_online_testsupport PUBLIC OpenSSL::SSL OpenSSL::Crypto Threads::Threads Boost::headers qx_options)
 qx_support_code(qx_online_testsupport)
 # The transport: sockets and name lookup, connections with TLS, sessions and the proxy chain.

@@ -144,7 +144,7 @@ int32_t T_SWFManager::GetCurrentMovieSet() const {
     return info ? info->movieSet : 0;
 }
 
-const int32_t* T_SWFManager::CurrentSet() const { return GetSwfMovieSet(GetCurrentMovieSet()); }
+const int32_t* T_SWFManager::CurrentSet() const { return m_setRow ? m_setRow : GetSwfMovieSet(GetCurrentMovieSet()); }
 
 zorvik::scene::ISceneNode* T_SWFManager::GetScreenNode(int32_t screen) const {
     return screen >= 0 && screen < kPlayerCount ? m_screens[screen].node : nullptr;

@@ -110,6 +110,10 @@ public:
 
     // The movie set of the current state; tests set their own.
     void SetMovieSetSource(std::function<int32_t()> source) { m_setSource = std::move(source); }
+    // A set row in the tables' layout (six movie ids, six use states, six screen codes) used in
+    // place of the current state's set, for sets the tables do not list; null: the state's set.
+    // The row must outlive its use.
+    void SetMovieSetRow(const int32_t* row) { m_setRow = row; }
     int32_t GetCurrentMovieSet() const;
 
     T_SWFMovie* GetPlayer(int index) { return index >= 0 && index < kPlayerCount ? m_players[index] : nullptr; }
@@ -139,6 +143,7 @@ private:
     ScreenSlot m_screens[kPlayerCount];
     TouchRecord m_touches[kPlayerCount][kTouchPoints];
     std::function<int32_t()> m_setSource;
+    const int32_t* m_setRow = nullptr;
 };
 
 // The player hooks the movie manager installs at start-up (also used directly by tests).

@@ -181,10 +181,13 @@ void GS_Race::LinkCameraCars() {
     };
 }
 
-void GS_Race::KeepChaseCamera() {
+void GS_Race::StartRaceCamera() {
     SceneCamera* camera = m_pScene ? m_pScene->GetCamera(0) : nullptr;
-    if (!camera || camera->GetCameraNode()) return;
-    camera->Setup(kChaseCameraMode, kChaseCameraMode, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    if (!camera) return;
+    camera->Setup(kRaceCameraMode, kRaceCameraMode, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    camera->m_nFollowedCar = 0;
+    camera->m_bFollowsTraffic = false;
+    camera->Reset();
     m_pScene->SetActiveCamera(0);
 }
 
@@ -313,10 +316,9 @@ bool GS_Race::LoadStepOnce() {
         ++m_loadStep;
         break;
     case kLoadCameras:
-        // Camera 0 follows the player in chase mode, as the race's camera preset sets it up.
+        // Camera 0 takes the state's camera preset (the track preview's camera script).
         m_pScene->CreateCameras();
-        if (SceneCamera* camera = m_pScene->GetCamera(0))
-            camera->Setup(kChaseCameraMode, kChaseCameraMode, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+        m_pScene->ApplyStateCamera(true, 0);
         m_pScene->SetActiveCamera(0);
         m_loadStep = kLoadDone;
         os::Log::writef(1, "GS_Race: track %d loaded with %d racers", m_pScene->GetTrackIndex(),
@@ -344,7 +346,6 @@ void GS_Race::Update(int dtMs) {
         SetPaused(true);
     }
     const int32_t step = SlowMotionStep(dtMs, sSlowMotionFactor);
-    KeepChaseCamera();
     BaseState::Update(step);
     if (m_bPaused) return;
     if (ScriptManager* scripts = ScriptManager::FindInstance()) scripts->Update(step);
@@ -495,19 +496,24 @@ void GS_Race::RunStartScript(int dtMs) {
         return;
     }
     if (id == kStateCountdown) {
+        // The start's camera moves are the race page's: this start shows the race view at once.
+        if (m_countdownStep == 0 && m_countdownMs == 0) StartRaceCamera();
         m_countdownMs += dtMs;
         while (m_countdownMs >= kCountdownStepMs && m_countdownStep < kCountdownSteps) {
             m_countdownMs -= kCountdownStepMs;
             if (++m_countdownStep == kCountdownSteps) m_bCountdownFinished = true;
         }
         if (!m_bCountdownFinished) return;
-        // The start: the flag cleared, the cars on the centre route, every clock running.
+        // The start: the flag cleared, the cars on the centre route with their particles on, every
+        // clock running.
         m_bCountdownFinished = false;
         if (m_pScene) {
             for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) {
                 RaceCar* car = m_pScene->GetRaceCar(i);
                 car->SetNavLine(0, true);
                 car->m_chrono.Start();
+                // The race start switches every car's particles on.
+                car->m_bEmitParticles = true;
             }
             if (GetRaceLaunch().autopilot)
                 for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i)

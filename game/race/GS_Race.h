@@ -57,8 +57,8 @@ public:
     static constexpr int kStateRace = 42;
     // The state a failed load leaves to.
     static constexpr int kStateAfterFailedLoad = 4;
-    // The chase camera mode the race's camera preset sets up.
-    static constexpr int kChaseCameraMode = 3;
+    // The race view's chase camera mode (stored as 3).
+    static constexpr int kRaceCameraMode = 7;
     // Race slot value of an absent opponent (-1 picks one).
     static constexpr int32_t kAbsentRacer = -2;
 
@@ -246,9 +246,9 @@ private:
     // The cameras reach the race's cars (positions, the player car's visibility) through the
     // current track scene.
     static void LinkCameraCars();
-    // Camera 0 in chase mode (the load's set-up) whenever the state's camera preset left it without
-    // a node: the preview, script and animated cameras of the race states are not built yet.
-    void KeepChaseCamera();
+    // Camera 0 follows the player's car in chase mode, as the race page sets the race view up once
+    // the start's camera moves are over; this state's own start does it as the countdown begins.
+    void StartRaceCamera();
 
     // The track's ambient sound (the level record's name) on or off.
     void StartAmbientSound();

@@ -83,7 +83,7 @@ public:
     virtual void UpdateProgress(int dtMs);
     // Places the scene node.
     virtual void UpdateFrame(int dtMs, int viewport);
-    virtual void UpdateEffectsOnly() {}
+    virtual void UpdateEffectsOnly(int dtMs, int viewport) { (void)dtMs, (void)viewport; }
     void SetControlMode(int mode) override;
     virtual void OnHitByTraffic(LogicCar* traffic) { (void)traffic; }
     virtual void OnHitByCar(LogicCar* other) { (void)other; }

@@ -13,10 +13,12 @@
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
 #include "render/TextureNameResolver.h"
+#include "render/Trail.h"
 #include "track/Scene.h"
 #include "track/TrackList.h"
 
 #include "collada/CRootSceneNode.h"
+#include "collada/CSceneNodeAnimator.h"
 #include "scene/CEmptySceneNode.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
@@ -181,17 +183,27 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     // Step 13.
     EndPaint();
     if (Aborted(13)) return;
-    // Steps 14 to 16 (projected shadow) belong to the shadow build.
+    // Steps 14 to 16.
+    CreateShadows();
+    if (Aborted(16)) return;
     // Step 17.
     textureNameVariants = true;
     if (Aborted(17)) return;
-    // Steps 18 to 20: the emitters, glows and trails the effect build creates start switched off;
-    // none exists before it.
+    // Step 18.
+    CreateWheelParticles();
+    CreateNitroEffects();
+    if (Aborted(18)) return;
+    // Step 19.
+    SwitchOffEmitters();
+    if (Aborted(19)) return;
+    // Step 20.
+    CreateTrails();
+    if (Aborted(20)) return;
     // Step 21.
     LoadReflectionTextures();
     if (Aborted(21)) return;
     // Step 22.
-    BindReflectionTexture();
+    BindReflectionTexture(0);
     smallScreenTextures = g_deviceDetailSettings.smallScreen != 0;
     if (Aborted(22)) return;
     // Step 23.
@@ -314,8 +326,9 @@ void RaceCar::LoadReflectionTextures() {
     }
 }
 
-void RaceCar::BindReflectionTexture() {
-    boost::intrusive_ptr<video::ITexture> reflection(m_pReflectionTextures[0]);
+void RaceCar::BindReflectionTexture(int index) {
+    if (index < 0 || index >= kReflectionCount) return;
+    boost::intrusive_ptr<video::ITexture> reflection(m_pReflectionTextures[index]);
     forEachModelMaterial(m_pRootNode, [&](video::CMaterial* material) {
         video::CMaterialRenderer* renderer = material->getRenderer();
         if (!renderer) return;
@@ -415,12 +428,20 @@ RaceCar::~RaceCar() {
     }
     // 3. A texture the car made for itself also leaves the texture manager.
     releasePaintTexture(m_pPaintTextures[0], m_bOwnsBodyTexture);
-    // 4 and 5: the trails, flames and effect scenes exist only once the effect build made them;
-    // each is removed from the graph and released.
-    for (scene::ISceneNode*& node : m_pNitroFlameNodes) releaseNode(node, true);
-    for (scene::ISceneNode*& node : m_pEffectNodes) releaseNode(node, true);
-    for (collada::CSceneNodeAnimator*& animator : m_pNitroFlameAnimators) animator = nullptr;
-    for (collada::CSceneNodeAnimator*& animator : m_pEffectAnimators) animator = nullptr;
+    // 4. A ribbon leaves its trail list as it goes.
+    for (TrailSceneNode*& trail : m_pTrails) {
+        scene::ISceneNode* node = trail;
+        trail = nullptr;
+        releaseNode(node, false);
+    }
+    // 5. The car's reference to each animator goes first, then the animator leaves its node.
+    auto releaseAnimated = [](scene::ISceneNode*& node, collada::CSceneNodeAnimator*& animator) {
+        if (animator) animator->drop();
+        animator = nullptr;
+        releaseNode(node, true);
+    };
+    for (int i = 0; i < kNitroFlameCount; ++i) releaseAnimated(m_pNitroFlameNodes[i], m_pNitroFlameAnimators[i]);
+    for (int i = 0; i < 2; ++i) releaseAnimated(m_pEffectNodes[i], m_pEffectAnimators[i]);
     // 6.
     std::fill(std::begin(m_pNodes), std::end(m_pNodes), nullptr);
     for (scene::ISceneNode*& root : m_pParticleRoots) releaseNode(root, false);
@@ -429,6 +450,7 @@ RaceCar::~RaceCar() {
     releaseNode(m_pMorphShadowNode ? m_pMorphShadowNode : m_pShadowNode, false);
     m_pMorphShadowNode = m_pShadowNode = nullptr;
     releaseNode(m_pReflectionPlane, false);
+    releaseNode(m_pNeonShadowNode, false);
     if (m_BodyRootNode) {
         m_BodyRootNode->remove();
         m_BodyRootNode = nullptr;

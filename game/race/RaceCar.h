@@ -198,6 +198,52 @@ public:
     void UpdateVisibility(int dtMs);
     void UpdateLighting();
     void UpdateCrashEffects();
+
+    // Effects (docs/car-effects.md): the six trails, the nitro light trails and flames, the
+    // reflection swap by the ground, the rank badge; the wheel emitters, the nitro fires and the
+    // damage and impact scenes. They read the car and the driving model and write only nodes,
+    // emitters and their own members.
+    bool CreateTrails();
+    void UpdateEffects(int dtMs, int viewport);
+    void UpdateNitroFlames(int dtMs);
+    void SetNitroFlameColor(int level);
+    void UpdateRankBadge();
+    // Slot 21: the flames and effects (unless this frame already stepped them), then the body
+    // root, rims and wheels animated with time 0.
+    void UpdateEffectsOnly(int dtMs, int viewport) override;
+    // True once per frame (the game's frame counter): the frame update runs twice in a race frame
+    // (the race flow and the viewport step) and slot 21 after it, the effects' time once.
+    bool TakeEffectStep();
+    bool CreateWheelParticles();
+    bool CreateNitroEffects();
+    void MirrorEmitterDirection(int emitter);
+    void UpdateParticles(int dtMs);
+    void UpdateSparks(int dtMs);
+    void ApplyEmitter(int emitter);
+    // Construction step 19: every emitter and nitro fire at level 0.
+    void SwitchOffEmitters();
+    // The race reset's effect step: trails dropped and hidden, every level, glow and timer at 0.
+    void ResetEffects();
+    // Every live particle of the twelve wheel emitters dropped (the player's respawn).
+    void StopParticles();
+    // The frame's closing effect step: the one-frame nitro flags are consumed even when the
+    // flame update did not run (animation switch off).
+    void EndEffectsFrame();
+    // The skid-mark alpha (0-255) of wheel 0-3 before the pause-look colour.
+    int SkidTrailAlpha(int wheel);
+    // The nitro trail intensity moved towards target over dtMs (up 0.003, down 0.001 per ms).
+    static float StepNitroIntensity(float intensity, float target, int dtMs);
+    // The second texture of every model material becomes reflection texture index (0-14).
+    void BindReflectionTexture(int index);
+    // Construction steps 14 to 16: the projected shadow, and the neon shadow under it.
+    void CreateShadows();
+    // The floor triangle under the car handed to the projected shadow (nothing without one).
+    void HandShadowFloorHit();
+    // The neon patch (null unless made).
+    zorvik::scene::ISceneNode* m_pNeonShadowNode = nullptr;
+    // The frame counter of the last effect step (valid once stepped).
+    bool m_bEffectsStepped = false;
+    uint32_t m_effectsFrame = 0;
     // The car the active camera shows.
     bool IsViewedCar() const;
     // The level of detail for a squared camera distance on a device row (-1 hidden, 0 box, 1 low,
@@ -404,7 +450,6 @@ private:
     void ChoosePaintColors(const PlayerInfo* netPlayer);
     void ChooseDecal(const PlayerInfo* netPlayer);
     void LoadReflectionTextures();
-    void BindReflectionTexture();
     void BuildBodyRoot();
     void BuildFrontNode();
     void ApplyPlayerDetail();

@@ -12,6 +12,8 @@
 
 #include "app/Game.h"
 #include "render/GameSceneManager.h"
+#include "render/NeonShadowNode.h"
+#include "render/ReflectionPlaneNode.h"
 #include "render/SceneUtilities.h"
 #include "track/CollisionWorld.h"
 #include "track/NavLineManager.h"
@@ -110,9 +112,7 @@ void setColour(scene::ISceneNode* node, float a, float r, float g, float b) {
     forEachMeshMaterial(node, [&](video::CMaterial* m) { SetMaterialColorParameter(colour, m, kColourSemantic); });
 }
 
-void playClip(collada::CSceneNodeAnimator* player, const char* clip) {
-    if (player && raceenv::Hooks().playClip) raceenv::Hooks().playClip(player, clip);
-}
+void playClip(collada::CSceneNodeAnimator* player, const char* clip) { PlayRaceCarClip(player, clip, false); }
 
 // Hamilton product a x b.
 quaternion hamilton(const quaternion& a, const quaternion& b) {
@@ -176,16 +176,7 @@ void RaceCar::Update(int dtMs) {
     // 6, 7.
     if (m_stateWord & kStateHalted) {
         CrashStep(dtMs);
-        scene::ISceneNode* shadow = m_pMorphShadowNode ? m_pMorphShadowNode : m_pShadowNode;
-        CollisionWorld* world = CollisionWorld::GetInstance();
-        if (shadow && world && raceenv::Hooks().shadowFloorHit) {
-            vector3df hit = m_position;
-            if (world->FindFloorNear(hit, 5000.f, 5000.f, true, nullptr, true)) {
-                const float at[3] = {hit.X, hit.Y, hit.Z};
-                const bool morph = g_deviceDetailSettings.carMorphing && (m_featureWord & kFeatureMorphing);
-                raceenv::Hooks().shadowFloorHit(*this, at, morph);
-            }
-        }
+        HandShadowFloorHit();
     } else {
         GroundStep(dtMs, local || remoteMode(m_controlMode));
     }
@@ -199,6 +190,10 @@ void RaceCar::Update(int dtMs) {
 
 void RaceCar::UpdateControls(int dtMs) {
     if (!m_pFloorInfo) m_pFloorInfo = &m_floorRecord;
+    // The contact bits the sparks read belong to one frame: wall scrapes (bit 12) and car contacts
+    // (side flags, bits 0-7) are set again by this frame's steps; the lock bit stays.
+    m_contactWord &= ~0x1000u;
+    m_contactFlags &= ~0xFFu;
     const bool local = IsLocalPlayer();
     InputStep(dtMs, local, m_pFloorInfo, &m_floorExtra, this);
     if (!local) return;
@@ -219,7 +214,6 @@ void RaceCar::UpdateNavigation(int dtMs) {
 // ---- visual update ----
 
 void RaceCar::UpdateFrame(int dtMs, int viewport) {
-    const RaceCarRaceHooks& hooks = raceenv::Hooks();
     // 1.
     auto tune = [&](float value, float& applied, const char* parameter) {
         if (value == applied) return;
@@ -238,14 +232,16 @@ void RaceCar::UpdateFrame(int dtMs, int viewport) {
     tune(g_carContrast, m_appliedContrast, "Contrast");
     // 2.
     PlaceNode();
+    // While the car races, its shadow lies on the floor triangle under it.
+    if (!IsInactive()) HandShadowFloorHit();
     // 3.
-    if (m_pEmitters[0] && hooks.updateEmitters) hooks.updateEmitters(*this);
+    if (m_pEmitters[0]) UpdateParticles(dtMs);
     // 4.
     UpdateCrashEffects();
     // 5.
-    if (CarAnimationSwitch) {
-        if (hooks.updateEffects) hooks.updateEffects(*this, dtMs, viewport);
-        if (hooks.updateNitroFlames) hooks.updateNitroFlames(*this, dtMs);
+    if (CarAnimationSwitch && TakeEffectStep()) {
+        UpdateEffects(dtMs, viewport);
+        UpdateNitroFlames(dtMs);
     }
     // 6.
     m_flags = (m_flags & ~(kFlagStateBit5 | kFlagStateBit1)) | ((m_stateWord & 0x20) ? kFlagStateBit5 : 0u) |
@@ -253,6 +249,12 @@ void RaceCar::UpdateFrame(int dtMs, int viewport) {
     // 7.
     UpdateLevelOfDetail();
     UpdateVisibility(dtMs);
+    if (auto* neon = dynamic_cast<NeonShadowNode*>(m_pNeonShadowNode)) {
+        neon->setVisible(m_lod > kLodLow && m_pRootNode && m_pRootNode->isVisible());
+        Game* game = Game::GetInstance();
+        Scene* scene = game ? game->GetScene() : nullptr;
+        if (neon->isVisible() && m_pRootNode) neon->update(m_pRootNode, scene ? scene->GetSunPosition() : vector3df());
+    }
     // 8.
     if (g_deviceDetailSettings.carMorphing && (m_featureWord & kFeatureMorphing))
         for (int channel = 0; channel < 2; ++channel)
@@ -269,9 +271,9 @@ void RaceCar::UpdateFrame(int dtMs, int viewport) {
             if (weight != m_poseWeights[pose]) weight = m_poseWeights[pose];
         }
     // 11.
-    if (hooks.endEffectsFrame) hooks.endEffectsFrame(*this);
+    EndEffectsFrame();
     // 12.
-    if (hooks.updateRankBadge) hooks.updateRankBadge(*this);
+    UpdateRankBadge();
 }
 
 void RaceCar::UpdateLevelOfDetail() {
@@ -428,7 +430,8 @@ void RaceCar::UpdateVisibility(int dtMs) {
                 plane->setVisible(showPlane);
                 const bool reflect = shared || (lod > 1 && showPlane);
                 m_pReflectionPlane->setVisible(reflect);
-                if (reflect && hooks.updateReflectionPlane) hooks.updateReflectionPlane(*this);
+                if (auto* reflection = dynamic_cast<ReflectionPlaneNode*>(m_pReflectionPlane); reflection && reflect)
+                    reflection->update(m_heightAboveGround, m_groundLight);
             } else {
                 plane->setVisible(showPlane);
             }
@@ -554,7 +557,6 @@ void RaceCar::UpdateCrashEffects() {
 // ---- reset and placement ----
 
 void RaceCar::ResetRace() {
-    const RaceCarRaceHooks& hooks = raceenv::Hooks();
     // 1.
     m_bOutFlag = false;
     if (Game* game = Game::GetInstance()) {
@@ -573,9 +575,9 @@ void RaceCar::ResetRace() {
     m_takedownCount = 0;
     m_raceProgress = 0;
     m_collectedAmount = 0.f;
-    if (hooks.updateRankBadge) hooks.updateRankBadge(*this);
+    UpdateRankBadge();
     // 4.
-    if (hooks.resetEffects) hooks.resetEffects(*this);
+    ResetEffects();
     m_checkpointCount = 0;
     m_raceTimeMs = 0;
     m_actionTimerMs = 0;

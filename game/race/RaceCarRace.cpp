@@ -296,7 +296,7 @@ void RaceCar::OnRaceEvents(int dtMs) {
         m_respawnMarker = -1;
         PlaceAlongLine(back, true);
         m_aiDriver.Reset(true);
-        if (IsLocalPlayer() && raceenv::Hooks().stopParticles) raceenv::Hooks().stopParticles(*this);
+        if (IsLocalPlayer()) StopParticles();
         m_stateWord &= ~static_cast<uint32_t>(kStateRespawn);
     }
     // 3. Each crash once: a spin does not halt the car, so its kind stays set for a while.

@@ -62,11 +62,6 @@ struct RaceCarRaceHooks {
     // The camera node of the game's render set-up (the rank marker faces it); default: the game
     // scene manager's active camera.
     std::function<zorvik::scene::ICameraSceneNode*()> renderCamera;
-    // The reflection plane shown for this car is updated for it.
-    std::function<void(RaceCar& car)> updateReflectionPlane;
-    // The shadow gets the floor hit under the car (morph: the morph-shadow variant).
-    std::function<void(RaceCar& car, const float hit[3], bool morph)> shadowFloorHit;
-
     // Road traffic: the cars, the knock-away, its countdown and the scored flag.
     std::function<int()> trafficCount;
     std::function<LogicCar*(int i)> trafficCar;
@@ -75,17 +70,13 @@ struct RaceCarRaceHooks {
     std::function<bool(const LogicCar& traffic)> trafficScored;
     std::function<void(LogicCar& traffic)> markTrafficScored;
 
-    // The race car's effects (trails, flames, particles, rank badge).
-    std::function<void(RaceCar& car)> updateEmitters;
-    std::function<void(RaceCar& car, int dtMs, int viewport)> updateEffects;
-    std::function<void(RaceCar& car, int dtMs)> updateNitroFlames;
-    std::function<void(RaceCar& car)> resetEffects;
-    // The effects' end-of-frame reset step.
-    std::function<void(RaceCar& car)> endEffectsFrame;
-    std::function<void(RaceCar& car)> updateRankBadge;
-    std::function<void(RaceCar& car)> stopParticles;
-    // A named clip ("start", "idle") played once on an effect's animation player.
-    std::function<void(zorvik::collada::CSceneNodeAnimator* player, const char* clip)> playClip;
+    // A named clip played on an animation player (never restarted), and whether its clip has
+    // finished; unset: the scene-file clip operations.
+    std::function<void(zorvik::collada::CSceneNodeAnimator* player, const char* clip, bool loop)> playClip;
+    std::function<bool(const zorvik::collada::CSceneNodeAnimator* player)> clipFinished;
+    // The active camera's index (the viewport whose car effects are stepped); unset: the current
+    // scene's.
+    std::function<int()> activeCameraIndex;
 
     // The active camera: its absolute position (false without one) and its frustum test of the
     // car's collision box; default: the game's active scene camera.
@@ -119,3 +110,8 @@ struct RaceCarRaceHooks {
     RaceRecords* records = nullptr;
 };
 RaceCarRaceHooks& GetRaceCarRaceHooks();
+
+// A named clip played on a car effect's animation player (nothing without one), and whether its
+// clip has finished (true without one): the hooks when set, else the scene-file clip operations.
+void PlayRaceCarClip(zorvik::collada::CSceneNodeAnimator* player, const char* clip, bool loop);
+bool IsRaceCarClipFinished(const zorvik::collada::CSceneNodeAnimator* player);

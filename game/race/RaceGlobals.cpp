@@ -16,6 +16,7 @@ bool CarAnimationSwitch = true;
 bool HiddenNodeSwitch = true;
 bool CarParticleSwitches[2] = {true, true};
 float CarParticleFactor = 1.0f;
+bool g_bPerCarPauseLook = false;
 
 float g_carSpecularPower = 10.0f;
 float g_carContrast = 1.0f;

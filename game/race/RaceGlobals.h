@@ -23,6 +23,9 @@ extern bool HiddenNodeSwitch;
 // The particle switches: [0] the local player's car, [1] every other car; and the particle factor.
 extern bool CarParticleSwitches[2];
 extern float CarParticleFactor;
+// The per-car pause switch: each race car's own pause-look flag replaces the scene's (off by
+// default).
+extern bool g_bPerCarPauseLook;
 
 // The reflective-material tuning every race car pushes to its "Body_Refl" and "Window_Refl"
 // materials when it changes.

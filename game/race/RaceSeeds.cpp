@@ -17,6 +17,7 @@ void SeedRaceWorld(uint32_t seed) {
     if (TrafficManager* traffic = TrafficManager::FindInstance()) traffic->SetSeed(seed);
     TrafficCar::SetSeed(seed);
     RaceCarRandom::SetSeed(seed);
+    RaceCarRandom::SetEffectSeed(seed);
     AIDriver::SetRandomState(seed);
     AIBehaviour::SetRandomState(seed);
     zorvik::ps::setDefaultRandomSeed(seed);

@@ -28,6 +28,8 @@ public:
     static constexpr zorvik::u8 kStencilRef = 127;
     static constexpr const char* kEffectFile = "CustomEffects.bdae";
     static constexpr const char* kEffectName = "Car Projected Shadow";
+    // The batch size a shadow answers: more than any batch takes.
+    static constexpr zorvik::s32 kUnbatched = 0x7fffffff;
 
     CarShadowCaster(zorvik::video::IVideoDriver* driver, zorvik::scene::IMesh* mesh, zorvik::scene::ISceneNode* owner,
                     const zorvik::core::vector3df& light, float factor);
@@ -79,6 +81,8 @@ public:
     const zorvik::core::aabbox3df& getBoundingBox() const override;
     const zorvik::core::aabbox3df& getTransformedBoundingBox() override;
     zorvik::u32 getType() const override { return CarShadowCaster::kType; }
+    // Never batched: the batch's vertex transform is affine, the shadow's a projection.
+    zorvik::s32 getBatchSize(void*) const override { return CarShadowCaster::kUnbatched; }
 
     void setGroundTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2) {
         m_caster.setGroundTriangle(x0, y0, z0, x1, y1, z1, x2, y2, z2);
@@ -105,6 +109,8 @@ public:
     const zorvik::core::aabbox3df& getBoundingBox() const override;
     const zorvik::core::aabbox3df& getTransformedBoundingBox() override;
     zorvik::u32 getType() const override { return CarShadowCaster::kType; }
+    // Never batched: the batch's vertex transform is affine, the shadow's a projection.
+    zorvik::s32 getBatchSize(void*) const override { return CarShadowCaster::kUnbatched; }
     // Draws buffer data - 1 with its current material (data: buffer number + 1).
     virtual void drawBuffer(void* data) { CarShadowCaster::drawBuffer(*this, Mesh.get(), data); }
 

@@ -50,6 +50,8 @@ public:
         m_u0 = first;
         m_u1 = second;
     }
+    float GetFirstU() const { return m_u0; }
+    float GetSecondU() const { return m_u1; }
 
     Trail* GetOwner() const { return m_owner; }
     bool IsRestartPending() const { return m_restart; }

@@ -142,13 +142,6 @@ void SceneCamera::ReleaseOwnedNode() {
 void SceneCamera::Setup(int32_t mode, int32_t storeMode, const char* name, const char* animationName,
                         const char* upNodeName, zorvik::scene::ISceneNodeAnimator* animator,
                         const vector3df* roadsidePoint, bool loop) {
-    // The animated modes of the scene files and the race script take these.
-    (void)name;
-    (void)animationName;
-    (void)upNodeName;
-    (void)animator;
-    (void)loop;
-
     ReleaseOwnedNode();
     m_pNode = nullptr;
     const float nearClip = g_fRaceCameraNearClip;
@@ -173,6 +166,8 @@ void SceneCamera::Setup(int32_t mode, int32_t storeMode, const char* name, const
                 s_roadsideFallbackLogged = true;
             }
             mode = 3;
+            // A stored roadside mode becomes the chase; a script's shot stays in the script.
+            if (m_nMode == 6 || m_nMode == 8) m_nMode = 3;
         }
     }
 
@@ -187,7 +182,7 @@ void SceneCamera::Setup(int32_t mode, int32_t storeMode, const char* name, const
         break;
     case 3:
     case 7:
-        m_nMode = 3;
+        if (mode == 7) m_nMode = 3;
         m_pNode = CreateNode();
         if (const TrackList* tracks = TrackList::FindInstance()) {
             Game* game = Game::GetInstance();
@@ -219,9 +214,18 @@ void SceneCamera::Setup(int32_t mode, int32_t storeMode, const char* name, const
     case 9:
         m_bScriptWrapped = false;
         m_bScriptSlowed = false;
+        // The shot sets the camera up (and activates it) itself.
+        StartScriptEntry(0);
+        return;
+    case -2:
+    case 1:
+        SetupAnimated(mode, name, animationName, upNodeName, animator, loop, farClip);
+        break;
+    case 10:
+        SetupCopied(name, animationName, animator, farClip);
         break;
     default:
-        // -2, 1 and 10 are the scene-file cameras; -1 and other modes build nothing.
+        // -1 and modes outside the table build nothing.
         break;
     }
 
@@ -253,9 +257,11 @@ void SceneCamera::Update(int32_t dt) {
         break;
     case 3:
     case 7:
-        // Follow kind 0 is the chase, 1 the crash view (its own code); 2: the node hangs under the car.
+        // Follow kind 0 is the chase, 1 the crash view; 2: the node hangs under the car.
         if (m_nFollowKind == 0) {
             UpdateChase(dt);
+        } else if (m_nFollowKind == 1) {
+            UpdateCrashView(g_nFrameDelta);
         } else if (m_nFollowKind == 2) {
             vector3df car;
             if (CarPosition(m_nFollowedCar, false, car)) m_pNode->updateAbsolutePosition();
@@ -269,6 +275,13 @@ void SceneCamera::Update(int32_t dt) {
         if (CarPosition(0, false, car)) m_pNode->setTarget(car);
         break;
     }
+    case 9:
+        UpdateScript(dt);
+        break;
+    case -2:
+    case 1:
+        UpdateAnimated(dt);
+        break;
     default:
         break;
     }

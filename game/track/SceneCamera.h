@@ -6,8 +6,9 @@
 // Built here: set-up of modes 0, 2, 3/7 (node, far clip, field of view), 4, 5 and 6/8 (roadside
 // point from the camera line), the update dispatch, free flight, the first-person update, the
 // frustum test, the collision response, the preset application. The chase camera of mode 3 (chase
-// update, follow reset, tilt roll, boost shake) is in ChaseCamera.cpp; the animated and scripted
-// modes (-2, 1, 9, 10) and the crash view are other files'.
+// update, follow reset, tilt roll, boost shake) is in ChaseCamera.cpp, the scene-file cameras of
+// modes -2, 1 and 10 in AnimatedCamera.cpp, the camera script of mode 9 in CameraScript.cpp and
+// the crash view (follow kind 1) in CrashView.cpp.
 #pragma once
 
 #include "app/GameStatics.h"
@@ -26,6 +27,7 @@ class ISceneNodeAnimator;
 } // namespace zorvik::scene
 
 struct MenuCameraPreset;
+struct sCameraScriptInfo;
 class LogicCar;
 
 // One row of the view-mode table (sCameraPresets): field of view and roll in degrees, camera and
@@ -72,6 +74,8 @@ struct CrashViewState {
     // Start and end values: distance, orbit angle, height, roll, field of view, and one unused.
     float pairs[6][2] = {};
     CameraViewMode presetBlend{};
+    // Where the camera stood and looked when the view began: the start of the blend.
+    zorvik::core::vector3df blendPosition, blendTarget;
     int32_t blendDuration = -1;
     int32_t blendElapsed = -1;
     bool blendRunning = false;
@@ -85,6 +89,9 @@ struct CameraCarLinks {
     std::function<void(bool visible)> setPlayerCarVisible;
     // Race car i (or traffic car i) that the chase camera follows; null when it does not exist.
     std::function<LogicCar*(int32_t index, bool traffic)> car;
+    // The node the crash view looks at: race car i's body node, or its second (front point) node.
+    // Unset: the car's root node, and a race car's front node for the second.
+    std::function<zorvik::scene::ISceneNode*(int32_t index, bool second)> crashViewNode;
 };
 CameraCarLinks& GetCameraCarLinks();
 
@@ -100,6 +107,17 @@ uint32_t GetCameraRandomSeed();
 float DrawCameraRandomFraction();
 // Two steps at once (seed = seed * 389569705 + 1196435762); the top 16 bits.
 uint32_t DrawCameraRandomInt();
+
+// The crash view's own generator (same steps as the camera's; 0 at program start).
+void SeedCrashViewRandom(uint32_t seed);
+uint32_t GetCrashViewRandomSeed();
+float DrawCrashViewRandomFraction();
+
+// The preset sounds of the garage's transition moves, played through the hook (unset: the game's
+// sound manager, 2D, once).
+inline constexpr int32_t kCameraMoveSound = 626;
+inline constexpr int32_t kCameraMoveBackSound = 627;
+std::function<void(int32_t id)>& GetCameraSoundHook();
 
 class SceneCamera {
 public:
@@ -186,6 +204,20 @@ public:
     // outside the table (40, none).
     const CameraViewMode& GetViewModeRow() const;
 
+    // The camera script (mode 9). Starts shot n of the track's camera script (past the last: the
+    // wrap to shot 2 with doubled times, to shot 0 for a script of fewer than three shots).
+    void StartScriptEntry(int32_t n);
+    // Copies the shot and sets the camera up for it; fromView 40: no view transition.
+    void ApplyScriptEntry(const sCameraScriptInfo& entry, int32_t fromView);
+    // One script frame: the shot's camera, its remaining time, the fade 200 ms before its end and
+    // the next shot once less than 1 ms is left.
+    void UpdateScript(int32_t dt);
+
+    // The crash view (follow kind 1): frames race car targetCar for durationMs from a random point
+    // beside and above its navigation line, blended from the current view.
+    void StartCrashView(int32_t targetCar, int32_t durationMs, bool lookAtSecondNode, int32_t secondCar);
+    void UpdateCrashView(int32_t frameTime);
+
     // The record, in order.
     int32_t m_nPresetIndex = 0;
     int32_t m_nIndex = 0;
@@ -253,4 +285,14 @@ private:
     void ReleaseOwnedNode();
     // The roadside point of modes 6 and 8; false when none can be chosen.
     bool ChooseRoadsidePoint(vector3df& out);
+    // Set-up of the scene-file cameras: modes -2 and 1 (animated), 10 (a posed copy). farClip gets
+    // the far clip distance of the mode.
+    void SetupAnimated(int32_t mode, const char* name, const char* animationName, const char* upNodeName,
+                       zorvik::scene::ISceneNodeAnimator* animator, bool loop, float& farClip);
+    void SetupCopied(const char* name, const char* animationName, zorvik::scene::ISceneNodeAnimator* animator,
+                     float& farClip);
+    // The frame of modes -2 and 1: the shared-view copy of camera 0, the clip-end report, the up node.
+    void UpdateAnimated(int32_t dt);
+    // Camera 0 copied for the view of race car a in a shared-view game; false when it does not apply.
+    bool UpdateSharedViewCopy();
 };

@@ -1,5 +1,7 @@
 #include "track/SceneObjectManager.h"
 
+#include "track/CameraScript.h"
+
 #include "race/LogicCar.h"
 #include "race/RaceCar.h"
 #include "race/RaceCarRaceHooks.h"
@@ -63,6 +65,7 @@ SceneObject* makePrototype(int type) {
     case 11: return new SceneObjectType11;
     case 14: return new TriggerObject;
     case 17: return new ControllableAnimatedSceneObject;
+    case 20: return new SceneObjectType20;
     default: return new PlainSceneObject;
     }
 }

@@ -203,7 +203,7 @@ void TrackScene::HideOutCars() {
 void TrackScene::UpdateScene(int32_t dt) {
     for (size_t i = 0; i < m_drivenCars.size(); ++i) {
         m_drivenCars[i]->UpdateFrame(dt, static_cast<int>(i));
-        m_drivenCars[i]->UpdateEffectsOnly();
+        m_drivenCars[i]->UpdateEffectsOnly(dt, static_cast<int>(i));
     }
     UpdateSharedViewCameras();
 }

@@ -142,7 +142,7 @@ void TrafficCar::PlayExplosionClip(const char* clip) {
     if (!m_explosionAnimator) return;
     const RaceCarRaceHooks& race = GetRaceCarRaceHooks();
     if (race.playClip)
-        race.playClip(m_explosionAnimator, clip);
+        race.playClip(m_explosionAnimator, clip, false);
     else
         m_explosionAnimator->setClipByName(clip);
 }

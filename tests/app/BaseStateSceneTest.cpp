@@ -165,7 +165,12 @@ TEST_F(BaseStateScene, TouchesReachTheSceneOnlyWhileOneIsLoaded) {
     take();
     m_state.OnTouch(0, 1, 2, 3);
     EXPECT_EQ(take(), (std::vector<std::string>{"page touch 0"}));
-    // The state's scene is compared with the loaded scene's name.
+    // Entering loaded the state's own scene; the state's scene is compared with the loaded one's
+    // name.
+    EXPECT_STREQ(g_loadedSceneName, "NewGarage.bdae");
+    EXPECT_FALSE(m_state.SceneNeedsLoad());
+    game->DeleteScene();
+    loadScene("Garage.bdae");
     EXPECT_TRUE(m_state.SceneNeedsLoad());
     game->DeleteScene();
     loadScene("NewGarage.bdae");

@@ -14,6 +14,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/CollisionWorld.h"
+#include "track/MenuScene.h"
 #include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 #include "track/TrackList.h"
@@ -149,7 +150,9 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     Frame();
     game->ChangeState(4, true, true);
     Frame();
-    EXPECT_EQ(game->GetScene(), nullptr);
+    // State 4 shows the garage: its menu scene replaced the track scene.
+    EXPECT_EQ(GetCurrentTrackScene(), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScene*>(game->GetScene()), nullptr);
     EXPECT_FALSE(GetCameraCarLinks().carPosition);
     EXPECT_EQ(CollisionWorld::GetInstance(), nullptr);
     EXPECT_EQ(GetTrackRenderFactor(), kDefaultTrackRenderFactor);
@@ -161,7 +164,8 @@ TEST_F(RaceLoadGame, ATrackWithoutItsFilesLeavesTheRaceStateWithALogLine) {
     game->ChangeState(GS_Race::kStateLoad, true, true);
     for (int f = 0; f < 10; ++f) Frame();
     EXPECT_EQ(StateId(), GS_Race::kStateAfterFailedLoad);
-    EXPECT_EQ(game->GetScene(), nullptr);
+    EXPECT_EQ(GetCurrentTrackScene(), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScene*>(game->GetScene()), nullptr);
     EXPECT_TRUE(m_logger.contains("the race cannot start"));
 }
 

@@ -6,6 +6,8 @@
 #include "app/GameApp.h"
 #include "app/RaceRules.h"
 #include "app/StateStack.h"
+#include "track/MenuScene.h"
+#include "track/TrackScene.h"
 #include "net/CNetworkClock.h"
 #include "profile/PlayerRaceValues.h"
 #include "race/DeviceDetailSettings.h"
@@ -572,7 +574,9 @@ TEST_F(RaceStateGame, AOneLapRaceWithOneOpponentEndsInTheOutroWithTheRanking) {
     Frame();
     EXPECT_FALSE(game->m_bRaceFlag);
     EXPECT_FALSE(game->m_bOrientationLock);
-    EXPECT_EQ(game->GetScene(), nullptr);
+    // The garage's menu scene replaced the track scene.
+    EXPECT_EQ(GetCurrentTrackScene(), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScene*>(game->GetScene()), nullptr);
 }
 
 TEST_F(RaceStateGame, TheTracksAmbientSoundLoopsUntilTheRaceIsLeftAndLeavingEndsTheWeather) {

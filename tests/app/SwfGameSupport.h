@@ -57,7 +57,10 @@ protected:
         ResetSwfGameHooks();
     }
     void TearDown() override {
-        if (m_manager) m_manager->SetMovieSetSource(nullptr);
+        if (m_manager) {
+            m_manager->SetMovieSetSource(nullptr);
+            m_manager->SetMovieSetRow(nullptr);
+        }
         ResetSwfGameHooks();
         m_headless.Release();
         m_logger.uninstall();

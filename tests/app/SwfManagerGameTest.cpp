@@ -142,6 +142,43 @@ TEST_F(SwfManager, EverySetInAnyOrderFindsAPlayerForEachOfItsMovies) {
     EXPECT_FALSE(m_logger.contains("no free player"));
 }
 
+TEST_F(SwfManager, ARowOfSixDistinctMoviesFillsEveryPlayerAndGivesWayToTheStatesSet) {
+    // The HUD and five menus, each on the device screen with its own use state.
+    static const int32_t row[3 * kSwfSetSlots] = {9, 12, 13, 14, 15, 16, 82, 0, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1};
+    m_manager->SetMovieSetSource([] { return 36; });
+    m_manager->SetMovieSetRow(row);
+    m_manager->UnloadMovies(false);
+    m_manager->LoadMovies();
+    m_manager->ApplyUseStates(false, false);
+    EXPECT_EQ(boundIds(), (std::vector<int>{9, 12, 13, 14, 15, 16}));
+    std::set<T_SWFMovie*> players;
+    for (int s = 0; s < T_SWFManager::kPlayerCount; ++s) {
+        T_SWFMovie* p = m_manager->GetMovieInSlot(s);
+        ASSERT_NE(p, nullptr) << s;
+        EXPECT_TRUE(p->IsLoaded()) << s;
+        EXPECT_TRUE(p->m_bShown && p->m_b2D) << s;
+        players.insert(p);
+    }
+    EXPECT_EQ(players.size(), 6u);
+    EXPECT_FALSE(m_logger.contains("no free player"));
+    const std::vector<std::string> lines = takeTraces();
+    // igMenu.swf has no controller; the others take their row's value.
+    for (const char* line : {"hud_movie_clip_controller.useState(82)", "_root.useState(4)", "_root.useState(5)",
+                             "_root.useState(6)", "_root.useState(7)"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+
+    // Without the row the state's set (36) applies again: only result_screen.swf stays.
+    m_manager->SetMovieSetRow(nullptr);
+    T_SWFMovie* result = m_manager->GetMovie(13);
+    m_manager->UnloadMovies(false);
+    m_manager->LoadMovies();
+    EXPECT_EQ(boundIds(), (std::vector<int>{13, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_manager->GetMovie(13), result);
+    int free = 0;
+    for (int p = 0; p < T_SWFManager::kPlayerCount; ++p) free += m_manager->GetPlayer(p)->IsFree() ? 1 : 0;
+    EXPECT_EQ(free, 5);
+}
+
 TEST_F(SwfManager, ScreenMoviesTakeTheirRowsSizeScaledByModelAndDriverType2DMoviesTheScreen) {
     const int32_t savedDriverType = sDriverType;
     struct Case {

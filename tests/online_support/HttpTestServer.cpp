@@ -297,7 +297,11 @@ void HttpTestServer::Serve(Connection* c, const HttpScript& script) {
             std::lock_guard<std::mutex> guard(lock);
             requests.push_back(request);
         }
-        if (answered < script.size()) open = Answer(c, script[answered++]);
+        if (options.responder) {
+            open = Answer(c, options.responder(request));
+        } else if (answered < script.size()) {
+            open = Answer(c, script[answered++]);
+        }
     }
     ERR_clear_error();
     std::lock_guard<std::mutex> guard(lock);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,9 @@ struct HttpTestServerOptions {
     bool tls = false;
     std::string certFile;
     std::string keyFile;
+    // When set, every request is answered with what it returns (on the connection's thread, so it
+    // may wait) instead of from the scripts.
+    std::function<HttpReply(const RecordedRequest&)> responder;
 };
 
 class HttpTestServer {

@@ -2,6 +2,7 @@
 
 #include "ContentFolder.h"
 #include "ToolSupport.h"
+#include "scene/EffectCompiler.h"
 #include "sound/SoundBankTable.h"
 
 #include <filesystem>
@@ -87,19 +88,8 @@ std::string engineSoundSetsFile(const std::vector<Set>& sets) {
 
 bool writeEngineSoundSetsFromDescription(const std::string& descriptionPath, const std::string& outPath,
                                          std::string* error) {
-    std::string text;
-    if (!readWholeFile(descriptionPath, text, error)) return false;
     Json::Value description;
-    Json::CharReaderBuilder builder;
-    std::string parseError;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &description, &parseError);
-    } catch (const std::exception& e) {
-        parseError = e.what();
-    }
-    if (!parsed) return fail(error, descriptionPath + ": " + parseError);
+    if (!scene::readJsonFile(descriptionPath, description, error)) return false;
     std::vector<Set> sets;
     if (!readEngineSoundSets(description, sets, error)) {
         if (error) *error = descriptionPath + ": " + *error;

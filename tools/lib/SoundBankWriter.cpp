@@ -2,6 +2,7 @@
 
 #include "ContentFolder.h"
 #include "ToolSupport.h"
+#include "scene/EffectCompiler.h"
 #include "ZdnWriter.h"
 #include "ZudFileWriters.h"
 #include "sound/SoundBankTable.h"
@@ -221,19 +222,8 @@ std::string soundBankArchive(const std::vector<Member>& members) {
 }
 
 bool writeSoundBankFromDescription(const std::string& descriptionPath, const std::string& outPath, std::string* error) {
-    std::string text;
-    if (!readWholeFile(descriptionPath, text, error)) return false;
     Json::Value description;
-    Json::CharReaderBuilder builder;
-    std::string parseError;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &description, &parseError);
-    } catch (const std::exception& e) {
-        parseError = e.what();
-    }
-    if (!parsed) return fail(error, descriptionPath + ": " + parseError);
+    if (!scene::readJsonFile(descriptionPath, description, error)) return false;
     std::vector<Member> members;
     const std::string base = std::filesystem::path(descriptionPath).parent_path().string();
     if (!readSoundBank(description, base.empty() ? "." : base, members, error)) return false;

@@ -7,6 +7,7 @@
 
 #include "race/DeviceDetailSettings.h"
 #include "race/RaceGlobals.h"
+#include "render/GameRenderValues.h"
 #include "track/NavLineManager.h"
 
 #include "app/Game.h"
@@ -51,7 +52,7 @@ protected:
             p[0] = Camera.X, p[1] = Camera.Y, p[2] = Camera.Z;
             return HasCamera;
         };
-        GetRaceCarRaceHooks().playClip = [this](zorvik::collada::CSceneNodeAnimator*, const char* clip) {
+        GetRaceCarRaceHooks().playClip = [this](zorvik::collada::CSceneNodeAnimator*, const char* clip, bool) {
             Clips.push_back(clip);
         };
     }
@@ -619,15 +620,20 @@ TEST_F(RaceCarFrame, FrameCopiesStateBitsAndPushesTheMaterialTuningOnce) {
     EXPECT_EQ(ai.m_flags & (CarModel::kFlagStateBit1 | CarModel::kFlagStateBit5), CarModel::kFlagStateBit5);
     EXPECT_FLOAT_EQ(ai.m_appliedSpecularPower, 10.f);
     EXPECT_FLOAT_EQ(ai.m_appliedContrast, 1.f);
-    int frames = 0, flames = 0;
-    GetRaceCarRaceHooks().updateEffects = [&](RaceCar&, int, int) { ++frames; };
-    GetRaceCarRaceHooks().updateNitroFlames = [&](RaceCar&, int) { ++flames; };
+    // The flame update counts the time without a boost, once a frame; the animation switch
+    // stops it.
+    uint32_t& frame = GetGameRenderValues().frameCounter;
+    const uint32_t savedFrame = frame;
+    const int idle = ai.m_idleTimeMs;
+    ++frame;
     ai.UpdateFrame(33, 0);
+    EXPECT_EQ(ai.m_idleTimeMs, idle + 33);
     CarAnimationSwitch = false;
+    ++frame;
     ai.UpdateFrame(33, 0);
     CarAnimationSwitch = true;
-    EXPECT_EQ(frames, 1);
-    EXPECT_EQ(flames, 1);
+    EXPECT_EQ(ai.m_idleTimeMs, idle + 33);
+    frame = savedFrame;
 }
 
 } // namespace race_car_frame_test

@@ -157,8 +157,13 @@ TEST_F(SampleTrack, SceneFilesHoldTheNodesTheTrackLoaderLooksFor) {
     for (scene::ISceneNode* child : extraRoot->getChildren())
         if (std::string(child->getName()).find("_skybox") != std::string::npos && meshNodeBelow(child)) ++skies;
     EXPECT_EQ(skies, 1);
-    ASSERT_EQ(extra.getAnimationClipCount(), 1u);
+    ASSERT_EQ(extra.getAnimationClipCount(), 2u);
     EXPECT_EQ(extra.getAnimationClip(0)->Id, "spin");
+    // The track preview's camera and clip.
+    EXPECT_EQ(extra.getAnimationClip(1)->Id, "trackpreview");
+    scene::ISceneNode* preview = extraRoot->getSceneNodeFromName("PreviewCam_node");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->getType(), scene::makeSceneNodeType('d', 'a', 'e', 'c'));
     ASSERT_GE(extra.getAnimationChannelCount(), 1u);
     EXPECT_NE(extraRoot->getSceneNodeFromName(extra.getAnimationChannel(0)->Target.c_str()), nullptr);
     EXPECT_TRUE(extra.buildAnimator());

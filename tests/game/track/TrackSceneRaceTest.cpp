@@ -34,7 +34,7 @@ public:
     void Update(int dt) override { record("update", dt); }
     void UpdateProgress(int dt) override { record("progress", dt); }
     void UpdateFrame(int dt, int viewport) override { record("frame", dt, viewport); }
-    void UpdateEffectsOnly() override { record("effects", -1); }
+    void UpdateEffectsOnly(int dt, int viewport) override { record("effects", dt, viewport); }
     void RaceEventStep(int) override {}
     bool IsActive() override { return active; }
     bool IsInactive() override { return inactive || !IsActive(); }
@@ -170,7 +170,7 @@ TEST_F(TrackSceneRace, AnInactiveRacerIsNeitherMovedNorCollidedButItsVisualStepR
     EXPECT_EQ(World.tested, (std::vector<std::string>{"P-B"}));
     Calls.clear();
     Scene->UpdateScene(16);
-    EXPECT_EQ(Calls, (Log{"frame P 16/0", "effects P", "frame A 16/1", "effects A", "frame B 16/2", "effects B"}));
+    EXPECT_EQ(Calls, (Log{"frame P 16/0", "effects P 16/0", "frame A 16/1", "effects A 16/1", "frame B 16/2", "effects B 16/2"}));
 }
 
 TEST_F(TrackSceneRace, PairsMeetTheCarContactByKindHitStateCrashAndRespawn) {

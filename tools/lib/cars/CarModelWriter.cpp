@@ -267,7 +267,9 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
     material("Lights", "Track Colored", nullptr, nullptr);
     material("Glow", "Track Glow", nullptr, nullptr);
     material("Shadow", kShadowEffect, nullptr, nullptr);
-    material("Rank", "Track Colored", nullptr, nullptr);
+    // The rank badge shows the track's rank image of the car's position (the first until the race sets it).
+    image("rank", "rank_1.tga");
+    material("Rank", "Track Textured", "rank", nullptr);
 
     SceneAssembler scene;
     if (!scene.begin(carEffects(), ".", materials, images, error)) return false;
@@ -376,7 +378,7 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
 
     // The rank badge above the roof and the light glass.
     MeshBuilder rank;
-    quad(rank, "Rank", {0, y1 + p.CabinHeight + 60, 0}, {25, 0, 0}, {0, 25, 0}, backN, {255, 210, 40, 255});
+    quad(rank, "Rank", {0, y1 + p.CabinHeight + 60, 0}, {25, 0, 0}, {0, 25, 0}, backN, {255, 255, 255, 255});
     if (!meshNode("Rank", rank) || !meshNode("GlassLights", glass)) return false;
     const Vec3 damage{0, y1, hz * 0.6};
     scene.node(-1, "Damage_Effect", &damage);

@@ -542,7 +542,13 @@ bool parseJsonStream(std::istream& in, const std::string& what, Json::Value& out
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     std::string errors;
-    if (!Json::parseFromStream(builder, in, &out, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = Json::parseFromStream(builder, in, &out, &errors);
+    } catch (const std::exception& e) { // nesting past the reader's limit throws
+        errors = e.what();
+    }
+    if (!parsed) {
         if (error) *error = what + ": " + errors;
         return false;
     }

@@ -75,6 +75,7 @@ private:
     bool collisionScene(std::string& bytes, std::string* error);
     bool nitroScene(std::string& bytes, std::string* error);
     bool extraScene(std::string& bytes, std::string* error);
+    void previewCamera(SceneAssembler& scene) const;
 
     void roadChunk(MeshBuilder& m, uint32_t first, uint32_t last) const;
     void kerbChunk(MeshBuilder& m, uint32_t first, uint32_t last) const;
@@ -751,8 +752,37 @@ bool Generator::extraScene(std::string& bytes, std::string* error) {
     }
     scene.channel("deco_turbine_rotor", "rotation", 4, times, values);
     scene.clip("spin", 0, 6000);
+    previewCamera(scene);
     bytes = scene.finish();
     return true;
+}
+
+void Generator::previewCamera(SceneAssembler& scene) const {
+    // The track preview: a camera flying over the first stretch of the track, high above the road
+    // and looking down ahead along it ("trackpreview", after the turbine's clip).
+    constexpr uint32_t kStart = 10000, kStep = 2000, kKeys = 4;
+    constexpr double kHeight = 2500.0, kBehind = 1800.0, kPitch = 0.5;
+    std::vector<uint32_t> times;
+    std::vector<float> positions, rotations;
+    for (uint32_t k = 0; k < kKeys; ++k) {
+        const double along = 1500.0 + 2500.0 * k;
+        const Vec3 dir = L.directionAtDistance(along);
+        const Vec3 p = L.surfacePoint(along, 0.0) - Vec3{dir.x, 0, dir.z} * kBehind + Vec3{0, kHeight, 0};
+        times.push_back(kStart + kStep * k);
+        positions.insert(positions.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+        // Yaw turns the camera's -Z onto the road's direction, the pitch tips it down; stored
+        // conjugated, as the engine's node rotations turn vectors the other way round.
+        const double yaw = std::atan2(-dir.x, -dir.z);
+        const double cy = std::cos(yaw / 2), sy = std::sin(yaw / 2);
+        const double cp = std::cos(-kPitch / 2), sp = std::sin(-kPitch / 2);
+        rotations.insert(rotations.end(), {static_cast<float>(-cy * sp), static_cast<float>(-sy * cp),
+                                           static_cast<float>(sy * sp), static_cast<float>(cy * cp)});
+    }
+    const Vec3 first{positions[0], positions[1], positions[2]};
+    scene.cameraNode(-1, "PreviewCam_node", first, 0.9, 50.0, 100000.0);
+    scene.channel("PreviewCam_node", "translation", 3, times, positions);
+    scene.channel("PreviewCam_node", "rotation", 4, times, rotations);
+    scene.clip("trackpreview", kStart, kStart + kStep * (kKeys - 1));
 }
 
 bool Generator::run(GeneratedTrack& out, std::string* error) {

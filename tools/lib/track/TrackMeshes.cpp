@@ -111,6 +111,23 @@ int SceneAssembler::node(int parent, const std::string& name, const Vec3* transl
     return static_cast<int>(nodes.size()) - 1;
 }
 
+int SceneAssembler::cameraNode(int parent, const std::string& name, const Vec3& translation, double yfov,
+                               double znear, double zfar) {
+    const int index = node(parent, name, &translation);
+    Json::Value& doc = m_writer.document();
+    Json::Value camera(Json::objectValue);
+    camera["name"] = name;
+    camera["type"] = "perspective";
+    camera["yfov"] = yfov;
+    camera["znear"] = znear;
+    camera["zfar"] = zfar;
+    Json::Value& out = doc["nodes"][index];
+    out["kind"] = "camera";
+    out["camera"] = doc["cameras"].size();
+    doc["cameras"].append(camera);
+    return index;
+}
+
 int SceneAssembler::mesh(const std::string& name, const MeshBuilder& mesh, std::string* error) {
     if (mesh.empty() && !mesh.isLine()) return -1;
     std::vector<std::string> materials;

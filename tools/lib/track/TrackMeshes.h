@@ -53,6 +53,9 @@ public:
                const Json::Value& images, std::string* error);
     // A plain node; returns its index.
     int node(int parent, const std::string& name, const Vec3* translation = nullptr, const char* userText = nullptr);
+    // A perspective camera node (looking down its -Z axis, +Y up); returns its index.
+    int cameraNode(int parent, const std::string& name, const Vec3& translation, double yfov, double znear,
+                   double zfar);
     // A mesh node of the builder's geometry under a plain node of the name (the mesh node is
     // named name + "_geom"); returns the plain node's index. Empty builders make no node (-1).
     int meshNode(int parent, const std::string& name, const MeshBuilder& mesh, std::string* error,

@@ -356,7 +356,9 @@ KVXConnect* KVXTcpConnect::Accept(char** peerHost, uint16_t* peerPort) {
 
 int32_t KVXTcpConnect::SendData() {
     uint16_t offset = static_cast<uint16_t>(sendTotal - sendRemaining);
-    if (Log::IsEnabled(kTrace)) {
+    if (Log::IsEnabled(kTrace) && !contentTrace) {
+        KV_LOG(kTrace, "[%d] bytes", static_cast<int>(sendRemaining));
+    } else if (Log::IsEnabled(kTrace)) {
         std::string pending(reinterpret_cast<const char*>(sendBuffer + offset), sendRemaining);
         pending.resize(std::strlen(pending.c_str()));
         KV_LOG(kTrace, "%s", RedactRequestText(pending).c_str());

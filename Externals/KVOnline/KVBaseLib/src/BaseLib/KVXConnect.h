@@ -48,6 +48,9 @@ public:
     // Ignored for none; otherwise replaces (and deletes) the current socket.
     void SetSockImp(KVXSockImp* imp);
     void SetUseSSL(int32_t use) { useSSL = use; }
+    // Off: SendData's trace names the byte count only, never the bytes (for callers whose data
+    // holds secrets that the redaction cannot see, such as encoded requests).
+    void SetContentTrace(bool on) { contentTrace = on; }
     int32_t GetUseSSL() const { return useSSL; }
     // Places the buffer's bytes from offset into the send buffer, at most 65535 of them; returns
     // how many were placed.
@@ -76,6 +79,7 @@ protected:
     uint8_t sendIdle = 1;
     // Set only while use TLS is 1.
     int32_t useSSL = 0;
+    bool contentTrace = true;
 };
 
 // Runs one client handshake on its own thread; the connection polls its state.

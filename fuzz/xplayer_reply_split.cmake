@@ -1,0 +1,1 @@
+qx_fuzz_target(xplayer_reply_split DEPS kvxplayer SEEDS_FROM xplayerseeds split)

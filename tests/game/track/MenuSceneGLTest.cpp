@@ -1,0 +1,78 @@
+// The sample garage drawn for real on OpenGL ES 2.0 (Mesa, off-screen) through its menu scene:
+// preset 2's camera sees the blue console in front of the green back wall, and after the move to
+// preset 4 the camera looks at the red car in front of the yellow side wall.
+#include "game/track/MenuSceneSupport.h"
+
+#include "render/GameSceneManager.h"
+
+#include "IDevice.h"
+#include "video/IVideoDriver.h"
+
+#include <GLES2/gl2.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace menu_scene_gl_test {
+
+namespace {
+
+using namespace menuscenetest;
+using Rgb = std::array<int, 3>;
+
+const Rgb kConsole{40, 60, 220}, kBackWall{40, 160, 60}, kCar{220, 30, 30}, kSideWall{230, 200, 40}, kFloor{90, 90, 90};
+
+class GarageGL : public MenuSceneFixture {
+protected:
+    void frameAndRead() {
+        zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
+        driver->beginScene();
+        driver->setClearColor(zorvik::video::SColor(0, 0, 0, 255));
+        driver->clearBuffers(zorvik::video::ECB_ALL);
+        dynamic_cast<GameSceneManager*>(manager)->drawAll(nullptr, false, false, true);
+        pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        driver->endScene();
+    }
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &pixels[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    static ::testing::AssertionResult near(const Rgb& a, const Rgb& e) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[c] - e[c]) > 6)
+                return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ") expected ("
+                                                     << e[0] << ", " << e[1] << ", " << e[2] << ")";
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<unsigned char> pixels;
+};
+
+TEST_F(GarageGL, PresetTwoSeesTheConsoleAndPresetFourTheCarAfterTheMove) {
+    ASSERT_EQ(game->GetDevice()->getVideoDriver()->getDriverType(), zorvik::video::EDT_OGLES2);
+    ASSERT_NE(loadState(kStatePreset2), nullptr);
+    run(200);
+    frameAndRead();
+    // From (0, 150, 500) down -z: the console in the middle, the back wall above it, the floor below.
+    EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), kConsole));
+    EXPECT_TRUE(near(at(kWidth / 2, 2), kBackWall));
+    EXPECT_TRUE(near(at(kWidth / 2, kHeight - 2), kFloor));
+
+    enter(kStatePreset4);
+    game->GetScene()->ApplyStateCamera(false, 0);
+    run(1300);
+    ASSERT_EQ(camera0()->m_pPreset, GetMenuCameraPreset(4));
+    frameAndRead();
+    // From (500, 100, 0) down -x: the car in the middle, the side wall behind it.
+    EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), kCar));
+    EXPECT_TRUE(near(at(kWidth / 2, 2), kSideWall));
+}
+
+} // namespace
+
+} // namespace menu_scene_gl_test
