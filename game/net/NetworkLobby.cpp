@@ -276,6 +276,12 @@ void NetworkManager::RequestAcademyRanks(bool aroundMe) {
     m_bAcademyQueryPending = true;
 }
 
+void NetworkManager::RequestAcademyChallenge() {
+    NetAcademyComponent* academy = Academy();
+    if (academy && academy->requestChallenge) academy->requestChallenge();
+    if (CNetPlayerSlotManager* slots = CNetPlayerSlotManager::GetInstance()) slots->ResetAll();
+}
+
 void NetworkManager::AcademyGoNextWeek() {
     NetAcademyComponent* academy = Academy();
     if (!academy || academy->shownWeek >= academy->currentWeek) return;

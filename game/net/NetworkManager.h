@@ -186,6 +186,8 @@ public:
     void SetAcademyComponent(NetAcademyComponent* component) { m_pAcademy = component; }
     // The academy rank request for the shown week, answered by the next updates.
     void RequestAcademyRanks(bool aroundMe);
+    // The week's challenge asked of the academy; the lobby's player slots start empty.
+    void RequestAcademyChallenge();
     void AcademyGoNextWeek();
     void AcademyGoPreviousWeek();
     void StartRaceAcademy();

@@ -119,10 +119,7 @@ void NativeQueryFriendsList(const swfplayer::fn_call& fn) {
 
 void NativeQueryLeaderboardData(const swfplayer::fn_call& fn) { Manager().m_leaderboardKind = IntArg(fn, 0); }
 
-void NativeQueryAcademyChallenge(const swfplayer::fn_call&) {
-    // The week's challenge is asked of the online academy; the lobby's slots start empty.
-    if (CNetPlayerSlotManager* slots = CNetPlayerSlotManager::GetInstance()) slots->ResetAll();
-}
+void NativeQueryAcademyChallenge(const swfplayer::fn_call&) { Manager().RequestAcademyChallenge(); }
 
 void NativeQueryAcademyLeaderboard(const swfplayer::fn_call& fn) { Manager().RequestAcademyRanks(BoolArg(fn, 0)); }
 

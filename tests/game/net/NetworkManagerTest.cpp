@@ -933,6 +933,102 @@ TEST_F(CarStream, HostileSectionsEndTheReadWithoutHarm) {
     }
 }
 
+// The academy lives in the online session: without it (or outside online mode) every value is
+// "none" and nothing is asked.
+TEST_F(ManagerTest, TheAcademyActsOnlyOnTheOnlineAcademy) {
+    NetAcademyComponent academy;
+    Strings asked;
+    academy.carId = 7;
+    academy.challenge = 12;
+    academy.currentWeek = 3;
+    academy.shownWeek = 3;
+    academy.shownWeekStart = 20260105;
+    academy.shownWeekEnd = 20260111;
+    academy.loginName = "Me";
+    academy.entries = {{"Ace", 900, 61000}, {"Me", 800, 62500}};
+    academy.requestRankPage = [&](int32_t week, bool around) {
+        asked.push_back("ranks " + std::to_string(week) + (around ? " around" : " top"));
+    };
+    academy.requestChallenge = [&] { asked.push_back("challenge"); };
+    net.SetAcademyComponent(&academy);
+
+    // LAN mode: the component is not the session's.
+    EXPECT_EQ(net.GetAcademyCarId(), -1);
+    EXPECT_EQ(net.GetOnlineAcademyChallenge(), -1);
+    net.NextAcademyChallenge();
+    net.RequestAcademyRanks(true);
+    net.RequestAcademyChallenge();
+    net.StartRaceAcademy();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(net.m_bAcademyQueryPending);
+    EXPECT_TRUE(game.states.empty());
+    EXPECT_EQ(academy.challenge, 12);
+
+    CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
+    EXPECT_EQ(net.GetAcademyCarId(), 7);
+    const struct {
+        int32_t from, to;
+    } next[] = {{12, 1}, {-1, 1}, {0, 1}, {11, 12}, {5, 6}, {40, 1}};
+    for (const auto& c : next) {
+        net.SetAcademyChallenge(c.from);
+        net.NextAcademyChallenge();
+        EXPECT_EQ(net.GetOnlineAcademyChallenge(), c.to) << c.from;
+    }
+
+    // Week buttons stay within the weeks there are and ask with the friends choice.
+    net.AcademyGoNextWeek();
+    academy.friends = true;
+    net.AcademyGoPreviousWeek();
+    academy.friends = false;
+    net.AcademyGoPreviousWeek();
+    net.AcademyGoPreviousWeek();
+    net.AcademyGoNextWeek();
+    net.RequestAcademyChallenge();
+    EXPECT_EQ(asked, (Strings{"ranks 2 around", "ranks 1 top", "ranks 2 top", "challenge"}));
+    EXPECT_EQ(academy.shownWeek, 2);
+
+    // The answer is shown by the update once the data is there: the week and ten rows.
+    EXPECT_TRUE(net.m_bAcademyQueryPending);
+    net.Update(16);
+    EXPECT_TRUE(game.menu.empty());
+    academy.dataReady = true;
+    net.Update(16);
+    EXPECT_FALSE(net.m_bAcademyQueryPending);
+    ASSERT_EQ(game.menu.size(), 11u);
+    EXPECT_EQ(game.menu[0], "setAcademyWeek(\"05/01/2026 - 11/01/2026\",true,true)");
+    EXPECT_EQ(game.menu[1], "addAcademyEntry(0,900,\"Ace\",\"t61000\",false)");
+    EXPECT_EQ(game.menu[2], "addAcademyEntry(1,800,\"Me\",\"t62500\",true)");
+    EXPECT_EQ(game.menu[10], "addAcademyEntry(9,\"-\",\"-\",\"-\",false)");
+    net.ResetAcademyWeek();
+    EXPECT_EQ(academy.shownWeek, 3);
+
+    // The academy race: this side alone in slot 0 with the academy car on the challenge's track
+    // (peer id 1 is never a player online).
+    Be(2, 2);
+    game.menu.clear();
+    net.SetAcademyChallenge(9);
+    net.StartRaceAcademy();
+    ASSERT_EQ(net.GetPlayerCount(), 1);
+    const PlayerInfo* self = net.GetPlayer(0);
+    EXPECT_EQ(self->m_ownerKey, 2);
+    EXPECT_EQ(self->m_slot, 0);
+    EXPECT_TRUE(self->m_bReady && self->m_bChecked && self->m_bMaster);
+    EXPECT_FALSE(self->m_bFinished);
+    EXPECT_TRUE(net.m_bAcademyMode);
+    EXPECT_EQ(game.preparedTrack, 9);
+    EXPECT_EQ(game.preparedCars, (std::vector<int32_t>{7, -2, -2, -2, -2, -2}));
+    EXPECT_EQ(game.states, (std::vector<int>{38}));
+    // Its results hold the own row only.
+    net.m_playerLevel = 250;
+    net.ResetRaceResults();
+    EXPECT_STREQ(net.GetResults().names[0], "Driver");
+    EXPECT_EQ(net.GetResults().keys[0], 2);
+    EXPECT_EQ(net.GetResults().levels[0], 250);
+    for (int row = 1; row < NetRaceResults::kRows; ++row) EXPECT_EQ(net.GetResults().keys[row], -1) << row;
+    net.m_bAcademyMode = false;
+    net.SetAcademyComponent(nullptr);
+}
+
 TEST(DeviceDetailValue, EachModelIndexHasItsValue) {
     struct Case {
         int32_t model;
