@@ -933,6 +933,80 @@ TEST_F(CarStream, HostileSectionsEndTheReadWithoutHarm) {
     }
 }
 
+// Hosting writes the room description the joiners read back; Bluetooth rooms carry 9 name
+// characters.
+TEST_F(ManagerTest, AHostedRoomIsDescribedAndAJoinReadsItsDescription) {
+    const struct {
+        const char* name;
+        int mode;
+        int32_t track;
+        bool friendsOnly, fillWithAI;
+        const char* hostName;
+        int32_t trackId;
+    } cases[] = {
+        {"LAN", NET_SESSION_MODE_LAN, 4, true, false, "Bartholomew Dri", 2},
+        {"Bluetooth", NET_SESSION_MODE_BLUETOOTH, 11, false, true, "Bartholom", 10},
+        {"track outside the table", NET_SESSION_MODE_LAN, 12, false, false, "Bartholomew Dri", 1},
+    };
+    game.playerName = "Bartholomew Driver";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNetSession::SetMode(c.mode);
+        AddPlayers({5, 9});
+        net.m_bReady = net.m_bSecondScreenMode = net.m_bStartSignal = true;
+        net.m_lastReceiveTime = 77;
+        game.menu.clear();
+        net.HostRoom(c.track, c.friendsOnly, c.fillWithAI);
+        EXPECT_EQ(net.GetPlayerCount(), 0) << "the old players are gone";
+        EXPECT_EQ(game.menu.size(), 6u) << "the six slots shown empty";
+        EXPECT_FALSE(net.m_bReady || net.m_bSecondScreenMode || net.m_bStartSignal || net.m_bWaitHostStart);
+        EXPECT_EQ(net.m_lastReceiveTime, 0u);
+        EXPECT_EQ(net.m_state, NetworkManager::kStateHosted);
+        EXPECT_TRUE(net.m_bRaceMaster);
+        EXPECT_EQ(net.m_trackId, c.trackId);
+        const CNetRoom& room = m_session->room;
+        EXPECT_EQ(room.GetSlot(1), c.track < 12 ? c.track : 0);
+        EXPECT_EQ(room.GetSlot(2), c.friendsOnly ? 1 : 0);
+        EXPECT_EQ(room.GetSlot(3), c.fillWithAI ? 1 : 0);
+        char host[17] = {};
+        room.GetString(3, host, 16);
+        EXPECT_STREQ(host, c.hostName);
+
+        // A joiner of that room takes its track and flags.
+        m_session->found.clear();
+        NetFoundSessionInfo info;
+        info.key = 40;
+        info.name = "Bart";
+        info.playerCount = 2;
+        info.room = room;
+        m_session->found.push_back(info);
+        net.RefreshRoomList();
+        if (c.friendsOnly) {
+            // A stranger's friends-only room is not offered; joining it is refused.
+            EXPECT_TRUE(net.m_rooms.empty());
+            game.menu.clear();
+            net.JoinRoom(0);
+            EXPECT_EQ(game.menu.back(), "showErrorMessage(\"T40072\",\"Multi_menu\")");
+            continue;
+        }
+        ASSERT_EQ(net.m_rooms.size(), 1u);
+        net.m_bRaceMaster = true;
+        net.m_joinTimer = 500;
+        m_session->joinedKeys.clear();
+        net.JoinRoom(0);
+        EXPECT_EQ(m_session->joinedKeys, (std::vector<uint64_t>{40}));
+        EXPECT_EQ(net.m_state, NetworkManager::kStateJoining);
+        EXPECT_EQ(net.m_joinTimer, 0);
+        EXPECT_FALSE(net.m_bRaceMaster);
+        EXPECT_TRUE(net.m_bWaitHostStart);
+        EXPECT_EQ(net.m_trackIndex, c.track < 12 ? c.track : 0);
+        EXPECT_EQ(net.m_trackId, c.trackId);
+        EXPECT_EQ(net.m_bFillWithAI, c.fillWithAI);
+        EXPECT_FALSE(net.m_bFriendsOnly);
+    }
+    CNetSession::SetMode(NET_SESSION_MODE_LAN);
+}
+
 // The academy lives in the online session: without it (or outside online mode) every value is
 // "none" and nothing is asked.
 TEST_F(ManagerTest, TheAcademyActsOnlyOnTheOnlineAcademy) {
