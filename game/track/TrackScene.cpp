@@ -351,7 +351,10 @@ void TrackScene::CreateRaceCar(int k) {
     Game* game = Game::GetInstance();
     if (auto* manager = dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr))
         if (auto* factory = dynamic_cast<GameColladaFactory*>(manager->getColladaFactory())) factory->setSphereMapMode(0);
-    racer->PlaceOnStartLine(record ? record->m_slot : m_racersToCreate - 1 - k, true, false);
+    // A network race's humans take the slots of the race load (0 to h - 1); the AI cars, which
+    // follow them on every device, take the slot of their index.
+    const bool networkSlots = network && NetworkPlayerFor(0) != nullptr;
+    racer->PlaceOnStartLine(record ? record->m_slot : networkSlots ? k : m_racersToCreate - 1 - k, true, false);
     m_racers.push_back(racer);
     AddDrivenCar(racer);
     if (k != 0) racer->m_lod = -1;
