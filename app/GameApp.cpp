@@ -182,13 +182,7 @@ void GameApp::UseDefaultSteps() {
         NetworkManager& network = NetworkManager::GetInstance();
         Game* game = Game::GetInstance();
         BaseState* top = game ? game->GetCurrentState() : nullptr;
-        // A connection lost while the game was away is told on the multiplayer menu.
-        if (network.m_bConnectionLostPending && top && std::strcmp(top->GetName(), "GS_MenuMain") == 0 &&
-            currentStateId() == 11) {
-            network.ShowError(NetworkManager::kTextConnectionFailed, "menu_3");
-            network.m_bConnectionLostPending = false;
-            network.CloseConnection();
-        }
+        ShowDeferredConnectionLoss(top ? top->GetName() : nullptr, currentStateId());
         CNetworkClock::GetInstance()->Update();
         network.Update(dt);
     };
@@ -432,6 +426,16 @@ void CheckWifiSessionOnResume() {
     NetworkManager& network = NetworkManager::GetInstance();
     network.CloseConnection();
     network.Bridge().MenuCall("goto_Multi_Root", {});
+}
+
+bool ShowDeferredConnectionLoss(const char* topState, int32_t stateId) {
+    NetworkManager& network = NetworkManager::GetInstance();
+    if (!network.m_bConnectionLostPending || !topState || std::strcmp(topState, "GS_MenuMain") != 0 || stateId != 11)
+        return false;
+    network.ShowError(NetworkManager::kTextConnectionFailed, "menu_3");
+    network.m_bConnectionLostPending = false;
+    network.CloseConnection();
+    return true;
 }
 
 void FlagNetworkLossOnBackground() {

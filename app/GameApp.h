@@ -139,6 +139,9 @@ GameApp* GetGameApp();
 void CheckWifiSessionOnResume();
 // Into the background: a running network game is marked lost (told when the game comes back).
 void FlagNetworkLossOnBackground();
+// A connection loss marked while the game could not tell it, told on the multiplayer menu (state
+// 11 of "GS_MenuMain") with the menus' error; the connection closes. False when nothing was told.
+bool ShowDeferredConnectionLoss(const char* topState, int32_t stateId);
 void CreateGameApp(const char* version, const char* resourcePath, int32_t driverType, int32_t unused, int32_t width,
                    int32_t height);
 void DestroyGameApp();

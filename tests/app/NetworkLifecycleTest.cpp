@@ -1,5 +1,6 @@
 // The application's network steps around its life cycle: the session at launch, the loss flag
-// on going to the background and the Wi-Fi check on coming back, over scripted connectivity.
+// on going to the background, the Wi-Fi check on coming back and the loss told on the
+// multiplayer menu, over scripted connectivity.
 #include "app/Connectivity.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -157,6 +158,37 @@ TEST_F(NetworkLifecycle, GoingToTheBackgroundMarksARunningLocalGameLost) {
         Play(c.mode);
         FlagNetworkLossOnBackground();
         EXPECT_EQ(network.m_bConnectionLostPending, c.flagged);
+        network.CloseConnection();
+        CNetSession::SetInstance(nullptr);
+    }
+}
+
+TEST_F(NetworkLifecycle, AMarkedLossIsToldOnTheMultiplayerMenuOnly) {
+    const struct {
+        const char* name;
+        bool marked;
+        const char* top;
+        int32_t id;
+        bool told;
+    } cases[] = {
+        {"multiplayer menu", true, "GS_MenuMain", 11, true},
+        {"another menu page", true, "GS_MenuMain", 12, false},
+        {"the race", true, "GS_Race", 11, false},
+        {"no state", true, nullptr, 11, false},
+        {"nothing marked", false, "GS_MenuMain", 11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkManager& network = NetworkManager::GetInstance();
+        m_stops = 0;
+        m_bridge.menu.clear();
+        Play(NET_SESSION_MODE_LAN);
+        network.m_bConnectionLostPending = c.marked;
+        EXPECT_EQ(ShowDeferredConnectionLoss(c.top, c.id), c.told);
+        EXPECT_EQ(m_bridge.menu, c.told ? Strings{"showErrorMessage"} : Strings{});
+        EXPECT_EQ(m_stops, c.told ? 1 : 0);
+        // Told once: the mark is gone; untold, it waits.
+        EXPECT_EQ(network.m_bConnectionLostPending, c.marked && !c.told);
         network.CloseConnection();
         CNetSession::SetInstance(nullptr);
     }
