@@ -256,7 +256,8 @@ public:
     std::string PlayerName() override {
         Profile* profile = GetCurrentProfile();
         const char* name = profile ? profile->GetPlayerName() : nullptr;
-        return name ? std::string(name, strnlen(name, 15)) : "";
+        // The profile's 16 name bytes carry no terminator when the name fills them.
+        return name ? std::string(name, strnlen(name, sizeof profile->m_playerName)) : "";
     }
     int32_t ControlSetting() override {
         Profile* profile = GetCurrentProfile();

@@ -5,6 +5,7 @@
 #include "net/DeviceDetailValue.h"
 #include "net/NetBitBuffer.h"
 #include "net/NetEvents.h"
+#include "profile/Profile.h"
 #include "race/DeviceDetailSettings.h"
 
 #include <gtest/gtest.h>
@@ -931,6 +932,34 @@ TEST_F(CarStream, HostileSectionsEndTheReadWithoutHarm) {
         EXPECT_EQ(net.FindPlayer(17)->m_carState.m_car[NetCarStruct::kPosX].Get(), before);
         for (const std::string& call : game.carCalls) EXPECT_NE(call.rfind("state 0", 0), 0u) << call;
     }
+}
+
+// The game's own bridge reads the profile's name bytes whole: a name filling all 16 has no
+// terminator and is shortened like any long name.
+TEST_F(ManagerTest, TheGamesBridgeReadsTheWholeProfileName) {
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } cases[] = {
+        {"Sixteen_Letters!", "Sixteen_Lett..."},
+        {"Fifteen_Letters", "Fifteen_Letters"},
+        {"Ann", "Ann"},
+    };
+    Profile profile;
+    SetCurrentProfileSource([&profile] { return &profile; });
+    net.SetBridge(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::memset(profile.m_playerName, 0, sizeof profile.m_playerName);
+        std::memcpy(profile.m_playerName, c.bytes, std::strlen(c.bytes));
+        EXPECT_EQ(net.Bridge().PlayerName(), c.bytes);
+        net.ClearPlayers();
+        net.AddNetworkPlayer(1, true);
+        ASSERT_EQ(net.GetPlayerCount(), 1);
+        EXPECT_STREQ(net.GetPlayer(0)->m_name, c.shown);
+    }
+    net.SetBridge(&game);
+    SetCurrentProfileSource(nullptr);
 }
 
 // Hosting writes the room description the joiners read back; Bluetooth rooms carry 9 name
