@@ -386,9 +386,12 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
     Peers peers({});
     peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results", "exit"});
+    // Everyone stays after its results until the others have the last finish too.
+    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results", "@42000",
+                 "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "exit"});
+    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
+                 "exit"});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     peers.Kill(0);
@@ -412,10 +415,12 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
 
 TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
     Peers peers({});
+    // Everyone stays after its results until the others have the last finish too.
     peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@32000", "finish:66000",
-                 "results", "exit"});
+                 "results", "@40000", "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results", "exit"});
+    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results", "@40000",
+                 "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
