@@ -26,6 +26,7 @@
 #include "app/FrameDrawing.h"
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
+#include "profile/CStoreFacade.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -138,6 +139,7 @@ Game::Game() {
 Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
+    StopStoreEngine();
     FreeStateTables();
     DeleteScene();
 
@@ -256,6 +258,9 @@ bool Game::Init() {
     tracks->SetDeviceModel(m_nDeviceModel);
     tracks->Load();
 
+    // The store on the run's backend (offline unless --store chooses another) and its catalogue.
+    StartStoreEngine();
+
     ChangeState(1, false, true);
     return true;
 }
@@ -281,6 +286,7 @@ bool Game::Update(int dtMs) {
     game->KeyState::Update();
 
     GetStateStack()->UpdateTop(dtMs);
+    SK_Update();
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
     return true;

@@ -154,6 +154,8 @@ foreach(entry ${menu_fonts})
 endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
+# The local store's product list (--store local): a plain file read by path.
+file(COPY ${SRC}/store/products.json DESTINATION ${OUT}/store)
 # The data folder is made anew, except for the sound bank, which its own step writes there.
 file(GLOB old_data ${OUT}/data/*)
 list(FILTER old_data EXCLUDE REGEX "/file00a\\.bin$")

@@ -540,8 +540,8 @@ TEST_F(Traffic, AnOpenLineEndsTheCarUnlessTheCameraSeesIt) {
 }
 
 // The player driving the loop with traffic on for two simulated minutes: never more than seven
-// traffic cars, the per-line counts within their limits, every car within a road half width (700,
-// the sample track's) of its line.
+// traffic cars, the per-line counts within their limits, every car within 700 units of its line
+// (inside the sample tracks' road half width of 1100).
 TEST_F(Traffic, TwoMinutesOfTrafficStayWithinTheirLimitsAndLines) {
     Nav().GetLine(Slot("traffic_2"))->trafficCount = 2;
     manager->CreateCars(nullptr);

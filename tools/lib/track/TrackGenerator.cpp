@@ -22,6 +22,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kChunk = 96; // centre segments per graphics mesh
 constexpr double kWallThickness = 50.0;
 constexpr double kWallSkirt = 1000.0;
+// The collision walls reach this far below the floor's edge, so that a probe along a banked floor
+// towards the barrier meets it even where the floor rises to its foot.
+constexpr double kCollisionWallSkirt = 100.0;
 const Vec3 kUp{0, 1, 0};
 
 bool fail(std::string* error, const std::string& text) {
@@ -558,8 +561,8 @@ void Generator::collisionWallFace(MeshBuilder& m, const Vec3& a, const Vec3& b, 
     const uint32_t first = m.vertexCount();
     for (uint32_t r = 0; r <= rows; ++r) {
         const double f = static_cast<double>(r) / rows;
-        m.vertex(a + Vec3{0, ha * f, 0}, toward, 0, f, {150, 150, 150, 255});
-        m.vertex(b + Vec3{0, hb * f, 0}, toward, 1, f, {150, 150, 150, 255});
+        m.vertex(a + Vec3{0, (ha + kCollisionWallSkirt) * f - kCollisionWallSkirt, 0}, toward, 0, f, {150, 150, 150, 255});
+        m.vertex(b + Vec3{0, (hb + kCollisionWallSkirt) * f - kCollisionWallSkirt, 0}, toward, 1, f, {150, 150, 150, 255});
     }
     for (uint32_t r = 0; r < rows; ++r) {
         const uint32_t v = first + r * 2;
