@@ -70,6 +70,8 @@ struct FrameGlobals {
         sFrameCapEnabled = false;
         sFrameCapFps = 15;
         sFrameDelta = 0;
+        // A fixed frame step left by a race run elsewhere in the process would replace the measured one.
+        sFixedFrameMs = 0;
     }
 };
 
