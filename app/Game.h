@@ -189,6 +189,8 @@ public:
     int32_t m_nFPSSampleCount = 0;
     float m_fFPSSampleSum = 0.f;
     RaceSettings m_raceSettings;
+    // Written by the track objects, shown by the race's head-up display.
+    RaceHudFields m_raceHud;
     bool m_bMultiplayerRace = false;
     bool m_bHudFlag = false;
     int32_t m_nViewCount = 1;
