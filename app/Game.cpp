@@ -1,4 +1,6 @@
 #include "app/Game.h"
+#include "net/NetworkManager.h"
+#include "net/CNetSession.h"
 
 #include "app/BaseState.h"
 #include "app/DebugOverlay.h"
@@ -393,6 +395,15 @@ char* Game::FormatRaceTime(uint32_t ms, char* out) {
 void Game::ResetAverageFPS() {
     m_nFPSSampleCount = 0;
     m_fFPSSampleSum = 0.f;
+}
+
+void Game::InitNetworkOnLaunch() {
+    if (!GameApp::IsWifiConnected() && !GameApp::HasInternetThroughWWAN()) return;
+    NetworkManager& network = NetworkManager::GetInstance();
+    if (!g_bRemoteLaunchPending)
+        network.InitPartial();
+    else
+        network.InitConnection(NET_SESSION_MODE_ONLINE);
 }
 
 void Game::OnRemoteLaunchRequest(int kind, const char* text) {

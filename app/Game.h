@@ -118,6 +118,9 @@ public:
     void StopFPSAveraging() { m_bAverageFPS = false; }
 
     void OnRemoteLaunchRequest(int kind, const char* text);
+    // With Wi-Fi or a cellular connection: the online session (an online session from an
+    // invitation when the game was launched by one).
+    void InitNetworkOnLaunch();
 
     // The race type and the numbers it sets (free race: eventIndex -1).
     void SetRaceType(int32_t raceType, int32_t eventIndex);
