@@ -292,6 +292,22 @@ TEST_F(GUIFonts, XmlFontTextureIndicesAndVectorFonts) {
     EXPECT_TRUE(Log.contains("Unable to load font, XML vector fonts are not supported yet"));
 }
 
+TEST_F(GUIFonts, ExtremeHangsFromADescriptionKeepThePenInRange) {
+    const std::vector<u8> sheet = makeBitmapFontImage(3);
+    qxtest::writeFileBytes(path("sheet.bmp"), std::string(sheet.begin(), sheet.end()));
+    qxtest::writeFileBytes(path("hang.xml"), "<font type=\"bitmap\"><Texture filename=\"sheet.bmp\" index=\"0\"/>"
+                                             "<c c=\"A\" r=\"0,0,6,9\" u=\"2147483647\" o=\"2147483647\"/>"
+                                             "<c c=\"B\" r=\"0,0,6,9\" u=\"-2147483648\" o=\"-2147483648\"/></font>");
+    IGUIFont* font = Env->getFont("hang.xml");
+    ASSERT_NE(font, nullptr);
+    Device->Driver->Quads.clear();
+    font->draw(L"AAB", {2147483000, 0, 2147483600, 10}, SColor(255, 255, 255, 255), true, true);
+    font->draw(L"BBA", {-2147483000, 0, 100, 10}, SColor(255, 255, 255, 255));
+    EXPECT_EQ(font->getDimension(L"AA").Width, 2147483647);
+    EXPECT_EQ(font->getKerningWidth(L"A", L"A"), 2147483647);
+    EXPECT_EQ(font->getKerningWidth(L"B", L"B"), -2147483647 - 1);
+}
+
 TEST_F(GUIFonts, OnlyHasAlphaFalseKeysTheTexture) {
     const std::vector<u8> sheet = makeBitmapFontImage(3);
     qxtest::writeFileBytes(path("sheet.bmp"), std::string(sheet.begin(), sheet.end()));

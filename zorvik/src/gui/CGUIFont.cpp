@@ -43,6 +43,16 @@ core::recti readRectangle(const wchar_t* text) {
     return core::recti(v[0], v[1], v[2], v[3]);
 }
 
+s32 clampToInt(s64 v) {
+    return static_cast<s32>(v > 0x7fffffff ? 0x7fffffff : (v < -0x7fffffff - 1 ? -0x7fffffff - 1 : v));
+}
+
+// Pen positions stay within the GUI's coordinate range, so adding a glyph's size cannot overflow.
+s32 clampToCoordinate(s64 v) {
+    constexpr s64 limit = (1 << 30) - 1;
+    return static_cast<s32>(v > limit ? limit : (v < -limit ? -limit : v));
+}
+
 bool nameIs(const wchar_t* name, const wchar_t* wanted) { return name && std::wcscmp(name, wanted) == 0; }
 
 // Switches a driver option off for the lifetime of the guard, and back on when it was on.
@@ -312,24 +322,29 @@ core::dimension2di CGUIFont::getDimension(const wchar_t* text) const {
         line += static_cast<s64>(area.underhang) + area.width + area.overhang + KerningWidth;
     }
     if (line > width) width = line;
-    auto clamp = [](s64 v) { return static_cast<s32>(v > 0x7fffffff ? 0x7fffffff : (v < -0x7fffffff ? -0x7fffffff : v)); };
-    return {clamp(width), clamp(lines * MaxHeight)};
+    return {clampToInt(width), clampToInt(lines * MaxHeight)};
 }
 
 void CGUIFont::draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
                     const core::recti* clip) {
     if (!Driver || !text || Areas.empty() || !SpriteBank) return;
-    core::position2di pen = position.UpperLeftCorner;
+    // The pen runs in 64 bits: underhangs and overhangs of a description may be any integers.
+    s64 x = position.UpperLeftCorner.X;
+    s64 y = position.UpperLeftCorner.Y;
     if (hcenter || vcenter) {
         const core::dimension2di size = getDimension(text);
-        if (hcenter) pen.X += ((position.LowerRightCorner.X - size.Width) - position.UpperLeftCorner.X) >> 1;
-        if (vcenter) pen.Y += ((position.LowerRightCorner.Y - size.Height) - position.UpperLeftCorner.Y) >> 1;
+        if (hcenter)
+            x += ((static_cast<s64>(position.LowerRightCorner.X) - size.Width) - position.UpperLeftCorner.X) >> 1;
+        if (vcenter)
+            y += ((static_cast<s64>(position.LowerRightCorner.Y) - size.Height) - position.UpperLeftCorner.Y) >> 1;
     }
+    const s32 penY = clampToCoordinate(y);
     for (const wchar_t* p = text; *p; ++p) {
         const SFontArea& area = Areas[getAreaFromCharacter(*p)];
-        pen.X += area.underhang;
-        SpriteBank->draw2DSprite(static_cast<u32>(area.spriteNo), pen, clip, color, 0, 0, true, false);
-        pen.X += area.width + area.overhang + KerningWidth;
+        x += area.underhang;
+        SpriteBank->draw2DSprite(static_cast<u32>(area.spriteNo), core::position2di(clampToCoordinate(x), penY), clip, color,
+                                 0, 0, true, false);
+        x += static_cast<s64>(area.width) + area.overhang + KerningWidth;
     }
 }
 
@@ -345,11 +360,11 @@ s32 CGUIFont::getCharacterFromPos(const wchar_t* text, s32 x) const {
 }
 
 s32 CGUIFont::getKerningWidth(const wchar_t* thisLetter, const wchar_t* previousLetter) const {
-    s32 kerning = KerningWidth;
-    if (Areas.empty()) return kerning;
+    s64 kerning = KerningWidth;
+    if (Areas.empty()) return KerningWidth;
     if (thisLetter) kerning += Areas[getAreaFromCharacter(*thisLetter)].overhang;
     if (previousLetter) kerning += Areas[getAreaFromCharacter(*previousLetter)].underhang;
-    return kerning;
+    return clampToInt(kerning);
 }
 
 u32 CGUIFont::getSpriteNoFromChar(const wchar_t* c) const {

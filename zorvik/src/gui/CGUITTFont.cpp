@@ -45,6 +45,15 @@ void dropLibrary() {
 // Load flags of the anti-aliased texture: no hinting, no embedded bitmaps.
 constexpr FT_Int32 GlyphLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
+// White at the coverage's alpha, in the engine's A8R8G8B8 word (alpha in the low byte).
+u32 glyphTexel(u8 coverage) { return static_cast<u32>(coverage) | 0xFFFFFF00u; }
+
+// Pen positions stay within the GUI's coordinate range, so adding a glyph's size cannot overflow.
+s32 clampToCoordinate(s64 v) {
+    constexpr s64 limit = (1 << 30) - 1;
+    return static_cast<s32>(v > limit ? limit : (v < -limit ? -limit : v));
+}
+
 u32 nextPowerAbove(s32 n) {
     u32 p = 1;
     while (p <= static_cast<u32>(n > 0 ? n : 0) && p < 0x80000000u) p <<= 1;
@@ -226,7 +235,7 @@ void CGUITTFont::render(CGUITTGlyph& glyph, u32 glyphIndex) const {
         const u8* coverage = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * stride;
         auto* row = reinterpret_cast<u32*>(pixels + static_cast<u32>(y) * pitch);
         for (s32 x = 0; x < glyph.width; ++x)
-            if (coverage[x] > 0) row[x] = static_cast<u32>(coverage[x]) << 24 | 0xFFFFFFu;
+            if (coverage[x] > 0) row[x] = glyphTexel(coverage[x]);
     }
     char name[32];
     std::snprintf(name, sizeof name, "TTFontGlyph%u", glyphIndex);
@@ -254,15 +263,19 @@ u32 CGUITTFont::getGlyphIndex(u32 code) const {
 }
 
 s32 CGUITTFont::getAdvance(u32 code) const {
-    const s32 pixelSize = static_cast<s32>(getPixelSize());
+    // Sums in 64 bits: the spacing may be any non-negative integer.
+    const s64 pixelSize = getPixelSize();
     const u32 g = getGlyphIndex(code);
-    if (g) {
-        const CGUITTGlyph& glyph = Glyphs[g - 1];
-        if (glyph.left + glyph.width >= 1) return glyph.left + glyph.width + Spacing;
-    }
-    if (code >= 0x2000) return Spacing + pixelSize;
-    if (code < 32) return 0;
-    return SpaceWidth > 0 ? SpaceWidth : Spacing + pixelSize / 2;
+    s64 advance;
+    if (g && Glyphs[g - 1].left + static_cast<s64>(Glyphs[g - 1].width) >= 1)
+        advance = Glyphs[g - 1].left + static_cast<s64>(Glyphs[g - 1].width) + Spacing;
+    else if (code >= 0x2000)
+        advance = Spacing + pixelSize;
+    else if (code < 32)
+        advance = 0;
+    else
+        advance = SpaceWidth > 0 ? SpaceWidth : Spacing + pixelSize / 2;
+    return static_cast<s32>(advance > 0x7fffffff ? 0x7fffffff : advance);
 }
 
 template <typename Next>
@@ -315,7 +328,8 @@ void CGUITTFont::drawGlyph(const CGUITTGlyph& glyph, const core::position2di& pe
                            const core::recti* clip) {
     if (!glyph.cached || !glyph.tex) return;
     const s32 pixelSize = static_cast<s32>(getPixelSize());
-    const core::position2di at(pen.X + glyph.left, pen.Y + pixelSize - glyph.top);
+    const core::position2di at(clampToCoordinate(static_cast<s64>(pen.X) + glyph.left),
+                               clampToCoordinate(static_cast<s64>(pen.Y) + pixelSize - glyph.top));
     const core::recti source(0, 0, static_cast<s32>(glyph.texw) - 1, static_cast<s32>(glyph.texh) - 1);
     Driver->draw2DImage(glyph.tex.get(), at, source, clip, color, true);
 }
@@ -324,14 +338,16 @@ template <typename Next>
 void CGUITTFont::drawText(Next first, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
                           const core::recti* clip) {
     if (!Driver || Glyphs.empty()) return;
-    core::position2di start = position.UpperLeftCorner;
-    if (hcenter) start.X += (position.LowerRightCorner.X - start.X - measure(first).Width) / 2;
-    if (vcenter) start.Y += (position.LowerRightCorner.Y - start.Y - static_cast<s32>(getPixelSize())) / 2;
+    s64 startX = position.UpperLeftCorner.X;
+    s64 startY = position.UpperLeftCorner.Y;
+    if (hcenter) startX += (position.LowerRightCorner.X - startX - measure(first).Width) / 2;
+    if (vcenter) startY += (position.LowerRightCorner.Y - startY - static_cast<s64>(getPixelSize())) / 2;
+    const s32 y = clampToCoordinate(startY);
     if (!Transparency) color.setAlpha(255);
 
     u32 code;
     if (OutlineGlyphs[0].outline != 0) {
-        core::position2di pen = start;
+        s64 x = startX;
         Next next = first;
         while (next(code)) {
             const u32 g = getGlyphIndex(code);
@@ -340,19 +356,19 @@ void CGUITTFont::drawText(Next first, const core::recti& position, video::SColor
                 const CGUITTGlyph& outline = OutlineGlyphs[g - 1];
                 video::SColor outlineColor = outline.outlineColor;
                 if (!Transparency) outlineColor.setAlpha(255);
-                const core::position2di moved(pen.X - (outline.width - main.width) / 2,
-                                              pen.Y - (outline.rows - main.rows) / 2);
+                const core::position2di moved(clampToCoordinate(x - (outline.width - main.width) / 2),
+                                              clampToCoordinate(static_cast<s64>(y) - (outline.rows - main.rows) / 2));
                 drawGlyph(outline, moved, outlineColor, clip);
             }
-            pen.X += getAdvance(code);
+            x += getAdvance(code);
         }
     }
-    core::position2di pen = start;
+    s64 x = startX;
     Next next = first;
     while (next(code)) {
         const u32 g = getGlyphIndex(code);
-        if (g) drawGlyph(Glyphs[g - 1], pen, color, clip);
-        pen.X += getAdvance(code);
+        if (g) drawGlyph(Glyphs[g - 1], core::position2di(clampToCoordinate(x), y), color, clip);
+        x += getAdvance(code);
     }
 }
 
