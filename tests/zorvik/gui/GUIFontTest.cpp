@@ -346,6 +346,30 @@ TEST_F(GUIFonts, FontsLoadOnceByLowerCasedNameAndMissingFilesAreLoggedEachTime) 
     EXPECT_EQ(Env->getFont(nullptr), nullptr);
 }
 
+TEST_F(GUIFonts, AFailedLoadLeavesTheTablesAsTheyWere) {
+    // Markers without a lower corner: the image is read but gives no font.
+    auto broken = qxtest::adopt(new video::CImage(video::EPF_A8R8G8B8, core::dimension2d<u32>(8, 8)));
+    auto* p = static_cast<u32*>(broken->getData());
+    for (u32 i = 0; i < 64; ++i) p[i] = Grey;
+    p[0] = Red;
+    p[1] = Blue;
+    qxtest::writeFileBytes(path("late.xml"), "<font type=\"bitmap\"><Texture filename=\"none.bmp\" index=\"0\"/></font>");
+    EXPECT_EQ(Env->getFont("late.xml"), nullptr);
+    EXPECT_EQ(Env->getSpriteBank("late.xml"), nullptr);
+    // Now the same name holds a good sheet: it loads in full, on a bank of its own.
+    const std::vector<u8> sheet = makeBitmapFontImage(95);
+    qxtest::writeFileBytes(path("late.xml"), std::string(sheet.begin(), sheet.end()));
+    IGUIFont* font = Env->getFont("late.xml");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(static_cast<CGUIFont*>(font)->getAreas().size(), 95u);
+    EXPECT_EQ(static_cast<CGUIFont*>(font)->getSpriteBank()->getPositions().size(), 95u);
+    EXPECT_EQ(Env->getSpriteBank("late.xml"), static_cast<CGUIFont*>(font)->getSpriteBank());
+    // A second font under a bank name that is taken gets no bank and does not load.
+    auto second = qxtest::adopt(new CGUIFont(Env, "late.xml"));
+    EXPECT_EQ(second->getSpriteBank(), nullptr);
+    EXPECT_FALSE(second->loadTexture(broken.get(), "late.xml"));
+}
+
 TEST_F(GUIFonts, SpriteBanksByNameAndTheBuiltInFontInTheSkin) {
     IGUISpriteBank* bank = Env->addEmptySpriteBank("icons");
     ASSERT_NE(bank, nullptr);

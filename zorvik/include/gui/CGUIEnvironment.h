@@ -13,6 +13,7 @@ class IVideoDriver;
 
 namespace zorvik::gui {
 
+class CGUIFont;
 class CGUITTFace;
 class CGUITTFont;
 
@@ -121,6 +122,9 @@ private:
     };
 
     void loadBuiltInFont();
+    // Drops a font whose load failed, with the bank made for it, so a failed load leaves the
+    // tables as they were.
+    void discardFont(CGUIFont* font);
     IGUIFont* getTrueTypeFont(const c8* name, io::IReadFile* file, u32 size);
     bool removeTrueTypeFont(const c8* name, bool fromFile, u32 size);
     // The size of the driver's current render target; (0, 0) without a driver or target.

@@ -62,6 +62,8 @@ public:
     u32 getSpriteNoFromChar(const wchar_t* c) const override;
 
     const std::vector<SFontArea>& getAreas() const { return Areas; }
+    // True when the bank was made for this font (not found under its name already).
+    bool madeItsBank() const { return MadeBank; }
     // Area index of a character (the substitute for characters not in the map).
     u32 getAreaFromCharacter(wchar_t c) const;
     s32 getMaxHeight() const { return MaxHeight; }
@@ -83,6 +85,7 @@ private:
     s32 MaxHeight = 0;
     s32 KerningWidth = 0;
     s32 KerningHeight = 0;
+    bool MadeBank = false;
 };
 
 } // namespace zorvik::gui

@@ -492,10 +492,23 @@ void CGUIEnvironment::loadBuiltInFont() {
         Fonts.push_back(SFontEntry{BuiltInFontName, font});
     } else {
         os::Log::write("Error: Could not load built-in Font. Did you compile without the BMP loader?", ErrorLevel);
-        font->drop();
+        discardFont(font);
     }
     if (file) file->drop();
     if (forceCommit) Driver->setOption(video::EDO_FORCE_COMMIT_TEXTURE, true);
+}
+
+void CGUIEnvironment::discardFont(CGUIFont* font) {
+    if (font->madeItsBank()) {
+        for (auto it = Banks.begin(); it != Banks.end(); ++it) {
+            if (it->Bank == font->getSpriteBank()) {
+                it->Bank->drop();
+                Banks.erase(it);
+                break;
+            }
+        }
+    }
+    font->drop();
 }
 
 IGUIFont* CGUIEnvironment::getBuiltInFont() const { return Fonts.empty() ? nullptr : Fonts.front().Font; }
@@ -524,7 +537,7 @@ IGUIFont* CGUIEnvironment::getFont(const c8* fileName) {
             font = new CGUIFont(this, given);
             const core::stringc directory = FileSystem->getFileDir(given);
             if (!font->load(xml, directory.c_str())) {
-                font->drop();
+                discardFont(font);
                 font = nullptr;
             }
         }
@@ -533,7 +546,7 @@ IGUIFont* CGUIEnvironment::getFont(const c8* fileName) {
     if (!font) {
         font = new CGUIFont(this, name.c_str());
         if (!font->load(given)) {
-            font->drop();
+            discardFont(font);
             return nullptr;
         }
     }

@@ -137,9 +137,9 @@ s32 scanMarkers(video::CImage* image, IGUISpriteBank* bank, std::vector<CGUIFont
 CGUIFont::CGUIFont(IGUIEnvironment* environment, const c8* fileName) : Environment(environment) {
     if (Environment) {
         Driver = Environment->getVideoDriver();
+        // A bank of that name exists already: the font gets none and cannot load.
         SpriteBank = Environment->addEmptySpriteBank(fileName ? fileName : "");
-        // A bank of that name exists already: it is shared.
-        if (!SpriteBank) SpriteBank = Environment->getSpriteBank(fileName ? fileName : "");
+        MadeBank = SpriteBank != nullptr;
         if (SpriteBank) SpriteBank->grab();
     }
     if (Driver) Driver->grab();
