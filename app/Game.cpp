@@ -41,9 +41,14 @@
 #include "FileIndexFormat.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
+#include "gui/IGUIEnvironment.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUISkin.h"
+#include "gui/IGUISpriteBank.h"
 #include "os.h"
 #include "video/CFPSCounter.h"
 #include "video/CTextureManager.h"
+#include "video/ITexture.h"
 #include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "zorvikTask.h"
@@ -193,6 +198,26 @@ Game::~Game() {
     if (s_pGame == this) s_pGame = nullptr;
 }
 
+// The GUI skin's default font: the bitmap font "font_simple1.bmp", sampled nearest.
+void Game::UseSkinFont() {
+    zorvik::gui::IGUIEnvironment* gui = m_pDevice ? m_pDevice->getGUIEnvironment() : nullptr;
+    if (!gui) return;
+    zorvik::gui::IGUISkin* skin = gui->getSkin();
+    zorvik::gui::IGUIFont* font = gui->getFont(kSkinFontFile);
+    if (!font) return;
+    if (font->getType() == zorvik::gui::EGFT_BITMAP) {
+        if (zorvik::gui::IGUISpriteBank* bank = static_cast<zorvik::gui::IGUIFontBitmap*>(font)->getSpriteBank()) {
+            for (zorvik::u32 i = 0; i < bank->getTextureCount(); ++i) {
+                if (boost::intrusive_ptr<zorvik::video::ITexture> texture = bank->getTexture(i)) {
+                    texture->setMinFilter(zorvik::video::ETF_NEAREST);
+                    texture->setMagFilter(zorvik::video::ETF_NEAREST);
+                }
+            }
+        }
+    }
+    if (skin) skin->setFont(font, zorvik::gui::EGDF_DEFAULT);
+}
+
 bool Game::Init() {
     BuildStateTables();
 
@@ -222,6 +247,7 @@ bool Game::Init() {
     if (fs) {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
+    UseSkinFont();
 
     GetCarManager()->LoadCars();
     GetTrafficManager()->LoadTrafficData();
