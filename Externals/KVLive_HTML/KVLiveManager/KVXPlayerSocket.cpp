@@ -132,6 +132,66 @@ void HostLookupThread(std::shared_ptr<HostLookupRequest> request) {
 
 void SocketLayerStart() { HostCacheClear(); }
 
+// ---- Reply reading ----
+
+void KVXPlayerReplyReader::Reset() {
+    m_content.clear();
+    m_headerPending = true;
+    m_expected = -1;
+    m_status = Status::NeedMore;
+    m_error.clear();
+}
+
+KVXPlayerReplyReader::Status KVXPlayerReplyReader::Fail(const char* reason) {
+    m_error = reason;
+    m_content.clear();
+    m_status = Status::Failed;
+    return m_status;
+}
+
+std::string KVXPlayerReplyReader::TakeBody() {
+    std::string body;
+    body.swap(m_content);
+    return body;
+}
+
+KVXPlayerReplyReader::Status KVXPlayerReplyReader::Feed(const char* data, size_t length) {
+    if (m_status != Status::NeedMore) return m_status;
+    if (m_headerPending) {
+        // The end may straddle the previous piece.
+        size_t from = m_content.size() > 3 ? m_content.size() - 3 : 0;
+        m_content.append(data, length);
+        size_t end = m_content.find("\r\n\r\n", from);
+        if (end == std::string::npos) {
+            if (m_content.size() > kHeaderLimit) return Fail("header over 64 KiB");
+            return m_status;
+        }
+        if (end + 4 > kHeaderLimit) return Fail("header over 64 KiB");
+        int64_t announced = ContentLengthOf(std::string_view(m_content).substr(0, end + 2));
+        if (announced == -2) return Fail("malformed Content-Length");
+        if (announced > static_cast<int64_t>(m_limit)) return Fail("Content-Length over the limit");
+        m_expected = announced;
+        m_content.erase(0, end + 4);
+        m_headerPending = false;
+    } else {
+        m_content.append(data, length);
+    }
+    if (m_content.size() > m_limit) return Fail("body over the limit");
+    if (m_expected >= 0 && m_content.size() >= static_cast<size_t>(m_expected)) {
+        m_content.resize(static_cast<size_t>(m_expected));
+        m_status = Status::Complete;
+    }
+    return m_status;
+}
+
+KVXPlayerReplyReader::Status KVXPlayerReplyReader::AtClose(bool failedReceive) {
+    if (m_status != Status::NeedMore) return m_status;
+    if (failedReceive) return Fail("receive failed");
+    if (m_headerPending) return Fail(m_content.empty() ? "closed before a reply" : "closed inside the header");
+    if (m_expected < 0) return Fail("closed without Content-Length");
+    return Fail("closed before the announced length");
+}
+
 // ---- The state machine ----
 
 KVXPlayerSocket::KVXPlayerSocket(const char* hostName, int32_t port, KVXPlayerSocketObserver* observer)
@@ -155,8 +215,7 @@ void KVXPlayerSocket::Start() {
     m_socket = -1;
     m_connecting = kConnectNone;
     m_lookupTried = false;
-    m_response.clear();
-    m_expected = -1;
+    m_reply.Reset();
     m_sent = 0;
     m_failure.clear();
 }
@@ -173,47 +232,7 @@ void KVXPlayerSocket::Fail(const std::string& reason) {
     m_failure = reason.empty() ? "socket error" : reason;
     CloseSocket();
     m_state = kError;
-    m_response.clear();
-}
-
-bool KVXPlayerSocket::TakeBytes(const char* data, size_t length) {
-    m_response.append(data, length);
-    if (m_firstChunk) {
-        size_t end = m_response.find("\r\n\r\n");
-        if (end == std::string::npos) {
-            if (m_response.size() > kHeaderLimit) {
-                Fail("header over 64 KiB");
-                return false;
-            }
-            return true;
-        }
-        if (end + 4 > kHeaderLimit) {
-            Fail("header over 64 KiB");
-            return false;
-        }
-        int64_t length = ContentLengthOf(std::string_view(m_response).substr(0, end + 2));
-        if (length == -2) {
-            Fail("malformed Content-Length");
-            return false;
-        }
-        if (length > static_cast<int64_t>(m_bodyLimit)) {
-            Fail("Content-Length over the limit");
-            return false;
-        }
-        m_expected = length;
-        m_response.erase(0, end + 4);
-        m_firstChunk = false;
-    }
-    if (m_response.size() > m_bodyLimit) {
-        Fail("body over the limit");
-        return false;
-    }
-    if (m_expected >= 0 && m_response.size() >= static_cast<size_t>(m_expected)) {
-        // Bytes past the announced length are not part of the reply.
-        m_response.resize(static_cast<size_t>(m_expected));
-        m_state = kComplete;
-    }
-    return true;
+    m_reply.Reset();
 }
 
 void KVXPlayerSocket::Run() {
@@ -283,9 +302,7 @@ void KVXPlayerSocket::Run() {
         }
         PortPrint("XSocket::Run(): Send successful. \n");
         m_recvBuffer[kReceiveSize] = '\0';
-        m_response.clear();
-        m_firstChunk = true;
-        m_expected = -1;
+        m_reply.Reset();
         m_state = kReceiving;
         return;
     }
@@ -294,23 +311,19 @@ void KVXPlayerSocket::Run() {
         PortPrint("XSocket::Run(): Have someting to receive. \n");
         std::memset(m_recvBuffer, 0, sizeof m_recvBuffer);
         int32_t n = Recv(m_recvBuffer, kReceiveSize);
-        if (n <= 0) {
-            if (m_expected < 0 && !m_firstChunk)
-                Fail("closed without Content-Length");
-            else if (m_firstChunk)
-                Fail(m_response.empty() && n == 0 ? "closed before a reply" : "closed inside the header");
-            else
-                Fail(n == 0 ? "closed before the announced length" : "receive failed");
-            return;
+        KVXPlayerReplyReader::Status status =
+            n <= 0 ? m_reply.AtClose(n < 0) : m_reply.Feed(m_recvBuffer, static_cast<size_t>(n));
+        if (status == KVXPlayerReplyReader::Status::Failed) {
+            Fail(m_reply.Error());
+        } else if (status == KVXPlayerReplyReader::Status::Complete) {
+            m_state = kComplete;
         }
-        TakeBytes(m_recvBuffer, static_cast<size_t>(n));
         return;
     }
     case kComplete: {
         PortPrint("XSocket::Run(): Close connection \n");
         CloseSocket();
-        std::string body;
-        body.swap(m_response);
+        std::string body = m_reply.TakeBody();
         m_state = kDone;
         if (m_observer) m_observer->OnReceive(body.data(), static_cast<int32_t>(body.size()));
         return;

@@ -53,6 +53,38 @@ struct HostLookupRequest {
 // ("GetHostByName() - Add %s \n"); lowers the busy flag whether or not it resolved.
 void HostLookupThread(std::shared_ptr<HostLookupRequest> request);
 
+// One reply as it is received: the header block (its end may come in any receive) with its
+// Content-Length in any letter case, then the body until that length; bytes past it are dropped.
+// A header over 64 KiB, a length that is not plain decimal below 2^31, a length or body over the
+// limit, or a close before the length is in (or without any length) fails with a reason.
+class KVXPlayerReplyReader {
+public:
+    static constexpr size_t kHeaderLimit = 64 * 1024;
+    static constexpr size_t kDefaultBodyLimit = 16 * 1024 * 1024;
+    enum class Status { NeedMore, Complete, Failed };
+
+    void Reset();
+    void SetBodyLimit(size_t limit) { m_limit = limit; }
+    Status Feed(const char* data, size_t length);
+    // The peer closed or the receive failed.
+    Status AtClose(bool failedReceive);
+    bool HeaderPending() const { return m_headerPending; }
+    int64_t ExpectedLength() const { return m_expected; }
+    const std::string& Body() const { return m_content; }
+    std::string TakeBody();
+    const std::string& Error() const { return m_error; }
+
+private:
+    Status Fail(const char* reason);
+
+    std::string m_content;
+    bool m_headerPending = true;
+    int64_t m_expected = -1;
+    size_t m_limit = kDefaultBodyLimit;
+    Status m_status = Status::NeedMore;
+    std::string m_error;
+};
+
 // The socket layer's start (the portal manager's construction): empties the host cache.
 void SocketLayerStart();
 
@@ -77,8 +109,7 @@ public:
     static constexpr int32_t kKindUdp = 2;
     static constexpr int32_t kReceiveSize = 2048;
     static constexpr uint64_t kLookupLimitMs = 9999;
-    static constexpr size_t kHeaderLimit = 64 * 1024;
-    static constexpr size_t kDefaultBodyLimit = 16 * 1024 * 1024;
+    static constexpr size_t kDefaultBodyLimit = KVXPlayerReplyReader::kDefaultBodyLimit;
 
     KVXPlayerSocket(const char* hostName, int32_t port, KVXPlayerSocketObserver* observer);
     virtual ~KVXPlayerSocket();
@@ -124,18 +155,17 @@ public:
     int32_t GetKind() const { return m_kind; }
     const std::string& GetPeerAddress() const { return m_peerAddress; }
     int32_t GetPeerPort() const { return m_peerPort; }
-    int64_t GetExpectedLength() const { return m_expected; }
+    int32_t GetPort() const { return m_port; }
+    int64_t GetExpectedLength() const { return m_reply.ExpectedLength(); }
     // Why the last exchange failed; empty when it did not.
     const std::string& GetFailure() const { return m_failure; }
-    void SetBodyLimit(size_t limit) { m_bodyLimit = limit; }
+    void SetBodyLimit(size_t limit) { m_reply.SetBodyLimit(limit); }
 
     // Used by Accept.
     void Adopt(int32_t descriptor, const std::string& peerAddress, int32_t peerPort);
 
 protected:
     void Fail(const std::string& reason);
-    // Takes received bytes; false when the reply broke a bound (the exchange then failed).
-    bool TakeBytes(const char* data, size_t length);
 
     int32_t m_state = kIdle;
     int32_t m_socket = -1;
@@ -147,15 +177,12 @@ protected:
     int32_t m_kind = 0;
     std::string m_peerAddress;
     int32_t m_peerPort = 0;
-    std::string m_response;
-    bool m_firstChunk = false;
-    int64_t m_expected = -1;
+    KVXPlayerReplyReader m_reply;
     int32_t m_connecting = kConnectNone;
     uint64_t m_connectStart = 0;
     uint64_t m_lookupStart = 0;
     bool m_lookupTried = false;
     size_t m_sent = 0;
-    size_t m_bodyLimit = kDefaultBodyLimit;
     std::string m_failure;
 };
 
