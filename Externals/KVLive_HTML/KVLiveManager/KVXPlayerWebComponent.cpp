@@ -204,9 +204,8 @@ void KVXPlayerWebComponent::ParseResponse() {
         if (m_observer) m_observer->OnError();
         return;
     }
-    // Only the reply to the request under way is taken.
-    int32_t expected = sent < 0 ? -1 : sent + (m_sentGameFunction ? 500 : 0);
-    if (number.empty() || id != expected) {
+    // Only the reply to the request under way is taken: the same kind and number.
+    if (number.empty() || sent < 0 || (kind == "g") != m_sentGameFunction || std::atoi(number.c_str()) != sent) {
         PortPrint("KVXPlayerWebComponent::ParseResponse(): reply for %d, request %d\n", id, sent);
         if (m_observer) m_observer->OnError();
         return;
