@@ -10,9 +10,9 @@ namespace {
 
 using kvlive_test::PortalFixture;
 
-class PortFunctionsTest : public PortalFixture {};
+class PortalPortFunctionsTest : public PortalFixture {};
 
-TEST_F(PortFunctionsTest, TheNinthFileIsRefusedAndSizeRewinds) {
+TEST_F(PortalPortFunctionsTest, TheNinthFileIsRefusedAndSizeRewinds) {
     std::vector<int> handles;
     for (int i = 0; i < 8; ++i) {
         std::string path = (root / ("f" + std::to_string(i))).string();
@@ -38,7 +38,7 @@ TEST_F(PortFunctionsTest, TheNinthFileIsRefusedAndSizeRewinds) {
     EXPECT_EQ(kvlive::PortFileOpen((root / "missing" / "x").string().c_str(), "r"), 0);
 }
 
-TEST_F(PortFunctionsTest, TokensTable) {
+TEST_F(PortalPortFunctionsTest, TokensTable) {
     struct Case {
         const char* text;
         int n;
@@ -75,7 +75,7 @@ TEST_F(PortFunctionsTest, TokensTable) {
     EXPECT_EQ(bytes[0], 0xab);
 }
 
-TEST_F(PortFunctionsTest, PrintTable) {
+TEST_F(PortalPortFunctionsTest, PrintTable) {
     struct Case {
         std::string got;
         std::string want;
@@ -95,7 +95,7 @@ TEST_F(PortFunctionsTest, PrintTable) {
     EXPECT_TRUE(print.Has("GetHostByName() - Add h \n"));
 }
 
-TEST_F(PortFunctionsTest, TheWallClockWrapsAtMultiplesOf65536Seconds) {
+TEST_F(PortalPortFunctionsTest, TheWallClockWrapsAtMultiplesOf65536Seconds) {
     const int64_t wrap = 65536LL * 1000000 * 20000;  // a multiple of 65,536 s
     platform::clock::ManualTimeSource clock(0, wrap - 1500000 + 250000);
     platform::clock::ScopedTimeSource scoped(&clock);
@@ -111,7 +111,7 @@ TEST_F(PortFunctionsTest, TheWallClockWrapsAtMultiplesOf65536Seconds) {
     EXPECT_EQ(kvlive::PortMonotonicMs(), before);
 }
 
-TEST_F(PortFunctionsTest, EncodingHasNoExtraCharacterAndDecodes) {
+TEST_F(PortalPortFunctionsTest, EncodingHasNoExtraCharacterAndDecodes) {
     EXPECT_EQ(kvlive::String2Blob(""), "");
     EXPECT_EQ(kvlive::String2Blob("abc").size(), 4u);
     EXPECT_EQ(kvlive::String2Blob("abcd").size(), 6u);
@@ -129,7 +129,7 @@ TEST_F(PortFunctionsTest, EncodingHasNoExtraCharacterAndDecodes) {
     }
 }
 
-TEST_F(PortFunctionsTest, FoldersAreTheDataAndDocumentsFolders) {
+TEST_F(PortalPortFunctionsTest, FoldersAreTheDataAndDocumentsFolders) {
     EXPECT_EQ(kvlive::PortResourceFilePath("oconf.bar"), (root / "data").string() + "/KVLIVE_RES_IPAD/oconf.bar");
     EXPECT_EQ(kvlive::PortDocumentFilePath("trophy.sav"), (root / "documents").string() + "/trophy.sav");
     for (const char* name : {"", "../x", "a/b", "..", "."}) {

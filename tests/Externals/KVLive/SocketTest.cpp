@@ -45,7 +45,7 @@ bool LoopbackResolver(const char*, in_addr* a) {
     return inet_pton(AF_INET, "127.0.0.1", a) == 1;
 }
 
-class SocketTest : public kvlive_test::PortalFixture {
+class PortalSocketTest : public kvlive_test::PortalFixture {
 protected:
     bool RunUntilIdle(KVXPlayerSocket& s) {
         return WaitUntil([&] {
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(SocketTest, ACachedHostResolvesAndCreatesInOneRun) {
+TEST_F(PortalSocketTest, ACachedHostResolvesAndCreatesInOneRun) {
     CacheLoopback("portal.test");
     Sink sink;
     CIPhoneSocket s("portal.test", 80, &sink);
@@ -67,7 +67,7 @@ TEST_F(SocketTest, ACachedHostResolvesAndCreatesInOneRun) {
     EXPECT_TRUE(print.Has("GetHostByName() Existed portal.test \n"));
 }
 
-TEST_F(SocketTest, AFailedLookupEndsAfterTenSecondsAndTheNextRequestLooksUpAgain) {
+TEST_F(PortalSocketTest, AFailedLookupEndsAfterTenSecondsAndTheNextRequestLooksUpAgain) {
     platform::clock::ManualTimeSource clock(1000);
     platform::clock::ScopedTimeSource scoped(&clock);
     g_resolves = 0;
@@ -101,7 +101,7 @@ TEST_F(SocketTest, AFailedLookupEndsAfterTenSecondsAndTheNextRequestLooksUpAgain
     EXPECT_TRUE(print.Has("GetHostByName() - Add nowhere.test \n"));
 }
 
-TEST_F(SocketTest, AFifthHostReplacesTheOldestEntry) {
+TEST_F(PortalSocketTest, AFifthHostReplacesTheOldestEntry) {
     kvlive::SetHostResolver(LoopbackResolver);
     Sink sink;
     for (const char* name : {"h1", "h2", "h3", "h4", "h5"}) {
@@ -118,7 +118,7 @@ TEST_F(SocketTest, AFifthHostReplacesTheOldestEntry) {
     for (const char* name : {"h2", "h3", "h4", "h5"}) EXPECT_TRUE(kvlive::HostCacheFind(name)) << name;
 }
 
-TEST_F(SocketTest, ADestroyedSocketJoinsItsRunningLookup) {
+TEST_F(PortalSocketTest, ADestroyedSocketJoinsItsRunningLookup) {
     kvlive::SetHostResolver([](const char*, in_addr* a) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return inet_pton(AF_INET, "127.0.0.1", a) == 1;
@@ -142,7 +142,7 @@ struct ReplyCase {
     size_t limit = KVXPlayerSocket::kDefaultBodyLimit;
 };
 
-TEST_F(SocketTest, RepliesTable) {
+TEST_F(PortalSocketTest, RepliesTable) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
     // 41 header bytes and 2007 body bytes: 2048 in all.
     std::string exact = head + "2007\r\n\r\n";
@@ -187,7 +187,7 @@ TEST_F(SocketTest, RepliesTable) {
     }
 }
 
-TEST_F(SocketTest, TheWholeRequestIsSent) {
+TEST_F(PortalSocketTest, TheWholeRequestIsSent) {
     HttpTestServer server({{HttpReply::Whole("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")}});
     std::string body(600000, 'b');
     Sink sink("POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 600000\r\n\r\n" + body);
@@ -199,7 +199,7 @@ TEST_F(SocketTest, TheWholeRequestIsSent) {
     EXPECT_EQ(server.Requests()[0].body, body);
 }
 
-TEST_F(SocketTest, CloseEndsOnlyARunningExchange) {
+TEST_F(PortalSocketTest, CloseEndsOnlyARunningExchange) {
     // States 1 to 5 become 8.
     for (int32_t target = KVXPlayerSocket::kLookUp; target <= KVXPlayerSocket::kComplete; ++target) {
         SCOPED_TRACE(target);
@@ -243,7 +243,7 @@ TEST_F(SocketTest, CloseEndsOnlyARunningExchange) {
     EXPECT_EQ(s7.GetState(), KVXPlayerSocket::kError);
 }
 
-TEST_F(SocketTest, ARefusedConnectionEndsInError) {
+TEST_F(PortalSocketTest, ARefusedConnectionEndsInError) {
     // A port nothing listens on: bind one, then close it.
     CIPhoneSocket probe(nullptr, 0, nullptr);
     ASSERT_TRUE(probe.CreateTcpSocket());
@@ -261,7 +261,7 @@ TEST_F(SocketTest, ARefusedConnectionEndsInError) {
     EXPECT_EQ(s.GetConnectProgress(), 0);
 }
 
-TEST_F(SocketTest, ThinSlotsWorkOnLoopback) {
+TEST_F(PortalSocketTest, ThinSlotsWorkOnLoopback) {
     // Listen and accept.
     CIPhoneSocket listener(nullptr, 0, nullptr);
     ASSERT_TRUE(listener.CreateTcpSocket());

@@ -19,7 +19,7 @@ using online_test::HttpTestServer;
 using online_test::PortalScriptServer;
 using online_test::WaitUntil;
 
-class UserComponentTest : public kvlive_test::PortalFixture {
+class PortalUserComponentTest : public kvlive_test::PortalFixture {
 protected:
     std::unique_ptr<KVXPlayerUser> MakeUser(uint16_t port) {
         WriteConfigFor(port);
@@ -40,7 +40,7 @@ protected:
     bool writerWorks = true;
 };
 
-TEST_F(UserComponentTest, RequestTable) {
+TEST_F(PortalUserComponentTest, RequestTable) {
     PortalScriptServer server(7);
     server.Store("u1", "saveFile", "mine");
     server.Store("42", "saveFile", "theirs");
@@ -101,7 +101,7 @@ TEST_F(UserComponentTest, RequestTable) {
     EXPECT_EQ(user->GetReplyName(), "42");
 }
 
-TEST_F(UserComponentTest, MissingArgumentsAreRefusedWithTheirOwnId) {
+TEST_F(PortalUserComponentTest, MissingArgumentsAreRefusedWithTheirOwnId) {
     PortalScriptServer server(7);
     std::unique_ptr<KVXPlayerUser> user = MakeUser(server.Port());
     const int32_t ids[] = {1};
@@ -138,7 +138,7 @@ TEST_F(UserComponentTest, MissingArgumentsAreRefusedWithTheirOwnId) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(UserComponentTest, UserId) {
+TEST_F(PortalUserComponentTest, UserId) {
     KVXPlayerUser user;
     EXPECT_EQ(user.GetUserId(), 0);
     user.SetUserId("1234");
@@ -161,7 +161,7 @@ struct OneBody {
     std::unique_ptr<HttpTestServer> server;
 };
 
-TEST_F(UserComponentTest, ReplyParsers) {
+TEST_F(PortalUserComponentTest, ReplyParsers) {
     struct Case {
         int32_t id;
         std::string rest;
@@ -245,7 +245,7 @@ TEST_F(UserComponentTest, ReplyParsers) {
     EXPECT_EQ(user->GetSuggestedName(), "newname");
 }
 
-TEST_F(UserComponentTest, AStoreValueThatCannotBeWrittenShowsNoAlert) {
+TEST_F(PortalUserComponentTest, AStoreValueThatCannotBeWrittenShowsNoAlert) {
     PortalScriptServer server(7);
     server.Store("u1", "saveFile", "mine");
     std::unique_ptr<KVXPlayerUser> user = MakeUser(server.Port());
@@ -262,7 +262,7 @@ TEST_F(UserComponentTest, AStoreValueThatCannotBeWrittenShowsNoAlert) {
     EXPECT_EQ(observer.reports[1].code, 64);
 }
 
-TEST_F(UserComponentTest, HostileServersReachNothing) {
+TEST_F(PortalUserComponentTest, HostileServersReachNothing) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
     struct Case {
         const char* name;

@@ -36,9 +36,9 @@ struct BodyServer {
     std::unique_ptr<HttpTestServer> server;
 };
 
-class WebComponentTest : public kvlive_test::PortalFixture {};
+class PortalWebComponentTest : public kvlive_test::PortalFixture {};
 
-TEST_F(WebComponentTest, ConfigurationTable) {
+TEST_F(PortalWebComponentTest, ConfigurationTable) {
     struct Case {
         const char* name;
         std::string text;
@@ -74,7 +74,7 @@ TEST_F(WebComponentTest, ConfigurationTable) {
     }
 }
 
-TEST_F(WebComponentTest, TheComponentReadsItsFileFromThePortalFolder) {
+TEST_F(PortalWebComponentTest, TheComponentReadsItsFileFromThePortalFolder) {
     WriteConfig("QZN: 7\r\nXPlayerURL: http://portal.example/kvlive/x.php\r\nXPPHPVerNo: 3\r\n");
     KVXPlayerWebComponent c;
     EXPECT_TRUE(c.GetConfig().loaded);
@@ -83,7 +83,7 @@ TEST_F(WebComponentTest, TheComponentReadsItsFileFromThePortalFolder) {
     EXPECT_EQ(c.Http().Socket().GetPort(), 80);
 }
 
-TEST_F(WebComponentTest, AMissingFileLeavesItUnconfiguredAndTheNextUpdateReportsAnError) {
+TEST_F(PortalWebComponentTest, AMissingFileLeavesItUnconfiguredAndTheNextUpdateReportsAnError) {
     RecordingObserver observer;
     KVXPlayerWebComponent c;
     c.SetListener(&observer);
@@ -97,7 +97,7 @@ TEST_F(WebComponentTest, AMissingFileLeavesItUnconfiguredAndTheNextUpdateReports
     EXPECT_FALSE(c.IsEnabled());
 }
 
-TEST_F(WebComponentTest, GoldenBytesOfGetAndPost) {
+TEST_F(PortalWebComponentTest, GoldenBytesOfGetAndPost) {
     BodyServer s;
     s.Set("f|86|r|s|");
     WriteConfigFor(s.server->Port());
@@ -127,7 +127,7 @@ TEST_F(WebComponentTest, GoldenBytesOfGetAndPost) {
     EXPECT_EQ(observer.reports[1].id, 66);
 }
 
-TEST_F(WebComponentTest, PortEightyKeepsThePlainHostLine) {
+TEST_F(PortalWebComponentTest, PortEightyKeepsThePlainHostLine) {
     WriteConfig("QZN:7\nXPlayerURL:http://portal.example/kvlive/x.php\nXPPHPVerNo:3\n");
     KVXPlayerWebComponent c;
     c.SendByGet("f|86|i|7|u|u1|");
@@ -137,7 +137,7 @@ TEST_F(WebComponentTest, PortEightyKeepsThePlainHostLine) {
     c.Cancel();
 }
 
-TEST_F(WebComponentTest, AGetLongerThan1024BytesGoesWhole) {
+TEST_F(PortalWebComponentTest, AGetLongerThan1024BytesGoesWhole) {
     BodyServer s;
     s.Set("f|86|r|s|");
     WriteConfigFor(s.server->Port());
@@ -149,7 +149,7 @@ TEST_F(WebComponentTest, AGetLongerThan1024BytesGoesWhole) {
     EXPECT_NE(s.server->Requests()[0].target.find("b=" + kvlive::String2Blob(text) + "&v=3"), std::string::npos);
 }
 
-TEST_F(WebComponentTest, ReplyTable) {
+TEST_F(PortalWebComponentTest, ReplyTable) {
     struct Case {
         const char* request;
         std::string reply;
@@ -191,7 +191,7 @@ TEST_F(WebComponentTest, ReplyTable) {
     }
 }
 
-TEST_F(WebComponentTest, EighteenThousandMsWaitAndTheNextMillisecondCancelsForGetAndPost) {
+TEST_F(PortalWebComponentTest, EighteenThousandMsWaitAndTheNextMillisecondCancelsForGetAndPost) {
     for (bool post : {false, true}) {
         SCOPED_TRACE(post ? "POST" : "GET");
         platform::clock::ManualTimeSource clock(5000);
@@ -226,7 +226,7 @@ TEST_F(WebComponentTest, EighteenThousandMsWaitAndTheNextMillisecondCancelsForGe
     }
 }
 
-TEST_F(WebComponentTest, AConnectionFailureIsAnError) {
+TEST_F(PortalWebComponentTest, AConnectionFailureIsAnError) {
     HttpTestServer server({{HttpReply::Reset()}});
     WriteConfigFor(server.Port());
     RecordingObserver observer;
