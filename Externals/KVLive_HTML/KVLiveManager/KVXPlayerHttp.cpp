@@ -2,6 +2,8 @@
 
 #include "KVLivePort.h"
 
+#include <cctype>
+
 namespace kvlive {
 
 namespace {
@@ -10,6 +12,15 @@ namespace {
 bool SafeInRequestLine(const std::string& text) {
     for (unsigned char c : text)
         if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+// The sender speaks plain HTTP only: another scheme would go to port 80 unencrypted.
+bool PlainHttpUrl(const std::string& url) {
+    static constexpr char kScheme[] = "http://";
+    if (url.size() < sizeof kScheme - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof kScheme; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
     return true;
 }
 
@@ -61,7 +72,7 @@ bool KVXPlayerHttp::Prepare(const char* what, const std::string& url, const std:
     host = HostOfUrl(url);
     std::string name;
     int32_t port = 80;
-    if (url.empty() || data.empty() || host.empty() || !SplitHostPort(host, name, port) ||
+    if (url.empty() || data.empty() || host.empty() || !PlainHttpUrl(url) || !SplitHostPort(host, name, port) ||
         !SafeInRequestLine(url) || !SafeInRequestLine(data) || !SafeInRequestLine(m_version)) {
         PortPrint("KVXPlayerHttp::%s() invalid parameters\n", what);
         return false;

@@ -5,6 +5,7 @@
 #include "online_support/HttpTestServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <memory>
@@ -185,6 +186,23 @@ TEST_F(PortalSocketTest, RepliesTable) {
             EXPECT_FALSE(s.GetFailure().empty());
         }
     }
+}
+
+TEST_F(PortalSocketTest, AConnectedSocketBlocksAgain) {
+    HttpTestServer server({{HttpReply::Never()}});
+    Sink sink;
+    CIPhoneSocket s("127.0.0.1", server.Port(), &sink);
+    s.Start();
+    s.Run();
+    ASSERT_EQ(s.GetState(), KVXPlayerSocket::kConnecting);
+    s.Run();
+    ASSERT_NE(fcntl(s.GetDescriptor(), F_GETFL, 0) & O_NONBLOCK, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        s.Run();
+        return s.GetState() == KVXPlayerSocket::kSending;
+    }));
+    EXPECT_EQ(fcntl(s.GetDescriptor(), F_GETFL, 0) & O_NONBLOCK, 0);
+    EXPECT_EQ(s.GetConnectProgress(), KVXPlayerSocket::kConnectNone);
 }
 
 TEST_F(PortalSocketTest, TheWholeRequestIsSent) {

@@ -97,6 +97,22 @@ TEST_F(PortalWebComponentTest, AMissingFileLeavesItUnconfiguredAndTheNextUpdateR
     EXPECT_FALSE(c.IsEnabled());
 }
 
+TEST_F(PortalWebComponentTest, AddressesTheSenderCannotServeAreRefused) {
+    for (const char* url : {"https://127.0.0.1:1/kvlive/x.php", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x",
+                            "http://127.0.0.1:99999/x", "http:///x", "http://h/x y"}) {
+        SCOPED_TRACE(url);
+        WriteConfig(std::string("QZN:7\nXPlayerURL:") + url + "\nXPPHPVerNo:3\n");
+        RecordingObserver observer;
+        KVXPlayerWebComponent c;
+        c.SetListener(&observer);
+        c.SendByGet("f|86|i|7|u|u1|");
+        EXPECT_EQ(c.Http().Socket().GetState(), kvlive::KVXPlayerSocket::kIdle);
+        c.Update();
+        ASSERT_EQ(observer.reports.size(), 1u);
+        EXPECT_EQ(observer.reports[0].kind, "error");
+    }
+}
+
 TEST_F(PortalWebComponentTest, GoldenBytesOfGetAndPost) {
     BodyServer s;
     s.Set("f|86|r|s|");
