@@ -363,6 +363,12 @@ int32_t CIPhoneSocket::GetLocalAddress(std::string& out) {
 
 std::optional<HostCacheEntry> CIPhoneSocket::GetHostByName(const char* name) {
     if (!name || std::strlen(name) > kMaxHostName) return std::nullopt;
+    // A dotted address needs no lookup.
+    in_addr dotted{};
+    if (inet_pton(AF_INET, name, &dotted) == 1) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&dotted);
+        return HostCacheEntry{name, std::vector<uint8_t>(bytes, bytes + sizeof dotted)};
+    }
     if (std::optional<HostCacheEntry> cached = HostCacheFind(name)) {
         PortPrint("GetHostByName() Existed %s \n", name);
         return cached;

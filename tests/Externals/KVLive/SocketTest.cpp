@@ -194,7 +194,10 @@ TEST_F(PortalSocketTest, AConnectedSocketBlocksAgain) {
     CIPhoneSocket s("127.0.0.1", server.Port(), &sink);
     s.Start();
     s.Run();
+    // A dotted address is taken without a lookup.
     ASSERT_EQ(s.GetState(), KVXPlayerSocket::kConnecting);
+    EXPECT_EQ(s.LookupsStarted(), 0);
+    EXPECT_EQ(kvlive::HostCacheCount(), 0u);
     s.Run();
     ASSERT_NE(fcntl(s.GetDescriptor(), F_GETFL, 0) & O_NONBLOCK, 0);
     ASSERT_TRUE(WaitUntil([&] {
