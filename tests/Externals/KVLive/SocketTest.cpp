@@ -331,6 +331,14 @@ TEST_F(PortalSocketTest, ThinSlotsWorkOnLoopback) {
     EXPECT_EQ(a.SendTo("x", 1, "not an address", bPort), -1);
     EXPECT_EQ(a.Select(2), -1);
     EXPECT_TRUE(a.SetBroadcast());
+
+    // The local address is never the loopback one.
+    std::string local = "unset";
+    EXPECT_EQ(a.GetLocalAddress(local), 1);
+    EXPECT_NE(local, "127.0.0.1");
+    std::string host;
+    EXPECT_EQ(a.GetHostName(host), 0);
+    EXPECT_FALSE(host.empty());
 }
 
 }  // namespace

@@ -242,6 +242,26 @@ TEST_F(PortalWebComponentTest, EighteenThousandMsWaitAndTheNextMillisecondCancel
     }
 }
 
+TEST_F(PortalWebComponentTest, ANewSendReplacesTheRequestUnderWay) {
+    HttpTestServer server({{HttpReply::Never()}, {HttpReply::Whole(HttpResponseText(200, "OK", "f|85|r|s|done"))}});
+    WriteConfigFor(server.Port());
+    RecordingObserver observer;
+    KVXPlayerWebComponent c;
+    c.SetListener(&observer);
+    c.SendByGet("f|86|i|7|u|u1|");
+    ASSERT_TRUE(WaitUntil([&] {
+        c.Update();
+        return c.Http().Socket().GetState() == kvlive::KVXPlayerSocket::kReceiving;
+    }));
+    c.SendByGet("f|85|i|7|u|u1|t|1|");
+    ASSERT_TRUE(Pump(c));
+    ASSERT_EQ(observer.reports.size(), 1u);
+    EXPECT_EQ(observer.reports[0].kind, "success");
+    EXPECT_EQ(observer.reports[0].id, 85);
+    EXPECT_EQ(observer.reports[0].text, "done");
+    EXPECT_TRUE(WaitUntil([&] { return server.Closed(0); }));
+}
+
 TEST_F(PortalWebComponentTest, AConnectionFailureIsAnError) {
     HttpTestServer server({{HttpReply::Reset()}});
     WriteConfigFor(server.Port());
