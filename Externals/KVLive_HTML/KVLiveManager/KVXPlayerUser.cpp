@@ -161,7 +161,6 @@ int32_t KVXPlayerUser::OnSuccess(int32_t functionId) {
                     Entry e = SplitEntry(field(f, 3));
                     m_record64.first = e.first;
                     m_record64.second = e.second;
-                    m_record64.number = e.number;
                     m_record64.value = e.number;
                 }
             }

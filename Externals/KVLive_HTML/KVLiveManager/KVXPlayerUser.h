@@ -21,12 +21,12 @@ public:
         std::string second;
         int32_t number = 0;
     };
+    // Function 64: reset to value -1 and flag off; the "a" part fills the texts and the value.
     struct TrophyRecord {
         int32_t value = -1;
         bool flag = false;
         std::string first;
         std::string second;
-        int32_t number = 0;
     };
     struct Triple {
         double real = 0;

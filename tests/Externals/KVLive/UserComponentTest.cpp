@@ -186,7 +186,7 @@ TEST_F(PortalUserComponentTest, ReplyParsers) {
          [](const KVXPlayerUser& u) {
              EXPECT_TRUE(u.GetRecord64().flag);
              EXPECT_EQ(u.GetRecord64().first, "x");
-             EXPECT_EQ(u.GetRecord64().number, 7);
+             EXPECT_EQ(u.GetRecord64().value, 7);
          }},
         {64, "t|1|a|x^y^7",
          [](const KVXPlayerUser& u) {
