@@ -228,7 +228,6 @@ void KVXPlayerSocket::Close() {
 
 void KVXPlayerSocket::Fail(const std::string& reason) {
     PortPrint("XSocket::Run() err = %d \n", GetLastError());
-    if (!reason.empty()) PortPrint("XSocket::Run(): reply refused: %s\n", reason.c_str());
     m_failure = reason.empty() ? "socket error" : reason;
     CloseSocket();
     m_state = kError;
@@ -314,6 +313,7 @@ void KVXPlayerSocket::Run() {
         KVXPlayerReplyReader::Status status =
             n <= 0 ? m_reply.AtClose(n < 0) : m_reply.Feed(m_recvBuffer, static_cast<size_t>(n));
         if (status == KVXPlayerReplyReader::Status::Failed) {
+            PortPrint("XSocket::Run(): reply refused: %s\n", m_reply.Error().c_str());
             Fail(m_reply.Error());
         } else if (status == KVXPlayerReplyReader::Status::Complete) {
             m_state = kComplete;

@@ -184,6 +184,7 @@ TEST_F(PortalSocketTest, RepliesTable) {
         } else {
             EXPECT_TRUE(sink.bodies.empty());
             EXPECT_FALSE(s.GetFailure().empty());
+            EXPECT_TRUE(print.Has("XSocket::Run(): reply refused: " + s.GetFailure() + "\n"));
         }
     }
 }
