@@ -129,11 +129,8 @@ TEST_F(ServerConfigTest, SavedFileLayout) {
     config.GetWebConfig(&result);
     ASSERT_TRUE(Pump(config));
     const auto& today = config.GetToday();
-    std::string expected = "GameVer: 9.9\r\nQZN: 4242\r\nDate: " + std::to_string(today.year) + "-" +
-                           std::to_string(today.day) +
-                           "\r\nXplayerURL: https://p.example/x.php\r\nXPPHPVerNo: 3\r\na: b:c\r\ntype: t\r\n";
     // Keys in descending bytewise order: "type", "a", "XplayerURL", "XPPHPVerNo".
-    expected = "GameVer: 9.9\r\nQZN: 4242\r\nDate: " + std::to_string(today.year) + "-" + std::to_string(today.day) +
+    const std::string expected = "GameVer: 9.9\r\nQZN: 4242\r\nDate: " + std::to_string(today.year) + "-" + std::to_string(today.day) +
                "\r\ntype: t\r\na: b:c\r\nXplayerURL: https://p.example/x.php\r\nXPPHPVerNo: 3\r\n";
     EXPECT_EQ(ReadWhole(SavedPath()), expected);
     EXPECT_FALSE(std::ifstream(SavedPath() + ".tmp").good());
@@ -147,6 +144,34 @@ TEST_F(ServerConfigTest, SavedFileLayout) {
     EXPECT_EQ(KVXPlayerSereverConfig::GetXplayerURL(), "https://p.example/x.php");
     EXPECT_EQ(reader.GetStoredDate().year, today.year);
     EXPECT_EQ(reader.GetStoredDate().day, today.day);
+}
+
+TEST_F(ServerConfigTest, OverlongPairsAndFailedWrites) {
+    // A key over 31 characters is refused; a pair whose line would pass 254 characters stays in
+    // the map but out of the file.
+    const std::string longValue(253, 'v');
+    PlayerScriptServer server({{{'f', 1}, Reply("f|1|r|s|" + std::string(32, 'k') + "|x|big|" + longValue +
+                                                "|XplayerURL|u1|type|t|XPPHPVerNo|3|")}});
+    KVXPlayerSereverConfig::SetScriptAddress(Address(server));
+    folder.Write("serverConfig.sav", "previous");
+    // The temporary file's place taken by a folder: the write fails and the old file stays whole.
+    std::filesystem::create_directory(SavedPath() + ".tmp");
+    KVXPlayerSereverConfig config("1.0");
+    config.SetListener(&listener);
+    int32_t result;
+    config.GetWebConfig(&result);
+    ASSERT_TRUE(Pump(config));
+    EXPECT_EQ(listener.reports[0].kind, Report::Success);
+    EXPECT_EQ(KVXPlayerSereverConfig::GetValue(std::string(32, 'k').c_str()), "");
+    EXPECT_EQ(KVXPlayerSereverConfig::GetValue("big"), longValue);
+    EXPECT_EQ(ReadWhole(SavedPath()), "previous");
+    EXPECT_TRUE(debug.Has("SaveProfile(), Error creating file"));
+    std::filesystem::remove(SavedPath() + ".tmp");
+    EXPECT_EQ(config.saveConfigToLocal(), 1);
+    std::string saved = ReadWhole(SavedPath());
+    EXPECT_EQ(saved.find("big:"), std::string::npos);
+    EXPECT_NE(saved.find("XplayerURL: u1\r\n"), std::string::npos);
+    EXPECT_TRUE(debug.Has("line of big over 254 characters left out"));
 }
 
 TEST_F(ServerConfigTest, FallsBackToTheSavedFile) {
