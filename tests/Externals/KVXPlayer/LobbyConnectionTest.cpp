@@ -164,5 +164,37 @@ TEST_F(LobbyConnectionTest, RefusedConnectFails) {
     EXPECT_EQ(noPort.GetConnectStep(), Connection::kStepFailed);
 }
 
+TEST_F(LobbyConnectionTest, BaseConnectionFramesWithOneByte) {
+    using online_test::ServerStep;
+    // The two greeting bodies ('s' 'w' and 's' 'r' with one random number), then a reply of 3
+    // bytes sent in two pieces, then one empty body.
+    online_test::LoopbackServer base({{ServerStep::Read(14), ServerStep::SendBytewise(std::string("\x03" "abc" "\x00", 5)),
+                                       ServerStep::Read(3), ServerStep::StaySilent()}});
+    Connection connection("127.0.0.1", base.Port());
+    ASSERT_TRUE(online_test::WaitUntil([&] { return connection.connectStep() == 1; }));
+    ASSERT_TRUE(online_test::WaitUntil([&] { return base.Received(0).size() >= 14; }));
+    const std::string greeting = base.Received(0);
+    EXPECT_EQ(greeting.substr(0, 3), std::string("\x06sw", 3));
+    EXPECT_EQ(greeting.substr(7, 3), std::string("\x06sr", 3));
+    EXPECT_EQ(greeting.substr(3, 4), greeting.substr(10, 4));
+    EXPECT_TRUE(debug.Has("EstablishConnection random = "));
+
+    std::vector<std::string> bodies;
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        connection.receiveDataLen();
+        while (DataPacket* p = connection.getIncomingPacket()) {
+            bodies.emplace_back(reinterpret_cast<const char*>(p->getBuffer()), p->getSize());
+            delete p;
+        }
+        return bodies.size() >= 2;
+    }));
+    EXPECT_EQ(bodies[0], "abc");
+    EXPECT_EQ(bodies[1], "");
+    // The close body.
+    connection.CloseConnection();
+    ASSERT_TRUE(online_test::WaitUntil([&] { return base.Received(0).size() >= 17; }));
+    EXPECT_EQ(base.Received(0).substr(14), std::string("\x02sx", 3));
+}
+
 }  // namespace
 }  // namespace xplayer_test
