@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     ReadingListener listener;
-    KVXPlayerMPLobby client(&listener, "socket://127.0.0.1:1");
+    KVXPlayerMPLobby client(&listener, "tls://127.0.0.1:1");
     CLobbyParameterAndQuery parameters(2, {1, 2});
     parameters.SetParameter(0, "p");
     size_t at = 0;

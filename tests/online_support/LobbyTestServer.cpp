@@ -1,5 +1,7 @@
 #include "online_support/LobbyTestServer.h"
 
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -64,8 +66,16 @@ void LobbyTestServer::ResetReplies() {
     };
 }
 
-LobbyTestServer::LobbyTestServer() {
+LobbyTestServer::LobbyTestServer(LobbyTestServerOptions options) {
     ResetReplies();
+    if (!options.certFile.empty()) {
+        m_context = SSL_CTX_new(TLS_server_method());
+        if (m_context && (SSL_CTX_use_certificate_file(m_context, options.certFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+                          SSL_CTX_use_PrivateKey_file(m_context, options.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
+            SSL_CTX_free(m_context);
+            m_context = nullptr;
+        }
+    }
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -81,11 +91,31 @@ LobbyTestServer::LobbyTestServer() {
 LobbyTestServer::~LobbyTestServer() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
-    if (m_client >= 0) ::close(m_client);
+    if (m_client >= 0) CloseConnection(m_client);
     ::close(m_listen);
+    if (m_context) SSL_CTX_free(m_context);
 }
 
-std::string LobbyTestServer::Address() const { return "socket://127.0.0.1:" + std::to_string(m_port); }
+void LobbyTestServer::CloseConnection(int fd) {
+    if (m_ssl) {
+        SSL_shutdown(m_ssl);
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
+    ::close(fd);
+}
+
+long LobbyTestServer::ReadSome(int fd, char* buffer, size_t size) {
+    if (m_ssl) {
+        int got = SSL_read(m_ssl, buffer, static_cast<int>(size));
+        return got > 0 ? got : 0;
+    }
+    return static_cast<long>(::recv(fd, buffer, size, 0));
+}
+
+std::string LobbyTestServer::Address() const {
+    return std::string(m_context ? "tls" : "socket") + "://127.0.0.1:" + std::to_string(m_port);
+}
 
 void LobbyTestServer::SetReply(uint32_t requestType, uint32_t replyType, std::string fields) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -124,7 +154,8 @@ bool LobbyTestServer::WaitForMessages(size_t count, int timeoutMs) const {
 void LobbyTestServer::SendAll(int fd, const std::string& bytes) {
     size_t at = 0;
     while (at < bytes.size()) {
-        ssize_t sent = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        ssize_t sent = m_ssl ? SSL_write(m_ssl, bytes.data() + at, static_cast<int>(bytes.size() - at))
+                             : ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
         if (sent <= 0) return;
         at += static_cast<size_t>(sent);
     }
@@ -166,31 +197,50 @@ void LobbyTestServer::Loop() {
         if (client >= 0) {
             for (const auto& bytes : injected) SendAll(client, bytes);
             if (close) {
-                ::close(client);
+                CloseConnection(client);
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_client = client = -1;
                 input.clear();
             }
         }
         pollfd fds[2] = {{m_listen, POLLIN, 0}, {client, POLLIN, 0}};
-        int rc = ::poll(fds, client >= 0 ? 2 : 1, 2);
+        bool buffered = m_ssl && SSL_pending(m_ssl) > 0;
+        int rc = buffered ? 1 : ::poll(fds, client >= 0 ? 2 : 1, 2);
+        if (buffered) fds[1].revents = POLLIN;
         if (rc <= 0) continue;
         if (fds[0].revents & POLLIN) {
             int accepted = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted >= 0) {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (m_client >= 0) ::close(m_client);
-                m_client = accepted;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    if (m_client >= 0) CloseConnection(m_client);
+                    m_client = -1;
+                }
                 input.clear();
+                // The handshake outside the lock: the client's side moves only while the test
+                // thread updates it.
+                SSL* ssl = nullptr;
+                if (m_context) {
+                    ssl = SSL_new(m_context);
+                    SSL_set_fd(ssl, accepted);
+                    if (SSL_accept(ssl) != 1) {
+                        SSL_free(ssl);
+                        ::close(accepted);
+                        continue;
+                    }
+                }
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_ssl = ssl;
+                m_client = accepted;
                 ++m_accepted;
             }
             continue;
         }
         if (client >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             char block[4096];
-            ssize_t got = ::recv(client, block, sizeof block, 0);
+            long got = ReadSome(client, block, sizeof block);
             if (got <= 0) {
-                ::close(client);
+                CloseConnection(client);
                 std::lock_guard<std::mutex> guard(m_lock);
                 if (m_client == client) m_client = -1;
                 input.clear();

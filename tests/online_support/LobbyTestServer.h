@@ -14,7 +14,16 @@
 #include <thread>
 #include <vector>
 
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
 namespace online_test {
+
+// With a certificate and key, the server runs TLS on every connection.
+struct LobbyTestServerOptions {
+    std::string certFile;
+    std::string keyFile;
+};
 
 class LobbyTestServer {
 public:
@@ -30,13 +39,13 @@ public:
         bool silent = false;
     };
 
-    LobbyTestServer();
+    explicit LobbyTestServer(LobbyTestServerOptions options = {});
     ~LobbyTestServer();
     LobbyTestServer(const LobbyTestServer&) = delete;
     LobbyTestServer& operator=(const LobbyTestServer&) = delete;
 
     uint16_t Port() const { return m_port; }
-    // "socket://127.0.0.1:<port>".
+    // "socket://127.0.0.1:<port>" ("tls://" with TLS).
     std::string Address() const;
 
     void SetReply(uint32_t requestType, uint32_t replyType, std::string fields);
@@ -66,7 +75,12 @@ private:
     void Loop();
     void HandleFrame(int fd, const std::string& body);
     void SendAll(int fd, const std::string& bytes);
+    void CloseConnection(int fd);
+    // Reads what is there (TLS or plain); 0 on close or error.
+    long ReadSome(int fd, char* buffer, size_t size);
 
+    SSL_CTX* m_context = nullptr;
+    SSL* m_ssl = nullptr;
     int m_listen = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};

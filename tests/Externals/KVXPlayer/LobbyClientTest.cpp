@@ -3,6 +3,9 @@
 // the game parameters from "oconf.bar", and a hostile server.
 #include "LobbyTestSupport.h"
 
+#include "BaseLib/Configuration.h"
+#include "online_support/TestCertificateAuthority.h"
+
 #include <thread>
 
 namespace xplayer_test {
@@ -34,8 +37,13 @@ protected:
     LobbyClientTest() {
         g_pingHosts.clear();
         KVXPlayerMPLobby::SetPingFactory(&MakeClosedPing);
+        // The loopback server here is plain TCP; TlsLobbyTest runs the TLS path.
+        KVXPlayerMPLobby::SetRequireTls(false);
     }
-    ~LobbyClientTest() override { KVXPlayerMPLobby::SetPingFactory(nullptr); }
+    ~LobbyClientTest() override {
+        KVXPlayerMPLobby::SetPingFactory(nullptr);
+        KVXPlayerMPLobby::SetRequireTls(true);
+    }
 
     std::unique_ptr<KVXPlayerMPLobby> MakeClient() {
         return std::make_unique<KVXPlayerMPLobby>(&listener, server.Address().c_str());
@@ -456,6 +464,66 @@ TEST_F(LobbyClientTest, HostileServer) {
         ASSERT_TRUE(PumpUntil(*client, c.event, c.code));
         server.ResetReplies();
     }
+}
+
+TEST_F(LobbyClientTest, PlainAddressRefusedWhenTlsIsRequired) {
+    KVXPlayerMPLobby::SetRequireTls(true);
+    auto client = MakeClient();
+    EXPECT_FALSE(client->IsSecure());
+    client->mpSendEstablishConnection();
+    ASSERT_TRUE(listener.Has("error", -2));
+    EXPECT_TRUE(debug.Has("the lobby address must be tls://"));
+    EXPECT_EQ(client->GetConnection(), nullptr);
+    PumpFor(*client, 20);
+    EXPECT_EQ(server.Accepted(), 0u);
+}
+
+class TlsLobbyTest : public LobbyClientTest {
+protected:
+    static void SetUpTestSuite() { authority = std::make_unique<online_test::TestCertificateAuthority>(); }
+    static void TearDownTestSuite() { authority.reset(); }
+    void SetUp() override {
+        sConfiguration.SetCAFileFullPath(authority->CaFile().c_str());
+        KVXPlayerMPLobby::SetRequireTls(true);
+    }
+    void TearDown() override {
+        sConfiguration.SetCAFileFullPath(nullptr);
+        LobbyClientTest::TearDown();
+    }
+    static online_test::LobbyTestServerOptions Options() {
+        return {authority->Server().certFile, authority->Server().keyFile};
+    }
+    static std::unique_ptr<online_test::TestCertificateAuthority> authority;
+};
+std::unique_ptr<online_test::TestCertificateAuthority> TlsLobbyTest::authority;
+
+TEST_F(TlsLobbyTest, SessionOverVerifiedTls) {
+    LobbyTestServer secure(Options());
+    KVXPlayerMPLobby client(&listener, secure.Address().c_str());
+    ASSERT_TRUE(client.IsSecure());
+    client.mpSendEstablishConnection();
+    ASSERT_TRUE(PumpUntil(client, "connected"));
+    EXPECT_TRUE(client.GetConnection()->IsSecure());
+    client.mpSendLobbyLogin(42, "racer", 5, 1);
+    ASSERT_TRUE(PumpUntil(client, "logged-in"));
+    client.mpSendJoinLobby(7, 2, nullptr, 0);
+    ASSERT_TRUE(PumpUntil(client, "joined", 1));
+    auto received = secure.Received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[1].fields, LS::Int(42) + LS::Bytes16("racer") + LS::Byte(1));
+    client.mpSendLogout();
+    ASSERT_TRUE(PumpUntil(client, "disconnected"));
+}
+
+TEST_F(TlsLobbyTest, UnverifiedServerIsNotConnected) {
+    LobbyTestServer secure(Options());
+    // Without the test authority the server's certificate is refused.
+    sConfiguration.SetCAFileFullPath(nullptr);
+    KVXPlayerMPLobby client(&listener, secure.Address().c_str());
+    client.mpSendEstablishConnection();
+    ASSERT_TRUE(PumpUntil(client, "error", -2));
+    EXPECT_FALSE(listener.Has("connected"));
+    EXPECT_TRUE(secure.Received().empty());
 }
 
 }  // namespace

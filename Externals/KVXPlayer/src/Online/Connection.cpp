@@ -1,12 +1,15 @@
 #include "Online/Connection.h"
 
 #include "Online/KVXPlayerSocket.h"
+#include "Online/KVXPlayerTlsSocket.h"
 #include "Online/XPlayerUtils.h"
 
 #include <cstring>
 
-Connection::Connection(const char* host, int32_t port)
-    : m_socket(XPlayerCreateSocket(host, port, nullptr)), m_host(host ? host : ""), m_port(port) {}
+Connection::Connection(const char* host, int32_t port, bool secure)
+    : m_secure(secure),
+      m_socket(secure ? new KVXPlayerTlsSocket(host, port, nullptr) : XPlayerCreateSocket(host, port, nullptr)),
+      m_host(host ? host : ""), m_port(port) {}
 
 Connection::~Connection() {
     Disconnect();
@@ -236,7 +239,7 @@ void Connection::CloseConnection() {
 
 // ---- ConnectionLobby ----
 
-ConnectionLobby::ConnectionLobby(const char* host, int32_t port) : Connection(host, port) {}
+ConnectionLobby::ConnectionLobby(const char* host, int32_t port, bool secure) : Connection(host, port, secure) {}
 
 ConnectionLobby::~ConnectionLobby() { Disconnect(); }
 

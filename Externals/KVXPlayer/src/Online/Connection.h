@@ -24,7 +24,8 @@ public:
     static constexpr int32_t kStepConnected = 2;
     static constexpr int32_t kStepFailed = 3;
 
-    Connection(const char* host, int32_t port);
+    // With secure, the socket runs TLS with the peer verified (KVXPlayerTlsSocket).
+    Connection(const char* host, int32_t port, bool secure = false);
     virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -50,6 +51,7 @@ public:
     KVXPlayerSocket* GetSocket() const { return m_socket.get(); }
     uint32_t GetLastSendTime() const { return m_lastSendTime; }
     bool HasOutgoing() const { return m_outHead != nullptr; }
+    bool IsSecure() const { return m_secure; }
     const std::string& GetHost() const { return m_host; }
     int32_t GetPort() const { return m_port; }
 
@@ -62,6 +64,7 @@ protected:
 
     int32_t m_connectStep = kStepNone;
     bool m_open = false;
+    bool m_secure = false;
     uint8_t m_recvBuffer[kBufferBytes] = {};
     uint8_t m_sendBuffer[kBufferBytes] = {};
     std::unique_ptr<KVXPlayerSocket> m_socket;
@@ -84,7 +87,7 @@ class ConnectionLobby : public Connection {
 public:
     static constexpr int32_t kMaxBody = 4096;
 
-    ConnectionLobby(const char* host, int32_t port);
+    ConnectionLobby(const char* host, int32_t port, bool secure = false);
     ~ConnectionLobby() override;
 
     void sendData() override;

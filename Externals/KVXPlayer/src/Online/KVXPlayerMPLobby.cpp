@@ -3,11 +3,21 @@
 #include "Online/XPlayerConfigFile.h"
 #include "Online/XPlayerUtils.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
 
 KVXPlayerMPLobby::PingFactory g_pingFactory = nullptr;
+bool g_requireTls = true;
+
+bool IsTlsAddress(const std::string& address) {
+    static constexpr std::string_view kScheme = "tls://";
+    if (address.size() < kScheme.size()) return false;
+    for (size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(address[i])) != kScheme[i]) return false;
+    return true;
+}
 
 int32_t ParseDecimal(std::string_view text) {
     int64_t value = 0;
@@ -194,6 +204,10 @@ void KVXPlayerMPBase::SetName(const char* name) {
 
 void KVXPlayerMPLobby::SetPingFactory(PingFactory factory) { g_pingFactory = factory; }
 
+void KVXPlayerMPLobby::SetRequireTls(bool require) { g_requireTls = require; }
+
+bool KVXPlayerMPLobby::RequiresTls() { return g_requireTls; }
+
 KVXPlayerMPLobby::KVXPlayerMPLobby(KVXPlayerMPListener* listener, const char* serverAddress)
     : KVXPlayerMPBase(listener), m_serverAddress(serverAddress ? serverAddress : ""),
       m_hasAddress(serverAddress != nullptr) {
@@ -210,6 +224,7 @@ KVXPlayerMPLobby::KVXPlayerMPLobby(KVXPlayerMPListener* listener, const char* se
             }
     }
     XPlayerSplitLobbyAddress(address, m_host, m_port);
+    m_secure = IsTlsAddress(address);
 }
 
 KVXPlayerMPLobby::~KVXPlayerMPLobby() {
@@ -251,8 +266,14 @@ void KVXPlayerMPLobby::mpSendEstablishConnection() {
         Reset();
         m_connection.reset();
     }
+    if (g_requireTls && !m_secure) {
+        XPlayerDebugPrint("KVXPlayerMPLobby: the lobby address must be tls://; a plain address is refused\n");
+        m_connectionStep = Connection::kStepFailed;
+        Fail(kErrorConnection);
+        return;
+    }
     m_lastError = kErrorInFlight;
-    m_connection = std::make_unique<ConnectionLobby>(m_host.c_str(), m_port);
+    m_connection = std::make_unique<ConnectionLobby>(m_host.c_str(), m_port, m_secure);
     m_connection->SetSeedText(m_name.c_str());
     m_connectionStep = Connection::kStepConnecting;
 }

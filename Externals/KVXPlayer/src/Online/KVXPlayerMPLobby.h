@@ -172,8 +172,15 @@ public:
     static constexpr int32_t kErrorNotLoggedIn = 50;
     static constexpr int32_t kErrorTimeoutAfterLogin = 16434;
 
-    // The address "scheme://host:port"; without one, "oconf.bar"'s XPlayMPURL.
+    // The address "scheme://host:port"; without one, "oconf.bar"'s XPlayMPURL. The scheme "tls"
+    // runs the connection over TLS with the server verified; any other is plain TCP.
     KVXPlayerMPLobby(KVXPlayerMPListener* listener, const char* serverAddress);
+    // The lobby login carries the player's name, so by default only a tls:// address is
+    // connected to; a plain one is refused at connect with OnError(-2). Loopback tests against a
+    // plain server turn this off.
+    static void SetRequireTls(bool require);
+    static bool RequiresTls();
+    bool IsSecure() const { return m_secure; }
     ~KVXPlayerMPLobby() override;
 
     void Update() override;
@@ -237,6 +244,7 @@ private:
     std::unique_ptr<ConnectionLobby> m_connection;
     std::string m_serverAddress;
     bool m_hasAddress = false;
+    bool m_secure = false;
     bool m_waiting = false;
     bool m_isHost = false;
     int32_t m_requestStatus = kStatusIdle;
