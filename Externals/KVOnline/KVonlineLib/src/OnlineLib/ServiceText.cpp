@@ -3,6 +3,7 @@
 #include <json/reader.h>
 
 #include <cctype>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -16,7 +17,12 @@ bool ReadJson(const std::string& text, Json::Value& root) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    try {
+        // The reader throws once the nesting passes the limit.
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
     root = std::move(parsed);
     return true;
 }
