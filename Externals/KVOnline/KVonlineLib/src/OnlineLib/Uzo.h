@@ -1,7 +1,7 @@
 // The configuration component: fetches the game's flat configuration object over plain HTTP and
 // keeps its members as texts; the first value of a name is kept for the process's life. Among the
 // members is the locator's address ("strovel"). One instance serves the process
-// (ServerConfig::Instance).
+// (ServerConfig::Instance), made on first use and released by the game's teardown.
 #pragma once
 
 #include "OnlineLib/APIBase.h"
@@ -58,8 +58,11 @@ private:
 
 class ServerConfig {
 public:
-    // The process's configuration component, made on the first call.
+    // The process's configuration component, made on the first call (any thread).
     static UzoComponent* Instance();
+    // Destroys it; the game's teardown calls this while the log still exists (an exit handler
+    // could run after the log is gone). A later Instance makes a new one.
+    static void Release();
 
     // A new address also forgets what the previous server sent.
     static void SetAddress(const ConfigServerAddress& address);
@@ -68,6 +71,7 @@ public:
 private:
     static std::mutex lock;
     static ConfigServerAddress address;
+    static UzoComponent* instance;
 };
 
 }  // namespace KVonlineLib

@@ -15,11 +15,22 @@ constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
 
 std::mutex ServerConfig::lock;
 ConfigServerAddress ServerConfig::address;
+UzoComponent* ServerConfig::instance = nullptr;
 
 UzoComponent* ServerConfig::Instance() {
-    // A function-local static: made once whatever threads ask first, destroyed at exit.
-    static UzoComponent instance;
-    return &instance;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!instance) instance = new UzoComponent();
+    return instance;
+}
+
+void ServerConfig::Release() {
+    UzoComponent* gone = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        gone = instance;
+        instance = nullptr;
+    }
+    delete gone;
 }
 
 void ServerConfig::SetAddress(const ConfigServerAddress& value) {
