@@ -8,7 +8,13 @@
 #include "OnlineLib/Tavon.h"
 #include "OnlineLib/Uzo.h"
 
+#include "platform/device/Documents.h"
+#include "profile/ProfileManager.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace quellarium_test {
 namespace {
@@ -197,6 +203,25 @@ TEST(QuellariumHandlers, MessageEventsAndGifts) {
     PellinRetrieveMessagesEvent e = retrieved({R"({"gifts":[{"name":"cash","value":"5"}]})"});
     glue.OnPellinEvent(*glue.GetPellin(), e);
     EXPECT_EQ(glue.GetStateValue(), 7);
+}
+
+// The profile's side: the current slot's online fields written and saved, so a new start reads them.
+TEST(QuellariumProfile, SignInIsSavedInTheCurrentProfile) {
+    qxtest::TempDir documents;
+    platform::device::setDocumentsPath(documents.path().string());
+    ProfileManager* profiles = ProfileManager::ManageInstance();
+    profiles->SelectSlot(1);
+    StoreSignInInCurrentProfile("rider", "pw", "x");
+    DestroySingletons<ProfileManager>();
+    profiles = ProfileManager::ManageInstance();
+    profiles->SelectSlot(1);
+    const Profile* profile = profiles->GetProfile(1);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_STREQ(profile->m_accountText1, "rider");
+    EXPECT_STREQ(profile->m_accountText2, "pw");
+    EXPECT_STREQ(profile->m_accountText3, "x");
+    DestroySingletons<ProfileManager>();
+    platform::device::setDocumentsPath("");
 }
 
 class QuellariumRunTest : public services_test::ServicesFixture {

@@ -64,6 +64,9 @@ public:
     // could run after the log is gone). A later Instance makes a new one.
     static void Release();
 
+    // Reads "HOST" or "HOST:PORT" (the port 1 to 65535, else 20001) into an address with the
+    // default scheme and path; false with the reason for anything else.
+    static bool ParseAddress(const std::string& text, ConfigServerAddress& out, std::string& error);
     // A new address also forgets what the previous server sent.
     static void SetAddress(const ConfigServerAddress& address);
     static ConfigServerAddress GetAddress();

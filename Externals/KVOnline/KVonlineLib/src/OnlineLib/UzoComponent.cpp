@@ -34,16 +34,44 @@ void ServerConfig::Release() {
 }
 
 void ServerConfig::SetAddress(const ConfigServerAddress& value) {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        address = value;
-    }
-    Instance()->Clear();
+    std::lock_guard<std::mutex> guard(lock);
+    address = value;
+    if (instance) instance->Clear();
 }
 
 ConfigServerAddress ServerConfig::GetAddress() {
     std::lock_guard<std::mutex> guard(lock);
     return address;
+}
+
+bool ServerConfig::ParseAddress(const std::string& text, ConfigServerAddress& out, std::string& error) {
+    ConfigServerAddress a;
+    const size_t colon = text.find(':');
+    a.host = text.substr(0, colon);
+    if (a.host.empty()) {
+        error = "no host";
+        return false;
+    }
+    for (char c : a.host) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u >= 0x7F || c == '/' || c == '@' || c == '?' || c == '#' || c == '[' || c == ']') {
+            error = "the host holds a character a host name cannot";
+            return false;
+        }
+    }
+    if (colon != std::string::npos) {
+        const std::string port = text.substr(colon + 1);
+        const bool digits = !port.empty() && port.size() <= 5 &&
+                            port.find_first_not_of("0123456789") == std::string::npos;
+        const long value = digits ? std::stol(port) : 0;
+        if (value < 1 || value > 65535) {
+            error = "the port must be 1 to 65535";
+            return false;
+        }
+        a.port = static_cast<uint16_t>(value);
+    }
+    out = a;
+    return true;
 }
 
 UzoComponent::UzoComponent() { SetState(Idle); }
