@@ -222,13 +222,15 @@ TEST_F(TavonTest, LocatedHostAndPort) {
         const char* answer;
         bool located;
         const char* hostPort;
+        // The URL a request is sent to (empty: nothing can be sent).
+        const char* url;
     };
     const Case cases[] = {
-        {"auth.example:80", true, "auth.example"},
-        {"auth.example:8443", true, "auth.example:8443"},
-        {":80", false, ""},
-        {":8443", false, ""},
-        {"auth.example", false, ""},
+        {"auth.example:80", true, "auth.example", "https://auth.example/verify"},
+        {"auth.example:8443", true, "auth.example:8443", "https://auth.example:8443/verify"},
+        {":80", false, "", ""},
+        {":8443", false, "", ""},
+        {"auth.example", false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -243,6 +245,8 @@ TEST_F(TavonTest, LocatedHostAndPort) {
             EXPECT_EQ(h.type, APIBaseEvent::kSuccess);
             EXPECT_EQ(h.opCode, APIBaseEvent::OP_AUTH_READY);
             EXPECT_EQ(tavon.GetState(), APIBase::Idle);
+            ASSERT_TRUE(tavon.SendVerifyToken("t", "n"));
+            EXPECT_TRUE(Logged(std::string("op 27 ") + c.url));
         } else {
             EXPECT_EQ(h.type, APIBaseEvent::kHttpFailure);
             EXPECT_EQ(h.status, 1);
