@@ -75,6 +75,8 @@ build_each(${SRC}/scenes/*.json scene bdae "compiling the scene")
 # The race cars' effect scenes (wheel smoke, debris and sparks, nitro fires and flames, damage and
 # impact), compiled the same way from content/scenes/cars.
 build_each(${SRC}/scenes/cars/*.json scene bdae "compiling the car effect scene")
+# Bitmap font images (font_simple1.bmp, the GUI skin's font) from content/fonts.
+build_each(${SRC}/fonts/*.json bitmapfont bmp "writing the bitmap font")
 # Terrain heightmaps (Hills.png, ...) from their descriptions of hills.
 build_each(${SRC}/terrain/*.json heightmap png "making the heightmap")
 # XML scene files written by the engine from their descriptions (content/scenes/xml); the

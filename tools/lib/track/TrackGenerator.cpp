@@ -847,6 +847,18 @@ bool placeTrackObjects(const TrackDescription& d, const TrackLayout& l, TrackObj
         object->m_scale = {o.Scale[0], o.Scale[1], o.Scale[2]};
         if (o.HasPosition) {
             object->m_position = {o.Position[0], o.Position[1], o.Position[2]};
+        } else if (o.Route == "shortcut") {
+            // Along the side route's ribbon: the nearest ribbon point to the fraction.
+            if (!l.Shortcut.Present || l.Shortcut.Points.size() < 2)
+                return fail(error, "object " + std::to_string(k) + " stands on the side route, which the track lacks");
+            const size_t n = l.Shortcut.Points.size();
+            const size_t p = std::min(n - 1, static_cast<size_t>(std::lround(o.At * static_cast<double>(n - 1))));
+            const Vec3 at = l.Shortcut.point(p, 0) + l.Shortcut.Sides[p] * o.Lateral + Vec3{0, o.Lift, 0};
+            object->m_position = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+            if (o.FaceTrack) {
+                const Vec3 dir = l.Shortcut.Points[std::min(n - 1, p + 1)] - l.Shortcut.Points[p == n - 1 ? p - 1 : p];
+                object->m_rotation.Y += static_cast<float>(std::atan2(dir.x, dir.z) * 180.0 / kPi);
+            }
         } else {
             double along = o.At * l.Length;
             if (o.Anchor == "start") {
