@@ -1,14 +1,18 @@
 // Text drawn by an engine device on the OpenGL ES 2.0 driver (Mesa, headless) and read back: the
 // built-in bitmap font's glyph pixels where its glyph table puts them, a TrueType glyph of
 // DejaVu Sans inside its bitmap's box, each with its clip rectangle honoured, and TrueType text
-// drawn into a render-target texture, shown on the screen.
+// drawn into a render-target texture, shown on the screen; the same into a texture on the
+// OpenGL ES 1.1 driver without framebuffer objects.
 #include "GUITestSupport.h"
 
 #include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "support/GLES1Fixture.h"
 
 #include "gui/BuiltInFont.h"
 #include "gui/CGUITTFont.h"
 #include "video/CGLSLShaderManager.h"
+#include "video/OpenGLESDriver.h"
+#include "video/opengles/COpenGLES1Driver.h"
 
 // Everything below stays inside this file when unity builds join test files.
 namespace gui_font_gl_test {
@@ -43,6 +47,42 @@ public:
     void setWindowResizable(bool) override {}
     bool stepPlatform() override { return true; }
 };
+
+// An engine device on the OpenGL ES 1.1 driver of a context that reports no extensions (so no
+// framebuffer objects) for the device's whole life.
+class CGLES1Device : public IDevice {
+public:
+    CGLES1Device(platform::gl::IGLContext* context, const std::string& folder, const core::dimension2di& size)
+        : IDevice(SDeviceCreationParameters()) {
+        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
+        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
+        getFileSystem()->addFolderFileArchive(folder.c_str());
+        Overrides.setExtensions("");
+        video::setGLStringFilter(&gles2test::SStringOverrides::filter, &Overrides);
+        setVideoDriver(video::COpenGLES1Driver::create(this, size, context));
+        createGuiAndScene();
+    }
+    ~CGLES1Device() override { video::setGLStringFilter(nullptr, nullptr); }
+    void yieldThread() override {}
+    void sleepFor(u32, bool) override {}
+    void setWindowTitle(const wchar_t*) override {}
+    bool queryWindowActive() const override { return true; }
+    bool queryWindowFocused() const override { return true; }
+    bool queryWindowMinimized() const override { return false; }
+    void requestClose() override {}
+    void setWindowResizable(bool) override {}
+    bool stepPlatform() override { return true; }
+
+    gles2test::SStringOverrides Overrides;
+};
+
+// The frame's red, green and blue, top row first (alpha set to 0).
+std::vector<unsigned char> frameColours(platform::gl::IGLContext& context) {
+    std::vector<unsigned char> rgba;
+    EXPECT_TRUE(context.readPixels(rgba));
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+    return rgba;
+}
 
 bool lit(const Pixel& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 // Mostly covered by an anti-aliased white glyph.
@@ -95,13 +135,7 @@ protected:
         driver->clearBuffers(video::ECB_ALL);
         driver->popRenderTarget();
     }
-    // The frame's red, green and blue, top row first (alpha set to 0).
-    std::vector<unsigned char> frameColours() {
-        std::vector<unsigned char> rgba;
-        EXPECT_TRUE(Context->readPixels(rgba));
-        for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
-        return rgba;
-    }
+    std::vector<unsigned char> frameColours() { return gui_font_gl_test::frameColours(*Context); }
 
     qxtest::io::ProcessStateGuard Guard;
     boost::intrusive_ptr<CGLDevice> Device;
@@ -242,6 +276,84 @@ TEST_F(GUIFontGL, TrueTypeTextDrawnIntoATextureShowsAsOnTheScreenOverItsContent)
         frame([&] { driver->draw2DImage(otherTexture.get(), core::position2di(0, 0)); });
         EXPECT_TRUE(gles2test::pixelNear(pixel(x0 + glyph->width / 2, midY), {0, 60, 0, pixel(0, 0)[3]}));
         EXPECT_TRUE(gles2test::pixelNear(pixel(W / 2, H / 2), {0, 60, 0, pixel(0, 0)[3]}));
+    }
+}
+
+// Without framebuffer objects the target is drawn on the screen and copied into the texture when
+// it is left: the texture's content has to go first for the text to be added to it.
+class GUIFontGLES1 : public qxtest::GLES1Fixture<64, 32> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(GLES1Fixture::SetUp());
+        // The device makes its own driver on the context.
+        releaseDriver();
+        Device = qxtest::adopt(new CGLES1Device(Context.get(), Folder.path().string(), {Width, Height}));
+        ASSERT_NE(Device->getVideoDriver(), nullptr);
+        ASSERT_NE(Device->getGUIEnvironment(), nullptr);
+    }
+    void TearDown() override {
+        Device.reset();
+        GLES1Fixture::TearDown();
+    }
+
+    qxtest::io::ProcessStateGuard Guard;
+    qxtest::TempDir Folder;
+    boost::intrusive_ptr<CGLES1Device> Device;
+};
+
+TEST_F(GUIFontGLES1, TextDrawnIntoATextureWithoutFramebufferObjectsKeepsItsContent) {
+    video::IVideoDriver* driver = Device->getVideoDriver();
+    ASSERT_FALSE(driver->queryFeature(video::EDF_RENDER_TARGETS));
+    auto* font = static_cast<CGUITTFont*>(
+        Device->getGUIEnvironment()->getTrueTypeFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24));
+    ASSERT_NE(font, nullptr);
+    video::STextureDesc desc;
+    desc.Format = video::EPF_R8G8B8A8;
+    desc.Width = Width;
+    desc.Height = Height;
+    desc.IsRenderTarget = true;
+    boost::intrusive_ptr<video::ITexture> texture = driver->addTexture("text target", desc);
+    ASSERT_TRUE(texture);
+    texture->setMinFilter(video::ETF_NEAREST);
+    texture->setMagFilter(video::ETF_NEAREST);
+    boost::intrusive_ptr<video::IRenderTarget> target(driver->createTextureRenderTarget(texture, 0), false);
+    ASSERT_TRUE(target);
+    const SColor navy(0, 0, 80, 255), green(0, 120, 0, 255), white(255, 255, 255, 255);
+    const core::recti box(10, 2, Width, Height);
+
+    auto drawOnScreen = [&] {
+        driver->setClearColor(navy);
+        driver->clearBuffers(video::ECB_ALL);
+        driver->begin2D();
+        font->draw(L"IH", box, white);
+        driver->end2D();
+        return frameColours(*Context);
+    };
+    for (s32 outline : {0, 8}) {
+        SCOPED_TRACE(outline);
+        font->setOutline(outline, SColor(255, 0, 0, 255));
+        const std::vector<unsigned char> onScreen = drawOnScreen();
+
+        // The texture becomes navy; the screen is green when the text is drawn.
+        driver->pushRenderTarget(target);
+        driver->clearBuffers(video::ECB_ALL);
+        driver->popRenderTarget();
+        driver->setClearColor(green);
+        driver->clearBuffers(video::ECB_ALL);
+        const u32 depth = driver->getRenderTargetCount();
+        const video::IRenderTarget* current = driver->getCurrentRenderTarget();
+        font->drawToTexture(L"IH", texture.get(), box, white);
+        EXPECT_EQ(driver->getCurrentRenderTarget(), current);
+        EXPECT_EQ(driver->getRenderTargetCount(), depth);
+
+        driver->clearBuffers(video::ECB_ALL);
+        driver->begin2D();
+        driver->draw2DImage(texture.get(), core::position2di(0, 0));
+        driver->end2D();
+        EXPECT_EQ(gles2test::differingPixels(frameColours(*Context), onScreen, 3), 0);
+        EXPECT_TRUE(gles2test::pixelNear(pixel(2, 2), {0, 0, 80, pixel(2, 2)[3]}));
+        // The copies into the target left the glyph textures as they were.
+        EXPECT_EQ(gles2test::differingPixels(drawOnScreen(), onScreen, 3), 0);
     }
 }
 
