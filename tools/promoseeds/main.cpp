@@ -1,0 +1,64 @@
+// Writes seed inputs for the promotion services' fuzz targets: online constants files and portal
+// login files, good ones and broken copies (cut, without header, long keys and values).
+//   promoseeds constants|profile <corpus dir>
+#include "services/portal/PortalProfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void write(const std::string& folder, int index, const std::string& bytes) {
+    std::ofstream out(folder + "/seed" + std::to_string(index), std::ios::binary);
+    out << bytes;
+}
+
+std::vector<std::string> constantsSeeds() {
+    return {
+        "QZN:1234\n",
+        "SERVER:example.invalid\r\nQZN: 77\r\nPORT:80\r\n",
+        "A:1\n\nQZN:2\n",
+        "QZN:1\nQZN:2\nno colon line\n:\n",
+        std::string(64, 'k') + ":" + std::string(400, 'v') + "\n",
+        "URL:http://host:8080/path\r\r\n",
+        "QZN:-99999999999999\n",
+        "",
+    };
+}
+
+std::vector<std::string> profileSeeds() {
+    const std::string good = portal::EncodeProfile(true, "racer", "secret");
+    std::string foreign = good;
+    foreign[0] = 'x';
+    return {
+        good,
+        portal::EncodeProfile(false, "abcdefghijklmnop", "pass"),
+        good.substr(0, 31),
+        good.substr(0, 32),
+        good.substr(0, 40),
+        good.substr(0, 63),
+        foreign,
+        good + std::string(16, 'z'),
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: promoseeds constants|profile <corpus dir>\n");
+        return 2;
+    }
+    std::vector<std::string> seeds;
+    if (std::strcmp(argv[1], "constants") == 0) seeds = constantsSeeds();
+    else if (std::strcmp(argv[1], "profile") == 0) seeds = profileSeeds();
+    else {
+        std::fprintf(stderr, "promoseeds: unknown kind %s\n", argv[1]);
+        return 2;
+    }
+    for (std::size_t i = 0; i < seeds.size(); ++i) write(argv[2], static_cast<int>(i), seeds[i]);
+    return 0;
+}
