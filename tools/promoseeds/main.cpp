@@ -1,6 +1,7 @@
 // Writes seed inputs for the promotion services' fuzz targets: online constants files and portal
-// login files, good ones and broken copies (cut, without header, long keys and values).
-//   promoseeds constants|profile <corpus dir>
+// login files, notification records and user defaults, good ones and broken copies (cut, without header, long keys and values).
+//   promoseeds constants|profile|notifications <corpus dir>
+#include "platform/notify/LocalNotifications.h"
 #include "services/portal/PortalProfile.h"
 
 #include <cstdio>
@@ -45,16 +46,30 @@ std::vector<std::string> profileSeeds() {
     };
 }
 
+std::vector<std::string> notificationSeeds() {
+    platform::notify::LocalNotification n;
+    n.fireDateUs = 1772600767000000;
+    n.timeZone = "UTC";
+    n.body = "Come back";
+    n.action = "Play";
+    n.badge = 1;
+    n.userInfo = {{"EVENT_KEY0", "Come back"}, {"reminderType", "4"}};
+    const std::string two = platform::notify::EncodeNotifications({n, n});
+    return {two, platform::notify::EncodeNotifications({}), two.substr(0, two.size() / 2),
+            "[{\"fireDateUs\":\"x\"}]", "localNotificationsAcceptedByUser=1\n", "a=b\r\n=c\nd\n"};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: promoseeds constants|profile <corpus dir>\n");
+        std::fprintf(stderr, "usage: promoseeds constants|profile|notifications <corpus dir>\n");
         return 2;
     }
     std::vector<std::string> seeds;
     if (std::strcmp(argv[1], "constants") == 0) seeds = constantsSeeds();
     else if (std::strcmp(argv[1], "profile") == 0) seeds = profileSeeds();
+    else if (std::strcmp(argv[1], "notifications") == 0) seeds = notificationSeeds();
     else {
         std::fprintf(stderr, "promoseeds: unknown kind %s\n", argv[1]);
         return 2;
