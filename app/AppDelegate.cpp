@@ -5,6 +5,9 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "menus/TextManager.h"
+#include "services/promo/GameInfoSender.h"
+#include "services/reminders/NotificationsManager.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "os.h"
@@ -20,6 +23,15 @@ bool s_appActive = true;
 bool s_enteredForeground = false;
 int32_t s_launchTrackingCode = 0;
 volatile std::sig_atomic_t s_terminate = 0;
+reminders::LaunchOptions s_launchOptions;
+
+std::string reminderText(int pack, int index) {
+    TextManager* texts = TextManager::GetInstance();
+    const char* text = texts ? texts->GetText((pack << 16) | index) : nullptr;
+    return text ? text : "";
+}
+
+void recordReminderEvent(int eventId, int p1) { kvot::TrackingManager::GetInstance()->AddEvent(eventId, 0, p1); }
 
 extern "C" void onTerminationSignal(int) { s_terminate = 1; }
 
@@ -36,7 +48,16 @@ void OnLaunch() {
     SetDeviceOrientation(0);
     // The tracking manager exists before the game starts.
     kvot::TrackingManager::GetInstance();
+    SetIGPGameCode(kPromoGameCode);
+    if (!reminders::GetNotificationsManager())
+        reminders::SetNotificationsManager(new NotificationsManager(reminderText, recordReminderEvent));
+    NotificationsManager* notifications = reminders::GetNotificationsManager();
+    notifications->setDefaultState();
+    notifications->checkTrackingEventsWithLaunchOptions(s_launchOptions);
+    notifications->cancelScheduledReminders();
 }
+
+void SetLaunchOptions(const reminders::LaunchOptions& options) { s_launchOptions = options; }
 
 void OnEnterBackground() {
     s_appActive = false;
@@ -44,9 +65,14 @@ void OnEnterBackground() {
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     tracking->AddEvent(14476, 0, 14486);
     tracking->Save();
+    NotificationsManager* notifications = reminders::GetNotificationsManager();
+    if (notifications && TextManager::GetInstance() && notifications->areLocalNotificationsAcceptedByUser())
+        notifications->scheduleLaunchReminders();
 }
 
 void OnEnterForeground() {
+    if (NotificationsManager* notifications = reminders::GetNotificationsManager())
+        notifications->cancelScheduledReminders();
     if (IsMainLoopRunning()) {
         // The profile's stars and money.
         Profile* profile = GetCurrentProfile();

@@ -1,4 +1,5 @@
 #include "app/MainLoop.h"
+#include "services/promo/GameInfoSender.h"
 
 #include "app/AppDelegate.h"
 #include "app/BaseState.h"
@@ -172,6 +173,7 @@ void MainLoop::DrawView() {
         GameApp* app = GetGameApp();
         if (app && app->IsTextInputActive()) UpdateKeyboard();
         m_services.updateApp();
+        PumpGameInfoSenders();
         if (s_presentMain) m_services.present();
         if (s_presentExternal && IsExternalDisplayConnected()) m_services.presentExternal();
         s_presentMain = false;
