@@ -7,12 +7,15 @@
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
 #include "services/promo/GameInfoSender.h"
+#include "services/promo/IgpPage.h"
+#include "services/promo/RecordingIgpView.h"
 #include "services/reminders/NotificationsManager.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "os.h"
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +124,29 @@ void SetAppActive(bool active) { s_appActive = active; }
 bool HasEnteredForeground() { return s_enteredForeground; }
 int32_t GetLaunchTrackingCode() { return s_launchTrackingCode; }
 void SetLaunchTrackingCode(int32_t code) { s_launchTrackingCode = code; }
+
+namespace {
+std::unique_ptr<promo::RecordingIgpView> s_igpView;
+}
+
+void StartIGP(int language) {
+    igpHtmlNewViewController* page = igpHtmlNewViewController::sharedSingleton();
+    if (page->isInIGP()) return;
+    // a new page is laid over the game's screen as it is now
+    const bool landscape = GetScreenLongSide() > 0;
+    const double w = landscape ? GetScreenLongSide() : 320;
+    const double h = landscape ? GetScreenShortSide() : 480;
+    s_igpView = std::make_unique<promo::RecordingIgpView>(w, h);
+    page->setView(s_igpView.get());
+    page->startIgpHtmlWithLanguage(language, GetIGPGameCode());
+}
+
+bool IsIGPOpen() { return igpHtmlNewViewController::sharedSingleton()->isInIGP(); }
+
+void PumpPromotionServices() {
+    igpHtmlNewViewController::sharedSingleton()->Update();
+    PumpGameInfoSenders();
+}
 
 void ShowNativeAlert(const char* message, const char* title, const char* button) {
     char line[512];

@@ -45,6 +45,14 @@ int32_t GetLaunchTrackingCode();
 void SetLaunchTrackingCode(int32_t code);
 // The promotion service's code of this game, set at launch.
 inline constexpr const char* kPromoGameCode = "QRVX";
+// The promotion bridge: StartIGP opens the promotion page with a language 0..9 (the page records
+// on this platform, and closes at once while no promotion service is set); IsIGPOpen tells
+// whether it is still shown. SendIGPGameInfo (services/promo/GameInfoSender.h) reports the game
+// to the promotion service.
+void StartIGP(int language);
+bool IsIGPOpen();
+// Runs the promotion services' timers and posts; once a frame.
+void PumpPromotionServices();
 // One-button alert: a log line on this platform (alerts never block).
 void ShowNativeAlert(const char* message, const char* title, const char* button);
 // The preferred language code ("en", "fr-FR", ...) from the environment (LANGUAGE, LC_ALL, LANG).

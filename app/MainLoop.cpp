@@ -1,5 +1,4 @@
 #include "app/MainLoop.h"
-#include "services/promo/GameInfoSender.h"
 
 #include "app/AppDelegate.h"
 #include "app/BaseState.h"
@@ -173,7 +172,7 @@ void MainLoop::DrawView() {
         GameApp* app = GetGameApp();
         if (app && app->IsTextInputActive()) UpdateKeyboard();
         m_services.updateApp();
-        PumpGameInfoSenders();
+        PumpPromotionServices();
         if (s_presentMain) m_services.present();
         if (s_presentExternal && IsExternalDisplayConnected()) m_services.presentExternal();
         s_presentMain = false;
