@@ -39,8 +39,7 @@ const char* const kMessages[10] = {
     "No internet connection available. Please make sure your device is connected to the internet.",
     "Aucune connexion Internet disponible. Veuillez vous assurer que votre appareil est connecté à Internet",
     "Keine Internetverbindung verfügbar. Versichere dich bitte, dass dein Gerät mit dem Internet verbunden ist.",
-    "No hay ninguna conexión a internet disponible. Por favor, asegúrate de que tu dispositivo esté conectado a "
-    "internet.",
+    "No hay ninguna conexión a internet disponible. Por favor, asegúrate de que tu dispositivo esté conectado a internet.",
     "Connessione internet non disponibile. Assicurati che il tuo dispositivo sia connesso a internet.",
     "インターネット接続を利用できません\nデバイスがインターネットに接続されているかご確認ください",
     "Não há conexão disponível. Certifique-se de que seu aparelho está conectado à internet.",

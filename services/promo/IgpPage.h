@@ -141,7 +141,6 @@ private:
     promo::IgpTimer m_connectionTimer;
     promo::IgpTimer m_videoPressTimer;
     promo::IgpTimer m_playMovieTimer;
-    bool m_quitAfterStart = false;
 
     promo::ViewId m_rootView = 0;
     promo::ViewId webView_ = 0;
