@@ -1,0 +1,63 @@
+// Seed corpora for the peer broker's fuzz targets.
+// Usage: peerseeds <frames|selector|peerinfo> <dir>
+#include "platform/peer/PeerFrame.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace platform::peer;
+
+namespace {
+
+bool Write(const std::string& dir, int n, const std::string& bytes) {
+    std::string path = dir + "/seed" + std::to_string(n);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: peerseeds <frames|selector|peerinfo> <dir>\n");
+        return 2;
+    }
+    std::string kind = argv[1], dir = argv[2];
+    std::vector<std::string> seeds;
+    if (kind == "frames") {
+        // the first byte is the fuzz target's chunk size
+        std::vector<Frame> frames = {
+            {FrameType::Hello, 0, kModeServer, {}, std::string("KorvalisBT\0Host|m=1|", 20)},
+            {FrameType::Welcome, 77, 0, {}, {}},
+            {FrameType::PeerState, 77, kPeerAvailable, {}, "Kart|m=17|i_3=5|b_3=ab|"},
+            {FrameType::Send, 0, 0, {5, 6}, std::string("\0frame", 6)},
+            {FrameType::Data, 5, 0, {}, std::string("\1frame", 6)},
+            {FrameType::ConnectFailed, 5, kErrorRefused, {}, {}},
+            {FrameType::FailSession, 5, kErrorBluetoothOff, {}, {}},
+        };
+        std::string all(1, '\3');
+        for (const Frame& f : frames) {
+            seeds.push_back(std::string(1, '\0') + EncodeFrame(f));
+            all += EncodeFrame(f);
+        }
+        seeds.push_back(all);
+    } else if (kind == "selector") {
+        seeds = {std::string(1, '\0'), std::string("\0abc", 4), std::string("\1abc", 4), std::string(4097, '\0')};
+    } else if (kind == "peerinfo") {
+        seeds = {"|m=1|i_1=3|i_2=0|", "Kart|m=17|i_3=5|b_3=ab|", "Korvalis Device", "Bluetooth Device",
+                 "x|m=99999999999999999999999999999999999999|i_7=-5|b_4=zz|"};
+    } else {
+        std::fprintf(stderr, "peerseeds: unknown kind %s\n", kind.c_str());
+        return 2;
+    }
+    for (size_t i = 0; i < seeds.size(); ++i)
+        if (!Write(dir, int(i), seeds[i])) {
+            std::fprintf(stderr, "peerseeds: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+    return 0;
+}
