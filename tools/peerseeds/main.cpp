@@ -46,7 +46,15 @@ int main(int argc, char** argv) {
         }
         seeds.push_back(all);
     } else if (kind == "selector") {
-        seeds = {std::string(1, '\0'), std::string("\0abc", 4), std::string("\1abc", 4), std::string(4097, '\0')};
+        // packets: a 16-bit length, then the selector byte and the payload (transport frames)
+        auto packet = [](const std::string& bytes) {
+            return std::string{char(bytes.size() & 0xFF), char(bytes.size() >> 8)} + bytes;
+        };
+        // a frame on channel 2 with the payload "ab": magic, length 10, channel, a zero byte
+        std::string frame("\xE5\xBE\x00\xB0\x0A\x00\x02\x00" "ab", 10);
+        seeds = {packet(std::string(1, '\0')), packet(std::string(1, '\0') + frame),
+                 packet(std::string(1, '\1') + frame) + packet(std::string(1, '\0') + frame + frame),
+                 packet(std::string()) + packet(std::string(4098, '\0'))};
     } else if (kind == "peerinfo") {
         seeds = {"|m=1|i_1=3|i_2=0|", "Kart|m=17|i_3=5|b_3=ab|", "Korvalis Device", "Bluetooth Device",
                  "x|m=99999999999999999999999999999999999999|i_7=-5|b_4=zz|"};
