@@ -574,4 +574,27 @@ TEST(NetProcessBluetooth, AConnectionRefusedByTheBrokerIsReportedAtOnceAsErrorVa
     ASSERT_TRUE(peers.WaitAll(15000));
 }
 
+TEST(NetProcessBluetooth, TwoNetworkManagersRaceOverBluetoothAndShowTheSameResults) {
+    BrokerProcess broker;
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "bluetooth", "host", "players:2", "@6000", "load", "race", "@9000",
+                 "finish:61000", "results", "@14000", "exit"},
+                broker.Option());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@9500", "finish:59500", "results",
+                 "@14000", "exit"},
+                broker.Option());
+    EXPECT_TRUE(peers.WaitAll(30000));
+    EXPECT_EQ(LobbyId(peers, 0), 1);
+    EXPECT_EQ(LobbyId(peers, 1), 17);
+    const std::string expected = "[[\"Ann\",59500],[\"Hosty\",61000]]";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(peers.Events(i, "bluetooth").size(), 1u);
+        EXPECT_EQ(peers.Events(i, "race_start").size(), 1u);
+        EXPECT_EQ(StatesFrom(peers, i), (std::set<int>{i == 0 ? 17 : 1}));
+        EXPECT_EQ(ResultRows(peers, i), expected);
+    }
+}
+
 } // namespace net_process_test

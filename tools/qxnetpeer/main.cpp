@@ -273,9 +273,9 @@ int main(int argc, char** argv) {
     CTransportManager::SetSettings(settings);
     CNetLinkConditioner::GetInstance().Configure(options.link);
     NetInstallSessionServices();
+    if (options.brokerPort) CBluetoothController::SetBroker("127.0.0.1", options.brokerPort);
     if (!options.managerName.empty()) return RunManagerPeer(options.script, options.managerName, g_start);
     if (options.brokerPort) {
-        CBluetoothController::SetBroker("127.0.0.1", options.brokerPort);
         CNetSession::SetMode(NET_SESSION_MODE_BLUETOOTH);
     } else {
         CNetSession::SetMode(NET_SESSION_MODE_LAN);
