@@ -597,4 +597,20 @@ TEST(NetProcessBluetooth, TwoNetworkManagersRaceOverBluetoothAndShowTheSameResul
     }
 }
 
+TEST(NetProcessBluetooth, AHostThatLeavesIsToldOnceWhenOnlyItRemains) {
+    BrokerProcess broker;
+    Peers peers({});
+    const int host = peers.Start({"host", "wait:peer_joined", "@3000", "leave", "@7000", "exit"}, broker.Option());
+    const int joiner = peers.Start({"join", "wait:joined", "@7000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitAll(15000));
+    ASSERT_EQ(peers.JoinedId(joiner), 17);
+    const std::vector<Line> left = peers.Events(host, "session_left");
+    EXPECT_EQ(left.size(), 1u);
+    // the host's leaving cut the joiner's link: it takes over its own session, and never left one
+    const std::vector<Line> took = peers.Events(joiner, "host");
+    ASSERT_EQ(took.size(), 1u);
+    EXPECT_EQ(took[0].host, 17);
+    EXPECT_TRUE(peers.Events(joiner, "session_left").empty());
+}
+
 } // namespace net_process_test
