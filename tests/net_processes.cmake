@@ -8,3 +8,8 @@ if(TARGET net_process_tests)
   target_compile_definitions(net_process_tests PRIVATE QX_PEERBROKER="$<TARGET_FILE:qxpeerbroker>")
   add_dependencies(net_process_tests qxpeerbroker)
 endif()
+# The Bluetooth controller's tests start the broker program when none answers.
+if(TARGET game_net_tests)
+  target_compile_definitions(game_net_tests PRIVATE QX_PEERBROKER="$<TARGET_FILE:qxpeerbroker>")
+  add_dependencies(game_net_tests qxpeerbroker)
+endif()

@@ -23,6 +23,8 @@ std::mutex gSettingsMutex;
 std::string gBrokerHost = platform::net::ProbeSettings{}.brokerHost;
 int gBrokerPort = platform::net::ProbeSettings{}.brokerPort;
 std::string gDisplayName = "Bluetooth Device";
+std::string gBrokerProgram;
+int gBrokerPid = 0;
 std::atomic<CBluetoothController::TimeSource> gTimeSource{nullptr};
 
 // Broker states to the controller's codes.
@@ -98,7 +100,24 @@ public:
         options.sessionId = id;
         options.mode = mode == MODE_HOST ? peer::kModeServer : mode == MODE_PEER ? peer::kModePeer : peer::kModeClient;
         std::string error;
-        if (!m_client.Open(options, this, &error)) {
+        bool open = m_client.Open(options, this, &error);
+        std::string program;
+        {
+            std::lock_guard<std::mutex> lock(gSettingsMutex);
+            program = gBrokerProgram;
+        }
+        // The first game process that finds no broker starts one.
+        if (!open && !program.empty() && options.host == "127.0.0.1") {
+            int pid = 0;
+            if (peer::StartDetachedBroker(program, options.port, options.timeoutMs, &pid)) {
+                if (pid) {
+                    std::lock_guard<std::mutex> lock(gSettingsMutex);
+                    gBrokerPid = pid;
+                }
+                open = m_client.Open(options, this, &error);
+            }
+        }
+        if (!open) {
             std::fprintf(stderr, "Bluetooth: %s\n", error.c_str());
             m_enabled = false;
             return false;
@@ -214,6 +233,16 @@ void CBluetoothController::SetBroker(const std::string& host, int port) {
 }
 
 void CBluetoothController::SetTimeSource(TimeSource source) { gTimeSource = source; }
+
+void CBluetoothController::SetBrokerProgram(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    gBrokerProgram = path;
+}
+
+int CBluetoothController::StartedBrokerPid() {
+    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    return gBrokerPid;
+}
 
 CBluetoothController::CBluetoothController() = default;
 

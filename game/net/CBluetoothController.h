@@ -59,6 +59,10 @@ public:
     static void DestroyInstance();
     // Where the broker listens (the connectivity settings' broker address by default).
     static void SetBroker(const std::string& host, int port);
+    // The broker program a session starts (detached) when no broker answers; none by default.
+    static void SetBrokerProgram(const std::string& path);
+    // The process id of the broker this process started, 0 when none.
+    static int StartedBrokerPid();
     // Network milliseconds; the network clock's time unless set (tests set a virtual clock).
     static void SetTimeSource(TimeSource source);
 

@@ -325,7 +325,8 @@ bool ProbeBroker(const std::string& host, int port, int timeoutMs) {
     return true;
 }
 
-bool StartDetachedBroker(const std::string& program, int port, int timeoutMs) {
+bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pidOut) {
+    if (pidOut) *pidOut = 0;
     if (ProbeBroker("127.0.0.1", port, 100)) return true;
     std::string portText = std::to_string(port);
     const char* argv[] = {program.c_str(), "--port", portText.c_str(), nullptr};
@@ -340,6 +341,7 @@ bool StartDetachedBroker(const std::string& program, int port, int timeoutMs) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;
+    if (pidOut) *pidOut = int(pid);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
         if (ProbeBroker("127.0.0.1", port, 100)) return true;

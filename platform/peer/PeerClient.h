@@ -95,7 +95,8 @@ private:
 // Whether a broker answers at that address within the time-out.
 bool ProbeBroker(const std::string& host, int port, int timeoutMs);
 // Starts the broker program detached (its own session, standard streams closed), then waits up
-// to the time-out for it to answer. True when a broker answers.
-bool StartDetachedBroker(const std::string& program, int port, int timeoutMs);
+// to the time-out for it to answer. True when a broker answers; the started process's id goes
+// to *pid (0 when a broker answered already).
+bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pid = nullptr);
 
 } // namespace platform::peer

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -350,4 +353,21 @@ TEST_F(BluetoothControllerTest, ADroppedLinkAndASessionFailureAreReported) {
     EXPECT_TRUE(bt.IsBluetoothEnabled());
     ASSERT_TRUE(host.client.FailSession(bt.OwnPeerId(), peer::kErrorBluetoothOff));
     ASSERT_TRUE(BtWaitFor([&] { return !bt.IsBluetoothEnabled(); }));
+}
+
+TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
+    const int port = broker.Port();
+    broker.Stop();
+    CBluetoothController::SetBrokerProgram(QX_PEERBROKER);
+    bt.SetMode(CBluetoothController::MODE_HOST);
+    CBluetoothController::SetBrokerProgram("");
+    const int pid = CBluetoothController::StartedBrokerPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(bt.IsCreated());
+    EXPECT_TRUE(bt.IsBluetoothEnabled());
+    EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 500));
+    bt.DestroySession();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
 }
