@@ -613,4 +613,28 @@ TEST(NetProcessBluetooth, AHostThatLeavesIsToldOnceWhenOnlyItRemains) {
     EXPECT_TRUE(peers.Events(joiner, "session_left").empty());
 }
 
+TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves) {
+    BrokerProcess broker;
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "bluetooth", "host", "players:2", "@5000", "load", "race", "@14000", "exit"},
+                broker.Option());
+    const uint32_t hostId = broker.OpenControlAndFindHost(5000);
+    ASSERT_NE(hostId, 0u);
+    peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@14000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 12000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 12000));
+    ASSERT_TRUE(broker.Control().DropLink(hostId));
+    EXPECT_TRUE(peers.WaitAll(30000));
+    // each side shows the loss, and the other player and its car leave the race
+    const char* others[2] = {"Ann", "Hosty"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(peers.Events(i, "connection_lost").empty());
+        const std::vector<std::string> left = peers.Raw(i, "player_left");
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_NE(left[0].find(std::string("\"name\":\"") + others[i] + "\""), std::string::npos) << left[0];
+        EXPECT_EQ(peers.Events(i, "car_removed").size(), 1u);
+    }
+}
+
 } // namespace net_process_test
