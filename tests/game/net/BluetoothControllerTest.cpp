@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -370,4 +371,25 @@ TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
+}
+
+TEST_F(BluetoothControllerTest, OnlyAnAdvertisingHostAcceptsConnectionRequests) {
+    // a peer-mode session is advertised by the broker but is no host: it refuses
+    bt.CreateSession("KorvalisBT", CBluetoothController::MODE_PEER);
+    ASSERT_TRUE(bt.IsPeer());
+    struct Asker : peer::PeerListener {
+        std::atomic<uint32_t> failed{0};
+        void OnConnectionFailed(uint32_t, uint32_t code) override { failed = code; }
+    } asker;
+    peer::PeerClient client;
+    peer::PeerSessionOptions o;
+    o.port = broker.Port();
+    o.sessionId = "KorvalisBT";
+    ASSERT_TRUE(client.Open(o, &asker));
+    ASSERT_TRUE(BtWaitFor([&] { return client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
+    ASSERT_TRUE(client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(BtWaitFor([&] { return asker.failed.load() != 0; }));
+    EXPECT_EQ(asker.failed.load(), peer::kErrorRefused);
+    EXPECT_FALSE(bt.IsConnected());
+    EXPECT_FALSE(BluetoothEventQueue().Find(BT_PEER_CONNECTED, false));
 }
