@@ -1,5 +1,5 @@
 // Seed corpora for the peer broker's fuzz targets.
-// Usage: peerseeds <frames|selector|peerinfo> <dir>
+// Usage: peerseeds <frames|link|selector|peerinfo> <dir>
 #include "platform/peer/PeerFrame.h"
 
 #include <cstdio>
@@ -23,7 +23,7 @@ bool Write(const std::string& dir, int n, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: peerseeds <frames|selector|peerinfo> <dir>\n");
+        std::fprintf(stderr, "usage: peerseeds <frames|link|selector|peerinfo> <dir>\n");
         return 2;
     }
     std::string kind = argv[1], dir = argv[2];
@@ -45,6 +45,16 @@ int main(int argc, char** argv) {
             all += EncodeFrame(f);
         }
         seeds.push_back(all);
+    } else if (kind == "link") {
+        // what a client sends the broker: a session, then requests and data
+        std::string hello = EncodeFrame({FrameType::Hello, 0, kModeClient, {}, std::string("KorvalisBT\0Joiner", 17)});
+        seeds = {hello,
+                 hello + EncodeFrame({FrameType::Available, 0, 1, {}, {}}),
+                 hello + EncodeFrame({FrameType::Connect, 1, 100, {}, {}}) + EncodeFrame({FrameType::Cancel, 1, 0, {}, {}}),
+                 hello + EncodeFrame({FrameType::Send, 0, 0, {1, 2}, std::string("\0frame", 6)}),
+                 hello + EncodeFrame({FrameType::RefuseRequests, 0, 1, {}, {}}) + EncodeFrame({FrameType::RefuseRequests, 0, 0, {}, {}}),
+                 EncodeFrame({FrameType::Welcome, 5, 0, {}, {}}),
+                 std::string("\xFF\xFF\xFF\x7F", 4)};
     } else if (kind == "selector") {
         // packets: a 16-bit length, then the selector byte and the payload (transport frames)
         auto packet = [](const std::string& bytes) {
