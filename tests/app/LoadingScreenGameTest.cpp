@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/LoadingScreen.h"
+#include "app/StateStack.h"
 
 #include "menus/FlashDataBase.h"
 #include "menus/RaceResultPages.h"
@@ -269,6 +270,26 @@ TEST_F(LoadingScreenTest, TheCareerVariantHandsTheEventsTwoGoalsTipAndTrack) {
         HideLoadingScreen();
     }
     m_game->m_bEventRace = false;
+}
+
+TEST_F(LoadingScreenTest, TheRaceStartShowsTheRaceVariantUnlessTheGameAskedToStartWithoutIt) {
+    StateStack* stack = m_game->GetStateStack();
+    for (bool startRequest : {true, false}) {
+        SCOPED_TRACE(startRequest);
+        stack->RequestChange(4, false);
+        stack->Update();
+        EXPECT_FALSE(GetLoadingScreenRecord().shown);
+        m_game->m_bStartRequest = startRequest;
+        stack->RequestChange(38, false);
+        stack->Update();
+        EXPECT_EQ(GetLoadingScreenRecord().shown, !startRequest);
+        EXPECT_EQ(GetLoadingMovie().IsLoaded(), !startRequest);
+        EXPECT_EQ(GetLoadingScreenRecord().raceVariant, !startRequest);
+    }
+    m_game->m_bStartRequest = false;
+    stack->RequestChange(4, false);
+    stack->Update();
+    EXPECT_FALSE(GetLoadingScreenRecord().shown);
 }
 
 std::array<unsigned char, 4> readPixel(int x, int y) {
