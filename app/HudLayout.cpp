@@ -69,10 +69,11 @@ void CaptureHudLayout(T_SWFMovie* movie) {
     }
 }
 
-void LoadHudLayout(const Profile* profile) {
+namespace {
+
+void loadInto(const Profile* profile, T_SWFMovie* movie) {
     if (!profile) profile = GetCurrentProfile();
     if (!profile) return;
-    T_SWFMovie* movie = GetHudMovie();
     for (int i = 0; i < kHudButtonCount; ++i) {
         const float x = profile->m_hudButtonPositions[2 * i];
         const float y = profile->m_hudButtonPositions[2 * i + 1];
@@ -84,6 +85,10 @@ void LoadHudLayout(const Profile* profile) {
         if (movie) moveClip(movie, findClip(movie, i), x, y);
     }
 }
+
+} // namespace
+
+void LoadHudLayout(const Profile* profile) { loadInto(profile, GetHudMovie()); }
 
 void SaveHudLayout() {
     Profile* profile = GetCurrentProfile();
@@ -148,6 +153,10 @@ void ClearHudLayout() {
 }
 
 void InstallHudLayoutHooks() {
-    GetSwfGameHooks().captureHudLayout = [](T_SWFMovie* hud) { CaptureHudLayout(hud); };
+    // The movie's own places first, then the player's saved ones over them.
+    GetSwfGameHooks().captureHudLayout = [](T_SWFMovie* hud) {
+        CaptureHudLayout(hud);
+        loadInto(nullptr, hud);
+    };
     GetProfileHooks().loadHudLayout = [](const Profile& profile) { LoadHudLayout(&profile); };
 }

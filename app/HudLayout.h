@@ -42,5 +42,6 @@ void DragHudButton(RenderFXEvent& event);
 // Puts every record back to 0 (the layout before any movie was seen).
 void ClearHudLayout();
 
-// The movie manager's capture when it loads the movie, and the profile's apply.
+// The movie manager's capture when it loads the movie (the saved places then go over the
+// captured ones), and the profile's apply.
 void InstallHudLayoutHooks();

@@ -187,15 +187,21 @@ TEST_F(HudLayoutTest, ASavedXOfMinusOneKeepsTheMoviesPlace) {
     Profile* profile = GetCurrentProfile();
     const float savedPlaces[2 * kHudButtonCount] = {-1.f, 50.f, 100.f, 90.f, -1.f, -1.f, 0.f, 0.f, 333.f, 111.f};
     std::copy(std::begin(savedPlaces), std::end(savedPlaces), profile->m_hudButtonPositions);
-    loadHud();
-    LoadHudLayout();
     const std::array<Place, kHudButtonCount> want = {{kMoviePlaces[0], {100, 90}, kMoviePlaces[2], {0, 0}, {333, 111}}};
-    for (int i = 0; i < kHudButtonCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(sHudButtonLayout[i].currentX, want[i].x);
-        EXPECT_FLOAT_EQ(sHudButtonLayout[i].currentY, want[i].y);
-        EXPECT_FLOAT_EQ(placeOf(clip(i)).x, want[i].x);
-        EXPECT_FLOAT_EQ(placeOf(clip(i)).y, want[i].y);
+    // Loading the movie puts the saved places over the captured ones; loading the layout again
+    // keeps them.
+    loadHud();
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again);
+        if (again) LoadHudLayout();
+        for (int i = 0; i < kHudButtonCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(sHudButtonLayout[i].defaultX, kMoviePlaces[i].x);
+            EXPECT_FLOAT_EQ(sHudButtonLayout[i].currentX, want[i].x);
+            EXPECT_FLOAT_EQ(sHudButtonLayout[i].currentY, want[i].y);
+            EXPECT_FLOAT_EQ(placeOf(clip(i)).x, want[i].x);
+            EXPECT_FLOAT_EQ(placeOf(clip(i)).y, want[i].y);
+        }
     }
     // Applying a profile reaches the layout through the profile's hook.
     profile->m_hudButtonPositions[0] = 60.f;
