@@ -29,6 +29,8 @@
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
 #include "profile/CStoreFacade.h"
+#include "net/QuellariumManager.h"
+#include "OnlineLib/Uzo.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -43,9 +45,14 @@
 #include "FileIndexFormat.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
+#include "gui/IGUIEnvironment.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUISkin.h"
+#include "gui/IGUISpriteBank.h"
 #include "os.h"
 #include "video/CFPSCounter.h"
 #include "video/CTextureManager.h"
+#include "video/ITexture.h"
 #include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "zorvikTask.h"
@@ -136,12 +143,18 @@ Game::Game() {
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
+
+    // The online services stay dormant unless a configuration server is set (--online-config).
+    if (!KVonlineLib::ServerConfig::GetAddress().host.empty()) QuellariumManager::ManageInstance()->FetchConfiguration();
 }
 
 Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     StopStoreEngine();
+    // The online glue and the configuration go while the log and the profile still exist.
+    DestroySingletons<QuellariumManager>();
+    KVonlineLib::ServerConfig::Release();
     FreeStateTables();
     DeleteScene();
 
@@ -195,6 +208,26 @@ Game::~Game() {
     if (s_pGame == this) s_pGame = nullptr;
 }
 
+// The GUI skin's default font: the bitmap font "font_simple1.bmp", sampled nearest.
+void Game::UseSkinFont() {
+    zorvik::gui::IGUIEnvironment* gui = m_pDevice ? m_pDevice->getGUIEnvironment() : nullptr;
+    if (!gui) return;
+    zorvik::gui::IGUISkin* skin = gui->getSkin();
+    zorvik::gui::IGUIFont* font = gui->getFont(kSkinFontFile);
+    if (!font) return;
+    if (font->getType() == zorvik::gui::EGFT_BITMAP) {
+        if (zorvik::gui::IGUISpriteBank* bank = static_cast<zorvik::gui::IGUIFontBitmap*>(font)->getSpriteBank()) {
+            for (zorvik::u32 i = 0; i < bank->getTextureCount(); ++i) {
+                if (boost::intrusive_ptr<zorvik::video::ITexture> texture = bank->getTexture(i)) {
+                    texture->setMinFilter(zorvik::video::ETF_NEAREST);
+                    texture->setMagFilter(zorvik::video::ETF_NEAREST);
+                }
+            }
+        }
+    }
+    if (skin) skin->setFont(font, zorvik::gui::EGDF_DEFAULT);
+}
+
 bool Game::Init() {
     BuildStateTables();
 
@@ -226,6 +259,7 @@ bool Game::Init() {
     if (fs) {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
+    UseSkinFont();
 
     GetCarManager()->LoadCars();
     GetTrafficManager()->LoadTrafficData();
@@ -293,6 +327,7 @@ bool Game::Update(int dtMs) {
     SK_Update();
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
+    if (QuellariumManager* online = QuellariumManager::FindInstance()) online->Update();
     return true;
 }
 

@@ -93,6 +93,9 @@ public:
 
     // Set-up after construction; true.
     bool Init();
+    // The bitmap font the GUI skin draws with.
+    static constexpr const char* kSkinFontFile = "font_simple1.bmp";
+    void UseSkinFont();
     // The game side of one frame; true.
     bool Update(int dtMs);
     void ChangeState(int stateId, bool force, bool reactivate);

@@ -14,16 +14,19 @@
 //   qxcontent cars <description.json> <dir> [<texdir>]  the 45 car and 9 traffic pack files, the
 //                                                  car models and their images
 //   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
+//   qxcontent bitmapfont <description.json> <out.bmp>  a corner-marked bitmap font image
 //   qxcontent textpacks <table.tsv|dir> <outdir>   the ten text pack files (ID.bar, UK.bar, ...)
 //   qxcontent career <description.json> <outdir> [--tracks DIR]  the career tables file01c.bin and
 //                                                  file01e.bin (track ids from DIR's track descriptions)
 //   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
 //   qxcontent enginesounds <description.json> <out.bin>  the engine sound sets EngineSoundSets.bin
+//   qxcontent onlineconf <description.json> <out oconf.bar>  the player client's online constants
 //                                                  (docs/race-sounds.md)
 //   qxcontent menu <description.json> <outdir>     a menu movie's swfmake descriptions, one per stage
 //                                                  variant (docs/menu-movies.md)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "BitmapFontWriter.h"
 #include "CareerTableWriter.h"
 #include "CarPackWriter.h"
 #include "EngineSoundSetsWriter.h"
@@ -41,6 +44,7 @@
 #include "scene/GltfImporter.h"
 #include "scene/SceneCompiler.h"
 #include "scene/SceneFileDump.h"
+#include "OnlineConstantsWriter.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
 #include "track/TrackGenerator.h"
@@ -73,9 +77,11 @@ int usage() {
                  "       qxcontent track <description.json> <outdir>\n"
                  "       qxcontent cars <description.json> <dir> [<texdir>]\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n"
+                 "       qxcontent bitmapfont <description.json> <out.bmp>\n"
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
                  "       qxcontent soundbank <bank.json> <out.bin>\n"
                  "       qxcontent enginesounds <description.json> <out.bin>\n"
+                 "       qxcontent onlineconf <description.json> <out oconf.bar>\n"
                  "       qxcontent menu <description.json> <outdir>\n");
     return 2;
 }
@@ -221,6 +227,13 @@ int runEngineSounds(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runOnlineConstants(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::online::writeOnlineConstants(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runTrack(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -246,6 +259,13 @@ int runTexture(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
     if (!qxtools::writeTextureFile(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+int runBitmapFont(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeBitmapFont(args[0], args[1], &error)) return failed(error);
     return 0;
 }
 
@@ -297,8 +317,10 @@ int main(int argc, char** argv) {
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
     if (command == "track") return runTrack(args);
+    if (command == "onlineconf") return runOnlineConstants(args);
     if (command == "cars") return runCars(args);
     if (command == "texture") return runTexture(args);
+    if (command == "bitmapfont") return runBitmapFont(args);
     if (command == "textpacks") return runTextPacks(args);
     if (command == "career") return runCareer(args);
     if (command == "soundbank") return runSoundBank(args);

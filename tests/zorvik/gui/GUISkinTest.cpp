@@ -103,8 +103,10 @@ TEST_F(GUISkin, DefaultTablesPerType) {
         EXPECT_EQ(skin->getIcon(EGDI_WINDOW_RESIZE), 242u);
         EXPECT_EQ(skin->getIcon(EGDI_MENU_MORE), skin->getIcon(EGDI_CURSOR_RIGHT));
         EXPECT_EQ(skin->getIcon(EGDI_DIRECTORY), 246u);
-        EXPECT_EQ(skin->getFont(), nullptr);
-        EXPECT_EQ(skin->getSpriteBank(), nullptr);
+        // A new skin draws with the built-in font and its icons come from that font's bank.
+        ASSERT_NE(Env->getBuiltInFont(), nullptr);
+        EXPECT_EQ(skin->getFont(), Env->getBuiltInFont());
+        EXPECT_EQ(skin->getSpriteBank(), static_cast<IGUIFontBitmap*>(Env->getBuiltInFont())->getSpriteBank());
     }
     // The interface's own answer for a skin that does not tell.
     struct COther : CGUISkin {
@@ -219,7 +221,7 @@ TEST_F(GUISkin, AttributesRoundTripWithoutFontsBankOrType) {
     for (s32 i = 0; i < EGDI_COUNT; ++i) EXPECT_EQ(target->getIcon(EGUI_DEFAULT_ICON(i)), 1000u + i);
     EXPECT_EQ(target->getType(), EGST_WINDOWS_CLASSIC);
     EXPECT_EQ(target->getFont(EGDF_BUTTON), font.get());
-    EXPECT_EQ(target->getFont(), nullptr);
+    EXPECT_EQ(target->getFont(), Env->getBuiltInFont());
     EXPECT_EQ(target->getSpriteBank(), bank.get());
 }
 

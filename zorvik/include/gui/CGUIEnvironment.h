@@ -7,7 +7,15 @@
 
 #include <vector>
 
+namespace zorvik::video {
+class IVideoDriver;
+}
+
 namespace zorvik::gui {
+
+class CGUIFont;
+class CGUITTFace;
+class CGUITTFont;
 
 class CGUIEnvironment : public IGUIEnvironment {
 public:
@@ -48,6 +56,17 @@ public:
     IGUIElementFactory* getGUIElementFactory(u32 index) const override;
     IGUIElement* addGUIElement(const c8* typeName, IGUIElement* parent = nullptr) override;
 
+    IGUIFont* getFont(const c8* fileName) override;
+    IGUIFont* getBuiltInFont() const override;
+    IGUIFont* getTrueTypeFont(const c8* fileName, u32 size) override;
+    IGUIFont* getTrueTypeFont(io::IReadFile* file, u32 size) override;
+    bool removeTrueTypeFont(const c8* fileName, u32 size) override;
+    bool removeTrueTypeFont(io::IReadFile* file, u32 size) override;
+    bool removeTrueTypeFace(const c8* fileName) override;
+    bool removeTrueTypeFace(io::IReadFile* file) override;
+    IGUISpriteBank* getSpriteBank(const c8* fileName) override;
+    IGUISpriteBank* addEmptySpriteBank(const c8* name) override;
+
     void serializeAttributes(io::IAttributes* out, const io::SAttributeOptions* options = nullptr) const override;
     void deserializeAttributes(io::IAttributes* in, const io::SAttributeOptions* options = nullptr) override;
     bool OnEvent(const SEvent& event) override;
@@ -84,6 +103,30 @@ private:
         CGUIEnvironment* Owner;
     };
 
+    struct SFontEntry {
+        core::stringc Name;
+        IGUIFont* Font;
+    };
+    struct SFaceEntry {
+        core::stringc Name;
+        CGUITTFace* Face;
+    };
+    struct STTFontEntry {
+        core::stringc Name;
+        u32 Size;
+        CGUITTFont* Font;
+    };
+    struct SBankEntry {
+        core::stringc Name;
+        IGUISpriteBank* Bank;
+    };
+
+    void loadBuiltInFont();
+    // Drops a font whose load failed, with the bank made for it, so a failed load leaves the
+    // tables as they were.
+    void discardFont(CGUIFont* font);
+    IGUIFont* getTrueTypeFont(const c8* name, io::IReadFile* file, u32 size);
+    bool removeTrueTypeFont(const c8* name, bool fromFile, u32 size);
     // The size of the driver's current render target; (0, 0) without a driver or target.
     core::dimension2di renderTargetSize() const;
     void updateHoveredElement(const core::position2di& position);
@@ -106,6 +149,10 @@ private:
     io::IFileSystem* FileSystem;
     IEventReceiver* UserReceiver = nullptr;
     IOSOperator* Operator;
+    std::vector<SFontEntry> Fonts;
+    std::vector<SFaceEntry> Faces;
+    std::vector<STTFontEntry> TTFonts;
+    std::vector<SBankEntry> Banks;
 };
 
 } // namespace zorvik::gui

@@ -21,9 +21,15 @@ class IVideoDriver;
 }
 } // namespace zorvik
 
+namespace zorvik::io {
+class IReadFile;
+}
+
 namespace zorvik::gui {
 
 class IGUIElement;
+class IGUIFont;
+class IGUISpriteBank;
 class IGUIElementFactory;
 class IGUIStaticText;
 
@@ -76,6 +82,27 @@ public:
     // The environment's own attributes: the skin's type ("Skin") and the skin's attributes.
     virtual void serializeAttributes(io::IAttributes* out, const io::SAttributeOptions* options = nullptr) const = 0;
     virtual void deserializeAttributes(io::IAttributes* in, const io::SAttributeOptions* options = nullptr) = 0;
+
+    // Fonts and sprite banks, each loaded once and kept for the environment's lifetime (the
+    // answers are not counted for the caller). Font files are keyed by their lower-cased names.
+    // A bitmap font image or an XML font description; null when it cannot be loaded.
+    virtual IGUIFont* getFont(const c8* fileName) = 0;
+    // The font made at construction from the engine's glyph sheet (the first font loaded when that
+    // failed); null without fonts.
+    virtual IGUIFont* getBuiltInFont() const = 0;
+    // A TrueType font of the pixel size; faces are shared by the fonts of one file.
+    virtual IGUIFont* getTrueTypeFont(const c8* fileName, u32 size) = 0;
+    virtual IGUIFont* getTrueTypeFont(io::IReadFile* file, u32 size) = 0;
+    // Drops the font of that size, and the face when it was the face's last font.
+    virtual bool removeTrueTypeFont(const c8* fileName, u32 size) = 0;
+    virtual bool removeTrueTypeFont(io::IReadFile* file, u32 size) = 0;
+    // False while a font still uses the face.
+    virtual bool removeTrueTypeFace(const c8* fileName) = 0;
+    virtual bool removeTrueTypeFace(io::IReadFile* file) = 0;
+    // The bank added under the lower-cased name; banks are never loaded from files.
+    virtual IGUISpriteBank* getSpriteBank(const c8* fileName) = 0;
+    // A new empty bank under the name as given; null when the name is taken.
+    virtual IGUISpriteBank* addEmptySpriteBank(const c8* name) = 0;
 
     // GUI events that reached the root go to the user receiver, except the root's own; input
     // events never do.

@@ -3,7 +3,13 @@
 #include "IAttributes.h"
 #include "IFileSystem.h"
 #include "IOSOperator.h"
+#include "IReadFile.h"
+#include "IXMLReader.h"
+#include "gui/BuiltInFont.h"
+#include "gui/CGUIFont.h"
 #include "gui/CGUISkin.h"
+#include "gui/CGUISpriteBank.h"
+#include "gui/CGUITTFont.h"
 #include "gui/IGUIElementFactory.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUIStaticText.h"
@@ -101,6 +107,7 @@ CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDrive
     grabIf(FileSystem);
     grabIf(Driver);
     grabIf(Operator);
+    loadBuiltInFont();
     IGUISkin* skin = createSkin(EGST_WINDOWS_METALLIC);
     setSkin(skin);
     skin->drop();
@@ -116,6 +123,14 @@ CGUIEnvironment::~CGUIEnvironment() {
     release(CurrentSkin);
     for (IGUIElementFactory* factory : Factories) factory->drop();
     Factories.clear();
+    for (STTFontEntry& entry : TTFonts) entry.Font->drop();
+    TTFonts.clear();
+    for (SFaceEntry& entry : Faces) entry.Face->drop();
+    Faces.clear();
+    for (SFontEntry& entry : Fonts) entry.Font->drop();
+    Fonts.clear();
+    for (SBankEntry& entry : Banks) entry.Bank->drop();
+    Banks.clear();
     release(FileSystem);
     // The root's own destruction then detaches and drops the whole tree.
 }
@@ -348,8 +363,14 @@ void CGUIEnvironment::setSkin(IGUISkin* skin) {
 }
 
 IGUISkin* CGUIEnvironment::createSkin(EGUI_SKIN_TYPE type) {
-    // The built-in font and its sprite bank join the new skin once the environment has fonts.
-    return new CGUISkin(type, Driver);
+    IGUISkin* skin = new CGUISkin(type, Driver);
+    IGUIFont* builtIn = getBuiltInFont();
+    if (builtIn) {
+        skin->setFont(builtIn, EGDF_DEFAULT);
+        if (builtIn->getType() == EGFT_BITMAP)
+            skin->setSpriteBank(static_cast<IGUIFontBitmap*>(builtIn)->getSpriteBank());
+    }
+    return skin;
 }
 
 IGUIElement* CGUIEnvironment::getElementFromId(s32 id, IGUIElement* start) const {
@@ -429,6 +450,202 @@ bool CGUIEnvironment::OnEvent(const SEvent& event) {
     if (event.EventType == EET_MOUSE_INPUT_EVENT || event.EventType == EET_KEY_INPUT_EVENT) return false;
     if (event.EventType == EET_GUI_EVENT && event.GUIEvent.Caller == &Root) return false;
     return UserReceiver->OnEvent(event);
+}
+
+} // namespace zorvik::gui
+
+namespace zorvik::gui {
+
+namespace {
+
+constexpr s32 ErrorLevel = 3;
+constexpr c8 BuiltInFontName[] = "#DefaultFont";
+
+// Only the letters A to Z change.
+core::stringc lowerCase(const c8* name) {
+    core::stringc s(name ? name : "");
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The type of the first "font" element: "bitmap", "vector" or anything else (empty).
+core::stringw xmlFontType(io::IXMLReader* xml) {
+    while (xml->read()) {
+        if (xml->getNodeType() == io::EXN_ELEMENT && xml->getNodeName() &&
+            core::stringw(xml->getNodeName()) == L"font")
+            return xml->getAttributeValueSafe(L"type");
+    }
+    return L"";
+}
+
+} // namespace
+
+void CGUIEnvironment::loadBuiltInFont() {
+    const bool forceCommit = Driver && Driver->getOption(video::EDO_FORCE_COMMIT_TEXTURE);
+    if (forceCommit) Driver->setOption(video::EDO_FORCE_COMMIT_TEXTURE, false);
+    const std::vector<u8>& image = getBuiltInFontImage();
+    io::IReadFile* file =
+        io::createMemoryReadFile(image.data(), static_cast<s32>(image.size()), BuiltInFontName, false);
+    auto* font = new CGUIFont(this, BuiltInFontName);
+    if (file && font->load(file)) {
+        Fonts.push_back(SFontEntry{BuiltInFontName, font});
+    } else {
+        os::Log::write("Error: Could not load built-in Font. Did you compile without the BMP loader?", ErrorLevel);
+        discardFont(font);
+    }
+    if (file) file->drop();
+    if (forceCommit) Driver->setOption(video::EDO_FORCE_COMMIT_TEXTURE, true);
+}
+
+void CGUIEnvironment::discardFont(CGUIFont* font) {
+    if (font->madeItsBank()) {
+        for (auto it = Banks.begin(); it != Banks.end(); ++it) {
+            if (it->Bank == font->getSpriteBank()) {
+                it->Bank->drop();
+                Banks.erase(it);
+                break;
+            }
+        }
+    }
+    font->drop();
+}
+
+IGUIFont* CGUIEnvironment::getBuiltInFont() const { return Fonts.empty() ? nullptr : Fonts.front().Font; }
+
+IGUIFont* CGUIEnvironment::getFont(const c8* fileName) {
+    const core::stringc name = lowerCase(fileName);
+    for (const SFontEntry& entry : Fonts)
+        if (entry.Name == name) return entry.Font;
+    // The key is lower-cased, but on a disk that tells capitals apart the file is opened under
+    // the name as given when it exists so, else under the lower-cased name.
+    const core::stringc asGiven(fileName ? fileName : "");
+    const bool givenExists = FileSystem && !asGiven.empty() && FileSystem->existFile(asGiven);
+    if (!FileSystem || (!givenExists && !FileSystem->existFile(name))) {
+        os::Log::write("Could not load font because the file does not exist", name.c_str(), ErrorLevel);
+        return nullptr;
+    }
+    const c8* given = givenExists ? asGiven.c_str() : name.c_str();
+    CGUIFont* font = nullptr;
+    if (io::IXMLReader* xml = FileSystem->createXMLReader(given)) {
+        const core::stringw type = xmlFontType(xml);
+        if (type == L"vector") {
+            os::Log::write("Unable to load font, XML vector fonts are not supported yet", name.c_str(), ErrorLevel);
+        } else if (type == L"bitmap") {
+            // Texture file names are taken next to the font file; the working directory, which
+            // other threads open files against, is left alone.
+            font = new CGUIFont(this, given);
+            const core::stringc directory = FileSystem->getFileDir(given);
+            if (!font->load(xml, directory.c_str())) {
+                discardFont(font);
+                font = nullptr;
+            }
+        }
+        xml->drop();
+    }
+    if (!font) {
+        font = new CGUIFont(this, name.c_str());
+        if (!font->load(given)) {
+            discardFont(font);
+            return nullptr;
+        }
+    }
+    Fonts.push_back(SFontEntry{name, font});
+    return font;
+}
+
+IGUIFont* CGUIEnvironment::getTrueTypeFont(const c8* name, io::IReadFile* file, u32 size) {
+    const core::stringc key = lowerCase(name);
+    CGUITTFace* face = nullptr;
+    for (const SFaceEntry& entry : Faces)
+        if (entry.Name == key) face = entry.Face;
+    if (!face) {
+        face = new CGUITTFace();
+        const bool loaded = file ? face->load(file) : face->load(name ? name : "");
+        if (!loaded) {
+            face->drop();
+            return nullptr;
+        }
+        Faces.push_back(SFaceEntry{key, face});
+    }
+    for (const STTFontEntry& entry : TTFonts)
+        if (entry.Name == key && entry.Size == size) return entry.Font;
+    auto* font = new CGUITTFont(Driver);
+    if (!font->attach(face, size, 0, video::SColor(0, 0, 0, 0))) {
+        font->drop();
+        return nullptr;
+    }
+    TTFonts.push_back(STTFontEntry{key, size, font});
+    return font;
+}
+
+IGUIFont* CGUIEnvironment::getTrueTypeFont(const c8* fileName, u32 size) {
+    return getTrueTypeFont(fileName, nullptr, size);
+}
+
+IGUIFont* CGUIEnvironment::getTrueTypeFont(io::IReadFile* file, u32 size) {
+    if (!file) return nullptr;
+    return getTrueTypeFont(file->getFileName(), file, size);
+}
+
+bool CGUIEnvironment::removeTrueTypeFont(const c8* name, bool, u32 size) {
+    const core::stringc key = lowerCase(name);
+    const bool hasFace =
+        std::any_of(Faces.begin(), Faces.end(), [&](const SFaceEntry& entry) { return entry.Name == key; });
+    if (!hasFace) return false;
+    for (auto it = TTFonts.begin(); it != TTFonts.end(); ++it) {
+        if (it->Name == key && it->Size == size) {
+            it->Font->drop();
+            TTFonts.erase(it);
+            removeTrueTypeFace(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CGUIEnvironment::removeTrueTypeFont(const c8* fileName, u32 size) {
+    return removeTrueTypeFont(fileName, false, size);
+}
+
+bool CGUIEnvironment::removeTrueTypeFont(io::IReadFile* file, u32 size) {
+    return file && removeTrueTypeFont(file->getFileName(), true, size);
+}
+
+bool CGUIEnvironment::removeTrueTypeFace(const c8* fileName) {
+    const core::stringc key = lowerCase(fileName);
+    for (const STTFontEntry& entry : TTFonts)
+        if (entry.Name == key) return false;
+    for (auto it = Faces.begin(); it != Faces.end(); ++it) {
+        if (it->Name == key) {
+            it->Face->drop();
+            Faces.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CGUIEnvironment::removeTrueTypeFace(io::IReadFile* file) { return file && removeTrueTypeFace(file->getFileName()); }
+
+IGUISpriteBank* CGUIEnvironment::getSpriteBank(const c8* fileName) {
+    const core::stringc name = lowerCase(fileName);
+    // Banks added under names with capitals are found too.
+    for (const SBankEntry& entry : Banks)
+        if (lowerCase(entry.Name.c_str()) == name) return entry.Bank;
+    if (!FileSystem || !FileSystem->existFile(fileName ? fileName : ""))
+        os::Log::write("Could not load sprite bank because the file does not exist", fileName ? fileName : "",
+                       ErrorLevel);
+    return nullptr;
+}
+
+IGUISpriteBank* CGUIEnvironment::addEmptySpriteBank(const c8* name) {
+    const core::stringc key(name ? name : "");
+    for (const SBankEntry& entry : Banks)
+        if (entry.Name == key) return nullptr;
+    IGUISpriteBank* bank = new CGUISpriteBank(this);
+    Banks.push_back(SBankEntry{key, bank});
+    return bank;
 }
 
 } // namespace zorvik::gui
