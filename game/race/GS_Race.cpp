@@ -18,6 +18,7 @@
 #include "app/Game.h"
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
+#include "app/LoadingScreen.h"
 #include "app/RaceRules.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
@@ -325,6 +326,7 @@ bool GS_Race::LoadStepOnce() {
                         m_pScene->GetRaceCarCount());
         if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearPending();
         StartAmbientSound();
+        HideLoadingScreen();
         break;
     default:
         break;
@@ -481,6 +483,7 @@ void GS_Race::UpdateScene(int dtMs) {
 void GS_Race::Render() {
     if (m_loadStep != kLoadDone) {
         ClearToBlack();
+        RenderLoadingScreen();
         return;
     }
     BaseState::Render();
