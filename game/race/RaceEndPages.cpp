@@ -566,8 +566,13 @@ void GP_RaceOutro::OnFlashMouseEvent(const MenuEvent* event) {
 }
 
 void GP_RaceOutro::OnCameraEvent() {
+    // Setting the camera up reports an ended clip again when the new one cannot run (a missing
+    // clip): one report at a time.
+    if (m_bInCameraEvent) return;
+    m_bInCameraEvent = true;
     if (SceneObjectManager* manager = objects())
         manager->PlayCameraAnimation(kRelativeCameraRow, "camangle12", true, false);
+    m_bInCameraEvent = false;
 }
 
 void GP_RaceOutro::Deactivate() {
@@ -648,8 +653,10 @@ void GP_RaceResults::OnFlashMouseEvent(const MenuEvent* event) {
 
 void GP_RaceResults::OnCameraEvent() {
     SceneObjectManager* manager = objects();
-    if (!manager) return;
+    if (!manager || m_bInCameraEvent) return;
+    m_bInCameraEvent = true;
     manager->PlayCameraAnimation(m_resultsAnimation, "outrostillanim", true, false);
+    m_bInCameraEvent = false;
     if (m_bPodiumSettled) return;
     m_bPodiumSettled = true;
     RaceCar* car = playerCar();

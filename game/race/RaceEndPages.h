@@ -137,6 +137,7 @@ public:
 
 private:
     int32_t m_timerMs = 0;
+    bool m_bInCameraEvent = false;
 };
 
 class GP_RaceResults : public GamePage {
@@ -161,6 +162,7 @@ private:
     int32_t m_resultsAnimation = kNoPodiumResultsRow;
     bool m_bPodium = false;
     bool m_bPodiumSettled = false;
+    bool m_bInCameraEvent = false;
     std::string m_podiumClip;
     // The nodes the results scene hid that were visible, shown again when the page closes.
     std::vector<zorvik::scene::ISceneNode*> m_hiddenNodes;

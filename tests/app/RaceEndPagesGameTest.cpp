@@ -11,6 +11,7 @@
 #include "race/RaceEndPages.h"
 #include "race/ResultManager.h"
 #include "race/ScriptManager.h"
+#include "render/PostEffectManager.h"
 #include "render/SceneUtilities.h"
 #include "track/SceneCamera.h"
 #include "track/SceneObjectManager.h"
@@ -20,7 +21,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace {
@@ -305,9 +309,14 @@ TEST_F(RaceEndPagesGame, TheOutroHandsThePlayersCarToItsDriverAndRidesAlong) {
     ASSERT_NE(objects->GetCameraAnimationNode(kRelativeCameraRow), nullptr);
     EXPECT_TRUE(objects->GetCameraAnimationNode(kRelativeCameraRow)->isVisible());
     for (int f = 0; f < 30; ++f) Frame();
-    const zorvik::core::vector3df at = objects->GetCameraAnimationNode(kRelativeCameraRow)->getPosition();
+    zorvik::core::vector3df at = objects->GetCameraAnimationNode(kRelativeCameraRow)->getPosition();
     EXPECT_NEAR(at.X, player->m_position.X, 1.f) << "the relative camera travels with the car";
     EXPECT_NEAR(at.Z, player->m_position.Z, 1.f);
+    // Past the first clip the second angle loops, and the camera goes on riding along.
+    for (int f = 0; f < 150; ++f) Frame();
+    at = objects->GetCameraAnimationNode(kRelativeCameraRow)->getPosition();
+    EXPECT_NEAR(at.X, player->m_position.X, 1.f);
+    EXPECT_EQ(scene->GetActiveCamera()->m_nMode, 1);
 }
 
 TEST_F(RaceEndPagesGame, TheOutrosContinueButton) {
@@ -445,6 +454,60 @@ TEST_F(RaceEndPagesGame, ANetworkGamesResultsContinueTo50AndSettleThePodiumOnce)
     ASSERT_TRUE(race->m_bContinue);
     Press(button());
     EXPECT_EQ(PendingState(), kStateAfterNetworkResults);
+}
+
+// Drawn on OpenGL ES 2.0: the results scene shows the player's car and the podium on an empty
+// background, and leaving the page brings the track back.
+TEST_F(RaceEndPagesGame, OnlyThePlayersCarAndThePodiumAreDrawnUntilThePageCloses) {
+    EndRace();
+    game->ChangeState(GS_Race::kStateResults, false, true);
+    Frame();
+    ASSERT_EQ(StateId(), GS_Race::kStateResults);
+    for (int f = 0; f < 10; ++f) Frame();
+    // Drawn straight to the screen, without post effects (which show a frame late).
+    game->m_nDeviceModel = 0;
+    auto draw = [&] {
+        Frame();
+        if (PostEffectManager* effects = game->GetPostEffectManager()) effects->SelectEffect(-1);
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The 3D view alone: the race's movies draw over it in Render.
+        game->RenderPlayerView(false);
+        std::vector<unsigned char> rgba(static_cast<size_t>(sScreenWidth * sScreenHeight * 4));
+        glReadPixels(0, 0, sScreenWidth, sScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    // Pixels of the clear colour, and pixels of the podium's and the figures' own colours.
+    auto count = [](const std::vector<unsigned char>& rgba, std::initializer_list<std::array<int, 3>> colours) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            for (const auto& c : colours)
+                if (std::abs(rgba[i] - c[0]) <= 2 && std::abs(rgba[i + 1] - c[1]) <= 2 && std::abs(rgba[i + 2] - c[2]) <= 2)
+                    ++n;
+        return n;
+    };
+    const auto podium = {std::array<int, 3>{90, 90, 110},  std::array<int, 3>{255, 215, 0},
+                         std::array<int, 3>{200, 200, 210}, std::array<int, 3>{205, 127, 50},
+                         std::array<int, 3>{40, 160, 220},  std::array<int, 3>{60, 200, 90},
+                         std::array<int, 3>{230, 80, 160}};
+    const int total = sScreenWidth * sScreenHeight;
+    const std::vector<unsigned char> results = draw();
+    const int background = count(results, {{0, 0, 0}});
+    const int shown = count(results, podium);
+    EXPECT_GT(shown, 0) << "the podium shows";
+    // Everything else is the car: no sky, road or scenery colour fills the view.
+    EXPECT_GT(background, total / 2);
+    // Closing the page shows the track again, whose sky fills the background.
+    sGamePages[15]->Deactivate();
+    std::unique_ptr<std::vector<zorvik::scene::ISceneNode*>> hidden(CollectResultsHiddenNodes(scene));
+    for (size_t i = 0; i < hidden->size(); ++i)
+        if ((*hidden)[i] && (*hidden)[i] != scene->m_pOverlayRoot) EXPECT_TRUE((*hidden)[i]->isVisible()) << i;
+    EXPECT_TRUE(scene->GetRaceCar(1)->m_bShown);
+    EXPECT_FALSE(SceneObjectManager::FindInstance()->GetCameraAnimationNode(kPodiumResultsRow)->isVisible());
+    const std::vector<unsigned char> track = draw();
+    EXPECT_LT(count(track, {{0, 0, 0}}), total / 10) << "the track draws again";
+    // The podium is gone (a stray track pixel may share one of its colours).
+    EXPECT_LE(count(track, podium), 2) << shown;
 }
 
 } // namespace
