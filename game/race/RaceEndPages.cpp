@@ -29,6 +29,7 @@
 #include "track/TrafficManager.h"
 
 #include "IDevice.h"
+#include "scene/CSceneManager.h"
 #include "scene/ISceneManager.h"
 #include "os.h"
 
@@ -113,6 +114,14 @@ bool continuePressed(const MenuEvent* event) {
     GS_Race* race = raceState();
     if (!race || !event || !race->m_bContinue || race->m_bDialogShown) return false;
     return event->type == RenderFXEvent::CLICKED && event->character && event->character == race->m_pContinueButton;
+}
+
+// The scene manager's render lists are rebuilt on a schedule: a change of what is shown asks for
+// the next frame's rebuild.
+void refreshRenderLists() {
+    Game* game = Game::GetInstance();
+    if (auto* manager = dynamic_cast<zorvik::scene::CSceneManager*>(game ? game->GetSceneManager() : nullptr))
+        manager->requestRefresh();
 }
 
 bool isAncestorOf(zorvik::scene::ISceneNode* node, zorvik::scene::ISceneNode* other) {
@@ -611,6 +620,11 @@ void GP_RaceResults::OnSceneLoaded() {
                 m_hiddenNodes.push_back(child);
             }
     }
+    // The track's baked nodes are drawn by the scene's extra pass, whatever their visibility.
+    if (auto* track = dynamic_cast<TrackScene*>(game->GetScene())) track->m_bExtraNodesOff = true;
+    refreshRenderLists();
+    zorvik::os::Log::writef(1, "GP_RaceResults: results scene of race type %d, %d nodes hidden", game->m_nRaceType,
+                            static_cast<int>(m_hiddenNodes.size()));
     m_bPodium = RaceTypeHasPodium(game->m_nRaceType);
     m_resultsAnimation = m_bPodium ? kPodiumResultsRow : kNoPodiumResultsRow;
     const float halfTurnW = std::cos(static_cast<float>(M_PI) / 2.f);
@@ -690,6 +704,8 @@ void GP_RaceResults::Deactivate() {
         node->drop();
     }
     m_hiddenNodes.clear();
+    if (TrackScene* track = trackScene()) track->m_bExtraNodesOff = false;
+    refreshRenderLists();
     if (game && game->GetScene() && game->GetScene()->m_pOverlayRoot) game->GetScene()->SetOverlayVisible(false);
     if (zorvik::IDevice* device = game ? game->GetDevice() : nullptr)
         if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->restoreState();
