@@ -22,6 +22,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/RaceGlobals.h"
+#include "render/PostEffectManager.h"
 #include "render/SceneUtilities.h"
 #include "sound/SoundManager.h"
 #include "track/SceneObjectManager.h"
@@ -622,6 +623,9 @@ void GP_RaceResults::OnSceneLoaded() {
     }
     // The track's baked nodes are drawn by the scene's extra pass, whatever their visibility.
     if (auto* track = dynamic_cast<TrackScene*>(game->GetScene())) track->m_bExtraNodesOff = true;
+    // No sky covers the results scene: the post effect's target starts each frame cleared, or the
+    // race's last frames would stay behind the podium.
+    if (PostEffectManager* effects = game->GetPostEffectManager()) effects->SetClearEachFrame(true);
     refreshRenderLists();
     zorvik::os::Log::writef(1, "GP_RaceResults: results scene of race type %d, %d nodes hidden", game->m_nRaceType,
                             static_cast<int>(m_hiddenNodes.size()));
@@ -705,6 +709,7 @@ void GP_RaceResults::Deactivate() {
     }
     m_hiddenNodes.clear();
     if (TrackScene* track = trackScene()) track->m_bExtraNodesOff = false;
+    if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearEachFrame(false);
     refreshRenderLists();
     if (game && game->GetScene() && game->GetScene()->m_pOverlayRoot) game->GetScene()->SetOverlayVisible(false);
     if (zorvik::IDevice* device = game ? game->GetDevice() : nullptr)

@@ -396,6 +396,9 @@ TEST_F(RaceEndPagesGame, TheResultsSceneShowsThePlayersCarOnThePodium) {
     }
     for (auto* p = player->GetRootNode(); p; p = p->getParent()) EXPECT_TRUE(p->isVisible()) << p->getName();
     EXPECT_FALSE(scene->GetRaceCar(1)->m_bShown);
+    // Without a sky each frame starts cleared, and the baked track stays out of the extra pass.
+    EXPECT_TRUE(game->GetPostEffectManager()->ClearsEachFrame());
+    EXPECT_TRUE(scene->m_bExtraNodesOff);
     EXPECT_EQ(player->GetControlMode(), 5);
     EXPECT_EQ(scene->GetRaceCar(2)->GetControlMode(), 4);
 
@@ -503,6 +506,8 @@ TEST_F(RaceEndPagesGame, OnlyThePlayersCarAndThePodiumAreDrawnUntilThePageCloses
     for (size_t i = 0; i < hidden->size(); ++i)
         if ((*hidden)[i] && (*hidden)[i] != scene->m_pOverlayRoot) EXPECT_TRUE((*hidden)[i]->isVisible()) << i;
     EXPECT_TRUE(scene->GetRaceCar(1)->m_bShown);
+    EXPECT_FALSE(game->GetPostEffectManager()->ClearsEachFrame());
+    EXPECT_FALSE(scene->m_bExtraNodesOff);
     EXPECT_FALSE(SceneObjectManager::FindInstance()->GetCameraAnimationNode(kPodiumResultsRow)->isVisible());
     const std::vector<unsigned char> track = draw();
     EXPECT_LT(count(track, {{0, 0, 0}}), total / 10) << "the track draws again";
