@@ -605,7 +605,7 @@ void GP_RaceResults::OnSceneLoaded() {
     const zorvik::core::vector3df p = car->m_position;
     const float h = car->m_angles.Y;
     m_carRotation = zorvik::core::quaternion(0.f, std::sin(-h / 2.f), 0.f, std::cos(-h / 2.f));
-    // The Part's nodes, then whatever else of the track hangs at the scene's root (sky, sun, lights,
+    // The race's nodes, then whatever else of the track hangs at the scene's root (sky, sun, lights,
     // track objects, traffic); the camera animations and the player's car stay.
     for (zorvik::scene::ISceneNode* node : m_hiddenNodes) node->drop();
     m_hiddenNodes.clear();
