@@ -11,6 +11,7 @@
 #include "app/GamePage.h"
 
 #include "menus/RaceResultPages.h"
+#include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
 
 #include <new>
@@ -59,6 +60,8 @@ void BuildStateTables() {
     sGamePages[27] = MakeSlotObject<GamePage>();
     sGamePages[28] = MakeSlotObject<GamePage>();
     // The pages after a race.
+    sGamePages[15] = MakeSlotObject<GP_RaceResults>();
+    sGamePages[16] = MakeSlotObject<GP_RaceOutro>();
     sGamePages[17] = MakeSlotObject<GP_RaceResult>();
     sGamePages[30] = MakeSlotObject<GP_NextEvent>();
     sGamePages[31] = MakeSlotObject<GP_RaceSummary>();

@@ -18,6 +18,7 @@
 #include "app/Game.h"
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
+#include "app/GamePage.h"
 #include "app/LoadingScreen.h"
 #include "app/RaceRules.h"
 #include "app/StateFactory.h"
@@ -472,6 +473,10 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
     m_playerLeftName = name ? name : "";
     m_playerLeftMs = kPlayerLeftMessageMs;
     os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
+}
+
+void GS_Race::OnFlashMouseEvent(const MenuEvent* event) {
+    if (m_page) m_page->OnFlashMouseEvent(event);
 }
 
 void GS_Race::UpdateScene(int dtMs) {
