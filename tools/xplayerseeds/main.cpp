@@ -5,6 +5,7 @@
 //   xplayerseeds lobby <corpus dir>  lobby sessions (fuzz/lobby_replies.cpp): records of a byte
 //                                    choosing the pending request, then a 16-bit length frame
 //   xplayerseeds config <corpus dir> configuration file texts (fuzz/xplayer_config_files.cpp)
+//   xplayerseeds xml <corpus dir>    XML documents and feeds (fuzz/xplayer_xml.cpp, fuzz/xplayer_rss.cpp)
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -110,11 +111,32 @@ std::vector<std::string> ConfigTexts() {
     };
 }
 
+std::vector<std::string> XmlTexts() {
+    std::string nested;
+    for (int i = 0; i < 40; ++i) nested += "<n d=\"" + std::to_string(i) + "\">";
+    for (int i = 0; i < 40; ++i) nested += "</n>";
+    return {
+        "<?xml version=\"1.0\"?><!DOCTYPE rss><rss version=\"2.0\"><channel><title>T</title><link>http://h/</link>"
+        "<description>D</description><item><id>1</id><title>A &amp; B</title><width>64</width><height>32</height>"
+        "<button_left>L</button_left><button_right>R</button_right></item><item><id>2</id></item></channel>"
+        "<channel><title>U</title></channel></rss>",
+        "<a x=\"1\" y=\"two words\"><b/><c>  text\r\n </c><!-- note --></a>",
+        "<a x='1' y=\"2\"/>",
+        "<a><b>t</c></a>",
+        "<a></a></a>",
+        "<a><!x></a>",
+        "<a><!--",
+        "<a b=\"",
+        "\xEF\xBB\xBF<a/>",
+        nested,
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config <corpus dir>\n");
+        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config|xml <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -132,6 +154,8 @@ int main(int argc, char** argv) {
         for (const std::string& b : LobbySessions()) write(b);
     } else if (kind == "config") {
         for (const std::string& b : ConfigTexts()) write(b);
+    } else if (kind == "xml") {
+        for (const std::string& b : XmlTexts()) write(b);
     } else {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;
