@@ -5,6 +5,8 @@
 //   xplayerseeds lobby <corpus dir>  lobby sessions (fuzz/lobby_replies.cpp): records of a byte
 //                                    choosing the pending request, then a 16-bit length frame
 //   xplayerseeds config <corpus dir> configuration file texts (fuzz/xplayer_config_files.cpp)
+//   xplayerseeds services <dir>      service reply payloads (fuzz/xplayer_services.cpp): one byte
+//                                    picking the function, then the payload
 //   xplayerseeds xml <corpus dir>    XML documents and feeds (fuzz/xplayer_xml.cpp, fuzz/xplayer_rss.cpp)
 #include <cstdint>
 #include <cstdio>
@@ -132,11 +134,31 @@ std::vector<std::string> XmlTexts() {
     };
 }
 
+// Indexes into the function table of fuzz/xplayer_services.cpp.
+std::vector<std::string> ServicePayloads() {
+    return {
+        std::string(1, '\x81') + "y|4|x|me|321|1|ann|ta|100|2|cid|tb|c|",
+        std::string(1, '\x01') + "y|-1|x|1|a|10|",
+        std::string(1, '\x01') + "n|1|a|10|2|b|20|",
+        std::string(1, '\x22') + "1|a|10|7|2|b|20|8|",
+        std::string(1, '\x00') + "a|b|c|17|",
+        std::string(1, '\x03') + "x^1^2^3|x^4^5^6",
+        std::string(1, '\x04') + "x|2|x|5^6^a^b^c^d^1|7^8^e^f^g^h^0",
+        std::string(1, '\x06') + "x|1|x|3^p^q^r^s",
+        std::string(1, '\x08') + "x|1|x|ann^b^c^1.5,3,4^40^50^six^70^GB^nine^ten",
+        std::string(1, '\x09') + "99999",
+        std::string(1, '\x0d') + "t|5|key|k|a|9",
+        std::string(1, '\x12') + "x|B|x|A",
+        std::string(1, '\x13') + "<rss><channel><title>A</title><item><id>1</id></item></channel></rss>",
+        std::string(1, '\x0c') + "n|nm|a^b^1|c^d^2",
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config|xml <corpus dir>\n");
+        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config|xml|services <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -154,6 +176,8 @@ int main(int argc, char** argv) {
         for (const std::string& b : LobbySessions()) write(b);
     } else if (kind == "config") {
         for (const std::string& b : ConfigTexts()) write(b);
+    } else if (kind == "services") {
+        for (const std::string& b : ServicePayloads()) write(b);
     } else if (kind == "xml") {
         for (const std::string& b : XmlTexts()) write(b);
     } else {
