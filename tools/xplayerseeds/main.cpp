@@ -7,6 +7,8 @@
 //   xplayerseeds config <corpus dir> configuration file texts (fuzz/xplayer_config_files.cpp)
 //   xplayerseeds services <dir>      service reply payloads (fuzz/xplayer_services.cpp): one byte
 //                                    picking the function, then the payload
+//   xplayerseeds academy <dir>       academy reply payloads (fuzz/academy_replies.cpp): one byte
+//                                    picking the reply (bit 7: challenge running), then the payload
 //   xplayerseeds xml <corpus dir>    XML documents and feeds (fuzz/xplayer_xml.cpp, fuzz/xplayer_rss.cpp)
 #include <cstdint>
 #include <cstdio>
@@ -154,11 +156,25 @@ std::vector<std::string> ServicePayloads() {
     };
 }
 
+std::vector<std::string> AcademyPayloads() {
+    return {
+        std::string(1, '\x00') + "1|",
+        std::string(1, '\x00') + "5|",
+        std::string(1, '\x01') + "1|2|n|",
+        std::string(1, '\x82') + "7|1|2|12|",
+        std::string(1, '\x83') + "x|4|5|36|",
+        std::string(1, '\x84') + "8|9|y|3|x|65000|1|1|ann|61000|0|2|bo|62500|0|",
+        std::string(1, '\x04') + "8|9|y|-1|x|x|x|1|a|800|3|",
+        std::string(1, '\x05') + "1|2|1|p0|1000|0|2|p1|1001|0|",
+        std::string(1, '\x84') + "8|9|n|",
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config|xml|services <corpus dir>\n");
+        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config|xml|services|academy <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -178,6 +194,8 @@ int main(int argc, char** argv) {
         for (const std::string& b : ConfigTexts()) write(b);
     } else if (kind == "services") {
         for (const std::string& b : ServicePayloads()) write(b);
+    } else if (kind == "academy") {
+        for (const std::string& b : AcademyPayloads()) write(b);
     } else if (kind == "xml") {
         for (const std::string& b : XmlTexts()) write(b);
     } else {
