@@ -363,6 +363,23 @@ TEST_F(PlayerServicesTest, UserReplyTable) {
     user.ParseReply(90, "x|text|x|12345678901|x|-4");
     EXPECT_EQ(user.GetText(90), "text");
     EXPECT_EQ(user.GetInteger(90), -4);
+    user.ParseReply(70, "d|" + std::string(40, 'd') + "|t|time");
+    user.ParseReply(70, "n|nm|d|named|t|later");
+    EXPECT_EQ(user.GetDateText(false), std::string(31, 'd'));
+    EXPECT_EQ(user.GetTimeText(false), "time");
+    EXPECT_EQ(user.GetDateText(true), "named");
+    EXPECT_EQ(user.GetTimeText(true), "later");
+    user.ParseReply(98, "x|t|second");  // no "d": the first test still takes its field
+    EXPECT_EQ(user.GetSecondDateText(), "");
+    EXPECT_EQ(user.GetSecondTimeText(), "second");
+    std::string profile = "n|nm";
+    for (int i = 0; i < 16; ++i) profile += "|k" + std::to_string(i) + "|" + (i == 0 ? std::string(20, 'u') : "v" + std::to_string(i));
+    user.ParseReply(81, profile);
+    ASSERT_EQ(user.GetProfile().size(), KVXPlayerUser::kProfileValues);
+    EXPECT_EQ(user.GetProfile()[0], std::string(15, 'u'));
+    EXPECT_EQ(user.GetProfile()[13], "v13");
+    user.ParseReply(81, "k|v");
+    EXPECT_EQ(user.GetProfile(), (std::vector<std::string>{"v"}));
 }
 
 TEST_F(PlayerServicesTest, FeedRepliesFillTheChannelLists) {

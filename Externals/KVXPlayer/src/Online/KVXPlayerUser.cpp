@@ -69,7 +69,8 @@ void KVXPlayerUser::ParseReply(int32_t functionId, std::string_view payload) {
         std::vector<Record>& records = functionId == 63 ? m_records63 : m_records103;
         records.clear();
         size_t limit = functionId == 63 ? 127 : 31;
-        size_t count = XPlayerCount(payload, '|') + 1 - (prefixed ? 2 : 0);
+        // The count the separators give (one too many with the prefix); records stop where the payload does.
+        size_t count = XPlayerCount(payload, '|') + 1 - (prefixed ? 1 : 0);
         for (size_t i = 0; i < count && !fields.AtEnd(); ++i) {
             XPlayerFields sub(fields.Next(), '^');
             Record r;
@@ -120,13 +121,21 @@ void KVXPlayerUser::ParseReply(int32_t functionId, std::string_view payload) {
     }
     case 70:
     case 98: {
-        if (functionId == 70) ReadNamePrefix(fields, payload);
-        std::string& d = functionId == 70 ? m_text70d : m_text98d;
-        std::string& t = functionId == 70 ? m_text70t : m_text98t;
+        bool prefixed = functionId == 70 && ReadNamePrefix(fields, payload);
+        std::string& d = functionId == 98 ? m_text98d : (prefixed ? m_text70dNamed : m_text70d);
+        std::string& t = functionId == 98 ? m_text98t : (prefixed ? m_text70tNamed : m_text70t);
         if (fields.Next() == "d") d = fields.NextText(functionId == 70 ? 31 : std::string::npos);
         if (fields.Next() == "t") t = fields.NextText(functionId == 70 ? 31 : std::string::npos);
         break;
     }
+    case 81:
+        ReadNamePrefix(fields, payload);
+        m_profile.clear();
+        for (size_t i = 0; i < kProfileValues && !fields.AtEnd(); ++i) {
+            fields.Skip(1);
+            m_profile.emplace_back(fields.NextText(i == 0 ? 15 : 127));
+        }
+        break;
     case 84:
         if (m_mode == 0) {
             m_textA = std::string(payload);

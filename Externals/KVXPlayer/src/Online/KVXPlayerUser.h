@@ -18,6 +18,9 @@ public:
         int32_t value = 0;
     };
 
+    // Values of the profile reply 81, each the field after its key.
+    static constexpr size_t kProfileValues = 14;
+
     KVXPlayerUser();
 
     // A null account name is reported as (52, -100) without sending.
@@ -36,6 +39,14 @@ public:
     const std::string& GetTextA() const { return m_textA; }
     const std::string& GetTextB() const { return m_textB; }
     double GetReal() const { return m_real; }
+    // 70: the "d" and "t" texts, kept apart for replies with the name prefix.
+    const std::string& GetDateText(bool named) const { return named ? m_text70dNamed : m_text70d; }
+    const std::string& GetTimeText(bool named) const { return named ? m_text70tNamed : m_text70t; }
+    // 98: the "d" and "t" texts.
+    const std::string& GetSecondDateText() const { return m_text98d; }
+    const std::string& GetSecondTimeText() const { return m_text98t; }
+    // 81: the profile values in reply order, as texts.
+    const std::vector<std::string>& GetProfile() const { return m_profile; }
     const std::list<RssChannel>& GetChannels(int32_t list) const { return list == 0 ? m_channels : m_secondChannels; }
 
 private:
@@ -44,7 +55,8 @@ private:
     std::string m_name;
     std::string m_text53, m_text58, m_text89, m_text99, m_text205, m_text65, m_text101, m_text90, m_text90Short;
     std::string m_textA, m_textB;
-    std::string m_text70d, m_text70t, m_text98d, m_text98t;
+    std::string m_text70d, m_text70t, m_text70dNamed, m_text70tNamed, m_text98d, m_text98t;
+    std::vector<std::string> m_profile;
     int32_t m_int69 = 0, m_int90 = 0, m_int67a = 0, m_int67b = 0, m_int64t = 0, m_int64a = 0;
     std::string m_key64, m_text64;
     double m_real = 0.0;
