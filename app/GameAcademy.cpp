@@ -27,7 +27,8 @@ AcademyHooks MakeGameAcademyHooks() {
         Game::FormatRaceTime(static_cast<uint32_t>(ms < 0 ? 0 : ms), out);
         return std::string(out);
     };
-    hooks.trackCount = [] { return TrackList::GetInstance()->GetTrackCount(); };
+    // The track table is built on first use, and only for a running game.
+    hooks.trackCount = [] { return Game::GetInstance() ? TrackList::GetInstance()->GetTrackCount() : 0; };
     hooks.carCount = [] {
         Game* game = Game::GetInstance();
         return game ? static_cast<int32_t>(game->GetCarManager()->GetCarCount()) : 0;

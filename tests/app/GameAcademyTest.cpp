@@ -1,5 +1,7 @@
 // The academy's hooks into the game, before a game exists and with the shown-car handler.
 #include "app/GameAcademy.h"
+#include "app/Game.h"
+#include "track/TrackList.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +11,10 @@ TEST(GameAcademyTest, HooksReachTheGameAndAnswerSafelyWithoutOne) {
     AcademyHooks hooks = MakeGameAcademyHooks();
     EXPECT_EQ(hooks.formatRaceTime(61234), "01:01.234");
     EXPECT_EQ(hooks.formatRaceTime(0), "00:00.000");
-    EXPECT_EQ(hooks.trackCount(), 12);
     ASSERT_EQ(Game::GetInstance(), nullptr);
+    const bool hadTrackList = TrackList::FindInstance() != nullptr;
+    EXPECT_EQ(hooks.trackCount(), 0);
+    EXPECT_EQ(TrackList::FindInstance() != nullptr, hadTrackList);  // no table is built without a game
     EXPECT_EQ(hooks.carCount(), 0);
     EXPECT_EQ(hooks.carIndexById(43), -1);
     EXPECT_EQ(hooks.callMethod(5, "_root", "updateAcademyChallenge", nullptr, 0), 0);
