@@ -411,6 +411,25 @@ TEST_F(GUIWidgets, ButtonSpritesNeedABankAndFollowThePressedState) {
     EXPECT_EQ(b->getSprite(EGBS_BUTTON_FOCUSED).Index, 7) << "stored only";
     EXPECT_EQ(bank->getReferenceCount(), 2);
 
+    // A sprite of one 6 x 4 frame in slot "up" is centred on the button in the slot's colour.
+    auto sheet = texture("sheet", 16, 16);
+    bank->addTexture(sheet.get());
+    bank->getPositions().push_back({0, 0, 6, 4});
+    SGUISprite sprite;
+    sprite.Frames.push_back({0, 0});
+    bank->getSprites().push_back(sprite);
+    button->setSprite(EGBS_BUTTON_UP, 0, SColor(1, 2, 3, 4));
+    button->setDrawBorder(false);
+    drawOnly(button);
+    ASSERT_EQ(quads().size(), 1u);
+    EXPECT_EQ(str(quads()[0].Rect), str({27, 18, 33, 22}));
+    EXPECT_EQ(quads()[0].Colors[0], SColor(1, 2, 3, 4));
+    button->setPressed(true);
+    drawOnly(button);
+    EXPECT_TRUE(quads().empty()) << "slot down has no sprite";
+    button->setPressed(false);
+    button->setDrawBorder(true);
+
     // The caption: centred, 2 pixels lower while pressed, in the skin's colours.
     Env->getSkin()->setFont(Font.get(), EGDF_BUTTON);
     drawOnly(button);
@@ -420,6 +439,9 @@ TEST_F(GUIWidgets, ButtonSpritesNeedABankAndFollowThePressedState) {
     at(1234);
     button->setPressed(true);
     EXPECT_EQ(b->getClickTime(), 1234u);
+    at(2000);
+    button->setPressed(true);
+    EXPECT_EQ(b->getClickTime(), 1234u) << "no change, no new click time";
     button->setEnabled(false);
     drawOnly(button);
     EXPECT_EQ(str(Font->Draws[0].Rect), str({10, 12, 50, 30}));
@@ -775,6 +797,13 @@ TEST_F(GUIWidgets, HeldTrayPressStepsAtMostOncePer200MsOfWallClock) {
     g_wallClock = 6000;
     bar->draw();
     EXPECT_EQ(bar->getPos(), 35) << "back inside: one large step towards the pointer";
+    // Losing the focus ends the drag.
+    ASSERT_TRUE(bar->isDragging());
+    Env->setFocus(Owner);
+    EXPECT_FALSE(bar->isDragging());
+    g_wallClock = 7000;
+    bar->draw();
+    EXPECT_EQ(bar->getPos(), 35);
 }
 
 TEST_F(GUIWidgets, ShortBarsStayFiniteUnderPointerDrags) {
