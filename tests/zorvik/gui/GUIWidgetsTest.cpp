@@ -836,6 +836,31 @@ TEST_F(GUIWidgets, ShortBarsStayFiniteUnderPointerDrags) {
     EXPECT_EQ(bar->getPos(), 2147483647);
 }
 
+TEST_F(GUIWidgets, HugeBarsKeepTheirThumbInTheCoordinateRange) {
+    // Found by the fuzz target: a thumb edge at the largest integer overflowed the burning
+    // skin's pane, which grows the rectangle by one pixel.
+    auto skin = qxtest::adopt(Env->createSkin(EGST_BURNING_SKIN));
+    Env->setSkin(skin.get());
+    constexpr s32 limit = (1 << 30) - 1;
+    for (bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal);
+        auto* bar = static_cast<CGUIScrollBar*>(Env->addScrollBar(horizontal, {-limit, -limit, limit, limit}, Root));
+        for (s32 max : {1, 2147483647}) {
+            bar->setMax(max);
+            for (s32 pos : {0, max}) {
+                bar->setPos(pos);
+                bar->draw();
+                const core::recti& r = bar->getSliderRect();
+                for (s32 v : {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y}) {
+                    EXPECT_LE(v, limit);
+                    EXPECT_GE(v, -limit);
+                }
+            }
+        }
+        bar->remove();
+    }
+}
+
 TEST_F(GUIWidgets, ScrollBarAttributesRoundTrip) {
     auto* bar = static_cast<CGUIScrollBar*>(Env->addScrollBar(false, {0, 0, 20, 100}, Owner));
     bar->setMax(300);

@@ -19,8 +19,11 @@ s32 toInt(f64 v) {
                                        static_cast<f64>(std::numeric_limits<s32>::max())));
 }
 
-s32 clampToInt(s64 v) {
-    return static_cast<s32>(std::clamp<s64>(v, std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()));
+// Thumb edges stay within the range of element coordinates, so the skin's panes can grow or
+// shrink them by a pixel without overflowing.
+s32 clampCoordinate(s64 v) {
+    constexpr s64 limit = (s64(1) << 30) - 1;
+    return static_cast<s32>(std::clamp<s64>(v, -limit, limit));
 }
 
 } // namespace
@@ -197,11 +200,11 @@ void CGUIScrollBar::draw() {
     if (Max != 0) {
         const s32 t = thickness();
         if (Horizontal) {
-            SliderRect.UpperLeftCorner.X = clampToInt(s64(AbsoluteRect.UpperLeftCorner.X) + DrawPos + t - DrawHeight / 2);
-            SliderRect.LowerRightCorner.X = clampToInt(s64(SliderRect.UpperLeftCorner.X) + DrawHeight);
+            SliderRect.UpperLeftCorner.X = clampCoordinate(s64(AbsoluteRect.UpperLeftCorner.X) + DrawPos + t - DrawHeight / 2);
+            SliderRect.LowerRightCorner.X = clampCoordinate(s64(SliderRect.UpperLeftCorner.X) + DrawHeight);
         } else {
-            SliderRect.UpperLeftCorner.Y = clampToInt(s64(AbsoluteRect.UpperLeftCorner.Y) + DrawPos + t - DrawHeight / 2);
-            SliderRect.LowerRightCorner.Y = clampToInt(s64(SliderRect.UpperLeftCorner.Y) + DrawHeight);
+            SliderRect.UpperLeftCorner.Y = clampCoordinate(s64(AbsoluteRect.UpperLeftCorner.Y) + DrawPos + t - DrawHeight / 2);
+            SliderRect.LowerRightCorner.Y = clampCoordinate(s64(SliderRect.UpperLeftCorner.Y) + DrawHeight);
         }
         skin->draw3DButtonPaneStandard(this, SliderRect, &ClipRect);
     }
