@@ -62,8 +62,9 @@ std::string FormatRaceResults(TrackScene& scene, int32_t laps) {
         if (!out.empty()) out += ", ";
         out += std::to_string(place + 1) + ". car " + std::to_string(index);
         if (index == 0) out += " (player)";
+        // A car that finished before the race ended keeps its own finish time.
         if (car->m_raceStatus == GS_Race::kStatusFinished)
-            out += " " + FormatRaceTime(car->m_chrono.GetTime());
+            out += " " + FormatRaceTime(car->m_finishTimeMs >= 0 ? car->m_finishTimeMs : car->m_chrono.GetTime());
         else
             out += " out after " + std::to_string(std::clamp(car->m_lap - 1, 0, laps)) + " laps";
     }

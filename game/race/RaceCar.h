@@ -339,6 +339,8 @@ public:
     float m_actionScore = 0.f;
     int32_t m_eventCount = 0;
     int32_t m_raceTimeMs = 0;
+    // The race clock when the car completed its last lap; -1 until then (the clock runs on).
+    int32_t m_finishTimeMs = -1;
     zorvik::core::stringc m_paintTextureNames[3];
     bool m_bModelResident = false;
     bool m_bOpponent = false;

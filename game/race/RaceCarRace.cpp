@@ -255,6 +255,7 @@ void RaceCar::OnLapCompleted() {
     if (carenv::RaceKind() == 1) return;
     // 1.
     m_chrono.RecordLap();
+    if (m_maxLap == carenv::LapCount() && m_finishTimeMs < 0) m_finishTimeMs = std::max(0, m_chrono.GetTime());
     // 2.
     const bool local = IsLocalPlayer();
     if (local) {

@@ -1,10 +1,12 @@
 // The race the launcher starts without the menus: its slots, seed and results, the pause key, the
 // next race of a window, and the digest file the launcher checks before the game starts.
+#include "app/Game.h"
 #include "app/LaunchedRace.h"
 
 #include "app/Launcher.h"
 #include "app/RaceGameSupport.h"
 #include "race/RaceCar.h"
+#include "render/TextFormatting.h"
 #include "track/TrafficManager.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,29 @@ TEST_F(LaunchedRaceGame, ThePauseKeyHoldsTheRunningRaceAndLetsItGo) {
     EXPECT_FALSE(race->m_bPaused);
     for (int f = 0; f < 30; ++f) Frame();
     EXPECT_GT(scene->m_raceClock.GetTime(), clock);
+}
+
+TEST_F(LaunchedRaceGame, ACarThatFinishedBeforeTheEndKeepsItsOwnFinishTime) {
+    Launch(2, 11);
+    for (int f = 0; f < 60; ++f) Frame();
+    Game* game = Game::GetInstance();
+    ASSERT_NE(game, nullptr);
+    RaceCar* early = scene->GetRaceCar(1);
+    ASSERT_NE(early, nullptr);
+    ASSERT_EQ(early->m_finishTimeMs, -1);
+    early->SetLap(game->m_nLapCount + 1);
+    const int32_t finish = early->m_finishTimeMs;
+    ASSERT_GE(finish, 0) << "the last lap completed";
+    for (int f = 0; f < 90; ++f) Frame();
+    EXPECT_EQ(early->m_finishTimeMs, finish) << "once only";
+    EXPECT_GT(early->m_chrono.GetTime(), finish) << "the race clock runs on";
+    race->CheckRaceEnd(true, true);
+    Frame();
+    ASSERT_TRUE(IsLaunchedRaceFinished());
+    const std::string results = FormatRaceResults(*scene, game->m_nLapCount);
+    EXPECT_NE(results.find("car 1 " + FormatRaceTime(finish)), std::string::npos) << results;
+    RestartLaunchedRace(*race);
+    EXPECT_EQ(early->m_finishTimeMs, -1) << "a new race";
 }
 
 TEST_F(LaunchedRaceGame, AnEndedRaceGivesItsResultsAndTheNextRaceStartsAtItsCountdown) {
