@@ -3,10 +3,10 @@
 // changes a GPU driver would bind (the bitmap font keeps one sheet; the TrueType font binds the
 // texture of each glyph); and the first use of 200 TrueType glyphs (rasterised into textures)
 // against measuring them again from the glyph cache.
-#include "IDevice.h"
+#include "GUIBenchSupport.h"
+
 #include "gui/CGUIEnvironment.h"
 #include "gui/CGUITTFont.h"
-#include "video/CNullDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,27 +14,11 @@
 
 using namespace zorvik;
 using namespace zorvik::gui;
+using benchsupport::CGUIBenchDevice;
 
 namespace {
 
 const char* const DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class CBenchDevice : public IDevice {
-public:
-    CBenchDevice() : IDevice(SDeviceCreationParameters()) {
-        setVideoDriver(new video::CNullDriver(this, core::dimension2di(1024, 768)));
-        createGuiAndScene();
-    }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
-};
 
 // 100 characters of printable ASCII.
 std::wstring line() {
@@ -55,14 +39,14 @@ void drawLines(benchmark::State& state, IGUIFont* font, double texturesPerLine) 
 }
 
 void BM_BitmapFont10000Characters(benchmark::State& state) {
-    CBenchDevice* device = new CBenchDevice();
+    CGUIBenchDevice* device = new CGUIBenchDevice();
     drawLines(state, device->getGUIEnvironment()->getBuiltInFont(), 1);
     device->drop();
 }
 BENCHMARK(BM_BitmapFont10000Characters)->Unit(benchmark::kMillisecond);
 
 void BM_TrueTypeFont10000Characters(benchmark::State& state) {
-    CBenchDevice* device = new CBenchDevice();
+    CGUIBenchDevice* device = new CGUIBenchDevice();
     auto* font = static_cast<CGUITTFont*>(device->getGUIEnvironment()->getTrueTypeFont(DejaVu, 16));
     if (!font) {
         state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
@@ -90,7 +74,7 @@ std::wstring glyphs200() {
 }
 
 void BM_TrueTypeFirstUseOf200Glyphs(benchmark::State& state) {
-    CBenchDevice* device = new CBenchDevice();
+    CGUIBenchDevice* device = new CGUIBenchDevice();
     auto* face = new CGUITTFace();
     if (!face->load(DejaVu)) {
         state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
@@ -110,7 +94,7 @@ void BM_TrueTypeFirstUseOf200Glyphs(benchmark::State& state) {
 BENCHMARK(BM_TrueTypeFirstUseOf200Glyphs)->Unit(benchmark::kMillisecond);
 
 void BM_TrueTypeCachedUseOf200Glyphs(benchmark::State& state) {
-    CBenchDevice* device = new CBenchDevice();
+    CGUIBenchDevice* device = new CGUIBenchDevice();
     auto* font = static_cast<CGUITTFont*>(device->getGUIEnvironment()->getTrueTypeFont(DejaVu, 16));
     if (!font) {
         state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");

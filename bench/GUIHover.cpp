@@ -3,10 +3,10 @@
 // hit-testing the tree and updating the hovered element, against one drawAll of the same tree,
 // each element drawing a raised button pane through the skin and the device's 2D renderer on
 // the null driver.
-#include "IDevice.h"
+#include "GUIBenchSupport.h"
+
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUISkin.h"
-#include "video/CNullDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 
 using namespace zorvik;
 using namespace zorvik::gui;
+using benchsupport::CGUIBenchDevice;
 
 namespace {
 
@@ -36,26 +37,8 @@ public:
     }
 };
 
-// A device on the null driver with its 2D renderer and GUI environment.
-class CBenchDevice : public IDevice {
-public:
-    CBenchDevice() : IDevice(SDeviceCreationParameters()) {
-        setVideoDriver(new video::CNullDriver(this, core::dimension2di(ScreenWidth, ScreenHeight)));
-        createGuiAndScene();
-    }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
-};
-
 struct SBenchTree {
-    SBenchTree() : Device(new CBenchDevice()) {
+    SBenchTree() : Device(new CGUIBenchDevice(core::dimension2di(ScreenWidth, ScreenHeight))) {
         IGUIEnvironment* env = Device->getGUIEnvironment();
         const s32 w = ScreenWidth / Columns, h = ScreenHeight / Rows;
         for (s32 row = 0; row < Rows; ++row)
@@ -75,7 +58,7 @@ struct SBenchTree {
     ~SBenchTree() { Device->drop(); }
     IGUIEnvironment* env() const { return Device->getGUIEnvironment(); }
 
-    CBenchDevice* Device;
+    CGUIBenchDevice* Device;
     int Count = 0;
 };
 

@@ -1,10 +1,10 @@
 // Word wrapping of a label: setText of a 10 KB text (words of 1 to 9 letters) in a label 300
 // pixels wide with the built-in font, against measuring the same text once with getDimension.
-#include "IDevice.h"
+#include "GUIBenchSupport.h"
+
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUIStaticText.h"
-#include "video/CNullDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,25 +12,9 @@
 
 using namespace zorvik;
 using namespace zorvik::gui;
+using benchsupport::CGUIBenchDevice;
 
 namespace {
-
-class CBenchDevice : public IDevice {
-public:
-    CBenchDevice() : IDevice(SDeviceCreationParameters()) {
-        setVideoDriver(new video::CNullDriver(this, core::dimension2di(1024, 768)));
-        createGuiAndScene();
-    }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
-};
 
 // 10,240 characters: words of 1 to 9 letters between single spaces, a hyphen now and then.
 std::wstring text10k() {
@@ -45,7 +29,7 @@ std::wstring text10k() {
 }
 
 void BM_WrapOnSetText10KB(benchmark::State& state) {
-    CBenchDevice* device = new CBenchDevice();
+    CGUIBenchDevice* device = new CGUIBenchDevice();
     IGUIEnvironment* env = device->getGUIEnvironment();
     IGUIStaticText* label = env->addStaticText(L"", core::recti(0, 0, 300, 700), false, true);
     const std::wstring text = text10k();
@@ -55,7 +39,7 @@ void BM_WrapOnSetText10KB(benchmark::State& state) {
 }
 
 void BM_MeasureOnce10KB(benchmark::State& state) {
-    CBenchDevice* device = new CBenchDevice();
+    CGUIBenchDevice* device = new CGUIBenchDevice();
     IGUIFont* font = device->getGUIEnvironment()->getSkin()->getFont();
     const std::wstring text = text10k();
     for (auto _ : state) benchmark::DoNotOptimize(font->getDimension(text.c_str()));

@@ -3,14 +3,12 @@
 // DejaVu Sans inside its bitmap's box, each with its clip rectangle honoured, and TrueType text
 // drawn into a render-target texture, shown on the screen; the same into a texture on the
 // OpenGL ES 1.1 driver without framebuffer objects.
-#include "GUITestSupport.h"
+#include "GUIGLTestSupport.h"
 
-#include "zorvik/video/opengles/GLES2TestSupport.h"
 #include "support/GLES1Fixture.h"
 
 #include "gui/BuiltInFont.h"
 #include "gui/CGUITTFont.h"
-#include "video/CGLSLShaderManager.h"
 #include "video/OpenGLESDriver.h"
 #include "video/opengles/COpenGLES1Driver.h"
 
@@ -23,37 +21,11 @@ using video::SColor;
 
 namespace {
 
-class CGLDevice : public IDevice {
-public:
-    CGLDevice(platform::gl::IGLContext* context, const video::SGLDispatch* gl, const std::string& folder,
-              const core::dimension2di& size)
-        : IDevice(SDeviceCreationParameters()) {
-        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
-        qxtest::writeFileBytes(folder + "/glsl.config", "");
-        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
-        getFileSystem()->addFolderFileArchive(folder.c_str());
-        video::COpenGLES2Driver* driver = video::COpenGLES2Driver::create(this, size, context, gl);
-        if (driver) static_cast<video::CGLSLShaderManager*>(driver->getShaderManager())->setFileSystem(getFileSystem());
-        setVideoDriver(driver);
-        createGuiAndScene();
-    }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
-};
-
 // An engine device on the OpenGL ES 1.1 driver of a context that reports no extensions (so no
 // framebuffer objects) for the device's whole life.
-class CGLES1Device : public IDevice {
+class CGLES1Device : public CTestDevice {
 public:
-    CGLES1Device(platform::gl::IGLContext* context, const std::string& folder, const core::dimension2di& size)
-        : IDevice(SDeviceCreationParameters()) {
+    CGLES1Device(platform::gl::IGLContext* context, const std::string& folder, const core::dimension2di& size) {
         qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
         getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
         getFileSystem()->addFolderFileArchive(folder.c_str());
@@ -63,15 +35,6 @@ public:
         createGuiAndScene();
     }
     ~CGLES1Device() override { video::setGLStringFilter(nullptr, nullptr); }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
 
     gles2test::SStringOverrides Overrides;
 };
@@ -89,30 +52,13 @@ bool lit(const Pixel& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 bool bright(const Pixel& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }
 bool dark(const Pixel& p) { return p[0] < 30 && p[1] < 30 && p[2] < 30; }
 
-class GUIFontGL : public gles2test::GLES2Fixture {
+class GUIFontGL : public GUIGLFixture {
 protected:
     static constexpr int W = 64;
     static constexpr int H = 40;
 
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(W, H));
-        Device = qxtest::adopt(new CGLDevice(Context.get(), &Recorder->dispatch(), Folder.path().string(), {W, H}));
-        ASSERT_NE(Device->getVideoDriver(), nullptr);
-        ASSERT_NE(Device->getGUIEnvironment(), nullptr);
-    }
-    void TearDown() override {
-        Device.reset();
-        GLES2Fixture::TearDown();
-    }
-    template <typename F>
-    void frame(F&& draw) {
-        video::IVideoDriver* driver = Device->getVideoDriver();
-        driver->setClearColor(SColor(0, 0, 0, 255));
-        driver->clearBuffers(video::ECB_ALL);
-        driver->begin2D();
-        draw();
-        driver->end2D();
-    }
+    // Texture mipmaps stay on, as the driver starts.
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDevice(W, H, true)); }
 
     // A texture the driver can draw into, sampled nearest.
     boost::intrusive_ptr<video::ITexture> targetTexture(const char* name) {
@@ -136,9 +82,6 @@ protected:
         driver->popRenderTarget();
     }
     std::vector<unsigned char> frameColours() { return gui_font_gl_test::frameColours(*Context); }
-
-    qxtest::io::ProcessStateGuard Guard;
-    boost::intrusive_ptr<CGLDevice> Device;
 };
 
 } // namespace

@@ -2,12 +2,9 @@
 // read back: a raised button pane, a sunken pane and a window background in the default
 // colours of the skin, each translucent fill blended over what lies below it, the metallic
 // gradient, and the burning skin's button one pixel outside its rectangle.
-#include "GUITestSupport.h"
-
-#include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "GUIGLTestSupport.h"
 
 #include "gui/CGUISkin.h"
-#include "video/CGLSLShaderManager.h"
 
 // Everything below stays inside this file when unity builds join test files.
 namespace gui_skin_gl_test {
@@ -18,83 +15,21 @@ using video::SColor;
 
 namespace {
 
-// A device whose driver is the fixture's OpenGL ES 2.0 driver on the fixture's context.
-class CGLDevice : public IDevice {
-public:
-    CGLDevice(platform::gl::IGLContext* context, const video::SGLDispatch* gl, const std::string& folder,
-              const core::dimension2di& size)
-        : IDevice(SDeviceCreationParameters()) {
-        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
-        qxtest::writeFileBytes(folder + "/glsl.config", "");
-        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
-        getFileSystem()->addFolderFileArchive(folder.c_str());
-        video::COpenGLES2Driver* driver = video::COpenGLES2Driver::create(this, size, context, gl);
-        if (driver) {
-            driver->setOption(video::EDO_TEXTURE_MIPMAPS, false);
-            static_cast<video::CGLSLShaderManager*>(driver->getShaderManager())->setFileSystem(getFileSystem());
-        }
-        setVideoDriver(driver);
-        createGuiAndScene();
-    }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
-};
-
-// Source-over blending of a fill onto what the pixel held, colour channels only.
-Pixel over(const Pixel& below, SColor c) {
-    const double a = c.a / 255.0;
-    return {static_cast<int>(c.r * a + below[0] * (1 - a) + 0.5), static_cast<int>(c.g * a + below[1] * (1 - a) + 0.5),
-            static_cast<int>(c.b * a + below[2] * (1 - a) + 0.5), 0};
-}
-
 Pixel layers(std::initializer_list<SColor> fills) {
     Pixel p{0, 0, 0, 0};
     for (SColor c : fills) p = over(p, c);
     return p;
 }
 
-::testing::AssertionResult rgbNear(const Pixel& actual, const Pixel& expected, int tolerance = 2) {
-    return gles2test::pixelNear(actual, Pixel{expected[0], expected[1], expected[2], actual[3]}, tolerance);
-}
-
-class GUISkinGL : public gles2test::GLES2Fixture {
+class GUISkinGL : public GUIGLFixture {
 protected:
     static constexpr int W = 96;
     static constexpr int H = 48;
 
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(W, H));
-        Device = qxtest::adopt(new CGLDevice(Context.get(), &Recorder->dispatch(), Folder.path().string(), {W, H}));
-        ASSERT_NE(Device->getVideoDriver(), nullptr);
-        ASSERT_NE(Device->getGUIEnvironment(), nullptr);
-    }
-    void TearDown() override {
-        Device.reset();
-        GLES2Fixture::TearDown();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDevice(W, H)); }
     boost::intrusive_ptr<IGUISkin> skinOf(EGUI_SKIN_TYPE type) {
         return qxtest::adopt(Device->getGUIEnvironment()->createSkin(type));
     }
-    // Clears to black, runs the drawing inside one 2D pass.
-    template <typename F>
-    void frame(F&& draw) {
-        video::IVideoDriver* driver = Device->getVideoDriver();
-        driver->setClearColor(SColor(0, 0, 0, 255));
-        driver->clearBuffers(video::ECB_ALL);
-        driver->begin2D();
-        draw();
-        driver->end2D();
-    }
-
-    qxtest::io::ProcessStateGuard Guard;
-    boost::intrusive_ptr<CGLDevice> Device;
 };
 
 } // namespace

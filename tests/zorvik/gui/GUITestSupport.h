@@ -1,6 +1,7 @@
 // Shared helpers of the GUI tests: elements that record and consume events, a test label and a
-// factory that makes it (for the element-factory tests), a font of fixed-size glyphs, and an
-// engine device on a null driver that records every 2D quad its 2D renderer hands the driver.
+// factory that makes it (for the element-factory tests), a font of fixed-size glyphs, an engine
+// device with no platform side, and one on a null driver that records every 2D quad its 2D
+// renderer hands the driver.
 #pragma once
 
 #include "zorvik/collada/SceneTestSupport.h"
@@ -253,18 +254,11 @@ public:
     bool MakesTargets = true;
 };
 
-// An engine device on the recording driver, with its 2D renderer, GUI environment and scene
-// manager made the way every device makes them; its file system's working folder holds the
-// built-in effects, so the 2D renderer has its materials.
-class CRecordingDevice : public IDevice {
+// An engine device with nothing behind its window: an always active, focused window that
+// ignores what it is told, and a platform step that always goes on.
+class CTestDevice : public IDevice {
 public:
-    CRecordingDevice(const core::dimension2di& size, const std::string& folder) : IDevice(SDeviceCreationParameters()) {
-        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
-        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
-        Driver = new CRecordingDriver(this, size);
-        setVideoDriver(Driver);
-        createGuiAndScene();
-    }
+    CTestDevice() : IDevice(SDeviceCreationParameters()) {}
     void yieldThread() override {}
     void sleepFor(u32, bool) override {}
     void setWindowTitle(const wchar_t*) override {}
@@ -274,6 +268,20 @@ public:
     void requestClose() override {}
     void setWindowResizable(bool) override {}
     bool stepPlatform() override { return true; }
+};
+
+// An engine device on the recording driver, with its 2D renderer, GUI environment and scene
+// manager made the way every device makes them; its file system's working folder holds the
+// built-in effects, so the 2D renderer has its materials.
+class CRecordingDevice : public CTestDevice {
+public:
+    CRecordingDevice(const core::dimension2di& size, const std::string& folder) {
+        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
+        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
+        Driver = new CRecordingDriver(this, size);
+        setVideoDriver(Driver);
+        createGuiAndScene();
+    }
 
     CRecordingDriver* Driver;
 };

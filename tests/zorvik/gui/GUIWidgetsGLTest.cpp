@@ -1,14 +1,11 @@
 // A fade-out and a scroll bar drawn by an engine device on the OpenGL ES 2.0 driver (Mesa,
 // headless) and read back: the fader's coverage at the start, the middle and the end of its
 // fade, and the thumb of a horizontal bar where its position puts it.
-#include "GUITestSupport.h"
-
-#include "zorvik/video/opengles/GLES2TestSupport.h"
+#include "GUIGLTestSupport.h"
 
 #include "gui/CGUIInOutFader.h"
 #include "gui/CGUIScrollBar.h"
 #include "os.h"
-#include "video/CGLSLShaderManager.h"
 
 // Everything below stays inside this file when unity builds join test files.
 namespace gui_widgets_gl_test {
@@ -19,76 +16,25 @@ using video::SColor;
 
 namespace {
 
-class CGLDevice : public IDevice {
-public:
-    CGLDevice(platform::gl::IGLContext* context, const video::SGLDispatch* gl, const std::string& folder,
-              const core::dimension2di& size)
-        : IDevice(SDeviceCreationParameters()) {
-        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
-        qxtest::writeFileBytes(folder + "/glsl.config", "");
-        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
-        getFileSystem()->addFolderFileArchive(folder.c_str());
-        video::COpenGLES2Driver* driver = video::COpenGLES2Driver::create(this, size, context, gl);
-        if (driver) {
-            driver->setOption(video::EDO_TEXTURE_MIPMAPS, false);
-            static_cast<video::CGLSLShaderManager*>(driver->getShaderManager())->setFileSystem(getFileSystem());
-        }
-        setVideoDriver(driver);
-        createGuiAndScene();
-    }
-    void yieldThread() override {}
-    void sleepFor(u32, bool) override {}
-    void setWindowTitle(const wchar_t*) override {}
-    bool queryWindowActive() const override { return true; }
-    bool queryWindowFocused() const override { return true; }
-    bool queryWindowMinimized() const override { return false; }
-    void requestClose() override {}
-    void setWindowResizable(bool) override {}
-    bool stepPlatform() override { return true; }
-};
-
-Pixel over(const Pixel& below, SColor c) {
-    const double a = c.a / 255.0;
-    return {static_cast<int>(c.r * a + below[0] * (1 - a) + 0.5), static_cast<int>(c.g * a + below[1] * (1 - a) + 0.5),
-            static_cast<int>(c.b * a + below[2] * (1 - a) + 0.5), 0};
-}
-
-::testing::AssertionResult rgbNear(const Pixel& actual, const Pixel& expected, int tolerance = 2) {
-    return gles2test::pixelNear(actual, Pixel{expected[0], expected[1], expected[2], actual[3]}, tolerance);
-}
-
-class GUIWidgetsGL : public gles2test::GLES2Fixture {
+class GUIWidgetsGL : public GUIGLFixture {
 protected:
     static constexpr int W = 128;
     static constexpr int H = 32;
 
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(W, H));
-        Device = qxtest::adopt(new CGLDevice(Context.get(), &Recorder->dispatch(), Folder.path().string(), {W, H}));
-        ASSERT_NE(Device->getVideoDriver(), nullptr);
-        ASSERT_NE(Device->getGUIEnvironment(), nullptr);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDevice(W, H)); }
     void TearDown() override {
         Device.reset();
         os::Timer::resetForTesting();
-        GLES2Fixture::TearDown();
+        GUIGLFixture::TearDown();
     }
     // Clears to the colour and draws the element inside one 2D pass.
     void frame(IGUIElement* e, SColor clear) {
-        video::IVideoDriver* driver = Device->getVideoDriver();
-        driver->setClearColor(clear);
-        driver->clearBuffers(video::ECB_ALL);
-        driver->begin2D();
-        e->draw();
-        driver->end2D();
+        GUIGLFixture::frame([e] { e->draw(); }, clear);
     }
     static void at(u32 ms) {
         os::Timer::setVirtualTime(ms);
         os::Timer::pauseVirtual();
     }
-
-    qxtest::io::ProcessStateGuard Guard;
-    boost::intrusive_ptr<CGLDevice> Device;
 };
 
 } // namespace
