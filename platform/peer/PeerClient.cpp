@@ -20,6 +20,15 @@ extern char** environ;
 namespace platform::peer {
 namespace {
 
+// A control frame that carries no more than a peer and a value.
+Frame ControlFrame(FrameType type, uint32_t peer, uint32_t value) {
+    Frame f;
+    f.type = type;
+    f.peer = peer;
+    f.value = value;
+    return f;
+}
+
 // A blocking TCP connection with a time-out; -1 on failure.
 int ConnectWithTimeout(const std::string& host, int port, int timeoutMs) {
     sockaddr_in addr{};
@@ -134,18 +143,11 @@ bool PeerClient::Write(const Frame& frame) {
 }
 
 bool PeerClient::SetAvailable(bool available) {
-    Frame f;
-    f.type = FrameType::Available;
-    f.value = available ? 1 : 0;
-    return m_open && Write(f);
+    return m_open && Write(ControlFrame(FrameType::Available, 0, available ? 1 : 0));
 }
 
 bool PeerClient::Connect(uint32_t peer, uint32_t timeoutMs) {
-    Frame f;
-    f.type = FrameType::Connect;
-    f.peer = peer;
-    f.value = timeoutMs;
-    if (!m_open || !Write(f)) return false;
+    if (!m_open || !Write(ControlFrame(FrameType::Connect, peer, timeoutMs))) return false;
     std::lock_guard<std::mutex> lock(m_peerMutex);
     auto& k = m_peers[peer];
     if (k.state != kPeerConnected) k.state = kPeerConnecting;
@@ -153,29 +155,16 @@ bool PeerClient::Connect(uint32_t peer, uint32_t timeoutMs) {
 }
 
 bool PeerClient::Cancel(uint32_t peer) {
-    Frame f;
-    f.type = FrameType::Cancel;
-    f.peer = peer;
-    if (!m_open || !Write(f)) return false;
+    if (!m_open || !Write(ControlFrame(FrameType::Cancel, peer, 0))) return false;
     std::lock_guard<std::mutex> lock(m_peerMutex);
     auto it = m_peers.find(peer);
     if (it != m_peers.end() && it->second.state == kPeerConnecting) it->second.state = kPeerAvailable;
     return true;
 }
 
-bool PeerClient::Accept(uint32_t peer) {
-    Frame f;
-    f.type = FrameType::Accept;
-    f.peer = peer;
-    return m_open && Write(f);
-}
+bool PeerClient::Accept(uint32_t peer) { return m_open && Write(ControlFrame(FrameType::Accept, peer, 0)); }
 
-bool PeerClient::Refuse(uint32_t peer) {
-    Frame f;
-    f.type = FrameType::Refuse;
-    f.peer = peer;
-    return m_open && Write(f);
-}
+bool PeerClient::Refuse(uint32_t peer) { return m_open && Write(ControlFrame(FrameType::Refuse, peer, 0)); }
 
 bool PeerClient::Send(const std::vector<uint32_t>& peers, const void* data, size_t length) {
     if (!m_open || peers.size() > kMaxListedPeers) return false;
@@ -186,12 +175,7 @@ bool PeerClient::Send(const std::vector<uint32_t>& peers, const void* data, size
     return Write(f);
 }
 
-bool PeerClient::Disconnect(uint32_t peer) {
-    Frame f;
-    f.type = FrameType::Disconnect;
-    f.peer = peer;
-    return m_open && Write(f);
-}
+bool PeerClient::Disconnect(uint32_t peer) { return m_open && Write(ControlFrame(FrameType::Disconnect, peer, 0)); }
 
 std::vector<uint32_t> PeerClient::PeersInState(uint32_t state) {
     std::lock_guard<std::mutex> lock(m_peerMutex);
@@ -213,33 +197,14 @@ std::string PeerClient::DisplayName(uint32_t peer) {
     return it == m_peers.end() ? std::string() : it->second.name;
 }
 
-bool PeerClient::DropLink(uint32_t peer) {
-    Frame f;
-    f.type = FrameType::DropLink;
-    f.peer = peer;
-    return m_open && Write(f);
-}
+bool PeerClient::DropLink(uint32_t peer) { return m_open && Write(ControlFrame(FrameType::DropLink, peer, 0)); }
 
-bool PeerClient::RefuseRequests(bool on) {
-    Frame f;
-    f.type = FrameType::RefuseRequests;
-    f.value = on;
-    return m_open && Write(f);
-}
+bool PeerClient::RefuseRequests(bool on) { return m_open && Write(ControlFrame(FrameType::RefuseRequests, 0, on)); }
 
-bool PeerClient::StallRequests(bool on) {
-    Frame f;
-    f.type = FrameType::StallRequests;
-    f.value = on;
-    return m_open && Write(f);
-}
+bool PeerClient::StallRequests(bool on) { return m_open && Write(ControlFrame(FrameType::StallRequests, 0, on)); }
 
 bool PeerClient::FailSession(uint32_t peer, uint32_t code) {
-    Frame f;
-    f.type = FrameType::FailSession;
-    f.peer = peer;
-    f.value = code;
-    return m_open && Write(f);
+    return m_open && Write(ControlFrame(FrameType::FailSession, peer, code));
 }
 
 void PeerClient::Dispatch(const Frame& f) {

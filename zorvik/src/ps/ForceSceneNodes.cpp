@@ -41,6 +41,15 @@ void readFloat(io::IAttributes* in, const c8* name, f32& field) {
     if (in->hasAttribute(name)) field = in->getFloat(name);
 }
 
+// A deflector runs after the order-0 forces and starts from the node's current transform.
+template <class TCore>
+CDeflectorForce<TCore>* newDeflector(const core::matrix4& transform) {
+    auto* force = new CDeflectorForce<TCore>();
+    force->Order = 1;
+    force->PreviousTransform = transform;
+    return force;
+}
+
 const SSceneForce& recordOrEmpty(const SSceneForce* record) {
     static const SSceneForce empty;
     return record ? *record : empty;
@@ -183,17 +192,11 @@ CDeflectorForceSceneNode::CDeflectorForceSceneNode(const CColladaDatabase& datab
 }
 
 void CDeflectorForceSceneNode::attachColladaSystem(IParticleSceneNode* node) {
-    auto* force = new CDeflectorForce<IParticleSystemCore>();
-    force->Order = 1;
-    force->PreviousTransform = AbsoluteTransformation;
-    attachTo(node, force);
+    attachTo(node, newDeflector<IParticleSystemCore>(AbsoluteTransformation));
 }
 
 void CDeflectorForceSceneNode::attachPSSystem(IParticleSceneNode* node) {
-    auto* force = new CDeflectorForce<ps::IParticleSystemCore>();
-    force->Order = 1;
-    force->PreviousTransform = AbsoluteTransformation;
-    attachTo(node, force);
+    attachTo(node, newDeflector<ps::IParticleSystemCore>(AbsoluteTransformation));
 }
 
 void CDeflectorForceSceneNode::serializeAttributes(io::IAttributes* out, const io::SAttributeOptions* options) const {

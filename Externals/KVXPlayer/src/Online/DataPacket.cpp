@@ -28,6 +28,30 @@ uint32_t GetLittle(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
+// Stores a word at the end mark and moves the mark past it; room has been checked.
+int32_t PutWord(uint8_t* buffer, int32_t& end, uint32_t value, int bytes, bool little) {
+    if (little)
+        PutLittle(buffer + end, value);
+    else
+        PutBig(buffer + end, value, bytes);
+    end += bytes;
+    return 1;
+}
+
+// Reads a big- or little-endian word at the cursor; with too few bytes left the value is zero
+// and the cursor stays.
+template <typename T>
+int32_t TakeWord(const uint8_t* buffer, int32_t& cursor, int32_t remaining, bool little, T* value) {
+    constexpr int bytes = int(sizeof(T));
+    if (remaining < bytes) {
+        if (value) *value = 0;
+        return 0;
+    }
+    if (value) *value = static_cast<T>(little ? GetLittle(buffer + cursor) : GetBig(buffer + cursor, bytes));
+    cursor += bytes;
+    return 1;
+}
+
 char* NewText(const uint8_t* bytes, int32_t count) {
     char* text = new char[static_cast<size_t>(count) + 1];
     if (count > 0) std::memcpy(text, bytes, static_cast<size_t>(count));
@@ -78,66 +102,28 @@ int32_t DefaultDataPacket::pushByte(uint8_t value) {
     return 1;
 }
 
-int32_t DefaultDataPacket::readByte(uint8_t* value) {
-    if (m_cursor >= m_length) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = m_buffer[m_cursor];
-    ++m_cursor;
-    return 1;
-}
+int32_t DefaultDataPacket::readByte(uint8_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), false, value); }
 
 int32_t DefaultDataPacket::pushInt(int32_t value) {
     if (m_length > kCapacity - 4) return 0;
-    PutBig(m_buffer + m_length, static_cast<uint32_t>(value), 4);
-    m_length += 4;
-    return 1;
+    return PutWord(m_buffer, m_length, static_cast<uint32_t>(value), 4, false);
 }
 
-int32_t DefaultDataPacket::readInt(int32_t* value) {
-    if (Remaining() < 4) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = static_cast<int32_t>(GetBig(m_buffer + m_cursor, 4));
-    m_cursor += 4;
-    return 1;
-}
+int32_t DefaultDataPacket::readInt(int32_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), false, value); }
 
 int32_t DefaultDataPacket::pushIntLE(int32_t value) {
     if (m_length > kCapacity - 4) return 0;
-    PutLittle(m_buffer + m_length, static_cast<uint32_t>(value));
-    m_length += 4;
-    return 1;
+    return PutWord(m_buffer, m_length, static_cast<uint32_t>(value), 4, true);
 }
 
-int32_t DefaultDataPacket::readIntLE(int32_t* value) {
-    if (Remaining() < 4) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = static_cast<int32_t>(GetLittle(m_buffer + m_cursor));
-    m_cursor += 4;
-    return 1;
-}
+int32_t DefaultDataPacket::readIntLE(int32_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), true, value); }
 
 int32_t DefaultDataPacket::pushShort(int16_t value) {
     if (m_length > kCapacity - 2) return 0;
-    PutBig(m_buffer + m_length, static_cast<uint16_t>(value), 2);
-    m_length += 2;
-    return 1;
+    return PutWord(m_buffer, m_length, static_cast<uint16_t>(value), 2, false);
 }
 
-int32_t DefaultDataPacket::readShort(int16_t* value) {
-    if (Remaining() < 2) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = static_cast<int16_t>(GetBig(m_buffer + m_cursor, 2));
-    m_cursor += 2;
-    return 1;
-}
+int32_t DefaultDataPacket::readShort(int16_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), false, value); }
 
 int32_t DefaultDataPacket::pushBytes8(const uint8_t* bytes, int32_t count) {
     if (count < 0 || count > 255 || (count > 0 && !bytes) || m_length + 1 + count > kCapacity) return 0;
@@ -241,66 +227,28 @@ int32_t DataPacketLobby::pushByte(uint8_t value) {
     return 1;
 }
 
-int32_t DataPacketLobby::readByte(uint8_t* value) {
-    if (m_cursor >= m_size) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = m_buffer[m_cursor];
-    ++m_cursor;
-    return 1;
-}
+int32_t DataPacketLobby::readByte(uint8_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), false, value); }
 
 int32_t DataPacketLobby::pushInt(int32_t value) {
     if (!Reserve(4)) return 0;
-    PutBig(m_buffer + m_cursor, static_cast<uint32_t>(value), 4);
-    m_cursor += 4;
-    return 1;
+    return PutWord(m_buffer, m_cursor, static_cast<uint32_t>(value), 4, false);
 }
 
-int32_t DataPacketLobby::readInt(int32_t* value) {
-    if (Remaining() < 4) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = static_cast<int32_t>(GetBig(m_buffer + m_cursor, 4));
-    m_cursor += 4;
-    return 1;
-}
+int32_t DataPacketLobby::readInt(int32_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), false, value); }
 
 int32_t DataPacketLobby::pushIntLE(int32_t value) {
     if (!Reserve(4)) return 0;
-    PutLittle(m_buffer + m_cursor, static_cast<uint32_t>(value));
-    m_cursor += 4;
-    return 1;
+    return PutWord(m_buffer, m_cursor, static_cast<uint32_t>(value), 4, true);
 }
 
-int32_t DataPacketLobby::readIntLE(int32_t* value) {
-    if (Remaining() < 4) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = static_cast<int32_t>(GetLittle(m_buffer + m_cursor));
-    m_cursor += 4;
-    return 1;
-}
+int32_t DataPacketLobby::readIntLE(int32_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), true, value); }
 
 int32_t DataPacketLobby::pushShort(int16_t value) {
     if (!Reserve(2)) return 0;
-    PutBig(m_buffer + m_cursor, static_cast<uint16_t>(value), 2);
-    m_cursor += 2;
-    return 1;
+    return PutWord(m_buffer, m_cursor, static_cast<uint16_t>(value), 2, false);
 }
 
-int32_t DataPacketLobby::readShort(int16_t* value) {
-    if (Remaining() < 2) {
-        if (value) *value = 0;
-        return 0;
-    }
-    if (value) *value = static_cast<int16_t>(GetBig(m_buffer + m_cursor, 2));
-    m_cursor += 2;
-    return 1;
-}
+int32_t DataPacketLobby::readShort(int16_t* value) { return TakeWord(m_buffer, m_cursor, Remaining(), false, value); }
 
 int32_t DataPacketLobby::pushRaw(const uint8_t* bytes, uint16_t count) {
     if (!bytes || count == 0 || !Reserve(count)) return 0;

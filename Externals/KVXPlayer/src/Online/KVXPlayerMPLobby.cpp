@@ -44,6 +44,23 @@ void PushQuery(DataPacketLobby& packet, const CLobbyParameterAndQuery* parameter
     if (!query.empty()) packet.pushRaw(query.data(), static_cast<uint16_t>(query.size()));
 }
 
+// The login message up to the name; both login forms add their own fields after it.
+std::unique_ptr<DataPacketLobby> NewLoginPacket(int32_t gameId, const char* name, int32_t nameLength) {
+    auto packet = std::make_unique<DataPacketLobby>();
+    packet->beginMessage(5);
+    packet->pushInt(gameId);
+    packet->pushBytes16(TextBytes(name), name ? nameLength : 0);
+    return packet;
+}
+
+// A lobby search by name: no filter, no count, start 0, then the name.
+void PushNameSearch(DataPacketLobby& packet, const char* name) {
+    packet.pushInt(0);
+    packet.pushByte(0);
+    packet.pushInt(0);
+    packet.pushString16(name, TextLength(name));
+}
+
 }  // namespace
 
 bool XPlayerSplitLobbyAddress(const std::string& address, std::string& host, int32_t& port) {
@@ -508,10 +525,7 @@ void KVXPlayerMPLobby::mpSendLobbyLogin(int32_t gameId, const char* userName, in
         Fail(kErrorNotLoggedIn);
         return;
     }
-    auto packet = std::make_unique<DataPacketLobby>();
-    packet->beginMessage(5);
-    packet->pushInt(gameId);
-    packet->pushBytes16(TextBytes(userName), userName ? nameLength : 0);
+    auto packet = NewLoginPacket(gameId, userName, nameLength);
     packet->pushByte(flag);
     SendRequest(std::move(packet), 1);
 }
@@ -524,10 +538,7 @@ void KVXPlayerMPLobby::mpSendLobbyLoginWithGameCenter(int32_t gameId, const char
         Fail(kErrorNotLoggedIn);
         return;
     }
-    auto packet = std::make_unique<DataPacketLobby>();
-    packet->beginMessage(5);
-    packet->pushInt(gameId);
-    packet->pushBytes16(TextBytes(name), name ? nameLength : 0);
+    auto packet = NewLoginPacket(gameId, name, nameLength);
     packet->pushByte(flagA);
     packet->pushByte(flagB);
     packet->pushBytes16(TextBytes(textC), TextLength(textC));
@@ -625,10 +636,7 @@ void KVXPlayerMPLobby::mpSendLaunchLobbyGame() {
 void KVXPlayerMPLobby::mpSendFindLobbyByName(const char* name) {
     auto packet = BeginRequest("mpSendGetLobbyForName", 52);
     if (!packet) return;
-    packet->pushInt(0);
-    packet->pushByte(0);
-    packet->pushInt(0);
-    packet->pushString16(name, TextLength(name));
+    PushNameSearch(*packet, name);
     SendRequest(std::move(packet), 10);
 }
 
@@ -647,9 +655,6 @@ void KVXPlayerMPLobby::mpSendGetLobbyListWithGameParam(int32_t filter, int32_t s
 void KVXPlayerMPLobby::mpSendGetLobbyForName(const char* name) {
     auto packet = BeginRequest("mpSendGetLobbyForName", 97);
     if (!packet) return;
-    packet->pushInt(0);
-    packet->pushByte(0);
-    packet->pushInt(0);
-    packet->pushString16(name, TextLength(name));
+    PushNameSearch(*packet, name);
     SendRequest(std::move(packet), 18);
 }
