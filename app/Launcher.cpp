@@ -9,6 +9,7 @@
 #include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
@@ -483,6 +484,11 @@ int runLauncher(int argc, char** argv) {
     // first state, on a fixed step when headless unless a step is given.
     const int raceTrack = launchedRaceTrack(opts);
     const bool racing = raceTrack >= 0;
+    // A run of the menus races when the player starts a race there; headless without a script
+    // the menu pilot plays the player.
+    const bool menuRun = !racing;
+    const bool piloted = menuRun && opts.headless && opts.scriptPath.empty();
+    MenuPilot pilot;
     RaceLaunch& launch = GetRaceLaunch();
     launch.trackIndex = raceTrack;
     launch.laps = opts.laps;
@@ -490,7 +496,7 @@ int runLauncher(int argc, char** argv) {
     launch.seed = opts.seed >= 0 ? static_cast<uint32_t>(opts.seed) : kDefaultRaceSeed;
     ResetLaunchedRaceCount();
     // Without a player at the controls (headless, no input script) the player's car drives itself.
-    launch.autopilot = racing && opts.headless && opts.scriptPath.empty();
+    launch.autopilot = opts.headless && opts.scriptPath.empty();
     std::ofstream stateHashes;
     if (!opts.stateHashPath.empty()) stateHashes.open(opts.stateHashPath, std::ios::trunc);
     GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
@@ -502,7 +508,7 @@ int runLauncher(int argc, char** argv) {
         app->m_bHoldClockA = false;
         return true;
     };
-    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (racing && opts.headless ? 33 : 0));
+    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : ((racing || piloted) && opts.headless ? 33 : 0));
     // The sound output: a headless run pulls through the null sink unless told otherwise.
     platform::audio::SinkConfig audio = zud::RemoteIODriver::GetSinkConfig();
     audio.backend = !opts.audio.empty() ? opts.audio : (opts.headless ? "null" : "auto");
@@ -539,7 +545,7 @@ int runLauncher(int argc, char** argv) {
     std::size_t nextScripted = 0;
     // A headless race without --frames runs to its end, within a bound that only a race gone
     // wrong reaches.
-    const bool raceToEnd = racing && frames < 0;
+    const bool raceToEnd = (racing || piloted) && frames < 0;
     const int64_t raceFrameBound = (opts.laps > 0 ? opts.laps : 3) * 15000LL + 3000;
     bool raceBoundHit = false;
     // The finish: its frame is written (headless, then the run ends) and, in a window, a new
@@ -563,7 +569,7 @@ int runLauncher(int argc, char** argv) {
         }
         if (opts.showFps) Game::GetInstance()->m_bShowDebugFPS = true;
         windowed = ctx->isWindowed();
-        if (frames < 0 && !windowed && !racing) frames = 120;
+        if (frames < 0 && !windowed && !racing && !piloted) frames = 120;
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
         if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
@@ -604,7 +610,13 @@ int runLauncher(int argc, char** argv) {
         }
         if (GameApp* game = GetGameApp()) game->Update();
         if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
-        if (!racing) return;
+        if (piloted) {
+            const int screen = StateStack::FindInstance() ? StateStack::FindInstance()->GetCurrentId() : -1;
+            if (const char* pressed = pilot.Step()) std::printf("quorvex: menus: state %d, %s pressed\n", screen, pressed);
+        }
+        if (!racing && !(menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded() &&
+                         (IsLaunchedRaceRunning() || IsLaunchedRaceFinished())))
+            return;
         const bool finished = IsLaunchedRaceFinished();
         GS_Race* race = GS_Race::FindInstance();
         TrackScene* scene = race ? race->GetTrackScene() : nullptr;
@@ -619,6 +631,11 @@ int runLauncher(int argc, char** argv) {
                         FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
             std::fflush(stdout);
             if (!windowed) app::RequestTermination();
+        } else if (finished && windowed && menuRun &&
+                   std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
+            // A race of the menus leads back to the main menu.
+            finishShown = false;
+            if (Game* game = Game::GetInstance()) game->ChangeState(5, true, true);
         } else if (finished && windowed &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // The next race of the run: the same track from its countdown, the world seeded anew.
@@ -658,7 +675,7 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
             app::RequestTermination();
-        else if (e.kind == EventKind::Key && racing && HandleRaceKey(e.keyCode, e.pressed))
+        else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
             return;
         else
             DispatchInputEvent(e);
@@ -684,7 +701,8 @@ int runLauncher(int argc, char** argv) {
         if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
-    if (!failed && racing) reportRace();
+    if (!failed && (racing || (menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded())))
+        reportRace();
     GetRaceLaunch() = RaceLaunch();
     if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
                                    static_cast<long long>(raceFrameBound));
