@@ -469,6 +469,7 @@ int runLauncher(int argc, char** argv) {
     const std::filesystem::path startDir = std::filesystem::current_path();
     if (!opts.frameDir.empty()) opts.frameDir = std::filesystem::absolute(opts.frameDir).string();
     platform::device::setBundlePath(opts.dataDir);
+    const std::string savedDeviceModel = platform::device::deviceModelName();
     if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
     SetResourcePath(opts.dataDir);
     // Every per-user file lives in the documents folder; tracking follows the player's stored
@@ -703,7 +704,11 @@ int runLauncher(int argc, char** argv) {
 
     if (!failed && (racing || (menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded())))
         reportRace();
+    // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
+    SetFixedFrameMs(0);
+    ResetLaunchedRaceCount();
+    platform::device::setDeviceModelName(savedDeviceModel);
     if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
                                    static_cast<long long>(raceFrameBound));
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).

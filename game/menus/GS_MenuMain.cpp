@@ -22,7 +22,9 @@
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
 #include "race/RaceSeeds.h"
+#include "render/GameRenderHooks.h"
 #include "render/GameSceneManager.h"
+#include "race/RaceCar.h"
 #include "sound/SoundManager.h"
 #include "track/Scene.h"
 #include "track/SceneCamera.h"
@@ -182,6 +184,27 @@ void GS_MenuMain::Enter() {
 void GS_MenuMain::OnSceneLoaded() {
     m_sceneReady = true;
     m_setupStep = 0;
+    // The frame render's garage view (multiplayer menu, page 1) draws the car this state holds.
+    Game* game = Game::GetInstance();
+    if (auto* manager = dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr)) {
+        GameRenderHooks& hooks = manager->hooks();
+        hooks.garageCar = [](int32_t page) {
+            GarageCar car;
+            GS_MenuMain* menu = sCurrentMenu;
+            MenuCar* shown = menu && page == 1 ? menu->GetShownMenuCar() : nullptr;
+            RaceCar* race = shown ? shown->GetRaceCar() : nullptr;
+            if (race) {
+                car.node = race->GetRootNode();
+                car.carId = CarManager::FindInstance() ? CarManager::FindInstance()->GetCarParam(menu->m_shownCarIndex, 0) : -1;
+            }
+            return car;
+        };
+        hooks.carParam = [](int32_t carId, int32_t parameter) {
+            CarManager* carList = CarManager::FindInstance();
+            const int32_t index = carList ? carList->GetCarIndexById(carId) : -1;
+            return index >= 0 ? carList->GetCarParam(index, parameter) : 0;
+        };
+    }
 }
 
 void GS_MenuMain::OnSceneUnload() { UnloadGarage(); }

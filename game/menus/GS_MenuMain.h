@@ -153,9 +153,13 @@ private:
     zorvik::scene::ISceneNode* m_extraNodes[4] = {};
 
     MenuCar* m_shownCar = nullptr;
+
+public:
     // The car index of the shown car and of the newest request.
     int32_t m_shownCarIndex = -1;
     int32_t m_requestedIndex = -1;
+
+private:
     MenuCar* m_academyCar = nullptr;
     int32_t* m_sortedCars = nullptr;
     int32_t m_sortedCount = 0;

@@ -435,11 +435,10 @@ void GS_MenuMain::RenderCarInCharacter() {
     showLoadingSymbol(false);
     SceneCamera* camera = game->GetActiveCamera();
     scene::ICameraSceneNode* node = camera ? camera->GetCameraNode() : nullptr;
-    RaceCar* car = m_shownCar->GetRaceCar();
-    scene::ISceneNode* carNode = car ? car->GetRootNode() : nullptr;
+    scene::ISceneNode* carNode = m_shownCar->GetNode();
     if (node && carNode) {
         CarManager* carList = cars();
-        const int32_t index = carList ? carList->GetCarIndexById(game->m_carIndices[0]) : -1;
+        const int32_t index = carList && m_shownCarIndex < carList->GetCarCount() ? m_shownCarIndex : -1;
         auto param = [&](int n) { return index >= 0 ? static_cast<float>(carList->GetCarParam(index, n)) : 0.f; };
         const int32_t id = stateId();
         core::vector3df offset(param(20), param(21), -param(19));
@@ -447,9 +446,18 @@ void GS_MenuMain::RenderCarInCharacter() {
             offset.Y += 40.f;
             offset.Z += 400.f;
         }
+        // Camera space as the engine's: x right, y up, the view along +z.
         node->updateAbsolutePosition();
-        core::vector3df place = offset;
-        node->getAbsoluteTransformation().transformVect(place);
+        const core::vector3df eye = node->getAbsolutePosition();
+        core::vector3df forward = node->getTarget() - eye;
+        if (forward.getLength() < 1e-3f) forward = core::vector3df(0.f, 0.f, -1.f);
+        forward.normalize();
+        core::vector3df up = node->getUpVector();
+        core::vector3df right = up.crossProduct(forward);
+        if (right.getLength() < 1e-3f) right = core::vector3df(1.f, 0.f, 0.f);
+        right.normalize();
+        up = forward.crossProduct(right);
+        const core::vector3df place = eye + right * offset.X + up * offset.Y + forward * offset.Z;
         carNode->setPosition(place);
         const bool visible = carNode->isVisible();
         carNode->setVisible(true);

@@ -81,6 +81,7 @@ public:
         delete m_car;
     }
     RaceCar* GetRaceCar() override { return m_car; }
+    scene::ISceneNode* GetNode() override { return Node(); }
     void SetNodeVisible(bool visible) override {
         if (scene::ISceneNode* node = Node()) node->setVisible(visible);
     }

@@ -24,6 +24,8 @@ class MenuCar {
 public:
     virtual ~MenuCar() = default;
     virtual RaceCar* GetRaceCar() { return nullptr; }
+    // The node drawn for the car (its model's root); null without one.
+    virtual zorvik::scene::ISceneNode* GetNode() { return nullptr; }
     // The car's scene node: hidden or shown, named, added under the scene's root or taken out.
     virtual void SetNodeVisible(bool visible) = 0;
     virtual void SetBodyVisible(bool visible) = 0;

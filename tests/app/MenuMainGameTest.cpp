@@ -28,6 +28,10 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 #include "zorvikTask.h"
+#include "video/IVideoDriver.h"
+#include "IDevice.h"
+
+#include <GLES2/gl2.h>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +69,9 @@ public:
     void PlaceAt(zorvik::scene::ISceneNode*) override { ++placed; }
     void SetYaw(float angle) override { yaw = angle; }
     void ClearFrameFlags() override {}
+    zorvik::scene::ISceneNode* GetNode() override { return node; }
     static int sLive;
+    zorvik::scene::ISceneNode* node = nullptr;
     int32_t carIndex;
     bool nodeVisible = false, bodyVisible = false, attached = false;
     int placed = 0;
@@ -732,6 +738,38 @@ TEST_F(MenuMain, GarageTouchesCountInTheirBandAndPinchTheZoom) {
     menu->OnGarageTouch(2, 0, 0, 0);
     menu->OnGarageTouch(2, 0, 0, 1);
     EXPECT_FLOAT_EQ(menu->GetIdleSpeed(), 3.14159265f / 16.f);
+}
+
+int countReddish(int w, int h) {
+    std::vector<unsigned char> px(static_cast<size_t>(w * h * 4));
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 150 && px[i + 1] < 70 && px[i + 2] < 70;
+    return n;
+}
+
+TEST_F(MenuMain, TheCarSelectionMovieDrawsTheShownCarInsideItsRenderCarCharacter) {
+    enter(18);
+    showCarAt(0);
+    ASSERT_NE(m_manager->GetMovie(8), nullptr);
+    zorvik::scene::ISceneNode* body = m_game->GetSceneManager()->getSceneNodeFromName("SelectableMenuCar");
+    ASSERT_NE(body, nullptr) << "the garage's red car box stands in for the car's model";
+    body->setVisible(false);
+    auto* car = static_cast<TestCar*>(menu->GetShownMenuCar());
+    zorvik::video::IVideoDriver* driver = m_game->GetDevice()->getVideoDriver();
+    auto draw = [&] {
+        m_game->BeginScreen();
+        driver->setClearColor(zorvik::video::SColor(0, 0, 60, 255));
+        driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
+        m_manager->Render(false);
+        driver->endScene();
+        return countReddish(sScreenWidth, sScreenHeight);
+    };
+    car->node = nullptr;
+    EXPECT_EQ(draw(), 0) << "no car, nothing drawn in the character";
+    car->node = body;
+    EXPECT_GT(draw(), 0) << "the car drawn in front of the camera";
+    EXPECT_FALSE(body->isVisible()) << "visible only for its draw";
 }
 
 TEST_F(MenuMain, ThePilotLeadsFromTheMainMenuIntoAQuickRace) {
