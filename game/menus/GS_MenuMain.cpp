@@ -61,8 +61,6 @@ constexpr int32_t kAlertButtonText = 262185;
 constexpr int32_t kMenuTracking = 1661;
 constexpr int32_t kTapSound = 121;
 
-GS_MenuMain* sCurrentMenu = nullptr;
-
 FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
 T_SWFManager* movies() { return T_SWFManager::FindInstance(); }
 
@@ -151,21 +149,16 @@ MenuMainHooks& GetMenuMainHooks() {
     return hooks;
 }
 
-GS_MenuMain::GS_MenuMain() {
-    sCurrentMenu = this;
-    RegisterMenuNatives();
-}
+GS_MenuMain::GS_MenuMain() { RegisterMenuNatives(); }
 
 GS_MenuMain::~GS_MenuMain() {
     if (m_shownCar || m_academyCar || m_sortedCars) UnloadGarage();
     std::free(m_pendingTextField);
-    if (sCurrentMenu == this) sCurrentMenu = nullptr;
 }
 
 GS_MenuMain* GS_MenuMain::GetCurrent() {
     Game* game = Game::GetInstance();
-    BaseState* top = game ? game->GetCurrentState() : nullptr;
-    return top == sCurrentMenu ? sCurrentMenu : nullptr;
+    return dynamic_cast<GS_MenuMain*>(game ? game->GetCurrentState() : nullptr);
 }
 
 void GS_MenuMain::SetPendingTextField(const char* name) {
@@ -190,7 +183,7 @@ void GS_MenuMain::OnSceneLoaded() {
         GameRenderHooks& hooks = manager->hooks();
         hooks.garageCar = [](int32_t page) {
             GarageCar car;
-            GS_MenuMain* menu = sCurrentMenu;
+            GS_MenuMain* menu = GS_MenuMain::GetCurrent();
             MenuCar* shown = menu && page == 1 ? menu->GetShownMenuCar() : nullptr;
             RaceCar* race = shown ? shown->GetRaceCar() : nullptr;
             if (race) {
