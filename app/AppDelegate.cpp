@@ -3,6 +3,7 @@
 #include "profile/Profile.h"
 
 #include "app/GameApp.h"
+#include "net/NetworkManager.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "services/tracking/TrackingManager.h"
@@ -40,7 +41,11 @@ void OnLaunch() {
 
 void OnEnterBackground() {
     s_appActive = false;
-    if (GameApp* app = GetGameApp()) app->Pause();
+    if (GameApp* app = GetGameApp()) {
+        app->Pause();
+        // A network race keeps going in the background; elsewhere the game is marked lost.
+        if (!NetworkManager::GetInstance().m_bMultiplayerRace) FlagNetworkLossOnBackground();
+    }
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     tracking->AddEvent(14476, 0, 14486);
     tracking->Save();
@@ -64,7 +69,10 @@ void OnResignActive() {
 
 void OnBecomeActive() {
     s_appActive = true;
-    if (GameApp* app = GetGameApp()) app->Resume();
+    if (GameApp* app = GetGameApp()) {
+        app->Resume();
+        CheckWifiSessionOnResume();
+    }
 }
 
 int OnTerminate() {

@@ -1,4 +1,6 @@
 #include "app/Game.h"
+#include "net/NetworkManager.h"
+#include "net/CNetSession.h"
 
 #include "app/BaseState.h"
 #include "app/DebugOverlay.h"
@@ -24,6 +26,7 @@
 #include "app/FrameDrawing.h"
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
+#include "profile/CStoreFacade.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -39,9 +42,14 @@
 #include "FileIndexFormat.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
+#include "gui/IGUIEnvironment.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUISkin.h"
+#include "gui/IGUISpriteBank.h"
 #include "os.h"
 #include "video/CFPSCounter.h"
 #include "video/CTextureManager.h"
+#include "video/ITexture.h"
 #include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "zorvikTask.h"
@@ -137,6 +145,7 @@ Game::Game() {
 Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
+    StopStoreEngine();
     FreeStateTables();
     DeleteScene();
 
@@ -190,6 +199,26 @@ Game::~Game() {
     if (s_pGame == this) s_pGame = nullptr;
 }
 
+// The GUI skin's default font: the bitmap font "font_simple1.bmp", sampled nearest.
+void Game::UseSkinFont() {
+    zorvik::gui::IGUIEnvironment* gui = m_pDevice ? m_pDevice->getGUIEnvironment() : nullptr;
+    if (!gui) return;
+    zorvik::gui::IGUISkin* skin = gui->getSkin();
+    zorvik::gui::IGUIFont* font = gui->getFont(kSkinFontFile);
+    if (!font) return;
+    if (font->getType() == zorvik::gui::EGFT_BITMAP) {
+        if (zorvik::gui::IGUISpriteBank* bank = static_cast<zorvik::gui::IGUIFontBitmap*>(font)->getSpriteBank()) {
+            for (zorvik::u32 i = 0; i < bank->getTextureCount(); ++i) {
+                if (boost::intrusive_ptr<zorvik::video::ITexture> texture = bank->getTexture(i)) {
+                    texture->setMinFilter(zorvik::video::ETF_NEAREST);
+                    texture->setMagFilter(zorvik::video::ETF_NEAREST);
+                }
+            }
+        }
+    }
+    if (skin) skin->setFont(font, zorvik::gui::EGDF_DEFAULT);
+}
+
 bool Game::Init() {
     BuildStateTables();
 
@@ -219,6 +248,7 @@ bool Game::Init() {
     if (fs) {
         for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
+    UseSkinFont();
 
     GetCarManager()->LoadCars();
     GetTrafficManager()->LoadTrafficData();
@@ -255,6 +285,9 @@ bool Game::Init() {
     tracks->SetDeviceModel(m_nDeviceModel);
     tracks->Load();
 
+    // The store on the run's backend (offline unless --store chooses another) and its catalogue.
+    StartStoreEngine();
+
     ChangeState(1, false, true);
     return true;
 }
@@ -280,6 +313,7 @@ bool Game::Update(int dtMs) {
     game->KeyState::Update();
 
     GetStateStack()->UpdateTop(dtMs);
+    SK_Update();
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
     return true;
@@ -388,6 +422,15 @@ char* Game::FormatRaceTime(uint32_t ms, char* out) {
 void Game::ResetAverageFPS() {
     m_nFPSSampleCount = 0;
     m_fFPSSampleSum = 0.f;
+}
+
+void Game::InitNetworkOnLaunch() {
+    if (!GameApp::IsWifiConnected() && !GameApp::HasInternetThroughWWAN()) return;
+    NetworkManager& network = NetworkManager::GetInstance();
+    if (!g_bRemoteLaunchPending)
+        network.InitPartial();
+    else
+        network.InitConnection(NET_SESSION_MODE_ONLINE);
 }
 
 void Game::OnRemoteLaunchRequest(int kind, const char* text) {

@@ -93,6 +93,9 @@ public:
 
     // Set-up after construction; true.
     bool Init();
+    // The bitmap font the GUI skin draws with.
+    static constexpr const char* kSkinFontFile = "font_simple1.bmp";
+    void UseSkinFont();
     // The game side of one frame; true.
     bool Update(int dtMs);
     void ChangeState(int stateId, bool force, bool reactivate);
@@ -121,6 +124,9 @@ public:
     // A gift from the online services: "cash" adds money, "Stars" extra stars (saturating); the
     // message is added to the notification text; saved, shown on the menu's HUD, recorded.
     void RefundGiftReceived(const char* type, int32_t amount, const char* message);
+    // With Wi-Fi or a cellular connection: the online session (an online session from an
+    // invitation when the game was launched by one).
+    void InitNetworkOnLaunch();
 
     // The race type and the numbers it sets (free race: eventIndex -1).
     void SetRaceType(int32_t raceType, int32_t eventIndex);
@@ -189,6 +195,8 @@ public:
     int32_t m_nFPSSampleCount = 0;
     float m_fFPSSampleSum = 0.f;
     RaceSettings m_raceSettings;
+    // Written by the track objects, shown by the race's head-up display.
+    RaceHudFields m_raceHud;
     bool m_bMultiplayerRace = false;
     bool m_bHudFlag = false;
     int32_t m_nViewCount = 1;

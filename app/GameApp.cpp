@@ -14,11 +14,16 @@
 #include "menus/SWFTables.h"
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
+#include "net/CNetSession.h"
+#include "net/CNetworkClock.h"
 #include "net/NetServices.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "render/GameColladaFactory.h"
 #include "render/TextureNameResolver.h"
@@ -124,6 +129,7 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+    CNetworkClock::Shutdown();
     Game::Destroy();
     // After the game: the device's scene manager holds it to the end.
     delete m_pColladaFactory;
@@ -157,10 +163,43 @@ void GameApp::UseDefaultSteps() {
     };
     m_steps.drawExternal = [] { DrawExternalScreenFrame(Game::GetInstance()); };
     m_steps.externalConnected = [] { return IsExternalDisplayConnected(); };
-    // The multiplayer subsystem is not wired to the frame yet: no network game is ever active.
-    m_steps.networkGameActive = [] { return false; };
+    m_steps.networkGameActive = [] { return NetworkManager::IsNetworkGameActive(); };
     m_steps.raceKind = [] { return currentRaceKind(); };
-    m_steps.closeConnection = [] {};
+    m_steps.closeConnection = [] {
+        NetworkManager& network = NetworkManager::GetInstance();
+        network.CloseConnection();
+        Game* game = Game::GetInstance();
+        BaseState* top = game ? game->GetCurrentState() : nullptr;
+        if (!top || std::strcmp(top->GetName(), "GS_Race") != 0) return;
+        GS_Race* race = GS_Race::FindInstance();
+        if (race && !race->m_bConnectionLostShown)
+            race->ShowConnectionLost(GS_Race::kReasonConnectionTimeout, true);
+        else
+            network.m_bConnectionLostPending = true;
+    };
+    m_steps.networkPreUpdate = [] { CNetworkClock::GetInstance()->PreUpdate(); };
+    m_steps.networkUpdate = [](int32_t dt) {
+        NetworkManager& network = NetworkManager::GetInstance();
+        Game* game = Game::GetInstance();
+        BaseState* top = game ? game->GetCurrentState() : nullptr;
+        ShowDeferredConnectionLoss(top ? top->GetName() : nullptr, currentStateId());
+        CNetworkClock::GetInstance()->Update();
+        network.Update(dt);
+    };
+    m_steps.networkPostUpdate = [] { CNetworkClock::GetInstance()->PostUpdate(); };
+    m_steps.networkTime = [](int32_t& t) {
+        CNetworkClock* clock = CNetworkClock::GetInstance();
+        if (!clock->IsSynced()) return false;
+        t = clock->GetNetworkTime();
+        return true;
+    };
+    m_steps.secondScreen = [] { NetworkManager::GetInstance().UpdateSecondScreen(); };
+    m_steps.menuMode = [] {
+        Game* game = Game::GetInstance();
+        auto* race = dynamic_cast<GS_Race*>(game ? game->GetCurrentState() : nullptr);
+        return race ? race->m_menuMode : 0;
+    };
+    m_steps.sharedScreen = [] { return NetworkManager::GetInstance().m_bSecondScreenMode; };
     m_steps.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
@@ -217,9 +256,10 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (!frameHooks.garageReflection)
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     InstallProfileHooks();
-    // Multiplayer: the message manager and the race's lap and nitro messages.
+    // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
     NetInstallRaceHooks();
+    NetInstallNetworkManager();
     if (game) game->Init();
     m_nFrameBase = m_steps.realTime();
     // The save slots: the starting state, then the player's profile, which stays current.
@@ -242,7 +282,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     }
     TextManager* texts = TextManager::GetInstance();
     if (texts && language >= 0) texts->SetLanguageIndex(language);
-    m_nLastNetworkTime = 0;
+    if (game) game->InitNetworkOnLaunch();
+    m_nLastNetworkTime = CNetworkClock::GetInstance()->GetNetworkTime();
     if (texts) {
         const int32_t loaded = texts->LoadPacks(1);
         int packs = 0;
@@ -259,12 +300,15 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     m_bStatusBarHidden = true;
     if (zorvik::IDevice* device = GetEngineDevice())
         if (zorvik::video::IVideoDriver* driver = device->getVideoDriver()) driver->setOption(256, true);
+    // The network clock starts before the sound bank loads.
+    CNetworkClock::GetInstance()->Start();
     // The game's sound: the engine starts with the manager, then the bank is mounted and its
     // preloaded sounds created; the game areas reach it through their hooks.
     if (game) {
         InstallSoundHooks();
         game->GetSoundManager()->LoadBank();
         RegisterMusicNatives();
+        RegisterNetworkNatives();
     }
 
     // Play time: a profile that has none counts the time since the start.
@@ -294,9 +338,12 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
 
 void GameApp::Update() {
     sCameraSlot = 0;
-    const bool clockActive = m_steps.networkGameActive();
-    if (m_bPaused && !clockActive) return;
+    if (m_bPaused) {
+        NetworkManager::GetInstance();
+        if (!m_steps.networkGameActive()) return;
+    }
     ++m_nFrameCounter;
+    if (m_steps.networkGameActive()) m_steps.networkPreUpdate();
 
     Game* game = Game::GetInstance();
     if (!m_bPaused && m_nPendingOrientation != -1 && game && !game->IsOrientationLocked()) {
@@ -304,9 +351,9 @@ void GameApp::Update() {
         m_nPendingOrientation = -1;
         ReapplyGameOrientation();
     }
-    if (game && clockActive && game->GetCurrentState()) {
+    if (game && game->GetCurrentState() && m_steps.menuMode() != 0 && m_steps.networkGameActive()) {
         const int32_t sign = game->m_nOrientation == 4 ? 1 : -1;
-        sTiltSignLocal = sign;
+        (m_steps.sharedScreen() ? sTiltSignShared : sTiltSignLocal) = sign;
     }
 
     m_steps.deviceRun();
@@ -331,10 +378,19 @@ void GameApp::Update() {
         m_nNetworkTimeout += sFrameDelta;
         if (m_nNetworkTimeout >= 7501) m_steps.closeConnection();
     }
+    if (m_steps.networkGameActive()) m_steps.networkUpdate(sFrameDelta);
 
     int32_t dt = sFrameDelta < 0 ? 1 : sFrameDelta;
     if (sFixedFrameMs > 0) dt = sFixedFrameMs;
-    m_bLastNetworkTimeValid = false;
+    // In a synchronised network game the step is the network time that passed.
+    int32_t networkTime = 0;
+    if (m_steps.networkGameActive() && m_steps.networkTime(networkTime)) {
+        if (m_bLastNetworkTimeValid) dt = networkTime - m_nLastNetworkTime;
+        m_bLastNetworkTimeValid = true;
+    } else {
+        m_bLastNetworkTimeValid = false;
+    }
+    m_nLastNetworkTime = networkTime;
 
     if (!reactivated) {
         const int32_t id = currentStateId();
@@ -343,6 +399,7 @@ void GameApp::Update() {
             game->m_bMultiplayerRace = false;
             game->m_nViewCount = 1;
         }
+        m_steps.secondScreen();
         m_steps.gameUpdate(dt);
         UpdateGameRenderValues(this);
         if (!m_bPaused) {
@@ -352,8 +409,40 @@ void GameApp::Update() {
         }
     }
 
+    if (m_steps.networkGameActive()) m_steps.networkPostUpdate();
     m_nFrameBase = frameStart;
     if (game && game->m_pFPSCounter) game->m_pFPSCounter->registerFrame(m_steps.realTime(), 0, 0, 0, 0);
+}
+
+void CheckWifiSessionOnResume() {
+    CNetSession::GetInstance();
+    if (!NetworkManager::IsNetworkGameActive() || CNetSession::GetMode() == NET_SESSION_MODE_BLUETOOTH ||
+        GameApp::IsWifiConnected())
+        return;
+    TextManager* texts = TextManager::GetInstance();
+    const char* title = texts ? texts->GetText(0x40052) : nullptr;
+    const char* button = texts ? texts->GetText(NetworkManager::kTextOk) : nullptr;
+    GameApp::ShowAlert("", title ? title : "", button ? button : "");
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.CloseConnection();
+    network.Bridge().MenuCall("goto_Multi_Root", {});
+}
+
+bool ShowDeferredConnectionLoss(const char* topState, int32_t stateId) {
+    NetworkManager& network = NetworkManager::GetInstance();
+    if (!network.m_bConnectionLostPending || !topState || std::strcmp(topState, "GS_MenuMain") != 0 || stateId != 11)
+        return false;
+    network.ShowError(NetworkManager::kTextConnectionFailed, "menu_3");
+    network.m_bConnectionLostPending = false;
+    network.CloseConnection();
+    return true;
+}
+
+void FlagNetworkLossOnBackground() {
+    if (!NetworkManager::IsNetworkGameActive()) return;
+    // An online game counts only while its login holds; the online login is the online session's.
+    if (CNetSession::GetMode() == NET_SESSION_MODE_ONLINE) return;
+    NetworkManager::GetInstance().m_bConnectionLostPending = true;
 }
 
 bool GameApp::OnEvent(const zorvik::SEvent& event) {

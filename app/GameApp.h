@@ -53,7 +53,18 @@ struct FrameSteps {
     std::function<bool()> externalConnected;
     std::function<bool()> networkGameActive;
     std::function<int32_t()> raceKind;      // race kind of the current state id
-    std::function<void()> closeConnection;  // the network game is lost
+    std::function<void()> closeConnection;  // the network game is lost (more than 7500 ms paused)
+    // The network clock's start and end of frame; its update and the network manager's (a
+    // connection loss waiting on the multiplayer menu is shown first); the synchronised network
+    // time (false while not synchronised); the shared-screen step of every frame.
+    std::function<void()> networkPreUpdate;
+    std::function<void(int32_t)> networkUpdate;
+    std::function<void()> networkPostUpdate;
+    std::function<bool(int32_t&)> networkTime;
+    std::function<void()> secondScreen;
+    // The top state's menu mode (0 for states without one) and the shared-screen flag.
+    std::function<int32_t()> menuMode;
+    std::function<bool()> sharedScreen;
     std::function<void(uint32_t)> sleepMs;  // the frame cap's wait
 };
 
@@ -123,6 +134,14 @@ private:
 };
 
 GameApp* GetGameApp();
+// Back in front: a Wi-Fi or online network game whose Wi-Fi went away is closed with an alert and
+// the multiplayer menus go back to their root.
+void CheckWifiSessionOnResume();
+// Into the background: a running network game is marked lost (told when the game comes back).
+void FlagNetworkLossOnBackground();
+// A connection loss marked while the game could not tell it, told on the multiplayer menu (state
+// 11 of "GS_MenuMain") with the menus' error; the connection closes. False when nothing was told.
+bool ShowDeferredConnectionLoss(const char* topState, int32_t stateId);
 void CreateGameApp(const char* version, const char* resourcePath, int32_t driverType, int32_t unused, int32_t width,
                    int32_t height);
 void DestroyGameApp();

@@ -11,10 +11,12 @@
 #include "app/ViewInput.h"
 #include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
+#include "profile/CStoreFacade.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
+#include "profile/StoreGlobals.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
 #include "sound/SoundManager.h"
@@ -29,6 +31,7 @@
 #include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
+#include "platform/store/StoreBackend.h"
 
 #include "CLinuxDevice.h"
 #include "ZudRemoteIODriver.h"
@@ -67,7 +70,8 @@ void printUsage() {
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
-                 "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n");
+                 "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
+                 "               [--store offline|local|local:FILE] [--store-server URL]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -344,6 +348,24 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.stateHashPath = v;
         } else if (a == "--menus") {
             o.menus = true;
+        } else if (a == "--store") {
+            const char* v = value("--store");
+            if (!v) return false;
+            if (!(std::strcmp(v, "offline") == 0 || std::strcmp(v, "local") == 0 ||
+                  (std::strncmp(v, "local:", 6) == 0 && v[6]))) {
+                std::fprintf(stderr, "quorvex: --store takes offline, local or local:FILE\n");
+                return false;
+            }
+            o.store = v;
+        } else if (a == "--store-server") {
+            const char* v = value("--store-server");
+            if (!v) return false;
+            std::string error;
+            if (!CheckStoreServer(v, &error)) {
+                std::fprintf(stderr, "quorvex: --store-server: %s\n", error.c_str());
+                return false;
+            }
+            o.storeServer = v;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -476,6 +498,19 @@ int runLauncher(int argc, char** argv) {
     // choice unless the option sets it for this run.
     platform::device::setDocumentsPath(opts.documentsDir);
     platform::device::setBundleVersion(kBundleVersion);
+    // The store's backend; a local product list that does not read stops the run.
+    platform::store::setStoreSetting(opts.store);
+    platform::store::setDefaultProductListFolder(opts.dataDir);
+    {
+        std::string error;
+        std::shared_ptr<platform::store::StoreBackend> backend = platform::store::createBackend(opts.store, error);
+        if (!backend) {
+            std::fprintf(stderr, "quorvex: --store %s: %s\n", opts.store.c_str(), error.c_str());
+            return 2;
+        }
+        platform::store::setStoreBackend(backend);
+    }
+    SetStoreServer(opts.storeServer);
     if (opts.tracking < 0)
         platform::device::loadTrackingSetting();
     else
@@ -587,6 +622,8 @@ int runLauncher(int argc, char** argv) {
                         game->GetCareerManager()->GetCompletionPercent());
         if (ProfileManager* profiles = ProfileManager::FindInstance())
             std::printf("quorvex: profile %s\n", profiles->GetLoadReport().c_str());
+        std::printf("quorvex: store %s, store server %s\n", platform::store::storeBackend().name(),
+                    GetStoreServer().empty() ? "none" : GetStoreServer().c_str());
         if (TextManager* texts = TextManager::GetInstance()) {
             const char* name = texts->GetLanguageName();
             std::printf("quorvex: texts in %s (language %d), race type 0 reads \"%s\"\n", name ? name : "no language",
@@ -714,6 +751,10 @@ int runLauncher(int argc, char** argv) {
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
     const int status = app::OnTerminate();
     zorvik::task::joinWorkerThreads();
+    // The run's store settings end with it.
+    SetStoreServer("");
+    platform::store::setStoreSetting("");
+    platform::store::setStoreBackend(nullptr);
     delete windowView;
     if (failed || raceBoundHit) return 1;
     std::printf("quorvex: done\n");

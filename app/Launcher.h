@@ -32,6 +32,10 @@ struct LaunchOptions {
     long long seed = -1;    // --seed: the race world's seed (0 to 4294967295); -1: kDefaultRaceSeed
     std::string stateHashPath; // --state-hash: the race world's digest of every race frame goes here
     bool menus = false;     // --menus: the menus instead of the race the run starts without --race
+    // --store: the in-game store's backend, "offline" (nothing can be bought), "local" (the data
+    // folder's store/products.json) or "local:FILE".
+    std::string store = "offline";
+    std::string storeServer; // --store-server: http(s)://HOST[:PORT] of the store server; none by default
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for

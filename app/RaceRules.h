@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The race-wide rule value; 5 until a race type sets another.
@@ -25,12 +26,34 @@ struct RaceSettings {
 
     int32_t words[WordCount] = {};
     zorvik::core::stringc texts[4];
+    // The checkpoint time table in seconds: the three gates of one lap from the lap's start, or
+    // (whole-race flag) every gate of the race in order from the race's start.
+    std::vector<int32_t> checkpointTimes;
+    bool wholeRaceCheckpoints = false;
 
     int32_t& LapCount() { return words[LapCountWord]; }
     int32_t& TimeLimit() { return words[TimeLimitWord]; }
     int32_t& TargetA() { return words[TargetAWord]; }
     int32_t& TargetB() { return words[TargetBWord]; }
     int32_t& TargetC() { return words[TargetCWord]; }
+};
+
+// What the track objects tell the race head-up display: the checkpoint gates' time difference
+// and next deadline, the gap between two cars at a gate with its texts and positions, and the
+// collectible slots' lead of the leader over the player.
+struct RaceHudFields {
+    int32_t gateTimeDifferenceMs = 0;
+    bool showGateDifference = false;
+    int32_t nextGateDeadlineMs = 0;
+    int32_t gapMs = 0;
+    bool showGap = false;
+    std::string gapAheadText;
+    std::string rivalNameText;
+    std::string gapBehindText;
+    std::string secondNameText;
+    int32_t positionAhead = 0;
+    int32_t positionBehind = 0;
+    int32_t collectLead = 0;
 };
 
 // Parameter k of the event at an index (EventManager::GetEventParam). Installed by the event

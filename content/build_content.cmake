@@ -75,6 +75,8 @@ build_each(${SRC}/scenes/*.json scene bdae "compiling the scene")
 # The race cars' effect scenes (wheel smoke, debris and sparks, nitro fires and flames, damage and
 # impact), compiled the same way from content/scenes/cars.
 build_each(${SRC}/scenes/cars/*.json scene bdae "compiling the car effect scene")
+# Bitmap font images (font_simple1.bmp, the GUI skin's font) from content/fonts.
+build_each(${SRC}/fonts/*.json bitmapfont bmp "writing the bitmap font")
 # Terrain heightmaps (Hills.png, ...) from their descriptions of hills.
 build_each(${SRC}/terrain/*.json heightmap png "making the heightmap")
 # XML scene files written by the engine from their descriptions (content/scenes/xml); the
@@ -154,6 +156,8 @@ foreach(entry ${menu_fonts})
 endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
+# The local store's product list (--store local): a plain file read by path.
+file(COPY ${SRC}/store/products.json DESTINATION ${OUT}/store)
 # The data folder is made anew, except for the sound bank, which its own step writes there.
 file(GLOB old_data ${OUT}/data/*)
 list(FILTER old_data EXCLUDE REGEX "/file00a\\.bin$")

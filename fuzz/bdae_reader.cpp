@@ -1,7 +1,7 @@
 // Scene files from arbitrary bytes: the reader, then every effect and material it accepted built
 // on the null driver, with vertex attribute maps over a small stream set; the scene's node tree
-// and meshes, its animation sampled over the clips, and its particle nodes of both families run
-// and filled.
+// and meshes, its animation sampled over the clips, its particle nodes of both families run and
+// filled, and its force nodes removed before the systems they push.
 #include "IReadFile.h"
 #include "collada/CColladaDatabase.h"
 #include "collada/AnimationChannel.h"
@@ -103,6 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 node->getBoundingBox();
             }
+        }
+        if (root) {
+            // Force nodes going before the systems they push.
+            for (u32 i = 0; i < 8; ++i) {
+                scene::ISceneNode* force = root->getSceneNodeFromType(collada::kForceSceneNodeType);
+                if (!force) break;
+                force->remove();
+            }
+            root->onAnimate(1800);
         }
         if (root && !root->getChildren().empty()) root->getChildren().front()->remove();
         if (animator) animator->sampleAt(100);

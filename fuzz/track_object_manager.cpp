@@ -1,6 +1,8 @@
 // Track-object sections over arbitrary bytes through the manager: distribution, loading with
-// nodes standing in for the models, frames with a race car on the first pickup and in the first
-// trigger volume, the reset and the unload.
+// nodes standing in for the models, frames with a race car on the first pickup, in the first
+// trigger volume and on the first instance of the gate, slot, obstacle, sound, jump and weather
+// types (race type 2, 3 or 8 by the input's length), the lap calls, the race end, the reset and
+// the unload.
 #include "IReadFile.h"
 #include "collada/CResFileManager.h"
 #include "os.h"
@@ -8,6 +10,7 @@
 #include "scene/CEmptySceneNode.h"
 #include "track/SceneObject.h"
 #include "track/SceneObjectManager.h"
+#include "track/SceneObjectRaceTypes.h"
 #include "zorvikCleanup.h"
 
 #include <cstddef>
@@ -25,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.networkMode = [] { return 2; };
     s.multiplayerRace = [] { return false; };
     s.viewCount = [] { return 1; };
-    s.raceType = [] { return 2; };
+    static const int kRaceTypes[3] = {2, 3, 8};
+    const int raceType = kRaceTypes[size % 3];
+    s.raceType = [raceType] { return raceType; };
+    s.lapCount = [] { return 3; };
+    s.gameTime = [] { return 1000; };
+    s.changeState = [](int, int, int) {};
     s.deviceModel = [] { return 12; };
     s.networkGameActive = [] { return false; };
     s.raceCar = [car](int i) -> RaceCar* { return i == 0 ? car : nullptr; };
@@ -65,6 +73,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         manager->Update(16);
         manager->Update(6000);
     }
+    // On the first instance of each type the cars meet.
+    car->m_lap = 1;
+    for (int type : {8, 9, 10, 12, 18, 21, 22, 23}) {
+        SceneObject* objects = manager->GetPrototype(type);
+        if (!objects || objects->GetInstanceCount() == 0) continue;
+        car->m_position = objects->GetInstancePosition(0);
+        manager->Update(16);
+        manager->Update(16);
+        manager->Update(3000);
+    }
+    float distance = 0.f;
+    manager->GetSlots()->FindNearestFreeSlot(car, distance, true);
+    manager->GetSlots()->ReleaseCarSlots(car);
+    manager->GetSlots()->AdvanceSlotLaps(1);
+    manager->GetSlots()->ShowFreeSlots();
+    manager->GetGates()->RearmGates();
+    manager->GetGates()->DisableGates();
     manager->ResetObjects();
     SceneObjectManager::ManageInstance(true);
 

@@ -6,3 +6,6 @@ void NetInstallSessionServices();
 // The race's lap and nitro announcements, its pause and resume and the local player's total
 // time go out as messages to every peer.
 void NetInstallRaceHooks();
+// The network manager: the race's finish, resume and car-stream calls, the track scene's player
+// records and car states, the cars' multiplayer questions and the menus' network track.
+void NetInstallNetworkManager();

@@ -145,8 +145,11 @@ void ApplyDeviceDetailSettings(bool forcedLow) {
     zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
     ApplyDeviceDetailSettings(inputs, device ? device->getVideoDriver() : nullptr, g_deviceDetailSettings);
     if (game) game->m_nDeviceModel = DeviceRowOfModel(inputs.modelId);
+    g_nCurrentDeviceModel = forcedLow ? 0 : inputs.modelId;
     if (hooks.setSmallScreenTextures) hooks.setSmallScreenTextures(g_deviceDetailSettings.smallScreen != 0);
 }
+
+int32_t g_nCurrentDeviceModel = -1;
 
 float GetDeviceRenderFactor(int32_t row) { return row >= 0 && row < kDeviceRowCount ? kRows[row].renderFactor : -1.f; }
 

@@ -51,6 +51,10 @@ struct DeviceDetailSettings {
 };
 
 extern DeviceDetailSettings g_deviceDetailSettings;
+// The device model index the last settings step used: the device's model id (-1 for a device
+// the table does not know) for the device's own settings, 0 for the forced-low ones; -1 before
+// the first step.
+extern int32_t g_nCurrentDeviceModel;
 
 // Where the settings step reads the device and the game, and where it copies the small-screen
 // flag. Unset: model -1 (the default row), no television output, no multiplayer race, no copy.

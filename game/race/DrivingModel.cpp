@@ -31,11 +31,11 @@ constexpr float kUnitsPerMetre = 100.f;
 // Engine revolutions per wheel revolution times 1/radius, for a ratio in km/h per 1000 rpm:
 // rpm = 1000 v / r gives a force of torque x 60 x 2 pi x 1000 / (3.6 x 60 r) ... = torque x 376.99 / r.
 constexpr float kForcePerTorque = 376.99112f;
-// Slip angle at which a tyre gives its full grip.
-constexpr float kPeakSlip = 0.12f;
 constexpr float kReverseTopSpeed = 30.f / kMsToKmh;
 constexpr float kLimiterCutMs = 100.f;
 constexpr float kDriftSpeedKmh = 40.f;
+// Below this forward speed (m/s) a car at a wall is held there.
+constexpr float kRecoverySpeed = 2.f;
 constexpr int kDriftHoldMs = 250;
 constexpr float kNitroDrainPerMs = 32.f / 3000.f;
 constexpr float kWallBounce = 0.3f;
@@ -798,6 +798,17 @@ void DrivingModel::WallPass(bool detail, const vector3df& worldVelocity) {
     n.normalize();
     if (shift.getLengthSQ() <= 0.f && n.dotProduct(horizontal(m_position - contact.point)) < 0.f) n = -n;
     m_bWallContact = true;
+    // Held at a wall: the recovery flag (the AI's controls back away from a wall ahead), with the
+    // angle from the car's heading to the wall's inward direction.
+    if (std::fabs(m_driveVelocity.Z) < kRecoverySpeed) {
+        vector3df ahead = horizontal(ToWorld(vector3df(0.f, 0.f, 1.f)));
+        if (ahead.getLengthSQ() > 0.f) {
+            ahead.normalize();
+            m_recoveryFlag = 1;
+            m_recoveryMs = 0;
+            m_recoveryAngle = std::atan2(ahead.X * -n.Z - ahead.Z * -n.X, ahead.X * -n.X + ahead.Z * -n.Z);
+        }
+    }
     const float into = -horizontal(worldVelocity).dotProduct(n); // m/s towards the wall
     if (into <= 0.f) return;
     vector3df forward = horizontal(ToWorld(vector3df(0.f, 0.f, 1.f)));

@@ -94,6 +94,8 @@ public:
     static constexpr int kSurfaceKillzone = 14;
     static constexpr float kNitroReserveMax = 96.f;
     static constexpr float kGravity = 9.81f;
+    // Slip angle (rad) at which a tyre gives its full grip.
+    static constexpr float kPeakSlip = 0.12f;
 
     struct Wheel {
         void* wheelNode = nullptr;

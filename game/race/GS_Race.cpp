@@ -111,6 +111,7 @@ void GS_Race::Enter() {
         game->m_bRaceSuccess = false;
     }
     if (services.motionUpdates) services.motionUpdates(true);
+    if (networkGame() && services.startCarStream) services.startCarStream();
     // Small and far nodes stay out of the draw lists while racing.
     if (GameSceneManager* manager = GetGameSceneManager()) manager->setSmallObjectThreshold(kRaceSmallObjectThreshold);
     InstallRecordHooks(true);
@@ -140,6 +141,7 @@ void GS_Race::Exit(bool leaving) {
             game->m_bRaceFlag = false;
         }
         if (GetServices().motionUpdates) GetServices().motionUpdates(false);
+        if (GetServices().endCarStream) GetServices().endCarStream();
         SetSlowMotionFactor(1);
         StopAmbientSound();
         // No rain or snow outside the race.
@@ -438,7 +440,9 @@ void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
     SetPaused(true);
     if (reason == kReasonPause) {
         StepFrameCap();
-        if (broadcast && networkGame() && GetServices().sendPauseGame) GetServices().sendPauseGame();
+        const Services& services = GetServices();
+        const bool shared = !services.sharedScreen || services.sharedScreen();
+        if (broadcast && networkGame() && shared && services.sendPauseGame) services.sendPauseGame();
     } else if (reason == kReasonConnectionLost || reason == kReasonConnectionTimeout) {
         m_bConnectionLostShown = true;
         os::Log::writef(2, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");

@@ -92,6 +92,11 @@ public:
         // "MsgTotalTime" with the local peer's total race time.
         std::function<void(int32_t totalMs)> sendTotalTime;
         std::function<bool()> othersDone;
+        // The replicated car states from the race's start to its end, and the shared-screen
+        // agreement of the network game (a pause goes to the other devices only with it).
+        std::function<void()> startCarStream;
+        std::function<void()> endCarStream;
+        std::function<bool()> sharedScreen;
         // The device's motion updates on or off (the race steers by tilt).
         std::function<void(bool on)> motionUpdates;
         // Takes the application's race-pause request: true once when one was raised.

@@ -9,6 +9,8 @@
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
 #include "render/GameSceneManager.h"
+#include "track/SceneObjectManager.h"
+#include "track/SceneObjectRaceTypes.h"
 #include "track/TrackScene.h"
 
 #include "app/Game.h"
@@ -154,7 +156,10 @@ bool GS_Race::CheckRaceEnd(bool force, bool apply) {
         }
     }
     if (!ends && !force) return false;
-    if (apply) EndRace(success);
+    if (!apply) return true;
+    // The gates fall silent with the race.
+    if (SceneObjectManager* objects = SceneObjectManager::FindInstance()) objects->GetGates()->DisableGates();
+    EndRace(success);
     return true;
 }
 

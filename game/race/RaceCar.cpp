@@ -155,7 +155,7 @@ RaceCar::RaceCar(int carId, TrackScene* scene, int raceIndex, bool playerSlot, i
     textureNameVariants = false;
     smallScreenTextures = false;
     if (netPlayer) {
-        std::memcpy(m_netPlayerName, netPlayer->name, 15);
+        std::memcpy(m_netPlayerName, netPlayer->m_name, 15);
         m_netPlayerName[15] = '\0';
     }
     m_aiDriver.Init(this);
@@ -265,7 +265,7 @@ void RaceCar::ChoosePaintColors(const PlayerInfo* netPlayer) {
     }
     if (netPlayer)
         for (int k = 0; k < 3; ++k) {
-            const uint32_t rgb = static_cast<uint32_t>(netPlayer->colours[k]);
+            const uint32_t rgb = static_cast<uint32_t>(netPlayer->m_carValues[k]);
             m_paintColors[3 * k] = static_cast<uint8_t>(rgb >> 16);
             m_paintColors[3 * k + 1] = static_cast<uint8_t>(rgb >> 8);
             m_paintColors[3 * k + 2] = static_cast<uint8_t>(rgb);
@@ -275,7 +275,7 @@ void RaceCar::ChoosePaintColors(const PlayerInfo* netPlayer) {
 void RaceCar::ChooseDecal(const PlayerInfo* netPlayer) {
     LoadDecals();
     CarManager* cars = CarManager::FindInstance();
-    int32_t d = netPlayer ? netPlayer->decalIndex : cars ? cars->GetCarParam(CatalogueIndex(), carfiles::kParamDecal) : 0;
+    int32_t d = netPlayer ? netPlayer->m_carExtra : cars ? cars->GetCarParam(CatalogueIndex(), carfiles::kParamDecal) : 0;
     const int32_t frames = static_cast<int32_t>(m_decalFrames.size());
     if (d >= frames || d < -1) d = frames > 0 ? 0 : -1;
     m_decalIndex = d;

@@ -44,7 +44,7 @@ class ITexture;
 } // namespace zorvik::video
 
 class TrailSceneNode;
-struct PlayerInfo;
+class PlayerInfo;
 
 // The race car's image loader (paint and decal images): the engine's TGA, PNG, BMP and JPEG
 // loaders, the result converted to 32-bit B8G8R8A8 words (bits 24-31 alpha, 16-23 red, 8-15 green,

@@ -9,7 +9,7 @@
 #include <memory>
 
 class RaceCar;
-struct PlayerInfo;
+class PlayerInfo;
 class TrackScene;
 
 class RaceCarLoader {

@@ -4,7 +4,9 @@
 #include "track/AIBehaviour.h"
 #include "track/AIDriver.h"
 #include "track/SceneCamera.h"
+#include "track/SceneObjectRaceTypes.h"
 #include "track/SceneObjectTypes.h"
+#include "track/SceneObjectZoneTypes.h"
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 #include "track/TrafficManager.h"
@@ -22,4 +24,7 @@ void SeedRaceWorld(uint32_t seed) {
     AIBehaviour::SetRandomState(seed);
     zorvik::ps::setDefaultRandomSeed(seed);
     SceneObjectType11::SetSeed(seed);
+    SceneObjectType12::SetSeed(seed);
+    SceneObjectType18::SetSeed(seed);
+    SceneObjectType21::SetSeed(seed);
 }

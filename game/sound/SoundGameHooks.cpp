@@ -84,6 +84,27 @@ void InstallSoundHooks() {
         if (slot >= 0 && volume != 1.0f) s->SetSoundVolume(id, slot, volume);
     };
 
+    // The sound zones' looped sounds: at the zone, moved with it, stopped with a fade, or 2D.
+    objects.playLoopSound3D = [](int32_t id, const zorvik::core::vector3df& position, float volume) {
+        SoundManager* s = SoundManager::FindInstance();
+        if (!s) return;
+        const int slot = s->PlaySound3D(id, position, true, 1.0f);
+        if (slot >= 0 && volume != 1.0f) s->SetSoundVolume(id, slot, volume);
+    };
+    objects.playLoopSound = [](int32_t id) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound(id, true, 0, false);
+    };
+    objects.setSoundPosition = [](int32_t id, const zorvik::core::vector3df& position) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->SetSoundPosition(id, position, -1);
+    };
+    objects.stopSound = [](int32_t id, int32_t fadeMs) {
+        if (SoundManager* s = SoundManager::FindInstance()) s->StopSound(id, fadeMs, -1);
+    };
+    objects.isSoundPlaying = [](int32_t id) {
+        SoundManager* s = SoundManager::FindInstance();
+        return s && s->IsSoundPlaying(id, -1);
+    };
+
     WeatherSoundHooks& weather = GetWeatherSoundHooks();
     weather.findSoundId = [](const char* name) { return SoundManager::FindSoundId(name); };
     weather.playSound = [](int32_t id, bool loop, int32_t fadeInMs, bool keep) {

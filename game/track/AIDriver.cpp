@@ -5,6 +5,7 @@
 #include "track/SceneCamera.h"
 #include "track/TrackScene.h"
 
+#include "race/CarPackFormat.h"
 #include "race/CarRaceHooks.h"
 #include "race/GS_Race.h"
 #include "race/PlayerControl.h"
@@ -273,6 +274,137 @@ float AIDriver::ComputeTargetSpeed(float maxSpeed) {
     return target;
 }
 
+float AIDriver::BendRadius(const vector3df& a, const vector3df& b, const vector3df& c, float* inside) {
+    const double abx = b.X - a.X, abz = b.Z - a.Z, bcx = c.X - b.X, bcz = c.Z - b.Z;
+    const double cax = a.X - c.X, caz = a.Z - c.Z;
+    const double cross = abx * bcz - abz * bcx;
+    // The positive lateral side of a to b is (-z, x); the centre lies where the path turns.
+    const double towards = -abz * (c.X - b.X) + abx * (c.Z - b.Z);
+    if (inside) *inside = towards >= 0.0 ? 1.f : -1.f;
+    if (std::fabs(cross) < 1e-9) return kNoBendLimit;
+    const double r = std::sqrt((abx * abx + abz * abz) * (bcx * bcx + bcz * bcz) * (cax * cax + caz * caz)) /
+                     (2.0 * std::fabs(cross));
+    return r < kNoBendLimit ? static_cast<float>(r) : kNoBendLimit;
+}
+
+float AIDriver::CorneringGrip() const {
+    if (!m_pCar) return 0.f;
+    const DriveData& data = m_pCar->GetDriveData();
+    const float front = data.Value(carfiles::kDriveGripFront);
+    // A rear that slips past the drift slip loses grip and swings the car round.
+    const float drift = std::clamp(data.Value(carfiles::kDriveDriftSlip) / DrivingModel::kPeakSlip, 0.f, 1.f);
+    const float rear = data.Value(carfiles::kDriveGripRear) * drift;
+    return std::max(0.f, std::min(front, rear)) * DrivingModel::kGravity;
+}
+
+float AIDriver::SteerLimit() const {
+    if (!m_pCar) return kNoBendLimit;
+    const float u = std::fabs(m_pCar->GetSpeed(true)) / 3.6f;
+    if (u <= kSteerGripSpeed) return kNoBendLimit;
+    const float wheelbase = m_pCar->GetDriveData().Value(carfiles::kDriveWheelbase);
+    return std::atan(wheelbase * kSteerGrip * CorneringGrip() / (u * u));
+}
+
+float AIDriver::LookAheadDistance() const {
+    if (!m_pCar) return 1000.f;
+    const float speed = m_pCar->GetSpeed(false);
+    return speed >= 100.f ? speed * 10.f : 1000.f;
+}
+
+float AIDriver::LookAheadCurvature(float angle, float distance) const {
+    const float look = (distance > 0.f ? distance : LookAheadDistance()) / 100.f; // m
+    const float a = std::clamp(angle, -kHalfTurn, kHalfTurn);
+    return 2.f * std::sin(a) / look;
+}
+
+float AIDriver::LookAngleAt(float distance) const {
+    const RaceCar* car = m_pCar;
+    if (!car) return 0.f;
+    const vector3df heading = car->ToWorld(vector3df(0.f, 0.f, -1.f));
+    int32_t point = car->m_navPoint;
+    vector3df p = car->m_position;
+    const vector3df target = Nav().AdvanceAlongLine(car->m_navLine, point, p, distance, car->m_laneOffset);
+    const float vx = car->m_position.X - target.X, vz = car->m_position.Z - target.Z;
+    return std::atan2(heading.X * vz - heading.Z * vx, heading.X * vx + heading.Z * vz);
+}
+
+float AIDriver::ComputeBendSpeed() const {
+    const RaceCar* car = m_pCar;
+    if (!car) return kNoBendLimit;
+    NavLineManager& nav = Nav();
+    const NavLine* line = nav.GetLine(car->m_navLine);
+    const int32_t count = nav.GetPointCount(car->m_navLine);
+    if (!line || line->type == NAV_START || count < 2 || nav.GetPointCount(NavLineManager::kCentreRoute) < 2)
+        return kNoBendLimit;
+    const DriveData& data = car->GetDriveData();
+    const float lateral = kBendGrip * CorneringGrip();                    // m/s^2
+    const float braking = kBendBraking * data.Value(carfiles::kDriveBrake); // m/s^2
+    if (!(lateral > 0.f) || !(braking > 0.f)) return kNoBendLimit;
+    // The car's speeds read raw times its speed factor.
+    const float raw = car->GetSpeed(true);
+    const float factor = std::fabs(raw) > 1.f ? car->GetSpeed(false) / raw : data.Value(carfiles::kDriveSpeedFactor);
+    const float v = std::max(0.f, raw) / 3.6f; // m/s
+    const float reaction = v * kBendReaction;  // m
+    const float reach = std::min(kBendReach, (v * v / (2.f * braking) + reaction) * 100.f + kBendSpan);
+
+    // The path ahead: the point behind the car, then the line's points from the car's point on; a
+    // side route goes on along the centre route from where it rejoins it. Distances are from the
+    // car, along the path.
+    struct PathPoint {
+        vector3df p;
+        float along;
+    };
+    PathPoint path[256];
+    int32_t size = 0;
+    int32_t l = car->m_navLine, i = std::clamp(car->m_navPoint, 0, count - 1);
+    auto horizontal = [](const vector3df& a, const vector3df& b) {
+        return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Z - b.Z) * (a.Z - b.Z));
+    };
+    const bool sideRoute = line->type == NAV_CUSTOM_SPLINE;
+    const vector3df behind = sideRoute && i == 0 ? car->m_position : nav.GetPoint(l, nav.GetPrevPointIndex(l, i));
+    path[size++] = {behind, -horizontal(behind, car->m_position)};
+    vector3df previous = car->m_position;
+    float along = 0.f;
+    while (size < 256) {
+        const vector3df p = nav.GetPoint(l, i);
+        along += horizontal(previous, p);
+        path[size++] = {p, along};
+        previous = p;
+        if (along > reach + kBendSpan * 0.5f) break;
+        const NavLine* current = nav.GetLine(l);
+        if (current && current->type == NAV_CUSTOM_SPLINE && i == nav.GetPointCount(l) - 1) {
+            if (current->joinEnd < 0) break;
+            l = NavLineManager::kCentreRoute;
+            i = nav.GetNextPointIndex(l, current->joinEnd);
+        } else {
+            i = nav.GetNextPointIndex(l, i);
+        }
+    }
+
+    // Each point's bend over the span around it, where the path reaches that far on both sides.
+    const float half = kBendSpan * 0.5f;
+    const float offset = car->m_laneOffset;
+    float limit = kNoBendLimit;
+    int32_t lo = 0, hi = 0;
+    for (int32_t j = 1; j + 1 < size; ++j) {
+        if (path[j].along > reach) break;
+        while (lo + 1 < j && path[j].along - path[lo + 1].along >= half) ++lo;
+        if (path[j].along - path[lo].along < half) continue;
+        hi = std::max(hi, j + 1);
+        while (hi < size && path[hi].along - path[j].along < half) ++hi;
+        if (hi >= size) break;
+        float inside = 1.f;
+        const float radius = BendRadius(path[lo].p, path[j].p, path[hi].p, &inside);
+        if (radius >= kNoBendLimit) continue;
+        // A lane on the inside of the bend drives it tighter; one outside is not counted on.
+        const float driven = std::max(radius - std::max(0.f, inside * offset), 0.25f * radius) / 100.f; // m
+        const float bend = std::sqrt(lateral * driven);
+        const float room = std::max(0.f, path[j].along / 100.f - reaction);
+        limit = std::min(limit, std::sqrt(bend * bend + 2.f * braking * room));
+    }
+    return limit >= kNoBendLimit ? kNoBendLimit : limit * 3.6f * factor;
+}
+
 ObstacleResult AIDriver::ScanObstacles(int32_t dtMs, float lookAhead, float widthFactor,
                                        std::vector<sObstacleToCheck>& candidates) {
     RaceCar* car = m_pCar;
@@ -521,9 +653,11 @@ void AIDriver::ChooseLane(int32_t dtMs) {
             const float off = NavLine::LaneOffset(t);
             m_targetLane = FindNearestLane(nullptr, -1, &off, t, 1, false);
         }
+    } else if (m_targetLane == kNoLane || !validLane(m_targetLane)) {
+        // A car without a lane preference keeps to the open lane it drives in.
+        m_targetLane = FindNearestLane();
     } else {
-        // Towards the target one lane at a time while the next lane is free; lane 13 never is, so
-        // a car without a preference drifts to the highest free lane.
+        // Towards the target one lane at a time while the next lane is free.
         const int32_t goal = m_targetLane;
         int32_t lane = current;
         while (lane != goal) {
@@ -565,9 +699,36 @@ void AIDriver::Update(int32_t dtMs) {
         }
     }
 
-    // Into a bend the car lifts below its current speed: its tyres hold no more at race speed.
-    if (std::fabs(steer) > kCornerAngle && speed > kCornerSpeed) target = std::min(target, speed - kCornerSlowdown);
-    car->m_aiSteer = kSteerSign * (m_steerBias + kSteerToWheel * steer * 0.125f);
+    // The bends ahead hold the target to what the tyres and the brakes allow, and so does a
+    // look-ahead point the car cannot turn onto at its speed.
+    target = std::min(target, ComputeBendSpeed() - kBendMargin);
+    const float curvature = LookAheadCurvature(steer);
+    const float grip = kSteerGrip * CorneringGrip();
+    // The wheels' circle: onto the farther point of the lane at speed, unless avoidance steers.
+    float pursuit = curvature;
+    const NavLine* line = Nav().GetLine(car->m_navLine);
+    const float farther = std::max(0.f, car->GetSpeed(true)) / 3.6f * kPursuitTime * 100.f;
+    if (line && line->type != NAV_START && farther > LookAheadDistance() && steer == car->ComputeLookAheadTarget(true))
+        pursuit = LookAheadCurvature(LookAngleAt(farther), farther);
+    if (std::fabs(steer) > kHalfTurn) {
+        target = std::min(target, kTurnRoundSpeed);
+    } else if (std::fabs(steer) > kCourseAngle && grip > 0.f) {
+        const float raw = car->GetSpeed(true);
+        const float factor = std::fabs(raw) > 1.f ? speed / raw : 1.f;
+        target = std::min(target, std::sqrt(grip / std::fabs(curvature)) * 3.6f * factor - kBendMargin);
+    }
+    const float wheelbase = car->GetDriveData().Value(carfiles::kDriveWheelbase);
+    const float limit = SteerLimit();
+    float input = kSteerSign * std::clamp(m_steerBias + std::atan(wheelbase * pursuit), -limit, limit);
+    // A positive input turns the car at the yaw rate u tan(input) / wheelbase.
+    const float u = car->GetSpeed(true) / 3.6f;
+    if (u > kSteerGripSpeed && wheelbase > 0.f) {
+        const float asked = u * std::tan(input) / wheelbase;
+        const float excess = car->m_yawRate - asked;
+        // Only a turn beyond the asked one, in the car's own direction of turning.
+        if (excess * car->m_yawRate > 0.f) input -= kYawDamping * wheelbase * excess / u;
+    }
+    car->m_aiSteer = input;
     car->m_inputWord = 0;
     const PlayerControl* control = car->GetPlayerControl();
     if (!control || !control->m_bEnabled) return;

@@ -82,13 +82,41 @@ public:
     // The look-ahead angle and the bias count towards the higher lanes; a positive steering input
     // of the car turns it the other way (clockwise seen from above).
     static constexpr float kSteerSign = -1.f;
-    // The steering input is the car's front wheel angle (rad): the driver's steering value is
-    // scaled onto it, so a look-ahead angle of a becomes a wheel angle of 1.5 a.
-    static constexpr float kSteerToWheel = 12.f;
-    // Above this speed (km/h) and look-ahead angle (rad) the target stays this far under the speed.
-    static constexpr float kCornerSpeed = 90.f;
-    static constexpr float kCornerAngle = 0.3f;
-    static constexpr float kCornerSlowdown = 20.f;
+    // The steering input is the car's front wheel angle (rad): the driver steers onto the circle
+    // through its look-ahead point (a look-ahead angle a at a look-ahead distance d asks for the
+    // curvature 2 sin a / d, the wheel angle atan(wheelbase x curvature)); beyond a quarter turn
+    // it asks for the tightest of those circles.
+    static constexpr float kHalfTurn = 1.5707963f;
+    // The wheel angle never asks for more than kSteerGrip of the cornering grip at the car's speed
+    // (a bend of curvature grip / speed^2), above kSteerGripSpeed m/s: a lane change or a sharp
+    // look-ahead angle at speed would otherwise spin the car. Off its course (a look-ahead angle
+    // over kCourseAngle) the target is the speed at which the grip holds the circle onto the
+    // look-ahead point; with the point behind the car, kTurnRoundSpeed (km/h).
+    static constexpr float kSteerGrip = 1.f;
+    static constexpr float kSteerGripSpeed = 5.f;
+    static constexpr float kCourseAngle = 0.3f;
+    static constexpr float kTurnRoundSpeed = 10.f;
+    // A car that turns faster than its wheel angle asks (its rear stepping out) is steered against
+    // the difference: kYawDamping x wheelbase x (yaw rate - the asked yaw rate) / speed.
+    static constexpr float kYawDamping = 1.5f;
+    // The circle the wheels follow runs onto a point of the car's lane kPursuitTime seconds ahead
+    // at its speed when that lies beyond its look-ahead point (and no obstacle narrowed the
+    // steering): from the near point alone a lane change at speed overshoots the lane.
+    static constexpr float kPursuitTime = 0.7f;
+    // The bends ahead on the car's path hold the target to the speed from which the car can still
+    // brake down to each bend's speed: a bend of radius R (at the car's lane offset) is taken at
+    // sqrt(kBendGrip x cornering grip x R), the approach counts on kBendBraking of the full braking after
+    // kBendReaction seconds at the present speed. A bend's radius is measured over kBendSpan units
+    // of the line; the look reaches as far as the car needs to stop, at most kBendReach units.
+    static constexpr float kBendGrip = 0.8f;
+    static constexpr float kBendBraking = 0.5f;
+    static constexpr float kBendReaction = 0.4f;
+    static constexpr float kBendSpan = 800.f;
+    static constexpr float kBendReach = 40000.f;
+    // The pedals leave the car up to 10 km/h over its target: the bends' target is that much lower.
+    static constexpr float kBendMargin = 10.f;
+    // No bend ahead limits the car.
+    static constexpr float kNoBendLimit = 1e9f;
 
     AIDriver();
     virtual ~AIDriver() = default;
@@ -102,6 +130,29 @@ public:
     virtual void DrawDebugRow();
 
     float ComputeTargetSpeed(float maxSpeed);
+    // The highest speed (km/h, as the car's speed reads) at which the car can still slow down for
+    // every bend of its path within its braking reach; kNoBendLimit when nothing limits it (no
+    // line, a start line, a car that neither grips nor brakes).
+    float ComputeBendSpeed() const;
+    // The lateral acceleration (m/s^2) the car's tyres hold before either axle slides or the rear
+    // slips into a drift; 0 without a car.
+    float CorneringGrip() const;
+    // The wheel angle (rad) at which the car at its speed asks kSteerGrip of its cornering grip;
+    // kNoBendLimit at low speed.
+    float SteerLimit() const;
+    // The curvature (1/m) of the circle from the car onto its look-ahead point for a look-ahead
+    // angle; signed as the angle. With a distance (units), onto a point that far ahead.
+    float LookAheadCurvature(float angle, float distance = 0.f) const;
+    // The car's look-ahead distance (units) at its speed.
+    float LookAheadDistance() const;
+    // The angle from the car's heading to the point of its lane `distance` units ahead along its
+    // line, signed as the look-ahead angle.
+    float LookAngleAt(float distance) const;
+    // The radius (units) of the circle through three points in the ground plane (kNoBendLimit for
+    // points in a line); inside is +1 when the circle's centre lies on the side of positive lateral
+    // offsets of the direction from a to b, else -1.
+    static float BendRadius(const zorvik::core::vector3df& a, const zorvik::core::vector3df& b,
+                            const zorvik::core::vector3df& c, float* inside = nullptr);
     ObstacleResult ScanObstacles(int32_t dtMs, float lookAhead, float widthFactor,
                                  std::vector<sObstacleToCheck>& candidates);
     float Steer(float& targetSpeed, const ObstacleResult& obstacle, const std::vector<sObstacleToCheck>& candidates);

@@ -140,6 +140,9 @@ public:
     // The pre-test and the footprint test; nothing moves.
     static bool TestBodyPair(const CCollisionBody& a, const CCollisionBody& b, const zorvik::core::vector3df& velocityA,
                              const zorvik::core::vector3df& velocityB, float weightA, float weightB);
+    // Body index of a track object's list against the car's body where the car stands (the
+    // pair test with no motion); false for an index outside the list.
+    static bool TestBodies(const std::vector<CCollisionBody>& list, unsigned int index, const DrivingModel& car);
     // The full response for two cars with this world's walls.
     bool CollideCars(DrivingModel& a, DrivingModel& b);
     // The response with any wall test (null: no walls): pushes a box out of the walls, true when
@@ -195,3 +198,12 @@ private:
     zorvik::core::triangle3df m_skyScratch[kSkyScratchSize];
     BodyFloorProbe m_bodyProbe{*this};
 };
+
+// A track object's footprint appended to the list: sizes along x and z (a negative size is 10),
+// the object's position and Euler angles in degrees. The body lives in the cars' body frame: its
+// centre is (-x, y, -z), its length axis (0, 0, -1) and width axis (1, 0, 0) turned by the
+// negated angles; half extents size z / 2 (length) and size x / 2 (width). With debugCube a cube
+// 200 units high shows the footprint.
+void AddObjectCollisionBody(std::vector<CCollisionBody>& list, int sizeX, int sizeZ,
+                            const zorvik::core::vector3df& position, const zorvik::core::vector3df& rotationDegrees,
+                            bool debugCube);

@@ -162,6 +162,65 @@ int ActiveCameraIndex() {
     return scene ? scene->GetActiveCameraIndex() : 0;
 }
 
+int LapCount() {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    return s.lapCount ? s.lapCount() : carenv::LapCount();
+}
+
+int32_t GameTime() {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    if (s.gameTime) return s.gameTime();
+    Game* game = Game::GetInstance();
+    return game ? game->GetGameTime() : 0;
+}
+
+RaceHudFields* RaceHud() {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    if (s.raceHud) return s.raceHud();
+    Game* game = Game::GetInstance();
+    return game ? &game->m_raceHud : nullptr;
+}
+
+RaceSettings* Settings() {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    if (s.raceSettings) return s.raceSettings();
+    Game* game = Game::GetInstance();
+    return game ? &game->m_raceSettings : nullptr;
+}
+
+void ChangeState(int state, int argument, int force) {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    if (s.changeState) {
+        s.changeState(state, argument, force);
+        return;
+    }
+    if (Game* game = Game::GetInstance()) game->ChangeState(state, argument != 0, force != 0);
+}
+
+float CarSpeed(const LogicCar* car) { return car ? car->GetSpeed(false) : 0.f; }
+
+uint32_t NextGameRandom(uint32_t& state) {
+    state = state * 389569705u + 1196435762u;
+    return state >> 16;
+}
+
+int32_t FindSoundId(const char* name) {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    return name && *name && s.findSoundId ? s.findSoundId(name) : -1;
+}
+
+std::vector<RaceCar*> SortRacePositions(int* playerRank) {
+    const SceneObjectServices& s = GetSceneObjectServices();
+    if (s.sortRacePositions) return s.sortRacePositions(playerRank);
+    Game* game = Game::GetInstance();
+    auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+    if (!scene) {
+        if (playerRank) *playerRank = 0;
+        return {};
+    }
+    return scene->SortRacePositions(playerRank);
+}
+
 } // namespace sceneobj
 
 void sAnimatedObjectItem::Release(sAnimatedObjectItem* item) {

@@ -24,6 +24,8 @@ class ICameraSceneNode;
 
 class LogicCar;
 class RaceCar;
+struct RaceHudFields;
+struct RaceSettings;
 
 // Runtime state of one instance that has a model.
 struct sAnimatedObjectItem {
@@ -96,6 +98,34 @@ struct SceneObjectServices {
     std::function<void(zorvik::scene::ISceneNode* node)> removeNode;
     // A debug sphere at the position in the colour (r, g, b, a in 0..255).
     std::function<void(const zorvik::core::vector3df& position, float radius, const float colour[4])> debugSphere;
+    // A debug cube of the box at the position, turned by the Euler angles in degrees.
+    std::function<void(const zorvik::core::vector3df& position, const zorvik::core::vector3df& rotationDegrees,
+                       const zorvik::core::aabbox3df& box)>
+        debugCube;
+
+    // The race's lap count (unset: the cars' lap count) and the game clock in ms.
+    std::function<int()> lapCount;
+    std::function<int32_t()> gameTime;
+    // The head-up display fields and the race settings (checkpoint time table) the objects write
+    // and read; unset: the game's.
+    std::function<RaceHudFields*()> raceHud;
+    std::function<RaceSettings*()> raceSettings;
+    // The racers still racing sorted by progress, and the player's rank (1-based).
+    std::function<std::vector<RaceCar*>(int* playerRank)> sortRacePositions;
+    // A game state switch (state id, argument, force flag).
+    std::function<void(int state, int argument, int force)> changeState;
+    // The race state's obstacle-hit counter grows by one.
+    std::function<void()> countObstacleHit;
+    // Looped sounds: at a position, or 2D; moved; stopped with a fade; whether the sound plays.
+    std::function<void(int32_t id, const zorvik::core::vector3df& position, float volume)> playLoopSound3D;
+    std::function<void(int32_t id)> playLoopSound;
+    std::function<void(int32_t id, const zorvik::core::vector3df& position)> setSoundPosition;
+    std::function<void(int32_t id, int32_t fadeMs)> stopSound;
+    std::function<bool(int32_t id)> isSoundPlaying;
+    // The weather manager's five values, in order.
+    std::function<void(int32_t type, int32_t drops, int32_t particles, int32_t angle, int32_t wind)> setWeather;
+    // The active camera's jump position.
+    std::function<void(const zorvik::core::vector3df& position)> setJumpPosition;
 };
 SceneObjectServices& GetSceneObjectServices();
 
@@ -111,6 +141,21 @@ bool NetworkGameActive();
 RaceCar* RaceCarAt(int i);
 int RaceCarCount();
 int ActiveCameraIndex();
+int LapCount();
+int32_t GameTime();
+// Null without a game (and no service).
+RaceHudFields* RaceHud();
+RaceSettings* Settings();
+void ChangeState(int state, int argument, int force);
+// The car's speed in km/h as the objects compare it (not raw).
+float CarSpeed(const LogicCar* car);
+// The game's generator step on a state: state = state * 389569705 + 1196435762, the draw its
+// upper 16 bits.
+uint32_t NextGameRandom(uint32_t& state);
+// The sound id of a bank name, -1 for none.
+int32_t FindSoundId(const char* name);
+// The sorted racers and the player's rank (empty and 0 without a race).
+std::vector<RaceCar*> SortRacePositions(int* playerRank);
 } // namespace sceneobj
 
 class SceneObject {

@@ -10,9 +10,12 @@
 #include "render/GameColladaFactory.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
+#include "track/AIDriver.h"
 #include "track/SceneCamera.h"
 #include "track/SceneObject.h"
+#include "track/SceneObjectRaceTypes.h"
 #include "track/SceneObjectTypes.h"
+#include "track/SceneObjectZoneTypes.h"
 #include "track/TrackLook.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
@@ -51,6 +54,15 @@ constexpr int kOutroNoWinRow = 4;
 constexpr int kTriggerType = 14;
 constexpr int kShortcutType = 11;
 constexpr int kActionMeterType = 5;
+constexpr int kGateType = 8;
+constexpr int kSlotType = 10;
+constexpr int kJumpTriggerType = 18;
+constexpr int kJumpCameraType = 19;
+
+// The head-up display's object fields start each race empty.
+void clearRaceHud() {
+    if (RaceHudFields* hud = sceneobj::RaceHud()) *hud = RaceHudFields();
+}
 
 SceneObject* makePrototype(int type) {
     switch (type) {
@@ -62,10 +74,22 @@ SceneObject* makePrototype(int type) {
     case 5: return new SceneObjectType5;
     case 6: return new BonusEMP;
     case 7: return new SceneObjectType7;
+    case 8: return new SceneObjectType8;
+    case 9: return new SceneObjectType9;
+    case 10: return new SceneObjectType10;
     case 11: return new SceneObjectType11;
+    case 12: return new SceneObjectType12;
+    case 13: return new SceneObjectType13;
     case 14: return new TriggerObject;
+    case 15: return new SceneObjectType15;
+    case 16: return new SceneObjectType16;
     case 17: return new ControllableAnimatedSceneObject;
+    case 18: return new SceneObjectType18;
+    case 19: return new JumpCamPosition;
     case 20: return new SceneObjectType20;
+    case 21: return new SceneObjectType21;
+    case 22: return new SceneObjectType22;
+    case 23: return new SceneObjectType23;
     default: return new PlainSceneObject;
     }
 }
@@ -80,6 +104,7 @@ GameSceneManager* gameSceneManager() {
 SceneObjectManager::SceneObjectManager() {
     for (int type = 0; type < kTypeCount; ++type) m_prototypes[type] = makePrototype(type);
     static_cast<SceneObjectType11*>(m_prototypes[kShortcutType])->SetTriggers(m_prototypes[kTriggerType]);
+    static_cast<SceneObjectType18*>(m_prototypes[kJumpTriggerType])->SetCameraPositions(m_prototypes[kJumpCameraType]);
 }
 
 SceneObjectManager::~SceneObjectManager() {
@@ -160,6 +185,7 @@ void SceneObjectManager::LoadRecords(TrackObjectList& records) {
     }
     // The records not handed over go with the list.
     records.clear();
+    clearRaceHud();
     for (int type = 0; type < kTypeCount; ++type)
         m_prototypes[type]->LoadInstances(IsTypeEnabled(type) ? 1 : 0, type);
 }
@@ -198,7 +224,16 @@ void SceneObjectManager::UpdateVisibility() {
 }
 
 void SceneObjectManager::ResetObjects() {
+    clearRaceHud();
     for (SceneObject* prototype : m_prototypes) prototype->ResetInstances();
+}
+
+SceneObjectType8* SceneObjectManager::GetGates() const {
+    return static_cast<SceneObjectType8*>(m_prototypes[kGateType]);
+}
+
+SceneObjectType10* SceneObjectManager::GetSlots() const {
+    return static_cast<SceneObjectType10*>(m_prototypes[kSlotType]);
 }
 
 void SceneObjectManager::ClearObjects() {
@@ -375,6 +410,41 @@ void InstallSceneObjectManagerHooks() {
     GetRaceCarRaceHooks().twoWayTraffic = [] {
         SceneObjectManager* manager = SceneObjectManager::FindInstance();
         return manager && manager->GetOncomingSideFlag();
+    };
+    // A completed lap re-arms the gates (race type 2) or frees the car's slots (race type 8);
+    // a lap completed by every racing car opens the slots for the next lap.
+    GetRaceCarRaceHooks().lapObject = [](int prototype, RaceCar& car) {
+        SceneObjectManager* manager = SceneObjectManager::FindInstance();
+        if (!manager) return;
+        if (prototype == kGateType)
+            manager->GetGates()->RearmGates();
+        else if (prototype == kSlotType)
+            manager->GetSlots()->ReleaseCarSlots(&car);
+    };
+    scene.objectsAdvanceSlotLaps = [](int lap) {
+        if (SceneObjectManager* manager = SceneObjectManager::FindInstance()) manager->GetSlots()->AdvanceSlotLaps(lap);
+    };
+    // The computer drivers of race type 8 steer for the slots.
+    AIDriverServices& ai = GetAIDriverServices();
+    ai.slotCount = [] {
+        SceneObjectManager* manager = SceneObjectManager::FindInstance();
+        return manager ? manager->GetSlots()->GetInstanceCount() : 0;
+    };
+    ai.slot = [](int i, AISlot& out) {
+        SceneObjectManager* manager = SceneObjectManager::FindInstance();
+        const SceneObjectType10* slots = manager ? manager->GetSlots() : nullptr;
+        if (!slots || i < 0 || i >= slots->GetInstanceCount() || !slots->IsInstanceActive(i)) return false;
+        out.lap = slots->GetSlotLap(i);
+        out.line = slots->GetSlotLine(i);
+        out.segment = slots->GetSlotSegment(i);
+        out.lane = slots->GetSlotLane(i);
+        out.position = slots->GetInstancePosition(i);
+        return true;
+    };
+    ai.nearestFreeSlot = [](const RaceCar& car, float& distance) {
+        SceneObjectManager* manager = SceneObjectManager::FindInstance();
+        if (!manager) return -1;
+        return manager->GetSlots()->FindNearestFreeSlot(&car, distance, true);
     };
     TrackLookHooks& look = GetTrackLookHooks();
     look.objectNodes = [](int prototype) {

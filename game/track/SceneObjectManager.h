@@ -22,6 +22,8 @@ class ISceneNode;
 }
 
 class SceneObject;
+class SceneObjectType8;
+class SceneObjectType10;
 class LogicCar;
 
 class SceneObjectManager : public Singleton<SceneObjectManager> {
@@ -56,6 +58,9 @@ public:
     void LoadRecords(TrackObjectList& records);
     // The prototype of type 0 to 23; null outside.
     SceneObject* GetPrototype(int type) const;
+    // The checkpoint gates (type 8) and the collectible slots (type 10).
+    SceneObjectType8* GetGates() const;
+    SceneObjectType10* GetSlots() const;
 
     // Whether the type's instances start enabled, and whether the visibility pass visits it, in
     // the current race type and multiplayer state.
@@ -112,6 +117,7 @@ private:
 // manager. False, with a log line, when the section does not open or is broken.
 bool LoadTrackObjectsOfTrack(int trackIndex);
 
-// Installs the track scene's object hooks (restart, unload, sky texture), the look's object
-// nodes and the race's wrong-side rule (the level's oncoming-side flag).
+// Installs the track scene's object hooks (restart, unload, sky texture, the slots' lap), the
+// look's object nodes, the race's wrong-side rule (the level's oncoming-side flag), the cars' lap
+// calls of the gates and slots and the computer drivers' slot queries.
 void InstallSceneObjectManagerHooks();

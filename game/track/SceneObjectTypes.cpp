@@ -22,8 +22,6 @@ constexpr float kDeviceFactors[14] = {0.5f, 1.f, 1.f, 1.f, 1.f, 0.5f, 0.5f, 1.f,
 constexpr float kKmhToBoost = 0.2777778f;
 constexpr int kSponsorAction = 27;
 constexpr int kMeterAction = 26;
-constexpr float kHalfSizeDefault = 5.f;
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.f;
 
 // The milliseconds of the current time, as the generator's start-up seed.
 uint32_t startupSeed() {
@@ -154,21 +152,9 @@ void SceneObjectType11::OnInstanceLoaded(int instance) {
     for (int t = 0; t < count; ++t) {
         if (triggers->GetInstanceInt(t, 0) != link) continue;
         linked.push_back(t);
-        // The volume's footprint: its placement turns the length axis (0, 0, -1) and the width
-        // axis (1, 0, 0) about the vertical as its node is turned. The bodies live in a frame with
-        // x and z negated (the cars' bodies too), so the centre is the volume's position in it.
-        PhysicsBody placement;
-        vector3df angles = triggers->GetInstanceRotation(t) * -kDegreesToRadians;
-        placement.WrapAngles(angles, true);
-        const int32_t length = triggers->GetInstanceInt(t, 4);
-        const int32_t width = triggers->GetInstanceInt(t, 2);
-        const vector3df at = triggers->GetInstancePosition(t);
-        CCollisionBody body;
-        body.Set(vector3df(-at.X, at.Y, -at.Z), placement.ToWorld(vector3df(0.f, 0.f, -1.f)),
-                 placement.ToWorld(vector3df(1.f, 0.f, 0.f)),
-                 length < 0 ? kHalfSizeDefault : static_cast<float>(length) * 0.5f,
-                 width < 0 ? kHalfSizeDefault : static_cast<float>(width) * 0.5f);
-        bodies.push_back(body);
+        // The volume's footprint: width at 2 across, length at 4 along its turned forward axis.
+        AddObjectCollisionBody(bodies, triggers->GetInstanceInt(t, 2), triggers->GetInstanceInt(t, 4),
+                               triggers->GetInstancePosition(t), triggers->GetInstanceRotation(t), false);
         bonuses.push_back(0);
     }
     const size_t i = static_cast<size_t>(instance);

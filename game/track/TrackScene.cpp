@@ -333,9 +333,9 @@ void TrackScene::CreateRaceCar(int k) {
     CarManager* cars = CarManager::FindInstance();
     PlayerInfo* record = NetworkPlayerFor(k);
     if (record) {
-        const int index = cars ? cars->GetCarIndexById(record->carId) : -1;
+        const int index = cars ? cars->GetCarIndexById(record->m_carId) : -1;
         if (index >= 0) car = index;
-        record->racerSlot = k;
+        record->m_carIndex = k;
     }
 
     int32_t tuning[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -351,7 +351,10 @@ void TrackScene::CreateRaceCar(int k) {
     Game* game = Game::GetInstance();
     if (auto* manager = dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr))
         if (auto* factory = dynamic_cast<GameColladaFactory*>(manager->getColladaFactory())) factory->setSphereMapMode(0);
-    racer->PlaceOnStartLine(record ? record->startSlot : m_racersToCreate - 1 - k, true, false);
+    // A network race's humans take the slots of the race load (0 to h - 1); the AI cars, which
+    // follow them on every device, take the slot of their index.
+    const bool networkSlots = network && NetworkPlayerFor(0) != nullptr;
+    racer->PlaceOnStartLine(record ? record->m_slot : networkSlots ? k : m_racersToCreate - 1 - k, true, false);
     m_racers.push_back(racer);
     AddDrivenCar(racer);
     if (k != 0) racer->m_lod = -1;

@@ -31,7 +31,7 @@ class ITexture;
 class LogicCar;
 class RaceCar;
 struct EngineSoundLayer;
-struct PlayerInfo;
+class PlayerInfo;
 class Trail;
 
 // What the track scene asks of areas that install their part later (traffic, sounds, track

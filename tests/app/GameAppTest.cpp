@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct RecordedApp {
     int32_t raceKind = 0;
     int closes = 0;
     std::vector<int32_t> deltas;
+    // The network clock's synchronised time; unset: not synchronised.
+    std::vector<int32_t> networkTimes;
+    std::vector<int32_t> networkDeltas;
+    int secondScreens = 0;
 
     RecordedApp() {
         FrameSteps& s = app.Steps();
@@ -40,6 +45,21 @@ struct RecordedApp {
         s.raceKind = [this] { return raceKind; };
         s.closeConnection = [this] { ++closes; };
         s.sleepMs = [this](uint32_t ms) { clock += ms; };
+        s.networkPreUpdate = [this] { calls.push_back("pre"); };
+        s.networkUpdate = [this](int32_t dt) {
+            calls.push_back("net");
+            networkDeltas.push_back(dt);
+        };
+        s.networkPostUpdate = [this] { calls.push_back("post"); };
+        s.networkTime = [this](int32_t& t) {
+            if (networkTimes.empty()) return false;
+            t = networkTimes.front();
+            networkTimes.erase(networkTimes.begin());
+            return true;
+        };
+        s.secondScreen = [this] { ++secondScreens; };
+        s.menuMode = [] { return 0; };
+        s.sharedScreen = [] { return false; };
     }
 };
 
@@ -50,6 +70,8 @@ struct FrameGlobals {
         sFrameCapEnabled = false;
         sFrameCapFps = 15;
         sFrameDelta = 0;
+        // A fixed frame step left by a race run elsewhere in the process would replace the measured one.
+        sFixedFrameMs = 0;
     }
 };
 
@@ -87,7 +109,30 @@ TEST(GameAppFrame, PausedNetworkFrameUpdatesWithoutDrawing) {
     r.network = true;
     r.app.Pause();
     r.app.Update();
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"run", "state", "update"}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"pre", "run", "state", "net", "update", "post"}));
+}
+
+TEST(GameAppFrame, NetworkFrameRunsTheClockAroundTheGameAndStepsByNetworkTime) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.app.Update();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"run", "state", "update", "draw"}));
+    EXPECT_EQ(r.secondScreens, 1) << "the shared-screen step runs every frame";
+    r.calls.clear();
+    r.network = true;
+    // Synchronised from the second network frame on: the game steps by the network time passed.
+    r.networkTimes = {5000, 5040};
+    for (int i = 0; i < 3; ++i) {
+        r.clock += 20;
+        r.app.Update();
+    }
+    const std::vector<std::string> frame = {"pre", "run", "state", "net", "update", "draw", "post"};
+    ASSERT_EQ(r.calls.size(), 3 * frame.size());
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), r.calls.begin()));
+    EXPECT_EQ(r.networkDeltas, (std::vector<int32_t>{21, 21, 21}));
+    // Frame 2: the first synchronised time only starts the count; frame 3: not synchronised again.
+    ASSERT_EQ(r.deltas.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(r.deltas.begin() + 1, r.deltas.end()), (std::vector<int32_t>{21, 40, 21}));
 }
 
 TEST(GameAppFrame, MeasuresAndCapsTheFrame) {

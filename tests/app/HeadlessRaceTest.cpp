@@ -61,7 +61,7 @@ constexpr int kCheckpointEvery = 250;
 // A car's body may sink this far into its floor (units) on a hard landing.
 constexpr float kFloorTolerance = 150.f;
 // The sample track's road half width around a traffic line.
-constexpr float kRoadHalfWidth = 700.f;
+constexpr float kRoadHalfWidth = 1100.f;
 // The chase camera stays this close to the car it follows (its view sits about 540 units behind).
 constexpr float kChaseReach = 1500.f;
 // The running race and its crash views (wreck, takedown, camera cut, slow motion).

@@ -78,9 +78,10 @@ protected:
         game->Update(dtMs);
     }
     int StateId() { return game->GetStateStack()->GetCurrentId(); }
-    // Loads track 0 with the player and `opponents` opponents and runs to the given state.
-    void StartRace(int opponents, int untilState = GS_Race::kStateRace) {
-        game->m_nCurrentTrack = 0;
+    // Loads the track (0: the sample track) with the player and `opponents` opponents and runs to
+    // the given state.
+    void StartRace(int opponents, int untilState = GS_Race::kStateRace, int track = 0) {
+        game->m_nCurrentTrack = track;
         game->m_carIndices[0] = 0;
         for (int k = 1; k < 6; ++k) game->m_carIndices[k] = k <= opponents ? -1 : GS_Race::kAbsentRacer;
         game->ChangeState(GS_Race::kStateLoad, true, true);

@@ -301,12 +301,14 @@ TEST(TrackRenderFactor, AHeaderPercentThatLeavesNoNearRangeGivesTheDefault) {
 }
 
 TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
-    // Three players; this device's player is the second in network order.
+    // Three players and two AI cars; this device's player is the second in network order. The
+    // race load gave the players slots 0 to 2.
     std::vector<PlayerInfo> players(3);
     const int32_t carIds[3] = {4, 0, 7};
+    const int32_t slots[3] = {1, 2, 0};
     for (int i = 0; i < 3; ++i) {
-        players[i].carId = carIds[i];
-        players[i].startSlot = 3 + i;
+        players[i].m_carId = carIds[i];
+        players[i].m_slot = slots[i];
     }
     TrackSceneHooks& hooks = GetTrackSceneHooks();
     hooks.networkActive = [] { return true; };
@@ -318,7 +320,7 @@ TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
     hooks.networkLocalIndex = [] { return 1; };
     hooks.networkLocalPlayer = [&players] { return &players[1]; };
     hooks.networkPlayer = [&players](int i) { return i >= 0 && i < 3 ? &players[i] : nullptr; };
-    scene->SetRaceCarCount(3);
+    scene->SetRaceCarCount(5);
     while (!scene->CreateNextRaceCar()) {
     }
     GetTrackSceneHooks() = TrackSceneHooks();
@@ -332,11 +334,13 @@ TEST_F(SampleTrackScene, NetworkRacersTakeThePlayersRecordsCarsAndStartSlots) {
         SCOPED_TRACE(k);
         const PlayerInfo& record = players[order[k]];
         RaceCar* car = scene->GetRaceCar(k);
-        EXPECT_EQ(record.racerSlot, k);
-        EXPECT_EQ(car->CarModel::m_carId, cars->GetCarIndexById(record.carId));
-        EXPECT_EQ(car->m_gridSlot, record.startSlot);
+        EXPECT_EQ(record.m_carIndex, k);
+        EXPECT_EQ(car->CarModel::m_carId, cars->GetCarIndexById(record.m_carId));
+        EXPECT_EQ(car->m_gridSlot, record.m_slot);
         EXPECT_EQ(car->GetControlMode(), k == 0 ? LogicCar::kModePlayer : LogicCar::kModeRemote);
     }
+    // The AI cars after the players start behind them, one slot each.
+    for (int k = 3; k < 5; ++k) EXPECT_EQ(scene->GetRaceCar(k)->m_gridSlot, k) << k;
 }
 
 TEST_F(SampleTrackScene, SharedViewCamerasMoveToTheViewTheirRacerChose) {

@@ -7,9 +7,13 @@
 #include "collada/CColladaDatabase.h"
 #include "collada/CResFileManager.h"
 #include "collada/CRootSceneNode.h"
+#include "collada/CSceneNodeAnimator.h"
 #include "collada/ParticleSystemSharedBuffers.h"
 #include "ps/CParticleSystemSceneNode.h"
+#include "ps/CForceModel.h"
+#include "ps/ColladaParticleModels.h"
 #include "ps/ColladaParticleSystemSceneNode.h"
+#include "ps/ForceSceneNodes.h"
 #include "ps/ParticleSharedBuffers.h"
 #include "scene/CBatchMesh.h"
 #include "scene/CSceneManager.h"
@@ -286,9 +290,10 @@ TEST_F(SampleContentTest, BatchArchiveGivesBackBatchesAndSegments) {
 
 } // namespace
 
-// SampleParticles.bdae: billboard smoke on a 4 x 2 flip-book with a colour and a size track, box
-// debris and spinning Collada-family sparks with a colour track, built through the engine with
-// their images from the particle-texture archive and run for three seconds.
+// SampleParticles.bdae: billboard smoke on a 4 x 2 flip-book with a colour and a size track and a
+// gravity, box debris falling onto a deflector, and spinning Collada-family sparks with a colour
+// track drifting in a turbulent wind, built through the engine with their images from the
+// particle-texture archive and run for three seconds while a clip drives the smoke's birth rate.
 TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
     ASSERT_TRUE(fs->addZipFileArchive("particleTextures.zip", true, true, 1));
     // Scene files and textures open through the file system, as a device's do.
@@ -298,12 +303,27 @@ TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
     {
         collada::CColladaDatabase database("SampleParticles.bdae");
         ASSERT_TRUE(database.isValid());
-        boost::intrusive_ptr<collada::CRootSceneNode> root = database.constructScene(driver.get());
-        ASSERT_TRUE(root);
+        boost::intrusive_ptr<collada::CSceneNodeAnimator> animator;
+        boost::intrusive_ptr<collada::CRootSceneNode> root = database.constructScene(driver.get(), &animator);
+        ASSERT_TRUE(root && animator);
         auto* smoke = dynamic_cast<ps::CParticleSystemSceneNode*>(root->findParticleNode("Smoke"));
         auto* debris = dynamic_cast<ps::CParticleSystemSceneNode*>(root->findParticleNode("Debris"));
         auto* sparks = dynamic_cast<collada::particle_system::CParticleSystemSceneNode*>(root->findParticleNode("Sparks"));
         ASSERT_TRUE(smoke && debris && sparks);
+        // The forces are linked: gravity on the smoke, gravity and the floor under the debris,
+        // the wind on the sparks; gravity pulls down the node's z axis, the floor faces up.
+        namespace cps = collada::particle_system;
+        EXPECT_EQ(dynamic_cast<ps::CForceModel&>(*smoke->getSystem()).getForceCount(), 1);
+        EXPECT_EQ(dynamic_cast<ps::CForceModel&>(*debris->getSystem()).getForceCount(), 2);
+        EXPECT_EQ(dynamic_cast<cps::CForceModel&>(*sparks->getSystem()).getForceCount(), 1);
+        auto* gravity = dynamic_cast<cps::CGravityForceSceneNode*>(root->getSceneNodeFromName("DebrisGravity"));
+        auto* floor = dynamic_cast<cps::CDeflectorForceSceneNode*>(root->getSceneNodeFromName("DebrisFloor"));
+        auto* wind = dynamic_cast<cps::CWindForceSceneNode*>(root->getSceneNodeFromName("SparkWind"));
+        ASSERT_TRUE(gravity && floor && wind);
+        EXPECT_NEAR(gravity->getAbsoluteTransformation()[9], -1.f, 1e-5f);
+        EXPECT_NEAR(floor->getAbsoluteTransformation()[9], 1.f, 1e-5f);
+        EXPECT_NEAR(floor->getAbsoluteTransformation()[13], -0.3f, 1e-5f);
+        EXPECT_GT(wind->Params.Turbulence, 0.f);
         EXPECT_TRUE(sparks->isBillboard());
         EXPECT_TRUE(sparks->getSystem()->hasDiffuseColorTrack());
         EXPECT_TRUE(driver->getTextureManager()->getTexture("Spark.tga"));
@@ -320,7 +340,22 @@ TEST_F(SampleContentTest, SampleParticlesRunThroughTheEngine) {
         EXPECT_EQ(atlas->getHeight(), 256u);
 
         smgr->getRootSceneNode()->addChild(root.get());
-        for (u32 t = 0; t <= 3000; t += 33) root->onAnimate(t);
+        // The clip takes the smoke's birth rate from 24 down to 6 at 1.5 s and back.
+        const f32* birthRate = static_cast<const f32*>(smoke->getProperty("BirthRate"));
+        bool fell = false;
+        for (u32 t = 0; t <= 3000; t += 33) {
+            root->onAnimate(t);
+            if (t == 1485) {
+                EXPECT_NEAR(*birthRate, 6.f + 18.f * 15.f / 1500.f, 1e-3f);
+            }
+            for (const ps::SParticle& p : debris->getSystem()->Particles) {
+                fell |= p.Velocity.Y < -1.f;
+                // Nothing passes through the middle of the floor.
+                if (std::fabs(p.Position.X - 1.6f) < 0.8f && std::fabs(p.Position.Z) < 0.8f)
+                    EXPECT_GT(p.Position.Y, -0.3f - 0.05f) << t;
+            }
+        }
+        EXPECT_TRUE(fell) << "debris falls";
         EXPECT_GT(smoke->getParticleCount(), 20u);
         EXPECT_LE(smoke->getParticleCount(), 48u);
         EXPECT_GT(debris->getParticleCount(), 5u);

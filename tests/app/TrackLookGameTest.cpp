@@ -12,6 +12,7 @@
 #include "render/PostEffectManager.h"
 #include "render/SceneUtilities.h"
 #include "render/Trail.h"
+#include "track/NavLineManager.h"
 #include "track/TrackHeader.h"
 #include "track/TrackList.h"
 #include "track/TrackLook.h"
@@ -43,6 +44,9 @@ namespace track_look_game_test {
 
 using zorvik::core::vector3df;
 using Pixel = std::array<int, 4>;
+
+// The middle of the sample track's kerbs: the road's 11 m half width and half the kerb's 1.2 m.
+constexpr float kKerbMiddle = 1100.f + 60.f;
 
 
 // The fade's timing needs no materials.
@@ -128,6 +132,9 @@ protected:
         RaceGameTest::TearDown();
     }
 
+    // How far sideways from the first car the camera stands and looks.
+    float cameraSide = 0.f;
+
     uint32_t headerWord(int word) { return static_cast<uint32_t>(TrackList::FindInstance()->GetHeaderWord(0, word)); }
 
     // The engine camera behind racer 0 at the start line, looking along the road.
@@ -136,10 +143,11 @@ protected:
         zorvik::scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
         RaceCar* car = scene->GetRaceCar(0);
         if (!camera || !car) return camera;
-        // Yaw 0 looks along +z.
+        // Yaw 0 looks along +z; the side is the car's left, the way lateral offsets grow.
         const vector3df forward(std::sin(car->m_angles.Y), 0.f, std::cos(car->m_angles.Y));
-        camera->setPosition(car->m_position - forward * 800.f + vector3df(0.f, 300.f, 0.f));
-        camera->setTarget(car->m_position + forward * 2000.f);
+        const vector3df from = car->m_position + vector3df(-forward.Z, 0.f, forward.X) * cameraSide;
+        camera->setPosition(from - forward * 800.f + vector3df(0.f, 300.f, 0.f));
+        camera->setTarget(from + forward * 2000.f);
         camera->updateAbsolutePosition();
         return camera;
     }
@@ -460,6 +468,12 @@ TEST_P(TrackLookGame, TheStartLineReadsBackTheSameUnbakedAsFromTheGridNodes) {
     ResetFadeMaterialColours();
     // On this row the lamps ("dynamiclight") stay out of the bake in the weather group.
     ASSERT_EQ(g_deviceDetailSettings.deviceRow, 12);
+    // The camera stands over the kerb on the first car's side of the road, looking along it.
+    RaceCar* car = scene->GetRaceCar(0);
+    ASSERT_NE(car, nullptr);
+    NavLineManager& nav = *NavLineManager::ManageInstance();
+    const float lateral = nav.GetLateralOffset(0, nav.FindNearestSegment(0, car->m_position).end, car->m_position);
+    cameraSide = std::copysign(kKerbMiddle, lateral) - lateral;
     const std::vector<unsigned char> baked = draw();
 
     const std::vector<zorvik::scene::ISceneNode*> nodes = addUnbaked([](const std::string& name) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +209,15 @@ public:
         }
         return true;
     }
+    // The whole lines of an event.
+    std::vector<std::string> Raw(int index, const std::string& event) {
+        std::vector<std::string> out;
+        std::ifstream in(m_files[size_t(index)]);
+        std::string text;
+        while (std::getline(in, text))
+            if (EventOf(text) == event) out.push_back(text);
+        return out;
+    }
     // The own id of the peer's "joined" line, or -1.
     int JoinedId(int index) {
         const std::vector<Line> joined = Events(index, "joined");
@@ -317,6 +327,115 @@ TEST(NetProcessHostLoss, TheSuccessorTakesOverTellsTheOthersOnceAndReopensTheLob
     const Line joined = peers.Events(late, "joined").front();
     EXPECT_EQ(joined.id, 65);
     EXPECT_EQ(joined.host, 17);
+}
+
+// The rows of a peer's "results" line: [["name",ms],...]; empty when it printed none.
+std::string ResultRows(Peers& peers, int index) {
+    const std::vector<std::string> lines = peers.Raw(index, "results");
+    if (lines.empty()) return std::string();
+    const size_t at = lines.front().find("\"rows\":");
+    return at == std::string::npos ? std::string() : lines.front().substr(at + 7, lines.front().size() - at - 8);
+}
+
+// The peers whose car states reached a peer, by the id each state carries.
+std::set<int> StatesFrom(Peers& peers, int index) {
+    std::set<int> out;
+    for (const std::string& line : peers.Raw(index, "car_state")) out.insert(Field(line, "peer"));
+    return out;
+}
+
+int LobbyId(Peers& peers, int index) {
+    const std::vector<Line> lobby = peers.Events(index, "lobby");
+    return lobby.empty() ? -1 : lobby.front().id;
+}
+
+TEST(NetProcessRace, FourPlayersRaceAndEveryoneShowsTheSameSortedResultsUnderLoss) {
+    Peers peers(kLossy);
+    // Each finishes at a time of its own, in an order that differs from the order of the times.
+    // Everyone stays until the others have the last finish too.
+    peers.Start({"--manager", "Hosty", "lan", "host", "players:4", "@12000", "load", "race", "@17000", "finish:61000",
+                 "results", "@30000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const char* names[3] = {"Ann", "Bob", "Cid"};
+    const char* finishes[3] = {"finish:59500", "finish:63000", "finish:57000"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string at = "@" + std::to_string(17500 + 500 * i);
+        peers.Start({"--manager", names[i], "lan", "join", "players:4", "race", at, finishes[i], "results", "@30000",
+                     "exit"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    EXPECT_TRUE(peers.WaitAll(60000));
+    std::vector<int> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(LobbyId(peers, i));
+    std::vector<int> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, (std::vector<int>{1, 17, 33, 49})) << "the lobby filled";
+    const std::string expected = "[[\"Cid\",57000],[\"Ann\",59500],[\"Hosty\",61000],[\"Bob\",63000]]";
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(peers.Events(i, "race_start").size(), 1u);
+        // Every other player's car state arrived, and nobody's own came back.
+        std::set<int> others(ids.begin(), ids.end());
+        others.erase(ids[size_t(i)]);
+        EXPECT_EQ(StatesFrom(peers, i), others);
+        EXPECT_EQ(ResultRows(peers, i), expected);
+    }
+}
+
+TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) {
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Everyone stays after its results until the others have the last finish too.
+    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results", "@42000",
+                 "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
+                 "exit"});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    peers.Kill(0);
+    EXPECT_TRUE(peers.WaitAll(60000));
+    ASSERT_EQ(LobbyId(peers, 1), 17);
+    ASSERT_EQ(LobbyId(peers, 2), 33);
+    // 17 takes the race over; 33 hears its resume first (later 33 takes over from the finished 17).
+    EXPECT_EQ(peers.Events(1, "master").size(), 1u);
+    const std::vector<Line> resumes = peers.Events(2, "resume_from");
+    ASSERT_FALSE(resumes.empty());
+    EXPECT_EQ(resumes.front().from, 17);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // The host's car (index 1 on both) leaves; its row keeps time 0 below the finishers.
+        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(Field(removed.front(), "car"), 1);
+        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",70000],[\"Bob\",75000],[\"Hosty\",0]]");
+    }
+}
+
+TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
+    Peers peers({});
+    // Everyone stays after its results until the others have the last finish too.
+    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@32000", "finish:66000",
+                 "results", "@40000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results", "@40000",
+                 "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    peers.Kill(2);
+    EXPECT_TRUE(peers.WaitAll(60000));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        // Bob's car was the last one (index 2) on both devices.
+        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(Field(removed.front(), "car"), 2);
+        EXPECT_EQ(peers.Raw(i, "player_left").size(), 1u);
+        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",65000],[\"Hosty\",66000],[\"Bob\",0]]");
+    }
 }
 
 } // namespace

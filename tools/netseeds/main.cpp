@@ -1,5 +1,5 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager> <dir>
 #include "net/CLanSession.h"
 #include "net/CLobbySlotManager.h"
 #include "net/CMessage.h"
@@ -14,6 +14,8 @@
 #include "net/NetStructMembers.h"
 #include "net/NetStructPeerTable.h"
 #include "net/TransportFrame.h"
+
+#include "../../fuzz/net_manager_fixture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -547,11 +549,105 @@ bool WriteDiscoverySeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// net_manager input: [role][records...], each record [peer][length][kind][bytes]; kind 0 a car
+// stream section, kind 1 messages on the wire.
+bool WriteManagerSeeds(const std::filesystem::path& dir) {
+    CNetworkClock::SetInstance(new SeedClock());
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    SeedSession* session = InstallSeedSession();
+    CMessageManager::SetFactory([]() -> CMessageManager* { return new NetFuzzMessages(); });
+    CMessageManager::Create();
+    NetFuzzGame game;
+    game.race = true;
+    auto kinded = [](int kind, const Bytes& bytes) {
+        Bytes out{uint8_t(kind)};
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return out;
+    };
+    // The car stream as the host writes it for client 2, and as client 1 writes it for the host.
+    Bytes hostSection, clientSection;
+    {
+        session->own = 0;
+        NetworkManager host;
+        host.SetBridge(&game);
+        NetFuzzFillManager(host, 0);
+        for (PlayerInfo* p : host.m_players) p->m_carState.m_car[NetCarStruct::kPosX].Set(float(p->m_ownerKey) * 100.f);
+        NetBitBuffer out(1400);
+        host.WriteCarStream(2, 1, out);
+        hostSection = BufferBytes(out);
+        host.ClearPlayers();
+    }
+    {
+        session->own = 1;
+        NetworkManager client;
+        client.SetBridge(&game);
+        NetFuzzFillManager(client, 1);
+        NetBitBuffer out(1400);
+        client.WriteCarStream(0, 1, out);
+        clientSection = BufferBytes(out);
+        client.ClearPlayers();
+    }
+    session->own = 0;
+    // Messages of every type from their sender, with plausible payloads.
+    auto wire = [](std::initializer_list<CMessage*> list) {
+        NetBitBuffer out(4000);
+        for (CMessage* m : list) {
+            m->Serialize(out);
+            delete m;
+        }
+        return BufferBytes(out);
+    };
+    auto make = [](const char* type, std::initializer_list<int32_t> words) {
+        CMessage* m = CMessage::CreateByName(type, true);
+        int offset = 0;
+        for (int32_t w : words) {
+            if (offset + 4 <= m->GetPayloadSize()) m->SetInt(offset, w);
+            offset += 4;
+        }
+        return m;
+    };
+    auto* load = static_cast<MsgLoadRace*>(CMessage::CreateByName("MsgLoadRace", true));
+    for (int i = 0; i < 4; ++i) {
+        load->SetPlayerPeerId(i, i);
+        load->SetPlayerSlot(i, 3 - i);
+    }
+    load->SetSetting(0, 2);
+    load->SetSetting(1, 20);
+    load->SetSetting(2, 21);
+    auto* badLoad = static_cast<MsgLoadRace*>(CMessage::CreateByName("MsgLoadRace", true));
+    badLoad->SetSetting(0, 9);
+    badLoad->SetPlayerSlot(0, 7);
+    auto* info = static_cast<MsgLobbyUserInfo*>(CMessage::CreateByName("MsgLobbyUserInfo", true));
+    info->SetPlayerName("SixteenCharsName");
+    info->SetCarValue(0, 12);
+    info->SetMaster(true);
+    const Bytes lobby = wire({make("MsgGetLobbyUserInfo", {0}), info, make("MsgCarControl", {1, 2, 3, 4}),
+                              make("MsgLobbyReady", {2, 20, 21}), make("MsgSyncPing", {1}), make("MsgQuitToLobby", {0})});
+    const Bytes race = wire({make("MsgTotalTime", {1, 61000}), make("MsgTotalTime", {-1, 62000}), make("MsgSetLap", {0, 2}),
+                             make("MsgSetLap", {5, 3}), make("MsgSetNitroLevel", {2, 0}), make("MsgPauseGame", {1}),
+                             make("MsgResumeGame", {1}), make("MsgStartRace", {1}), make("MsgCarState", {1, 0, 0, 0, 7}),
+                             make("MsgCarInput", {1, 3}), make("MsgSkipTrackPreview", {})});
+    bool ok = true;
+    ok &= WriteFile(dir / "client_reads_host_cars.bin", Concat({{3}, StreamRecord(0, kinded(0, hostSection))}));
+    ok &= WriteFile(dir / "host_reads_client_car.bin", Concat({{2}, StreamRecord(1, kinded(0, clientSection))}));
+    ok &= WriteFile(dir / "lobby_messages.bin", Concat({{0}, StreamRecord(1, kinded(1, lobby))}));
+    ok &= WriteFile(dir / "race_messages.bin",
+                    Concat({{2}, StreamRecord(1, kinded(1, race)), StreamRecord(3, kinded(1, race))}));
+    ok &= WriteFile(dir / "race_messages_in_a_dialog.bin", Concat({{7}, StreamRecord(0, kinded(1, race))}));
+    ok &= WriteFile(dir / "load_race.bin", Concat({{1}, StreamRecord(0, kinded(1, wire({load})))}));
+    ok &= WriteFile(dir / "load_race_refused.bin", Concat({{1}, StreamRecord(0, kinded(1, wire({badLoad})))}));
+    CMessageManager::Destroy();
+    CMessageManager::SetFactory(nullptr);
+    CNetSession::SetInstance(nullptr);
+    CNetworkClock::SetInstance(nullptr);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -581,6 +677,8 @@ int main(int argc, char** argv) {
         ok = WriteSlotSeeds(dir);
     else if (kind == "discovery")
         ok = WriteDiscoverySeeds(dir);
+    else if (kind == "manager")
+        ok = WriteManagerSeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

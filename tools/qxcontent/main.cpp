@@ -14,6 +14,7 @@
 //   qxcontent cars <description.json> <dir> [<texdir>]  the 45 car and 9 traffic pack files, the
 //                                                  car models and their images
 //   qxcontent texture <description.json> <out.tga|png>  a procedural image from a list of layers
+//   qxcontent bitmapfont <description.json> <out.bmp>  a corner-marked bitmap font image
 //   qxcontent textpacks <table.tsv|dir> <outdir>   the ten text pack files (ID.bar, UK.bar, ...)
 //   qxcontent career <description.json> <outdir> [--tracks DIR]  the career tables file01c.bin and
 //                                                  file01e.bin (track ids from DIR's track descriptions)
@@ -24,6 +25,7 @@
 //                                                  variant (docs/menu-movies.md)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
+#include "BitmapFontWriter.h"
 #include "CareerTableWriter.h"
 #include "CarPackWriter.h"
 #include "EngineSoundSetsWriter.h"
@@ -73,6 +75,7 @@ int usage() {
                  "       qxcontent track <description.json> <outdir>\n"
                  "       qxcontent cars <description.json> <dir> [<texdir>]\n"
                  "       qxcontent texture <description.json> <out.tga|png>\n"
+                 "       qxcontent bitmapfont <description.json> <out.bmp>\n"
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
                  "       qxcontent soundbank <bank.json> <out.bin>\n"
                  "       qxcontent enginesounds <description.json> <out.bin>\n"
@@ -249,6 +252,13 @@ int runTexture(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runBitmapFont(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::writeBitmapFont(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runTextPacks(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -299,6 +309,7 @@ int main(int argc, char** argv) {
     if (command == "track") return runTrack(args);
     if (command == "cars") return runCars(args);
     if (command == "texture") return runTexture(args);
+    if (command == "bitmapfont") return runBitmapFont(args);
     if (command == "textpacks") return runTextPacks(args);
     if (command == "career") return runCareer(args);
     if (command == "soundbank") return runSoundBank(args);

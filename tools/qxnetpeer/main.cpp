@@ -10,6 +10,8 @@
 //   wait:EVENT (until that event was printed: joined, synced, host)
 //   burst:N (broadcast N messages stamped with the sending time, for latency)
 // A join the session refuses prints "join_refused" (and "full" when it is full).
+// With --manager NAME the peer runs the game's network manager instead (ManagerPeer.h): a lobby
+// player called NAME who races stand-in cars.
 #include "net/CLanSession.h"
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
@@ -21,6 +23,8 @@
 #include "net/CTransportManager.h"
 #include "net/NetEvents.h"
 #include "net/NetServices.h"
+
+#include "ManagerPeer.h"
 
 #include <arpa/inet.h>
 
@@ -40,6 +44,7 @@ struct Options {
     int maxPlayers = 4;
     NetLinkSettings link;
     std::vector<std::string> script;
+    std::string managerName;
 };
 
 int64_t g_start = 0;
@@ -75,6 +80,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--jitter" && value(v)) o.link.jitterMs = int(v);
         else if (a == "--tcp-delay" && value(v)) o.link.tcpDelayMs = int(v);
         else if (a == "--seed" && value(v)) o.link.seed = uint32_t(v);
+        else if (a == "--manager" && i + 1 < argc) o.managerName = argv[++i];
         else if (a.rfind("--", 0) == 0) return false;
         else o.script.push_back(a);
     }
@@ -241,7 +247,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F] [--delay MS] "
-                             "[--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...\n");
+                             "[--jitter MS] [--tcp-delay MS] [--seed S] [--manager NAME] SCRIPT...\n");
         return 2;
     }
     g_start = SteadyMs();
@@ -252,6 +258,7 @@ int main(int argc, char** argv) {
     CTransportManager::SetSettings(settings);
     CNetLinkConditioner::GetInstance().Configure(options.link);
     NetInstallSessionServices();
+    if (!options.managerName.empty()) return RunManagerPeer(options.script, options.managerName, g_start);
     CNetSession::SetMode(NET_SESSION_MODE_LAN);
     Peer peer(options);
     return peer.Run();

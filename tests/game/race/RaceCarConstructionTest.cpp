@@ -112,7 +112,7 @@ TEST_F(RaceCarConstruction, ChoosesThePaintColours) {
 
     // A network record's colours replace them.
     PlayerInfo net;
-    net.colours[0] = 0xAABBCC;
+    net.m_carValues[0] = 0xAABBCC;
     inRace();
     auto remote = raceCar(1, 2, 2, &net);
     EXPECT_EQ(remote->m_paintColors[0], 0xAA);
@@ -128,7 +128,7 @@ TEST_F(RaceCarConstruction, KeepsFifteenCharactersOfTheNetworkName) {
     const Case cases[] = {{"TwentyCharacterName!", "TwentyCharacter"}, {"Ann", "Ann"}, {"", ""}};
     for (const Case& c : cases) {
         PlayerInfo net;
-        std::strncpy(net.name, c.name, sizeof(net.name)); // 16 bytes, no terminator for the long one
+        std::strncpy(net.m_name, c.name, sizeof(net.m_name)); // 16 bytes, no terminator for the long one
         auto car = raceCar(1, 1, 2, &net);
         EXPECT_STREQ(car->m_netPlayerName, c.kept);
     }

@@ -15,6 +15,7 @@
 #include "track/TrackScene.h"
 
 #include "collada/CRootSceneNode.h"
+#include "ps/ColladaParticleModels.h"
 #include "ps/ColladaParticleSystemSceneNode.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
@@ -135,6 +136,10 @@ TEST_F(RaceCarEffectScenes, TheCarBuildsItsEmittersFiresFlamesAndRibbonsSwitched
         EXPECT_FLOAT_EQ(car.m_emitterBaseRate[i], i < 4 ? 40.f : i < 8 ? 30.f : 60.f) << i;
         EXPECT_FLOAT_EQ(birthRate(car.m_pEmitters[i]), 0.f) << i;
         EXPECT_FLOAT_EQ(car.m_emitterLevel[i], 0.f);
+        // Debris and sparks fall: each system holds the gravity of its scene; smoke has none.
+        auto& forces = dynamic_cast<zorvik::collada::particle_system::CForceModel&>(
+            *static_cast<DaepNode*>(car.m_pEmitters[i])->getSystem());
+        EXPECT_EQ(forces.getForceCount(), i < 4 ? 0 : 1) << i;
     }
     // Right wheels keep the authored direction; left ones are mirrored and normalised; on rows 11
     // and above the debris direction's z is negated first.

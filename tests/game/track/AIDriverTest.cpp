@@ -4,6 +4,7 @@
 #include "game/race/NavLoopSupport.h"
 #include "game/race/RaceStateSupport.h"
 
+#include "race/CarPackFormat.h"
 #include "race/PlayerControl.h"
 #include "track/AIBehaviour.h"
 #include "track/AIDriver.h"
@@ -299,7 +300,7 @@ TEST_F(AIDriverFixture, AvoidanceOnlyNarrowsTheSteeringAndBrakesWhenBothSidesAre
 
 // ---- lanes ----
 
-TEST_F(AIDriverFixture, LanesNearestTiesTrafficAndTheHighestFreeLaneDrift) {
+TEST_F(AIDriverFixture, LanesNearestTiesTrafficAndNoPreferenceKeepsTheOpenLane) {
     RaceCar& car = Ai(AIBHV_RANKSPEED);
     Place(car, 0.f, 0.f);
     Place(*Player, -20000.f, 0.f);
@@ -327,7 +328,8 @@ TEST_F(AIDriverFixture, LanesNearestTiesTrafficAndTheHighestFreeLaneDrift) {
     driver.m_targetLane = 3;
     EXPECT_FALSE(driver.IsLaneFree(7, true, true));
     EXPECT_EQ(driver.m_targetLane, 8);
-    // Without a preference the walk heads for the higher lanes and stops before the traffic.
+    // Without a preference the car keeps the open lane it drives in: beside the traffic, and with
+    // the road clear too (no drift towards the higher lanes).
     driver.m_targetLane = AIDriver::kNoLane;
     driver.ChooseLane(33);
     EXPECT_EQ(driver.m_targetLane, 6);
@@ -335,12 +337,109 @@ TEST_F(AIDriverFixture, LanesNearestTiesTrafficAndTheHighestFreeLaneDrift) {
     traffic.SetEnabled(false);
     driver.m_targetLane = AIDriver::kNoLane;
     driver.ChooseLane(33);
+    EXPECT_EQ(driver.m_targetLane, 6);
+    // A wanted lane is walked to one lane at a time; a closed lane stops the walk.
+    driver.m_targetLane = 12;
+    driver.ChooseLane(33);
     EXPECT_EQ(driver.m_targetLane, 12);
-    // A closed lane stops the walk too.
     CloseLane(10);
-    driver.m_targetLane = AIDriver::kNoLane;
+    driver.m_targetLane = 12;
     driver.ChooseLane(33);
     EXPECT_EQ(driver.m_targetLane, 9);
+    // A car over a closed lane (off the road) heads for the nearest open one.
+    struct Off {
+        int closed;
+        float offset;
+        int expected;
+    } offs[] = {{11, 1300.f, 12}, {11, 1200.f, 10}, {12, 1600.f, 11}, {1, -1200.f, 2}, {0, -1450.f, 1}};
+    for (const Off& row : offs) {
+        OpenAllLanes();
+        CloseLane(row.closed);
+        Place(car, 0.f, -row.offset);
+        driver.m_targetLane = AIDriver::kNoLane;
+        driver.ChooseLane(33);
+        EXPECT_EQ(driver.m_targetLane, row.expected) << "over closed lane " << row.closed;
+    }
+}
+
+// ---- bends and the wheels ----
+
+TEST_F(AIDriverFixture, ABendsRadiusIsTheCircleThroughThreePointsWithItsInside) {
+    struct Row {
+        float radius, step; // points `step` units apart on a circle turning to the positive side
+        float sign;         // +1: turning to the positive lateral side (-d.z, d.x) of a to b
+    } rows[] = {{2000.f, 400.f, 1.f}, {6000.f, 400.f, -1.f}, {30000.f, 1000.f, 1.f}, {1700.f, 800.f, -1.f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "radius " << row.radius << " side " << row.sign);
+        // Driving +z from the origin, the circle's centre at (-sign x radius, 0): the positive
+        // lateral side of +z is -x.
+        auto at = [&](float s) {
+            const float t = s / row.radius;
+            return vector3df(-row.sign * row.radius * (1.f - std::cos(t)), 0.f, row.radius * std::sin(t));
+        };
+        float inside = 0.f;
+        EXPECT_NEAR(AIDriver::BendRadius(at(0.f), at(row.step), at(2.f * row.step), &inside), row.radius,
+                    row.radius * 1e-3f);
+        EXPECT_EQ(inside, row.sign);
+    }
+    float inside = 0.f;
+    EXPECT_EQ(AIDriver::BendRadius(vector3df(0, 0, 0), vector3df(0, 50, 500), vector3df(0, 0, 1000), &inside),
+              AIDriver::kNoBendLimit);
+}
+
+TEST_F(AIDriverFixture, TheBendsAheadHoldTheSpeedToTheGripAndTheBrakes) {
+    RaceCar& car = Ai(AIBHV_MAXSPEED);
+    Place(car, 0.f, 0.f);
+    const float grip = car.m_aiDriver.CorneringGrip();
+    // The default data: front grip 1.15, rear 1.1, a drift slip over the tyres' peak.
+    EXPECT_NEAR(grip, 1.1f * DrivingModel::kGravity, 1e-3f);
+    // On the 100 m circle of the fixture, standing: the bend's own speed, less on an inside lane.
+    auto bend = [&](float radius) { return std::sqrt(AIDriver::kBendGrip * grip * radius / 100.f) * 3.6f; };
+    float sides[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        car.m_laneOffset = k == 0 ? 500.f : -500.f;
+        sides[k] = car.m_aiDriver.ComputeBendSpeed();
+    }
+    const float inner = std::min(sides[0], sides[1]), outer = std::max(sides[0], sides[1]);
+    EXPECT_NEAR(outer, bend(kRadius), 0.02f * bend(kRadius));
+    EXPECT_NEAR(inner, bend(kRadius - 500.f), 0.02f * bend(kRadius));
+    // Faster, the bend ahead still limits the car at its own speed; a start line limits nothing.
+    car.m_laneOffset = 0.f;
+    car.m_driveVelocity.Z = 50.f;
+    EXPECT_NEAR(car.m_aiDriver.ComputeBendSpeed(), bend(kRadius), 0.02f * bend(kRadius));
+    car.m_navLine = NavLineManager::kFirstStartLine;
+    EXPECT_EQ(car.m_aiDriver.ComputeBendSpeed(), AIDriver::kNoBendLimit);
+}
+
+TEST_F(AIDriverFixture, TheWheelsAskNoMoreThanTheGripAndTheBendsHoldTheTarget) {
+    RaceCar& car = Ai(AIBHV_MAXSPEED);
+    Place(car, 0.f, 0.f);
+    car.m_topSpeed = 300;
+    const float wheelbase = car.GetDriveData().Value(carfiles::kDriveWheelbase);
+    const float grip = car.m_aiDriver.CorneringGrip();
+    struct Row {
+        float speed; // m/s
+    } rows[] = {{4.f}, {10.f}, {25.f}, {55.f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.speed << " m/s");
+        car.m_driveVelocity.Z = row.speed;
+        const float limit = car.m_aiDriver.SteerLimit();
+        if (row.speed <= AIDriver::kSteerGripSpeed)
+            EXPECT_EQ(limit, AIDriver::kNoBendLimit);
+        else
+            EXPECT_NEAR(limit, std::atan(wheelbase * grip / (row.speed * row.speed)), 1e-5f);
+        // Turned across the road the car never steers harder than that, and the target is held to
+        // what the bend allows.
+        car.m_yawRate = 0.f;
+        vector3df turned(0.f, 0.6f, 0.f);
+        car.WrapAngles(turned, true);
+        car.m_aiDriver.Update(33);
+        if (row.speed > AIDriver::kSteerGripSpeed) {
+            EXPECT_LE(std::fabs(car.m_aiSteer), limit + 1e-5f);
+            EXPECT_LE(car.m_aiDriver.m_wantedSpeed, static_cast<int>(car.m_aiDriver.ComputeBendSpeed()));
+        }
+        EXPECT_LT(car.m_aiDriver.m_wantedSpeed, 300);
+    }
 }
 
 TEST_F(AIDriverFixture, CloseCombatLanesBesideAndIntoThePlayer) {

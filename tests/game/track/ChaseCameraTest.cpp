@@ -33,15 +33,6 @@ constexpr float kDeg = kPi / 180.f;
 constexpr int kStateRace = 42;
 constexpr int kStateStart = 41;
 
-// The camera generator's sequence, step by step.
-struct Lcg {
-    uint32_t seed;
-    float next() {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 16) / 65535.f;
-    }
-};
-
 class ChaseCameraTest : public CameraGameFixture {
 protected:
     void SetUp() override {

@@ -26,15 +26,6 @@ using zorvik::core::vector3df;
 
 constexpr float kPi = 3.14159265f;
 
-// The crash view's generator, draw by draw.
-struct Lcg {
-    uint32_t seed;
-    float next() {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 16) / 65535.f;
-    }
-};
-
 class CrashView : public CameraGameFixture {
 protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 // preset 2's camera sees the blue console in front of the green back wall, and after the move to
 // preset 4 the camera looks at the red car in front of the yellow side wall.
 #include "game/track/MenuSceneSupport.h"
+#include "game/track/SceneReadbackSupport.h"
 
 #include "render/GameSceneManager.h"
 
@@ -22,35 +23,16 @@ namespace menu_scene_gl_test {
 namespace {
 
 using namespace menuscenetest;
-using Rgb = std::array<int, 3>;
+using namespace scenecamtest;
 
 const Rgb kConsole{40, 60, 220}, kBackWall{40, 160, 60}, kCar{220, 30, 30}, kSideWall{230, 200, 40}, kFloor{90, 90, 90};
 
 class GarageGL : public MenuSceneFixture {
 protected:
-    void frameAndRead() {
-        zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
-        driver->beginScene();
-        driver->setClearColor(zorvik::video::SColor(0, 0, 0, 255));
-        driver->clearBuffers(zorvik::video::ECB_ALL);
-        dynamic_cast<GameSceneManager*>(manager)->drawAll(nullptr, false, false, true);
-        pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        driver->endScene();
-    }
-    Rgb at(int x, int y) const {
-        const unsigned char* p = &pixels[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    static ::testing::AssertionResult near(const Rgb& a, const Rgb& e) {
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a[c] - e[c]) > 6)
-                return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ") expected ("
-                                                     << e[0] << ", " << e[1] << ", " << e[2] << ")";
-        return ::testing::AssertionSuccess();
-    }
-    std::vector<unsigned char> pixels;
+    void frameAndRead() { readback.draw(game->GetDevice()->getVideoDriver(), manager, {0, 0, 0}); }
+    Rgb at(int x, int y) const { return readback.at(x, y); }
+    static ::testing::AssertionResult near(const Rgb& a, const Rgb& e) { return NearRgb(a, e, 6); }
+    FrameReadback readback{kWidth, kHeight};
 };
 
 TEST_F(GarageGL, PresetTwoSeesTheConsoleAndPresetFourTheCarAfterTheMove) {

@@ -2,6 +2,7 @@
 // quad, the game's frame shows the quad's colour where the camera's projection puts it and the
 // clear colour around it; after a half turn nothing of the quad is seen.
 #include "game/track/SceneCameraSupport.h"
+#include "game/track/SceneReadbackSupport.h"
 
 #include "IDevice.h"
 #include "render/GameSceneManager.h"
@@ -75,7 +76,6 @@ public:
     core::aabbox3df Box;
 };
 
-using Rgb = std::array<int, 3>;
 const Rgb kQuad{200, 40, 90}, kClear{0, 0, 0};
 
 class SceneCameraGL : public CameraGameFixture {
@@ -95,35 +95,14 @@ protected:
     }
 
     // One frame of the game's scene manager with the active camera, read back (y from the top).
-    void frame() {
-        driver->beginScene();
-        driver->setClearColor(video::SColor(kClear[0], kClear[1], kClear[2], 255));
-        driver->clearBuffers(video::ECB_ALL);
-        if (auto* game3d = dynamic_cast<GameSceneManager*>(manager))
-            game3d->drawAll(nullptr, false, false, true);
-        else
-            manager->drawAll();
-        pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        driver->endScene();
-    }
-    Rgb at(int x, int y) const {
-        const unsigned char* p = &pixels[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    static ::testing::AssertionResult near(const Rgb& a, const Rgb& e) {
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(a[c] - e[c]) > 3)
-                return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ") expected ("
-                                                     << e[0] << ", " << e[1] << ", " << e[2] << ")";
-        return ::testing::AssertionSuccess();
-    }
+    void frame() { readback.draw(driver, manager, kClear); }
+    Rgb at(int x, int y) const { return readback.at(x, y); }
+    static ::testing::AssertionResult near(const Rgb& a, const Rgb& e) { return NearRgb(a, e, 3); }
 
     static constexpr f32 kHalf = 50.f;
     static constexpr f32 kDistance = 200.f;
     video::IVideoDriver* driver = nullptr;
-    std::vector<unsigned char> pixels;
+    FrameReadback readback{kWidth, kHeight};
 };
 
 } // namespace

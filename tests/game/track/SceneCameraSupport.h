@@ -18,10 +18,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
 namespace scenecamtest {
+
+// The sequence of the cameras' generators (chase camera, crash view), draw by draw.
+struct Lcg {
+    uint32_t seed;
+    float next() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 16) / 65535.f;
+    }
+};
 
 class NamedState : public BaseState {
 public:

@@ -112,6 +112,9 @@ TEST(TrackGenerator, BrokenDescriptionsAreRefusedWithTheirReason) {
          "the shortcut from 0.200 to 0.250 does not fit"},
         {R"({"objects": [{"type": 18, "at": "jump"}]})", "stands at the jump, which the track lacks"},
         {R"({"objects": [{"type": 1, "at": 0.5, "position": [0, 0, 0]}]})", "either \"position\" or \"at\""},
+        {R"({"objects": [{"type": 10, "at": 0.5, "route": "shortcut"}]})", "stands on the side route, which the track lacks"},
+        {R"({"objects": [{"type": 10, "at": "start", "route": "shortcut"}]})", "needs a fraction \"at\""},
+        {R"({"objects": [{"type": 10, "at": 0.5, "route": "pit"}]})", "\"route\" names the side route"},
         {R"({"objects": [{"type": 1, "at": 0.5, "attributes": [["int", 1.5]]}]})", "attribute 0: kinds are"},
         {R"({"objects": [{"type": 300, "at": 0.5}]})", "\"type\" of 0 to 255"},
         {R"({"header": {"fog": "blue"}})", "a colour is"},
@@ -128,6 +131,37 @@ TEST(TrackGenerator, BrokenDescriptionsAreRefusedWithTheirReason) {
         EXPECT_FALSE(made);
         EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
     }
+}
+
+TEST(TrackGenerator, ObjectsOnTheSideRouteStandOnItsRibbon) {
+    Json::Value source = parseJson(
+        R"({"seed": 11, "shape": {"radius": 38000, "controlPoints": 12, "irregularity": 0.4}, "points": 640,
+            "shortcut": {"halfWidth": 450}})");
+    source["objects"] = parseJson(R"([{"type": 10, "at": 0.0, "route": "shortcut"},
+                                     {"type": 10, "at": 0.5, "route": "shortcut", "lateral": 200, "lift": 60},
+                                     {"type": 10, "at": 1.0, "route": "shortcut", "faceTrack": true}])");
+    qxtools::track::TrackDescription description;
+    qxtools::track::TrackLayout layout;
+    std::string error;
+    ASSERT_TRUE(describe(source, "Side", description, &error)) << error;
+    ASSERT_TRUE(qxtools::track::buildTrackLayout(description, layout, &error)) << error;
+    ASSERT_TRUE(layout.Shortcut.Present);
+    TrackObjectList placed;
+    ASSERT_TRUE(qxtools::track::placeTrackObjects(description, layout, placed, &error)) << error;
+    ASSERT_EQ(placed.size(), 3u);
+    const auto& ribbon = layout.Shortcut;
+    const size_t n = ribbon.Points.size();
+    auto expectAt = [&](const TrackObject& o, size_t k, double lateral, double lift) {
+        const qxtools::track::Vec3 p = ribbon.point(k, 0) + ribbon.Sides[k] * lateral;
+        EXPECT_NEAR(o.m_position.X, p.x, 0.01);
+        EXPECT_NEAR(o.m_position.Y, p.y + lift, 0.01);
+        EXPECT_NEAR(o.m_position.Z, p.z, 0.01);
+    };
+    expectAt(*placed[0], 0, 0, 0);
+    expectAt(*placed[1], static_cast<size_t>(std::lround(0.5 * static_cast<double>(n - 1))), 200, 60);
+    expectAt(*placed[2], n - 1, 0, 0);
+    const qxtools::track::Vec3 d = ribbon.Points[n - 1] - ribbon.Points[n - 2];
+    EXPECT_NEAR(placed[2]->m_rotation.Y, std::atan2(d.x, d.z) * 180.0 / 3.14159265358979, 1e-3);
 }
 
 TEST(TrackGenerator, ObjectListReadsBackThroughTheRecordReader) {

@@ -37,13 +37,18 @@ protected:
         ASSERT_TRUE(qxtools::track::readTrackDescription(sampleDescription("Alps"), description, &error)) << error;
         s_halfWidth = static_cast<float>(description.RoadHalfWidth);
         s_floorHalf = static_cast<float>(description.RoadHalfWidth + description.VergeWidth);
-        qxtools::track::TrackLayout layout;
-        ASSERT_TRUE(qxtools::track::buildTrackLayout(description, layout, &error)) << error;
-        s_spacing = static_cast<float>(layout.Spacing);
+        s_description = new qxtools::track::TrackDescription(description);
+        s_layout = new qxtools::track::TrackLayout();
+        ASSERT_TRUE(qxtools::track::buildTrackLayout(*s_description, *s_layout, &error)) << error;
+        s_spacing = static_cast<float>(s_layout->Spacing);
     }
     static void TearDownTestSuite() {
         delete s_track;
         s_track = nullptr;
+        delete s_layout;
+        s_layout = nullptr;
+        delete s_description;
+        s_description = nullptr;
     }
 
     void SetUp() override {
@@ -98,6 +103,8 @@ protected:
     }
 
     static inline qxtools::track::GeneratedTrack* s_track = nullptr;
+    static inline qxtools::track::TrackDescription* s_description = nullptr;
+    static inline qxtools::track::TrackLayout* s_layout = nullptr; // refers to s_description
     static inline float s_halfWidth = 0.f, s_floorHalf = 0.f, s_spacing = 0.f;
     collada::CRootSceneNode* Track = nullptr;
     collada::CRootSceneNode* Collision = nullptr;
@@ -294,6 +301,53 @@ TEST_F(SampleTrack, WallsFaceTheRoad) {
         ++checked;
     }
     EXPECT_GT(checked, 1000);
+}
+
+// The drivers' lanes are closed by a level probe from the lane a lane's width towards the barrier
+// (docs/track-world.md): from the verge such a probe meets the wall wherever one stands, also where
+// the banked floor rises to the wall's foot.
+TEST_F(SampleTrack, ALevelProbeFromTheVergeMeetsTheBarrier) {
+    auto floor = selector("Collision_Floor");
+    auto wall = selector("Collision_Wall");
+    const qxtools::track::TrackLayout& L = *s_layout;
+    constexpr float kProbe = 250.f, kInside = 200.f; // a lane's width, from this far inside the floor's edge
+    std::vector<core::triangle3df> hits(64);
+    int probes = 0, met = 0, risingFoot = 0;
+    for (uint32_t k = 0; k < L.N; ++k) {
+        for (const int side : {-1, 1}) {
+            if (L.WallOpen[L.sideIndex(side)][k]) continue;
+            // Halfway between rows k and k + 1 of the floor.
+            const auto at = [&](double lateral) {
+                const qxtools::track::Vec3 a = L.rowPoint(k, lateral), b = L.rowPoint(k + 1, lateral);
+                return core::vector3df(static_cast<float>(a.x + b.x) / 2, static_cast<float>(a.y + b.y) / 2,
+                                       static_cast<float>(a.z + b.z) / 2);
+            };
+            core::vector3df from = at(side * (L.FloorHalf - kInside));
+            const float height = floorHeight(*floor, from);
+            ASSERT_FALSE(std::isnan(height)) << "row " << k;
+            from.Y = height;
+            core::vector3df out = at(side * L.FloorHalf) - at(side * (L.FloorHalf - kInside));
+            out.Y = 0.f;
+            out.normalize();
+            const core::line3df probe(from, from + out * kProbe);
+            if (at(side * L.FloorHalf).Y > height) ++risingFoot;
+            s32 count = 0;
+            wall->getTriangles(hits.data(), 64, count, probe);
+            bool hit = false;
+            for (s32 t = 0; t < count && !hit; ++t) {
+                core::vector3df point;
+                hit = hits[t].getIntersectionWithLimitedLine(probe, point);
+            }
+            ++probes;
+            if (hit) ++met;
+            else ADD_FAILURE() << "row " << k << " side " << side << ": the probe passes the barrier";
+            if (probes - met > 5) return;
+        }
+    }
+    EXPECT_GT(probes, static_cast<int>(L.N));
+    // The banking raises the floor towards the wall on many rows.
+    EXPECT_GT(risingFoot, probes / 10);
+    EXPECT_EQ(met, probes);
 }
 
 TEST_F(SampleTrack, FloorMaterialsAreSurfacesAndEveryVertexHasAColour) {

@@ -294,6 +294,28 @@ TEST_F(Traffic, ALineLimitedToTwoCarsNeverHoldsThreeAndRefillsAfterARetire) {
     EXPECT_EQ(ActiveOn(open->index), 2);
 }
 
+// A traffic-settings object that asks for at most 0 cars leaves the line to the seven-car limit:
+// with one car on the closed line, the open one fills with the other six.
+TEST_F(Traffic, ALineLimitBelowOneLeavesTheLineToAllSevenCars) {
+    NavLine* open = Nav().GetLine(Slot("traffic_2"));
+    open->trafficCount = 0;
+    NavLine* closed = Nav().GetLine(Slot("traffic_1"));
+    closed->trafficCount = 1;
+    manager->CreateCars(nullptr);
+    manager->StartRace();
+    interval = 50;
+    int most = 0;
+    int mostActive = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        manager->Update(100);
+        ASSERT_LE(ActiveOn(closed->index), 1);
+        most = std::max(most, ActiveOn(open->index));
+        mostActive = std::max(mostActive, Active());
+    }
+    EXPECT_EQ(mostActive, TrafficManager::kCarCount);
+    EXPECT_GE(most, TrafficManager::kCarCount - 1);
+}
+
 TEST_F(Traffic, ASpawnForAnyModelNeverTakesTheSpecialVehicle) {
     trackId = 1; // pool 0, 4, 5, 6
     manager->CreateCars(nullptr);
@@ -540,8 +562,8 @@ TEST_F(Traffic, AnOpenLineEndsTheCarUnlessTheCameraSeesIt) {
 }
 
 // The player driving the loop with traffic on for two simulated minutes: never more than seven
-// traffic cars, the per-line counts within their limits, every car within a road half width (700,
-// the sample track's) of its line.
+// traffic cars, the per-line counts within their limits, every car within 700 units of its line
+// (inside the sample tracks' road half width of 1100).
 TEST_F(Traffic, TwoMinutesOfTrafficStayWithinTheirLimitsAndLines) {
     Nav().GetLine(Slot("traffic_2"))->trafficCount = 2;
     manager->CreateCars(nullptr);

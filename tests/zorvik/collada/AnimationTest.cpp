@@ -277,7 +277,7 @@ TEST_F(Animation, AnimatorPlaysChannelsOnTheirTargets) {
     EXPECT_EQ(Animator->getChannelTarget(10), nullptr);
     EXPECT_EQ(Animator->getChannelTarget(7), paint.get());
     ASSERT_NE(Animator->getChannelContext(7), nullptr);
-    EXPECT_EQ(static_cast<const CMaterialParameterBinding*>(Animator->getChannelContext(7))->ParameterId, glow);
+    EXPECT_EQ(static_cast<const SMaterialParameterBinding*>(Animator->getChannelContext(7))->ParameterId, glow);
     EXPECT_EQ(mover->getAttachments().size(), 1u);
 
     struct Case {

@@ -305,9 +305,10 @@ TEST_F(SceneFileReader, LogsExactlyOneLinePerRefusedSeed) {
         EXPECT_EQ(Log.lines()[0].hint, name);
         EXPECT_EQ(Log.lines()[0].level, 3);
     }
-    EXPECT_EQ(accepted, 12) << "sample, empty document, newer minor, value count (checked when built), scene, "
+    EXPECT_EQ(accepted, 16) << "sample, empty document, newer minor, value count (checked when built), scene, "
                                "non-interleaved scene, particles, flip-book of no rows, uncapped emitters, Collada "
-                               "particles, Collada kinds outside the listed values, uncapped Collada emitters";
+                               "particles, Collada kinds outside the listed values, uncapped Collada emitters, forces, "
+                               "another prefix character, an unbound channel type, dangling force references";
 }
 
 TEST_F(SceneFileReader, DumpsAFileAsCanonicalText) {

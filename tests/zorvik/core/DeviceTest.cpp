@@ -7,7 +7,7 @@
 #include "support/TestSupport.h"
 #include "collada/AnimationStreamingManager.h"
 #include "collada/CResFileManager.h"
-#include "gui/IGUIEnvironment.h"
+#include "gui/CGUIEnvironment.h"
 #include "io/CFileSystem.h"
 #include "os.h"
 #include "platform/device/GLView.h"
@@ -57,7 +57,8 @@ struct RecordingReceiver : IEventReceiver {
     }
 };
 
-struct FakeGUI : gui::IGUIEnvironment {
+struct FakeGUI : gui::CGUIEnvironment {
+    FakeGUI() : gui::CGUIEnvironment(nullptr, nullptr, nullptr) {}
     std::vector<u32> consume;
     IEventReceiver* user = nullptr;
     ~FakeGUI() override { g_trace.push_back("gui"); }

@@ -9,11 +9,8 @@
 #include "collada/ParticleSystemSharedBuffers.h"
 #include "ps/ColladaParticleSystemSceneNode.h"
 #include "scene/ENodePass.h"
-#include "video/CNullDriver.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace collada_particle_node_test {
@@ -40,39 +37,6 @@ collada::SSceneEmitter colladaEmitter(const char* id = "Spark", s32 maxParticles
     e.Collada.DirectionValues[1] = 1.f;
     return e;
 }
-
-// The null driver, recording the dynamic-geometry protocol and the draws.
-class CRecordingDriver : public video::CNullDriver {
-public:
-    CRecordingDriver() : CNullDriver(nullptr, core::dimension2di(64, 64)) {}
-
-    u32 beginDynamicGeometry(u32 first, u32 count, u32 mask,
-                             const boost::intrusive_ptr<video::CVertexStreams>* streams) override {
-        const u32 answer = CNullDriver::beginDynamicGeometry(first, count, mask, streams);
-        std::ostringstream line;
-        line << "begin " << count << " " << std::hex << mask << std::dec << " -> " << answer;
-        Calls.push_back(line.str());
-        return answer;
-    }
-    void endDynamicGeometry(u32, const boost::intrusive_ptr<video::CVertexStreams>*, u32 mask) override {
-        std::ostringstream line;
-        line << "end " << std::hex << mask;
-        Calls.push_back(line.str());
-    }
-    bool drawPrimitives(const boost::intrusive_ptr<video::CVertexStreams>& streams,
-                        const video::SPrimitiveStream& p) override {
-        std::ostringstream line;
-        line << "draw " << p.ElementCount << " " << p.getVertexCount();
-        Calls.push_back(line.str());
-        LastStreams = streams;
-        LastDraw = p;
-        return true;
-    }
-
-    std::vector<std::string> Calls;
-    boost::intrusive_ptr<video::CVertexStreams> LastStreams;
-    video::SPrimitiveStream LastDraw;
-};
 
 // A force that does nothing, over the Collada record.
 class CNoForce : public cps::IParticleForce {
@@ -108,16 +72,7 @@ protected:
     // with the material and its tracks bound (which resets the system).
     cps::CParticleSystemSceneNode* makeNode(const collada::SSceneEmitter& record, const char* materialName = "Bare",
                                             video::IVideoDriver* driver = nullptr) {
-        video::IVideoDriver* d = driver ? driver : Driver;
-        auto* node = new cps::CParticleSystemSceneNode(Database, &record, &record.Forces, Root.get());
-        if (materialName) node->addMaterial(material(materialName, d));
-        node->init(d, record.Kind == collada::ESEK_BILLBOARD);
-        if (record.Kind == collada::ESEK_MESH) node->setRenderMesh(boxMesh(d));
-        Root->addChild(node);
-        node->bindAnimationTracks();
-        ColladaNodes.emplace_back(node);
-        node->drop();
-        return node;
+        return addNode(record, materialName, driver, ColladaNodes);
     }
 
     template <class T>
@@ -231,12 +186,7 @@ TEST_F(ColladaParticleNode, BillboardsShareAQuadAndIndexBufferOfTheirOwnFamily) 
     EXPECT_EQ(SharedBuffers::SharedIndexCapacity, 50u);
     ASSERT_TRUE(SharedBuffers::SharedIndexBuffer);
     ASSERT_EQ(SharedBuffers::SharedIndexBuffer->getSize(), 300u * 2);
-    const u16* indices = static_cast<const u16*>(SharedBuffers::SharedIndexBuffer->getData());
-    for (u32 q : {0u, 1u, 49u}) {
-        const u16 expected[6] = {static_cast<u16>(4 * q), static_cast<u16>(4 * q + 1), static_cast<u16>(4 * q + 2),
-                                 static_cast<u16>(4 * q), static_cast<u16>(4 * q + 2), static_cast<u16>(4 * q + 3)};
-        for (u32 i = 0; i < 6; ++i) EXPECT_EQ(indices[6 * q + i], expected[i]) << q;
-    }
+    expectQuadIndexCopies(*SharedBuffers::SharedIndexBuffer, {0u, 1u, 49u});
     EXPECT_EQ(third->RenderMesh, SharedBuffers::SharedQuad);
     EXPECT_EQ(value<boost::intrusive_ptr<video::IBuffer>>(third, "OutIndexBuffer"), SharedBuffers::SharedIndexBuffer);
     const video::CVertexStreams& quad = *SharedBuffers::SharedQuad->getVertexStreams();
@@ -431,19 +381,13 @@ TEST_F(ColladaParticleNode, ParticlesAreBornWhereTheNodeIsAndFlyAsItTurns) {
 
 TEST_F(ColladaParticleNode, FactoryMakesTheNodeByKindAndTheSceneByFamily) {
     collada::SSceneNodeRecord nodeRecord;
-    collada::SSceneEmitter billboard = colladaEmitter("B");
-    billboard.Material = 0;
-    billboard.Billboard.HasOrientation = 1;
-    billboard.Billboard.OrientationMode = 2;
-    billboard.Billboard.HasRightAxis = 1;
-    billboard.Billboard.AxesInNodeSpace = 1;
-    collada::SSceneEmitter mesh = billboard;
-    mesh.Id = "M";
-    mesh.Kind = collada::ESEK_MESH;
-    mesh.MeshSettings.Mesh = 0;
-    collada::SSceneEmitter unknown = billboard;
-    unknown.Id = "U";
-    unknown.Kind = 5;
+    collada::SSceneEmitter record = colladaEmitter("B");
+    record.Material = 0;
+    record.Billboard.HasOrientation = 1;
+    record.Billboard.OrientationMode = 2;
+    record.Billboard.HasRightAxis = 1;
+    record.Billboard.AxesInNodeSpace = 1;
+    const auto [billboard, mesh, unknown] = recordsByKind(record);
     collada::CColladaFactory* factory = collada::CColladaFactory::getDefault();
 
     auto* b = static_cast<cps::CParticleSystemSceneNode*>(
@@ -475,13 +419,8 @@ TEST_F(ColladaParticleNode, FactoryMakesTheNodeByKindAndTheSceneByFamily) {
 }
 
 TEST_F(ColladaParticleNode, LinksTheForceNodesItsReferencesNameAsAColladaSystem) {
-    auto* holder = new collada::CSceneNode();
-    holder->Source.Uid = "Gravity";
-    Root->addChild(holder);
-    holder->drop();
     auto* force = new CCountingForceNode();
-    holder->addChild(force);
-    force->drop();
+    addForceHolder(Root.get(), "Gravity", force);
 
     collada::SSceneEmitter record = colladaEmitter();
     record.Forces = {"#gravity", "#Missing"};

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 // Everything below stays inside this file when unity builds join test files.
 namespace particle_node_test {
 
@@ -23,42 +21,6 @@ using namespace zorvik;
 namespace {
 
 using PsParticleNode = ParticleNodeFixture;
-
-// The null driver, recording the dynamic-geometry protocol and the draws; Answer replaces the
-// driver's own answer to beginDynamicGeometry when not 0.
-class CRecordingDriver : public video::CNullDriver {
-public:
-    CRecordingDriver() : CNullDriver(nullptr, core::dimension2di(64, 64)) {}
-
-    u32 beginDynamicGeometry(u32 first, u32 count, u32 mask,
-                             const boost::intrusive_ptr<video::CVertexStreams>* streams) override {
-        const u32 own = CNullDriver::beginDynamicGeometry(first, count, mask, streams);
-        const u32 answer = Answer ? Answer : own;
-        std::ostringstream line;
-        line << "begin " << count << " " << std::hex << mask << std::dec << " -> " << answer;
-        Calls.push_back(line.str());
-        return answer;
-    }
-    void endDynamicGeometry(u32, const boost::intrusive_ptr<video::CVertexStreams>*, u32 mask) override {
-        std::ostringstream line;
-        line << "end " << std::hex << mask;
-        Calls.push_back(line.str());
-    }
-    bool drawPrimitives(const boost::intrusive_ptr<video::CVertexStreams>& streams,
-                        const video::SPrimitiveStream& p) override {
-        std::ostringstream line;
-        line << "draw " << p.ElementCount << " " << p.getVertexCount();
-        Calls.push_back(line.str());
-        LastStreams = streams;
-        LastDraw = p;
-        return true;
-    }
-
-    u32 Answer = 0;
-    std::vector<std::string> Calls;
-    boost::intrusive_ptr<video::CVertexStreams> LastStreams;
-    video::SPrimitiveStream LastDraw;
-};
 
 // A force that does nothing.
 class CNoForce : public ps::IParticleForce {
@@ -289,12 +251,7 @@ TEST_F(PsParticleNode, BillboardsShareTheQuadAndTheLargestIndexBuffer) {
     EXPECT_EQ(ps::SSharedBuffers::SharedIndexCapacity, 200u);
     ASSERT_TRUE(ps::SSharedBuffers::SharedIndexBuffer);
     ASSERT_EQ(ps::SSharedBuffers::SharedIndexBuffer->getSize(), 1200u * 2);
-    const u16* indices = static_cast<const u16*>(ps::SSharedBuffers::SharedIndexBuffer->getData());
-    for (u32 q : {0u, 1u, 199u}) {
-        const u16 expected[6] = {static_cast<u16>(4 * q), static_cast<u16>(4 * q + 1), static_cast<u16>(4 * q + 2),
-                                 static_cast<u16>(4 * q), static_cast<u16>(4 * q + 2), static_cast<u16>(4 * q + 3)};
-        for (u32 i = 0; i < 6; ++i) EXPECT_EQ(indices[6 * q + i], expected[i]) << q;
-    }
+    expectQuadIndexCopies(*ps::SSharedBuffers::SharedIndexBuffer, {0u, 1u, 199u});
     EXPECT_EQ(first->RenderMesh, ps::SSharedBuffers::SharedQuad);
     EXPECT_EQ(third->RenderMesh, ps::SSharedBuffers::SharedQuad);
     EXPECT_EQ(third->getAttributeMask(), 0x60003u);
@@ -355,17 +312,11 @@ TEST_F(PsParticleNode, UnknownPropertyIsEnteredWithNull) {
 
 TEST_F(PsParticleNode, FactoryMakesTheNodeByKind) {
     collada::SSceneNodeRecord nodeRecord;
-    collada::SSceneEmitter billboard = billboardEmitter("B");
-    billboard.Material = 0;
-    billboard.Billboard.HasOrientation = 1;
-    billboard.Billboard.OrientationMode = 1;
-    collada::SSceneEmitter mesh = billboard;
-    mesh.Id = "M";
-    mesh.Kind = collada::ESEK_MESH;
-    mesh.MeshSettings.Mesh = 0;
-    collada::SSceneEmitter unknown = billboard;
-    unknown.Id = "U";
-    unknown.Kind = 5;
+    collada::SSceneEmitter record = billboardEmitter("B");
+    record.Material = 0;
+    record.Billboard.HasOrientation = 1;
+    record.Billboard.OrientationMode = 1;
+    const auto [billboard, mesh, unknown] = recordsByKind(record);
     collada::CColladaFactory* factory = collada::CColladaFactory::getDefault();
 
     auto* b = static_cast<ps::CParticleSystemSceneNode*>(
@@ -493,13 +444,8 @@ TEST_F(PsParticleNode, LeavesItsRootsListAndOutlivesItsRoot) {
 }
 
 TEST_F(PsParticleNode, LinksTheForceNodesItsReferencesName) {
-    auto* holder = new collada::CSceneNode();
-    holder->Source.Uid = "Gravity";
-    Root->addChild(holder);
-    holder->drop();
     auto* force = new CCountingForceNode();
-    holder->addChild(force);
-    force->drop();
+    addForceHolder(Root.get(), "Gravity", force);
     auto* plain = new collada::CSceneNode();
     plain->Source.Uid = "Empty";
     Root->addChild(plain);

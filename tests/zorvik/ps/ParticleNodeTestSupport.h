@@ -9,11 +9,17 @@
 #include "collada/CColladaFactory.h"
 #include "collada/CResFile.h"
 #include "collada/CRootSceneNode.h"
+#include "collada/CSceneNode.h"
 #include "ps/CParticleSystemSceneNode.h"
 #include "ps/ParticleSharedBuffers.h"
 #include "scene/CCameraSceneNode.h"
 #include "scene/CSceneManager.h"
+#include "video/CNullDriver.h"
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +77,79 @@ inline collada::SSceneEmitter billboardEmitter(const char* id = "Puff", s32 maxP
     return e;
 }
 
+// The null driver, recording the dynamic-geometry protocol and the draws; Answer replaces the
+// driver's own answer to beginDynamicGeometry when not 0.
+class CRecordingDriver : public video::CNullDriver {
+public:
+    CRecordingDriver() : CNullDriver(nullptr, core::dimension2di(64, 64)) {}
+
+    u32 beginDynamicGeometry(u32 first, u32 count, u32 mask,
+                             const boost::intrusive_ptr<video::CVertexStreams>* streams) override {
+        const u32 own = CNullDriver::beginDynamicGeometry(first, count, mask, streams);
+        const u32 answer = Answer ? Answer : own;
+        std::ostringstream line;
+        line << "begin " << count << " " << std::hex << mask << std::dec << " -> " << answer;
+        Calls.push_back(line.str());
+        return answer;
+    }
+    void endDynamicGeometry(u32, const boost::intrusive_ptr<video::CVertexStreams>*, u32 mask) override {
+        std::ostringstream line;
+        line << "end " << std::hex << mask;
+        Calls.push_back(line.str());
+    }
+    bool drawPrimitives(const boost::intrusive_ptr<video::CVertexStreams>& streams,
+                        const video::SPrimitiveStream& p) override {
+        std::ostringstream line;
+        line << "draw " << p.ElementCount << " " << p.getVertexCount();
+        Calls.push_back(line.str());
+        LastStreams = streams;
+        LastDraw = p;
+        return true;
+    }
+
+    u32 Answer = 0;
+    std::vector<std::string> Calls;
+    boost::intrusive_ptr<video::CVertexStreams> LastStreams;
+    video::SPrimitiveStream LastDraw;
+};
+
+// Each listed quad q of a shared index buffer holds the unit quad's indices plus 4q.
+inline void expectQuadIndexCopies(const video::IBuffer& buffer, std::initializer_list<u32> quads) {
+    const u16* indices = static_cast<const u16*>(buffer.getData());
+    for (u32 q : quads) {
+        const u16 expected[6] = {static_cast<u16>(4 * q), static_cast<u16>(4 * q + 1), static_cast<u16>(4 * q + 2),
+                                 static_cast<u16>(4 * q), static_cast<u16>(4 * q + 2), static_cast<u16>(4 * q + 3)};
+        for (u32 i = 0; i < 6; ++i) EXPECT_EQ(indices[6 * q + i], expected[i]) << q;
+    }
+}
+
+// A node of that id under root holding the force node (root and holder keep them).
+inline void addForceHolder(scene::ISceneNode* root, const char* uid, scene::ISceneNode* force) {
+    auto* holder = new collada::CSceneNode();
+    holder->Source.Uid = uid;
+    root->addChild(holder);
+    holder->drop();
+    holder->addChild(force);
+    force->drop();
+}
+
+// The factory's three kinds from one billboard record: the record itself ("B" as it was given),
+// a mesh record "M" of mesh 0 and a record "U" of an unknown kind 5.
+struct SRecordsByKind {
+    collada::SSceneEmitter Billboard;
+    collada::SSceneEmitter Mesh;
+    collada::SSceneEmitter Unknown;
+};
+inline SRecordsByKind recordsByKind(const collada::SSceneEmitter& billboard) {
+    SRecordsByKind r{billboard, billboard, billboard};
+    r.Mesh.Id = "M";
+    r.Mesh.Kind = collada::ESEK_MESH;
+    r.Mesh.MeshSettings.Mesh = 0;
+    r.Unknown.Id = "U";
+    r.Unknown.Kind = 5;
+    return r;
+}
+
 class ParticleNodeFixture : public scenetest::SceneFixture {
 protected:
     void SetUp() override {
@@ -102,14 +181,21 @@ protected:
     // with the material, its tracks bound (which resets the system).
     ps::CParticleSystemSceneNode* makeNode(const collada::SSceneEmitter& record, const char* materialName = "Bare",
                                            video::IVideoDriver* driver = nullptr) {
+        return addNode(record, materialName, driver, Nodes);
+    }
+
+    // The same for a node of either family, kept in nodes.
+    template <class TNode>
+    TNode* addNode(const collada::SSceneEmitter& record, const char* materialName, video::IVideoDriver* driver,
+                   std::vector<boost::intrusive_ptr<TNode>>& nodes) {
         video::IVideoDriver* d = driver ? driver : Driver;
-        auto* node = new ps::CParticleSystemSceneNode(Database, &record, &record.Forces, Root.get());
+        auto* node = new TNode(Database, &record, &record.Forces, Root.get());
         if (materialName) node->addMaterial(material(materialName, d));
         node->init(d, record.Kind == collada::ESEK_BILLBOARD);
         if (record.Kind == collada::ESEK_MESH) node->setRenderMesh(boxMesh(d));
         Root->addChild(node);
         node->bindAnimationTracks();
-        Nodes.emplace_back(node);
+        nodes.emplace_back(node);
         node->drop();
         return node;
     }

@@ -5,7 +5,7 @@
 #include "IFileSystem.h"
 #include "IReadFile.h"
 #include "gui/ICursorControl.h"
-#include "gui/IGUIEnvironment.h"
+#include "gui/CGUIEnvironment.h"
 #include "scene/CSceneCollisionManager.h"
 #include "scene/CSceneManager.h"
 #include "scene/IMeshCache.h"
@@ -34,7 +34,10 @@ public:
     void setPosition(f32, f32) override {}
 };
 
-class TestGUI : public gui::IGUIEnvironment {};
+class TestGUI : public gui::CGUIEnvironment {
+public:
+    TestGUI() : gui::CGUIEnvironment(nullptr, nullptr, nullptr) {}
+};
 
 // A null driver that keeps the stencil clear value.
 class StencilDriver : public video::CNullDriver {

@@ -85,7 +85,8 @@ TEST_F(DriverRelease, FreesWhatOnlyTheManagersHoldAndKeepsWhatIsUsed) {
     const u16 sharedOnly = others[1];
     ASSERT_TRUE(Renderers->getMaterialInstance(sharedOnly, false));
 
-    EXPECT_EQ(Textures->getTextureCount(), 6);
+    // The six made here and the sheet of the GUI's built-in font.
+    EXPECT_EQ(Textures->getTextureCount(), 7);
     const u16 renderersBefore = Renderers->getMaterialRendererCount();
 
     Driver->releaseUnusedResources();
@@ -95,9 +96,10 @@ TEST_F(DriverRelease, FreesWhatOnlyTheManagersHoldAndKeepsWhatIsUsed) {
         bool stays;
     } textures[] = {{"kept", true},          {"unused", false},
                     {"drawn", false},        {"drawnWithAlpha", false},
-                    {"zorvik::texture-not-found-2d", false}, {heldFallbackName.c_str(), true}};
+                    {"zorvik::texture-not-found-2d", false}, {heldFallbackName.c_str(), true},
+                    {"#DefaultFont", true}};
     for (const auto& t : textures) EXPECT_EQ(registered(t.name), t.stays) << t.name;
-    EXPECT_EQ(Textures->getTextureCount(), 2);
+    EXPECT_EQ(Textures->getTextureCount(), 3);
     EXPECT_EQ(Textures->getFallbackTexture(1, ETT_2D), heldFallback.get()) << "a held fallback keeps its slot";
     EXPECT_EQ(kept->getReferenceCount(), 2u) << "the manager's and the test's";
 
@@ -116,7 +118,7 @@ TEST_F(DriverRelease, FreesWhatOnlyTheManagersHoldAndKeepsWhatIsUsed) {
 
     // A second release finds nothing more to free.
     Driver->releaseUnusedResources();
-    EXPECT_EQ(Textures->getTextureCount(), 2);
+    EXPECT_EQ(Textures->getTextureCount(), 3);
     EXPECT_EQ(Renderers->getMaterialRendererCount(), 4);
     // The 2D renderer draws again with a new texture afterwards.
     Driver->draw2DImage(kept.get(), core::position2di(0, 0));
@@ -125,7 +127,9 @@ TEST_F(DriverRelease, FreesWhatOnlyTheManagersHoldAndKeepsWhatIsUsed) {
 
 TEST_F(DriverRelease, DriverWithoutAnythingMadeReleasesNothing) {
     Driver->releaseUnusedResources();
-    EXPECT_EQ(Textures->getTextureCount(), 0);
+    // Only the sheet of the GUI's built-in font, which its font holds.
+    EXPECT_EQ(Textures->getTextureCount(), 1);
+    EXPECT_TRUE(registered("#DefaultFont"));
     EXPECT_EQ(Renderers->getMaterialRendererCount(), 0);
 }
 

@@ -35,7 +35,21 @@ const STypeName kTypeNames[] = {
     {"color", collada::EATT_COLOR},               {"material", collada::EATT_MATERIAL},
     {"materialParameter", collada::EATT_MATERIAL_PARAMETER}, {"textureOffsetU", collada::EATT_TEXTURE_OFFSET_U},
     {"textureOffsetV", collada::EATT_TEXTURE_OFFSET_V}, {"textureRotate", collada::EATT_TEXTURE_ROTATE},
-    {"textureScaleU", collada::EATT_TEXTURE_SCALE_U}, {"textureScaleV", collada::EATT_TEXTURE_SCALE_V}};
+    {"textureScaleU", collada::EATT_TEXTURE_SCALE_U}, {"textureScaleV", collada::EATT_TEXTURE_SCALE_V},
+    // Particle properties of the emitter whose id is the target; a name with X, Y or Z writes one
+    // component of the vector.
+    {"spinAxis", 39}, {"spinAxisVariation", 40}, {"animOffset", 41}, {"animOffsetVariation", 42},
+    {"animLength", 43}, {"animLengthVariation", 44}, {"animScaleMultiplier", 45},
+    {"animScaleMultiplierVariation", 46}, {"birthRate", 47}, {"birthRateVariation", 48}, {"life", 49},
+    {"lifeVariation", 50}, {"targetSize", 51}, {"targetSizeX", 52}, {"targetSizeY", 53}, {"targetSizeZ", 54},
+    {"sizeVariation", 55}, {"sizeVariationX", 56}, {"sizeVariationY", 57}, {"sizeVariationZ", 58},
+    {"sizeScale", 59}, {"sizeScaleX", 60}, {"sizeScaleY", 61}, {"sizeScaleZ", 62}, {"speed", 63},
+    {"speedVariation", 64}, {"speedScale", 65}, {"direction", 66}, {"directionX", 67}, {"directionY", 68},
+    {"directionZ", 69}, {"directionVariation", 70}, {"directionVariationX", 71}, {"directionVariationY", 72},
+    {"directionVariationZ", 73}, {"radiusLength", 74}, {"width", 75}, {"height", 76}, {"spinPhase", 77},
+    {"spinPhaseVariation", 78}, {"spinTime", 79}, {"spinVariation", 80}, {"spinScale", 81},
+    {"spinPivotPoint", 82}, {"spinPivotPointX", 83}, {"spinPivotPointY", 84}, {"spinPivotPointZ", 85},
+    {"motionRandom", 86}, {"motionRandomVariation", 87}, {"motionRandomScale", 88}};
 
 class Compiler : SourceChecker {
 public:
@@ -75,6 +89,7 @@ private:
 
     bool compileMesh(const Json::Value& mesh);
     bool compileEmitter(const Json::Value& emitter);
+    bool compileForce(const Json::Value& force);
     bool compileColladaEmitterData(const Json::Value& emitter, Json::Value& out);
     bool compileNode(const Json::Value& node, int parent);
     bool compileChannel(const Json::Value& channel);
@@ -83,6 +98,7 @@ private:
     Json::Value& m_doc;
     std::map<std::string, unsigned> m_meshes;
     std::map<std::string, unsigned> m_emitters;
+    std::map<std::string, unsigned> m_forces;
 };
 
 void boxGeometry(const float size[3], GeometryInput& out) {
@@ -111,7 +127,7 @@ void boxGeometry(const float size[3], GeometryInput& out) {
 }
 
 bool Compiler::compile(const Json::Value& source) {
-    if (!checkKeys(source, {"images", "effects", "materials", "meshes", "nodes", "morphers", "emitters", "animation"}))
+    if (!checkKeys(source, {"images", "effects", "materials", "meshes", "nodes", "morphers", "emitters", "forces", "animation"}))
         return false;
     for (const char* section : {"geometries", "meshes", "nodes", "cameras", "lights", "morphers"})
         if (!m_doc.isMember(section)) m_doc[section] = Json::Value(Json::arrayValue);
@@ -149,6 +165,14 @@ bool Compiler::compile(const Json::Value& source) {
         for (Json::ArrayIndex i = 0; i < source["emitters"].size(); ++i) {
             m_where = "emitters[" + std::to_string(i) + "]";
             if (!compileEmitter(source["emitters"][i])) return false;
+        }
+    }
+    if (source.isMember("forces")) {
+        if (!source["forces"].isArray()) return fail("\"forces\" must be an array");
+        m_doc["forces"] = Json::Value(Json::arrayValue);
+        for (Json::ArrayIndex i = 0; i < source["forces"].size(); ++i) {
+            m_where = "forces[" + std::to_string(i) + "]";
+            if (!compileForce(source["forces"][i])) return false;
         }
     }
     if (source.isMember("nodes")) {
@@ -342,6 +366,42 @@ bool Compiler::compileEmitter(const Json::Value& emitter) {
     return true;
 }
 
+// A force: its name (for the nodes), kind and values by their attribute names.
+bool Compiler::compileForce(const Json::Value& force) {
+    if (!force.isObject()) return fail("a force must be an object");
+    const std::string kind = force.get("kind", "").asString();
+    std::vector<std::string> allowed;
+    if (kind == "gravity")
+        allowed = {"strength", "decay", "type"};
+    else if (kind == "wind")
+        allowed = {"strength", "decay", "type", "turbulence", "frequency", "scale"};
+    else if (kind == "deflector")
+        allowed = {"bounce", "variation", "chaos", "friction", "inheritVelocity", "width", "length"};
+    else
+        return fail("a force's kind is gravity, wind or deflector");
+    std::set<std::string> keys(allowed.begin(), allowed.end());
+    keys.insert("name");
+    keys.insert("kind");
+    if (!checkKeys(force, keys)) return false;
+    if (!force["name"].isString() || force["name"].asString().empty()) return fail("a force needs a name");
+    const std::string name = force["name"].asString();
+    if (m_forces.count(name)) return fail("duplicate force name \"" + name + "\"");
+    Json::Value out(Json::objectValue);
+    out["kind"] = kind;
+    for (const std::string& key : allowed) {
+        if (!force.isMember(key)) continue;
+        const Json::Value& v = force[key];
+        if (key == "type" ? !v.isInt() : !v.isNumeric())
+            return fail("\"" + key + "\" must be " + (key == "type" ? "an integer" : "a number"));
+        if (key == "friction" && !(v.asDouble() >= 0.0 && v.asDouble() <= 1.0))
+            return fail("\"friction\" must lie within 0 and 1");
+        out[key] = v;
+    }
+    m_forces[name] = m_doc["forces"].size();
+    m_doc["forces"].append(out);
+    return true;
+}
+
 bool Compiler::compileColladaEmitterData(const Json::Value& emitter, Json::Value& out) {
     const auto numbers = [&](const char* key, Json::ArrayIndex n, Json::Value& to) {
         const Json::Value& v = emitter[key];
@@ -382,7 +442,7 @@ bool Compiler::compileColladaEmitterData(const Json::Value& emitter, Json::Value
 
 bool Compiler::compileNode(const Json::Value& node, int parent) {
     if (!checkKeys(node, {"name", "uid", "sid", "userText", "translation", "rotation", "scale", "visible", "mesh",
-                          "camera", "light", "sprite", "emitter", "children"}))
+                          "camera", "light", "sprite", "emitter", "force", "children"}))
         return false;
     if (!fixedFloats(node, "translation", 3) || !fixedFloats(node, "rotation", 4) || !fixedFloats(node, "scale", 3))
         return false;
@@ -420,6 +480,11 @@ bool Compiler::compileNode(const Json::Value& node, int parent) {
         if (emitter == m_emitters.end()) return fail("unknown emitter \"" + node["emitter"].asString() + "\"");
         out["kind"] = "emitter";
         out["emitter"] = emitter->second;
+    } else if (node.isMember("force")) {
+        auto force = m_forces.find(node["force"].asString());
+        if (force == m_forces.end()) return fail("unknown force \"" + node["force"].asString() + "\"");
+        out["kind"] = "force";
+        out["force"] = force->second;
     } else if (node.isMember("sprite")) {
         if (!checkKeys(node["sprite"], {"width", "height", "spinRate", "spinOffset", "valueA", "valueB", "flag"}))
             return false;

@@ -144,6 +144,44 @@ const char kColladaParticleSource[] = R"json({
     {"target": "Sparks", "type": "color", "times": [0, 1000], "values": [1, 1, 0.6, 1, 0.8, 0.1, 0, 0]}]}
 })json";
 
+// Force nodes of the three kinds under one node, named by emitters of both families: the smoke
+// by another case of the id and by a node without force children, the sparks twice; channels of
+// particle properties and a clip.
+const char kForceSource[] = R"json({
+  "effects": [{"name": "Particle", "params": [{"name": "DiffuseColor", "type": "colorf", "semantic": "Diffuse Color"}],
+    "techniques": [{"name": "Default", "passes": [{"renderState": {"blend": true, "blendSrc": "Source Alpha", "blendDst": "1 - Source Alpha", "depthWrite": false},
+    "glsl": {"vertex": {"name": "P.vsh", "source": "attribute vec4 Vertex;\nuniform mat4 WorldViewProjectionMatrix;\nvoid main() { gl_Position = WorldViewProjectionMatrix * Vertex; }\n"},
+             "fragment": {"name": "P.fsh", "source": "void main() { gl_FragColor = vec4(1.0); }\n"}},
+    "fixed": {"vertex": {"ShadeModel": "Smooth"}}}]}]}],
+  "materials": [{"name": "Smoke", "effect": "Particle"}],
+  "emitters": [
+    {"id": "Smoke", "EmitterType": 1, "RadiusLength": 0.2, "BirthRate": 20, "MaxParticles": 64, "Life": 1.5,
+     "TargetSize": [0.5, 0.5, 0.5], "SizeScale": [1, 1, 1], "Speed": 2, "SpeedScale": 1, "Direction": [0, 1, 0],
+     "material": "Smoke", "forces": ["forces", "Empty"]},
+    {"id": "Sparks", "family": "collada", "EmitterType": 1, "RadiusLength": 0.2, "MaxParticles": 64, "BirthRate": 20,
+     "Life": 1.5, "TargetSize": 0.3, "Speed": 2, "Direction": [0, 1, 0], "DirectionVariation": 0.1,
+     "material": "Smoke", "forces": ["Forces", "Forces"]}
+  ],
+  "forces": [
+    {"name": "Pull", "kind": "gravity", "strength": 0.0098, "decay": 0, "type": 0},
+    {"name": "Breeze", "kind": "wind", "strength": 0.001, "decay": 0.1, "type": 1, "turbulence": 0.5,
+     "frequency": 2, "scale": 3},
+    {"name": "Floor", "kind": "deflector", "bounce": 0.6, "variation": 0.2, "chaos": 0.1, "friction": 0.3,
+     "inheritVelocity": 0.5, "width": 4, "length": 4}
+  ],
+  "nodes": [{"name": "Effects", "children": [
+    {"name": "SmokeNode", "translation": [0, 1, 0], "emitter": "Smoke"},
+    {"name": "SparksNode", "emitter": "Sparks"},
+    {"name": "Forces", "children": [{"name": "Pull", "force": "Pull"}, {"name": "Breeze", "force": "Breeze", "translation": [0, 3, 0]},
+                                    {"name": "Floor", "force": "Floor", "translation": [0, 2, 0]}]},
+    {"name": "Empty"}]}],
+  "animation": {"channels": [
+    {"target": "Smoke", "type": "birthRate", "times": [0, 500, 1000], "values": [20, 60, 5]},
+    {"target": "sparks", "type": "speed", "times": [0, 1000], "values": [2, 4]},
+    {"target": "Smoke", "type": "directionX", "times": [0, 1000], "values": [0, 1]}],
+   "clips": [{"id": "Puff", "start": 0, "end": 1000}]}
+})json";
+
 Json::Value parse(const std::string& text) {
     Json::Value v;
     Json::CharReaderBuilder builder;
@@ -165,6 +203,8 @@ const char* sampleSceneSource() { return kSceneSource; }
 const char* sampleParticleSource() { return kParticleSource; }
 
 const char* sampleColladaParticleSource() { return kColladaParticleSource; }
+
+const char* sampleForceSource() { return kForceSource; }
 
 namespace {
 
@@ -290,6 +330,40 @@ bool addColladaEmitterSeeds(std::vector<std::pair<std::string, std::string>>& ou
     return true;
 }
 
+// Force records of the three kinds with particle channels, and their damaged variants.
+bool addForceSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error) {
+    SceneFileWriter writer;
+    if (!compileSceneSource(parse(kForceSource), ".", writer, error)) return false;
+    const std::string& binary = writer.binary();
+    const uint32_t version = zorvik::collada::kSceneFileVersion;
+    out.emplace_back("forces.bdae", writer.finish());
+    const Json::Value doc = writer.document();
+    auto variant = [&](const char* name, auto&& change) {
+        Json::Value v = doc;
+        change(v);
+        out.emplace_back(name, buildSceneContainer(sceneJsonText(v), binary, version));
+    };
+    variant("force_other_prefix.bdae", [&](Json::Value& v) { v["emitters"][1]["forces"][0] = "@Forces"; });
+    variant("force_huge_number.bdae", [&](Json::Value& v) { v["forces"][0]["strength"] = 1e300; });
+    variant("force_friction_above_one.bdae", [&](Json::Value& v) { v["forces"][2]["friction"] = 1.5; });
+    variant("force_friction_negative.bdae", [&](Json::Value& v) { v["forces"][2]["friction"] = -0.25; });
+    variant("force_unknown_kind.bdae", [&](Json::Value& v) { v["forces"][1]["kind"] = "vortex"; });
+    variant("force_no_kind.bdae", [&](Json::Value& v) { v["forces"][1].removeMember("kind"); });
+    variant("force_type_float.bdae", [&](Json::Value& v) { v["forces"][0]["type"] = 0.5; });
+    variant("force_text_value.bdae", [&](Json::Value& v) { v["forces"][2]["width"] = "wide"; });
+    variant("force_node_out_of_range.bdae", [&](Json::Value& v) {
+        for (Json::Value& n : v["nodes"])
+            if (n["kind"] == "force") n["force"] = 3;
+    });
+    variant("force_unknown_particle_type.bdae", [&](Json::Value& v) { v["animation"]["channels"][1]["type"] = 99; });
+    variant("force_dangling_references.bdae", [&](Json::Value& v) {
+        v["emitters"][0]["forces"][0] = "#";
+        v["emitters"][1]["forces"][0] = "#Nobody";
+        v["forces"][0]["type"] = -7;
+    });
+    return true;
+}
+
 } // namespace
 
 bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error) {
@@ -388,7 +462,8 @@ bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, s
     variant("unknown_semantic.bdae", [&](Json::Value& v) { v["effects"][0]["params"][1]["semantic"] = 200; });
     variant("wrong_value_count.bdae", [&](Json::Value& v) { v["materials"][0]["values"][0]["values"].append(2); });
     variant("zero_in_name.bdae", [&](Json::Value& v) { v["effects"][0]["name"] = std::string("a\0b", 3); });
-    return addSceneSeeds(out, error) && addEmitterSeeds(out, error) && addColladaEmitterSeeds(out, error);
+    return addSceneSeeds(out, error) && addEmitterSeeds(out, error) && addColladaEmitterSeeds(out, error) &&
+           addForceSeeds(out, error);
 }
 
 bool writeSceneFileSeeds(const std::string& dir, std::string* error) {

@@ -26,6 +26,11 @@ const char* sampleParticleSource();
 // about a given axis), their materials, nodes and track.
 const char* sampleColladaParticleSource();
 
+// A scene description with gravity, wind and deflector nodes under one node, named by emitters of
+// both families (by another case, twice, and beside a node without force nodes), channels of
+// particle properties and a clip.
+const char* sampleForceSource();
+
 // (file name, bytes) of every seed.
 bool makeSceneFileSeeds(std::vector<std::pair<std::string, std::string>>& out, std::string* error);
 bool writeSceneFileSeeds(const std::string& dir, std::string* error);

@@ -122,7 +122,7 @@ bool Parser::parseHeader(const Json::Value& v, int32_t* h) {
 }
 
 bool Parser::parseObject(const Json::Value& v, TrackObjectDesc& o) {
-    if (!checkKeys(v, {"type", "name", "position", "at", "lateral", "lift", "rotation", "faceTrack", "scale",
+    if (!checkKeys(v, {"type", "name", "position", "at", "route", "lateral", "lift", "rotation", "faceTrack", "scale",
                        "attributes"}))
         return false;
     double type = 0;
@@ -149,6 +149,12 @@ bool Parser::parseObject(const Json::Value& v, TrackObjectDesc& o) {
         } else if (!fraction(v, "at", o.At)) {
             return false;
         }
+    }
+    if (v.isMember("route")) {
+        if (!v["route"].isString() || v["route"].asString() != "shortcut")
+            return fail("\"route\" names the side route: shortcut");
+        if (!v.isMember("at") || v["at"].isString()) return fail("an object on the side route needs a fraction \"at\"");
+        o.Route = "shortcut";
     }
     if (!number(v, "lateral", o.Lateral, -1e6, 1e6) || !number(v, "lift", o.Lift, -1e6, 1e6)) return false;
     o.FaceTrack = v.get("faceTrack", false).asBool();

@@ -42,6 +42,8 @@ struct TrackObjectDesc {
     double At = 0.0;
     std::string Anchor;
     double Lateral = 0.0, Lift = 0.0;
+    // With Route "shortcut", At is a fraction of the side route instead of the lap.
+    std::string Route;
     bool FaceTrack = false; // rotation y turned to the driving direction (added to Rotation)
     std::array<float, 3> Rotation{};
     std::array<float, 3> Scale{1.f, 1.f, 1.f};

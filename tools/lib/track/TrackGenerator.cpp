@@ -22,6 +22,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kChunk = 96; // centre segments per graphics mesh
 constexpr double kWallThickness = 50.0;
 constexpr double kWallSkirt = 1000.0;
+// The collision walls reach this far below the floor's edge, so that a probe along a banked floor
+// towards the barrier meets it even where the floor rises to its foot.
+constexpr double kCollisionWallSkirt = 100.0;
 const Vec3 kUp{0, 1, 0};
 
 bool fail(std::string* error, const std::string& text) {
@@ -558,8 +561,8 @@ void Generator::collisionWallFace(MeshBuilder& m, const Vec3& a, const Vec3& b, 
     const uint32_t first = m.vertexCount();
     for (uint32_t r = 0; r <= rows; ++r) {
         const double f = static_cast<double>(r) / rows;
-        m.vertex(a + Vec3{0, ha * f, 0}, toward, 0, f, {150, 150, 150, 255});
-        m.vertex(b + Vec3{0, hb * f, 0}, toward, 1, f, {150, 150, 150, 255});
+        m.vertex(a + Vec3{0, (ha + kCollisionWallSkirt) * f - kCollisionWallSkirt, 0}, toward, 0, f, {150, 150, 150, 255});
+        m.vertex(b + Vec3{0, (hb + kCollisionWallSkirt) * f - kCollisionWallSkirt, 0}, toward, 1, f, {150, 150, 150, 255});
     }
     for (uint32_t r = 0; r < rows; ++r) {
         const uint32_t v = first + r * 2;
@@ -844,6 +847,18 @@ bool placeTrackObjects(const TrackDescription& d, const TrackLayout& l, TrackObj
         object->m_scale = {o.Scale[0], o.Scale[1], o.Scale[2]};
         if (o.HasPosition) {
             object->m_position = {o.Position[0], o.Position[1], o.Position[2]};
+        } else if (o.Route == "shortcut") {
+            // Along the side route's ribbon: the nearest ribbon point to the fraction.
+            if (!l.Shortcut.Present || l.Shortcut.Points.size() < 2)
+                return fail(error, "object " + std::to_string(k) + " stands on the side route, which the track lacks");
+            const size_t n = l.Shortcut.Points.size();
+            const size_t p = std::min(n - 1, static_cast<size_t>(std::lround(o.At * static_cast<double>(n - 1))));
+            const Vec3 at = l.Shortcut.point(p, 0) + l.Shortcut.Sides[p] * o.Lateral + Vec3{0, o.Lift, 0};
+            object->m_position = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+            if (o.FaceTrack) {
+                const Vec3 dir = l.Shortcut.Points[std::min(n - 1, p + 1)] - l.Shortcut.Points[p == n - 1 ? p - 1 : p];
+                object->m_rotation.Y += static_cast<float>(std::atan2(dir.x, dir.z) * 180.0 / kPi);
+            }
         } else {
             double along = o.At * l.Length;
             if (o.Anchor == "start") {

@@ -33,7 +33,9 @@ const char kSmallTrack[] = R"json({
 
 // The placed objects the track-object manager's corpus adds to the small track: pickups with
 // models and clips, a shortcut trigger with a radius zone and a turned box zone, menu-driven
-// scenery and a second level record.
+// scenery, a second level record, gates, slots on both routes (one on a line the track lacks),
+// obstacles met by radius and by body, line settings of both kinds, a jump trigger with its
+// camera, sound, ambience and weather zones and grouped scenery.
 const char kManagerObjects[] = R"json([
   {"type": 1, "name": "nitro", "at": 0.02, "lift": 60, "attributes": [["int", 25], ["bool", true], ["int", 8000],
     ["string", "qx_pickup_nitro.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"],
@@ -58,7 +60,47 @@ const char kManagerObjects[] = R"json([
     ["string", "CollisionWall_shortcut_gate"], ["bool", false], ["bool", false]]},
   {"type": 17, "name": "windmill", "at": 0.03, "lateral": 2200, "attributes": [["string", "qx_windmill.bdae"], ["bool", true],
     ["int", 0], ["string", "turn"], ["string", "spin"]]},
-  {"type": 0, "name": "second_level", "at": "start", "attributes": [["int", 0], ["string", "other.tga"]]}
+  {"type": 0, "name": "second_level", "at": "start", "attributes": [["int", 0], ["string", "other.tga"]]},
+  {"type": 8, "name": "gate_1", "at": 0.3, "faceTrack": true, "attributes": [["int", 0], ["bool", true], ["int", -1],
+    ["string", "qx_gate.bdae"], ["string", "idle"], ["string", "pass"], ["string", ""], ["string", ""], ["string", "SFX_SCORE_STAR"], ["int", 1]]},
+  {"type": 8, "name": "gate_3", "at": 0.9, "attributes": [["int", 0], ["bool", true], ["int", 2000],
+    ["string", "qx_gate.bdae"], ["string", "idle"], ["string", "pass"], ["string", ""], ["string", ""], ["string", ""], ["int", 3]]},
+  {"type": 8, "name": "gate_bad", "at": 0.6, "attributes": [["int", 0], ["bool", false], ["int", -1], ["string", "qx_gate.bdae"],
+    ["string", "idle"], ["string", "pass"], ["string", ""], ["string", ""], ["string", ""], ["int", 7]]},
+  {"type": 10, "name": "slot", "at": 0.02, "attributes": [["int", 0], ["bool", true], ["int", -1], ["string", "qx_slot.bdae"],
+    ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"], ["string", ""], ["string", "SFX_PICKUP_DOLLAR_YELLOW"],
+    ["string", ""]]},
+  {"type": 10, "name": "slot_side", "at": 0.5, "route": "shortcut", "attributes": [["int", 0], ["bool", true], ["int", 1000],
+    ["string", "qx_slot.bdae"], ["string", "idle"], ["string", "idle"], ["string", "collect"], ["string", "gone"], ["string", ""],
+    ["string", ""], ["string", "shortcut_customspline"]]},
+  {"type": 10, "name": "slot_lost", "at": 0.4, "attributes": [["int", 0], ["bool", false], ["int", -1], ["string", "qx_slot.bdae"],
+    ["string", ""], ["string", ""], ["string", ""], ["string", ""], ["string", ""], ["string", ""], ["string", "no_line"]]},
+  {"type": 12, "name": "barrier_body", "at": 0.02, "faceTrack": true, "attributes": [["bool", true], ["string", "qx_barrier.bdae"],
+    ["string", "stand"], ["string", "hit"], ["string", "down"], ["string", "SFX_HIT_SHORT_METAL_POLE_1"], ["int", 3], ["int", -1],
+    ["int", 300], ["int", 0], ["int", -5], ["int", 200]]},
+  {"type": 12, "name": "barrier_radius", "at": 0.25, "attributes": [["bool", false], ["string", "qx_barrier.bdae"], ["string", "stand"],
+    ["string", "hit"], ["string", "down"], ["string", "SFX_PLASTIC_CONES"], ["int", 0], ["int", 180]]},
+  {"type": 15, "name": "branch", "at": "shortcut", "attributes": [["string", "shortcut_customspline"], ["int", 40], ["string", "gate"],
+    ["bool", false]]},
+  {"type": 15, "name": "branch_bools", "at": "shortcut", "attributes": [["string", "shortcut_customspline"], ["bool", true],
+    ["bool", true], ["bool", true]]},
+  {"type": 16, "name": "traffic", "at": "start", "attributes": [["string", "traffic_1"], ["int", 0], ["int", -1], ["bool", true]]},
+  {"type": 16, "name": "traffic_lost", "at": "start", "attributes": [["string", "no_line"], ["int", 2]]},
+  {"type": 18, "name": "jump_marked", "at": "jump", "attributes": [["string", "qx_marker.bdae"], ["string", ""], ["string", ""],
+    ["int", 0], ["int", 100], ["int", 900], ["int", 1]]},
+  {"type": 19, "name": "jump_camera", "at": "jump", "lateral": 900, "lift": 400, "attributes": [["string", ""], ["int", 1]]},
+  {"type": 9, "name": "flyby", "at": 0.02, "attributes": [["int", 0], ["bool", true], ["int", 0], ["string", "qx_flag.bdae"],
+    ["int", 1600], ["string", "SFX_PLANE"]]},
+  {"type": 13, "name": "flag", "at": 0.02, "lateral": 900, "attributes": [["bool", true], ["string", "qx_flag.bdae"], ["string", "wave"],
+    ["int", 1], ["int", 150], ["bool", true]]},
+  {"type": 21, "name": "loop_zone", "at": 0.02, "scale": [200, 1, 1], "attributes": [["string", "qx_marker.bdae"], ["string", "AMB_CITY"],
+    ["int", 1], ["int", -1], ["int", 3000], ["bool", true]]},
+  {"type": 21, "name": "whoosh_zone", "at": 0.02, "scale": [-50, 1, 1], "attributes": [["string", "qx_marker.bdae"],
+    ["string", "SFX_WHOOSH_01"], ["int", -3], ["int", 100], ["int", 0], ["bool", false]]},
+  {"type": 22, "name": "ambience", "at": 0.02, "scale": [150, 1, 1], "attributes": [["string", "qx_marker.bdae"], ["string", "AMB_TUNNEL"],
+    ["int", 0], ["int", 0], ["int", 5000], ["bool", true]]},
+  {"type": 23, "name": "weather", "at": 0.02, "attributes": [["string", "qx_marker.bdae"], ["int", 2], ["int", 50], ["int", 1000],
+    ["int", 90], ["int", 3], ["int", -1], ["int", 1500], ["int", 0]]}
 ])json";
 
 void putWord(std::string& bytes, size_t at, uint32_t v) {

@@ -136,6 +136,15 @@ public:
                                                                     video::IVideoDriver* driver,
                                                                     const SSceneNodeRecord& record,
                                                                     const SSceneEmitter& emitter, CRootSceneNode* root);
+    // The force nodes ('daef') of force records, one operation per kind: gravity, wind, deflector.
+    // The node reads its parameters from the record; particle nodes naming its parent attach to it
+    // when the scene is complete.
+    virtual scene::ISceneNode* createGravityForceSceneNode(const CColladaDatabase& database,
+                                                           const SSceneNodeRecord& record, const SSceneForce& force);
+    virtual scene::ISceneNode* createWindForceSceneNode(const CColladaDatabase& database,
+                                                        const SSceneNodeRecord& record, const SSceneForce& force);
+    virtual scene::ISceneNode* createDeflectorForceSceneNode(const CColladaDatabase& database,
+                                                             const SSceneNodeRecord& record, const SSceneForce& force);
     // The mesh of a mesh record: one buffer per primitive of its geometry, each with the
     // material the record gives it (built per root through constructMaterial) and its vertex
     // attribute map. Null when a buffer cannot be made.

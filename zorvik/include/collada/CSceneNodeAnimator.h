@@ -30,10 +30,10 @@ public:
 
 // The binding of a material-parameter channel: the parameter's name and its id in the
 // material's renderer.
-class CMaterialParameterBinding : public IAnimationBindingContext {
+class SMaterialParameterBinding : public IAnimationBindingContext {
 public:
-    CMaterialParameterBinding(const c8* name = nullptr, u16 id = 0xFFFF) : ParameterName(name), ParameterId(id) {}
-    IAnimationBindingContext* clone() const override { return new CMaterialParameterBinding(*this); }
+    SMaterialParameterBinding(const c8* name = nullptr, u16 id = 0xFFFF) : ParameterName(name), ParameterId(id) {}
+    IAnimationBindingContext* clone() const override { return new SMaterialParameterBinding(*this); }
     const c8* ParameterName;
     u16 ParameterId;
 };
@@ -65,7 +65,11 @@ public:
     // Sets the root and, when it changed and there are channels, binds every channel.
     void setRootNode(scene::ISceneNode* root);
     scene::ISceneNode* getRootNode() const { return m_root; }
-    // Binds every channel again below the current root.
+    // Binds every channel below the current root by its target type (nothing without a root):
+    // node types (1-5, 9-13, 20) to the node of the unique id, 14 to the weight of element
+    // SubIndex of the named entry, 15 to the root, 16 to the animated value, 26 to the material,
+    // 104-109 to the material with an SMaterialParameterBinding, 28-88 through the particle binder;
+    // every other type to null.
     void bindAnimationTargets();
 
     u32 getChannelCount() const { return static_cast<u32>(m_channels.size()); }
@@ -73,6 +77,12 @@ public:
     const SAnimationChannel* getChannel(u32 i) const;
     // Stores the target (not counted) and a copy of the context (null: none).
     void bindChannel(u32 i, void* target, const IAnimationBindingContext* context);
+    // What a particle-property target holds (ps::E_PROPERTY_TYPE), so the channel writes it as
+    // its own type; bindChannel clears it (nothing is written to such a target until it is set).
+    void setChannelValueType(u32 i, u8 type);
+    // The node whose memory a channel's target lies in: the node holds the animator as an
+    // attachment, so its going away unbinds the channel (bindChannel forgets the owner).
+    void setChannelOwner(u32 i, scene::ISceneNode* owner);
     void* getChannelTarget(u32 i) const;
     const IAnimationBindingContext* getChannelContext(u32 i) const;
 
@@ -83,8 +93,8 @@ public:
     // Applies every bound channel at the time (no timeline change).
     void applyChannels(u32 timeMs);
 
-    // Binds channels of the particle-property types (28 to 88); installed by the particle
-    // systems. Without one such channels stay unbound.
+    // Binds channels of the particle-property types (28 to 88); bindParticleTarget
+    // (collada/ParticleTargetBinding.h) unless replaced. Null leaves such channels unbound.
     using ParticleTargetBinder = void (*)(CSceneNodeAnimator& animator, u32 channel, CRootSceneNode& root);
     static void setParticleTargetBinder(ParticleTargetBinder binder);
 
@@ -94,6 +104,10 @@ private:
         void* Target = nullptr;
         IAnimationBindingContext* Context = nullptr;
         u32 KeyHint = 0;
+        // ps::E_PROPERTY_TYPE of a particle-property target.
+        u8 ValueType = 0;
+        // The node that holds the target's memory (particle properties).
+        scene::ISceneNode* Owner = nullptr;
     };
     struct STextureTransform {
         video::CMaterial* Material = nullptr;

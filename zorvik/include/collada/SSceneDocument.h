@@ -8,6 +8,7 @@
 #include "video/SRenderState.h"
 #include "zorvikTypes.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +157,7 @@ struct SSceneMorpher {
     std::vector<f32> Weights;
 };
 
-enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT, ESNK_SPRITE, ESNK_EMITTER };
+enum E_SCENE_NODE_KIND : u8 { ESNK_NODE = 0, ESNK_MESH, ESNK_CAMERA, ESNK_LIGHT, ESNK_SPRITE, ESNK_EMITTER, ESNK_FORCE };
 
 struct SSceneNodeRecord {
     // Index of the parent node (always before this one), -1 under the scene's root.
@@ -170,7 +171,7 @@ struct SSceneNodeRecord {
     f32 Translation[3] = {0.f, 0.f, 0.f};
     f32 Rotation[4] = {0.f, 0.f, 0.f, 1.f}; // quaternion X, Y, Z, W
     f32 Scale[3] = {1.f, 1.f, 1.f};
-    // Index into meshes, cameras, lights, sprites or emitters by kind; -1 for a plain node.
+    // Index into meshes, cameras, lights, sprites, emitters or forces by kind; -1 for a plain node.
     s32 Payload = -1;
     bool Visible = true;
 };
@@ -320,6 +321,27 @@ struct SSceneEmitter {
     SSceneColladaEmitter Collada;
 };
 
+enum E_SCENE_FORCE_KIND : u8 { ESFK_GRAVITY = 0, ESFK_WIND = 1, ESFK_DEFLECTOR = 2 };
+
+// A force record: the kind and its parameter array of 32-bit values, floats except the type entry
+// (2) of gravity and wind, an integer. Gravity: strength, decay, type. Wind: strength, decay, type,
+// turbulence, frequency, scale. Deflector: bounce, variation, chaos, friction, inheritVelocity,
+// width, length.
+struct SSceneForce {
+    static constexpr u32 ParamCount = 7;
+    u8 Kind = ESFK_GRAVITY; // E_SCENE_FORCE_KIND
+    u32 Params[ParamCount] = {};
+
+    f32 getFloat(u32 i) const {
+        f32 f;
+        std::memcpy(&f, &Params[i], 4);
+        return f;
+    }
+    s32 getInt(u32 i) const { return static_cast<s32>(Params[i]); }
+    void setFloat(u32 i, f32 f) { std::memcpy(&Params[i], &f, 4); }
+    void setInt(u32 i, s32 v) { Params[i] = static_cast<u32>(v); }
+};
+
 // How a channel's value runs between two keys.
 enum E_ANIMATION_INTERPOLATION : u8 {
     EAI_STEP = 0,   // the earlier key's value until the next key
@@ -395,6 +417,7 @@ struct SSceneDocument {
     std::vector<SSceneLight> Lights;
     std::vector<SSceneSprite> Sprites;
     std::vector<SSceneEmitter> Emitters;
+    std::vector<SSceneForce> Forces;
     std::vector<SAnimationChannel> Channels;
     std::vector<SAnimationClipRecord> Clips;
     // Used when Clips is empty: the whole length of the channels unless the file says otherwise.

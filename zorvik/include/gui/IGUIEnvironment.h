@@ -1,19 +1,114 @@
-// The engine's GUI environment as the scene manager sees it: an object it holds a reference to
-// and hands on to the managers it creates. The environment's operations arrive with it.
+// The GUI's central object, one per engine device: the root of the element tree, the focus and
+// hovered elements, tab navigation, tool tips, drawing of the whole tree, the current skin, and
+// element creation by type name through registered element factories. It runs on the thread
+// that runs the device and takes no locks.
 #pragma once
 
 #include "IEventReceiver.h"
 #include "IReferenceCounted.h"
+#include "gui/IGUISkin.h"
+#include "rect.h"
+
+namespace zorvik {
+class IOSOperator;
+namespace io {
+class IAttributes;
+class IFileSystem;
+struct SAttributeOptions;
+} // namespace io
+namespace video {
+class IVideoDriver;
+}
+} // namespace zorvik
+
+namespace zorvik::io {
+class IReadFile;
+}
 
 namespace zorvik::gui {
+
+class IGUIElement;
+class IGUIFont;
+class IGUISpriteBank;
+class IGUIElementFactory;
+class IGUIStaticText;
 
 class IGUIEnvironment : public virtual IReferenceCounted {
 public:
     ~IGUIEnvironment() override = default;
-    // The device's entry for events the user receiver did not consume; true when consumed.
-    virtual bool postEventFromUser(const SEvent&) { return false; }
-    // The application's receiver, which the environment's own events go to.
-    virtual void setUserEventReceiver(IEventReceiver*) {}
+
+    // Re-aligns the tree when the render target's size changed, draws it and post-renders it.
+    virtual void drawAll() = 0;
+    // The root (or null) removes the focus. False when the element already has the focus or when
+    // the old or the new focus element refuses (consumes EGE_FOCUS_LOST or EGE_FOCUSED).
+    virtual bool setFocus(IGUIElement* element) = 0;
+    virtual IGUIElement* getFocus() const = 0;
+    // False only when the element has the focus and refuses to lose it.
+    virtual bool removeFocus(IGUIElement* element) = 0;
+    virtual bool hasFocus(IGUIElement* element) const = 0;
+    virtual video::IVideoDriver* getVideoDriver() const = 0;
+    virtual io::IFileSystem* getFileSystem() const = 0;
+    virtual IOSOperator* getOSOperator() const = 0;
+    // Removes every element below the root and forgets the focus and hovered elements.
+    virtual void clear() = 0;
+    // The device's entry for events its user receiver did not consume; true when consumed.
+    virtual bool postEventFromUser(const SEvent& event) = 0;
+    // The receiver of the GUI events that climb to the root (not counted).
+    virtual void setUserEventReceiver(IEventReceiver* receiver) = 0;
+    virtual IGUISkin* getSkin() const = 0;
+    // Grabbed; null is allowed.
+    virtual void setSkin(IGUISkin* skin) = 0;
+    // A new skin for the driver (the caller owns it); it does not become current.
+    virtual IGUISkin* createSkin(EGUI_SKIN_TYPE type) = 0;
+    // Depth first from start (null: the root), start itself first.
+    virtual IGUIElement* getElementFromId(s32 id, IGUIElement* start = nullptr) const = 0;
+    virtual IGUIElement* getElementFromName(const c8* name, IGUIElement* start = nullptr) const = 0;
+    virtual IGUIElement* getRootGUIElement() = 0;
+
+    // A label held by its parent only (null parent: the root); null when none can be made.
+    virtual IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
+                                          bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
+                                          bool fillBackground = false) = 0;
+
+    // Entry 0 of the factory list; null while the list is empty.
+    virtual IGUIElementFactory* getDefaultGUIElementFactory() const = 0;
+    // Grabbed and appended; null is ignored.
+    virtual void registerGUIElementFactory(IGUIElementFactory* factory) = 0;
+    virtual u32 getRegisteredGUIElementFactoryCount() const = 0;
+    virtual IGUIElementFactory* getGUIElementFactory(u32 index) const = 0;
+    // The first element a registered factory makes of that type name, in list order.
+    virtual IGUIElement* addGUIElement(const c8* typeName, IGUIElement* parent = nullptr) = 0;
+
+    // The environment's own attributes: the skin's type ("Skin") and the skin's attributes.
+    virtual void serializeAttributes(io::IAttributes* out, const io::SAttributeOptions* options = nullptr) const = 0;
+    virtual void deserializeAttributes(io::IAttributes* in, const io::SAttributeOptions* options = nullptr) = 0;
+
+    // Fonts and sprite banks, each loaded once and kept for the environment's lifetime (the
+    // answers are not counted for the caller). Font files are keyed by their lower-cased names.
+    // A bitmap font image or an XML font description; null when it cannot be loaded.
+    virtual IGUIFont* getFont(const c8* fileName) = 0;
+    // The font made at construction from the engine's glyph sheet (the first font loaded when that
+    // failed); null without fonts.
+    virtual IGUIFont* getBuiltInFont() const = 0;
+    // A TrueType font of the pixel size; faces are shared by the fonts of one file.
+    virtual IGUIFont* getTrueTypeFont(const c8* fileName, u32 size) = 0;
+    virtual IGUIFont* getTrueTypeFont(io::IReadFile* file, u32 size) = 0;
+    // Drops the font of that size, and the face when it was the face's last font.
+    virtual bool removeTrueTypeFont(const c8* fileName, u32 size) = 0;
+    virtual bool removeTrueTypeFont(io::IReadFile* file, u32 size) = 0;
+    // False while a font still uses the face.
+    virtual bool removeTrueTypeFace(const c8* fileName) = 0;
+    virtual bool removeTrueTypeFace(io::IReadFile* file) = 0;
+    // The bank added under the lower-cased name; banks are never loaded from files.
+    virtual IGUISpriteBank* getSpriteBank(const c8* fileName) = 0;
+    // A new empty bank under the name as given; null when the name is taken.
+    virtual IGUISpriteBank* addEmptySpriteBank(const c8* name) = 0;
+
+    // GUI events that reached the root go to the user receiver, except the root's own; input
+    // events never do.
+    virtual bool OnEvent(const SEvent& event) = 0;
+    // Shows the tool tip when its time has come and post-renders the root's children.
+    virtual void OnPostRender(u32 timeMs) = 0;
 };
 
 } // namespace zorvik::gui

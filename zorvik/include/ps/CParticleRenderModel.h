@@ -1,49 +1,24 @@
 // The render model of a particle system: its properties (template mesh, index buffer, material,
-// client vertex memory, view matrix, world box), its output buffers (CParticleRenderBuffers) and
-// its per-frame step, which bounds the particles and sorts them farthest first from the eye. The
+// client vertex memory, view matrix, world box) and output buffers (TParticleRenderModel) and its
+// per-frame step, which bounds the particles and sorts them farthest first from the eye. The
 // billboard and mesh variants add their vertex generation.
 #pragma once
 
-#include "aabbox3d.h"
-#include "ps/CParticleRenderBuffers.h"
 #include "ps/IParticleSystemCore.h"
-#include "ps/ParticleSort.h"
-
-#include <boost/intrusive_ptr.hpp>
+#include "ps/ParticleRenderModelBase.h"
 
 namespace zorvik::ps {
 
-class CParticleRenderModel : public virtual IParticleSystemCore, public CParticleRenderBuffers {
+class CParticleRenderModel : public TParticleRenderModel<IParticleSystemCore> {
 public:
-    CParticleRenderModel();
-    ~CParticleRenderModel() override;
-
-    const boost::intrusive_ptr<video::CVertexStreams>& getRenderStreams() const override { return OutputStreams; }
-    u32 getRenderBufferSizeNeeded() const override { return RBufferSizeNeeded; }
-    void setRenderBuffer(void* data, u32 size) override { attachCallerMemory(data, size); }
-    // The output streams and draw record for "MaxParticles" (CParticleRenderBuffers::setupOutput);
-    // nothing without both a render mesh and a material.
-    void resetRender() override;
-    void initRender(SParticle*, SParticle*) override {}
     // BBox = the union of Position +- Size over the particles (empty: +max to -max); each
     // particle's SortKey = its squared distance to the eye of ViewMatrix (the point the view
     // matrix takes to its origin); then the particles sorted by descending SortKey (equal keys
     // keep their order). A SortKey that is not a number sorts last.
     void updateRender(SParticle* first, SParticle* last) override;
-
-    // The camera's view matrix, written by the node each frame.
-    core::matrix4 ViewMatrix;
-    // World box of the particles.
-    core::aabbox3df BBox;
-
-protected:
-    // The particles to draw when only copies of them fit: the nearest (the last of the sorted
-    // array).
-    SParticle* firstDrawn(u32 copies) { return end() - copies; }
-
-private:
-    TFarthestFirstSort<SParticle> m_sort;
 };
+
+extern template class TParticleRenderModel<IParticleSystemCore>;
 
 // The camera position of a view matrix: the point it takes to its origin (a view matrix's own
 // translation is not the eye).
@@ -67,23 +42,30 @@ template <class TParticle>
 SBillboardAxes computeBillboardAxes(const TParticleSystemCore<TParticle>& core, const core::matrix4& view,
                                     const core::matrix4* node);
 
+// The output streams a billboard fill writes, as the set-up lays them out: float positions,
+// normals and first texture coordinates (3, 3 and 2 values) and four-byte colours; each null where
+// the output has none of that layout. For the render models of both particle families.
+struct SBillboardStreams {
+    const video::SVertexStream* Position = nullptr;
+    const video::SVertexStream* Normal = nullptr;
+    const video::SVertexStream* TexCoord = nullptr;
+    const video::SVertexStream* Color = nullptr;
+};
+SBillboardStreams getBillboardStreams(const CParticleRenderBuffers& render);
+// The output's position stream when it holds three floats, else null.
+const video::SVertexStream* getPositionStream(const CParticleRenderBuffers& render);
+
 // Camera-facing quads: the shared quad copied per particle, each turned to the camera (or to the
 // fixed axes), sized, spun, coloured and given its flip-book frame.
 class CBillboardRenderModel : public CParticleRenderModel {
-public:
-    const video::SPrimitiveStream& fillRenderBuffers() override;
-
 private:
-    void generateBillboardVertices(u8* vertices, u32 copies);
+    void generateVertices(u8* vertices, u32 copies) override;
 };
 
 // Copies of a mesh, each scaled, turned by the node, the particle's spin and alignment, and placed.
 class CMeshRenderModel : public CParticleRenderModel {
-public:
-    const video::SPrimitiveStream& fillRenderBuffers() override;
-
 private:
-    void generateMeshVertices(u8* vertices, u32 copies);
+    void generateVertices(u8* vertices, u32 copies) override;
 };
 
 } // namespace zorvik::ps

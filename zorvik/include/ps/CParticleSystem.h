@@ -13,8 +13,6 @@
 #include "ps/CSizeModel.h"
 #include "ps/CSpinModel.h"
 
-#include <cmath>
-
 namespace zorvik::ps {
 
 template <class TRenderModel>
@@ -59,46 +57,13 @@ CParticleSystem<TRenderModel>::CParticleSystem() : RandomState(getDefaultRandomS
 template <class TRenderModel>
 void CParticleSystem<TRenderModel>::reset() {
     RandomState = RandomSeed;
-    Time = PreviousTime = DeltaTime = 0.f;
-    resetBirth();
-    resetSize();
-    resetColor();
-    resetShape();
-    resetMotion();
-    resetForces();
-    resetSpin();
-    resetLife();
-    resetRender();
+    this->resetModels();
 }
 
 template <class TRenderModel>
 void CParticleSystem<TRenderModel>::update(f32 t) {
-    if (!std::isfinite(t)) return;
-    if (t < Time) reset();
-    PreviousTime = Time;
-    Time = t;
-    DeltaTime = Time - PreviousTime;
-
-    // emit may move the array: its answer and the end are taken after it.
-    SParticle* first = emit();
-    SParticle* last = end();
-    initLife(first, last);
-    initColor(first, last);
-    initSize(first, last);
-    initPositions(first, last);
-    initForces(first, last);
-    initMotion(first, last);
-    initSpin(first, last);
-    initRender(first, last);
-
-    updateLife(begin(), end());
-
-    updateColor(begin(), end());
-    updateSize(begin(), end());
-    applyForces(begin(), end());
-    updateMotion(begin(), end());
-    updateSpin(begin(), end());
-    updateRender(begin(), end());
+    // updateLife removes the dead itself.
+    if (this->emitAndAge(t)) this->updateModels();
 }
 
 using CBillboardParticleSystem = CParticleSystem<CBillboardRenderModel>;

@@ -94,12 +94,10 @@ private:
     // The descriptor's values, written by name in the transfer's order (the mesh settings only
     // for the mesh variant).
     void transferDescriptor(bool billboard);
-    // The shared quad and index buffer (made by the first billboard node).
-    void setupSharedBuffers(u32 maxParticles);
     // The index copies cover the copies a draw of liveCount particles needs.
     void growIndexCopies(u32 liveCount);
 
-    CParticleRenderModel* m_render = nullptr;
+    CParticleRenderBuffers* m_render = nullptr;
     // Mesh variant: the replicated indices and the template's own.
     boost::intrusive_ptr<video::IBuffer> m_meshIndexBuffer;
     std::vector<u16> m_meshIndices;

@@ -83,9 +83,6 @@ public:
 private:
     // The descriptor's values, written by name in the transfer's order.
     void transferDescriptor();
-    // The shared quad and index buffer (made by the first billboard node), the index copies
-    // covering maxParticles quads.
-    void setupSharedBuffers(u32 maxParticles);
     // The index copies cover the copies a draw of liveCount particles needs.
     void growIndexCopies(u32 liveCount);
 

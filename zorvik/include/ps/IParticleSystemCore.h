@@ -13,6 +13,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cmath>
 #include <vector>
 
 namespace zorvik::video {
@@ -133,6 +134,57 @@ public:
     f32 DeltaTime = 0.f;
     // Animation data the channels are sampled from ("AnimationDatabase").
     const void* AnimationDatabase = nullptr;
+
+protected:
+    // The reset cycle of both families after the seed is restored: clock at 0, then the reset step
+    // of every model in this order: birth, size, colour, shape, motion, forces, spin, life, render.
+    void resetModels() {
+        Time = PreviousTime = DeltaTime = 0.f;
+        resetBirth();
+        resetSize();
+        resetColor();
+        resetShape();
+        resetMotion();
+        resetForces();
+        resetSpin();
+        resetLife();
+        resetRender();
+    }
+    // The first half of an update to t seconds: a t before the clock resets first; then emission,
+    // the init steps on the new particles (life, colour, size, positions, forces, motion, spin,
+    // render) and updateLife on all. False (and nothing done) for a t that is not finite.
+    bool emitAndAge(f32 t) {
+        if (!std::isfinite(t)) return false;
+        if (t < Time) reset();
+        PreviousTime = Time;
+        Time = t;
+        DeltaTime = Time - PreviousTime;
+
+        // emit may move the array: its answer and the end are taken after it.
+        TParticle* first = emit();
+        TParticle* last = end();
+        initLife(first, last);
+        initColor(first, last);
+        initSize(first, last);
+        initPositions(first, last);
+        initForces(first, last);
+        initMotion(first, last);
+        initSpin(first, last);
+        initRender(first, last);
+
+        updateLife(begin(), end());
+        return true;
+    }
+    // The second half: the update steps on all particles (colour, size, forces, motion, spin,
+    // render).
+    void updateModels() {
+        updateColor(begin(), end());
+        updateSize(begin(), end());
+        applyForces(begin(), end());
+        updateMotion(begin(), end());
+        updateSpin(begin(), end());
+        updateRender(begin(), end());
+    }
 };
 
 using IParticleSystemCore = TParticleSystemCore<SParticle>;

@@ -166,6 +166,13 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::buildScene(video::IVideoD
                        : factory->createParticleSystemSceneNode(*this, driver, record, emitter, root.get());
             break;
         }
+        case ESNK_FORCE: {
+            const SSceneForce& force = doc.Forces[static_cast<u32>(record.Payload)];
+            node = force.Kind == ESFK_WIND        ? factory->createWindForceSceneNode(*this, record, force)
+                   : force.Kind == ESFK_DEFLECTOR ? factory->createDeflectorForceSceneNode(*this, record, force)
+                                                  : factory->createGravityForceSceneNode(*this, record, force);
+            break;
+        }
         default: node = factory->createSceneNode(*this, record); break;
         }
         if (!node) continue;
@@ -183,7 +190,9 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::buildScene(video::IVideoD
         if (auto* particles = dynamic_cast<IParticleSceneNode*>(node)) particles->bindAnimationTracks();
     }
 
-    // Every force node exists now: the particle nodes attach to the ones they name.
+    // Every force node exists now and has its world matrix (a deflector keeps the one it is
+    // attached with): the particle nodes attach to the ones they name.
+    root->updateAbsolutePosition(true);
     const std::vector<scene::ISceneNode*> particleNodes = root->getParticleNodes();
     for (scene::ISceneNode* node : particleNodes)
         if (auto* particles = dynamic_cast<IParticleSceneNode*>(node)) particles->linkForces(root.get());

@@ -248,6 +248,7 @@ private:
     bool parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out);
     bool parseCamera(const Json::Value& v, SSceneCamera& out);
     bool parseSprite(const Json::Value& v, SSceneSprite& out);
+    bool parseForce(const Json::Value& v, SSceneForce& out);
     bool parseLight(const Json::Value& v, SSceneLight& out);
     bool parseEmitter(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out);
     bool parseEmitterRender(const Json::Value& v, const SSceneDocument& doc, SSceneEmitter& out);
@@ -715,6 +716,12 @@ bool CParser::parseScene(const Json::Value& root, SSceneDocument& out) {
                      [&](const Json::Value& v, u32 i) { return parseEmitter(v, out, out.Emitters[i]); }))
             return false;
     }
+    if (!optionalArray(root, "forces", list, MaxListLength)) return false;
+    if (list) {
+        out.Forces.resize(list->size());
+        if (!forEach(*list, "forces", [&](const Json::Value& v, u32 i) { return parseForce(v, out.Forces[i]); }))
+            return false;
+    }
     if (!optionalArray(root, "nodes", list, MaxListLength)) return false;
     if (list) {
         out.Nodes.resize(list->size());
@@ -895,8 +902,8 @@ bool CParser::parseMorpher(const Json::Value& v, const SSceneDocument& doc, SSce
 }
 
 bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 index, SSceneNodeRecord& out) {
-    static const char* const kinds[] = {"node", "mesh", "camera", "light", "sprite", "emitter"};
-    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 6, out.Kind) ||
+    static const char* const kinds[] = {"node", "mesh", "camera", "light", "sprite", "emitter", "force"};
+    if (!readIndex(v, "parent", index, out.Parent) || !readEnum(v, "kind", kinds, 7, out.Kind) ||
         !readString(v, "name", false, false, MaxNameLength, out.Name) ||
         !readString(v, "uid", false, false, MaxNameLength, out.Uid) ||
         !readString(v, "sid", false, false, MaxNameLength, out.Sid) ||
@@ -917,6 +924,7 @@ bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 ind
     case ESNK_LIGHT: key = "light"; count = static_cast<u32>(doc.Lights.size()); break;
     case ESNK_SPRITE: key = "sprite"; count = static_cast<u32>(doc.Sprites.size()); break;
     case ESNK_EMITTER: key = "emitter"; count = static_cast<u32>(doc.Emitters.size()); break;
+    case ESNK_FORCE: key = "force"; count = static_cast<u32>(doc.Forces.size()); break;
     default: return true;
     }
     u32 payload = 0;
@@ -928,6 +936,38 @@ bool CParser::parseNode(const Json::Value& v, const SSceneDocument& doc, u32 ind
         return false;
     }
     out.Payload = static_cast<s32>(payload);
+    return true;
+}
+
+// A force record: its kind and the values by their attribute names (absent: 0). Numbers must be
+// finite floats, the type an integer, the deflector's friction within 0 to 1.
+bool CParser::parseForce(const Json::Value& v, SSceneForce& out) {
+    static const char* const kinds[] = {"gravity", "wind", "deflector"};
+    if (!member(v, "kind")) return fail("a force needs a kind");
+    if (!readEnum(v, "kind", kinds, 3, out.Kind)) return false;
+    static const char* const gravity[] = {"strength", "decay", "type"};
+    static const char* const wind[] = {"strength", "decay", "type", "turbulence", "frequency", "scale"};
+    static const char* const deflector[] = {"bounce", "variation", "chaos", "friction", "inheritVelocity", "width",
+                                            "length"};
+    const char* const* names = out.Kind == ESFK_GRAVITY ? gravity : out.Kind == ESFK_WIND ? wind : deflector;
+    const u32 count = out.Kind == ESFK_GRAVITY ? 3 : out.Kind == ESFK_WIND ? 6 : 7;
+    for (u32 i = 0; i < count; ++i) {
+        if (out.Kind != ESFK_DEFLECTOR && i == 2) {
+            s32 type = 0;
+            if (!readInt(v, "type", INT32_MIN, INT32_MAX, type)) return false;
+            out.setInt(2, type);
+            continue;
+        }
+        f32 value = 0.f;
+        if (!readOptionalFloat(v, names[i], value)) return false;
+        if (out.Kind == ESFK_DEFLECTOR && i == 3 && !(value >= 0.f && value <= 1.f)) {
+            m_path.push(names[i]);
+            fail("friction must lie within 0 and 1");
+            m_path.pop();
+            return false;
+        }
+        out.setFloat(i, value);
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "collada/AnimationChannel.h"
 #include "collada/CRootSceneNode.h"
+#include "collada/ParticleTargetBinding.h"
+#include "ps/PropertyTable.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
 #include "video/EShaderParameterTypes.h"
@@ -12,9 +14,41 @@ namespace zorvik::collada {
 
 namespace {
 
-CSceneNodeAnimator::ParticleTargetBinder s_particleBinder = nullptr;
+CSceneNodeAnimator::ParticleTargetBinder s_particleBinder = &bindParticleTarget;
 
 bool isNodeTarget(u32 type) { return (type >= 1 && type <= 5) || (type >= 9 && type <= 13) || type == 20; }
+
+// A particle property written as its own type: a number (or a scale's constant) takes the first
+// value, a vector the channel's components (or one component); anything else is not written.
+void writeParticleValue(void* target, u8 valueType, u8 part, const f32* v, u32 n) {
+    switch (valueType) {
+    case ps::EPT_F32:
+    case ps::EPT_SCALE: *static_cast<f32*>(target) = v[0]; break;
+    case ps::EPT_S32:
+    case ps::EPT_FLAG: {
+        f64 r = std::nearbyint(static_cast<f64>(v[0]));
+        if (!std::isfinite(r)) r = 0.0;
+        *static_cast<s32*>(target) = r >= 2147483647.0 ? 0x7fffffff : r <= -2147483648.0 ? (-0x7fffffff - 1) : static_cast<s32>(r);
+        break;
+    }
+    case ps::EPT_U32: {
+        f64 r = std::nearbyint(static_cast<f64>(v[0]));
+        if (!std::isfinite(r)) r = 0.0;
+        *static_cast<u32*>(target) = r >= 4294967295.0 ? 0xffffffffu : r <= 0.0 ? 0u : static_cast<u32>(r);
+        break;
+    }
+    case ps::EPT_VECTOR3: {
+        f32* c = static_cast<f32*>(target);
+        if (part == EPTP_WHOLE) {
+            for (u32 k = 0; k < n && k < 3; ++k) c[k] = v[k];
+        } else {
+            c[part - EPTP_X] = v[0];
+        }
+        break;
+    }
+    default: break;
+    }
+}
 
 } // namespace
 
@@ -41,6 +75,18 @@ void CSceneNodeAnimator::clearBinding(SBinding& binding) {
     delete binding.Context;
     binding.Context = nullptr;
     binding.Target = nullptr;
+    binding.ValueType = 0;
+    binding.Owner = nullptr;
+}
+
+void CSceneNodeAnimator::setChannelValueType(u32 i, u8 type) {
+    if (i < m_channels.size()) m_channels[i].ValueType = type;
+}
+
+void CSceneNodeAnimator::setChannelOwner(u32 i, scene::ISceneNode* owner) {
+    if (i >= m_channels.size()) return;
+    m_channels[i].Owner = owner;
+    if (owner && owner != m_root) owner->addAttachment(this);
 }
 
 scene::ISceneNodeAnimator* CSceneNodeAnimator::clone() {
@@ -84,7 +130,7 @@ void CSceneNodeAnimator::onDetach(scene::ISceneNode* node) {
         return;
     }
     for (SBinding& b : m_channels)
-        if (isNodeTarget(b.Channel->Type) && b.Target == node) clearBinding(b);
+        if ((isNodeTarget(b.Channel->Type) && b.Target == node) || b.Owner == node) clearBinding(b);
 }
 
 void CSceneNodeAnimator::setRootNode(scene::ISceneNode* root) {
@@ -94,9 +140,8 @@ void CSceneNodeAnimator::setRootNode(scene::ISceneNode* root) {
 }
 
 void CSceneNodeAnimator::bindAnimationTargets() {
-    for (SBinding& b : m_channels) clearBinding(b);
-    m_textureTransforms.clear();
     if (!m_root) return;
+    m_textureTransforms.clear();
     CRootSceneNode* root = dynamic_cast<CRootSceneNode*>(m_root);
     for (u32 i = 0; i < m_channels.size(); ++i) {
         const SAnimationChannel& channel = *m_channels[i].Channel;
@@ -108,26 +153,31 @@ void CSceneNodeAnimator::bindAnimationTargets() {
             if (node && node != m_root) node->addAttachment(this);
         } else if (type == EATT_ROOT_TRANSLATION) {
             bindChannel(i, m_root, nullptr);
-        } else if (!root) {
-            continue;
         } else if (type == EATT_NAMED_ENTRY) {
-            bindChannel(i, root->findNamedEntry(name), nullptr);
+            SNamedEntry* entry = root ? root->findNamedEntry(name) : nullptr;
+            const bool inside = entry && channel.SubIndex < entry->Elements.size();
+            bindChannel(i, inside ? &entry->Elements[channel.SubIndex].Weight : nullptr, nullptr);
         } else if (type == EATT_ANIMATED_VALUE) {
-            CSceneNode* node = root->findAnimatedNode(name);
+            CSceneNode* node = root ? root->findAnimatedNode(name) : nullptr;
             bindChannel(i, node ? &node->AnimatedValue : nullptr, nullptr);
         } else if (type == EATT_MATERIAL) {
-            bindChannel(i, root->findMaterial(name).get(), nullptr);
+            bindChannel(i, root ? root->findMaterial(name).get() : nullptr, nullptr);
         } else if (type >= EATT_MATERIAL_PARAMETER && type <= EATT_TEXTURE_SCALE_V) {
-            video::CMaterial* material = root->findMaterial(name).get();
+            video::CMaterial* material = root ? root->findMaterial(name).get() : nullptr;
             if (!material) {
                 bindChannel(i, nullptr, nullptr);
                 continue;
             }
             const u16 id = material->getRenderer() ? material->getRenderer()->getParameterID(channel.Parameter.c_str(), 0) : 0xFFFF;
-            const CMaterialParameterBinding context(channel.Parameter.c_str(), id);
+            const SMaterialParameterBinding context(channel.Parameter.c_str(), id);
             bindChannel(i, material, &context);
-        } else if (type >= 28 && type <= 88 && s_particleBinder) {
-            s_particleBinder(*this, i, *root);
+        } else if (type >= 28 && type <= 88) {
+            if (!root)
+                bindChannel(i, nullptr, nullptr);
+            else if (s_particleBinder)
+                s_particleBinder(*this, i, *root);
+        } else {
+            bindChannel(i, nullptr, nullptr);
         }
     }
 }
@@ -190,11 +240,7 @@ void CSceneNodeAnimator::applyChannel(SBinding& binding, u32 timeMs) {
         return;
     }
     switch (type) {
-    case EATT_NAMED_ENTRY: {
-        SNamedEntry* entry = static_cast<SNamedEntry*>(binding.Target);
-        if (channel.SubIndex < entry->Elements.size()) entry->Elements[channel.SubIndex].Weight = v[0];
-        break;
-    }
+    case EATT_NAMED_ENTRY:
     case EATT_ANIMATED_VALUE: *static_cast<f32*>(binding.Target) = v[0]; break;
     case EATT_MATERIAL: {
         video::CMaterial* material = static_cast<video::CMaterial*>(binding.Target);
@@ -203,9 +249,13 @@ void CSceneNodeAnimator::applyChannel(SBinding& binding, u32 timeMs) {
         break;
     }
     default: {
+        if (type >= 28 && type <= 88) {
+            writeParticleValue(binding.Target, binding.ValueType, getParticleTargetPart(type), v, n);
+            break;
+        }
         if (type < EATT_MATERIAL_PARAMETER || type > EATT_TEXTURE_SCALE_V || !binding.Context) break;
         video::CMaterial* material = static_cast<video::CMaterial*>(binding.Target);
-        const u16 id = static_cast<CMaterialParameterBinding*>(binding.Context)->ParameterId;
+        const u16 id = static_cast<SMaterialParameterBinding*>(binding.Context)->ParameterId;
         if (id == 0xFFFF) break;
         if (type == EATT_MATERIAL_PARAMETER) {
             switch (n) {

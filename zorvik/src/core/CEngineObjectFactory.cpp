@@ -1,5 +1,6 @@
 #include "CEngineObjectFactory.h"
 
+#include "gui/CGUIEnvironment.h"
 #include "io/CFileSystem.h"
 #include "scene/CSceneManager.h"
 
@@ -13,9 +14,9 @@ scene::ISceneManager* CEngineObjectFactory::createSceneManager(video::IVideoDriv
     return new scene::CSceneManager(driver, fs, cursor, nullptr, gui);
 }
 
-// The GUI environment class is wired in here when it is built; until then the device gets none.
-gui::IGUIEnvironment* CEngineObjectFactory::createGUIEnvironment(io::IFileSystem*, video::IVideoDriver*, IOSOperator*) {
-    return nullptr;
+gui::IGUIEnvironment* CEngineObjectFactory::createGUIEnvironment(io::IFileSystem* fs, video::IVideoDriver* driver,
+                                                                IOSOperator* op) {
+    return new gui::CGUIEnvironment(fs, driver, op);
 }
 
 } // namespace zorvik

@@ -1,5 +1,7 @@
 #include "ps/CBirthModel.h"
 
+#include "ParticleBirth.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,18 +46,8 @@ SParticle* CBirthModel::emit() {
     m_carry = static_cast<f32>(static_cast<f64>(a + b) - whole);
     if (whole < 1.0) return end();
 
-    const s64 count = static_cast<s64>(Particles.size());
-    s64 target = count + static_cast<s64>(std::min(whole, static_cast<f64>(kMaxUncapped)));
-    // A negative cap (written by name) counts as 1.
-    const s64 cap = MaxParticles < 0 ? 1 : MaxParticles;
-    if (cap != 0 && cap < target) target = cap;
-    target = std::min<s64>(target, kMaxUncapped);
-    if (target <= count) {
-        if (target < count) Particles.resize(static_cast<size_t>(target));
-        return end();
-    }
-    Particles.resize(static_cast<size_t>(target), kDefaultParticle);
-    return Particles.data() + count;
+    return appendBirths(Particles, static_cast<s64>(std::min(whole, static_cast<f64>(kMaxUncapped))), MaxParticles,
+                        kMaxUncapped, kDefaultParticle);
 }
 
 } // namespace zorvik::ps

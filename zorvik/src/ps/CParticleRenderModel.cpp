@@ -11,25 +11,40 @@
 
 namespace zorvik::ps {
 
-CParticleRenderModel::CParticleRenderModel() {
-    HalfRightAxis.set(0.5f, 0.f, 0.f);
-    HalfUpAxis.set(0.f, 0.5f, 0.f);
-    Properties.add("AllocateBuffer", &AllocateBuffer, EPT_FLAG);
-    Properties.add("RenderMesh", &RenderMesh, EPT_MESH_BUFFER);
-    Properties.add("OutIndexBuffer", &OutIndexBuffer, EPT_INDEX_BUFFER);
-    Properties.add("RenderMaterial", &RenderMaterial, EPT_MATERIAL);
-    Properties.add("RenderBuffer", &RenderBuffer, EPT_POINTER);
-    Properties.add("RBufferSizeNeeded", &RBufferSizeNeeded, EPT_U32);
-    Properties.add("ViewMatrix", &ViewMatrix, EPT_MATRIX);
-    Properties.add("BBox", &BBox, EPT_BOX);
+template <class TCore>
+TParticleRenderModel<TCore>::TParticleRenderModel() {
+    this->HalfRightAxis.set(0.5f, 0.f, 0.f);
+    this->HalfUpAxis.set(0.f, 0.5f, 0.f);
+    CPropertyTable& properties = this->Properties;
+    properties.add("AllocateBuffer", &AllocateBuffer, EPT_FLAG);
+    properties.add("RenderMesh", &RenderMesh, EPT_MESH_BUFFER);
+    properties.add("OutIndexBuffer", &OutIndexBuffer, EPT_INDEX_BUFFER);
+    properties.add("RenderMaterial", &RenderMaterial, EPT_MATERIAL);
+    properties.add("RenderBuffer", &RenderBuffer, EPT_POINTER);
+    properties.add("RBufferSizeNeeded", &RBufferSizeNeeded, EPT_U32);
+    properties.add("ViewMatrix", &ViewMatrix, EPT_MATRIX);
+    properties.add("BBox", &BBox, EPT_BOX);
 }
 
-CParticleRenderModel::~CParticleRenderModel() = default;
+template <class TCore>
+TParticleRenderModel<TCore>::~TParticleRenderModel() = default;
 
-void CParticleRenderModel::resetRender() {
-    const s32* maxParticles = static_cast<const s32*>(Properties.get("MaxParticles"));
+template <class TCore>
+void TParticleRenderModel<TCore>::resetRender() {
+    const s32* maxParticles = static_cast<const s32*>(this->Properties.get("MaxParticles"));
     setupOutput(maxParticles ? *maxParticles : 0);
 }
+
+template <class TCore>
+const video::SPrimitiveStream& TParticleRenderModel<TCore>::fillRenderBuffers() {
+    u8* vertices = nullptr;
+    const u32 copies = beginFill(this->getParticleCount(), vertices);
+    if (copies) generateVertices(vertices, copies);
+    return endFill(copies);
+}
+
+template class TParticleRenderModel<IParticleSystemCore>;
+template class TParticleRenderModel<collada::particle_system::IParticleSystemCore>;
 
 core::vector3df getViewPosition(const core::matrix4& view) {
     if (view.getDefinitelyIdentityMatrix()) return {};
@@ -58,7 +73,30 @@ core::vector3df load(const u8* at) {
 
 core::vector3df halfOf(core::vector3df v) { return v.normalize() * 0.5f; }
 
+bool floats(const video::SVertexStream* r, u32 n) {
+    return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
+}
+
 } // namespace
+
+SBillboardStreams getBillboardStreams(const CParticleRenderBuffers& render) {
+    SBillboardStreams streams;
+    const video::SVertexStream* position = render.getOutputStream(video::EVA_POSITION);
+    if (!floats(position, 3)) return streams;
+    streams.Position = position;
+    const video::SVertexStream* normal = render.getOutputStream(video::EVA_NORMAL);
+    const video::SVertexStream* texCoord = render.getOutputStream(video::EVA_TEXCOORD0);
+    const video::SVertexStream* color = render.getOutputStream(video::EVA_COLOR0);
+    if (floats(normal, 3)) streams.Normal = normal;
+    if (floats(texCoord, 2)) streams.TexCoord = texCoord;
+    if (color && color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4) streams.Color = color;
+    return streams;
+}
+
+const video::SVertexStream* getPositionStream(const CParticleRenderBuffers& render) {
+    const video::SVertexStream* position = render.getOutputStream(video::EVA_POSITION);
+    return floats(position, 3) ? position : nullptr;
+}
 
 void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     constexpr f32 kMax = 3.4028235e38f;
@@ -112,26 +150,9 @@ template SBillboardAxes computeBillboardAxes(const IParticleSystemCore&, const c
 template SBillboardAxes computeBillboardAxes(const collada::particle_system::IParticleSystemCore&, const core::matrix4&,
                                              const core::matrix4*);
 
-const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateBillboardVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    const video::SVertexStream* normal = getOutputStream(video::EVA_NORMAL);
-    const video::SVertexStream* texCoord = getOutputStream(video::EVA_TEXCOORD0);
-    const video::SVertexStream* color = getOutputStream(video::EVA_COLOR0);
-    // Float positions, normals and coordinates and byte colours, as the set-up laid them out.
-    const auto floats = [](const video::SVertexStream* r, u32 n) {
-        return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
-    };
-    if (!floats(position, 3)) return;
-    if (!floats(normal, 3)) normal = nullptr;
-    if (!floats(texCoord, 2)) texCoord = nullptr;
-    if (color && !(color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4)) color = nullptr;
+void CBillboardRenderModel::generateVertices(u8* vertices, u32 copies) {
+    const auto [position, normal, texCoord, color] = getBillboardStreams(*this);
+    if (!position) return;
 
     const SBillboardAxes axes = computeBillboardAxes(*this, ViewMatrix, getNodeTransform());
     const u32 stride = getVertexStride();
@@ -153,16 +174,9 @@ void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) 
     }
 }
 
-const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateMeshVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    if (!position || position->ValueType != video::EVAVT_FLOAT || position->ComponentCount != 3) return;
+void CMeshRenderModel::generateVertices(u8* vertices, u32 copies) {
+    const video::SVertexStream* position = getPositionStream(*this);
+    if (!position) return;
     const core::matrix4* node = getNodeTransform();
     const u32 stride = getVertexStride();
     const SParticle* p = firstDrawn(copies);

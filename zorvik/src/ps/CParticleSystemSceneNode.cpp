@@ -24,11 +24,6 @@ namespace {
 core::vector3df vec(const f32* v) { return {v[0], v[1], v[2]}; }
 s32 byteValue(u8 b) { return static_cast<s32>(b); }
 
-const core::aabbox3df& defaultBox() {
-    static const core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
-    return box;
-}
-
 } // namespace
 
 PSManager& PSManager::getInstance() {
@@ -62,23 +57,14 @@ CParticleSystemSceneNode::~CParticleSystemSceneNode() {
 
 void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard) {
     PSManager::getInstance();
-    m_render = nullptr;
-    System.reset();
-    if (billboard) {
-        auto* system = new CBillboardParticleSystem();
-        m_render = system;
-        System.reset(system);
-    } else {
-        auto* system = new CMeshParticleSystem();
-        m_render = system;
-        System.reset(system);
-    }
+    m_render = makeParticleSystem<CBillboardParticleSystem, CMeshParticleSystem>(System, billboard);
     m_render->Driver = driver;
     transferDescriptor(billboard);
     IsBillboard = billboard;
     Driver = driver;
     if (billboard) {
-        setupSharedBuffers(Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0);
+        setupSharedQuadBuffers<SSharedBuffers>(
+            Driver, BillboardAttributeMask, Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0);
         RenderMesh = SSharedBuffers::SharedQuad;
         System->setProperty("OutIndexBuffer", SSharedBuffers::SharedIndexBuffer.get());
         AttributeMask = BillboardAttributeMask;
@@ -90,36 +76,11 @@ void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard)
     System->setNodeTransform(&AbsoluteTransformation);
 }
 
-void CParticleSystemSceneNode::setupSharedBuffers(u32 maxParticles) {
-    if (!SSharedBuffers::SharedQuad && Driver) SSharedBuffers::SharedQuad = makeParticleQuad(Driver, BillboardAttributeMask);
-    if (!SSharedBuffers::SharedIndexBuffer && Driver)
-        Driver->createBuffer(SSharedBuffers::SharedIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr,
-                             true);
-    if (!SSharedBuffers::SharedIndexBuffer) return;
-    maxParticles = std::min(maxParticles, kMaxParticleQuads);
-    if (SSharedBuffers::SharedIndexCapacity >= maxParticles) return;
-    SSharedBuffers::SharedIndexCapacity =
-        writeIndexCopies(*SSharedBuffers::SharedIndexBuffer, kQuadIndices, 6, 4, 0, maxParticles);
-}
-
 void CParticleSystemSceneNode::transferDescriptor(bool billboard) {
     if (!Descriptor || !System) return;
     const collada::SSceneEmitter& d = *Descriptor;
     IParticleSystemCore& s = *System;
-    s.setProperty("EmitterType", d.EmitterType);
-    switch (d.EmitterType) {
-    case 0:
-        s.setProperty("RadiusLength", d.Shape[0]);
-        s.setProperty("Width", d.Shape[1]);
-        s.setProperty("Height", d.Shape[2]);
-        break;
-    case 1: s.setProperty("RadiusLength", d.Shape[0]); break;
-    case 2:
-        s.setProperty("RadiusLength", d.Shape[0]);
-        s.setProperty("Height", d.Shape[1]);
-        break;
-    default: break;
-    }
+    transferEmitterShape(s, d);
     s.setProperty("BirthRate", d.BirthRate);
     s.setProperty("BirthRateVariation", d.BirthRateVariation);
     s.setProperty("MaxParticles", d.MaxParticles);
@@ -167,19 +128,9 @@ void CParticleSystemSceneNode::transferDescriptor(bool billboard) {
 void CParticleSystemSceneNode::setRenderMesh(const boost::intrusive_ptr<scene::IMeshBuffer>& mesh) {
     RenderMesh = mesh;
     if (System && !IsBillboard) {
-        m_meshIndexBuffer = nullptr;
-        m_meshIndices.clear();
-        const boost::intrusive_ptr<video::CVertexStreams> streams = mesh ? mesh->getVertexStreams() : nullptr;
-        if (mesh && Driver && streams && readTemplateIndices(*mesh, m_meshIndices) && !m_meshIndices.empty()) {
-            Driver->createBuffer(m_meshIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr, true);
-            const s32 n = Descriptor ? std::max(Descriptor->MaxParticles, 0) + std::max(Descriptor->MaxParticlesVariation, 0) : 0;
-            if (m_meshIndexBuffer)
-                writeIndexCopies(*m_meshIndexBuffer, m_meshIndices.data(), static_cast<u32>(m_meshIndices.size()),
-                                 streams->getVertexCount(), 0, static_cast<u32>(n));
-        } else if (mesh) {
-            os::Log::write("Particle mesh cannot be drawn per particle (not a list of triangles, lines or points)",
-                           Uid, 3);
-        }
+        const s32 n =
+            Descriptor ? std::max(Descriptor->MaxParticles, 0) + std::max(Descriptor->MaxParticlesVariation, 0) : 0;
+        replicateMeshIndices(Driver, mesh, static_cast<u32>(n), Uid, m_meshIndexBuffer, m_meshIndices);
         System->setProperty("OutIndexBuffer", m_meshIndexBuffer.get());
         AttributeMask = MeshAttributeMask;
     }
@@ -214,10 +165,7 @@ void CParticleSystemSceneNode::linkForces(scene::ISceneNode* root) {
 }
 
 bool CParticleSystemSceneNode::onRegisterSceneNode() {
-    scene::CSceneManager* manager = getSceneManager();
-    if (manager && System && System->getParticleCount() > 0)
-        manager->registerNodeForRendering(this, getMaterial(0), nullptr, scene::ENP_TRANSPARENT, nullptr,
-                                          scene::NodeRenderingLayer);
+    registerParticleNode(*this, System ? System->getParticleCount() : 0);
     return true;
 }
 
@@ -230,12 +178,8 @@ void CParticleSystemSceneNode::onAnimate(u32 timeMs) {
 }
 
 void CParticleSystemSceneNode::growIndexCopies(u32 liveCount) {
-    if (!m_render) return;
-    const u16* indices = IsBillboard ? kQuadIndices : m_meshIndices.data();
-    const u32 count = IsBillboard ? 6u : static_cast<u32>(m_meshIndices.size());
-    const u32 now = ps::growIndexCopies(*m_render, liveCount, indices, count);
-    if (m_render->DrawRecord.IndexBuffer.get() == SSharedBuffers::SharedIndexBuffer.get() && SSharedBuffers::SharedIndexBuffer)
-        SSharedBuffers::SharedIndexCapacity = std::max(SSharedBuffers::SharedIndexCapacity, now);
+    growNodeIndexCopies(m_render, liveCount, IsBillboard, m_meshIndices, SSharedBuffers::SharedIndexBuffer,
+                        SSharedBuffers::SharedIndexCapacity);
 }
 
 void CParticleSystemSceneNode::render(void*) {
@@ -246,16 +190,11 @@ void CParticleSystemSceneNode::render(void*) {
 
 const core::aabbox3df& CParticleSystemSceneNode::getBoundingBox() const {
     static core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
-    if (!BoundingBoxValue) return defaultBox();
-    const core::vector3df t = AbsoluteTransformation.getTranslation();
-    box = *BoundingBoxValue;
-    box.MinEdge -= t;
-    box.MaxEdge -= t;
-    return box;
+    return localParticleBox(BoundingBoxValue, AbsoluteTransformation, box);
 }
 
 const core::aabbox3df& CParticleSystemSceneNode::getTransformedBoundingBox() {
-    return BoundingBoxValue ? *BoundingBoxValue : defaultBox();
+    return worldParticleBox(BoundingBoxValue);
 }
 
 } // namespace zorvik::ps

@@ -1,5 +1,6 @@
 #include "ps/ColladaParticleModels.h"
 
+#include "ParticleBirth.h"
 #include "collada/AnimationChannel.h"
 
 #include <algorithm>
@@ -63,17 +64,8 @@ SParticle* CBirthModel::emit() {
     BirthCarry = c - n;
     if (n <= 0.f) return end();
 
-    const s64 count = static_cast<s64>(Particles.size());
-    s64 target = count + static_cast<s64>(std::min(n, static_cast<f32>(kMaxUncapped)));
-    const s64 cap = MaxParticles < 0 ? 1 : MaxParticles;
-    if (cap != 0 && cap < target) target = cap;
-    target = std::min<s64>(target, kMaxUncapped);
-    if (target <= count) {
-        if (target < count) Particles.resize(static_cast<size_t>(target));
-        return end();
-    }
-    Particles.resize(static_cast<size_t>(target), kDefaultParticle);
-    return Particles.data() + count;
+    return ps::appendBirths(Particles, static_cast<s64>(std::min(n, static_cast<f32>(kMaxUncapped))), MaxParticles,
+                            kMaxUncapped, kDefaultParticle);
 }
 
 CSizeModel::CSizeModel() {

@@ -26,31 +26,7 @@ core::vector3df load(const u8* at) {
     return {f[0], f[1], f[2]};
 }
 
-bool floats(const video::SVertexStream* r, u32 n) {
-    return r && r->ValueType == video::EVAVT_FLOAT && r->ComponentCount == n;
-}
-
 } // namespace
-
-CParticleRenderModel::CParticleRenderModel() {
-    HalfRightAxis.set(0.5f, 0.f, 0.f);
-    HalfUpAxis.set(0.f, 0.5f, 0.f);
-    Properties.add("AllocateBuffer", &AllocateBuffer, ps::EPT_FLAG);
-    Properties.add("RenderMesh", &RenderMesh, ps::EPT_MESH_BUFFER);
-    Properties.add("OutIndexBuffer", &OutIndexBuffer, ps::EPT_INDEX_BUFFER);
-    Properties.add("RenderMaterial", &RenderMaterial, ps::EPT_MATERIAL);
-    Properties.add("RenderBuffer", &RenderBuffer, ps::EPT_POINTER);
-    Properties.add("RBufferSizeNeeded", &RBufferSizeNeeded, ps::EPT_U32);
-    Properties.add("ViewMatrix", &ViewMatrix, ps::EPT_MATRIX);
-    Properties.add("BBox", &BBox, ps::EPT_BOX);
-}
-
-CParticleRenderModel::~CParticleRenderModel() = default;
-
-void CParticleRenderModel::resetRender() {
-    const s32* maxParticles = static_cast<const s32*>(Properties.get("MaxParticles"));
-    setupOutput(maxParticles ? *maxParticles : 0);
-}
 
 void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     constexpr f32 kMax = 3.4028235e38f;
@@ -66,22 +42,9 @@ void CParticleRenderModel::updateRender(SParticle* first, SParticle* last) {
     m_sort.sort(Particles, first, last);
 }
 
-const video::SPrimitiveStream& CBillboardRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateBillboardVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    const video::SVertexStream* normal = getOutputStream(video::EVA_NORMAL);
-    const video::SVertexStream* texCoord = getOutputStream(video::EVA_TEXCOORD0);
-    const video::SVertexStream* color = getOutputStream(video::EVA_COLOR0);
-    if (!floats(position, 3)) return;
-    if (!floats(normal, 3)) normal = nullptr;
-    if (!floats(texCoord, 2)) texCoord = nullptr;
-    if (color && !(color->ValueType == video::EVAVT_UBYTE && color->ComponentCount == 4)) color = nullptr;
+void CBillboardRenderModel::generateVertices(u8* vertices, u32 copies) {
+    const auto [position, normal, texCoord, color] = ps::getBillboardStreams(*this);
+    if (!position) return;
 
     // The axes stay in world space: this family never turns them into the node's.
     const ps::SBillboardAxes axes = ps::computeBillboardAxes(*this, ViewMatrix, nullptr);
@@ -101,16 +64,9 @@ void CBillboardRenderModel::generateBillboardVertices(u8* vertices, u32 copies) 
     }
 }
 
-const video::SPrimitiveStream& CMeshRenderModel::fillRenderBuffers() {
-    u8* vertices = nullptr;
-    const u32 copies = beginFill(getParticleCount(), vertices);
-    if (copies) generateMeshVertices(vertices, copies);
-    return endFill(copies);
-}
-
-void CMeshRenderModel::generateMeshVertices(u8* vertices, u32 copies) {
-    const video::SVertexStream* position = getOutputStream(video::EVA_POSITION);
-    if (!floats(position, 3)) return;
+void CMeshRenderModel::generateVertices(u8* vertices, u32 copies) {
+    const video::SVertexStream* position = ps::getPositionStream(*this);
+    if (!position) return;
     const core::matrix4* node = getNodeTransform();
     const u32 stride = getVertexStride();
     const SParticle* p = firstDrawn(copies);

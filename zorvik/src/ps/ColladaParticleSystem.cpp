@@ -1,6 +1,5 @@
 #include "ps/ColladaParticleSystem.h"
 
-#include <cmath>
 #include <utility>
 
 namespace zorvik::ps {
@@ -14,46 +13,13 @@ CParticleSystemController::CParticleSystemController()
 
 void CParticleSystemController::reset() {
     RandomState = RandomSeed;
-    Time = PreviousTime = DeltaTime = 0.f;
-    resetBirth();
-    resetSize();
-    resetColor();
-    resetShape();
-    resetMotion();
-    resetForces();
-    resetSpin();
-    resetLife();
-    resetRender();
+    resetModels();
 }
 
 void CParticleSystemController::update(f32 t) {
-    if (!std::isfinite(t)) return;
-    if (t < Time) reset();
-    PreviousTime = Time;
-    Time = t;
-    DeltaTime = Time - PreviousTime;
-
-    // emit may move the array: its answer and the end are taken after it.
-    SParticle* first = emit();
-    SParticle* last = end();
-    initLife(first, last);
-    initColor(first, last);
-    initSize(first, last);
-    initPositions(first, last);
-    initForces(first, last);
-    initMotion(first, last);
-    initSpin(first, last);
-    initRender(first, last);
-
-    updateLife(begin(), end());
+    if (!emitAndAge(t)) return;
     removeDead();
-
-    updateColor(begin(), end());
-    updateSize(begin(), end());
-    applyForces(begin(), end());
-    updateMotion(begin(), end());
-    updateSpin(begin(), end());
-    updateRender(begin(), end());
+    updateModels();
 }
 
 void CParticleSystemController::removeDead() {

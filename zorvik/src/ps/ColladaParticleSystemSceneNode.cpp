@@ -15,11 +15,6 @@ namespace {
 
 core::vector3df vec(const f32* v) { return {v[0], v[1], v[2]}; }
 
-const core::aabbox3df& defaultBox() {
-    static const core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
-    return box;
-}
-
 } // namespace
 
 void applyBillboardOrientation(IParticleSystemCore& core, const SSceneEmitterBillboard& settings) {
@@ -39,23 +34,14 @@ CParticleSystemSceneNode::~CParticleSystemSceneNode() {
 }
 
 void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard) {
-    m_render = nullptr;
-    System.reset();
-    if (billboard) {
-        auto* system = new CBillboardParticleSystem();
-        m_render = system;
-        System.reset(system);
-    } else {
-        auto* system = new CMeshParticleSystem();
-        m_render = system;
-        System.reset(system);
-    }
+    m_render = ps::makeParticleSystem<CBillboardParticleSystem, CMeshParticleSystem>(System, billboard);
     m_render->Driver = driver;
     transferDescriptor();
     IsBillboard = billboard;
     Driver = driver;
     if (billboard) {
-        setupSharedBuffers(Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0);
+        ps::setupSharedQuadBuffers<SSharedBuffers>(
+            Driver, BillboardAttributeMask, Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0);
         RenderMesh = SSharedBuffers::SharedQuad;
         System->setProperty("OutIndexBuffer", SSharedBuffers::SharedIndexBuffer.get());
         AttributeMask = BillboardAttributeMask;
@@ -66,38 +52,12 @@ void CParticleSystemSceneNode::init(video::IVideoDriver* driver, bool billboard)
     System->setNodeTransform(&AbsoluteTransformation);
 }
 
-void CParticleSystemSceneNode::setupSharedBuffers(u32 maxParticles) {
-    if (!SSharedBuffers::SharedQuad && Driver)
-        SSharedBuffers::SharedQuad = ps::makeParticleQuad(Driver, BillboardAttributeMask);
-    if (!SSharedBuffers::SharedIndexBuffer && Driver)
-        Driver->createBuffer(SSharedBuffers::SharedIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr,
-                             true);
-    if (!SSharedBuffers::SharedIndexBuffer) return;
-    maxParticles = std::min(maxParticles, ps::kMaxParticleQuads);
-    if (SSharedBuffers::SharedIndexCapacity >= maxParticles) return;
-    SSharedBuffers::SharedIndexCapacity =
-        ps::writeIndexCopies(*SSharedBuffers::SharedIndexBuffer, ps::kQuadIndices, 6, 4, 0, maxParticles);
-}
-
 void CParticleSystemSceneNode::transferDescriptor() {
     if (!Descriptor || !System) return;
     const SSceneEmitter& d = *Descriptor;
     const SSceneColladaEmitter& c = d.Collada;
     IParticleSystemCore& s = *System;
-    s.setProperty("EmitterType", d.EmitterType);
-    switch (d.EmitterType) {
-    case 0:
-        s.setProperty("RadiusLength", d.Shape[0]);
-        s.setProperty("Width", d.Shape[1]);
-        s.setProperty("Height", d.Shape[2]);
-        break;
-    case 1: s.setProperty("RadiusLength", d.Shape[0]); break;
-    case 2:
-        s.setProperty("RadiusLength", d.Shape[0]);
-        s.setProperty("Height", d.Shape[1]);
-        break;
-    default: break;
-    }
+    ps::transferEmitterShape(s, d);
     s.setProperty("MaxParticles", d.MaxParticles);
     s.setProperty("BirthRate", d.BirthRate);
     s.setProperty("Life", d.Life);
@@ -144,20 +104,9 @@ void CParticleSystemSceneNode::transferDescriptor() {
 void CParticleSystemSceneNode::setRenderMesh(const boost::intrusive_ptr<scene::IMeshBuffer>& mesh) {
     RenderMesh = mesh;
     if (System && !IsBillboard) {
-        m_meshIndexBuffer = nullptr;
-        m_meshIndices.clear();
-        const boost::intrusive_ptr<video::CVertexStreams> streams = mesh ? mesh->getVertexStreams() : nullptr;
-        if (mesh && Driver && streams && ps::readTemplateIndices(*mesh, m_meshIndices) && !m_meshIndices.empty()) {
-            Driver->createBuffer(m_meshIndexBuffer, video::EBT_INDEX, video::EBU_CLIENT_ONLY, 0, nullptr, true);
-            const u32 n = Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0;
-            // Copies stop where an index would pass 65,535.
-            if (m_meshIndexBuffer)
-                ps::writeIndexCopies(*m_meshIndexBuffer, m_meshIndices.data(), static_cast<u32>(m_meshIndices.size()),
-                                     streams->getVertexCount(), 0, n);
-        } else if (mesh) {
-            os::Log::write("Particle mesh cannot be drawn per particle (not a list of triangles, lines or points)",
-                           Uid, 3);
-        }
+        // Copies stop where an index would pass 65,535.
+        ps::replicateMeshIndices(Driver, mesh, Descriptor ? static_cast<u32>(std::max(Descriptor->MaxParticles, 0)) : 0,
+                                 Uid, m_meshIndexBuffer, m_meshIndices);
         System->setProperty("OutIndexBuffer", m_meshIndexBuffer.get());
         AttributeMask = MeshAttributeMask;
     }
@@ -177,10 +126,7 @@ void CParticleSystemSceneNode::linkForces(scene::ISceneNode* root) {
 }
 
 bool CParticleSystemSceneNode::onRegisterSceneNode() {
-    scene::CSceneManager* manager = getSceneManager();
-    if (manager && System && System->getParticleCount() > 0)
-        manager->registerNodeForRendering(this, getMaterial(0), nullptr, scene::ENP_TRANSPARENT, nullptr,
-                                          scene::NodeRenderingLayer);
+    ps::registerParticleNode(*this, System ? System->getParticleCount() : 0);
     return true;
 }
 
@@ -195,12 +141,8 @@ void CParticleSystemSceneNode::onAnimate(u32 timeMs) {
 }
 
 void CParticleSystemSceneNode::growIndexCopies(u32 liveCount) {
-    if (!m_render) return;
-    const u16* indices = IsBillboard ? ps::kQuadIndices : m_meshIndices.data();
-    const u32 count = IsBillboard ? 6u : static_cast<u32>(m_meshIndices.size());
-    const u32 now = ps::growIndexCopies(*m_render, liveCount, indices, count);
-    if (SSharedBuffers::SharedIndexBuffer && m_render->DrawRecord.IndexBuffer == SSharedBuffers::SharedIndexBuffer)
-        SSharedBuffers::SharedIndexCapacity = std::max(SSharedBuffers::SharedIndexCapacity, now);
+    ps::growNodeIndexCopies(m_render, liveCount, IsBillboard, m_meshIndices, SSharedBuffers::SharedIndexBuffer,
+                            SSharedBuffers::SharedIndexCapacity);
 }
 
 void CParticleSystemSceneNode::render(void*) {
@@ -211,16 +153,11 @@ void CParticleSystemSceneNode::render(void*) {
 
 const core::aabbox3df& CParticleSystemSceneNode::getBoundingBox() const {
     static core::aabbox3df box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f);
-    if (!BoundingBoxValue) return defaultBox();
-    const core::vector3df t = AbsoluteTransformation.getTranslation();
-    box = *BoundingBoxValue;
-    box.MinEdge -= t;
-    box.MaxEdge -= t;
-    return box;
+    return ps::localParticleBox(BoundingBoxValue, AbsoluteTransformation, box);
 }
 
 const core::aabbox3df& CParticleSystemSceneNode::getTransformedBoundingBox() {
-    return BoundingBoxValue ? *BoundingBoxValue : defaultBox();
+    return ps::worldParticleBox(BoundingBoxValue);
 }
 
 } // namespace zorvik::collada::particle_system

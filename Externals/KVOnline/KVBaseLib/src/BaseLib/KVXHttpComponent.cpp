@@ -198,7 +198,7 @@ void KVXHttpComponent::Update() {
         }
     }
     if (waiting) {
-        if (platform::clock::ElapsedMsSince(sentAt) > kRequestTimeoutMs) {
+        if (platform::clock::ElapsedMsSince(sentAt) > requestTimeoutMs) {
             connectionClose = false;
             state = kDropped;
             RetireProxy();

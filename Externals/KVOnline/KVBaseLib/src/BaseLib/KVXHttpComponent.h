@@ -2,7 +2,8 @@
 // URLs, connects through the proxy chain (TLS for https, always verified), keeps the connection
 // for the next request to the same scheme, host and port, sends one request at a time from Update
 // and reports each request's outcome as one event: the response (type 0), an I/O error (type 1,
-// "IO error." or "Remote disconnect.") or the time-out 30 s after sending (type 2, "Timeout").
+// "IO error." or "Remote disconnect.") or the time-out 30 s (or the wait set) after sending
+// (type 2, "Timeout").
 // Single-threaded: everything runs inside the owner's calls and the proxy's events, which the
 // proxy raises while Update pumps it.
 //
@@ -92,6 +93,10 @@ public:
     // Ends the connection and forgets a queued request; the next send connects again.
     void Close() override;
 
+    // How long a sent request waits for its response (kRequestTimeoutMs unless set; at least 1 ms).
+    void SetRequestTimeoutMs(uint64_t ms) { requestTimeoutMs = ms ? ms : 1; }
+    uint64_t GetRequestTimeoutMs() const { return requestTimeoutMs; }
+
     int32_t GetState() const { return state; }
     bool IsWaiting() const { return waiting; }
     const std::string& GetHost() const { return host; }
@@ -133,6 +138,7 @@ private:
     std::string pendingRequest;
     // platform::clock::MonotonicMs when the request went to the proxy.
     uint64_t sentAt = 0;
+    uint64_t requestTimeoutMs = kRequestTimeoutMs;
     // The proxy's connection failed, closed or was ended; the next send connects again.
     bool connectionDown = false;
     // Proxies replaced while one of them raised an event, deleted once its Update returned.

@@ -1,0 +1,1 @@
+qx_fuzz_target(gui_utf8 DEPS zorvik SEEDS_FROM guifontseeds utf8)

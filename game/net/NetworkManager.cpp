@@ -1,0 +1,366 @@
+// The network manager's object, its sessions, the per-frame update with the lobby state step and
+// the reactions to session, clock and player-slot events.
+#include "net/NetworkManager.h"
+
+#include "net/CLobbySlotManager.h"
+#include "net/CMatchmaker.h"
+#include "net/CMessage.h"
+#include "net/CMessageManager.h"
+#include "net/CNetPlayerSlotManager.h"
+#include "net/CNetSession.h"
+#include "net/CNetworkClock.h"
+#include "net/CSyncPointManager.h"
+#include "net/NetEvents.h"
+
+#include <cstring>
+
+const int32_t NetworkManager::kTrackIds[kTrackCount] = {1, 3, 6, 4, 2, 8, 9, 5, 7, 12, 11, 10};
+
+namespace {
+// Events of the online matchmaker and session.
+constexpr int kGameEventRemovedSelf = 0x40000a;
+constexpr int kGameEventAlertA = 0x400016;
+constexpr int kGameEventAlertB = 0x400017;
+constexpr int kGameEventAlertC = 0x400018;
+constexpr int kGameEventIgnored = 0x400019;
+} // namespace
+
+NetworkManager& NetworkManager::GetInstance() {
+    static NetworkManager instance;
+    return instance;
+}
+
+NetworkManager::NetworkManager() : m_results(new NetRaceResults), m_pBridge(&GetGameNetBridge()) {}
+
+NetworkManager::~NetworkManager() {
+    CloseConnection();
+    delete m_results;
+    m_results = nullptr;
+    m_rooms.clear();
+}
+
+void NetworkManager::SetBridge(NetGameBridge* bridge) { m_pBridge = bridge ? bridge : &GetGameNetBridge(); }
+
+int32_t NetworkManager::OwnPeerId() {
+    CNetSession* session = CNetSession::FindInstance();
+    return session ? session->GetOwnPeerId() : -1;
+}
+
+int32_t NetworkManager::SessionMode() { return CNetSession::GetMode(); }
+
+bool NetworkManager::IsNetworkGameActive() {
+    const CNetworkClock* clock = CNetworkClock::FindInstance();
+    return clock && clock->IsNetworkGameActive();
+}
+
+void NetworkManager::SetNetworkGameActive(bool on) { CNetworkClock::GetInstance()->SetNetworkGameActive(on); }
+
+void NetworkManager::ArmLobbyTimeout(bool on) {
+    if (on) m_lobbyTimeout = kLobbyTimeoutMs;
+    m_bLobbyTimeoutArmed = on;
+}
+
+void NetworkManager::ShowError(int32_t textId, const char* page) {
+    Bridge().MenuCall("showErrorMessage", {NetMenuValue::String(Bridge().GetText(textId)), NetMenuValue::String(page)});
+}
+
+bool NetworkManager::StartSession(int32_t mode) {
+    CNetworkClock* clock = CNetworkClock::GetInstance();
+    clock->Start();
+    CNetSession::DestroyInstance();
+    CNetSession::SetMode(mode);
+    CNetSession* session = CNetSession::GetInstance();
+    if (!session) {
+        // No session of this kind in this build: nothing starts and the game stays off line.
+        char line[96];
+        std::snprintf(line, sizeof line, "NetworkManager: no session for mode %d\n", mode);
+        Bridge().DebugPrint(line);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        return false;
+    }
+    session->Stop();
+    const int players = mode == NET_SESSION_MODE_BLUETOOTH ? kBluetoothPlayers : kMaxPlayers;
+    if (session->Start(players) != 0) {
+        Bridge().DebugPrint("NetworkManager: the session did not start\n");
+        CNetSession::DestroyInstance();
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        return false;
+    }
+    clock->SetNetworkGameActive(true);
+    m_bSessionStarted = false;
+    m_bStartSignal = false;
+    return true;
+}
+
+void NetworkManager::ResetLobbyFields() {
+    m_state = kStateIdle;
+    m_bRoomsChanged = false;
+    m_bRaceMaster = false;
+    m_bConnectionLostPending = false;
+    m_playerLevel = -1;
+}
+
+void NetworkManager::InitConnection(int32_t mode) {
+    Bridge().DebugPrint("NetworkManager: InitConnection()\n");
+    if (mode >= NET_SESSION_MODE_LAN && mode <= NET_SESSION_MODE_ONLINE) {
+        if (mode == NET_SESSION_MODE_ONLINE) Bridge().DebugPrint("NetworkManager: InitPartial() - MATCHING_KVLIVE\n");
+        CNetworkClock* clock = CNetworkClock::GetInstance();
+        const int current = CNetSession::GetMode();
+        // A session of another mode ends first; the active mode's session is left alone.
+        const bool other = current != mode && current >= NET_SESSION_MODE_LAN && current <= NET_SESSION_MODE_ONLINE;
+        if (clock->IsNetworkGameActive() && other) {
+            CNetSession::SetMode(NET_SESSION_MODE_NONE);
+            if (CNetSession* session = CNetSession::FindInstance()) session->Stop();
+            clock->SetNetworkGameActive(false);
+        }
+        if (!clock->IsNetworkGameActive()) StartSession(mode);
+    }
+    ResetLobbyFields();
+}
+
+void NetworkManager::InitPartial() {
+    Bridge().DebugPrint("NetworkManager: InitPartial()\n");
+    CNetworkClock* clock = CNetworkClock::GetInstance();
+    if (clock->IsNetworkGameActive()) clock->SetNetworkGameActive(false);
+    StartSession(NET_SESSION_MODE_ONLINE);
+}
+
+void NetworkManager::CloseConnection() {
+    ClearPlayers();
+    CNetSession* session = CNetSession::FindInstance();
+    if (session && session->IsStarted()) {
+        if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
+        session->Stop();
+        if (CMatchmaker* matchmaker = CMatchmaker::GetInstance()) matchmaker->Stop();
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+    }
+    m_lastReceiveTime = 0;
+    m_bRaceMaster = false;
+    m_bMultiplayerRace = false;
+}
+
+void NetworkManager::RaceConnectionLoss() {
+    if (!InRace()) return;
+    if (!Bridge().RaceDialogShown())
+        Bridge().ShowConnectionLost(12, true);
+    else
+        m_bConnectionLostPending = true;
+}
+
+void NetworkManager::Update(int32_t elapsedMs) {
+    NetGameBridge& game = Bridge();
+    // 1, 2: what waited for the race page's dialog.
+    if (m_bConnectionLostPending && InRace() && !game.RaceDialogShown()) {
+        m_bConnectionLostPending = false;
+        game.ShowConnectionLost(12, true);
+    }
+    if (!m_pendingRemovals.empty() && InRace() && !game.RaceDialogShown()) {
+        const std::vector<int32_t> pending = m_pendingRemovals;
+        m_pendingRemovals.clear();
+        for (int32_t peer : pending) RemovePlayer(peer);
+    }
+    // 3: the academy's answer, once its data is there.
+    if (m_bAcademyQueryPending && Academy() && Academy()->dataReady) {
+        ShowAcademyLeaderboard();
+        m_bAcademyQueryPending = false;
+    }
+    // 4: the lobby time-out the menus armed.
+    if (m_bLobbyTimeoutArmed) {
+        m_lobbyTimeout -= elapsedMs;
+        if (m_lobbyTimeout < 1) {
+            EnterRoomSelection();
+            ShowError(kTextConnectionFailed, "menu_3");
+            m_bLobbyTimeoutArmed = false;
+            CloseConnection();
+        }
+    }
+    // 5: the wait for the online room owner's start (its start signal comes from the online room).
+    if (!m_bRaceMaster && m_hostStartTimeout > 0) {
+        m_hostStartTimeout -= elapsedMs;
+        if (m_hostStartTimeout < 0) {
+            CNetSession* session = CNetSession::FindInstance();
+            if (session && session->IsConnected()) EnterRoomSelection();
+            ShowError(kTextRoomGone, "Multi_menu");
+            m_hostStartTimeout = 0;
+        }
+    }
+    // 6.
+    HandleSessionEvents();
+    HandleMessages();
+    // 7: a finished human's car drives on with the local AI.
+    if (game.CurrentStateId() == kStateRace)
+        for (PlayerInfo* player : m_players)
+            if (player->m_bFinished && player->m_carIndex >= 0 && game.HasRaceCar(player->m_carIndex))
+                game.SetCarControlMode(player->m_carIndex, 1);
+    // 8: the lobby state step.
+    switch (m_state) {
+    case kStatePostConnect:
+        CNetworkClock::GetInstance()->GetEventQueue().Post(NET_EVENT_CLOCK_CONNECT);
+        m_state = kStateIdle;
+        break;
+    case kStateConnectSeen:
+    case kStateHosted:
+    case kStateTransient:
+        m_state = kStateIdle;
+        break;
+    case kStateJoining:
+        m_joinTimer += elapsedMs;
+        if (m_joinTimer >= kJoinTimeoutMs && SessionMode() != NET_SESSION_MODE_BLUETOOTH) {
+            ShowError(kTextConnectionFailed, "menu_3");
+            CloseConnection();
+            m_state = kStateIdle;
+        }
+        break;
+    case kStateSearching:
+        RoomSearchStep();
+        break;
+    case kStateSyncWait:
+        if (CSyncPointManager::GetInstance().Sync(1, 0xFFFFFFFFu)) m_state = kStateSynced;
+        break;
+    case kStateOnlineCheck:
+        CheckOnlineReady();
+        break;
+    default:
+        break;
+    }
+    // 9: race silence, on the monotonic clock (a change of the time of day does not end a race).
+    if (m_lastReceiveTime > 0 && game.NowMs() - m_lastReceiveTime > kRaceSilenceMs && InRace() &&
+        !game.RaceDialogShown()) {
+        game.ShowConnectionLost(12, true);
+        CloseConnection();
+    }
+}
+
+void NetworkManager::HandleClockEvents(bool& stop) {
+    CEventQueue& clock = CNetworkClock::GetInstance()->GetEventQueue();
+    if (clock.Take(NET_EVENT_CLOCK_CONNECT)) m_state = kStateConnectSeen;
+    // At most one error report a frame, the code report first.
+    bool error = false;
+    if (clock.Find(NET_EVENT_CLOCK_ERROR_CODE, false)) {
+        clock.Take(NET_EVENT_CLOCK_ERROR_CODE);
+        error = true;
+    } else if (clock.Find(NET_EVENT_CLOCK_ERROR_VALUE, false)) {
+        clock.Take(NET_EVENT_CLOCK_ERROR_VALUE);
+        error = true;
+    }
+    const bool lastClosed = clock.Find(NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED, false) != 0;
+    if (!error && !lastClosed) return;
+    if (lastClosed) clock.Take(NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED);
+    if (lastClosed) {
+        RaceConnectionLoss();
+        return;
+    }
+    if (!InRace()) {
+        ShowError(kTextConnectionFailed, "menu_3");
+        CloseConnection();
+        stop = true;
+        return;
+    }
+    RaceConnectionLoss();
+    if (SessionMode() == NET_SESSION_MODE_BLUETOOTH) {
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        if (CNetSession* session = CNetSession::FindInstance()) session->Stop();
+        CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+        InitConnection(NET_SESSION_MODE_BLUETOOTH);
+    }
+}
+
+void NetworkManager::HandleSlotEvents() {
+    if (!CNetPlayerSlotManager::IsActive()) return;
+    CNetPlayerSlotManager* slots = CNetPlayerSlotManager::GetInstance();
+    CEventQueue& queue = slots->GetEventQueue();
+    if (!queue.Find(NET_EVENT_SLOT_ACTIVE, false)) return;
+    int32_t index = -1;
+    queue.GetData(NET_EVENT_SLOT_ACTIVE, &index, sizeof index);
+    queue.Take(NET_EVENT_SLOT_ACTIVE);
+    auto* lobby = dynamic_cast<CLobbySlotManager*>(slots);
+    NetStructPlayerSlot* slot = lobby ? lobby->GetSlotByIndex(index) : nullptr;
+    if (!slot) return;
+    AddNetworkPlayer(slot->GetOwner(), false);
+    if (m_state == kStateJoining) {
+        Bridge().MenuCall("gotoLobby", {});
+        RefreshSlots();
+        m_state = kStateLobby;
+    }
+}
+
+void NetworkManager::HandleGameEvents() {
+    CEventQueue& events = CNetSession::GetGameEvents();
+    CNetSession* session = CNetSession::FindInstance();
+    if (events.Take(NET_GAME_SESSION_STARTED)) {
+        m_bSessionStarted = true;
+        if (m_state == kStateSearching) SearchRooms();
+    }
+    if (events.Take(NET_GAME_FOUND_CHANGED)) {
+        RefreshRoomList();
+        m_bRoomsChanged = true;
+    }
+    if (events.Take(NET_GAME_NONE_FOUND)) {
+        m_rooms.clear();
+        m_bRoomsChanged = true;
+    }
+    if (events.Take(NET_GAME_LOCAL_SLOT_ACTIVE)) {
+        if (m_state == kStateJoining || CNetSession::IsHost() || !IsNetworkGameActive()) {
+            Bridge().MenuCall("gotoLobby", {});
+            RefreshSlots();
+        }
+        m_state = kStateLobby;
+    }
+    if (events.Find(NET_GAME_PEER_JOINED, false)) {
+        int32_t peer = -1;
+        events.GetData(NET_GAME_PEER_JOINED, &peer, sizeof peer);
+        events.Take(NET_GAME_PEER_JOINED);
+        if (SessionMode() == NET_SESSION_MODE_ONLINE && peer > 1)
+            if (CNetPlayerSlotManager* slots = CNetPlayerSlotManager::GetInstance()) slots->AddPlayer(peer, 0);
+        AddNetworkPlayer(peer, false);
+        if (m_state == kStateJoining) {
+            Bridge().MenuCall("gotoLobby", {});
+            RefreshSlots();
+            m_state = kStateLobby;
+        }
+    }
+    if (events.Take(NET_GAME_LEFT))
+        if (SessionMode() == NET_SESSION_MODE_BLUETOOTH && !CNetSession::IsHost()) m_state = kStateSearching;
+    events.Take(NET_GAME_HOST_CHANGED);
+    if (events.Find(NET_GAME_PEER_LEFT, false)) {
+        int32_t peer = -1;
+        events.GetData(NET_GAME_PEER_LEFT, &peer, sizeof peer);
+        if (peer == 1 && SessionMode() == NET_SESSION_MODE_LAN) ShowError(kTextHostLeft, "Multi_menu");
+        events.Take(NET_GAME_PEER_LEFT);
+        RemovePlayer(peer);
+    }
+    if (events.Take(NET_GAME_FOUND_GONE)) {
+        ShowError(kTextRoomGone, "Multi_menu");
+        SearchRooms();
+    }
+    if (events.Take(NET_GAME_SESSION_FULL)) ShowError(kTextRoomFull, "Multi_menu");
+    (void)session;
+}
+
+void NetworkManager::HandleOnlineEvents() {
+    // The online login, matchmaker and session queues belong to the online session, which this
+    // build lacks; the game events it posts are still answered.
+    CEventQueue& events = CNetSession::GetGameEvents();
+    NetGameBridge& game = Bridge();
+    if (events.Take(kGameEventRemovedSelf)) {
+        ShowError(kTextRemoved, "menu_10");
+        if (CNetSession* session = CNetSession::FindInstance()) session->LeaveSession();
+    } else if (events.Take(kGameEventAlertA)) {
+        game.ShowAlert("", game.GetText(0x40070), game.GetText(kTextOk));
+    } else if (events.Take(kGameEventAlertB)) {
+        game.ShowAlert("", game.GetText(0x40071), game.GetText(kTextOk));
+    } else if (events.Take(kGameEventAlertC)) {
+        game.ShowAlert("", game.GetText(0x6010c), game.GetText(kTextOk));
+    } else {
+        events.Take(kGameEventIgnored);
+    }
+}
+
+void NetworkManager::HandleSessionEvents() {
+    bool stop = false;
+    HandleClockEvents(stop);
+    if (stop) return;
+    HandleSlotEvents();
+    HandleGameEvents();
+    if (SessionMode() == NET_SESSION_MODE_ONLINE) HandleOnlineEvents();
+}

@@ -1,0 +1,306 @@
+// The game's side of multiplayer: opens and closes the session of a mode, keeps the players of the
+// session with their replicated car states (stream 3), drives the lobby screens through menu calls
+// and natives, turns session events and received messages into changes of the race and the menus,
+// keeps the race results and hands the race over when its master leaves or finishes.
+#pragma once
+
+#include "net/CNetRoom.h"
+#include "net/NetGameBridge.h"
+#include "net/PlayerInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class NetBitBuffer;
+
+// One room found by a search.
+struct tRoomInfo {
+    uint64_t key = 0;
+    std::string name;
+    int32_t playerCount = 0;
+    CNetRoom room;
+    int32_t extra = 0;
+};
+
+// The results of a race: one row per race slot.
+struct NetRaceResults {
+    static constexpr int kRows = 6;
+    char names[kRows][16] = {};
+    int32_t times[kRows] = {-1, -1, -1, -1, -1, -1};
+    int32_t keys[kRows] = {-1, -1, -1, -1, -1, -1};
+    int32_t levels[kRows] = {};
+    int32_t finishedCount = 0;
+    int32_t humanFinishedCount = 0;
+    int32_t humanCount = 0;
+};
+
+// The online session's academy component as the lobby reads it: the academy car, the week's
+// challenge, the weeks, the ranked entries and the requests it sends.
+struct NetAcademyComponent {
+    struct Entry {
+        std::string name;
+        int32_t score = 0;
+        int32_t timeMs = 0;
+    };
+    int32_t carId = -1;
+    // 1 to 12: the challenge's track id.
+    int32_t challenge = 1;
+    int32_t currentWeek = 1;
+    int32_t shownWeek = 1;
+    // Packed yyyymmdd.
+    int32_t shownWeekStart = 0;
+    int32_t shownWeekEnd = 0;
+    bool friends = false;
+    bool dataReady = false;
+    std::string loginName;
+    std::vector<Entry> entries;
+    std::function<void(int32_t score)> submitScore;
+    // The rank page of a week: around the player (5 rows) or the top of the filtered list (10).
+    std::function<void(int32_t week, bool aroundMe)> requestRankPage;
+    std::function<void()> requestChallenge;
+};
+
+// The race settings block of "MsgLoadRace" and "MsgLobbyReady".
+struct NetRaceSettings {
+    static constexpr int kMaxAI = 6;
+    int32_t aiCount = 0;
+    int32_t aiCarIds[kMaxAI] = {};
+};
+
+class NetworkManager {
+public:
+    // Lobby states.
+    enum LobbyState : int32_t {
+        kStatePostConnect = 0,
+        kStateConnectSeen = 3,
+        kStateHosted = 4,
+        kStateJoining = 5,
+        kStateSearching = 6,
+        kStateLobby = 7,
+        kStateSyncWait = 8,
+        kStateSynced = 9,
+        kStateIdle = 12,
+        kStateTransient = 13,
+        kStateOnlineCheck = 14,
+    };
+    static constexpr int32_t kLobbyTimeoutMs = 30000;
+    static constexpr int32_t kJoinTimeoutMs = 40001;
+    static constexpr uint32_t kRaceSilenceMs = 40000;
+    static constexpr int32_t kHostStartTimeoutMs = 30000;
+    static constexpr int kCarStream = 3;
+    static constexpr int kSyncStream = 4;
+    static constexpr int kLobbySlots = 6;
+    static constexpr int kMaxPlayers = 6;
+    static constexpr int kBluetoothPlayers = 2;
+    static constexpr int kTrackCount = 12;
+    static const int32_t kTrackIds[kTrackCount];
+    // Race states: the race (42), the states in which the car stream is written (42 to 46), the
+    // result pages (47 on).
+    static constexpr int kStateRace = 42;
+    static constexpr int kStateLastRaceView = 46;
+    static constexpr int kStateResults = 47;
+    static constexpr int kStateRaceLoad = 38;
+
+    // Texts.
+    static constexpr int32_t kTextConnectionFailed = 0x60107;
+    static constexpr int32_t kTextRoomGone = 0x40072;
+    static constexpr int32_t kTextHostLeft = 0x4006c;
+    static constexpr int32_t kTextRoomFull = 0x40041;
+    static constexpr int32_t kTextRemoved = 0x40043;
+    static constexpr int32_t kTextAiName = 0x4004E;
+    static constexpr int32_t kTextNoTime = 0x4004F;
+    static constexpr int32_t kTextLeft = 0x40050;
+    static constexpr int32_t kTextOk = 0x40029;
+
+    static NetworkManager& GetInstance();
+
+    NetworkManager();
+    ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
+
+    // The game the manager works on; null puts the game's own bridge back. Not owned.
+    void SetBridge(NetGameBridge* bridge);
+    NetGameBridge& Bridge() { return *m_pBridge; }
+
+    // Sessions.
+    void InitConnection(int32_t mode);
+    void InitPartial();
+    void CloseConnection();
+    void Update(int32_t elapsedMs);
+    void SetNetworkGameActive(bool on);
+    void ArmLobbyTimeout(bool on);
+    void HandleSessionEvents();
+    void HandleMessages();
+
+    // Players.
+    int32_t GetPlayerCount() const { return static_cast<int32_t>(m_players.size()); }
+    int32_t GetAIPlayerCount() const { return static_cast<int32_t>(m_aiPlayers.size()); }
+    PlayerInfo* GetPlayer(int index);
+    int32_t GetPlayerSlot(int index) const;
+    int32_t GetPlayerIndex(int32_t peerId) const;
+    PlayerInfo* FindPlayer(int32_t peerId);
+    PlayerInfo* FindAIPlayerByCar(int32_t carIndex);
+    bool AreAllPlayersReady() const;
+    bool AreOthersDone() const;
+    void ClearPlayers();
+    void ClearAIPlayers();
+    void AddNetworkPlayer(int32_t peerId, bool local);
+    void AddAIPlayer(int32_t carId);
+    // False when the profile has no car (the out values are left alone then).
+    bool GetLocalCarInfo(int32_t& carId, int32_t values[3], int32_t& extra);
+    void SendLobbyUserInfo();
+    void SendLobbyUserInfoMessage();
+    void PickAICars(NetRaceSettings& settings);
+    void UpdateCarStructs(int32_t elapsedMs, int ownCarIndex = 0);
+    int32_t RegisterCarStream();
+    void UnregisterCarStream();
+    bool WriteCarStream(int peerId, uint16_t sequence, NetBitBuffer& buffer);
+    void ReadCarStream(int peerId, uint16_t sequence, NetBitBuffer& buffer);
+    // The local player's record (own peer id), or null.
+    PlayerInfo* GetLocalPlayer();
+
+    // Lobby and menus.
+    void EnterRoomSelection();
+    void SearchRooms();
+    void RefreshRoomList();
+    // The session's found rooms without the friends-only rooms of strangers and the full rooms.
+    std::vector<tRoomInfo> FilteredFoundRooms();
+    void JoinRoom(int index);
+    void HostRoom(int32_t trackIndex, bool friendsOnly, bool fillWithAI);
+    void RefreshSlot(int slot);
+    void RefreshSlots();
+    void RejoinRoomOwner();
+    void CheckOnlineReady();
+    void SetPlayerLevel(int32_t points);
+    void ShowAcademyLeaderboard();
+    void ResetAcademyWeek();
+    int32_t GetAcademyCarId();
+    int32_t GetOnlineAcademyChallenge();
+    void NextAcademyChallenge();
+    void SetAcademyChallenge(int32_t value);
+    void SendAcademyScore(int32_t score);
+    // The academy component of the online session; null (the default) when there is none.
+    void SetAcademyComponent(NetAcademyComponent* component) { m_pAcademy = component; }
+    // The academy rank request for the shown week, answered by the next updates.
+    void RequestAcademyRanks(bool aroundMe);
+    // The week's challenge asked of the academy; the lobby's player slots start empty.
+    void RequestAcademyChallenge();
+    void AcademyGoNextWeek();
+    void AcademyGoPreviousWeek();
+    void StartRaceAcademy();
+    // The menus' error dialog: the text of the id and the page to go back to.
+    void ShowError(int32_t textId, const char* page);
+    // The room search step of lobby state 6.
+    void RoomSearchStep();
+    // Kick a player from the lobby (native "Multi_Kick_Player").
+    void KickPlayer(int32_t peerOrMember);
+    void ToggleReady();
+
+    // Race messages, results and hand-over.
+    void SendLoadRace();
+    void ResetRaceResults();
+    int32_t AddRaceResult(int32_t timeMs, int32_t key, bool refresh);
+    bool RemovePlayer(int32_t peerId);
+    void ElectRaceMaster();
+    void ApplyCarControls();
+    void SetSecondScreenMode(bool on);
+    void UpdateSecondScreen();
+    void SendResumeGame();
+    // The local player's control settings and car set-up to every peer ("MsgCarControl").
+    void SendCarControl();
+    // The local player's finish: "MsgTotalTime" to every peer and the result recorded here.
+    void SendTotalTime(int32_t totalMs);
+    // The host's finish of an AI car it drives: false when no AI player belongs to the car index.
+    bool AnnounceAIFinish(int32_t carIndex, int32_t totalMs);
+    // The results block sorted for the end screen (the sort of NativeEndRaceMultiInfos).
+    void SortResults();
+    // Another device shows the race on its shared screen.
+    bool IsOtherDeviceSharedScreen() const { return m_bSecondScreenMode && !m_bRaceMaster; }
+
+    // The own peer id (the session's), -1 without a session.
+    static int32_t OwnPeerId();
+    static int32_t SessionMode();
+    static bool IsNetworkGameActive();
+    // The millisecond time of the race silence rule.
+    uint32_t NowMs() { return Bridge().NowMs(); }
+    const NetRaceResults& GetResults() const { return *m_results; }
+    NetRaceResults& Results() { return *m_results; }
+
+    // Fields, in declaration order.
+    int32_t m_state = kStateIdle;
+    bool m_bSessionStarted = false;
+    std::vector<tRoomInfo> m_rooms;
+    bool m_bRoomsChanged = false;
+    bool m_bAcademyMode = false;
+    bool m_bAcademyResult = false;
+    bool m_bAcademyQueryPending = false;
+    int32_t m_trackId = 0;
+    int32_t m_trackIndex = -1;
+    bool m_bFillWithAI = false;
+    bool m_bFriendsOnly = false;
+    bool m_bRaceMaster = false;
+    bool m_bStartSignal = false;
+    bool m_bReady = false;
+    bool m_bPlayNowPending = false;
+    bool m_bJoinFriendPending = false;
+    char m_friendRoomName[16] = {};
+    bool m_bLoggedIn = false;
+    int32_t m_leaderboardKind = -1;
+    std::vector<PlayerInfo*> m_players;
+    std::vector<PlayerInfo*> m_aiPlayers;
+    std::vector<int32_t> m_pendingRemovals;
+    bool m_bConnectionLostPending = false;
+    NetRaceSettings m_raceSettings;
+    NetRaceResults* m_results = nullptr;
+    int32_t m_playerLevel = -1;
+    bool m_bSecondScreenMode = false;
+    int32_t m_carStructTimer = 0;
+    int32_t m_controlStructTimer = 0;
+    int32_t m_aiCarStructTimers[NetRaceSettings::kMaxAI] = {};
+    int32_t m_aiControlTimers[NetRaceSettings::kMaxAI] = {};
+    int32_t m_joinTimer = 0;
+    int32_t m_recentFriendIndex = 0;
+    char m_recentFriends[5][16] = {};
+    bool m_bRoomOwner = false;
+    char m_roomOwnerName[16] = {};
+    bool m_bLobbyTimeoutArmed = false;
+    int32_t m_lobbyTimeout = 0;
+    int32_t m_hostStartTimeout = 0;
+    bool m_bWaitHostStart = true;
+    bool m_bRoomListShown = false;
+    uint32_t m_lastReceiveTime = 0;
+    // Set when a network race is set up; cleared when the race ends or the session closes.
+    bool m_bMultiplayerRace = false;
+    // The online session's friend request and room invitation for a user name; unset without one.
+    std::function<void(const std::string& name)> m_onlineFriendRequest;
+    std::function<void(const std::string& name)> m_onlineInvite;
+
+private:
+    // Starts the session of a mode after the other one was dealt with; false when the mode has
+    // no session.
+    bool StartSession(int32_t mode);
+    void ResetLobbyFields();
+    // The connection loss of the race: shown at once, or once the race page's dialog is gone.
+    void RaceConnectionLoss();
+    bool InRace() { return Bridge().CurrentStateName() == "GS_Race"; }
+    void HandleClockEvents(bool& stop);
+    void HandleSlotEvents();
+    void HandleGameEvents();
+    void HandleOnlineEvents();
+    void OnLoadRace(class MsgLoadRace& message);
+    void OnLobbyUserInfo(class CMessage& message);
+    void OnSyncPing(class MsgSyncPing& message);
+    // The race car index a message's car index names: 0 is the sender's car.
+    int ResolveMessageCar(int32_t carIndex, int32_t sender);
+    void ShortenInto(char out[16], const std::string& name);
+
+    // The online academy, when the online session provides it.
+    NetAcademyComponent* Academy() { return SessionMode() == 3 ? m_pAcademy : nullptr; }
+
+    NetGameBridge* m_pBridge = nullptr;
+    NetAcademyComponent* m_pAcademy = nullptr;
+    int32_t m_lastControlSetting = 0;
+};

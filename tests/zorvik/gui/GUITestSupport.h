@@ -1,0 +1,237 @@
+// Shared helpers of the GUI tests: elements that record and consume events, a label and its
+// factory (the environment shows tool tips as labels), a font of fixed-size glyphs, and an
+// engine device on a null driver that records every 2D quad its 2D renderer hands the driver.
+#pragma once
+
+#include "zorvik/collada/SceneTestSupport.h"
+#include "zorvik/io/IoTestSupport.h"
+
+#include "IDevice.h"
+#include "IFileSystem.h"
+#include "gui/CGUIEnvironment.h"
+#include "gui/IGUIElementFactory.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUIStaticText.h"
+#include "support/TestSupport.h"
+#include "video/C2DRenderer.h"
+#include "video/CNullDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace guitest {
+
+using namespace zorvik;
+using namespace zorvik::gui;
+
+// "<element name>:<event>" lines, in arrival order, of every recording element.
+inline std::vector<std::string>& eventLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+inline std::string describe(const SEvent& e) {
+    switch (e.EventType) {
+    case EET_MOUSE_INPUT_EVENT:
+        return "mouse" + std::to_string(e.MouseInput.Event) + "@" + std::to_string(e.MouseInput.X) + "," +
+               std::to_string(e.MouseInput.Y);
+    case EET_KEY_INPUT_EVENT: return "key" + std::to_string(e.KeyInput.Key);
+    case EET_GUI_EVENT: {
+        static const char* const names[] = {"focusLost", "focused", "hovered", "left"};
+        const u32 t = e.GUIEvent.EventType;
+        std::string text = t < 4 ? names[t] : "gui" + std::to_string(t);
+        auto nameOf = [](IGUIElement* el) { return el ? std::string(*el->getName() ? el->getName() : "?") : "-"; };
+        text += "(" + nameOf(e.GUIEvent.Caller) + "," + nameOf(e.GUIEvent.Element) + ")";
+        return text;
+    }
+    default: return "other";
+    }
+}
+
+// Logs every event it gets; consumes input events when told to and GUI events of the listed
+// types; passes everything else to its parent.
+class CRecordingElement : public IGUIElement {
+public:
+    CRecordingElement(IGUIEnvironment* environment, IGUIElement* parent, const char* name, const core::recti& rect,
+                      s32 id = -1)
+        : IGUIElement(EGUIET_ELEMENT, environment, parent, id, rect) {
+        setName(name);
+    }
+    ~CRecordingElement() override { ++destroyed(); }
+
+    bool OnEvent(const SEvent& event) override {
+        eventLog().push_back(std::string(getName()) + ":" + describe(event));
+        if (event.EventType == EET_GUI_EVENT) {
+            if (ConsumeGUI.count(event.GUIEvent.EventType)) return true;
+        } else if (ConsumeInput) {
+            return true;
+        }
+        return IGUIElement::OnEvent(event);
+    }
+
+    static int& destroyed() {
+        static int count = 0;
+        return count;
+    }
+
+    std::set<u32> ConsumeGUI;
+    bool ConsumeInput = false;
+};
+
+// Made by the test code: held by the parent only once the creator's reference is gone.
+inline CRecordingElement* addRecording(IGUIEnvironment* env, IGUIElement* parent, const char* name,
+                                       const core::recti& rect, s32 id = -1) {
+    auto* e = new CRecordingElement(env, parent, name, rect, id);
+    e->drop();
+    return e;
+}
+
+// Glyphs of a fixed size: a text of n characters measures n * Advance by Height.
+class CFixedFont : public IGUIFont {
+public:
+    static constexpr s32 Advance = 6;
+    static constexpr s32 Height = 10;
+    void draw(const wchar_t*, const core::recti&, video::SColor, bool, bool, const core::recti*) override {}
+    core::dimension2di getDimension(const wchar_t* text) const override {
+        return text ? core::dimension2di(static_cast<s32>(std::wcslen(text)) * Advance, Height)
+                    : core::dimension2di(0, 0);
+    }
+};
+
+// A label that keeps what it is told; its text height is one line of its override font.
+class CTestLabel : public IGUIStaticText {
+public:
+    CTestLabel(IGUIEnvironment* environment, IGUIElement* parent) : IGUIStaticText(environment, parent, -1, {0, 0, 100, 100}) {
+        setName("label");
+    }
+    ~CTestLabel() override {
+        if (Font) Font->drop();
+        ++destroyed();
+    }
+    void setOverrideFont(IGUIFont* font) override {
+        if (font) font->grab();
+        if (Font) Font->drop();
+        Font = font;
+    }
+    IGUIFont* getOverrideFont() const override { return Font; }
+    void setOverrideColor(video::SColor color) override {
+        OverrideColor = color;
+        OverrideEnabled = true;
+    }
+    const video::SColor& getOverrideColor() const override { return OverrideColor; }
+    void enableOverrideColor(bool enable) override { OverrideEnabled = enable; }
+    bool isOverrideColorEnabled() const override { return OverrideEnabled; }
+    void setBackgroundColor(video::SColor color) override {
+        Background = color;
+        DrawBackground = true;
+    }
+    void setDrawBackground(bool draw) override { DrawBackground = draw; }
+    void setDrawBorder(bool draw) override { Border = draw; }
+    void setTextAlignment(EGUI_ALIGNMENT, EGUI_ALIGNMENT) override {}
+    void setWordWrap(bool enable) override { WordWrap = enable; }
+    bool isWordWrapEnabled() const override { return WordWrap; }
+    s32 getTextHeight() const override { return Font ? Font->getDimension(L"A").Height : 0; }
+    s32 getTextWidth() const override { return Font ? Font->getDimension(getText()).Width : 0; }
+
+    static int& destroyed() {
+        static int count = 0;
+        return count;
+    }
+
+    IGUIFont* Font = nullptr;
+    video::SColor OverrideColor, Background;
+    bool OverrideEnabled = false, DrawBackground = false, Border = false, WordWrap = false;
+};
+
+// Makes test labels for "staticText" and nothing else.
+class CLabelFactory : public IGUIElementFactory {
+public:
+    explicit CLabelFactory(IGUIEnvironment* environment) : Environment(environment) {}
+    IGUIElement* addGUIElement(EGUI_ELEMENT_TYPE type, IGUIElement* parent) override {
+        if (type != EGUIET_STATIC_TEXT) return nullptr;
+        auto* label = new CTestLabel(Environment, parent ? parent : Environment->getRootGUIElement());
+        label->drop();
+        return label;
+    }
+    IGUIElement* addGUIElement(const c8* typeName, IGUIElement* parent) override {
+        return typeName && std::string(typeName) == "staticText" ? addGUIElement(EGUIET_STATIC_TEXT, parent) : nullptr;
+    }
+    s32 getCreatableGUIElementTypeCount() const override { return 1; }
+    EGUI_ELEMENT_TYPE getCreatableGUIElementType(s32 index) const override {
+        return index == 0 ? EGUIET_STATIC_TEXT : EGUIET_ELEMENT;
+    }
+    const c8* getCreatableGUIElementTypeName(s32 index) const override { return index == 0 ? "staticText" : nullptr; }
+    const c8* getCreatableGUIElementTypeName(EGUI_ELEMENT_TYPE type) const override {
+        return type == EGUIET_STATIC_TEXT ? "staticText" : nullptr;
+    }
+
+private:
+    IGUIEnvironment* Environment;
+};
+
+inline SEvent mouseEvent(u32 type, s32 x, s32 y) {
+    SEvent e;
+    e.EventType = EET_MOUSE_INPUT_EVENT;
+    e.MouseInput = {x, y, 0.f, type};
+    return e;
+}
+
+inline SEvent keyEvent(u32 key, bool shift = false, bool control = false, bool down = true) {
+    SEvent e;
+    e.EventType = EET_KEY_INPUT_EVENT;
+    e.KeyInput = {0, key, down, shift, control};
+    return e;
+}
+
+// One quad the 2D renderer handed to the driver.
+struct SQuad {
+    core::recti Rect;
+    core::recti Source;
+    video::SColor Colors[4];
+    std::optional<core::recti> Clip;
+    video::CMaterial* Material;
+};
+
+class CRecordingDriver : public video::CNullDriver {
+public:
+    CRecordingDriver(IDevice* device, const core::dimension2di& size) : video::CNullDriver(device, size) {}
+    void draw2DImage(const core::recti& destination, const core::recti& source, const video::SColor colors[4],
+                     const core::recti* clip) override {
+        SQuad q{destination, source, {colors[0], colors[1], colors[2], colors[3]}, std::nullopt, getCurrentMaterial()};
+        if (clip) q.Clip = *clip;
+        Quads.push_back(q);
+    }
+    std::vector<SQuad> Quads;
+};
+
+// An engine device on the recording driver, with its 2D renderer, GUI environment and scene
+// manager made the way every device makes them; its file system's working folder holds the
+// built-in effects, so the 2D renderer has its materials.
+class CRecordingDevice : public IDevice {
+public:
+    CRecordingDevice(const core::dimension2di& size, const std::string& folder) : IDevice(SDeviceCreationParameters()) {
+        qxtest::writeFileBytes(folder + "/DefaultEffects.bdae", scenetest::compileContentEffects("DefaultEffects"));
+        getFileSystem()->changeWorkingDirectoryTo(folder.c_str());
+        Driver = new CRecordingDriver(this, size);
+        setVideoDriver(Driver);
+        createGuiAndScene();
+    }
+    void yieldThread() override {}
+    void sleepFor(u32, bool) override {}
+    void setWindowTitle(const wchar_t*) override {}
+    bool queryWindowActive() const override { return true; }
+    bool queryWindowFocused() const override { return true; }
+    bool queryWindowMinimized() const override { return false; }
+    void requestClose() override {}
+    void setWindowResizable(bool) override {}
+    bool stepPlatform() override { return true; }
+
+    CRecordingDriver* Driver;
+};
+
+} // namespace guitest

@@ -1,0 +1,82 @@
+// Writes seed inputs for the portal client's fuzz targets:
+//   kvliveseeds reply <corpus dir>   one byte choosing the cuts, then an HTTP reply as received
+//                                    (fuzz/kvlive_reply.cpp)
+//   kvliveseeds config <corpus dir>  portal configuration files (fuzz/kvlive_config.cpp)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Reply(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::vector<std::string> Replies() {
+    return {
+        Reply("f|86|r|s|1^a^b^5^c"),
+        Reply("g|3|r|s|"),
+        Reply("f|65|r|e|64|"),
+        Reply("f|65|r|s|n|bob|value|"),
+        Reply("f|103|r|s|sa:b^x^3|other^y^4"),
+        Reply("f|63|r|s|n|bob|a^b^1|c^d^2|"),
+        Reply("f|64|r|s|t|0|a|x^y^7"),
+        Reply("f|81|r|s|id|77|name|bob|c|x|d|1|e|y|f|s:1|g|z|h|9|i|j|k|l|m|1|n|o|p|5|q|6|"),
+        Reply("f|90|r|s|a|t|b|ABCDEFGHIJ|c|12|"),
+        Reply("f|11|r|e|48|u|newname|"),
+        Reply(std::string("f|65|r|s|a\0b|", 12)),
+        "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello",
+        "HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\nabc",
+        "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nx",
+        "HTTP/1.1 200 OK\r\n\r\nno length",
+        "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef",
+        "x|86|r|s|",
+        "",
+    };
+}
+
+std::vector<std::string> Configs() {
+    return {
+        "QZN: 7\nXPlayerURL: http://portal.example/kvlive/xplayer.php\nXPPHPVerNo: 3\nGameVer: 1.0.0\n",
+        "QZN:7\r\nXPlayerURL:http://H:8080/p/q\r\nXPPHPVerNo:3\r\n\r\nGameVer:x\r\n",
+        "QZN:5\rXPPHPVerNo:4\r",
+        "XPlayerURL:nothing\nQZN:7x\nno colon\n",
+        "  \tQZN:  42\nGameVer:a:b:c\n",
+        "XPPHPVerNo:" + std::string(300, 'v') + "\n",
+        "\n\nQZN:1\n",
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kvliveseeds reply|config <corpus dir>\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    std::filesystem::create_directories(argv[2]);
+    std::vector<std::string> seeds;
+    if (kind == "reply") {
+        // In pieces of 97 bytes, bytewise and in pieces of 7.
+        for (const std::string& r : Replies())
+            for (char cut : {'\x60', '\x00', '\x06'}) seeds.push_back(std::string(1, cut) + r);
+    } else if (kind == "config") {
+        seeds = Configs();
+    } else {
+        std::fprintf(stderr, "kvliveseeds: unknown kind %s\n", kind.c_str());
+        return 2;
+    }
+    int i = 0;
+    for (const std::string& s : seeds) {
+        std::ofstream out(std::filesystem::path(argv[2]) / ("seed" + std::to_string(i++)), std::ios::binary);
+        out << s;
+        if (!out) {
+            std::fprintf(stderr, "kvliveseeds: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+#include "BitmapFontWriter.h"
+
+#include "ToolSupport.h"
+#include "gui/BuiltInFont.h"
+
+#include <json/json.h>
+
+#include <fstream>
+
+namespace qxtools {
+
+bool writeBitmapFont(const std::string& description, const std::string& outFile, std::string* error) {
+    std::ifstream in(description);
+    if (!in) return fail(error, "cannot open " + description);
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string parseErrors;
+    if (!Json::parseFromStream(builder, in, &root, &parseErrors)) return fail(error, description + ": " + parseErrors);
+    if (!root.isObject() || !root["last"].isInt()) return fail(error, description + ": \"last\" must be an integer");
+    const int last = root["last"].asInt();
+    if (last < 32 || last >= 32 + static_cast<int>(zorvik::gui::BuiltInFontGlyphCount))
+        return fail(error, description + ": \"last\" must lie between 32 and 278");
+    const std::vector<zorvik::u8> image = zorvik::gui::makeBitmapFontImage(static_cast<zorvik::u32>(last - 31));
+    std::ofstream out(outFile, std::ios::binary);
+    if (!out) return fail(error, "cannot write " + outFile);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out) return fail(error, "cannot write " + outFile);
+    return true;
+}
+
+} // namespace qxtools
