@@ -8,7 +8,9 @@
 
 #include "app/StateStack.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/DrivingModel.h"
 #include "race/GS_Race.h"
+#include "race/RaceCar.h"
 #include "race/RaceSeeds.h"
 #include "sound/SoundManager.h"
 #include "track/TrackScene.h"
