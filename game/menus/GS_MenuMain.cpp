@@ -12,7 +12,9 @@
 #include "app/LaunchedRace.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
+#include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/NetworkManager.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -39,6 +41,7 @@
 #include "swfplayer/as_value.h"
 #include "video/IVideoDriver.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +97,23 @@ void playSound(int32_t id) {
 bool networkGameActive() {
     CNetworkClock* clock = CNetworkClock::FindInstance();
     return clock && clock->IsNetworkGameActive();
+}
+
+NetworkManager& network() { return NetworkManager::GetInstance(); }
+
+// The play-now and friend-room searches both off, then a session of the mode.
+void startSession(int32_t mode) {
+    NetworkManager& n = network();
+    n.m_bPlayNowPending = false;
+    n.m_bJoinFriendPending = false;
+    n.InitConnection(mode);
+}
+
+// A script number as an int32: NaN and numbers out of range read 0.
+int32_t flashInt(const char* name) {
+    const double v = FlashDataBase::ManageInstance()->GetNumber(FlashDataBase::FindVariable(name));
+    if (!std::isfinite(v) || v <= -2147483649.0 || v >= 2147483648.0) return 0;
+    return static_cast<int32_t>(v);
 }
 
 const char* text(int32_t id) {
@@ -251,8 +271,21 @@ void GS_MenuMain::OnFlashEvent(const char* name, swfplayer::as_object* arguments
         if (flash()->GetButtonIndex(FV_BUTTON_CLICK) == 94) CloseNotification();
     } else if (std::strcmp(name, "buttonClick") == 0) {
         OnButton(flash()->GetButtonIndex(FV_BUTTON_CLICK));
+    } else if (std::strcmp(name, "Multiplayer") == 0) {
+        OnMultiplayer();
     }
-    // "Multiplayer" (rooms joined or created) belongs to the network manager.
+}
+
+void GS_MenuMain::OnMultiplayer() {
+    NetworkManager& n = network();
+    if (m_joinPending) {
+        n.JoinRoom(flashInt("multi_roomID"));
+        m_joinPending = false;
+        return;
+    }
+    const int32_t privateIndex = FlashDataBase::FindVariable("multi_private");
+    const int32_t aiIndex = FlashDataBase::FindVariable("multi_addAI");
+    n.HostRoom(flashInt("multi_trackID"), flash()->GetBool(privateIndex), flash()->GetBool(aiIndex));
 }
 
 void GS_MenuMain::OnButton(int32_t button) {
@@ -279,30 +312,52 @@ void GS_MenuMain::OnButton(int32_t button) {
             ShowCar();
         }
         break;
-    case 6:
-        if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN())
-            callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_10"));
-        else
-            showUnreachable(kUnreachableText);
+    case 3: {
+        // Play now: the next room search step joins the fullest room, so the refreshed list is
+        // handed to it at once rather than after the list next changes.
+        NetworkManager& n = network();
+        n.m_bPlayNowPending = true;
+        n.m_bJoinFriendPending = false;
+        n.RefreshRoomList();
+        n.m_bRoomsChanged = true;
         break;
-    case 7:
-        if (!GameApp::IsBluetoothSupported() && !GameApp::IsWifiConnected()) {
+    }
+    case 5:
+        network().RefreshRoomList();
+        break;
+    case 6:
+        if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) {
+            startSession(NET_SESSION_MODE_ONLINE);
+            callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_10"));
+        } else {
+            showUnreachable(kUnreachableText);
+        }
+        break;
+    case 7: {
+        const bool bluetooth = GameApp::IsBluetoothSupported();
+        if (!bluetooth && !GameApp::IsWifiConnected()) {
             showUnreachable(kUnreachableText);
             break;
         }
+        if (!bluetooth) startSession(NET_SESSION_MODE_LAN);
         callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_4"));
         break;
+    }
     case 8:
-        if (GameApp::IsWifiConnected())
+        if (GameApp::IsWifiConnected()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
-        else
+            startSession(NET_SESSION_MODE_LAN);
+        } else {
             showUnreachable(kUnreachableText);
+        }
         break;
     case 9:
-        if (GameApp::IsBluetoothConnected())
+        if (GameApp::IsBluetoothConnected()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
-        else
+            startSession(NET_SESSION_MODE_BLUETOOTH);
+        } else {
             showUnreachable(kUnreachableBluetoothText);
+        }
         break;
     case 11:
         m_joinPending = true;
@@ -312,6 +367,18 @@ void GS_MenuMain::OnButton(int32_t button) {
         SaveCameraTarget();
         changeState(18);
         break;
+    case 13:
+        ReadyOrStart();
+        break;
+    case 16: {
+        NetworkManager& n = network();
+        n.EnterRoomSelection();
+        if (NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE) {
+            n.m_bWaitHostStart = false;
+            n.m_hostStartTimeout = 0;
+        }
+        break;
+    }
     case 18:
         if (game) game->m_bUseSavedCredentials = false;
         m_loginDeferred = false;
@@ -373,6 +440,13 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 51:
         Back();
         break;
+    case 53: {
+        // The session of the current mode started again.
+        const int32_t mode = CNetSession::GetMode();
+        network().CloseConnection();
+        startSession(mode);
+        break;
+    }
     case 54:
         NextCar();
         break;
@@ -534,6 +608,7 @@ void GS_MenuMain::Back() {
             game->m_bOnlinePlayRequested = false;
             game->m_bOnlinePlayHandled = false;
         }
+        network().CloseConnection();
         PlaceCarAtGarageNode();
         changeState(5);
         break;
@@ -598,6 +673,47 @@ void GS_MenuMain::Back() {
     default:
         break;
     }
+}
+
+void GS_MenuMain::ReadyOrStart() {
+    NetworkManager& n = network();
+    if (!n.m_bRaceMaster) {
+        n.ToggleReady();
+        return;
+    }
+    CNetworkClock* clock = CNetworkClock::GetInstance();
+    if (!clock->IsTimeAuthority()) return;
+    if (NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE) {
+        // The room's members see the start signal in the owner's published lobby data.
+        n.m_bReady = true;
+        n.m_bStartSignal = true;
+        n.SendLobbyUserInfo();
+        n.m_hostStartTimeout = NetworkManager::kHostStartTimeoutMs;
+        callMovie(kMultiplayerMovie, "hide_start_Btn");
+    } else {
+        n.SendLoadRace();
+    }
+}
+
+void GS_MenuMain::HandleOnlinePlayRequest() {
+    Game* game = Game::GetInstance();
+    if (!game || !game->m_bOnlinePlayRequested || game->m_bOnlinePlayHandled) return;
+    if (!GameApp::IsWifiConnected() && !GameApp::HasInternetThroughWWAN()) {
+        if (!game->m_bOnlineAlertShown) {
+            showUnreachable(kUnreachableText);
+            game->m_bOnlineAlertShown = true;
+        }
+        return;
+    }
+    NetworkManager& n = network();
+    n.InitConnection(NET_SESSION_MODE_ONLINE);
+    // The session's start resets the host flag: the wish is applied after it.
+    n.m_bRaceMaster = game->m_bOnlineHostWanted;
+    game->m_bOnlinePlayHandled = true;
+    if (stateId() == 11)
+        callMovie(kMultiplayerMovie, "gotoLoggin");
+    else
+        changeState(11);
 }
 
 void GS_MenuMain::StartQuickRace() {
@@ -697,6 +813,7 @@ void GS_MenuMain::Update(int dtMs) {
         return;
     }
 
+    HandleOnlinePlayRequest();
     BaseState::Update(dtMs);
     if (id == 3) changeState(5);
     CopyBackTextEntry();

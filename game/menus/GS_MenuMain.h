@@ -68,6 +68,14 @@ public:
     void Back();
     // Button 56.
     void StartQuickRace();
+    // Button 13: a guest toggles its ready flag; the host (when it may start) starts the race.
+    void ReadyOrStart();
+    // "Multiplayer": the room of "multi_roomID" joined after button 11, else a room hosted with
+    // "multi_trackID", "multi_private" and "multi_addAI".
+    void OnMultiplayer();
+    // An online game asked for (Game::m_bOnlinePlayRequested): the online session started and the
+    // multiplayer menu shown once; without a network the alert once.
+    void HandleOnlinePlayRequest();
     // "buttonPress" 94: the notification closed.
     void CloseNotification();
     // One step of the scene set-up (0..3).

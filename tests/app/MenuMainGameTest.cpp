@@ -13,7 +13,11 @@
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
+#include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/NetGameBridge.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -22,7 +26,10 @@
 #include "race/CarManager.h"
 #include "track/TrackList.h"
 
+#include "app/Connectivity.h"
 #include "platform/device/Documents.h"
+#include "platform/net/Connectivity.h"
+#include "support/TestSupport.h"
 #include "scene/ISceneManager.h"
 #include "scene/ISceneNode.h"
 #include "swfplayer/as_environment.h"
@@ -783,6 +790,423 @@ TEST_F(MenuMain, ThePilotLeadsFromTheMainMenuIntoAQuickRace) {
         frame();
     }
     EXPECT_EQ(pressed, (std::vector<std::string>{"btnQuickRace", "btn_race"}));
+}
+
+// The multiplayer steps of the menu over a recording session per mode, scripted connectivity and
+// a bridge that records the network manager's menu calls.
+std::vector<std::string>& netLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+class MenuSession final : public CNetSession {
+public:
+    explicit MenuSession(int mode) : m_mode(mode) {}
+    int Start(int) override {
+        netLines().push_back("start " + std::to_string(m_mode));
+        SetStarted(true);
+        return 0;
+    }
+    int Stop() override {
+        if (IsStarted()) netLines().push_back("stop " + std::to_string(m_mode));
+        SetStarted(false);
+        return 0;
+    }
+    int GetTransportKind(int) override { return 0; }
+    bool IsGameStarted() override { return false; }
+    int GetOwnPeerId() override { return own; }
+    void SetOwnPeerId(int id) override { own = id; }
+    int GetHostPeerId() override { return host; }
+    uint32_t PeerBit(int id) override { return id >= 0 && id < 32 ? 1u << id : 0u; }
+    int AllocatePeerId() override { return 7; }
+    void GetFoundSessions(std::vector<NetFoundSessionInfo>& out) override { out = found; }
+    int JoinFoundSession(uint64_t key) override {
+        netLines().push_back("join " + std::to_string(key));
+        return 0;
+    }
+    int HostSession(bool, CNetRoom& room) override {
+        netLines().push_back("host track " + std::to_string(room.GetSlot(1)) + " private " +
+                             std::to_string(room.GetSlot(2)) + " ai " + std::to_string(room.GetSlot(3)));
+        own = host = 0;
+        return 0;
+    }
+    int JoinSession(const CNetRoomFilter&) override {
+        netLines().push_back("search");
+        return 0;
+    }
+    int LeaveSession() override { return 0; }
+    int StartGame() override {
+        netLines().push_back("start game");
+        return 0;
+    }
+    int own = 1, host = 1;
+    std::vector<NetFoundSessionInfo> found;
+
+private:
+    int m_mode;
+};
+
+class MenuBridge final : public NetGameBridge {
+public:
+    std::vector<std::string> menu;
+    void MenuCall(const char* function, const NetMenuArgs& args) override {
+        std::string line = function;
+        for (const NetMenuValue& a : args)
+            if (a.kind == NetMenuValue::kBool) line += a.flag ? " true" : " false";
+        menu.push_back(line);
+    }
+    void DebugPrint(const char*) override {}
+};
+
+const platform::net::InterfaceAddress kLoopback{"lo", "127.0.0.1", true, true};
+const platform::net::InterfaceAddress kWlan{"wlan0", "192.168.0.7", true, false};
+
+class MenuNetwork : public MenuMain {
+protected:
+    void SetUp() override {
+        MenuMain::SetUp();
+        netLines().clear();
+        m_backend = std::make_shared<platform::net::ScriptedConnectivityBackend>();
+        platform::net::setConnectivityBackend(m_backend);
+        GetConnectivityTests() = ConnectivityTests();
+        GetConnectivityTests().modelId = [] { return 3; };
+        CNetSession::SetInstance(nullptr);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        CNetSession::SetFactory([](int mode) -> CNetSession* {
+            // No online session in this build.
+            return mode == NET_SESSION_MODE_ONLINE ? nullptr : new MenuSession(mode);
+        });
+        NetworkManager::GetInstance().SetBridge(&m_bridge);
+        m_log.install();
+    }
+    void TearDown() override {
+        m_log.uninstall();
+        NetworkManager& n = net();
+        n.CloseConnection();
+        n.m_bPlayNowPending = n.m_bJoinFriendPending = false;
+        n.m_bReady = n.m_bStartSignal = false;
+        n.m_hostStartTimeout = 0;
+        n.m_rooms.clear();
+        n.InitConnection(0);
+        n.SetBridge(nullptr);
+        CNetSession::SetInstance(nullptr);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        CNetSession::SetFactory(nullptr);
+        m_game->m_bOnlinePlayRequested = m_game->m_bOnlinePlayHandled = false;
+        m_game->m_bOnlineHostWanted = m_game->m_bOnlineAlertShown = false;
+        GetConnectivityTests() = ConnectivityTests();
+        platform::net::setConnectivityBackend(nullptr);
+        MenuMain::TearDown();
+    }
+    // Wi-Fi up (a local interface and a link), the internet over the cellular network, and the
+    // peer link that Bluetooth sessions need.
+    void connect(bool wifi, bool cellular, bool bluetooth) {
+        m_backend->interfaces = wifi ? std::vector<platform::net::InterfaceAddress>{kLoopback, kWlan}
+                                     : std::vector<platform::net::InterfaceAddress>{kLoopback};
+        m_backend->linkLocal = wifi;
+        m_backend->status = wifi       ? platform::net::ReachableViaWiFi
+                            : cellular ? platform::net::ReachableViaWWAN
+                                       : platform::net::NotReachable;
+        m_backend->peerSession = bluetooth;
+        GetConnectivityTests() = ConnectivityTests();
+        GetConnectivityTests().modelId = [] { return 3; };
+        // The start-up's support test.
+        CheckBluetoothSupported();
+    }
+    NetworkManager& net() { return NetworkManager::GetInstance(); }
+    MenuSession* session() { return dynamic_cast<MenuSession*>(CNetSession::FindInstance()); }
+    // A started session of the mode, as if the menu had opened it.
+    MenuSession* play(int mode) {
+        net().InitConnection(mode);
+        netLines().clear();
+        return session();
+    }
+    bool alerted() const { return m_log.contains(" ["); }
+
+    std::shared_ptr<platform::net::ScriptedConnectivityBackend> m_backend;
+    MenuBridge m_bridge;
+    qxtest::RecordingLogger m_log;
+};
+
+TEST_F(MenuNetwork, TheConnectionButtonsStartTheSessionOfTheirMode) {
+    using Strings = std::vector<std::string>;
+    const struct Case {
+        const char* name;
+        int button;
+        bool wifi, cellular, bluetooth;
+        Strings lines;
+        int mode;
+        bool alert;
+    } cases[] = {
+        {"local play over Wi-Fi", 7, true, false, false, {"start 1"}, 1, false},
+        {"local play with Bluetooth: the Bluetooth page picks the mode", 7, false, false, true, {}, 0, false},
+        {"local play without Wi-Fi or Bluetooth", 7, false, false, false, {}, 0, true},
+        {"Wi-Fi play", 8, true, false, false, {"start 1"}, 1, false},
+        {"Wi-Fi play without Wi-Fi", 8, false, true, false, {}, 0, true},
+        {"Bluetooth play", 9, false, false, true, {"start 2"}, 2, false},
+        {"Bluetooth play without the peer link", 9, true, false, false, {}, 0, true},
+        // No online session in this build: the online mode starts nothing.
+        {"online play", 6, true, false, false, {}, 0, false},
+        {"online play over the cellular network", 6, false, true, false, {}, 0, false},
+        {"online play without any network", 6, false, false, false, {}, 0, true},
+    };
+    enter(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(c.wifi, c.cellular, c.bluetooth);
+        net().m_bPlayNowPending = net().m_bJoinFriendPending = true;
+        m_log.clear();
+        netLines().clear();
+        EXPECT_EQ(requested([&] { menu->OnButton(c.button); }), -1);
+        EXPECT_EQ(netLines(), c.lines);
+        EXPECT_EQ(CNetSession::GetMode(), c.mode);
+        EXPECT_EQ(NetworkManager::IsNetworkGameActive(), c.mode != 0);
+        EXPECT_EQ(alerted(), c.alert);
+        // A session asked for (started or not) clears both room searches.
+        const bool asked = !c.alert && !(c.button == 7 && c.bluetooth);
+        EXPECT_EQ(net().m_bPlayNowPending, !asked);
+        EXPECT_EQ(net().m_bJoinFriendPending, !asked);
+        net().CloseConnection();
+    }
+
+    // Restart (53): the session of the current mode closed and started again.
+    connect(true, false, true);
+    play(NET_SESSION_MODE_BLUETOOTH);
+    menu->OnButton(53);
+    EXPECT_EQ(netLines(), (Strings{"stop 2", "start 2"}));
+    EXPECT_EQ(CNetSession::GetMode(), NET_SESSION_MODE_BLUETOOTH);
+
+    // Back from the multiplayer menu closes the connection.
+    netLines().clear();
+    EXPECT_EQ(requested([&] { menu->OnButton(51); }), 5);
+    EXPECT_EQ(netLines(), (Strings{"stop 2"}));
+    EXPECT_FALSE(NetworkManager::IsNetworkGameActive());
+    EXPECT_EQ(CNetSession::GetMode(), NET_SESSION_MODE_NONE);
+}
+
+TEST_F(MenuNetwork, PlayNowJoinsTheFullestRoomAtTheNextSearchStep) {
+    connect(true, false, false);
+    enter(11);
+    auto room = [](uint64_t key, int players) {
+        NetFoundSessionInfo info;
+        info.key = key;
+        info.name = "room" + std::to_string(key);
+        info.playerCount = players;
+        return info;
+    };
+    struct Case {
+        const char* name;
+        std::vector<NetFoundSessionInfo> rooms;
+        std::vector<std::string> lines;
+        bool noRoomCall;
+    };
+    const Case cases[] = {
+        {"three rooms", {room(11, 2), room(12, 4), room(13, 1)}, {"join 12"}, false},
+        {"full rooms are not joined", {room(21, 6), room(22, 3)}, {"join 22"}, false},
+        {"no room", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuSession* s = play(NET_SESSION_MODE_LAN);
+        ASSERT_NE(s, nullptr);
+        net().EnterRoomSelection();
+        s->found = c.rooms;
+        // The room list the menu already shows: the search step sees no change by itself.
+        net().RefreshRoomList();
+        net().m_bRoomsChanged = false;
+        netLines().clear();
+        m_bridge.menu.clear();
+        menu->OnButton(3);
+        EXPECT_TRUE(net().m_bPlayNowPending);
+        net().RoomSearchStep();
+        EXPECT_EQ(netLines(), c.lines);
+        EXPECT_FALSE(net().m_bPlayNowPending) << "the press is answered once";
+        EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "play_now_success false"), c.noRoomCall ? 1 : 0);
+        net().CloseConnection();
+    }
+
+    // Join game (5) takes the rooms found now.
+    MenuSession* s = play(NET_SESSION_MODE_LAN);
+    s->found = {room(31, 1), room(32, 6)};
+    menu->OnButton(5);
+    ASSERT_EQ(net().m_rooms.size(), 1u);
+    EXPECT_EQ(net().m_rooms[0].key, 31u);
+}
+
+TEST_F(MenuNetwork, TheMultiplayerEventHostsOrJoinsARoom) {
+    connect(true, false, false);
+    enter(11);
+    MenuSession* s = play(NET_SESSION_MODE_LAN);
+    ASSERT_NE(s, nullptr);
+    const int track = FlashDataBase::FindVariable("multi_trackID");
+    const int priv = FlashDataBase::FindVariable("multi_private");
+    const int ai = FlashDataBase::FindVariable("multi_addAI");
+    const int roomId = FlashDataBase::FindVariable("multi_roomID");
+    struct Case {
+        double track;
+        bool priv, ai;
+        const char* line;
+    };
+    const Case cases[] = {
+        {4, false, true, "host track 4 private 0 ai 1"},
+        {11, true, false, "host track 11 private 1 ai 0"},
+        // A track index outside the table hosts the first track.
+        {12, false, false, "host track 0 private 0 ai 0"},
+        {std::nan(""), false, false, "host track 0 private 0 ai 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        flash().SetNumber(track, c.track);
+        flash().SetBool(priv, c.priv);
+        flash().SetBool(ai, c.ai);
+        netLines().clear();
+        menu->OnFlashEvent("Multiplayer", nullptr);
+        EXPECT_EQ(netLines(), (std::vector<std::string>{c.line}));
+        EXPECT_TRUE(net().m_bRaceMaster);
+    }
+
+    // After "join game's next" (11) the event joins the room of "multi_roomID", once.
+    NetFoundSessionInfo a, b;
+    a.key = 41;
+    b.key = 42;
+    s->found = {a, b};
+    net().RefreshRoomList();
+    menu->OnButton(11);
+    flash().SetNumber(roomId, 1);
+    netLines().clear();
+    menu->OnFlashEvent("Multiplayer", nullptr);
+    EXPECT_EQ(netLines(), (std::vector<std::string>{"join 42"}));
+    EXPECT_FALSE(menu->m_joinPending);
+    EXPECT_FALSE(net().m_bRaceMaster);
+    // A room index the list lacks joins nothing and tells the menu.
+    menu->OnButton(11);
+    flash().SetNumber(roomId, 9);
+    netLines().clear();
+    m_bridge.menu.clear();
+    menu->OnFlashEvent("Multiplayer", nullptr);
+    EXPECT_TRUE(netLines().empty());
+    EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "showErrorMessage"), 1);
+}
+
+TEST_F(MenuNetwork, ReadyOrStartByRole) {
+    connect(true, false, false);
+    enter(11);
+    // A guest toggles its ready flag.
+    MenuSession* s = play(NET_SESSION_MODE_LAN);
+    s->own = 2;
+    s->host = 1;
+    net().m_bRaceMaster = false;
+    net().m_bReady = false;
+    menu->OnButton(13);
+    EXPECT_TRUE(net().m_bReady);
+    menu->OnButton(13);
+    EXPECT_FALSE(net().m_bReady);
+    EXPECT_TRUE(netLines().empty());
+
+    // The host of a LAN room with a guest starts the race.
+    s->own = s->host = 0;
+    net().m_bRaceMaster = true;
+    net().AddNetworkPlayer(0, true);
+    net().AddNetworkPlayer(2, false);
+    netLines().clear();
+    menu->OnButton(13);
+    EXPECT_EQ(netLines(), (std::vector<std::string>{"start game"}));
+
+    // A master the session does not confirm as host starts nothing.
+    s->host = 5;
+    netLines().clear();
+    menu->OnButton(13);
+    EXPECT_TRUE(netLines().empty());
+    net().ClearPlayers();
+
+    // Back to the room list (16).
+    netLines().clear();
+    m_bridge.menu.clear();
+    menu->OnButton(16);
+    EXPECT_EQ(netLines(), (std::vector<std::string>{"search"}));
+    EXPECT_EQ(net().m_state, NetworkManager::kStateSearching);
+    EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "multi_initRoomSelection true"), 1);
+}
+
+TEST_F(MenuNetwork, AnOnlinePlayRequestIsHandledOnce) {
+    enter(5);
+    struct Case {
+        const char* name;
+        bool wifi, cellular, hostWanted;
+        int wanted;
+        bool handled, alert;
+    };
+    const Case cases[] = {
+        {"over Wi-Fi, as host", true, false, true, 11, true, false},
+        {"over the cellular network", false, true, false, 11, true, false},
+        {"no network: the alert once", false, false, false, -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter(5);
+        connect(c.wifi, c.cellular, false);
+        m_game->m_bOnlinePlayRequested = true;
+        m_game->m_bOnlinePlayHandled = false;
+        m_game->m_bOnlineAlertShown = false;
+        m_game->m_bOnlineHostWanted = c.hostWanted;
+        net().m_bRaceMaster = !c.hostWanted;
+        m_log.clear();
+        EXPECT_EQ(requested([&] { m_game->Update(1); }), c.wanted);
+        EXPECT_EQ(m_game->m_bOnlinePlayHandled, c.handled);
+        EXPECT_EQ(alerted(), c.alert);
+        if (c.handled) EXPECT_EQ(net().m_bRaceMaster, c.hostWanted);
+        stack().Update();
+        // The next frames neither ask again nor alert again.
+        m_log.clear();
+        EXPECT_EQ(requested([&] { m_game->Update(1); }), -1);
+        EXPECT_FALSE(alerted());
+    }
+}
+
+TEST_F(MenuMain, TheMultiplayerNativesAreTheNetworkManagers) {
+    const std::map<std::string, MenuNativeFunction> bodies = {
+        {"Multi_Play_Now", NativeMultiNothing},
+        {"Multi_Find_Friend", NativeMultiNothing},
+        {"Multi_Leaderboard", NativeMultiNothing},
+        {"Multi_QuitLobby", NativeMultiNothing},
+        {"Multi_getAvailableTracks", NativeMultiNothing},
+        {"Multi_getArrRoomList", NativeMultiGetArrRoomList},
+        {"Multi_Refresh_Room", NativeMultiRefreshRoom},
+        {"Multi_Kick_Player", NativeMultiKickPlayer},
+        {"Multi_Add_Friend", NativeMultiAddFriend},
+        {"Multi_Toggle_Ready_Status", NativeMultiToggleReadyStatus},
+        {"queryLeaderboardData", NativeQueryLeaderboardData},
+        {"NativeEndRaceMultiInfos", NativeEndRaceMultiInfos},
+        {"queryAcademyChallenge", NativeQueryAcademyChallenge},
+        {"queryFriendsList", NativeQueryFriendsList},
+        {"Multi_Invite_Friend", NativeMultiInviteFriend},
+        {"Join_Friend_Room", NativeJoinFriendRoom},
+        {"StartRaceAcademy", NativeStartRaceAcademy},
+        {"Set_lvl_FirstTime", NativeSetLvlFirstTime},
+        {"refreshOnlineRooms", NativeRefreshOnlineRooms},
+        {"queryAcademyLeaderboard", NativeQueryAcademyLeaderboard},
+        {"AcademyGoNextWeek", NativeAcademyGoNextWeek},
+        {"AcademyGoPreviousWeek", NativeAcademyGoPreviousWeek},
+        {"igm_check_multiplayer", NativeIgmCheckMultiplayer},
+    };
+    size_t found = 0;
+    for (int i = 0; i < kMenuNativeCount; ++i) {
+        const auto it = bodies.find(kMenuNatives[i].name);
+        if (it == bodies.end()) continue;
+        ++found;
+        EXPECT_EQ(kMenuNatives[i].body, it->second) << kMenuNatives[i].name;
+        // Entries 21 to 43 and 48 of the table.
+        EXPECT_TRUE((i >= 20 && i <= 42 && i != 37) || i == 47) << kMenuNatives[i].name << " at " << i + 1;
+    }
+    EXPECT_EQ(found, bodies.size());
+    // Through the table: the in-game menu's network check follows the network game.
+    MenuNativeFunction check = bodies.at("igm_check_multiplayer");
+    for (bool active : {true, false}) {
+        CNetworkClock::GetInstance()->SetNetworkGameActive(active);
+        swfplayer::as_value result;
+        callNative(check, &result);
+        EXPECT_EQ(result.to_bool(), active);
+    }
 }
 
 } // namespace menu_main_game_test
