@@ -27,6 +27,8 @@
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
 #include "profile/CStoreFacade.h"
+#include "net/QuellariumManager.h"
+#include "OnlineLib/Uzo.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -140,12 +142,18 @@ Game::Game() {
 
     m_nPendingDriverReset = -1;
     SetRaceType(0, -1);
+
+    // The online services stay dormant unless a configuration server is set (--online-config).
+    if (!KVonlineLib::ServerConfig::GetAddress().host.empty()) QuellariumManager::ManageInstance()->FetchConfiguration();
 }
 
 Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     StopStoreEngine();
+    // The online glue and the configuration go while the log and the profile still exist.
+    DestroySingletons<QuellariumManager>();
+    KVonlineLib::ServerConfig::Release();
     FreeStateTables();
     DeleteScene();
 
@@ -316,6 +324,7 @@ bool Game::Update(int dtMs) {
     SK_Update();
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
+    if (QuellariumManager* online = QuellariumManager::FindInstance()) online->Update();
     return true;
 }
 

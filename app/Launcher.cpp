@@ -60,6 +60,8 @@
 
 #include <unistd.h>
 
+#include "OnlineLib/Uzo.h"
+
 namespace app {
 
 namespace {
@@ -71,7 +73,8 @@ void printUsage() {
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
-                 "               [--store offline|local|local:FILE] [--store-server URL]\n");
+                 "               [--store offline|local|local:FILE] [--store-server URL]\n"
+                 "               [--online-config HOST[:PORT]]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -366,6 +369,16 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.storeServer = v;
+        } else if (a == "--online-config") {
+            const char* v = value("--online-config");
+            if (!v) return false;
+            KVonlineLib::ConfigServerAddress address;
+            std::string error;
+            if (!KVonlineLib::ServerConfig::ParseAddress(v, address, error)) {
+                std::fprintf(stderr, "quorvex: --online-config: %s\n", error.c_str());
+                return false;
+            }
+            o.onlineConfig = v;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -511,6 +524,12 @@ int runLauncher(int argc, char** argv) {
         platform::store::setStoreBackend(backend);
     }
     SetStoreServer(opts.storeServer);
+    if (!opts.onlineConfig.empty()) {
+        KVonlineLib::ConfigServerAddress address;
+        std::string error;
+        if (KVonlineLib::ServerConfig::ParseAddress(opts.onlineConfig, address, error))
+            KVonlineLib::ServerConfig::SetAddress(address);
+    }
     if (opts.tracking < 0)
         platform::device::loadTrackingSetting();
     else

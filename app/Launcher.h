@@ -36,6 +36,9 @@ struct LaunchOptions {
     // folder's store/products.json) or "local:FILE".
     std::string store = "offline";
     std::string storeServer; // --store-server: http(s)://HOST[:PORT] of the store server; none by default
+    // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
+    // port 20001 unless given); none by default, and then the online services stay dormant.
+    std::string onlineConfig;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for

@@ -156,6 +156,11 @@ foreach(entry ${menu_fonts})
 endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
+# The player client's online constants: a plain file read by path (no server address in it).
+execute_process(COMMAND ${QXCONTENT} onlineconf ${SRC}/online/oconf.json ${OUT}/oconf.bar RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "writing the online constants failed")
+endif()
 # The local store's product list (--store local): a plain file read by path.
 file(COPY ${SRC}/store/products.json DESTINATION ${OUT}/store)
 # The data folder is made anew, except for the sound bank, which its own step writes there.

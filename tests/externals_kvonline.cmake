@@ -23,3 +23,16 @@ set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvhttp_tests)
 qx_test_suite(kvonlinelib_tests ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/OnlineLib
   DEPS kvonlinelib qx_online_testsupport MAIN_ONLY)
 set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvonlinelib_tests)
+# The online services: configuration, locator, authentication and messages against loopback
+# servers (plain HTTP for the configuration, TLS with the test CA for the others).
+qx_test_suite(kvservices_tests ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/Services
+  DEPS kvonlinelib qx_online_testsupport MAIN_ONLY)
+set_property(GLOBAL APPEND PROPERTY QX_ONLINE_TEST_SUITES kvservices_tests)
+# The game's online glue is tested against the same loopback services.
+if(TARGET game_net_tests)
+  target_sources(game_net_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Externals/KVOnline/Services/ServicesTestSupport.cpp)
+  target_link_libraries(game_net_tests PRIVATE qx_online_testsupport)
+endif()
+if(TARGET app_tests)
+  target_link_libraries(app_tests PRIVATE qx_online_testsupport)
+endif()

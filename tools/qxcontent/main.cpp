@@ -20,6 +20,7 @@
 //                                                  file01e.bin (track ids from DIR's track descriptions)
 //   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
 //   qxcontent enginesounds <description.json> <out.bin>  the engine sound sets EngineSoundSets.bin
+//   qxcontent onlineconf <description.json> <out oconf.bar>  the player client's online constants
 //                                                  (docs/race-sounds.md)
 //   qxcontent menu <description.json> <outdir>     a menu movie's swfmake descriptions, one per stage
 //                                                  variant (docs/menu-movies.md)
@@ -43,6 +44,7 @@
 #include "scene/GltfImporter.h"
 #include "scene/SceneCompiler.h"
 #include "scene/SceneFileDump.h"
+#include "OnlineConstantsWriter.h"
 #include "scene/SceneFileWriter.h"
 #include "scene/SceneSeeds.h"
 #include "track/TrackGenerator.h"
@@ -79,6 +81,7 @@ int usage() {
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
                  "       qxcontent soundbank <bank.json> <out.bin>\n"
                  "       qxcontent enginesounds <description.json> <out.bin>\n"
+                 "       qxcontent onlineconf <description.json> <out oconf.bar>\n"
                  "       qxcontent menu <description.json> <outdir>\n");
     return 2;
 }
@@ -224,6 +227,13 @@ int runEngineSounds(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runOnlineConstants(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::online::writeOnlineConstants(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runTrack(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -307,6 +317,7 @@ int main(int argc, char** argv) {
     if (command == "batches") return runBatches(args);
     if (command == "zdn") return runZdn(args);
     if (command == "track") return runTrack(args);
+    if (command == "onlineconf") return runOnlineConstants(args);
     if (command == "cars") return runCars(args);
     if (command == "texture") return runTexture(args);
     if (command == "bitmapfont") return runBitmapFont(args);

@@ -2,6 +2,10 @@
 //   xplayerseeds reply <corpus dir>  HTTP replies as the socket receives them (fuzz/xplayer_reply.cpp):
 //                                    one byte choosing the cutting, then the reply bytes
 //   xplayerseeds split <corpus dir>  reply bodies for the split (fuzz/xplayer_reply_split.cpp)
+//   xplayerseeds lobby <corpus dir>  lobby sessions (fuzz/lobby_replies.cpp): records of a byte
+//                                    choosing the pending request, then a 16-bit length frame
+//   xplayerseeds config <corpus dir> configuration file texts (fuzz/xplayer_config_files.cpp)
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,11 +52,69 @@ std::vector<std::string> Bodies() {
     };
 }
 
+std::string Be(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
+    return out;
+}
+std::string Text16(const std::string& text) { return Be(static_cast<uint32_t>(text.size()), 2) + text; }
+// The pending-request byte, then the frame of the reply.
+std::string Record(uint8_t pending, uint32_t type, const std::string& fields) {
+    std::string body = std::string("\x01\x02", 2) + Be(type, 4) + fields;
+    return std::string(1, static_cast<char>(pending)) + Be(static_cast<uint32_t>(body.size()), 2) + body;
+}
+
+std::vector<std::string> LobbySessions() {
+    const std::string ok = Be(0, 4);
+    const std::string hello = Record(0, 2, Be(1, 4));
+    const std::string login = Record(1, 6, ok);
+    const std::string member = Text16("name") + Text16("detail") + "\x01" + Text16("param");
+    const std::string lobby = Be(7, 4) + Text16("room") + Text16("d") + "abcd" + Be(1, 4) + Be(2, 4) + Text16("gp");
+    return {
+        hello,
+        hello + login,
+        hello + login + Record(2, 12, ok + Be(7, 4)),
+        hello + login + Record(3, 16, ok + Be(1, 4) + member),
+        hello + login + Record(3, 16, ok + Be(100000, 4) + member),
+        hello + login + Record(11, 97, ok + Be(1, 4) + lobby),
+        hello + login + Record(11, 97, ok + Be(0x7fffffff, 4)),
+        hello + login + Record(10, 53, ok + Be(2, 4) + lobby + lobby),
+        hello + login + Record(4, 16, ok) + Record(0, 20, ok),
+        hello + login + Record(9, 43, ok) + Record(0, 50, Text16("10.0.0.1") + Be(5000, 2) + Be(5001, 2) + Be(1, 4)),
+        hello + login + Record(0, 17, member) + Record(0, 21, Text16("a") + Text16("b")) +
+            Record(0, 32, Text16("x") + Text16("me")) + Record(0, 38, Text16("m") + Text16("") + Text16("p")) +
+            Record(0, 41, Text16("m") + Text16("") + "\x03") + Record(0, 44, "") + Record(0, 80, ""),
+        hello + Record(1, 6, Be(16399, 4) + Text16("refused")),
+        hello + Record(1, 6, ""),
+        hello + login + Record(13, 4, ""),
+        hello + login + Record(0, 10, ok) + Record(0, 104, ok),
+        hello + login + Record(7, 37, ok) + Record(6, 34, ok) + Record(8, 40, ok) + Record(5, 25, ok),
+        std::string("\x00\xff\xff\x01", 4),
+        std::string("\x00\x00\x01\x09", 4),
+    };
+}
+
+std::vector<std::string> ConfigTexts() {
+    return {
+        "QZN: 42\nGAME_PARAM_COUNT:3\nGAME_PARAM_TYPE:1|2|3|4\nXPlayMPURL: socket://127.0.0.1:5000\n",
+        "GameVer: 1.0\r\nQZN: 42\r\nDate: 112-45\r\nXplayerURL: https://h/x.php\r\ntype: t\r\nXPPHPVerNo: 3\r\n",
+        "a:1\n\nb:2\n",
+        "GAME_PARAM_COUNT:99\nGAME_PARAM_TYPE:||||||||||||\n",
+        "GAME_PARAM_TYPE:1|2\nGAME_PARAM_COUNT:2\n",
+        "XPlayMPURL: socket://host\n",
+        "XPlayMPURL: socket://host:99999999999/more\n",
+        "Date: -\nDate: 1-2-3\n",
+        std::string(40, 'k') + ":v\nk:" + std::string(300, 'v') + "\n",
+        "no colon at all",
+        std::string("a\0b:c\0d\n", 9),
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: xplayerseeds reply|split <corpus dir>\n");
+        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -66,6 +128,10 @@ int main(int argc, char** argv) {
             for (char cutting : {'\0', '\1', '\7', '\x40'}) write(std::string(1, cutting) + r);
     } else if (kind == "split") {
         for (const std::string& b : Bodies()) write(b);
+    } else if (kind == "lobby") {
+        for (const std::string& b : LobbySessions()) write(b);
+    } else if (kind == "config") {
+        for (const std::string& b : ConfigTexts()) write(b);
     } else {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;

@@ -118,7 +118,7 @@ protected:
         race.records = &Records;
         ScriptManager::GetServices().networkGame = [this] { return Network; };
         ScriptManager::GetServices().changeState = [this](int state, int, int) { States.push_back(state); };
-        ScriptManager::GetServices().raceKind = [this] { return carenv::RaceKind(); };
+        ScriptManager::GetServices().raceKind = [] { return carenv::RaceKind(); };
         ScriptManager::GetServices().text = [](int32_t id) { return id == (13 << 16 | 26) ? "" : "Award"; };
         Scripts = ScriptManager::ManageInstance();
         Scripts->Reset();

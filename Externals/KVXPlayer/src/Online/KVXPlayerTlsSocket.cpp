@@ -92,6 +92,26 @@ int32_t KVXPlayerTlsSocket::Connect() {
     return 0;
 }
 
+int32_t KVXPlayerTlsSocket::ConnectByName(const char* hostName, int32_t) {
+    if (!m_handshaking && m_connecting == kConnectNone && !m_hostEntry) {
+        KVXPlayerHostEntryPtr entry = GetHostByName(hostName);
+        if (!entry) {
+            if (!m_lookupFailing) {
+                m_lookupFailing = true;
+                m_lookupFailTime = XPlayerGetTime();
+                return 0;
+            }
+            if (XPlayerElapsed(m_lookupFailTime) < kLookupGiveUpMs) return 0;
+            m_lookupFailing = false;
+            XPlayerDebugPrint("KVXPlayerTlsSocket::ConnectByName(): GetHostByName() failed\n");
+            return EndAttempt();
+        }
+        m_lookupFailing = false;
+        m_hostEntry = entry;
+    }
+    return Connect();
+}
+
 int32_t KVXPlayerTlsSocket::CloseSocket() {
     m_handshaking = false;
     if (m_tls) {

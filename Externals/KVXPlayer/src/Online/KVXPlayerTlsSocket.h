@@ -20,6 +20,9 @@ public:
     ~KVXPlayerTlsSocket() override;
 
     int32_t Connect() override;
+    // Looks the name up without blocking (giving up after 10000 ms of failures), then Connect to
+    // the socket's own port; the lobby connection's way in.
+    int32_t ConnectByName(const char* hostName, int32_t port) override;
     int32_t CloseSocket() override;
     int32_t Select(int32_t mode) override;
     int32_t Send(const void* data, int32_t length) override;

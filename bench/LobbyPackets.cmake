@@ -1,0 +1,1 @@
+qx_link_libraries(bench_LobbyPackets kvxplayer game_net)

@@ -1,0 +1,1 @@
+qx_fuzz_target(online_config DEPS kvonlinelib SEEDS_FROM onlineseeds config)

@@ -1,0 +1,1 @@
+qx_fuzz_target(xplayer_config_files DEPS kvxplayer SEEDS_FROM xplayerseeds config)

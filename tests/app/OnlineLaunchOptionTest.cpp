@@ -1,0 +1,108 @@
+// The launcher's --online-config option: the configuration server's address, and a run of the
+// game that fetches the configuration from it (and, without the option, sends nothing).
+#include "app/GameApp.h"
+#include "app/Launcher.h"
+#include "app/MainLoop.h"
+
+#include "HeadlessGame.h"
+#include "LaunchArgs.h"
+#include "online_support/HttpTestServer.h"
+#include "online_support/LoopbackServer.h"
+#include "support/TestSupport.h"
+
+#include "OnlineLib/Uzo.h"
+#include "net/QuellariumManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace online_launch_option_test {
+
+using KVonlineLib::ConfigServerAddress;
+using KVonlineLib::ServerConfig;
+
+TEST(OnlineLaunchOption, ConfigurationServerAddress) {
+    struct Row {
+        std::vector<std::string> words;
+        bool ok;
+        const char* host;
+        uint16_t port;
+    };
+    const Row rows[] = {
+        {{}, true, "", 20001},
+        {{"--online-config", "config.example"}, true, "config.example", 20001},
+        {{"--online-config", "127.0.0.1:8080"}, true, "127.0.0.1", 8080},
+        {{"--online-config", "config.example:0"}, false, "", 0},
+        {{"--online-config", "config.example:65536"}, false, "", 0},
+        {{"--online-config", "config.example:80x"}, false, "", 0},
+        {{"--online-config", "config.example:"}, false, "", 0},
+        {{"--online-config", ":8080"}, false, "", 0},
+        {{"--online-config", "http://config.example"}, false, "", 0},
+        {{"--online-config", "a/b"}, false, "", 0},
+        {{"--online-config", "user@host"}, false, "", 0},
+        {{"--online-config", "two words"}, false, "", 0},
+        {{"--online-config"}, false, "", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.empty() ? std::string("none") : row.words.back());
+        app::LaunchOptions options;
+        EXPECT_EQ(parseLaunchWords(row.words, options), row.ok);
+        if (!row.ok) continue;
+        ConfigServerAddress address;
+        std::string error;
+        if (options.onlineConfig.empty()) {
+            EXPECT_STREQ(row.host, "");
+            continue;
+        }
+        ASSERT_TRUE(ServerConfig::ParseAddress(options.onlineConfig, address, error)) << error;
+        EXPECT_EQ(address.scheme, "http");
+        EXPECT_EQ(address.host, row.host);
+        EXPECT_EQ(address.port, row.port);
+        EXPECT_EQ(address.path, "/config/");
+    }
+}
+
+int RunMenus(const qxtest::TempDir& tmp, const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"quorvex",       "--headless",
+                                     "--menus",       "--frames",
+                                     "60",            "--data-dir",
+                                     qxtest::binaryDir() + "/content", "--documents-dir",
+                                     tmp.file(name + "-docs"), "--frame-dir",
+                                     tmp.file(name + "-frames"), "--screensize",
+                                     "64x48"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    const int status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    app::ClearTerminationRequest();
+    return status;
+}
+
+// With the option the game fetches its configuration over plain HTTP while it runs, and its
+// teardown removes the glue; without it nothing is sent.
+TEST(OnlineLaunchRun, GameFetchesTheConfigurationOnlyWhenAServerIsSet) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    online_test::HttpTestServer server(
+        {{online_test::HttpReply::Whole(online_test::HttpResponseText(200, "OK", R"({"status":"ok"})"))}});
+
+    EXPECT_EQ(RunMenus(tmp, "dormant", {}), 0);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(QuellariumManager::FindInstance(), nullptr);
+
+    EXPECT_EQ(RunMenus(tmp, "live", {"--online-config", "127.0.0.1:" + std::to_string(server.Port())}), 0);
+    ASSERT_TRUE(online_test::WaitUntil([&] { return server.RequestCount() == 1; }));
+    const auto requests = server.Requests();
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/config/0%3A0%3A%3A");
+    EXPECT_EQ(QuellariumManager::FindInstance(), nullptr);
+    ServerConfig::SetAddress(ConfigServerAddress());
+}
+
+}  // namespace online_launch_option_test

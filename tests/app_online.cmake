@@ -1,0 +1,4 @@
+# The sample content's online constants are read by the player client's lobby and configuration.
+if(TARGET app_tests)
+  target_link_libraries(app_tests PRIVATE kvxplayer)
+endif()
