@@ -1,5 +1,6 @@
 // The launcher's --online-config option: the configuration server's address, and a run of the
 // game that fetches the configuration from it (and, without the option, sends nothing).
+#include "app/AppDelegate.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
