@@ -15,6 +15,7 @@
 #include "video/ITexture.h"
 
 #include <filesystem>
+#include <functional>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace gui_font_test {
@@ -506,6 +507,127 @@ TEST_F(GUIFonts, TrueTypeGlyphsAreOpaqueUnlessTransparentAndEveryFaceNamesItsOwn
     EXPECT_EQ(unattached->getCharacterFromPos(L"A", 0), -1);
     unattached->draw(L"A", {0, 0, 10, 10}, SColor(1, 2, 3, 255));
     EXPECT_TRUE(driver->Quads.empty());
+}
+
+TEST_F(GUIFonts, TrueTypeTextIntoATextureGoesThroughTheRenderTargetSequence) {
+    auto* font = static_cast<CGUITTFont*>(Env->getTrueTypeFont(DejaVu, 16));
+    ASSERT_NE(font, nullptr);
+    CRecordingDriver* driver = Device->Driver;
+    auto* renderer = static_cast<video::C2DRenderer*>(Device->get2DDriver());
+    ASSERT_NE(renderer, nullptr);
+    // Square: the null driver takes no other textures.
+    auto image = qxtest::adopt(new video::CImage(video::EPF_A8R8G8B8, core::dimension2d<u32>(64, 64)));
+    auto texture = driver->getTextureManager()->addTextureFromImage("text target", image.get());
+    auto other = driver->getTextureManager()->addTextureFromImage("previous target", image.get());
+    ASSERT_TRUE(texture && other);
+    // The target current before is a texture's, so restoring the screen would not pass.
+    boost::intrusive_ptr<video::IRenderTarget> previous(driver->createTextureRenderTarget(other, 0), false);
+    driver->pushRenderTarget(previous);
+    const u32 depth = driver->getRenderTargetCount();
+
+    const core::recti box(3, 4, 60, 30);
+    const SColor colour(1, 2, 3, 255);
+    struct Case {
+        bool Fbo, Outline;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.Fbo ? "framebuffer objects" : "no framebuffer objects") +
+                     (c.Outline ? ", outline" : ""));
+        driver->setFramebufferObjects(c.Fbo);
+        font->setOutline(c.Outline ? 1 : 0, SColor(9, 9, 9, 255));
+        // The glyph quads of the screen drawing, with a clip that the texture drawing must drop.
+        const core::recti clip(0, 0, 200, 100);
+        driver->Quads.clear();
+        font->draw(L"AB", box, colour, true, true, &clip);
+        const std::vector<SQuad> expected = driver->Quads;
+        ASSERT_EQ(expected.size(), c.Outline ? 4u : 2u);
+
+        driver->Quads.clear();
+        driver->Events.clear();
+        font->drawToTexture(L"AB", texture.get(), box, colour, true, true);
+
+        // Every outline glyph through a sequence of its own, then the text's.
+        auto sequence = [&](std::vector<std::string>& out, u32 quads) {
+            out.insert(out.end(), {"push", "begin2D"});
+            if (!c.Fbo) out.insert(out.end(), {"clear 7", "quad"});
+            out.insert(out.end(), quads, "quad");
+            out.insert(out.end(), {"end2D", "pop"});
+        };
+        std::vector<std::string> events = {"make"};
+        if (c.Outline) {
+            sequence(events, 1);
+            sequence(events, 1);
+        }
+        sequence(events, 2);
+        EXPECT_EQ(driver->Events, events);
+        EXPECT_EQ(driver->getCurrentRenderTarget(), previous.get());
+        EXPECT_EQ(driver->getRenderTargetCount(), depth);
+
+        std::vector<SQuad> glyphs;
+        for (const SQuad& q : driver->Quads) {
+            if (q.Material != renderer->getOpaqueTextureMaterial().get()) {
+                glyphs.push_back(q);
+                continue;
+            }
+            // The target's content drawn opaque over the cleared buffers.
+            boost::intrusive_ptr<video::ITexture> drawn;
+            q.Material->getParameter(renderer->getOpaqueTextureParameter(), 0, drawn);
+            EXPECT_EQ(drawn, texture);
+            EXPECT_EQ(q.Rect, core::recti(0, 0, 64, 64));
+            EXPECT_EQ(q.Colors[0], SColor(255, 255, 255, 255));
+        }
+        EXPECT_EQ(driver->Quads.size() - glyphs.size(), c.Fbo ? 0u : (c.Outline ? 3u : 1u));
+        ASSERT_EQ(glyphs.size(), expected.size());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(glyphs[i].Rect, expected[i].Rect) << i;
+            EXPECT_EQ(glyphs[i].Source, expected[i].Source) << i;
+            EXPECT_EQ(glyphs[i].Colors[0], expected[i].Colors[0]) << i;
+            EXPECT_FALSE(glyphs[i].Clip.has_value()) << i;
+        }
+
+        // The UTF-8 form draws the same.
+        const std::vector<SQuad> wide = driver->Quads;
+        driver->Quads.clear();
+        driver->Events.clear();
+        font->drawUtf8ToTexture("AB", texture.get(), box, colour, true, true);
+        EXPECT_EQ(driver->Events, events);
+        ASSERT_EQ(driver->Quads.size(), wide.size());
+        for (size_t i = 0; i < wide.size(); ++i) EXPECT_EQ(driver->Quads[i].Rect, wide[i].Rect) << i;
+    }
+    font->setOutline(0, SColor());
+    driver->setFramebufferObjects(false);
+
+    // Nothing without a target, a font, or a target the driver can make of the texture.
+    auto unattached = qxtest::adopt(new CGUITTFont(driver));
+    auto driverless = qxtest::adopt(new CGUITTFont(nullptr));
+    EXPECT_FALSE(driverless->attach(qxtest::adopt(new CGUITTFace).get(), 16));
+    struct Nothing {
+        const char* Name;
+        std::function<void()> Draw;
+        std::vector<std::string> Events;
+    };
+    const Nothing nothing[] = {
+        {"no target", [&] { font->drawToTexture(L"AB", nullptr, box, colour); }, {}},
+        {"no target, UTF-8", [&] { font->drawUtf8ToTexture("AB", nullptr, box, colour); }, {}},
+        {"no driver", [&] { driverless->drawToTexture(L"AB", texture.get(), box, colour); }, {}},
+        {"no face", [&] { unattached->drawUtf8ToTexture("AB", texture.get(), box, colour); }, {}},
+        {"no render target made",
+         [&] {
+             driver->MakesTargets = false;
+             font->drawToTexture(L"AB", texture.get(), box, colour);
+             driver->MakesTargets = true;
+         },
+         {"make"}},
+    };
+    for (const Nothing& n : nothing) {
+        driver->Quads.clear();
+        driver->Events.clear();
+        n.Draw();
+        EXPECT_EQ(driver->Events, n.Events) << n.Name;
+        EXPECT_TRUE(driver->Quads.empty()) << n.Name;
+        EXPECT_EQ(driver->getCurrentRenderTarget(), previous.get()) << n.Name;
+    }
+    driver->popRenderTarget();
 }
 
 TEST(GUIFontUtf8, DecodingStopsAtTheClosingZero) {

@@ -197,6 +197,21 @@ struct SQuad {
     video::CMaterial* Material;
 };
 
+// A render target over a texture that draws nowhere; the recording driver makes them.
+class CRecordingTarget : public video::IRenderTarget {
+public:
+    CRecordingTarget(video::IVideoDriver* driver, const boost::intrusive_ptr<video::ITexture>& texture)
+        : video::IRenderTarget(driver, core::dimension2di(static_cast<s32>(texture->getWidth()),
+                                                          static_cast<s32>(texture->getHeight()))),
+          Texture(texture) {}
+    void bind() override {}
+    void unbind() override {}
+    boost::intrusive_ptr<video::ITexture> Texture;
+};
+
+// Records the quads the 2D renderer hands over and, in Events, the order of the render-target,
+// 2D-drawing, clearing and quad calls. Texture targets are made only while MakesTargets is set;
+// framebuffer objects are reported as the test sets them (off at first, like the null driver).
 class CRecordingDriver : public video::CNullDriver {
 public:
     CRecordingDriver(IDevice* device, const core::dimension2di& size) : video::CNullDriver(device, size) {}
@@ -205,8 +220,36 @@ public:
         SQuad q{destination, source, {colors[0], colors[1], colors[2], colors[3]}, std::nullopt, getCurrentMaterial()};
         if (clip) q.Clip = *clip;
         Quads.push_back(q);
+        Events.push_back("quad");
     }
+    bool begin2D() override {
+        Events.push_back("begin2D");
+        return true;
+    }
+    bool end2D() override {
+        Events.push_back("end2D");
+        return true;
+    }
+    void clearBuffers(u32 mask) override { Events.push_back("clear " + std::to_string(mask)); }
+    video::IRenderTarget* createTextureRenderTarget(const boost::intrusive_ptr<video::ITexture>& texture,
+                                                    u32) override {
+        Events.push_back("make");
+        if (!texture || !MakesTargets) return nullptr;
+        return new CRecordingTarget(this, texture);
+    }
+    void pushRenderTarget(const boost::intrusive_ptr<video::IRenderTarget>& target) override {
+        Events.push_back("push");
+        video::CNullDriver::pushRenderTarget(target);
+    }
+    boost::intrusive_ptr<video::IRenderTarget> popRenderTarget() override {
+        Events.push_back("pop");
+        return video::CNullDriver::popRenderTarget();
+    }
+    void setFramebufferObjects(bool on) { m_features.set(video::EDF_RENDER_TARGETS, on); }
+
     std::vector<SQuad> Quads;
+    std::vector<std::string> Events;
+    bool MakesTargets = true;
 };
 
 // An engine device on the recording driver, with its 2D renderer, GUI environment and scene

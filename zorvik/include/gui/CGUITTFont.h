@@ -15,6 +15,7 @@ class IReadFile;
 }
 
 namespace zorvik::video {
+class IRenderTarget;
 class ITexture;
 class IVideoDriver;
 } // namespace zorvik::video
@@ -72,6 +73,12 @@ public:
               bool vcenter = false, const core::recti* clip = nullptr) override;
     void drawUtf8(const c8* text, const core::recti& position, video::SColor color, bool hcenter = false,
                   bool vcenter = false, const core::recti* clip = nullptr) override;
+    // Draws into the target texture (nothing without a driver or a target): a render target of
+    // the texture is made current for the text and the previous one restored afterwards.
+    void drawToTexture(const wchar_t* text, video::ITexture* target, const core::recti& position, video::SColor color,
+                       bool hcenter = false, bool vcenter = false) override;
+    void drawUtf8ToTexture(const c8* text, video::ITexture* target, const core::recti& position, video::SColor color,
+                           bool hcenter = false, bool vcenter = false) override;
     core::dimension2di getDimension(const wchar_t* text) const override;
     core::dimension2di getDimensionUtf8(const c8* text) const override;
     s32 getCharacterFromPos(const wchar_t* text, s32 x) const override;
@@ -109,7 +116,13 @@ private:
     s32 maxGlyphHeight(Next next) const;
     template <typename Next>
     void drawText(Next first, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
-                  const core::recti* clip);
+                  const core::recti* clip, video::IRenderTarget* target = nullptr, video::ITexture* texture = nullptr);
+    template <typename Next>
+    void drawTextToTexture(Next first, video::ITexture* texture, const core::recti& position, video::SColor color,
+                           bool hcenter, bool vcenter);
+    // Makes the target current and begins 2D drawing on it; endTarget ends both.
+    void beginTarget(video::IRenderTarget* target, video::ITexture* texture);
+    void endTarget();
     void render(CGUITTGlyph& glyph, u32 glyphIndex) const;
     void drawGlyph(const CGUITTGlyph& glyph, const core::position2di& pen, video::SColor color,
                    const core::recti* clip);

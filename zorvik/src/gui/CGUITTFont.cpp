@@ -3,6 +3,7 @@
 #include "IReadFile.h"
 #include "video/CImage.h"
 #include "video/CTextureManager.h"
+#include "video/IRenderTarget.h"
 #include "video/ITexture.h"
 #include "video/IVideoDriver.h"
 
@@ -334,9 +335,25 @@ void CGUITTFont::drawGlyph(const CGUITTGlyph& glyph, const core::position2di& pe
     Driver->draw2DImage(glyph.tex.get(), at, source, clip, color, true);
 }
 
+void CGUITTFont::beginTarget(video::IRenderTarget* target, video::ITexture* texture) {
+    Driver->pushRenderTarget(boost::intrusive_ptr<video::IRenderTarget>(target));
+    Driver->begin2D();
+    // Without framebuffer objects the target is drawn on the screen and copied into the texture
+    // when it is left: the texture's content goes first, so the text is added to it.
+    if (!Driver->queryFeature(video::EDF_RENDER_TARGETS)) {
+        Driver->clearBuffers(video::ECB_ALL);
+        Driver->draw2DImage(texture, core::position2di(0, 0));
+    }
+}
+
+void CGUITTFont::endTarget() {
+    Driver->end2D();
+    Driver->popRenderTarget();
+}
+
 template <typename Next>
 void CGUITTFont::drawText(Next first, const core::recti& position, video::SColor color, bool hcenter, bool vcenter,
-                          const core::recti* clip) {
+                          const core::recti* clip, video::IRenderTarget* target, video::ITexture* texture) {
     if (!Driver || Glyphs.empty()) return;
     s64 startX = position.UpperLeftCorner.X;
     s64 startY = position.UpperLeftCorner.Y;
@@ -358,11 +375,16 @@ void CGUITTFont::drawText(Next first, const core::recti& position, video::SColor
                 if (!Transparency) outlineColor.setAlpha(255);
                 const core::position2di moved(clampToCoordinate(x - (outline.width - main.width) / 2),
                                               clampToCoordinate(static_cast<s64>(y) - (outline.rows - main.rows) / 2));
+                // Every outline glyph goes into the target on its own, before the text's own
+                // drawing begins: 2D drawing is never nested.
+                if (target) beginTarget(target, texture);
                 drawGlyph(outline, moved, outlineColor, clip);
+                if (target) endTarget();
             }
             x += getAdvance(code);
         }
     }
+    if (target) beginTarget(target, texture);
     s64 x = startX;
     Next next = first;
     while (next(code)) {
@@ -370,6 +392,17 @@ void CGUITTFont::drawText(Next first, const core::recti& position, video::SColor
         if (g) drawGlyph(Glyphs[g - 1], core::position2di(clampToCoordinate(x), y), color, clip);
         x += getAdvance(code);
     }
+    if (target) endTarget();
+}
+
+template <typename Next>
+void CGUITTFont::drawTextToTexture(Next first, video::ITexture* texture, const core::recti& position,
+                                   video::SColor color, bool hcenter, bool vcenter) {
+    if (!Driver || !texture || Glyphs.empty()) return;
+    boost::intrusive_ptr<video::IRenderTarget> target(
+        Driver->createTextureRenderTarget(boost::intrusive_ptr<video::ITexture>(texture), 0), false);
+    if (!target) return;
+    drawText(first, position, color, hcenter, vcenter, nullptr, target.get(), texture);
 }
 
 void CGUITTFont::draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter,
@@ -380,6 +413,16 @@ void CGUITTFont::draw(const wchar_t* text, const core::recti& position, video::S
 void CGUITTFont::drawUtf8(const c8* text, const core::recti& position, video::SColor color, bool hcenter,
                           bool vcenter, const core::recti* clip) {
     drawText(Utf8Text{text}, position, color, hcenter, vcenter, clip);
+}
+
+void CGUITTFont::drawToTexture(const wchar_t* text, video::ITexture* target, const core::recti& position,
+                               video::SColor color, bool hcenter, bool vcenter) {
+    drawTextToTexture(WideText{text}, target, position, color, hcenter, vcenter);
+}
+
+void CGUITTFont::drawUtf8ToTexture(const c8* text, video::ITexture* target, const core::recti& position,
+                                   video::SColor color, bool hcenter, bool vcenter) {
+    drawTextToTexture(Utf8Text{text}, target, position, color, hcenter, vcenter);
 }
 
 } // namespace zorvik::gui

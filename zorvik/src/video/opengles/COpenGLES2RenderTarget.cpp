@@ -108,7 +108,11 @@ void COpenGLES2RenderTarget::unbind() {
         ITexture* texture = slot.getTexture();
         if (!texture) continue;
         const u32 units = driver->getTextureUnitCount();
-        driver->setTexture(units > 0 ? units - 1 : 0, texture, texture->getType());
+        const u32 unit = units > 0 ? units - 1 : 0;
+        driver->setTexture(unit, texture, texture->getType());
+        // setTexture skips a texture already bound on the unit, active or not: the copy goes to
+        // the active unit's texture.
+        driver->setActiveTextureUnit(unit);
         const GLsizei width = static_cast<GLsizei>(texture->getWidth()), height = static_cast<GLsizei>(texture->getHeight());
         // OpenGL ES 1.1 re-specifies the texture as RGBA from the frame.
         if (driver->getDriverType() == EDT_OGLES1)
