@@ -6,11 +6,17 @@
 #include "net/NetworkManager.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "menus/TextManager.h"
+#include "services/promo/GameInfoSender.h"
+#include "services/promo/IgpPage.h"
+#include "services/promo/RecordingIgpView.h"
+#include "services/reminders/NotificationsManager.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "os.h"
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +27,15 @@ bool s_appActive = true;
 bool s_enteredForeground = false;
 int32_t s_launchTrackingCode = 0;
 volatile std::sig_atomic_t s_terminate = 0;
+reminders::LaunchOptions s_launchOptions;
+
+std::string reminderText(int pack, int index) {
+    TextManager* texts = TextManager::GetInstance();
+    const char* text = texts ? texts->GetText((pack << 16) | index) : nullptr;
+    return text ? text : "";
+}
+
+void recordReminderEvent(int eventId, int p1) { kvot::TrackingManager::GetInstance()->AddEvent(eventId, 0, p1); }
 
 extern "C" void onTerminationSignal(int) { s_terminate = 1; }
 
@@ -37,7 +52,16 @@ void OnLaunch() {
     SetDeviceOrientation(0);
     // The tracking manager exists before the game starts.
     kvot::TrackingManager::GetInstance();
+    SetIGPGameCode(kPromoGameCode);
+    if (!reminders::GetNotificationsManager())
+        reminders::SetNotificationsManager(new NotificationsManager(reminderText, recordReminderEvent));
+    NotificationsManager* notifications = reminders::GetNotificationsManager();
+    notifications->setDefaultState();
+    notifications->checkTrackingEventsWithLaunchOptions(s_launchOptions);
+    notifications->cancelScheduledReminders();
 }
+
+void SetLaunchOptions(const reminders::LaunchOptions& options) { s_launchOptions = options; }
 
 void OnEnterBackground() {
     s_appActive = false;
@@ -49,9 +73,14 @@ void OnEnterBackground() {
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     tracking->AddEvent(14476, 0, 14486);
     tracking->Save();
+    NotificationsManager* notifications = reminders::GetNotificationsManager();
+    if (notifications && TextManager::GetInstance() && notifications->areLocalNotificationsAcceptedByUser())
+        notifications->scheduleLaunchReminders();
 }
 
 void OnEnterForeground() {
+    if (NotificationsManager* notifications = reminders::GetNotificationsManager())
+        notifications->cancelScheduledReminders();
     if (IsMainLoopRunning()) {
         // The profile's stars and money.
         Profile* profile = GetCurrentProfile();
@@ -103,6 +132,29 @@ void SetAppActive(bool active) { s_appActive = active; }
 bool HasEnteredForeground() { return s_enteredForeground; }
 int32_t GetLaunchTrackingCode() { return s_launchTrackingCode; }
 void SetLaunchTrackingCode(int32_t code) { s_launchTrackingCode = code; }
+
+namespace {
+std::unique_ptr<promo::RecordingIgpView> s_igpView;
+}
+
+void StartIGP(int language) {
+    igpHtmlNewViewController* page = igpHtmlNewViewController::sharedSingleton();
+    if (page->isInIGP()) return;
+    // a new page is laid over the game's screen as it is now
+    const bool landscape = GetScreenLongSide() > 0;
+    const double w = landscape ? GetScreenLongSide() : 320;
+    const double h = landscape ? GetScreenShortSide() : 480;
+    s_igpView = std::make_unique<promo::RecordingIgpView>(w, h);
+    page->setView(s_igpView.get());
+    page->startIgpHtmlWithLanguage(language, GetIGPGameCode());
+}
+
+bool IsIGPOpen() { return igpHtmlNewViewController::sharedSingleton()->isInIGP(); }
+
+void PumpPromotionServices() {
+    igpHtmlNewViewController::sharedSingleton()->Update();
+    PumpGameInfoSenders();
+}
 
 void ShowNativeAlert(const char* message, const char* title, const char* button) {
     char line[512];

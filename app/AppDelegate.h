@@ -2,6 +2,8 @@
 // SIGTERM), and the plain functions through which the game reaches the platform.
 #pragma once
 
+#include "services/reminders/NotificationsManager.h"
+
 #include <cstdint>
 
 namespace app {
@@ -18,6 +20,11 @@ void OnEnterBackground();
 // The game comes back into view (before OnBecomeActive): tracking event 2681 while the main loop
 // runs, and the foreground-return flag.
 void OnEnterForeground();
+// The launch reminders of these steps: made at launch (a launch from a reminder records its
+// tracking event), scheduled when the game leaves the view (with the player's consent and the
+// platform's notifications on), removed at launch and when the game comes back.
+// The launch options OnLaunch reads (the notification the game was started from).
+void SetLaunchOptions(const reminders::LaunchOptions& options);
 // Ends the game in order: inactive, GameApp destroyed (Game saves and shuts down). Exit status.
 int OnTerminate();
 
@@ -36,6 +43,16 @@ bool HasEnteredForeground();
 int32_t GetLaunchTrackingCode();
 // Records (or with 0 clears) the launch notification's code.
 void SetLaunchTrackingCode(int32_t code);
+// The promotion service's code of this game, set at launch.
+inline constexpr const char* kPromoGameCode = "QRVX";
+// The promotion bridge: StartIGP opens the promotion page with a language 0..9 (the page records
+// on this platform, and closes at once while no promotion service is set); IsIGPOpen tells
+// whether it is still shown. SendIGPGameInfo (services/promo/GameInfoSender.h) reports the game
+// to the promotion service.
+void StartIGP(int language);
+bool IsIGPOpen();
+// Runs the promotion services' timers and posts; once a frame.
+void PumpPromotionServices();
 // One-button alert: a log line on this platform (alerts never block).
 void ShowNativeAlert(const char* message, const char* title, const char* button);
 // The preferred language code ("en", "fr-FR", ...) from the environment (LANGUAGE, LC_ALL, LANG).

@@ -31,7 +31,10 @@
 #include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
+#include "platform/notify/LocalNotifications.h"
 #include "platform/store/StoreBackend.h"
+#include "services/promo/PromoLinks.h"
+#include "services/reminders/NotificationsManager.h"
 
 #include "CLinuxDevice.h"
 #include "ZudRemoteIODriver.h"
@@ -71,6 +74,7 @@ void printUsage() {
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
                  "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
+                 "               [--notifications on|off] [--launch-notification reminder:N] [--promo-host HOST]\n"
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
@@ -298,6 +302,28 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.tracking = std::strcmp(v, "on") == 0 ? 1 : 0;
+        } else if (a == "--notifications") {
+            const char* v = value("--notifications");
+            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
+                std::fprintf(stderr, "quorvex: --notifications takes on or off\n");
+                return false;
+            }
+            o.notifications = std::strcmp(v, "on") == 0 ? 1 : 0;
+        } else if (a == "--launch-notification") {
+            const char* v = value("--launch-notification");
+            reminders::LaunchOptions parsed;
+            if (!v || !reminders::ParseLaunchNotification(v, parsed)) {
+                std::fprintf(stderr, "quorvex: --launch-notification takes reminder:N\n");
+                return false;
+            }
+            o.launchNotification = v;
+        } else if (a == "--promo-host") {
+            const char* v = value("--promo-host");
+            if (!v || !*v || std::strpbrk(v, "/?#@ \t\r\n")) {
+                std::fprintf(stderr, "quorvex: --promo-host takes a host name, with a port if needed\n");
+                return false;
+            }
+            o.promoHost = v;
         } else if (a == "--race") {
             // The value is optional: without one the race runs on the first sample track.
             const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0;
@@ -534,6 +560,19 @@ int runLauncher(int argc, char** argv) {
         platform::device::loadTrackingSetting();
     else
         platform::device::setTrackingEnabled(opts.tracking == 1);
+    // Reminders are recorded only when the player's setting (or the option) allows it.
+    if (opts.notifications < 0)
+        platform::notify::loadNotificationsSetting();
+    else
+        platform::notify::setNotificationsEnabled(opts.notifications == 1);
+    {
+        reminders::LaunchOptions launchOptions;
+        reminders::ParseLaunchNotification(opts.launchNotification, launchOptions);
+        app::SetLaunchOptions(launchOptions);
+    }
+    promo::PromoHosts hosts = promo::GetPromoHosts();
+    hosts.service = opts.promoHost;
+    promo::SetPromoHosts(hosts);
 
     // The race of the run (--race, or the first sample track unless --menus) starts after the
     // first state, on a fixed step when headless unless a step is given.

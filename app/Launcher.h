@@ -21,6 +21,9 @@ struct LaunchOptions {
     int frameEvery = 60;    // a PNG every this many frames when headless
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
+    int notifications = -1; // --notifications: reminders recorded (1) or not (0) this run; -1: the stored choice
+    std::string launchNotification; // --launch-notification reminder:N: started as if from reminder N
+    std::string promoHost;  // --promo-host: the promotion service's host; none by default (nothing is sent)
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
     int laps = 0;           // --laps: the lap count of a --race race; 0: the race type's

@@ -172,6 +172,7 @@ void MainLoop::DrawView() {
         GameApp* app = GetGameApp();
         if (app && app->IsTextInputActive()) UpdateKeyboard();
         m_services.updateApp();
+        PumpPromotionServices();
         if (s_presentMain) m_services.present();
         if (s_presentExternal && IsExternalDisplayConnected()) m_services.presentExternal();
         s_presentMain = false;

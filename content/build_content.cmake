@@ -154,6 +154,17 @@ foreach(entry ${menu_fonts})
   endif()
   configure_file(${from} ${STAGE}/${to} COPYONLY)
 endforeach()
+# The promotion page's images: plain PNG files of the bundle's IGP_RES folder (read by path).
+file(REMOVE_RECURSE ${OUT}/IGP_RES)
+file(MAKE_DIRECTORY ${OUT}/IGP_RES)
+file(GLOB igp_sources ${SRC}/igp/*.json)
+foreach(source ${igp_sources})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} texture ${source} ${OUT}/IGP_RES/${name}.png RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "painting the promotion image ${name} failed")
+  endif()
+endforeach()
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
 # The player client's online constants: a plain file read by path (no server address in it).

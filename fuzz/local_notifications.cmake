@@ -1,0 +1,1 @@
+qx_fuzz_target(local_notifications DEPS platform SEEDS_FROM promoseeds notifications)

@@ -1,0 +1,1 @@
+qx_fuzz_target(online_constants DEPS services_promo SEEDS_FROM promoseeds constants)

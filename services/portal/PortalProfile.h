@@ -1,0 +1,38 @@
+// The social portal's login file "profile.sav" in the documents folder, which the online session
+// and the portal share: the header text with its terminating zero (31 bytes), the remember flag
+// (1 byte), the user name and the password (16 bytes each, zero-padded, no terminator; the
+// password all zero unless remembered). 64 bytes in all.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace portal {
+
+inline constexpr const char* kProfileFileName = "profile.sav";
+inline constexpr const char kProfileHeader[] = "_KVLive_Profile_Head_V_0.0.0.1";
+inline constexpr std::size_t kProfileHeaderSize = sizeof kProfileHeader;  // 31, with the zero
+inline constexpr std::size_t kProfileFieldSize = 16;
+inline constexpr std::size_t kProfileFileSize = kProfileHeaderSize + 1 + 2 * kProfileFieldSize;
+
+// The file's bytes for these values (a text longer than a field keeps its first 16 bytes).
+std::string EncodeProfile(bool remember, const std::string& user, const std::string& password);
+
+// Reads a file's bytes: false for fewer than 32 bytes or a foreign header. A field that the bytes
+// do not reach reads as zeros. The names are taken up to their first zero byte.
+struct ProfileFields {
+    bool remember = false;
+    std::string user;
+    std::string password;
+};
+bool DecodeProfile(const unsigned char* data, std::size_t size, ProfileFields& out);
+
+} // namespace portal
+
+// Writes the login file (mode 0600, through a temporary file flushed to the disk and renamed into
+// place); false, with a log line, when it cannot be written.
+bool SaveProfile(bool remember, const char* user, const char* password);
+// Reads the login file into the caller's buffers: the user name, and the password only when it is
+// remembered, each cut to size - 1 characters and zero-terminated. False for a missing buffer, a
+// size of 0, a missing file, a file shorter than 32 bytes or with a foreign header.
+bool LoadProfile(char* user, std::size_t userSize, char* password, std::size_t passwordSize);
