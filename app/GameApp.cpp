@@ -16,6 +16,7 @@
 #include "menus/TextManager.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/CBluetoothController.h"
 #include "net/NetServices.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkNatives.h"
@@ -45,6 +46,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 int32_t sFrameDelta = 0;
@@ -71,6 +73,24 @@ const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize] = {
     {16777216u, 16},  {33554432u, 17},  {67108864u, 187},  {134217728u, 49}, {268435456u, 50},  {536870912u, 51},
     {1073741824u, 52}, {2147483648u, 79},
 };
+
+namespace {
+
+// Bluetooth play starts the local peer broker that the build places beside the tools when no
+// broker answers.
+void InstallBluetoothBrokerProgram() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return;
+    for (const std::filesystem::path& p : {exe.parent_path() / "qxpeerbroker",
+                                           exe.parent_path().parent_path() / "tools" / "qxpeerbroker"})
+        if (std::filesystem::is_regular_file(p, ec)) {
+            CBluetoothController::SetBrokerProgram(p.string());
+            return;
+        }
+}
+
+} // namespace
 
 namespace {
 
@@ -258,6 +278,7 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     InstallProfileHooks();
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
+    InstallBluetoothBrokerProgram();
     NetInstallRaceHooks();
     NetInstallNetworkManager();
     if (game) game->Init();

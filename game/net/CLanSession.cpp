@@ -426,6 +426,14 @@ int CLanSession::Update() {
         MarkPeerMaskStale();
         PostId(GetSessionEvents(), NET_SESSION_HOST_CHANGED, m_ownId);
     }
+    UpdateLobbySteps();
+    return 0;
+}
+
+NetAddress CLanSession::ConnectAddress(const NetAddress& address) { return UdpPart(address); }
+
+void CLanSession::UpdateLobbySteps() {
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     // 4. Connected.
     if (connections && connections->GetEventQueue().Find(NET_EVENT_CONNECTED, false)) {
         if (!IsLocalHost() && m_ownId >= 0) {
@@ -452,13 +460,12 @@ int CLanSession::Update() {
         for (LanPeerRecord& record : m_records) {
             const int id = record.peerId.Get();
             if (id <= 0 || !record.TakeChanged() || id == m_ownId || id < m_ownId || id == m_hostId) continue;
-            if (!connections->IsPeerConnected(id)) connections->ConnectTo(id, UdpPart(record.address.Get()));
+            if (!connections->IsPeerConnected(id)) connections->ConnectTo(id, ConnectAddress(record.address.Get()));
         }
     }
     // 7. Lobby flags changed: the host tells the network.
     if (GetSessionEvents().Take(NET_SESSION_LOBBY_CHANGED) && IsLocalHost())
         if (!(m_lobby.closed.Get() && !m_lobby.gameStarted.Get())) Announce(m_lobby.gameStarted.Get());
-    return 0;
 }
 
 bool CLanSession::WriteStream(int peerId, int sequence, NetBitBuffer& buffer) {

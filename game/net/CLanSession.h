@@ -135,8 +135,12 @@ public:
 protected:
     // The room is the host's here: everyone else takes it from the host, from its first write on.
     bool AcceptsRoomFrom(int peerId) override;
+    // The steps of Update after discovery and hand-over: the connected event, the removed-peer
+    // event, non-hosts connecting to every peer, announcing lobby changes.
+    void UpdateLobbySteps();
+    // The part of a peer's address that connections are made to.
+    virtual NetAddress ConnectAddress(const NetAddress& address);
 
-private:
     // This side and every connection that is being made or is up.
     int CountSeats();
     // The state of the connection to a peer (closed when there is none).

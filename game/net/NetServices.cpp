@@ -1,11 +1,11 @@
 #include "net/NetServices.h"
 
-#include "net/CLanSession.h"
+#include "net/CBluetoothSession.h"
 #include "net/CLobbySlotManager.h"
 #include "net/CNetMessageManager.h"
 
 void NetInstallSessionServices() {
     CNetMessageManager::Install();
     CLobbySlotManager::Install();
-    CLanSession::Install();
+    CBluetoothSession::Install();
 }

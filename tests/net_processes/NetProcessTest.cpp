@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/peer/PeerClient.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -439,5 +441,200 @@ TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
 }
 
 } // namespace
+
+} // namespace net_process_test
+
+namespace net_process_test {
+
+// Bluetooth play between processes through a peer broker of the test's own.
+class BrokerProcess : public platform::peer::PeerListener {
+public:
+    BrokerProcess() {
+        const std::string portFile =
+            ::testing::TempDir() + "qxpeerbroker_" + std::to_string(getpid()) + "_" + std::to_string(++s_count);
+        std::remove(portFile.c_str());
+        std::vector<std::string> args = {QX_PEERBROKER, "--port", "0", "--allow-control", "--port-file", portFile};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&m_pid, QX_PEERBROKER, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << "cannot start " << QX_PEERBROKER;
+        for (int i = 0; i < 200 && m_port == 0; ++i) {
+            std::ifstream in(portFile);
+            if (!(in >> m_port)) m_port = 0;
+            if (m_port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::remove(portFile.c_str());
+        EXPECT_NE(m_port, 0) << "the broker did not start";
+    }
+    ~BrokerProcess() override {
+        m_control.Close();
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::vector<std::string> Option() const { return {"--bluetooth", std::to_string(m_port)}; }
+    // A control client that watches the session as a joiner would; the first host it sees.
+    uint32_t OpenControlAndFindHost(int timeoutMs) {
+        platform::peer::PeerSessionOptions o;
+        o.port = m_port;
+        o.sessionId = "KorvalisBT";
+        o.displayName = "control";
+        if (!m_control.Open(o, this)) return 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::vector<uint32_t> seen = m_control.PeersInState(platform::peer::kPeerAvailable);
+            if (!seen.empty()) return seen.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+    platform::peer::PeerClient& Control() { return m_control; }
+
+private:
+    static inline int s_count = 0;
+    pid_t m_pid = -1;
+    int m_port = 0;
+    platform::peer::PeerClient m_control;
+};
+
+TEST(NetProcessBluetooth, AJoinerFindsTheHostJoinsAs17AndMessagesAndASyncPassBothWays) {
+    BrokerProcess broker;
+    Peers peers({});
+    const int host = peers.Start({"host", "@5000", "send:3", "sync", "@9000", "exit"}, broker.Option());
+    const int joiner = peers.Start({"join", "wait:joined", "send:2", "sync", "@9000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitAll(20000));
+    EXPECT_FALSE(peers.Events(joiner, "found").empty());
+    EXPECT_EQ(peers.JoinedId(joiner), 17);
+    EXPECT_EQ(peers.JoinedId(host), 1);
+    std::set<int> fromHost, fromJoiner;
+    for (const Line& l : peers.Events(joiner, "message"))
+        if (l.from == 1) fromHost.insert(l.n);
+    for (const Line& l : peers.Events(host, "message"))
+        if (l.from == 17) fromJoiner.insert(l.n);
+    EXPECT_EQ(fromHost, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(fromJoiner, (std::set<int>{0, 1}));
+    EXPECT_EQ(peers.Events(host, "synced").size(), 1u);
+    EXPECT_EQ(peers.Events(joiner, "synced").size(), 1u);
+}
+
+TEST(NetProcessBluetooth, TheJoinerTakesOverWhenTheHostProcessIsKilled) {
+    BrokerProcess broker;
+    Peers peers({});
+    const int host = peers.Start({"host", "@30000", "exit"}, broker.Option());
+    const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 8000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the successor is named
+    peers.Kill(host);
+    ASSERT_TRUE(peers.WaitAll(20000));
+    const std::vector<Line> took = peers.Events(joiner, "host");
+    ASSERT_EQ(took.size(), 1u);
+    EXPECT_EQ(took[0].host, 17);
+    EXPECT_EQ(took[0].id, 17);
+}
+
+TEST(NetProcessBluetooth, ALinkDroppedByTheBrokerClosesTheConnectionsOnBothSides) {
+    BrokerProcess broker;
+    Peers peers({});
+    const int host = peers.Start({"host", "@12000", "exit"}, broker.Option());
+    const uint32_t hostId = broker.OpenControlAndFindHost(5000);
+    ASSERT_NE(hostId, 0u);
+    const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 8000));
+    ASSERT_TRUE(peers.WaitForEvent(host, "peer_joined", 8000));
+    ASSERT_TRUE(broker.Control().DropLink(hostId));
+    ASSERT_TRUE(peers.WaitAll(20000));
+    // the host sees the joiner leave, the joiner loses its connection to the host
+    bool joinerLeft = false;
+    for (const Line& l : peers.Events(host, "peer_left")) joinerLeft = joinerLeft || l.data == 17;
+    EXPECT_TRUE(joinerLeft);
+    // (as the successor it then becomes host of its own session)
+    bool lost = false;
+    for (const std::string& line : peers.Raw(joiner, "state"))
+        lost = lost || (Field(line, "id") == 17 && line.find("\"connected\":false") != std::string::npos);
+    EXPECT_TRUE(lost);
+}
+
+TEST(NetProcessBluetooth, AConnectionRefusedByTheBrokerIsReportedAtOnceAsErrorValueOne) {
+    BrokerProcess broker;
+    Peers peers({});
+    peers.Start({"host", "@8000", "exit"}, broker.Option());
+    ASSERT_NE(broker.OpenControlAndFindHost(5000), 0u);
+    ASSERT_TRUE(broker.Control().RefuseRequests(true));
+    const int joiner = peers.Start({"join", "wait:clock_error", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "clock_error", 5000));
+    const std::vector<Line> errors = peers.Events(joiner, "clock_error");
+    EXPECT_EQ(errors.front().data, 1);
+    EXPECT_EQ(peers.JoinedId(joiner), -1);
+    ASSERT_TRUE(peers.WaitAll(15000));
+}
+
+TEST(NetProcessBluetooth, TwoNetworkManagersRaceOverBluetoothAndShowTheSameResults) {
+    BrokerProcess broker;
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "bluetooth", "host", "players:2", "@6000", "load", "race", "@9000",
+                 "finish:61000", "results", "@14000", "exit"},
+                broker.Option());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@9500", "finish:59500", "results",
+                 "@14000", "exit"},
+                broker.Option());
+    EXPECT_TRUE(peers.WaitAll(30000));
+    EXPECT_EQ(LobbyId(peers, 0), 1);
+    EXPECT_EQ(LobbyId(peers, 1), 17);
+    const std::string expected = "[[\"Ann\",59500],[\"Hosty\",61000]]";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(peers.Events(i, "bluetooth").size(), 1u);
+        EXPECT_EQ(peers.Events(i, "race_start").size(), 1u);
+        EXPECT_EQ(StatesFrom(peers, i), (std::set<int>{i == 0 ? 17 : 1}));
+        EXPECT_EQ(ResultRows(peers, i), expected);
+    }
+}
+
+TEST(NetProcessBluetooth, AHostThatLeavesIsToldOnceWhenOnlyItRemains) {
+    BrokerProcess broker;
+    Peers peers({});
+    const int host = peers.Start({"host", "wait:peer_joined", "@3000", "leave", "@7000", "exit"}, broker.Option());
+    const int joiner = peers.Start({"join", "wait:joined", "@7000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitAll(15000));
+    ASSERT_EQ(peers.JoinedId(joiner), 17);
+    const std::vector<Line> left = peers.Events(host, "session_left");
+    EXPECT_EQ(left.size(), 1u);
+    // the host's leaving cut the joiner's link: it takes over its own session, and never left one
+    const std::vector<Line> took = peers.Events(joiner, "host");
+    ASSERT_EQ(took.size(), 1u);
+    EXPECT_EQ(took[0].host, 17);
+    EXPECT_TRUE(peers.Events(joiner, "session_left").empty());
+}
+
+TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves) {
+    BrokerProcess broker;
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "bluetooth", "host", "players:2", "@5000", "load", "race", "@14000", "exit"},
+                broker.Option());
+    const uint32_t hostId = broker.OpenControlAndFindHost(5000);
+    ASSERT_NE(hostId, 0u);
+    peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@14000", "exit"}, broker.Option());
+    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 12000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 12000));
+    ASSERT_TRUE(broker.Control().DropLink(hostId));
+    EXPECT_TRUE(peers.WaitAll(30000));
+    // each side shows the loss, and the other player and its car leave the race
+    const char* others[2] = {"Ann", "Hosty"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(peers.Events(i, "connection_lost").empty());
+        const std::vector<std::string> left = peers.Raw(i, "player_left");
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_NE(left[0].find(std::string("\"name\":\"") + others[i] + "\""), std::string::npos) << left[0];
+        EXPECT_EQ(peers.Events(i, "car_removed").size(), 1u);
+    }
+}
 
 } // namespace net_process_test

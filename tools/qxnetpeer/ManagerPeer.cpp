@@ -184,6 +184,9 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
         } else if (s == "lan") {
             manager.InitConnection(NET_SESSION_MODE_LAN);
             Print("lan", std::string("\"active\":") + (clock->IsNetworkGameActive() ? "true" : "false"));
+        } else if (s == "bluetooth") {
+            manager.InitConnection(NET_SESSION_MODE_BLUETOOTH);
+            Print("bluetooth", std::string("\"active\":") + (clock->IsNetworkGameActive() ? "true" : "false"));
         } else if (s == "host") {
             manager.HostRoom(0, false, false);
             Print("hosting");

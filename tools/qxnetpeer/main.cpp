@@ -3,7 +3,9 @@
 // script, and prints one JSON line per event on standard output.
 //
 // Usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F]
-//                  [--delay MS] [--jitter MS] [--tcp-delay MS] [--seed S] SCRIPT...
+//                  [--delay MS] [--jitter MS] [--tcp-delay MS] [--seed S]
+//                  [--bluetooth BROKER_PORT] SCRIPT...
+// --bluetooth plays the Bluetooth session through the local peer broker on that port.
 // Prints "started" (the discovery port and its own UDP port) once the stack runs.
 // Script steps, run in order; "@MS" waits until that many ms since the start:
 //   host | join | send:N (broadcast N numbered messages) | sync | leave | exit
@@ -22,6 +24,7 @@
 #include "net/CSyncPointManager.h"
 #include "net/CTransportManager.h"
 #include "net/NetEvents.h"
+#include "net/CBluetoothController.h"
 #include "net/NetServices.h"
 
 #include "ManagerPeer.h"
@@ -45,6 +48,7 @@ struct Options {
     NetLinkSettings link;
     std::vector<std::string> script;
     std::string managerName;
+    int brokerPort = 0; // Bluetooth play through the local peer broker on this port
 };
 
 int64_t g_start = 0;
@@ -81,10 +85,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--tcp-delay" && value(v)) o.link.tcpDelayMs = int(v);
         else if (a == "--seed" && value(v)) o.link.seed = uint32_t(v);
         else if (a == "--manager" && i + 1 < argc) o.managerName = argv[++i];
+        else if (a == "--bluetooth" && value(v)) o.brokerPort = int(v);
         else if (a.rfind("--", 0) == 0) return false;
         else o.script.push_back(a);
     }
-    return o.port != 0;
+    return o.port != 0 || o.brokerPort != 0;
 }
 
 class Peer {
@@ -198,6 +203,7 @@ private:
             {NET_GAME_LOCAL_SLOT_ACTIVE, "joined"}, {NET_GAME_HOST_CHANGED, "host"},
             {NET_GAME_SESSION_FULL, "full"},       {NET_GAME_PEER_JOINED, "peer_joined"},
             {NET_GAME_PEER_LEFT, "peer_left"},     {NET_GAME_FOUND_CHANGED, "found"},
+            {NET_GAME_LEFT, "session_left"},
         };
         for (const Watch& w : watches) {
             while (game.Find(w.id, false)) {
@@ -207,6 +213,16 @@ private:
                 if (w.id == NET_GAME_FOUND_CHANGED && m_printed.count("found")) continue;
                 m_printed.insert(w.name);
                 Print(w.name, "\"data\":" + std::to_string(data));
+            }
+        }
+        if (CNetworkClock* clock = CNetworkClock::FindInstance()) {
+            CEventQueue& events = clock->GetEventQueue();
+            while (events.Find(NET_EVENT_CLOCK_ERROR_VALUE, false)) {
+                int value = -1;
+                events.GetData(NET_EVENT_CLOCK_ERROR_VALUE, &value, sizeof(value));
+                events.Take(NET_EVENT_CLOCK_ERROR_VALUE);
+                m_printed.insert("clock_error");
+                Print("clock_error", "\"data\":" + std::to_string(value));
             }
         }
         if (session.GetOwnPeerId() != m_lastId || session.GetHostPeerId() != m_lastHost ||
@@ -247,7 +263,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F] [--delay MS] "
-                             "[--jitter MS] [--tcp-delay MS] [--seed S] [--manager NAME] SCRIPT...\n");
+                             "[--jitter MS] [--tcp-delay MS] [--seed S] [--manager NAME] [--bluetooth BROKER_PORT] SCRIPT...\n");
         return 2;
     }
     g_start = SteadyMs();
@@ -258,8 +274,13 @@ int main(int argc, char** argv) {
     CTransportManager::SetSettings(settings);
     CNetLinkConditioner::GetInstance().Configure(options.link);
     NetInstallSessionServices();
+    if (options.brokerPort) CBluetoothController::SetBroker("127.0.0.1", options.brokerPort);
     if (!options.managerName.empty()) return RunManagerPeer(options.script, options.managerName, g_start);
-    CNetSession::SetMode(NET_SESSION_MODE_LAN);
+    if (options.brokerPort) {
+        CNetSession::SetMode(NET_SESSION_MODE_BLUETOOTH);
+    } else {
+        CNetSession::SetMode(NET_SESSION_MODE_LAN);
+    }
     Peer peer(options);
     return peer.Run();
 }

@@ -1,0 +1,1 @@
+qx_fuzz_target(bt_selector_packets DEPS game_net SEEDS_FROM peerseeds selector)

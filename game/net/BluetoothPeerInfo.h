@@ -1,0 +1,18 @@
+// The peer-info text a Bluetooth host advertises as its display name:
+//   name|m=<host peer id>|i_<N>=<slot N>...|b_<N>=<bytes of string N>...|
+// with room slots 1 to 7 that are used and byte strings 3 and 4 that are present.
+#pragma once
+
+#include "net/CLanSession.h"
+#include "net/CNetRoom.h"
+
+#include <string>
+
+std::string BuildPeerInfoText(int hostPeerId, const std::string& name, const CNetRoom& room);
+// Fills the found session (host peer id -1, player count 1, empty room first); true when the
+// text names a host (peer id above 0). Numbers longer than 31 characters and names longer than
+// 255 bytes are cut.
+bool ParsePeerInfoText(const std::string& text, CLanSession::FoundSession& out);
+// The join filter without its slot-0 condition (the text carries no slot 0), matched against
+// the room of a parsed text.
+bool PeerInfoMatchesFilter(const CNetRoomFilter& filter, const CNetRoom& room);

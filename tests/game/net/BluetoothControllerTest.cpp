@@ -1,0 +1,395 @@
+// The Bluetooth controller over an in-process peer broker, on a virtual network clock; the other
+// side of each case is a raw peer client.
+#include "net/CBluetoothController.h"
+
+#include "platform/peer/PeerBroker.h"
+#include "platform/peer/PeerClient.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peer = platform::peer;
+
+namespace {
+
+uint32_t gBtNow = 1000;
+uint32_t BtVirtualNow() { return gBtNow; }
+
+bool BtWaitFor(const std::function<bool()>& done, int ms = 3000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// Takes the first report of that id; its data when asked.
+bool BtTakeReport(int id, std::vector<uint8_t>* data = nullptr, int ms = 3000) {
+    return BtWaitFor([&] {
+        CEventQueue& q = BluetoothEventQueue();
+        if (!q.Find(id, false)) return false;
+        if (data) {
+            data->assign(512, 0);
+            int n = q.GetData(id, data->data(), int(data->size()));
+            data->resize(n > 0 ? size_t(n) : 0);
+        }
+        q.Take(id);
+        return true;
+    }, ms);
+}
+
+uint32_t BtReportId(const std::vector<uint8_t>& data) {
+    uint32_t id = 0;
+    if (data.size() >= 4) std::memcpy(&id, data.data() + data.size() - 4, 4);
+    return id;
+}
+
+// A raw server or client that accepts every request.
+class BtRawPeer : public peer::PeerListener {
+public:
+    peer::PeerClient client;
+    std::mutex mutex;
+    std::vector<std::string> received;
+    std::atomic<int> states{0};
+
+    bool Open(int port, uint32_t mode, const std::string& name) {
+        peer::PeerSessionOptions o;
+        o.port = port;
+        o.mode = mode;
+        o.displayName = name;
+        o.sessionId = "KorvalisBT";
+        if (!client.Open(o, this)) return false;
+        return mode != peer::kModeServer || client.SetAvailable(true);
+    }
+    void OnConnectionRequest(uint32_t id, const std::string&) override { client.Accept(id); }
+    void OnPeerState(uint32_t, uint32_t, const std::string&) override { ++states; }
+    void OnData(uint32_t, const uint8_t* data, size_t length) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.emplace_back(reinterpret_cast<const char*>(data), length);
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received.size();
+    }
+    void Send(uint8_t selector, const std::string& payload) {
+        std::string packet(1, char(selector));
+        packet += payload;
+        ASSERT_TRUE(client.Send({}, packet.data(), packet.size()));
+    }
+};
+
+class BluetoothControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peer::BrokerOptions o;
+        o.port = 0;
+        o.allowControl = true;
+        ASSERT_TRUE(broker.Start(o));
+        CBluetoothController::SetBroker("127.0.0.1", broker.Port());
+        CBluetoothController::SetTimeSource(&BtVirtualNow);
+        gBtNow = 1000;
+        BluetoothEventQueue().Clear();
+        SetBluetoothDisplayName("Bluetooth Device");
+    }
+    void TearDown() override {
+        bt.DestroySession();
+        CBluetoothController::SetTimeSource(nullptr);
+        CBluetoothController::SetBroker("127.0.0.1", 47810);
+        BluetoothEventQueue().Clear();
+    }
+    // The controller joins and connects to a raw server.
+    void JoinRawServer() {
+        ASSERT_TRUE(host.Open(broker.Port(), peer::kModeServer, "Host|m=1|"));
+        bt.SetMode(CBluetoothController::MODE_JOIN);
+        ASSERT_TRUE(bt.IsCreated());
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, &data));
+        BluetoothPeerReport report;
+        ASSERT_TRUE(DecodeBluetoothPeerReport(data.data(), int(data.size()), report));
+        EXPECT_EQ(report.peer, host.client.OwnId());
+        EXPECT_EQ(report.name, "Host|m=1|");
+        ASSERT_EQ(bt.ConnectToPeer(host.client.OwnId()), 1);
+        ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED, &data));
+        EXPECT_EQ(BtReportId(data), host.client.OwnId());
+        ASSERT_TRUE(BtWaitFor([&] { return bt.IsConnected(); }));
+    }
+
+    peer::PeerBroker broker;
+    CBluetoothController bt;
+    BtRawPeer host;
+};
+
+} // namespace
+
+TEST(BluetoothReportTest, NamesAreCutAndZeroFilled) {
+    struct Case {
+        std::string name;
+        std::string expect;
+    } cases[] = {{"", ""}, {"Kart|m=17|", "Kart|m=17|"}, {std::string(255, 'a'), std::string(255, 'a')},
+                 {std::string(300, 'b'), std::string(255, 'b')}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = EncodeBluetoothPeerReport(c.name, 0xABCDEF01u);
+        ASSERT_EQ(bytes.size(), 260u);
+        EXPECT_EQ(bytes[255], 0);
+        BluetoothPeerReport r;
+        ASSERT_TRUE(DecodeBluetoothPeerReport(bytes.data(), int(bytes.size()), r));
+        EXPECT_EQ(r.name, c.expect);
+        EXPECT_EQ(r.peer, 0xABCDEF01u);
+    }
+    BluetoothPeerReport r;
+    uint8_t small[4] = {};
+    EXPECT_FALSE(DecodeBluetoothPeerReport(small, 4, r));
+}
+
+TEST_F(BluetoothControllerTest, WithoutAConnectedPeerNothingIsSentOrReceived) {
+    CBluetoothController none;
+    char buf[16];
+    // no session at all
+    EXPECT_EQ(none.OwnPeerId(), 0u);
+    EXPECT_EQ(none.SendToAll("x", 1, 0), -1);
+    EXPECT_EQ(none.Receive(5, buf, sizeof buf, 0), -1);
+    EXPECT_EQ(none.ConnectToPeer(5), 0);
+    EXPECT_EQ(none.StartAdvertising(), 0);
+    // a session, but nobody connected
+    bt.SetMode(CBluetoothController::MODE_JOIN);
+    ASSERT_TRUE(bt.IsCreated());
+    EXPECT_NE(bt.OwnPeerId(), 0u);
+    EXPECT_TRUE(bt.IsClient());
+    EXPECT_EQ(bt.ConnectedPeerId(), 0u);
+    EXPECT_EQ(bt.Receive(5, buf, sizeof buf, 0), -1);
+    EXPECT_EQ(bt.SendToConnected("x", 1, 0), -1);
+    EXPECT_EQ(bt.DisplayNameForPeer(0), "");
+}
+
+TEST_F(BluetoothControllerTest, NoBrokerMeansNoSessionAndBluetoothOff) {
+    broker.Stop();
+    bt.SetMode(CBluetoothController::MODE_HOST);
+    EXPECT_FALSE(bt.IsCreated());
+    EXPECT_FALSE(bt.IsBluetoothEnabled());
+    EXPECT_EQ(bt.SendToAll("x", 1, 1), -1);
+}
+
+TEST_F(BluetoothControllerTest, SelectorsSplitPacketsIntoTheirQueues) {
+    JoinRawServer();
+    uint32_t h = host.client.OwnId();
+    EXPECT_EQ(bt.ConnectedPeerId(), h);
+    host.Send(0, "abc");
+    host.Send(0, "");         // selector only: an empty packet
+    ASSERT_TRUE(host.client.Send({}, "", 0)); // no selector at all: ignored
+    host.Send(1, "xyz");
+    host.Send(0, std::string(4097, 'L')); // over the receive buffer: dropped
+    host.Send(0, std::string(4096, 'M'));
+    host.Send(1, "end");
+    std::vector<char> buf(5000);
+    std::vector<std::string> one;
+    ASSERT_TRUE(BtWaitFor([&] {
+        int n = bt.Receive(h, buf.data(), int(buf.size()), 1);
+        if (n > 0) one.emplace_back(buf.data(), size_t(n));
+        return one.size() == 2;
+    }));
+    EXPECT_EQ(one, (std::vector<std::string>{"xyz", "end"}));
+    EXPECT_EQ(bt.Receive(h, buf.data(), int(buf.size()), 0), 3);
+    EXPECT_EQ(std::string(buf.data(), 3), "abc");
+    EXPECT_EQ(bt.Receive(h, buf.data(), int(buf.size()), 0), 0); // the empty packet
+    EXPECT_EQ(bt.Receive(h, buf.data(), int(buf.size()), 0), 4096);
+    EXPECT_EQ(buf[4095], 'M');
+    EXPECT_EQ(bt.Receive(h, buf.data(), int(buf.size()), 0), 0);
+    EXPECT_EQ(bt.Receive(h, buf.data(), int(buf.size()), 1), 0);
+
+    // sends carry the selector byte
+    ASSERT_EQ(bt.SendToConnected("hi", 2, 1), 0);
+    ASSERT_EQ(bt.SendToAll("yo", 2, 0), 0);
+    ASSERT_TRUE(BtWaitFor([&] { return host.Count() == 2; }));
+    EXPECT_EQ(host.received[0], std::string("\1hi", 3));
+    EXPECT_EQ(host.received[1], std::string("\0yo", 3));
+}
+
+TEST_F(BluetoothControllerTest, QueuesHoldAtMost256UnreadPackets) {
+    JoinRawServer();
+    uint32_t h = host.client.OwnId();
+    for (int i = 0; i < 257; ++i) host.Send(0, std::to_string(i));
+    for (int i = 0; i < 10; ++i) host.Send(1, "s" + std::to_string(i));
+    char buf[64];
+    int got1 = 0;
+    ASSERT_TRUE(BtWaitFor([&] {
+        while (bt.Receive(h, buf, sizeof buf, 1) > 0) ++got1;
+        return got1 == 10;
+    }));
+    // the 257th selector-0 packet was dropped; selector 1 kept queueing
+    for (int i = 0; i < 256; ++i) {
+        int n = bt.Receive(h, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << i;
+        EXPECT_EQ(std::string(buf, size_t(n)), std::to_string(i));
+    }
+    EXPECT_EQ(bt.Receive(h, buf, sizeof buf, 0), 0);
+    // selector 1 has the same cap
+    for (int i = 0; i < 300; ++i) host.Send(1, std::to_string(i));
+    host.Send(0, "marker");
+    ASSERT_TRUE(BtWaitFor([&] { return bt.Receive(h, buf, sizeof buf, 0) > 0; }));
+    int count = 0;
+    while (bt.Receive(h, buf, sizeof buf, 1) > 0) ++count;
+    EXPECT_EQ(count, 256);
+}
+
+TEST_F(BluetoothControllerTest, APendingAttemptIsRetriedFiveTimesThenReportedFailed) {
+    ASSERT_TRUE(host.Open(broker.Port(), peer::kModeServer, "Host|m=1|"));
+    ASSERT_TRUE(host.client.StallRequests(true));
+    bt.SetMode(CBluetoothController::MODE_JOIN);
+    ASSERT_TRUE(BtTakeReport(BT_PEER_AVAILABLE));
+    uint32_t h = host.client.OwnId();
+    ASSERT_EQ(bt.ConnectToPeer(h), 1);
+    EXPECT_TRUE(bt.IsConnecting());
+    uint32_t time = 0;
+    int retries = -1;
+    for (int round = 0; round <= 5; ++round) {
+        ASSERT_TRUE(bt.GetAttempt(h, time, retries));
+        EXPECT_EQ(time, gBtNow) << round;
+        gBtNow += 40000;
+        bt.Update(); // exactly 40 s: still waiting
+        ASSERT_TRUE(bt.GetAttempt(h, time, retries));
+        EXPECT_NE(time, 0u);
+        EXPECT_FALSE(bt.IsReconnecting());
+        gBtNow += 1;
+        bt.Update(); // expired: cancelled, the retry waits 3 s
+        ASSERT_TRUE(bt.GetAttempt(h, time, retries));
+        EXPECT_EQ(time, 0u);
+        EXPECT_TRUE(bt.IsReconnecting());
+        EXPECT_TRUE(bt.IsConnecting());
+        gBtNow += 3000;
+        bt.Update();
+        EXPECT_TRUE(bt.IsReconnecting()) << round;
+        gBtNow += 1;
+        bt.Update();
+        EXPECT_FALSE(bt.IsReconnecting());
+        ASSERT_TRUE(bt.GetAttempt(h, time, retries));
+        if (round < 5) {
+            EXPECT_EQ(retries, round + 1);
+            EXPECT_FALSE(BluetoothEventQueue().Find(BT_CONNECT_FAILED, false)) << round;
+        }
+    }
+    // after five retries the sixth expiry reports the failure instead
+    EXPECT_EQ(retries, 0);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(BtTakeReport(BT_CONNECT_FAILED, &data, 100));
+    EXPECT_EQ(BtReportId(data), h);
+    EXPECT_FALSE(BluetoothEventQueue().Find(BT_CONNECT_FAILED, false));
+}
+
+TEST_F(BluetoothControllerTest, AHostNeverConnectsAndIgnoresItsOwnReports) {
+    BtRawPeer other;
+    ASSERT_TRUE(other.Open(broker.Port(), peer::kModeServer, "Other|m=1|"));
+    bt.SetMode(CBluetoothController::MODE_HOST);
+    ASSERT_TRUE(bt.IsServer());
+    EXPECT_EQ(bt.ConnectToPeer(other.client.OwnId()), 0);
+    uint32_t t;
+    int r;
+    EXPECT_FALSE(bt.GetAttempt(other.client.OwnId(), t, r));
+    // reports of one's own id as available are ignored, others' are posted
+    bt.OnPeerState(bt.OwnPeerId(), peer::kPeerAvailable, "me");
+    EXPECT_FALSE(BluetoothEventQueue().Find(BT_PEER_AVAILABLE, false));
+    bt.OnPeerState(other.client.OwnId(), peer::kPeerAvailable, "Other|m=1|");
+    EXPECT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, nullptr, 100));
+}
+
+TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNone) {
+    SetBluetoothDisplayName("|m=1|");
+    bt.SetMode(CBluetoothController::MODE_HOST);
+    ASSERT_TRUE(bt.IsCreated());
+    BtRawPeer a, b;
+    ASSERT_TRUE(a.Open(broker.Port(), peer::kModeClient, "A"));
+    ASSERT_TRUE(BtWaitFor([&] { return !a.client.PeersInState(peer::kPeerAvailable).empty(); }));
+    EXPECT_EQ(a.client.DisplayName(bt.OwnPeerId()), "|m=1|");
+    ASSERT_TRUE(a.client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED));
+    ASSERT_TRUE(BtWaitFor([&] { return bt.ConnectedPeerId() == a.client.OwnId(); }));
+    // connected: the host stopped being available, a second joiner cannot reach it
+    ASSERT_TRUE(b.Open(broker.Port(), peer::kModeClient, "B"));
+    ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(BtWaitFor([&] { return b.client.StateOf(bt.OwnPeerId()) != peer::kPeerConnecting; }));
+    EXPECT_NE(b.client.StateOf(bt.OwnPeerId()), peer::kPeerConnected);
+    // advertising again lets it in; with two peers there is no single connected peer
+    ASSERT_EQ(bt.StartAdvertising(), 1);
+    ASSERT_TRUE(BtWaitFor([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
+    ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(BtWaitFor([&] { return bt.HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt.ConnectedPeerId() == 0; }));
+    a.Send(0, "from a");
+    b.Send(0, "from b");
+    char buf[32];
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(bt.Receive(bt.ConnectedPeerId(), buf, sizeof buf, 0), 0);
+    // a host in client mode takes no requests: the mode change drops the server session
+    bt.SetMode(CBluetoothController::MODE_JOIN);
+    EXPECT_TRUE(bt.IsClient());
+    EXPECT_EQ(bt.ConnectedPeerId(), 0u);
+}
+
+TEST_F(BluetoothControllerTest, ADroppedLinkAndASessionFailureAreReported) {
+    JoinRawServer();
+    uint32_t h = host.client.OwnId();
+    ASSERT_TRUE(host.client.DropLink(h));
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(BtTakeReport(BT_PEER_DISCONNECTED, &data));
+    BluetoothPeerReport r;
+    ASSERT_TRUE(DecodeBluetoothPeerReport(data.data(), int(data.size()), r));
+    EXPECT_EQ(r.peer, h);
+    EXPECT_EQ(r.name, "Host|m=1|");
+    EXPECT_FALSE(bt.IsConnected());
+    // a refused request is a connection failure at once
+    ASSERT_TRUE(host.client.RefuseRequests(true));
+    ASSERT_EQ(bt.ConnectToPeer(h), 1);
+    ASSERT_TRUE(BtTakeReport(BT_CONNECT_FAILED, &data));
+    EXPECT_EQ(BtReportId(data), h);
+    // the Bluetooth-off failure
+    EXPECT_TRUE(bt.IsBluetoothEnabled());
+    ASSERT_TRUE(host.client.FailSession(bt.OwnPeerId(), peer::kErrorBluetoothOff));
+    ASSERT_TRUE(BtWaitFor([&] { return !bt.IsBluetoothEnabled(); }));
+}
+
+TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
+    const int port = broker.Port();
+    broker.Stop();
+    CBluetoothController::SetBrokerProgram(QX_PEERBROKER);
+    bt.SetMode(CBluetoothController::MODE_HOST);
+    CBluetoothController::SetBrokerProgram("");
+    const int pid = CBluetoothController::StartedBrokerPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(bt.IsCreated());
+    EXPECT_TRUE(bt.IsBluetoothEnabled());
+    EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 500));
+    bt.DestroySession();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
+}
+
+TEST_F(BluetoothControllerTest, OnlyAnAdvertisingHostAcceptsConnectionRequests) {
+    // a peer-mode session is advertised by the broker but is no host: it refuses
+    bt.CreateSession("KorvalisBT", CBluetoothController::MODE_PEER);
+    ASSERT_TRUE(bt.IsPeer());
+    struct Asker : peer::PeerListener {
+        std::atomic<uint32_t> failed{0};
+        void OnConnectionFailed(uint32_t, uint32_t code) override { failed = code; }
+    } asker;
+    peer::PeerClient client;
+    peer::PeerSessionOptions o;
+    o.port = broker.Port();
+    o.sessionId = "KorvalisBT";
+    ASSERT_TRUE(client.Open(o, &asker));
+    ASSERT_TRUE(BtWaitFor([&] { return client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
+    ASSERT_TRUE(client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(BtWaitFor([&] { return asker.failed.load() != 0; }));
+    EXPECT_EQ(asker.failed.load(), peer::kErrorRefused);
+    EXPECT_FALSE(bt.IsConnected());
+    EXPECT_FALSE(BluetoothEventQueue().Find(BT_PEER_CONNECTED, false));
+}

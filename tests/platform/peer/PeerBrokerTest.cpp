@@ -1,0 +1,371 @@
+// The local peer broker and its client over real loopback sockets.
+#include "platform/peer/PeerBroker.h"
+#include "platform/peer/PeerClient.h"
+#include "platform/peer/PeerFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+using namespace platform::peer;
+
+namespace {
+
+struct Event {
+    std::string kind; // state, request, failed, session, data
+    uint32_t peer = 0;
+    uint32_t value = 0;
+    std::string text;
+};
+
+// Records the reports and, when set, answers connection requests.
+class Recorder : public PeerListener {
+public:
+    PeerClient* client = nullptr;
+    int answer = 0; // 0 none, 1 accept, 2 refuse
+
+    void OnPeerState(uint32_t peer, uint32_t state, const std::string& name) override { Push({"state", peer, state, name}); }
+    void OnConnectionRequest(uint32_t peer, const std::string& name) override {
+        if (answer == 1) client->Accept(peer);
+        if (answer == 2) client->Refuse(peer);
+        Push({"request", peer, 0, name});
+    }
+    void OnConnectionFailed(uint32_t peer, uint32_t code) override { Push({"failed", peer, code, ""}); }
+    void OnSessionFailed(uint32_t code) override { Push({"session", 0, code, ""}); }
+    void OnData(uint32_t peer, const uint8_t* data, size_t length) override {
+        Push({"data", peer, 0, std::string(reinterpret_cast<const char*>(data), length)});
+    }
+
+    // The first event of that kind (and state, for states), taken; false after the time-out.
+    bool Wait(const std::string& kind, Event* out = nullptr, int value = -1, int ms = 3000) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            for (auto it = m_events.begin(); it != m_events.end(); ++it)
+                if (it->kind == kind && (value < 0 || it->value == uint32_t(value))) {
+                    if (out) *out = *it;
+                    m_events.erase(it);
+                    return true;
+                }
+            if (m_cv.wait_until(lock, until) == std::cv_status::timeout) return false;
+        }
+    }
+    bool None(const std::string& kind, int ms = 300) { return !Wait(kind, nullptr, -1, ms); }
+
+private:
+    void Push(Event e) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::move(e));
+        m_cv.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<Event> m_events;
+};
+
+class PeerBrokerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BrokerOptions o;
+        o.port = 0;
+        o.allowControl = true;
+        ASSERT_TRUE(broker.Start(o));
+    }
+    PeerSessionOptions Options(uint32_t mode, const std::string& name, const std::string& id = "KorvalisBT") {
+        PeerSessionOptions s;
+        s.port = broker.Port();
+        s.mode = mode;
+        s.displayName = name;
+        s.sessionId = id;
+        return s;
+    }
+    // A server that advertises and a client that has seen it.
+    void OpenPair(int answer = 1) {
+        serverRec.client = &server;
+        serverRec.answer = answer;
+        ASSERT_TRUE(server.Open(Options(kModeServer, "Host|m=1|"), &serverRec));
+        ASSERT_TRUE(server.SetAvailable(true));
+        ASSERT_TRUE(client.Open(Options(kModeClient, "Korvalis Device"), &clientRec));
+        Event e;
+        ASSERT_TRUE(clientRec.Wait("state", &e, kPeerAvailable));
+        EXPECT_EQ(e.peer, server.OwnId());
+        EXPECT_EQ(e.text, "Host|m=1|");
+    }
+    void Connect() {
+        ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+        ASSERT_TRUE(clientRec.Wait("state", nullptr, kPeerConnected));
+        ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerConnected));
+    }
+
+    PeerBroker broker;
+    PeerClient server, client;
+    Recorder serverRec, clientRec;
+};
+
+} // namespace
+
+TEST(PeerFrameTest, RoundTripsEveryField) {
+    Frame f;
+    f.type = FrameType::Send;
+    f.peer = 0x12345678;
+    f.value = 40000;
+    f.peers = {7, 0xFFFFFFFEu};
+    f.bytes = std::string("\0\1payload", 9);
+    std::string wire = EncodeFrame(f);
+    ASSERT_EQ(wire.size(), 4 + kFrameFixedBytes + 8 + 9);
+    FrameReader r;
+    // fed one byte at a time, the frame comes out only when whole
+    Frame out;
+    for (size_t i = 0; i < wire.size(); ++i) {
+        EXPECT_EQ(r.Next(out), FrameReader::Result::NeedMore) << i;
+        r.Feed(wire.data() + i, 1);
+    }
+    ASSERT_EQ(r.Next(out), FrameReader::Result::Frame);
+    EXPECT_EQ(out.type, FrameType::Send);
+    EXPECT_EQ(out.peer, f.peer);
+    EXPECT_EQ(out.value, f.value);
+    EXPECT_EQ(out.peers, f.peers);
+    EXPECT_EQ(out.bytes, f.bytes);
+    EXPECT_EQ(r.Next(out), FrameReader::Result::NeedMore);
+}
+
+TEST(PeerFrameTest, RefusesBrokenFrames) {
+    auto le = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string fixedRest = le(1) + le(2) + std::string("\0\0", 2);
+    struct Case {
+        const char* what;
+        std::string wire;
+    } cases[] = {
+        {"length below the fixed part", le(10) + std::string(10, '\1')},
+        {"length over the limit", le(uint32_t(kMaxFrameBytes) + 1)},
+        {"huge length", le(0xFFFFFFFFu)},
+        {"unknown type 0", le(11) + std::string(1, '\0') + fixedRest},
+        {"unknown type 99", le(11) + std::string(1, char(99)) + fixedRest},
+        {"too many listed peers", le(11 + 33 * 4) + std::string(1, '\7') + le(0) + le(0) + std::string("\x21\0", 2) + std::string(33 * 4, '\0')},
+        {"listed peers past the end", le(13) + std::string(1, '\7') + le(0) + le(0) + std::string("\2\0", 2) + "ab"},
+    };
+    for (const Case& c : cases) {
+        FrameReader r;
+        r.Feed(c.wire.data(), c.wire.size());
+        Frame out;
+        EXPECT_EQ(r.Next(out), FrameReader::Result::Error) << c.what;
+        EXPECT_FALSE(r.Error().empty()) << c.what;
+        // the reader stays broken
+        std::string good = EncodeFrame(Frame{FrameType::Available, 0, 1, {}, {}});
+        r.Feed(good.data(), good.size());
+        EXPECT_EQ(r.Next(out), FrameReader::Result::Error) << c.what;
+    }
+    Frame tooMany;
+    tooMany.type = FrameType::Send;
+    tooMany.peers.resize(kMaxListedPeers + 1);
+    EXPECT_TRUE(EncodeFrame(tooMany).empty());
+}
+
+TEST_F(PeerBrokerTest, ServerAndClientConnectAndExchangeDataInOrder) {
+    OpenPair();
+    EXPECT_NE(server.OwnId(), 0u);
+    EXPECT_NE(client.OwnId(), 0u);
+    EXPECT_NE(server.OwnId(), client.OwnId());
+    // a client is not advertised to the server
+    EXPECT_TRUE(serverRec.None("state"));
+    ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+    Event req;
+    ASSERT_TRUE(serverRec.Wait("request", &req));
+    EXPECT_EQ(req.peer, client.OwnId());
+    EXPECT_EQ(req.text, "Korvalis Device");
+    ASSERT_TRUE(clientRec.Wait("state", nullptr, kPeerConnected));
+    ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerConnected));
+    EXPECT_EQ(client.PeersInState(kPeerConnected), std::vector<uint32_t>{server.OwnId()});
+    EXPECT_EQ(server.DisplayName(client.OwnId()), "Korvalis Device");
+    for (int i = 0; i < 50; ++i) {
+        std::string m = "c" + std::to_string(i);
+        ASSERT_TRUE(client.Send({}, m.data(), m.size()));
+    }
+    std::string back = "to the client";
+    ASSERT_TRUE(server.Send({client.OwnId()}, back.data(), back.size()));
+    for (int i = 0; i < 50; ++i) {
+        Event d;
+        ASSERT_TRUE(serverRec.Wait("data", &d));
+        EXPECT_EQ(d.text, "c" + std::to_string(i));
+        EXPECT_EQ(d.peer, client.OwnId());
+    }
+    Event d;
+    ASSERT_TRUE(clientRec.Wait("data", &d));
+    EXPECT_EQ(d.text, back);
+}
+
+TEST_F(PeerBrokerTest, DataGoesOnlyToConnectedListedPeers) {
+    OpenPair();
+    PeerClient other;
+    Recorder otherRec;
+    ASSERT_TRUE(other.Open(Options(kModeClient, "Other"), &otherRec));
+    ASSERT_TRUE(otherRec.Wait("state", nullptr, kPeerAvailable));
+    Connect();
+    std::string m = "only connected";
+    ASSERT_TRUE(server.Send({other.OwnId(), client.OwnId()}, m.data(), m.size()));
+    ASSERT_TRUE(clientRec.Wait("data"));
+    EXPECT_TRUE(otherRec.None("data"));
+    // another session id sees nothing of this one
+    PeerClient stranger;
+    Recorder strangerRec;
+    ASSERT_TRUE(stranger.Open(Options(kModeClient, "S", "OtherGame"), &strangerRec));
+    EXPECT_TRUE(strangerRec.None("state"));
+    ASSERT_TRUE(stranger.Connect(server.OwnId(), 1000));
+    Event f;
+    ASSERT_TRUE(strangerRec.Wait("failed", &f));
+    EXPECT_EQ(f.value, kErrorUnknownPeer);
+}
+
+TEST_F(PeerBrokerTest, RequestsAreRefusedTimedOutOrStalled) {
+    OpenPair(2);
+    ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+    Event f;
+    ASSERT_TRUE(clientRec.Wait("failed", &f));
+    EXPECT_EQ(f.peer, server.OwnId());
+    EXPECT_EQ(f.value, kErrorRefused);
+    // a server that never answers: the broker's time-out
+    serverRec.answer = 0;
+    ASSERT_TRUE(client.Connect(server.OwnId(), 200));
+    ASSERT_TRUE(clientRec.Wait("failed", &f));
+    EXPECT_EQ(f.value, kErrorTimedOut);
+    // the broker refuses at once, the server never hears of it
+    serverRec.answer = 1;
+    ASSERT_TRUE(client.RefuseRequests(true));
+    ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+    ASSERT_TRUE(clientRec.Wait("failed", &f));
+    EXPECT_EQ(f.value, kErrorRefused);
+    EXPECT_TRUE(serverRec.Wait("request")); // the earlier timed-out one
+    EXPECT_TRUE(serverRec.Wait("request"));
+    EXPECT_TRUE(serverRec.None("request"));
+    // stalled: nothing comes back until cancelled
+    ASSERT_TRUE(client.RefuseRequests(false));
+    ASSERT_TRUE(client.StallRequests(true));
+    ASSERT_TRUE(client.Connect(server.OwnId(), 100));
+    EXPECT_TRUE(clientRec.None("failed", 400));
+    EXPECT_TRUE(serverRec.None("request"));
+    EXPECT_EQ(client.StateOf(server.OwnId()), kPeerConnecting);
+    ASSERT_TRUE(client.Cancel(server.OwnId()));
+    ASSERT_TRUE(client.StallRequests(false));
+    Connect();
+}
+
+TEST_F(PeerBrokerTest, DroppedLinksAndSessionFailuresReachBothSides) {
+    OpenPair();
+    Connect();
+    ASSERT_TRUE(client.DropLink(server.OwnId()));
+    ASSERT_TRUE(clientRec.Wait("state", nullptr, kPeerDisconnected));
+    ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerDisconnected));
+    // the server still advertises, so the client can connect again
+    EXPECT_EQ(client.StateOf(server.OwnId()), kPeerDisconnected);
+    Connect();
+    ASSERT_TRUE(client.FailSession(client.OwnId(), kErrorBluetoothOff));
+    Event s;
+    ASSERT_TRUE(clientRec.Wait("session", &s));
+    EXPECT_EQ(s.value, kErrorBluetoothOff);
+    ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerDisconnected));
+    // a server that goes away is unavailable to those who saw it
+    uint32_t serverId = server.OwnId();
+    server.Close();
+    Event u;
+    ASSERT_TRUE(clientRec.Wait("state", &u, kPeerUnavailable));
+    EXPECT_EQ(u.peer, serverId);
+}
+
+TEST_F(PeerBrokerTest, ClientSeesEveryPeerDisconnectedWhenTheBrokerGoes) {
+    OpenPair();
+    Connect();
+    broker.Stop();
+    Event e;
+    ASSERT_TRUE(clientRec.Wait("state", &e, kPeerDisconnected));
+    EXPECT_EQ(e.peer, server.OwnId());
+    ASSERT_TRUE(clientRec.Wait("session", &e));
+    EXPECT_FALSE(client.IsOpen());
+    EXPECT_FALSE(client.Send({}, "x", 1));
+}
+
+TEST(PeerBrokerControlTest, ControlAndBadFramesCloseTheLinkWithAnError) {
+    PeerBroker broker;
+    BrokerOptions o;
+    o.port = 0;
+    ASSERT_TRUE(broker.Start(o));
+    PeerSessionOptions s;
+    s.port = broker.Port();
+    s.sessionId = "KorvalisBT";
+    PeerClient c;
+    Recorder rec;
+    ASSERT_TRUE(c.Open(s, &rec));
+    ASSERT_TRUE(c.RefuseRequests(true));
+    // the broker answers with an error and closes: the reader reports the loss
+    ASSERT_TRUE(rec.Wait("session"));
+    EXPECT_FALSE(c.IsOpen());
+
+    struct Case {
+        const char* what;
+        std::string wire;
+    } cases[] = {
+        {"garbage length", std::string("\xFF\xFF\xFF\x7F", 4)},
+        {"data before hello", EncodeFrame(Frame{FrameType::Send, 0, 0, {}, "x"})},
+        {"hello without a session id", EncodeFrame(Frame{FrameType::Hello, 0, kModeServer, {}, std::string("\0name", 5)})},
+        {"hello with a bad mode", EncodeFrame(Frame{FrameType::Hello, 0, 9, {}, std::string("id\0n", 4)})},
+        {"a broker-side frame", EncodeFrame(Frame{FrameType::Welcome, 5, 0, {}, {}})},
+    };
+    for (const Case& k : cases) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(broker.Port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::send(fd, k.wire.data(), k.wire.size(), MSG_NOSIGNAL), ssize_t(k.wire.size()));
+        timeval tv{3, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string got;
+        char buf[512];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) got.append(buf, size_t(n));
+        ::close(fd);
+        FrameReader r;
+        r.Feed(got.data(), got.size());
+        Frame f;
+        ASSERT_EQ(r.Next(f), FrameReader::Result::Frame) << k.what;
+        EXPECT_EQ(f.type, FrameType::Error) << k.what;
+        EXPECT_EQ(f.value, kErrorBadFrame) << k.what;
+    }
+    // the broker still serves
+    PeerClient after;
+    EXPECT_TRUE(after.Open(s, nullptr));
+}
+
+TEST(PeerBrokerProbeTest, ProbeAndOpenFailWithoutABroker) {
+    PeerBroker broker;
+    BrokerOptions o;
+    o.port = 0;
+    ASSERT_TRUE(broker.Start(o));
+    int port = broker.Port();
+    EXPECT_TRUE(ProbeBroker("127.0.0.1", port, 500));
+    broker.Stop();
+    EXPECT_FALSE(ProbeBroker("127.0.0.1", port, 200));
+    PeerClient c;
+    PeerSessionOptions s;
+    s.port = port;
+    s.sessionId = "KorvalisBT";
+    std::string error;
+    EXPECT_FALSE(c.Open(s, nullptr, &error));
+    EXPECT_NE(error.find("no peer broker"), std::string::npos);
+    // a second broker on a port in use is refused with a reason
+    PeerBroker a, b;
+    ASSERT_TRUE(a.Start(o));
+    BrokerOptions same = o;
+    same.port = a.Port();
+    EXPECT_FALSE(b.Start(same, &error));
+    EXPECT_NE(error.find("bind"), std::string::npos);
+}
