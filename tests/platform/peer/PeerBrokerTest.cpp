@@ -107,8 +107,9 @@ protected:
     }
 
     PeerBroker broker;
-    PeerClient server, client;
+    // Before the clients: a client's reader thread reports to its recorder until the client is gone.
     Recorder serverRec, clientRec;
+    PeerClient server, client;
 };
 
 } // namespace
@@ -205,8 +206,8 @@ TEST_F(PeerBrokerTest, ServerAndClientConnectAndExchangeDataInOrder) {
 
 TEST_F(PeerBrokerTest, DataGoesOnlyToConnectedListedPeers) {
     OpenPair();
-    PeerClient other;
     Recorder otherRec;
+    PeerClient other;
     ASSERT_TRUE(other.Open(Options(kModeClient, "Other"), &otherRec));
     ASSERT_TRUE(otherRec.Wait("state", nullptr, kPeerAvailable));
     Connect();
@@ -215,8 +216,8 @@ TEST_F(PeerBrokerTest, DataGoesOnlyToConnectedListedPeers) {
     ASSERT_TRUE(clientRec.Wait("data"));
     EXPECT_TRUE(otherRec.None("data"));
     // another session id sees nothing of this one
-    PeerClient stranger;
     Recorder strangerRec;
+    PeerClient stranger;
     ASSERT_TRUE(stranger.Open(Options(kModeClient, "S", "OtherGame"), &strangerRec));
     EXPECT_TRUE(strangerRec.None("state"));
     ASSERT_TRUE(stranger.Connect(server.OwnId(), 1000));
@@ -300,8 +301,8 @@ TEST(PeerBrokerControlTest, ControlAndBadFramesCloseTheLinkWithAnError) {
     PeerSessionOptions s;
     s.port = broker.Port();
     s.sessionId = "KorvalisBT";
-    PeerClient c;
     Recorder rec;
+    PeerClient c;
     ASSERT_TRUE(c.Open(s, &rec));
     ASSERT_TRUE(c.RefuseRequests(true));
     // the broker answers with an error and closes: the reader reports the loss
