@@ -1,4 +1,6 @@
 #include "app/Game.h"
+#include "app/HudLayout.h"
+#include "app/LoadingScreen.h"
 #include "net/NetworkManager.h"
 #include "net/CNetSession.h"
 
@@ -242,6 +244,8 @@ bool Game::Init() {
             textures->setFlags(textures->getFlags() & ~1u);
     }
     // The Flash player, and the frame's drawing of the movies into the 3D screens.
+    InstallLoadingScreenHooks();
+    InstallHudLayoutHooks();
     GetSWFManager()->Startup();
     InstallMenuSceneHooks();
     FrameDrawHooks& frameHooks = GetFrameDrawHooks();

@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/LoadingScreen.h"
 
 #include "app/AppDelegate.h"
 #include "app/BaseState.h"
@@ -401,6 +402,8 @@ void GameApp::Update() {
     }
     if (m_steps.networkGameActive()) m_steps.networkUpdate(sFrameDelta);
 
+    // Hidden while the application was inactive: the driver's caches are reset now.
+    ApplyPendingDriverReset();
     int32_t dt = sFrameDelta < 0 ? 1 : sFrameDelta;
     if (sFixedFrameMs > 0) dt = sFixedFrameMs;
     // In a synchronised network game the step is the network time that passed.

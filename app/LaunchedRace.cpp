@@ -72,7 +72,17 @@ std::string FormatRaceResults(TrackScene& scene, int32_t laps) {
 
 bool IsLaunchedRaceFinished() {
     GS_Race* race = GS_Race::FindInstance();
-    return race && race->IsLoaded() && race->m_bRaceOver && currentStateId() == GS_Race::kStateOutro;
+    const int32_t id = currentStateId();
+    return race && race->IsLoaded() && race->m_bRaceOver && (id == GS_Race::kStateOutro || id == GS_Race::kStateResults);
+}
+
+bool StepLaunchedRaceEnd() {
+    GS_Race* race = GS_Race::FindInstance();
+    if (!IsLaunchedRaceFinished() || !race->m_bContinue) return false;
+    if (currentStateId() == GS_Race::kStateResults) return true;
+    race->m_bContinue = false;
+    if (Game* game = Game::GetInstance()) game->ChangeState(GS_Race::kStateResults, false, true);
+    return false;
 }
 
 bool IsLaunchedRaceRunning() {

@@ -30,8 +30,12 @@ void ResetLaunchedRaceCount();
 // laps".
 std::string FormatRaceResults(TrackScene& scene, int32_t laps);
 
-// The race state's race is over and its finish shows (the outro state).
+// The race state's race is over and its end pages show (the outro or the results state).
 bool IsLaunchedRaceFinished();
+// The end pages of a launched race, which has nobody at the continue button: once the outro's
+// continue button works the results page (the player's car with the podium) follows; true once
+// the results page's continue button works, when the run ends the race or starts the next.
+bool StepLaunchedRaceEnd();
 // The race state is loaded and between its countdown and its outro: the frames whose world the
 // state digest covers.
 bool IsLaunchedRaceRunning();

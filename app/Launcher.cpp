@@ -22,6 +22,7 @@
 #include "sound/SoundManager.h"
 #include "track/RaceStateHash.h"
 #include "track/TrackHeader.h"
+#include "race/RaceCar.h"
 #include "track/TrackScene.h"
 
 #include "platform/audio/AudioSink.h"
@@ -726,13 +727,19 @@ int runLauncher(int argc, char** argv) {
             std::printf("quorvex: results: %s\n",
                         FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
             std::fflush(stdout);
-            if (!windowed) app::RequestTermination();
-        } else if (finished && windowed && menuRun &&
+        } else if (finished && StepLaunchedRaceEnd() && !windowed) {
+            // The outro and the results page have shown: the last frame is the podium.
+            finishFrame = true;
+            std::printf("quorvex: results page shown, place %d\n",
+                        scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
+            std::fflush(stdout);
+            app::RequestTermination();
+        } else if (finished && windowed && menuRun && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // A race of the menus leads back to the main menu.
             finishShown = false;
             if (Game* game = Game::GetInstance()) game->ChangeState(5, true, true);
-        } else if (finished && windowed &&
+        } else if (finished && windowed && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // The next race of the run: the same track from its countdown, the world seeded anew.
             finishShown = false;

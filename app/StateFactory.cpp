@@ -12,6 +12,7 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
 #include "menus/RaceResultPages.h"
+#include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
 
 #include <new>
@@ -62,6 +63,8 @@ void BuildStateTables() {
     // The first-language screen.
     sGamePages[32] = MakeSlotObject<GP_Language>();
     // The pages after a race.
+    sGamePages[15] = MakeSlotObject<GP_RaceResults>();
+    sGamePages[16] = MakeSlotObject<GP_RaceOutro>();
     sGamePages[17] = MakeSlotObject<GP_RaceResult>();
     sGamePages[30] = MakeSlotObject<GP_NextEvent>();
     sGamePages[31] = MakeSlotObject<GP_RaceSummary>();

@@ -1,7 +1,12 @@
 #include "app/StateStack.h"
 
 #include "app/BaseState.h"
+#include "app/Game.h"
+#include "app/LoadingScreen.h"
 #include "app/StateFactory.h"
+
+#include "menus/T_SWFManager.h"
+#include "render/LoadingScreenHook.h"
 
 #include "os.h"
 
@@ -92,6 +97,22 @@ bool PushFlagOf(const StateInfo& info) {
     return slot >= 0 && slot < kGameStateCount && sGameStates[slot].push;
 }
 
+constexpr int kRaceLoadState = 38;
+
+// The plain screen over every change into a state from 3 on, except the race's own phases; the
+// race variant over the race start unless the game asked for a start without it.
+void ShowLoadingScreenFor(int id) {
+    if (id < 3 || (id >= 40 && id <= 48)) return;
+    if (id != kRaceLoadState) {
+        ShowLoadingScreen(false);
+        return;
+    }
+    Game* game = Game::GetInstance();
+    if (game && game->m_bStartRequest) return;
+    if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->FinishLoading();
+    ShowLoadingScreen(true);
+}
+
 } // namespace
 
 StateStack::~StateStack() { PopAll(); }
@@ -144,6 +165,7 @@ bool StateStack::Update() {
     m_requestKind = None;
     m_requestTarget = nullptr;
 
+    ShowLoadingScreenFor(m_currentId);
     bool popped = false;
     switch (kind) {
     case PopTo:
@@ -153,6 +175,7 @@ bool StateStack::Update() {
         while (!m_stack.empty()) PopState(false, nullptr);
         break;
     case Replace:
+        RefreshLoadingScreen();
         PopState(false, nullptr);
         break;
     default:
@@ -164,6 +187,8 @@ bool StateStack::Update() {
         else
             PushState(target, parameter);
     }
+    // The race start keeps its screen up until its track has loaded.
+    if (m_currentId != kRaceLoadState) HideLoadingScreen();
     return popped;
 }
 
@@ -179,6 +204,7 @@ bool StateStack::PopState(bool untilTarget, BaseState* target) {
             next->Resume();
             return true;
         }
+        RefreshLoadingScreen();
         next->Exit(false);
         m_stack.pop_back();
     }

@@ -18,6 +18,8 @@
 #include "app/Game.h"
 #include "app/GameAccessors.h"
 #include "app/GameApp.h"
+#include "app/GamePage.h"
+#include "app/LoadingScreen.h"
 #include "app/RaceRules.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
@@ -325,6 +327,7 @@ bool GS_Race::LoadStepOnce() {
                         m_pScene->GetRaceCarCount());
         if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearPending();
         StartAmbientSound();
+        HideLoadingScreen();
         break;
     default:
         break;
@@ -472,6 +475,10 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
     os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
 }
 
+void GS_Race::OnFlashMouseEvent(const MenuEvent* event) {
+    if (m_page) m_page->OnFlashMouseEvent(event);
+}
+
 void GS_Race::UpdateScene(int dtMs) {
     if (m_loadStep != kLoadDone) return;
     BaseState::UpdateScene(dtMs);
@@ -481,6 +488,7 @@ void GS_Race::UpdateScene(int dtMs) {
 void GS_Race::Render() {
     if (m_loadStep != kLoadDone) {
         ClearToBlack();
+        RenderLoadingScreen();
         return;
     }
     BaseState::Render();

@@ -14,6 +14,9 @@
 
 class TrackScene;
 class RaceCar;
+namespace swfplayer {
+class character;
+}
 
 // What a race start asks of the race state outside the menus (the launcher's --race).
 struct RaceLaunch {
@@ -121,6 +124,8 @@ public:
     void UpdateScene(int dtMs) override;
     void Render() override;
     bool UsesFader() override { return m_menuMode == kMenuNone; }
+    // The race movies' mouse events go to the current page.
+    void OnFlashMouseEvent(const MenuEvent* event) override;
 
     // The race state object of the state factory, when it is one.
     static GS_Race* FindInstance();
@@ -189,6 +194,9 @@ public:
     bool m_bSkipShown = false;
     bool m_bRaceOver = false;
     bool m_bContinue = false;
+    // The continue button of the end pages (a character of the race's movies); null until the
+    // HUD movie names it.
+    swfplayer::character* m_pContinueButton = nullptr;
     int32_t m_obstacleHits = 0;
     bool m_bPauseRequested = false;
     // Frames of the running race (the lead award reads it).

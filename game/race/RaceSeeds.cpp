@@ -1,6 +1,7 @@
 #include "race/RaceSeeds.h"
 
 #include "race/RaceCarRandom.h"
+#include "race/RaceEndPages.h"
 #include "track/AIBehaviour.h"
 #include "track/AIDriver.h"
 #include "track/SceneCamera.h"
@@ -27,4 +28,5 @@ void SeedRaceWorld(uint32_t seed) {
     SceneObjectType12::SetSeed(seed);
     SceneObjectType18::SetSeed(seed);
     SceneObjectType21::SetSeed(seed);
+    RaceEndRandom::SetSeed(seed);
 }

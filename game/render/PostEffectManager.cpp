@@ -509,7 +509,7 @@ void PostEffectManager::Update() {
     if (d && m_target && effect && effect->IsEnabled() && !m_pushed) {
         d->pushRenderTarget(m_target);
         m_target->setViewport(m_viewport);
-        d->clearBuffers(video::ECB_DEPTH);
+        d->clearBuffers(m_clearEachFrame ? video::ECB_COLOR | video::ECB_DEPTH : video::ECB_DEPTH);
         m_pushed = true;
     }
 }

@@ -159,6 +159,9 @@ public:
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetColorTarget() const { return m_colorTarget; }
     // The next Render clears the target's colour once (a race finished loading).
     void SetClearPending() { m_clearPending = true; }
+    // While set, each frame's target starts with its colour cleared (a scene without a sky).
+    void SetClearEachFrame(bool on) { m_clearEachFrame = on; }
+    bool ClearsEachFrame() const { return m_clearEachFrame; }
 
     // The effect in a slot (null when empty or out of range).
     PostEffect* GetEffect(int32_t index) const;
@@ -199,6 +202,7 @@ private:
     boost::intrusive_ptr<zorvik::video::ITexture> m_colorTarget;
     boost::intrusive_ptr<zorvik::video::IRenderBuffer> m_depth;
     bool m_clearPending = false;
+    bool m_clearEachFrame = false;
     // Update pushed the target; Render pops it.
     bool m_pushed = false;
 

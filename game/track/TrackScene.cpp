@@ -481,6 +481,7 @@ void TrackScene::RestartRace() {
 
 void TrackScene::RenderExtraNodes() {
     constexpr u32 kExtraPassFlag = 0x1000;
+    if (m_bExtraNodesOff) return;
     for (scene::ISceneNode* node : {m_pRenderNodeA, m_pExtraRoot, m_pRenderNodeB}) {
         if (!node) continue;
         node->setFlag(kExtraPassFlag, true);

@@ -143,6 +143,8 @@ public:
     RaceCar* GetRaceCar(int32_t index) override;
     RaceCar* GetRaceCarAtPosition(int32_t position) override;
     void RenderExtraNodes() override;
+    // While set the extra pass registers nothing (the results scene shows no track).
+    bool m_bExtraNodesOff = false;
 
     // Racers.
     void SetRaceCarCount(int n);

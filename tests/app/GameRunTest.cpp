@@ -160,7 +160,12 @@ TEST(GameRun, AShortRaceEndsWithItsResultsAndDrawsTheRace) {
     // lower half.
     const std::vector<FrameLook> looks = lookAtFrames(frames);
     ASSERT_GT(looks.size(), 40u) << "a lap takes thousands of frames";
-    for (size_t i = 0; i + 1 < looks.size(); ++i) EXPECT_EQ(looks[i].index % 60, 0) << looks[i].index;
+    // Every 60th, the finish's and, last, the results page's.
+    int offGrid = 0;
+    for (size_t i = 0; i + 1 < looks.size(); ++i) offGrid += looks[i].index % 60 != 0;
+    EXPECT_LE(offGrid, 1) << "only the finish's frame is off the 60-frame grid";
+    // The outro and the results page follow the finish before the run ends.
+    EXPECT_NE(run.out.find("quorvex: results page shown, place "), std::string::npos) << run.out;
     const auto drawn = std::find_if(looks.begin(), looks.end(),
                                     [](const FrameLook& l) { return l.variance > kBlankVariance; });
     ASSERT_NE(drawn, looks.end()) << "no frame shows anything";
@@ -172,7 +177,7 @@ TEST(GameRun, AShortRaceEndsWithItsResultsAndDrawsTheRace) {
         if (it->roadShare >= kRoadShare) ++withRoad;
     }
     EXPECT_GE(withRoad * 10, raceFrames * 9) << withRoad << " of " << raceFrames << " race frames show the road";
-    EXPECT_GT(looks.back().variance, kBlankVariance) << "the finish is drawn";
+    EXPECT_GT(looks.back().variance, kBlankVariance) << "the results page is drawn";
 }
 
 // The plain run's fixed seed races alike twice, frame by frame; another seed races otherwise. The

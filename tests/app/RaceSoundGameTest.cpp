@@ -122,7 +122,9 @@ TEST_F(RaceSoundGame, EnginesSoundWhileTheRaceRunsAndFallSilentWithEveryEngineIn
     EXPECT_FALSE(m_logger.contains("EngineSoundSets.bin")) << "the sample sets load without complaint";
     for (int i = 0; i < 3; ++i) EXPECT_GT(scene->m_idleValues[static_cast<size_t>(i)], 0) << i;
     SoundManager* sound = game->GetSoundManager();
-    // Only the engines are heard: the effects and the co-driver are muted.
+    // Only the engines are heard: the music (the loading screen's), the effects and the co-driver
+    // are muted.
+    sound->SetGroupVolume(SOUND_GROUP_MUSIC, 0.f);
     sound->SetGroupVolume(SOUND_GROUP_EFFECTS, 0.f);
     sound->SetGroupVolume(SOUND_GROUP_VOICE, 0.f);
 

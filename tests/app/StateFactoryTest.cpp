@@ -5,6 +5,7 @@
 
 #include "menus/LanguagePage.h"
 #include "menus/RaceResultPages.h"
+#include "race/RaceEndPages.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,16 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     std::set<GamePage*> store;
     for (int i = 0; i < kGamePageCount; ++i) {
         SCOPED_TRACE(i);
-        // The pages of every default, the pages after a race (17, 30, 31) and the first language (32).
-        const bool built = i == 7 || (i >= 26 && i <= 28) || i == 17 || i == 30 || i == 31 || i == 32;
+        // The pages of every default, the race's end pages (15, 16), the pages after a race
+        // (17, 30, 31) and the first language (32).
+        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31 || i == 32;
         EXPECT_EQ(sGamePages[i] != nullptr, built);
         if (i >= 26 && i <= 28) store.insert(sGamePages[i]);
     }
     EXPECT_EQ(store.size(), 3u);
     EXPECT_FALSE(sGamePages[7]->NeedsReactivate());
+    EXPECT_NE(dynamic_cast<GP_RaceResults*>(sGamePages[15]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceOutro*>(sGamePages[16]), nullptr);
     EXPECT_NE(dynamic_cast<GP_RaceResult*>(sGamePages[17]), nullptr);
     EXPECT_NE(dynamic_cast<GP_NextEvent*>(sGamePages[30]), nullptr);
     EXPECT_NE(dynamic_cast<GP_RaceSummary*>(sGamePages[31]), nullptr);

@@ -1,6 +1,7 @@
 // Change requests of the state stack, the page switching of states and the state table.
 #include "app/BaseState.h"
 #include "app/GamePage.h"
+#include "app/LoadingScreen.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ public:
 
     void Enter() override {
         gLog.push_back(m_name + ".Enter");
+        if (onEnter) onEnter();
         BaseState::Enter();
         if (requestOnEnter >= 0) StateStack::ManageInstance()->RequestChange(requestOnEnter, false);
     }
@@ -41,6 +44,7 @@ public:
     }
 
     int requestOnEnter = -1;
+    std::function<void()> onEnter;
 
 private:
     std::string m_name;
@@ -198,6 +202,42 @@ TEST_F(StateStackTest, AppliesEachRequestKindOnTheNextUpdate) {
         EXPECT_FALSE(stack().Update()) << "a request is applied once";
         EXPECT_TRUE(gLog.empty());
     }
+}
+
+TEST_F(StateStackTest, ShowsTheLoadingScreenByStateIdAndHidesItAfterTheChangeExceptForTheRaceStart) {
+    struct Case {
+        int id;
+        bool shown;        // while the new state enters
+        bool raceVariant;
+        bool shownAfter;   // after the change
+    };
+    const Case cases[] = {
+        {2, false, false, false}, {3, true, false, false},  {4, true, false, false},  {33, true, false, false},
+        {37, true, false, false}, {38, true, true, true},   {39, true, false, false}, {40, false, false, false},
+        {42, false, false, false}, {46, false, false, false}, {48, false, false, false}, {49, true, false, false},
+        {55, true, false, false},
+    };
+    bool shownOnEnter = false;
+    bool raceOnEnter = false;
+    for (int i = 1; i < kGameStateCount; ++i)
+        state(i).onEnter = [&] {
+            shownOnEnter = GetLoadingScreenRecord().shown;
+            raceOnEnter = GetLoadingScreenRecord().raceVariant;
+        };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // From id 1 (S2): no loading screen for it, and one left up is hidden.
+        enter(1);
+        EXPECT_FALSE(GetLoadingScreenRecord().shown);
+        shownOnEnter = raceOnEnter = false;
+        stack().RequestChange(c.id, false);
+        stack().Update();
+        EXPECT_EQ(shownOnEnter, c.shown);
+        EXPECT_EQ(raceOnEnter, c.raceVariant);
+        EXPECT_EQ(GetLoadingScreenRecord().shown, c.shownAfter);
+    }
+    enter(1);
+    ResetLoadingScreen();
 }
 
 TEST_F(StateStackTest, PushedStateGetsTheCurrentIdAsParameter) {

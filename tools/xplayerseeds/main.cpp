@@ -5,6 +5,11 @@
 //   xplayerseeds lobby <corpus dir>  lobby sessions (fuzz/lobby_replies.cpp): records of a byte
 //                                    choosing the pending request, then a 16-bit length frame
 //   xplayerseeds config <corpus dir> configuration file texts (fuzz/xplayer_config_files.cpp)
+//   xplayerseeds services <dir>      service reply payloads (fuzz/xplayer_services.cpp): one byte
+//                                    picking the function, then the payload
+//   xplayerseeds academy <dir>       academy reply payloads (fuzz/academy_replies.cpp): one byte
+//                                    picking the reply (bit 7: challenge running), then the payload
+//   xplayerseeds xml <corpus dir>    XML documents and feeds (fuzz/xplayer_xml.cpp, fuzz/xplayer_rss.cpp)
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -110,11 +115,66 @@ std::vector<std::string> ConfigTexts() {
     };
 }
 
+std::vector<std::string> XmlTexts() {
+    std::string nested;
+    for (int i = 0; i < 40; ++i) nested += "<n d=\"" + std::to_string(i) + "\">";
+    for (int i = 0; i < 40; ++i) nested += "</n>";
+    return {
+        "<?xml version=\"1.0\"?><!DOCTYPE rss><rss version=\"2.0\"><channel><title>T</title><link>http://h/</link>"
+        "<description>D</description><item><id>1</id><title>A &amp; B</title><width>64</width><height>32</height>"
+        "<button_left>L</button_left><button_right>R</button_right></item><item><id>2</id></item></channel>"
+        "<channel><title>U</title></channel></rss>",
+        "<a x=\"1\" y=\"two words\"><b/><c>  text\r\n </c><!-- note --></a>",
+        "<a x='1' y=\"2\"/>",
+        "<a><b>t</c></a>",
+        "<a></a></a>",
+        "<a><!x></a>",
+        "<a><!--",
+        "<a b=\"",
+        "\xEF\xBB\xBF<a/>",
+        nested,
+    };
+}
+
+// Indexes into the function table of fuzz/xplayer_services.cpp.
+std::vector<std::string> ServicePayloads() {
+    return {
+        std::string(1, '\x81') + "y|4|x|me|321|1|ann|ta|100|2|cid|tb|c|",
+        std::string(1, '\x01') + "y|-1|x|1|a|10|",
+        std::string(1, '\x01') + "n|1|a|10|2|b|20|",
+        std::string(1, '\x22') + "1|a|10|7|2|b|20|8|",
+        std::string(1, '\x00') + "a|b|c|17|",
+        std::string(1, '\x03') + "x^1^2^3|x^4^5^6",
+        std::string(1, '\x04') + "x|2|x|5^6^a^b^c^d^1|7^8^e^f^g^h^0",
+        std::string(1, '\x06') + "x|1|x|3^p^q^r^s",
+        std::string(1, '\x08') + "x|1|x|ann^b^c^1.5,3,4^40^50^six^70^GB^nine^ten",
+        std::string(1, '\x09') + "99999",
+        std::string(1, '\x0d') + "t|5|key|k|a|9",
+        std::string(1, '\x12') + "x|B|x|A",
+        std::string(1, '\x13') + "<rss><channel><title>A</title><item><id>1</id></item></channel></rss>",
+        std::string(1, '\x0c') + "n|nm|a^b^1|c^d^2",
+    };
+}
+
+std::vector<std::string> AcademyPayloads() {
+    return {
+        std::string(1, '\x00') + "1|",
+        std::string(1, '\x00') + "5|",
+        std::string(1, '\x01') + "1|2|n|",
+        std::string(1, '\x82') + "7|1|2|12|",
+        std::string(1, '\x83') + "x|4|5|36|",
+        std::string(1, '\x84') + "8|9|y|3|x|65000|1|1|ann|61000|0|2|bo|62500|0|",
+        std::string(1, '\x04') + "8|9|y|-1|x|x|x|1|a|800|3|",
+        std::string(1, '\x05') + "1|2|1|p0|1000|0|2|p1|1001|0|",
+        std::string(1, '\x84') + "8|9|n|",
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config <corpus dir>\n");
+        std::fprintf(stderr, "usage: xplayerseeds reply|split|lobby|config|xml|services|academy <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -132,6 +192,12 @@ int main(int argc, char** argv) {
         for (const std::string& b : LobbySessions()) write(b);
     } else if (kind == "config") {
         for (const std::string& b : ConfigTexts()) write(b);
+    } else if (kind == "services") {
+        for (const std::string& b : ServicePayloads()) write(b);
+    } else if (kind == "academy") {
+        for (const std::string& b : AcademyPayloads()) write(b);
+    } else if (kind == "xml") {
+        for (const std::string& b : XmlTexts()) write(b);
     } else {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;

@@ -59,6 +59,7 @@ TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
         {"result_screen.json", {"result_screen", "result_screen_IPAD"}, 480},
         {"End_Race_Single.json", {"End_Race_Single", "End_Race_Single_IPAD"}, 480},
         {"loading_IPAD.json", {"loading_IPAD"}, 1024},
+        {"loading_ap.json", {"loading_ap"}, 1280},
     };
     for (const Case& c : cases) {
         const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
@@ -196,6 +197,26 @@ TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
     EXPECT_FALSE(m_menu.FindCharacter("shown")->get_visible());
 }
 
+TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsAsMembersThatBoundFieldsShow) {
+    load(R"({"movie": "m", "methods": [{"name": "init", "args": 3, "storeArgs": "arg"}],
+             "children": [{"text": "title", "var": "arg1", "html": true}]})");
+    const swfplayer::as_value args[2] = {swfplayer::as_value("first"), swfplayer::as_value(42.0)};
+    m_menu.CallMethod("_root", "init", args, 2);
+    auto member = [&](const char* name) {
+        swfplayer::as_value v;
+        swfplayer::rt_string scratch;
+        if (!m_menu.GetRootMovie()->get_member(swfplayer::rt_string(name), &v) || v.is_undefined()) return std::string("-");
+        return std::string(v.convert_to_string(scratch).c_str());
+    };
+    EXPECT_EQ(member("arg0"), "first");
+    EXPECT_EQ(member("arg1"), "42");
+    // The argument left out is kept as undefined.
+    EXPECT_EQ(member("arg2"), "-");
+    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.init(first, 42)"}));
+    m_menu.Step(1);
+    EXPECT_STREQ(m_menu.FindCharacter("title")->to_string(), "42");
+}
+
 TEST_F(ExpandedMovie, TextFieldsAreFilledEachFrameFromTheGameData) {
     load(R"({"movie": "m", "gameData": "end_race",
              "children": [{"text": "prize", "var": "prize_cash"}]})");
@@ -220,6 +241,8 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "w": -4}]})", "\"w\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f", "args": 17}]})", "\"args\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f"}, {"name": "f"}]})", "declared twice"},
+        {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": "a.b"}]})", "\"storeArgs\" is the plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
         {R"({"movie": "m", "variants": [{"suffix": ""}, {"suffix": ""}]})", "share the suffix"},
         {R"({"movie": "../m"})", "not a plain file name"},

@@ -58,6 +58,8 @@ uint32_t BtReportId(const std::vector<uint8_t>& data) {
 // A raw server or client that accepts every request.
 class BtRawPeer : public peer::PeerListener {
 public:
+    // The reader thread reports into the members below: it stops before they go.
+    ~BtRawPeer() override { client.Close(); }
     peer::PeerClient client;
     std::mutex mutex;
     std::vector<std::string> received;

@@ -35,6 +35,8 @@ bool BtTransportWait(const std::function<bool()>& done, int ms = 3000) {
 
 class BtServerPeer : public peer::PeerListener {
 public:
+    // The reader thread reports into the members below: it stops before they go.
+    ~BtServerPeer() override { client.Close(); }
     peer::PeerClient client;
     std::mutex mutex;
     std::vector<std::string> packets;

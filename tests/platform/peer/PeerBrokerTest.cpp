@@ -106,8 +106,8 @@ protected:
         ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerConnected));
     }
 
+    // The recorders outlive the clients, whose reader threads report to them until they close.
     PeerBroker broker;
-    // Before the clients: a client's reader thread reports to its recorder until the client is gone.
     Recorder serverRec, clientRec;
     PeerClient server, client;
 };

@@ -124,6 +124,8 @@ struct Method {
         Json::Value value;
     };
     std::vector<Set> sets;
+    // Each argument pN kept as the member <storeArgs>N of the clip.
+    std::string storeArgs;
 };
 
 // The scripts of the movie, gathered while the tree is walked.
@@ -211,6 +213,10 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
         s << end << ":\n";
     }
     s << "Push \")\"\nAdd2\nTrace\n";
+    for (int i = 0; i < m.args && !m.storeArgs.empty(); ++i) {
+        getPath(path);
+        s << "Push " << quoted(m.storeArgs + std::to_string(i)) << "\nPush \"p" << i << "\"\nGetVariable\nSetMember\n";
+    }
     for (const Method::Set& set : m.sets) {
         getPath(set.path);
         s << "Push " << quoted(set.member) << "\nPush " << pushItem(set.value, m.name) << "\nSetMember\n";
@@ -248,11 +254,16 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
 }
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
-    checkKeys(v, where, {"name", "args", "returns", "sets"});
+    checkKeys(v, where, {"name", "args", "returns", "sets", "storeArgs"});
     Method m;
     if (!v["name"].isString() || !validName(v["name"].asString())) fail(where, "a method needs a plain \"name\"");
     m.name = v["name"].asString();
     m.args = static_cast<int>(number(v, "args", where, 0, 0, kMaxArgs));
+    if (v.isMember("storeArgs")) {
+        if (!v["storeArgs"].isString() || !validName(v["storeArgs"].asString()) || v["storeArgs"].asString().size() > 60)
+            fail(where, "\"storeArgs\" is the plain name the arguments' members start with");
+        m.storeArgs = v["storeArgs"].asString();
+    }
     if (v.isMember("returns")) {
         m.hasReturn = true;
         m.returns = v["returns"];
@@ -322,6 +333,7 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
         m_defs << " var=" << var;
     }
     if (!text.empty()) m_defs << " text=" << percentEscape(text);
+    if (e.get("html", false).asBool()) m_defs << " html";
     m_defs << " readonly noselect\n";
     return id;
 }
@@ -346,7 +358,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
                             "visible", "visibleWhen"});
     else if (kind == "text")
-        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value"});
+        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release"});
 

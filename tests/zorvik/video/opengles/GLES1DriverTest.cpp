@@ -299,6 +299,51 @@ TEST_F(GLES1Fixture, ReadBackOfFixedFunctionStates) {
     }
 }
 
+// A texture's level-of-detail bias reaches its unit however the unit was left: holding another
+// texture, empty, or forgotten by a state restore (the unit then still has the old bias).
+TEST_F(GLES1Fixture, TheUnitsLodBiasFollowsEveryTextureBoundOntoIt) {
+    SStringOverrides o;
+    o.setExtensions("GL_EXT_texture_lod_bias");
+    ASSERT_TRUE(makeDriver(&o));
+    ASSERT_TRUE(Driver->queryExtension(EGLX_EXT_texture_lod_bias));
+    STextureDesc desc;
+    desc.Format = EPF_R8G8B8A8;
+    desc.Width = desc.Height = 4;
+    boost::intrusive_ptr<ITexture> a = Driver->addTexture("a", desc);
+    boost::intrusive_ptr<ITexture> b = Driver->addTexture("b", desc);
+    ASSERT_TRUE(a && b);
+    a->setLODBias(0.5f);
+    b->setLODBias(-1.f);
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        ITexture* bound;
+        float bias;
+    };
+    const Step steps[] = {
+        {"onto the empty unit", [] {}, a.get(), 0.5f},
+        {"onto a unit holding another", [] {}, b.get(), -1.f},
+        {"onto a unit emptied first", [&] { Driver->setTexture(0, nullptr); }, a.get(), 0.5f},
+        {"after a state restore", [&] { Driver->restoreState(); }, b.get(), -1.f},
+        {"the same again after a restore", [&] { Driver->restoreState(); }, b.get(), -1.f},
+    };
+    // The bias last sent to the context (glTexEnvf on the filter control target), or none.
+    float sent = 0.f;
+    auto lastSent = [&] {
+        for (const SGLCall& c : Recorder->callsNamed("glTexEnvf"))
+            if (c.args.size() == 3 && c.args[0] == 0x8500 /* GL_TEXTURE_FILTER_CONTROL_EXT */)
+                sent = static_cast<float>(c.args[2]);
+        return sent;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        Driver->setTexture(0, step.bound);
+        EXPECT_EQ(Driver->getFixedState().TextureLODBias[0], step.bias);
+        EXPECT_EQ(lastSent(), step.bias);
+    }
+}
+
 TEST_F(GLES1Fixture, TexCoordFallbackWarnsWithUnit) {
     ASSERT_TRUE(makeDriver());
     SFixedGLVertexAttributes v;

@@ -347,7 +347,8 @@ void COpenGLES1DriverBase::applyRenderState1(const SRenderState& state) {
 bool COpenGLES1DriverBase::setTexture(u32 unit, ITexture* texture, E_TEXTURE_TYPE type) {
     ITexture* previous = getBoundTexture(type, unit);
     const bool result = COpenGLES2DriverBase::setTexture(unit, texture, type);
-    if (texture && previous && previous != texture && unit < 4 && queryExtension(EGLX_EXT_texture_lod_bias) &&
+    // The unit's bias follows each texture bound onto it, onto an empty or forgotten unit too.
+    if (texture && previous != texture && unit < 4 && queryExtension(EGLX_EXT_texture_lod_bias) &&
         texture->getLODBias() != m_fixed.TextureLODBias[unit]) {
         setActiveTextureUnit(unit);
         m_gl1.TexEnvf(gles1::TEXTURE_FILTER_CONTROL, gles1::TEXTURE_LOD_BIAS, texture->getLODBias());

@@ -1,0 +1,1 @@
+qx_fuzz_target(xplayer_rss DEPS kvxplayer SEEDS_FROM xplayerseeds xml)
