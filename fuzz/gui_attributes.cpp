@@ -1,9 +1,15 @@
-// Attribute blocks read from arbitrary XML into the GUI environment (its skin) and into the
-// elements of a small tree, which is then resized, drawn, hovered, tabbed through and written
-// out again.
+// Attribute blocks read from arbitrary XML into the GUI environment (its skin), into the
+// elements of a small tree and into a label, a button, an image, a fader and two scroll bars;
+// the tree is then resized, drawn, hovered, pressed, dragged, scrolled, tabbed through and
+// written out again.
 #include "attribute_fuzz_common.h"
 #include "gui/CGUIEnvironment.h"
+#include "gui/IGUIButton.h"
 #include "gui/IGUIElement.h"
+#include "gui/IGUIImage.h"
+#include "gui/IGUIInOutFader.h"
+#include "gui/IGUIScrollBar.h"
+#include "gui/IGUIStaticText.h"
 #include "video/CNullDriver.h"
 
 #include <cstddef>
@@ -37,9 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     child->drop();
     loose->drop();
 
+    IGUIElement* widgets[] = {
+        env->addStaticText(L"a few words-to wrap\r\nand more", core::recti(0, 0, 40, 40), true, true, parent),
+        env->addButton(core::recti(10, 10, 60, 30), parent, 4, L"OK"),
+        env->addImage(core::recti(20, 20, 80, 80), root, 5),
+        env->addInOutFader(nullptr, root, 6),
+        env->addScrollBar(true, core::recti(0, 100, 100, 120), root, 7),
+        env->addScrollBar(false, core::recti(600, 0, 620, 60), root, 8),
+    };
+
     root->deserializeAttributes(in.get());
     parent->deserializeAttributes(in.get());
     child->deserializeAttributes(in.get());
+    for (IGUIElement* w : widgets) w->deserializeAttributes(in.get());
+    static_cast<IGUIInOutFader*>(widgets[3])->fadeOut(100);
     loose->setTabOrderAutomatically();
     env->drawAll();
     driver->resizeScreenRenderTarget(core::dimension2di(1024, 768));
@@ -49,6 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           core::position2di(1023, 767)}) {
         env->postEventFromUser(mouse(p.X, p.Y, EMIE_MOUSE_MOVED));
         env->postEventFromUser(mouse(p.X, p.Y, EMIE_LMOUSE_PRESSED_DOWN));
+        env->postEventFromUser(mouse(p.X / 2, p.Y / 2, EMIE_MOUSE_MOVED));
+        env->drawAll();
+        env->postEventFromUser(mouse(p.X / 2, p.Y / 2, EMIE_LMOUSE_LEFT_UP));
+    }
+    for (IGUIElement* w : widgets) {
+        env->setFocus(w);
+        SEvent wheel = mouse(w->getAbsolutePosition().UpperLeftCorner.X, w->getAbsolutePosition().UpperLeftCorner.Y,
+                             EMIE_MOUSE_WHEEL);
+        wheel.MouseInput.Wheel = -3e9f;
+        env->postEventFromUser(wheel);
+        for (u32 key : {KEY_RETURN, KEY_NEXT, KEY_END, KEY_RIGHT, KEY_PRIOR, KEY_ESCAPE}) {
+            SEvent k;
+            k.EventType = EET_KEY_INPUT_EVENT;
+            k.KeyInput = {0, key, true, false, false};
+            env->postEventFromUser(k);
+            k.KeyInput.PressedDown = false;
+            env->postEventFromUser(k);
+        }
+        env->postEventFromUser(mouse(w->getAbsolutePosition().UpperLeftCorner.X + 1,
+                                     w->getAbsolutePosition().UpperLeftCorner.Y + 1, EMIE_LMOUSE_PRESSED_DOWN));
+        env->drawAll();
     }
     SEvent tab;
     tab.EventType = EET_KEY_INPUT_EVENT;
@@ -61,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* out = new io::CAttributes(nullptr);
     env->serializeAttributes(out);
     child->serializeAttributes(out);
+    for (IGUIElement* w : widgets) w->serializeAttributes(out);
     out->drop();
     env->clear();
     env->drop();

@@ -1,10 +1,16 @@
 // Writes the attribute blocks of a GUI element (every common attribute, with each alignment),
-// of the skin of each type and of the environment (the skin's type and colours), plus
-// hand-made variants with extreme rectangles, sizes and unknown literals:
+// of the skin of each type and of the environment (the skin's type and colours), of a label, a
+// button, an image, a fader and a scroll bar, plus hand-made variants with extreme rectangles,
+// sizes, steps and unknown literals:
 // guiattrseeds <corpus dir>
 #include "AttributeSeeds.h"
 #include "gui/CGUIEnvironment.h"
+#include "gui/IGUIButton.h"
 #include "gui/IGUIElement.h"
+#include "gui/IGUIImage.h"
+#include "gui/IGUIInOutFader.h"
+#include "gui/IGUIScrollBar.h"
+#include "gui/IGUIStaticText.h"
 
 #include <filesystem>
 #include <string>
@@ -31,6 +37,17 @@ const char* const kHandMade[] = {
     "<attributes><enum name=\"Skin\" value=\"burning\"/><string name=\"3DFace\" value=\"red\"/>"
     "<float name=\"MenuHeight\" value=\"1e30\"/><rect name=\"Rect\" value=\"0, 0, 0, 0\"/>"
     "<bool name=\"IgnoreAllClipping\" value=\"true\"/><bool name=\"Visible\" value=\"true\"/></attributes>",
+    // A scroll bar of extreme steps and maximum, exactly three times as long as thick.
+    "<attributes><rect name=\"Rect\" value=\"0, 0, 60, 20\"/><bool name=\"Visible\" value=\"true\"/>"
+    "<bool name=\"Enabled\" value=\"true\"/><bool name=\"Horizontal\" value=\"true\"/>"
+    "<int name=\"Max\" value=\"2147483647\"/><int name=\"Value\" value=\"-2147483648\"/>"
+    "<int name=\"SmallStep\" value=\"2147483647\"/><int name=\"LargeStep\" value=\"-1\"/></attributes>",
+    // A push button pressed, with inverted and extreme image rectangles; alignments unknown.
+    "<attributes><rect name=\"Rect\" value=\"5, 5, 40, 20\"/><bool name=\"Visible\" value=\"true\"/>"
+    "<bool name=\"Enabled\" value=\"true\"/><bool name=\"PushButton\" value=\"true\"/>"
+    "<bool name=\"Pressed\" value=\"true\"/><rect name=\"ImageRect\" value=\"-2147483648, 0, 2147483647, 5\"/>"
+    "<rect name=\"PressedImageRect\" value=\"9, 9, 1, 1\"/><enum name=\"HTextAlign\" value=\"middle\"/>"
+    "<bool name=\"WordWrap\" value=\"true\"/><stringw name=\"Caption\" value=\"a-b c\r\nd\"/></attributes>",
 };
 
 bool writeSeeds(const std::filesystem::path& dir) {
@@ -52,6 +69,31 @@ bool writeSeeds(const std::filesystem::path& dir) {
         ok = ok && qxtools::writeSerializedSeed([&](io::IAttributes* out) { e->serializeAttributes(out); },
                                                 dir / ("element" + std::to_string(n++) + ".xml"));
     }
+    auto widget = [&](IGUIElement* w, const char* name) {
+        ok = ok && qxtools::writeSerializedSeed([&](io::IAttributes* out) { w->serializeAttributes(out); },
+                                                dir / (std::string(name) + ".xml"));
+    };
+    IGUIStaticText* text = env->addStaticText(L"two words", core::recti(1, 2, 40, 30), true, true, nullptr, 20, true);
+    text->setOverrideColor(video::SColor(1, 2, 3, 4));
+    text->setTextAlignment(EGUIA_CENTER, EGUIA_LOWERRIGHT);
+    widget(text, "staticText");
+    IGUIButton* button = env->addButton(core::recti(3, 4, 50, 25), nullptr, 21, L"OK", L"tip");
+    button->setIsPushButton(true);
+    button->setPressed(true);
+    widget(button, "button");
+    IGUIImage* image = env->addImage(core::recti(0, 0, 32, 32), nullptr, 22);
+    image->setScaleImage(true);
+    image->setColor(video::SColor(9, 8, 7, 6));
+    widget(image, "image");
+    IGUIInOutFader* fader = env->addInOutFader(nullptr, nullptr, 23);
+    fader->fadeOut(500);
+    widget(fader, "inOutFader");
+    IGUIScrollBar* bar = env->addScrollBar(false, core::recti(0, 0, 20, 200), nullptr, 24);
+    bar->setMax(300);
+    bar->setPos(120);
+    bar->setSmallStep(3);
+    bar->setLargeStep(40);
+    widget(bar, "scrollBar");
     for (s32 type = 0; type < EGST_COUNT; ++type) {
         IGUISkin* skin = env->createSkin(static_cast<EGUI_SKIN_TYPE>(type));
         env->setSkin(skin);

@@ -47,6 +47,8 @@ public:
 
     // Puts the timer back to its program-start state (tests).
     static void resetForTesting();
+    // Tests drive the wall clock through a source of their own; null returns to the real clock.
+    static void setRealTimeSourceForTesting(u32 (*source)());
 };
 
 class Random {

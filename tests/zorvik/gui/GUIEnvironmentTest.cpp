@@ -5,6 +5,7 @@
 #include "GUITestSupport.h"
 
 #include "CAttributes.h"
+#include "gui/CGUIStaticText.h"
 #include "os.h"
 #include "video/CNullDriver.h"
 
@@ -60,12 +61,10 @@ protected:
         os::Timer::setVirtualTime(ms);
         os::Timer::pauseVirtual();
     }
-    // The tool tip's font and label factory.
+    // The tool tip's font.
     void enableToolTips() {
         auto font = qxtest::adopt(new CFixedFont());
         Env->getSkin()->setFont(font.get(), EGDF_TOOLTIP);
-        auto factory = qxtest::adopt(new CLabelFactory(Env));
-        Env->registerGUIElementFactory(factory.get());
     }
 
     video::CNullDriver* Driver = nullptr;
@@ -301,18 +300,18 @@ TEST_F(GUIEnvironment, ToolTipShowsAfterASecondOfEngineTimeAndGoesWhenThePointer
     EXPECT_EQ(Env->getToolTip(), nullptr);
     at(6000);
     Env->drawAll();
-    CTestLabel* tip = dynamic_cast<CTestLabel*>(Env->getToolTip());
+    auto* tip = dynamic_cast<CGUIStaticText*>(Env->getToolTip());
     ASSERT_NE(tip, nullptr);
     EXPECT_STREQ(tip->getText(), L"tip");
     EXPECT_EQ(tip->getParent(), Root);
     EXPECT_EQ(tip->getID(), -1);
     EXPECT_TRUE(tip->isSubElement());
-    EXPECT_TRUE(tip->Border);
-    EXPECT_TRUE(tip->WordWrap);
-    EXPECT_TRUE(tip->DrawBackground);
-    EXPECT_TRUE(tip->OverrideEnabled);
-    EXPECT_EQ(tip->OverrideColor, Env->getSkin()->getColor(EGDC_TOOLTIP));
-    EXPECT_EQ(tip->Background, Env->getSkin()->getColor(EGDC_TOOLTIP_BACKGROUND));
+    EXPECT_TRUE(tip->isDrawingBorder());
+    EXPECT_TRUE(tip->isWordWrapEnabled());
+    EXPECT_TRUE(tip->isDrawingBackground());
+    EXPECT_TRUE(tip->isOverrideColorEnabled());
+    EXPECT_EQ(tip->getOverrideColor(), Env->getSkin()->getColor(EGDC_TOOLTIP));
+    EXPECT_EQ(tip->getBackgroundColor(), Env->getSkin()->getColor(EGDC_TOOLTIP_BACKGROUND));
     EXPECT_EQ(tip->getOverrideFont(), Env->getSkin()->getFont(EGDF_TOOLTIP));
     // 3 glyphs of 6 plus 2 x TextDistanceX (2) wide, above the pointer, fitted to one line.
     EXPECT_EQ(str(tip->getRelativePosition()), str({30, 39, 52, 49}));
@@ -323,14 +322,17 @@ TEST_F(GUIEnvironment, ToolTipShowsAfterASecondOfEngineTimeAndGoesWhenThePointer
     EXPECT_EQ(Env->getToolTip(), tip) << "one tool tip at a time";
 
     // Moving within the element keeps it; moving on removes it and brings the next one sooner.
-    const int destroyed = CTestLabel::destroyed();
+    // Held here too, to see the environment let it go.
+    tip->grab();
     at(6050);
     Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, 31, 50));
     EXPECT_EQ(Env->getToolTip(), tip);
     at(6100);
     Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, 70, 50));
     EXPECT_EQ(Env->getToolTip(), nullptr);
-    EXPECT_EQ(CTestLabel::destroyed(), destroyed + 1);
+    EXPECT_EQ(tip->getParent(), nullptr);
+    EXPECT_EQ(tip->getReferenceCount(), 1) << "only this test still holds it";
+    tip->drop();
     EXPECT_EQ(Env->getToolTipLastTime(), 5500u);
     at(6499);
     Env->drawAll();
@@ -348,12 +350,14 @@ TEST_F(GUIEnvironment, ToolTipIsMovedInsideTheScreenWhenItFits) {
         core::position2di Pointer;
         const wchar_t* Text;
         core::recti Expected; // before its height is fitted to the text
+        s32 Lines;            // the label's width is the text's + 4, wrapped to the width - 6
     };
     const Case cases[] = {
-        {"in the middle", {30, 50}, L"tip", {30, 39, 52, 48}},
-        {"at the right edge: shifted left", {190, 50}, L"tip", {178, 39, 200, 48}},
-        {"at the top: shifted down", {30, 5}, L"tip", {30, 0, 52, 9}},
-        {"wider than the screen: left alone", {190, 50}, L"a tool tip wider than the whole screen", {190, 39, 422, 48}},
+        {"in the middle", {30, 50}, L"tip", {30, 39, 52, 48}, 1},
+        {"at the right edge: shifted left", {190, 50}, L"tip", {178, 39, 200, 48}, 1},
+        {"at the top: shifted down", {30, 5}, L"tip", {30, 0, 52, 9}, 1},
+        {"wider than the screen: left alone", {190, 50}, L"a tool tip wider than the whole screen", {190, 39, 422, 48},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -368,7 +372,7 @@ TEST_F(GUIEnvironment, ToolTipIsMovedInsideTheScreenWhenItFits) {
         IGUIStaticText* tip = Env->getToolTip();
         ASSERT_NE(tip, nullptr);
         core::recti expected = c.Expected;
-        expected.LowerRightCorner.Y = expected.UpperLeftCorner.Y + CFixedFont::Height;
+        expected.LowerRightCorner.Y = expected.UpperLeftCorner.Y + c.Lines * CFixedFont::Height;
         EXPECT_EQ(str(tip->getRelativePosition()), str(expected));
         // Off the element and back: the next case starts without a tip.
         Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, 300, 300));
@@ -376,7 +380,9 @@ TEST_F(GUIEnvironment, ToolTipIsMovedInsideTheScreenWhenItFits) {
     }
 }
 
-TEST_F(GUIEnvironment, NoToolTipWithoutTextFontOrLabel) {
+TEST_F(GUIEnvironment, NoToolTipWithoutTextOrFont) {
+    // Without even the built-in font.
+    Env->getSkin()->setFont(nullptr, EGDF_DEFAULT);
     twoElements();
     A->setToolTipText(L"tip");
     at(1000);
@@ -387,11 +393,10 @@ TEST_F(GUIEnvironment, NoToolTipWithoutTextFontOrLabel) {
     auto font = qxtest::adopt(new CFixedFont());
     Env->getSkin()->setFont(font.get(), EGDF_DEFAULT);
     Env->drawAll();
-    EXPECT_EQ(Env->getToolTip(), nullptr) << "no label factory";
-    EXPECT_EQ(Env->addStaticText(L"x", {0, 0, 10, 10}), nullptr);
-    auto factory = qxtest::adopt(new CLabelFactory(Env));
-    Env->registerGUIElementFactory(factory.get());
+    ASSERT_NE(Env->getToolTip(), nullptr) << "the default font serves when no tool tip font is set";
+    EXPECT_EQ(Env->getToolTip()->getOverrideFont(), font.get());
     Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, 70, 20));
+    EXPECT_EQ(Env->getToolTip(), nullptr);
     at(9000);
     Env->drawAll();
     EXPECT_EQ(Env->getToolTip(), nullptr) << "B has no tool tip text";
@@ -402,7 +407,7 @@ TEST_F(GUIEnvironment, NoToolTipWithoutTextFontOrLabel) {
     Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, 20, 20));
     at(30000);
     Env->drawAll();
-    EXPECT_NE(Env->getToolTip(), nullptr) << "the default font serves when no tool tip font is set";
+    EXPECT_NE(Env->getToolTip(), nullptr) << "back on A";
 }
 
 TEST_F(GUIEnvironment, DrawAllRealignsTheTreeWhenTheRenderTargetGrows) {
@@ -472,18 +477,20 @@ TEST_F(GUIEnvironment, ClearEmptiesTheTreeButKeepsAShownToolTip) {
     EXPECT_EQ(tip->getParent(), nullptr);
     EXPECT_EQ(tip->getReferenceCount(), 1);
     // The next element under the pointer lets the old tip go.
-    const int labels = CTestLabel::destroyed();
+    tip->grab();
     add("new", {0, 0, 50, 50});
     Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, 20, 20));
     EXPECT_EQ(Env->getToolTip(), nullptr);
-    EXPECT_EQ(CTestLabel::destroyed(), labels + 1);
+    EXPECT_EQ(tip->getReferenceCount(), 1) << "only this test still holds it";
+    tip->drop();
 }
 
 TEST_F(GUIEnvironment, DestroyingTheEnvironmentFreesTreesToolTipAndFocus) {
     // LeakSanitizer checks the rest at exit.
     enableToolTips();
     const int elements = CRecordingElement::destroyed();
-    const int labels = CTestLabel::destroyed();
+    // Every tip shown, held here too, to see the environment let each go.
+    std::vector<IGUIStaticText*> tips;
     for (int round = 0; round < 3; ++round) {
         twoElements();
         auto* deep = add("deep", {1, 1, 20, 20}, A);
@@ -493,12 +500,18 @@ TEST_F(GUIEnvironment, DestroyingTheEnvironmentFreesTreesToolTipAndFocus) {
         at(static_cast<u32>(5000 + round * 10000));
         Env->drawAll();
         ASSERT_NE(Env->getToolTip(), nullptr);
+        tips.push_back(Env->getToolTip());
+        tips.back()->grab();
         if (round < 2) Env->clear();
     }
     Env->drop();
     Env = nullptr;
     EXPECT_EQ(CRecordingElement::destroyed(), elements + 12);
-    EXPECT_EQ(CTestLabel::destroyed(), labels + 3);
+    ASSERT_EQ(tips.size(), 3u);
+    for (IGUIStaticText* tip : tips) {
+        EXPECT_EQ(tip->getReferenceCount(), 1);
+        tip->drop();
+    }
 }
 
 TEST_F(GUIEnvironment, FactoriesAreAskedInOrder) {
@@ -523,14 +536,17 @@ TEST_F(GUIEnvironment, FactoriesAreAskedInOrder) {
 
     IGUIStaticText* text = Env->addStaticText(L"hello", {1, 2, 30, 40}, true, false, holder, 7, true);
     ASSERT_NE(text, nullptr);
-    auto* made = static_cast<CTestLabel*>(text);
+    // Labels are made directly, not through the factories.
+    auto* made = dynamic_cast<CGUIStaticText*>(text);
+    ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getText(), L"hello");
     EXPECT_EQ(made->getID(), 7);
     EXPECT_EQ(str(made->getRelativePosition()), str({1, 2, 30, 40}));
-    EXPECT_TRUE(made->Border);
-    EXPECT_FALSE(made->WordWrap);
-    EXPECT_TRUE(made->DrawBackground);
+    EXPECT_TRUE(made->isDrawingBorder());
+    EXPECT_FALSE(made->isWordWrapEnabled());
+    EXPECT_TRUE(made->isDrawingBackground());
     EXPECT_EQ(made->getParent(), holder);
+    EXPECT_EQ(made->getReferenceCount(), 1);
 }
 
 TEST_F(GUIEnvironment, FindsElementsByIdAndNameFromTheRootDown) {

@@ -1,5 +1,5 @@
-// Shared helpers of the GUI tests: elements that record and consume events, a label and its
-// factory (the environment shows tool tips as labels), a font of fixed-size glyphs, and an
+// Shared helpers of the GUI tests: elements that record and consume events, a test label and a
+// factory that makes it (for the element-factory tests), a font of fixed-size glyphs, and an
 // engine device on a null driver that records every 2D quad its 2D renderer hands the driver.
 #pragma once
 
@@ -148,7 +148,8 @@ public:
     bool OverrideEnabled = false, DrawBackground = false, Border = false, WordWrap = false;
 };
 
-// Makes test labels for "staticText" and nothing else.
+// Makes test labels for "staticText" and nothing else (the environment's own addStaticText makes
+// real labels without factories).
 class CLabelFactory : public IGUIElementFactory {
 public:
     explicit CLabelFactory(IGUIEnvironment* environment) : Environment(environment) {}

@@ -46,9 +46,19 @@ public:
     IGUIElement* getElementFromName(const c8* name, IGUIElement* start = nullptr) const override;
     IGUIElement* getRootGUIElement() override { return &Root; }
 
+    IGUIButton* addButton(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                          const wchar_t* text = nullptr, const wchar_t* toolTipText = nullptr) override;
+    IGUIScrollBar* addScrollBar(bool horizontal, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                s32 id = -1) override;
+    IGUIImage* addImage(video::ITexture* image, core::position2di position, bool useAlphaChannel = true,
+                        IGUIElement* parent = nullptr, s32 id = -1, const wchar_t* text = nullptr) override;
+    IGUIImage* addImage(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                        const wchar_t* text = nullptr) override;
     IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
                                   bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
                                   bool fillBackground = false) override;
+    IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
+                                  s32 id = -1) override;
 
     IGUIElementFactory* getDefaultGUIElementFactory() const override;
     void registerGUIElementFactory(IGUIElementFactory* factory) override;

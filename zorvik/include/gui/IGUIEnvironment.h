@@ -25,6 +25,10 @@ namespace zorvik::io {
 class IReadFile;
 }
 
+namespace zorvik::video {
+class ITexture;
+}
+
 namespace zorvik::gui {
 
 class IGUIElement;
@@ -32,6 +36,10 @@ class IGUIFont;
 class IGUISpriteBank;
 class IGUIElementFactory;
 class IGUIStaticText;
+class IGUIButton;
+class IGUIScrollBar;
+class IGUIImage;
+class IGUIInOutFader;
 
 class IGUIEnvironment : public virtual IReferenceCounted {
 public:
@@ -65,10 +73,25 @@ public:
     virtual IGUIElement* getElementFromName(const c8* name, IGUIElement* start = nullptr) const = 0;
     virtual IGUIElement* getRootGUIElement() = 0;
 
+    // The element-creation operations: each element is held by its parent only (null parent: the
+    // root) and returned without a reference for the caller.
+    // Text and tool tip text are set when given.
+    virtual IGUIButton* addButton(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                  const wchar_t* text = nullptr, const wchar_t* toolTipText = nullptr) = 0;
+    virtual IGUIScrollBar* addScrollBar(bool horizontal, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                        s32 id = -1) = 0;
+    // At the position, the texture's size ((0, 0) without a texture).
+    virtual IGUIImage* addImage(video::ITexture* image, core::position2di position, bool useAlphaChannel = true,
+                                IGUIElement* parent = nullptr, s32 id = -1, const wchar_t* text = nullptr) = 0;
+    virtual IGUIImage* addImage(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                const wchar_t* text = nullptr) = 0;
     // A label held by its parent only (null parent: the root); null when none can be made.
     virtual IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
                                           bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
                                           bool fillBackground = false) = 0;
+    // Without a rectangle it covers the driver's current render target.
+    virtual IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
+                                          s32 id = -1) = 0;
 
     // Entry 0 of the factory list; null while the list is empty.
     virtual IGUIElementFactory* getDefaultGUIElementFactory() const = 0;

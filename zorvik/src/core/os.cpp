@@ -61,7 +61,11 @@ void debugPrint(const char* format, ...) {
 }
 
 // Durations must not jump with the wall clock, so the engine clock is monotonic.
+// Set by tests only.
+static u32 (*g_realTimeSource)() = nullptr;
+
 u32 Timer::getRealTime() {
+    if (g_realTimeSource) return g_realTimeSource();
     const timespec ts = monotonicNow();
     return static_cast<u32>(static_cast<u64>(ts.tv_sec) * 1000u + static_cast<u64>(ts.tv_nsec) / 1000000u);
 }
@@ -115,6 +119,8 @@ u32 Timer::tick() {
 }
 
 u32 Timer::getTickCount() { return g_tickCount; }
+
+void Timer::setRealTimeSourceForTesting(u32 (*source)()) { g_realTimeSource = source; }
 
 void Timer::resetForTesting() {
     g_stopCounter = 0;

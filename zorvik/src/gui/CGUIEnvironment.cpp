@@ -6,18 +6,25 @@
 #include "IReadFile.h"
 #include "IXMLReader.h"
 #include "gui/BuiltInFont.h"
+#include "gui/CGUIButton.h"
 #include "gui/CGUIFont.h"
+#include "gui/CGUIImage.h"
+#include "gui/CGUIInOutFader.h"
+#include "gui/CGUIScrollBar.h"
 #include "gui/CGUISkin.h"
 #include "gui/CGUISpriteBank.h"
+#include "gui/CGUIStaticText.h"
 #include "gui/CGUITTFont.h"
 #include "gui/IGUIElementFactory.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUIStaticText.h"
 #include "os.h"
 #include "video/IRenderTarget.h"
+#include "video/ITexture.h"
 #include "video/IVideoDriver.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 namespace zorvik::gui {
@@ -404,21 +411,60 @@ IGUIElement* CGUIEnvironment::addGUIElement(const c8* typeName, IGUIElement* par
 
 // Labels are made by the registered factories under their type name, then given the settings
 // asked for; an element of that name that is not a label is taken off again.
+IGUIButton* CGUIEnvironment::addButton(const core::recti& rectangle, IGUIElement* parent, s32 id, const wchar_t* text,
+                                       const wchar_t* toolTipText) {
+    auto* button = new CGUIButton(this, parent ? parent : &Root, id, rectangle);
+    if (text) button->setText(text);
+    if (toolTipText) button->setToolTipText(toolTipText);
+    button->drop();
+    return button;
+}
+
+IGUIScrollBar* CGUIEnvironment::addScrollBar(bool horizontal, const core::recti& rectangle, IGUIElement* parent,
+                                             s32 id) {
+    auto* bar = new CGUIScrollBar(horizontal, this, parent ? parent : &Root, id, rectangle);
+    bar->drop();
+    return bar;
+}
+
+IGUIImage* CGUIEnvironment::addImage(video::ITexture* image, core::position2di position, bool useAlphaChannel,
+                                     IGUIElement* parent, s32 id, const wchar_t* text) {
+    const core::dimension2di size = image ? core::dimension2di(static_cast<s32>(image->getWidth()),
+                                                               static_cast<s32>(image->getHeight()))
+                                          : core::dimension2di(0, 0);
+    auto end = [](s32 from, s32 extent) {
+        return static_cast<s32>(std::min<s64>(s64(from) + extent, std::numeric_limits<s32>::max()));
+    };
+    const core::recti rectangle(position.X, position.Y, end(position.X, size.Width), end(position.Y, size.Height));
+    auto* element = new CGUIImage(this, parent ? parent : &Root, id, rectangle);
+    if (text) element->setText(text);
+    if (useAlphaChannel) element->setUseAlphaChannel(true);
+    if (image) element->setImage(image);
+    element->drop();
+    return element;
+}
+
+IGUIImage* CGUIEnvironment::addImage(const core::recti& rectangle, IGUIElement* parent, s32 id, const wchar_t* text) {
+    auto* element = new CGUIImage(this, parent ? parent : &Root, id, rectangle);
+    if (text) element->setText(text);
+    element->drop();
+    return element;
+}
+
 IGUIStaticText* CGUIEnvironment::addStaticText(const wchar_t* text, const core::recti& rectangle, bool border,
                                                bool wordWrap, IGUIElement* parent, s32 id, bool fillBackground) {
-    IGUIElement* made = addGUIElement(GUIElementTypeNames[EGUIET_STATIC_TEXT], parent);
-    auto* label = dynamic_cast<IGUIStaticText*>(made);
-    if (!label) {
-        if (made) made->remove();
-        return nullptr;
-    }
-    label->setID(id);
-    label->setRelativePosition(rectangle);
-    label->setDrawBorder(border);
-    label->setDrawBackground(fillBackground);
-    label->setText(text);
+    auto* label = new CGUIStaticText(text, border, this, parent ? parent : &Root, id, rectangle, fillBackground);
     label->setWordWrap(wordWrap);
+    label->drop();
     return label;
+}
+
+IGUIInOutFader* CGUIEnvironment::addInOutFader(const core::recti* rectangle, IGUIElement* parent, s32 id) {
+    const core::dimension2di screen = renderTargetSize();
+    const core::recti r = rectangle ? *rectangle : core::recti(0, 0, screen.Width, screen.Height);
+    auto* fader = new CGUIInOutFader(this, parent ? parent : &Root, id, r);
+    fader->drop();
+    return fader;
 }
 
 // ---------------------------------------------------------------------------------------------
