@@ -34,6 +34,7 @@
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
+#include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "profile/TrophyManager.h"
 #include "profile/UnlockManager.h"
@@ -467,6 +468,33 @@ void Game::OnRemoteLaunchRequest(int kind, const char* text) {
     g_bRemoteLaunchPending = true;
     g_bRemoteLaunchAlertShown = false;
     if (top && !racing && std::strcmp(top->GetName(), "GS_MenuMain") != 0) GetStateStack()->RequestPopTo(11);
+}
+
+void Game::RefundGiftReceived(const char* type, int32_t amount, const char* message) {
+    if (!type) {
+        std::printf("\n!!! ERROR !!! Game::RefundGiftReceived -  Gift type is NULL ");
+        return;
+    }
+    Profile* profile = GetCurrentProfile();
+    int32_t kind = 0;
+    if (std::strcmp(type, "cash") == 0) {
+        kind = 1;
+        if (profile) profile->AddMoney(amount);
+    } else if (std::strcmp(type, "Stars") == 0) {
+        kind = 2;
+        if (profile) profile->AddExtraStars(amount);
+    } else {
+        std::printf("\n!!! ERROR !!! Game::RefundGiftReceived -  Gift type is UNKNOWN ");
+        return;
+    }
+    if (message) {
+        m_giftMessage += "\n";
+        m_giftMessage += message;
+    }
+    if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->CallMethod(7, "_root", "loadGameData", nullptr, 0);
+    m_bGiftReceived = true;
+    m_gifts.push_back({kind, amount});
 }
 
 StateStack* Game::GetStateStack() { return StateStack::ManageInstance(); }

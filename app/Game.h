@@ -121,6 +121,9 @@ public:
     void StopFPSAveraging() { m_bAverageFPS = false; }
 
     void OnRemoteLaunchRequest(int kind, const char* text);
+    // A gift from the online services: "cash" adds money, "Stars" extra stars (saturating); the
+    // message is added to the notification text; saved, shown on the menu's HUD, recorded.
+    void RefundGiftReceived(const char* type, int32_t amount, const char* message);
     // With Wi-Fi or a cellular connection: the online session (an online session from an
     // invitation when the game was launched by one).
     void InitNetworkOnLaunch();
@@ -247,6 +250,27 @@ public:
     bool m_bGiftReceived = false;
     std::vector<GiftInfo> m_gifts;
     std::string m_giftMessage;
+    // The main menu shows a gift notification now.
+    bool m_bNotificationShown = false;
+    // The store opened from the main menu on its star tab.
+    bool m_bStoreTabFlag = false;
+    // Online play asked for from outside the menus: requested, handled, as host, its alert shown.
+    bool m_bOnlinePlayRequested = false;
+    bool m_bOnlinePlayHandled = false;
+    bool m_bOnlineHostWanted = false;
+    bool m_bOnlineAlertShown = false;
+    bool m_bUseSavedCredentials = false;
+    // The login fields (NUL-terminated, at most 16 bytes), their saved copies and the third text.
+    char m_szLoginName[17] = {};
+    char m_szLoginPassword[17] = {};
+    char m_szSavedLoginName[17] = {};
+    char m_szSavedLoginPassword[17] = {};
+    char m_szLoginText3[17] = {};
+    // The garage's turntable stands still.
+    bool m_bStillTurntable = false;
+    // The two debug switches of the hidden tap sequence.
+    bool m_bDebugFlagA = false;
+    bool m_bDebugFlagB = false;
     // The scene files' texture loader, installed by the constructor.
     TextureNameResolver* m_pTextureNameResolver = nullptr;
     PostEffectManager* m_pPostEffectManager = nullptr;

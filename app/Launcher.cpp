@@ -9,6 +9,7 @@
 #include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
 #include "profile/CareerManager.h"
@@ -530,6 +531,7 @@ int runLauncher(int argc, char** argv) {
     const std::filesystem::path startDir = std::filesystem::current_path();
     if (!opts.frameDir.empty()) opts.frameDir = std::filesystem::absolute(opts.frameDir).string();
     platform::device::setBundlePath(opts.dataDir);
+    const std::string savedDeviceModel = platform::device::deviceModelName();
     if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
     SetResourcePath(opts.dataDir);
     // Every per-user file lives in the documents folder; tracking follows the player's stored
@@ -577,6 +579,11 @@ int runLauncher(int argc, char** argv) {
     // first state, on a fixed step when headless unless a step is given.
     const int raceTrack = launchedRaceTrack(opts);
     const bool racing = raceTrack >= 0;
+    // A run of the menus races when the player starts a race there; headless without a script
+    // the menu pilot plays the player.
+    const bool menuRun = !racing;
+    const bool piloted = menuRun && opts.headless && opts.scriptPath.empty();
+    MenuPilot pilot;
     RaceLaunch& launch = GetRaceLaunch();
     launch.trackIndex = raceTrack;
     launch.laps = opts.laps;
@@ -584,7 +591,7 @@ int runLauncher(int argc, char** argv) {
     launch.seed = opts.seed >= 0 ? static_cast<uint32_t>(opts.seed) : kDefaultRaceSeed;
     ResetLaunchedRaceCount();
     // Without a player at the controls (headless, no input script) the player's car drives itself.
-    launch.autopilot = racing && opts.headless && opts.scriptPath.empty();
+    launch.autopilot = opts.headless && opts.scriptPath.empty();
     std::ofstream stateHashes;
     if (!opts.stateHashPath.empty()) stateHashes.open(opts.stateHashPath, std::ios::trunc);
     GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
@@ -596,7 +603,7 @@ int runLauncher(int argc, char** argv) {
         app->m_bHoldClockA = false;
         return true;
     };
-    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : (racing && opts.headless ? 33 : 0));
+    SetFixedFrameMs(opts.frameMs > 0 ? opts.frameMs : ((racing || piloted) && opts.headless ? 33 : 0));
     // The sound output: a headless run pulls through the null sink unless told otherwise.
     platform::audio::SinkConfig audio = zud::RemoteIODriver::GetSinkConfig();
     audio.backend = !opts.audio.empty() ? opts.audio : (opts.headless ? "null" : "auto");
@@ -633,7 +640,7 @@ int runLauncher(int argc, char** argv) {
     std::size_t nextScripted = 0;
     // A headless race without --frames runs to its end, within a bound that only a race gone
     // wrong reaches.
-    const bool raceToEnd = racing && frames < 0;
+    const bool raceToEnd = (racing || piloted) && frames < 0;
     const int64_t raceFrameBound = (opts.laps > 0 ? opts.laps : 3) * 15000LL + 3000;
     bool raceBoundHit = false;
     // The finish: its frame is written (headless, then the run ends) and, in a window, a new
@@ -657,7 +664,7 @@ int runLauncher(int argc, char** argv) {
         }
         if (opts.showFps) Game::GetInstance()->m_bShowDebugFPS = true;
         windowed = ctx->isWindowed();
-        if (frames < 0 && !windowed && !racing) frames = 120;
+        if (frames < 0 && !windowed && !racing && !piloted) frames = 120;
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
         if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
@@ -700,7 +707,13 @@ int runLauncher(int argc, char** argv) {
         }
         if (GameApp* game = GetGameApp()) game->Update();
         if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
-        if (!racing) return;
+        if (piloted) {
+            const int screen = StateStack::FindInstance() ? StateStack::FindInstance()->GetCurrentId() : -1;
+            if (const char* pressed = pilot.Step()) std::printf("quorvex: menus: state %d, %s pressed\n", screen, pressed);
+        }
+        if (!racing && !(menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded() &&
+                         (IsLaunchedRaceRunning() || IsLaunchedRaceFinished())))
+            return;
         const bool finished = IsLaunchedRaceFinished();
         GS_Race* race = GS_Race::FindInstance();
         TrackScene* scene = race ? race->GetTrackScene() : nullptr;
@@ -721,6 +734,11 @@ int runLauncher(int argc, char** argv) {
                         scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
             std::fflush(stdout);
             app::RequestTermination();
+        } else if (finished && windowed && menuRun && StepLaunchedRaceEnd() &&
+                   std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
+            // A race of the menus leads back to the main menu.
+            finishShown = false;
+            if (Game* game = Game::GetInstance()) game->ChangeState(5, true, true);
         } else if (finished && windowed && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // The next race of the run: the same track from its countdown, the world seeded anew.
@@ -760,7 +778,7 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
             app::RequestTermination();
-        else if (e.kind == EventKind::Key && racing && HandleRaceKey(e.keyCode, e.pressed))
+        else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
             return;
         else
             DispatchInputEvent(e);
@@ -786,8 +804,13 @@ int runLauncher(int argc, char** argv) {
         if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
-    if (!failed && racing) reportRace();
+    if (!failed && (racing || (menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded())))
+        reportRace();
+    // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
+    SetFixedFrameMs(0);
+    ResetLaunchedRaceCount();
+    platform::device::setDeviceModelName(savedDeviceModel);
     if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
                                    static_cast<long long>(raceFrameBound));
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).

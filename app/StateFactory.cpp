@@ -1,5 +1,4 @@
-// The race slot holds the race state. The main menu's slot, whose class is not part of the game
-// yet, holds a plain BaseState object. Page slots hold objects for the pages that override nothing
+// The race slot holds the race state, the main menu's slot the main menu state. Page slots hold objects for the pages that override nothing
 // (GP_Hints and the three store pages) and for the pages after a race; the other page classes are
 // not part of the game yet and their slots stay empty.
 #include "app/StateFactory.h"
@@ -10,6 +9,8 @@
 #include "app/GameAlloc.h"
 #include "app/GamePage.h"
 
+#include "menus/GS_MenuMain.h"
+#include "menus/LanguagePage.h"
 #include "menus/RaceResultPages.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
@@ -50,7 +51,7 @@ void BuildStateTables() {
     sGameStates[0] = {nullptr, false};
     sGameStates[1] = {MakeSlotObject<BaseState>(), false};
     sGameStates[2] = {MakeSlotObject<GS_Init>(), false};
-    sGameStates[3] = {MakeSlotObject<BaseState>(), false};
+    sGameStates[3] = {MakeSlotObject<GS_MenuMain>(), false};
     sGameStates[4] = {MakeSlotObject<GS_Race>(), false};
     sGameStates[5] = {MakeSlotObject<GS_Video>(), false};
 
@@ -59,6 +60,8 @@ void BuildStateTables() {
     sGamePages[26] = MakeSlotObject<GamePage>();
     sGamePages[27] = MakeSlotObject<GamePage>();
     sGamePages[28] = MakeSlotObject<GamePage>();
+    // The first-language screen.
+    sGamePages[32] = MakeSlotObject<GP_Language>();
     // The pages after a race.
     sGamePages[15] = MakeSlotObject<GP_RaceResults>();
     sGamePages[16] = MakeSlotObject<GP_RaceOutro>();

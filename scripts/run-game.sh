@@ -12,6 +12,8 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$BUILD" --target quorvex sample_content
 
 ARGS=(--data-dir "$BUILD/content" --documents-dir "$BUILD/documents")
+# The game starts in its menus unless a race is asked for.
+case " $* " in *" --race"*|*" --menus "*) ;; *) ARGS+=(--menus) ;; esac
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   ARGS+=(--headless --frame-dir "$BUILD/frames")
 fi

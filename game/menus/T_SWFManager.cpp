@@ -184,6 +184,14 @@ int32_t T_SWFManager::CallMethod(int32_t movieId, const char* path, const char* 
     return player->CallMethod(path, method, args, count) ? 1 : 0;
 }
 
+bool T_SWFManager::CallMethodForResult(int32_t movieId, const char* path, const char* method,
+                                       const swfplayer::as_value* args, int32_t count, std::string& result) {
+    result.clear();
+    T_SWFMovie* player = GetMovie(movieId);
+    if (!player || !path || !method) return false;
+    return player->CallMethodForText(path, method, args, count, result);
+}
+
 int32_t T_SWFManager::SetUseState(int32_t movieId, int32_t controller, int32_t value) {
     const char* path = GetSwfControllerPath(controller);
     if (!path) return 0;

@@ -89,6 +89,9 @@ public:
     // 0 when no loaded movie has the id.
     int32_t CallMethod(int32_t movieId, const char* path, const char* method, const swfplayer::as_value* args,
                        int32_t count);
+    // As CallMethod, with the method's result as text; false when no loaded movie has the id.
+    bool CallMethodForResult(int32_t movieId, const char* path, const char* method, const swfplayer::as_value* args,
+                             int32_t count, std::string& result);
     int32_t SetUseState(int32_t movieId, int32_t controller, int32_t value);
     int32_t RefreshFlashData(int32_t movieId, int32_t controller);
     void ApplyUseStates(bool force, bool includeUnshown);

@@ -38,9 +38,9 @@ bool BoolArg(const swfplayer::fn_call& fn, int n) { return n < fn.nargs && fn.ar
 
 swfplayer::player* PlayerOf(const swfplayer::fn_call& fn) { return fn.env ? fn.env->get_player() : nullptr; }
 
-void Nothing(const swfplayer::fn_call&) {}
-
 } // namespace
+
+void NativeMultiNothing(const swfplayer::fn_call&) {}
 
 void NativeMultiGetArrRoomList(const swfplayer::fn_call& fn) {
     swfplayer::player* p = PlayerOf(fn);
@@ -183,7 +183,7 @@ void NativeEndRaceMultiInfos(const swfplayer::fn_call& fn) {
 void RegisterNetworkNatives() {
     for (const char* name : {"Multi_Play_Now", "Multi_Find_Friend", "Multi_Leaderboard", "Multi_QuitLobby",
                              "Multi_getAvailableTracks"})
-        swfplayer::register_native_function(name, Nothing);
+        swfplayer::register_native_function(name, NativeMultiNothing);
     swfplayer::register_native_function("Multi_getArrRoomList", NativeMultiGetArrRoomList);
     swfplayer::register_native_function("Multi_Refresh_Room", NativeMultiRefreshRoom);
     swfplayer::register_native_function("Multi_Kick_Player", NativeMultiKickPlayer);

@@ -107,7 +107,7 @@ void GS_Race::Enter() {
     Services& services = GetServices();
     if (services.multiplayerFlag && services.multiplayerFlag()) ApplyDeviceDetailSettings(true);
     if (Game* game = Game::GetInstance()) {
-        if (GetRaceLaunch().trackIndex >= 0 && GetRaceLaunch().laps > 0) game->m_nLapCount = GetRaceLaunch().laps;
+        if (GetRaceLaunch().laps > 0) game->m_nLapCount = GetRaceLaunch().laps;
         game->m_bOrientationLock = true;
         game->m_bRaceFlag = true;
         game->m_bRaceSuccess = false;

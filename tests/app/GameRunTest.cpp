@@ -212,4 +212,40 @@ TEST(GameRunSeeds, OneSeedGivesTheSameStateDigestsAndAnotherSeedOthers) {
     EXPECT_NE(first, digests[2]);
 }
 
+// The run of the README: the menus, pressed through by the headless pilot (language, splash,
+// quick race, race), lead into a race that ends with its results and a saved profile.
+TEST(GameRunMenus, ThePilotPressesThroughTheMenusIntoARaceThatEndsWithItsResults) {
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    const GameRun run = finishGame(startGame(tmp, "menus", {"--menus", "--laps", "1", "--frame-dir", frames}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    size_t at = 0;
+    for (const char* press : {"state 36, btn_lang_en", "state 4, btn_splash", "state 5, btnQuickRace", "state 35, btn_race"}) {
+        const size_t found = run.out.find(std::string("quorvex: menus: ") + press + " pressed", at);
+        ASSERT_NE(found, std::string::npos) << "pressed in order: " << press << "\n" << run.out;
+        at = found;
+    }
+    std::smatch line;
+    const std::string afterRace = run.out.substr(at);
+    ASSERT_TRUE(std::regex_search(afterRace, line, std::regex("quorvex: results: ([^\n]*)\n"))) << run.out;
+    const std::string results = line[1];
+    EXPECT_TRUE(std::regex_search(results, std::regex(R"(\d\. car 0 \(player\) \d\d:\d\d\.\d\d)"))) << results;
+    EXPECT_NE(afterRace.find("quorvex: race over, rank"), std::string::npos) << run.out;
+    EXPECT_NE(afterRace.find("quorvex: profile kept 1 races finished"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("menus-docs") + "/profile1.sav"));
+
+    // The menus and the race are drawn: after the load no frame is blank, the last one neither.
+    const std::vector<FrameLook> looks = lookAtFrames(frames);
+    ASSERT_GT(looks.size(), 20u);
+    const auto drawn = std::find_if(looks.begin(), looks.end(),
+                                    [](const FrameLook& l) { return l.variance > kBlankVariance; });
+    ASSERT_NE(drawn, looks.end()) << "no frame shows anything";
+    EXPECT_LT(drawn->index, 120) << "the menus show within the first frames";
+    int blank = 0;
+    for (auto it = drawn; it != looks.end(); ++it)
+        if (it->variance <= kBlankVariance) ++blank;
+    EXPECT_LE(blank * 20, static_cast<int>(looks.end() - drawn)) << blank << " blank frames";
+    EXPECT_GT(looks.back().variance, kBlankVariance) << "the finish is drawn";
+}
+
 } // namespace game_run_test

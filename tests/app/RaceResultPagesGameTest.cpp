@@ -335,6 +335,8 @@ TEST_F(ResultPages, TheRatePromptComesBackAfter50MoreStarsForLaterAnd500ForAnAns
 
 TEST_F(ResultPages, AHeadlessGameIsTappedFromTheResultsToTheSummaryAndOn) {
     m_game->m_bEventRace = false;
+    // A profile without a language would see the first-language screen instead of the main menu.
+    GetCurrentProfile()->SetLanguage(1);
     m_game->ChangeState(49, true, false);
     for (int n = 0; n < 3; ++n) frame();
     ASSERT_EQ(stack().GetCurrentId(), 49);

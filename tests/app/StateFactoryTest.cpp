@@ -3,6 +3,7 @@
 #include "app/GamePage.h"
 #include "app/StateFactory.h"
 
+#include "menus/LanguagePage.h"
 #include "menus/RaceResultPages.h"
 #include "race/RaceEndPages.h"
 
@@ -35,8 +36,7 @@ TEST(StateFactory, BuildsEachStateSlotWithItsObject) {
     FreeStateTables();
     BuildStateTables();
     EXPECT_EQ(sGameStates[0].state, nullptr);
-    // The main menu (3) is a plain state until its own class exists.
-    const char* names[kGameStateCount] = {nullptr, "BaseState", "GS_Init", "BaseState", "GS_Race", "GS_Video"};
+    const char* names[kGameStateCount] = {nullptr, "BaseState", "GS_Init", "GS_MenuMain", "GS_Race", "GS_Video"};
     std::set<BaseState*> distinct;
     for (int i = 1; i < kGameStateCount; ++i) {
         SCOPED_TRACE(i);
@@ -58,9 +58,9 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     std::set<GamePage*> store;
     for (int i = 0; i < kGamePageCount; ++i) {
         SCOPED_TRACE(i);
-        // The pages of every default, the race's end pages (15, 16) and the pages after a race
-        // (17, 30, 31).
-        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31;
+        // The pages of every default, the race's end pages (15, 16), the pages after a race
+        // (17, 30, 31) and the first language (32).
+        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31 || i == 32;
         EXPECT_EQ(sGamePages[i] != nullptr, built);
         if (i >= 26 && i <= 28) store.insert(sGamePages[i]);
     }
@@ -71,6 +71,7 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     EXPECT_NE(dynamic_cast<GP_RaceResult*>(sGamePages[17]), nullptr);
     EXPECT_NE(dynamic_cast<GP_NextEvent*>(sGamePages[30]), nullptr);
     EXPECT_NE(dynamic_cast<GP_RaceSummary*>(sGamePages[31]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_Language*>(sGamePages[32]), nullptr);
     FreeStateTables();
 }
 

@@ -187,7 +187,9 @@ TEST_F(SwfManager, ScreenMoviesTakeTheirRowsSizeScaledByModelAndDriverType2DMovi
         int width;
         int height;
     };
-    // career_mode_menu.swf: 1024 x 512.
+    // career_mode_menu.swf: 1024 x 512, unhalved (a small application screen made earlier in the
+    // run halves the table).
+    ApplySwfScreenWidth(1024);
     const Case cases[] = {{12, 0, 2048, 1536}, {12, 1, 2048, 1024}, {7, 0, 1024, 512}, {7, 1, 1024, 1024}};
     enterSet(6);
     T_SWFMovie* career = m_manager->GetMovie(4);

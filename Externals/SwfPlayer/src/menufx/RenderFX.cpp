@@ -378,6 +378,13 @@ const array<character*>& RenderFX::FindCharacters(character* clip, const char* p
 // ---- reaching into the movie ----
 
 bool RenderFX::InvokeMethod(character* ch, const char* method, const as_value* args, int count) {
+    std::string ignored;
+    return InvokeMethodForText(ch, method, args, count, ignored);
+}
+
+bool RenderFX::InvokeMethodForText(character* ch, const char* method, const as_value* args, int count,
+                                   std::string& result) {
+    result.clear();
     if (!ch || !method) return false;
     character* holder = ch;
     if (!holder->is(AS_SPRITE)) {
@@ -391,13 +398,20 @@ bool RenderFX::InvokeMethod(character* ch, const char* method, const as_value* a
     as_environment* env = static_cast<sprite_instance*>(holder)->get_environment();
     if (!env) return false;
     if (player* p = ch->get_player()) p->restart_script_budget();
-    rt_string text;
-    call_method_by_name(&text, env, ch, method, args, count);
+    as_value value;
+    call_method_by_name_value(&value, env, ch, method, args, count);
+    rt_string scratch;
+    if (!value.is_undefined()) result = value.convert_to_string(scratch).c_str();
     return true;
 }
 
 bool RenderFX::CallMethod(const char* path, const char* method, const as_value* args, int count) {
     return InvokeMethod(FindCharacter(path), method, args, count);
+}
+
+bool RenderFX::CallMethodForText(const char* path, const char* method, const as_value* args, int count,
+                                 std::string& result) {
+    return InvokeMethodForText(FindCharacter(path), method, args, count, result);
 }
 
 bool RenderFX::GotoFrame(character* ch, const char* label, bool play) {

@@ -4,6 +4,8 @@
 // reaches into it by character paths. Main thread only (loading included).
 #pragma once
 
+#include <string>
+
 #include "swfplayer/array.h"
 #include "swfplayer/as_value.h"
 #include "swfplayer/bitmap_substitution.h"
@@ -188,7 +190,12 @@ public:
 
     // True when the character is (or sits in) a movie clip; a missing method is not an error.
     bool InvokeMethod(swfplayer::character* ch, const char* method, const swfplayer::as_value* args, int count);
+    bool InvokeMethodForText(swfplayer::character* ch, const char* method, const swfplayer::as_value* args, int count,
+                             std::string& result);
     bool CallMethod(const char* path, const char* method, const swfplayer::as_value* args, int count);
+    // As CallMethod, with the method's result as text (a boolean reads "true" or "false").
+    bool CallMethodForText(const char* path, const char* method, const swfplayer::as_value* args, int count,
+                           std::string& result);
     bool GotoFrame(swfplayer::character* ch, const char* label, bool play);
     bool GotoAndPlay(swfplayer::character* ch, const char* label) { return GotoFrame(ch, label, true); }
     void SetCharacterText(swfplayer::character* ch, const char* text, bool html);

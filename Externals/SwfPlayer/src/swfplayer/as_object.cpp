@@ -477,15 +477,24 @@ void call_method(as_value* result, const as_value& func, as_environment* env, as
     call_method(result, func, env, this_value, nargs, first_arg_bottom_index, method_name);
 }
 
+void call_method_by_name_value(as_value* out, as_environment* env, as_object* this_ptr, const char* method_name,
+                               const as_value* args, int nargs) {
+    as_value result;
+    if (env) {
+        for (int i = nargs - 1; i >= 0; i--) env->push(args[i]);
+        as_value func = env->get_variable(method_name ? method_name : "", with_stack());
+        if (func.is_object()) call_method(&result, func, env, this_ptr, nargs, env->get_top_index(), method_name);
+        env->drop(nargs);
+    }
+    if (out) *out = result;
+}
+
 void call_method_by_name(rt_string* out_text, as_environment* env, as_object* this_ptr, const char* method_name,
                          const as_value* args, int nargs) {
     if (out_text) *out_text = "";
     if (!env) return;
-    for (int i = nargs - 1; i >= 0; i--) env->push(args[i]);
-    as_value func = env->get_variable(method_name ? method_name : "", with_stack());
     as_value result;
-    if (func.is_object()) call_method(&result, func, env, this_ptr, nargs, env->get_top_index(), method_name);
-    env->drop(nargs);
+    call_method_by_name_value(&result, env, this_ptr, method_name, args, nargs);
     if (out_text && result.is_string()) *out_text = result.to_tu_string();
 }
 

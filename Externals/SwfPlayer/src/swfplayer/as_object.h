@@ -168,6 +168,9 @@ void call_method(as_value* result, const as_value& func, as_environment* env, as
                  int first_arg_bottom_index, const char* method_name);
 // Finds the function by name in the environment, calls it on the object and gives the string result
 // as text (empty for every other result).
+// The same with the whole result (undefined when the function is missing).
+void call_method_by_name_value(as_value* out, as_environment* env, as_object* this_ptr, const char* method_name,
+                               const as_value* args, int nargs);
 void call_method_by_name(rt_string* out_text, as_environment* env, as_object* this_ptr, const char* method_name,
                          const as_value* args, int nargs);
 

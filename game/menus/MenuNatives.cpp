@@ -1,0 +1,267 @@
+#include "menus/MenuNatives.h"
+
+#include "menus/FlashDataBase.h"
+#include "menus/GS_MenuMain.h"
+#include "menus/RaceResultPages.h"
+#include "menus/TextManager.h"
+
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/TextEntry.h"
+#include "net/CNetworkClock.h"
+#include "net/NetworkNatives.h"
+#include "profile/CareerManager.h"
+#include "profile/EventManager.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
+#include "sound/SoundMusicNatives.h"
+
+#include "os.h"
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_native.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+MenuNativeRegistrar sRegistrar = nullptr;
+
+void nativeResetProfile(const swfplayer::fn_call&) { ProfileManager::NativeResetProfile(); }
+void nativeTrackResetProfile(const swfplayer::fn_call&) { ProfileManager::NativeTrackResetProfile(); }
+void nativeGetRate(const swfplayer::fn_call& fn) { fn.result->set_bool(IsRatePromptDue()); }
+
+bool networkGameActive() {
+    CNetworkClock* clock = CNetworkClock::FindInstance();
+    return clock && clock->IsNetworkGameActive();
+}
+
+void changeState(int32_t id) {
+    if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
+}
+
+} // namespace
+
+const MenuNativeEntry kMenuNatives[kMenuNativeCount] = {
+    {"resetProfile", nativeResetProfile},
+    {"trackResetProfile", nativeTrackResetProfile},
+    {"getLanguage", NativeGetLanguage},
+    {"getArrLockedCup", nullptr},
+    {"getArrCupName", nullptr},
+    {"getArrSelectedCupEvents", nullptr},
+    {"career_SelectCar", NativeCareerSelectCar},
+    {"career_StartRace", NativeCareerStartRace},
+    {"career_Back", NativeCareerBack},
+    {"getArrCupIsNew", nullptr},
+    {"career_PrevCar", NativeCareerPrevCar},
+    {"career_NextCar", NativeCareerNextCar},
+    {"getRaceTrackString", nullptr},
+    {"GetAccelerationTitle", nullptr},
+    {"Splash_Sreen_Release", NativeSplashScreenRelease},
+    {"SetCurrentSponsor", nullptr},
+    {"GetCurrentSponsor", nullptr},
+    {"GetNextSponsor", nullptr},
+    {"GetPreviousSponsor", nullptr},
+    {"GetNumberSponsor", nullptr},
+    {"Multi_Play_Now", NativeMultiNothing},
+    {"Multi_Find_Friend", NativeMultiNothing},
+    {"Multi_Leaderboard", NativeMultiNothing},
+    {"Multi_QuitLobby", NativeMultiNothing},
+    {"Multi_getAvailableTracks", NativeMultiNothing},
+    {"Multi_getArrRoomList", NativeMultiGetArrRoomList},
+    {"Multi_Refresh_Room", NativeMultiRefreshRoom},
+    {"Multi_Kick_Player", NativeMultiKickPlayer},
+    {"Multi_Add_Friend", NativeMultiAddFriend},
+    {"Multi_Toggle_Ready_Status", NativeMultiToggleReadyStatus},
+    {"queryLeaderboardData", NativeQueryLeaderboardData},
+    {"NativeEndRaceMultiInfos", NativeEndRaceMultiInfos},
+    {"queryAcademyChallenge", NativeQueryAcademyChallenge},
+    {"queryFriendsList", NativeQueryFriendsList},
+    {"Multi_Invite_Friend", NativeMultiInviteFriend},
+    {"Join_Friend_Room", NativeJoinFriendRoom},
+    {"StartRaceAcademy", NativeStartRaceAcademy},
+    {"ReleaseAcademyCar", NativeReleaseAcademyCar},
+    {"Set_lvl_FirstTime", NativeSetLvlFirstTime},
+    {"refreshOnlineRooms", NativeRefreshOnlineRooms},
+    {"queryAcademyLeaderboard", NativeQueryAcademyLeaderboard},
+    {"AcademyGoNextWeek", NativeAcademyGoNextWeek},
+    {"AcademyGoPreviousWeek", NativeAcademyGoPreviousWeek},
+    {"Multi_login_remember_isCheck", nullptr},
+    {"Multi_SendKvLive_Password", nullptr},
+    {"login_fill_username_password", nullptr},
+    {"Multi_Comfirm_Name_Pass", nullptr},
+    {"igm_check_multiplayer", NativeIgmCheckMultiplayer},
+    {"pressTextField", NativePressTextField},
+    {"getRaceType", nullptr},
+    {"getTrackName", nullptr},
+    {"getTrackCountry", nullptr},
+    {"GetCreditsString", nullptr},
+    {"FormatIntWithUnit", nullptr},
+    {"GetBuyConfirmation", nullptr},
+    {"NativeBuyStarUnlock", nullptr},
+    {"NativeGotoPopout", nullptr},
+    {"back_from_option_menu", nullptr},
+    {"back_from_quickrace_menu", NativeBackFromQuickRaceMenu},
+    {"on_IPad", NativeOnIPad},
+    {"GetCareerInfos", nullptr},
+    {"get_star_condition_cup", nullptr},
+    {"GetTrackState", nullptr},
+    {"GetCameraSettings", nullptr},
+    {"isMultiConnectionOnline", nullptr},
+    {"isMultiBluetooth", nullptr},
+    {"isAcademy", nullptr},
+    {"doesDeviceSupportsBluetooth", nullptr},
+    {"isHost", nullptr},
+    {"InitTuning", nullptr},
+    {"BuyKit", nullptr},
+    {"SelectKit", nullptr},
+    {"SelectKitCash", nullptr},
+    {"setStatusBarHidden", nullptr},
+    {"sendServerItemID", nullptr},
+    {"NativeBuyAStoreItem", nullptr},
+    {"NativeSendTracking", nullptr},
+    {"NativeSetPackLocation", nullptr},
+    {"NativePassNew", nullptr},
+    {"NativeSetState", nullptr},
+    {"NativeGetAStoreMenu", nullptr},
+    {"NativePassGreyOut", nullptr},
+    {"NativeAStoreBack", nullptr},
+    {"NativeSetStarPreValue", nullptr},
+    {"NativeGetRate", nativeGetRate},
+    {"NativeGetStars", nullptr},
+    {"NativeGetMoney", nullptr},
+    {"NativePassSponsorUnlocked", nullptr},
+    {"NativePassTuningUnlocked", nullptr},
+    {"NativePassDecalUnlocked", nullptr},
+    {"NativeGetUpdateChoice", nullptr},
+    {"NativePassUpdateAvalible", nullptr},
+    {"IpodPlayStopClicked", IpodPlayStopClicked},
+    {"IpodGetInfo", IpodGetInfo},
+    {"IpodGetNext", IpodGetNext},
+    {"IpodGetPrevious", IpodGetPrevious},
+    {"IpodSelectCollectionType", IpodSelectCollectionType},
+    {"IpodSelectItem", IpodSelectItem},
+    {"IpodGetPage", IpodGetPage},
+    {"get_rss_text", NativeGetRssText},
+};
+
+void SetMenuNativeRegistrar(MenuNativeRegistrar registrar) { sRegistrar = registrar; }
+
+void RegisterMenuNatives() {
+    for (const MenuNativeEntry& entry : kMenuNatives) {
+        if (!entry.body) continue;
+        if (sRegistrar)
+            sRegistrar(entry.name, entry.body);
+        else
+            swfplayer::register_native_function(entry.name, entry.body);
+    }
+    // The store page's ten natives are registered here once the store page exists.
+}
+
+void GS_MenuMain::ApplySelectedCareerEvent(bool commit) {
+    FlashDataBase* flash = FlashDataBase::ManageInstance();
+    CareerManager* career = CareerManager::FindInstance();
+    EventManager* events = EventManager::FindInstance();
+    Game* game = Game::GetInstance();
+    if (!career || !events || !game) return;
+    const double cupNumber = flash->GetNumber(FlashDataBase::FindVariable("selectedCup"));
+    const double eventNumber = flash->GetNumber(FlashDataBase::FindVariable("selectedEvent"));
+    const int32_t cup = std::isfinite(cupNumber) ? static_cast<int32_t>(cupNumber) : 0;
+    const int32_t eventSlot = std::isfinite(eventNumber) ? static_cast<int32_t>(eventNumber) : 0;
+    if (!career->GetCup(cup)) {
+        zorvik::os::Log::writef(3, "career: no cup %d to start", cup);
+        return;
+    }
+    if (commit && career->IsCupState(cup, 2)) career->SetCupState(cup, 1);
+    game->m_nCurrentCup = career->GetCupId(cup);
+    game->m_nEventId = career->GetCupEventId(cup, eventSlot);
+    const int32_t event = events->FindEvent(game->m_nEventId);
+    if (event < 0) {
+        zorvik::os::Log::writef(3, "career: cup %d has no event %d", cup, eventSlot);
+        return;
+    }
+    if (commit && events->IsEventState(event, 2)) events->SetEventState(event, 1);
+    flash->SetNumber(FV_TRACK_ID, events->GetEventTrackId(event));
+    game->SetRaceType(events->GetEventRaceType(event), event);
+}
+
+void NativeCareerSelectCar(const swfplayer::fn_call&) {
+    GS_MenuMain* menu = GS_MenuMain::GetCurrent();
+    if (!menu) return;
+    menu->ShowCar();
+    menu->ApplySelectedCareerEvent(false);
+    changeState(13);
+}
+
+void NativeCareerStartRace(const swfplayer::fn_call&) {
+    if (networkGameActive()) return;
+    GS_MenuMain* menu = GS_MenuMain::GetCurrent();
+    Game* game = Game::GetInstance();
+    if (!menu || !game) return;
+    const int32_t eventBefore = game->m_nEventId;
+    menu->ApplySelectedCareerEvent(true);
+    EventManager* events = EventManager::FindInstance();
+    if (!events || events->FindEvent(game->m_nEventId) < 0) {
+        game->m_nEventId = eventBefore;
+        return;
+    }
+    if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    menu->ApplySelectedCar();
+    menu->PrepareRaceStart();
+    changeState(38);
+}
+
+void NativeCareerBack(const swfplayer::fn_call&) {}
+
+void NativeOnIPad(const swfplayer::fn_call&) {}
+
+void NativeCareerPrevCar(const swfplayer::fn_call&) {
+    if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->PrevCar();
+}
+
+void NativeCareerNextCar(const swfplayer::fn_call&) {
+    if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->NextCar();
+}
+
+void NativeReleaseAcademyCar(const swfplayer::fn_call&) {
+    if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->ReleaseAcademyCar();
+}
+
+void NativeGetRssText(const swfplayer::fn_call& fn) { fn.result->set_string("Test String"); }
+
+void NativeSplashScreenRelease(const swfplayer::fn_call&) {
+    GameApp* app = GetGameApp();
+    const char* current = app ? app->GetVersion() : "";
+    // No online server configuration publishes a version on this platform yet: none is newer.
+    const char* latest = "";
+    zorvik::os::Log::writef(1, "Current=%s, Latest=%s\n", current, latest);
+    Profile* profile = GetCurrentProfile();
+    if (std::strcmp(latest, current) > 0 && profile && std::strncmp(latest, profile->m_lastRunVersion, 6) > 0)
+        changeState(6);
+    else
+        changeState(profile && profile->m_updateNoticePending ? 7 : 5);
+    if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
+}
+
+void NativeBackFromQuickRaceMenu(const swfplayer::fn_call&) { changeState(5); }
+
+void NativePressTextField(const swfplayer::fn_call& fn) {
+    GS_MenuMain* menu = GS_MenuMain::GetCurrent();
+    TextEntryRequest* request = GetMenuTextInput();
+    if (!menu || !request) return;
+    const char* name = fn.nargs > 0 ? fn.arg(0).to_string() : "";
+    menu->SetPendingTextField(name);
+    Game* game = Game::GetInstance();
+    if (std::strcmp(name, "UserName_txt") == 0 && game) {
+        request->kind = TextEntryRequest::Plain;
+        request->SetText(game->m_szLoginName);
+    } else if (std::strcmp(name, "Password_txt") == 0 && game) {
+        request->kind = TextEntryRequest::Secret;
+        request->SetText(game->m_szLoginPassword);
+    } else if (std::strcmp(name, "ChangeName_txt") == 0) {
+        Profile* profile = GetCurrentProfile();
+        request->kind = TextEntryRequest::Plain;
+        request->SetText(profile ? profile->GetPlayerName() : "");
+    }
+    request->Open();
+}

@@ -1,0 +1,38 @@
+// The global native functions the menu movies call: one registration table of 100 names in their
+// order. An entry without a body is not registered (a movie calling it gets an undefined value);
+// the areas that build those natives fill their entries of this table.
+#pragma once
+
+namespace swfplayer {
+struct fn_call;
+}
+
+using MenuNativeFunction = void (*)(const swfplayer::fn_call& fn);
+
+struct MenuNativeEntry {
+    const char* name;
+    MenuNativeFunction body;
+};
+
+constexpr int kMenuNativeCount = 100;
+extern const MenuNativeEntry kMenuNatives[kMenuNativeCount];
+
+// Where the registration goes (tests record it); null: the Flash player's global natives.
+using MenuNativeRegistrar = void (*)(const char* name, MenuNativeFunction fn);
+void SetMenuNativeRegistrar(MenuNativeRegistrar registrar);
+
+// Registers every entry with a body, in table order, then the store page's natives.
+void RegisterMenuNatives();
+
+// Bodies of this table that belong to the main menu.
+void NativeCareerSelectCar(const swfplayer::fn_call& fn);
+void NativeCareerStartRace(const swfplayer::fn_call& fn);
+void NativeCareerBack(const swfplayer::fn_call& fn);
+void NativeCareerPrevCar(const swfplayer::fn_call& fn);
+void NativeCareerNextCar(const swfplayer::fn_call& fn);
+void NativeReleaseAcademyCar(const swfplayer::fn_call& fn);
+void NativeOnIPad(const swfplayer::fn_call& fn);
+void NativeGetRssText(const swfplayer::fn_call& fn);
+void NativeSplashScreenRelease(const swfplayer::fn_call& fn);
+void NativeBackFromQuickRaceMenu(const swfplayer::fn_call& fn);
+void NativePressTextField(const swfplayer::fn_call& fn);

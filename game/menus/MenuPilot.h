@@ -1,0 +1,24 @@
+// Drives the menus without a player (a headless run without an input script), the way a player
+// would: each button is pressed through its own release script in the movie, a while after its
+// screen appeared, so the frames show every screen: the first language (English), the splash
+// screen, the main menu's quick race, and the quick race's start once the garage car is shown.
+#pragma once
+
+#include <cstdint>
+
+class MenuPilot {
+public:
+    // Frames a screen is shown before its button is pressed.
+    static constexpr int32_t kDwellFrames = 45;
+
+    // One frame; returns the button pressed this frame, or null.
+    const char* Step();
+
+private:
+    int32_t m_state = -1;
+    int32_t m_frames = 0;
+};
+
+// Presses the named button of a loaded movie: runs its release script. False when the movie or
+// the button is missing.
+bool PressMovieButton(int32_t movieId, const char* button);

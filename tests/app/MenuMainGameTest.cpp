@@ -1,0 +1,1212 @@
+// The main menu state over the sample movies and the garage scene, its garage cars made by a car
+// factory double: the button table, the back table, the quick race start, gift notifications, the
+// text keyboard's fields, the scene set-up, the hidden tap sequences, the first-language screen,
+// the menu natives and the garage's browsing, turntable and camera.
+#include "SwfGameSupport.h"
+
+#include "app/StateFactory.h"
+#include "app/StateStack.h"
+#include "app/TextEntry.h"
+#include "app/GameApp.h"
+#include "menus/FlashDataBase.h"
+#include "menus/GS_MenuMain.h"
+#include "menus/GarageLoader.h"
+#include "menus/MenuNatives.h"
+#include "menus/MenuPilot.h"
+#include "net/CNetSession.h"
+#include "net/CNetworkClock.h"
+#include "net/NetGameBridge.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkNatives.h"
+#include "profile/CareerManager.h"
+#include "profile/EventManager.h"
+#include "profile/GameTracking.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
+#include "race/CarManager.h"
+#include "track/TrackList.h"
+
+#include "app/Connectivity.h"
+#include "platform/device/Documents.h"
+#include "platform/net/Connectivity.h"
+#include "support/TestSupport.h"
+#include "scene/ISceneManager.h"
+#include "scene/ISceneNode.h"
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_native.h"
+#include "zorvikTask.h"
+#include "video/IVideoDriver.h"
+#include "IDevice.h"
+
+#include <GLES2/gl2.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+struct GS_MenuMainAccess {
+    static void SetSorted(GS_MenuMain& m, int32_t count) {
+        delete[] m.m_sortedCars;
+        m.m_sortedCars = new int32_t[count];
+        for (int32_t i = 0; i < count; ++i) m.m_sortedCars[i] = i % 45;
+        m.m_sortedCount = count;
+    }
+    static float Pitch(GS_MenuMain& m) { return m.m_pitch; }
+    static void SetZoom(GS_MenuMain& m, int32_t zoom) { m.m_zoomDistance = zoom; }
+};
+
+// Everything below stays inside this file when unity builds join test files.
+namespace menu_main_game_test {
+
+using namespace swfgametest;
+
+class TestCar final : public MenuCar {
+public:
+    explicit TestCar(int32_t index) : carIndex(index) { ++sLive; }
+    ~TestCar() override { --sLive; }
+    void SetNodeVisible(bool v) override { nodeVisible = v; }
+    void SetBodyVisible(bool v) override { bodyVisible = v; }
+    void SetNodeName(const char*) override {}
+    void AttachToScene() override { attached = true; }
+    void DetachFromScene() override { attached = false; }
+    void PlaceAt(zorvik::scene::ISceneNode*) override { ++placed; }
+    void SetYaw(float angle) override { yaw = angle; }
+    void ClearFrameFlags() override {}
+    zorvik::scene::ISceneNode* GetNode() override { return node; }
+    static int sLive;
+    zorvik::scene::ISceneNode* node = nullptr;
+    int32_t carIndex;
+    bool nodeVisible = false, bodyVisible = false, attached = false;
+    int placed = 0;
+    float yaw = 0.f;
+};
+int TestCar::sLive = 0;
+
+class TestFactory final : public MenuCarFactory {
+public:
+    MenuCar* Build(int32_t carIndex, const std::atomic<bool>*) override { return new TestCar(carIndex); }
+};
+
+class MenuMain : public SwfGameTest {
+public:
+    using SwfGameTest::m_game;
+protected:
+    void SetUp() override {
+        SwfGameTest::SetUp();
+        m_savedDocuments = platform::device::documentsPath();
+        platform::device::setDocumentsPath(m_documents.path().string());
+        zorvik::task::startWorkerThreads(1);
+        GarageLoader::Get().SetFactory(&m_factory);
+        m_game->GetProfileManager()->SelectSlot(1);
+        GetCurrentProfile()->SetLanguage(1);
+        m_game->m_nDeviceModel = 0;
+        sPurchaseSource = 0;
+        menu = dynamic_cast<GS_MenuMain*>(sGameStates[3].state);
+        ASSERT_NE(menu, nullptr);
+    }
+    void TearDown() override {
+        if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
+        stack().PopAll();
+        menu->UnloadGarage();
+        GarageLoader::Get().SetFactory(nullptr);
+        EXPECT_EQ(TestCar::sLive, 0) << "every garage car was deleted";
+        zorvik::task::CTaskQueue::instance().quit();
+        zorvik::task::joinWorkerThreads();
+        platform::device::setDocumentsPath(m_savedDocuments);
+        SwfGameTest::TearDown();
+    }
+    StateStack& stack() { return *m_game->GetStateStack(); }
+    void frame(int dtMs = 34) {
+        stack().Update();
+        m_game->Update(dtMs);
+    }
+    void enter(int id) {
+        m_game->ChangeState(id, true, false);
+        stack().Update();
+        if (stack().GetCurrentId() != id) {
+            stack().RequestChange(id, true);
+            stack().Update();
+        }
+        m_game->Update(1);
+        ASSERT_EQ(stack().GetCurrentId(), id);
+        // The scene set-up's four steps.
+        for (int n = 0; n < 4 && menu->IsSceneReady(); ++n) m_game->Update(1);
+    }
+    // The state asked for while running the handler: the pending request, else the current id
+    // when it changed, else -1.
+    int requested(const std::function<void()>& handler) {
+        const int before = stack().GetCurrentId();
+        handler();
+        if (stack().GetRequestKind() != StateStack::None) return stack().GetPendingId();
+        return stack().GetCurrentId() != before ? stack().GetCurrentId() : -1;
+    }
+    // Shows the car at the position and waits for the loader.
+    void showCarAt(int32_t position) {
+        menu->EnsureSortedCars();
+        menu->SetPosition(position);
+        menu->ShowCar();
+        GarageLoader::PumpUntilIdle();
+        menu->TakeOverReadyCar();
+        ASSERT_NE(menu->GetShownMenuCar(), nullptr);
+    }
+    CarManager& cars() { return *m_game->GetCarManager(); }
+    int32_t shownIndex() {
+        auto* car = static_cast<TestCar*>(menu->GetShownMenuCar());
+        return car ? car->carIndex : -1;
+    }
+public:
+    bool profileSaved() { return std::filesystem::exists(m_documents.file("profile1.sav")); }
+    void forgetSave() { std::filesystem::remove(m_documents.file("profile1.sav")); }
+    FlashDataBase& flash() { return *FlashDataBase::ManageInstance(); }
+    int tracked(const TrackingRecorder& r, int value) {
+        int n = 0;
+        for (const auto& call : r.Calls())
+            if (call.eventId == 1661 && call.values.size() >= 2 && call.values[1].i == value) ++n;
+        return n;
+    }
+
+    GS_MenuMain* menu = nullptr;
+
+protected:
+    qxtest::TempDir m_documents;
+    std::string m_savedDocuments;
+    TestFactory m_factory;
+};
+
+TEST_F(MenuMain, TheButtonTable) {
+    enter(5);
+    struct Row {
+        int state;
+        int button;
+        int wanted;            // state asked for, -1 none
+        int purchaseSource;    // -1 unchanged
+        int menuLevel;         // -2 unchanged
+        std::function<void(MenuMain&)> check;
+    };
+    const Row rows[] = {
+        {5, 0, 11, -1, -2, [](MenuMain& t) { EXPECT_EQ(t.m_game->m_nRaceType, 0); }},
+        {5, 11, -1, -1, -2, [](MenuMain& t) { EXPECT_TRUE(t.menu->m_joinPending); }},
+        {5, 12, 18, -1, -2, nullptr},
+        {5, 18, -1, -1, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bUseSavedCredentials); }},
+        {5, 20, 33, -1, -2, nullptr},
+        {5, 23, 21, -1, -2, nullptr},
+        {5, 24, -1, 1781, -2, nullptr},
+        {5, 25, -1, 1782, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bStoreTabFlag); }},
+        {5, 26, 24, 1783, -2, [](MenuMain& t) { EXPECT_TRUE(t.m_game->m_bStoreTabFlag); }},
+        {5, 28, -1, 1780, 0, nullptr},
+        {5, 29, -1, 1780, 1, nullptr},
+        {5, 30, -1, 1785, 2, nullptr},
+        {5, 32, 22, -1, -2, nullptr},
+        {5, 33, 9, -1, 0, nullptr},
+        {5, 34, 35, -1, -2, nullptr},
+        {5, 57, 13, -1, -2, [](MenuMain& t) { EXPECT_EQ(t.m_game->m_nRaceType, 0); }},
+        {5, 59, 13, -1, -2, [](MenuMain& t) { EXPECT_EQ(t.m_game->m_nRaceType, 5); }},
+        {5, 62, 13, -1, -2, [](MenuMain& t) { EXPECT_EQ(t.m_game->m_nRaceType, 2); }},
+        {5, 64, 13, -1, -2, [](MenuMain& t) { EXPECT_EQ(t.m_game->m_nRaceType, 9); }},
+        {5, 65, 37, -1, -2, nullptr},
+        {18, 67, 19, -1, -2, nullptr},
+        {14, 68, 15, -1, -2, nullptr},
+        {5, 68, -1, -1, -2, nullptr},
+        {5, 85, 17, 1785, -2, nullptr},
+        {6, 96, 5, -1, -2, [](MenuMain& t) { EXPECT_TRUE(t.profileSaved()); }},
+        {11, 96, -1, -1, -2, nullptr},
+        {7, 97, 5, -1, -2, [](MenuMain& t) { EXPECT_TRUE(t.profileSaved()); }},
+        {5, 98, 6, -1, -2, nullptr},
+        {5, 99, 7, -1, -2, nullptr},
+        {6, 99, -1, -1, -2, nullptr},
+        {6, 102, 5, -1, -2, nullptr},
+        {5, 100, -1, 1781, -2, nullptr},
+        {26, 104, 5, -1, -2, nullptr},
+        {27, 104, 14, 1787, -2, nullptr},
+        {30, 104, 20, -1, -2, nullptr},
+        {22, 104, 9, -1, -2, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "button " << row.button << " in state " << row.state);
+        enter(row.state);
+        showCarAt(0);
+        sPurchaseSource = 0;
+        menu->m_menuLevel = -2;
+        forgetSave();
+        TrackingRecorder tracking;
+        EXPECT_EQ(requested([&] { menu->OnButton(row.button); }), row.wanted);
+        EXPECT_EQ(sPurchaseSource, row.purchaseSource < 0 ? 0 : row.purchaseSource);
+        EXPECT_EQ(menu->m_menuLevel, row.menuLevel);
+        if (row.check) row.check(*this);
+        stack().Update();
+    }
+
+    // Tracking of the buttons that report.
+    enter(5);
+    const std::pair<int, int> reports[] = {{20, 20231}, {23, 20230}, {65, 20229}, {25, 1790}, {26, 1791},
+                                           {28, 1789},  {29, 1794},  {30, 1796},  {100, 1793}, {101, 1788}};
+    for (const auto& [button, value] : reports) {
+        enter(5);
+        TrackingRecorder tracking;
+        menu->OnButton(button);
+        EXPECT_EQ(tracked(tracking, value), 1) << "button " << button;
+    }
+
+    // The numbers that do nothing: nothing asked for, nothing changed.
+    std::vector<int> idle = {1, 2, 4, 10, 14, 15, 27, 31, 52, 66, 86, 87, 88, 91, -1, 120, 500, -50};
+    for (int n = 35; n <= 50; ++n) idle.push_back(n);
+    for (int n = 69; n <= 72; ++n) idle.push_back(n);
+    for (int n = 74; n <= 84; ++n) idle.push_back(n);
+    for (int n = 105; n <= 118; ++n) idle.push_back(n);
+    enter(5);
+    for (int n : idle) {
+        SCOPED_TRACE(testing::Message() << "button " << n);
+        const int32_t money = GetCurrentProfile()->m_money;
+        const int32_t car = GetCurrentProfile()->m_selectedCarId;
+        TrackingRecorder tracking;
+        sPurchaseSource = 0;
+        menu->m_menuLevel = -1;
+        EXPECT_EQ(requested([&] { menu->OnButton(n); }), -1);
+        EXPECT_EQ(GetCurrentProfile()->m_money, money);
+        EXPECT_EQ(GetCurrentProfile()->m_selectedCarId, car);
+        EXPECT_EQ(sPurchaseSource, 0);
+        EXPECT_EQ(menu->m_menuLevel, -1);
+        EXPECT_TRUE(tracking.Calls().empty());
+    }
+}
+
+TEST_F(MenuMain, ButtonZeroWithCar44ShownGoesBackToTheFirstPosition) {
+    enter(5);
+    menu->EnsureSortedCars();
+    int32_t at44 = -1;
+    for (int32_t i = 0; i < menu->GetSortedCarCount(); ++i)
+        if (cars().GetCarParam(menu->GetSortedCars()[i], 0) == 44) at44 = i;
+    ASSERT_GT(at44, 0) << "the sample list holds car 44 after the first";
+    showCarAt(at44);
+    menu->OnButton(0);
+    EXPECT_EQ(menu->GetPosition(), 0);
+    EXPECT_EQ(menu->GetLastOwnedPosition(), 0);
+}
+
+TEST_F(MenuMain, TheBackTable) {
+    struct Row {
+        int state;
+        int wanted;
+        bool saves;
+        int purchaseSource;
+    };
+    const Row rows[] = {
+        {9, 5, false, 0},     {11, 5, false, 0},  {14, 35, false, 0}, {18, 35, false, 0}, {15, 14, false, 1787},
+        {27, 14, false, 1787}, {28, 14, false, 1787}, {32, 14, false, 1787}, {16, 14, true, 1787},
+        {17, 14, false, 1787}, {19, 18, true, 0},  {20, 18, false, 0},  {23, 9, false, 0},  {25, 9, false, 0},
+        {26, 5, false, 0},    {29, 5, false, 0},  {55, 5, false, 0},  {35, -1, false, 0}, {21, -1, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "back in state " << row.state);
+        enter(row.state);
+        showCarAt(0);
+        menu->m_fromCareer = false;
+        sPurchaseSource = 0;
+        forgetSave();
+        EXPECT_EQ(requested([&] { menu->OnButton(51); }), row.wanted);
+        EXPECT_EQ(profileSaved(), row.saves);
+        EXPECT_EQ(sPurchaseSource, row.purchaseSource);
+        stack().Update();
+    }
+    // The car screens go back to where they came from.
+    enter(14);
+    menu->m_fromCareer = true;
+    EXPECT_EQ(requested([&] { menu->OnButton(51); }), 9);
+    stack().Update();
+    enter(18);
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    EXPECT_EQ(requested([&] { menu->OnButton(51); }), 11);
+    CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+    stack().Update();
+
+    // The store first goes back to its main page, then to the main menu.
+    enter(22);
+    menu->m_menuLevel = 1;
+    EXPECT_EQ(requested([&] { menu->OnButton(51); }), -1);
+    EXPECT_EQ(menu->m_menuLevel, -1);
+    EXPECT_EQ(requested([&] { menu->OnButton(51); }), 5);
+}
+
+TEST_F(MenuMain, TheQuickRaceStartsOnlyWithABoughtCarShown) {
+    enter(35);
+    menu->UnloadGarage();
+    forgetSave();
+    EXPECT_EQ(requested([&] { menu->OnButton(56); }), -1) << "no car shown";
+    menu->EnsureSortedCars();
+    int32_t locked = -1, bought = -1;
+    for (int32_t i = 0; i < menu->GetSortedCarCount(); ++i) {
+        const int32_t state = cars().GetCarState(menu->GetSortedCars()[i]);
+        if (state != 3 && locked < 0) locked = i;
+        if (state == 3 && bought < 0) bought = i;
+    }
+    ASSERT_GE(locked, 0);
+    ASSERT_GE(bought, 0) << "the sample content owns a browsable car";
+    showCarAt(locked);
+    EXPECT_EQ(requested([&] { menu->OnButton(56); }), -1) << "a car not bought";
+    EXPECT_FALSE(profileSaved());
+    showCarAt(bought);
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    EXPECT_EQ(requested([&] { menu->OnButton(56); }), -1) << "a network game";
+    CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+    flash().SetNumber(FV_TRACK_ID, 3);
+    EXPECT_EQ(requested([&] { menu->OnButton(56); }), 38);
+    EXPECT_TRUE(profileSaved());
+    EXPECT_EQ(m_game->m_carIndices[0], cars().GetCarParam(menu->GetSortedCars()[bought], 0));
+    EXPECT_EQ(m_game->m_nCurrentTrack, TrackList::GetInstance()->FindTrack(3));
+}
+
+TEST_F(MenuMain, AGiftNotificationIsShownUntilTheMovieTakesIt) {
+    enter(5);
+    const int32_t money = GetCurrentProfile()->m_money;
+    m_game->RefundGiftReceived("cash", 500, "A present");
+    m_game->RefundGiftReceived("Stars", 3, nullptr);
+    m_game->RefundGiftReceived("CASH", 9, "refused");
+    m_game->RefundGiftReceived(nullptr, 9, "refused");
+    EXPECT_EQ(GetCurrentProfile()->m_money, money + 500);
+    ASSERT_EQ(m_game->m_gifts.size(), 2u);
+    EXPECT_EQ(m_game->m_giftMessage, "\nA present");
+    takeTraces();
+    frame();
+    // The HUD movie answers true: the entry goes, the text was used.
+    EXPECT_TRUE(m_game->m_bNotificationShown);
+    EXPECT_EQ(m_game->m_gifts.size(), 1u);
+    EXPECT_TRUE(m_game->m_giftMessage.empty());
+    frame();
+    EXPECT_EQ(m_game->m_gifts.size(), 1u) << "one notification at a time";
+    // Closing it (buttonPress 94) lets the next one show with the default text.
+    flash().SetString(FV_BUTTON_CLICK, "btn_close_notification");
+    menu->OnFlashEvent("buttonPress", nullptr);
+    EXPECT_FALSE(m_game->m_bNotificationShown);
+    takeTraces();
+    frame();
+    bool defaultText = false;
+    for (const std::string& line : takeTraces())
+        if (line.find("showNotification(You receive a gift)") != std::string::npos) defaultText = true;
+    EXPECT_TRUE(defaultText);
+    EXPECT_TRUE(m_game->m_gifts.empty());
+
+    // No notification on the splash screen.
+    m_game->m_bNotificationShown = false;
+    m_game->RefundGiftReceived("cash", 1, nullptr);
+    enter(4);
+    takeTraces();
+    frame();
+    for (const std::string& line : takeTraces()) EXPECT_EQ(line.find("showNotification"), std::string::npos);
+    EXPECT_EQ(m_game->m_gifts.size(), 1u);
+}
+
+TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
+    enter(11);
+    static TextEntryRequest* sRequest = nullptr;
+    TextEntryRequest own;
+    sRequest = &own;
+    GetMenuMainHooks().textInput = [] { return sRequest; };
+    TextEntryRequest* request = &own;
+    struct Row {
+        const char* field;
+        const char* typed;
+        int32_t kind;
+        std::function<std::string(MenuMain&)> stored;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"UserName_txt", "Racer_1", TextEntryRequest::Plain, [](MenuMain& t) { return std::string(t.m_game->m_szLoginName); }, "Racer_1"},
+        {"Password_txt", "s3cret", TextEntryRequest::Secret, [](MenuMain& t) { return std::string(t.m_game->m_szLoginPassword); }, "s3cret"},
+        {"ChangeName_txt", "ABCDEFGHIJKLMNOPQRST", TextEntryRequest::Plain,
+         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        swfplayer::as_value arg(row.field);
+        swfplayer::as_value result;
+        swfplayer::as_environment env(nullptr);
+        env.push(arg);
+        swfplayer::fn_call call(&result, nullptr, nullptr, &env, 1, env.get_top_index(), "pressTextField");
+        NativePressTextField(call);
+        EXPECT_STREQ(menu->m_pendingTextField, row.field);
+        EXPECT_EQ(request->kind, row.kind);
+        EXPECT_TRUE(request->open);
+        // The keyboard is still up: nothing is copied.
+        frame();
+        EXPECT_NE(menu->m_pendingTextField, nullptr);
+        // The view closes it with the typed text.
+        request->open = 0;
+        request->active = 0;
+        request->kind = TextEntryRequest::Email;
+        request->SetText(row.typed);
+        menu->m_keepLoginFields = false;
+        frame();
+        EXPECT_EQ(row.stored(*this), row.expected);
+        EXPECT_EQ(menu->m_pendingTextField, nullptr);
+        EXPECT_TRUE(menu->m_keepLoginFields);
+    }
+    GetMenuMainHooks().textInput = nullptr;
+}
+
+TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
+    enter(5);
+    menu->UnloadGarage();
+    flash().SetInt(FlashDataBase::FindVariable("current_event"), 7);
+    GetCurrentProfile()->m_selectedCarId = -1;
+    zorvik::scene::ISceneNode* grid = m_game->GetSceneManager()->getSceneNodeFromName("CarGrid_node");
+    ASSERT_NE(grid, nullptr);
+    grid->setVisible(true);
+    menu->OnSceneLoaded();
+    ASSERT_TRUE(menu->IsSceneReady());
+    menu->Update(1);
+    EXPECT_EQ(menu->GetSetupStep(), 1);
+    EXPECT_EQ(flash().GetNumber(FlashDataBase::FindVariable("current_event")), -1);
+    EXPECT_EQ(menu->GetShownMenuCar(), nullptr);
+    menu->Update(1);
+    EXPECT_EQ(menu->GetSetupStep(), 2);
+    ASSERT_NE(menu->GetShownMenuCar(), nullptr) << "step 1 builds the selected car directly";
+    EXPECT_EQ(menu->GetSortedCars(), nullptr);
+    menu->Update(1);
+    EXPECT_EQ(menu->GetSetupStep(), 3);
+    EXPECT_NE(menu->GetSortedCars(), nullptr);
+    EXPECT_EQ(menu->GetPosition(), 0);
+    EXPECT_TRUE(grid->isVisible());
+    menu->Update(1);
+    EXPECT_FALSE(menu->IsSceneReady());
+    EXPECT_EQ(menu->GetSetupStep(), 0);
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(menu->GetPitch(), 0.f);
+}
+
+TEST_F(MenuMain, TheHiddenTapSequences) {
+    enter(5);
+    const int w = sScreenWidth, h = sScreenHeight;
+    auto tap = [&](float fx, float fy) {
+        menu->OnTouch(0, static_cast<int>(fx * w), static_cast<int>(fy * h), 0);
+        menu->OnTouch(2, static_cast<int>(fx * w), static_cast<int>(fy * h), 0);
+    };
+    const float debugTaps[6][2] = {{.05f, .05f}, {.95f, .05f}, {.95f, .95f}, {.05f, .95f}, {.05f, .05f}, {.5f, .5f}};
+    m_game->m_bDebugFlagA = false;
+    // A tap after 8000 ms starts again.
+    for (int k = 0; k < 5; ++k) tap(debugTaps[k][0], debugTaps[k][1]);
+    m_game->m_nGameTime += 8001;
+    tap(debugTaps[5][0], debugTaps[5][1]);
+    EXPECT_FALSE(m_game->m_bDebugFlagA);
+    for (auto& t : debugTaps) {
+        m_game->m_nGameTime += 1000;
+        tap(t[0], t[1]);
+    }
+    EXPECT_TRUE(m_game->m_bDebugFlagA);
+    const bool second = m_game->m_bDebugFlagB;
+    tap(.05f, .5f);
+    EXPECT_NE(m_game->m_bDebugFlagB, second);
+
+    // The options screen's sequence unlocks everything.
+    enter(21);
+    const float unlockTaps[6][2] = {{.95f, .05f}, {.05f, .05f}, {.05f, .05f}, {.95f, .95f}, {.05f, .95f}, {.95f, .05f}};
+    forgetSave();
+    for (int k = 0; k < 6; ++k) {
+        m_game->m_nGameTime += 500;
+        tap(unlockTaps[k][0], unlockTaps[k][1]);
+        if (k == 0) EXPECT_TRUE(menu->m_unlockAllArmed);
+    }
+    EXPECT_EQ(GetCurrentProfile()->m_money, 10000000);
+    EXPECT_TRUE(profileSaved());
+    for (int i = 0; i < cars().GetCarCount(); ++i) EXPECT_GE(cars().GetCarState(i), 2) << "car " << i;
+    CareerManager* career = m_game->GetCareerManager();
+    for (int32_t c = 0; c < career->GetCupCount(); ++c) EXPECT_NE(career->GetCupState(c), 0) << "cup " << c;
+}
+
+TEST_F(MenuMain, TheFirstLanguageScreenComesOnEveryEnterWhileNoLanguageIsSet) {
+    GetCurrentProfile()->SetLanguage(-1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        stack().PopAll();
+        stack().RequestChange(5, true);
+        stack().Update();
+        EXPECT_EQ(stack().GetCurrentId(), 36);
+    }
+    GetCurrentProfile()->SetLanguage(2);
+    stack().PopAll();
+    stack().RequestChange(5, true);
+    stack().Update();
+    EXPECT_EQ(stack().GetCurrentId(), 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Natives
+
+std::vector<std::string>& registered() {
+    static std::vector<std::string> names;
+    return names;
+}
+void recordNative(const char* name, MenuNativeFunction) { registered().push_back(name); }
+
+TEST_F(MenuMain, TheNativesRegisterInTableOrderOncePerName) {
+    registered().clear();
+    SetMenuNativeRegistrar(recordNative);
+    RegisterMenuNatives();
+    SetMenuNativeRegistrar(nullptr);
+    std::vector<std::string> expected;
+    for (const MenuNativeEntry& e : kMenuNatives)
+        if (e.body) expected.push_back(e.name);
+    EXPECT_EQ(registered(), expected);
+    EXPECT_EQ(kMenuNatives[0].name, std::string("resetProfile"));
+    EXPECT_EQ(kMenuNatives[99].name, std::string("get_rss_text"));
+    std::vector<std::string> all;
+    for (const MenuNativeEntry& e : kMenuNatives) all.push_back(e.name);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "every name once";
+    // A second state object registers again: each name still answers the one body.
+    GS_MenuMain second;
+    for (const MenuNativeEntry& e : kMenuNatives) {
+        if (!e.body) continue;
+        swfplayer::as_value value;
+        EXPECT_TRUE(swfplayer::get_registered_native(0, e.name, &value)) << e.name;
+    }
+}
+
+void callNative(MenuNativeFunction fn, swfplayer::as_value* result = nullptr) {
+    swfplayer::as_value ignored;
+    swfplayer::as_environment env(nullptr);
+    swfplayer::fn_call call(result ? result : &ignored, nullptr, nullptr, &env, 0, env.get_top_index(), "native");
+    fn(call);
+}
+
+TEST_F(MenuMain, CareerNativesApplyTheSelectedEvent) {
+    enter(9);
+    showCarAt(0);
+    CareerManager* career = m_game->GetCareerManager();
+    EventManager* events = m_game->GetEventManager();
+    career->SetCupState(0, 2);
+    const int32_t eventId = career->GetCupEventId(0, 1);
+    const int32_t event = events->FindEvent(eventId);
+    ASSERT_GE(event, 0);
+    events->SetEventState(event, 2);
+    flash().SetNumber(FlashDataBase::FindVariable("selectedCup"), 0);
+    flash().SetNumber(FlashDataBase::FindVariable("selectedEvent"), 1);
+
+    EXPECT_EQ(requested([&] { callNative(NativeCareerSelectCar); }), 13);
+    EXPECT_EQ(career->GetCupState(0), 2) << "selecting a car commits nothing";
+    EXPECT_EQ(events->GetEventState(event), 2);
+    EXPECT_EQ(m_game->m_nEventId, eventId);
+    EXPECT_EQ(m_game->m_nCurrentCup, career->GetCupId(0));
+    EXPECT_EQ(flash().GetNumber(FV_TRACK_ID), events->GetEventTrackId(event));
+    stack().Update();
+
+    enter(9);
+    forgetSave();
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    m_game->m_nEventId = -5;
+    EXPECT_EQ(requested([&] { callNative(NativeCareerStartRace); }), -1);
+    EXPECT_FALSE(profileSaved());
+    EXPECT_EQ(m_game->m_nEventId, -5) << "a network game changes nothing";
+    CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+
+    EXPECT_EQ(requested([&] { callNative(NativeCareerStartRace); }), 38);
+    EXPECT_EQ(career->GetCupState(0), 1);
+    EXPECT_EQ(events->GetEventState(event), 1);
+    EXPECT_TRUE(profileSaved());
+    EXPECT_TRUE(m_game->m_bEventRace);
+    stack().Update();
+
+    // A selection that is not a number reads 0.
+    enter(9);
+    flash().SetString(FlashDataBase::FindVariable("selectedCup"), "first");
+    flash().SetString(FlashDataBase::FindVariable("selectedEvent"), "x");
+    menu->ApplySelectedCareerEvent(false);
+    EXPECT_EQ(m_game->m_nEventId, career->GetCupEventId(0, 0));
+
+    swfplayer::as_value rss;
+    callNative(NativeGetRssText, &rss);
+    EXPECT_STREQ(rss.to_string(), "Test String");
+    swfplayer::as_value nothing;
+    callNative(NativeCareerBack, &nothing);
+    callNative(NativeOnIPad, &nothing);
+    EXPECT_TRUE(nothing.is_undefined());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Garage
+
+TEST_F(MenuMain, BrowsingWrapsAndSkipsTwoPositionsInANetworkGame) {
+    enter(9);
+    menu->EnsureSortedCars();
+    const int32_t count = menu->GetSortedCarCount();
+    ASSERT_GE(count, 3);
+    showCarAt(0);
+    callNative(NativeCareerPrevCar);
+    EXPECT_EQ(menu->GetPosition(), count - 1);
+    callNative(NativeCareerNextCar);
+    EXPECT_EQ(menu->GetPosition(), 0);
+
+    GS_MenuMainAccess::SetSorted(*menu, 30);
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    std::vector<int32_t> seen;
+    menu->SetPosition(0);
+    for (int k = 0; k < 30; ++k) {
+        menu->NextCar();
+        seen.push_back(menu->GetPosition());
+    }
+    for (int k = 0; k < 30; ++k) {
+        menu->PrevCar();
+        seen.push_back(menu->GetPosition());
+    }
+    CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 25), 0);
+    EXPECT_NE(std::count(seen.begin(), seen.end(), 2), 0);
+    GarageLoader::PumpUntilIdle();
+}
+
+TEST_F(MenuMain, TheShownCarRequestedAgainIsPlacedAgain) {
+    enter(9);
+    showCarAt(1);
+    auto* car = static_cast<TestCar*>(menu->GetShownMenuCar());
+    const int placed = car->placed;
+    menu->ShowCar();
+    EXPECT_EQ(menu->GetShownMenuCar(), car);
+    EXPECT_GT(car->placed, placed);
+    EXPECT_TRUE(car->bodyVisible);
+    // A cached neighbour shows at once, before the loader runs.
+    menu->NextCar();
+    ASSERT_NE(menu->GetShownMenuCar(), nullptr);
+    EXPECT_EQ(shownIndex(), menu->GetSortedCars()[2]);
+    GarageLoader::PumpUntilIdle();
+}
+
+TEST_F(MenuMain, PitchZoomAndEasing) {
+    enter(14);
+    showCarAt(0);
+    frame();
+    // Key bits 1024 and 2048 step the pitch, clamped to -5..75.
+    m_game->SetKey(true, 1024u);
+    for (int k = 0; k < 100; ++k) frame();
+    EXPECT_FLOAT_EQ(GS_MenuMainAccess::Pitch(*menu), 75.f);
+    m_game->SetKey(false, 1024u);
+    m_game->SetKey(true, 2048u);
+    for (int k = 0; k < 100; ++k) frame();
+    EXPECT_FLOAT_EQ(GS_MenuMainAccess::Pitch(*menu), -5.f);
+    m_game->SetKey(false, 2048u);
+    frame();
+
+    // Zoom limits: at most car parameter 23, at least 24.
+    const int32_t index = cars().GetCarIndexById(m_game->m_carIndices[0]);
+    ASSERT_GE(index, 0);
+    const int32_t zoomMax = cars().GetCarParam(index, 23), zoomMin = cars().GetCarParam(index, 24);
+    GS_MenuMainAccess::SetZoom(*menu, zoomMax + 1000);
+    frame();
+    EXPECT_EQ(menu->GetZoomDistance(), std::max(zoomMax, zoomMin));
+    GS_MenuMainAccess::SetZoom(*menu, zoomMin - 1000);
+    frame();
+    EXPECT_EQ(menu->GetZoomDistance(), zoomMin);
+
+    // Outside the car screens the pitch eases back by at most 0.18 degrees per ms.
+    menu->SetPitch(30.f);
+    menu->UpdatePitchEasing(100);
+    EXPECT_NEAR(menu->GetPitch(), 12.f, 1e-4);
+    menu->UpdatePitchEasing(100);
+    EXPECT_FLOAT_EQ(menu->GetPitch(), 0.f);
+    menu->SetPitch(-3.f);
+    menu->UpdatePitchEasing(10);
+    EXPECT_NEAR(menu->GetPitch(), -1.2f, 1e-4);
+}
+
+TEST_F(MenuMain, GarageTouchesCountInTheirBandAndPinchTheZoom) {
+    enter(14);
+    const int h = sScreenHeight, w = sScreenWidth;
+    struct Row {
+        float fy;
+        int state;
+        bool counts;
+    };
+    const Row rows[] = {{0.2f, 14, false}, {0.5f, 14, true}, {0.79f, 14, true}, {0.9f, 14, false},
+                        {0.1f, 15, true},  {0.95f, 15, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.fy << " in state " << row.state);
+        enter(row.state);
+        menu->OnGarageTouch(0, w / 2, static_cast<int>(row.fy * h), 0);
+        const bool multi = menu->OnGarageTouch(0, w / 2 + 10, static_cast<int>(row.fy * h), 1);
+        EXPECT_EQ(multi, row.counts);
+        EXPECT_EQ(menu->GetPinchDistance() > 0.f, row.counts);
+        menu->OnGarageTouch(2, 0, 0, 0);
+        menu->OnGarageTouch(2, 0, 0, 1);
+        EXPECT_EQ(menu->GetPinchDistance(), 0.f);
+    }
+    // Two fingers moving apart by 10 points: the zoom distance goes down by 40.
+    enter(14);
+    GS_MenuMainAccess::SetZoom(*menu, 0);
+    const int y = h / 2;
+    menu->OnGarageTouch(0, 10, y, 0);
+    menu->OnGarageTouch(0, 30, y, 1);
+    EXPECT_FLOAT_EQ(menu->GetPinchDistance(), 20.f);
+    menu->OnGarageTouch(1, 40, y, 1);
+    EXPECT_FLOAT_EQ(menu->GetPinchDistance(), 30.f);
+    EXPECT_EQ(menu->GetZoomDistance(), -40);
+    menu->OnGarageTouch(2, 0, 0, 0);
+    menu->OnGarageTouch(2, 0, 0, 1);
+    EXPECT_FLOAT_EQ(menu->GetIdleSpeed(), 3.14159265f / 16.f);
+}
+
+int countReddish(int w, int h) {
+    std::vector<unsigned char> px(static_cast<size_t>(w * h * 4));
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 150 && px[i + 1] < 70 && px[i + 2] < 70;
+    return n;
+}
+
+TEST_F(MenuMain, TheCarSelectionMovieDrawsTheShownCarInsideItsRenderCarCharacter) {
+    enter(18);
+    showCarAt(0);
+    ASSERT_NE(m_manager->GetMovie(8), nullptr);
+    zorvik::scene::ISceneNode* body = m_game->GetSceneManager()->getSceneNodeFromName("SelectableMenuCar");
+    ASSERT_NE(body, nullptr) << "the garage's red car box stands in for the car's model";
+    body->setVisible(false);
+    auto* car = static_cast<TestCar*>(menu->GetShownMenuCar());
+    zorvik::video::IVideoDriver* driver = m_game->GetDevice()->getVideoDriver();
+    auto draw = [&] {
+        m_game->BeginScreen();
+        driver->setClearColor(zorvik::video::SColor(0, 0, 60, 255));
+        driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
+        m_manager->Render(false);
+        driver->endScene();
+        return countReddish(sScreenWidth, sScreenHeight);
+    };
+    car->node = nullptr;
+    EXPECT_EQ(draw(), 0) << "no car, nothing drawn in the character";
+    car->node = body;
+    EXPECT_GT(draw(), 0) << "the car drawn in front of the camera";
+    EXPECT_FALSE(body->isVisible()) << "visible only for its draw";
+}
+
+TEST_F(MenuMain, ThePilotLeadsFromTheMainMenuIntoAQuickRace) {
+    enter(5);
+    MenuPilot pilot;
+    std::vector<std::string> pressed;
+    for (int k = 0; k < 400 && stack().GetCurrentId() != 38 &&
+                                !(stack().GetRequestKind() != StateStack::None && stack().GetPendingId() == 38); ++k) {
+        if (const char* p = pilot.Step()) pressed.push_back(p);
+        GarageLoader::PumpUntilIdle();
+        frame();
+    }
+    EXPECT_EQ(pressed, (std::vector<std::string>{"btnQuickRace", "btn_race"}));
+}
+
+// The multiplayer steps of the menu over a recording session per mode, scripted connectivity and
+// a bridge that records the network manager's menu calls.
+std::vector<std::string>& netLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+class MenuSession final : public CNetSession {
+public:
+    explicit MenuSession(int mode) : m_mode(mode) {}
+    int Start(int) override {
+        netLines().push_back("start " + std::to_string(m_mode));
+        SetStarted(true);
+        return 0;
+    }
+    int Stop() override {
+        if (IsStarted()) netLines().push_back("stop " + std::to_string(m_mode));
+        SetStarted(false);
+        return 0;
+    }
+    int GetTransportKind(int) override { return 0; }
+    bool IsGameStarted() override { return false; }
+    int GetOwnPeerId() override { return own; }
+    void SetOwnPeerId(int id) override { own = id; }
+    int GetHostPeerId() override { return host; }
+    uint32_t PeerBit(int id) override { return id >= 0 && id < 32 ? 1u << id : 0u; }
+    int AllocatePeerId() override { return 7; }
+    void GetFoundSessions(std::vector<NetFoundSessionInfo>& out) override { out = found; }
+    int JoinFoundSession(uint64_t key) override {
+        netLines().push_back("join " + std::to_string(key));
+        return 0;
+    }
+    int HostSession(bool, CNetRoom& room) override {
+        netLines().push_back("host track " + std::to_string(room.GetSlot(1)) + " private " +
+                             std::to_string(room.GetSlot(2)) + " ai " + std::to_string(room.GetSlot(3)));
+        own = host = 0;
+        return 0;
+    }
+    int JoinSession(const CNetRoomFilter&) override {
+        netLines().push_back("search");
+        return 0;
+    }
+    int LeaveSession() override { return 0; }
+    int StartGame() override {
+        netLines().push_back("start game");
+        return 0;
+    }
+    int own = 1, host = 1;
+    std::vector<NetFoundSessionInfo> found;
+
+private:
+    int m_mode;
+};
+
+class MenuBridge final : public NetGameBridge {
+public:
+    std::vector<std::string> menu;
+    void MenuCall(const char* function, const NetMenuArgs& args) override {
+        std::string line = function;
+        for (const NetMenuValue& a : args)
+            if (a.kind == NetMenuValue::kBool) line += a.flag ? " true" : " false";
+        menu.push_back(line);
+    }
+    void DebugPrint(const char*) override {}
+};
+
+const platform::net::InterfaceAddress kLoopback{"lo", "127.0.0.1", true, true};
+const platform::net::InterfaceAddress kWlan{"wlan0", "192.168.0.7", true, false};
+
+class MenuNetwork : public MenuMain {
+protected:
+    void SetUp() override {
+        MenuMain::SetUp();
+        netLines().clear();
+        m_backend = std::make_shared<platform::net::ScriptedConnectivityBackend>();
+        platform::net::setConnectivityBackend(m_backend);
+        GetConnectivityTests() = ConnectivityTests();
+        GetConnectivityTests().modelId = [] { return 3; };
+        CNetSession::SetInstance(nullptr);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        CNetSession::SetFactory([](int mode) -> CNetSession* {
+            // No online session in this build.
+            return mode == NET_SESSION_MODE_ONLINE ? nullptr : new MenuSession(mode);
+        });
+        NetworkManager::GetInstance().SetBridge(&m_bridge);
+        m_log.install();
+    }
+    void TearDown() override {
+        m_log.uninstall();
+        NetworkManager& n = net();
+        n.CloseConnection();
+        n.m_bPlayNowPending = n.m_bJoinFriendPending = false;
+        n.m_bReady = n.m_bStartSignal = false;
+        n.m_hostStartTimeout = 0;
+        n.m_rooms.clear();
+        n.InitConnection(0);
+        n.SetBridge(nullptr);
+        CNetSession::SetInstance(nullptr);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        CNetSession::SetFactory(nullptr);
+        m_game->m_bOnlinePlayRequested = m_game->m_bOnlinePlayHandled = false;
+        m_game->m_bOnlineHostWanted = m_game->m_bOnlineAlertShown = false;
+        GetConnectivityTests() = ConnectivityTests();
+        platform::net::setConnectivityBackend(nullptr);
+        MenuMain::TearDown();
+    }
+    // Wi-Fi up (a local interface and a link), the internet over the cellular network, and the
+    // peer link that Bluetooth sessions need.
+    void connect(bool wifi, bool cellular, bool bluetooth) {
+        m_backend->interfaces = wifi ? std::vector<platform::net::InterfaceAddress>{kLoopback, kWlan}
+                                     : std::vector<platform::net::InterfaceAddress>{kLoopback};
+        m_backend->linkLocal = wifi;
+        m_backend->status = wifi       ? platform::net::ReachableViaWiFi
+                            : cellular ? platform::net::ReachableViaWWAN
+                                       : platform::net::NotReachable;
+        m_backend->peerSession = bluetooth;
+        GetConnectivityTests() = ConnectivityTests();
+        GetConnectivityTests().modelId = [] { return 3; };
+        // The start-up's support test.
+        CheckBluetoothSupported();
+    }
+    NetworkManager& net() { return NetworkManager::GetInstance(); }
+    MenuSession* session() { return dynamic_cast<MenuSession*>(CNetSession::FindInstance()); }
+    // A started session of the mode, as if the menu had opened it.
+    MenuSession* play(int mode) {
+        net().InitConnection(mode);
+        netLines().clear();
+        return session();
+    }
+    bool alerted() const { return m_log.contains(" ["); }
+
+    std::shared_ptr<platform::net::ScriptedConnectivityBackend> m_backend;
+    MenuBridge m_bridge;
+    qxtest::RecordingLogger m_log;
+};
+
+TEST_F(MenuNetwork, TheConnectionButtonsStartTheSessionOfTheirMode) {
+    using Strings = std::vector<std::string>;
+    const struct Case {
+        const char* name;
+        int button;
+        bool wifi, cellular, bluetooth;
+        Strings lines;
+        int mode;
+        bool alert;
+    } cases[] = {
+        {"local play over Wi-Fi", 7, true, false, false, {"start 1"}, 1, false},
+        {"local play with Bluetooth: the Bluetooth page picks the mode", 7, false, false, true, {}, 0, false},
+        {"local play without Wi-Fi or Bluetooth", 7, false, false, false, {}, 0, true},
+        {"Wi-Fi play", 8, true, false, false, {"start 1"}, 1, false},
+        {"Wi-Fi play without Wi-Fi", 8, false, true, false, {}, 0, true},
+        {"Bluetooth play", 9, false, false, true, {"start 2"}, 2, false},
+        {"Bluetooth play without the peer link", 9, true, false, false, {}, 0, true},
+        // No online session in this build: the online mode starts nothing.
+        {"online play", 6, true, false, false, {}, 0, false},
+        {"online play over the cellular network", 6, false, true, false, {}, 0, false},
+        {"online play without any network", 6, false, false, false, {}, 0, true},
+    };
+    enter(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(c.wifi, c.cellular, c.bluetooth);
+        net().m_bPlayNowPending = net().m_bJoinFriendPending = true;
+        m_log.clear();
+        netLines().clear();
+        EXPECT_EQ(requested([&] { menu->OnButton(c.button); }), -1);
+        EXPECT_EQ(netLines(), c.lines);
+        EXPECT_EQ(CNetSession::GetMode(), c.mode);
+        EXPECT_EQ(NetworkManager::IsNetworkGameActive(), c.mode != 0);
+        EXPECT_EQ(alerted(), c.alert);
+        // A session asked for (started or not) clears both room searches.
+        const bool asked = !c.alert && !(c.button == 7 && c.bluetooth);
+        EXPECT_EQ(net().m_bPlayNowPending, !asked);
+        EXPECT_EQ(net().m_bJoinFriendPending, !asked);
+        net().CloseConnection();
+    }
+
+    // Restart (53): the session of the current mode closed and started again.
+    connect(true, false, true);
+    play(NET_SESSION_MODE_BLUETOOTH);
+    menu->OnButton(53);
+    EXPECT_EQ(netLines(), (Strings{"stop 2", "start 2"}));
+    EXPECT_EQ(CNetSession::GetMode(), NET_SESSION_MODE_BLUETOOTH);
+
+    // Back from the multiplayer menu closes the connection.
+    netLines().clear();
+    EXPECT_EQ(requested([&] { menu->OnButton(51); }), 5);
+    EXPECT_EQ(netLines(), (Strings{"stop 2"}));
+    EXPECT_FALSE(NetworkManager::IsNetworkGameActive());
+    EXPECT_EQ(CNetSession::GetMode(), NET_SESSION_MODE_NONE);
+}
+
+TEST_F(MenuNetwork, PlayNowJoinsTheFullestRoomAtTheNextSearchStep) {
+    connect(true, false, false);
+    enter(11);
+    auto room = [](uint64_t key, int players) {
+        NetFoundSessionInfo info;
+        info.key = key;
+        info.name = "room" + std::to_string(key);
+        info.playerCount = players;
+        return info;
+    };
+    struct Case {
+        const char* name;
+        std::vector<NetFoundSessionInfo> rooms;
+        std::vector<std::string> lines;
+        bool noRoomCall;
+    };
+    const Case cases[] = {
+        {"three rooms", {room(11, 2), room(12, 4), room(13, 1)}, {"join 12"}, false},
+        {"full rooms are not joined", {room(21, 6), room(22, 3)}, {"join 22"}, false},
+        {"no room", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuSession* s = play(NET_SESSION_MODE_LAN);
+        ASSERT_NE(s, nullptr);
+        net().EnterRoomSelection();
+        s->found = c.rooms;
+        // The room list the menu already shows: the search step sees no change by itself.
+        net().RefreshRoomList();
+        net().m_bRoomsChanged = false;
+        netLines().clear();
+        m_bridge.menu.clear();
+        menu->OnButton(3);
+        EXPECT_TRUE(net().m_bPlayNowPending);
+        net().RoomSearchStep();
+        EXPECT_EQ(netLines(), c.lines);
+        EXPECT_FALSE(net().m_bPlayNowPending) << "the press is answered once";
+        EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "play_now_success false"), c.noRoomCall ? 1 : 0);
+        net().CloseConnection();
+    }
+
+    // Join game (5) takes the rooms found now.
+    MenuSession* s = play(NET_SESSION_MODE_LAN);
+    s->found = {room(31, 1), room(32, 6)};
+    menu->OnButton(5);
+    ASSERT_EQ(net().m_rooms.size(), 1u);
+    EXPECT_EQ(net().m_rooms[0].key, 31u);
+}
+
+TEST_F(MenuNetwork, TheMultiplayerEventHostsOrJoinsARoom) {
+    connect(true, false, false);
+    enter(11);
+    MenuSession* s = play(NET_SESSION_MODE_LAN);
+    ASSERT_NE(s, nullptr);
+    const int track = FlashDataBase::FindVariable("multi_trackID");
+    const int priv = FlashDataBase::FindVariable("multi_private");
+    const int ai = FlashDataBase::FindVariable("multi_addAI");
+    const int roomId = FlashDataBase::FindVariable("multi_roomID");
+    struct Case {
+        double track;
+        bool priv, ai;
+        const char* line;
+    };
+    const Case cases[] = {
+        {4, false, true, "host track 4 private 0 ai 1"},
+        {11, true, false, "host track 11 private 1 ai 0"},
+        // A track index outside the table hosts the first track.
+        {12, false, false, "host track 0 private 0 ai 0"},
+        {std::nan(""), false, false, "host track 0 private 0 ai 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        flash().SetNumber(track, c.track);
+        flash().SetBool(priv, c.priv);
+        flash().SetBool(ai, c.ai);
+        netLines().clear();
+        menu->OnFlashEvent("Multiplayer", nullptr);
+        EXPECT_EQ(netLines(), (std::vector<std::string>{c.line}));
+        EXPECT_TRUE(net().m_bRaceMaster);
+    }
+
+    // After "join game's next" (11) the event joins the room of "multi_roomID", once.
+    NetFoundSessionInfo a, b;
+    a.key = 41;
+    b.key = 42;
+    s->found = {a, b};
+    net().RefreshRoomList();
+    menu->OnButton(11);
+    flash().SetNumber(roomId, 1);
+    netLines().clear();
+    menu->OnFlashEvent("Multiplayer", nullptr);
+    EXPECT_EQ(netLines(), (std::vector<std::string>{"join 42"}));
+    EXPECT_FALSE(menu->m_joinPending);
+    EXPECT_FALSE(net().m_bRaceMaster);
+    // A room index the list lacks joins nothing and tells the menu.
+    menu->OnButton(11);
+    flash().SetNumber(roomId, 9);
+    netLines().clear();
+    m_bridge.menu.clear();
+    menu->OnFlashEvent("Multiplayer", nullptr);
+    EXPECT_TRUE(netLines().empty());
+    EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "showErrorMessage"), 1);
+}
+
+TEST_F(MenuNetwork, ReadyOrStartByRole) {
+    connect(true, false, false);
+    enter(11);
+    // A guest toggles its ready flag.
+    MenuSession* s = play(NET_SESSION_MODE_LAN);
+    s->own = 2;
+    s->host = 1;
+    net().m_bRaceMaster = false;
+    net().m_bReady = false;
+    menu->OnButton(13);
+    EXPECT_TRUE(net().m_bReady);
+    menu->OnButton(13);
+    EXPECT_FALSE(net().m_bReady);
+    EXPECT_TRUE(netLines().empty());
+
+    // The host of a LAN room with a guest starts the race.
+    s->own = s->host = 0;
+    net().m_bRaceMaster = true;
+    net().AddNetworkPlayer(0, true);
+    net().AddNetworkPlayer(2, false);
+    netLines().clear();
+    menu->OnButton(13);
+    EXPECT_EQ(netLines(), (std::vector<std::string>{"start game"}));
+
+    // A master the session does not confirm as host starts nothing.
+    s->host = 5;
+    netLines().clear();
+    menu->OnButton(13);
+    EXPECT_TRUE(netLines().empty());
+    net().ClearPlayers();
+
+    // Back to the room list (16).
+    netLines().clear();
+    m_bridge.menu.clear();
+    menu->OnButton(16);
+    EXPECT_EQ(netLines(), (std::vector<std::string>{"search"}));
+    EXPECT_EQ(net().m_state, NetworkManager::kStateSearching);
+    EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "multi_initRoomSelection true"), 1);
+}
+
+TEST_F(MenuNetwork, AnOnlinePlayRequestIsHandledOnce) {
+    enter(5);
+    struct Case {
+        const char* name;
+        bool wifi, cellular, hostWanted;
+        int wanted;
+        bool handled, alert;
+    };
+    const Case cases[] = {
+        {"over Wi-Fi, as host", true, false, true, 11, true, false},
+        {"over the cellular network", false, true, false, 11, true, false},
+        {"no network: the alert once", false, false, false, -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter(5);
+        connect(c.wifi, c.cellular, false);
+        m_game->m_bOnlinePlayRequested = true;
+        m_game->m_bOnlinePlayHandled = false;
+        m_game->m_bOnlineAlertShown = false;
+        m_game->m_bOnlineHostWanted = c.hostWanted;
+        net().m_bRaceMaster = !c.hostWanted;
+        m_log.clear();
+        EXPECT_EQ(requested([&] { m_game->Update(1); }), c.wanted);
+        EXPECT_EQ(m_game->m_bOnlinePlayHandled, c.handled);
+        EXPECT_EQ(alerted(), c.alert);
+        if (c.handled) EXPECT_EQ(net().m_bRaceMaster, c.hostWanted);
+        stack().Update();
+        // The next frames neither ask again nor alert again.
+        m_log.clear();
+        EXPECT_EQ(requested([&] { m_game->Update(1); }), -1);
+        EXPECT_FALSE(alerted());
+    }
+}
+
+TEST_F(MenuMain, TheMultiplayerNativesAreTheNetworkManagers) {
+    const std::map<std::string, MenuNativeFunction> bodies = {
+        {"Multi_Play_Now", NativeMultiNothing},
+        {"Multi_Find_Friend", NativeMultiNothing},
+        {"Multi_Leaderboard", NativeMultiNothing},
+        {"Multi_QuitLobby", NativeMultiNothing},
+        {"Multi_getAvailableTracks", NativeMultiNothing},
+        {"Multi_getArrRoomList", NativeMultiGetArrRoomList},
+        {"Multi_Refresh_Room", NativeMultiRefreshRoom},
+        {"Multi_Kick_Player", NativeMultiKickPlayer},
+        {"Multi_Add_Friend", NativeMultiAddFriend},
+        {"Multi_Toggle_Ready_Status", NativeMultiToggleReadyStatus},
+        {"queryLeaderboardData", NativeQueryLeaderboardData},
+        {"NativeEndRaceMultiInfos", NativeEndRaceMultiInfos},
+        {"queryAcademyChallenge", NativeQueryAcademyChallenge},
+        {"queryFriendsList", NativeQueryFriendsList},
+        {"Multi_Invite_Friend", NativeMultiInviteFriend},
+        {"Join_Friend_Room", NativeJoinFriendRoom},
+        {"StartRaceAcademy", NativeStartRaceAcademy},
+        {"Set_lvl_FirstTime", NativeSetLvlFirstTime},
+        {"refreshOnlineRooms", NativeRefreshOnlineRooms},
+        {"queryAcademyLeaderboard", NativeQueryAcademyLeaderboard},
+        {"AcademyGoNextWeek", NativeAcademyGoNextWeek},
+        {"AcademyGoPreviousWeek", NativeAcademyGoPreviousWeek},
+        {"igm_check_multiplayer", NativeIgmCheckMultiplayer},
+    };
+    size_t found = 0;
+    for (int i = 0; i < kMenuNativeCount; ++i) {
+        const auto it = bodies.find(kMenuNatives[i].name);
+        if (it == bodies.end()) continue;
+        ++found;
+        EXPECT_EQ(kMenuNatives[i].body, it->second) << kMenuNatives[i].name;
+        // Entries 21 to 43 and 48 of the table.
+        EXPECT_TRUE((i >= 20 && i <= 42 && i != 37) || i == 47) << kMenuNatives[i].name << " at " << i + 1;
+    }
+    EXPECT_EQ(found, bodies.size());
+    // Through the table: the in-game menu's network check follows the network game.
+    MenuNativeFunction check = bodies.at("igm_check_multiplayer");
+    for (bool active : {true, false}) {
+        CNetworkClock::GetInstance()->SetNetworkGameActive(active);
+        swfplayer::as_value result;
+        callNative(check, &result);
+        EXPECT_EQ(result.to_bool(), active);
+    }
+}
+
+} // namespace menu_main_game_test
