@@ -151,7 +151,7 @@ private:
     static std::string tracePath(const std::vector<std::string>& path);
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
-    void release(const std::vector<std::string>& path, const Json::Value& spec, const std::string& where);
+    void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
     Method readMethod(const Json::Value& v, const std::string& where);
     void readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where);
     // Defines what the element needs and returns its place line for the parent's frame.
@@ -225,12 +225,12 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
     s << "}\nSetMember\n";
 }
 
-void Expander::release(const std::vector<std::string>& path, const Json::Value& spec, const std::string& where) {
+void Expander::release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where) {
     std::ostringstream& s = m_scripts.lines;
     getPath(path);
     s << "Push \"onRelease\"\nDefineFunction \"\" () {\n";
-    if (spec.isMember("event")) {
-        const Json::Value& data = spec["data"];
+    if (action.isMember("event")) {
+        const Json::Value& data = action["data"];
         if (!data.isNull() && !data.isObject()) fail(where, "\"data\" must be an object");
         int count = 0;
         for (const std::string& key : data.getMemberNames()) {
@@ -238,17 +238,17 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
             s << "Push " << quoted(key) << " " << pushItem(data[key], where) << "\n";
             ++count;
         }
-        if (!spec["event"].isString() || spec["event"].asString().empty()) fail(where, "\"event\" must be a text");
+        if (!action["event"].isString() || action["event"].asString().empty()) fail(where, "\"event\" must be a text");
         s << "Push " << count << "\nInitObject\n";
-        s << "Push " << quoted(spec["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
+        s << "Push " << quoted(action["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
     }
-    if (spec.isMember("native")) {
-        if (!spec["native"].isString() || !validName(spec["native"].asString()))
+    if (action.isMember("native")) {
+        if (!action["native"].isString() || !validName(action["native"].asString()))
             fail(where, "\"native\" must be a plain function name");
-        const Json::Value& args = spec.get("args", Json::Value(Json::arrayValue));
+        const Json::Value& args = action.get("args", Json::Value(Json::arrayValue));
         if (!args.isArray() || args.size() > kMaxArgs) fail(where, "\"args\" must be a list of at most 16 values");
         for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) s << "Push " << pushItem(args[i], where) << "\n";
-        s << "Push " << args.size() << "\nPush " << quoted(spec["native"].asString()) << "\nCallFunction\nPop\n";
+        s << "Push " << args.size() << "\nPush " << quoted(action["native"].asString()) << "\nCallFunction\nPop\n";
     }
     s << "}\nSetMember\n";
 }
@@ -428,18 +428,18 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                                 << "\nCallFunction\nSetMember\n";
             }
         } else {
-            Json::Value spec = e.get("release", Json::Value());
-            if (spec.isNull()) {
+            Json::Value action = e.get("release", Json::Value());
+            if (action.isNull()) {
                 // A menu button tells the game its name.
-                spec = Json::Value(Json::objectValue);
-                spec["event"] = "buttonClick";
-                spec["data"]["buttonClick"] = name;
+                action = Json::Value(Json::objectValue);
+                action["event"] = "buttonClick";
+                action["data"]["buttonClick"] = name;
             } else {
-                checkKeys(spec, here + " release", {"event", "data", "native", "args"});
-                if (!spec.isMember("event") && !spec.isMember("native"))
+                checkKeys(action, here + " release", {"event", "data", "native", "args"});
+                if (!action.isMember("event") && !action.isMember("native"))
                     fail(here, "a release sends an event or calls a native");
             }
-            release(path, spec, here);
+            release(path, action, here);
         }
     }
     return "place depth=" + std::to_string(depth) + " id=" + std::to_string(id) + " x=" + std::to_string(x) +
