@@ -1,6 +1,6 @@
 // What the promotion links say about this device, and how their templates are filled: every
-// placeholder replaced by its value, percent-encoded. The device identifier is never sent: its
-// placeholder is emptied.
+// template field replaced by its value, percent-encoded. The device identifier is never sent: its
+// field is left empty.
 #pragma once
 
 #include <string>
