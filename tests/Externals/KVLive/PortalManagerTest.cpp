@@ -15,6 +15,12 @@
 #include <optional>
 #include <thread>
 
+namespace kvlive {
+void PrintTo(const KVLiveMainRequest& r, std::ostream* out) {
+    *out << (r.kind == KVLiveMainRequest::Kind::Alert ? "alert \"" + r.text + "\"" : std::string("page reload"));
+}
+}  // namespace kvlive
+
 namespace {
 
 using kvlive::KVLiveMainRequest;
@@ -455,6 +461,37 @@ TEST_F(PortalManagerTest, TheThreadStartsAndEndsWithThePortal) {
     EXPECT_GE(alerts.size(), 6u);
     for (const KVLiveMainRequest& r : alerts) EXPECT_EQ(r, AlertOf("Download done"));
     EXPECT_EQ(Read("a.sav"), "v");
+}
+
+TEST_F(PortalManagerTest, ACancelFromTheMainThreadEndsTheRequestUnderWay) {
+    PortalScriptServer server(7);
+    server.ReplaceNext(65, HttpReply::Never());
+    server.ReplaceNext(65, HttpReply::Never());
+    Make(server);
+    SignIn("u1", nullptr);
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool busyAfter;
+    } cases[] = {{"left alone", false, true}, {"cancelled", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.Requests().size();
+        manager->DownloadSaveFile("a.sav");
+        ASSERT_TRUE(manager->StartThread());
+        ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == before + 1; }));
+        if (c.cancel) manager->CancelRequest();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        manager->StopThread();
+        EXPECT_EQ(KVLiveStateKVLIVE::CurrentUser()->IsEnabled(), c.busyAfter);
+        EXPECT_TRUE(kvlive::PortalMainQueue().TakeAll().empty());
+    }
+    // With the thread stopped the cancel is made at once.
+    manager->DownloadSaveFile("a.sav");
+    manager->RunOnePass();
+    EXPECT_TRUE(KVLiveStateKVLIVE::CurrentUser()->IsEnabled());
+    manager->CancelRequest();
+    EXPECT_FALSE(KVLiveStateKVLIVE::CurrentUser()->IsEnabled());
 }
 
 TEST_F(PortalManagerTest, AnIdleThreadCostsNoProcessorTime) {
