@@ -120,6 +120,7 @@ KVLiveStateKVLIVE::KVLiveStateKVLIVE() : m_avatarData(kAvatarBufferSize, 0) {
     kvlive::SocketLayerStart();
     std::lock_guard<std::mutex> guard(g_instanceLock);
     if (g_live.empty()) {
+        portal::SetProfileLogSink([](const std::string& line) { PortPrint("%s", line.c_str()); });
         g_user = std::make_unique<kvlive::KVXPlayerUser>();
         g_currentUser.store(g_user.get(), std::memory_order_release);
         PortPrint("user create\n");
@@ -144,6 +145,7 @@ KVLiveStateKVLIVE::~KVLiveStateKVLIVE() {
         g_singleton.store(nullptr, std::memory_order_release);
         g_currentUser.store(nullptr, std::memory_order_release);
         g_user.reset();
+        portal::SetProfileLogSink({});
         return;
     }
     // The newest manager left takes over the singleton and the user component.

@@ -194,6 +194,15 @@ TEST_F(PortalFilesTest, LoginFileThroughTheManager) {
     }
     std::filesystem::remove(Doc("profile.sav"));
     EXPECT_FALSE(manager->LoadProfile(whole, sizeof whole, password, sizeof password));
+    EXPECT_TRUE(print.Has("LoadProfile(), File profile.sav not found \n"));
+    // A documents "folder" that is a file cannot take the login file.
+    std::filesystem::remove_all(root / "documents");
+    std::ofstream(root / "documents") << "x";
+    platform::device::setDocumentsPath((root / "documents").string());
+    EXPECT_FALSE(manager->SaveProfile(true, "a", "b"));
+    EXPECT_TRUE(print.Has("SaveProfile(), Error   file profile.sav \n"));
+    // The password is never in the log.
+    EXPECT_FALSE(print.Has("secret"));
 }
 
 TEST_F(PortalFilesTest, UserFilesLiveUnderTheirLowerCaseNames) {
