@@ -14,9 +14,10 @@ namespace zorvik::gui {
 
 namespace {
 
+// Item 0 gets a written index too: its bare "Enabled" would be the element's own attribute.
 core::stringc indexedName(const c8* key, u32 index) {
     core::stringc name(key);
-    appendIndexCharacter(name, index, false);
+    appendIndexCharacter(name, index, true);
     return name;
 }
 
