@@ -35,15 +35,15 @@ class IGUIElement;
 class IGUIFont;
 class IGUISpriteBank;
 class IGUIElementFactory;
+class IGUITable;
+class IGUITab;
+class IGUITabControl;
+class CGUIContextMenu;
 class IGUIStaticText;
 class IGUIButton;
 class IGUIScrollBar;
 class IGUIImage;
 class IGUIInOutFader;
-class IGUITable;
-class IGUITab;
-class IGUITabControl;
-class CGUIContextMenu;
 
 class IGUIEnvironment : public virtual IReferenceCounted {
 public:
