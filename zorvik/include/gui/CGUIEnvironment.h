@@ -59,6 +59,13 @@ public:
                                   bool fillBackground = false) override;
     IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
                                   s32 id = -1) override;
+    IGUITabControl* addTabControl(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                  bool fillBackground = false, bool border = true, s32 id = -1) override;
+    IGUITab* addTab(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUIContextMenu* addContextMenu(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUIContextMenu* addMenu(IGUIElement* parent = nullptr, s32 id = -1) override;
+    IGUITable* addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                        bool drawBackground = false) override;
 
     IGUIElementFactory* getDefaultGUIElementFactory() const override;
     void registerGUIElementFactory(IGUIElementFactory* factory) override;
