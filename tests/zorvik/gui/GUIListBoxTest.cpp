@@ -6,10 +6,13 @@
 
 #include "CAttributes.h"
 #include "gui/CGUIListBox.h"
+#include "gui/IGUIEditBox.h"
 #include "gui/CGUIScrollBar.h"
 #include "gui/CGUISpriteBank.h"
 #include "os.h"
 #include "video/CNullTexture.h"
+
+#include <limits>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace gui_list_box_test {
@@ -526,6 +529,31 @@ TEST_F(GUIListBox, RowsIconsAndColours) {
     l->clear();
     EXPECT_EQ(l->getIconWidth(), 0);
     EXPECT_EQ(l->getScrollBar()->getPos(), 0);
+}
+
+TEST_F(GUIListBox, SkinSizesAtTheEndsOfTheRangeStayInTheCoordinateRange) {
+    IGUISkin* skin = Env->getSkin();
+    for (s32 size : {std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()}) {
+        SCOPED_TRACE(size);
+        skin->setSize(EGDS_SCROLLBAR_SIZE, size);
+        skin->setSize(EGDS_TEXT_DISTANCE_X, size);
+        skin->setSize(EGDS_TEXT_DISTANCE_Y, size);
+        CGUIListBox* l = list({L"a", L"b", L"c", L"d", L"e", L"f"});
+        l->setSelected(5);
+        drawn(l);
+        IGUIElement* e = Env->addEditBox(L"text", {0, 0, 50, 20}, true, Owner);
+        Env->setFocus(e);
+        e->OnEvent(keyEvent(KEY_END, true));
+        e->draw();
+        e->OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 2147483647, -2147483647));
+        // Panes may reach a pixel or two past the element range; nothing wraps around.
+        for (const SQuad& q : Device->Driver->Quads) {
+            EXPECT_LT(std::abs(s64(q.Rect.UpperLeftCorner.X)), (s64(1) << 30) + 16);
+            EXPECT_LT(std::abs(s64(q.Rect.LowerRightCorner.X)), (s64(1) << 30) + 16);
+        }
+        l->remove();
+        e->remove();
+    }
 }
 
 TEST_F(GUIListBox, TheEnvironmentGivesTheListTheSkinsSpriteBank) {

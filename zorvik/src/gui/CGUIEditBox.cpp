@@ -17,6 +17,17 @@ const core::stringw EmptyLine;
 
 s32 clampTo(s32 value, s32 low, s32 high) { return std::max(low, std::min(value, high)); }
 
+// Element coordinates stay within +-(2^30 - 1), whatever sizes a skin holds.
+s32 coord(s64 v) { return static_cast<s32>(std::clamp<s64>(v, -((s64(1) << 30) - 1), (s64(1) << 30) - 1)); }
+
+// The rectangle inside a border of the skin's text distances plus one pixel.
+core::recti insideBorder(const core::recti& r, const IGUISkin* skin) {
+    const s64 dx = s64(skin->getSize(EGDS_TEXT_DISTANCE_X)) + 1;
+    const s64 dy = s64(skin->getSize(EGDS_TEXT_DISTANCE_Y)) + 1;
+    return core::recti(coord(r.UpperLeftCorner.X + dx), coord(r.UpperLeftCorner.Y + dy),
+                       coord(r.LowerRightCorner.X - dx), coord(r.LowerRightCorner.Y - dy));
+}
+
 // The width of the first count characters of the text (count kept within the text).
 s32 prefixWidth(IGUIFont* font, const core::stringw& text, s32 count) {
     const std::size_t n = static_cast<std::size_t>(clampTo(count, 0, static_cast<s32>(text.size())));
@@ -34,14 +45,7 @@ CGUIEditBox::CGUIEditBox(const wchar_t* text, bool border, IGUIEnvironment* envi
     TabStop = true;
     setTabOrderAutomatically();
     IGUISkin* skin = environment ? environment->getSkin() : nullptr;
-    if (Border && skin) {
-        const s32 dx = skin->getSize(EGDS_TEXT_DISTANCE_X) + 1;
-        const s32 dy = skin->getSize(EGDS_TEXT_DISTANCE_Y) + 1;
-        FrameRect.UpperLeftCorner.X += dx;
-        FrameRect.UpperLeftCorner.Y += dy;
-        FrameRect.LowerRightCorner.X -= dx;
-        FrameRect.LowerRightCorner.Y -= dy;
-    }
+    if (Border && skin) FrameRect = insideBorder(FrameRect, skin);
     breakText();
     calculateScrollPos();
 }
@@ -504,11 +508,10 @@ void CGUIEditBox::placeLine(s32 line) const {
         y = fh - (s64(n) - line) * h;
     else if (VAlign == EGUIA_CENTER)
         y = s64(line) * h + fh / 2 - (s64(n) * h) / 2;
-    auto fit = [](s64 v) { return static_cast<s32>(std::clamp<s64>(v, -(s64(1) << 30), (s64(1) << 30))); };
-    CurrentTextRect = core::recti(fit(FrameRect.UpperLeftCorner.X + x1 - HScrollPos),
-                                  fit(FrameRect.UpperLeftCorner.Y + y - VScrollPos),
-                                  fit(FrameRect.UpperLeftCorner.X + x2 - HScrollPos),
-                                  fit(FrameRect.UpperLeftCorner.Y + y + h - VScrollPos));
+    CurrentTextRect = core::recti(coord(FrameRect.UpperLeftCorner.X + x1 - HScrollPos),
+                                  coord(FrameRect.UpperLeftCorner.Y + y - VScrollPos),
+                                  coord(FrameRect.UpperLeftCorner.X + x2 - HScrollPos),
+                                  coord(FrameRect.UpperLeftCorner.Y + y + h - VScrollPos));
 }
 
 core::recti CGUIEditBox::getLineRect(s32 line) const {
@@ -537,7 +540,7 @@ s32 CGUIEditBox::getCursorPosFromPoint(s32 x, s32 y) const {
     const s32 start = lineMode() ? lineStart(found) : 0;
     // The 3 pixels shift a click toward the next character.
     const s32 left = CurrentTextRect.UpperLeftCorner.X;
-    const s32 px = static_cast<s32>(std::max<s64>(s64(x) + 3, left) - left);
+    const s32 px = static_cast<s32>(std::min<s64>(std::max<s64>(s64(x) + 3, left) - left, 0x7FFFFFFF));
     s32 k = font->getCharacterFromPos(text.c_str(), px);
     if (k < 0) k = static_cast<s32>(text.size());
     return clampTo(start + k, 0, length());
@@ -603,12 +606,7 @@ void CGUIEditBox::draw() {
     FrameRect = AbsoluteRect;
     if (Border) {
         skin->draw3DSunkenPane(this, skin->getColor(EGDC_WINDOW), false, true, FrameRect, &ClipRect);
-        const s32 dx = skin->getSize(EGDS_TEXT_DISTANCE_X) + 1;
-        const s32 dy = skin->getSize(EGDS_TEXT_DISTANCE_Y) + 1;
-        FrameRect.UpperLeftCorner.X += dx;
-        FrameRect.UpperLeftCorner.Y += dy;
-        FrameRect.LowerRightCorner.X -= dx;
-        FrameRect.LowerRightCorner.Y -= dy;
+        FrameRect = insideBorder(FrameRect, skin);
     }
     core::recti localClip = FrameRect;
     localClip.clipAgainst(ClipRect);
@@ -670,9 +668,9 @@ void CGUIEditBox::draw() {
                         endX = font->getDimension(lineText->c_str()).Width;
                     }
                     core::recti r = CurrentTextRect;
-                    const s32 left = r.UpperLeftCorner.X;
-                    r.UpperLeftCorner.X = left + beginX;
-                    r.LowerRightCorner.X = left + endX;
+                    const s64 left = r.UpperLeftCorner.X;
+                    r.UpperLeftCorner.X = coord(left + beginX);
+                    r.LowerRightCorner.X = coord(left + endX);
                     skin->draw2DRectangle(this, skin->getColor(EGDC_HIGH_LIGHT), r, &localClip);
                     if (partEnd > partStart) {
                         const core::stringw part = lineText->substr(static_cast<std::size_t>(partStart),
@@ -694,7 +692,7 @@ void CGUIEditBox::draw() {
         if (focused && phase < CursorOnMs) {
             placeLine(line);
             core::recti r = CurrentTextRect;
-            r.UpperLeftCorner.X += cursorX;
+            r.UpperLeftCorner.X = coord(s64(r.UpperLeftCorner.X) + cursorX);
             const video::SColor color = OverrideColorEnabled ? OverrideColor : skin->getColor(EGDC_BUTTON_TEXT);
             font->draw(L"_", r, color, false, true, &localClip);
         }

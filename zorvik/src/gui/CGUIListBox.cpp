@@ -21,6 +21,9 @@ const c8* const ColorNames[EGUI_LBC_COUNT] = {"ColText", "ColTextHl", "ColIcon",
 
 bool validKind(EGUI_LISTBOX_COLOR kind) { return kind >= 0 && kind < EGUI_LBC_COUNT; }
 
+// Element coordinates stay within +-(2^30 - 1), whatever sizes a skin holds.
+s32 coord(s64 v) { return static_cast<s32>(std::clamp<s64>(v, -((s64(1) << 30) - 1), (s64(1) << 30) - 1)); }
+
 s32 saturate(s64 v) {
     return static_cast<s32>(
         std::clamp<s64>(v, std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()));
@@ -35,7 +38,7 @@ CGUIListBox::CGUIListBox(IGUIEnvironment* environment, IGUIElement* parent, s32 
     const s32 s = skin ? skin->getSize(EGDS_SCROLLBAR_SIZE) : 0;
     const s32 w = RelativeRect.getWidth();
     const s32 h = RelativeRect.getHeight();
-    ScrollBar = new CGUIScrollBar(false, environment, this, 0, core::recti(w - s, 0, w, h), !clip);
+    ScrollBar = new CGUIScrollBar(false, environment, this, 0, core::recti(coord(s64(w) - s), 0, w, h), !clip);
     ScrollBar->setSubElement(true);
     ScrollBar->setTabStop(false);
     ScrollBar->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_LOWERRIGHT);
@@ -383,8 +386,9 @@ void CGUIListBox::draw() {
     if (!skin) return;
     const s32 barSize = ScrollBar->isVisible() ? skin->getSize(EGDS_SCROLLBAR_SIZE) : 0;
 
-    core::recti clientClip(AbsoluteRect.UpperLeftCorner.X + 1, AbsoluteRect.UpperLeftCorner.Y + 1,
-                           AbsoluteRect.LowerRightCorner.X - barSize, AbsoluteRect.LowerRightCorner.Y - 1);
+    const s32 right = coord(s64(AbsoluteRect.LowerRightCorner.X) - barSize);
+    core::recti clientClip(AbsoluteRect.UpperLeftCorner.X + 1, AbsoluteRect.UpperLeftCorner.Y + 1, right,
+                           AbsoluteRect.LowerRightCorner.Y - 1);
     clientClip.clipAgainst(ClipRect);
     skin->draw3DSunkenPane(this, skin->getColor(EGDC_3D_HIGH_LIGHT), true, DrawBack, AbsoluteRect, &clientClip);
 
@@ -401,17 +405,16 @@ void CGUIListBox::draw() {
         const s64 rowBottom = rowTop + ItemHeight;
         if (rowTop > bottom) break;
         if (rowBottom < top) continue;
-        const core::recti row(AbsoluteRect.UpperLeftCorner.X + 1, saturate(rowTop),
-                              AbsoluteRect.LowerRightCorner.X - barSize, saturate(rowBottom));
+        const core::recti row(AbsoluteRect.UpperLeftCorner.X + 1, coord(rowTop), right, coord(rowBottom));
         const SItem& item = Items[static_cast<std::size_t>(i)];
         const bool selected = i == Selected;
         if (selected) skin->draw2DRectangle(this, skin->getColor(EGDC_HIGH_LIGHT), row, &clientClip);
         if (!Font) continue;
         core::recti textRect = row;
-        textRect.UpperLeftCorner.X += 3;
+        textRect.UpperLeftCorner.X = coord(s64(textRect.UpperLeftCorner.X) + 3);
         if (IconBank && item.Icon >= 0) {
-            const core::position2di centre(textRect.UpperLeftCorner.X + IconWidth / 2,
-                                           row.UpperLeftCorner.Y + row.getHeight() / 2);
+            const core::position2di centre(coord(s64(textRect.UpperLeftCorner.X) + IconWidth / 2),
+                                           coord(s64(row.UpperLeftCorner.Y) + row.getHeight() / 2));
             if (selected)
                 IconBank->draw2DSprite(static_cast<u32>(item.Icon), centre, &clientClip,
                                        colorOf(item, EGUI_LBC_ICON_HIGHLIGHT), SelectTime, now, false, true);
@@ -419,7 +422,7 @@ void CGUIListBox::draw() {
                 IconBank->draw2DSprite(static_cast<u32>(item.Icon), centre, &clientClip,
                                        colorOf(item, EGUI_LBC_ICON), 0, 0, false, true);
         }
-        textRect.UpperLeftCorner.X += IconWidth + 3;
+        textRect.UpperLeftCorner.X = coord(s64(textRect.UpperLeftCorner.X) + IconWidth + 3);
         Font->draw(item.Text.c_str(), textRect, colorOf(item, selected ? EGUI_LBC_TEXT_HIGHLIGHT : EGUI_LBC_TEXT),
                    false, true, &clientClip);
     }
