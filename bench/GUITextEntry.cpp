@@ -1,7 +1,8 @@
 // Edit box and list box costs with the built-in font on the null driver: typing one character at
 // the end of a 10,000-character word-wrapped text (the lines are broken again per keystroke)
-// against breaking the same text once; drawing a list of 10,000 items against one of 20 (only
-// the rows inside the list may cost).
+// against breaking the same text once; drawing a list of 10,000 items against ones of 20 (all
+// rows inside, no scroll bar) and 40 (a scroll bar and as many rows as the long list): only the
+// rows inside the list may cost.
 #include "GUIBenchSupport.h"
 
 #include "gui/CGUIEditBox.h"
@@ -80,7 +81,11 @@ void BM_ListBoxDraw(benchmark::State& state) {
     CGUIBenchDevice* device = new CGUIBenchDevice();
     IGUIListBox* list = device->getGUIEnvironment()->addListBox(core::recti(0, 0, 200, 300), nullptr, -1, true);
     const int items = static_cast<int>(state.range(0));
-    for (int i = 0; i < items; ++i) list->addItem((L"item " + std::to_wstring(i)).c_str());
+    // Texts of one length, so each drawn row costs the same.
+    for (int i = 0; i < items; ++i) {
+        std::wstring number = std::to_wstring(i);
+        list->addItem((L"item " + std::wstring(5 - number.size(), L'0') + number).c_str());
+    }
     list->setSelected(items / 2);
     for (auto _ : state) list->draw();
     device->drop();
@@ -90,4 +95,4 @@ void BM_ListBoxDraw(benchmark::State& state) {
 
 BENCHMARK(BM_EditBoxTypeAtEndOf10K)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditBoxBreakOnce10K)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListBoxDraw)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListBoxDraw)->Arg(20)->Arg(40)->Arg(10000)->Unit(benchmark::kMicrosecond);
