@@ -520,6 +520,13 @@ TEST_F(GUIEditBox, LinesArePlacedByAlignment) {
     one->setText(L"abc");
     EXPECT_EQ(one->getLineRect(0).UpperLeftCorner.Y, 15);
     EXPECT_EQ(one->getTextSize(), core::dimension2di(18, 10));
+    // The text block spans every line; a box no longer multi-line measures its one line.
+    CGUIEditBox* two = box(L"abc\nde", {0, 0, 120, 40});
+    two->setMultiLine(true);
+    two->setText(L"abc\nde");
+    EXPECT_EQ(two->getTextSize(), core::dimension2di(24, 20));
+    two->setMultiLine(false);
+    EXPECT_EQ(two->getTextSize(), core::dimension2di(36, 40));
     // A single-line box is as high as the box and centred on the frame.
     CGUIEditBox* single = box(L"abc", {0, 50, 120, 80});
     EXPECT_EQ(single->getLineRect(0), core::recti(0, 50, 18, 80));

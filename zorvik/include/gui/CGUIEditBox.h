@@ -52,8 +52,8 @@ public:
     bool isOverrideColorEnabled() const { return OverrideColorEnabled; }
     video::SColor getOverrideColor() const { return OverrideColor; }
     bool isDrawingBorder() const { return Border; }
-    EGUI_ALIGNMENT getHorizontalAlignment() const { return HAlign; }
-    EGUI_ALIGNMENT getVerticalAlignment() const { return VAlign; }
+    EGUI_ALIGNMENT getHorizontalAlignment() const { return HTextAlign; }
+    EGUI_ALIGNMENT getVerticalAlignment() const { return VTextAlign; }
     wchar_t getPasswordChar() const { return PasswordChar; }
     s32 getCursorPos() const { return CursorPos; }
     s32 getMarkBegin() const { return MarkBegin; }
@@ -112,8 +112,8 @@ private:
     bool AutoScroll = true;
     bool PasswordBox = false;
     wchar_t PasswordChar = L'*';
-    EGUI_ALIGNMENT HAlign = EGUIA_UPPERLEFT;
-    EGUI_ALIGNMENT VAlign = EGUIA_CENTER;
+    EGUI_ALIGNMENT HTextAlign = EGUIA_UPPERLEFT;
+    EGUI_ALIGNMENT VTextAlign = EGUIA_CENTER;
     std::vector<core::stringw> BrokenText;
     std::vector<s32> BrokenTextPositions;
     mutable core::recti CurrentTextRect{0, 0, 1, 1};

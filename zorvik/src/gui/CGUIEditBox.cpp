@@ -91,8 +91,8 @@ void CGUIEditBox::setOverrideColor(video::SColor color) {
 }
 
 void CGUIEditBox::setTextAlignment(EGUI_ALIGNMENT horizontal, EGUI_ALIGNMENT vertical) {
-    HAlign = horizontal;
-    VAlign = vertical;
+    HTextAlign = horizontal;
+    VTextAlign = vertical;
 }
 
 void CGUIEditBox::setWordWrap(bool enable) {
@@ -496,17 +496,17 @@ void CGUIEditBox::placeLine(s32 line) const {
     const s64 fw = FrameRect.getWidth();
     const s64 fh = FrameRect.getHeight();
     s64 x1 = 0, x2 = d.Width, y = s64(line) * h;
-    if (HAlign == EGUIA_LOWERRIGHT) {
+    if (HTextAlign == EGUIA_LOWERRIGHT) {
         x1 = fw - d.Width;
         x2 = fw;
-    } else if (HAlign == EGUIA_CENTER) {
+    } else if (HTextAlign == EGUIA_CENTER) {
         const s64 m = fw / 2;
         x1 = m - d.Width / 2;
         x2 = m + d.Width / 2;
     }
-    if (VAlign == EGUIA_LOWERRIGHT)
+    if (VTextAlign == EGUIA_LOWERRIGHT)
         y = fh - (s64(n) - line) * h;
-    else if (VAlign == EGUIA_CENTER)
+    else if (VTextAlign == EGUIA_CENTER)
         y = s64(line) * h + fh / 2 - (s64(n) * h) / 2;
     CurrentTextRect = core::recti(coord(FrameRect.UpperLeftCorner.X + x1 - HScrollPos),
                                   coord(FrameRect.UpperLeftCorner.Y + y - VScrollPos),
@@ -578,7 +578,8 @@ core::dimension2di CGUIEditBox::getTextSize() const {
     if (!activeFont()) return {0, 0};
     placeLine(0);
     core::recti box = CurrentTextRect;
-    const s32 lines = static_cast<s32>(BrokenText.size());
+    // A single-line box has its one line (lines left from an earlier line mode do not count).
+    const s32 lines = lineMode() ? static_cast<s32>(BrokenText.size()) : 1;
     for (s32 i = 1; i < lines; ++i) {
         placeLine(i);
         const core::recti& r = CurrentTextRect;
@@ -714,8 +715,8 @@ void CGUIEditBox::serializeAttributes(io::IAttributes* out, const io::SAttribute
         out->addBool("PasswordBox", PasswordBox);
         const wchar_t passwordChar[2] = {PasswordChar, 0};
         out->addStringW("PasswordChar", passwordChar);
-        out->addEnumByIndex("HTextAlign", HAlign, GUIAlignmentNames);
-        out->addEnumByIndex("VTextAlign", VAlign, GUIAlignmentNames);
+        out->addEnumByIndex("HTextAlign", HTextAlign, GUIAlignmentNames);
+        out->addEnumByIndex("VTextAlign", VTextAlign, GUIAlignmentNames);
     }
     IGUIElement::serializeAttributes(out, options);
 }
