@@ -6,6 +6,7 @@
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
 #include "swfplayer/root.h"
+#include "swfplayer/sprite_instance.h"
 
 namespace swfplayer {
 
@@ -162,7 +163,8 @@ void as_mcloader_getprogress(const fn_call& fn) {
         return;
     }
     double loaded = 0, total = 0;
-    movie_definition_sub* def = static_cast<character*>(clip)->get_movie_definition();
+    // The clip's own definition: a loaded movie's, or a sprite's (no byte counts).
+    movie_definition_sub* def = static_cast<sprite_instance*>(clip)->get_definition();
     if (def && def->is(AS_MOVIE_DEF)) {
         loaded = static_cast<movie_def_impl*>(def)->loaded_bytes();
         total = static_cast<movie_def_impl*>(def)->total_bytes();
