@@ -1,5 +1,7 @@
 #include "menufx/RenderFXAnchor3D.h"
 
+#include "menufx/RenderFX.h"
+
 #include "scene/CSceneCollisionManager.h"
 #include "scene/ISceneNode.h"
 
@@ -127,6 +129,12 @@ bool RenderFXAnchor3D::Intersect(const line3df& line, float* u, float* v) const 
     *u = (hit - b).dotProduct(c - b) / bc;
     *v = (hit - b).dotProduct(a - b) / ba;
     return true;
+}
+
+void RenderFXAnchor3D::Draw(RenderFX& menu) {
+    m_drawing = true;
+    menu.Render();
+    m_drawing = false;
 }
 
 void RenderFXAnchor3D::Update() {

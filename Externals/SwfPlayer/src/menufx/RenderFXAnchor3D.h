@@ -5,7 +5,7 @@
 // or the quad's node has moved, and is (-100000, -100000) when the cursor misses the quad.
 //
 // A character that carries an anchor (Attach) is hit-tested and reports "_xmouse"/"_ymouse"
-// through it, and the movie's own display pass leaves it out: whoever owns the quad draws it
+// through it, and the movie's own display pass leaves it out: the quad's owner draws it with Draw
 // (for example into a render target that textures the quad).
 //
 //   RenderFXAnchor3D anchor;
@@ -13,7 +13,10 @@
 //   anchor.SetNode(screenNode);                 // the quad's scene node
 //   anchor.SetQuad(a, b, c, d);                 // corners in the node's space: B is the stage's
 //                                               // top left, C its top right, A its bottom left
-//   anchor.Attach(menu->GetRootClip());         // the clip the quad shows
+//   anchor.Attach(menu->GetRootMovie());        // the clip the quad shows
+//   driver->pushRenderTarget(quadTexture);       // each frame, the quad's texture:
+//   anchor.Draw(*menu);                          // the movie with the anchored clip
+//   driver->popRenderTarget();
 // The collision manager comes from the player context (player_context::set_scene_collision_manager)
 // unless SetCollisionManager names one.
 #pragma once
@@ -35,6 +38,8 @@ class ISceneNode;
 namespace swfplayer {
 class player;
 }
+
+class RenderFX;
 
 class RenderFXAnchor3D : public swfplayer::anchor_3d {
 public:
@@ -60,6 +65,10 @@ public:
     // Sets this anchor in the character's record (null detaches it), so the character hit-tests,
     // reads its mouse and is left out of the movie's display pass through it.
     void Attach(swfplayer::character* ch);
+
+    // The menu's Render with the anchored clip shown, into whatever target is bound.
+    void Draw(RenderFX& menu);
+    bool IsDrawing() const override { return m_drawing; }
 
     void Update();
     // Update, then the position in stage pixels, truncated.
@@ -87,5 +96,6 @@ private:
     float m_cursor_x = 0, m_cursor_y = 0;
     float m_x = MISS, m_y = MISS;
     int m_ray_count = 0;
+    bool m_drawing = false;
     swfplayer::weak_ptr<swfplayer::character> m_attached;
 };
