@@ -171,7 +171,8 @@ void RenderFXAnchor3D::Update() {
     m_cached_transform = transform;
     m_cursor_x = cx;
     m_cursor_y = cy;
-    m_have_cache = true;
+    // Without a collision manager nothing was cast: the next update tries again.
+    m_have_cache = collision != nullptr;
 }
 
 void RenderFXAnchor3D::GetScreenPosition(int* x, int* y) {

@@ -53,7 +53,10 @@ public:
     // The node is not counted; it must outlive the anchor or be set to null first.
     void SetNode(zorvik::scene::ISceneNode* node);
     void SetPlayer(swfplayer::player* player);
-    void SetCollisionManager(zorvik::scene::CSceneCollisionManager* manager) { m_collision = manager; }
+    void SetCollisionManager(zorvik::scene::CSceneCollisionManager* manager) {
+        m_collision = manager;
+        m_have_cache = false;
+    }
     // The two collision triangles, in the node's space.
     void SetTriangles(const zorvik::core::triangle3df& first, const zorvik::core::triangle3df& second);
     // The quad's vertices and index list (node space); index entries 0, 1 and 3 name the corners

@@ -151,6 +151,11 @@ TEST_F(MenuAnchor, AMissGivesTheMarkerSoNothingIsHit) {
     Anchor.Update();
     EXPECT_EQ(Anchor.GetRayCount(), rays);
     EXPECT_EQ(Anchor.GetX(), RenderFXAnchor3D::MISS);
+    // Once there is one again, the same cursor is cast and hits.
+    RenderFX::GetContext()->set_scene_collision_manager(Collision);
+    Anchor.Update();
+    EXPECT_EQ(Anchor.GetRayCount(), rays + 1);
+    EXPECT_NEAR(Anchor.GetX(), 240, 0.5);
 }
 
 TEST_F(MenuAnchor, TheMappingCornersLandOnTheStageCorners) {
