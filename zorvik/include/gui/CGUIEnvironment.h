@@ -57,6 +57,10 @@ public:
     IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
                                   bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
                                   bool fillBackground = false) override;
+    IGUIEditBox* addEditBox(const wchar_t* text, const core::recti& rectangle, bool border = true,
+                            IGUIElement* parent = nullptr, s32 id = -1) override;
+    IGUIListBox* addListBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                            bool drawBackground = false) override;
     IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
                                   s32 id = -1) override;
     IGUITabControl* addTabControl(const core::recti& rectangle, IGUIElement* parent = nullptr,

@@ -44,6 +44,8 @@ class IGUIButton;
 class IGUIScrollBar;
 class IGUIImage;
 class IGUIInOutFader;
+class IGUIEditBox;
+class IGUIListBox;
 
 class IGUIEnvironment : public virtual IReferenceCounted {
 public:
@@ -93,6 +95,12 @@ public:
     virtual IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
                                           bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
                                           bool fillBackground = false) = 0;
+    // Text entry and lists. The list box takes the skin's sprite bank for its icons, else the
+    // built-in bitmap font's.
+    virtual IGUIEditBox* addEditBox(const wchar_t* text, const core::recti& rectangle, bool border = true,
+                                    IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual IGUIListBox* addListBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                    bool drawBackground = false) = 0;
     // Without a rectangle it covers the driver's current render target.
     virtual IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
                                           s32 id = -1) = 0;
