@@ -77,6 +77,9 @@ public:
                                   u32 flags = 1, IGUIElement* parent = nullptr, s32 id = -1) override;
     CGUICheckBox* addCheckBox(bool checked, const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
                               const wchar_t* text = nullptr) override;
+    CGUIComboBox* addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                            s32 id = -1) override;
 
     IGUIElementFactory* getDefaultGUIElementFactory() const override;
     void registerGUIElementFactory(IGUIElementFactory* factory) override;

@@ -48,6 +48,8 @@ class CGUIWindow;
 class CGUIMessageBox;
 class CGUIModalScreen;
 class CGUICheckBox;
+class CGUIComboBox;
+class CGUISpinBox;
 class IGUIEditBox;
 class IGUIListBox;
 
@@ -130,6 +132,9 @@ public:
                                           u32 flags = 1, IGUIElement* parent = nullptr, s32 id = -1) = 0;
     virtual CGUICheckBox* addCheckBox(bool checked, const core::recti& rectangle, IGUIElement* parent = nullptr,
                                       s32 id = -1, const wchar_t* text = nullptr) = 0;
+    virtual CGUIComboBox* addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                    s32 id = -1) = 0;
 
     // Entry 0 of the factory list; null while the list is empty.
     virtual IGUIElementFactory* getDefaultGUIElementFactory() const = 0;

@@ -1,9 +1,11 @@
 // The environment's creation of windows, message boxes, modal screens, check boxes, combo boxes,
 // spin boxes and the colour select dialog.
 #include "gui/CGUICheckBox.h"
+#include "gui/CGUIComboBox.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/CGUIMessageBox.h"
 #include "gui/CGUIModalScreen.h"
+#include "gui/CGUISpinBox.h"
 #include "gui/CGUIWindow.h"
 
 #include <algorithm>
@@ -50,6 +52,19 @@ CGUICheckBox* CGUIEnvironment::addCheckBox(bool checked, const core::recti& rect
                                            const wchar_t* text) {
     auto* box = new CGUICheckBox(checked, this, parent ? parent : &Root, id, rectangle);
     if (text) box->setText(text);
+    box->drop();
+    return box;
+}
+
+CGUIComboBox* CGUIEnvironment::addComboBox(const core::recti& rectangle, IGUIElement* parent, s32 id) {
+    auto* box = new CGUIComboBox(this, parent ? parent : &Root, id, rectangle);
+    box->drop();
+    return box;
+}
+
+CGUISpinBox* CGUIEnvironment::addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent,
+                                         s32 id) {
+    auto* box = new CGUISpinBox(text, this, parent ? parent : &Root, id, rectangle);
     box->drop();
     return box;
 }
