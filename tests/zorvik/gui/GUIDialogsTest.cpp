@@ -315,6 +315,26 @@ TEST_F(GUIDialogs, NoMessageBoxWithoutSkin) {
     EXPECT_TRUE(Owner->getChildren().empty());
 }
 
+TEST_F(GUIDialogs, MessageBoxMadeWithoutSkinUsesTheFixedSizesAndEnglishTexts) {
+    IGUISkin* skin = Env->getSkin();
+    skin->grab();
+    Env->setSkin(nullptr);
+    // As a GUI file would make it: directly, since the environment makes none without a skin.
+    auto* box = new CGUIMessageBox(Env, L"T", L"m", EMBF_OK | EMBF_CANCEL, Owner, -1, {50, 100, 550, 300});
+    box->drop();
+    EXPECT_EQ(box->getCloseButton()->getRelativePosition(), core::recti(481, 3, 496, 18));
+    EXPECT_EQ(narrow(box->getCloseButton()->getToolTipText().c_str()), "Close");
+    EXPECT_EQ(narrow(box->getOkButton()->getText()), "OK");
+    EXPECT_EQ(narrow(box->getCancelButton()->getText()), "Cancel");
+    // Without a skin the label measures no text: the box is 15 + 2 + 75 high, buttons 80 x 30.
+    EXPECT_EQ(box->getRelativePosition().getHeight(), 92);
+    EXPECT_EQ(box->getOkButton()->getRelativePosition().getWidth(), 80);
+    EXPECT_EQ(box->getOkButton()->getRelativePosition().getHeight(), 30);
+    box->draw();
+    Env->setSkin(skin);
+    skin->drop();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Modal screen
 
