@@ -1,11 +1,17 @@
 // A modal message box over a window, and a colour select dialog, drawn by an engine device on
 // the OpenGL ES 2.0 driver (Mesa, headless) with the built-in font and read back: the window's
 // and the box's panes, the window caption and the message text in their colours, the answer
-// buttons' faces, the modal screen's blinking outline, and the hue ring from its generated
-// texture. Skin panes are compared with the same pane drawn alone.
+// buttons' faces, the modal screen's blinking outline, the hue ring from its generated
+// texture, a check box's square and caption, and a combo box's highlighted field with its list
+// drawn below the end of its parent. Skin panes are compared with the same pane drawn alone.
 #include "GUIGLTestSupport.h"
 
 #include "gui/CGUIButton.h"
+#include "gui/CGUICheckBox.h"
+#include "gui/CGUIComboBox.h"
+#include "gui/CGUIListBox.h"
+#include "gui/IGUIImage.h"
+#include "gui/IGUIStaticText.h"
 #include "gui/CGUIColorSelectDialog.h"
 #include "gui/CGUIMessageBox.h"
 #include "gui/CGUIModalScreen.h"
@@ -30,6 +36,8 @@ const SColor Face(90, 90, 90, 255);
 const SColor Shadow(30, 30, 120, 255);
 
 Pixel rgb(SColor c) { return {c.r, c.g, c.b, 0}; }
+
+SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
 
 class GUIDialogsGL : public GUIGLFixture {
 protected:
@@ -168,6 +176,82 @@ TEST_F(GUIDialogsGL, ColorDialogShowsTheHueRing) {
     EXPECT_TRUE(rgbNear(hole, alone([&] { skin->draw3DWindowBackground(d, true, border, a, &clip); }, cx, cy), 3));
     EXPECT_TRUE(
         rgbNear(corner, alone([&] { skin->draw3DWindowBackground(d, true, border, a, &clip); }, cx - 62, cy - 62), 3));
+}
+
+TEST_F(GUIDialogsGL, CheckBoxSquareAndCaption) {
+    IGUISkin* skin = Env->getSkin();
+    skin->setSize(EGDS_CHECK_BOX_WIDTH, 16);
+    CGUICheckBox* box = Env->addCheckBox(false, {10, 10, 150, 40}, nullptr, -1, L"Sound");
+    const core::recti square = box->getBoxRect();
+    ASSERT_EQ(square, core::recti(10, 17, 26, 33));
+    const core::recti clip = box->getAbsoluteClippingRect();
+    struct SState {
+        const char* name;
+        bool pressed;
+        EGUI_DEFAULT_COLOR colour;
+    } const states[] = {{"up", false, EGDC_ACTIVE_CAPTION}, {"pressed", true, EGDC_3D_FACE}};
+    for (const SState& st : states) {
+        SCOPED_TRACE(st.name);
+        if (st.pressed) box->OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 15, 20));
+        drawAll();
+        const Pixel inside = pixel(18, 25);
+        EXPECT_TRUE(rgbNear(inside, alone([&] { skin->draw3DSunkenPane(box, skin->getColor(st.colour), false, true, square,
+                                                                        &clip); },
+                                          18, 25)));
+        drawAll();
+        EXPECT_TRUE(shows({31, 10, 150, 40}, ButtonText)) << "the caption beside the square";
+        EXPECT_FALSE(shows({10, 10, 30, 16}, ButtonText)) << "nothing above the square";
+        EXPECT_TRUE(rgbNear(pixel(100, 45), rgb(Clear)));
+    }
+    EXPECT_FALSE(rgbNear(pixel(18, 25), rgb(Caption), 6)) << "the pressed square is not the up colour";
+}
+
+TEST_F(GUIDialogsGL, FocusedComboBoxAndItsListBelowTheParent) {
+    const SColor Highlight(0, 0, 200, 255);
+    IGUISkin* skin = Env->getSkin();
+    const SColor HighlightText(0, 255, 255, 255);
+    skin->setColor(EGDC_HIGH_LIGHT, Highlight);
+    skin->setColor(EGDC_HIGH_LIGHT_TEXT, HighlightText);
+    // A panel ending at y = 70; the combo box field ends at 65 and its list reaches far below.
+    IGUIElement* panel = Env->addImage({0, 40, 200, 70});
+    CGUIComboBox* combo = Env->addComboBox({10, 5, 150, 25}, panel);
+    for (const wchar_t* t : {L"Alpha", L"Beta", L"Gamma"}) combo->addItem(t);
+    Env->setFocus(combo);
+    drawAll();
+    const core::recti field = combo->getSelectedText()->getAbsolutePosition();
+    EXPECT_TRUE(rgbNear(pixel(field.LowerRightCorner.X - 3, (field.UpperLeftCorner.Y + field.LowerRightCorner.Y) / 2),
+                        rgb(Highlight), 3))
+        << "the focused field's background";
+    EXPECT_TRUE(shows(field, HighlightText)) << "the selected entry in the highlight text colour";
+    EXPECT_FALSE(shows(field, ButtonText));
+
+    Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 40, 55));
+    Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, 40, 55));
+    CGUIListBox* list = combo->getListBox();
+    ASSERT_NE(list, nullptr);
+    const core::recti l = list->getAbsolutePosition();
+    ASSERT_EQ(l.UpperLeftCorner, core::position2di(10, 65));
+    ASSERT_GT(l.LowerRightCorner.Y, 80);
+    drawAll();
+    // Below the panel's end the list still draws: its pane, not the clear colour.
+    const int y = l.LowerRightCorner.Y - 3;
+    EXPECT_FALSE(rgbNear(pixel(l.LowerRightCorner.X - 6, y), rgb(Clear), 6));
+    EXPECT_TRUE(rgbNear(pixel(l.LowerRightCorner.X + 6, y), rgb(Clear))) << "right of the list";
+    EXPECT_TRUE(rgbNear(pixel(l.LowerRightCorner.X - 6, l.LowerRightCorner.Y + 4), rgb(Clear))) << "below the list";
+
+    // A field reaching past the panel's end is drawn there too.
+    Env->postEventFromUser(key(KEY_ESCAPE, true));
+    ASSERT_EQ(combo->getListBox(), nullptr);
+    combo->setRelativePosition({10, 20, 150, 40});
+    Env->setFocus(nullptr);
+    drawAll();
+    const Pixel low = pixel(100, 76);
+    EXPECT_FALSE(rgbNear(low, rgb(Clear), 6)) << "the field below the panel";
+    const core::recti a = combo->getAbsolutePosition();
+    const core::recti clip = combo->getAbsoluteClippingRect();
+    EXPECT_TRUE(rgbNear(low, alone([&] { skin->draw3DSunkenPane(combo, skin->getColor(EGDC_3D_HIGH_LIGHT), true, true, a,
+                                                                   &clip); },
+                                     100, 76)));
 }
 
 } // namespace gui_dialogs_gl_test

@@ -258,6 +258,10 @@ TEST_F(GUISpinCombo, ComboBoxListRowsPlaceAndClipping) {
         EXPECT_EQ(Env->getFocus(), c);
         c->remove();
     }
+    // The field itself is not clipped by its parent either.
+    CGUIComboBox* low = Env->addComboBox({10, 30, 110, 50}, panel);
+    low->updateAbsolutePosition();
+    EXPECT_EQ(low->getAbsoluteClippingRect(), core::recti(10, 30, 110, 50));
 }
 
 TEST_F(GUISpinCombo, ComboBoxPickingFromTheListPostsEvenTheSameEntry) {
