@@ -5,6 +5,7 @@
 #include "app/GameApp.h"
 #include "net/NetworkManager.h"
 #include "app/MainLoop.h"
+#include "app/MoviePlayer.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
 #include "services/promo/GameInfoSender.h"
@@ -92,11 +93,14 @@ void OnEnterForeground() {
 }
 
 void OnResignActive() {
+    PauseSharedMovie();
     s_appActive = false;
     if (GameApp* app = GetGameApp()) app->Pause();
 }
 
 void OnBecomeActive() {
+    // The movie resumes as the game comes back.
+    ResumeSharedMovie();
     s_appActive = true;
     if (GameApp* app = GetGameApp()) {
         app->Resume();

@@ -4,9 +4,11 @@
 #include "app/BaseState.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
+#include "app/MoviePlayer.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
+#include "platform/audio/DeviceInterruptions.h"
 #include "platform/device/SystemInfo.h"
 
 #include "IDevice.h"
@@ -54,8 +56,11 @@ float leadingNumber(const std::string& text) {
 
 MainLoop::MainLoop() {
     s_view = this;
-    m_services.movieEnded = [] { return true; };
-    m_services.openMovie = [](const char*) {};
+    m_services.movieEnded = [] {
+        PumpSharedMovie();
+        return IsSharedMovieEnded();
+    };
+    m_services.openMovie = [](const char* path) { OpenSharedMovie(path, false); };
     m_services.createApp = [this] {
         CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_width, m_height);
     };
@@ -133,12 +138,16 @@ void MainLoop::DrawView() {
         else
             m_introMovie = "data/QX_480x320.m4v";
         SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        // Pulling the headphones out pauses the movie: it resumes a second later.
+        platform::audio::setRouteChangeListener(AudioRouteChangeListener);
         m_services.openMovie(m_introMovie.c_str());
         m_state = 3;
         break;
     }
     case 3:
         if (m_services.movieEnded()) {
+            platform::audio::setRouteChangeListener(nullptr);
+            FreeSharedMovie();
             m_state = 4;
             SetGameOrientation(GetCurrentGameOrientation(), nullptr);
         }

@@ -1,5 +1,6 @@
 #include "app/ViewInput.h"
 
+#include "app/MoviePlayer.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -75,6 +76,9 @@ void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver
 void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
 
 void DidRotate(int32_t deviceOrientation) {
+    // A shown movie's player turns on its own; its overlay follows.
+    if (MoviePlayer::getSharedInstance() && LandscapeShouldAutorotate(deviceOrientation))
+        LandscapeWillRotate(deviceOrientation);
     s_deviceOrientation = deviceOrientation;
     if (s_gameOrientation == 0) {
         s_gameOrientation = 3;
