@@ -1,4 +1,6 @@
 #include "app/GameApp.h"
+
+#include "services/promo/GameInfoSender.h"
 #include "app/LoadingScreen.h"
 
 #include "app/AppDelegate.h"
@@ -305,6 +307,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     }
     TextManager* texts = TextManager::GetInstance();
     if (texts && language >= 0) texts->SetLanguageIndex(language);
+    // The promotion service hears of the game and its language.
+    if (language >= 0) SendIGPGameInfo(language - 1, false);
     if (game) game->InitNetworkOnLaunch();
     m_nLastNetworkTime = CNetworkClock::GetInstance()->GetNetworkTime();
     if (texts) {
@@ -417,7 +421,10 @@ void GameApp::Update() {
     }
     m_nLastNetworkTime = networkTime;
 
-    if (!reactivated) {
+    // While the promotion page is open the game neither updates nor draws.
+    const bool promotion = !reactivated && IsPromotionOpen();
+    if (promotion && !CheckPromotionViewOpen()) RestoreAfterPromotion();
+    if (!reactivated && !promotion) {
         const int32_t id = currentStateId();
         const bool connected = m_steps.externalConnected();
         if (game) {

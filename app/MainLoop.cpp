@@ -5,11 +5,13 @@
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MoviePlayer.h"
+#include "app/PushNotifications.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
 #include "platform/audio/DeviceInterruptions.h"
 #include "platform/device/SystemInfo.h"
+#include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -80,7 +82,7 @@ MainLoop::MainLoop() {
     };
     m_services.pollPlatform = [] { return false; };
     m_services.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    m_services.promotionLink = [](int) {};
+    m_services.promotionLink = [](int kind) { push::buttonEventGet(kind); };
 }
 
 MainLoop::~MainLoop() {
@@ -200,6 +202,7 @@ void MainLoop::DrawView() {
         m_bPump = true;
         break;
     case 9:
+        kvot::TrackingManager::GetInstance()->AddEvent(20838, 0, 20839);
         m_services.promotionLink(0);
         m_state = 5;
         break;

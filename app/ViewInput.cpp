@@ -1,5 +1,6 @@
 #include "app/ViewInput.h"
 
+#include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -65,6 +66,8 @@ void DispatchInputEvent(const platform::input::Event& e) {
 }
 
 void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver) {
+    // The promotion page keeps the orientation it opened in.
+    if (IsPromotionOpen()) return;
     if (orientation != 3 && orientation != 4) return;
     Game* game = Game::GetInstance();
     if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(Game::GetScreenTurns(orientation));
