@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <climits>
+#include <exception>
 #include <cmath>
 #include <memory>
 
@@ -95,7 +96,14 @@ bool ReadRemotePayload(const std::string& json, RemotePayload& out, std::string&
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(json.data(), json.data() + json.size(), &root, &errors);
+    } catch (const std::exception& e) {
+        // the reader throws when the nesting is deeper than its limit
+        errors = e.what();
+    }
+    if (!parsed) {
         error = "the payload is not JSON: " + errors;
         while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
         return false;

@@ -55,6 +55,8 @@ TEST(RemotePayload, RefusesWhatIsNoPayload) {
         {"{\"username\":\"\xff\xfe\"}", "UTF-8"},
         {"{\"username\":\"\xc0\xaf\"}", "UTF-8"},
         {"{\"username\":\"" + std::string(70000, 'a') + "\"}", "larger than"},
+        {std::string(2000, '[') + std::string(2000, ']'), "not JSON"},
+        {"{\"aps\":" + std::string(500, '[') + std::string(500, ']') + "}", "not JSON"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 40));
