@@ -1,7 +1,5 @@
 #include "app/Alerts.h"
 
-#include "os.h"
-
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -52,8 +50,9 @@ void answerFront(int button) {
     if (ShownAlert* shown = findShown(id)) {
         shown->open = false;
         shown->answer = button;
-        zorvik::os::Log::writef(1, "alert %d: button %d (%s)", id, button,
-                                button < static_cast<int>(shown->buttons.size()) ? shown->buttons[button].c_str() : "");
+        std::printf("quorvex: alert %d answered with button %d (%s)\n", id, button,
+                    button < static_cast<int>(shown->buttons.size()) ? shown->buttons[button].c_str() : "");
+        std::fflush(stdout);
     }
     if (handler) handler(id, button);
 }
@@ -71,9 +70,11 @@ int ShowAlert(const std::string& title, const std::string& message, const std::s
     alert.message = message;
     alert.buttons.push_back(cancelButton);
     for (const std::string& b : otherButtons) alert.buttons.push_back(b);
-    std::string line = "alert " + std::to_string(alert.id) + ": " + title + ": " + message + " [";
+    // Headless runs show the alert as a line.
+    std::string line = "quorvex: alert " + std::to_string(alert.id) + ": " + title + ": " + message + " [";
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) line += (i ? "|" : "") + alert.buttons[i];
-    zorvik::os::Log::write((line + "]").c_str(), 1);
+    std::printf("%s]\n", line.c_str());
+    std::fflush(stdout);
     s_history.push_back(alert);
     s_open.emplace_back(alert.id, std::move(answer));
     return alert.id;
@@ -81,8 +82,12 @@ int ShowAlert(const std::string& title, const std::string& message, const std::s
 
 bool AnswerAlert(int button) {
     if (s_open.empty()) return false;
-    const ShownAlert* shown = findShown(s_open.front().first);
+    const ShownAlert* shown = findShown(s_open.back().first);
     if (!shown || button < 0 || button >= static_cast<int>(shown->buttons.size())) return false;
+    // The newest alert lies on top.
+    std::pair<int, AlertAnswer> top = std::move(s_open.back());
+    s_open.pop_back();
+    s_open.push_front(std::move(top));
     answerFront(button);
     return true;
 }

@@ -29,8 +29,8 @@ struct ShownAlert {
 // Shows an alert; its id (ids count up from 1).
 int ShowAlert(const std::string& title, const std::string& message, const std::string& cancelButton,
               const std::vector<std::string>& otherButtons, AlertAnswer answer);
-// Answers the oldest open alert with the button. False (nothing answered) when no alert is open
-// or it has no such button.
+// Answers the newest open alert (the one on top) with the button. False (nothing answered) when
+// no alert is open or it has no such button.
 bool AnswerAlert(int button);
 // Answers the alerts that are due: headless with the cancel button, in a window through the box.
 void PumpAlerts();

@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "menus/GS_MenuMain.h"
 #include "services/promo/GameInfoSender.h"
 #include "app/LoadingScreen.h"
 
@@ -280,6 +281,11 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (!frameHooks.garageReflection)
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     InstallProfileHooks();
+    // The menus' promotion page, promotion links and language choice.
+    MenuMainHooks& menuHooks = GetMenuMainHooks();
+    menuHooks.startPromotion = [](int32_t language) { StartIGP(language); };
+    menuHooks.openPromotionLink = [](bool tracked) { tracked ? RequestPromotionLinkTracked() : RequestPromotionLink(); };
+    menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
     InstallBluetoothBrokerProgram();

@@ -863,7 +863,7 @@ int runLauncher(int argc, char** argv) {
                     std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
             } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
                 if (!app::AnswerAlert(se.button))
-                    std::fprintf(stderr, "quorvex: alert %d: no open alert has that button\n", se.button);
+                    std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
             } else {
                 handle(se.event);
             }

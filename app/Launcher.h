@@ -75,7 +75,7 @@ struct ScriptedEvent {
 //   <frame> quit
 //   <frame> notify <payload file>   (a pushed notification arrives; the path is relative to the
 //                                    folder the game was started in)
-//   <frame> alert <button>          (the oldest open alert is answered; 0 is its cancel button)
+//   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 

@@ -13,6 +13,8 @@
 #include "HeadlessGame.h"
 #include "LaunchArgs.h"
 
+#include "menus/GS_MenuMain.h"
+
 #include "platform/notify/RemotePayload.h"
 #include "services/promo/GameInfoSender.h"
 #include "services/promo/IgpPage.h"
@@ -485,6 +487,28 @@ TEST_F(PushGameTest, ThePromotionLinkStatesAskForTheirLinks) {
     EXPECT_NE(urls[0].find("&t=twitter&"), std::string::npos);
     EXPECT_NE(urls[1].find("ctg=SUPPORT"), std::string::npos);
     EXPECT_EQ(view.GetState(), 5);
+}
+
+TEST_F(PushGameTest, TheMenusAndTheForegroundReachThePromotionServices) {
+    MainLoop view;
+    MenuMainHooks& hooks = GetMenuMainHooks();
+    ASSERT_NE(hooks.startPromotion, nullptr);
+    hooks.startPromotion(3);
+    EXPECT_TRUE(IsPromotionOpen());
+    EXPECT_EQ(push::GetPromotionLanguage(), 3);
+    CheckPromotionViewOpen();
+    // the foreground return reports the game with the resume flag, the language page without
+    sendInfoInterface::ResetSharedState();
+    app::OnEnterForeground();
+    EXPECT_TRUE(sendInfoInterface::ResumeFlag());
+    ASSERT_NE(hooks.languageChosen, nullptr);
+    hooks.languageChosen(1);
+    EXPECT_FALSE(sendInfoInterface::ResumeFlag());
+    view.SetState(5);
+    hooks.openPromotionLink(true);
+    EXPECT_EQ(view.GetState(), 9);
+    hooks.openPromotionLink(false);
+    EXPECT_EQ(view.GetState(), 10);
 }
 
 TEST(PushLaunchOptions, PushFilesAndScriptLines) {
