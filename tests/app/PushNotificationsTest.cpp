@@ -15,6 +15,7 @@
 
 #include "menus/GS_MenuMain.h"
 
+#include "online_support/HttpTestServer.h"
 #include "platform/notify/RemotePayload.h"
 #include "services/promo/GameInfoSender.h"
 #include "services/promo/IgpPage.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -364,6 +367,43 @@ TEST_F(PushTest, TheReplyOpensOnlyAnAllowedHttpsAddress) {
     push::buttonEventGet(0);
     EXPECT_FALSE(push::IsLinkRequestRunning());
     EXPECT_EQ(app::AlertHistory().size(), 2u);
+}
+
+TEST_F(PushTest, LinksGoOverHttpToTheRedirectHostOnLoopback) {
+    push::SetLinkTransportFactory({});
+    push::SetReplyHostAllowList({"store.test"});
+    online_test::HttpTestServer server({{online_test::HttpReply::Whole(
+                                            online_test::HttpResponseText(200, "OK", "https://store.test/app/7"))},
+                                        {online_test::HttpReply::Whole(online_test::HttpResponseText(500, "Oops", ""))}});
+    promo::SetPromoHosts({"", "127.0.0.1:" + std::to_string(server.Port()), "", ""});
+    language = 3; // German
+    auto run = [] {
+        for (int i = 0; i < 2000 && push::IsLinkRequestRunning(); ++i) {
+            push::PumpLinks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    push::buttonEventGet(2);
+    ASSERT_TRUE(push::IsLinkRequestRunning());
+    run();
+    ASSERT_EQ(server.RequestCount(), 1u);
+    const online_test::RecordedRequest request = server.Requests()[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target.rfind("/redir/?", 0), 0u) << request.target;
+    const auto query = promo::SplitQuery(request.target.substr(request.target.find('?') + 1));
+    EXPECT_EQ(query.at("ctg"), "SUPPORT");
+    EXPECT_EQ(query.at("from"), "QRVX");
+    EXPECT_EQ(query.at("lg"), "DE");
+    EXPECT_EQ(query.at("udid"), "");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://store.test/app/7"}));
+    EXPECT_TRUE(push::IsBackFromLink());
+    push::OnBecomeActiveAfterLink();
+    // A server error: the no-network alert in the player's language.
+    push::buttonEventGet(0);
+    run();
+    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_EQ(lastAlert().message.rfind("Verbindung zum Server", 0), 0u);
+    EXPECT_TRUE(push::IsWindowInteractionEnabled());
 }
 
 TEST_F(PushTest, HeadlessAlertsAnswerWithTheirCancelButtonAtThePump) {
