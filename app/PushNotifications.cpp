@@ -36,6 +36,7 @@ std::string s_promotionCode;
 std::string s_pushCategory;
 bool s_pendingPromotion = false;
 int s_promotionAlertId = -1;
+int s_invitationAlertId = -1;
 int s_promotionLanguage = 0;
 // Held as a string: a name of any length fits.
 std::string s_invitationUser;
@@ -424,7 +425,7 @@ void HandleRemoteNotification(const platform::notify::RemotePayload& p) {
         // A refused sender leaves no name behind.
         if (!IsAcceptedInvitationSender(p.fromQZN)) return;
         s_invitationUser = p.username;
-        app::ShowAlert(kAlertTitle, p.body, p.buttonIgnore, {p.buttonPlay}, AlertAnswered);
+        s_invitationAlertId = app::ShowAlert(kAlertTitle, p.body, p.buttonIgnore, {p.buttonPlay}, AlertAnswered);
         if (hooks().raceOnTop && hooks().raceOnTop() && hooks().pauseRace) hooks().pauseRace();
         code = kCodeInvitation;
     } else if (p.hasType && p.type == "igpcode") {
@@ -454,6 +455,9 @@ void AlertAnswered(int alertId, int button) {
         if (hooks().resumeGame) hooks().resumeGame();
         return;
     }
+    // Only the invitation's own alert answers it: a message answered meanwhile keeps it pending.
+    if (alertId != s_invitationAlertId) return;
+    s_invitationAlertId = -1;
     if (button == 1) {
         if (hooks().track) hooks().track(kEventInvitationAccepted, {kCodeInvitation});
         if (hooks().remoteLaunch) hooks().remoteLaunch(s_invitationUser);
@@ -476,6 +480,7 @@ void ResetState() {
     s_pushCategory.clear();
     s_pendingPromotion = false;
     s_promotionAlertId = -1;
+    s_invitationAlertId = -1;
     s_promotionLanguage = 0;
     s_invitationUser.clear();
     s_interaction = true;

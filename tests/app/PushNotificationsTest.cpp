@@ -210,10 +210,18 @@ TEST_F(PushTest, ASecondInvitationWhileOneIsPendingIsRefusedUntilAnAnswer) {
     EXPECT_EQ(launches, (std::vector<std::string>{"ann"}));
     EXPECT_EQ(tracked.back(), (Tracked{20223, {20227}}));
     EXPECT_TRUE(push::PendingInvitationUser().empty());
+    // A message answered while an invitation waits leaves the invitation as it is.
+    push::HandleRemoteNotification(payload(kInvite));
+    push::HandleRemoteNotification(payload(kOther));
+    ASSERT_TRUE(app::AnswerAlert(0)); // the message, on top
+    EXPECT_EQ(push::PendingInvitationUser(), "ann");
+    launches.clear();
+    ASSERT_TRUE(app::AnswerAlert(1));
+    EXPECT_EQ(launches, (std::vector<std::string>{"ann"}));
     // A refused sender does not block the next invitation either.
     push::HandleRemoteNotification(payload(kInviteOther));
     push::HandleRemoteNotification(payload(kInvite));
-    EXPECT_EQ(app::AlertHistory().size(), 3u);
+    EXPECT_EQ(app::AlertHistory().size(), 5u);
 }
 
 TEST_F(PushTest, APromotionPushPausesAndEitherButtonResumesButtonOneAlsoBuildsTheLink) {
