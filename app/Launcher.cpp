@@ -4,6 +4,9 @@
 #include "app/GameAlloc.h"
 #include "app/StateStack.h"
 #include "app/AppDelegate.h"
+#include "app/Alerts.h"
+#include "app/MoviePlayer.h"
+#include "app/PushNotifications.h"
 #include "app/DeviceModelRows.h"
 #include "app/GameApp.h"
 #include "app/LaunchedRace.h"
@@ -33,6 +36,7 @@
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "platform/notify/LocalNotifications.h"
+#include "platform/notify/RemotePayload.h"
 #include "platform/store/StoreBackend.h"
 #include "services/promo/PromoLinks.h"
 #include "services/reminders/NotificationsManager.h"
@@ -57,7 +61,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +76,21 @@
 namespace app {
 
 namespace {
+
+// A pushed notification's payload from a file.
+bool readPayloadFile(const std::string& path, platform::notify::RemotePayload& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the payload " + path;
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!platform::notify::ReadRemotePayload(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
 
 void printUsage() {
     std::fprintf(stderr,
@@ -228,6 +249,14 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             e.kind = what == "lost" ? EventKind::FocusLost : EventKind::FocusGained;
         } else if (word == "quit") {
             e.kind = EventKind::Quit;
+        } else if (word == "notify") {
+            if (!(in >> se.file)) return fail("notify needs a payload file");
+            se.action = ScriptedEvent::Action::Notify;
+        } else if (word == "alert") {
+            int button = -1;
+            if (!(in >> button) || button < 0 || button > 9) return fail("alert takes a button from 0 to 9");
+            se.action = ScriptedEvent::Action::AlertAnswer;
+            se.button = button;
         } else {
             return fail("unknown event");
         }
@@ -321,8 +350,9 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
         } else if (a == "--launch-notification") {
             const char* v = value("--launch-notification");
             reminders::LaunchOptions parsed;
-            if (!v || !reminders::ParseLaunchNotification(v, parsed)) {
-                std::fprintf(stderr, "quorvex: --launch-notification takes reminder:N\n");
+            const bool push = v && std::strncmp(v, "push:", 5) == 0 && v[5] != 0;
+            if (!v || (!push && !reminders::ParseLaunchNotification(v, parsed))) {
+                std::fprintf(stderr, "quorvex: --launch-notification takes reminder:N or push:FILE.json\n");
                 return false;
             }
             o.launchNotification = v;
@@ -530,6 +560,8 @@ int runLauncher(int argc, char** argv) {
             std::fprintf(stderr, "quorvex: %s: %s\n", opts.scriptPath.c_str(), error.c_str());
             return 2;
         }
+        for (ScriptedEvent& se : script)
+            if (se.action == ScriptedEvent::Action::Notify) se.file = std::filesystem::absolute(se.file).string();
     }
 
     // Mesa hands out a later ES version otherwise; the driver wants to see 2.0.
@@ -578,6 +610,16 @@ int runLauncher(int argc, char** argv) {
         reminders::LaunchOptions launchOptions;
         reminders::ParseLaunchNotification(opts.launchNotification, launchOptions);
         app::SetLaunchOptions(launchOptions);
+        std::optional<platform::notify::RemotePayload> pushed;
+        if (opts.launchNotification.rfind("push:", 0) == 0) {
+            std::string error;
+            pushed.emplace();
+            if (!readPayloadFile(opts.launchNotification.substr(5), *pushed, error)) {
+                std::fprintf(stderr, "quorvex: --launch-notification %s\n", error.c_str());
+                return 2;
+            }
+        }
+        app::SetLaunchRemotePayload(pushed);
     }
     // The push-token registration runs only when asked for (there is no push service here).
     SetPushRegistrationEnabled(opts.pushRegistration);
@@ -620,6 +662,12 @@ int runLauncher(int argc, char** argv) {
     audio.wavPath = opts.audioWavPath;
     zud::RemoteIODriver::SetSinkConfig(audio);
 
+    // Alerts: answered by the script when it answers any, else with their cancel button headless
+    // (a window shows them in a message box once it exists).
+    const bool scriptedAlerts = std::any_of(script.begin(), script.end(), [](const ScriptedEvent& se) {
+        return se.action == ScriptedEvent::Action::AlertAnswer;
+    });
+    app::SetAlertMode(scriptedAlerts ? app::AlertMode::Scripted : app::AlertMode::Headless);
     app::OnLaunch();
     app::ClearTerminationRequest();
     app::InstallTerminationHandlers();
@@ -678,6 +726,7 @@ int runLauncher(int argc, char** argv) {
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
         if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
+        if (windowed && !scriptedAlerts) app::SetAlertMode(app::AlertMode::Window);
         std::printf("quorvex: %s, %s, %dx%d\n", ctx->backendName(), driver->getName().c_str(), ctx->width(),
                     ctx->height());
         if (zorvik::io::IFileSystem* fs = device->getFileSystem())
@@ -788,6 +837,10 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
             app::RequestTermination();
+        else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, e.x, e.y))
+            return;
+        else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
+            return; // a link request blocks the window
         else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
             return;
         else
@@ -800,7 +853,20 @@ int runLauncher(int argc, char** argv) {
             return true;
         }
         if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
-            handle(script[nextScripted++].event);
+            const ScriptedEvent& se = script[nextScripted++];
+            if (se.action == ScriptedEvent::Action::Notify) {
+                platform::notify::RemotePayload payload;
+                std::string error;
+                if (readPayloadFile(se.file, payload, error))
+                    app::DeliverRemoteNotification(payload);
+                else
+                    std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+            } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
+                if (!app::AnswerAlert(se.button))
+                    std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
+            } else {
+                handle(se.event);
+            }
             return true;
         }
         // A headless run left in the background by its script has nothing more to wait for.

@@ -22,7 +22,9 @@ struct LaunchOptions {
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
     int notifications = -1; // --notifications: reminders recorded (1) or not (0) this run; -1: the stored choice
-    std::string launchNotification; // --launch-notification reminder:N: started as if from reminder N
+    // --launch-notification reminder:N: started as if from reminder N; push:FILE.json: started from
+    // the pushed notification whose payload the file holds (read before the game starts)
+    std::string launchNotification;
     std::string promoHost;  // --promo-host: the promotion service's host; none by default (nothing is sent)
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
@@ -58,6 +60,10 @@ int parseRaceTrack(const std::string& value);
 struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
+    // Not an input event: a pushed notification from a file, or the answer to the oldest open alert.
+    enum class Action { Input, Notify, AlertAnswer } action = Action::Input;
+    std::string file;
+    int button = -1;
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
@@ -67,6 +73,9 @@ struct ScriptedEvent {
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
 //   <frame> quit
+//   <frame> notify <payload file>   (a pushed notification arrives; the path is relative to the
+//                                    folder the game was started in)
+//   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 

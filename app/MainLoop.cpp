@@ -4,10 +4,14 @@
 #include "app/BaseState.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
+#include "app/MoviePlayer.h"
+#include "app/PushNotifications.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
+#include "platform/audio/DeviceInterruptions.h"
 #include "platform/device/SystemInfo.h"
+#include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -54,8 +58,11 @@ float leadingNumber(const std::string& text) {
 
 MainLoop::MainLoop() {
     s_view = this;
-    m_services.movieEnded = [] { return true; };
-    m_services.openMovie = [](const char*) {};
+    m_services.movieEnded = [] {
+        PumpSharedMovie();
+        return IsSharedMovieEnded();
+    };
+    m_services.openMovie = [](const char* path) { OpenSharedMovie(path, false); };
     m_services.createApp = [this] {
         CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_width, m_height);
     };
@@ -75,7 +82,7 @@ MainLoop::MainLoop() {
     };
     m_services.pollPlatform = [] { return false; };
     m_services.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    m_services.promotionLink = [](int) {};
+    m_services.promotionLink = [](int kind) { push::buttonEventGet(kind); };
 }
 
 MainLoop::~MainLoop() {
@@ -133,12 +140,16 @@ void MainLoop::DrawView() {
         else
             m_introMovie = "data/QX_480x320.m4v";
         SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        // Pulling the headphones out pauses the movie: it resumes a second later.
+        platform::audio::setRouteChangeListener(AudioRouteChangeListener);
         m_services.openMovie(m_introMovie.c_str());
         m_state = 3;
         break;
     }
     case 3:
         if (m_services.movieEnded()) {
+            platform::audio::setRouteChangeListener(nullptr);
+            FreeSharedMovie();
             m_state = 4;
             SetGameOrientation(GetCurrentGameOrientation(), nullptr);
         }
@@ -191,6 +202,7 @@ void MainLoop::DrawView() {
         m_bPump = true;
         break;
     case 9:
+        kvot::TrackingManager::GetInstance()->AddEvent(20838, 0, 20839);
         m_services.promotionLink(0);
         m_state = 5;
         break;

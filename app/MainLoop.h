@@ -17,8 +17,8 @@ class CCustomControl;
 
 // Platform-side services the view uses; the launcher fills them, tests record them.
 struct ViewServices {
-    std::function<bool()> movieEnded;        // the intro movie (none ships: ended at once)
-    std::function<void(const char*)> openMovie;
+    std::function<bool()> movieEnded;        // the intro movie: IsSharedMovieEnded (none ships: ended at once)
+    std::function<void(const char*)> openMovie; // OpenSharedMovie with the controls shown
     std::function<void()> createApp;         // first running step: CreateGameApp
     std::function<bool()> deviceRun;         // one engine device step
     std::function<void()> updateApp;         // GameApp::Update
