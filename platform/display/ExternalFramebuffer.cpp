@@ -92,11 +92,12 @@ bool ExternalFramebuffer::create(gl::IGLContext* context, int width, int height,
     m_api->bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
     status = m_api->checkFramebufferStatus(GL_FRAMEBUFFER);
     m_api->bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-    return status == kFramebufferComplete;
+    m_complete = status == kFramebufferComplete;
+    return m_complete;
 }
 
 void ExternalFramebuffer::clearColour() const {
-    if (!m_api || !m_framebuffer) return;
+    if (!m_api || !m_framebuffer || !m_complete) return;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLfloat colour[4] = {0, 0, 0, 0};
@@ -125,16 +126,18 @@ void ExternalFramebuffer::destroy() {
     }
     m_framebuffer = m_colour = m_depth = 0;
     m_width = m_height = 0;
+    m_complete = false;
 }
 
 void ExternalFramebuffer::abandon() {
     m_context = nullptr;
     m_framebuffer = m_colour = m_depth = 0;
     m_width = m_height = 0;
+    m_complete = false;
 }
 
 bool ExternalFramebuffer::readPixels(std::vector<unsigned char>& rgba) const {
-    if (!m_api || !m_framebuffer || m_width <= 0 || m_height <= 0) return false;
+    if (!m_api || !m_framebuffer || !m_complete) return false;
     // Errors left by earlier calls are not this read's.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }

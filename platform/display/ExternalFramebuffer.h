@@ -30,8 +30,10 @@ public:
     void destroy();
     // Clears the names only: the context they lived on is gone.
     void abandon();
-    // Clears the colour buffer to transparent black, keeping the clear colour and binding.
+    // Clears the colour buffer to transparent black, keeping the clear colour and binding
+    // (nothing for an incomplete framebuffer, which cannot be cleared).
     void clearColour() const;
+    bool complete() const { return m_complete; }
     // Reads the colour buffer as RGBA rows, bottom row first; the previous framebuffer binding
     // is restored.
     bool readPixels(std::vector<unsigned char>& rgba) const;
@@ -53,6 +55,7 @@ private:
     unsigned m_depth = 0;
     int m_width = 0;
     int m_height = 0;
+    bool m_complete = false;
 };
 
 } // namespace platform::display

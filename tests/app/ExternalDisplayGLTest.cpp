@@ -200,6 +200,43 @@ TEST_P(ExternalOnMesa, TheRenderTargetHoldsOneReferenceWhileConnected) {
     EXPECT_TRUE(nearRgb(pixelAt(externalPixels(), EW, EH, EW / 2, EH / 2), {0, 255, 0, 255}));
 }
 
+TEST_P(ExternalOnMesa, ACableScreenWithout1280x720GetsAnIncompleteFramebufferAndTheScreenKeepsItsFrame) {
+    qxtest::RecordingLogger logger;
+    logger.install();
+    auto cable = std::make_shared<platform::display::ScriptedDisplays>(W, H);
+    const int tv = cable->addScreen("tv", {{800, 600}, {1920, 1080}});
+    cable->connect(tv, false);
+    auto owned = std::make_unique<ExternalDisplay>();
+    ExternalDisplay& display = *owned;
+    ASSERT_TRUE(display.initWithContext(platform::device::GLView::instance()->context(), cable));
+    display.setZorvikDriver(gameDriver());
+    logger.uninstall();
+    m_display = owned.get();
+    m_loop.SetExternalDisplay(std::move(owned));
+    ASSERT_TRUE(display.isConnected());
+    EXPECT_FALSE(display.isAirplay());
+    EXPECT_EQ(display.view()->backingWidth(), 0);
+    EXPECT_FALSE(display.view()->framebuffer().complete());
+    int lines = 0;
+    for (const qxtest::RecordingLogger::Line& line : logger.lines())
+        if (line.text.rfind("[EAGLViewEx] Failed to make complete framebuffer object 8cd", 0) == 0 &&
+            line.text.size() == std::string("[EAGLViewEx] Failed to make complete framebuffer object 8cd6").size())
+            ++lines;
+    EXPECT_EQ(lines, 1);
+    // The driver still made its target, of no area: the external pass has nothing to draw into
+    // and the device screen keeps its frame.
+    ASSERT_NE(display.zorvikRenderTarget(), nullptr);
+    ASSERT_TRUE(*display.zorvikRenderTarget());
+    EXPECT_EQ((*display.zorvikRenderTarget())->getSize(), zorvik::core::dimension2di(0, 0));
+    ASSERT_TRUE(IsExternalDisplayConnected());
+    GetGameApp()->Update();
+    std::vector<unsigned char> screen;
+    ASSERT_TRUE(platform::device::GLView::instance()->context()->readPixels(screen));
+    EXPECT_TRUE(nearRgb(pixelAt(screen, W, H, W / 2, H / 2), {0, 0, 255, 255}));
+    display.flush();
+    EXPECT_EQ(display.window()->presentCount(), 1) << "the window still shows what the view has";
+}
+
 INSTANTIATE_TEST_SUITE_P(Api, ExternalOnMesa, ::testing::Values(platform::gl::Api::ES2, platform::gl::Api::ES1),
                          [](const ::testing::TestParamInfo<platform::gl::Api>& info) {
                              return info.param == platform::gl::Api::ES1 ? "ES1" : "ES2";
