@@ -47,6 +47,8 @@ struct LaunchOptions {
     std::string externalDisplay = "none";
     int externalWidth = 1280;  // --external-display offscreen:WxH: the simulated screen's one mode
     int externalHeight = 720;
+    // --push-registration: the push-token registration with the player service (off by default).
+    bool pushRegistration = false;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for
