@@ -5,6 +5,8 @@
 #include "app/MainLoop.h"
 #include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
+#include "app/ExternalDisplay.h"
+#include "platform/notify/NotificationCenter.h"
 #include "app/ViewInput.h"
 
 #include "platform/audio/DeviceInterruptions.h"
@@ -282,6 +284,22 @@ TEST_F(MoviePlayerTest, ExternalDisplayConnectAndDisconnectEndAPlayingMovie) {
     m_view->m_externalDisplay = true;
     ASSERT_NE(openPlaying(), nullptr);
     EXPECT_TRUE(m_backend->current()->aspectFill());
+}
+
+TEST_F(MoviePlayerTest, TheDisplaysNotificationsReachTheMovieOnceLaunched) {
+    app::OnLaunch();
+    auto& centre = platform::notify::NotificationCenter::defaultCenter();
+    for (const char* name : {kExternalDisplayDidConnectNotification, kExternalDisplayDidDisconnectNotification}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(openPlaying(), nullptr);
+        EXPECT_TRUE(centre.post(name));
+        EXPECT_TRUE(IsSharedMovieEnded());
+        FreeSharedMovie();
+    }
+    // A second launch observes nothing twice.
+    const std::size_t observers = centre.observerCount(kExternalDisplayDidConnectNotification);
+    app::OnLaunch();
+    EXPECT_EQ(centre.observerCount(kExternalDisplayDidConnectNotification), observers);
 }
 
 TEST_F(MoviePlayerTest, AStoppedMovieNoLongerListensToTheExternalDisplay) {
