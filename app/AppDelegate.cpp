@@ -5,6 +5,10 @@
 #include "app/GameApp.h"
 #include "net/NetworkManager.h"
 #include "app/MainLoop.h"
+#include "app/MoviePlayer.h"
+#include "app/ExternalDisplay.h"
+#include "app/Alerts.h"
+#include "app/PushNotifications.h"
 #include "app/ViewInput.h"
 #include "menus/TextManager.h"
 #include "services/promo/GameInfoSender.h"
@@ -12,10 +16,13 @@
 #include "services/promo/RecordingIgpView.h"
 #include "services/reminders/NotificationsManager.h"
 #include "services/tracking/TrackingManager.h"
+#include "sound/SoundManager.h"
 
 #include "os.h"
+#include "platform/notify/NotificationCenter.h"
 
 #include <csignal>
+#include <optional>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +35,8 @@ bool s_enteredForeground = false;
 int32_t s_launchTrackingCode = 0;
 volatile std::sig_atomic_t s_terminate = 0;
 reminders::LaunchOptions s_launchOptions;
+std::optional<platform::notify::RemotePayload> s_launchPayload;
+bool s_promotionOpen = false;
 
 std::string reminderText(int pack, int index) {
     TextManager* texts = TextManager::GetInstance();
@@ -50,8 +59,16 @@ void OnLaunch() {
     SetStatusBarOrientation(1);
     SetCurrentGameOrientation(0);
     SetDeviceOrientation(0);
+    // The external display's connect and disconnect end the shared movie (observed once).
+    static const bool s_movieObservesDisplay = [] {
+        auto& centre = platform::notify::NotificationCenter::defaultCenter();
+        centre.addObserver(kExternalDisplayDidConnectNotification, [](const std::string&) { OnExternalDisplayConnected(); });
+        centre.addObserver(kExternalDisplayDidDisconnectNotification,
+                           [](const std::string&) { OnExternalDisplayDisconnected(); });
+        return true;
+    }();
+    (void)s_movieObservesDisplay;
     // The tracking manager exists before the game starts.
-    kvot::TrackingManager::GetInstance();
     SetIGPGameCode(kPromoGameCode);
     if (!reminders::GetNotificationsManager())
         reminders::SetNotificationsManager(new NotificationsManager(reminderText, recordReminderEvent));
@@ -59,7 +76,14 @@ void OnLaunch() {
     notifications->setDefaultState();
     notifications->checkTrackingEventsWithLaunchOptions(s_launchOptions);
     notifications->cancelScheduledReminders();
+    // A launch by a pushed notification.
+    if (s_launchPayload)
+        if (const int code = push::HandleLaunchPayload(*s_launchPayload); code != 0) s_launchTrackingCode = code;
 }
+
+void SetLaunchRemotePayload(const std::optional<platform::notify::RemotePayload>& payload) { s_launchPayload = payload; }
+
+void DeliverRemoteNotification(const platform::notify::RemotePayload& payload) { push::HandleRemoteNotification(payload); }
 
 void SetLaunchOptions(const reminders::LaunchOptions& options) { s_launchOptions = options; }
 
@@ -89,14 +113,20 @@ void OnEnterForeground() {
                                                        profile ? profile->m_money : 0);
         s_enteredForeground = true;
     }
+    if (GetGameApp()) SendIGPGameInfo(push::PlayerPromotionLanguageNumber(), true);
 }
 
 void OnResignActive() {
+    PauseSharedMovie();
     s_appActive = false;
     if (GameApp* app = GetGameApp()) app->Pause();
 }
 
 void OnBecomeActive() {
+    // The movie resumes as the game comes back.
+    ResumeSharedMovie();
+    // Back from an address a link opened.
+    push::OnBecomeActiveAfterLink();
     s_appActive = true;
     if (GameApp* app = GetGameApp()) {
         app->Resume();
@@ -138,6 +168,19 @@ std::unique_ptr<promo::RecordingIgpView> s_igpView;
 }
 
 void StartIGP(int language) {
+    if (SoundManager* sound = SoundManager::FindInstance()) sound->PlayMusic(-1);
+    push::SetPromotionLanguage(language);
+    // Already on the main thread: the page opens before this returns.
+    startIGP();
+}
+
+void startIGP() {
+    const int32_t orientation = DeviceOrientationToInterfaceOrientation(GetCurrentGameOrientation(), 3);
+    createIGP(push::GetPromotionLanguage(), orientation);
+}
+
+void createIGP(int language, int32_t orientation) {
+    (void)orientation; // the page lays itself out over the screen as it is
     igpHtmlNewViewController* page = igpHtmlNewViewController::sharedSingleton();
     if (page->isInIGP()) return;
     // a new page is laid over the game's screen as it is now
@@ -147,13 +190,33 @@ void StartIGP(int language) {
     s_igpView = std::make_unique<promo::RecordingIgpView>(w, h);
     page->setView(s_igpView.get());
     page->startIgpHtmlWithLanguage(language, GetIGPGameCode());
+    if (MainLoop* view = MainLoop::Instance()) view->SetPumpFlag(false);
+    s_promotionOpen = true;
 }
 
 bool IsIGPOpen() { return igpHtmlNewViewController::sharedSingleton()->isInIGP(); }
 
+bool IsPromotionOpen() { return s_promotionOpen; }
+
+bool CheckPromotionViewOpen() {
+    // The page's view left the screen: the game takes over again.
+    if (s_promotionOpen && !IsIGPOpen()) {
+        s_promotionOpen = false;
+        if (MainLoop* view = MainLoop::Instance()) view->SetPumpFlag(true);
+    }
+    return s_promotionOpen;
+}
+
+void RestoreAfterPromotion() {
+    SetStatusBarOrientation(GetDeviceOrientation() == 4 ? 4 : 3);
+    if (SoundManager* sound = SoundManager::FindInstance()) sound->PlayMusic(602);
+}
+
 void PumpPromotionServices() {
     igpHtmlNewViewController::sharedSingleton()->Update();
     PumpGameInfoSenders();
+    app::PumpAlerts();
+    push::PumpLinks();
 }
 
 void ShowNativeAlert(const char* message, const char* title, const char* button) {

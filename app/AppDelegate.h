@@ -2,9 +2,11 @@
 // SIGTERM), and the plain functions through which the game reaches the platform.
 #pragma once
 
+#include "platform/notify/RemotePayload.h"
 #include "services/reminders/NotificationsManager.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace app {
 
@@ -25,6 +27,11 @@ void OnEnterForeground();
 // platform's notifications on), removed at launch and when the game comes back.
 // The launch options OnLaunch reads (the notification the game was started from).
 void SetLaunchOptions(const reminders::LaunchOptions& options);
+// The pushed notification the game is launched from (none by default); OnLaunch reads it and
+// records its tracking code.
+void SetLaunchRemotePayload(const std::optional<platform::notify::RemotePayload>& payload);
+// A pushed notification arriving while the game runs.
+void DeliverRemoteNotification(const platform::notify::RemotePayload& payload);
 // Ends the game in order: inactive, GameApp destroyed (Game saves and shuts down). Exit status.
 int OnTerminate();
 
@@ -45,12 +52,19 @@ int32_t GetLaunchTrackingCode();
 void SetLaunchTrackingCode(int32_t code);
 // The promotion service's code of this game, set at launch.
 inline constexpr const char* kPromoGameCode = "QRVX";
-// The promotion bridge: StartIGP opens the promotion page with a language 0..9 (the page records
-// on this platform, and closes at once while no promotion service is set); IsIGPOpen tells
-// whether it is still shown. SendIGPGameInfo (services/promo/GameInfoSender.h) reports the game
-// to the promotion service.
+// The promotion view: StartIGP opens the promotion page with a language 0..9 (the menu music
+// stops; the page records on this platform, and closes at once while no promotion service is
+// set). While it is open the pump flag is clear and IsPromotionOpen holds; CheckPromotionViewOpen
+// sees the page gone, clears the flag and sets the pump flag, and RestoreAfterPromotion puts the
+// status bar and the menu music back. IsIGPOpen tells whether the page itself is still shown.
+// SendIGPGameInfo (services/promo/GameInfoSender.h) reports the game to the promotion service.
 void StartIGP(int language);
+void startIGP();
+void createIGP(int language, int32_t orientation);
 bool IsIGPOpen();
+bool IsPromotionOpen();
+bool CheckPromotionViewOpen();
+void RestoreAfterPromotion();
 // Runs the promotion services' timers and posts; once a frame.
 void PumpPromotionServices();
 // One-button alert: a log line on this platform (alerts never block).

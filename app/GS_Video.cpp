@@ -1,6 +1,8 @@
-// No movie player exists on this platform: the logo movie counts as ended before the game runs,
-// so the main loop is running whenever this state is updated.
+// The logo state: black while a shared movie plays (none ships, so a movie has ended at once),
+// then the garage. The main loop is running whenever this state is updated.
 #include "app/GS_Video.h"
+
+#include "app/MoviePlayer.h"
 
 void GS_Video::Enter() {
     BaseState::Enter();
@@ -9,6 +11,8 @@ void GS_Video::Enter() {
 
 void GS_Video::Update(int dtMs) {
     (void)dtMs;
+    PumpSharedMovie();
+    if (!IsSharedMovieEnded()) return;
     ChangeState(3, false, true);
 }
 

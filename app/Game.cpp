@@ -1,4 +1,6 @@
 #include "app/Game.h"
+
+#include "app/PushNotifications.h"
 #include "app/HudLayout.h"
 #include "app/LoadingScreen.h"
 #include "net/NetworkManager.h"
@@ -334,6 +336,8 @@ bool Game::Update(int dtMs) {
                            {game->m_bAverageFPS, game->m_nFPSSampleCount, game->m_fFPSSampleSum});
     }
 
+    // A launch by a promotion push opens its link at the first update.
+    OpenPendingPushPromotion();
     game->ProcessAll();
     game->KeyState::Update();
 

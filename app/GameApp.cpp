@@ -1,4 +1,7 @@
 #include "app/GameApp.h"
+
+#include "menus/GS_MenuMain.h"
+#include "services/promo/GameInfoSender.h"
 #include "app/LoadingScreen.h"
 
 #include "app/AppDelegate.h"
@@ -146,6 +149,7 @@ GameApp::GameApp() {
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
     m_pColladaFactory = new GameColladaFactory();
+    m_pColladaFactory->externalDisplayConnected = [] { return IsExternalDisplayConnected(); };
     sPlayTimeStart = zorvik::os::Timer::getRealTime();
     UseDefaultSteps();
 }
@@ -278,6 +282,11 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (!frameHooks.garageReflection)
         frameHooks.garageReflection = [] { return g_deviceDetailSettings.renderFlag != 0; };
     InstallProfileHooks();
+    // The menus' promotion page, promotion links and language choice.
+    MenuMainHooks& menuHooks = GetMenuMainHooks();
+    menuHooks.startPromotion = [](int32_t language) { StartIGP(language); };
+    menuHooks.openPromotionLink = [](bool tracked) { tracked ? RequestPromotionLinkTracked() : RequestPromotionLink(); };
+    menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
     InstallBluetoothBrokerProgram();
@@ -305,6 +314,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     }
     TextManager* texts = TextManager::GetInstance();
     if (texts && language >= 0) texts->SetLanguageIndex(language);
+    // The promotion service hears of the game and its language.
+    if (language >= 0) SendIGPGameInfo(language - 1, false);
     if (game) game->InitNetworkOnLaunch();
     m_nLastNetworkTime = CNetworkClock::GetInstance()->GetNetworkTime();
     if (texts) {
@@ -417,7 +428,10 @@ void GameApp::Update() {
     }
     m_nLastNetworkTime = networkTime;
 
-    if (!reactivated) {
+    // While the promotion page is open the game neither updates nor draws.
+    const bool promotion = !reactivated && IsPromotionOpen();
+    if (promotion && !CheckPromotionViewOpen()) RestoreAfterPromotion();
+    if (!reactivated && !promotion) {
         const int32_t id = currentStateId();
         const bool connected = m_steps.externalConnected();
         if (game) {

@@ -4,7 +4,11 @@
 #include "app/GameAlloc.h"
 #include "app/StateStack.h"
 #include "app/AppDelegate.h"
+#include "app/Alerts.h"
+#include "app/MoviePlayer.h"
+#include "app/PushNotifications.h"
 #include "app/DeviceModelRows.h"
+#include "app/ExternalDisplay.h"
 #include "app/GameApp.h"
 #include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
@@ -30,9 +34,11 @@
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
+#include "platform/display/Display.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "platform/notify/LocalNotifications.h"
+#include "platform/notify/RemotePayload.h"
 #include "platform/store/StoreBackend.h"
 #include "services/promo/PromoLinks.h"
 #include "services/reminders/NotificationsManager.h"
@@ -57,7 +63,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,6 +79,21 @@ namespace app {
 
 namespace {
 
+// A pushed notification's payload from a file.
+bool readPayloadFile(const std::string& path, platform::notify::RemotePayload& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the payload " + path;
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!platform::notify::ReadRemotePayload(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
 void printUsage() {
     std::fprintf(stderr,
                  "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
@@ -80,7 +103,8 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n");
+                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
+                 "               [--external-display none|window|offscreen[:WxH]]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -228,6 +252,19 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             e.kind = what == "lost" ? EventKind::FocusLost : EventKind::FocusGained;
         } else if (word == "quit") {
             e.kind = EventKind::Quit;
+        } else if (word == "notify") {
+            if (!(in >> se.file)) return fail("notify needs a payload file");
+            se.action = ScriptedEvent::Action::Notify;
+        } else if (word == "alert") {
+            int button = -1;
+            if (!(in >> button) || button < 0 || button > 9) return fail("alert takes a button from 0 to 9");
+            se.action = ScriptedEvent::Action::AlertAnswer;
+            se.button = button;
+        } else if (word == "display") {
+            std::string what;
+            if (!(in >> what) || (what != "connect" && what != "disconnect"))
+                return fail("display takes connect or disconnect");
+            se.display = what == "connect" ? 1 : 2;
         } else {
             return fail("unknown event");
         }
@@ -321,8 +358,9 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
         } else if (a == "--launch-notification") {
             const char* v = value("--launch-notification");
             reminders::LaunchOptions parsed;
-            if (!v || !reminders::ParseLaunchNotification(v, parsed)) {
-                std::fprintf(stderr, "quorvex: --launch-notification takes reminder:N\n");
+            const bool push = v && std::strncmp(v, "push:", 5) == 0 && v[5] != 0;
+            if (!v || (!push && !reminders::ParseLaunchNotification(v, parsed))) {
+                std::fprintf(stderr, "quorvex: --launch-notification takes reminder:N or push:FILE.json\n");
                 return false;
             }
             o.launchNotification = v;
@@ -414,6 +452,18 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.onlineConfig = v;
+        } else if (a == "--external-display") {
+            const char* v = value("--external-display");
+            if (!v) return false;
+            platform::display::ExternalDisplayOption option;
+            std::string error;
+            if (!platform::display::parseExternalDisplayOption(v, option, error)) {
+                std::fprintf(stderr, "quorvex: --external-display %s\n", error.c_str());
+                return false;
+            }
+            o.externalDisplay = option.kind;
+            o.externalWidth = option.mode.width;
+            o.externalHeight = option.mode.height;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -425,6 +475,11 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
     }
     if (o.menus && o.raceTrack >= 0) {
         std::fprintf(stderr, "quorvex: --menus and --race exclude each other\n");
+        return false;
+    }
+    if (o.externalDisplay == "window" && (o.headless || o.es1)) {
+        std::fprintf(stderr, "quorvex: --external-display window needs the game in a window on OpenGL ES 2.0 "
+                             "(not --headless or --es1); use offscreen\n");
         return false;
     }
     return true;
@@ -530,6 +585,8 @@ int runLauncher(int argc, char** argv) {
             std::fprintf(stderr, "quorvex: %s: %s\n", opts.scriptPath.c_str(), error.c_str());
             return 2;
         }
+        for (ScriptedEvent& se : script)
+            if (se.action == ScriptedEvent::Action::Notify) se.file = std::filesystem::absolute(se.file).string();
     }
 
     // Mesa hands out a later ES version otherwise; the driver wants to see 2.0.
@@ -578,6 +635,16 @@ int runLauncher(int argc, char** argv) {
         reminders::LaunchOptions launchOptions;
         reminders::ParseLaunchNotification(opts.launchNotification, launchOptions);
         app::SetLaunchOptions(launchOptions);
+        std::optional<platform::notify::RemotePayload> pushed;
+        if (opts.launchNotification.rfind("push:", 0) == 0) {
+            std::string error;
+            pushed.emplace();
+            if (!readPayloadFile(opts.launchNotification.substr(5), *pushed, error)) {
+                std::fprintf(stderr, "quorvex: --launch-notification %s\n", error.c_str());
+                return 2;
+            }
+        }
+        app::SetLaunchRemotePayload(pushed);
     }
     // The push-token registration runs only when asked for (there is no push service here).
     SetPushRegistrationEnabled(opts.pushRegistration);
@@ -620,14 +687,23 @@ int runLauncher(int argc, char** argv) {
     audio.wavPath = opts.audioWavPath;
     zud::RemoteIODriver::SetSinkConfig(audio);
 
+    // Alerts: answered by the script when it answers any, else with their cancel button headless
+    // (a window shows them in a message box once it exists).
+    const bool scriptedAlerts = std::any_of(script.begin(), script.end(), [](const ScriptedEvent& se) {
+        return se.action == ScriptedEvent::Action::AlertAnswer;
+    });
+    app::SetAlertMode(scriptedAlerts ? app::AlertMode::Scripted : app::AlertMode::Headless);
     app::OnLaunch();
     app::ClearTerminationRequest();
     app::InstallTerminationHandlers();
 
     // A window is opened first when one is wanted, and the view is made here for an OpenGL ES
     // 1.1 run; the engine device draws through it.
+    // An external display draws on the view's context from the first main-loop step, so the view
+    // is made first then too.
+    const bool external = opts.externalDisplay != "none";
     platform::device::GLView* windowView = nullptr;
-    if (!opts.headless || opts.es1) {
+    if (!opts.headless || opts.es1 || external) {
         windowView = new platform::device::GLView();
         if (opts.es1) windowView->requestedApi = platform::gl::Api::ES1;
         std::string error;
@@ -638,6 +714,39 @@ int runLauncher(int argc, char** argv) {
     MainLoop view;
     view.Configure(opts.width, opts.height, driverType, opts.dataDir, kBundleVersion);
     ViewServices& services = view.Services();
+
+    // The frame being presented is the run's last: the external screen's frame is written then too.
+    bool lastFrameNow = false;
+    if (opts.externalDisplay == "window") {
+        platform::gl::IGLContext* main = windowView ? windowView->context() : nullptr;
+        if (!main || !main->isWindowed()) {
+            std::fprintf(stderr, "quorvex: --external-display window needs a display to open windows on\n");
+            delete windowView;
+            return 2;
+        }
+        std::string error;
+        std::shared_ptr<platform::display::IDisplayBackend> backend = platform::display::createSdlBackend(main, error);
+        if (!backend) {
+            std::fprintf(stderr, "quorvex: --external-display window: %s\n", error.c_str());
+            delete windowView;
+            return 2;
+        }
+        platform::display::setDisplayBackend(backend);
+    } else if (opts.externalDisplay == "offscreen") {
+        platform::display::setDisplayBackend(platform::display::createOffscreenBackend(
+            opts.width, opts.height, {{opts.externalWidth, opts.externalHeight}},
+            [&](int w, int h, const std::vector<unsigned char>& rgba) {
+                const int64_t frame = view.GetRunningSteps();
+                if (opts.frameDir.empty() || (frame % opts.frameEvery != 0 && !lastFrameNow)) return;
+                std::vector<unsigned char> px = rgba;
+                for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+                char name[64];
+                std::snprintf(name, sizeof name, "/external%05lld.png", static_cast<long long>(frame));
+                platform::gl::writePNG(opts.frameDir + name, w, h, px);
+            }));
+    } else {
+        platform::display::setDisplayBackend(platform::display::createNoneBackend(opts.width, opts.height));
+    }
 
     platform::gl::IGLContext* ctx = nullptr;
     zorvik::video::IVideoDriver* driver = nullptr;
@@ -678,8 +787,21 @@ int runLauncher(int argc, char** argv) {
         if (!windowed && opts.frameDir.empty()) opts.frameDir = (startDir / "frames").string();
         if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
+        if (windowed && !scriptedAlerts) app::SetAlertMode(app::AlertMode::Window);
         std::printf("quorvex: %s, %s, %dx%d\n", ctx->backendName(), driver->getName().c_str(), ctx->width(),
                     ctx->height());
+        if (external) {
+            if (ExternalDisplay* display = view.GetExternalDisplay())
+                std::printf("quorvex: external display %s, %s\n", platform::display::displayBackend().name(),
+                            display->isConnected() && display->view()
+                                ? (std::to_string(display->view()->backingWidth()) + "x" +
+                                   std::to_string(display->view()->backingHeight()) + " connected")
+                                      .c_str()
+                                : "no screen connected");
+            else
+                std::printf("quorvex: external display %s: none on this device model row (rows 11 to 13 have one)\n",
+                            platform::display::displayBackend().name());
+        }
         if (zorvik::io::IFileSystem* fs = device->getFileSystem())
             std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
         if (Game* game = Game::GetInstance())
@@ -763,6 +885,7 @@ int runLauncher(int argc, char** argv) {
         if (!ctx || !driver) return;
         const int64_t frame = view.GetRunningSteps();
         const bool last = (frames >= 0 && frame + 1 >= frames) || finishFrame;
+        lastFrameNow = last;
         finishFrame = false;
         if (!opts.frameDir.empty() && (frame % opts.frameEvery == 0 || last)) {
             std::vector<unsigned char> px;
@@ -788,6 +911,10 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
             app::RequestTermination();
+        else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, e.x, e.y))
+            return;
+        else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
+            return; // a link request blocks the window
         else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
             return;
         else
@@ -800,7 +927,25 @@ int runLauncher(int argc, char** argv) {
             return true;
         }
         if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
-            handle(script[nextScripted++].event);
+            const ScriptedEvent& se = script[nextScripted++];
+            if (se.action == ScriptedEvent::Action::Notify) {
+                platform::notify::RemotePayload payload;
+                std::string error;
+                if (readPayloadFile(se.file, payload, error))
+                    app::DeliverRemoteNotification(payload);
+                else
+                    std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+            } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
+                if (!app::AnswerAlert(se.button))
+                    std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
+            } else if (se.display == 0) {
+                handle(se.event);
+            } else if (!platform::display::displayBackend().scriptEvent(
+                           se.display == 1 ? platform::display::ScreenEventKind::Connected
+                                           : platform::display::ScreenEventKind::Disconnected)) {
+                std::fprintf(stderr, "quorvex: frame %d: display lines need --external-display offscreen\n",
+                             se.frame);
+            }
             return true;
         }
         // A headless run left in the background by its script has nothing more to wait for.
@@ -823,6 +968,9 @@ int runLauncher(int argc, char** argv) {
     platform::device::setDeviceModelName(savedDeviceModel);
     if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
                                    static_cast<long long>(raceFrameBound));
+    // The external display's render target and framebuffer go while the engine and the
+    // context exist.
+    view.DestroyExternalDisplay();
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
     const int status = app::OnTerminate();
     zorvik::task::joinWorkerThreads();
@@ -830,6 +978,7 @@ int runLauncher(int argc, char** argv) {
     SetStoreServer("");
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
+    platform::display::setDisplayBackend(nullptr);
     delete windowView;
     if (failed || raceBoundHit) return 1;
     std::printf("quorvex: done\n");

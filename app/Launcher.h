@@ -22,7 +22,9 @@ struct LaunchOptions {
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
     int notifications = -1; // --notifications: reminders recorded (1) or not (0) this run; -1: the stored choice
-    std::string launchNotification; // --launch-notification reminder:N: started as if from reminder N
+    // --launch-notification reminder:N: started as if from reminder N; push:FILE.json: started from
+    // the pushed notification whose payload the file holds (read before the game starts)
+    std::string launchNotification;
     std::string promoHost;  // --promo-host: the promotion service's host; none by default (nothing is sent)
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
@@ -42,6 +44,11 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
+    // --external-display: the second screen, "none", "window" (a borderless window on the second
+    // display) or "offscreen" (a simulated screen whose frames are written beside the main ones).
+    std::string externalDisplay = "none";
+    int externalWidth = 1280;  // --external-display offscreen:WxH: the simulated screen's one mode
+    int externalHeight = 720;
     // --push-registration: the push-token registration with the player service (off by default).
     bool pushRegistration = false;
 };
@@ -58,6 +65,12 @@ int parseRaceTrack(const std::string& value);
 struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
+    // Not an input event: a pushed notification from a file, or the answer to the oldest open alert.
+    enum class Action { Input, Notify, AlertAnswer } action = Action::Input;
+    std::string file;
+    int button = -1;
+    // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
+    int display = 0;
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
@@ -66,7 +79,11 @@ struct ScriptedEvent {
 //   <frame> tilt <x> <y> <z>
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
+//   <frame> display <connect|disconnect>   (the simulated external screen)
 //   <frame> quit
+//   <frame> notify <payload file>   (a pushed notification arrives; the path is relative to the
+//                                    folder the game was started in)
+//   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "app/ViewInput.h"
 
+#include "app/AppDelegate.h"
+#include "app/MoviePlayer.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -64,6 +66,8 @@ void DispatchInputEvent(const platform::input::Event& e) {
 }
 
 void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver) {
+    // The promotion page keeps the orientation it opened in.
+    if (IsPromotionOpen()) return;
     if (orientation != 3 && orientation != 4) return;
     Game* game = Game::GetInstance();
     if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(Game::GetScreenTurns(orientation));
@@ -75,6 +79,9 @@ void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver
 void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
 
 void DidRotate(int32_t deviceOrientation) {
+    // A shown movie's player turns on its own; its overlay follows.
+    if (MoviePlayer::getSharedInstance() && LandscapeShouldAutorotate(deviceOrientation))
+        LandscapeWillRotate(deviceOrientation);
     s_deviceOrientation = deviceOrientation;
     if (s_gameOrientation == 0) {
         s_gameOrientation = 3;

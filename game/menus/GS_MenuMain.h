@@ -29,6 +29,8 @@ struct MenuMainHooks {
     void (*openSocialPortal)() = nullptr;
     void (*openPromotionLink)(bool tracked) = nullptr;
     void (*openStoreProductPage)() = nullptr;
+    // The player chose a language (0..8, the profile's language minus one) on the language page.
+    void (*languageChosen)(int32_t language) = nullptr;
     // Runs one device frame (IDevice::run and the driver's end of frame) while the garage waits
     // for its loader; unset: only the main thread's tasks run.
     void (*pumpDevice)() = nullptr;

@@ -4,10 +4,20 @@
 
 namespace platform::audio {
 
+namespace {
+std::function<void(int)> s_routeListener;
+}
+
+void setRouteChangeListener(std::function<void(int reason)> listener) { s_routeListener = std::move(listener); }
+
 int SdlInterruptionSource::map(const SDL_Event& event) {
     if (event.type == SDL_AUDIODEVICEREMOVED) {
         if (event.adevice.iscapture) return -1;
         if (m_device != 0 && event.adevice.which != m_device) return -1;
+        if (s_routeListener) {
+            std::function<void(int)> listener = s_routeListener;
+            listener(kRouteOldDeviceUnavailable);
+        }
         if (m_interrupted) return -1;
         m_interrupted = true;
         return kInterruptionBegin;

@@ -6,7 +6,14 @@
 
 #include <SDL2/SDL.h>
 
+#include <functional>
+
 namespace platform::audio {
+
+// Audio route changes: a lost output device (the one watched, when one is) is also reported as a
+// route change with reason kRouteOldDeviceUnavailable to the listener set here (none by default).
+inline constexpr int kRouteOldDeviceUnavailable = 2;
+void setRouteChangeListener(std::function<void(int reason)> listener);
 
 class SdlInterruptionSource {
 public:

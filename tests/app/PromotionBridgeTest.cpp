@@ -62,6 +62,8 @@ protected:
     }
     void TearDown() override {
         igpHtmlNewViewController::sharedSingleton()->quitIGP();
+        // the frame loop's check sees the page gone
+        CheckPromotionViewOpen();
         promo::SetPromoHosts({});
         platform::notify::setNotificationsEnabled(false);
         platform::notify::reloadUserDefaults();

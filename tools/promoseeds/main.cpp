@@ -1,6 +1,7 @@
 // Writes seed inputs for the promotion services' fuzz targets: online constants files and portal
-// login files, notification records and user defaults, good ones and broken copies (cut, without header, long keys and values).
-//   promoseeds constants|profile|notifications <corpus dir>
+// login files, notification records and user defaults, pushed notification payloads, good ones
+// and broken copies (cut, without header, long keys and values).
+//   promoseeds constants|profile|notifications|push <corpus dir>
 #include "platform/notify/LocalNotifications.h"
 #include "services/portal/PortalProfile.h"
 
@@ -59,17 +60,34 @@ std::vector<std::string> notificationSeeds() {
             "[{\"fireDateUs\":\"x\"}]", "localNotificationsAcceptedByUser=1\n", "a=b\r\n=c\nd\n"};
 }
 
+std::vector<std::string> pushSeeds() {
+    const std::string invite = R"({"type":"play","fromQZN":1790,"username":"ann","button_ignore":"Later",)"
+                               R"("button_play":"Race","aps":{"alert":{"body":"ann invites you"}}})";
+    return {
+        invite,
+        R"({"type":"igpcode","igpcode":"QRX2","button_ignore":"No","aps":{"alert":{"body":"New!","action-loc-key":"Show"}}})",
+        R"({"type":"news","button_ok":"OK","aps":{"alert":"Hello"}})",
+        R"({"type":"play","fromQZN":" -12abc","username":"テスト"})",
+        R"({"fromQZN":1e40,"aps":{"alert":[1,2]}})",
+        invite.substr(0, invite.size() / 2),
+        "[\"play\"]",
+        "{\"username\":\"\xff\"}",
+        "{\"aps\":" + std::string(300, '[') + std::string(300, ']') + "}",
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: promoseeds constants|profile|notifications <corpus dir>\n");
+        std::fprintf(stderr, "usage: promoseeds constants|profile|notifications|push <corpus dir>\n");
         return 2;
     }
     std::vector<std::string> seeds;
     if (std::strcmp(argv[1], "constants") == 0) seeds = constantsSeeds();
     else if (std::strcmp(argv[1], "profile") == 0) seeds = profileSeeds();
     else if (std::strcmp(argv[1], "notifications") == 0) seeds = notificationSeeds();
+    else if (std::strcmp(argv[1], "push") == 0) seeds = pushSeeds();
     else {
         std::fprintf(stderr, "promoseeds: unknown kind %s\n", argv[1]);
         return 2;
