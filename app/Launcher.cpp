@@ -592,6 +592,13 @@ int runLauncher(int argc, char** argv) {
     ResetLaunchedRaceCount();
     // Without a player at the controls (headless, no input script) the player's car drives itself.
     launch.autopilot = opts.headless && opts.scriptPath.empty();
+    // A race of the menus runs on the race pages (preview, tutorial, countdown, HUD, crash views).
+    GS_Race::RacePagesEnabled() = menuRun;
+    // Every applied state change is one line of the run's log.
+    StateStack::ChangeListener() = [](int32_t from, int32_t to) {
+        std::printf("quorvex: state %d -> %d\n", from, to);
+        std::fflush(stdout);
+    };
     std::ofstream stateHashes;
     if (!opts.stateHashPath.empty()) stateHashes.open(opts.stateHashPath, std::ios::trunc);
     GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
@@ -808,6 +815,8 @@ int runLauncher(int argc, char** argv) {
         reportRace();
     // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
+    GS_Race::RacePagesEnabled() = false;
+    StateStack::ChangeListener() = nullptr;
     SetFixedFrameMs(0);
     ResetLaunchedRaceCount();
     platform::device::setDeviceModelName(savedDeviceModel);
