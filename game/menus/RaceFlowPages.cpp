@@ -182,7 +182,11 @@ bool GP_RaceTutorial::StartTutorial() {
     const int32_t raceType = env.RaceType();
     for (uint32_t id : PageTextIds(scheme, env.ControlTutorialSeen(scheme), raceType, env.RaceTypeTutorialSeen(raceType)))
         m_texts.push_back(env.Text(id));
-    if (m_texts.empty()) return false;
+    if (m_texts.empty()) {
+        // Nothing to show: no tap may end the tutorial a second time.
+        m_bRunning = false;
+        return false;
+    }
     m_bHasMovie = env.HasHudMovie();
     env.ShowTutorial(true);
     env.HideTouchToSkipText();
