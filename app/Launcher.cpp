@@ -166,6 +166,12 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
+    // Lines are sorted by frame between waits; a wait keeps its place.
+    std::size_t segmentStart = out.size();
+    auto sortSegment = [&] {
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(segmentStart), out.end(),
+                         [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    };
     while (std::getline(lines, line)) {
         ++number;
         if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -227,15 +233,27 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             e.kind = what == "lost" ? EventKind::FocusLost : EventKind::FocusGained;
         } else if (word == "quit") {
             e.kind = EventKind::Quit;
+        } else if (word == "waitstate") {
+            long id = 0, frames = 0;
+            if (!(in >> id >> frames)) return fail("waitstate needs a state id and a frame count");
+            if (id < 0 || id > 1000) return fail("waitstate state id out of range");
+            if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
+            se.waitState = static_cast<int>(id);
+            se.waitFrames = static_cast<int>(frames);
         } else {
             return fail("unknown event");
         }
         std::string rest;
         if (in >> rest) return fail("extra text after the event");
+        if (se.waitState >= 0) {
+            sortSegment();
+            out.push_back(se);
+            segmentStart = out.size();
+            continue;
+        }
         out.push_back(se);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    sortSegment();
     return true;
 }
 
@@ -583,6 +601,8 @@ int runLauncher(int argc, char** argv) {
     // the menu pilot plays the player.
     const bool menuRun = !racing;
     const bool piloted = menuRun && opts.headless && opts.scriptPath.empty();
+    // A scripted run of the menus presses the race's end pages itself.
+    const bool scriptedMenus = menuRun && !opts.scriptPath.empty();
     MenuPilot pilot;
     RaceLaunch& launch = GetRaceLaunch();
     launch.trackIndex = raceTrack;
@@ -645,6 +665,10 @@ int runLauncher(int argc, char** argv) {
     // A lost output device interrupts the sound until a device comes back.
     platform::audio::SdlInterruptionSource audioInterruptions;
     std::size_t nextScripted = 0;
+    // The script's frames count from this step (the last wait's end); a wait that ran out fails
+    // the run.
+    int64_t scriptBase = 0;
+    bool waitFailed = false;
     // A headless race without --frames runs to its end, within a bound that only a race gone
     // wrong reaches.
     const bool raceToEnd = (racing || piloted) && frames < 0;
@@ -734,14 +758,14 @@ int runLauncher(int argc, char** argv) {
             std::printf("quorvex: results: %s\n",
                         FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
             std::fflush(stdout);
-        } else if (finished && StepLaunchedRaceEnd() && !windowed) {
+        } else if (finished && !scriptedMenus && StepLaunchedRaceEnd() && !windowed) {
             // The outro and the results page have shown: the last frame is the podium.
             finishFrame = true;
             std::printf("quorvex: results page shown, place %d\n",
                         scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
             std::fflush(stdout);
             app::RequestTermination();
-        } else if (finished && windowed && menuRun && StepLaunchedRaceEnd() &&
+        } else if (finished && windowed && menuRun && !scriptedMenus && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // A race of the menus leads back to the main menu.
             finishShown = false;
@@ -796,9 +820,28 @@ int runLauncher(int argc, char** argv) {
             handle(e);
             return true;
         }
-        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
-            handle(script[nextScripted++].event);
-            return true;
+        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps() - scriptBase) {
+            const ScriptedEvent& next = script[nextScripted];
+            if (next.waitState < 0) {
+                handle(script[nextScripted++].event);
+                return true;
+            }
+            // A wait: the later lines count from the frame its state is current.
+            StateStack* stack = StateStack::FindInstance();
+            const int current = stack ? stack->GetCurrentId() : -1;
+            if (current == next.waitState) {
+                scriptBase = view.GetScriptSteps();
+                ++nextScripted;
+                return true;
+            }
+            if (view.GetScriptSteps() - scriptBase - next.frame > next.waitFrames && !waitFailed) {
+                waitFailed = true;
+                std::printf("quorvex: waitstate %d ran out after %d frames; the state reached is %d\n",
+                            next.waitState, next.waitFrames, current);
+                std::fflush(stdout);
+                app::RequestTermination();
+            }
+            return false;
         }
         // A headless run left in the background by its script has nothing more to wait for.
         if (!sdlInput && !::IsAppActive() && nextScripted >= script.size()) app::RequestTermination();
@@ -830,7 +873,7 @@ int runLauncher(int argc, char** argv) {
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
     delete windowView;
-    if (failed || raceBoundHit) return 1;
+    if (failed || raceBoundHit || waitFailed) return 1;
     std::printf("quorvex: done\n");
     return status;
 }

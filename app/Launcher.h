@@ -56,12 +56,18 @@ int parseRaceTrack(const std::string& value);
 struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
+    // A "waitstate" line: the state id waited for (-1: an input event) and the frames it may
+    // take.
+    int waitState = -1;
+    int waitFrames = 0;
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
 //   <frame> touch <phase 0|1|2> <x> <y> [finger]
 //   <frame> key <engine key code> <1 down|0 up>
 //   <frame> tilt <x> <y> <z>
+//   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
+//                                               the state is current)
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
 //   <frame> quit

@@ -212,6 +212,12 @@ public:
         const Profile* p = GetCurrentProfile();
         return p && p->IsRaceTypeTutorialSeen(raceType);
     }
+    void MarkTutorialsSeen(int32_t scheme, int32_t raceType) override {
+        Profile* p = GetCurrentProfile();
+        if (!p) return;
+        p->SetControlTutorialSeen(scheme);
+        p->SetRaceTypeTutorialSeen(raceType);
+    }
     std::string Text(uint32_t id) override {
         TextManager* texts = TextManager::GetInstance();
         const char* text = texts ? texts->GetText(static_cast<int32_t>(id)) : nullptr;
@@ -418,11 +424,11 @@ public:
         if (!player) return;
         if (on) {
             player->DisablePlayerControl();
+            // The driving model reads 0x8000 as its respawn halt: the takedown view is the page's
+            // own state and leaves the bit alone.
             m_takedownStatus = player->m_raceStatus;
             player->m_raceStatus = GS_Race::kStatusHeld;
-            player->m_stateWord |= DrivingModel::kStateRespawnHalt;
         } else {
-            player->m_stateWord &= ~static_cast<uint32_t>(DrivingModel::kStateRespawnHalt);
             player->m_raceStatus = m_takedownStatus;
             player->EnablePlayerControl();
         }

@@ -234,6 +234,7 @@ void GP_RaceTutorial::OnFlashMouseEvent(const MenuEvent* event) {
         return;
     }
     m_bRunning = false;
+    env.MarkTutorialsSeen(env.ControlScheme(), env.RaceType());
     env.ChangeState(kStateCountdown, true, true);
     env.SetPaused(false);
     env.PlaySound(GP_RaceStart::kSkipSound);

@@ -60,6 +60,8 @@ public:
     virtual int32_t ControlScheme() = 0;
     virtual bool ControlTutorialSeen(int32_t scheme) = 0;
     virtual bool RaceTypeTutorialSeen(int32_t raceType) = 0;
+    // The tutorials of the scheme and the race type recorded as seen in the profile.
+    virtual void MarkTutorialsSeen(int32_t scheme, int32_t raceType) = 0;
     virtual std::string Text(uint32_t id) = 0;
 
     // The race world.

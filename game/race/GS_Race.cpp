@@ -505,6 +505,21 @@ void GS_Race::Render() {
     BaseState::Render();
 }
 
+void GS_Race::RespawnLostWreck(int dtMs) {
+    // A wreck of the player's car that no wreck view took (it came while another crash view ran)
+    // respawns after the wreck view's time all the same.
+    RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
+    if (player && player->m_crashState != 0 && (player->m_stateWord & DrivingModel::kStateHalted)) {
+        m_lostWreckMs += dtMs;
+        if (m_lostWreckMs >= kCrashViewMs[0]) {
+            player->m_stateWord |= DrivingModel::kStateRespawn;
+            m_lostWreckMs = 0;
+        }
+    } else {
+        m_lostWreckMs = 0;
+    }
+}
+
 void GS_Race::StartCountdown() {
     m_countdownStep = 0;
     m_countdownMs = 0;
@@ -517,6 +532,7 @@ void GS_Race::RunPageDuties(int dtMs) {
         m_bCameraEventPending = false;
         if (m_page) m_page->OnCameraEvent();
     }
+    if (currentId() == kStateRace) RespawnLostWreck(dtMs);
     if (!m_bCountdownRunning) return;
     m_countdownMs += dtMs;
     while (m_countdownMs >= kCountdownStepMs && m_countdownStep < kCountdownSteps) {
@@ -569,18 +585,7 @@ void GS_Race::RunStartScript(int dtMs) {
     if (id == kStateRace) {
         m_raceTimeMs += dtMs;
         m_crashViewMs = 0;
-        // A wreck of the player's car that no wreck view took (it came while another crash view
-        // ran) respawns after the wreck view's time all the same.
-        RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
-        if (player && player->m_crashState != 0 && (player->m_stateWord & DrivingModel::kStateHalted)) {
-            m_lostWreckMs += dtMs;
-            if (m_lostWreckMs >= kCrashViewMs[0]) {
-                player->m_stateWord |= DrivingModel::kStateRespawn;
-                m_lostWreckMs = 0;
-            }
-        } else {
-            m_lostWreckMs = 0;
-        }
+        RespawnLostWreck(dtMs);
         return;
     }
     // The crash views (wreck, takedown, camera cut, slow motion) return to the race after their

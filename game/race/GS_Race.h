@@ -266,8 +266,9 @@ public:
 private:
     // The page script of the race start: the countdown and the race's start.
     void RunStartScript(int dtMs);
-    // The countdown of the race pages and their pending camera event.
+    // The countdown of the race pages, their pending camera event and the lost-wreck respawn.
     void RunPageDuties(int dtMs);
+    void RespawnLostWreck(int dtMs);
     void FailLoad(const char* why);
     // The race-end duties of CheckRaceEnd.
     void EndRace(bool success);

@@ -110,6 +110,8 @@ public:
     int32_t ControlScheme() override { return scheme; }
     bool ControlTutorialSeen(int32_t) override { return schemeSeen; }
     bool RaceTypeTutorialSeen(int32_t) override { return raceTypeSeen; }
+    void MarkTutorialsSeen(int32_t s, int32_t t) override { marked.emplace_back(s, t); }
+    std::vector<std::pair<int32_t, int32_t>> marked;
     std::string Text(uint32_t id) override { return "text " + std::to_string(id); }
     int32_t CarCount() override { return 3; }
     int32_t CarParam(int32_t car, int32_t n) override { return car == 0 && n == 8 ? engineType : 0; }
@@ -463,9 +465,12 @@ TEST(RaceTutorial, PagesAreBuiltOncePerActivationAndTappedThrough) {
     ASSERT_EQ(env.tutorialPages.size(), 3u);
     EXPECT_EQ(env.tutorialPages[2].second, "text " + std::to_string(0xB0039));
     EXPECT_TRUE(env.states.empty());
+    EXPECT_TRUE(env.marked.empty());
     page.OnFlashMouseEvent(&tap);
     EXPECT_EQ(env.states, std::vector<int32_t>{41});
     EXPECT_EQ(env.paused, std::vector<bool>{false});
+    // The profile records both tutorials as seen once the last page is tapped away.
+    EXPECT_EQ(env.marked, (std::vector<std::pair<int32_t, int32_t>>{{3, 5}}));
     // Once the tutorial has ended, taps advance nothing.
     page.OnFlashMouseEvent(&tap);
     EXPECT_EQ(env.states.size(), 1u);
