@@ -92,9 +92,16 @@ GamePage* GS_Race::StatePage() {
 }
 
 void GS_Race::LookUpHudCharacters() {
+    swfplayer::character* previous = m_hud.continueButton;
     LookUpRaceHudCharacters(loadedMovie(kHudMovieId), m_hud);
-    m_pContinueButton = m_hud.continueButton;
+    // The HUD's continue button, unless another one was set from outside (a test's).
+    if (!m_pContinueButton || m_pContinueButton == previous) m_pContinueButton = m_hud.continueButton;
     m_bHudStale = false;
+    // Without the race pages nothing reads the touch controls: the HUD shows its values only.
+    if (UsesRacePages()) return;
+    for (swfplayer::character* control : {m_hud.wheel, m_hud.brake, m_hud.nitro, m_hud.pedalBrake,
+                                          m_hud.pedalBrakeRight, m_hud.nitro2, m_hud.pedal, m_hud.info})
+        if (control) control->set_visible(false);
 }
 
 const RaceHudCharacters& GS_Race::Hud() {
