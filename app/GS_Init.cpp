@@ -1,4 +1,3 @@
-// Not done here yet: the registration machine's start.
 #include "app/GS_Init.h"
 
 #include "app/Game.h"
@@ -6,6 +5,7 @@
 #include "app/LaunchedRace.h"
 #include "profile/Profile.h"
 #include "race/GS_Race.h"
+#include "services/push/KVAppleMain.h"
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
@@ -32,6 +32,7 @@ void GS_Init::Update(int dtMs) {
     if (m_elapsed > 100) {
         // A race asked for at launch starts instead of the menus.
         Game* game = Game::GetInstance();
+        if (game && game->m_pAppleMain && IsPushRegistrationEnabled()) game->m_pAppleMain->SetInitState();
         if (GetRaceLaunch().trackIndex >= 0 && game) {
             StartLaunchedRace(*game);
         } else {

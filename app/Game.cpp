@@ -35,6 +35,7 @@
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
 #include "profile/Profile.h"
+#include "services/push/KVAppleMain.h"
 #include "profile/ProfileManager.h"
 #include "profile/TrophyManager.h"
 #include "profile/UnlockManager.h"
@@ -143,6 +144,16 @@ Game::Game() {
     InstallSceneObjectManagerHooks();
 
     m_nPendingDriverReset = -1;
+    KVAppleMain::Inputs registration;
+    registration.language = [] {
+        Profile* profile = GetCurrentProfile();
+        return profile ? profile->GetLanguage() : -1;
+    };
+    registration.gameVersion = [] {
+        GameApp* app = GetGameApp();
+        return std::string(app ? app->GetVersion() : "");
+    };
+    m_pAppleMain = new KVAppleMain(std::move(registration));
     SetRaceType(0, -1);
 
     // The online services stay dormant unless a configuration server is set (--online-config).
@@ -153,6 +164,8 @@ Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     StopStoreEngine();
+    delete game->m_pAppleMain;
+    game->m_pAppleMain = nullptr;
     // The online glue and the configuration go while the log and the profile still exist.
     DestroySingletons<QuellariumManager>();
     KVonlineLib::ServerConfig::Release();
@@ -326,6 +339,8 @@ bool Game::Update(int dtMs) {
 
     GetStateStack()->UpdateTop(dtMs);
     SK_Update();
+    // The registration advances one step a frame while a network was there at launch.
+    if (g_bNetworkAtStart && game->m_pAppleMain) game->m_pAppleMain->RunToEnd();
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
     if (QuellariumManager* online = QuellariumManager::FindInstance()) online->Update();
@@ -444,6 +459,10 @@ void Game::InitNetworkOnLaunch() {
         network.InitPartial();
     else
         network.InitConnection(NET_SESSION_MODE_ONLINE);
+}
+
+void Game::RestartPushRegistration() {
+    if (m_pAppleMain && IsPushRegistrationEnabled()) m_pAppleMain->Restart();
 }
 
 void Game::OnRemoteLaunchRequest(int kind, const char* text) {

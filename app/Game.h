@@ -52,6 +52,7 @@ class SceneObjectManager;
 class LogicCar;
 class TextureNameResolver;
 class PostEffectManager;
+class KVAppleMain;
 class Scene;
 class SceneCamera;
 
@@ -274,6 +275,12 @@ public:
     // The scene files' texture loader, installed by the constructor.
     TextureNameResolver* m_pTextureNameResolver = nullptr;
     PostEffectManager* m_pPostEffectManager = nullptr;
+    // The push-token registration, made by the constructor; armed after loading only while the
+    // player's setting allows it.
+    KVAppleMain* m_pAppleMain = nullptr;
+
+    // A language change: the registration runs again with the new language (while allowed).
+    void RestartPushRegistration();
 
 protected:
     void OnTouch(int32_t phase, int32_t x, int32_t y, int32_t slot) override;

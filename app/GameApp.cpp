@@ -32,6 +32,7 @@
 #include "sound/SoundGameHooks.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundMusicNatives.h"
+#include "services/push/KVAppleMain.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
@@ -469,6 +470,16 @@ void FlagNetworkLossOnBackground() {
     NetworkManager::GetInstance().m_bConnectionLostPending = true;
 }
 
+namespace {
+
+// A pause abandons the registration's run.
+void AbandonPushRegistration() {
+    Game* game = Game::GetInstance();
+    if (game && game->m_pAppleMain) game->m_pAppleMain->SetEndState();
+}
+
+} // namespace
+
 bool GameApp::OnEvent(const zorvik::SEvent& event) {
     Game* game = Game::GetInstance();
     if (event.EventType == zorvik::EET_KEY_INPUT_EVENT) {
@@ -479,6 +490,7 @@ bool GameApp::OnEvent(const zorvik::SEvent& event) {
             m_bPaused = true;
             m_nNetworkTimeout = 0;
             if (SoundManager* sound = SoundManager::FindInstance()) sound->PauseAll();
+            AbandonPushRegistration();
         }
         for (const EngineKeyMapEntry& entry : kEngineKeyMap) {
             if (entry.code != key) continue;
@@ -511,6 +523,7 @@ void GameApp::Pause() {
     m_bPaused = true;
     m_nNetworkTimeout = 0;
     if (SoundManager* sound = SoundManager::FindInstance()) sound->PauseAll();
+    AbandonPushRegistration();
 }
 
 void GameApp::Resume() {

@@ -65,6 +65,7 @@
 #include <unistd.h>
 
 #include "OnlineLib/Uzo.h"
+#include "services/push/KVAppleMain.h"
 
 namespace app {
 
@@ -79,7 +80,7 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                 "               [--online-config HOST[:PORT]]\n");
+                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -328,6 +329,13 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.notifications = std::strcmp(v, "on") == 0 ? 1 : 0;
+        } else if (a == "--push-registration") {
+            const char* v = value("--push-registration");
+            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
+                std::fprintf(stderr, "quorvex: --push-registration takes on or off\n");
+                return false;
+            }
+            o.pushRegistration = std::strcmp(v, "on") == 0;
         } else if (a == "--launch-notification") {
             const char* v = value("--launch-notification");
             reminders::LaunchOptions parsed;
@@ -589,6 +597,8 @@ int runLauncher(int argc, char** argv) {
         reminders::ParseLaunchNotification(opts.launchNotification, launchOptions);
         app::SetLaunchOptions(launchOptions);
     }
+    // The push-token registration runs only when asked for (there is no push service here).
+    SetPushRegistrationEnabled(opts.pushRegistration);
     promo::PromoHosts hosts = promo::GetPromoHosts();
     hosts.service = opts.promoHost;
     promo::SetPromoHosts(hosts);

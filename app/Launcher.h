@@ -42,6 +42,8 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
+    // --push-registration: the push-token registration with the player service (off by default).
+    bool pushRegistration = false;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for

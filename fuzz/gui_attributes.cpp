@@ -1,13 +1,16 @@
 // Attribute blocks read from arbitrary XML into the GUI environment (its skin), into the
-// elements of a small tree and into a label, a button, an image, a fader and two scroll bars;
+// elements of a small tree and into a label, a button, an image, a fader, two scroll bars, an
+// edit box and a list box;
 // the tree is then resized, drawn, hovered, pressed, dragged, scrolled, tabbed through and
 // written out again.
 #include "attribute_fuzz_common.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIButton.h"
+#include "gui/IGUIEditBox.h"
 #include "gui/IGUIElement.h"
 #include "gui/IGUIImage.h"
 #include "gui/IGUIInOutFader.h"
+#include "gui/IGUIListBox.h"
 #include "gui/IGUIScrollBar.h"
 #include "gui/IGUIStaticText.h"
 #include "video/CNullDriver.h"
@@ -50,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         env->addInOutFader(nullptr, root, 6),
         env->addScrollBar(true, core::recti(0, 100, 100, 120), root, 7),
         env->addScrollBar(false, core::recti(600, 0, 620, 60), root, 8),
+        env->addEditBox(L"two\r\nlines of text", core::recti(100, 100, 160, 140), true, root, 9),
+        env->addListBox(core::recti(200, 100, 260, 150), root, 10, true),
     };
+    static_cast<IGUIListBox*>(widgets[7])->addItem(L"before");
 
     root->deserializeAttributes(in.get());
     parent->deserializeAttributes(in.get());
@@ -76,12 +82,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              EMIE_MOUSE_WHEEL);
         wheel.MouseInput.Wheel = -3e9f;
         env->postEventFromUser(wheel);
-        for (u32 key : {KEY_RETURN, KEY_NEXT, KEY_END, KEY_RIGHT, KEY_PRIOR, KEY_ESCAPE}) {
+        for (u32 key : {KEY_RETURN, KEY_NEXT, KEY_END, KEY_RIGHT, KEY_PRIOR, KEY_ESCAPE, KEY_UP, KEY_DOWN, KEY_BACK,
+                        KEY_DELETE}) {
+            for (bool shift : {false, true}) {
+                SEvent k;
+                k.EventType = EET_KEY_INPUT_EVENT;
+                k.KeyInput = {0, key, true, shift, false};
+                env->postEventFromUser(k);
+                k.KeyInput.PressedDown = false;
+                env->postEventFromUser(k);
+            }
+        }
+        // Typing, marking all, cutting and pasting.
+        for (u32 c : {u32('b'), u32('o'), u32('\n'), 0xFFFFFFFFu}) {
             SEvent k;
             k.EventType = EET_KEY_INPUT_EVENT;
-            k.KeyInput = {0, key, true, false, false};
+            k.KeyInput = {c, KEY_KEY_A, true, false, false};
             env->postEventFromUser(k);
-            k.KeyInput.PressedDown = false;
+        }
+        for (u32 key : {KEY_KEY_A, KEY_KEY_X, KEY_KEY_V, KEY_HOME}) {
+            SEvent k;
+            k.EventType = EET_KEY_INPUT_EVENT;
+            k.KeyInput = {0, key, true, true, true};
             env->postEventFromUser(k);
         }
         env->postEventFromUser(mouse(w->getAbsolutePosition().UpperLeftCorner.X + 1,

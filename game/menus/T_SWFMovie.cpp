@@ -114,6 +114,7 @@ bool T_SWFMovie::setLanguage(const char* language) {
         if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     }
     if (T_SWFManager* manager = T_SWFManager::FindInstance()) manager->BroadcastLanguageChange(language);
+    if (Game* game = Game::GetInstance()) game->RestartPushRegistration();
     return true;
 }
 

@@ -2,13 +2,12 @@
 
 #include "platform/device/Documents.h"
 
-#include "os.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +15,15 @@
 namespace portal {
 
 namespace {
+
+std::mutex g_logLock;
+std::function<void(const std::string&)> g_logSink;
+
+void logLine(const std::string& text) {
+    std::lock_guard<std::mutex> guard(g_logLock);
+    if (g_logSink) g_logSink(text);
+    else std::fputs(text.c_str(), stderr);
+}
 
 void putField(std::string& out, const std::string& text) {
     const std::size_t n = std::min(text.size(), kProfileFieldSize);
@@ -52,6 +60,11 @@ bool writePrivateFile(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
+void SetProfileLogSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> guard(g_logLock);
+    g_logSink = std::move(sink);
+}
+
 std::string EncodeProfile(bool remember, const std::string& user, const std::string& password) {
     std::string out(kProfileHeader, kProfileHeaderSize);
     out.push_back(remember ? 1 : 0);
@@ -77,7 +90,7 @@ bool SaveProfile(bool remember, const char* user, const char* password) {
     std::string why;
     bool ok = platform::device::ensureDocumentsFolder(&why);
     if (ok) ok = portal::writePrivateFile(path, portal::EncodeProfile(remember, user ? user : "", password ? password : ""));
-    if (!ok) zorvik::os::Log::writef(2, "SaveProfile(), Error   file %s \n", portal::kProfileFileName);
+    if (!ok) portal::logLine(std::string("SaveProfile(), Error   file ") + portal::kProfileFileName + " \n");
     return ok;
 }
 
@@ -86,7 +99,7 @@ bool LoadProfile(char* user, std::size_t userSize, char* password, std::size_t p
     const std::string path = platform::device::documentFilePath(portal::kProfileFileName);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        zorvik::os::Log::writef(1, "LoadProfile(), File %s not found \n", portal::kProfileFileName);
+        portal::logLine(std::string("LoadProfile(), File ") + portal::kProfileFileName + " not found \n");
         return false;
     }
     unsigned char bytes[portal::kProfileFileSize] = {};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace portal {
@@ -26,6 +27,10 @@ struct ProfileFields {
     std::string password;
 };
 bool DecodeProfile(const unsigned char* data, std::size_t size, ProfileFields& out);
+
+// Where the login file's log lines go: standard error until a sink is set (the portal manager
+// sends them to the portal's debug print); an empty function restores standard error.
+void SetProfileLogSink(std::function<void(const std::string&)> sink);
 
 } // namespace portal
 

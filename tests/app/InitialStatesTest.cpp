@@ -5,6 +5,7 @@
 #include "app/GS_Video.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
+#include "services/push/KVAppleMain.h"
 
 #include "HeadlessGame.h"
 
@@ -78,6 +79,33 @@ TEST_F(InitialStates, GameStartsInInitAndReachesTheMainMenuAfter100Ms) {
     EXPECT_EQ(stack().GetCurrentId(), 4);
     EXPECT_EQ(m_game->GetCurrentState(), sGameStates[3].state);
     EXPECT_EQ(stack().GetDepth(), 1u);
+}
+
+TEST_F(InitialStates, RegistrationIsArmedAfterLoadingOnlyWhileAllowed) {
+    ASSERT_NE(m_game->m_pAppleMain, nullptr);
+    // Without a network at launch the game never steps it, so the arming stays in sight.
+    const bool network = g_bNetworkAtStart;
+    g_bNetworkAtStart = false;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "on" : "off");
+        SetPushRegistrationEnabled(allowed);
+        m_game->m_pAppleMain->SetEndState();
+        m_game->ChangeState(1, true, true);
+        stack().Update();
+        ASSERT_EQ(stack().GetCurrentId(), 1);
+        for (int n = 0; n < 20 && stack().GetCurrentId() != 4; ++n) frame(50);
+        ASSERT_EQ(stack().GetCurrentId(), 4);
+        EXPECT_EQ(m_game->m_pAppleMain->IsStarted(), allowed);
+        EXPECT_EQ(m_game->m_pAppleMain->GetState(), allowed ? KVAppleMain::Init : KVAppleMain::End);
+        // A language change re-arms it only while allowed.
+        m_game->m_pAppleMain->SetEndState();
+        m_game->RestartPushRegistration();
+        EXPECT_EQ(m_game->m_pAppleMain->GetState(), allowed ? KVAppleMain::Init : KVAppleMain::End);
+        frame(16);
+        EXPECT_EQ(m_game->m_pAppleMain->GetState(), allowed ? KVAppleMain::Init : KVAppleMain::End);
+    }
+    SetPushRegistrationEnabled(false);
+    g_bNetworkAtStart = network;
 }
 
 TEST_F(InitialStates, StartUpRoadWithLongFrames) {

@@ -3,6 +3,7 @@
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
+#include "services/push/KVAppleMain.h"
 
 #include "FramePng.h"
 #include "HeadlessGame.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,6 +69,47 @@ TEST_F(LifecycleTest, SecondCreateReplacesTheFirst) {
     EXPECT_NE(Game::GetInstance(), nullptr);
     (void)first;
     EXPECT_STREQ(GetGameApp()->GetVersion(), "");
+}
+
+TEST_F(LifecycleTest, PausingAbandonsTheRegistration) {
+    KVAppleMain* machine = Game::GetInstance()->m_pAppleMain;
+    ASSERT_NE(machine, nullptr);
+    // The pause call and the engine's pause key (56) alike.
+    const std::function<void()> pauses[] = {
+        [] { GetGameApp()->Pause(); },
+        [] {
+            zorvik::SEvent event{};
+            event.EventType = zorvik::EET_KEY_INPUT_EVENT;
+            event.KeyInput.Key = static_cast<decltype(event.KeyInput.Key)>(56);
+            event.KeyInput.PressedDown = true;
+            GetGameApp()->OnEvent(event);
+        },
+    };
+    for (const auto& pause : pauses) {
+        GetGameApp()->Resume();
+        machine->Restart();
+        ASSERT_EQ(machine->GetState(), KVAppleMain::Init);
+        pause();
+        EXPECT_TRUE(GetGameApp()->IsPaused());
+        EXPECT_EQ(machine->GetState(), KVAppleMain::End);
+        EXPECT_FALSE(machine->HasObserver());
+    }
+    GetGameApp()->Resume();
+}
+
+TEST_F(LifecycleTest, ANetworkAtLaunchStepsTheRegistrationOnceAFrame) {
+    KVAppleMain* machine = Game::GetInstance()->m_pAppleMain;
+    ASSERT_NE(machine, nullptr);
+    const bool saved = g_bNetworkAtStart;
+    g_bNetworkAtStart = true;
+    machine->Restart();
+    // No configuration is known and none can be asked for here: the run ends in two frames.
+    Game::GetInstance()->Update(16);
+    EXPECT_EQ(machine->GetState(), KVAppleMain::Finish);
+    Game::GetInstance()->Update(16);
+    EXPECT_EQ(machine->GetState(), KVAppleMain::End);
+    EXPECT_FALSE(machine->HasComponents());
+    g_bNetworkAtStart = saved;
 }
 
 TEST_F(LifecycleTest, FocusLossPausesAndFocusGainResumes) {

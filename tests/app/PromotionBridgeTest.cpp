@@ -32,6 +32,11 @@ TEST(PromotionOptions, ParsesAndRefuses) {
     EXPECT_EQ(o.notifications, -1);
     EXPECT_TRUE(o.launchNotification.empty());
     EXPECT_TRUE(o.promoHost.empty());
+    EXPECT_FALSE(o.pushRegistration);
+    ASSERT_TRUE(parse({"--push-registration", "on"}, o));
+    EXPECT_TRUE(o.pushRegistration);
+    ASSERT_TRUE(parse({"--push-registration", "off"}, o));
+    EXPECT_FALSE(o.pushRegistration);
     ASSERT_TRUE(parse({"--notifications", "on", "--launch-notification", "reminder:4", "--promo-host", "promo.test:8080"}, o));
     EXPECT_EQ(o.notifications, 1);
     EXPECT_EQ(o.launchNotification, "reminder:4");
@@ -41,6 +46,7 @@ TEST(PromotionOptions, ParsesAndRefuses) {
         {"--launch-notification", "4"},      {"--launch-notification", "reminder:x"},
         {"--promo-host", "a/b"},             {"--promo-host", "user@host"},
         {"--promo-host", ""},
+        {"--push-registration", "yes"},      {"--push-registration"},
     };
     for (const auto& args : refused) {
         app::LaunchOptions r;

@@ -33,6 +33,15 @@ PortalScriptServer::PortalScriptServer(int32_t id, std::string trophies) : gameI
 }
 
 HttpReply PortalScriptServer::Answer(const PlayerRequest& r) {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = replacements.find(r.number);
+        if (it != replacements.end() && !it->second.empty()) {
+            HttpReply reply = it->second.front();
+            it->second.erase(it->second.begin());
+            return reply;
+        }
+    }
     const std::string head = "f|" + std::to_string(r.number) + "|r|";
     const size_t portalLength = (r.text.size() * 8 + 5) / 6;
     if (BlobOf(r.http).size() != portalLength || std::atoi(r.Value("i").c_str()) != gameId || r.Value("u").empty())
@@ -83,6 +92,11 @@ std::map<std::pair<std::string, std::string>, std::string> PortalScriptServer::S
 std::vector<int32_t> PortalScriptServer::Awarded() const {
     std::lock_guard<std::mutex> guard(lock);
     return awarded;
+}
+
+void PortalScriptServer::ReplaceNext(int32_t function, HttpReply reply) {
+    std::lock_guard<std::mutex> guard(lock);
+    replacements[function].push_back(std::move(reply));
 }
 
 std::string PortalScriptServer::Photo() const {

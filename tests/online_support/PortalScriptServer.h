@@ -28,6 +28,9 @@ public:
     std::map<std::pair<std::string, std::string>, std::string> StoreContents() const;
     std::vector<int32_t> Awarded() const;
     std::string Photo() const;
+    // The next request of the function gets this reply instead of its answer (failures, cut or
+    // missing replies); replies queued for one function are used in order.
+    void ReplaceNext(int32_t function, HttpReply reply);
 
 private:
     HttpReply Answer(const PlayerRequest& request);
@@ -38,6 +41,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> store;
     std::vector<int32_t> awarded;
     std::string photo;
+    std::map<int32_t, std::vector<HttpReply>> replacements;
     std::unique_ptr<PlayerScriptServer> server;
 };
 

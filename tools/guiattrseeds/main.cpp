@@ -1,14 +1,16 @@
 // Writes the attribute blocks of a GUI element (every common attribute, with each alignment),
 // of the skin of each type and of the environment (the skin's type and colours), of a label, a
-// button, an image, a fader and a scroll bar, plus hand-made variants with extreme rectangles,
-// sizes, steps and unknown literals:
+// button, an image, a fader, a scroll bar, an edit box and a list box, plus hand-made variants
+// with extreme rectangles, sizes, steps, limits, item counts and unknown literals:
 // guiattrseeds <corpus dir>
 #include "AttributeSeeds.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIButton.h"
+#include "gui/IGUIEditBox.h"
 #include "gui/IGUIElement.h"
 #include "gui/IGUIImage.h"
 #include "gui/IGUIInOutFader.h"
+#include "gui/IGUIListBox.h"
 #include "gui/IGUIScrollBar.h"
 #include "gui/IGUIStaticText.h"
 
@@ -48,6 +50,24 @@ const char* const kHandMade[] = {
     "<bool name=\"Pressed\" value=\"true\"/><rect name=\"ImageRect\" value=\"-2147483648, 0, 2147483647, 5\"/>"
     "<rect name=\"PressedImageRect\" value=\"9, 9, 1, 1\"/><enum name=\"HTextAlign\" value=\"middle\"/>"
     "<bool name=\"WordWrap\" value=\"true\"/><stringw name=\"Caption\" value=\"a-b c\r\nd\"/></attributes>",
+    // An edit box of no width with a limit below its text, every line mode, an empty password
+    // character and alignments no one knows.
+    "<attributes><rect name=\"Rect\" value=\"7, 7, 7, 90\"/><bool name=\"Visible\" value=\"true\"/>"
+    "<bool name=\"Enabled\" value=\"true\"/><stringw name=\"Caption\" value=\"ab\r\n\r\ncd ef gh\"/>"
+    "<int name=\"MaxChars\" value=\"5\"/><bool name=\"WordWrap\" value=\"true\"/>"
+    "<bool name=\"MultiLine\" value=\"true\"/><bool name=\"PasswordBox\" value=\"false\"/>"
+    "<stringw name=\"PasswordChar\" value=\"\"/><enum name=\"HTextAlign\" value=\"middle\"/>"
+    "<enum name=\"VTextAlign\" value=\"lowerRight\"/></attributes>",
+    // A list box claiming more items than the block holds, with colours for missing items.
+    "<attributes><rect name=\"Rect\" value=\"0, 0, 3, 2147483647\"/><bool name=\"Visible\" value=\"true\"/>"
+    "<bool name=\"Enabled\" value=\"true\"/><bool name=\"MoveOverSelect\" value=\"true\"/>"
+    "<int name=\"ItemCount\" value=\"2147483647\"/><stringw name=\"text\" value=\"only\"/>"
+    "<bool name=\"UseColIconHl\" value=\"true\"/><color name=\"ColIconHl\" value=\"ff00ff00\"/></attributes>",
+    // A skin whose scroll bar and text distances sit at the ends of the integer range, for the
+    // list box and the bordered edit box.
+    "<attributes><enum name=\"Skin\" value=\"windowsClassic\"/><int name=\"ScrollBarSize\" value=\"-2147483648\"/>"
+    "<int name=\"TextDistanceX\" value=\"2147483647\"/><int name=\"TextDistanceY\" value=\"-2147483648\"/>"
+    "<bool name=\"Visible\" value=\"true\"/><int name=\"ItemCount\" value=\"2\"/></attributes>",
 };
 
 bool writeSeeds(const std::filesystem::path& dir) {
@@ -94,6 +114,23 @@ bool writeSeeds(const std::filesystem::path& dir) {
     bar->setSmallStep(3);
     bar->setLargeStep(40);
     widget(bar, "scrollBar");
+    IGUIEditBox* edit = env->addEditBox(L"first line\nsecond", core::recti(0, 0, 80, 40), true, nullptr, 25);
+    edit->setMultiLine(true);
+    edit->setWordWrap(true);
+    edit->setMaxChars(40);
+    edit->setOverrideColor(video::SColor(1, 2, 3, 4));
+    edit->setTextAlignment(EGUIA_CENTER, EGUIA_LOWERRIGHT);
+    widget(edit, "editBox");
+    IGUIEditBox* password = env->addEditBox(L"secret", core::recti(0, 0, 80, 20), true, nullptr, 26);
+    password->setPasswordBox(true, L'#');
+    widget(password, "passwordBox");
+    IGUIListBox* list = env->addListBox(core::recti(0, 0, 60, 60), nullptr, 27, true);
+    list->addItem(L"zero");
+    list->addItem(L"one", 2);
+    list->addItem(L"two");
+    list->setItemColor(1, video::SColor(10, 20, 30, 40));
+    list->setItemColor(2, EGUI_LBC_TEXT_HIGHLIGHT, video::SColor(50, 60, 70, 80));
+    widget(list, "listBox");
     for (s32 type = 0; type < EGST_COUNT; ++type) {
         IGUISkin* skin = env->createSkin(static_cast<EGUI_SKIN_TYPE>(type));
         env->setSkin(skin);

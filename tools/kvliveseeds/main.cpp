@@ -2,6 +2,10 @@
 //   kvliveseeds reply <corpus dir>   one byte choosing the cuts, then an HTTP reply as received
 //                                    (fuzz/kvlive_reply.cpp)
 //   kvliveseeds config <corpus dir>  portal configuration files (fuzz/kvlive_config.cpp)
+//   kvliveseeds files <corpus dir>   the portal manager's files and trophy lists, each read by
+//                                    every reader (fuzz/kvlive_files.cpp)
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,11 +53,54 @@ std::vector<std::string> Configs() {
     };
 }
 
+// A trophy file: the header, the account id (little-endian) and the flags.
+std::string TrophyFile(int32_t account, std::initializer_list<int> flags, size_t size = 1024) {
+    std::string f(1024, '\0');
+    f.replace(0, 15, "_Trophy_Header_");
+    for (int i = 0; i < 4; ++i) f[15 + i] = static_cast<char>((static_cast<uint32_t>(account) >> (8 * i)) & 0xff);
+    for (int flag : flags) f[19 + flag] = 1;
+    f.resize(size, '\0');
+    return f;
+}
+
+std::string Profile(char remember, const std::string& user, const std::string& password) {
+    std::string f("_KVLive_Profile_Head_V_0.0.0.1", 30);
+    f.push_back('\0');
+    f.push_back(remember);
+    f += user.substr(0, 16) + std::string(16 - std::min<size_t>(16, user.size()), '\0');
+    f += password.substr(0, 16) + std::string(16 - std::min<size_t>(16, password.size()), '\0');
+    return f;
+}
+
+std::vector<std::string> Files() {
+    std::string foreign = TrophyFile(42, {3});
+    foreign[14] = '-';
+    return {
+        TrophyFile(-1, {0}),
+        TrophyFile(42, {3, 7, 1004}),
+        TrophyFile(7, {1}, 21),
+        TrophyFile(7, {1}, 2000),
+        foreign,
+        Profile(1, "racer", "secret"),
+        Profile(0, "sixteen-letters!", ""),
+        Profile(1, "sixteen-letters!", "sixteen-letters!").substr(0, 40),
+        Profile(1, "x", "y").substr(0, 31),
+        "5^a^b^10^c|9^d^e^20^f",
+        "5^a^b^10^c|",
+        " 12abc^^^ -3x|99999999999^a^b^-99999999999",
+        "1^" + std::string(300, 'a') + "^b^4^c",
+        std::string(50, '|'),
+        "Save1.DAT",
+        "../escape.dat",
+        "",
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kvliveseeds reply|config <corpus dir>\n");
+        std::fprintf(stderr, "usage: kvliveseeds reply|config|files <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -65,6 +112,8 @@ int main(int argc, char** argv) {
             for (char cut : {'\x60', '\x00', '\x06'}) seeds.push_back(std::string(1, cut) + r);
     } else if (kind == "config") {
         seeds = Configs();
+    } else if (kind == "files") {
+        seeds = Files();
     } else {
         std::fprintf(stderr, "kvliveseeds: unknown kind %s\n", kind.c_str());
         return 2;

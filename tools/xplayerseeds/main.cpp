@@ -9,7 +9,8 @@
 //                                    picking the function, then the payload
 //   xplayerseeds academy <dir>       academy reply payloads (fuzz/academy_replies.cpp): one byte
 //                                    picking the reply (bit 7: challenge running), then the payload
-//   xplayerseeds xml <corpus dir>    XML documents and feeds (fuzz/xplayer_xml.cpp, fuzz/xplayer_rss.cpp)
+//   xplayerseeds xml <corpus dir>    XML documents and feeds (fuzz/xplayer_xml.cpp, fuzz/xplayer_rss.cpp,
+//                                    fuzz/ads_feed.cpp)
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +125,8 @@ std::vector<std::string> XmlTexts() {
         "<description>D</description><item><id>1</id><title>A &amp; B</title><width>64</width><height>32</height>"
         "<button_left>L</button_left><button_right>R</button_right></item><item><id>2</id></item></channel>"
         "<channel><title>U</title></channel></rss>",
+        "<rss><channel><item><id>5</id></item><item><id>9</id></item><item><id>9</id></item><item><id>-3</id>"
+        "</item><item><id>99999999999</id></item><item><title>no id</title></item></channel></rss>",
         "<a x=\"1\" y=\"two words\"><b/><c>  text\r\n </c><!-- note --></a>",
         "<a x='1' y=\"2\"/>",
         "<a><b>t</c></a>",

@@ -57,8 +57,19 @@ public:
     IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
                                   bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
                                   bool fillBackground = false) override;
+    IGUIEditBox* addEditBox(const wchar_t* text, const core::recti& rectangle, bool border = true,
+                            IGUIElement* parent = nullptr, s32 id = -1) override;
+    IGUIListBox* addListBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                            bool drawBackground = false) override;
     IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
                                   s32 id = -1) override;
+    IGUITabControl* addTabControl(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                  bool fillBackground = false, bool border = true, s32 id = -1) override;
+    IGUITab* addTab(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUIContextMenu* addContextMenu(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUIContextMenu* addMenu(IGUIElement* parent = nullptr, s32 id = -1) override;
+    IGUITable* addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                        bool drawBackground = false) override;
 
     IGUIElementFactory* getDefaultGUIElementFactory() const override;
     void registerGUIElementFactory(IGUIElementFactory* factory) override;

@@ -35,11 +35,17 @@ class IGUIElement;
 class IGUIFont;
 class IGUISpriteBank;
 class IGUIElementFactory;
+class IGUITable;
+class IGUITab;
+class IGUITabControl;
+class CGUIContextMenu;
 class IGUIStaticText;
 class IGUIButton;
 class IGUIScrollBar;
 class IGUIImage;
 class IGUIInOutFader;
+class IGUIEditBox;
+class IGUIListBox;
 
 class IGUIEnvironment : public virtual IReferenceCounted {
 public:
@@ -89,9 +95,27 @@ public:
     virtual IGUIStaticText* addStaticText(const wchar_t* text, const core::recti& rectangle, bool border = false,
                                           bool wordWrap = true, IGUIElement* parent = nullptr, s32 id = -1,
                                           bool fillBackground = false) = 0;
+    // Text entry and lists. The list box takes the skin's sprite bank for its icons, else the
+    // built-in bitmap font's.
+    virtual IGUIEditBox* addEditBox(const wchar_t* text, const core::recti& rectangle, bool border = true,
+                                    IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual IGUIListBox* addListBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                    bool drawBackground = false) = 0;
     // Without a rectangle it covers the driver's current render target.
     virtual IGUIInOutFader* addInOutFader(const core::recti* rectangle = nullptr, IGUIElement* parent = nullptr,
                                           s32 id = -1) = 0;
+    // Tables, tab controls, tabs, context menus and the menu bar.
+    virtual IGUITabControl* addTabControl(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                          bool fillBackground = false, bool border = true, s32 id = -1) = 0;
+    // A tab outside any tab control (number -1).
+    virtual IGUITab* addTab(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    // Takes the focus and removes itself when it loses it.
+    virtual CGUIContextMenu* addContextMenu(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                            s32 id = -1) = 0;
+    // A menu bar over the parent's width.
+    virtual CGUIContextMenu* addMenu(IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual IGUITable* addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                bool drawBackground = false) = 0;
 
     // Entry 0 of the factory list; null while the list is empty.
     virtual IGUIElementFactory* getDefaultGUIElementFactory() const = 0;

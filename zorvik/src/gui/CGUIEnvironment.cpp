@@ -7,9 +7,11 @@
 #include "IXMLReader.h"
 #include "gui/BuiltInFont.h"
 #include "gui/CGUIButton.h"
+#include "gui/CGUIEditBox.h"
 #include "gui/CGUIFont.h"
 #include "gui/CGUIImage.h"
 #include "gui/CGUIInOutFader.h"
+#include "gui/CGUIListBox.h"
 #include "gui/CGUIScrollBar.h"
 #include "gui/CGUISkin.h"
 #include "gui/CGUISpriteBank.h"
@@ -457,6 +459,25 @@ IGUIStaticText* CGUIEnvironment::addStaticText(const wchar_t* text, const core::
     label->setWordWrap(wordWrap);
     label->drop();
     return label;
+}
+
+IGUIEditBox* CGUIEnvironment::addEditBox(const wchar_t* text, const core::recti& rectangle, bool border,
+                                         IGUIElement* parent, s32 id) {
+    auto* box = new CGUIEditBox(text, border, this, parent ? parent : &Root, id, rectangle);
+    box->drop();
+    return box;
+}
+
+IGUIListBox* CGUIEnvironment::addListBox(const core::recti& rectangle, IGUIElement* parent, s32 id,
+                                         bool drawBackground) {
+    auto* list = new CGUIListBox(this, parent ? parent : &Root, id, rectangle, true, drawBackground, false);
+    IGUISpriteBank* bank = CurrentSkin ? CurrentSkin->getSpriteBank() : nullptr;
+    IGUIFont* builtIn = getBuiltInFont();
+    if (!bank && builtIn && builtIn->getType() == EGFT_BITMAP)
+        bank = static_cast<IGUIFontBitmap*>(builtIn)->getSpriteBank();
+    list->setSpriteBank(bank);
+    list->drop();
+    return list;
 }
 
 IGUIInOutFader* CGUIEnvironment::addInOutFader(const core::recti* rectangle, IGUIElement* parent, s32 id) {

@@ -1,0 +1,47 @@
+#include "KVLiveMainQueue.h"
+
+#include "KVLivePort.h"
+
+namespace kvlive {
+
+void KVLiveMainQueue::PostAlert(const std::string& text) { Post({KVLiveMainRequest::Kind::Alert, text}); }
+
+void KVLiveMainQueue::PostReloadPage() { Post({KVLiveMainRequest::Kind::ReloadPage, {}}); }
+
+void KVLiveMainQueue::Post(KVLiveMainRequest request) {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_requests.size() >= kLimit) {
+            PortPrint("[KVLiveState] main-thread queue full, oldest request dropped\n");
+            m_requests.pop_front();
+        }
+        m_requests.push_back(std::move(request));
+        wake = m_wake;
+    }
+    if (wake) wake();
+}
+
+std::vector<KVLiveMainRequest> KVLiveMainQueue::TakeAll() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<KVLiveMainRequest> out(m_requests.begin(), m_requests.end());
+    m_requests.clear();
+    return out;
+}
+
+std::vector<KVLiveMainRequest> KVLiveMainQueue::Pending() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return {m_requests.begin(), m_requests.end()};
+}
+
+void KVLiveMainQueue::SetWake(std::function<void()> wake) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_wake = std::move(wake);
+}
+
+KVLiveMainQueue& PortalMainQueue() {
+    static KVLiveMainQueue queue;
+    return queue;
+}
+
+}  // namespace kvlive

@@ -1,0 +1,1 @@
+qx_fuzz_target(gui_widget_attributes DEPS zorvik SEEDS_FROM guiwidgetseeds)

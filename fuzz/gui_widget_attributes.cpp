@@ -1,0 +1,84 @@
+// Attribute blocks read from arbitrary XML into a table, a context menu and its sub-menu, a menu
+// bar, a tab control and tabs inside it; the tree is then drawn, pointed at, clicked, dragged
+// along the table's header, scrolled, ordered and written out again.
+#include "attribute_fuzz_common.h"
+#include "gui/CGUIContextMenu.h"
+#include "gui/CGUIEnvironment.h"
+#include "gui/CGUITabControl.h"
+#include "gui/IGUITable.h"
+#include "video/CNullDriver.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace zorvik;
+using namespace zorvik::gui;
+
+namespace {
+
+SEvent mouse(s32 x, s32 y, u32 type, f32 wheel = 0.f) {
+    SEvent e;
+    e.EventType = EET_MOUSE_INPUT_EVENT;
+    e.MouseInput = {x, y, wheel, type};
+    return e;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const boost::intrusive_ptr<io::CAttributes> in = readFuzzAttributes(data, size);
+    if (!in) return 0;
+
+    auto* driver = new video::CNullDriver(nullptr, core::dimension2di(640, 480));
+    auto* env = new CGUIEnvironment(nullptr, driver, nullptr);
+
+    IGUITable* table = env->addTable(core::recti(0, 0, 200, 120), nullptr, 1, true);
+    table->addColumn(L"a");
+    table->addRow(0);
+    CGUIContextMenu* bar = env->addMenu(nullptr, 2);
+    bar->addItem(L"File", 1, true, true);
+    bar->addItem(L"Edit", 2, true, true);
+    CGUIContextMenu* menu = env->addContextMenu(core::recti(300, 200, 310, 210), nullptr, 3);
+    menu->addItem(L"x", 1, true, true);
+    auto* sub = new CGUIContextMenu(env, menu, 4, core::recti(0, 0, 10, 10), false, false);
+    auto* control = static_cast<CGUITabControl*>(env->addTabControl(core::recti(0, 250, 300, 400), nullptr, true, true, 5));
+    control->addTab(L"first");
+    auto* tab = new CGUITab(-1, env, control, core::recti(0, 0, 10, 10), 6);
+
+    // Held for the whole run: the context menu removes itself when the focus leaves it.
+    IGUIElement* elements[] = {table, bar, menu, sub, control, tab, bar->getSubMenu(0)};
+    for (IGUIElement* e : elements) e->grab();
+    sub->drop();
+    tab->drop();
+    for (IGUIElement* e : elements) e->deserializeAttributes(in.get());
+
+    env->drawAll();
+    for (IGUIElement* e : elements) {
+        const core::recti& r = e->getAbsolutePosition();
+        for (const auto& p : {r.UpperLeftCorner, core::position2di(r.UpperLeftCorner.X + 3, r.UpperLeftCorner.Y + 3),
+                              core::position2di(r.LowerRightCorner.X - 3, r.UpperLeftCorner.Y + 30)}) {
+            env->postEventFromUser(mouse(p.X, p.Y, EMIE_MOUSE_MOVED));
+            env->postEventFromUser(mouse(p.X, p.Y, EMIE_LMOUSE_PRESSED_DOWN));
+            env->postEventFromUser(mouse(p.X + 40, p.Y, EMIE_MOUSE_MOVED));
+            env->postEventFromUser(mouse(p.X + 40, p.Y + 10, EMIE_MOUSE_WHEEL, -3e9f));
+            env->drawAll();
+            env->postEventFromUser(mouse(p.X + 40, p.Y, EMIE_LMOUSE_LEFT_UP));
+        }
+    }
+    table->orderRows(-1, 1);
+    table->orderRows(0, 2);
+    table->setActiveColumn(0, true);
+    table->removeColumn(0);
+    env->drawAll();
+
+    auto* out = new io::CAttributes(nullptr);
+    for (IGUIElement* e : {static_cast<IGUIElement*>(table), static_cast<IGUIElement*>(bar),
+                           static_cast<IGUIElement*>(control)})
+        e->serializeAttributes(out);
+    out->drop();
+    for (IGUIElement* e : elements) e->drop();
+    env->clear();
+    env->drop();
+    driver->drop();
+    return 0;
+}

@@ -1,0 +1,1 @@
+qx_fuzz_target(kvlive_files DEPS kvlive SEEDS_FROM kvliveseeds files)
