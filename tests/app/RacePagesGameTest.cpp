@@ -15,9 +15,18 @@
 #include "race/RaceCar.h"
 #include "track/TrackScene.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace race_pages_game_test {
+
+std::array<unsigned char, 4> readPixel(int x, int y) {
+    std::array<unsigned char, 4> rgba{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
 
 class RacePagesGame : public RaceGameTest {
 protected:
@@ -108,6 +117,23 @@ TEST_F(RacePagesGame, ThePreviewTutorialAndCountdownLeadIntoTheRaceDrivenByTheHu
     Frame();
     Frame();
     EXPECT_FALSE(game->Test(1, GP_RaceHud::kKeyAccelerate, 0));
+
+    // The HUD is drawn over the race: on the 64 x 48 screen the tablet movie's accelerator
+    // (384, 216, 88 x 96 of 480 x 320) covers the pixel (57, 13) of the GL rows from the bottom.
+    auto drawnAtPedal = [&] {
+        game->BeginScreen();
+        race->Render();
+        const std::array<unsigned char, 4> px = readPixel(57, 13);
+        game->EndScreen();
+        return px;
+    };
+    const std::array<unsigned char, 4> shown = drawnAtPedal();
+    hud.pedal->set_visible(false);
+    const std::array<unsigned char, 4> hidden = drawnAtPedal();
+    hud.pedal->set_visible(true);
+    EXPECT_GT(shown[1], shown[0] + 40) << "the pedal's green";
+    EXPECT_GT(shown[1], shown[2] + 40);
+    EXPECT_NE(shown, hidden);
 
     // The HUD's values reach the Flash data base.
     FlashDataBase* flash = FlashDataBase::FindInstance();
