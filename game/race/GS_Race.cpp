@@ -232,6 +232,8 @@ void GS_Race::ResetRaceState() {
     m_countdownMs = 0;
     m_bCountdownFinished = false;
     m_bCountdownRunning = false;
+    m_trophyShownMs = kTrophyAnnounceMs;
+    m_bTrophyShown = false;
     m_raceTimeMs = 0;
     m_raceMode = 0;
     m_bSkipShown = false;

@@ -236,6 +236,10 @@ public:
     bool m_bHudStale = true;
     bool m_bCountdownRunning = false;
     bool m_bCameraEventPending = false;
+    // The HUD's trophy announcement: how long the current one has shown (each stays 3.5 s).
+    static constexpr int32_t kTrophyAnnounceMs = 3500;
+    int32_t m_trophyShownMs = kTrophyAnnounceMs;
+    bool m_bTrophyShown = false;
     int32_t m_obstacleHits = 0;
     bool m_bPauseRequested = false;
     // Frames of the running race (the lead award reads it).

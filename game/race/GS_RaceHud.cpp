@@ -11,7 +11,9 @@
 #include "menus/RaceHudPage.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
 #include "profile/Profile.h"
+#include "profile/TrophyManager.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
 #include "track/TrackScene.h"
@@ -37,6 +39,8 @@ constexpr int32_t kMainMenuState = 9;
 enum HudVariable : int {
     kHudRaceType = 10,
     kHudWrongWay = 12,
+    kHudTrophy = 13,
+    kHudTrophyState = 14,
     kHudCarSpeed = 16,
     kHudNitroValue = 17,
     kHudPosition = 18,
@@ -135,7 +139,6 @@ void GS_Race::UpdateHudClipCenter(float& x, float& y) {
 }
 
 void GS_Race::UpdateHud(int dtMs) {
-    (void)dtMs;
     Game* game = Game::GetInstance();
     FlashDataBase* flash = FlashDataBase::FindInstance();
     RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
@@ -164,11 +167,29 @@ void GS_Race::UpdateHud(int dtMs) {
     flash->SetInt(kHudTotalLaps, game->m_nLapCount);
     flash->SetBool(kHudMiniMap, profile && profile->m_miniMapOption != 0);
     flash->SetInt(kHudTurnPercent, static_cast<int32_t>(std::lround(player->m_touchWheel * 100.f)));
+    // Trophies won in the race: one name at a time, each shown at least 3.5 s.
+    m_trophyShownMs += dtMs;
+    if (m_trophyShownMs >= kTrophyAnnounceMs) {
+        TrophyManager* trophies = TrophyManager::FindInstance();
+        const int32_t trophy = trophies ? trophies->PopPendingTrophy() : -1;
+        if (trophy >= 0) {
+            TextManager* texts = TextManager::GetInstance();
+            const char* name = texts ? texts->GetText(TrophyManager::kFirstNameText + trophy) : nullptr;
+            flash->SetString(kHudTrophy, name ? name : "");
+            flash->SetInt(kHudTrophyState, 1);
+            m_trophyShownMs = 0;
+            m_bTrophyShown = true;
+        } else if (m_bTrophyShown) {
+            flash->SetString(kHudTrophy, "");
+            flash->SetInt(kHudTrophyState, 0);
+            m_bTrophyShown = false;
+        }
+    }
 
     // The HUD movie's text fields carry the variables' names.
     T_SWFMovie* movie = loadedMovie(kHudMovieId);
     if (!movie) return;
-    static const int kShown[] = {kHudCarSpeed, kHudNitroValue, kHudPosition, kHudLap, kHudPrimeText, kHudSecText,
+    static const int kShown[] = {kHudTrophy, kHudCarSpeed, kHudNitroValue, kHudPosition, kHudLap, kHudPrimeText, kHudSecText,
                                  kHudThirdText, kHudTimerText, kHudLabel1, kHudLabel2, kHudTotalPlayers,
                                  kHudTotalLaps};
     char path[64];

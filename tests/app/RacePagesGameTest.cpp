@@ -10,6 +10,8 @@
 #include "swfplayer/character.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
+#include "profile/TrophyManager.h"
+#include "menus/TextManager.h"
 #include "race/DrivingModel.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -140,6 +142,24 @@ TEST_F(RacePagesGame, ThePreviewTutorialAndCountdownLeadIntoTheRaceDrivenByTheHu
     ASSERT_NE(flash, nullptr);
     EXPECT_EQ(flash->GetNumber(33), game->m_nLapCount);
     EXPECT_EQ(flash->GetNumber(32), scene->GetRaceCarCount());
+
+    // Trophies won in the race are announced one at a time, each for 3.5 s.
+    TrophyManager* trophies = game->GetTrophyManager();
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    ASSERT_STRNE(texts->GetText(TrophyManager::kFirstNameText + 3), texts->GetText(TrophyManager::kFirstNameText + 4));
+    trophies->AwardTrophy(3);
+    trophies->AwardTrophy(4);
+    Frame();
+    EXPECT_STREQ(flash->GetString(13), texts->GetText(TrophyManager::kFirstNameText + 3));
+    EXPECT_EQ(flash->GetNumber(14), 1);
+    for (int f = 0; f < 100; ++f) Frame();
+    EXPECT_STREQ(flash->GetString(13), texts->GetText(TrophyManager::kFirstNameText + 3)) << "3300 ms in";
+    for (int f = 0; f < 8; ++f) Frame();
+    EXPECT_STREQ(flash->GetString(13), texts->GetText(TrophyManager::kFirstNameText + 4));
+    for (int f = 0; f < 110; ++f) Frame();
+    EXPECT_STREQ(flash->GetString(13), "");
+    EXPECT_EQ(flash->GetNumber(14), 0);
 
     // The pause button opens the in-game menu; its resume button runs the race on.
     Mouse(hud.igm, RenderFXEvent::CLICKED);
