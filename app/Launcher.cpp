@@ -191,6 +191,12 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
+    // Lines are sorted by frame between waits; a wait keeps its place.
+    std::size_t segmentStart = out.size();
+    auto sortSegment = [&] {
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(segmentStart), out.end(),
+                         [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    };
     while (std::getline(lines, line)) {
         ++number;
         if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -265,15 +271,27 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (!(in >> what) || (what != "connect" && what != "disconnect"))
                 return fail("display takes connect or disconnect");
             se.display = what == "connect" ? 1 : 2;
+        } else if (word == "waitstate") {
+            long id = 0, frames = 0;
+            if (!(in >> id >> frames)) return fail("waitstate needs a state id and a frame count");
+            if (id < 0 || id > 1000) return fail("waitstate state id out of range");
+            if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
+            se.waitState = static_cast<int>(id);
+            se.waitFrames = static_cast<int>(frames);
         } else {
             return fail("unknown event");
         }
         std::string rest;
         if (in >> rest) return fail("extra text after the event");
+        if (se.waitState >= 0) {
+            sortSegment();
+            out.push_back(se);
+            segmentStart = out.size();
+            continue;
+        }
         out.push_back(se);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    sortSegment();
     return true;
 }
 
@@ -660,6 +678,8 @@ int runLauncher(int argc, char** argv) {
     // the menu pilot plays the player.
     const bool menuRun = !racing;
     const bool piloted = menuRun && opts.headless && opts.scriptPath.empty();
+    // A scripted run of the menus presses the race's end pages itself.
+    const bool scriptedMenus = menuRun && !opts.scriptPath.empty();
     MenuPilot pilot;
     RaceLaunch& launch = GetRaceLaunch();
     launch.trackIndex = raceTrack;
@@ -669,6 +689,13 @@ int runLauncher(int argc, char** argv) {
     ResetLaunchedRaceCount();
     // Without a player at the controls (headless, no input script) the player's car drives itself.
     launch.autopilot = opts.headless && opts.scriptPath.empty();
+    // A race of the menus runs on the race pages (preview, tutorial, countdown, HUD, crash views).
+    GS_Race::RacePagesEnabled() = menuRun;
+    // Every applied state change is one line of the run's log.
+    StateStack::ChangeListener() = [](int32_t from, int32_t to) {
+        std::printf("quorvex: state %d -> %d\n", from, to);
+        std::fflush(stdout);
+    };
     std::ofstream stateHashes;
     if (!opts.stateHashPath.empty()) stateHashes.open(opts.stateHashPath, std::ios::trunc);
     GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
@@ -757,6 +784,10 @@ int runLauncher(int argc, char** argv) {
     // A lost output device interrupts the sound until a device comes back.
     platform::audio::SdlInterruptionSource audioInterruptions;
     std::size_t nextScripted = 0;
+    // The script's frames count from this step (the last wait's end); a wait that ran out fails
+    // the run.
+    int64_t scriptBase = 0;
+    bool waitFailed = false;
     // A headless race without --frames runs to its end, within a bound that only a race gone
     // wrong reaches.
     const bool raceToEnd = (racing || piloted) && frames < 0;
@@ -859,14 +890,14 @@ int runLauncher(int argc, char** argv) {
             std::printf("quorvex: results: %s\n",
                         FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
             std::fflush(stdout);
-        } else if (finished && StepLaunchedRaceEnd() && !windowed) {
+        } else if (finished && !scriptedMenus && StepLaunchedRaceEnd() && !windowed) {
             // The outro and the results page have shown: the last frame is the podium.
             finishFrame = true;
             std::printf("quorvex: results page shown, place %d\n",
                         scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
             std::fflush(stdout);
             app::RequestTermination();
-        } else if (finished && windowed && menuRun && StepLaunchedRaceEnd() &&
+        } else if (finished && windowed && menuRun && !scriptedMenus && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // A race of the menus leads back to the main menu.
             finishShown = false;
@@ -926,27 +957,46 @@ int runLauncher(int argc, char** argv) {
             handle(e);
             return true;
         }
-        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
-            const ScriptedEvent& se = script[nextScripted++];
-            if (se.action == ScriptedEvent::Action::Notify) {
-                platform::notify::RemotePayload payload;
-                std::string error;
-                if (readPayloadFile(se.file, payload, error))
-                    app::DeliverRemoteNotification(payload);
-                else
-                    std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
-            } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
-                if (!app::AnswerAlert(se.button))
-                    std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
-            } else if (se.display == 0) {
-                handle(se.event);
-            } else if (!platform::display::displayBackend().scriptEvent(
-                           se.display == 1 ? platform::display::ScreenEventKind::Connected
-                                           : platform::display::ScreenEventKind::Disconnected)) {
-                std::fprintf(stderr, "quorvex: frame %d: display lines need --external-display offscreen\n",
-                             se.frame);
+        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps() - scriptBase) {
+            const ScriptedEvent& next = script[nextScripted];
+            if (next.waitState < 0) {
+                const ScriptedEvent& se = script[nextScripted++];
+                if (se.action == ScriptedEvent::Action::Notify) {
+                    platform::notify::RemotePayload payload;
+                    std::string error;
+                    if (readPayloadFile(se.file, payload, error))
+                        app::DeliverRemoteNotification(payload);
+                    else
+                        std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+                } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
+                    if (!app::AnswerAlert(se.button))
+                        std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
+                } else if (se.display == 0) {
+                    handle(se.event);
+                } else if (!platform::display::displayBackend().scriptEvent(
+                               se.display == 1 ? platform::display::ScreenEventKind::Connected
+                                               : platform::display::ScreenEventKind::Disconnected)) {
+                    std::fprintf(stderr, "quorvex: frame %d: display lines need --external-display offscreen\n",
+                                 se.frame);
+                }
+                return true;
             }
-            return true;
+            // A wait: the later lines count from the frame its state is current.
+            StateStack* stack = StateStack::FindInstance();
+            const int current = stack ? stack->GetCurrentId() : -1;
+            if (current == next.waitState) {
+                scriptBase = view.GetScriptSteps();
+                ++nextScripted;
+                return true;
+            }
+            if (view.GetScriptSteps() - scriptBase - next.frame > next.waitFrames && !waitFailed) {
+                waitFailed = true;
+                std::printf("quorvex: waitstate %d ran out after %d frames; the state reached is %d\n",
+                            next.waitState, next.waitFrames, current);
+                std::fflush(stdout);
+                app::RequestTermination();
+            }
+            return false;
         }
         // A headless run left in the background by its script has nothing more to wait for.
         if (!sdlInput && !::IsAppActive() && nextScripted >= script.size()) app::RequestTermination();
@@ -963,6 +1013,8 @@ int runLauncher(int argc, char** argv) {
         reportRace();
     // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
+    GS_Race::RacePagesEnabled() = false;
+    StateStack::ChangeListener() = nullptr;
     SetFixedFrameMs(0);
     ResetLaunchedRaceCount();
     platform::device::setDeviceModelName(savedDeviceModel);
@@ -980,7 +1032,7 @@ int runLauncher(int argc, char** argv) {
     platform::store::setStoreBackend(nullptr);
     platform::display::setDisplayBackend(nullptr);
     delete windowView;
-    if (failed || raceBoundHit) return 1;
+    if (failed || raceBoundHit || waitFailed) return 1;
     std::printf("quorvex: done\n");
     return status;
 }

@@ -71,12 +71,18 @@ struct ScriptedEvent {
     int button = -1;
     // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
     int display = 0;
+    // A "waitstate" line: the state id waited for (-1: an input event) and the frames it may
+    // take.
+    int waitState = -1;
+    int waitFrames = 0;
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
 //   <frame> touch <phase 0|1|2> <x> <y> [finger]
 //   <frame> key <engine key code> <1 down|0 up>
 //   <frame> tilt <x> <y> <z>
+//   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
+//                                               the state is current)
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
 //   <frame> display <connect|disconnect>   (the simulated external screen)

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
         "# keys\n0 key 38 1\n4 key 38 0\n5 key 56 1\n6 key 57 1\n",
         "0 tilt 0.1 -0.9 0.2\n1 orient 4\n2 orient 3\n",
         "0 focus lost\n3 focus gained\n9 quit\n",
+        "0 waitstate 4 300\n60 touch 0 240 160\n64 touch 2 240 160\n0 waitstate 5 3000\n5 quit\n",
+        "0 waitstate 4\n1 waitstate -1 5\n",
         "0 touch 3 1 1\n",
         "0 display connect\n5 display disconnect\n9 display connect\n",
         "2 display plug\n3 display\n",
