@@ -555,7 +555,11 @@ void COnlineSession::ConnectToOwner(uint32_t ipv4, uint16_t tcpPort, uint16_t ud
     for (OnlinePeerName& record : m_peerNames) record.SetLocalOwner(false);
     for (tMemberInfo& member : online::LobbyListener().GetMembers()) member.id = -1;
     MarkPeerMaskStale();
-    if (CNetConnectionManager* connections = CNetConnectionManager::GetInstance()) connections->ConnectTo(1, address);
+    // As in the LAN session the connection is made on the UDP part: a connection is up once every
+    // kind of its address has been heard from, and only UDP carries the handshake.
+    NetAddress udp;
+    udp.CopyKind(NET_KIND_UDP, address);
+    if (CNetConnectionManager* connections = CNetConnectionManager::GetInstance()) connections->ConnectTo(1, udp);
     RemapMemberIds();
 }
 
@@ -563,7 +567,9 @@ void COnlineSession::RemapMemberIds() {
     if (!online::IsAllReady() || !MatchmakerLoggedIn()) return;
     std::vector<int> ids;
     CollectPeerIds(ids);
-    if (m_ownId >= 0 && std::find(ids.begin(), ids.end(), m_ownId) == ids.end()) ids.push_back(m_ownId);
+    // This side and the owner count before the owner's peer table has arrived.
+    for (int id : {m_ownId, m_hostId})
+        if (id >= 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     std::vector<tMemberInfo>& members = online::LobbyListener().GetMembers();
     for (int id : ids) {
         const int bit = NetPeerBitIndex(PeerBit(id));
