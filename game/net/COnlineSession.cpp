@@ -507,6 +507,8 @@ void COnlineSession::OnOwnerLaunched() {
     MarkPeerMaskStale();
     for (OnlinePeerName& record : m_peerNames) record.SetLocalOwner(true);
     m_peerNames[0].name.Set(OnlineCutName(LoginComponentName()).substr(0, 15));
+    // Positions are no peer ids: position 1 would take the owner's id. The remap gives them.
+    for (tMemberInfo& member : online::LobbyListener().GetMembers()) member.id = -1;
     PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
     RemapMemberIds();
 }
@@ -614,7 +616,13 @@ void COnlineSession::ReadStream(int peerId, int sequence, NetBitBuffer& buffer) 
             if (host) m_peerNames[i].ResetDeliveryToAll();
         }
     }
-    if (changed) RemapMemberIds();
+    // The names may arrive before the peer table names their ids: the table's changes remap too.
+    std::vector<int> ids;
+    CollectPeerIds(ids);
+    if (changed || ids != m_remappedIds) {
+        m_remappedIds = ids;
+        RemapMemberIds();
+    }
 }
 
 void COnlineSession::OnPacketAcked(int peerId, int sequence) {
@@ -722,6 +730,9 @@ int COnlineSession::Update() {
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     if (connections && connections->GetEventQueue().Find(NET_EVENT_CONNECTED, false)) {
         connections->GetEventQueue().Take(NET_EVENT_CONNECTED);
+        // A member that connects later than the names were written gets them all again.
+        if (IsRaceOwner())
+            for (OnlinePeerName& record : m_peerNames) record.ResetDeliveryToAll();
         if (!IsRaceOwner()) {
             PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
             const int bit = NetPeerBitIndex(PeerBit(m_ownId));

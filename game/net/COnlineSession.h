@@ -240,6 +240,8 @@ private:
     bool m_bLeaderboardAnswered = false;
     int m_launchMembers = 0;
     std::unique_ptr<PendingAddress> m_resolving;
+    // The peer table's ids at the last remap.
+    std::vector<int> m_remappedIds;
 };
 
 // Reads the login file's bytes into the session; false (fields left empty) for a short or foreign
