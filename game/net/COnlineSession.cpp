@@ -453,12 +453,26 @@ int COnlineSession::AddFriend(const std::string& name) {
 }
 
 int COnlineSession::InviteUser(const std::string& name) {
-    return m_messages ? m_messages->SendOnlineMessage(name.c_str(), 8, "", "", false) : 0;
+    if (!m_messages) return 0;
+    // The messages component sends one request at a time (a new one replaces the one under way):
+    // invitations wait their turn.
+    m_invitations.push_back(name);
+    SendNextInvitation();
+    return 1;
 }
 
-int COnlineSession::InviteAll(const std::string& title, const std::string& text) {
+void COnlineSession::SendNextInvitation() {
+    if (!m_messages || m_messages->IsPending() || m_invitations.empty()) return;
+    const std::string name = m_invitations.front();
+    m_invitations.erase(m_invitations.begin());
+    m_messages->SendOnlineMessage(name.c_str(), 8, "", "", false);
+}
+
+int COnlineSession::InviteAll(const std::string&, const std::string&) {
     if (!m_friendListener || !m_friendListener->HasFriendList() || !m_friends || !m_messages) return 1;
-    for (const auto& f : m_friends->GetFriends()) m_messages->SendOnlineMessage(f.name.c_str(), 8, title.c_str(), text.c_str(), false);
+    // Type 8 carries no title or text.
+    for (const auto& f : m_friends->GetFriends()) m_invitations.push_back(f.name);
+    SendNextInvitation();
     GetSessionEvents().Post(NET_SESSION_INVITES_SENT);
     return 0;
 }
@@ -718,6 +732,7 @@ int COnlineSession::Update() {
             }
         }
         if (m_messages) m_messages->Update();
+        SendNextInvitation();
         if (m_friends) m_friends->Update();
         if (m_leaderboard) m_leaderboard->Update();
         if (m_academy) m_academy->Update();

@@ -199,6 +199,7 @@ private:
 
     void ResetSearch();
     void CreateComponents();
+    void SendNextInvitation();
     int LobbyEventsStep();
     void LobbyErrorsStep();
     void PublishGamePorts();
@@ -240,6 +241,8 @@ private:
     bool m_bLeaderboardAnswered = false;
     int m_launchMembers = 0;
     std::unique_ptr<PendingAddress> m_resolving;
+    // Invitations waiting for the messages component.
+    std::vector<std::string> m_invitations;
     // The peer table's ids at the last remap.
     std::vector<int> m_remappedIds;
 };

@@ -848,3 +848,62 @@ TEST_F(OnlineFixture, LoginFileTable) {
 }
 
 } // namespace online_session_test
+
+namespace online_session_test {
+
+// The friend list, invitations (one at a time through the messages component), the password
+// reminder and the leaderboard flag, against the service's scripts.
+TEST_F(OnlineFixture, FriendsInvitationsRemindersAndTheLeaderboard) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 61}] = Reply("f|61|r|s|x|2|x|ann^17^t^1,2,3^4^1^s^7^GB^n^t|bob^18^t^1,2,3^4^3^s^7^GB^n^t");
+    answers[{'f', 77}] = Reply("f|77|r|s|");
+    answers[{'f', 52}] = [](const PlayerRequest& r) {
+        return PlayerScriptServer::Body(r.text.find("|nobody|") != std::string::npos ? "f|52|r|e|3|" : "f|52|r|s|");
+    };
+    StartServers(answers);
+    EXPECT_EQ(session->InviteAll("t", "x"), 1) << "no friend list yet";
+    LogIn();
+    std::vector<OnlineFriend> friends;
+    ASSERT_TRUE(Pump([&] { return session->GetFriends(friends, false) == 2; }));
+    EXPECT_EQ(friends[0].name, "ann");
+    EXPECT_EQ(friends[0].id, 17);
+    EXPECT_EQ(friends[1].status, 3);
+    EXPECT_EQ(session->GetFriends(friends, true), 2) << "the count is the whole list";
+    ASSERT_EQ(friends.size(), 1u) << "offline friends left out";
+    EXPECT_TRUE(session->IsFriend("bob", false));
+    EXPECT_FALSE(session->IsFriend("bob", true));
+    EXPECT_FALSE(session->IsFriend("carl", false));
+    std::vector<std::string> users;
+    session->GetOnlineUsers(users, true);
+    EXPECT_EQ(users, (std::vector<std::string>{"ann"}));
+
+    // Invite all: both friends get an invitation, one request after the other.
+    EXPECT_EQ(session->InviteAll("title", "text"), 0);
+    EXPECT_TRUE(CNetSession::GetSessionEvents().Find(NET_SESSION_INVITES_SENT, false));
+    auto invitations = [&] {
+        size_t n = 0;
+        for (const auto& r : scripts->Requests()) n += r.number == 77 && r.Value("t") == "8";
+        return n;
+    };
+    ASSERT_TRUE(Pump([&] { return invitations() == 2; }));
+    ASSERT_TRUE(Pump([&] { return GameEventCount(ONLINE_GAME_INVITE_SENT) > 0; }));
+    std::vector<std::string> invited;
+    for (const auto& r : scripts->Requests())
+        if (r.number == 77) invited.push_back(r.Value("n"));
+    EXPECT_EQ(invited, (std::vector<std::string>{"ann", "bob"}));
+
+    // The password reminder: sent and refused.
+    session->SendPasswordReminder("alice");
+    ASSERT_TRUE(Pump([&] { return CNetSession::GetGameEvents().Find(ONLINE_GAME_REMINDER_SENT, false) != 0; }));
+    session->SendPasswordReminder("nobody");
+    ASSERT_TRUE(Pump([&] { return CNetSession::GetGameEvents().Find(ONLINE_GAME_REMINDER_FAILED, false) != 0; }));
+
+    // Leaderboard answers (111, 112) set the flag the menus read.
+    EXPECT_FALSE(session->IsLeaderboardAnswered());
+    COnlineMessageListener listener;
+    listener.OnRequestSuccess(112, "", 0);
+    EXPECT_TRUE(session->IsLeaderboardAnswered());
+}
+
+} // namespace online_session_test
