@@ -185,8 +185,9 @@ COnlineSession::~COnlineSession() {
 int COnlineSession::NowSeconds() const { return int(std::time(nullptr)); }
 
 void COnlineSession::ResetSearch() {
-    m_ownId = -1;
+    // No found-session list exists here (the discovery channels are not taken).
     CNetMutexLock lock(m_mutex);
+    m_ownId = -1;
 }
 
 KVXPlayerMPLobby* COnlineSession::RequestClient() {

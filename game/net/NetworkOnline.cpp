@@ -13,6 +13,8 @@
 #include "net/COnlineSession.h"
 #include "net/NetEvents.h"
 
+#include "Online/KVXPlayerLeaderboard.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -120,10 +122,15 @@ void NetworkManager::OnlineLoginRoad() {
     COnlineMatchmaker* matchmaker = COnlineMatchmaker::Find();
     const std::string name = matchmaker ? matchmaker->GetUserName() : std::string();
     Bridge().MenuCall("loggin_success", {NetMenuValue::String(name), NetMenuValue::String("")});
+    // Every second login is recorded.
+    static bool flip = false;
+    flip = !flip;
+    if (flip) Bridge().TrackEvent(20838, 20245);
     m_bLoggedIn = true;
     m_leaderboardKind = 2;
     COnlineSession* session = Online();
     if (!session) return;
+    if (KVXPlayerLeaderboard* board = session->GetLeaderboard()) board->sendRankGetAroundPlayer_new(0, 0, 1);
     // The credentials are kept only when the player asked for it.
     session->SetUserName(session->GetRemember() ? m_pendingLoginUser : std::string());
     session->SetPassword(session->GetRemember() ? m_pendingLoginPassword : std::string());
