@@ -82,7 +82,9 @@ bool NetworkManager::StartSession(int32_t mode) {
         CNetSession::SetMode(NET_SESSION_MODE_NONE);
         return false;
     }
-    clock->SetNetworkGameActive(true);
+    // An online session without the service's configuration stays quiet: it is kept (a login
+    // attempt then fails as a network error) but no network game runs.
+    clock->SetNetworkGameActive(!(online && started == -1));
     m_bSessionStarted = false;
     m_bStartSignal = false;
     return true;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,9 @@ public:
     void OnlineLoginRoad();
     void OnlineHostStartWait(int32_t elapsedMs);
     void RefreshOnlineSlot(int slot);
+    // Online: the owner loads the race once its own check passed and every other member of the
+    // room sent MsgLobbyReady.
+    void OnlineLoadWhenReady();
     bool IsOnlineFriend(const std::string& name);
     void SetPlayerLevel(int32_t points);
     void ShowAcademyLeaderboard();
@@ -310,6 +314,9 @@ public:
     // The credentials of the login under way, stored when the login succeeds and remember is on.
     std::string m_pendingLoginUser;
     std::string m_pendingLoginPassword;
+    // Online: the members that sent MsgLobbyReady, and whether the owner has loaded the race.
+    std::set<int32_t> m_onlineReadyPeers;
+    bool m_bOnlineLoadSent = false;
 
 private:
     // Starts the session of a mode after the other one was dealt with; false when the mode has

@@ -82,6 +82,8 @@ void NetworkManager::PrepareOnlineSession() {
     COnlineSession* session = COnlineSession::Find();
     if (!session) return;
     online::VersionText() = Bridge().VersionString();
+    m_onlineReadyPeers.clear();
+    m_bOnlineLoadSent = false;
     session->SetUserParameter(LocalUserParameter(), false);
     m_onlineFriendRequest = [](const std::string& name) {
         if (COnlineSession* s = Online()) s->AddFriend(name);
@@ -251,8 +253,18 @@ void NetworkManager::CheckOnlineReady() {
         Broadcast(ready);
     }
     m_state = kStateIdle;
-    // Every member is connected to the owner: the owner starts the race as the LAN host does.
-    if (m_bRaceMaster && online::IsAllReady() && CNetSession::IsHost()) SendLoadRace();
+    OnlineLoadWhenReady();
+}
+
+void NetworkManager::OnlineLoadWhenReady() {
+    PlayerInfo* own = GetLocalPlayer();
+    if (m_bOnlineLoadSent || !m_bRaceMaster || !online::IsAllReady() || !CNetSession::IsHost() || !own ||
+        !own->m_bChecked)
+        return;
+    const size_t members = online::LobbyListener().GetMembers().size();
+    if (m_onlineReadyPeers.size() + 1 < members) return;
+    m_bOnlineLoadSent = true;
+    SendLoadRace();
 }
 
 void NetworkManager::RejoinRoomOwner() {

@@ -772,4 +772,37 @@ TEST(NetProcessOnline, AKilledOwnerIsOneConnectionLossForEachMember) {
     for (int i = 1; i <= 2; ++i) EXPECT_EQ(peers.Events(i, "connection_lost").size(), 1u) << "peer " << i;
 }
 
+// Three network managers race online: the owner hosts, the others join its room by name, the
+// owner starts; after the launch the race loads everywhere and ends with the same sorted results.
+TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
+    OnlineWorld world;
+    Peers peers({});
+    auto manager = [&](const std::string& name) {
+        std::vector<std::string> o = world.Options();
+        o.insert(o.end(), {"--manager", name});
+        return o;
+    };
+    peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@20000", "finish:60000", "results", "@32000",
+                 "exit"},
+                manager("bob"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    int i = 0;
+    for (const char* name : {"carl", "dora"})
+        peers.Start({"online", std::string("login:") + name, "joinname:bob", "race", "@20000",
+                     "finish:" + std::to_string(61000 + 1000 * i++), "results", "@32000", "exit"},
+                    manager(name));
+    EXPECT_TRUE(peers.WaitAll(60000));
+    const std::vector<std::string> owner = peers.Raw(0, "results");
+    ASSERT_EQ(owner.size(), 1u);
+    const std::string rows = owner[0].substr(owner[0].find("\"rows\""));
+    // Sorted by time: the owner's 60000, then 61000 and 62000.
+    EXPECT_EQ(rows, "\"rows\":[[\"bob\",60000],[\"carl\",61000],[\"dora\",62000]]}") << rows;
+    EXPECT_EQ(peers.Events(0, "race_start").size(), 1u);
+    for (int p = 1; p <= 2; ++p) {
+        const std::vector<std::string> results = peers.Raw(p, "results");
+        ASSERT_EQ(results.size(), 1u) << "peer " << p;
+        EXPECT_EQ(results[0].substr(results[0].find("\"rows\"")), rows) << "peer " << p;
+    }
+}
+
 } // namespace net_process_test

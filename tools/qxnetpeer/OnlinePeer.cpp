@@ -278,8 +278,7 @@ private:
 
 } // namespace
 
-int RunOnlinePeer(const std::vector<std::string>& script, const OnlinePeerOptions& options, int64_t start) {
-    g_start = start;
+void PrepareOnlinePeer(const OnlinePeerOptions& options) {
     if (!options.caFile.empty()) sConfiguration.SetCAFileFullPath(options.caFile.c_str());
     if (!options.home.empty()) {
         platform::device::setDocumentsPath(options.home);
@@ -288,6 +287,11 @@ int RunOnlinePeer(const std::vector<std::string>& script, const OnlinePeerOption
     XPlayerSetDebugSink([](const std::string&) {});
     online::SetConfigurationHost(options.configUrl);
     online::VersionText() = "1.0";
+}
+
+int RunOnlinePeer(const std::vector<std::string>& script, const OnlinePeerOptions& options, int64_t start) {
+    g_start = start;
+    PrepareOnlinePeer(options);
     OnlinePeer peer(options);
     return peer.Run(script);
 }

@@ -15,6 +15,9 @@ struct OnlinePeerOptions {
     int maxPlayers = 6;
 };
 
+// The process set-up of online play: the CA, the folders, the configuration host.
+void PrepareOnlinePeer(const OnlinePeerOptions& options);
+
 // Runs the script's steps, printing one JSON line per event; times from `start` (steady ms).
 //   login:NAME | host | list | join:OWNER | param:TEXT | members:N | launch | kick:NAME | leave
 //   connected:N | table | wait:EVENT | @MS | exit

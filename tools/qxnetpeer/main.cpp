@@ -282,7 +282,11 @@ int main(int argc, char** argv) {
     CNetLinkConditioner::GetInstance().Configure(options.link);
     NetInstallSessionServices();
     if (options.brokerPort) CBluetoothController::SetBroker("127.0.0.1", options.brokerPort);
-    if (!options.managerName.empty()) return RunManagerPeer(options.script, options.managerName, g_start);
+    if (!options.managerName.empty()) {
+        // The manager plays online through the same servers as the online role.
+        if (!options.online.configUrl.empty()) PrepareOnlinePeer(options.online);
+        return RunManagerPeer(options.script, options.managerName, g_start);
+    }
     if (!options.online.configUrl.empty()) return RunOnlinePeer(options.script, options.online, g_start);
     if (options.brokerPort) {
         CNetSession::SetMode(NET_SESSION_MODE_BLUETOOTH);
