@@ -69,6 +69,7 @@ void OnLaunch() {
     }();
     (void)s_movieObservesDisplay;
     // The tracking manager exists before the game starts.
+    kvot::TrackingManager::GetInstance();
     SetIGPGameCode(kPromoGameCode);
     if (!reminders::GetNotificationsManager())
         reminders::SetNotificationsManager(new NotificationsManager(reminderText, recordReminderEvent));

@@ -22,6 +22,8 @@
 #include "net/CNetworkClock.h"
 #include "net/CBluetoothController.h"
 #include "net/NetServices.h"
+#include "net/COnlineSession.h"
+#include "app/GameAcademy.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
@@ -289,6 +291,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
+    // The online session's academy component reaches the game through these.
+    online::SetAcademyHooks(MakeGameAcademyHooks());
     InstallBluetoothBrokerProgram();
     NetInstallRaceHooks();
     NetInstallNetworkManager();
