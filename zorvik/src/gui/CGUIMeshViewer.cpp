@@ -49,6 +49,9 @@ void CGUIMeshViewer::draw() {
 
     video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
     if (Mesh && target) {
+        // Batched drawing (on in 2D mode) is drawn at a flush: what is pending goes out under the
+        // old viewport, the mesh under its own before the old one comes back.
+        driver->flushBatch();
         const core::recti saved = target->getViewport();
         target->setViewport(view);
         driver->setTransform(video::ETS_WORLD, core::matrix4());
@@ -66,6 +69,7 @@ void CGUIMeshViewer::draw() {
                 driver->drawMeshBuffer(buffer->getVertexStreams(), buffer->getPrimitiveStream());
             }
         }
+        driver->flushBatch();
         target->setViewport(saved);
     }
     IGUIElement::draw();
