@@ -906,13 +906,17 @@ TEST_F(GUIFiles, HostileFilesLoadWhatTheyCanWithoutCrashing) {
     EXPECT_EQ(Env->getElementFromName("afterDeep")->getParent(), root());
     Env->clear();
 
-    // Empty tags have no content: the sibling after them is not their child.
+    // Empty tags have no content: the sibling after them is neither their child nor does it
+    // leave the block around them.
     ASSERT_TRUE(load("<element type=\"button\"/>" + block("checkBox", "sibling") +
-                     "<element type=\"window\"><attributes/>" + block("button", "inWindow") + "</element>"));
+                     "<element type=\"window\"><attributes/><element type=\"button\"/>" + block("button", "inWindow") +
+                     "<element type=\"nothing\"/><attributes><int name=\"Id\" value=\"77\"/></attributes></element>"));
     EXPECT_EQ(Env->getElementFromName("sibling")->getParent(), root());
     IGUIElement* inWindow = Env->getElementFromName("inWindow");
     ASSERT_NE(inWindow, nullptr);
     EXPECT_EQ(inWindow->getParent()->getType(), EGUIET_WINDOW);
+    EXPECT_EQ(inWindow->getParent()->getChildren().size(), 5u);  // three title buttons, two loaded
+    EXPECT_EQ(inWindow->getParent()->getID(), 77);
     Env->clear();
 
     // Broken, cut and odd files.

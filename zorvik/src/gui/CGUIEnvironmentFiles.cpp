@@ -167,19 +167,15 @@ void CGUIEnvironment::readGUIElement(io::IXMLReader* reader, IGUIElement* parent
         if (!element) os::Log::write("Could not create GUI element of unknown type", type.c_str(), 1);
         return element;
     };
-    // An empty element tag has no end tag and so no content.
-    auto openBlock = [&](IGUIElement* p) {
-        const bool empty = reader->getNodeType() == io::EXN_ELEMENT && reader->isEmptyElement();
-        IGUIElement* element = blockElement(p);
-        if (!empty) hold(element);
-    };
+    // The reader closes an empty element tag with an end node of its own, like any other.
+    auto openBlock = [&](IGUIElement* p) { hold(blockElement(p)); };
 
     openBlock(parent);
     while (!open.empty() && reader->read()) {
         const io::E_XML_NODE_TYPE type = reader->getNodeType();
         const wchar_t* name = reader->getNodeName();
         if (skipped > 0) {
-            if (type == io::EXN_ELEMENT && isBlockTag(name) && !reader->isEmptyElement()) ++skipped;
+            if (type == io::EXN_ELEMENT && isBlockTag(name)) ++skipped;
             else if (type == io::EXN_ELEMENT_END && isBlockTag(name)) --skipped;
             continue;
         }
@@ -187,14 +183,14 @@ void CGUIEnvironment::readGUIElement(io::IXMLReader* reader, IGUIElement* parent
             if (isNamed(name, AttributesTag)) {
                 io::IAttributes* attributes =
                     FileSystem ? FileSystem->createEmptyAttributes(Driver) : new io::CAttributes(Driver);
-                if (!reader->isEmptyElement()) io::CAttributesXMLReader(reader, true).read(attributes);
+                io::CAttributesXMLReader(reader, true).read(attributes);
                 if (IGUIElement* element = open.back()) element->deserializeAttributes(attributes);
                 attributes->drop();
             } else if (isBlockTag(name)) {
                 if (open.size() >= MaxGUIFileDepth) {
                     os::Log::write("GUI file nests elements too deeply, skipped", core::stringw2stringc(name).c_str(),
                                    1);
-                    if (!reader->isEmptyElement()) skipped = 1;
+                    skipped = 1;
                 } else {
                     openBlock(open.back());
                 }
