@@ -70,6 +70,16 @@ public:
     CGUIContextMenu* addMenu(IGUIElement* parent = nullptr, s32 id = -1) override;
     IGUITable* addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
                         bool drawBackground = false) override;
+    CGUIWindow* addWindow(const core::recti& rectangle, bool modal = false, const wchar_t* text = nullptr,
+                          IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUIModalScreen* addModalScreen(IGUIElement* parent) override;
+    CGUIMessageBox* addMessageBox(const wchar_t* caption, const wchar_t* text = nullptr, bool modal = true,
+                                  u32 flags = 1, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUICheckBox* addCheckBox(bool checked, const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                              const wchar_t* text = nullptr) override;
+    CGUIComboBox* addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) override;
+    CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                            s32 id = -1) override;
 
     IGUIElementFactory* getDefaultGUIElementFactory() const override;
     void registerGUIElementFactory(IGUIElementFactory* factory) override;

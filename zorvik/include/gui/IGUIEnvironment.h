@@ -44,6 +44,12 @@ class IGUIButton;
 class IGUIScrollBar;
 class IGUIImage;
 class IGUIInOutFader;
+class CGUIWindow;
+class CGUIMessageBox;
+class CGUIModalScreen;
+class CGUICheckBox;
+class CGUIComboBox;
+class CGUISpinBox;
 class IGUIEditBox;
 class IGUIListBox;
 
@@ -116,6 +122,19 @@ public:
     virtual CGUIContextMenu* addMenu(IGUIElement* parent = nullptr, s32 id = -1) = 0;
     virtual IGUITable* addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
                                 bool drawBackground = false) = 0;
+    // Windows, message boxes, modal screens and check boxes. A modal window or box is made inside
+    // a new modal screen on the parent. Without a skin no message box is made (null).
+    virtual CGUIWindow* addWindow(const core::recti& rectangle, bool modal = false, const wchar_t* text = nullptr,
+                                  IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual CGUIModalScreen* addModalScreen(IGUIElement* parent) = 0;
+    // flags: bit 0 OK, 1 Cancel, 2 Yes, 3 No.
+    virtual CGUIMessageBox* addMessageBox(const wchar_t* caption, const wchar_t* text = nullptr, bool modal = true,
+                                          u32 flags = 1, IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual CGUICheckBox* addCheckBox(bool checked, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                      s32 id = -1, const wchar_t* text = nullptr) = 0;
+    virtual CGUIComboBox* addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                    s32 id = -1) = 0;
 
     // Entry 0 of the factory list; null while the list is empty.
     virtual IGUIElementFactory* getDefaultGUIElementFactory() const = 0;
