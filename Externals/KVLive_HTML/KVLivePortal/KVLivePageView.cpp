@@ -152,6 +152,7 @@ bool PageView::SubmitForm(size_t form) {
 void PageView::Stop() {
     ResetClient();
     loading = false;
+    startPending = false;
     completion = nullptr;
 }
 
@@ -181,7 +182,8 @@ bool PageView::Begin(const std::string& target, NavigationType type, bool isPost
     loading = true;
     PortPrint("load %s\n", KVBaseLib::RedactRequestText(target).c_str());
     if (!Send()) return false;
-    if (delegate && !redirect) delegate->DidStartLoad(*this);
+    // reported from the next Update, as a web view reports it after the call returns
+    if (!redirect) startPending = true;
     return true;
 }
 
@@ -239,6 +241,11 @@ bool PageView::Send() {
 }
 
 void PageView::Update() {
+    if (startPending) {
+        startPending = false;
+        if (delegate) delegate->DidStartLoad(*this);
+        if (!loading) return;
+    }
     if (client && loading) client->Update();
     if (completion) {
         auto done = std::move(completion);

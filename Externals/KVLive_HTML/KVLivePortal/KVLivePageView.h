@@ -68,6 +68,7 @@ public:
     virtual ~PageViewDelegate() = default;
     // Asked before any load (first load, reload, tapped link, form, every redirect hop).
     virtual bool ShouldStartLoad(PageView& page, const std::string& url, NavigationType type) = 0;
+    // Reported from the first Update after the load began.
     virtual void DidStartLoad(PageView& page) = 0;
     virtual void DidFinishLoad(PageView& page) = 0;
     virtual void DidFailLoad(PageView& page, const std::string& error) = 0;
@@ -141,6 +142,7 @@ private:
     bool post = false;
     std::string body;
     bool loading = false;
+    bool startPending = false;
     int redirects = 0;
     int lastStatus = 0;
     uint64_t timeoutMs = 0;

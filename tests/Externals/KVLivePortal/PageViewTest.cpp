@@ -32,6 +32,9 @@ TEST_F(PageViewTest, LoadsAPageAndReadsItsVariables) {
                                                             {"ids", "[\"7\", \"9\"]"}},
                                               {{"/kvlive/friends/", "Friends"}}));
     ASSERT_TRUE(page.LoadUrl(server.Base() + "/kvlive/?data=secret%2Bvalue&enc=2"));
+    // the start is reported after the call, as a web view does
+    EXPECT_EQ(recorder.starts, 0);
+    page.Update();
     EXPECT_EQ(recorder.starts, 1);
     ASSERT_TRUE(PumpPage(page));
     ASSERT_EQ(recorder.finishes, 1) << (recorder.failures.empty() ? "" : recorder.failures[0]);
