@@ -1,5 +1,7 @@
 #include "app/ViewInput.h"
 
+#include "app/PortalLink.h"
+
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -36,6 +38,10 @@ void DispatchInputEvent(const platform::input::Event& e) {
     GameApp* app = GetGameApp();
     switch (e.kind) {
     case EventKind::Touch: {
+        if (IsSocialPortalOpen()) {
+            SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
+            return;
+        }
         if (!app) return;
         const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
         const int32_t phase = e.phase >= 2 ? 2 : e.phase;
@@ -75,6 +81,8 @@ void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver
 void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
 
 void DidRotate(int32_t deviceOrientation) {
+    // The portal keeps its layout while it is open.
+    if (IsSocialPortalOpen()) return;
     s_deviceOrientation = deviceOrientation;
     if (s_gameOrientation == 0) {
         s_gameOrientation = 3;

@@ -223,6 +223,8 @@ void KVLiveViewController::releaseAllObjectsFromSuperview() {
     manager->StopThread();
     orientation = orientationBefore;
     cookieJar.Clear();
+    // The pages and their connections go now, unless one of them is reporting to us.
+    if (pumpDepth == 0) leaving.clear();
     cookieJar.KeepLookups(false);
 }
 
@@ -300,8 +302,12 @@ void KVLiveViewController::Update() {
     for (auto& p : webViews) pages.push_back(p.get());
     for (PageView* p : pages) {
         bool still = std::any_of(webViews.begin(), webViews.end(), [p](const auto& q) { return q.get() == p; });
-        if (still) p->Update();
+        if (!still) continue;
+        ++pumpDepth;
+        p->Update();
+        --pumpDepth;
     }
+    if (!inKVLive && pumpDepth == 0) leaving.clear();
     uint64_t now = platform::clock::MonotonicMs();
     if (transition.active && now >= transition.startMs + PortalTransition::kDurationMs) {
         transition.active = false;
@@ -378,6 +384,7 @@ void KVLiveViewController::StartTransition(int direction, bool easeInOut, PageVi
 void KVLiveViewController::gotoUrlAddress(bool clearStack) {
     bNoBackground = false;
     startActivityTimer();
+    if (ticker.showing && ticker.showing() && ticker.endNow) ticker.endNow();
     browserHaveActivity = true;
     if (!webViews.empty()) {
         webViews.back()->SetDelegate(nullptr);
@@ -495,6 +502,10 @@ void KVLiveViewController::goBack(void*) {
     nPagesToRemove = 0;
     bNoBackground = false;
     isStillConnected = true;
+    if (ticker.showing && ticker.showing()) {
+        if (ticker.dismiss) ticker.dismiss();
+        return;
+    }
     if (webViews.size() < 2) return;
     stopActivityTimer();
     nTransition = 2;

@@ -85,6 +85,14 @@ public:
     }
     // Called after a page has loaded, for the page signals.
     void SetDidFinishHook(std::function<void(PageView&)> hook) { didFinishHook = std::move(hook); }
+    // The popup ticker's hooks: whether it shows a message, ending it at once when a page opens,
+    // and dismissing it (the back button then does nothing else).
+    struct TickerHooks {
+        std::function<bool()> showing;
+        std::function<void()> endNow;
+        std::function<void()> dismiss;
+    };
+    void SetTickerHooks(TickerHooks hooks) { ticker = std::move(hooks); }
     // The portal web application's base address (scheme and host, no final '/').
     void SetBaseAddress(std::string base);
     const std::string& BaseAddress() const { return baseAddress; }
@@ -215,6 +223,7 @@ private:
     std::function<bool(PageView&, const std::string&, NavigationType)> shouldStartHook;
     std::function<void(PageView&)> didFinishHook;
     std::string baseAddress;
+    TickerHooks ticker;
 
     bool inKVLive = false;
     bool mustUploadTrophies = false;
@@ -242,6 +251,7 @@ private:
     PageView* transitionOutgoing = nullptr;
     // Pages popped while a transition still draws them are kept until it ends.
     std::vector<std::unique_ptr<PageView>> leaving;
+    int pumpDepth = 0;
 
     bool startTimerRunning = false;
     uint64_t startTimerDue = 0;

@@ -468,6 +468,23 @@ TEST_F(ControllerTest, ThePageButtonFollowsSButtonInAnyCaseAndHeaderLinks) {
     EXPECT_EQ(server.Targets().size(), before);
 }
 
+TEST_F(ControllerTest, TheTickerIsEndedByANewPageAndBackOnlyDismissesIt) {
+    Start();
+    Open("/a", "A");
+    bool showing = true;
+    int ended = 0, dismissed = 0;
+    controller.SetTickerHooks({[&] { return showing; }, [&] { ++ended; }, [&] { ++dismissed; }});
+    controller.goBack();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(controller.PageCount(), 2u);
+    Open("/b", "B");
+    EXPECT_EQ(ended, 1);
+    showing = false;
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 2u);
+    controller.SetTickerHooks({});
+}
+
 TEST_F(ControllerTest, APageOffThePortalHostIsNotLoaded) {
     Start();
     size_t before = server.Targets().size();
