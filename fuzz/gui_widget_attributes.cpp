@@ -1,15 +1,24 @@
 // Attribute blocks read from arbitrary XML into a table, a context menu and its sub-menu, a menu
-// bar, a tab control and tabs inside it; the tree is then drawn, pointed at, clicked, dragged
-// along the table's header, scrolled, ordered and written out again.
+// bar, a tab control and tabs inside it, a window, a message box, a check box, a combo box, a
+// spin box and a colour dialog; the tree is then drawn, pointed at, clicked, dragged along the
+// table's header, scrolled, typed at, ordered and written out again.
 #include "attribute_fuzz_common.h"
+#include "gui/CGUICheckBox.h"
+#include "gui/CGUIColorSelectDialog.h"
+#include "gui/CGUIComboBox.h"
 #include "gui/CGUIContextMenu.h"
 #include "gui/CGUIEnvironment.h"
+#include "gui/CGUIMessageBox.h"
+#include "gui/CGUIEditBox.h"
+#include "gui/CGUISpinBox.h"
 #include "gui/CGUITabControl.h"
+#include "gui/CGUIWindow.h"
 #include "gui/IGUITable.h"
 #include "video/CNullDriver.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using namespace zorvik;
 using namespace zorvik::gui;
@@ -20,6 +29,13 @@ SEvent mouse(s32 x, s32 y, u32 type, f32 wheel = 0.f) {
     SEvent e;
     e.EventType = EET_MOUSE_INPUT_EVENT;
     e.MouseInput = {x, y, wheel, type};
+    return e;
+}
+
+SEvent keyPress(u32 key, bool down) {
+    SEvent e;
+    e.EventType = EET_KEY_INPUT_EVENT;
+    e.KeyInput = {0, key, down, false, false};
     return e;
 }
 
@@ -45,11 +61,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     control->addTab(L"first");
     auto* tab = new CGUITab(-1, env, control, core::recti(0, 0, 10, 10), 6);
 
-    // Held for the whole run: the context menu removes itself when the focus leaves it.
-    IGUIElement* elements[] = {table, bar, menu, sub, control, tab, bar->getSubMenu(0)};
+    // Held for the whole run: the context menu removes itself when the focus leaves it (as it
+    // does when the dialogs below are made), the message box and the colour dialog when they
+    // answer.
+    std::vector<IGUIElement*> elements = {table, bar, menu, sub, control, tab, bar->getSubMenu(0)};
     for (IGUIElement* e : elements) e->grab();
     sub->drop();
     tab->drop();
+
+    CGUIWindow* window = env->addWindow(core::recti(320, 0, 520, 150), false, L"w", nullptr, 7);
+    window->grab();
+    auto* box = new CGUIMessageBox(env, L"m", L"a message", EMBF_OK | EMBF_NO, window, 8, core::recti(0, 0, 150, 100));
+    CGUICheckBox* check = env->addCheckBox(true, core::recti(10, 410, 100, 430), nullptr, 9, L"c");
+    check->grab();
+    CGUIComboBox* combo = env->addComboBox(core::recti(110, 410, 200, 430), nullptr, 10);
+    combo->grab();
+    combo->addItem(L"one");
+    combo->addItem(L"two");
+    CGUISpinBox* spin = env->addSpinBox(L"1.5", core::recti(210, 410, 300, 430), nullptr, 11);
+    spin->grab();
+    CGUIColorSelectDialog* colours = env->addColorSelectDialog(L"c", true, nullptr, 12);
+    colours->grab();
+    elements.insert(elements.end(), {window, box, check, combo, spin, colours});
+
     for (IGUIElement* e : elements) e->deserializeAttributes(in.get());
 
     env->drawAll();
@@ -65,6 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             env->postEventFromUser(mouse(p.X + 40, p.Y, EMIE_LMOUSE_LEFT_UP));
         }
     }
+    for (IGUIElement* e : {static_cast<IGUIElement*>(combo), static_cast<IGUIElement*>(check),
+                           static_cast<IGUIElement*>(box), static_cast<IGUIElement*>(spin->getEditBox())}) {
+        env->setFocus(e);
+        for (u32 key : {KEY_RETURN, KEY_DOWN, KEY_END, KEY_UP, KEY_KEY_Y, KEY_ESCAPE, KEY_RETURN}) {
+            env->postEventFromUser(keyPress(key, true));
+            env->postEventFromUser(keyPress(key, false));
+        }
+        env->drawAll();
+    }
+    spin->setValue(spin->getValue() + spin->getStepSize());
     table->orderRows(-1, 1);
     table->orderRows(0, 2);
     table->setActiveColumn(0, true);
@@ -73,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto* out = new io::CAttributes(nullptr);
     for (IGUIElement* e : {static_cast<IGUIElement*>(table), static_cast<IGUIElement*>(bar),
-                           static_cast<IGUIElement*>(control)})
+                           static_cast<IGUIElement*>(control), static_cast<IGUIElement*>(box),
+                           static_cast<IGUIElement*>(check), static_cast<IGUIElement*>(combo),
+                           static_cast<IGUIElement*>(spin)})
         e->serializeAttributes(out);
     out->drop();
     for (IGUIElement* e : elements) e->drop();

@@ -1,10 +1,16 @@
 // Writes the attribute blocks of a table (orderings, a line feed in a cell), a context menu
-// with a separator and a sub-menu, that sub-menu, a menu bar, a tab control and its tabs, plus
-// hand-made variants with absurd counts, widths, paddings and tab numbers:
+// with a separator and a sub-menu, that sub-menu, a menu bar, a tab control and its tabs, a
+// window, a message box, a check box, a combo box and a spin box, plus hand-made variants with
+// absurd counts, widths, paddings, tab numbers, selections, ranges and decimal places:
 // guiwidgetseeds <corpus dir>
 #include "AttributeSeeds.h"
+#include "gui/CGUICheckBox.h"
+#include "gui/CGUIComboBox.h"
 #include "gui/CGUIContextMenu.h"
 #include "gui/CGUIEnvironment.h"
+#include "gui/CGUIMessageBox.h"
+#include "gui/CGUISpinBox.h"
+#include "gui/CGUIWindow.h"
 #include "gui/IGUITabControl.h"
 #include "gui/IGUITable.h"
 
@@ -30,6 +36,23 @@ const char* const kHandMade[] = {
     "<attributes><int name=\"TabNumber\" value=\"2147483647\"/><int name=\"ActiveTab\" value=\"-2147483648\"/>"
     "<int name=\"TabHeight\" value=\"-40\"/><enum name=\"TabVerticalAlignment\" value=\"middle\"/>"
     "<bool name=\"Visible\" value=\"true\"/><rect name=\"Rect\" value=\"0, 0, 200, 100\"/></attributes>",
+    // A combo box claiming far more entries than it holds, a selection out of range.
+    "<attributes><int name=\"ItemCount\" value=\"2147483647\"/><int name=\"Selected\" value=\"-7\"/>"
+    "<enum name=\"HTextAlign\" value=\"sideways\"/><stringw name=\"Item\x01" "0;Text\" value=\"x\"/>"
+    "<bool name=\"Visible\" value=\"true\"/><rect name=\"Rect\" value=\"0, 0, 100, 20\"/></attributes>",
+    // A spin box with its minimum above its maximum and absurd decimal places.
+    "<attributes><float name=\"Min\" value=\"5\"/><float name=\"Max\" value=\"-5\"/>"
+    "<float name=\"Step\" value=\"3e38\"/><int name=\"DecimalPlaces\" value=\"2147483647\"/>"
+    "<stringw name=\"Caption\" value=\"1e39\"/><rect name=\"Rect\" value=\"0, 0, 100, 20\"/></attributes>",
+    // A message box with every button, an empty message and a rectangle at the coordinate limits.
+    "<attributes><bool name=\"OkayButton\" value=\"true\"/><bool name=\"CancelButton\" value=\"true\"/>"
+    "<bool name=\"YesButton\" value=\"true\"/><bool name=\"NoButton\" value=\"true\"/>"
+    "<stringw name=\"MessageText\" value=\"\"/>"
+    "<rect name=\"Rect\" value=\"-2147483648, -2147483648, 2147483647, 2147483647\"/></attributes>",
+    // One item and a rectangle as wide as the coordinate range: sub-menus placed beside their
+    // items must not overflow.
+    "<attributes><bool name=\"ItemCount\" value=\"true\"/>"
+    "<rect name=\"Rect\" value=\"-1653051326, -2147483648, 2147483647, 2147483647\"/></attributes>",
 };
 
 bool writeSeeds(const std::filesystem::path& dir) {
@@ -75,6 +98,25 @@ bool writeSeeds(const std::filesystem::path& dir) {
     tabs->setTabVerticalAlignment(EGUIA_LOWERRIGHT);
     write(tabs, "tabControl");
     for (s32 i = 0; i < 3; ++i) write(tabs->getTab(i), "tab" + std::to_string(i));
+
+    CGUIWindow* window = env->addWindow(core::recti(0, 0, 300, 200), false, L"window", nullptr, 34);
+    write(window, "window");
+    auto* box = new CGUIMessageBox(env, L"caption", L"Are you sure?\nAll is lost.", EMBF_YES | EMBF_NO, window, 35,
+                                   core::recti(0, 0, 200, 100));
+    write(box, "messageBox");
+    box->drop();
+    CGUICheckBox* check = env->addCheckBox(true, core::recti(0, 0, 100, 20), nullptr, 36, L"check");
+    write(check, "checkBox");
+    CGUIComboBox* combo = env->addComboBox(core::recti(0, 0, 100, 20), nullptr, 37);
+    for (const wchar_t* item : {L"red", L"green", L"blue"}) combo->addItem(item);
+    combo->setSelected(2);
+    combo->setTextAlignment(EGUIA_CENTER, EGUIA_LOWERRIGHT);
+    write(combo, "comboBox");
+    CGUISpinBox* spin = env->addSpinBox(L"0.75", core::recti(0, 0, 100, 20), nullptr, 38);
+    spin->setRange(0.f, 1.f);
+    spin->setStepSize(0.5f);
+    spin->setDecimalPlaces(2);
+    write(spin, "spinBox");
 
     env->drop();
     return ok && qxtools::writeTextSeeds(kHandMade, dir);

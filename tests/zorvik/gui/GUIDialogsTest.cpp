@@ -8,10 +8,18 @@
 #include "CAttributes.h"
 #include "gui/CGUIButton.h"
 #include "gui/CGUICheckBox.h"
+#include "gui/CGUIColorSelectDialog.h"
 #include "gui/CGUIMessageBox.h"
 #include "gui/CGUIModalScreen.h"
 #include "gui/CGUIWindow.h"
+#include "gui/IGUIEditBox.h"
+#include "gui/IGUIImage.h"
+#include "gui/IGUIScrollBar.h"
 #include "gui/IGUIStaticText.h"
+#include "video/CImage.h"
+#include "video/CTextureManager.h"
+#include "video/EDriverOptions.h"
+#include "video/ITexture.h"
 #include "os.h"
 
 // Everything below stays inside this file when unity builds join test files.
@@ -307,6 +315,26 @@ TEST_F(GUIDialogs, NoMessageBoxWithoutSkin) {
     EXPECT_TRUE(Owner->getChildren().empty());
 }
 
+TEST_F(GUIDialogs, MessageBoxMadeWithoutSkinUsesTheFixedSizesAndEnglishTexts) {
+    IGUISkin* skin = Env->getSkin();
+    skin->grab();
+    Env->setSkin(nullptr);
+    // As a GUI file would make it: directly, since the environment makes none without a skin.
+    auto* box = new CGUIMessageBox(Env, L"T", L"m", EMBF_OK | EMBF_CANCEL, Owner, -1, {50, 100, 550, 300});
+    box->drop();
+    EXPECT_EQ(box->getCloseButton()->getRelativePosition(), core::recti(481, 3, 496, 18));
+    EXPECT_EQ(narrow(box->getCloseButton()->getToolTipText().c_str()), "Close");
+    EXPECT_EQ(narrow(box->getOkButton()->getText()), "OK");
+    EXPECT_EQ(narrow(box->getCancelButton()->getText()), "Cancel");
+    // Without a skin the label measures no text: the box is 15 + 2 + 75 high, buttons 80 x 30.
+    EXPECT_EQ(box->getRelativePosition().getHeight(), 92);
+    EXPECT_EQ(box->getOkButton()->getRelativePosition().getWidth(), 80);
+    EXPECT_EQ(box->getOkButton()->getRelativePosition().getHeight(), 30);
+    box->draw();
+    Env->setSkin(skin);
+    skin->drop();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Modal screen
 
@@ -465,6 +493,161 @@ TEST_F(GUIDialogs, CheckBoxDrawsTheSquareAndTheCaptionBesideIt) {
     EXPECT_TRUE(Font->Draws[0].VCenter);
     EXPECT_EQ(Font->Draws[0].Color, Env->getSkin()->getColor(EGDC_BUTTON_TEXT));
     EXPECT_TRUE(box->isTabStop());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour select dialog
+
+TEST_F(GUIDialogs, ColorDialogIsCentredWithItsRowsAndButtons) {
+    CRecordingElement* screen = addRecording(Env, Owner, "screen", {0, 0, 480, 320});
+    CGUIColorSelectDialog* d = Env->addColorSelectDialog(L"Paint", false, screen);
+    EXPECT_EQ(d->getAbsolutePosition(), core::recti(65, 10, 415, 310));
+    EXPECT_EQ(d->getType(), EGUIET_COLOR_SELECT_DIALOG);
+    EXPECT_EQ(narrow(d->getText()), "Paint");
+    const s32 b = Env->getSkin()->getSize(EGDS_WINDOW_BUTTON_WIDTH);
+    EXPECT_EQ(d->getCloseButton()->getRelativePosition(), core::recti(350 - b - 4, 3, 346, b + 3));
+    EXPECT_EQ(d->getOkButton()->getRelativePosition(), core::recti(270, 30, 340, 50));
+    EXPECT_EQ(d->getCancelButton()->getRelativePosition(), core::recti(270, 55, 340, 75));
+    // Cancel and then OK were moved to the end of the children.
+    const auto& children = d->getChildren();
+    EXPECT_EQ(children.back(), d->getOkButton());
+    EXPECT_EQ(*std::prev(children.end(), 2), d->getCancelButton());
+
+    struct SRowCase {
+        s32 x, y, max;
+    } const rows[] = {{20, 165, 255}, {20, 205, 255}, {20, 230, 255}, {20, 255, 255},
+                      {180, 205, 360}, {180, 230, 100}, {180, 255, 100}};
+    ASSERT_EQ(d->getRows().size(), 7u);
+    for (u32 i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = d->getRows()[i];
+        EXPECT_EQ(row.Edit->getRelativePosition(), core::recti(rows[i].x + 15, rows[i].y, rows[i].x + 50, rows[i].y + 20));
+        EXPECT_EQ(row.Scroll->getRelativePosition(),
+                  core::recti(rows[i].x + 70, rows[i].y + 4, rows[i].x + 130, rows[i].y + 16));
+        EXPECT_EQ(row.Scroll->getMax(), rows[i].max);
+        EXPECT_EQ(row.Scroll->getSmallStep(), 1);
+        EXPECT_EQ(narrow(row.Edit->getText()), "0");
+    }
+    EXPECT_EQ(d->getRingImage()->getRelativePosition(), core::recti(20, 20, 148, 148));
+}
+
+TEST_F(GUIDialogs, ColorDialogRingTextureIsMadeOncePerDriverWithoutMipmaps) {
+    video::IVideoDriver* driver = Env->getVideoDriver();
+    video::CTextureManager* textures = driver->getTextureManager();
+    EXPECT_FALSE(textures->findTexture("#colorring"));
+    const bool mipmaps = driver->getOption(video::EDO_TEXTURE_MIPMAPS);
+    CGUIColorSelectDialog* first = Env->addColorSelectDialog(nullptr, false, Owner);
+    ASSERT_NE(first->getRingTexture(), nullptr);
+    EXPECT_EQ(first->getRingTexture()->getWidth(), 128u);
+    EXPECT_EQ(first->getRingTexture()->getHeight(), 128u);
+    EXPECT_EQ(textures->findTexture("#colorring").get(), first->getRingTexture());
+    EXPECT_EQ(driver->getOption(video::EDO_TEXTURE_MIPMAPS), mipmaps);
+    const u16 count = textures->getTextureCount();
+    CGUIColorSelectDialog* second = Env->addColorSelectDialog(nullptr, false, Owner);
+    EXPECT_EQ(second->getRingTexture(), first->getRingTexture());
+    EXPECT_EQ(textures->getTextureCount(), count);
+}
+
+TEST_F(GUIDialogs, ColorRingPixels) {
+    const auto ring = CGUIColorSelectDialog::createRingImage(128, 1);
+    ASSERT_EQ(ring->getDimension(), (core::dimension2d<u32>(128, 128)));
+    const SColor grey(128, 128, 128, 0);
+    struct SPixel {
+        s32 u, v;
+        SColor expected;
+        bool colourOnly;
+    } const pixels[] = {
+        {0, 0, grey, false},                       // the centre, in the hole
+        {-29, 0, grey, false},                     // below distance 30
+        {0, 20, grey, false},
+        {-30, 0, SColor(127, 0, 255, 0), false},   // the inner edge: colour, alpha 0
+        {-31, 0, SColor(127, 0, 255, 85), false},  // alpha rising ...
+        {-32, 0, SColor(127, 0, 255, 170), false},
+        {-33, 0, SColor(127, 0, 255, 255), false}, // ... to 255 at 33
+        {-45, 0, SColor(127, 0, 255, 255), false}, // left of the centre: hue -pi/2
+        {0, -45, SColor(255, 0, 0, 255), false},   // above it: hue 0, red
+        {-58, 0, SColor(127, 0, 255, 170), false}, // falling from 57 towards the rim
+        {-59, 0, SColor(127, 0, 255, 85), false},
+        {-60, 0, grey, false},                     // the rim and beyond
+        {-63, 0, grey, false},
+        {45, 0, SColor(127, 255, 0, 255), true},   // right of the centre: hue pi/2
+    };
+    for (const SPixel& p : pixels) {
+        SCOPED_TRACE(std::to_string(p.u) + "," + std::to_string(p.v));
+        const SColor c = ring->getPixel(static_cast<u32>(64 + p.u), static_cast<u32>(64 + p.v));
+        EXPECT_EQ(c.r, p.expected.r);
+        EXPECT_EQ(c.g, p.expected.g);
+        EXPECT_EQ(c.b, p.expected.b);
+        // The ramps are computed in float: 85 may come out as 84.
+        if (!p.colourOnly) EXPECT_NEAR(c.a, p.expected.a, 1);
+    }
+    // Alpha at 57 is still (about) full.
+    EXPECT_GE(ring->getPixel(64 - 57, 64).a, 250);
+    // Supersampled and scaled down, the ring keeps its size.
+    EXPECT_EQ(CGUIColorSelectDialog::createRingImage(32, 2)->getDimension(), (core::dimension2d<u32>(32, 32)));
+}
+
+TEST_F(GUIDialogs, ColorDialogScrollBarsWriteTheirRowsAndTheButtonsAnswer) {
+    CGUIColorSelectDialog* d = Env->addColorSelectDialog(nullptr, true, Owner);
+    IGUIElement* screen = d->getParent();
+    ASSERT_EQ(screen->getType(), EGUIET_MODAL_SCREEN);
+    struct SRowEnd {
+        u32 row;
+        const char* text;
+    } const ends[] = {{0, "255"}, {4, "360"}, {5, "100"}, {6, "100"}};
+    for (const SRowEnd& e : ends) {
+        SCOPED_TRACE(e.row);
+        IGUIScrollBar* bar = d->getRows()[e.row].Scroll;
+        // The end key takes the bar to its maximum and reports the change.
+        Env->setFocus(bar);
+        Env->postEventFromUser(key(KEY_END, true));
+        EXPECT_EQ(narrow(d->getRows()[e.row].Edit->getText()), e.text);
+    }
+    EXPECT_EQ(narrow(d->getRows()[1].Edit->getText()), "0");
+
+    events();
+    const core::position2di p = centre(d->getCloseButton());
+    click(p.X, p.Y);
+    const std::vector<u32> posted = events();
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), u32(EGE_DIALOG_CANCELLED)), 1);
+    EXPECT_TRUE(Owner->getChildren().empty());
+
+    for (bool ok : {true, false}) {
+        CGUIColorSelectDialog* again = Env->addColorSelectDialog(nullptr, false, Owner);
+        events();
+        const core::position2di q = centre(ok ? again->getOkButton() : again->getCancelButton());
+        click(q.X, q.Y);
+        EXPECT_EQ(events(), std::vector<u32>{ok ? u32(EGE_DIALOG_ACCEPTED) : u32(EGE_DIALOG_CANCELLED)});
+        EXPECT_TRUE(Owner->getChildren().empty());
+    }
+}
+
+TEST_F(GUIDialogs, ColorDialogDragsByItsOwnTitleBar) {
+    CGUIColorSelectDialog* d = Env->addColorSelectDialog(nullptr, false, Owner);
+    const core::position2di start = d->getRelativePosition().UpperLeftCorner;
+    Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, start.X + 100, start.Y + 8));
+    EXPECT_TRUE(d->isDragging());
+    EXPECT_EQ(Env->getFocus(), d);
+    Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, start.X + 90, start.Y + 20));
+    Env->postEventFromUser(mouseEvent(EMIE_MOUSE_MOVED, start.X + 90, 400));
+    EXPECT_EQ(d->getRelativePosition().UpperLeftCorner, (core::position2di(start.X - 10, start.Y + 12)));
+    Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, start.X + 90, start.Y + 20));
+    EXPECT_FALSE(d->isDragging());
+    EXPECT_EQ(Env->getFocus(), nullptr);
+}
+
+TEST_F(GUIDialogs, ColorDialogWithoutSkinUsesTheFixedButtonWidthAndEnglishTexts) {
+    IGUISkin* skin = Env->getSkin();
+    skin->grab();
+    Env->setSkin(nullptr);
+    CGUIColorSelectDialog* d = Env->addColorSelectDialog(nullptr, false, Owner);
+    EXPECT_EQ(d->getCloseButton()->getRelativePosition(), core::recti(331, 3, 346, 18));
+    EXPECT_EQ(narrow(d->getCloseButton()->getToolTipText().c_str()), "Close");
+    EXPECT_EQ(narrow(d->getOkButton()->getText()), "OK");
+    EXPECT_EQ(narrow(d->getCancelButton()->getText()), "Cancel");
+    d->draw();
+    Env->setSkin(skin);
+    skin->drop();
 }
 
 } // namespace

@@ -258,6 +258,10 @@ TEST_F(GUISpinCombo, ComboBoxListRowsPlaceAndClipping) {
         EXPECT_EQ(Env->getFocus(), c);
         c->remove();
     }
+    // The field itself is not clipped by its parent either.
+    CGUIComboBox* low = Env->addComboBox({10, 30, 110, 50}, panel);
+    low->updateAbsolutePosition();
+    EXPECT_EQ(low->getAbsoluteClippingRect(), core::recti(10, 30, 110, 50));
 }
 
 TEST_F(GUISpinCombo, ComboBoxPickingFromTheListPostsEvenTheSameEntry) {
@@ -389,6 +393,11 @@ TEST_F(GUISpinCombo, ComboBoxAttributes) {
         EXPECT_EQ(d->getSelected(), k.selected);
         d->remove();
     }
+    // Nothing selected: the caption is written empty.
+    auto empty = qxtest::adopt(new io::CAttributes(nullptr));
+    combo({})->serializeAttributes(empty.get());
+    EXPECT_EQ(narrow(empty->getStringW("Caption").c_str()), "");
+    EXPECT_EQ(empty->getInt("Selected"), -1);
     // A count beyond the attributes present is not believed.
     out->setInt("ItemCount", 2147483647);
     CGUIComboBox* e = combo({});

@@ -50,6 +50,7 @@ class CGUIModalScreen;
 class CGUICheckBox;
 class CGUIComboBox;
 class CGUISpinBox;
+class CGUIColorSelectDialog;
 class IGUIEditBox;
 class IGUIListBox;
 
@@ -133,6 +134,9 @@ public:
     virtual CGUICheckBox* addCheckBox(bool checked, const core::recti& rectangle, IGUIElement* parent = nullptr,
                                       s32 id = -1, const wchar_t* text = nullptr) = 0;
     virtual CGUIComboBox* addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    // 350 x 300, centred in the parent; in a new modal screen when modal.
+    virtual CGUIColorSelectDialog* addColorSelectDialog(const wchar_t* title = nullptr, bool modal = true,
+                                                        IGUIElement* parent = nullptr, s32 id = -1) = 0;
     virtual CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
                                     s32 id = -1) = 0;
 

@@ -187,8 +187,11 @@ void CGUIContextMenu::recalculateSize() {
     for (SItem& item : Items) {
         if (!item.SubMenu) continue;
         const core::recti& sub = item.SubMenu->getRelativePosition();
-        item.SubMenu->setRelativePosition(
-            core::recti(width - 5, item.PosY, width - 5 + sub.getWidth(), item.PosY + sub.getHeight()));
+        // A sub-menu's rectangle read from a file may be as wide as the coordinate range.
+        auto coord = [](s64 v) { return static_cast<s32>(std::clamp<s64>(v, -((s64(1) << 30) - 1), (s64(1) << 30) - 1)); };
+        item.SubMenu->setRelativePosition(core::recti(coord(s64(width) - 5), item.PosY,
+                                                      coord(s64(width) - 5 + sub.getWidth()),
+                                                      coord(s64(item.PosY) + sub.getHeight())));
     }
 }
 

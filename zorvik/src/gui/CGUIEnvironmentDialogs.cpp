@@ -1,6 +1,7 @@
 // The environment's creation of windows, message boxes, modal screens, check boxes, combo boxes,
 // spin boxes and the colour select dialog.
 #include "gui/CGUICheckBox.h"
+#include "gui/CGUIColorSelectDialog.h"
 #include "gui/CGUIComboBox.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/CGUIMessageBox.h"
@@ -67,6 +68,15 @@ CGUISpinBox* CGUIEnvironment::addSpinBox(const wchar_t* text, const core::recti&
     auto* box = new CGUISpinBox(text, this, parent ? parent : &Root, id, rectangle);
     box->drop();
     return box;
+}
+
+CGUIColorSelectDialog* CGUIEnvironment::addColorSelectDialog(const wchar_t* title, bool modal, IGUIElement* parent,
+                                                              s32 id) {
+    IGUIElement* p = parent ? parent : &Root;
+    if (modal) p = addModalScreen(p);
+    auto* dialog = new CGUIColorSelectDialog(title, this, p, id);
+    dialog->drop();
+    return dialog;
 }
 
 } // namespace zorvik::gui

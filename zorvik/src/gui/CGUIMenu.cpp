@@ -1,5 +1,7 @@
 #include "gui/CGUIMenu.h"
 
+#include <algorithm>
+
 #include "GUIIndexNames.h"
 #include "gui/IGUIEnvironment.h"
 #include "gui/IGUIFont.h"
@@ -47,8 +49,10 @@ void CGUIMenu::recalculateSize() {
     for (SItem& item : Items) {
         if (!item.SubMenu) continue;
         const core::recti& sub = item.SubMenu->getAbsolutePosition();
-        item.SubMenu->setRelativePosition(
-            core::recti(item.PosY, height, item.PosY + sub.getWidth(), height + sub.getHeight()));
+        // A sub-menu's rectangle read from a file may be as large as the coordinate range.
+        auto coord = [](s64 v) { return static_cast<s32>(std::clamp<s64>(v, -((s64(1) << 30) - 1), (s64(1) << 30) - 1)); };
+        item.SubMenu->setRelativePosition(core::recti(item.PosY, height, coord(s64(item.PosY) + sub.getWidth()),
+                                                      coord(s64(height) + sub.getHeight())));
     }
 }
 
