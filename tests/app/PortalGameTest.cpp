@@ -132,6 +132,15 @@ TEST(PortalGame, AScriptOpensThePortalTapsFriendsALinkAndBack) {
         break;
     }
     EXPECT_TRUE(checked) << run.out;
+
+    // the link opened a second page: the back button (its white mark) shows, and after Back it is gone
+    auto backMark = [&](const char* name) {
+        unsigned w = 0, h = 0;
+        std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/" + name, w, h);
+        return !px.empty() && near(pixel(px, w, 16, 8), {255, 255, 255}, 60);
+    };
+    EXPECT_TRUE(backMark("frame01100.png"));
+    EXPECT_FALSE(backMark("frame01350.png"));
 }
 
 } // namespace portal_game_test

@@ -417,7 +417,14 @@ bool KVLiveViewController::ShouldStartLoad(PageView& page, const std::string& ur
     if (shouldStartHook) return shouldStartHook(page, url, type);
     PageUrlParts parts = SplitPageUrl(url);
     PageUrlParts base = SplitPageUrl(baseAddress);
-    return parts.ok && parts.https && base.ok && parts.host == base.host && parts.port == base.port;
+    if (!(parts.ok && parts.https && base.ok && parts.host == base.host && parts.port == base.port)) return false;
+    // A tapped link on the top page opens a new page on the stack.
+    if (type == NavigationType::kLinkClicked && !webViews.empty() && &page == webViews.back().get()) {
+        SetPendingAddress(url);
+        gotoUrlAddress(false);
+        return false;
+    }
+    return true;
 }
 
 void KVLiveViewController::webViewDidStartLoad(PageView& page) {

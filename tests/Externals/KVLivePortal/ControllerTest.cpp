@@ -485,6 +485,19 @@ TEST_F(ControllerTest, TheTickerIsEndedByANewPageAndBackOnlyDismissesIt) {
     controller.SetTickerHooks({});
 }
 
+TEST_F(ControllerTest, ATappedLinkOpensANewPageOnTheStack) {
+    server.SetPage("/kvlive/", PortalPageHtml("Home", {}, {{"/kvlive/info/", "Info"}}));
+    Start();
+    ASSERT_TRUE(controller.TopPage()->TapLink(0) == false);  // the controller opened it itself
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.TopPage()->Url(), server.Base() + "/kvlive/info/");
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "Home");
+    EXPECT_TRUE(controller.Element(kvlive::kElBack).visible());
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 1u);
+}
+
 TEST_F(ControllerTest, APageOffThePortalHostIsNotLoaded) {
     Start();
     size_t before = server.Targets().size();
