@@ -198,6 +198,8 @@ void MainLoop::DrawView() {
         if (m_services.portalIsOpen() && !g_bRemoteLaunchPending) {
             ++m_portalSteps;
             m_bPump = true;
+            // only the portal's own frame is presented
+            s_presentMain = false;
             if (m_services.portalStep() && s_presentMain) m_services.present();
             s_presentMain = false;
             break;
