@@ -13,6 +13,9 @@
 #include "platform/clock/Clock.h"
 
 #include "IDevice.h"
+#include "IEventReceiver.h"
+#include "gui/CGUIMessageBox.h"
+#include "gui/IGUIElement.h"
 #include "gui/IGUIEnvironment.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUISkin.h"
@@ -147,6 +150,17 @@ void DrawPage(kvlive::PageView& page, const PageFrame& frame, int dx, int dy, vi
     }
 }
 
+// The portal's alert on screen (one reference held), until its button removes it.
+zorvik::gui::IGUIElement* s_alertBox = nullptr;
+
+bool PortalAlertShown() {
+    if (s_alertBox && !s_alertBox->getParent()) {
+        s_alertBox->drop();
+        s_alertBox = nullptr;
+    }
+    return s_alertBox != nullptr;
+}
+
 void ShowPortalAlert(const std::string& message, const std::string& button) {
     zorvik::IDevice* device = GetEngineDevice();
     zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
@@ -156,8 +170,13 @@ void ShowPortalAlert(const std::string& message, const std::string& button) {
     const std::wstring text = Wide(message);
     const std::wstring ok = Wide(button);
     skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_OK, ok.c_str());
-    gui->addMessageBox(nullptr, text.c_str(), true, 1);
+    zorvik::gui::IGUIElement* box = gui->addMessageBox(nullptr, text.c_str(), true, 1);
     skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_OK, previous.c_str());
+    if (box) {
+        if (s_alertBox) s_alertBox->drop();
+        box->grab();
+        s_alertBox = box;
+    }
 }
 
 }  // namespace
@@ -180,7 +199,9 @@ void OpenSocialPortal(int language) {
     portal.startKVLIVE(language, nullptr, nullptr, GetCurrentGameOrientation());
 }
 
-bool IsSocialPortalOpen() { return KVLiveViewController::sharedSingleton().isInKVLive(); }
+// The portal's state stays on screen while its alert waits for its button (the game's own frames
+// do not draw the GUI).
+bool IsSocialPortalOpen() { return KVLiveViewController::sharedSingleton().isInKVLive() || PortalAlertShown(); }
 
 void QuitSocialPortal() { KVLiveViewController::sharedSingleton().quitKVLIVE(nullptr); }
 
@@ -207,6 +228,20 @@ bool StepSocialPortal() {
 
 void SocialPortalTouch(int phase, float x, float y) {
     KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
+    if (PortalAlertShown()) {
+        // the alert's button takes the touch as a mouse click
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+        if (!gui || phase == 1) return;
+        zorvik::SEvent ev{};
+        ev.EventType = zorvik::EET_MOUSE_INPUT_EVENT;
+        ev.MouseInput.X = static_cast<int>(x);
+        ev.MouseInput.Y = static_cast<int>(y);
+        ev.MouseInput.Wheel = 0.f;
+        ev.MouseInput.Event = phase == 0 ? zorvik::EMIE_LMOUSE_PRESSED_DOWN : zorvik::EMIE_LMOUSE_LEFT_UP;
+        gui->postEventFromUser(ev);
+        return;
+    }
     if (phase != 2 || !portal.isInKVLive()) return;
     const core::position2di at(static_cast<int>(x), static_cast<int>(y));
     auto hit = [&](PortalElement e) {
