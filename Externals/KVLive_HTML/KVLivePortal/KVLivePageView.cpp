@@ -104,6 +104,10 @@ bool PageView::LoadUrl(const std::string& target, NavigationType type) {
     return Begin(target, type, false, {}, false);
 }
 
+bool PageView::PostUrl(const std::string& target, const std::string& formBody) {
+    return Begin(target, NavigationType::kOther, true, formBody, false);
+}
+
 void PageView::LoadHtml(const std::string& html, const std::string& baseUrl) {
     Stop();
     url = baseUrl;
@@ -277,6 +281,7 @@ void PageView::OnResponse(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
             return;
         }
         loading = false;
+        lastBody = bodyText;
         document = PageDocument::Parse(bodyText);
         if (delegate) delegate->DidFinishLoad(*this);
     };

@@ -93,6 +93,10 @@ public:
 
     // Loads the address (asked of the decision first); false when refused or not https.
     bool LoadUrl(const std::string& url, NavigationType type = NavigationType::kOther);
+    // Posts a form body to the address (asked of the decision as kOther) and loads the answer.
+    bool PostUrl(const std::string& url, const std::string& formBody);
+    // The last answer's body as it came.
+    const std::string& LastBody() const { return lastBody; }
     // Loads the HTML text as the page's document at once (no request, no delegate calls).
     void LoadHtml(const std::string& html, const std::string& baseUrl);
     // The current address again.
@@ -145,6 +149,7 @@ private:
     bool startPending = false;
     int redirects = 0;
     int lastStatus = 0;
+    std::string lastBody;
     uint64_t timeoutMs = 0;
     PageDocument document;
     // Completions are acted on after the client's Update returns (the client must not be deleted
