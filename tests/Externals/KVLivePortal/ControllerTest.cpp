@@ -21,13 +21,6 @@ using online_test::PortalWebServer;
 
 namespace {
 
-// Each test's replaced clock starts beyond every earlier one.
-uint64_t transport_clock_base() {
-    static uint64_t next = uint64_t(1) << 41;
-    next += uint64_t(1) << 32;
-    return next;
-}
-
 class RecordingManager : public kvlive::PortalManagerLink {
 public:
     bool StartThread() override {
@@ -286,7 +279,7 @@ TEST_F(ControllerTest, TheFirstPageOfAStackUnderThreeHasTheFirstTitle) {
 }
 
 TEST_F(ControllerTest, NoTransitionThenTheNextPageSlidesFromTheRight) {
-    platform::clock::ManualTimeSource clock(transport_clock_base());
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
     platform::clock::ScopedTimeSource scoped(&clock);
     Start();
     controller.setNTransition(0);
@@ -346,7 +339,7 @@ TEST(PortalTransitionTable, SampledAtTheStartTheMiddleAndTheEnd) {
 }
 
 TEST_F(ControllerTest, StartWatchdogClosesThePortalWithTheNoConnectionAlert) {
-    platform::clock::ManualTimeSource clock(transport_clock_base());
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
     platform::clock::ScopedTimeSource scoped(&clock);
     controller.SetBaseAddress("https://127.0.0.1:1");  // nothing listens there
     controller.startKVLIVE(4, nullptr, nullptr, "", 3, false, false);
@@ -371,7 +364,7 @@ TEST_F(ControllerTest, StartWatchdogClosesThePortalWithTheNoConnectionAlert) {
 }
 
 TEST_F(ControllerTest, AWatchdogAfterALoadedPageStaysQuiet) {
-    platform::clock::ManualTimeSource clock(transport_clock_base());
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
     platform::clock::ScopedTimeSource scoped(&clock);
     Start();
     clock.advanceMs(25000);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "BaseLib/Configuration.h"
+#include "BaseLib/KVXSockImp.h"
+#include "platform/clock/Clock.h"
 #include "Externals/KVOnline/KVBaseLib/LogRecorderSupport.h"
 #include "KVLiveManager/KVLivePort.h"
 #include "KVLivePortal/KVLivePageView.h"
@@ -50,9 +52,19 @@ private:
     std::vector<std::string> lines;
 };
 
+// Every replaced clock of these tests starts beyond all earlier ones: the online base's lookup
+// guard remembers the last lookup's time across tests.
+inline uint64_t NextClockBase() {
+    static uint64_t next = uint64_t(1) << 41;
+    next += uint64_t(1) << 32;
+    return next;
+}
+
 class PortalNetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // a name lookup may start (at most one starts per guard interval)
+        clock.advanceMs(KVBaseLib::KVXSockPosixImp::kLookupGuardMs + 1);
         logs = &kvbaselib_test::LogRecorder::Install();
         sConfiguration.SetCAFileFullPath(Authority().CaFile().c_str());
         // One kept socket for the whole run: 127.0.0.1 is looked up once.
@@ -65,6 +77,8 @@ protected:
     }
     void TearDown() override { sConfiguration.SetCAFileFullPath(""); }
 
+    platform::clock::ManualTimeSource clock{NextClockBase()};
+    platform::clock::ScopedTimeSource scopedClock{&clock};
     PrintRecorder prints;
     kvbaselib_test::LogRecorder* logs = nullptr;
 };

@@ -10,12 +10,6 @@ using kvlive::PortalPost;
 
 namespace {
 
-uint64_t PostClockBase() {
-    static uint64_t next = uint64_t(3) << 41;
-    next += uint64_t(1) << 32;
-    return next;
-}
-
 class PortalPostTest : public portal_test::PortalNetFixture {};
 
 TEST_F(PortalPostTest, APostSendsItsBodyAndCookieAndHandsTheAnswerOver) {
@@ -47,7 +41,7 @@ TEST_F(PortalPostTest, APostSendsItsBodyAndCookieAndHandsTheAnswerOver) {
 }
 
 TEST_F(PortalPostTest, APostWithoutAnAnswerTimesOutAfterTenSeconds) {
-    platform::clock::ManualTimeSource clock(PostClockBase());
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
     platform::clock::ScopedTimeSource scoped(&clock);
     online_test::HttpTestServerOptions options;
     options.tls = true;
