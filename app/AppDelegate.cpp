@@ -1,4 +1,7 @@
 #include "app/AppDelegate.h"
+
+#include "app/PortalLink.h"
+#include "KVLivePortal/KVLiveViewController.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
 
@@ -106,6 +109,7 @@ void OnEnterBackground() {
 void OnEnterForeground() {
     if (NotificationsManager* notifications = reminders::GetNotificationsManager())
         notifications->cancelScheduledReminders();
+    if (IsSocialPortalOpen()) kvlive::KVLiveViewController::sharedSingleton().reloadHomePage();
     if (IsMainLoopRunning()) {
         // The profile's stars and money.
         Profile* profile = GetCurrentProfile();

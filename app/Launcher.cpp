@@ -1,4 +1,7 @@
 #include "app/Launcher.h"
+
+#include "app/PortalLink.h"
+#include "KVLivePortal/KVLiveViewController.h"
 #include "app/Game.h"
 #include "app/GameAccessors.h"
 #include "app/GameAlloc.h"
@@ -13,6 +16,7 @@
 #include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
+#include "menus/GS_MenuMain.h"
 #include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
@@ -101,7 +105,7 @@ void printUsage() {
                  "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
                  "               [--notifications on|off] [--launch-notification reminder:N] [--promo-host HOST]\n"
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
-                 "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
+                 "               [--state-hash FILE] [--menus] [--social-portal] [--portal-url URL] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
                  "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
                  "               [--external-display none|window|offscreen[:WxH]]\n");
@@ -278,6 +282,11 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
             se.waitState = static_cast<int>(id);
             se.waitFrames = static_cast<int>(frames);
+        } else if (word == "portal") {
+            // no platform event: a key without a code carries the request
+            e.kind = EventKind::Key;
+            e.keyCode = 0;
+            e.text = "portal";
         } else {
             return fail("unknown event");
         }
@@ -442,6 +451,17 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.stateHashPath = v;
         } else if (a == "--menus") {
             o.menus = true;
+        } else if (a == "--social-portal") {
+            o.socialPortal = true;
+        } else if (a == "--portal-url") {
+            const char* v = value("--portal-url");
+            if (!v) return false;
+            const kvlive::PageUrlParts parts = kvlive::SplitPageUrl(v);
+            if (!parts.ok || !parts.https) {
+                std::fprintf(stderr, "quorvex: --portal-url takes an https address\n");
+                return false;
+            }
+            o.portalUrl = v;
         } else if (a == "--store") {
             const char* v = value("--store");
             if (!v) return false;
@@ -605,6 +625,16 @@ int runLauncher(int argc, char** argv) {
         }
         for (ScriptedEvent& se : script)
             if (se.action == ScriptedEvent::Action::Notify) se.file = std::filesystem::absolute(se.file).string();
+    }
+    if (!opts.portalUrl.empty()) kvlive::KVLiveViewController::sharedSingleton().SetBaseAddress(opts.portalUrl);
+    if (opts.socialPortal) {
+        // after the first running frame, once the game's device exists
+        ScriptedEvent open;
+        open.frame = 1;
+        open.event.kind = platform::input::EventKind::Key;
+        open.event.keyCode = 0;
+        open.event.text = "portal";
+        script.insert(script.begin(), open);
     }
 
     // Mesa hands out a later ES version otherwise; the driver wants to see 2.0.
@@ -914,7 +944,7 @@ int runLauncher(int argc, char** argv) {
     };
     services.present = [&] {
         if (!ctx || !driver) return;
-        const int64_t frame = view.GetRunningSteps();
+        const int64_t frame = view.GetRunningSteps() + view.GetPortalSteps();
         const bool last = (frames >= 0 && frame + 1 >= frames) || finishFrame;
         lastFrameNow = last;
         finishFrame = false;
@@ -933,6 +963,10 @@ int runLauncher(int argc, char** argv) {
     };
     auto handle = [&](const platform::input::Event& e) {
         using platform::input::EventKind;
+        if (e.kind == EventKind::Key && e.keyCode == 0 && e.text == "portal") {
+            RequestSocialPortal();
+            return;
+        }
         if (e.kind == EventKind::FocusLost) {
             app::OnResignActive();
             app::OnEnterBackground();
@@ -951,6 +985,12 @@ int runLauncher(int argc, char** argv) {
         else
             DispatchInputEvent(e);
     };
+    services.portalStep = [&] {
+        const bool ok = StepSocialPortal();
+        if (frames >= 0 && view.GetRunningSteps() + view.GetPortalSteps() + 1 >= frames) app::RequestTermination();
+        return ok;
+    };
+    GetMenuMainHooks().openSocialPortal = RequestSocialPortal;
     services.pollPlatform = [&] {
         platform::input::Event e;
         if (sdlInput && sdlInput->poll(e)) {
@@ -1009,6 +1049,8 @@ int runLauncher(int argc, char** argv) {
         if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
+    // A portal still open at the end closes (its thread is joined).
+    if (IsSocialPortalOpen()) QuitSocialPortal();
     if (!failed && (racing || (menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded())))
         reportRace();
     // The run's launch settings go with it.

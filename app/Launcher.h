@@ -18,6 +18,8 @@ struct LaunchOptions {
     bool es1 = false;
     bool showFps = false;   // the debug frame-rate line on the screen
     std::string scriptPath; // input events to play, one a line (see parseInputScript)
+    bool socialPortal = false; // --social-portal: the portal opens on the first running frame
+    std::string portalUrl;     // --portal-url: the portal web application (https), over oconf.bar's PortalURL
     int frameEvery = 60;    // a PNG every this many frames when headless
     int deviceModel = -1;   // model row 0 to 13; -1: the platform's default (row 12)
     int tracking = -1;      // --tracking: 1 on, 0 off for this run; -1: the player's stored choice
@@ -90,6 +92,7 @@ struct ScriptedEvent {
 //   <frame> notify <payload file>   (a pushed notification arrives; the path is relative to the
 //                                    folder the game was started in)
 //   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
+//   <frame> portal        (opens the social portal)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 

@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "app/MoviePlayer.h"
 #include "app/PushNotifications.h"
+#include "app/PortalLink.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
@@ -80,6 +81,11 @@ MainLoop::MainLoop() {
     m_services.presentExternal = [this] {
         if (m_externalDisplay) m_externalDisplay->flush();
     };
+    m_services.portalOpen = OpenSocialPortal;
+    m_services.portalIsOpen = IsSocialPortalOpen;
+    m_services.portalQuit = QuitSocialPortal;
+    m_services.portalStep = StepSocialPortal;
+    m_services.portalLanguage = PortalLanguageOfGame;
     m_services.clearDepthStencil = [] {
         zorvik::IDevice* device = GetEngineDevice();
         if (zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr)
@@ -222,15 +228,30 @@ void MainLoop::DrawView() {
         break;
     }
     case 6:
-        // No social portal on this platform: it closes at once.
+        // The frame that opens the social portal.
         g_bRemoteLaunchPending = false;
+        m_services.portalOpen(m_services.portalLanguage());
         m_state = 7;
         m_bPump = false;
         break;
-    case 7:
+    case 7: {
+        // No game frame while the portal is open; the device still runs and the portal draws.
+        if (m_services.portalIsOpen() && !g_bRemoteLaunchPending) {
+            ++m_portalSteps;
+            m_bPump = true;
+            // only the portal's own frame is presented
+            s_presentMain = false;
+            if (m_services.portalStep() && s_presentMain) m_services.present();
+            s_presentMain = false;
+            break;
+        }
+        BaseState* current = Game::GetInstance() ? Game::GetInstance()->GetCurrentState() : nullptr;
+        const char* name = current ? current->GetName() : nullptr;
+        if (!name || std::string(name) != "GS_Race") m_services.portalQuit();
         m_state = 5;
         m_bPump = true;
         break;
+    }
     case 9:
         kvot::TrackingManager::GetInstance()->AddEvent(20838, 0, 20839);
         m_services.promotionLink(0);

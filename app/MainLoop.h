@@ -36,6 +36,13 @@ struct ViewServices {
     std::function<platform::gl::IGLContext*()> mainContext; // the view's context (null before it exists)
     std::function<uint64_t()> contextGeneration; // changes when the view makes its context again
     std::function<int32_t()> deviceModelId;  // GetDeviceModelId
+    // The social portal (states 6 and 7): open it in a portal language, ask whether it is still
+    // open, close it, and run one of its frames (false when the device ended).
+    std::function<void(int)> portalOpen;
+    std::function<bool()> portalIsOpen;
+    std::function<void()> portalQuit;
+    std::function<bool()> portalStep;
+    std::function<int()> portalLanguage;
 };
 
 class MainLoop {
@@ -68,7 +75,9 @@ public:
     // Running steps that reached the game update.
     int64_t GetRunningSteps() const { return m_runningSteps; }
     // Timer ticks of the game clock an input script counts in: running steps plus ticks spent inactive.
-    int64_t GetScriptSteps() const { return m_runningSteps + m_inactiveTicks; }
+    int64_t GetScriptSteps() const { return m_runningSteps + m_inactiveTicks + m_portalSteps; }
+    // Frames the social portal ran (state 7).
+    int64_t GetPortalSteps() const { return m_portalSteps; }
 
     // The keyboard of the text-entry box (called by the running step while a request is active).
     void UpdateKeyboard();
@@ -93,6 +102,7 @@ private:
     std::string m_introMovie;
     int64_t m_runningSteps = 0;
     int64_t m_inactiveTicks = 0;
+    int64_t m_portalSteps = 0;
     CCustomControl* m_editBox = nullptr;
     ViewServices m_services;
     std::unique_ptr<ExternalDisplay> m_externalDisplay;

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
+#include "app/PortalLink.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -38,6 +39,10 @@ void DispatchInputEvent(const platform::input::Event& e) {
     GameApp* app = GetGameApp();
     switch (e.kind) {
     case EventKind::Touch: {
+        if (IsSocialPortalOpen()) {
+            SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
+            return;
+        }
         if (!app) return;
         const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
         const int32_t phase = e.phase >= 2 ? 2 : e.phase;
@@ -82,6 +87,8 @@ void DidRotate(int32_t deviceOrientation) {
     // A shown movie's player turns on its own; its overlay follows.
     if (MoviePlayer::getSharedInstance() && LandscapeShouldAutorotate(deviceOrientation))
         LandscapeWillRotate(deviceOrientation);
+    // The portal keeps its layout while it is open.
+    if (IsSocialPortalOpen()) return;
     s_deviceOrientation = deviceOrientation;
     if (s_gameOrientation == 0) {
         s_gameOrientation = 3;

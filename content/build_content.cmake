@@ -165,6 +165,20 @@ foreach(source ${igp_sources})
     message(FATAL_ERROR "painting the promotion image ${name} failed")
   endif()
 endforeach()
+# The social portal's images and its oconf.bar: plain files of the portal resource folder
+# KVLIVE_RES_IPAD (read by path). The oconf.bar holds the game's keys only: the player server's
+# and the portal web application's addresses (XPlayerURL, PortalURL) are deployment data.
+file(REMOVE_RECURSE ${OUT}/KVLIVE_RES_IPAD)
+file(MAKE_DIRECTORY ${OUT}/KVLIVE_RES_IPAD)
+file(GLOB portal_sources ${SRC}/portal/*.json)
+foreach(source ${portal_sources})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} texture ${source} ${OUT}/KVLIVE_RES_IPAD/${name}.png RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "painting the portal image ${name} failed")
+  endif()
+endforeach()
+file(COPY ${SRC}/portal/oconf.bar DESTINATION ${OUT}/KVLIVE_RES_IPAD)
 # The tracking event templates: a plain file of the data folder (read by path, not indexed).
 file(COPY ${SRC}/tracking/eventParameters.xml DESTINATION ${OUT})
 # The player client's online constants: a plain file read by path (no server address in it).

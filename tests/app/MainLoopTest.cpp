@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ExternalDisplay.h"
+#include "app/Game.h"
 #include "app/MainLoop.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
@@ -45,7 +46,17 @@ struct RecordedView {
         // A model with an external display, and no OpenGL context (nothing is drawn here).
         s.deviceModelId = [] { return 12; };
         s.mainContext = []() -> platform::gl::IGLContext* { return nullptr; };
+        s.portalLanguage = [] { return 4; };
+        s.portalOpen = [this](int language) { calls.push_back("portal open " + std::to_string(language)); };
+        s.portalIsOpen = [this] { return portalFrames > 0; };
+        s.portalQuit = [this] { calls.push_back("portal quit"); };
+        s.portalStep = [this] {
+            calls.push_back("portal step");
+            --portalFrames;
+            return true;
+        };
     }
+    int portalFrames = 0;
     void toRunning() {
         movieEnded = true;
         for (int i = 0; i < 4; ++i) view.DrawView();
@@ -134,6 +145,43 @@ TEST(MainLoop, PortalAndPromotionStatesReturnToRunning) {
     }
 }
 
+TEST(MainLoop, PortalStatesOpenRunWithoutGameFramesAndReturn) {
+    RecordedView r;
+    r.toRunning();
+    r.portalFrames = 3;
+    RequestSocialPortal();
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 7);
+    for (int i = 0; i < 3; ++i) {
+        r.view.DrawView();
+        EXPECT_EQ(r.view.GetState(), 7);
+    }
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 5);
+    EXPECT_TRUE(r.view.GetPumpFlag());
+    // no game state: the portal is closed by the loop
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"portal open 4", "portal step", "portal step", "portal step",
+                                                 "portal quit"}));
+    EXPECT_EQ(r.view.GetPortalSteps(), 3);
+    EXPECT_EQ(r.view.GetScriptSteps(), r.view.GetRunningSteps() + 3);
+}
+
+TEST(MainLoop, ALaunchRequestClosesTheOpenPortal) {
+    RecordedView r;
+    r.toRunning();
+    r.portalFrames = 100;
+    RequestSocialPortal();
+    r.view.DrawView();
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 7);
+    g_bRemoteLaunchPending = true;
+    r.view.DrawView();
+    EXPECT_EQ(r.view.GetState(), 5);
+    EXPECT_EQ(r.calls.back(), "portal quit");
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "portal step"), 1);
+    g_bRemoteLaunchPending = false;
+}
+
 TEST(MainLoop, RunningStepPresentsOnlyWhenAsked) {
     RecordedView r;
     r.toRunning();
@@ -209,9 +257,10 @@ TEST(MainLoop, PumpServesEventsFirstThenDrawsAndSleeps) {
         if (++updates == 2) RequestSocialPortal();
     };
     r.view.EventPump();
-    // The second update opens the portal; its step clears the pump flag and the pump leaves.
+    // The second update asks for the portal; the step that opens it clears the pump flag and the
+    // pump leaves.
     EXPECT_EQ(r.calls, (std::vector<std::string>{"event", "event", "create", "run", "update", "sleep", "create",
-                                                 "run", "update", "sleep", "sleep"}));
+                                                 "run", "update", "sleep", "portal open 4", "sleep"}));
     EXPECT_EQ(r.view.GetState(), 7);
     EXPECT_FALSE(r.view.GetPumpFlag());
 }

@@ -2,6 +2,8 @@
 //   kvliveseeds reply <corpus dir>   one byte choosing the cuts, then an HTTP reply as received
 //                                    (fuzz/kvlive_reply.cpp)
 //   kvliveseeds config <corpus dir>  portal configuration files (fuzz/kvlive_config.cpp)
+//   kvliveseeds page <corpus dir>    portal pages: title, links, forms, declared variables
+//                                    (fuzz/kvlive_page.cpp)
 //   kvliveseeds files <corpus dir>   the portal manager's files and trophy lists, each read by
 //                                    every reader (fuzz/kvlive_files.cpp)
 #include <algorithm>
@@ -98,9 +100,23 @@ std::vector<std::string> Files() {
 
 }  // namespace
 
+std::vector<std::string> Pages() {
+    return {
+        "<html><head><title>Home &amp; more</title><script>var sButton = \"edit-account\";\n"
+        "var iInboxMessages = 12;\nvar ids = [\"1\", \"2\"];</script></head>"
+        "<body><p>Hello</p><a href=\"/kvlive/friends/\">Friends</a></body></html>",
+        "<form action=\"/kvlive/login\" method=\"post\"><input name=\"u\" value=\"a\">"
+        "<input type=\"password\" name=\"p\"><input type=\"hidden\" name=\"t\" value=\"x\">"
+        "<input type=\"submit\" value=\"Go\"></form>",
+        "<script>function f() { var inner = 'x'; }\n/* var c = 1; */ var s = 'a\\u00e9\\n';"
+        "var e = [];</script><!-- <a href=x>y</a> --><title>&#x41;&#66;&bogus;",
+        "<title>cut<a href='/x'>open<script>var a = \"unterminated",
+    };
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kvliveseeds reply|config|files <corpus dir>\n");
+        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -112,6 +128,10 @@ int main(int argc, char** argv) {
             for (char cut : {'\x60', '\x00', '\x06'}) seeds.push_back(std::string(1, cut) + r);
     } else if (kind == "config") {
         seeds = Configs();
+    } else if (kind == "page") {
+        // The first line is the expression the target evaluates.
+        for (const char* e : {"document.title", "sButton", "ids[1]", "s"})
+            for (const std::string& p : Pages()) seeds.push_back(std::string(e) + "\n" + p);
     } else if (kind == "files") {
         seeds = Files();
     } else {

@@ -515,20 +515,25 @@ TEST_F(GUIEnvironment, DestroyingTheEnvironmentFreesTreesToolTipAndFocus) {
 }
 
 TEST_F(GUIEnvironment, FactoriesAreAskedInOrder) {
-    EXPECT_EQ(Env->getRegisteredGUIElementFactoryCount(), 0u);
-    EXPECT_EQ(Env->getDefaultGUIElementFactory(), nullptr);
-    EXPECT_EQ(Env->addGUIElement("staticText"), nullptr);
+    // The built-in factory is registered first at construction.
+    EXPECT_EQ(Env->getRegisteredGUIElementFactoryCount(), 1u);
+    IGUIElementFactory* builtIn = Env->getDefaultGUIElementFactory();
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(Env->addGUIElement("gadget"), nullptr);
     Env->registerGUIElementFactory(nullptr);
-    EXPECT_EQ(Env->getRegisteredGUIElementFactoryCount(), 0u);
+    EXPECT_EQ(Env->getRegisteredGUIElementFactoryCount(), 1u);
     auto factory = qxtest::adopt(new CLabelFactory(Env));
     Env->registerGUIElementFactory(factory.get());
     EXPECT_EQ(factory->getReferenceCount(), 2);
-    EXPECT_EQ(Env->getDefaultGUIElementFactory(), factory.get());
-    EXPECT_EQ(Env->getGUIElementFactory(0), factory.get());
-    EXPECT_EQ(Env->getGUIElementFactory(1), nullptr);
+    EXPECT_EQ(Env->getDefaultGUIElementFactory(), builtIn);
+    EXPECT_EQ(Env->getGUIElementFactory(0), builtIn);
+    EXPECT_EQ(Env->getGUIElementFactory(1), factory.get());
+    EXPECT_EQ(Env->getGUIElementFactory(2), nullptr);
     EXPECT_EQ(Env->addGUIElement("StaticText"), nullptr);
+    // The first factory that makes the type answers: the built-in one's real label.
     IGUIElement* label = Env->addGUIElement("staticText");
     ASSERT_NE(label, nullptr);
+    EXPECT_NE(dynamic_cast<CGUIStaticText*>(label), nullptr);
     EXPECT_EQ(label->getParent(), Root);
     EXPECT_EQ(label->getReferenceCount(), 1) << "held by its parent only";
     IGUIElement* holder = add("holder", {0, 0, 10, 10});

@@ -83,6 +83,21 @@ public:
     CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
                             s32 id = -1) override;
 
+    IGUIFileOpenDialog* addFileOpenDialog(const wchar_t* title = nullptr, bool modal = true,
+                                          IGUIElement* parent = nullptr, s32 id = -1) override;
+    IGUIMeshViewer* addMeshViewer(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                  const wchar_t* text = nullptr) override;
+    IGUIToolBar* addToolBar(IGUIElement* parent = nullptr, s32 id = -1) override;
+
+    bool saveGUI(const c8* fileName, IGUIElement* start = nullptr) override;
+    bool saveGUI(io::IWriteFile* file, IGUIElement* start = nullptr) override;
+    bool loadGUI(const c8* fileName, IGUIElement* parent = nullptr) override;
+    bool loadGUI(io::IReadFile* file, IGUIElement* parent = nullptr) override;
+    void writeGUIElement(io::IXMLWriter* writer, IGUIElement* element) override;
+    void readGUIElement(io::IXMLReader* reader, IGUIElement* parent) override;
+    // Element blocks nested deeper than this are skipped with their contents.
+    static constexpr u32 MaxGUIFileDepth = 256;
+
     IGUIElementFactory* getDefaultGUIElementFactory() const override;
     void registerGUIElementFactory(IGUIElementFactory* factory) override;
     u32 getRegisteredGUIElementFactoryCount() const override { return static_cast<u32>(Factories.size()); }

@@ -23,7 +23,10 @@ class IVideoDriver;
 
 namespace zorvik::io {
 class IReadFile;
-}
+class IWriteFile;
+class IXMLReader;
+class IXMLWriter;
+} // namespace zorvik::io
 
 namespace zorvik::video {
 class ITexture;
@@ -53,6 +56,9 @@ class CGUISpinBox;
 class CGUIColorSelectDialog;
 class IGUIEditBox;
 class IGUIListBox;
+class IGUIFileOpenDialog;
+class IGUIMeshViewer;
+class IGUIToolBar;
 
 class IGUIEnvironment : public virtual IReferenceCounted {
 public:
@@ -139,6 +145,27 @@ public:
                                                         IGUIElement* parent = nullptr, s32 id = -1) = 0;
     virtual CGUISpinBox* addSpinBox(const wchar_t* text, const core::recti& rectangle, IGUIElement* parent = nullptr,
                                     s32 id = -1) = 0;
+
+    // File open dialog (350 x 250, centred in the parent; in a new modal screen when modal), mesh
+    // viewer (its text set when given) and tool bar (across the parent below its top bars).
+    virtual IGUIFileOpenDialog* addFileOpenDialog(const wchar_t* title = nullptr, bool modal = true,
+                                                  IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual IGUIMeshViewer* addMeshViewer(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                          const wchar_t* text = nullptr) = 0;
+    virtual IGUIToolBar* addToolBar(IGUIElement* parent = nullptr, s32 id = -1) = 0;
+
+    // GUI files. Saving writes start (null: the whole GUI with the skin) and its subtree without
+    // sub-elements; false only when the file or the XML writer cannot be made.
+    virtual bool saveGUI(const c8* fileName, IGUIElement* start = nullptr) = 0;
+    virtual bool saveGUI(io::IWriteFile* file, IGUIElement* start = nullptr) = 0;
+    // Loading makes the file's top-level elements under parent (null: the root, and a top-level
+    // "zorvik_gui" block then applies the skin); false only when the file cannot be read as XML.
+    // Unknown types and tags are logged and skipped.
+    virtual bool loadGUI(const c8* fileName, IGUIElement* parent = nullptr) = 0;
+    virtual bool loadGUI(io::IReadFile* file, IGUIElement* parent = nullptr) = 0;
+    // One element block with its subtree, and the reading of one block from the reader's node.
+    virtual void writeGUIElement(io::IXMLWriter* writer, IGUIElement* element) = 0;
+    virtual void readGUIElement(io::IXMLReader* reader, IGUIElement* parent) = 0;
 
     // Entry 0 of the factory list; null while the list is empty.
     virtual IGUIElementFactory* getDefaultGUIElementFactory() const = 0;

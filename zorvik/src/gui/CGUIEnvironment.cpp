@@ -7,6 +7,7 @@
 #include "IXMLReader.h"
 #include "gui/BuiltInFont.h"
 #include "gui/CGUIButton.h"
+#include "gui/CGUIDefaultElementFactory.h"
 #include "gui/CGUIEditBox.h"
 #include "gui/CGUIFont.h"
 #include "gui/CGUIImage.h"
@@ -116,6 +117,9 @@ CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDrive
     grabIf(FileSystem);
     grabIf(Driver);
     grabIf(Operator);
+    auto* factory = new CGUIDefaultElementFactory(this);
+    registerGUIElementFactory(factory);
+    factory->drop();
     loadBuiltInFont();
     IGUISkin* skin = createSkin(EGST_WINDOWS_METALLIC);
     setSkin(skin);

@@ -1,0 +1,269 @@
+// The social portal's one controller (both portal screens; `kvliveViewControllerIPad` names the
+// same class): start and quit, the screen model (header, footer, tabs, the on-demand buttons),
+// the page stack with its transitions, the start and per-request watchdogs, alerts, and the bridge
+// to the portal manager. Everything runs on the main thread; the manager's thread reaches it only
+// through kvlive::PortalMainQueue(), which Update drains.
+#pragma once
+
+#include "KVLivePortal/KVLiveLayout.h"
+#include "KVLivePortal/KVLivePageView.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvlive {
+
+// What the controller asks of the portal manager; the default forwards to KVLiveStateKVLIVE.
+class PortalManagerLink {
+public:
+    virtual ~PortalManagerLink() = default;
+    virtual bool StartThread() = 0;
+    // Raises the quit flag and joins the thread (a no-op when none runs).
+    virtual void StopThread() = 0;
+    virtual bool SaveProfile(bool remember, const char* userName, const char* password) = 0;
+    virtual bool LoadProfile(char* userName, size_t userSize, char* password, size_t passwordSize) = 0;
+    virtual bool NotifyTrophy(int32_t index) = 0;
+    virtual void UploadSaveFile(const char* name) = 0;
+    virtual void DownloadSaveFile(const char* name) = 0;
+    virtual int32_t GetGameId() = 0;
+};
+// The link to the process's manager (made on first use, as GetInstance does).
+PortalManagerLink& DefaultPortalManagerLink();
+
+// One element of the portal's screen.
+struct PortalScreenElement {
+    bool present = false;  // on the screen (added to its parent)
+    bool hidden = false;
+    bool enabled = true;
+    std::string image;         // normal image file name
+    std::string imagePressed;  // highlighted image
+    std::string text;
+    uint32_t textColor = 0xFFFFFFFF;  // ARGB
+    bool visible() const { return present && !hidden; }
+};
+
+// A push transition between two views, tweened on the portal's clock.
+struct PortalTransition {
+    static constexpr uint64_t kDurationMs = 300;
+    bool active = false;
+    int direction = 0;       // 1 from the right, 2 from the left, 3 from the top, 4 from the bottom
+    bool easeInOut = false;  // linear when opening, ease in and out when going back
+    uint64_t startMs = 0;
+    // Progress 0..1 at a time (eased).
+    double Progress(uint64_t nowMs) const;
+    // Offset of the incoming view in a frame of width w and height h (the outgoing view lies one
+    // frame further in the same direction).
+    void IncomingOffset(uint64_t nowMs, int w, int h, int& dx, int& dy) const;
+};
+
+class KVLiveViewController : public PageViewDelegate {
+public:
+    static constexpr uint64_t kStartWatchdogMs = 25000;
+    static constexpr uint64_t kConnectionWatchdogMs = 25000;
+
+    static KVLiveViewController& sharedSingleton();
+
+    // Tests and the game may replace the manager link and the alert presenter.
+    void SetManagerLink(PortalManagerLink* link) { manager = link; }
+    // Shows an alert: message, button text (the box has no title). The default only logs.
+    void SetAlertPresenter(std::function<void(const std::string& message, const std::string& button)> presenter) {
+        alertPresenter = std::move(presenter);
+    }
+    // Fills the login data into the first address (replaces "DATA_DATA"); without one the address
+    // is loaded as it stands.
+    void SetLoginDataFiller(std::function<std::string(const std::string& address)> filler) {
+        loginDataFiller = std::move(filler);
+    }
+    // The page signals' decision; without one, only https addresses on the portal host load.
+    void SetShouldStartHook(std::function<bool(PageView&, const std::string&, NavigationType)> hook) {
+        shouldStartHook = std::move(hook);
+    }
+    // Called after a page has loaded, for the page signals.
+    void SetDidFinishHook(std::function<void(PageView&)> hook) { didFinishHook = std::move(hook); }
+    // The popup ticker's hooks: whether it shows a message, ending it at once when a page opens,
+    // and dismissing it (the back button then does nothing else).
+    struct TickerHooks {
+        std::function<bool()> showing;
+        std::function<void()> endNow;
+        std::function<void()> dismiss;
+    };
+    void SetTickerHooks(TickerHooks hooks) { ticker = std::move(hooks); }
+    // The portal web application's base address (scheme and host, no final '/').
+    void SetBaseAddress(std::string base);
+    const std::string& BaseAddress() const { return baseAddress; }
+    // Reads the base address from the portal's oconf.bar ("PortalURL" key); false when missing.
+    bool ReadBaseAddressFromConfig();
+
+    // Opening and closing.
+    void startKVLIVE(int language, void* parentView, void* application, const std::string& deviceToken,
+                     int orientation, bool createAccount, bool goToAddFriends);
+    void startKVLIVE(int language, void* parentView, void* application, const std::string& deviceToken,
+                     int orientation, bool createAccount) {
+        startKVLIVE(language, parentView, application, deviceToken, orientation, createAccount, false);
+    }
+    void startKVLIVE(int language, void* parentView, void* application, const std::string& deviceToken,
+                     int orientation) {
+        startKVLIVE(language, parentView, application, deviceToken, orientation, false, false);
+    }
+    void startKVLIVE(int language, void* parentView, void* application, int orientation) {
+        startKVLIVE(language, parentView, application, std::string(), orientation, false, false);
+    }
+    void quitKVLIVE(void* sender = nullptr);
+    bool isInKVLive() const { return inKVLive; }
+    void reloadHomePage() { footerActionMethod(0); }
+
+    // Any thread: queued for the main thread.
+    static void startAlert(const std::string& message);
+    static void reloadPage();
+    void showAlert(const std::string& message);
+
+    // One main-thread step: the queued alerts and reloads, the pages, the timers, the transition.
+    void Update();
+    // Lays the screen out for a window (the phone layout when it is taller than wide).
+    void SetWindowSize(int width, int height);
+    PortalLayoutKind Layout() const { return layout; }
+    // The selected-tab picture lies on the active tab.
+    PageFrame Frame(PortalElement e) const {
+        if (e == kElSelected) e = static_cast<PortalElement>(kElTab0 + nCurrentPage);
+        return PortalFrame(e, layout, windowWidth, windowHeight);
+    }
+
+    // Page stack and navigation.
+    static void SetPendingAddress(std::string address);
+    static const std::string& PendingAddress();
+    void gotoUrlAddress(bool clearStack);
+    void goBack(void* sender = nullptr);
+    // Tab 0 Home, 1 Inbox, 2 Friends, 3 Games; other values do nothing.
+    void footerActionMethod(int tab);
+    // The Edit, Add friends or Info button.
+    void openLink(PortalElement button);
+    void resetButtonsImage(int tab);
+    void reloadCurrentWebView();
+    void setNTransition(int v) { nTransition = v; }
+    void setNPagesToRemove(int v) { nPagesToRemove = v; }
+    void setBNoBackground(bool v) { bNoBackground = v; }
+    int getNTransition() const { return nTransition; }
+    int getNPagesToRemove() const { return nPagesToRemove; }
+
+    // The per-request watchdog (started by the page signals on every request).
+    void StartConnectionTimer();
+
+    // Spinner and busy flag.
+    void startActivityTimer();
+    void stopActivityTimer();
+    void setBrowser_haveActivity(bool v) { browserHaveActivity = v; }
+    bool browser_haveActivity() const { return browserHaveActivity; }
+
+    // Images: the resource folder, then the documents folder; no image when neither has it or the
+    // name is not plain.
+    static std::optional<std::vector<uint8_t>> loadImageFromRes(const std::string& name);
+    static std::string ImagePathFromRes(const std::string& name);
+
+    // Manager forwarders.
+    void startKVLiveManager();
+    bool SaveUserInfo(bool remember, const char* userName, const char* password);
+    bool ReadUserInfo(char* userBuffer, size_t userSize, char* passwordBuffer, size_t passwordSize);
+    bool NotifyTrophy(int32_t index);
+    void uploadSaveFile(const std::string& name);
+    void downloadSaveFile(const std::string& name);
+    void setSaveFileName(std::string name) { saveFileName = std::move(name); }
+    const std::string& getSaveFileName() const { return saveFileName; }
+
+    // What is on the screen.
+    const PortalScreenElement& Element(PortalElement e) const { return elements[e]; }
+    size_t PageCount() const { return webViews.size(); }
+    PageView* TopPage() const { return webViews.empty() ? nullptr : webViews.back().get(); }
+    PageView* Page(size_t i) const { return i < webViews.size() ? webViews[i].get() : nullptr; }
+    const std::vector<std::string>& PageTitles() const { return webPagesTitles; }
+    // The page drawn in the page frame (null while the loading picture covers it).
+    PageView* ShownPage() const { return shownPage; }
+    bool LoadingPictureShown() const { return elements[kElLoading].visible(); }
+    const PortalTransition& Transition() const { return transition; }
+    PageView* TransitionOutgoing() const { return transitionOutgoing; }
+    int CurrentTab() const { return nCurrentPage; }
+    bool ConnectionWasOk() const { return connectionWasOk; }
+    bool IsStillConnected() const { return isStillConnected; }
+    bool MustUploadTrophies() const { return mustUploadTrophies; }
+    void setMustUploadTrophies(bool v) { mustUploadTrophies = v; }
+    const std::string& UserName() const { return mUsername; }
+    const std::string& Password() const { return mPassword; }
+    bool Autologin() const { return bAutologin; }
+    const std::string& DeviceToken() const { return deviceToken; }
+    PortalCookieJar& CookieJar() { return cookieJar; }
+    // The header button a page's sButton names (shown after it loads or is revealed by back).
+    void ShowPageButton(PageView& page);
+
+    // PageViewDelegate
+    bool ShouldStartLoad(PageView& page, const std::string& url, NavigationType type) override;
+    void DidStartLoad(PageView& page) override { webViewDidStartLoad(page); }
+    void DidFinishLoad(PageView& page) override { webViewDidFinishLoad(page); }
+    void DidFailLoad(PageView& page, const std::string& error) override { webViewDidFailWithError(page, error); }
+    void webViewDidStartLoad(PageView& page);
+    void webViewDidFinishLoad(PageView& page);
+    void webViewDidFailWithError(PageView& page, const std::string& error);
+
+private:
+    KVLiveViewController() = default;
+    void releaseAllObjectsFromSuperview();
+    void showHTTPErrorConnection();
+    void showHTTPNotConnected();
+    void BuildScreen();
+    void RemoveHeaderButtons(bool includingClose);
+    std::unique_ptr<PageView> NewPage();
+    void StartTransition(int direction, bool easeInOut, PageView* outgoing);
+
+    PortalManagerLink* manager = nullptr;
+    std::function<void(const std::string&, const std::string&)> alertPresenter;
+    std::function<std::string(const std::string&)> loginDataFiller;
+    std::function<bool(PageView&, const std::string&, NavigationType)> shouldStartHook;
+    std::function<void(PageView&)> didFinishHook;
+    std::string baseAddress;
+    TickerHooks ticker;
+
+    bool inKVLive = false;
+    bool mustUploadTrophies = false;
+    bool connectionWasOk = false;
+    bool isStillConnected = true;
+    bool browserHaveActivity = false;
+    bool showCloseButton = false;
+    int nCurrentPage = 0;
+    int nTransition = 1;
+    int nPagesToRemove = 0;
+    bool bNoBackground = false;
+    std::string mUsername, mPassword, deviceToken, saveFileName;
+    bool bAutologin = false;
+    int orientationBefore = 0;
+    int orientation = 0;
+
+    PortalCookieJar cookieJar;
+    std::vector<std::unique_ptr<PageView>> webViews;
+    std::vector<std::string> webPagesTitles;
+    PageView* shownPage = nullptr;
+    std::array<PortalScreenElement, kElementCount> elements{};
+    bool spinnerAnimating = false;
+
+    PortalTransition transition;
+    PageView* transitionOutgoing = nullptr;
+    // Pages popped while a transition still draws them are kept until it ends.
+    std::vector<std::unique_ptr<PageView>> leaving;
+    int pumpDepth = 0;
+
+    bool startTimerRunning = false;
+    uint64_t startTimerDue = 0;
+    bool connectionTimerRunning = false;
+    uint64_t connectionTimerDue = 0;
+
+    PortalLayoutKind layout = PortalLayoutKind::kTablet;
+    int windowWidth = 1024;
+    int windowHeight = 768;
+};
+
+using kvliveViewController = KVLiveViewController;
+using kvliveViewControllerIPad = KVLiveViewController;
+
+}  // namespace kvlive

@@ -1,0 +1,337 @@
+#include "app/PortalLink.h"
+
+#include "app/Draw2D.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/ViewInput.h"
+
+#include "KVLiveManager/KVLivePort.h"
+#include "KVLivePortal/KVLiveTexts.h"
+#include "KVLivePortal/KVLiveViewController.h"
+#include "menus/TextManager.h"
+#include "platform/clock/Clock.h"
+
+#include "IDevice.h"
+#include "IEventReceiver.h"
+#include "gui/CGUIMessageBox.h"
+#include "gui/IGUIElement.h"
+#include "gui/IGUIEnvironment.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUISkin.h"
+#include "video/CTextureManager.h"
+#include "video/IVideoDriver.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvlive::KVLiveViewController;
+using kvlive::PageFrame;
+using kvlive::PortalElement;
+namespace video = zorvik::video;
+namespace core = zorvik::core;
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
+        if (i + n >= utf8.size()) n = 0;  // a cut sequence: the byte alone
+        uint32_t cp = n ? (c & (0x3Fu >> n)) : c;
+        for (size_t k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        out += static_cast<wchar_t>(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+core::recti Rect(const PageFrame& f, int dx = 0, int dy = 0) {
+    return core::recti(f.x + dx, f.y + dy, f.x + dx + f.width, f.y + dy + f.height);
+}
+
+video::SColor Argb(uint32_t v) { return video::SColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, v >> 24); }
+
+// Textures of the portal's images by name; a missing image is remembered as missing.
+std::map<std::string, boost::intrusive_ptr<video::ITexture>>& TextureCache() {
+    static std::map<std::string, boost::intrusive_ptr<video::ITexture>> cache;
+    return cache;
+}
+
+video::ITexture* Texture(video::IVideoDriver* driver, const std::string& name) {
+    if (name.empty() || !driver || !driver->getTextureManager()) return nullptr;
+    auto& cache = TextureCache();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second.get();
+    std::string path = KVLiveViewController::ImagePathFromRes(name);
+    boost::intrusive_ptr<video::ITexture> t;
+    if (!path.empty()) t = driver->getTextureManager()->getTexture(path.c_str());
+    if (!t) kvlive::PortPrint("portal image missing: %s\n", name.c_str());
+    cache[name] = t;
+    return t.get();
+}
+
+void DrawImage(video::IVideoDriver* driver, const std::string& name, const core::recti& dest, uint32_t fallback,
+               const core::recti* clip = nullptr) {
+    if (video::ITexture* t = Texture(driver, name)) {
+        const core::recti source(0, 0, static_cast<int>(t->getWidth()), static_cast<int>(t->getHeight()));
+        const video::SColor white(255, 255, 255, 255);
+        const video::SColor colors[4] = {white, white, white, white};
+        driver->draw2DImage(t, dest, source, clip, colors, true);
+    } else if (fallback) {
+        driver->draw2DRectangle(Argb(fallback), dest, clip);
+    }
+}
+
+void DrawText(zorvik::gui::IGUIEnvironment* gui, const std::string& text, const core::recti& where, uint32_t color,
+              bool center, const core::recti* clip = nullptr) {
+    zorvik::gui::IGUISkin* skin = gui ? gui->getSkin() : nullptr;
+    zorvik::gui::IGUIFont* font = skin ? skin->getFont() : nullptr;
+    if (!font || text.empty()) return;
+    std::wstring w = Wide(text);
+    font->draw(w.c_str(), where, Argb(color), center, true, clip);
+}
+
+// Where each page item was drawn, for taps.
+struct ItemHit {
+    core::recti rect;
+    kvlive::PageItem item;
+};
+std::vector<ItemHit>& ItemHits() {
+    static std::vector<ItemHit> hits;
+    return hits;
+}
+
+void DrawPage(kvlive::PageView& page, const PageFrame& frame, int dx, int dy, video::IVideoDriver* driver,
+              zorvik::gui::IGUIEnvironment* gui, bool record) {
+    const core::recti area = Rect(frame, dx, dy);
+    driver->draw2DRectangle(Argb(page.background), area, nullptr);
+    const int line = frame.height / 16 > 18 ? frame.height / 16 : 18;
+    int y = frame.y + dy + 6 - page.scroll;
+    for (const kvlive::PageItem& item : page.Document().Items()) {
+        core::recti row(frame.x + dx + 8, y, frame.x + dx + frame.width - 8, y + line - 2);
+        switch (item.kind) {
+        case kvlive::PageItem::kText:
+            DrawText(gui, item.text, row, 0xFFFFFFFF, false, &area);
+            break;
+        case kvlive::PageItem::kLink:
+            driver->draw2DRectangle(Argb(0xFF3D5F73), row, &area);
+            DrawText(gui, item.text, row, 0xFFFFFFFF, true, &area);
+            break;
+        case kvlive::PageItem::kField: {
+            driver->draw2DRectangle(Argb(0xFFF0F0F0), row, &area);
+            const auto& form = page.Document().Forms()[item.index];
+            const kvlive::PageField& field = form.fields[item.field];
+            std::string shown = field.kind == kvlive::PageField::kPassword ? std::string(field.value.size(), '*')
+                                                                          : field.value;
+            DrawText(gui, shown, row, 0xFF202020, false, &area);
+            break;
+        }
+        case kvlive::PageItem::kSubmit:
+            driver->draw2DRectangle(Argb(0xFF2E7D32), row, &area);
+            DrawText(gui, item.text, row, 0xFFFFFFFF, true, &area);
+            break;
+        }
+        if (record && row.LowerRightCorner.Y > area.UpperLeftCorner.Y && row.UpperLeftCorner.Y < area.LowerRightCorner.Y) ItemHits().push_back({row, item});
+        y += line;
+    }
+    // a scroll bar when the page is taller than its frame
+    const int total = static_cast<int>(page.Document().Items().size()) * line + 12;
+    if (total > frame.height && frame.height > 0) {
+        const int barHeight = frame.height * frame.height / total;
+        const int top = frame.y + dy + (frame.height - barHeight) * page.scroll / (total - frame.height > 0 ? total - frame.height : 1);
+        driver->draw2DRectangle(Argb(0xC0FFFFFF), core::recti(frame.x + dx + frame.width - 5, top,
+                                                            frame.x + dx + frame.width - 1, top + barHeight),
+                                &area);
+    }
+}
+
+// The portal's alert on screen (one reference held), until its button removes it.
+zorvik::gui::IGUIElement* s_alertBox = nullptr;
+
+bool PortalAlertShown() {
+    if (s_alertBox && !s_alertBox->getParent()) {
+        s_alertBox->drop();
+        s_alertBox = nullptr;
+    }
+    return s_alertBox != nullptr;
+}
+
+void ShowPortalAlert(const std::string& message, const std::string& button) {
+    zorvik::IDevice* device = GetEngineDevice();
+    zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+    if (!gui || !gui->getSkin()) return;
+    zorvik::gui::IGUISkin* skin = gui->getSkin();
+    const std::wstring previous = skin->getDefaultText(zorvik::gui::EGDT_MSG_BOX_OK);
+    const std::wstring text = Wide(message);
+    const std::wstring ok = Wide(button);
+    skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_OK, ok.c_str());
+    zorvik::gui::IGUIElement* box = gui->addMessageBox(nullptr, text.c_str(), true, 1);
+    skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_OK, previous.c_str());
+    if (box) {
+        if (s_alertBox) s_alertBox->drop();
+        box->grab();
+        s_alertBox = box;
+    }
+}
+
+}  // namespace
+
+int PortalLanguageOfGame() {
+    TextManager* texts = TextManager::GetInstance();
+    return kvlive::PortalLanguageForGame(texts ? texts->GetLanguageIndex() : 0);
+}
+
+void OpenSocialPortal(int language) {
+    KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
+    if (portal.BaseAddress().empty() && !portal.ReadBaseAddressFromConfig())
+        kvlive::PortPrint("portal: no PortalURL in oconf.bar, the portal cannot reach its pages\n");
+    portal.SetAlertPresenter(ShowPortalAlert);
+    zorvik::IDevice* device = GetEngineDevice();
+    if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) {
+        const auto& size = driver->getScreenSize();
+        portal.SetWindowSize(size.Width, size.Height);
+    }
+    portal.startKVLIVE(language, nullptr, nullptr, GetCurrentGameOrientation());
+}
+
+// The portal's state stays on screen while its alert waits for its button (the game's own frames
+// do not draw the GUI).
+bool IsSocialPortalOpen() { return KVLiveViewController::sharedSingleton().isInKVLive() || PortalAlertShown(); }
+
+void QuitSocialPortal() { KVLiveViewController::sharedSingleton().quitKVLIVE(nullptr); }
+
+bool StepSocialPortal() {
+    KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
+    zorvik::IDevice* device = GetEngineDevice();
+    if (!device || !device->run()) {
+        portal.Update();
+        return false;
+    }
+    portal.Update();
+    video::IVideoDriver* driver = device->getVideoDriver();
+    if (driver) {
+        driver->clearBuffers(video::ECB_COLOR | video::ECB_DEPTH | video::ECB_STENCIL);
+        if (portal.isInKVLive()) DrawPortalScreen(portal, driver, device->getGUIEnvironment());
+        if (zorvik::gui::IGUIEnvironment* gui = device->getGUIEnvironment()) {
+            Scoped2DMode mode(driver);
+            gui->drawAll();
+        }
+    }
+    RequestPresentMainScreen();
+    return true;
+}
+
+void SocialPortalTouch(int phase, float x, float y) {
+    KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
+    if (PortalAlertShown()) {
+        // the alert's button takes the touch as a mouse click
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+        if (!gui || phase == 1) return;
+        zorvik::SEvent ev{};
+        ev.EventType = zorvik::EET_MOUSE_INPUT_EVENT;
+        ev.MouseInput.X = static_cast<int>(x);
+        ev.MouseInput.Y = static_cast<int>(y);
+        ev.MouseInput.Wheel = 0.f;
+        ev.MouseInput.Event = phase == 0 ? zorvik::EMIE_LMOUSE_PRESSED_DOWN : zorvik::EMIE_LMOUSE_LEFT_UP;
+        gui->postEventFromUser(ev);
+        return;
+    }
+    if (phase != 2 || !portal.isInKVLive()) return;
+    const core::position2di at(static_cast<int>(x), static_cast<int>(y));
+    auto hit = [&](PortalElement e) {
+        const kvlive::PortalScreenElement& el = portal.Element(e);
+        return el.visible() && el.enabled && Rect(portal.Frame(e)).isPointInside(at);
+    };
+    for (int t = 0; t < 4; ++t)
+        if (hit(static_cast<PortalElement>(kvlive::kElTab0 + t))) return portal.footerActionMethod(t);
+    if (hit(kvlive::kElBack)) return portal.goBack();
+    if (hit(kvlive::kElClose)) return portal.quitKVLIVE();
+    for (PortalElement e : {kvlive::kElEdit, kvlive::kElAddFriends, kvlive::kElInfo})
+        if (hit(e)) return portal.openLink(e);
+    kvlive::PageView* page = portal.ShownPage();
+    if (!page) return;
+    for (const ItemHit& h : ItemHits()) {
+        if (!h.rect.isPointInside(at)) continue;
+        if (h.item.kind == kvlive::PageItem::kLink) page->TapLink(h.item.index);
+        else if (h.item.kind == kvlive::PageItem::kSubmit) page->SubmitForm(h.item.index);
+        return;
+    }
+}
+
+void DrawPortalScreen(KVLiveViewController& portal, video::IVideoDriver* driver, zorvik::gui::IGUIEnvironment* gui) {
+    if (!driver) return;
+    Scoped2DMode mode(driver);
+    ItemHits().clear();
+    auto frame = [&](PortalElement e) { return portal.Frame(e); };
+    auto shown = [&](PortalElement e) { return portal.Element(e).visible(); };
+    const uint32_t background = 0xFF6E94A6;
+    driver->draw2DRectangle(Argb(background), Rect(frame(kvlive::kElContainer)), nullptr);
+    driver->draw2DRectangle(Argb(background), Rect(frame(kvlive::kElContent)), nullptr);
+
+    // the page area, with the transition's offset
+    const PageFrame pageFrame = frame(kvlive::kElPage);
+    const core::recti pageClip = Rect(pageFrame);
+    int dx = 0, dy = 0;
+    const kvlive::PortalTransition& tr = portal.Transition();
+    if (tr.active) tr.IncomingOffset(platform::clock::MonotonicMs(), pageFrame.width, pageFrame.height, dx, dy);
+    if (tr.active && portal.TransitionOutgoing()) {
+        int ox = dx, oy = dy;
+        if (tr.direction == 1) ox -= pageFrame.width;
+        if (tr.direction == 2) ox += pageFrame.width;
+        if (tr.direction == 3) oy += pageFrame.height;
+        if (tr.direction == 4) oy -= pageFrame.height;
+        (void)pageClip;
+        DrawPage(*portal.TransitionOutgoing(), pageFrame, ox, oy, driver, gui, false);
+    }
+    if (kvlive::PageView* page = portal.ShownPage()) DrawPage(*page, pageFrame, dx, dy, driver, gui, true);
+    if (portal.LoadingPictureShown())
+        DrawImage(driver, portal.Element(kvlive::kElLoading).image, Rect(frame(kvlive::kElLoading), dx, dy), 0xFF4F6F80);
+
+    // header
+    DrawImage(driver, "footer.png", Rect(frame(kvlive::kElHeaderGrayBar)), 0xFF1F3B4D);
+    DrawImage(driver, "header.png", Rect(frame(kvlive::kElHeader)), 0xFF1F3B4D);
+    if (shown(kvlive::kElTitle))
+        DrawText(gui, portal.Element(kvlive::kElTitle).text, Rect(frame(kvlive::kElTitle)), 0xFFFFFFFF, true);
+    for (PortalElement e : {kvlive::kElBack, kvlive::kElClose, kvlive::kElEdit, kvlive::kElAddFriends,
+                            kvlive::kElNewMessage, kvlive::kElInfo, kvlive::kElRecommend, kvlive::kElInteract,
+                            kvlive::kElFacebookFriends}) {
+        if (!shown(e)) continue;
+        DrawImage(driver, portal.Element(e).image, Rect(frame(e)), 0xFF5C7A8C);
+        if (!portal.Element(e).text.empty() && e == kvlive::kElFacebookFriends)
+            DrawText(gui, portal.Element(e).text, Rect(frame(e)), 0xFFFFFFFF, true);
+    }
+    for (PortalElement e : {kvlive::kElBackLabel, kvlive::kElEditLabel})
+        if (shown(e)) DrawText(gui, portal.Element(e).text, Rect(frame(e)), 0xFFFFFFFF, true);
+
+    // footer and tabs
+    DrawImage(driver, "footer.png", Rect(frame(kvlive::kElFooter)), 0xFF1F3B4D);
+    for (int t = 0; t < 4; ++t) {
+        PortalElement cover = static_cast<PortalElement>(kvlive::kElUnselected0 + t);
+        if (shown(cover)) DrawImage(driver, "unselected.png", Rect(frame(cover)), 0xFF2A4A5E);
+    }
+    if (shown(kvlive::kElSelected)) DrawImage(driver, "selected.png", Rect(frame(kvlive::kElSelected)), 0xFFE0A030);
+    for (int t = 0; t < 4; ++t) {
+        PortalElement button = static_cast<PortalElement>(kvlive::kElTab0 + t);
+        PageFrame b = frame(button);
+        video::ITexture* icon = Texture(driver, portal.Element(button).image);
+        if (icon) {
+            const int w = static_cast<int>(icon->getWidth()) * b.width / 62;
+            const int h = static_cast<int>(icon->getHeight()) * b.height / 56;
+            const int cx = b.x + 31 * b.width / 62;
+            const int cy = b.y + (static_cast<int>(icon->getHeight()) / 2 + kvlive::kTabIconOffsetY[t]) * b.height / 56;
+            DrawImage(driver, portal.Element(button).image, core::recti(cx - w / 2, cy - h / 2, cx + w - w / 2, cy + h - h / 2),
+                      0);
+        }
+        PortalElement label = static_cast<PortalElement>(kvlive::kElTabLabel0 + t);
+        DrawText(gui, portal.Element(label).text, Rect(frame(label)), portal.Element(label).textColor, true);
+    }
+    if (shown(kvlive::kElSpinner)) DrawImage(driver, "loading_but.png", Rect(frame(kvlive::kElSpinner)), 0xFFFFFFFF);
+}
+
+void SendTrophyToPortal(int32_t trophyIndex) { KVLiveViewController::sharedSingleton().NotifyTrophy(trophyIndex); }

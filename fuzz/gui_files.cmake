@@ -1,0 +1,1 @@
+qx_fuzz_target(gui_files DEPS zorvik SEEDS_FROM guifileseeds)

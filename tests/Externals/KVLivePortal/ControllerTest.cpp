@@ -1,0 +1,607 @@
+// The portal controller against the loopback portal web server with a recording manager: start
+// flags, tabs, the page stack, back, pages to remove, transitions, watchdogs, alerts, quit.
+#include "Externals/KVLivePortal/PortalTestSupport.h"
+
+#include "KVLiveManager/KVLiveMainQueue.h"
+#include "KVLivePortal/KVLiveTexts.h"
+#include "KVLivePortal/KVLiveViewController.h"
+#include "platform/clock/Clock.h"
+#include "platform/device/Documents.h"
+#include "platform/device/SystemInfo.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+using kvlive::KVLiveViewController;
+using online_test::PortalPageHtml;
+using online_test::PortalWebServer;
+
+namespace {
+
+class RecordingManager : public kvlive::PortalManagerLink {
+public:
+    bool StartThread() override {
+        ++starts;
+        return true;
+    }
+    void StopThread() override { ++stops; }
+    bool SaveProfile(bool remember, const char* user, const char* password) override {
+        saved.push_back(std::string(remember ? "1:" : "0:") + user + ":" + password);
+        return true;
+    }
+    bool LoadProfile(char* user, size_t userSize, char* password, size_t passwordSize) override {
+        ++loads;
+        if (!haveProfile) return false;
+        std::strncpy(user, profileUser.c_str(), userSize - 1);
+        std::strncpy(password, profilePassword.c_str(), passwordSize - 1);
+        return true;
+    }
+    bool NotifyTrophy(int32_t index) override {
+        trophies.push_back(index);
+        return true;
+    }
+    void UploadSaveFile(const char* name) override { uploads.push_back(name); }
+    void DownloadSaveFile(const char* name) override { downloads.push_back(name); }
+    int32_t GetGameId() override { return 7; }
+
+    int starts = 0, stops = 0, loads = 0;
+    bool haveProfile = false;
+    std::string profileUser, profilePassword;
+    std::vector<std::string> saved, uploads, downloads;
+    std::vector<int32_t> trophies;
+};
+
+struct Alert {
+    std::string message, button;
+};
+
+class ControllerTest : public portal_test::PortalNetFixture {
+protected:
+    ControllerTest() : server(portal_test::Authority().Server()) {}
+
+    void SetUp() override {
+        PortalNetFixture::SetUp();
+        kvlive::PortalMainQueue().TakeAll();
+        controller.SetManagerLink(&manager);
+        controller.SetAlertPresenter([this](const std::string& m, const std::string& b) { alerts.push_back({m, b}); });
+        controller.SetLoginDataFiller([](const std::string& address) {
+            std::string out = address;
+            size_t at = out.find("DATA_DATA");
+            if (at != std::string::npos) out.replace(at, 9, "LOGIN" + std::string(kvlive::PortalText(0)));
+            return out;
+        });
+        controller.SetShouldStartHook(nullptr);
+        controller.SetDidFinishHook(nullptr);
+        controller.SetBaseAddress(server.Base());
+        controller.SetWindowSize(1024, 768);
+        for (const char* path : {"/kvlive/", "/kvlive/messages/", "/kvlive/friends/", "/kvlive/games/",
+                                 "/kvlive/account/creation/", "/kvlive/friends/add-friends/", "/kvlive/info/",
+                                 "/kvlive/account/edit/"})
+            server.SetPage(path, PortalPageHtml(std::string("T") + path));
+    }
+    void TearDown() override {
+        controller.quitKVLIVE();
+        controller.SetManagerLink(nullptr);
+        controller.SetAlertPresenter(nullptr);
+        controller.SetLoginDataFiller(nullptr);
+        kvlive::PortalMainQueue().TakeAll();
+        PortalNetFixture::TearDown();
+    }
+
+    // Updates the controller until no page loads any more.
+    bool Settle() {
+        return online_test::WaitUntil(
+            [&] {
+                controller.Update();
+                for (size_t i = 0; i < controller.PageCount(); ++i)
+                    if (controller.Page(i)->IsLoading()) return false;
+                return true;
+            },
+            10000);
+    }
+    void Start(int language = 0, bool create = false, bool friends = false) {
+        controller.startKVLIVE(language, nullptr, nullptr, "token", 3, create, friends);
+        ASSERT_TRUE(Settle());
+    }
+    // Opens base + path as a new page on the stack.
+    void Open(const std::string& path, const std::string& title) {
+        server.SetPage(path, PortalPageHtml(title));
+        KVLiveViewController::SetPendingAddress(server.Base() + path);
+        controller.gotoUrlAddress(false);
+        ASSERT_TRUE(Settle());
+    }
+    std::vector<std::string> Paths() {
+        std::vector<std::string> out;
+        for (const std::string& t : server.Targets()) out.push_back(t.substr(0, t.find('?')));
+        return out;
+    }
+    bool TabLooksActive(int tab) {
+        for (int t = 0; t < 4; ++t) {
+            bool active = t == tab;
+            if (controller.Element(static_cast<kvlive::PortalElement>(kvlive::kElUnselected0 + t)).hidden != active)
+                return false;
+            uint32_t color = controller.Element(static_cast<kvlive::PortalElement>(kvlive::kElTabLabel0 + t)).textColor;
+            if ((color == 0xFFFFFFFF) != active) return false;
+        }
+        return controller.CurrentTab() == tab;
+    }
+
+    PortalWebServer server;
+    RecordingManager manager;
+    std::vector<Alert> alerts;
+    KVLiveViewController& controller = KVLiveViewController::sharedSingleton();
+};
+
+TEST_F(ControllerTest, NoFlagOpensTheHomeAddressWithTheLoginDataAndHomeActive) {
+    Start();
+    ASSERT_EQ(server.Targets().size(), 1u);
+    EXPECT_EQ(server.Targets()[0], "/kvlive/?data=LOGINEN&enc=2");
+    EXPECT_TRUE(controller.isInKVLive());
+    EXPECT_TRUE(TabLooksActive(0));
+    EXPECT_EQ(manager.starts, 1);
+    EXPECT_EQ(manager.loads, 1);
+    EXPECT_TRUE(controller.MustUploadTrophies());
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "T/kvlive/");
+    EXPECT_EQ(controller.ShownPage(), controller.TopPage());
+    EXPECT_FALSE(controller.LoadingPictureShown());
+    EXPECT_FALSE(controller.Element(kvlive::kElBack).visible());
+    EXPECT_FALSE(controller.Element(kvlive::kElBack).enabled);
+    EXPECT_TRUE(controller.ConnectionWasOk());
+    EXPECT_EQ(controller.DeviceToken(), "token");
+    // the logged address hides the login data
+    EXPECT_TRUE(prints.Has("/kvlive/?data=***"));
+    EXPECT_FALSE(prints.Has("LOGINEN"));
+}
+
+TEST_F(ControllerTest, BothStartFlagsRequestTheCreationPageThenTheFriendsTab) {
+    Start(0, true, true);
+    // the creation page was asked for first; the Friends tab's page replaced it
+    std::vector<std::string> targets = server.Targets();
+    std::vector<std::string> paths = Paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.back(), "/kvlive/friends/");
+    EXPECT_EQ(controller.PageCount(), 1u);
+    EXPECT_EQ(controller.TopPage()->Url(), server.Base() + "/kvlive/friends/");
+    EXPECT_TRUE(TabLooksActive(2));
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "T/kvlive/friends/");
+    // the first page was started before the tab replaced it, so its address is the creation page's
+    EXPECT_TRUE(prints.Has("/kvlive/account/creation/?data=***&enc=2"));
+    for (const std::string& t : targets) EXPECT_NE(t, "/kvlive/?data=LOGINEN&enc=2");
+}
+
+TEST_F(ControllerTest, FriendsFlagAloneAndTheGermanTabLabel) {
+    Start(2, false, true);
+    EXPECT_TRUE(TabLooksActive(2));
+    EXPECT_EQ(controller.Element(kvlive::kElTabLabel2).text, "Freunde");
+    EXPECT_EQ(controller.Element(kvlive::kElTabLabel0).text, "Home");
+    EXPECT_EQ(controller.Element(kvlive::kElTabLabel3).text, "Spiele");
+    EXPECT_TRUE(prints.Has("/kvlive/friends/add-friends/?data=***&enc=2"));
+}
+
+TEST_F(ControllerTest, RetappingTheActiveTabReloadsWithAClearedStackAndKeepsTheLook) {
+    Start();
+    controller.footerActionMethod(2);
+    ASSERT_TRUE(Settle());
+    Open("/p1", "P1");
+    ASSERT_EQ(controller.PageCount(), 2u);
+    size_t before = server.Targets().size();
+    controller.footerActionMethod(2);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(server.Targets().size(), before + 1);
+    EXPECT_EQ(Paths().back(), "/kvlive/friends/");
+    EXPECT_EQ(controller.PageCount(), 1u);
+    EXPECT_TRUE(controller.PageTitles().empty());
+    EXPECT_TRUE(TabLooksActive(2));
+    EXPECT_FALSE(controller.Element(kvlive::kElBack).visible());
+    // the Home tab puts the close button back
+    controller.footerActionMethod(0);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(TabLooksActive(0));
+    EXPECT_TRUE(controller.Element(kvlive::kElClose).visible());
+    EXPECT_EQ(server.Targets().back(), "/kvlive/");
+    controller.footerActionMethod(7);
+    EXPECT_TRUE(TabLooksActive(0));
+}
+
+TEST_F(ControllerTest, BackWithOnePageDoesNothing) {
+    Start();
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 1u);
+    EXPECT_EQ(controller.ShownPage(), controller.TopPage());
+    EXPECT_FALSE(controller.Transition().active);
+}
+
+TEST_F(ControllerTest, BackLabelsShowTheTitlesReadWhenTheNextPageOpened) {
+    Start();
+    Open("/a", "Alpha");
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "T/kvlive/");
+    EXPECT_TRUE(controller.Element(kvlive::kElBack).visible());
+    EXPECT_TRUE(controller.Element(kvlive::kElBack).enabled);
+    // the page's title changes on the server after it was read: the label keeps the old one
+    server.SetPage("/a", PortalPageHtml("Alpha changed"));
+    Open("/b", "Beta");
+    EXPECT_EQ(controller.PageTitles(), (std::vector<std::string>{"T/kvlive/", "Alpha"}));
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "Alpha");
+    controller.goBack();
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "Alpha");
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "T/kvlive/");
+    EXPECT_TRUE(controller.Element(kvlive::kElBack).visible());
+    controller.goBack();
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "T/kvlive/");
+    EXPECT_FALSE(controller.Element(kvlive::kElBack).visible());
+    EXPECT_FALSE(controller.Element(kvlive::kElBack).enabled);
+    EXPECT_EQ(controller.PageCount(), 1u);
+}
+
+TEST_F(ControllerTest, PagesToRemoveTwoThenBackReturnsThreeLevels) {
+    Start();
+    Open("/a", "A");
+    Open("/b", "B");
+    controller.setNPagesToRemove(2);
+    Open("/c", "C");
+    ASSERT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.Page(0)->Url(), server.Base() + "/kvlive/?data=LOGINEN&enc=2");
+    EXPECT_EQ(controller.PageTitles(), (std::vector<std::string>{"T/kvlive/"}));
+    EXPECT_EQ(controller.getNPagesToRemove(), 0);
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 1u);
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "T/kvlive/");
+    EXPECT_EQ(controller.ShownPage(), controller.Page(0));
+}
+
+TEST_F(ControllerTest, ThreePagesAndPagesToRemoveOneSitOnTheFirstPage) {
+    Start();
+    Open("/a", "A");
+    Open("/b", "B");
+    ASSERT_EQ(controller.PageCount(), 3u);
+    controller.setNPagesToRemove(1);
+    Open("/c", "C");
+    ASSERT_EQ(controller.PageCount(), 3u);
+    EXPECT_EQ(controller.Page(1)->Url(), server.Base() + "/a");
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "A");
+    // from the three-page stack [home, a, b] plus c, the page under c is now a
+    controller.setNPagesToRemove(1);
+    Open("/d", "D");
+    EXPECT_EQ(controller.PageCount(), 3u);
+    EXPECT_EQ(controller.Page(1)->Url(), server.Base() + "/a");
+}
+
+TEST_F(ControllerTest, TheFirstPageOfAStackUnderThreeHasTheFirstTitle) {
+    Start();
+    Open("/a", "A");
+    controller.setNPagesToRemove(1);
+    Open("/b", "B");
+    ASSERT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "T/kvlive/");
+}
+
+TEST_F(ControllerTest, NoTransitionThenTheNextPageSlidesFromTheRight) {
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
+    platform::clock::ScopedTimeSource scoped(&clock);
+    Start();
+    controller.setNTransition(0);
+    Open("/a", "A");
+    EXPECT_FALSE(controller.Transition().active);
+    EXPECT_EQ(controller.getNTransition(), 1);
+    KVLiveViewController::SetPendingAddress(server.Base() + "/kvlive/info/");
+    controller.gotoUrlAddress(false);
+    controller.Update();  // the start of the load
+    ASSERT_TRUE(controller.Transition().active);
+    EXPECT_EQ(controller.Transition().direction, 1);
+    EXPECT_FALSE(controller.Transition().easeInOut);
+    EXPECT_TRUE(controller.LoadingPictureShown());
+    EXPECT_EQ(controller.ShownPage(), nullptr);
+    ASSERT_TRUE(Settle());
+    clock.advanceMs(300);
+    controller.Update();
+    EXPECT_FALSE(controller.Transition().active);
+    // back slides from the left, eased
+    controller.goBack();
+    EXPECT_TRUE(controller.Transition().active);
+    EXPECT_EQ(controller.Transition().direction, 2);
+    EXPECT_TRUE(controller.Transition().easeInOut);
+}
+
+TEST(PortalTransitionTable, SampledAtTheStartTheMiddleAndTheEnd) {
+    struct Case {
+        int direction;
+        bool eased;
+        uint64_t at;
+        int dx, dy;
+    } cases[] = {
+        {1, false, 0, 1000, 0},   {1, false, 150, 500, 0}, {1, false, 300, 0, 0},   {2, false, 0, -1000, 0},
+        {2, false, 150, -500, 0}, {2, false, 300, 0, 0},   {3, false, 0, 0, -600},  {3, false, 150, 0, -300},
+        {3, false, 300, 0, 0},    {4, false, 0, 0, 600},   {4, false, 150, 0, 300}, {4, false, 300, 0, 0},
+        {1, true, 0, 1000, 0},    {1, true, 150, 500, 0},  {1, true, 300, 0, 0},    {2, true, 0, -1000, 0},
+        {2, true, 150, -500, 0},  {2, true, 300, 0, 0},    {3, true, 0, 0, -600},   {3, true, 150, 0, -300},
+        {3, true, 300, 0, 0},     {4, true, 0, 0, 600},    {4, true, 150, 0, 300},  {4, true, 300, 0, 0},
+        {0, false, 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        kvlive::PortalTransition t;
+        t.active = true;
+        t.direction = c.direction;
+        t.easeInOut = c.eased;
+        t.startMs = 5000;
+        int dx = 0, dy = 0;
+        t.IncomingOffset(5000 + c.at, 1000, 600, dx, dy);
+        EXPECT_EQ(dx, c.dx) << c.direction << " " << c.eased << " " << c.at;
+        EXPECT_EQ(dy, c.dy) << c.direction << " " << c.eased << " " << c.at;
+    }
+    // the easing differs from the straight line away from the middle: slow start, fast middle
+    kvlive::PortalTransition linear{true, 1, false, 0}, eased{true, 1, true, 0};
+    EXPECT_DOUBLE_EQ(linear.Progress(75), 0.25);
+    EXPECT_LT(eased.Progress(75), 0.2);
+    EXPECT_GT(eased.Progress(225), 0.8);
+}
+
+TEST_F(ControllerTest, StartWatchdogClosesThePortalWithTheNoConnectionAlert) {
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
+    platform::clock::ScopedTimeSource scoped(&clock);
+    controller.SetBaseAddress("https://127.0.0.1:1");  // nothing listens there
+    controller.startKVLIVE(4, nullptr, nullptr, "", 3, false, false);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(controller.ConnectionWasOk());
+    clock.advanceMs(24999);
+    controller.Update();
+    EXPECT_TRUE(controller.isInKVLive());
+    clock.advanceMs(1);
+    controller.Update();
+    EXPECT_FALSE(controller.isInKVLive());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, kvlive::PortalTextIn(kvlive::kTextNoConnection, 4));
+    EXPECT_EQ(alerts[0].button, "Acep.");
+    EXPECT_EQ(manager.stops, 1);
+    EXPECT_EQ(controller.PageCount(), 0u);
+    EXPECT_TRUE(prints.Has("alert: No hay ninguna"));
+    // stopped: no second alert
+    clock.advanceMs(60000);
+    controller.Update();
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
+TEST_F(ControllerTest, AWatchdogAfterALoadedPageStaysQuiet) {
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
+    platform::clock::ScopedTimeSource scoped(&clock);
+    Start();
+    clock.advanceMs(25000);
+    controller.Update();
+    EXPECT_TRUE(controller.isInKVLive());
+    EXPECT_TRUE(alerts.empty());
+    // the per-request watchdog: an alert, the portal stays
+    controller.StartConnectionTimer();
+    clock.advanceMs(25000);
+    controller.Update();
+    EXPECT_TRUE(controller.isInKVLive());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].button, "OK");
+    EXPECT_TRUE(controller.IsStillConnected());
+}
+
+TEST_F(ControllerTest, AQuitRightAfterAQuit) {
+    Start();
+    controller.quitKVLIVE();
+    EXPECT_FALSE(controller.isInKVLive());
+    EXPECT_EQ(controller.PageCount(), 0u);
+    EXPECT_FALSE(controller.Element(kvlive::kElHeader).present);
+    EXPECT_EQ(manager.stops, 1);
+    EXPECT_TRUE(prints.Has("1 \n"));
+    controller.quitKVLIVE();
+    EXPECT_FALSE(controller.isInKVLive());
+    EXPECT_EQ(manager.stops, 2);
+    EXPECT_EQ(controller.PageCount(), 0u);
+    // a closed portal ignores taps
+    controller.footerActionMethod(1);
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 0u);
+}
+
+TEST_F(ControllerTest, AlertsAndReloadsQueuedFromAnotherThreadRunOnTheMainThread) {
+    Start();
+    size_t before = server.Targets().size();
+    std::thread other([] {
+        KVLiveViewController::startAlert("Download done");
+        KVLiveViewController::reloadPage();
+    });
+    other.join();
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Download done");
+    EXPECT_EQ(alerts[0].button, "OK");
+    EXPECT_EQ(server.Targets().size(), before + 1);
+    EXPECT_EQ(server.Targets().back(), server.Targets().front());
+}
+
+TEST_F(ControllerTest, RememberedLoginAndTheManagerForwarders) {
+    manager.haveProfile = true;
+    manager.profileUser = "racer";
+    manager.profilePassword = "";
+    Start();
+    EXPECT_EQ(controller.UserName(), "racer");
+    EXPECT_FALSE(controller.Autologin());
+    controller.quitKVLIVE();
+    manager.profilePassword = "pw";
+    Start();
+    EXPECT_TRUE(controller.Autologin());
+    EXPECT_EQ(controller.Password(), "pw");
+    EXPECT_TRUE(controller.SaveUserInfo(true, "a", "b"));
+    EXPECT_EQ(manager.saved, (std::vector<std::string>{"1:a:b"}));
+    EXPECT_TRUE(controller.NotifyTrophy(5));
+    controller.uploadSaveFile("save1.dat");
+    controller.downloadSaveFile("save2.dat");
+    EXPECT_EQ(manager.trophies, (std::vector<int32_t>{5}));
+    EXPECT_EQ(manager.uploads, (std::vector<std::string>{"save1.dat"}));
+    EXPECT_EQ(manager.downloads, (std::vector<std::string>{"save2.dat"}));
+    EXPECT_EQ(manager.starts, 2);
+}
+
+TEST_F(ControllerTest, ThePageButtonFollowsSButtonInAnyCaseAndHeaderLinks) {
+    Start();
+    server.SetPage("/e", PortalPageHtml("E", {{"sButton", "\"EDIT-ACCOUNT\""}}));
+    KVLiveViewController::SetPendingAddress(server.Base() + "/e");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(controller.Element(kvlive::kElEdit).visible());
+    EXPECT_TRUE(controller.Element(kvlive::kElEditLabel).visible());
+    EXPECT_FALSE(controller.Element(kvlive::kElClose).visible());
+    controller.openLink(kvlive::kElEdit);
+    EXPECT_FALSE(controller.Element(kvlive::kElEdit).present);
+    EXPECT_EQ(controller.getNTransition(), 3);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Paths().back(), "/kvlive/account/edit/");
+    // back reveals the page and its button again
+    controller.goBack();
+    EXPECT_TRUE(controller.Element(kvlive::kElEdit).visible());
+    size_t before = server.Targets().size();
+    controller.openLink(kvlive::kElTitle);
+    EXPECT_EQ(server.Targets().size(), before);
+}
+
+TEST_F(ControllerTest, TheTickerIsEndedByANewPageAndBackOnlyDismissesIt) {
+    Start();
+    Open("/a", "A");
+    bool showing = true;
+    int ended = 0, dismissed = 0;
+    controller.SetTickerHooks({[&] { return showing; }, [&] { ++ended; }, [&] { ++dismissed; }});
+    controller.goBack();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(controller.PageCount(), 2u);
+    Open("/b", "B");
+    EXPECT_EQ(ended, 1);
+    showing = false;
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 2u);
+    controller.SetTickerHooks({});
+}
+
+TEST_F(ControllerTest, ATappedLinkOpensANewPageOnTheStack) {
+    server.SetPage("/kvlive/", PortalPageHtml("Home", {}, {{"/kvlive/info/", "Info"}}));
+    Start();
+    ASSERT_TRUE(controller.TopPage()->TapLink(0) == false);  // the controller opened it itself
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.TopPage()->Url(), server.Base() + "/kvlive/info/");
+    EXPECT_EQ(controller.Element(kvlive::kElBackLabel).text, "Home");
+    EXPECT_TRUE(controller.Element(kvlive::kElBack).visible());
+    controller.goBack();
+    EXPECT_EQ(controller.PageCount(), 1u);
+}
+
+TEST_F(ControllerTest, APageOffThePortalHostIsNotLoaded) {
+    Start();
+    size_t before = server.Targets().size();
+    KVLiveViewController::SetPendingAddress("https://localhost:" + std::to_string(server.Port()) + "/kvlive/");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(server.Targets().size(), before);
+}
+
+class PortalImages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        root = std::filesystem::temp_directory_path() / ("kvliveportal_" + std::to_string(seed()));
+        std::filesystem::create_directories(root / "data" / "KVLIVE_RES_IPAD");
+        std::filesystem::create_directories(root / "documents");
+        platform::device::setBundlePath((root / "data").string());
+        platform::device::setDocumentsPath((root / "documents").string());
+        kvlive::InitPaths();
+    }
+    void TearDown() override {
+        platform::device::setBundlePath("");
+        platform::device::setDocumentsPath("");
+        kvlive::InitPaths();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(PortalImages, ResourceFolderFirstThenDocumentsAndNothingElse) {
+    std::ofstream(root / "data" / "KVLIVE_RES_IPAD" / "home.png", std::ios::binary) << "RES";
+    std::ofstream(root / "documents" / "home.png", std::ios::binary) << "DOC";
+    std::ofstream(root / "documents" / "avatar.png", std::ios::binary) << "AV";
+    std::ofstream(root / "data" / "secret.png", std::ios::binary) << "NO";
+    struct Case {
+        const char* name;
+        const char* bytes;  // null: no image
+    } cases[] = {
+        {"home.png", "RES"},   {"avatar.png", "AV"}, {"missing.png", nullptr},
+        {"../secret.png", nullptr}, {"", nullptr},    {"a\\..\\b.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto image = KVLiveViewController::loadImageFromRes(c.name);
+        if (!c.bytes) {
+            EXPECT_FALSE(image.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(image.has_value()) << c.name;
+        EXPECT_EQ(std::string(image->begin(), image->end()), c.bytes) << c.name;
+    }
+    std::string longName(600, 'x');
+    EXPECT_FALSE(KVLiveViewController::loadImageFromRes(longName + ".png").has_value());
+}
+
+TEST_F(PortalImages, TheBaseAddressIsAProjectKeyOfTheConfiguration) {
+    KVLiveViewController& c = KVLiveViewController::sharedSingleton();
+    std::string saved = c.BaseAddress();
+    EXPECT_FALSE(c.ReadBaseAddressFromConfig());
+    std::ofstream(root / "data" / "KVLIVE_RES_IPAD" / "oconf.bar", std::ios::binary)
+        << "QZN: 7\nPortalURL: http://plain.test\n";
+    EXPECT_FALSE(c.ReadBaseAddressFromConfig());
+    std::ofstream(root / "data" / "KVLIVE_RES_IPAD" / "oconf.bar", std::ios::binary)
+        << "QZN: 7\r\nPortalURL:  https://portal.test:8443/\r\n";
+    EXPECT_TRUE(c.ReadBaseAddressFromConfig());
+    EXPECT_EQ(c.BaseAddress(), "https://portal.test:8443");
+    c.SetBaseAddress(saved);
+}
+
+TEST(PortalLayouts, BothTablesAndTheirScaling) {
+    using kvlive::PageFrame;
+    struct Case {
+        kvlive::PortalElement element;
+        PageFrame tablet, phone;
+    } cases[] = {
+        {kvlive::kElHeader, {0, 0, 1024, 44}, {0, 0, 320, 44}},
+        {kvlive::kElFooter, {0, 706, 1024, 62}, {0, 418, 320, 62}},
+        {kvlive::kElPage, {0, 44, 1024, 662}, {0, 44, 320, 374}},
+        {kvlive::kElTitle, {322, 7, 380, 30}, {70, 7, 180, 30}},
+        {kvlive::kElClose, {949, 2, 70, 35}, {255, 2, 70, 35}},
+        {kvlive::kElTab0, {97, 709, 62, 56}, {15, 421, 62, 56}},
+        {kvlive::kElTab3, {865, 709, 62, 56}, {243, 421, 62, 56}},
+        {kvlive::kElTabLabel1, {353, 750, 62, 15}, {91, 462, 62, 15}},
+        {kvlive::kElSpinner, {494, 357, 36, 36}, {142, 192, 36, 36}},
+    };
+    auto same = [](const PageFrame& a, const PageFrame& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(same(kvlive::PortalFrame(c.element, kvlive::PortalLayoutKind::kTablet, 1024, 768), c.tablet))
+            << c.element;
+        EXPECT_TRUE(same(kvlive::PortalFrame(c.element, kvlive::PortalLayoutKind::kPhone, 320, 480), c.phone))
+            << c.element;
+    }
+    // every row is in its place and lies inside its layout
+    const kvlive::PortalLayoutRow* table = kvlive::PortalLayoutTable();
+    for (int e = 0; e < kvlive::kElementCount; ++e) {
+        EXPECT_EQ(table[e].element, e);
+        EXPECT_LE(table[e].tablet.x + table[e].tablet.width, 1024) << table[e].name;
+        EXPECT_LE(table[e].tablet.y + table[e].tablet.height, 768) << table[e].name;
+        EXPECT_LE(table[e].phone.x + table[e].phone.width, 325) << table[e].name;
+        EXPECT_LE(table[e].phone.y + table[e].phone.height, 480) << table[e].name;
+    }
+    EXPECT_EQ(kvlive::PortalLayoutFor(480, 320), kvlive::PortalLayoutKind::kTablet);
+    EXPECT_EQ(kvlive::PortalLayoutFor(320, 480), kvlive::PortalLayoutKind::kPhone);
+    EXPECT_EQ(kvlive::PortalLayoutFor(600, 600), kvlive::PortalLayoutKind::kTablet);
+    // scaled to a 512 x 384 window: half of every tablet frame
+    EXPECT_TRUE(same(kvlive::PortalFrame(kvlive::kElFooter, kvlive::PortalLayoutKind::kTablet, 512, 384),
+                     PageFrame{0, 353, 512, 31}));
+    EXPECT_TRUE(same(kvlive::PortalFrame(kvlive::kElPage, kvlive::PortalLayoutKind::kPhone, 640, 960),
+                     PageFrame{0, 88, 640, 748}));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The game program with the social portal, headless on Mesa: a script opens the portal against
+// the loopback portal web server (HTTPS with the test CA), taps the Friends tab, a link and the
+// back button; the frames read back show the header, the footer and the selected tab.
+#include "FramePng.h"
+
+#include "online_support/PortalWebServer.h"
+#include "online_support/TestCertificateAuthority.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// Everything below stays inside this file when unity builds join test files.
+namespace portal_game_test {
+
+struct GameRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the game with the sample content, its own documents folder and a 480 x 320 screen.
+GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args) {
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+                                      qxtest::binaryDir() + "/content", "--documents-dir", tmp.file("docs"),
+                                      "--screensize", "480x320"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // The test CA joins the trust store of the game's TLS. The leak checker runs with the suites'
+    // setting (it does not walk the GL driver's dynamic TLS blocks, whose walk crashed its tracer).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("SSL_CERT_FILE=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(entry);
+    }
+    env.push_back("SSL_CERT_FILE=" + caFile);
+    env.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string outFile = tmp.file("stdout.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    GameRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = qxtest::readFileBytes(outFile);
+    return run;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const std::vector<unsigned char>& px, unsigned width, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
+    return {px[i], px[i + 1], px[i + 2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance = 40) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+TEST(PortalGame, AScriptOpensThePortalTapsFriendsALinkAndBack) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page"));
+    server.SetPage("/kvlive/friends/", online_test::PortalPageHtml("Friends page", {}, {{"/kvlive/friends/list", "All friends"}}));
+    server.SetPage("/kvlive/friends/list", online_test::PortalPageHtml("Friend list"));
+
+    qxtest::TempDir tmp;
+    // 480 x 320 shows the tablet layout scaled: the Friends tab lies at (285..314, 295..321)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n"
+                             "400 touch 0 300 307\n400 touch 2 300 307\n"   // the Friends tab
+                             "800 touch 0 240 50\n800 touch 2 240 50\n"     // the page's link
+                             "1200 touch 0 15 8\n1200 touch 2 15 8\n";      // the back button
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                      {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "1400", "--frame-every",
+                       "50", "--frame-dir", frames});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    std::vector<std::string> paths;
+    for (const std::string& t : server.Targets()) paths.push_back(t.substr(0, t.find('?')));
+    ASSERT_GE(paths.size(), 3u) << run.out;
+    EXPECT_EQ(paths[0], "/kvlive/");
+    EXPECT_NE(server.Targets()[0].find("enc=2"), std::string::npos);
+    EXPECT_EQ(paths[1], "/kvlive/friends/");
+    EXPECT_EQ(paths[2], "/kvlive/friends/list");
+    // back pops the page without asking the server again
+    EXPECT_EQ(paths.size(), 3u);
+
+    // a frame with the Friends tab selected, before the link was tapped
+    bool checked = false;
+    for (const char* name : {"frame00750.png", "frame00700.png", "frame00650.png"}) {
+        unsigned w = 0, h = 0;
+        std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/" + name, w, h);
+        if (px.empty()) continue;
+        ASSERT_EQ(w, 480u);
+        ASSERT_EQ(h, 320u);
+        // the header's gradient, the footer's, and the selected picture on Friends (not on Home)
+        EXPECT_TRUE(near(pixel(px, w, 240, 2), {46, 86, 112})) << name;
+        EXPECT_TRUE(near(pixel(px, w, 240, 318), {12, 28, 40})) << name;
+        EXPECT_TRUE(near(pixel(px, w, 290, 300), {230, 160, 48})) << name;
+        EXPECT_FALSE(near(pixel(px, w, 50, 300), {230, 160, 48})) << name;
+        // the page's background between its lines
+        EXPECT_TRUE(near(pixel(px, w, 400, 200), {110, 148, 166}, 20)) << name;
+        checked = true;
+        break;
+    }
+    EXPECT_TRUE(checked) << run.out;
+
+    // the link opened a second page: the back button (its white mark) shows, and after Back it is gone
+    auto backMark = [&](const char* name) {
+        unsigned w = 0, h = 0;
+        std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/" + name, w, h);
+        return !px.empty() && near(pixel(px, w, 16, 8), {255, 255, 255}, 60);
+    };
+    EXPECT_TRUE(backMark("frame01100.png"));
+    EXPECT_FALSE(backMark("frame01350.png"));
+}
+
+} // namespace portal_game_test
