@@ -5,6 +5,7 @@
 #include "app/StateStack.h"
 #include "app/AppDelegate.h"
 #include "app/DeviceModelRows.h"
+#include "app/ExternalDisplay.h"
 #include "app/GameApp.h"
 #include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
@@ -30,6 +31,7 @@
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
+#include "platform/display/Display.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "platform/notify/LocalNotifications.h"
@@ -80,7 +82,8 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n");
+                  "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
+                  "               [--external-display none|window|offscreen[:WxH]]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -228,6 +231,11 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             e.kind = what == "lost" ? EventKind::FocusLost : EventKind::FocusGained;
         } else if (word == "quit") {
             e.kind = EventKind::Quit;
+        } else if (word == "display") {
+            std::string what;
+            if (!(in >> what) || (what != "connect" && what != "disconnect"))
+                return fail("display takes connect or disconnect");
+            se.display = what == "connect" ? 1 : 2;
         } else {
             return fail("unknown event");
         }
@@ -414,6 +422,18 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.onlineConfig = v;
+        } else if (a == "--external-display") {
+            const char* v = value("--external-display");
+            if (!v) return false;
+            platform::display::ExternalDisplayOption option;
+            std::string error;
+            if (!platform::display::parseExternalDisplayOption(v, option, error)) {
+                std::fprintf(stderr, "quorvex: --external-display %s\n", error.c_str());
+                return false;
+            }
+            o.externalDisplay = option.kind;
+            o.externalWidth = option.mode.width;
+            o.externalHeight = option.mode.height;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -425,6 +445,11 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
     }
     if (o.menus && o.raceTrack >= 0) {
         std::fprintf(stderr, "quorvex: --menus and --race exclude each other\n");
+        return false;
+    }
+    if (o.externalDisplay == "window" && (o.headless || o.es1)) {
+        std::fprintf(stderr, "quorvex: --external-display window needs the game in a window on OpenGL ES 2.0 "
+                             "(not --headless or --es1); use offscreen\n");
         return false;
     }
     return true;
@@ -626,8 +651,11 @@ int runLauncher(int argc, char** argv) {
 
     // A window is opened first when one is wanted, and the view is made here for an OpenGL ES
     // 1.1 run; the engine device draws through it.
+    // An external display draws on the view's context from the first main-loop step, so the view
+    // is made first then too.
+    const bool external = opts.externalDisplay != "none";
     platform::device::GLView* windowView = nullptr;
-    if (!opts.headless || opts.es1) {
+    if (!opts.headless || opts.es1 || external) {
         windowView = new platform::device::GLView();
         if (opts.es1) windowView->requestedApi = platform::gl::Api::ES1;
         std::string error;
@@ -638,6 +666,39 @@ int runLauncher(int argc, char** argv) {
     MainLoop view;
     view.Configure(opts.width, opts.height, driverType, opts.dataDir, kBundleVersion);
     ViewServices& services = view.Services();
+
+    // The frame being presented is the run's last: the external screen's frame is written then too.
+    bool lastFrameNow = false;
+    if (opts.externalDisplay == "window") {
+        platform::gl::IGLContext* main = windowView ? windowView->context() : nullptr;
+        if (!main || !main->isWindowed()) {
+            std::fprintf(stderr, "quorvex: --external-display window needs a display to open windows on\n");
+            delete windowView;
+            return 2;
+        }
+        std::string error;
+        std::shared_ptr<platform::display::IDisplayBackend> backend = platform::display::createSdlBackend(main, error);
+        if (!backend) {
+            std::fprintf(stderr, "quorvex: --external-display window: %s\n", error.c_str());
+            delete windowView;
+            return 2;
+        }
+        platform::display::setDisplayBackend(backend);
+    } else if (opts.externalDisplay == "offscreen") {
+        platform::display::setDisplayBackend(platform::display::createOffscreenBackend(
+            opts.width, opts.height, {{opts.externalWidth, opts.externalHeight}},
+            [&](int w, int h, const std::vector<unsigned char>& rgba) {
+                const int64_t frame = view.GetRunningSteps();
+                if (opts.frameDir.empty() || (frame % opts.frameEvery != 0 && !lastFrameNow)) return;
+                std::vector<unsigned char> px = rgba;
+                for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+                char name[64];
+                std::snprintf(name, sizeof name, "/external%05lld.png", static_cast<long long>(frame));
+                platform::gl::writePNG(opts.frameDir + name, w, h, px);
+            }));
+    } else {
+        platform::display::setDisplayBackend(platform::display::createNoneBackend(opts.width, opts.height));
+    }
 
     platform::gl::IGLContext* ctx = nullptr;
     zorvik::video::IVideoDriver* driver = nullptr;
@@ -680,6 +741,18 @@ int runLauncher(int argc, char** argv) {
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
         std::printf("quorvex: %s, %s, %dx%d\n", ctx->backendName(), driver->getName().c_str(), ctx->width(),
                     ctx->height());
+        if (external) {
+            if (ExternalDisplay* display = view.GetExternalDisplay())
+                std::printf("quorvex: external display %s, %s\n", platform::display::displayBackend().name(),
+                            display->isConnected() && display->view()
+                                ? (std::to_string(display->view()->backingWidth()) + "x" +
+                                   std::to_string(display->view()->backingHeight()) + " connected")
+                                      .c_str()
+                                : "no screen connected");
+            else
+                std::printf("quorvex: external display %s: none on this device model row (rows 11 to 13 have one)\n",
+                            platform::display::displayBackend().name());
+        }
         if (zorvik::io::IFileSystem* fs = device->getFileSystem())
             std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
         if (Game* game = Game::GetInstance())
@@ -763,6 +836,7 @@ int runLauncher(int argc, char** argv) {
         if (!ctx || !driver) return;
         const int64_t frame = view.GetRunningSteps();
         const bool last = (frames >= 0 && frame + 1 >= frames) || finishFrame;
+        lastFrameNow = last;
         finishFrame = false;
         if (!opts.frameDir.empty() && (frame % opts.frameEvery == 0 || last)) {
             std::vector<unsigned char> px;
@@ -800,7 +874,15 @@ int runLauncher(int argc, char** argv) {
             return true;
         }
         if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
-            handle(script[nextScripted++].event);
+            const ScriptedEvent& scripted = script[nextScripted++];
+            if (scripted.display == 0) {
+                handle(scripted.event);
+            } else if (!platform::display::displayBackend().scriptEvent(
+                           scripted.display == 1 ? platform::display::ScreenEventKind::Connected
+                                                 : platform::display::ScreenEventKind::Disconnected)) {
+                std::fprintf(stderr, "quorvex: frame %d: display lines need --external-display offscreen\n",
+                             scripted.frame);
+            }
             return true;
         }
         // A headless run left in the background by its script has nothing more to wait for.
@@ -823,6 +905,9 @@ int runLauncher(int argc, char** argv) {
     platform::device::setDeviceModelName(savedDeviceModel);
     if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
                                    static_cast<long long>(raceFrameBound));
+    // The external display's render target and framebuffer go while the engine and the
+    // context exist.
+    view.DestroyExternalDisplay();
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
     const int status = app::OnTerminate();
     zorvik::task::joinWorkerThreads();
@@ -830,6 +915,7 @@ int runLauncher(int argc, char** argv) {
     SetStoreServer("");
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
+    platform::display::setDisplayBackend(nullptr);
     delete windowView;
     if (failed || raceBoundHit) return 1;
     std::printf("quorvex: done\n");

@@ -44,6 +44,11 @@ struct LaunchOptions {
     std::string onlineConfig;
     // --push-registration: the push-token registration with the player service (off by default).
     bool pushRegistration = false;
+    // --external-display: the second screen, "none", "window" (a borderless window on the second
+    // display) or "offscreen" (a simulated screen whose frames are written beside the main ones).
+    std::string externalDisplay = "none";
+    int externalWidth = 1280;  // --external-display offscreen:WxH: the simulated screen's one mode
+    int externalHeight = 720;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for
@@ -58,6 +63,8 @@ int parseRaceTrack(const std::string& value);
 struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
+    // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
+    int display = 0;
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
@@ -66,6 +73,7 @@ struct ScriptedEvent {
 //   <frame> tilt <x> <y> <z>
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
+//   <frame> display <connect|disconnect>   (the simulated external screen)
 //   <frame> quit
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
