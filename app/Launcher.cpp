@@ -82,8 +82,8 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                  "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
-                  "               [--external-display none|window|offscreen[:WxH]]\n");
+                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
+                 "               [--external-display none|window|offscreen[:WxH]]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
