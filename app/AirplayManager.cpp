@@ -372,9 +372,12 @@ void CAirplayManager::UpdateHud() {
     AirplayCar first;
     const int32_t cars = ask<int32_t>(sHooks.carCount, 0);
     m_playersNumber = cars > 0 && sHooks.car && sHooks.car(0, first) ? cars : 0;
+    // Outside a session the count reads 0, which is one player: compared as such, a race without
+    // a session is not "changed" on every frame.
     const int32_t n = ask<int32_t>(sHooks.sessionPlayers, 0);
-    if (n != m_netPlayersNumber) sChanged = true;
-    m_netPlayersNumber = n == 0 ? 1 : n;
+    const int32_t players = n == 0 ? 1 : n;
+    if (players != m_netPlayersNumber) sChanged = true;
+    m_netPlayersNumber = players;
     if (ask<bool>(sHooks.host, false)) {
         if (m_netPlayersNumber == 1) return;
         if (m_playersNumber < m_netPlayersNumber || m_playersNumber < 2) return;
