@@ -148,6 +148,7 @@ GameApp::GameApp() {
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
     m_pColladaFactory = new GameColladaFactory();
+    m_pColladaFactory->externalDisplayConnected = [] { return IsExternalDisplayConnected(); };
     sPlayTimeStart = zorvik::os::Timer::getRealTime();
     UseDefaultSteps();
 }

@@ -42,13 +42,13 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
-    // --push-registration: the push-token registration with the player service (off by default).
-    bool pushRegistration = false;
     // --external-display: the second screen, "none", "window" (a borderless window on the second
     // display) or "offscreen" (a simulated screen whose frames are written beside the main ones).
     std::string externalDisplay = "none";
     int externalWidth = 1280;  // --external-display offscreen:WxH: the simulated screen's one mode
     int externalHeight = 720;
+    // --push-registration: the push-token registration with the player service (off by default).
+    bool pushRegistration = false;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for

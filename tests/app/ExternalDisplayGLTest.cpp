@@ -10,6 +10,8 @@
 #include "app/MainLoop.h"
 #include "app/ScreenFader.h"
 
+#include "render/GameColladaFactory.h"
+
 #include "FramePng.h"
 #include "FrameRecorders.h"
 #include "HeadlessGame.h"
@@ -23,6 +25,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -149,6 +152,17 @@ TEST_P(ExternalOnMesa, AMenuFrameLandsInTheExternalFramebufferAndIsWrittenWhileT
     for (const auto& p : samplePoints(EW, EH))
         EXPECT_TRUE(nearRgb(pixelAt(external, EW, EH, p[0], p[1]), {0, 255, 0, 255}))
             << "external " << p[0] << ", " << p[1];
+
+    // The scene files' effect references follow the display too: with it and no network game the
+    // sphere maps stay.
+    const std::vector<std::string> references = GetGameApp()->GetColladaFactory()->getExternalEffectReferences();
+    EXPECT_NE(std::find(references.begin(), references.end(), "CustomSphereMap.bdae#ProfileCOMMON_Body_Refl"),
+              references.end());
+    GetGameApp()->GetColladaFactory()->networkGameActive = [] { return true; };
+    const std::vector<std::string> network = GetGameApp()->GetColladaFactory()->getExternalEffectReferences();
+    EXPECT_EQ(std::find(network.begin(), network.end(), "CustomSphereMap.bdae#ProfileCOMMON_Body_Refl"), network.end())
+        << "a network game on an external display drops them";
+    GetGameApp()->GetColladaFactory()->networkGameActive = nullptr;
 
     // Presenting the external screen writes the frame.
     m_loop.Services().presentExternal();

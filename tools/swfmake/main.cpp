@@ -5,6 +5,8 @@
 //   swfmake shapeseeds <corpusdir> writes the seed corpus of the shape-record fuzz target
 //   swfmake fntseeds <corpusdir> writes the seed corpus of the bitmap-font fuzz target
 //   swfmake htmlseeds <corpusdir> writes the seed corpus of the HTML text fuzz target
+//   swfmake abcseeds <corpusdir> writes the seed corpus of the ActionScript 3 block fuzz target
+#include "swf/SwfAbc.h"
 #include "swf/SwfDescription.h"
 #include "swf/SwfFonts.h"
 #include "swf/SwfSamples.h"
@@ -29,7 +31,8 @@ int usage() {
                  "       swfmake seeds <corpusdir>\n"
                  "       swfmake shapeseeds <corpusdir>\n"
                  "       swfmake fntseeds <corpusdir>\n"
-                 "       swfmake htmlseeds <corpusdir>\n");
+                 "       swfmake htmlseeds <corpusdir>\n"
+                 "       swfmake abcseeds <corpusdir>\n");
     return 2;
 }
 
@@ -102,6 +105,12 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "htmlseeds") {
             std::filesystem::create_directories(args[1]);
             for (const auto& [name, bytes] : qxtools::swf::htmlMarkupSeeds())
+                if (!writeFile(std::filesystem::path(args[1]) / name, bytes)) return 1;
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "abcseeds") {
+            std::filesystem::create_directories(args[1]);
+            for (const auto& [name, bytes] : qxtools::swf::abcSeeds())
                 if (!writeFile(std::filesystem::path(args[1]) / name, bytes)) return 1;
             return 0;
         }

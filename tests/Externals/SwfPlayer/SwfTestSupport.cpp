@@ -19,7 +19,14 @@ int mem_read(void* dst, int bytes, void* data) {
     s->position += n;
     return n;
 }
-int mem_write(const void*, int, void*) { return 0; }
+// Writes append (the cache-file writer's tests read the bytes back).
+int mem_write(const void* src, int n, void* data) {
+    MemoryFileState* s = st(data);
+    const auto* b = static_cast<const std::uint8_t*>(src);
+    s->bytes.insert(s->bytes.end(), b, b + n);
+    s->position = static_cast<int>(s->bytes.size());
+    return n;
+}
 int mem_seek(int position, void* data) {
     MemoryFileState* s = st(data);
     s->seeks++;

@@ -12,7 +12,7 @@
 
 namespace swftest {
 
-// An rt_file over a copy of the bytes; counts the reads that reach it.
+// An rt_file over a copy of the bytes (writes append); counts the reads that reach it.
 struct MemoryFileState {
     std::vector<std::uint8_t> bytes;
     int position = 0;

@@ -130,7 +130,8 @@ TEST_F(TagLoaders, EveryTagMovieLoadsIntoItsDictionaries) {
     EXPECT_EQ(m->m_file_attributes[2], 1);
     EXPECT_EQ(m->get_script_block_name(), "frame1");
     ASSERT_NE(m->get_script_block(), nullptr);
-    EXPECT_EQ(m->get_script_block()->get_bytes().size(), 5);
+    EXPECT_EQ(m->get_script_block()->method_count(), 3);
+    EXPECT_EQ(m->get_script_block()->class_count(), 1);
 
     EXPECT_EQ(frame_tags(m.get(), 0).size(), 5u); // background and four placements
     EXPECT_EQ(frame_tags(m.get(), 1).size(), 2u); // a move and a removal

@@ -184,6 +184,11 @@ TEST_F(PushRegistrationTest, OneStepAFrame) {
     machine.SetInitState();
     machine.RunToEnd();
     EXPECT_EQ(machine.GetState(), KVAppleMain::WaitServerConfig);
+    // The frames go on until the request is in; the machine still waits.
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        machine.RunToEnd();
+        return service.RequestCount() == 1;
+    }));
     for (int i = 0; i < 20; ++i) machine.RunToEnd();
     EXPECT_EQ(machine.GetState(), KVAppleMain::WaitServerConfig);
     // The component's own time-out (18001 ms) ends the wait; no saved file answers.

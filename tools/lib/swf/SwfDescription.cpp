@@ -1,5 +1,6 @@
 #include "swf/SwfDescription.h"
 
+#include "swf/SwfAbc.h"
 #include "swf/SwfActions.h"
 #include "swf/SwfShapes.h"
 
@@ -453,6 +454,28 @@ public:
                     (word[0] == 's' ? scenes : labels).push_back({frame, word.substr(colon + 1)});
                 }
                 t.defineSceneAndFrameLabelData(scenes, labels);
+            } else if (c == "abc") {
+                // An ActionScript 3 block: class game.Main whose initialiser traces the text.
+                const std::string text = line.keys.count("trace") ? unescape(line.keys.at("trace")) : "";
+                t.doAbc(1, line.keys.count("name") ? line.keys.at("name") : "frame1", traceClassBlock(text).build());
+            } else if (c == "sound") {
+                int id = 0, samples = 0, rate = 3;
+                if (!integer(line, "id", &id, true) || !integer(line, "samples", &samples, true) ||
+                    !integer(line, "rate", &rate))
+                    return false;
+                if (rate < 0 || rate > 3 || samples < 0 || samples > (1 << 20)) return fail(line, "rate 0..3, samples");
+                const bool stereo = line.keys.count("stereo") && line.keys.at("stereo") == "yes";
+                // Silent 16-bit uncompressed samples.
+                const std::size_t bytes = static_cast<std::size_t>(samples) * 2 * (stereo ? 2 : 1);
+                t.defineSound(id, 3, rate, true, stereo, static_cast<std::uint32_t>(samples),
+                              std::vector<std::uint8_t>(bytes, 0));
+            } else if (c == "startsound") {
+                int id = 0, loops = -1;
+                if (!integer(line, "id", &id, true) || !integer(line, "loops", &loops)) return false;
+                SoundInfo info;
+                if (loops >= 0) info.loops = loops;
+                info.syncStop = line.keys.count("stop") && line.keys.at("stop") == "yes";
+                t.startSound(id, info);
             } else if (c == "fileattributes") {
                 int flags = 0;
                 if (!integer(line, "flags", &flags, true)) return false;

@@ -1,5 +1,7 @@
 #include "swf/SwfSamples.h"
 
+#include "swf/SwfAbc.h"
+
 #include "swf/SwfButtons.h"
 #include "swf/SwfTextFields.h"
 
@@ -180,7 +182,7 @@ Movie everyTagMovie() {
     m.soundStreamBlock({1, 2, 3}, true);
     m.defineVideoStream(23);
     m.videoFrame(23);
-    m.doAbc(1, "frame1", {0x10, 0x00, 0x2E, 0x00, 0x00});
+    m.doAbc(1, "frame1", traceClassBlock("every tag").build());
     Timeline sprite;
     sprite.placeObject2(PlaceObject{1, 1, Matrix{}, {}, {}, {}, {}, false, {}, true, {}, false, {}, {}, {}});
     sprite.frameLabel("a");

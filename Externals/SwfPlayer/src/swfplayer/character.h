@@ -30,6 +30,8 @@ public:
     virtual ~anchor_3d() = default;
     // Pixels, truncated.
     virtual void GetScreenPosition(int* x, int* y) = 0;
+    // True while the quad's owner draws the clip (the movie's own pass leaves it out otherwise).
+    virtual bool IsDrawing() const { return false; }
 };
 
 // What a display callback receives: the character and its world transforms.

@@ -9,9 +9,11 @@
 #include "swfplayer/as_interval.h"
 #include "swfplayer/as_key.h"
 #include "swfplayer/as_math.h"
+#include "swfplayer/as_mcloader.h"
 #include "swfplayer/as_movieclip.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/as_object.h"
+#include "swfplayer/as_sound.h"
 #include "swfplayer/as_string.h"
 #include "swfplayer/player.h"
 #include "swfplayer/rt_timer.h"
@@ -62,10 +64,12 @@ struct global_member {
 const global_member s_global_members[] = {
     {"trace", native<as_global_trace>},
     {"Object", native<as_global_object_ctor>},
+    {"Sound", native<as_global_sound_ctor>},
     {"Array", make_array_constructor},
     {"MovieClip", movieclip_constructor},
     {"TextField", native<as_global_textfield_ctor>},
     {"TextFormat", native<as_global_textformat_ctor>},
+    {"MovieClipLoader", native<as_global_mcloader_ctor>},
     {"String", native<as_global_string>},
     {"Number", native<as_global_number>},
     {"Boolean", native<as_global_boolean>},

@@ -1,6 +1,8 @@
 #include "swfplayer/movie_def_impl.h"
 
 #include "swfplayer/abc_block.h"
+#include "swfplayer/as_3_function.h"
+#include "swfplayer/character.h"
 #include "swfplayer/bitmap_character.h"
 #include "swfplayer/execute_tag.h"
 #include "swfplayer/font.h"
@@ -532,6 +534,91 @@ void movie_def_impl::note_import(const rt_string& source_url, int id, const rt_s
 
 void movie_def_impl::keep_bitmap(bitmap_info* bitmap) {
     if (bitmap) m_bitmap_list.push_back(smart_ptr<bitmap_info>(bitmap));
+}
+
+} // namespace swfplayer
+
+namespace swfplayer {
+
+as_function* movie_def_impl::class_for_instance(character* instance) {
+    if (!instance) return nullptr;
+    int key = instance->get_id();
+    if (key == -1) key = 0;
+    rt_string class_name;
+    if (!m_symbol_classes.get(key, &class_name)) return nullptr;
+    abc_block* abc = m_script_block.get_ptr();
+    if (!abc) return nullptr;
+    smart_ptr<abc_block> hold(abc);
+    if (instance_info* inst = abc->find_instance(class_name)) {
+        for (const smart_ptr<trait_info>& t : inst->m_traits) {
+            as_value value;
+            if (t->m_kind == TRAIT_SLOT || t->m_kind == TRAIT_CONST)
+                value.set_double(0);
+            else if (t->m_kind == TRAIT_METHOD || t->m_kind == TRAIT_GETTER || t->m_kind == TRAIT_SETTER)
+                value.set_as_object(abc->get_method(t->m_index));
+            instance->set_member(abc->get_multiname_name(t->m_name), value);
+        }
+    }
+    return abc->get_class_constructor(class_name);
+}
+
+void movie_def_impl::write_cache_data(rt_file* out, const cache_options& options) {
+    static const std::uint8_t header[4] = {'g', 's', 'c', 6};
+    out->write(header, 4);
+    auto write_id = [out](int id) {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+        out->write(bytes, 2);
+    };
+    for (auto it = m_characters.begin(); it != m_characters.end(); ++it) {
+        write_id(it->first);
+        if (it->second) it->second->write_cache_data(out, options);
+    }
+    // Fonts, bitmaps and sounds have dictionaries of their own here; their records are the id alone.
+    for (auto it = m_fonts.begin(); it != m_fonts.end(); ++it) write_id(it->first);
+    for (auto it = m_bitmap_characters.begin(); it != m_bitmap_characters.end(); ++it) write_id(it->first);
+    for (auto it = m_sounds.begin(); it != m_sounds.end(); ++it) write_id(it->first);
+    static const std::uint8_t end[2] = {0xFF, 0xFF};
+    out->write(end, 2);
+}
+
+void movie_def_impl::read_cache_data(rt_file* in) {
+    std::uint8_t header[4] = {0, 0, 0, 0};
+    in->read(header, 4);
+    if (header[0] != 'g' || header[1] != 's' || header[2] != 'c') {
+        log_error("cache file does not have the correct format; skipping\n");
+        return;
+    }
+    if (header[3] != 6) {
+        log_error("cached data is version %d, but we require version %d; skipping\n", header[3], 6);
+        return;
+    }
+    for (;;) {
+        if (in->get_error()) {
+            log_error("error reading cache file (characters); skipping\n");
+            return;
+        }
+        if (in->get_eof()) {
+            log_error("unexpected eof reading cache file (characters); skipping\n");
+            return;
+        }
+        std::uint8_t id_bytes[2] = {0, 0};
+        if (in->read(id_bytes, 2) != 2) {
+            log_error("unexpected eof reading cache file (characters); skipping\n");
+            return;
+        }
+        const int raw = id_bytes[0] | (id_bytes[1] << 8);
+        if (raw == 0xFFFF) return;
+        const int id = static_cast<std::int16_t>(raw);
+        smart_ptr<character_def> ch;
+        if (m_characters.get(id, &ch) && ch) {
+            ch->read_cache_data(in);
+            continue;
+        }
+        if (!m_fonts.contains(id) && !m_bitmap_characters.contains(id) && !m_sounds.contains(id)) {
+            log_error("sync error in cache file (reading characters)!  Skipping rest of cache data.\n");
+            return;
+        }
+    }
 }
 
 } // namespace swfplayer

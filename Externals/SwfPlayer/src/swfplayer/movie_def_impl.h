@@ -64,6 +64,13 @@ public:
     int bitmap_mode() const override { return m_bitmap_mode; }
     int glyph_outline_mode() const override { return m_glyph_outline_mode; }
     bool loads_in_background() const override { return false; }
+    // The symbol class of the instance's character id from the script block, with the instance
+    // given the defaults of the class's slot, constant and method traits.
+    as_function* class_for_instance(character* instance) override;
+    // The movie cache file: "gsc", version 6, then per dictionary entry its id and the
+    // character's block, then 0xFFFF.
+    void write_cache_data(rt_file* out, const cache_options& options) override;
+    void read_cache_data(rt_file* in) override;
 
     // The length the header declares (less the 8 header bytes for a compressed movie).
     int total_bytes() const { return m_end_position; }
@@ -82,6 +89,7 @@ public:
     int import_count() const { return m_imports.size(); }
     // Characters defined in the dictionary (fonts and bitmaps are kept apart).
     int character_count() const { return m_characters.size(); }
+    const hash<int, smart_ptr<character_def>>& characters() const { return m_characters; }
     // The DebugID tag's 16 bytes (zero without one).
     unsigned char m_debug_id[16] = {};
 

@@ -175,6 +175,15 @@ movie_definition_sub* player::create_movie(const char* path) {
     // its partly read definition instead of loading without end.
     m_movie_cache.set(key, smart_ptr<movie_definition_sub>(def));
     def->read(in);
+    if (m_use_cache_files) {
+        // The tessellated shapes of an earlier run, beside the movie.
+        rt_string cache_path(path);
+        cache_path += ".gsc";
+        if (rt_file* cache = opener(cache_path.c_str())) {
+            if (cache->get_error() == rt_file::NO_ERROR) def->read_cache_data(cache);
+            delete cache;
+        }
+    }
     return def;
 }
 

@@ -146,6 +146,10 @@ public:
     // The mode on top, or -1 when the stack is empty.
     int get_blend_mode() const { return m_blend_modes.size() > 0 ? m_blend_modes.back() : -1; }
 
+    // Movies read the cache file beside them ("<path>.gsc") right after loading; off by default.
+    void set_use_cache_files(bool on) { m_use_cache_files = on; }
+    bool get_use_cache_files() const { return m_use_cache_files; }
+
     // The interpreter's limits and counters.
     script_state& scripts() { return m_scripts; }
     // The depth of the style stack of HTML text (unclosed tags beyond it push nothing).
@@ -185,6 +189,7 @@ private:
     int m_clip_count = 0;
     script_state m_scripts;
     int m_html_style_limit = 256;
+    bool m_use_cache_files = false;
 };
 
 // The interned copy of a text in the player's table, or in the process-wide one without a player.

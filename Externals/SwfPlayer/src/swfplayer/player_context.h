@@ -8,6 +8,9 @@
 namespace zorvik::video {
 class IVideoDriver;
 }
+namespace zorvik::scene {
+class CSceneCollisionManager;
+}
 
 namespace swfplayer {
 
@@ -47,6 +50,10 @@ public:
 
     void set_video_driver(zorvik::video::IVideoDriver* driver) { m_video_driver = driver; }
     zorvik::video::IVideoDriver* get_video_driver() const { return m_video_driver; }
+    // The scene's collision manager beside the driver: movies shown on quads of the 3D scene cast
+    // the cursor's ray through it (menufx/RenderFXAnchor3D.h). Not counted.
+    void set_scene_collision_manager(zorvik::scene::CSceneCollisionManager* manager) { m_collision = manager; }
+    zorvik::scene::CSceneCollisionManager* get_scene_collision_manager() const { return m_collision; }
 
 private:
     glyph_provider* m_glyph_provider = nullptr;
@@ -54,6 +61,7 @@ private:
     array<player*> m_players;
     int m_definition_counter = 0;
     zorvik::video::IVideoDriver* m_video_driver = nullptr;
+    zorvik::scene::CSceneCollisionManager* m_collision = nullptr;
 };
 
 } // namespace swfplayer

@@ -473,7 +473,23 @@ void shape_definition::read_cache_data(rt_file* in) {
         for (mesh_bundle* b : bundles) delete b;
         return;
     }
-    m_cached_meshes = bundles;
+    // A mesh with vertices but neither triangles nor a strip would draw nothing: its bundle is
+    // dropped, so the shape tessellates again at that scale.
+    auto draws_nothing = [](const mesh_bundle* b) {
+        for (const bundle_layer* layer : b->m_layers)
+            for (const fill_mesh* mesh : layer->m_meshes)
+                for (const fill_mesh* part = mesh; part; part = part->m_next)
+                    if (part->m_vertices.size() > 0 && part->m_indices.size() == 0 && part->m_strip_points.size() == 0)
+                        return true;
+        return false;
+    };
+    m_cached_meshes.clear();
+    for (mesh_bundle* b : bundles) {
+        if (draws_nothing(b))
+            delete b;
+        else
+            m_cached_meshes.push_back(b);
+    }
     std::stable_sort(m_cached_meshes.begin(), m_cached_meshes.end(),
                      [](const mesh_bundle* a, const mesh_bundle* b) { return a->m_tolerance > b->m_tolerance; });
 }

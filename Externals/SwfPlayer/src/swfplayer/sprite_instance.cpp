@@ -887,7 +887,7 @@ void sprite_instance::refresh_world_cxform() {
 
 void sprite_instance::display() {
     if (!m_visible) return;
-    if (m_custom && m_custom->m_anchor) return;
+    if (m_custom && m_custom->m_anchor && !m_custom->m_anchor->IsDrawing()) return;
     smart_ptr<sprite_instance> hold(this);
     if (!m_advanced_once) advance(1.0f);
     if (m_display_list.size() > 0) {

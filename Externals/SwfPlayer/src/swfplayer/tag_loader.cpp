@@ -819,8 +819,8 @@ void define_abc_loader(stream* in, int tag_type, movie_definition_sub* m) {
     rt_string name;
     in->read_string(&name);
     smart_ptr<abc_block> block(new abc_block(m->get_player()));
-    block->read(in, m);
-    m->attach_script_block(name, block.get_ptr());
+    // A block that is cut short or names what it lacks is ignored (read logs it).
+    if (block->read(in, m)) m->attach_script_block(name, block.get_ptr());
 }
 
 void define_scene_loader(stream* in, int tag_type, movie_definition_sub* m) {

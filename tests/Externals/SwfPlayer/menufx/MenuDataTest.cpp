@@ -56,4 +56,43 @@ TEST(MenuData, TheSampleMenuLoadsFromTheDataFolderAndItsButtonAnswers) {
     RenderFX::SetFileSystem(nullptr);
 }
 
+TEST(MenuData, TheLoaderSamplePullsItsSubScreenIntoItsSlot) {
+    zorvik::io::IFileSystem* raw = nullptr;
+    zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
+    boost::intrusive_ptr<zorvik::io::IFileSystem> fs = qxtest::adopt(raw);
+    ASSERT_TRUE(fs);
+    ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
+    ASSERT_TRUE(fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
+    RenderFX::SetFileSystem(fs.get());
+    {
+        MenuHarness menu;
+        ASSERT_TRUE(menu.LoadMovie("loader_sample.swf"));
+        // The first frame starts the load; the loader's next advance completes it.
+        menu.Step(2);
+        Log log = menu.TakeLog();
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_EQ(log[0], "fscommand partStart|");
+        EXPECT_EQ(log[1], "fscommand partInit|");
+        const std::string done = "fscommand partComplete|";
+        ASSERT_EQ(log[2].rfind(done, 0), 0u) << log[2];
+        const std::string counts = log[2].substr(done.size());
+        const std::size_t slash = counts.find('/');
+        ASSERT_NE(slash, std::string::npos);
+        EXPECT_EQ(counts.substr(0, slash), counts.substr(slash + 1));
+        EXPECT_GT(std::stoi(counts.substr(0, slash)), 100);
+        auto* slot = dynamic_cast<sprite_instance*>(menu.FindCharacter("slot"));
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->get_frame_count(), 2);
+        EXPECT_NE(menu.FindCharacter("slot.part_title"), nullptr);
+        // The main timeline's ActionScript 3 class gave the root clip its slot trait.
+        as_value count;
+        ASSERT_TRUE(menu.GetRootMovie()->get_member("count", &count));
+        EXPECT_EQ(count.to_number(), 0);
+        menu.Step(3);
+        EXPECT_TRUE(menu.TakeLog().empty());
+        menu.Unload();
+    }
+    RenderFX::SetFileSystem(nullptr);
+}
+
 } // namespace menu_data_test

@@ -1,0 +1,1 @@
+qx_fuzz_target(abc_block DEPS swfplayer SEEDS_FROM swfmake abcseeds TIMEOUT 2)

@@ -1,0 +1,1 @@
+qx_link_libraries(swfcache swfplayer)
