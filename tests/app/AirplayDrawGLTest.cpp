@@ -291,35 +291,45 @@ TEST_F(AirplayDrawGL, AFinishedCarLeavesTheExternalMinimap) {
 }
 
 TEST_F(AirplayDrawGL, DeviceMinimapTurnsWithCarZeroAndCentresAheadOfIt) {
-    // Car 0 heads along +x (h = pi / 2); car 1 is 6000 units ahead of it, car 2 6000 to its side.
-    Cars.resize(3);
-    Cars[0].heading = 1.5707964f;
-    Cars[1].x = 6000.f;
-    Cars[2].z = 6000.f;
-    Manager->SetLayoutMode(5);
-    frame([this] { Manager->DrawDeviceMinimap(); });
-    const AirplayRect r = ComputeAirplayLayout(5, kW, kH, true).minimap;
-    const float size = r.right - r.left; // 105 pixels
-    const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    // One map unit is size / k pixels; the view centre lies 1/14 of the map ahead of car 0, so
-    // car 0 is drawn below the centre (the heading points up).
-    const float k = 0.23809525f, c = 0.07142858f;
-    const float perUnit = size / k;
-    auto screen = [&](float forward, float side, int& x, int& y) {
-        x = static_cast<int>(std::lround(cx + side * perUnit));
-        y = static_cast<int>(std::lround(cy - forward * perUnit));
+    // Car 1 is 6000 units ahead of car 0, car 2 6000 to its side, at headings and places of a
+    // race (car 0 near the origin, or out on the track).
+    struct Case {
+        float heading, x, z;
     };
-    int x = 0, y = 0;
-    screen(-c, 0.f, x, y);
-    EXPECT_TRUE(looks(at(x, y), kOwn)) << "car 0 at " << x << ", " << y;
-    screen(6000.f / 310000.f - c, 0.f, x, y);
-    EXPECT_TRUE(looks(at(x, y), kOther)) << "car 1 ahead at " << x << ", " << y;
-    // Car 2 lies on car 0's left (+z is left of +x seen from above with y up).
-    int xl = 0, yl = 0, xr = 0, yr = 0;
-    screen(-c, -6000.f / 310000.f, xl, yl);
-    screen(-c, 6000.f / 310000.f, xr, yr);
-    const bool left = near(at(xl, yl), kOther), right = near(at(xr, yr), kOther);
-    EXPECT_TRUE(left != right) << "car 2 on exactly one side";
+    const Case cases[] = {{1.5707964f, 0.f, 0.f}, {1.13f, -6000.f, 34000.f}, {-2.5f, 20000.f, -15000.f}};
+    for (const Case& c0 : cases) {
+        SCOPED_TRACE(c0.heading);
+        const float sh = std::sin(c0.heading), ch = std::cos(c0.heading);
+        Cars.assign(3, AirplayCar{});
+        Cars[0].heading = c0.heading;
+        Cars[0].x = c0.x, Cars[0].z = c0.z;
+        Cars[1].x = c0.x + 6000.f * sh, Cars[1].z = c0.z + 6000.f * ch;
+        Cars[2].x = c0.x + 6000.f * ch, Cars[2].z = c0.z - 6000.f * sh;
+        Manager->SetLayoutMode(5);
+        frame([this] { Manager->DrawDeviceMinimap(); });
+        const AirplayRect r = ComputeAirplayLayout(5, kW, kH, true).minimap;
+        const float size = r.right - r.left; // 105 pixels
+        const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        // One map unit is size / k pixels; the view centre lies 1/14 of the map ahead of car 0,
+        // so car 0 is drawn below the centre (the heading points up).
+        const float k = 0.23809525f, c = 0.07142858f;
+        const float perUnit = size / k;
+        auto screen = [&](float forward, float side, int& x, int& y) {
+            x = static_cast<int>(std::lround(cx + side * perUnit));
+            y = static_cast<int>(std::lround(cy - forward * perUnit));
+        };
+        int x = 0, y = 0;
+        screen(-c, 0.f, x, y);
+        EXPECT_TRUE(looks(at(x, y), kOwn)) << "car 0 at " << x << ", " << y;
+        screen(6000.f / 310000.f - c, 0.f, x, y);
+        EXPECT_TRUE(looks(at(x, y), kOther)) << "car 1 ahead at " << x << ", " << y;
+        // Car 2 is beside car 0, on exactly one side.
+        int xl = 0, yl = 0, xr = 0, yr = 0;
+        screen(-c, -6000.f / 310000.f, xl, yl);
+        screen(-c, 6000.f / 310000.f, xr, yr);
+        const bool left = near(at(xl, yl), kOther), right = near(at(xr, yr), kOther);
+        EXPECT_TRUE(left != right) << "car 2 on exactly one side";
+    }
 }
 
 } // namespace
