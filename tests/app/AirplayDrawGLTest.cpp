@@ -306,6 +306,8 @@ TEST_F(AirplayDrawGL, DeviceMinimapTurnsWithCarZeroAndCentresAheadOfIt) {
         Cars[1].x = c0.x + 6000.f * sh, Cars[1].z = c0.z + 6000.f * ch;
         Cars[2].x = c0.x + 6000.f * ch, Cars[2].z = c0.z - 6000.f * sh;
         Manager->SetLayoutMode(5);
+        // Later frames draw the same (the quad stays as the layout left it).
+        frame([this] { Manager->DrawDeviceMinimap(); });
         frame([this] { Manager->DrawDeviceMinimap(); });
         const AirplayRect r = ComputeAirplayLayout(5, kW, kH, true).minimap;
         const float size = r.right - r.left; // 105 pixels
