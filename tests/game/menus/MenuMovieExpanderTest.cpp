@@ -224,8 +224,13 @@ TEST_F(ExpandedMovie, TheOverviewMovieShowsOnlyInTheOverviewLayouts) {
         EXPECT_TRUE(m_menu.CallMethod("airplayMovieclipController", "useState", &state, 1));
         EXPECT_EQ(overview->get_visible(), layout >= 1 && layout <= 4) << layout;
     }
-    // Every field lives under the controller, so hiding it hides the whole overview.
-    EXPECT_NE(m_menu.FindCharacter("airplayMovieclipController.txt_players"), nullptr);
+    // Every field lives under the controller, so hiding it hides the whole overview, and still
+    // shows the game data kept on the root.
+    swfplayer::character* players = m_menu.FindCharacter("airplayMovieclipController.txt_players");
+    ASSERT_NE(players, nullptr);
+    m_menu.GetRootMovie()->set_member(swfplayer::rt_string("players_number"), swfplayer::as_value(3.0));
+    m_menu.Step(1);
+    EXPECT_STREQ(players->to_string(), "3");
 }
 
 TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsAsMembersThatBoundFieldsShow) {
@@ -277,7 +282,9 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
         {R"({"movie": "m", "variants": [{"suffix": ""}, {"suffix": ""}]})", "share the suffix"},
         {R"({"movie": "../m"})", "not a plain file name"},
-        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b"}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a..b"}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
         {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},

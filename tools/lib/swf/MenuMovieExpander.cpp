@@ -352,7 +352,11 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
            << " size=" << size << " color=" << col << " align=" << align;
     if (e.isMember("var")) {
         const std::string var = e["var"].asString();
-        if (!validName(var)) fail(where, "\"var\" must be a plain variable name");
+        // A plain name is the parent clip's member; a dotted path names another clip's.
+        std::stringstream parts(var);
+        bool plain = !var.empty() && var.back() != '.' && var.size() <= 128;
+        for (std::string part; plain && std::getline(parts, part, '.');) plain = validName(part);
+        if (!plain) fail(where, "\"var\" must be a plain variable name or a dotted path of them");
         m_defs << " var=" << var;
     }
     if (!text.empty()) m_defs << " text=" << percentEscape(text);
