@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/PushNotifications.h"
+#include "app/AirplayManager.h"
 #include "app/HudLayout.h"
 #include "app/LoadingScreen.h"
 #include "net/NetworkManager.h"
@@ -185,6 +186,7 @@ Game::~Game() {
         sound->StopEngineThreads();
     }
     DestroySingletons<IOManager>();
+    GetAirplayManager(true);
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->UnloadAll();
     DestroySingletons<T_SWFManager>();
     if (GetFrameDrawHooks().renderMovies && m_bMoviesHookInstalled) GetFrameDrawHooks().renderMovies = nullptr;
@@ -263,6 +265,7 @@ bool Game::Init() {
     InstallHudLayoutHooks();
     GetSWFManager()->Startup();
     InstallMenuSceneHooks();
+    InstallAirplayGameHooks();
     FrameDrawHooks& frameHooks = GetFrameDrawHooks();
     if (!frameHooks.renderMovies) {
         frameHooks.renderMovies = [](int32_t toTargets) {
@@ -561,6 +564,7 @@ NavLineManager* Game::GetNavLineManager() { return NavLineManager::ManageInstanc
 ScriptManager* Game::GetScriptManager() { return ScriptManager::ManageInstance(); }
 TrafficManager* Game::GetTrafficManager() { return TrafficManager::ManageInstance(); }
 SceneObjectManager* Game::GetSceneObjectManager() { return SceneObjectManager::ManageInstance(); }
+CAirplayManager* Game::GetAirplayManager(bool destroy) { return CAirplayManager::ManageInstance(destroy); }
 int Game::GetTrafficCarCount() {
     TrafficManager* traffic = TrafficManager::FindInstance();
     return traffic ? traffic->GetTrafficCarCount() : 0;

@@ -49,6 +49,7 @@ class ScriptManager;
 class TrafficManager;
 class SoundManager;
 class SceneObjectManager;
+class CAirplayManager;
 class LogicCar;
 class TextureNameResolver;
 class PostEffectManager;
@@ -187,6 +188,8 @@ public:
     ScriptManager* GetScriptManager();
     TrafficManager* GetTrafficManager();
     SceneObjectManager* GetSceneObjectManager();
+    // The second screen's manager: made on first use; destroy true deletes it (null).
+    CAirplayManager* GetAirplayManager(bool destroy = false);
     // The traffic manager's cars (none before its first CreateCars).
     int GetTrafficCarCount();
     LogicCar* GetTrafficCar(int i);

@@ -2,6 +2,7 @@
 
 #include "menus/GS_MenuMain.h"
 #include "services/promo/GameInfoSender.h"
+#include "app/AirplayFrame.h"
 #include "app/LoadingScreen.h"
 
 #include "app/AppDelegate.h"
@@ -222,6 +223,9 @@ void GameApp::UseDefaultSteps() {
         return true;
     };
     m_steps.secondScreen = [] { NetworkManager::GetInstance().UpdateSecondScreen(); };
+    m_steps.raceFrame = [](int32_t dt, bool connected, const std::function<bool(int32_t)>& update) {
+        RunRaceFrame(dt, connected, update);
+    };
     m_steps.menuMode = [] {
         Game* game = Game::GetInstance();
         auto* race = dynamic_cast<GS_Race*>(game ? game->GetCurrentState() : nullptr);
@@ -442,13 +446,20 @@ void GameApp::Update() {
             game->m_bMultiplayerRace = false;
             game->m_nViewCount = 1;
         }
-        m_steps.secondScreen();
-        m_steps.gameUpdate(dt);
-        UpdateGameRenderValues(this);
-        if (!m_bPaused) {
-            (void)id;
-            m_steps.draw();
-            if (connected) m_steps.drawExternal();
+        if (id >= 42 && id <= 46 && m_steps.raceFrame) {
+            m_steps.raceFrame(dt, connected, [this](int32_t step) {
+                m_steps.gameUpdate(step);
+                UpdateGameRenderValues(this);
+                return !m_bPaused;
+            });
+        } else {
+            m_steps.secondScreen();
+            m_steps.gameUpdate(dt);
+            UpdateGameRenderValues(this);
+            if (!m_bPaused) {
+                m_steps.draw();
+                if (connected) m_steps.drawExternal();
+            }
         }
     }
 

@@ -62,6 +62,9 @@ struct FrameSteps {
     std::function<void()> networkPostUpdate;
     std::function<bool(int32_t&)> networkTime;
     std::function<void()> secondScreen;
+    // The race states' (42 to 46) update and drawing with the second screen; update(dt) runs the
+    // game's update and answers whether the game still runs. Unset: the plain states' steps.
+    std::function<void(int32_t, bool, const std::function<bool(int32_t)>&)> raceFrame;
     // The top state's menu mode (0 for states without one) and the shared-screen flag.
     std::function<int32_t()> menuMode;
     std::function<bool()> sharedScreen;

@@ -1,5 +1,8 @@
 #include "race/GS_Race.h"
 
+#include "app/AirplayHud.h"
+#include "app/AirplayManager.h"
+
 #include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
 #include "race/PlayerControl.h"
@@ -134,6 +137,7 @@ void GS_Race::Enter() {
 void GS_Race::Exit(bool leaving) {
     BaseState::Exit(leaving);
     if (leaving) {
+        if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->ReleaseRaceResources();
         m_pScene = nullptr;
         m_bPaused = false;
         m_hud = RaceHudCharacters();
@@ -332,6 +336,9 @@ bool GS_Race::LoadStepOnce() {
         m_pScene->ApplyStateCamera(true, 0);
         m_pScene->SetActiveCamera(0);
         m_loadStep = kLoadDone;
+        // The second screen's overlay textures, minimap material and overview feed.
+        if (game) game->GetAirplayManager()->LoadRaceResources(m_pScene->GetTrackIndex());
+        CAirplayHud::Get()->Refresh();
         os::Log::writef(1, "GS_Race: track %d loaded with %d racers", m_pScene->GetTrackIndex(),
                         m_pScene->GetRaceCarCount());
         if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearPending();
@@ -353,6 +360,7 @@ void GS_Race::Update(int dtMs) {
         LoadStepOnce();
         return;
     }
+    CAirplayHud::Get()->Update();
     if (m_playerLeftMs > 0) m_playerLeftMs = std::max(0, m_playerLeftMs - dtMs);
     if (GetServices().takeRacePauseRequest && GetServices().takeRacePauseRequest()) m_bPauseRequested = true;
     if (m_bPauseRequested) {
@@ -422,6 +430,7 @@ void GS_Race::SetPaused(bool paused, bool withSound) {
 }
 
 void GS_Race::RestartRace(bool toCountdown) {
+    if (CAirplayHud* hud = CAirplayHud::Find()) hud->Refresh();
     if (m_pScene) {
         // The scene's restart also resets this state's race data.
         m_pScene->RestartRace();

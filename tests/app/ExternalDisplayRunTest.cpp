@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,9 +90,12 @@ struct GameRun {
 // The game program headless on the sample content, its frames into folder, with args.
 GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::string& folder,
             std::vector<std::string> args) {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--menus", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
-                                      "--screensize", "96x64", "--frame-dir", folder};
+                                      "--frame-dir", folder};
+    // Races run on the game's own screen size; the menus on a small one.
+    if (std::find(args.begin(), args.end(), "--race") == args.end())
+        words.insert(words.end(), {"--menus", "--screensize", "96x64"});
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -168,6 +174,44 @@ TEST(ExternalDisplayRun, AModelRowWithoutAnExternalDisplayWritesTheMainScreenOnl
     EXPECT_NE(run.out.find("quorvex: external display offscreen: none on this device model row"), std::string::npos)
         << run.out;
     EXPECT_EQ(pngFiles(frames), (std::set<std::string>{"frame00000.png", "frame00004.png"}));
+}
+
+// Pixels of the overview movie's title bar (navy, top right of the device frame).
+int overviewTitlePixels(const std::string& path) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(path, w, h);
+    if (px.empty()) return -1;
+    int n = 0;
+    for (unsigned y = h * 3 / 64; y < h * 6 / 64; ++y)
+        for (unsigned x = w * 62 / 96; x < w * 92 / 96; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            if (std::abs(p[0] - 0x1c) < 14 && std::abs(p[1] - 0x2c) < 14 && std::abs(p[2] - 0x4c) < 14) ++n;
+        }
+    return n;
+}
+
+TEST(ExternalDisplayRun, TheRaceOverviewIsOnTheDeviceOnlyWhileTheRaceIsOnTheExternalScreen) {
+    qxtest::TempDir tmp;
+    const struct {
+        const char* name;
+        bool external;
+    } cases[] = {{"alone", false}, {"second", true}};
+    for (const auto& c : cases) {
+        const std::string frames = tmp.file(std::string(c.name) + "-frames");
+        // The overview takes over the device once the race runs (after its start).
+        std::vector<std::string> args = {"--race", "--frames", "200", "--frame-every", "1000"};
+        if (c.external) args.insert(args.end(), {"--external-display", "offscreen:640x360"});
+        const GameRun run = runGame(tmp, c.name, frames, args);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const int title = overviewTitlePixels(frames + "/frame00199.png");
+        if (c.external) {
+            EXPECT_GT(title, 40) << c.name;
+            unsigned w = 0, h = 0;
+            EXPECT_GT(variance(frames + "/external00199.png", w, h), 20.0) << "the race is on the external screen";
+        } else {
+            EXPECT_EQ(title, 0) << c.name << ": no overview over the race";
+        }
+    }
 }
 
 } // namespace external_display_run_test

@@ -197,6 +197,42 @@ TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
     EXPECT_FALSE(m_menu.FindCharacter("shown")->get_visible());
 }
 
+TEST_F(ExpandedMovie, AControllerShownOnlyInItsUseStates) {
+    load(R"({"movie": "m", "children": [{"clip": "panel", "controller": true, "visible": false,
+             "shownInStates": [1, 3], "children": [{"clip": "inner"}]}]})");
+    EXPECT_FALSE(m_menu.FindCharacter("panel")->get_visible());
+    const struct {
+        double state;
+        bool shown;
+    } steps[] = {{1, true}, {2, false}, {3, true}, {3, true}, {0, false}, {5, false}, {1, true}};
+    for (const auto& step : steps) {
+        const swfplayer::as_value state(step.state);
+        EXPECT_TRUE(m_menu.CallMethod("panel", "useState", &state, 1));
+        EXPECT_EQ(m_menu.FindCharacter("panel")->get_visible(), step.shown) << step.state;
+    }
+    EXPECT_EQ(traces().size(), 7u);
+}
+
+TEST_F(ExpandedMovie, TheOverviewMovieShowsOnlyInTheOverviewLayouts) {
+    load(readText(qxtest::sourceDir() + "/content/menus/Airplay_screen.json"));
+    swfplayer::character* overview = m_menu.FindCharacter("airplayMovieclipController");
+    ASSERT_NE(overview, nullptr);
+    // Before the game picks a layout and in layout 5 (the race alone) nothing of it shows.
+    EXPECT_FALSE(overview->get_visible());
+    for (double layout : {1.0, 2.0, 3.0, 4.0, 5.0, 0.0}) {
+        const swfplayer::as_value state(layout);
+        EXPECT_TRUE(m_menu.CallMethod("airplayMovieclipController", "useState", &state, 1));
+        EXPECT_EQ(overview->get_visible(), layout >= 1 && layout <= 4) << layout;
+    }
+    // Every field lives under the controller, so hiding it hides the whole overview, and still
+    // shows the game data kept on the root.
+    swfplayer::character* players = m_menu.FindCharacter("airplayMovieclipController.txt_players");
+    ASSERT_NE(players, nullptr);
+    m_menu.GetRootMovie()->set_member(swfplayer::rt_string("players_number"), swfplayer::as_value(3.0));
+    m_menu.Step(1);
+    EXPECT_STREQ(players->to_string(), "3");
+}
+
 TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsAsMembersThatBoundFieldsShow) {
     load(R"({"movie": "m", "methods": [{"name": "init", "args": 3, "storeArgs": "arg"}],
              "children": [{"text": "title", "var": "arg1", "html": true}]})");
@@ -246,13 +282,19 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
         {R"({"movie": "m", "variants": [{"suffix": ""}, {"suffix": ""}]})", "share the suffix"},
         {R"({"movie": "../m"})", "not a plain file name"},
-        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b"}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a..b"}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
+        {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
         {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
         {R"([1])", "must be an object"},
         {R"({"movie": "m", "children": [)", "not JSON"},
+        {R"({"movie": "m", "children": [{"clip": "a", "shownInStates": [1]}]})", "belongs to a controller"},
+        {R"({"movie": "m", "children": [{"clip": "a", "controller": true, "shownInStates": []}]})", "list of 1 to 16"},
+        {R"({"movie": "m", "children": [{"clip": "a", "controller": true, "shownInStates": [-1]}]})", "use states 0 to 999"},
+        {R"({"movie": "m", "children": [{"clip": "a", "controller": true, "shownInStates": ["1"]}]})", "use states 0 to 999"},
     };
     for (const Case& c : cases) {
         std::vector<ExpandedMenuMovie> movies;

@@ -126,6 +126,8 @@ struct Method {
     std::vector<Set> sets;
     // Each argument pN kept as the member <storeArgs>N of the clip.
     std::string storeArgs;
+    // useState of a controller: the clip is visible only in these states.
+    std::vector<int> shownIn;
 };
 
 // The scripts of the movie, gathered while the tree is walked.
@@ -217,6 +219,15 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
         getPath(path);
         s << "Push " << quoted(m.storeArgs + std::to_string(i)) << "\nPush \"p" << i << "\"\nGetVariable\nSetMember\n";
     }
+    if (!m.shownIn.empty()) {
+        const std::string shown = "L" + std::to_string(m_scripts.label++);
+        const std::string end = "L" + std::to_string(m_scripts.label++);
+        for (int state : m.shownIn) s << "Push \"p0\"\nGetVariable\nPush " << state << "\nEquals2\nIf " << shown << "\n";
+        getPath(path);
+        s << "Push \"_visible\"\nPush false\nSetMember\nJump " << end << "\n" << shown << ":\n";
+        getPath(path);
+        s << "Push \"_visible\"\nPush true\nSetMember\n" << end << ":\n";
+    }
     for (const Method::Set& set : m.sets) {
         getPath(set.path);
         s << "Push " << quoted(set.member) << "\nPush " << pushItem(set.value, m.name) << "\nSetMember\n";
@@ -301,11 +312,23 @@ void Expander::readMethods(const Json::Value& owner, const std::vector<std::stri
         Method use;
         use.name = "useState";
         use.args = 1;
+        if (owner.isMember("shownInStates")) {
+            const Json::Value& states = owner["shownInStates"];
+            if (!states.isArray() || states.empty() || states.size() > static_cast<Json::ArrayIndex>(kMaxArgs))
+                fail(where, "\"shownInStates\" must be a list of 1 to 16 use states");
+            for (const Json::Value& state : states) {
+                if (!state.isInt() || state.asInt() < 0 || state.asInt() > 999)
+                    fail(where, "\"shownInStates\" holds use states 0 to 999");
+                use.shownIn.push_back(state.asInt());
+            }
+        }
         add(use);
         Method refresh;
         refresh.name = "refresh_flash_data";
         add(refresh);
     }
+    else if (owner.isMember("shownInStates"))
+        fail(where, "\"shownInStates\" belongs to a controller");
     if (!owner.isMember("methods")) return;
     if (!owner["methods"].isArray()) fail(where, "\"methods\" must be a list");
     for (Json::ArrayIndex i = 0; i < owner["methods"].size(); ++i)
@@ -329,7 +352,11 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
            << " size=" << size << " color=" << col << " align=" << align;
     if (e.isMember("var")) {
         const std::string var = e["var"].asString();
-        if (!validName(var)) fail(where, "\"var\" must be a plain variable name");
+        // A plain name is the parent clip's member; a dotted path names another clip's.
+        std::stringstream parts(var);
+        bool plain = !var.empty() && var.back() != '.' && var.size() <= 128;
+        for (std::string part; plain && std::getline(parts, part, '.');) plain = validName(part);
+        if (!plain) fail(where, "\"var\" must be a plain variable name or a dotted path of them");
         m_defs << " var=" << var;
     }
     if (!text.empty()) m_defs << " text=" << percentEscape(text);
@@ -356,7 +383,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     if (!siblings.insert(name).second) fail(here, "two elements of one clip share the name");
     if (kind == "clip")
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
-                            "visible", "visibleWhen"});
+                            "visible", "visibleWhen", "shownInStates"});
     else if (kind == "text")
         checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html"});
     else

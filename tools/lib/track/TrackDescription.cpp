@@ -196,7 +196,8 @@ bool Parser::parseObject(const Json::Value& v, TrackObjectDesc& o) {
 
 bool Parser::parse(const Json::Value& v, TrackDescription& d) {
     if (!checkKeys(v, {"seed", "shape", "points", "road", "verge", "wall", "elevation", "banking", "jump",
-                       "surfaceSection", "killzone", "shortcut", "traffic", "look", "header", "objects", "effects"}))
+                       "surfaceSection", "killzone", "shortcut", "traffic", "look", "header", "objects", "effects",
+                       "minimap"}))
         return false;
     if (v.isMember("seed")) {
         if (!v["seed"].isUInt()) return fail("\"seed\" must be a whole number");
@@ -286,6 +287,24 @@ bool Parser::parse(const Json::Value& v, TrackDescription& d) {
         if (!checkKeys(k, {"from", "to", "width"}) || !range(k, d.KillzonePatch.From, d.KillzonePatch.To) ||
             !number(k, "width", d.KillzonePatch.Width, 200, 10000))
             return false;
+    }
+    if (v.isMember("minimap")) {
+        const Json::Value& m = v["minimap"];
+        m_where = "track.minimap";
+        if (!checkKeys(m, {"name", "scale", "offset"})) return false;
+        if (!m["name"].isString() || m["name"].asString().empty() || m["name"].asString().size() > 48 ||
+            m["name"].asString().find_first_of("/\\.") != std::string::npos)
+            return fail("\"name\" must be a plain file name of at most 48 characters, without extension");
+        d.Map.Present = true;
+        d.Map.Name = m["name"].asString();
+        if (!number(m, "scale", d.Map.Scale, 1000, 10000000)) return false;
+        if (m.isMember("offset")) {
+            const Json::Value& o = m["offset"];
+            if (!o.isArray() || o.size() != 2 || !o[0].isNumeric() || !o[1].isNumeric())
+                return fail("\"offset\" must be two numbers");
+            d.Map.OffsetX = o[0].asDouble();
+            d.Map.OffsetZ = o[1].asDouble();
+        }
     }
     if (v.isMember("shortcut")) {
         const Json::Value& s = v["shortcut"];

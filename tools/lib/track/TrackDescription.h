@@ -88,6 +88,15 @@ struct TrackDescription {
         double From = 0.0, To = 0.0;
         std::string Surface;
     } SurfaceSection;
+    // The second screen's map of the track: "<name>.tga" (128 x 128) and "<name>_hr.tga"
+    // (256 x 256); a world point (x, z) lies at texel (0.5 + (x + offset x * 100) / scale,
+    // 0.5 + (z + offset z * 100) / scale) of the image.
+    struct Minimap {
+        bool Present = false;
+        std::string Name;
+        double Scale = 310000.0;
+        double OffsetX = 0.0, OffsetZ = 0.0;
+    } Map;
     struct Killzone {
         bool Present = false;
         double From = 0.0, To = 0.0;

@@ -822,6 +822,13 @@ bool Generator::run(GeneratedTrack& out, std::string* error) {
         textures[surfaceTextureName(D.SurfaceSection.Surface)] = makeSurfaceTexture(D.SurfaceSection.Surface);
     textures[kBarrierTexture] = makeBarrierTexture(D.BarrierTint);
     textures[kRoadDetailTexture] = makeRoadDetailTexture();
+    if (D.Map.Present) {
+        std::vector<std::pair<double, double>> centre;
+        centre.reserve(L.Centre.size());
+        for (const Vec3& p : L.Centre) centre.emplace_back(p.x, p.z);
+        textures[D.Map.Name + ".tga"] = makeMinimapTexture(centre, D.Map.Scale, D.Map.OffsetX, D.Map.OffsetZ, 128);
+        textures[D.Map.Name + "_hr.tga"] = makeMinimapTexture(centre, D.Map.Scale, D.Map.OffsetX, D.Map.OffsetZ, 256);
+    }
     for (auto& t : textures) out.Files.push_back(t);
     m_stats.CentrePoints = L.N;
     out.Stats = m_stats;

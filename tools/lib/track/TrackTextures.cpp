@@ -132,3 +132,59 @@ std::string makeRoadDetailTexture() {
 }
 
 } // namespace qxtools::track
+
+namespace qxtools::track {
+
+std::string makeMinimapTexture(const std::vector<std::pair<double, double>>& centre, double scale, double offsetX,
+                               double offsetZ, int size) {
+    // Distance of each pixel centre to the line, in pixels.
+    std::vector<double> distance(static_cast<size_t>(size) * size, 1e9);
+    const size_t n = centre.size();
+    auto toPixel = [&](const std::pair<double, double>& p) {
+        return std::pair<double, double>{(0.5 + (p.first + offsetX * 100.0) / scale) * size,
+                                         (0.5 + (p.second + offsetZ * 100.0) / scale) * size};
+    };
+    for (size_t k = 0; k < n; ++k) {
+        const auto a = toPixel(centre[k]);
+        const auto b = toPixel(centre[(k + 1) % n]);
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.first, b.first) - 4)));
+        const int x1 = std::min(size - 1, static_cast<int>(std::ceil(std::max(a.first, b.first) + 4)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.second, b.second) - 4)));
+        const int y1 = std::min(size - 1, static_cast<int>(std::ceil(std::max(a.second, b.second) + 4)));
+        const double dx = b.first - a.first, dy = b.second - a.second, len2 = dx * dx + dy * dy;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5 - a.first, py = y + 0.5 - a.second;
+                const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+                const double ex = px - t * dx, ey = py - t * dy;
+                double& d = distance[static_cast<size_t>(y) * size + x];
+                d = std::min(d, std::sqrt(ex * ex + ey * ey));
+            }
+    }
+    const double road = size / 128.0 * 1.6, outline = road + size / 128.0 * 1.2;
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = static_cast<char>(size & 0xFF);
+    out[13] = static_cast<char>(size >> 8);
+    out[14] = static_cast<char>(size & 0xFF);
+    out[15] = static_cast<char>(size >> 8);
+    out[16] = 32;
+    out[17] = 8; // alpha bits, rows bottom to top
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x) {
+            const double d = distance[static_cast<size_t>(y) * size + x];
+            uint8_t r = 0, g = 0, b = 0, a = 0;
+            if (d <= road) {
+                r = 235, g = 235, b = 225, a = 255;
+            } else if (d <= outline) {
+                r = 30, g = 40, b = 60, a = 230;
+            }
+            out.push_back(static_cast<char>(b));
+            out.push_back(static_cast<char>(g));
+            out.push_back(static_cast<char>(r));
+            out.push_back(static_cast<char>(a));
+        }
+    return out;
+}
+
+} // namespace qxtools::track

@@ -5,6 +5,8 @@
 #include "track/TrackDescription.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qxtools::track {
 
@@ -20,4 +22,12 @@ std::string makeSurfaceTexture(const std::string& surface);
 std::string makeBarrierTexture(const Rgb& tint);
 std::string makeRoadDetailTexture();
 
+} // namespace qxtools::track
+
+namespace qxtools::track {
+// The second screen's map of a closed centre line (x, z pairs in world units): the road as a
+// light band with a dark outline on transparent black, size x size pixels, RGBA TGA. A world
+// point lies at texel (0.5 + (x + offsetX * 100) / scale, 0.5 + (z + offsetZ * 100) / scale).
+std::string makeMinimapTexture(const std::vector<std::pair<double, double>>& centre, double scale, double offsetX,
+                               double offsetZ, int size);
 } // namespace qxtools::track
