@@ -15,9 +15,10 @@ void PrintMemoryStats(const char* text) {
     if (text) std::fputs(text, stdout);
 }
 
-#ifndef QX_SANITIZE
+#if !defined(QX_SANITIZE) && !defined(QX_TSAN)
 // The game's plain new and delete: malloc/free with the one failure report.
-// Sanitizer builds keep the sanitizer's own operators so mismatches are caught.
+// Sanitizer builds keep the sanitizer's own operators (mismatches are caught; ThreadSanitizer's
+// runtime defines them too).
 void* operator new(std::size_t size) { return platform::checkedMalloc(size); }
 void* operator new[](std::size_t size) { return platform::checkedMalloc(size); }
 void operator delete(void* p) noexcept { std::free(p); }

@@ -29,7 +29,9 @@ endif()
 
 # ThreadSanitizer build (scripts/test-tsan.sh): the online libraries' suites, whose code runs
 # threads, in a build of their own; it excludes the address and undefined-behaviour sanitizers.
+# The game's global new/delete are left out there: the runtime brings its own.
 if(QX_TSAN)
+  target_compile_definitions(qx_options INTERFACE QX_TSAN=1)
   target_compile_options(qx_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(qx_options INTERFACE -fsanitize=thread)
 endif()

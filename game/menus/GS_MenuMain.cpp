@@ -26,6 +26,7 @@
 #include "race/RaceSeeds.h"
 #include "render/GameRenderHooks.h"
 #include "render/GameSceneManager.h"
+#include "render/PostEffectManager.h"
 #include "race/RaceCar.h"
 #include "sound/SoundManager.h"
 #include "track/Scene.h"
@@ -227,8 +228,21 @@ void GS_MenuMain::FillCareerButton() {
     if (T_SWFManager* m = movies()) m->CallMethod(kMainMenuMovie, "_root", "apply_CarrerBtn_String", &percent, 1);
 }
 
+void GS_MenuMain::ShowBoundScreens() {
+    T_SWFManager* m = movies();
+    for (int code = 1; code < kScreenNodeCount; ++code) {
+        zorvik::scene::ISceneNode* node = FindSceneNode(sScreenNodeTable[code].name);
+        if (!node) continue;
+        bool bound = false;
+        for (int32_t screen = 0; m && screen < T_SWFManager::kPlayerCount && !bound; ++screen)
+            bound = m->GetScreenNode(screen) == node;
+        node->setVisible(bound);
+    }
+}
+
 void GS_MenuMain::ActivatePage(bool keepUseStates) {
     BaseState::ActivatePage(keepUseStates);
+    ShowBoundScreens();
     m_turntable.value = kTurntableStart;
     const int32_t id = stateId();
     if (id >= 5 && id <= 8) {
@@ -901,10 +915,16 @@ void GS_MenuMain::RunSetupStep() {
         AddGarageExtras();
         if (zorvik::scene::ISceneNode* grid = FindSceneNode("CarGrid_node")) grid->setVisible(false);
         if (zorvik::scene::ISceneNode* grid = FindSceneNode("CarGrid01_node")) grid->setVisible(false);
+        // Textures load without their commit draw while the garage is up (the unload turns it on).
+        zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
+        if (zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr)
+            driver->setOption(zorvik::video::EDO_FORCE_COMMIT_TEXTURE, false);
         m_pitch = 0.f;
+        // No post effect over the garage (this platform has no forced post effects).
+        if (sDriverType == 1)
+            if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SelectEffect(-1);
         m_sceneReady = false;
         m_setupStep = 0;
-        (void)game;
         return;
     }
     default:

@@ -148,6 +148,8 @@ public:
 
 private:
     void FillCareerButton();
+    // Only the garage screens a movie draws into are shown (a screen without one has no texture).
+    void ShowBoundScreens();
     void AddGarageExtras();
     void RemoveGarageExtras();
     void TrackTaps(int x, int y);

@@ -16,6 +16,7 @@
 #include "race/CarManager.h"
 #include "race/RaceCar.h"
 #include "render/GameSceneManager.h"
+#include "render/PostEffectManager.h"
 #include "track/SceneCamera.h"
 
 #include "IDevice.h"
@@ -470,6 +471,11 @@ void GS_MenuMain::RenderCarInCharacter() {
 }
 
 void GS_MenuMain::UnloadGarage() {
+    Game* game = Game::GetInstance();
+    zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
+    // The next scene's textures are committed as they load.
+    if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr)
+        driver->setOption(video::EDO_FORCE_COMMIT_TEXTURE, true);
     GarageLoader& loader = GarageLoader::Get();
     loader.Abort();
     GarageLoader::PumpUntilIdle(GetMenuMainHooks().pumpDevice);
@@ -481,4 +487,6 @@ void GS_MenuMain::UnloadGarage() {
     m_sortedCars = nullptr;
     m_sortedCount = 0;
     RemoveGarageExtras();
+    if (sDriverType == 1)
+        if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SelectEffect(0);
 }

@@ -20,8 +20,8 @@ public:
     void Prepare() {
         setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
         m_startDir = std::filesystem::current_path();
-        sScreenWidth = 64;
-        sScreenHeight = 48;
+        sScreenWidth = m_width;
+        sScreenHeight = m_height;
         sDriverType = 1;
         SetResourcePath(qxtest::binaryDir() + "/content");
     }
@@ -33,8 +33,16 @@ public:
         SetResourcePath("");
     }
 
+    // The screen of the next Prepare (64 × 48 unless set).
+    void SetScreenSize(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
+
 private:
     std::filesystem::path m_startDir;
+    int m_width = 64;
+    int m_height = 48;
 };
 
 // A fixture with a headless game prepared and the engine's log recorded.

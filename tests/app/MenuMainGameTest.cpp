@@ -24,12 +24,18 @@
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
+#include "render/PostEffectManager.h"
+#include "track/MenuScene.h"
+#include "track/SceneCamera.h"
 #include "track/TrackList.h"
 
 #include "app/Connectivity.h"
 #include "platform/device/Documents.h"
 #include "platform/net/Connectivity.h"
 #include "support/TestSupport.h"
+#include "scene/CSceneCollisionManager.h"
+#include "scene/CSceneManager.h"
+#include "scene/ICameraSceneNode.h"
 #include "scene/ISceneManager.h"
 #include "scene/ISceneNode.h"
 #include "swfplayer/as_environment.h"
@@ -43,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -470,11 +477,22 @@ TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
     EXPECT_NE(menu->GetSortedCars(), nullptr);
     EXPECT_EQ(menu->GetPosition(), 0);
     EXPECT_TRUE(grid->isVisible());
+    zorvik::video::IVideoDriver* driver = m_game->GetDevice()->getVideoDriver();
+    PostEffectManager* effects = m_game->GetPostEffectManager();
+    ASSERT_NE(effects, nullptr) << "driver type 1 has post effects";
+    effects->SelectEffect(0);
+    EXPECT_TRUE(driver->getOption(zorvik::video::EDO_FORCE_COMMIT_TEXTURE)) << "the unload turned it on";
     menu->Update(1);
     EXPECT_FALSE(menu->IsSceneReady());
     EXPECT_EQ(menu->GetSetupStep(), 0);
     EXPECT_FALSE(grid->isVisible());
     EXPECT_EQ(menu->GetPitch(), 0.f);
+    EXPECT_FALSE(driver->getOption(zorvik::video::EDO_FORCE_COMMIT_TEXTURE));
+    EXPECT_EQ(effects->GetCurrentEffect(), -1) << "no post effect over the garage";
+    // Leaving the garage: the commit draw back on, the first post effect selected.
+    menu->UnloadGarage();
+    EXPECT_TRUE(driver->getOption(zorvik::video::EDO_FORCE_COMMIT_TEXTURE));
+    EXPECT_EQ(effects->GetCurrentEffect(), 0);
 }
 
 TEST_F(MenuMain, TheHiddenTapSequences) {
@@ -1206,6 +1224,197 @@ TEST_F(MenuMain, TheMultiplayerNativesAreTheNetworkManagers) {
         swfplayer::as_value result;
         callNative(check, &result);
         EXPECT_EQ(result.to_bool(), active);
+    }
+}
+
+// The 3D menu movies drawn into the garage's screen nodes and touched through them, on the run's
+// screen size and device model (so each screen texture has the size of the run).
+class MenuScreens : public MenuMain {
+protected:
+    using Rgb = std::array<int, 3>;
+    // A point of a movie's stage (fractions of its width and height) on its screen node.
+    struct MoviePoint {
+        const char* node;
+        // The side wall's screen (facing +x, the movie's left at +z); else a back-wall screen
+        // (facing +z, the movie's left at -x).
+        bool sideWall;
+        float fx, fy;
+    };
+
+    void SetUp() override {
+        m_headless.SetScreenSize(480, 320);
+        MenuMain::SetUp();
+        InstallMenuSceneHooks();
+        m_game->m_nDeviceModel = 12;
+    }
+    // Enters the state as the menu's buttons do (the page activated again, so the state's movies
+    // load) and runs the camera's move to the state's place.
+    void enterScreens(int id) {
+        if (stack().GetTop() == menu)
+            m_game->ChangeState(id, true, true);
+        else
+            enter(id);
+        for (int k = 0; k < 60; ++k) frame();
+        ASSERT_EQ(stack().GetCurrentId(), id);
+    }
+    zorvik::core::vector2di onScreen(const MoviePoint& p) {
+        zorvik::scene::ISceneNode* node = m_game->GetSceneManager()->getSceneNodeFromName(p.node);
+        if (!node) {
+            ADD_FAILURE() << p.node << " is not in the garage";
+            return {-1, -1};
+        }
+        node->updateAbsolutePosition();
+        const zorvik::core::aabbox3df box = node->getTransformedBoundingBox();
+        const float y = box.MaxEdge.Y - p.fy * (box.MaxEdge.Y - box.MinEdge.Y);
+        const zorvik::core::vector3df world =
+            p.sideWall ? zorvik::core::vector3df(box.MaxEdge.X, y, box.MaxEdge.Z - p.fx * (box.MaxEdge.Z - box.MinEdge.Z))
+                       : zorvik::core::vector3df(box.MinEdge.X + p.fx * (box.MaxEdge.X - box.MinEdge.X), y, box.MaxEdge.Z);
+        auto* scene = dynamic_cast<zorvik::scene::CSceneManager*>(m_game->GetSceneManager());
+        SceneCamera* camera = m_game->GetActiveCamera();
+        if (!scene || !camera || !camera->GetCameraNode()) {
+            ADD_FAILURE() << "no garage camera";
+            return {-1, -1};
+        }
+        return scene->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(world, camera->GetCameraNode());
+    }
+    // The game's frame (movies into their screens, the garage, the 2D movies) read back. The
+    // scene's draw lists are rebuilt for it: they are kept over frames, and the frames before
+    // moved the camera without drawing.
+    void drawFrame() {
+        zorvik::video::IVideoDriver* driver = m_game->GetDevice()->getVideoDriver();
+        if (auto* scene = dynamic_cast<zorvik::scene::CSceneManager*>(m_game->GetSceneManager()))
+            scene->requestRefresh();
+        m_game->BeginScreen();
+        m_game->Render();
+        m_pixels.assign(static_cast<size_t>(sScreenWidth) * sScreenHeight * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, sScreenWidth, sScreenHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+        driver->endScene();
+    }
+    Rgb pixel(const zorvik::core::vector2di& at) const {
+        if (at.X < 0 || at.Y < 0 || at.X >= sScreenWidth || at.Y >= sScreenHeight) return {-1, -1, -1};
+        const unsigned char* p = &m_pixels[(static_cast<size_t>(sScreenHeight - 1 - at.Y) * sScreenWidth + at.X) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    static ::testing::AssertionResult near(const Rgb& a, const Rgb& e) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[c] - e[c]) > 8)
+                return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ") expected ("
+                                                     << e[0] << ", " << e[1] << ", " << e[2] << ")";
+        return ::testing::AssertionSuccess();
+    }
+    void tap(const zorvik::core::vector2di& at) {
+        stack().TouchTop(0, at.X, at.Y, 0);
+        frame();
+        stack().TouchTop(2, at.X, at.Y, 0);
+        frame();
+    }
+
+    std::vector<unsigned char> m_pixels;
+};
+
+constexpr const char* kMainScreen = "MenuFlash_Screen_node03";
+constexpr const char* kDeskScreen = "MenuOfficeDesk_Screen_node";
+
+TEST_F(MenuScreens, TheMenuMoviesAreDrawnIntoTheirGarageScreens) {
+    struct Row {
+        int state;
+        int32_t movie;
+        const char* node;
+        // The size of the screen texture on device model 12.
+        int width, height;
+        // Points of the movie and the colour drawn there (a panel, buttons, the background).
+        std::vector<std::pair<MoviePoint, Rgb>> points;
+    };
+    const bool side = true;
+    const Row rows[] = {
+        {5, 2, kMainScreen, 1024, 512,
+         {{{kMainScreen, !side, 0.3f, 0.2f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.8f}, {0x10, 0x20, 0x40}}}},
+        // The three buttons from left to right: green, red, grey.
+        {6, 3, kMainScreen, 1024, 512,
+         {{{kMainScreen, !side, 0.12f, 0.44f}, {0x20, 0xa0, 0x40}},
+          {{kMainScreen, !side, 0.41f, 0.44f}, {0xa0, 0x20, 0x20}},
+          {{kMainScreen, !side, 0.7f, 0.44f}, {0x60, 0x60, 0x60}},
+          {{kMainScreen, !side, 0.5f, 0.1f}, {0x20, 0x10, 0x20}}}},
+        // The race-type buttons top left, the race button bottom right.
+        {35, 6, kDeskScreen, 2048, 1024,
+         {{{kDeskScreen, side, 0.03f, 0.06f}, {0x30, 0x70, 0xb0}},
+          {{kDeskScreen, side, 0.8f, 0.72f}, {0x20, 0xc0, 0x60}},
+          {{kDeskScreen, side, 0.5f, 0.85f}, {0x10, 0x20, 0x18}}}},
+        {9, 4, kDeskScreen, 2048, 1024,
+         {{{kDeskScreen, side, 0.1f, 0.2f}, {0x30, 0x50, 0xa0}},
+          {{kDeskScreen, side, 0.8f, 0.2f}, {0xa0, 0x60, 0x20}},
+          {{kDeskScreen, side, 0.5f, 0.9f}, {0x10, 0x18, 0x30}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("state " + std::to_string(row.state));
+        enterScreens(row.state);
+        const int32_t slot = m_manager->FindSlotOfMovie(row.movie);
+        ASSERT_GE(slot, 0);
+        const int32_t screen = m_manager->GetSlotScreen(slot);
+        ASSERT_GE(screen, 0) << "the movie has a screen";
+        ASSERT_NE(m_manager->GetScreenNode(screen), nullptr);
+        EXPECT_STREQ(m_manager->GetScreenNode(screen)->getName(), row.node);
+        ASSERT_NE(m_manager->GetScreenTexture(screen), nullptr);
+        EXPECT_EQ(static_cast<int>(m_manager->GetScreenTexture(screen)->getWidth()), row.width);
+        EXPECT_EQ(static_cast<int>(m_manager->GetScreenTexture(screen)->getHeight()), row.height);
+        // The screens the set holds are shown (the main menu's screen stays reserved, with its
+        // last picture, in the career and quick race sets); the others, without a texture, are
+        // hidden.
+        for (const char* name : {kMainScreen, kDeskScreen, "MenuFlash_Screen_node02"})
+            EXPECT_EQ(m_game->GetSceneManager()->getSceneNodeFromName(name)->isVisible(),
+                      std::string(name) == row.node || (std::string(name) == kMainScreen && row.state >= 9))
+                << name;
+        drawFrame();
+        for (const auto& [point, colour] : row.points) {
+            const zorvik::core::vector2di at = onScreen(point);
+            EXPECT_TRUE(near(pixel(at), colour)) << "movie point " << point.fx << ", " << point.fy << " at " << at.X
+                                                 << ", " << at.Y;
+        }
+    }
+    // A state without a screen movie leaves the screens without a texture.
+    enterScreens(18);
+    for (int32_t s = 0; s < T_SWFManager::kPlayerCount; ++s) EXPECT_EQ(m_manager->GetScreenNode(s), nullptr);
+    EXPECT_FALSE(m_game->GetSceneManager()->getSceneNodeFromName(kMainScreen)->isVisible());
+}
+
+TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
+    struct Row {
+        int state;
+        MoviePoint point;
+        // The state asked for (-1: none), the race type set (-1: not looked at), a save.
+        int requested;
+        int32_t raceType;
+        bool saves;
+        const char* what;
+    };
+    const Row rows[] = {
+        // main_menu_disabled's middle button, cancel: saved, back to the main menu (its
+        // neighbour, confirm, goes back without a save).
+        {6, {kMainScreen, false, 0.41f, 0.44f}, 5, -1, true, "btn_cancel_upgrade"},
+        // The quick race's second race type (the first is beside it): elimination, then the car
+        // choice.
+        {35, {kDeskScreen, true, 0.2f, 0.1f}, 13, 1, false, "btn_last_man_standing"},
+        // The background between the buttons and points beside the screens press nothing.
+        {35, {kDeskScreen, true, 0.5f, 0.85f}, -1, -1, false, "background"},
+        {35, {kDeskScreen, true, 1.3f, 0.5f}, -1, -1, false, "beside the screen"},
+        {5, {kMainScreen, false, -0.3f, 0.5f}, -1, -1, false, "beside the screen"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        enterScreens(row.state);
+        drawFrame();
+        const zorvik::core::vector2di at = onScreen(row.point);
+        forgetSave();
+        int32_t raceType = -1;
+        const int got = requested([&] {
+            m_game->m_nRaceType = -1;
+            tap(at);
+            raceType = m_game->m_nRaceType;
+        });
+        EXPECT_EQ(got, row.requested);
+        if (row.raceType >= 0) EXPECT_EQ(raceType, row.raceType);
+        EXPECT_EQ(profileSaved(), row.saves);
     }
 }
 

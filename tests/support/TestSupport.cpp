@@ -24,33 +24,44 @@ void RecordingLogger::uninstall() {
     m_installed = false;
 }
 
-void RecordingLogger::log(const char* text, zorvik::s32 level) { m_lines.push_back({text ? text : "", "", level}); }
+void RecordingLogger::append(Line line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.push_back(std::move(line));
+}
+
+void RecordingLogger::clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.clear();
+}
+
+void RecordingLogger::log(const char* text, zorvik::s32 level) { append({text ? text : "", "", level}); }
 
 void RecordingLogger::log(const char* text, const char* hint, zorvik::s32 level) {
-    m_lines.push_back({text ? text : "", hint ? hint : "", level});
+    append({text ? text : "", hint ? hint : "", level});
 }
 
 void RecordingLogger::log(const wchar_t* text, zorvik::s32 level) {
     std::string s;
     for (const wchar_t* p = text; p && *p; ++p) s.push_back(static_cast<char>(*p));
-    m_lines.push_back({s, "", level});
+    append({s, "", level});
 }
 
 void RecordingLogger::log(const char* text, const wchar_t* hint, zorvik::s32 level) {
     std::string h;
     for (const wchar_t* p = hint; p && *p; ++p) h.push_back(static_cast<char>(*p));
-    m_lines.push_back({text ? text : "", h, level});
+    append({text ? text : "", h, level});
 }
 
 void RecordingLogger::logFormatted(zorvik::s32 level, const char* format, va_list args) {
     char buf[1024];
     std::vsnprintf(buf, sizeof buf, format, args);
-    m_lines.push_back({buf, "", level});
+    append({buf, "", level});
 }
 
 bool RecordingLogger::contains(const std::string& fragment) const { return count(fragment) > 0; }
 
 int RecordingLogger::count(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
     for (const auto& l : m_lines)
         if (l.text.find(fragment) != std::string::npos) ++n;

@@ -6,6 +6,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,21 @@ public:
     void log(const char* text, const wchar_t* hint, zorvik::s32 level) override;
     void logFormatted(zorvik::s32 level, const char* format, va_list args) override;
 
+    // Read while no other thread logs.
     const std::vector<Line>& lines() const { return m_lines; }
     bool contains(const std::string& fragment) const;
     int count(const std::string& fragment) const;
-    void clear() { m_lines.clear(); }
+    void clear();
 
     // Installs a stack-allocated logger (never deleted through drop).
     void install();
     void uninstall();
 
 private:
+    // Engine code logs from worker threads too.
+    void append(Line line);
+
+    mutable std::mutex m_mutex;
     std::vector<Line> m_lines;
     int m_level = 1;
     bool m_installed = false;

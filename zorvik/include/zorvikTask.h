@@ -3,6 +3,7 @@
 
 #include "zorvikThread.h"
 
+#include <atomic>
 #include <vector>
 
 namespace zorvik::task {
@@ -106,7 +107,7 @@ public:
     // True while tasks are queued or not every worker is waiting.
     bool isBusy();
     void quit();
-    bool hasQuit() const { return m_quit; }
+    bool hasQuit() const { return m_quit.load(); }
     std::size_t queuedCount();
     s32 waitingCount();
 
@@ -115,7 +116,8 @@ public:
 
 private:
     CTaskQueue();
-    volatile bool m_quit = false;
+    // Read without the lock by the worker loops.
+    std::atomic<bool> m_quit{false};
     std::vector<CTask*> m_tasks;
     thread::CMutex m_mutex;
     thread::CCondition m_condition;

@@ -55,13 +55,14 @@ void ZudEngine::Init() {
         m_core->RegisterDecoder(CreateMusicDecoder);
         m_core->RegisterDecoder(nullptr);
     }
+    // Set before the update thread starts: from then on only its ticks touch it.
+    if (!HasThreads()) m_previousUpdateTime = GetTime();
     if (!m_manualTicks && !HasThreads()) {
         m_updateThread = new UpdateThread();
         m_updateThread->Start(&ZudEngine::UpdateTick, this, 0);
         m_maintenanceThread = new UpdateThread();
         m_maintenanceThread->Start(&ZudEngine::MaintenanceTick, this, 0);
     }
-    m_previousUpdateTime = GetTime();
 }
 
 void ZudEngine::StopThreads() {
