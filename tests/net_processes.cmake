@@ -2,6 +2,8 @@
 qx_test_suite(net_process_tests ${CMAKE_CURRENT_SOURCE_DIR}/net_processes DEPS game_net)
 if(TARGET net_process_tests)
   target_compile_definitions(net_process_tests PRIVATE QX_NETPEER="$<TARGET_FILE:qxnetpeer>")
+  # The online scenarios run the player-script and lobby servers in the test process.
+  target_link_libraries(net_process_tests PRIVATE qx_online_testsupport)
   add_dependencies(net_process_tests qxnetpeer)
 endif()
 if(TARGET net_process_tests)

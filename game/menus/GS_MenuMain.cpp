@@ -702,6 +702,7 @@ void GS_MenuMain::ReadyOrStart() {
         n.m_bReady = true;
         n.m_bStartSignal = true;
         n.SendLobbyUserInfo();
+        n.SendOnlineStartRequest();
         n.m_hostStartTimeout = NetworkManager::kHostStartTimeoutMs;
         callMovie(kMultiplayerMovie, "hide_start_Btn");
     } else {

@@ -280,6 +280,13 @@ public:
     }
     bool ExternalDisplayConnected() override { return IsExternalDisplayConnected(); }
     void TrackEvent(int32_t id, int32_t value) override { kvot::TrackingManager::GetInstance()->AddEvent(id, 0, value); }
+    void ClearMultiplayerRequest() override {
+        if (Game* game = Game::GetInstance()) game->m_bOnlinePlayRequested = false;
+    }
+    std::string LoginPageUserName() override {
+        Game* game = Game::GetInstance();
+        return game ? std::string(game->m_szLoginName, strnlen(game->m_szLoginName, 16)) : std::string();
+    }
     std::string VersionString() override {
         GameApp* app = GetGameApp();
         return app ? app->GetVersion() : "";

@@ -192,6 +192,10 @@ public:
         (void)value;
     }
     virtual std::string VersionString() { return std::string(); }
+    // Online: the lobby page's multiplayer request ends (a login error).
+    virtual void ClearMultiplayerRequest() {}
+    // Online: the user name typed on the login page.
+    virtual std::string LoginPageUserName() { return std::string(); }
 
     // Clocks and the rest: the game clock, a monotonic millisecond clock that never answers 0,
     // a random number, the debug log and the console.

@@ -69,9 +69,9 @@ std::vector<tRoomInfo> NetworkManager::FilteredFoundRooms() {
         room.playerCount = info.playerCount;
         room.room = info.room;
         const bool friendsOnly = room.room.GetSlot(kRoomFriendsOnly) != 0;
-        // Friends-only rooms show only to the friend looking for that room; the friend list is the
-        // online session's, which this build lacks.
-        if (friendsOnly && !(m_bJoinFriendPending && room.name == m_friendRoomName)) continue;
+        // Friends-only rooms show only to the friend looking for that room and to the owner's friends.
+        if (friendsOnly && !(m_bJoinFriendPending && room.name == m_friendRoomName) && !IsOnlineFriend(room.name))
+            continue;
         if (room.playerCount >= kMaxPlayers) continue;
         rooms.push_back(std::move(room));
     }
@@ -184,6 +184,10 @@ void NetworkManager::HostRoom(int32_t trackIndex, bool friendsOnly, bool fillWit
 void NetworkManager::RefreshSlot(int slot) {
     NetGameBridge& game = Bridge();
     const bool online = SessionMode() == NET_SESSION_MODE_ONLINE;
+    if (online) {
+        RefreshOnlineSlot(slot);
+        return;
+    }
     const PlayerInfo* p = slot >= 0 && slot < GetPlayerCount() ? m_players[size_t(slot)] : nullptr;
     if (!online && p && p->m_carId >= 0) {
         const std::string car = game.CarText(game.CarIndexById(p->m_carId), 1, 0);
@@ -199,21 +203,6 @@ void NetworkManager::RefreshSlot(int slot) {
                   {NetMenuValue::Number(slot), NetMenuValue::Bool(true), NetMenuValue::String(""),
                    NetMenuValue::String(""), NetMenuValue::Bool(false), NetMenuValue::Number(m_trackIndex),
                    NetMenuValue::String(""), NetMenuValue::Bool(false)});
-}
-
-void NetworkManager::RejoinRoomOwner() {
-    // The online session looks for the owner's room; the other sessions have no owner to find.
-    if (SessionMode() != NET_SESSION_MODE_ONLINE) return;
-    m_state = kStateSearching;
-    if (m_bJoinFriendPending) std::memcpy(m_friendRoomName, m_roomOwnerName, sizeof m_friendRoomName);
-}
-
-void NetworkManager::CheckOnlineReady() {
-    // The ready check counts the online room's members, which only the online session has.
-    if (SessionMode() != NET_SESSION_MODE_ONLINE) return;
-    PlayerInfo* own = GetLocalPlayer();
-    if (!own || own->m_bChecked) return;
-    m_state = kStateOnlineCheck;
 }
 
 void NetworkManager::SetPlayerLevel(int32_t points) {

@@ -9,21 +9,13 @@
 #include "net/CNetPlayerSlotManager.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/COnlineSession.h"
 #include "net/CSyncPointManager.h"
 #include "net/NetEvents.h"
 
 #include <cstring>
 
 const int32_t NetworkManager::kTrackIds[kTrackCount] = {1, 3, 6, 4, 2, 8, 9, 5, 7, 12, 11, 10};
-
-namespace {
-// Events of the online matchmaker and session.
-constexpr int kGameEventRemovedSelf = 0x40000a;
-constexpr int kGameEventAlertA = 0x400016;
-constexpr int kGameEventAlertB = 0x400017;
-constexpr int kGameEventAlertC = 0x400018;
-constexpr int kGameEventIgnored = 0x400019;
-} // namespace
 
 NetworkManager& NetworkManager::GetInstance() {
     static NetworkManager instance;
@@ -80,13 +72,19 @@ bool NetworkManager::StartSession(int32_t mode) {
     }
     session->Stop();
     const int players = mode == NET_SESSION_MODE_BLUETOOTH ? kBluetoothPlayers : kMaxPlayers;
-    if (session->Start(players) != 0) {
+    const bool online = mode == NET_SESSION_MODE_ONLINE;
+    if (online) PrepareOnlineSession();
+    // The online session answers its configuration request's state (-1, 0 or 1); it stays either way.
+    const int started = session->Start(players);
+    if (!online && started != 0) {
         Bridge().DebugPrint("NetworkManager: the session did not start\n");
         CNetSession::DestroyInstance();
         CNetSession::SetMode(NET_SESSION_MODE_NONE);
         return false;
     }
-    clock->SetNetworkGameActive(true);
+    // An online session without the service's configuration stays quiet: it is kept (a login
+    // attempt then fails as a network error) but no network game runs.
+    clock->SetNetworkGameActive(!(online && started == -1));
     m_bSessionStarted = false;
     m_bStartSignal = false;
     return true;
@@ -132,6 +130,7 @@ void NetworkManager::CloseConnection() {
         if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
         session->Stop();
         if (CMatchmaker* matchmaker = CMatchmaker::GetInstance()) matchmaker->Stop();
+        if (SessionMode() == NET_SESSION_MODE_ONLINE) online::LobbyEvents().Clear();
         CNetSession::SetMode(NET_SESSION_MODE_NONE);
     }
     m_lastReceiveTime = 0;
@@ -174,16 +173,8 @@ void NetworkManager::Update(int32_t elapsedMs) {
             CloseConnection();
         }
     }
-    // 5: the wait for the online room owner's start (its start signal comes from the online room).
-    if (!m_bRaceMaster && m_hostStartTimeout > 0) {
-        m_hostStartTimeout -= elapsedMs;
-        if (m_hostStartTimeout < 0) {
-            CNetSession* session = CNetSession::FindInstance();
-            if (session && session->IsConnected()) EnterRoomSelection();
-            ShowError(kTextRoomGone, "Multi_menu");
-            m_hostStartTimeout = 0;
-        }
-    }
+    // 5: the wait for the online room owner's start.
+    if (!m_bRaceMaster && SessionMode() == NET_SESSION_MODE_ONLINE) OnlineHostStartWait(elapsedMs);
     // 6.
     HandleSessionEvents();
     HandleMessages();
@@ -335,25 +326,6 @@ void NetworkManager::HandleGameEvents() {
     }
     if (events.Take(NET_GAME_SESSION_FULL)) ShowError(kTextRoomFull, "Multi_menu");
     (void)session;
-}
-
-void NetworkManager::HandleOnlineEvents() {
-    // The online login, matchmaker and session queues belong to the online session, which this
-    // build lacks; the game events it posts are still answered.
-    CEventQueue& events = CNetSession::GetGameEvents();
-    NetGameBridge& game = Bridge();
-    if (events.Take(kGameEventRemovedSelf)) {
-        ShowError(kTextRemoved, "menu_10");
-        if (CNetSession* session = CNetSession::FindInstance()) session->LeaveSession();
-    } else if (events.Take(kGameEventAlertA)) {
-        game.ShowAlert("", game.GetText(0x40070), game.GetText(kTextOk));
-    } else if (events.Take(kGameEventAlertB)) {
-        game.ShowAlert("", game.GetText(0x40071), game.GetText(kTextOk));
-    } else if (events.Take(kGameEventAlertC)) {
-        game.ShowAlert("", game.GetText(0x6010c), game.GetText(kTextOk));
-    } else {
-        events.Take(kGameEventIgnored);
-    }
 }
 
 void NetworkManager::HandleSessionEvents() {

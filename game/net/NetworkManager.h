@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ struct NetAcademyComponent {
 };
 
 // The race settings block of "MsgLoadRace" and "MsgLobbyReady".
+// The online user parameter: car id, the three car values, the car's extra value, level points,
+// the ready flag and the owner's start signal, as "%d %d %d %d %d %d %d %d".
+struct NetUserParameter {
+    int32_t carId = -1;
+    int32_t values[3] = {};
+    int32_t extra = 0;
+    int32_t level = 0;
+    bool ready = false;
+    bool startSignal = false;
+};
+std::string NetFormatUserParameter(const NetUserParameter& p);
+// False (and the defaults) for a text that is not eight integers.
+bool NetParseUserParameter(const std::string& text, NetUserParameter& out);
+
 struct NetRaceSettings {
     static constexpr int kMaxAI = 6;
     int32_t aiCount = 0;
@@ -174,6 +189,25 @@ public:
     void RefreshSlots();
     void RejoinRoomOwner();
     void CheckOnlineReady();
+    // Online: the eight values of the user parameter from the local car and flags.
+    std::string LocalUserParameter();
+    // The online login name in online mode, else the profile's player name.
+    std::string LocalPlayerName();
+    // Online: the version text and the user parameter handed to a new online session.
+    void PrepareOnlineSession();
+    void PublishOnlineUserParameter();
+    // Online: the owner's launch of the room's game.
+    void SendOnlineStartRequest();
+    // Online: a new online session, then the matchmaker's login with these credentials.
+    void OnlineLogin(const char* user, const char* password, const char* extra);
+    // Online: what follows the matchmaker's successful login.
+    void OnlineLoginRoad();
+    void OnlineHostStartWait(int32_t elapsedMs);
+    void RefreshOnlineSlot(int slot);
+    // Online: the owner loads the race once its own check passed and every other member of the
+    // room sent MsgLobbyReady.
+    void OnlineLoadWhenReady();
+    bool IsOnlineFriend(const std::string& name);
     void SetPlayerLevel(int32_t points);
     void ShowAcademyLeaderboard();
     void ResetAcademyWeek();
@@ -277,6 +311,12 @@ public:
     // The online session's friend request and room invitation for a user name; unset without one.
     std::function<void(const std::string& name)> m_onlineFriendRequest;
     std::function<void(const std::string& name)> m_onlineInvite;
+    // The credentials of the login under way, stored when the login succeeds and remember is on.
+    std::string m_pendingLoginUser;
+    std::string m_pendingLoginPassword;
+    // Online: the members that sent MsgLobbyReady, and whether the owner has loaded the race.
+    std::set<int32_t> m_onlineReadyPeers;
+    bool m_bOnlineLoadSent = false;
 
 private:
     // Starts the session of a mode after the other one was dealt with; false when the mode has

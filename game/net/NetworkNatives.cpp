@@ -4,6 +4,7 @@
 
 #include "net/CNetPlayerSlotManager.h"
 #include "net/CNetSession.h"
+#include "net/COnlineSession.h"
 #include "net/NetworkManager.h"
 
 #include "swfplayer/as_array.h"
@@ -180,7 +181,19 @@ void NativeEndRaceMultiInfos(const swfplayer::fn_call& fn) {
     fn.result->set_as_object(list);
 }
 
+void NativeLoginRememberIsCheck(const swfplayer::fn_call& fn) {
+    if (COnlineSession* session = COnlineSession::Find()) session->SetRemember(BoolArg(fn, 0));
+}
+
+void NativeSendKvLivePassword(const swfplayer::fn_call&) {
+    COnlineSession* session = COnlineSession::Find();
+    const std::string name = Manager().Bridge().LoginPageUserName();
+    if (session && !name.empty()) session->SendPasswordReminder(name);
+}
+
 void RegisterNetworkNatives() {
+    swfplayer::register_native_function("Multi_login_remember_isCheck", NativeLoginRememberIsCheck);
+    swfplayer::register_native_function("Multi_SendKvLive_Password", NativeSendKvLivePassword);
     for (const char* name : {"Multi_Play_Now", "Multi_Find_Friend", "Multi_Leaderboard", "Multi_QuitLobby",
                              "Multi_getAvailableTracks"})
         swfplayer::register_native_function(name, NativeMultiNothing);

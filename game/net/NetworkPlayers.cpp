@@ -2,6 +2,9 @@
 // opponents' cars and the replicated car states of reliable-channel stream 3.
 #include "net/NetworkManager.h"
 
+#include "net/COnlineMatchmaker.h"
+#include "net/COnlineSession.h"
+
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
 #include "net/CNetSession.h"
@@ -97,8 +100,17 @@ void NetworkManager::ShortenInto(char out[16], const std::string& name) {
     }
 }
 
+std::string NetworkManager::LocalPlayerName() {
+    // Online, the players know each other by their login names.
+    if (SessionMode() == NET_SESSION_MODE_ONLINE)
+        if (COnlineMatchmaker* matchmaker = COnlineMatchmaker::Find())
+            if (!matchmaker->GetUserName().empty()) return matchmaker->GetUserName();
+    return Bridge().PlayerName();
+}
+
 void NetworkManager::AddNetworkPlayer(int32_t peerId, bool local) {
-    if (SessionMode() == NET_SESSION_MODE_ONLINE && peerId == 1) return;
+    // Online, peer 1 is the room owner's id in the race phase only; before it, 1 is a position.
+    if (SessionMode() == NET_SESSION_MODE_ONLINE && peerId == 1 && !online::IsAllReady()) return;
     if (peerId <= 0 && !local) return;
     if (FindPlayer(peerId)) return;
     const int32_t own = OwnPeerId();
@@ -107,7 +119,7 @@ void NetworkManager::AddNetworkPlayer(int32_t peerId, bool local) {
     player->m_bMaster = peerId == own && m_bRaceMaster;
     m_players.push_back(player);
     if (peerId == own || local) {
-        ShortenInto(player->m_name, Bridge().PlayerName());
+        ShortenInto(player->m_name, LocalPlayerName());
         GetLocalCarInfo(player->m_carId, player->m_carValues, player->m_carExtra);
         RefreshSlot(GetPlayerCount() - 1);
         CheckOnlineReady();
@@ -145,7 +157,10 @@ bool NetworkManager::GetLocalCarInfo(int32_t& carId, int32_t values[3], int32_t&
 
 void NetworkManager::SendLobbyUserInfo() {
     // The online session publishes the user parameter text; the other sessions send the message.
-    if (SessionMode() == NET_SESSION_MODE_ONLINE) return;
+    if (SessionMode() == NET_SESSION_MODE_ONLINE) {
+        PublishOnlineUserParameter();
+        return;
+    }
     SendLobbyUserInfoMessage();
 }
 
@@ -156,7 +171,7 @@ void NetworkManager::SendLobbyUserInfoMessage() {
     GetLocalCarInfo(carId, values, extra);
     const bool online = SessionMode() == NET_SESSION_MODE_ONLINE;
     char name[16];
-    ShortenInto(name, Bridge().PlayerName());
+    ShortenInto(name, LocalPlayerName());
     info->SetPlayerName(name);
     const int32_t words[5] = {carId, values[0], values[1], values[2], extra};
     for (int i = 0; i < 5; ++i) info->SetCarValue(i, words[i]);

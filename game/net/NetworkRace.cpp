@@ -99,7 +99,12 @@ void NetworkManager::HandleMessages() {
         m->m_bDone = true;
         OnLoadRace(*m);
     }
-    while (CMessage* m = inbox->FindMessage("MsgLobbyReady")) m->m_bDone = true;
+    while (CMessage* m = inbox->FindMessage("MsgLobbyReady")) {
+        m->m_bDone = true;
+        // Online, each member tells the owner once it knows every player of the room.
+        if (SessionMode() == NET_SESSION_MODE_ONLINE) m_onlineReadyPeers.insert(m->m_sender);
+    }
+    if (SessionMode() == NET_SESSION_MODE_ONLINE) OnlineLoadWhenReady();
     while (auto* m = static_cast<MsgGetLobbyUserInfo*>(inbox->FindMessage("MsgGetLobbyUserInfo"))) {
         m->m_bDone = true;
         if (m->GetPeerId() == own) SendLobbyUserInfoMessage();

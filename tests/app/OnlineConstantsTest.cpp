@@ -51,9 +51,10 @@ TEST_F(OnlineConstantsTest, SampleContentNamesTheGameAndItsParametersOnly) {
     for (const auto& [key, value] : lines) EXPECT_NE(key, "XPlayMPURL");
 
     CLobbyParameterAndQuery parameters;
-    ASSERT_EQ(parameters.GetCount(), 3);
+    // The room text and the owner's game ports.
+    ASSERT_EQ(parameters.GetCount(), 2);
     EXPECT_EQ(parameters.GetType(0), 1);
-    EXPECT_EQ(parameters.GetType(2), 3);
+    EXPECT_EQ(parameters.GetType(1), 1);
 
     KVXPlayerSereverConfig config("1.0");
     EXPECT_EQ(config.GetGameId(), 4242);

@@ -2,6 +2,10 @@
 
 #include "platform/peer/PeerClient.h"
 
+#include "online_support/LobbyRoomServer.h"
+#include "online_support/PlayerScriptServer.h"
+#include "online_support/TestCertificateAuthority.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -634,6 +639,169 @@ TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves
         ASSERT_EQ(left.size(), 1u);
         EXPECT_NE(left[0].find(std::string("\"name\":\"") + others[i] + "\""), std::string::npos) << left[0];
         EXPECT_EQ(peers.Events(i, "car_removed").size(), 1u);
+    }
+}
+
+// ---- online play: the lobby server in room mode and the player service on loopback ----
+
+// The configuration script (plain), the service's scripts and the lobby (TLS with the test
+// authority), and a folder per peer with its oconf.bar.
+class OnlineWorld {
+public:
+    OnlineWorld() {
+        online_test::HttpTestServerOptions tls;
+        tls.tls = true;
+        tls.certFile = authority.Server().certFile;
+        tls.keyFile = authority.Server().keyFile;
+        lobby = std::make_unique<online_test::LobbyRoomServer>(authority.Server().certFile, authority.Server().keyFile);
+        const std::string lobbyAddress = "127.0.0.1:" + std::to_string(lobby->Port());
+        using Answer = online_test::PlayerScriptServer::Answer;
+        auto body = [](const std::string& text) { return online_test::PlayerScriptServer::Body(text); };
+        std::map<std::pair<char, int32_t>, Answer> service = {
+            {{'f', 15}, [body](const online_test::PlayerRequest& r) { return body("f|15|r|s|u|" + r.Value("u") + "|t|9|un|7|"); }},
+            {{'f', 107}, [body, lobbyAddress](const online_test::PlayerRequest&) { return body("f|107|r|s|" + lobbyAddress); }},
+            {{'f', 17}, [body](const online_test::PlayerRequest&) { return body("f|17|r|s|"); }},
+            {{'f', 61}, [body](const online_test::PlayerRequest&) { return body("f|61|r|s|0|"); }},
+        };
+        scripts = std::make_unique<online_test::PlayerScriptServer>(service, tls);
+        const std::string configReply = "f|1|r|s|XplayerURL|https://127.0.0.1:" + std::to_string(scripts->Port()) +
+                                        "/ope/xplayer.php|type|t|XPPHPVerNo|3|";
+        config = std::make_unique<online_test::PlayerScriptServer>(std::map<std::pair<char, int32_t>, Answer>{
+            {{'f', 1}, [body, configReply](const online_test::PlayerRequest&) { return body(configReply); }}});
+    }
+    ~OnlineWorld() {
+        for (const std::string& home : homes) {
+            std::error_code ignored;
+            std::filesystem::remove_all(home, ignored);
+        }
+    }
+    // The options of one online peer.
+    std::vector<std::string> Options(int maxPlayers = 6) {
+        const std::string home = folder.File("peer" + std::to_string(homes.size()));
+        std::filesystem::create_directories(home);
+        std::ofstream(home + "/oconf.bar") << "QZN: 4242\nGAME_PARAM_COUNT: 2\nGAME_PARAM_TYPE: 1|1\n";
+        homes.push_back(home);
+        return {"--online", "http://127.0.0.1:" + std::to_string(config->Port()), "--ca", authority.CaFile(), "--home", home,
+                "--max", std::to_string(maxPlayers)};
+    }
+
+    online_test::TestCertificateAuthority authority;
+    online_test::TempFolder folder;
+    std::unique_ptr<online_test::LobbyRoomServer> lobby;
+    std::unique_ptr<online_test::PlayerScriptServer> scripts;
+    std::unique_ptr<online_test::PlayerScriptServer> config;
+    std::vector<std::string> homes;
+};
+
+std::string TableOf(Peers& peers, int index) {
+    const std::vector<std::string> tables = peers.Raw(index, "table");
+    if (tables.empty()) return std::string();
+    const std::string key = "\"table\":\"";
+    const size_t at = tables.back().find(key);
+    return tables.back().substr(at + key.size(), tables.back().find('"', at + key.size()) - at - key.size());
+}
+
+// An owner and three members over a lossy link with delayed lobby replies: they log in, join and
+// see each other's user parameters; after the launch the members take 17, 33 and 49 from the
+// owner, and every process prints the same table of ids, names and member ids.
+TEST(NetProcessOnline, AnOwnerAndThreeMembersRaceWithTheSameTable) {
+    OnlineWorld world;
+    world.lobby->SetDelay(50);
+    Peers peers(kLossy);
+    peers.Start({"login:bob", "param:1 1 1 1 1 1 0 0", "host", "members:4", "@8000", "launch", "table", "@25000", "exit"},
+                world.Options());
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    const char* names[] = {"carl", "dora", "erin"};
+    for (int i = 0; i < 3; ++i)
+        peers.Start({std::string("login:") + names[i], "join:bob", "wait:joined", "param:2 2 2 2 2 2 " + std::to_string(i) + " 0",
+                     "table", "@25000", "exit"},
+                    world.Options());
+    EXPECT_TRUE(peers.WaitAll(60000));
+    // Ids in the order the members reached the owner, which a loaded machine may shuffle.
+    std::vector<int> ids;
+    for (int i = 1; i <= 3; ++i) {
+        const std::vector<Line> own = peers.Events(i, "own_id");
+        ids.push_back(own.empty() ? -1 : own.back().data);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{17, 33, 49}));
+    const std::string table = TableOf(peers, 0);
+    EXPECT_FALSE(table.empty());
+    EXPECT_EQ(std::count(table.begin(), table.end(), ','), 3) << "one slot per member: " << table;
+    EXPECT_EQ(table.rfind("1:bob:bob", 0), 0u) << table;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(TableOf(peers, i), table) << "peer " << i;
+    // The lobby phase's user parameters reached everyone.
+    for (int i = 1; i <= 3; ++i) {
+        bool sawOwner = false;
+        for (const std::string& line : peers.Raw(i, "member")) sawOwner |= line.find("1 1 1 1 1 1 0 0") != std::string::npos;
+        EXPECT_TRUE(sawOwner) << "peer " << i;
+    }
+    size_t ownerSaw = 0;
+    for (const std::string& line : peers.Raw(0, "member")) ownerSaw += line.find("\"param\":\"2 2 2 2 2 2") != std::string::npos;
+    EXPECT_GE(ownerSaw, 3u);
+}
+
+// A room of two takes one member; the next join is refused as full (16398).
+TEST(NetProcessOnline, AJoinToAFullRoomIsRefused) {
+    OnlineWorld world;
+    Peers peers({});
+    peers.Start({"login:bob", "host", "members:2", "@15000", "exit"}, world.Options(2));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    peers.Start({"login:carl", "join:bob", "wait:joined", "@15000", "exit"}, world.Options(2));
+    ASSERT_TRUE(peers.WaitForEvent(1, "joined", 20000));
+    peers.Start({"login:dora", "join:bob", "@8000", "exit"}, world.Options(2));
+    EXPECT_TRUE(peers.WaitAll(40000));
+    EXPECT_EQ(peers.Events(2, "full").size(), 1u);
+    EXPECT_TRUE(peers.Events(2, "joined").empty());
+    EXPECT_EQ(world.lobby->Count(15), 2u);
+}
+
+// After the launch the owner is killed: each member shows the connection loss once.
+TEST(NetProcessOnline, AKilledOwnerIsOneConnectionLossForEachMember) {
+    OnlineWorld world;
+    Peers peers({});
+    peers.Start({"login:bob", "host", "members:3", "launch", "table", "@60000", "exit"}, world.Options());
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    for (const char* name : {"carl", "dora"})
+        peers.Start({std::string("login:") + name, "join:bob", "wait:joined", "table", "@32000", "exit"}, world.Options());
+    ASSERT_TRUE(peers.WaitForEvent(0, "table", 30000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "table", 10000));
+    ASSERT_TRUE(peers.WaitForEvent(2, "table", 10000));
+    peers.Kill(0);
+    EXPECT_TRUE(peers.WaitAll(50000));
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(peers.Events(i, "connection_lost").size(), 1u) << "peer " << i;
+}
+
+// Three network managers race online: the owner hosts, the others join its room by name, the
+// owner starts; after the launch the race loads everywhere and ends with the same sorted results.
+TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
+    OnlineWorld world;
+    Peers peers({});
+    auto manager = [&](const std::string& name) {
+        std::vector<std::string> o = world.Options();
+        o.insert(o.end(), {"--manager", name});
+        return o;
+    };
+    peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@20000", "finish:60000", "results", "@32000",
+                 "exit"},
+                manager("bob"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    int i = 0;
+    for (const char* name : {"carl", "dora"})
+        peers.Start({"online", std::string("login:") + name, "joinname:bob", "race", "@20000",
+                     "finish:" + std::to_string(61000 + 1000 * i++), "results", "@32000", "exit"},
+                    manager(name));
+    EXPECT_TRUE(peers.WaitAll(60000));
+    const std::vector<std::string> owner = peers.Raw(0, "results");
+    ASSERT_EQ(owner.size(), 1u);
+    const std::string rows = owner[0].substr(owner[0].find("\"rows\""));
+    // Sorted by time: the owner's 60000, then 61000 and 62000.
+    EXPECT_EQ(rows, "\"rows\":[[\"bob\",60000],[\"carl\",61000],[\"dora\",62000]]}") << rows;
+    EXPECT_EQ(peers.Events(0, "race_start").size(), 1u);
+    for (int p = 1; p <= 2; ++p) {
+        const std::vector<std::string> results = peers.Raw(p, "results");
+        ASSERT_EQ(results.size(), 1u) << "peer " << p;
+        EXPECT_EQ(results[0].substr(results[0].find("\"rows\"")), rows) << "peer " << p;
     }
 }
 

@@ -1,5 +1,5 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager|onlinelobby|loginfile|onlinestream> <dir>
 #include "net/CLanSession.h"
 #include "net/CLobbySlotManager.h"
 #include "net/CMessage.h"
@@ -8,6 +8,7 @@
 #include "net/CNetSession.h"
 #include "net/CNetStreamManager.h"
 #include "net/CNetworkClock.h"
+#include "net/COnlineSession.h"
 #include "net/CSyncPointManager.h"
 #include "net/NetBitBuffer.h"
 #include "net/NetHandshake.h"
@@ -16,6 +17,7 @@
 #include "net/TransportFrame.h"
 
 #include "../../fuzz/net_manager_fixture.h"
+#include "services/portal/PortalProfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -643,11 +645,112 @@ bool WriteManagerSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+// ---- the online session ----
+
+Bytes BeInt(int32_t v) {
+    const uint32_t u = uint32_t(v);
+    return {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)};
+}
+Bytes BeShort(int v) { return {uint8_t(uint16_t(v) >> 8), uint8_t(v)}; }
+Bytes Text16(const std::string& t) {
+    Bytes out = BeShort(int(t.size()));
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+// One online_lobby_listener record: the pending-request choice, then the lobby frame.
+Bytes LobbyRecord(uint8_t choice, int32_t type, const Bytes& fields) {
+    Bytes body = Concat({{0x01, 0x02}, BeInt(type), fields});
+    return Concat({{choice}, BeShort(int(body.size())), body});
+}
+Bytes LobbyMember(const std::string& name, const std::string& parameter) {
+    return Concat({Text16(name), Text16("d"), {0}, Text16(parameter)});
+}
+
+bool WriteOnlineLobbySeeds(const std::filesystem::path& dir) {
+    CNetRoom room;
+    room.SetSlot(0, CNetRoom::kProtocolMagic);
+    room.SetSlot(1, 3);
+    uint8_t roomBytes[128] = {};
+    const int n = room.ToBytes(roomBytes, sizeof roomBytes);
+    const Bytes description(roomBytes, roomBytes + (n < 0 ? 0 : n));
+    const Bytes hello = LobbyRecord(0, 2, {});
+    const Bytes login = LobbyRecord(1, 6, BeInt(0));
+    const Bytes joined = LobbyRecord(2, 16, Concat({BeInt(0), BeInt(3), LobbyMember("bob", "1 1 1 1 1 1 1 1"),
+                                                    LobbyMember("alice", "2 2 2 2 2 2 0 0"), LobbyMember("carl", "")}));
+    Bytes rooms = Concat({BeInt(0), BeInt(2)});
+    for (int id : {4, 5})
+        rooms = Concat({rooms, BeInt(id), Text16("bob"), Text16("x"), {1, 2, 3, 4}, BeInt(2), BeInt(0), Text16(std::string(description.begin(), description.end()))});
+    bool ok = true;
+    ok &= WriteFile(dir / "join_and_notifications.bin",
+                    Concat({hello, login, joined, LobbyRecord(0, 17, LobbyMember("dora", "3 3 3 3 3 3 1 0")),
+                            LobbyRecord(0, 38, Concat({Text16("bob"), Text16("x"), Text16("9 9 9 9 9 9 1 1")})),
+                            LobbyRecord(0, 41, Concat({Text16("bob"), Text16("x"), {7}})),
+                            LobbyRecord(0, 47, LobbyMember("eve", "4 4 4 4 4 4 0 0")),
+                            LobbyRecord(0, 21, Concat({Text16("alice"), Text16("bob")})),
+                            LobbyRecord(0, 32, Concat({Text16("x"), Text16("carl")}))}));
+    ok &= WriteFile(dir / "room_list.bin", Concat({hello, login, LobbyRecord(3, 97, rooms)}));
+    ok &= WriteFile(dir / "launch_and_address.bin",
+                    Concat({hello, login, joined, LobbyRecord(0, 44, {}),
+                            LobbyRecord(0x80, 50, Concat({Text16("127.0.0.1"), BeShort(4000), BeShort(4001), BeInt(0)})),
+                            LobbyRecord(0x80, 17, LobbyMember("late", "p"))}));
+    ok &= WriteFile(dir / "kicked_and_errors.bin",
+                    Concat({hello, login, joined, LobbyRecord(2, 16, BeInt(16398)),
+                            LobbyRecord(0, 32, Concat({Text16("x"), Text16("alice")})), LobbyRecord(0, 80, {})}));
+    ok &= WriteFile(dir / "short_counts.bin",
+                    Concat({hello, login, LobbyRecord(2, 16, Concat({BeInt(0), BeInt(9), LobbyMember("x", "y")})),
+                            LobbyRecord(3, 97, Concat({BeInt(0), BeInt(5), BeInt(1)}))}));
+    return ok;
+}
+
+bool WriteLoginFileSeeds(const std::filesystem::path& dir) {
+    auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    bool ok = true;
+    ok &= WriteFile(dir / "remembered.bin", bytes(portal::EncodeProfile(true, "racer", "hunter2")));
+    ok &= WriteFile(dir / "forgotten.bin", bytes(portal::EncodeProfile(false, "racer", "")));
+    std::string full = portal::EncodeProfile(true, std::string(16, 'N'), std::string(16, 'P'));
+    ok &= WriteFile(dir / "unterminated.bin", bytes(full));
+    ok &= WriteFile(dir / "short.bin", bytes(full.substr(0, 40)));
+    full[5] = 'X';
+    ok &= WriteFile(dir / "foreign.bin", bytes(full));
+    return ok;
+}
+
+bool WriteOnlineStreamSeeds(const std::filesystem::path& dir) {
+    CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
+    CNetworkClock::SetInstance(new SeedClock());
+    auto* session = new COnlineSession();
+    CNetSession::SetInstance(session);
+    session->SetStarted(true);
+    online::SetAllReady(true);
+    session->SetOwnPeerId(1);
+    session->GetPeerNameRecord(0).name.Set("bob");
+    session->GetPeerNameRecord(1).name.Set("alice");
+    session->GetPeerNameRecord(2).name.Set("carl");
+    Bytes fromOwner;
+    for (int seq = 1; seq <= 3; ++seq) {
+        NetBitBuffer b(2048);
+        session->WriteStream(17, seq, b);
+        fromOwner = Concat({fromOwner, StreamRecord(1, BufferBytes(b))});
+    }
+    session->SetOwnPeerId(17);
+    NetBitBuffer member(2048);
+    session->WriteStream(1, 9, member);
+    bool ok = true;
+    ok &= WriteFile(dir / "member_reads_owner.bin", Concat({{0x01}, fromOwner}));
+    ok &= WriteFile(dir / "owner_reads_member.bin", Concat({{0x03}, StreamRecord(17, BufferBytes(member))}));
+    ok &= WriteFile(dir / "lobby_phase.bin", Concat({{0x00}, fromOwner}));
+    ok &= WriteFile(dir / "junk.bin", Concat({{0x01}, StreamRecord(1, Bytes(60, 0xFF)), StreamRecord(33, Bytes(2, 0x80))}));
+    CNetSession::SetInstance(nullptr);
+    CNetworkClock::SetInstance(nullptr);
+    online::SetAllReady(false);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager|onlinelobby|loginfile|onlinestream> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -679,6 +782,12 @@ int main(int argc, char** argv) {
         ok = WriteDiscoverySeeds(dir);
     else if (kind == "manager")
         ok = WriteManagerSeeds(dir);
+    else if (kind == "onlinelobby")
+        ok = WriteOnlineLobbySeeds(dir);
+    else if (kind == "loginfile")
+        ok = WriteLoginFileSeeds(dir);
+    else if (kind == "onlinestream")
+        ok = WriteOnlineStreamSeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

@@ -7,6 +7,9 @@
 #include "net/CMessageManager.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/COnlineLobbyListener.h"
+#include "net/COnlineMatchmaker.h"
+#include "net/COnlineSession.h"
 #include "net/NetGameBridge.h"
 #include "net/NetworkManager.h"
 
@@ -97,6 +100,7 @@ public:
     int32_t CarParam(int, int n) override { return n == 11 ? 1 : 0; }
     int32_t SelectedCarId() override { return 7; }
     std::string PlayerName() override { return m_name; }
+    std::string VersionString() override { return "1.0"; }
     std::string FormatRaceTime(int32_t ms) override { return std::to_string(ms); }
     void DebugPrint(const char* line) override { std::fprintf(stderr, "%s", line); }
     void ConsolePrint(const char* line) override { std::fprintf(stderr, "%s\n", line); }
@@ -153,6 +157,7 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
     NetworkManager& manager = NetworkManager::GetInstance();
     manager.SetBridge(&game);
     bool wasMaster = false;
+    bool loginSent = false;
     size_t step = 0;
     int64_t last = SteadyMs();
     CNetworkClock* clock = CNetworkClock::GetInstance();
@@ -187,6 +192,41 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
         } else if (s == "bluetooth") {
             manager.InitConnection(NET_SESSION_MODE_BLUETOOTH);
             Print("bluetooth", std::string("\"active\":") + (clock->IsNetworkGameActive() ? "true" : "false"));
+        } else if (s == "online") {
+            manager.InitConnection(NET_SESSION_MODE_ONLINE);
+            Print("online", std::string("\"active\":") + (clock->IsNetworkGameActive() ? "true" : "false"));
+        } else if (s.rfind("login:", 0) == 0) {
+            // The login page's road, once the service's configuration is in.
+            COnlineSession* online = COnlineSession::Find();
+            COnlineMatchmaker* matchmaker = COnlineMatchmaker::Find();
+            if (!loginSent) {
+                done = false;
+                if (online && online->AreComponentsCreated()) {
+                    manager.OnlineLogin(s.c_str() + 6, "pw", "");
+                    loginSent = true;
+                }
+            } else {
+                done = matchmaker && matchmaker->IsLoggedIn();
+                if (done) Print("logged_in");
+            }
+        } else if (s.rfind("joinname:", 0) == 0) {
+            // A friend's room by its owner's name, as the invitation road does.
+            const std::string owner = s.substr(9);
+            manager.m_bJoinFriendPending = true;
+            std::snprintf(manager.m_friendRoomName, sizeof manager.m_friendRoomName, "%s", owner.c_str());
+            if (COnlineSession* online = COnlineSession::Find()) online->FindRoomByName(owner);
+            manager.m_state = NetworkManager::kStateSearching;
+        } else if (s.rfind("members:", 0) == 0) {
+            done = int(online::LobbyListener().GetMembers().size()) >= std::atoi(s.c_str() + 8);
+            if (done) Print("members", "\"data\":" + std::to_string(online::LobbyListener().GetMembers().size()));
+        } else if (s == "start") {
+            // The owner's start button (button 13's online branch).
+            manager.m_bReady = true;
+            manager.m_bStartSignal = true;
+            manager.SendLobbyUserInfo();
+            manager.SendOnlineStartRequest();
+            manager.m_hostStartTimeout = NetworkManager::kHostStartTimeoutMs;
+            Print("start");
         } else if (s == "host") {
             manager.HostRoom(0, false, false);
             Print("hosting");

@@ -12,6 +12,7 @@
 //   wait:EVENT (until that event was printed: joined, synced, host)
 //   burst:N (broadcast N messages stamped with the sending time, for latency)
 // A join the session refuses prints "join_refused" (and "full" when it is full).
+// With --online CONFIG_URL [--ca FILE] [--home DIR] the peer plays the online session (OnlinePeer.h).
 // With --manager NAME the peer runs the game's network manager instead (ManagerPeer.h): a lobby
 // player called NAME who races stand-in cars.
 #include "net/CLanSession.h"
@@ -28,6 +29,7 @@
 #include "net/NetServices.h"
 
 #include "ManagerPeer.h"
+#include "OnlinePeer.h"
 
 #include <arpa/inet.h>
 
@@ -49,6 +51,7 @@ struct Options {
     std::vector<std::string> script;
     std::string managerName;
     int brokerPort = 0; // Bluetooth play through the local peer broker on this port
+    OnlinePeerOptions online; // online play when its configuration address is set
 };
 
 int64_t g_start = 0;
@@ -86,10 +89,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--seed" && value(v)) o.link.seed = uint32_t(v);
         else if (a == "--manager" && i + 1 < argc) o.managerName = argv[++i];
         else if (a == "--bluetooth" && value(v)) o.brokerPort = int(v);
+        else if (a == "--online" && i + 1 < argc) o.online.configUrl = argv[++i];
+        else if (a == "--ca" && i + 1 < argc) o.online.caFile = argv[++i];
+        else if (a == "--home" && i + 1 < argc) o.online.home = argv[++i];
         else if (a.rfind("--", 0) == 0) return false;
         else o.script.push_back(a);
     }
-    return o.port != 0 || o.brokerPort != 0;
+    o.online.maxPlayers = o.maxPlayers;
+    return o.port != 0 || o.brokerPort != 0 || !o.online.configUrl.empty();
 }
 
 class Peer {
@@ -263,7 +270,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: qxnetpeer --port P [--max N] [--loss F] [--dup F] [--reorder F] [--delay MS] "
-                             "[--jitter MS] [--tcp-delay MS] [--seed S] [--manager NAME] [--bluetooth BROKER_PORT] SCRIPT...\n");
+                             "[--jitter MS] [--tcp-delay MS] [--seed S] [--manager NAME] [--bluetooth BROKER_PORT] [--online URL --ca FILE --home DIR] SCRIPT...\n");
         return 2;
     }
     g_start = SteadyMs();
@@ -275,7 +282,12 @@ int main(int argc, char** argv) {
     CNetLinkConditioner::GetInstance().Configure(options.link);
     NetInstallSessionServices();
     if (options.brokerPort) CBluetoothController::SetBroker("127.0.0.1", options.brokerPort);
-    if (!options.managerName.empty()) return RunManagerPeer(options.script, options.managerName, g_start);
+    if (!options.managerName.empty()) {
+        // The manager plays online through the same servers as the online role.
+        if (!options.online.configUrl.empty()) PrepareOnlinePeer(options.online);
+        return RunManagerPeer(options.script, options.managerName, g_start);
+    }
+    if (!options.online.configUrl.empty()) return RunOnlinePeer(options.script, options.online, g_start);
     if (options.brokerPort) {
         CNetSession::SetMode(NET_SESSION_MODE_BLUETOOTH);
     } else {

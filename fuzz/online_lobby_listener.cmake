@@ -1,0 +1,1 @@
+qx_fuzz_target(online_lobby_listener DEPS game_net SEEDS_FROM netseeds onlinelobby)
