@@ -11,6 +11,7 @@
 
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
+#include "menus/MenuPages.h"
 #include "menus/RaceResultPages.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
@@ -62,6 +63,13 @@ void BuildStateTables() {
     sGamePages[28] = MakeSlotObject<GamePage>();
     // The first-language screen.
     sGamePages[32] = MakeSlotObject<GP_Language>();
+    // The menu pages.
+    sGamePages[1] = MakeSlotObject<GP_MenuScreen>();
+    sGamePages[5] = MakeSlotObject<GP_CarSetupCamera>();
+    sGamePages[20] = MakeSlotObject<GP_CupList>();
+    sGamePages[29] = MakeSlotObject<GP_Paint>();
+    sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
+    sGamePages[33] = MakeSlotObject<GP_InfoScreen>();
     // The pages after a race.
     sGamePages[15] = MakeSlotObject<GP_RaceResults>();
     sGamePages[16] = MakeSlotObject<GP_RaceOutro>();
