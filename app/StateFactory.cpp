@@ -12,6 +12,7 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
+#include "menus/OptionsPage.h"
 #include "menus/RaceResultPages.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
@@ -67,6 +68,7 @@ void BuildStateTables() {
     sGamePages[1] = MakeSlotObject<GP_MenuScreen>();
     sGamePages[5] = MakeSlotObject<GP_CarSetupCamera>();
     sGamePages[20] = MakeSlotObject<GP_CupList>();
+    sGamePages[24] = MakeSlotObject<GP_Options>();
     sGamePages[29] = MakeSlotObject<GP_Paint>();
     sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
     sGamePages[33] = MakeSlotObject<GP_InfoScreen>();

@@ -46,11 +46,17 @@ void call(int32_t movie, const char* method, const swfplayer::as_value* args, in
 
 std::string grouped(int32_t value) {
     std::string out;
-    if (TextManager* texts = TextManager::GetInstance())
+    if (TextManager* texts = TextManager::GetInstance()) {
         texts->FormatInt(value, out, false);
-    else
-        out = std::to_string(value);
-    return out;
+        return out;
+    }
+    // Without the text packs: English grouping.
+    const std::string digits = std::to_string(value < 0 ? -int64_t(value) : int64_t(value));
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
 }
 
 swfplayer::as_value text(const std::string& s) {
