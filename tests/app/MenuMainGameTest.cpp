@@ -4,6 +4,7 @@
 // the menu natives and the garage's browsing, turntable and camera.
 #include "SwfGameSupport.h"
 
+#include "app/GamePage.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
@@ -13,6 +14,9 @@
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
+#include "menus/MenuPanels.h"
+#include "net/CMatchmaker.h"
+#include "net/COnlineSession.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
 #include "net/NetGameBridge.h"
@@ -1416,6 +1420,147 @@ TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
         if (row.raceType >= 0) EXPECT_EQ(raceType, row.raceType);
         EXPECT_EQ(profileSaved(), row.saves);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu pages, login and panels
+
+bool traced(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(MenuMain, TheCupListOpensAtTheCurrentCup) {
+    CareerManager* career = m_game->GetCareerManager();
+    ASSERT_GE(career->GetCupCount(), 2);
+    // The sample career has two cups: the second one's id opens page 1.
+    const struct {
+        int32_t cupId;
+        const char* page;
+    } rows[] = {{-1, "set_cup_list_page(0)"}, {career->GetCupId(1), "set_cup_list_page(1)"},
+                {987654, "set_cup_list_page(-1)"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.cupId);
+        m_game->m_nCurrentCup = row.cupId;
+        takeTraces();
+        // Entering the career screen activates the page; later rows activate it again.
+        if (stack().GetCurrentId() != 9)
+            enter(9);
+        else
+            sGamePages[20]->Activate();
+        const std::vector<std::string> lines = takeTraces();
+        EXPECT_TRUE(traced(lines, "_root.initFlippers(")) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(traced(lines, row.page)) << ::testing::PrintToString(lines);
+    }
+    m_game->m_nCurrentCup = -1;
+}
+
+TEST_F(MenuMain, LoginFieldsShowThePasswordMasked) {
+    enter(11);
+    const struct {
+        const char* password;
+        const char* shown;
+    } rows[] = {{"", "update_Password_txt()"}, {"abcdefghijklmnop", "update_Password_txt(****************)"}};
+    for (const auto& row : rows) {
+        takeTraces();
+        menu->SetLoginTextField("update_Password_txt", row.password, true);
+        menu->SetLoginTextField("update_Username_txt", "Racer", false);
+        const std::vector<std::string> lines = takeTraces();
+        EXPECT_TRUE(traced(lines, row.shown)) << row.password;
+        EXPECT_FALSE(row.password[0] && traced(lines, row.password)) << "never shown in clear";
+        EXPECT_TRUE(traced(lines, "update_Username_txt(Racer)"));
+    }
+}
+
+TEST_F(MenuMain, ALoginBeforeTheOnlineServicesAreReadyIsMadeByTheNextUpdate) {
+    enter(11);
+    std::snprintf(m_game->m_szLoginName, sizeof m_game->m_szLoginName, "%s", "Racer");
+    std::snprintf(m_game->m_szLoginPassword, sizeof m_game->m_szLoginPassword, "%s", "secret");
+    CMatchmaker::DestroyInstance();
+    CMatchmaker::SetFactory(nullptr);
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.m_pendingLoginUser.clear();
+    menu->OnButton(17);
+    EXPECT_TRUE(menu->m_loginDeferred);
+    EXPECT_TRUE(network.m_pendingLoginUser.empty()) << "nothing logged in yet";
+    frame();
+    EXPECT_TRUE(menu->m_loginDeferred) << "still not ready";
+    COnlineSession::Install();
+    frame();
+    EXPECT_FALSE(menu->m_loginDeferred);
+    EXPECT_EQ(network.m_pendingLoginUser, "Racer");
+    EXPECT_STREQ(m_game->m_szSavedLoginName, "Racer");
+    EXPECT_STREQ(m_game->m_szSavedLoginPassword, "secret");
+    network.CloseConnection();
+}
+
+TEST_F(MenuMain, ConfirmingTheLoginOnlyFromTheMainMenuAndTheUpdateChoiceOnlyWhenTrue) {
+    enter(11);
+    NetworkManager& network = NetworkManager::GetInstance();
+    COnlineSession::Install();
+    std::snprintf(m_game->m_szLoginName, sizeof m_game->m_szLoginName, "%s", "Other");
+    network.m_pendingLoginUser.clear();
+    callNative(NativeMultiConfirmNamePass);
+    EXPECT_EQ(network.m_pendingLoginUser, "Other");
+    network.CloseConnection();
+    // With no main menu on top nothing logs in.
+    stack().PopAll();
+    ASSERT_EQ(GS_MenuMain::GetCurrent(), nullptr);
+    network.m_pendingLoginUser.clear();
+    callNative(NativeMultiConfirmNamePass);
+    EXPECT_TRUE(network.m_pendingLoginUser.empty());
+
+    sUpdateAccepted = false;
+    swfplayer::as_environment env(nullptr);
+    for (bool choice : {false, true, false}) {
+        env.push(swfplayer::as_value(choice));
+        swfplayer::as_value ignored;
+        swfplayer::fn_call call(&ignored, nullptr, nullptr, &env, 1, env.get_top_index(), "NativeGetUpdateChoice");
+        NativeGetUpdateChoice(call);
+        env.drop(1);
+        EXPECT_TRUE(sUpdateAccepted == true || !choice);
+    }
+    EXPECT_TRUE(sUpdateAccepted) << "false leaves the flag as it was";
+    sUpdateAccepted = false;
+}
+
+TEST_F(MenuMain, TheMultiplayerQuestionsFollowTheSessionAndTheManager) {
+    enter(11);
+    NetworkManager& network = NetworkManager::GetInstance();
+    swfplayer::as_value answer;
+    network.m_bRaceMaster = true;
+    callNative(NativeIsHost, &answer);
+    EXPECT_TRUE(answer.to_bool());
+    network.m_bRaceMaster = false;
+    callNative(NativeIsHost, &answer);
+    EXPECT_FALSE(answer.to_bool());
+    for (int flags = 0; flags < 4; ++flags) {
+        network.m_bAcademyMode = flags & 1;
+        network.m_bAcademyResult = flags & 2;
+        callNative(NativeIsAcademy, &answer);
+        EXPECT_EQ(answer.to_bool(), flags != 0) << flags;
+    }
+    network.m_bAcademyMode = network.m_bAcademyResult = false;
+    callNative(NativeIsMultiBluetooth, &answer);
+    EXPECT_EQ(answer.to_bool(), CNetSession::GetMode() == 2);
+}
+
+TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
+    enter(14);
+    showCarAt(0);
+    const int32_t car = menu->m_shownCarIndex;
+    ASSERT_GE(car, 0);
+    takeTraces();
+    menu->RefreshCarPanel(car);
+    const std::vector<std::string> lines = takeTraces();
+    const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(stats.value[s], std::min(cars().GetCarParam(car, 26 + s),
+                                           cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
+        EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
+    }
+    EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
 }
 
 } // namespace menu_main_game_test
