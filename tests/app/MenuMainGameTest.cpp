@@ -15,6 +15,12 @@
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
 #include "menus/MenuPanels.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "sound/SoundManager.h"
+#include "swfplayer/as_function.h"
+#include "swfplayer/character.h"
 #include "net/CMatchmaker.h"
 #include "net/COnlineSession.h"
 #include "net/CNetSession.h"
@@ -1561,6 +1567,70 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
         EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
     }
     EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
+}
+
+TEST_F(MenuMain, TheInformationScreenShowsTheRegionalLogoOnlyInKorean) {
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    const int32_t language = texts->GetLanguageIndex();
+    for (int32_t row : {1, 9, 2}) {
+        SCOPED_TRACE(row);
+        texts->SetLanguageIndex(row);
+        if (stack().GetCurrentId() != 37)
+            enter(37);
+        else
+            sGamePages[33]->Activate();
+        T_SWFMovie* movie = T_SWFManager::FindInstance()->GetMovie(29);
+        ASSERT_NE(movie, nullptr);
+        swfplayer::character* logo = movie->FindCharacter("menu_About.mc_coreen_stuff");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->get_visible(), row == 9);
+    }
+    texts->SetLanguageIndex(language);
+    swfplayer::as_value close;
+    ASSERT_TRUE(swfplayer::get_registered_native(swfplayer::BUILTIN_OBJECT_METHOD, "closeInfoMenu", &close));
+    EXPECT_EQ(requested([&] {
+                  auto* native = static_cast<swfplayer::as_c_function*>(close.to_object());
+                  swfplayer::as_value ignored;
+                  swfplayer::as_environment env(nullptr);
+                  swfplayer::fn_call call(&ignored, nullptr, nullptr, &env, 0, env.get_top_index(), "closeInfoMenu");
+                  native->m_func(call);
+              }),
+              5);
+}
+
+TEST_F(MenuMain, TheOptionsScreenIsFilledFromTheProfileAndAppliedBack) {
+    Profile* profile = GetCurrentProfile();
+    profile->m_masterVolume = 70;
+    profile->m_musicVolume = 90;
+    profile->m_cameraType = 2;
+    profile->m_controlType = 1;
+    profile->m_unitsKmh = 1;
+    takeTraces();
+    enter(21);
+    EXPECT_TRUE(traced(takeTraces(), "_root.init_options("));
+    EXPECT_EQ(flash().GetNumber(FlashDataBase::FindVariable("sound_music_lvl")), 90);
+    EXPECT_EQ(flash().GetNumber(FlashDataBase::FindVariable("camera_type")), 2);
+    EXPECT_TRUE(flash().GetBool(FlashDataBase::FindVariable("units_kmh")));
+
+    forgetSave();
+    flash().SetNumber(FlashDataBase::FindVariable("sound_master_lvl"), 40);
+    flash().SetNumber(FlashDataBase::FindVariable("sound_music_lvl"), 20);
+    flash().SetNumber(FlashDataBase::FindVariable("camera_type"), 0);
+    flash().SetNumber(FlashDataBase::FindVariable("control_type"), 3);
+    flash().SetNumber(FlashDataBase::FindVariable("control_sensitivity"), 65);
+    flash().SetBool(FlashDataBase::FindVariable("units_kmh"), false);
+    flash().SetBool(FlashDataBase::FindVariable("mini_map_option"), false);
+    menu->OnFlashEvent("Option Menu", nullptr);
+    EXPECT_FLOAT_EQ(profile->m_masterVolume, 40);
+    EXPECT_FLOAT_EQ(profile->m_musicVolume, 20);
+    EXPECT_EQ(profile->m_cameraType, 0);
+    EXPECT_EQ(profile->m_controlType, 3);
+    EXPECT_FLOAT_EQ(profile->m_controlSensitivity, 65);
+    EXPECT_EQ(profile->m_unitsKmh, 0);
+    EXPECT_EQ(profile->m_miniMapOption, 0);
+    EXPECT_TRUE(profileSaved());
+    if (SoundManager* sound = SoundManager::FindInstance()) EXPECT_NEAR(sound->GetGroupVolume(1), 0.2f, 1e-6);
 }
 
 } // namespace menu_main_game_test
