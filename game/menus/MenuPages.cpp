@@ -209,8 +209,7 @@ void GP_Paint::RefreshSliders(bool reset) {
     GS_MenuMain* menu = GS_MenuMain::GetCurrent();
     Game* game = Game::GetInstance();
     CarManager* cars = game ? game->GetCarManager() : nullptr;
-    RaceCar* shown = menu ? menu->GetShownCar() : nullptr;
-    if (!menu || !shown || !cars) return;
+    if (!menu || !menu->GetShownMenuCar() || !cars) return;
     const int car = menu->m_shownCarIndex;
     if (!reset) {
         const int32_t preset = cars->GetCarParam(car, kParamColorIndex);

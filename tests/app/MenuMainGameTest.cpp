@@ -15,6 +15,8 @@
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
 #include "menus/MenuPanels.h"
+#include "menus/MenuPages.h"
+#include "swfplayer/as_object.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
@@ -1631,6 +1633,45 @@ TEST_F(MenuMain, TheOptionsScreenIsFilledFromTheProfileAndAppliedBack) {
     EXPECT_EQ(profile->m_miniMapOption, 0);
     EXPECT_TRUE(profileSaved());
     if (SoundManager* sound = SoundManager::FindInstance()) EXPECT_NEAR(sound->GetGroupVolume(1), 0.2f, 1e-6);
+}
+
+TEST_F(MenuMain, ThePaintScreenAppliesColoursDecalsAndTheCustomColour) {
+    enter(14);
+    showCarAt(0);
+    const int32_t car = menu->m_shownCarIndex;
+    GamePage* paint = sGamePages[29];
+    ASSERT_NE(paint, nullptr);
+    paint->Activate();
+    auto args = [](const char* name, double value) {
+        auto* object = new swfplayer::as_object(nullptr);
+        object->set_member(name, swfplayer::as_value(value));
+        return swfplayer::smart_ptr<swfplayer::as_object>(object);
+    };
+    {
+        auto colour = args("color_index", 3);
+        paint->OnFlashEvent("select_paint", colour.get_ptr());
+    }
+    EXPECT_EQ(cars().GetCarParam(car, 42), 3);
+    // The sliders show the preset's primary colour.
+    const PaintHsv preset = RgbToHsv(uint32_t(cars().GetCarParam(car, 59 + 9)));
+    EXPECT_NEAR(flash().GetNumber(FlashDataBase::FindVariable("r_value")), preset.hue, 1e-9);
+    EXPECT_NEAR(flash().GetNumber(FlashDataBase::FindVariable("b_value")), preset.value, 1e-9);
+    {
+        auto decal = args("decal_specific", 7);
+        paint->OnFlashEvent("select_paint", decal.get_ptr());
+    }
+    EXPECT_EQ(cars().GetCarParam(car, 43), 7) << "page 1, slot 2";
+
+    // The custom colour of the secondary part: pure green from the sliders.
+    flash().SetString(FV_BUTTON_CLICK, "btn_custom_color_sec");
+    paint->OnFlashEvent("buttonPress", nullptr);
+    EXPECT_EQ(static_cast<GP_Paint*>(paint)->GetPart(), 1);
+    flash().SetNumber(FlashDataBase::FindVariable("r_value"), 120);
+    flash().SetNumber(FlashDataBase::FindVariable("g_value"), 100);
+    flash().SetNumber(FlashDataBase::FindVariable("b_value"), 255);
+    paint->OnFlashEvent("custom_color", nullptr);
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
+    EXPECT_EQ(cars().GetCarParam(car, 42), 10) << "the custom colour became the car's";
 }
 
 } // namespace menu_main_game_test
