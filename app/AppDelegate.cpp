@@ -6,6 +6,7 @@
 #include "net/NetworkManager.h"
 #include "app/MainLoop.h"
 #include "app/MoviePlayer.h"
+#include "app/ExternalDisplay.h"
 #include "app/Alerts.h"
 #include "app/PushNotifications.h"
 #include "app/ViewInput.h"
@@ -18,6 +19,7 @@
 #include "sound/SoundManager.h"
 
 #include "os.h"
+#include "platform/notify/NotificationCenter.h"
 
 #include <csignal>
 #include <optional>
@@ -57,6 +59,15 @@ void OnLaunch() {
     SetStatusBarOrientation(1);
     SetCurrentGameOrientation(0);
     SetDeviceOrientation(0);
+    // The external display's connect and disconnect end the shared movie (observed once).
+    static const bool s_movieObservesDisplay = [] {
+        auto& centre = platform::notify::NotificationCenter::defaultCenter();
+        centre.addObserver(kExternalDisplayDidConnectNotification, [](const std::string&) { OnExternalDisplayConnected(); });
+        centre.addObserver(kExternalDisplayDidDisconnectNotification,
+                           [](const std::string&) { OnExternalDisplayDisconnected(); });
+        return true;
+    }();
+    (void)s_movieObservesDisplay;
     // The tracking manager exists before the game starts.
     kvot::TrackingManager::GetInstance();
     SetIGPGameCode(kPromoGameCode);

@@ -146,8 +146,10 @@ void BaseState::Render() {
     if (m_page) m_page->Render();
 }
 
+GamePage* BaseState::StatePage() { return GetCurrentStatePage(); }
+
 void BaseState::ActivatePage(bool keepUseStates) {
-    GamePage* next = GetCurrentStatePage();
+    GamePage* next = StatePage();
     GamePage* old = m_page;
     bool activate = false;
     if (next == old) {

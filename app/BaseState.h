@@ -48,6 +48,8 @@ public:
     virtual void OnFlashEvent(const char* name, swfplayer::as_object* arguments);
     virtual void OnFlashMouseEvent(const MenuEvent* event);
     virtual bool UsesFader() { return true; }
+    // The page of the current state id (its row's page slot); a state may leave slots unused.
+    virtual GamePage* StatePage();
 
     ScreenFader& GetFader() { return m_fader; }
     GamePage* GetPage() const { return m_page; }

@@ -22,6 +22,8 @@
 #include "net/CNetworkClock.h"
 #include "net/CBluetoothController.h"
 #include "net/NetServices.h"
+#include "net/COnlineSession.h"
+#include "app/GameAcademy.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
@@ -149,6 +151,7 @@ GameApp::GameApp() {
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
     m_pColladaFactory = new GameColladaFactory();
+    m_pColladaFactory->externalDisplayConnected = [] { return IsExternalDisplayConnected(); };
     sPlayTimeStart = zorvik::os::Timer::getRealTime();
     UseDefaultSteps();
 }
@@ -288,6 +291,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
+    // The online session's academy component reaches the game through these.
+    online::SetAcademyHooks(MakeGameAcademyHooks());
     InstallBluetoothBrokerProgram();
     NetInstallRaceHooks();
     NetInstallNetworkManager();

@@ -147,6 +147,8 @@ void Game::BeginExternalScreen() {
     boost::intrusive_ptr<zorvik::video::IRenderTarget> target;
     GetExternalDisplayRenderTarget(target);
     m_bExternalTargetPushed = false;
+    // A target of no area (a screen without a usable mode) cannot be drawn into.
+    if (target && (target->getSize().Width <= 0 || target->getSize().Height <= 0)) target = nullptr;
     if (driver && target) {
         driver->pushRenderTarget(target);
         m_bExternalTargetPushed = true;
@@ -316,6 +318,12 @@ void Game::RenderRaceViews() { renderSplitViews(this, true); }
 
 void DrawExternalScreenFrame(Game* game) {
     if (!game) return;
+    // Nothing to draw into (no target, or one of no area): the external picture would land on the
+    // device screen's finished frame.
+    boost::intrusive_ptr<zorvik::video::IRenderTarget> target;
+    GetExternalDisplayRenderTarget(target);
+    if (!target || target->getSize().Width <= 0 || target->getSize().Height <= 0) return;
+    target = nullptr;
     game->BeginExternalScreen();
     zorvik::os::Timer::tick();
     FramePostEffects* effects = postEffects(0);

@@ -8,6 +8,7 @@
 #include "app/MoviePlayer.h"
 #include "app/PushNotifications.h"
 #include "app/DeviceModelRows.h"
+#include "app/ExternalDisplay.h"
 #include "app/GameApp.h"
 #include "app/LaunchedRace.h"
 #include "app/MainLoop.h"
@@ -33,6 +34,7 @@
 #include "platform/device/Documents.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
+#include "platform/display/Display.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "platform/notify/LocalNotifications.h"
@@ -101,7 +103,8 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n");
+                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
+                 "               [--external-display none|window|offscreen[:WxH]]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -188,6 +191,12 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
+    // Lines are sorted by frame between waits; a wait keeps its place.
+    std::size_t segmentStart = out.size();
+    auto sortSegment = [&] {
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(segmentStart), out.end(),
+                         [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    };
     while (std::getline(lines, line)) {
         ++number;
         if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -257,15 +266,32 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (!(in >> button) || button < 0 || button > 9) return fail("alert takes a button from 0 to 9");
             se.action = ScriptedEvent::Action::AlertAnswer;
             se.button = button;
+        } else if (word == "display") {
+            std::string what;
+            if (!(in >> what) || (what != "connect" && what != "disconnect"))
+                return fail("display takes connect or disconnect");
+            se.display = what == "connect" ? 1 : 2;
+        } else if (word == "waitstate") {
+            long id = 0, frames = 0;
+            if (!(in >> id >> frames)) return fail("waitstate needs a state id and a frame count");
+            if (id < 0 || id > 1000) return fail("waitstate state id out of range");
+            if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
+            se.waitState = static_cast<int>(id);
+            se.waitFrames = static_cast<int>(frames);
         } else {
             return fail("unknown event");
         }
         std::string rest;
         if (in >> rest) return fail("extra text after the event");
+        if (se.waitState >= 0) {
+            sortSegment();
+            out.push_back(se);
+            segmentStart = out.size();
+            continue;
+        }
         out.push_back(se);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    sortSegment();
     return true;
 }
 
@@ -444,6 +470,18 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.onlineConfig = v;
+        } else if (a == "--external-display") {
+            const char* v = value("--external-display");
+            if (!v) return false;
+            platform::display::ExternalDisplayOption option;
+            std::string error;
+            if (!platform::display::parseExternalDisplayOption(v, option, error)) {
+                std::fprintf(stderr, "quorvex: --external-display %s\n", error.c_str());
+                return false;
+            }
+            o.externalDisplay = option.kind;
+            o.externalWidth = option.mode.width;
+            o.externalHeight = option.mode.height;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -455,6 +493,11 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
     }
     if (o.menus && o.raceTrack >= 0) {
         std::fprintf(stderr, "quorvex: --menus and --race exclude each other\n");
+        return false;
+    }
+    if (o.externalDisplay == "window" && (o.headless || o.es1)) {
+        std::fprintf(stderr, "quorvex: --external-display window needs the game in a window on OpenGL ES 2.0 "
+                             "(not --headless or --es1); use offscreen\n");
         return false;
     }
     return true;
@@ -635,6 +678,8 @@ int runLauncher(int argc, char** argv) {
     // the menu pilot plays the player.
     const bool menuRun = !racing;
     const bool piloted = menuRun && opts.headless && opts.scriptPath.empty();
+    // A scripted run of the menus presses the race's end pages itself.
+    const bool scriptedMenus = menuRun && !opts.scriptPath.empty();
     MenuPilot pilot;
     RaceLaunch& launch = GetRaceLaunch();
     launch.trackIndex = raceTrack;
@@ -644,6 +689,13 @@ int runLauncher(int argc, char** argv) {
     ResetLaunchedRaceCount();
     // Without a player at the controls (headless, no input script) the player's car drives itself.
     launch.autopilot = opts.headless && opts.scriptPath.empty();
+    // A race of the menus runs on the race pages (preview, tutorial, countdown, HUD, crash views).
+    GS_Race::RacePagesEnabled() = menuRun;
+    // Every applied state change is one line of the run's log.
+    StateStack::ChangeListener() = [](int32_t from, int32_t to) {
+        std::printf("quorvex: state %d -> %d\n", from, to);
+        std::fflush(stdout);
+    };
     std::ofstream stateHashes;
     if (!opts.stateHashPath.empty()) stateHashes.open(opts.stateHashPath, std::ios::trunc);
     GS_Race::GetServices().motionUpdates = SetMotionUpdatesEnabled;
@@ -674,8 +726,11 @@ int runLauncher(int argc, char** argv) {
 
     // A window is opened first when one is wanted, and the view is made here for an OpenGL ES
     // 1.1 run; the engine device draws through it.
+    // An external display draws on the view's context from the first main-loop step, so the view
+    // is made first then too.
+    const bool external = opts.externalDisplay != "none";
     platform::device::GLView* windowView = nullptr;
-    if (!opts.headless || opts.es1) {
+    if (!opts.headless || opts.es1 || external) {
         windowView = new platform::device::GLView();
         if (opts.es1) windowView->requestedApi = platform::gl::Api::ES1;
         std::string error;
@@ -687,6 +742,39 @@ int runLauncher(int argc, char** argv) {
     view.Configure(opts.width, opts.height, driverType, opts.dataDir, kBundleVersion);
     ViewServices& services = view.Services();
 
+    // The frame being presented is the run's last: the external screen's frame is written then too.
+    bool lastFrameNow = false;
+    if (opts.externalDisplay == "window") {
+        platform::gl::IGLContext* main = windowView ? windowView->context() : nullptr;
+        if (!main || !main->isWindowed()) {
+            std::fprintf(stderr, "quorvex: --external-display window needs a display to open windows on\n");
+            delete windowView;
+            return 2;
+        }
+        std::string error;
+        std::shared_ptr<platform::display::IDisplayBackend> backend = platform::display::createSdlBackend(main, error);
+        if (!backend) {
+            std::fprintf(stderr, "quorvex: --external-display window: %s\n", error.c_str());
+            delete windowView;
+            return 2;
+        }
+        platform::display::setDisplayBackend(backend);
+    } else if (opts.externalDisplay == "offscreen") {
+        platform::display::setDisplayBackend(platform::display::createOffscreenBackend(
+            opts.width, opts.height, {{opts.externalWidth, opts.externalHeight}},
+            [&](int w, int h, const std::vector<unsigned char>& rgba) {
+                const int64_t frame = view.GetRunningSteps();
+                if (opts.frameDir.empty() || (frame % opts.frameEvery != 0 && !lastFrameNow)) return;
+                std::vector<unsigned char> px = rgba;
+                for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+                char name[64];
+                std::snprintf(name, sizeof name, "/external%05lld.png", static_cast<long long>(frame));
+                platform::gl::writePNG(opts.frameDir + name, w, h, px);
+            }));
+    } else {
+        platform::display::setDisplayBackend(platform::display::createNoneBackend(opts.width, opts.height));
+    }
+
     platform::gl::IGLContext* ctx = nullptr;
     zorvik::video::IVideoDriver* driver = nullptr;
     bool windowed = false;
@@ -696,6 +784,10 @@ int runLauncher(int argc, char** argv) {
     // A lost output device interrupts the sound until a device comes back.
     platform::audio::SdlInterruptionSource audioInterruptions;
     std::size_t nextScripted = 0;
+    // The script's frames count from this step (the last wait's end); a wait that ran out fails
+    // the run.
+    int64_t scriptBase = 0;
+    bool waitFailed = false;
     // A headless race without --frames runs to its end, within a bound that only a race gone
     // wrong reaches.
     const bool raceToEnd = (racing || piloted) && frames < 0;
@@ -729,6 +821,18 @@ int runLauncher(int argc, char** argv) {
         if (windowed && !scriptedAlerts) app::SetAlertMode(app::AlertMode::Window);
         std::printf("quorvex: %s, %s, %dx%d\n", ctx->backendName(), driver->getName().c_str(), ctx->width(),
                     ctx->height());
+        if (external) {
+            if (ExternalDisplay* display = view.GetExternalDisplay())
+                std::printf("quorvex: external display %s, %s\n", platform::display::displayBackend().name(),
+                            display->isConnected() && display->view()
+                                ? (std::to_string(display->view()->backingWidth()) + "x" +
+                                   std::to_string(display->view()->backingHeight()) + " connected")
+                                      .c_str()
+                                : "no screen connected");
+            else
+                std::printf("quorvex: external display %s: none on this device model row (rows 11 to 13 have one)\n",
+                            platform::display::displayBackend().name());
+        }
         if (zorvik::io::IFileSystem* fs = device->getFileSystem())
             std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
         if (Game* game = Game::GetInstance())
@@ -786,14 +890,14 @@ int runLauncher(int argc, char** argv) {
             std::printf("quorvex: results: %s\n",
                         FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
             std::fflush(stdout);
-        } else if (finished && StepLaunchedRaceEnd() && !windowed) {
+        } else if (finished && !scriptedMenus && StepLaunchedRaceEnd() && !windowed) {
             // The outro and the results page have shown: the last frame is the podium.
             finishFrame = true;
             std::printf("quorvex: results page shown, place %d\n",
                         scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
             std::fflush(stdout);
             app::RequestTermination();
-        } else if (finished && windowed && menuRun && StepLaunchedRaceEnd() &&
+        } else if (finished && windowed && menuRun && !scriptedMenus && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // A race of the menus leads back to the main menu.
             finishShown = false;
@@ -812,6 +916,7 @@ int runLauncher(int argc, char** argv) {
         if (!ctx || !driver) return;
         const int64_t frame = view.GetRunningSteps();
         const bool last = (frames >= 0 && frame + 1 >= frames) || finishFrame;
+        lastFrameNow = last;
         finishFrame = false;
         if (!opts.frameDir.empty() && (frame % opts.frameEvery == 0 || last)) {
             std::vector<unsigned char> px;
@@ -852,22 +957,46 @@ int runLauncher(int argc, char** argv) {
             handle(e);
             return true;
         }
-        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps()) {
-            const ScriptedEvent& se = script[nextScripted++];
-            if (se.action == ScriptedEvent::Action::Notify) {
-                platform::notify::RemotePayload payload;
-                std::string error;
-                if (readPayloadFile(se.file, payload, error))
-                    app::DeliverRemoteNotification(payload);
-                else
-                    std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
-            } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
-                if (!app::AnswerAlert(se.button))
-                    std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
-            } else {
-                handle(se.event);
+        if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps() - scriptBase) {
+            const ScriptedEvent& next = script[nextScripted];
+            if (next.waitState < 0) {
+                const ScriptedEvent& se = script[nextScripted++];
+                if (se.action == ScriptedEvent::Action::Notify) {
+                    platform::notify::RemotePayload payload;
+                    std::string error;
+                    if (readPayloadFile(se.file, payload, error))
+                        app::DeliverRemoteNotification(payload);
+                    else
+                        std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+                } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
+                    if (!app::AnswerAlert(se.button))
+                        std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
+                } else if (se.display == 0) {
+                    handle(se.event);
+                } else if (!platform::display::displayBackend().scriptEvent(
+                               se.display == 1 ? platform::display::ScreenEventKind::Connected
+                                               : platform::display::ScreenEventKind::Disconnected)) {
+                    std::fprintf(stderr, "quorvex: frame %d: display lines need --external-display offscreen\n",
+                                 se.frame);
+                }
+                return true;
             }
-            return true;
+            // A wait: the later lines count from the frame its state is current.
+            StateStack* stack = StateStack::FindInstance();
+            const int current = stack ? stack->GetCurrentId() : -1;
+            if (current == next.waitState) {
+                scriptBase = view.GetScriptSteps();
+                ++nextScripted;
+                return true;
+            }
+            if (view.GetScriptSteps() - scriptBase - next.frame > next.waitFrames && !waitFailed) {
+                waitFailed = true;
+                std::printf("quorvex: waitstate %d ran out after %d frames; the state reached is %d\n",
+                            next.waitState, next.waitFrames, current);
+                std::fflush(stdout);
+                app::RequestTermination();
+            }
+            return false;
         }
         // A headless run left in the background by its script has nothing more to wait for.
         if (!sdlInput && !::IsAppActive() && nextScripted >= script.size()) app::RequestTermination();
@@ -884,11 +1013,16 @@ int runLauncher(int argc, char** argv) {
         reportRace();
     // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
+    GS_Race::RacePagesEnabled() = false;
+    StateStack::ChangeListener() = nullptr;
     SetFixedFrameMs(0);
     ResetLaunchedRaceCount();
     platform::device::setDeviceModelName(savedDeviceModel);
     if (raceBoundHit) std::fprintf(stderr, "quorvex: the race had not ended after %lld frames\n",
                                    static_cast<long long>(raceFrameBound));
+    // The external display's render target and framebuffer go while the engine and the
+    // context exist.
+    view.DestroyExternalDisplay();
     // Termination: the game shuts down in order (Game's destruction lets queued tasks finish).
     const int status = app::OnTerminate();
     zorvik::task::joinWorkerThreads();
@@ -896,8 +1030,9 @@ int runLauncher(int argc, char** argv) {
     SetStoreServer("");
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
+    platform::display::setDisplayBackend(nullptr);
     delete windowView;
-    if (failed || raceBoundHit) return 1;
+    if (failed || raceBoundHit || waitFailed) return 1;
     std::printf("quorvex: done\n");
     return status;
 }

@@ -44,6 +44,11 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
+    // --external-display: the second screen, "none", "window" (a borderless window on the second
+    // display) or "offscreen" (a simulated screen whose frames are written beside the main ones).
+    std::string externalDisplay = "none";
+    int externalWidth = 1280;  // --external-display offscreen:WxH: the simulated screen's one mode
+    int externalHeight = 720;
     // --push-registration: the push-token registration with the player service (off by default).
     bool pushRegistration = false;
 };
@@ -64,14 +69,23 @@ struct ScriptedEvent {
     enum class Action { Input, Notify, AlertAnswer } action = Action::Input;
     std::string file;
     int button = -1;
+    // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
+    int display = 0;
+    // A "waitstate" line: the state id waited for (-1: an input event) and the frames it may
+    // take.
+    int waitState = -1;
+    int waitFrames = 0;
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
 //   <frame> touch <phase 0|1|2> <x> <y> [finger]
 //   <frame> key <engine key code> <1 down|0 up>
 //   <frame> tilt <x> <y> <z>
+//   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
+//                                               the state is current)
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
+//   <frame> display <connect|disconnect>   (the simulated external screen)
 //   <frame> quit
 //   <frame> notify <payload file>   (a pushed notification arrives; the path is relative to the
 //                                    folder the game was started in)

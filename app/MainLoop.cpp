@@ -1,6 +1,7 @@
 #include "app/MainLoop.h"
 
 #include "app/AppDelegate.h"
+#include "app/ExternalDisplay.h"
 #include "app/BaseState.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -10,7 +11,9 @@
 #include "app/ViewInput.h"
 
 #include "platform/audio/DeviceInterruptions.h"
+#include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
+#include "platform/display/Display.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
@@ -74,7 +77,9 @@ MainLoop::MainLoop() {
         if (GameApp* app = GetGameApp()) app->Update();
     };
     m_services.present = [] {};
-    m_services.presentExternal = [] {};
+    m_services.presentExternal = [this] {
+        if (m_externalDisplay) m_externalDisplay->flush();
+    };
     m_services.clearDepthStencil = [] {
         zorvik::IDevice* device = GetEngineDevice();
         if (zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr)
@@ -83,15 +88,27 @@ MainLoop::MainLoop() {
     m_services.pollPlatform = [] { return false; };
     m_services.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     m_services.promotionLink = [](int kind) { push::buttonEventGet(kind); };
+    m_services.mainContext = []() -> platform::gl::IGLContext* {
+        platform::device::GLView* view =
+            platform::device::GLView::wasInitialised() ? platform::device::GLView::instance() : nullptr;
+        return view ? view->context() : nullptr;
+    };
+    m_services.contextGeneration = [] { return platform::device::GLView::contextGeneration(); };
+    m_services.deviceModelId = [] { return GetDeviceModelId(); };
 }
 
 MainLoop::~MainLoop() {
+    DestroyExternalDisplay();
     delete m_editBox;
     m_editBox = nullptr;
     if (s_view == this) s_view = nullptr;
 }
 
 MainLoop* MainLoop::Instance() { return s_view; }
+
+void MainLoop::SetExternalDisplay(std::unique_ptr<ExternalDisplay> display) { m_externalDisplay = std::move(display); }
+
+void MainLoop::DestroyExternalDisplay() { m_externalDisplay.reset(); }
 
 void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                          const std::string& version) {
@@ -124,8 +141,15 @@ void MainLoop::EventPump() {
 }
 
 void MainLoop::DrawView() {
+    // Screens attached or detached since the last step reach the external display first.
+    platform::display::pumpDisplayEvents(GetScriptSteps());
     switch (m_state) {
     case 0:
+        if (m_services.deviceModelId() >= 11) {
+            auto display = std::make_unique<ExternalDisplay>();
+            m_externalContextGeneration = m_services.contextGeneration();
+            if (display->initWithContext(m_services.mainContext())) m_externalDisplay = std::move(display);
+        }
         SetGameOrientation(GetCurrentGameOrientation(), nullptr);
         m_state = 2;
         break;
@@ -172,6 +196,12 @@ void MainLoop::DrawView() {
                 if (game->m_bOS4) game->m_bGyroscopeAvailable = false;
             }
             zorvik::IDevice* device = GetEngineDevice();
+            if (m_externalDisplay) {
+                // The engine's view may have made its context again for its depth and stencil.
+                if (m_services.contextGeneration() != m_externalContextGeneration)
+                    m_externalDisplay->contextReplaced(m_services.mainContext());
+                m_externalDisplay->setZorvikDriver(device ? device->getVideoDriver() : nullptr);
+            }
             SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
         }
         if (!s_motionStarted) {
@@ -270,9 +300,17 @@ void PresentLoadingFrame() {
     }
 }
 
-bool IsExternalDisplayConnected() { return s_view && s_view->m_externalDisplay; }
+bool IsExternalDisplayConnected() {
+    ExternalDisplay* display = s_view ? s_view->GetExternalDisplay() : nullptr;
+    return display && display->isConnected();
+}
 
 void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderTarget>& out) {
+    if (ExternalDisplay* display = s_view ? s_view->GetExternalDisplay() : nullptr) {
+        ExternalDisplay::RenderTargetCell* cell = display->zorvikRenderTarget();
+        out = cell ? *cell : nullptr;
+        return;
+    }
     out = s_externalTarget;
 }
 

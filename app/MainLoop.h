@@ -8,12 +8,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform::input {
 class IInputSource;
 }
+namespace platform::gl {
+class IGLContext;
+}
 class CCustomControl;
+class ExternalDisplay;
 
 // Platform-side services the view uses; the launcher fills them, tests record them.
 struct ViewServices {
@@ -28,6 +33,9 @@ struct ViewServices {
     std::function<bool()> pollPlatform;      // serves one platform event; false when none waited
     std::function<void(int)> sleepMs;
     std::function<void(int)> promotionLink;  // states 9 and 10: the delegate's button event
+    std::function<platform::gl::IGLContext*()> mainContext; // the view's context (null before it exists)
+    std::function<uint64_t()> contextGeneration; // changes when the view makes its context again
+    std::function<int32_t()> deviceModelId;  // GetDeviceModelId
 };
 
 class MainLoop {
@@ -66,8 +74,13 @@ public:
     void UpdateKeyboard();
     CCustomControl* GetEditBox() const { return m_editBox; }
 
+    // The second-screen controller, made in state 0 on model ids 11 and more.
+    ExternalDisplay* GetExternalDisplay() const { return m_externalDisplay.get(); }
+    void SetExternalDisplay(std::unique_ptr<ExternalDisplay> display);
+    // Ends the external display while the engine and the context still exist.
+    void DestroyExternalDisplay();
+
     float m_scaleFactor = 1.0f;
-    bool m_externalDisplay = false;
 
 private:
     int32_t m_state = 0;
@@ -82,6 +95,8 @@ private:
     int64_t m_inactiveTicks = 0;
     CCustomControl* m_editBox = nullptr;
     ViewServices m_services;
+    std::unique_ptr<ExternalDisplay> m_externalDisplay;
+    uint64_t m_externalContextGeneration = 0;
 };
 
 bool IsMainLoopRunning();
@@ -96,8 +111,8 @@ void PresentLoadingFrame();
 bool IsExternalDisplayConnected();
 // The external display's engine render target with one reference added; null while it has none.
 void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderTarget>& out);
-// The external display hands its render target here (it keeps its own reference) and null when
-// the target goes.
+// A render target drawn into as the external one while the view has no external display (tests
+// of the external pass alone); null clears it.
 void SetExternalDisplayRenderTarget(zorvik::video::IRenderTarget* target);
 int32_t GetDeviceModelId();
 // The larger of the system version's number and of its first "."-separated component's.

@@ -1,6 +1,6 @@
 // The race slot holds the race state, the main menu's slot the main menu state. Page slots hold objects for the pages that override nothing
-// (GP_Hints and the three store pages) and for the pages after a race; the other page classes are
-// not part of the game yet and their slots stay empty.
+// (GP_Hints and the three store pages), the race chain's pages and the pages after a race; the
+// other page classes are not part of the game yet and their slots stay empty.
 #include "app/StateFactory.h"
 
 #include "app/BaseState.h"
@@ -13,6 +13,8 @@
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
 #include "menus/OptionsPage.h"
+#include "menus/RaceFlowPages.h"
+#include "menus/RaceHudPage.h"
 #include "menus/RaceResultPages.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
@@ -72,6 +74,15 @@ void BuildStateTables() {
     sGamePages[29] = MakeSlotObject<GP_Paint>();
     sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
     sGamePages[33] = MakeSlotObject<GP_InfoScreen>();
+    // The race chain: preview, tutorial, countdown, racing, the crash views.
+    sGamePages[6] = MakeSlotObject<GP_RaceStart>();
+    sGamePages[8] = MakeSlotObject<GP_RaceTutorial>();
+    sGamePages[9] = MakeSlotObject<GP_RaceCountdown>();
+    sGamePages[10] = MakeSlotObject<GP_RaceHud>();
+    sGamePages[11] = MakeSlotObject<GP_RaceWreck>();
+    sGamePages[12] = MakeSlotObject<GP_RaceTakedown>();
+    sGamePages[13] = MakeSlotObject<GP_RaceCameraCut>();
+    sGamePages[14] = MakeSlotObject<GP_RaceSlowMotion>();
     // The pages after a race.
     sGamePages[15] = MakeSlotObject<GP_RaceResults>();
     sGamePages[16] = MakeSlotObject<GP_RaceOutro>();

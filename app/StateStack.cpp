@@ -125,7 +125,9 @@ void StateStack::RequestChange(int id, bool reactivate) {
     }
     BaseState* target = StateObjectOf(*info);
     if (target == GetTop()) {
+        const int32_t from = m_currentId;
         m_currentId = id;
+        if (ChangeListener() && from != id) ChangeListener()(from, id);
         if (reactivate && target) target->m_flags |= BaseState::FlagReactivatePage;
         return;
     }
@@ -150,10 +152,17 @@ void StateStack::RequestPopTo(int id) {
     m_pendingId = id;
 }
 
+std::function<void(int32_t from, int32_t to)>& StateStack::ChangeListener() {
+    static std::function<void(int32_t, int32_t)> listener;
+    return listener;
+}
+
 bool StateStack::Update() {
     if (m_pendingId != 0) {
+        const int32_t from = m_currentId;
         m_currentId = m_pendingId;
         m_pendingId = 0;
+        if (ChangeListener() && from != m_currentId) ChangeListener()(from, m_currentId);
     }
     if (m_requestKind == None) return false;
 

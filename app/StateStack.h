@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <deque>
 
 namespace swfplayer {
@@ -43,6 +44,10 @@ const StateInfo* GetStateInfo(int id);
 
 class StateStack : public Singleton<StateStack> {
 public:
+    // Told once per applied change, with the state left and the state entered (the launcher logs
+    // them).
+    static std::function<void(int32_t from, int32_t to)>& ChangeListener();
+
     enum RequestKind { None = -1, PushFirst = 0, Push = 1, Replace = 2, PopEverything = 3, PopTo = 4 };
 
     StateStack() = default;

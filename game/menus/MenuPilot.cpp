@@ -8,6 +8,7 @@
 #include "app/Game.h"
 #include "app/StateStack.h"
 #include "race/CarManager.h"
+#include "race/GS_Race.h"
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_object.h"
@@ -28,6 +29,19 @@ bool PressMovieButton(int32_t movieId, const char* button) {
     if (swfplayer::player* p = ch->get_player()) p->restart_script_budget();
     swfplayer::as_value result;
     swfplayer::call_method(&result, handler, env, ch, 0, env->get_top_index(), "onRelease");
+    return true;
+}
+
+bool TapRaceHud(const char* path, int kind) {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* movie = movies ? movies->GetMovie(9) : nullptr;
+    Game* game = Game::GetInstance();
+    if (!movie || !movie->IsLoaded() || !game) return false;
+    MenuEvent event;
+    event.character = path ? movie->FindCharacter(path) : nullptr;
+    if (path && !event.character) return false;
+    event.type = kind;
+    game->OnFlashMouseEvent(&event);
     return true;
 }
 
@@ -59,6 +73,15 @@ const char* MenuPilot::Step() {
     };
     static constexpr Press kPresses[] = {
         {36, 28, "btn_lang_en"}, {4, 1, "btn_splash"}, {5, 7, "btnQuickRace"}, {35, 7, "btn_race"}};
+    // The race's start: the preview skipped, the tutorial's pages tapped through.
+    if (state == 38 || state == 40) {
+        m_frames = 0;
+        GS_Race* race = GS_Race::FindInstance();
+        if (!race || !race->IsLoaded()) return nullptr;
+        if (race->m_bSkipShown)
+            return TapRaceHud("hud.mc_touchToSkip.btn_skip", RenderFXEvent::CLICKED) ? "btn_skip" : nullptr;
+        return state == 40 && TapRaceHud(nullptr, RenderFXEvent::RELEASE) ? "the tutorial" : nullptr;
+    }
     for (const Press& p : kPresses) {
         if (p.state != state) continue;
         if (state == 35 && !boughtCarShown()) return nullptr;

@@ -1,7 +1,8 @@
 // Drives the menus without a player (a headless run without an input script), the way a player
 // would: each button is pressed through its own release script in the movie, a while after its
 // screen appeared, so the frames show every screen: the first language (English), the splash
-// screen, the main menu's quick race, and the quick race's start once the garage car is shown.
+// screen, the main menu's quick race, the quick race's start once the garage car is shown, the
+// race preview's skip button and the tutorial's pages.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,6 @@ private:
 // Presses the named button of a loaded movie: runs its release script. False when the movie or
 // the button is missing.
 bool PressMovieButton(int32_t movieId, const char* button);
+// A tap of the race HUD movie: a mouse event of the kind on the character at the path (none: on
+// no character) handed to the game as the movie would. False without the movie or the character.
+bool TapRaceHud(const char* path, int kind);

@@ -30,6 +30,8 @@
 #include "sound/SoundGameHooks.h"
 #include "sound/SoundManager.h"
 
+#include "swfplayer/character.h"
+
 #include "os.h"
 
 #include <algorithm>
@@ -94,6 +96,7 @@ void GS_Race::Enter() {
     m_loadStep = kLoadScene;
     m_pScene = nullptr;
     m_bCarCountSet = false;
+    m_bCameraEventPending = false;
     ResetRaceState();
     m_menuMode = kMenuNone;
     m_bConnectionLostShown = false;
@@ -133,6 +136,9 @@ void GS_Race::Exit(bool leaving) {
     if (leaving) {
         m_pScene = nullptr;
         m_bPaused = false;
+        m_hud = RaceHudCharacters();
+        m_pContinueButton = nullptr;
+        m_bHudStale = true;
         GetCameraCarLinks() = CameraCarLinks();
         GetRaceCarRaceHooks().raceLeadCounter = nullptr;
         GetFrameDrawHooks().connectionLostShown = nullptr;
@@ -225,6 +231,9 @@ void GS_Race::ResetRaceState() {
     m_countdownStep = 0;
     m_countdownMs = 0;
     m_bCountdownFinished = false;
+    m_bCountdownRunning = false;
+    m_trophyShownMs = kTrophyAnnounceMs;
+    m_bTrophyShown = false;
     m_raceTimeMs = 0;
     m_raceMode = 0;
     m_bSkipShown = false;
@@ -328,6 +337,8 @@ bool GS_Race::LoadStepOnce() {
         if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->SetClearPending();
         StartAmbientSound();
         HideLoadingScreen();
+        // The race pages start with the loaded track.
+        if (UsesRacePages()) m_flags |= FlagReactivatePage;
         break;
     default:
         break;
@@ -350,9 +361,14 @@ void GS_Race::Update(int dtMs) {
     }
     const int32_t step = SlowMotionStep(dtMs, sSlowMotionFactor);
     BaseState::Update(step);
+    const int32_t id = currentId();
+    if (id >= kStateRace && id <= kStateSlowMotion) UpdateHud(step);
+    // The continue button shows while the end pages wait for it.
+    if (swfplayer::character* button = Hud().continueButton) button->set_visible(m_bContinue);
     if (m_bPaused) return;
     if (ScriptManager* scripts = ScriptManager::FindInstance()) scripts->Update(step);
-    RunStartScript(step);
+    if (UsesRacePages()) RunPageDuties(step);
+    else RunStartScript(step);
     UpdateTrackObjects(step);
     UpdateRunning(step);
 }
@@ -475,9 +491,6 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
     os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
 }
 
-void GS_Race::OnFlashMouseEvent(const MenuEvent* event) {
-    if (m_page) m_page->OnFlashMouseEvent(event);
-}
 
 void GS_Race::UpdateScene(int dtMs) {
     if (m_loadStep != kLoadDone) return;
@@ -492,6 +505,45 @@ void GS_Race::Render() {
         return;
     }
     BaseState::Render();
+}
+
+void GS_Race::RespawnLostWreck(int dtMs) {
+    // A wreck of the player's car that no wreck view took (it came while another crash view ran)
+    // respawns after the wreck view's time all the same.
+    RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
+    if (player && player->m_crashState != 0 && (player->m_stateWord & DrivingModel::kStateHalted)) {
+        m_lostWreckMs += dtMs;
+        if (m_lostWreckMs >= kCrashViewMs[0]) {
+            player->m_stateWord |= DrivingModel::kStateRespawn;
+            m_lostWreckMs = 0;
+        }
+    } else {
+        m_lostWreckMs = 0;
+    }
+}
+
+void GS_Race::StartCountdown() {
+    m_countdownStep = 0;
+    m_countdownMs = 0;
+    m_bCountdownFinished = false;
+    m_bCountdownRunning = true;
+}
+
+void GS_Race::RunPageDuties(int dtMs) {
+    if (m_bCameraEventPending) {
+        m_bCameraEventPending = false;
+        if (m_page) m_page->OnCameraEvent();
+    }
+    if (currentId() == kStateRace) RespawnLostWreck(dtMs);
+    if (!m_bCountdownRunning) return;
+    m_countdownMs += dtMs;
+    while (m_countdownMs >= kCountdownStepMs && m_countdownStep < kCountdownSteps) {
+        m_countdownMs -= kCountdownStepMs;
+        if (++m_countdownStep == kCountdownSteps) {
+            m_bCountdownFinished = true;
+            m_bCountdownRunning = false;
+        }
+    }
 }
 
 void GS_Race::RunStartScript(int dtMs) {
@@ -535,18 +587,7 @@ void GS_Race::RunStartScript(int dtMs) {
     if (id == kStateRace) {
         m_raceTimeMs += dtMs;
         m_crashViewMs = 0;
-        // A wreck of the player's car that no wreck view took (it came while another crash view
-        // ran) respawns after the wreck view's time all the same.
-        RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
-        if (player && player->m_crashState != 0 && (player->m_stateWord & DrivingModel::kStateHalted)) {
-            m_lostWreckMs += dtMs;
-            if (m_lostWreckMs >= kCrashViewMs[0]) {
-                player->m_stateWord |= DrivingModel::kStateRespawn;
-                m_lostWreckMs = 0;
-            }
-        } else {
-            m_lostWreckMs = 0;
-        }
+        RespawnLostWreck(dtMs);
         return;
     }
     // The crash views (wreck, takedown, camera cut, slow motion) return to the race after their

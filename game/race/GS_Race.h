@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/BaseState.h"
+#include "race/RaceHudCharacters.h"
 #include "race/RaceRecordKeeper.h"
 
 #include <cstdint>
@@ -124,8 +125,40 @@ public:
     void UpdateScene(int dtMs) override;
     void Render() override;
     bool UsesFader() override { return m_menuMode == kMenuNone; }
-    // The race movies' mouse events go to the current page.
+    // The race movies' mouse events: the HUD layout editor's drags, the pause button, the camera
+    // button, then the current page.
     void OnFlashMouseEvent(const MenuEvent* event) override;
+    // The in-game menu's buttons.
+    void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
+    // The race pages (preview, tutorial, countdown, HUD, crash views) run the race when they are
+    // on; off, the state's own start script runs the start and the crash views (a race launched
+    // with --race, and the tests of the race itself). The results and outro pages run either way.
+    GamePage* StatePage() override;
+    static bool& RacePagesEnabled();
+    bool UsesRacePages() const { return RacePagesEnabled(); }
+    // The HUD movie's values (variables 10 to 38) and its text fields, in states 42 to 46.
+    void UpdateHud(int dtMs) override;
+    // The steering wheel's centre in HUD movie pixels: the centre of its bounds.
+    void UpdateHudClipCenter(float& x, float& y);
+    // The HUD movie's characters looked up again (each race page activation).
+    void LookUpHudCharacters();
+    // The HUD movie's characters, looked up once after each page activation loaded the movies.
+    const RaceHudCharacters& Hud();
+    void ActivatePage(bool keepUseStates) override;
+    // The race pages' countdown: 5 steps of 1000 ms from now; the finished flag is raised at its
+    // end (the countdown page clears it).
+    void StartCountdown();
+    // Camera 0 follows the player's car in the race view (the start sequence of the countdown).
+    void StartRaceCameraView() { StartRaceCamera(); }
+    // The page's camera event at the next update (a camera animation the track does not have
+    // ends at once).
+    void RequestCameraEvent() { m_bCameraEventPending = true; }
+    // A camera reached the end of its animation since the page activated.
+    void OnCameraEvent(bool arrived) override;
+    bool m_bCameraEventSeen = false;
+    // The in-game menu shown (race paused) or hidden (race resumed).
+    void OpenInGameMenu();
+    void CloseInGameMenu();
 
     // The race state object of the state factory, when it is one.
     static GS_Race* FindInstance();
@@ -197,6 +230,16 @@ public:
     // The continue button of the end pages (a character of the race's movies); null until the
     // HUD movie names it.
     swfplayer::character* m_pContinueButton = nullptr;
+    // The HUD movie's characters (LookUpHudCharacters) and whether a page activation made them
+    // stale.
+    RaceHudCharacters m_hud;
+    bool m_bHudStale = true;
+    bool m_bCountdownRunning = false;
+    bool m_bCameraEventPending = false;
+    // The HUD's trophy announcement: how long the current one has shown (each stays 3.5 s).
+    static constexpr int32_t kTrophyAnnounceMs = 3500;
+    int32_t m_trophyShownMs = kTrophyAnnounceMs;
+    bool m_bTrophyShown = false;
     int32_t m_obstacleHits = 0;
     bool m_bPauseRequested = false;
     // Frames of the running race (the lead award reads it).
@@ -227,6 +270,9 @@ public:
 private:
     // The page script of the race start: the countdown and the race's start.
     void RunStartScript(int dtMs);
+    // The countdown of the race pages, their pending camera event and the lost-wreck respawn.
+    void RunPageDuties(int dtMs);
+    void RespawnLostWreck(int dtMs);
     void FailLoad(const char* why);
     // The race-end duties of CheckRaceEnd.
     void EndRace(bool success);

@@ -7,6 +7,8 @@
 #include "track/SceneState.h"
 #include "track/TrackList.h"
 
+#include "race/CarRaceHooks.h"
+
 #include "app/Game.h"
 #include "app/MotionInput.h"
 #include "app/StateStack.h"
@@ -519,10 +521,10 @@ void SceneCamera::UpdateFirstPerson(int32_t dt) {
         m_lookDelta[0] = m_lookDelta[1] = 0.f;
     }
 
-    // Linux has no gyroscope and no external display; the gyroscope store stays at rest unless a
-    // script fills it.
+    // Linux has no gyroscope: its store stays at rest unless a script fills it. The view does not
+    // follow it while an external display shows the game.
     Game* game = Game::GetInstance();
-    if (game && game->m_bGyroscopeLook && !game->m_bSharedView) {
+    if (game && game->m_bGyroscopeLook && !game->m_bSharedView && !carenv::ExternalDisplay()) {
         const Gyroscope* gyroscope = Gyroscope::FindInstance();
         if (gyroscope) {
             float pitchStep = gyroscope->GetPitchDelta() * kDegrees;

@@ -62,6 +62,12 @@ GLView::~GLView() {
 GLView* GLView::instance() { return g_instance; }
 bool GLView::wasInitialised() { return g_initialised && g_instance; }
 
+namespace {
+uint64_t g_contextGeneration = 0;
+}
+
+uint64_t GLView::contextGeneration() { return g_contextGeneration; }
+
 bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error) {
     gl::ContextConfig cfg;
     cfg.api = api;
@@ -71,6 +77,7 @@ bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::strin
     cfg.stencilBits = stencilBits;
     cfg.wantWindow = m_wantWindow;
     m_context.reset();
+    ++g_contextGeneration;
     m_context = gl::createContext(cfg, error);
     if (!m_context) return false;
     m_contextDepth = depthBits;

@@ -12,6 +12,7 @@
 
 #include "platform/gl/GLContext.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,9 @@ public:
     // The last view initialised (null when none or when it was destroyed).
     static GLView* instance();
     static bool wasInitialised();
+    // Counts the contexts views have made (or dropped) in this process: a context held from
+    // an earlier count may be gone, with every object made on it.
+    static uint64_t contextGeneration();
 
     // Makes the framebuffer the requests ask for; false (nothing made) when the context cannot
     // provide it. A framebuffer that exists already prints a warning and is made again.

@@ -144,8 +144,30 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
 }
 
 
+namespace {
+std::vector<uint32_t>& ignoredWindows() {
+    static std::vector<uint32_t> ids;
+    return ids;
+}
+} // namespace
+
+void ignoreWindowEvents(uint32_t windowId, bool ignore) {
+    std::vector<uint32_t>& ids = ignoredWindows();
+    ids.erase(std::remove(ids.begin(), ids.end(), windowId), ids.end());
+    if (ignore) ids.push_back(windowId);
+}
+
+bool windowEventsIgnored(uint32_t windowId) {
+    const std::vector<uint32_t>& ids = ignoredWindows();
+    return std::find(ids.begin(), ids.end(), windowId) != ids.end();
+}
+
 void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) {
     static constexpr std::uintptr_t kMouseFinger = 1;
+    if ((ev.type == SDL_WINDOWEVENT && windowEventsIgnored(ev.window.windowID)) ||
+        (ev.type == SDL_MOUSEMOTION && windowEventsIgnored(ev.motion.windowID)) ||
+        ((ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) && windowEventsIgnored(ev.button.windowID)))
+        return;
     switch (ev.type) {
     case SDL_QUIT: {
         Event e;

@@ -124,4 +124,9 @@ private:
 // SDL2 events of the window (requires SDL's video subsystem to be up).
 std::unique_ptr<IInputSource> createSDLInputSource(int windowWidth, int windowHeight);
 
+// Window and mouse events of the window (the external display's) are dropped, so its focus and
+// pointer do not reach the game.
+void ignoreWindowEvents(uint32_t windowId, bool ignore);
+bool windowEventsIgnored(uint32_t windowId);
+
 } // namespace platform::input

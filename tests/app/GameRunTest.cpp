@@ -3,6 +3,7 @@
 // draws its frames, and a seed makes the race world's digests repeat.
 #include "FramePng.h"
 
+#include "profile/SaveFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,80 @@ TEST(GameRunMenus, ThePilotPressesThroughTheMenusIntoARaceThatEndsWithItsResults
         if (it->variance <= kBlankVariance) ++blank;
     EXPECT_LE(blank * 20, static_cast<int>(looks.end() - drawn)) << blank << " blank frames";
     EXPECT_GT(looks.back().variance, kBlankVariance) << "the finish is drawn";
+}
+
+// A save file of the run's documents folder read back through the profile loader.
+Profile readProfile(const std::string& path) {
+    Profile profile;
+    const std::string bytes = qxtest::readFileBytes(path);
+    const profilesave::ReadResult read = profilesave::ReadFile(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                               bytes.size(), profile, {});
+    EXPECT_TRUE(read.ok) << path << ": " << read.error;
+    return profile;
+}
+
+// The share of a frame's pixels within 12 of a colour on each channel.
+double colourShare(const std::string& file, int r, int g, int b) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
+    if (px.empty()) return 0.0;
+    size_t near = 0;
+    for (size_t i = 0; i + 2 < px.size(); i += 3)
+        if (std::abs(px[i] - r) <= 12 && std::abs(px[i + 1] - g) <= 12 && std::abs(px[i + 2] - b) <= 12) ++near;
+    return static_cast<double>(near) / static_cast<double>(w * h);
+}
+
+// The main road, played by tests/app/scripts/main-road.txt with the player's touches and keys: the
+// splash screen, the quick race, the race pages from the preview to the outro, the summary and the
+// main menu again; the profile keeps the race.
+TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    const char* oldLang = std::getenv("LANG");
+    const std::string savedLang = oldLang ? oldLang : "";
+    setenv("LANG", "en_GB.UTF-8", 1);
+    const Started started =
+        startGame(tmp, "road", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "20000",
+                                "--frame-dir", frames, "--frame-every", "10", "--script",
+                                qxtest::sourceDir() + "/tests/app/scripts/main-road.txt"});
+    if (oldLang) setenv("LANG", savedLang.c_str(), 1);
+    else unsetenv("LANG");
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    // The states in the order they were entered.
+    std::vector<std::string> changes;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
+        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    const std::vector<std::string> road = {"4>5",   "5>35",  "35>38", "38>40", "40>41",
+                                           "41>42", "42>48", "48>53", "53>5"};
+    auto at = changes.begin();
+    for (const std::string& step : road) {
+        at = std::find(at, changes.end(), step);
+        ASSERT_NE(at, changes.end()) << "the road goes through " << step << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+
+    // The profile: one race finished, the race's money paid, the copy equal to the save.
+    const std::string docs = tmp.file("road-docs");
+    const Profile start = readProfile(docs + "/profileInit.sav");
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    EXPECT_EQ(saved.m_racesFinished, 1);
+    EXPECT_EQ(saved.m_racesFirst, 1) << "the HUD's W key wins the race";
+    EXPECT_GT(saved.m_money, start.m_money);
+    EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
+
+    // A frame after the race shows the summary's event panel (302040).
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(frames))
+        if (entry.path().extension() == ".png") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 50u);
+    size_t summary = files.size();
+    for (size_t i = 0; i < files.size() && summary == files.size(); ++i)
+        if (colourShare(files[i], 0x30, 0x20, 0x40) > 0.2) summary = i;
+    EXPECT_LT(summary, files.size()) << "no frame shows the summary";
 }
 
 } // namespace game_run_test

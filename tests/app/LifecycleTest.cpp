@@ -404,6 +404,23 @@ TEST(InputScript, ParsesEventsInFrameOrder) {
     EXPECT_EQ(events[3].event.kind, platform::input::EventKind::Quit);
 }
 
+TEST(InputScript, AWaitKeepsItsPlaceAndLaterLinesSortAfterIt) {
+    std::vector<app::ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::parseInputScript("9 quit\n2 key 32 1\n0 waitstate 41 600\n5 key 87 1\n1 key 87 0\n", events,
+                                      error))
+        << error;
+    ASSERT_EQ(events.size(), 5u);
+    // Before the wait by frame, the wait, then the lines counted from its end by frame.
+    EXPECT_EQ(events[0].frame, 2);
+    EXPECT_EQ(events[1].event.kind, platform::input::EventKind::Quit);
+    EXPECT_EQ(events[2].waitState, 41);
+    EXPECT_EQ(events[2].waitFrames, 600);
+    EXPECT_EQ(events[3].frame, 1);
+    EXPECT_EQ(events[4].frame, 5);
+    EXPECT_EQ(events[4].waitState, -1);
+}
+
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
     const struct {
         const char* text;
@@ -416,7 +433,11 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
                  {"0 fly", "line 1: unknown event"},
                  {"0 quit now", "line 1: extra text after the event"},
                  {"-1 quit", "line 1: frame out of range"},
-                 {"0 touch 0 1 1 0", "line 1: finger must not be 0"}};
+                 {"0 touch 0 1 1 0", "line 1: finger must not be 0"},
+                 {"0 waitstate 41", "line 1: waitstate needs a state id and a frame count"},
+                 {"0 waitstate -1 10", "line 1: waitstate state id out of range"},
+                 {"0 waitstate 41 0", "line 1: waitstate frame count out of range"},
+                 {"0 waitstate 41 10 more", "line 1: extra text after the event"}};
     for (const auto& c : cases) {
         std::vector<app::ScriptedEvent> events;
         std::string error;

@@ -1,12 +1,15 @@
 #include "app/AppDelegate.h"
+#include "app/ExternalDisplay.h"
 #include "app/MainLoop.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include "platform/display/Display.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,9 @@ struct RecordedView {
         s.pollPlatform = [] { return false; };
         s.sleepMs = [this](int) { calls.push_back("sleep"); };
         s.promotionLink = [this](int n) { links.push_back(n); };
+        // A model with an external display, and no OpenGL context (nothing is drawn here).
+        s.deviceModelId = [] { return 12; };
+        s.mainContext = []() -> platform::gl::IGLContext* { return nullptr; };
     }
     void toRunning() {
         movieEnded = true;
@@ -46,6 +52,21 @@ struct RecordedView {
         calls.clear();
     }
 };
+
+// Screens with the main one and, when asked, an attached external one.
+std::shared_ptr<platform::display::ScriptedDisplays> testScreens(bool external) {
+    auto screens = std::make_shared<platform::display::ScriptedDisplays>(480, 320);
+    const int tv = screens->addScreen("tv", {{1280, 720}});
+    if (external) screens->connect(tv, false);
+    return screens;
+}
+
+// An external display over those screens.
+std::unique_ptr<ExternalDisplay> testExternalDisplay(bool connected) {
+    auto display = std::make_unique<ExternalDisplay>();
+    display->initWithContext(nullptr, testScreens(connected));
+    return display;
+}
 
 } // namespace
 
@@ -80,11 +101,15 @@ TEST(MainLoop, ChoosesTheIntroMovieBySize) {
     for (const auto& c : cases) {
         RecordedView r;
         r.view.Configure(c.w, c.h, 1, "", "1");
-        r.view.m_externalDisplay = c.external;
+        // State 0 makes the external display over the process's screens.
+        platform::display::setDisplayBackend(testScreens(c.external));
         r.view.DrawView();
+        ASSERT_NE(r.view.GetExternalDisplay(), nullptr);
+        EXPECT_EQ(IsExternalDisplayConnected(), c.external);
         r.view.DrawView();
         EXPECT_STREQ(r.view.GetIntroMovie(), c.movie) << c.w << "x" << c.h;
     }
+    platform::display::setDisplayBackend(nullptr);
     // The view sized the text-entry box; put back the phone's sides for other tests.
     TextEntryRequest::sScreenLongSide = 480;
     TextEntryRequest::sScreenShortSide = 320;
@@ -243,7 +268,7 @@ TEST(MainLoop, LoadingFramePresentsBothScreensThenClearsDepthAndStencil) {
     };
     for (const auto& c : cases) {
         RecordedView r;
-        r.view.m_externalDisplay = c.connected;
+        r.view.SetExternalDisplay(testExternalDisplay(c.connected));
         if (c.main) RequestPresentMainScreen();
         if (c.external) RequestPresentExternalScreen();
         PresentLoadingFrame();

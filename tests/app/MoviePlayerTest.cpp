@@ -5,6 +5,9 @@
 #include "app/MainLoop.h"
 #include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
+#include "app/ExternalDisplay.h"
+#include "platform/display/Display.h"
+#include "platform/notify/NotificationCenter.h"
 #include "app/ViewInput.h"
 
 #include "platform/audio/DeviceInterruptions.h"
@@ -56,6 +59,19 @@ protected:
     std::shared_ptr<ScriptedMovieBackend> m_backend = std::make_shared<ScriptedMovieBackend>();
     platform::clock::ManualTimeSource m_clock{1000};
     platform::clock::ScopedTimeSource m_scopedClock{&m_clock};
+    // A connected external display on scripted screens, or none.
+    void setExternalDisplay(bool connected) {
+        if (!connected) {
+            m_view->SetExternalDisplay(nullptr);
+            return;
+        }
+        auto screens = std::make_shared<platform::display::ScriptedDisplays>(480, 320);
+        screens->connect(screens->addScreen("tv", {{1280, 720}}), false);
+        auto display = std::make_unique<ExternalDisplay>();
+        display->initWithContext(nullptr, screens);
+        m_view->SetExternalDisplay(std::move(display));
+    }
+
     std::unique_ptr<MainLoop> m_view;
 };
 
@@ -220,10 +236,10 @@ TEST_F(MoviePlayerTest, RotationChoosesTheControlSet) {
     } rows[] = {{3, false, true}, {4, false, false}, {1, false, false}, {1, true, true}, {3, true, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.orientation);
-        m_view->m_externalDisplay = row.external;
+        setExternalDisplay(row.external);
         EXPECT_EQ(LandscapeShouldAutorotate(row.orientation), row.allowed);
     }
-    m_view->m_externalDisplay = false;
+    setExternalDisplay(false);
     SetCurrentGameOrientation(4);
     DidRotate(3);
     EXPECT_TRUE(overlay->isUpsideDown());
@@ -279,9 +295,25 @@ TEST_F(MoviePlayerTest, ExternalDisplayConnectAndDisconnectEndAPlayingMovie) {
         FreeSharedMovie();
     }
     // A movie opened while a display is connected fills the screen.
-    m_view->m_externalDisplay = true;
+    setExternalDisplay(true);
     ASSERT_NE(openPlaying(), nullptr);
     EXPECT_TRUE(m_backend->current()->aspectFill());
+}
+
+TEST_F(MoviePlayerTest, TheDisplaysNotificationsReachTheMovieOnceLaunched) {
+    app::OnLaunch();
+    auto& centre = platform::notify::NotificationCenter::defaultCenter();
+    for (const char* name : {kExternalDisplayDidConnectNotification, kExternalDisplayDidDisconnectNotification}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(openPlaying(), nullptr);
+        EXPECT_TRUE(centre.post(name));
+        EXPECT_TRUE(IsSharedMovieEnded());
+        FreeSharedMovie();
+    }
+    // A second launch observes nothing twice.
+    const std::size_t observers = centre.observerCount(kExternalDisplayDidConnectNotification);
+    app::OnLaunch();
+    EXPECT_EQ(centre.observerCount(kExternalDisplayDidConnectNotification), observers);
 }
 
 TEST_F(MoviePlayerTest, AStoppedMovieNoLongerListensToTheExternalDisplay) {

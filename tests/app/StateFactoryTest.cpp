@@ -2,6 +2,8 @@
 #include "app/BaseState.h"
 #include "app/GamePage.h"
 #include "app/StateFactory.h"
+#include "menus/RaceFlowPages.h"
+#include "menus/RaceHudPage.h"
 
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
@@ -60,10 +62,12 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     std::set<GamePage*> store;
     for (int i = 0; i < kGamePageCount; ++i) {
         SCOPED_TRACE(i);
-        // The pages of every default, the race's end pages (15, 16), the pages after a race
-        // (17, 30, 31), the first language (32) and the menu pages (1, 5, 20, 24, 25, 29, 33).
-        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31 || i == 32 ||
-                           i == 1 || i == 5 || i == 20 || i == 24 || i == 25 || i == 29 || i == 33;
+        // The pages of every default, the race chain (6, 8 to 14), the race's end pages (15, 16),
+        // the pages after a race (17, 30, 31), the first language (32) and the menu pages (1, 5,
+        // 20, 24, 25, 29, 33).
+        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31 ||
+                           i == 32 || i == 6 || (i >= 8 && i <= 14) || i == 1 || i == 5 || i == 20 || i == 24 ||
+                           i == 25 || i == 29 || i == 33;
         EXPECT_EQ(sGamePages[i] != nullptr, built);
         if (i >= 26 && i <= 28) store.insert(sGamePages[i]);
     }
@@ -82,6 +86,15 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     EXPECT_NE(dynamic_cast<GP_Paint*>(sGamePages[29]), nullptr);
     EXPECT_NE(dynamic_cast<GP_InfoScreen*>(sGamePages[25]), nullptr);
     EXPECT_NE(dynamic_cast<GP_InfoScreen*>(sGamePages[33]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceStart*>(sGamePages[6]), nullptr);
+    EXPECT_TRUE(sGamePages[6]->NeedsReactivate());
+    EXPECT_NE(dynamic_cast<GP_RaceTutorial*>(sGamePages[8]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceCountdown*>(sGamePages[9]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceHud*>(sGamePages[10]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceWreck*>(sGamePages[11]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceTakedown*>(sGamePages[12]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceCameraCut*>(sGamePages[13]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_RaceSlowMotion*>(sGamePages[14]), nullptr);
     FreeStateTables();
 }
 

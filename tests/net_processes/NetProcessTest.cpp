@@ -805,4 +805,57 @@ TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
     }
 }
 
+// A member killed with SIGKILL mid-race: its car leaves and its row gets time 0 on the others,
+// whose ids stay as they were.
+TEST(NetProcessOnline, AMemberKilledMidRaceGetsTimeZero) {
+    OnlineWorld world;
+    Peers peers({});
+    auto manager = [&](const std::string& name) {
+        std::vector<std::string> o = world.Options();
+        o.insert(o.end(), {"--manager", name});
+        return o;
+    };
+    peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@30000", "finish:60000", "results", "@40000",
+                 "exit"},
+                manager("bob"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    peers.Start({"online", "login:carl", "joinname:bob", "race", "@30000", "finish:61000", "results", "@40000", "exit"},
+                manager("carl"));
+    peers.Start({"online", "login:dora", "joinname:bob", "race", "@60000", "exit"}, manager("dora"));
+    ASSERT_TRUE(peers.WaitForEvent(2, "race_start", 30000));
+    const int doraId = peers.Events(2, "race_start").front().id;
+    const int carlId = peers.Events(1, "race_start").empty() ? -1 : peers.Events(1, "race_start").front().id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    peers.Kill(2);
+    EXPECT_TRUE(peers.WaitAll(60000));
+    for (int p = 0; p <= 1; ++p) {
+        const std::vector<std::string> results = peers.Raw(p, "results");
+        ASSERT_EQ(results.size(), 1u) << "peer " << p;
+        EXPECT_NE(results[0].find("[\"dora\",0]"), std::string::npos) << results[0];
+        EXPECT_EQ(peers.Events(p, "car_removed").size(), 1u) << "peer " << p;
+    }
+    EXPECT_EQ(peers.Events(1, "results").front().id, carlId) << "the others keep their ids";
+    EXPECT_NE(doraId, carlId);
+}
+
+// The lobby server goes away mid-race: every side shows the connection loss.
+TEST(NetProcessOnline, ALostLobbyServerEndsTheRaceWithConnectionLoss) {
+    OnlineWorld world;
+    Peers peers({});
+    auto manager = [&](const std::string& name) {
+        std::vector<std::string> o = world.Options();
+        o.insert(o.end(), {"--manager", name});
+        return o;
+    };
+    peers.Start({"online", "login:bob", "host", "members:2", "start", "race", "@25000", "exit"}, manager("bob"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    peers.Start({"online", "login:carl", "joinname:bob", "race", "@25000", "exit"}, manager("carl"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 30000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 10000));
+    world.lobby.reset();
+    EXPECT_TRUE(peers.WaitForEvent(0, "connection_lost", 15000));
+    EXPECT_TRUE(peers.WaitForEvent(1, "connection_lost", 15000));
+    EXPECT_TRUE(peers.WaitAll(40000));
+}
+
 } // namespace net_process_test

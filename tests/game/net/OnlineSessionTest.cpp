@@ -748,19 +748,25 @@ TEST_F(OnlineFixture, AMemberConnectsToTheOwnerAndTakesItsId) {
     lobby->Inject(LS::Frame(44, ""));
     lobby->Inject(LS::Frame(50, LS::Bytes16("127.0.0.1") + LS::Short(int16_t(owner.Port())) +
                                     LS::Short(int16_t(owner.Port())) + LS::Int(0)));
+    // The owner drops the member's first two requests; the third, with the same join token, is
+    // answered.
     NetHandshakePacket request;
+    std::vector<uint64_t> tokens;
     ASSERT_TRUE(WaitFor(
         [&] {
             std::vector<uint8_t> payload;
-            return owner.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
-                   NetReadHandshake(payload.data(), int(payload.size()), request) && request.type == NET_HANDSHAKE_REQUEST;
+            if (owner.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                NetReadHandshake(payload.data(), int(payload.size()), request) && request.type == NET_HANDSHAKE_REQUEST)
+                tokens.push_back(request.token);
+            return tokens.size() == 3;
         },
         [&] {
-            clock->Advance(20);
+            clock->Advance(100);
             session->Update();
             CTransportManager::GetInstance()->Update();
         },
         10000));
+    EXPECT_EQ(tokens[0], tokens[2]) << "a repeated request keeps its token";
     EXPECT_TRUE(online::IsAllReady());
     EXPECT_EQ(request.id, -1);
     const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
@@ -772,6 +778,7 @@ TEST_F(OnlineFixture, AMemberConnectsToTheOwnerAndTakesItsId) {
     ASSERT_TRUE(Pump([&] { return session->GetPeerNameRecord(2).name.Get() == "alice"; }, 3000));
     EXPECT_EQ(session->GetOwnPeerId(), 33);
     EXPECT_EQ(session->GetHostPeerId(), 1);
+    EXPECT_EQ(CNetConnectionManager::GetInstance()->CountConnections(), 1) << "one id, one connection";
     EXPECT_TRUE(session->IsGameStarted()) << "a member takes no handshakes";
     // The remap: the own name record gives alice id 33; bob waits for the owner's record.
     EXPECT_EQ(session->GetMember(33).name, "Alice");

@@ -4,6 +4,7 @@
 #include "game/track/SceneCameraSupport.h"
 
 #include "app/MotionInput.h"
+#include "race/CarRaceHooks.h"
 #include "IDevice.h"
 #include "collada/CMeshSceneNode.h"
 #include "scene/CEmptySceneNode.h"
@@ -276,8 +277,14 @@ TEST_F(SceneCameraTest, FirstPersonMovesWithTheStickAndTheGyroscope) {
     node->setTarget(vector3df(0, 0, 100));
     camera().Update(0);
     EXPECT_NEAR(viewPitch(node), 0.f, 1e-3f);
-    game->m_bGyroscopeLook = false;
+    // Nor while an external display is connected.
     game->m_bSharedView = false;
+    GetCarRaceHooks().externalDisplay = [] { return true; };
+    node->setTarget(vector3df(0, 0, 100));
+    camera().Update(0);
+    EXPECT_NEAR(viewPitch(node), 0.f, 1e-3f);
+    GetCarRaceHooks().externalDisplay = nullptr;
+    game->m_bGyroscopeLook = false;
 }
 
 TEST_F(SceneCameraTest, ViewModeOutsideTheRaceOnlyStoresTheMode) {

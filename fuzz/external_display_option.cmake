@@ -1,0 +1,1 @@
+qx_fuzz_target(external_display_option DEPS platform SEEDS_FROM scriptseeds display-option)

@@ -1,0 +1,276 @@
+// The race state's HUD wiring: the HUD movie's characters, its values and text fields, the mouse
+// routing of the race's movies and the in-game menu.
+#include "race/GS_Race.h"
+
+#include "app/Game.h"
+#include "app/GamePage.h"
+#include "app/HudLayout.h"
+#include "app/StateFactory.h"
+#include "app/StateStack.h"
+#include "menus/FlashDataBase.h"
+#include "menus/RaceHudPage.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "profile/Profile.h"
+#include "profile/TrophyManager.h"
+#include "race/RaceCar.h"
+#include "race/ScriptManager.h"
+#include "track/TrackScene.h"
+
+#include "swfplayer/character.h"
+
+#include "os.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kHudMovieId = 9;
+constexpr int32_t kInGameMenuMovieId = 12;
+// The pages only the race pages mode uses: preview, tutorial, countdown, HUD, crash views.
+constexpr int32_t kFirstFlowPage = 6;
+constexpr int32_t kLastFlowPage = 14;
+constexpr int32_t kMainMenuState = 9;
+
+// HUD variables the race writes, with the HUD movie's text field of the same name.
+enum HudVariable : int {
+    kHudRaceType = 10,
+    kHudWrongWay = 12,
+    kHudTrophy = 13,
+    kHudTrophyState = 14,
+    kHudCarSpeed = 16,
+    kHudNitroValue = 17,
+    kHudPosition = 18,
+    kHudLap = 19,
+    kHudNitroLevel = 21,
+    kHudPrimeText = 23,
+    kHudSecText = 24,
+    kHudThirdText = 25,
+    kHudTimerText = 26,
+    kHudLabel1 = 27,
+    kHudLabel2 = 28,
+    kHudRpm = 31,
+    kHudTotalPlayers = 32,
+    kHudTotalLaps = 33,
+    kHudMiniMap = 37,
+    kHudTurnPercent = 38,
+};
+
+T_SWFMovie* loadedMovie(int32_t id) {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* movie = movies ? movies->GetMovie(id) : nullptr;
+    return movie && movie->IsLoaded() ? movie : nullptr;
+}
+
+int32_t currentStateId() {
+    StateStack* stack = StateStack::FindInstance();
+    return stack ? stack->GetCurrentId() : -1;
+}
+
+GP_RaceHud* hudPage() { return dynamic_cast<GP_RaceHud*>(sGamePages[10]); }
+
+void showInGameMenuPanels(bool menu, bool customControls) {
+    T_SWFMovie* movie = loadedMovie(kInGameMenuMovieId);
+    if (!movie) return;
+    if (swfplayer::character* panel = movie->FindCharacter("igm_panel")) panel->set_visible(menu);
+    if (swfplayer::character* panel = movie->FindCharacter("custom_panel")) panel->set_visible(customControls);
+}
+
+} // namespace
+
+bool& GS_Race::RacePagesEnabled() {
+    static bool enabled = false;
+    return enabled;
+}
+
+GamePage* GS_Race::StatePage() {
+    GamePage* page = BaseState::StatePage();
+    // The preview page starts once the track has loaded.
+    if (UsesRacePages()) return m_loadStep == kLoadDone ? page : nullptr;
+    const StateInfo* row = GetStateInfo(currentStateId());
+    const int32_t slot = row ? row->page : 0;
+    return slot >= kFirstFlowPage && slot <= kLastFlowPage ? nullptr : page;
+}
+
+void GS_Race::LookUpHudCharacters() {
+    swfplayer::character* previous = m_hud.continueButton;
+    LookUpRaceHudCharacters(loadedMovie(kHudMovieId), m_hud);
+    // The HUD's continue button, unless another one was set from outside (a test's).
+    if (!m_pContinueButton || m_pContinueButton == previous) m_pContinueButton = m_hud.continueButton;
+    m_bHudStale = false;
+    // Without the race pages nothing reads the touch controls: the HUD shows its values only.
+    if (UsesRacePages()) return;
+    for (swfplayer::character* control : {m_hud.wheel, m_hud.brake, m_hud.nitro, m_hud.pedalBrake,
+                                          m_hud.pedalBrakeRight, m_hud.nitro2, m_hud.pedal, m_hud.info})
+        if (control) control->set_visible(false);
+}
+
+const RaceHudCharacters& GS_Race::Hud() {
+    if (m_bHudStale) LookUpHudCharacters();
+    return m_hud;
+}
+
+void GS_Race::OnCameraEvent(bool arrived) {
+    m_bCameraEventSeen = true;
+    BaseState::OnCameraEvent(arrived);
+}
+
+void GS_Race::ActivatePage(bool keepUseStates) {
+    m_bHudStale = true;
+    m_bCameraEventSeen = false;
+    BaseState::ActivatePage(keepUseStates);
+    if (m_bHudStale) LookUpHudCharacters();
+}
+
+void GS_Race::UpdateHudClipCenter(float& x, float& y) {
+    swfplayer::character* wheel = Hud().wheel;
+    if (!wheel) return;
+    swfplayer::rect bound;
+    wheel->get_bound(&bound);
+    x = (bound.m_x_min + bound.m_x_max) * 0.5f / 20.f;
+    y = (bound.m_y_min + bound.m_y_max) * 0.5f / 20.f;
+    if (GP_RaceHud* page = hudPage()) {
+        page->m_wheelCentreX = x;
+        page->m_wheelCentreY = y;
+    }
+}
+
+void GS_Race::UpdateHud(int dtMs) {
+    Game* game = Game::GetInstance();
+    FlashDataBase* flash = FlashDataBase::FindInstance();
+    RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
+    if (!game || !flash || !player) return;
+    const Profile* profile = GetCurrentProfile();
+    flash->SetInt(kHudRaceType, game->m_nRaceType);
+    flash->SetBool(kHudWrongWay, (player->m_flagWord & DrivingModel::kFlagWrongWay) != 0);
+    flash->SetInt(kHudCarSpeed, static_cast<int32_t>(std::fabs(player->GetSpeed(false))));
+    flash->SetInt(kHudNitroValue, static_cast<int32_t>(player->m_displayedNitro));
+    flash->SetInt(kHudPosition, player->m_racePosition);
+    flash->SetInt(kHudLap, std::min(std::max(player->m_lap, 1), game->m_nLapCount));
+    flash->SetInt(kHudNitroLevel, player->DrivingModel::m_nitroLevel);
+    if (ScriptManager* scripts = ScriptManager::FindInstance()) {
+        flash->SetString(kHudPrimeText, scripts->GetMessageLine(0).c_str());
+        flash->SetString(kHudSecText, scripts->GetMessageLine(1).c_str());
+    }
+    const RaceHudFields& fields = game->m_raceHud;
+    flash->SetString(kHudThirdText, fields.showGap ? fields.rivalNameText.c_str() : "");
+    flash->SetString(kHudLabel1, fields.showGap ? fields.gapAheadText.c_str() : "");
+    flash->SetString(kHudLabel2, fields.showGap ? fields.gapBehindText.c_str() : "");
+    char timer[32];
+    Game::FormatRaceTime(static_cast<uint32_t>(std::max(0, player->m_chrono.GetTime())), timer);
+    flash->SetString(kHudTimerText, timer);
+    flash->SetInt(kHudRpm, static_cast<int32_t>(player->m_rpm));
+    flash->SetInt(kHudTotalPlayers, m_pScene->GetRaceCarCount());
+    flash->SetInt(kHudTotalLaps, game->m_nLapCount);
+    flash->SetBool(kHudMiniMap, profile && profile->m_miniMapOption != 0);
+    flash->SetInt(kHudTurnPercent, static_cast<int32_t>(std::lround(player->m_touchWheel * 100.f)));
+    // Trophies won in the race: one name at a time, each shown at least 3.5 s.
+    m_trophyShownMs += dtMs;
+    if (m_trophyShownMs >= kTrophyAnnounceMs) {
+        TrophyManager* trophies = TrophyManager::FindInstance();
+        const int32_t trophy = trophies ? trophies->PopPendingTrophy() : -1;
+        if (trophy >= 0) {
+            TextManager* texts = TextManager::GetInstance();
+            const char* name = texts ? texts->GetText(TrophyManager::kFirstNameText + trophy) : nullptr;
+            flash->SetString(kHudTrophy, name ? name : "");
+            flash->SetInt(kHudTrophyState, 1);
+            m_trophyShownMs = 0;
+            m_bTrophyShown = true;
+        } else if (m_bTrophyShown) {
+            flash->SetString(kHudTrophy, "");
+            flash->SetInt(kHudTrophyState, 0);
+            m_bTrophyShown = false;
+        }
+    }
+
+    // The HUD movie's text fields carry the variables' names.
+    T_SWFMovie* movie = loadedMovie(kHudMovieId);
+    if (!movie) return;
+    static const int kShown[] = {kHudTrophy, kHudCarSpeed, kHudNitroValue, kHudPosition, kHudLap, kHudPrimeText, kHudSecText,
+                                 kHudThirdText, kHudTimerText, kHudLabel1, kHudLabel2, kHudTotalPlayers,
+                                 kHudTotalLaps};
+    char path[64];
+    char text[64];
+    for (int index : kShown) {
+        std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(index));
+        const swfplayer::as_value& value = flash->GetValue(index);
+        if (value.is_string()) {
+            movie->SetText(path, flash->GetString(index), false);
+        } else {
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(flash->GetNumber(index)));
+            movie->SetText(path, text, false);
+        }
+    }
+}
+
+void GS_Race::OnFlashMouseEvent(const MenuEvent* event) {
+    if (!event) return;
+    auto* record = const_cast<MenuEvent*>(event);
+    if (m_menuMode == kMenuHudEditor) {
+        DragHudButton(*record);
+        return;
+    }
+    if (event->character && event->character == Hud().igm) {
+        if (event->type == RenderFXEvent::CLICKED && m_menuMode == kMenuNone && currentStateId() == kStateRace)
+            OpenInGameMenu();
+        record->handled = true;
+        return;
+    }
+    if (event->character && event->character == Hud().info) {
+        if (event->type == RenderFXEvent::PRESS)
+            if (GP_RaceHud* page = hudPage()) page->RequestCameraSwitch();
+        record->handled = true;
+        return;
+    }
+    if (m_page) m_page->OnFlashMouseEvent(event);
+}
+
+void GS_Race::OpenInGameMenu() {
+    SetPaused(true);
+    m_menuMode = kMenuInGame;
+    showInGameMenuPanels(true, false);
+}
+
+void GS_Race::CloseInGameMenu() {
+    m_menuMode = kMenuNone;
+    showInGameMenuPanels(false, false);
+    ResumeWithCarControl(1, true);
+    if (RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr) {
+        player->CapInputs(player->GetRestartInputCap());
+        player->SyncInputVisuals();
+    }
+}
+
+void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
+    BaseState::OnFlashEvent(name, arguments);
+    if (!name || std::strcmp(name, "buttonClick") != 0 || m_menuMode == kMenuNone) return;
+    FlashDataBase* flash = FlashDataBase::FindInstance();
+    const char* button = flash ? flash->GetString(0) : "";
+    if (std::strcmp(button, "resume_btn") == 0) {
+        CloseInGameMenu();
+    } else if (std::strcmp(button, "restart_btn") == 0) {
+        showInGameMenuPanels(false, false);
+        SetPaused(false);
+        RestartRace(true);
+    } else if (std::strcmp(button, "return_btn") == 0) {
+        showInGameMenuPanels(false, false);
+        SetPaused(false);
+        m_menuMode = kMenuNone;
+        ChangeState(kMainMenuState, true, true);
+    } else if (std::strcmp(button, "custom_controls_btn") == 0) {
+        m_menuMode = kMenuHudEditor;
+        showInGameMenuPanels(false, true);
+    } else if (std::strcmp(button, "back_custom_controls_btn") == 0) {
+        SaveHudLayout();
+        m_menuMode = kMenuInGame;
+        showInGameMenuPanels(true, false);
+    } else if (std::strcmp(button, "reset_controls_pos_btn") == 0) {
+        ResetHudLayout();
+    } else {
+        return;
+    }
+    zorvik::os::Log::writef(1, "GS_Race: in-game menu %s", button);
+}

@@ -1,0 +1,195 @@
+// The race pages in the headless game over the sample content: the HUD movie's characters found,
+// the chain from the preview through the tutorial and the countdown into the race, the HUD's
+// buttons driving the real player car, the pause button and the in-game menu.
+#include "app/RaceGameSupport.h"
+
+#include "app/StateFactory.h"
+#include "menus/FlashDataBase.h"
+#include "menus/RaceHudPage.h"
+#include "menus/T_SWFMovie.h"
+#include "swfplayer/character.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
+#include "profile/TrophyManager.h"
+#include "menus/TextManager.h"
+#include "race/DrivingModel.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "track/TrackScene.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace race_pages_game_test {
+
+std::array<unsigned char, 4> readPixel(int x, int y) {
+    std::array<unsigned char, 4> rgba{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+class RacePagesGame : public RaceGameTest {
+protected:
+    void SetUp() override {
+        RaceGameTest::SetUp();
+        GS_Race::RacePagesEnabled() = true;
+        GP_RaceHud::ResetStatics();
+        game->GetProfileManager()->SelectSlot(1);
+    }
+    void TearDown() override {
+        GS_Race::RacePagesEnabled() = false;
+        RaceGameTest::TearDown();
+    }
+    void Mouse(swfplayer::character* ch, int kind, int touch = 0) {
+        MenuEvent event;
+        event.character = ch;
+        event.type = kind;
+        event.controller = touch;
+        race->OnFlashMouseEvent(&event);
+    }
+    void RunUntil(int state, int frames) {
+        for (int f = 0; f < frames && StateId() != state; ++f) Frame();
+        ASSERT_EQ(StateId(), state);
+    }
+};
+
+TEST_F(RacePagesGame, ThePreviewTutorialAndCountdownLeadIntoTheRaceDrivenByTheHud) {
+    StartRace(1, GS_Race::kStateLoad);
+    for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+    ASSERT_TRUE(race->IsLoaded());
+    Frame();
+    // Every HUD character the pages use is in the sample movie.
+    const RaceHudCharacters& hud = race->Hud();
+    for (swfplayer::character* ch : {hud.wheel, hud.stick, hud.brake, hud.brakeIcon, hud.nitro, hud.nitroIcon,
+                                     hud.pedalBrake, hud.pedalBrakeRight, hud.nitro2, hud.pedal, hud.info, hud.igm,
+                                     hud.skip, hud.continueButton})
+        EXPECT_NE(ch, nullptr);
+    EXPECT_EQ(race->m_pContinueButton, hud.continueButton);
+
+    // The preview holds the cars until the skip button; the tutorial follows the fade.
+    ASSERT_EQ(StateId(), GS_Race::kStateLoad);
+    ASSERT_TRUE(race->m_bSkipShown);
+    EXPECT_EQ(scene->GetRaceCar(0)->m_raceStatus, GS_Race::kStatusHeld);
+    Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+    EXPECT_FALSE(race->m_bSkipShown);
+    for (int f = 0; f < 20; ++f) Frame();
+    EXPECT_EQ(StateId(), GS_Race::kStateLoad) << "the fade lasts 1000 ms";
+    RunUntil(40, 40);
+
+    // A new profile has seen no tutorial: the pages pause the race and taps turn them.
+    Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_FALSE(profile->IsControlTutorialSeen(profile->GetControlType()));
+    for (int f = 0; f < 3; ++f) Frame();
+    if (race->m_bSkipShown) Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+    Frame();
+    EXPECT_TRUE(race->m_bPaused);
+    for (int tap = 0; tap < 5 && StateId() == 40; ++tap) {
+        Mouse(hud.nitro, RenderFXEvent::RELEASE);
+        Frame();
+    }
+    ASSERT_EQ(StateId(), 41);
+    EXPECT_FALSE(race->m_bPaused);
+    EXPECT_TRUE(profile->IsControlTutorialSeen(profile->GetControlType()));
+    EXPECT_TRUE(profile->IsRaceTypeTutorialSeen(game->m_nRaceType));
+
+    // The countdown: 5 x 1000 ms, then the race with the lap clocks running.
+    for (int f = 0; f < 140; ++f) Frame();
+    EXPECT_EQ(StateId(), 41);
+    RunUntil(GS_Race::kStateRace, 40);
+    Frame();
+    RaceCar* player = scene->GetRaceCar(0);
+    EXPECT_TRUE(player->m_chrono.IsRunning());
+    EXPECT_EQ(player->m_raceStatus, GS_Race::kStatusRacing);
+
+    // The HUD's accelerator and nitro reach the car (a key latched in one frame is held from the
+    // next).
+    Mouse(hud.pedal, RenderFXEvent::PRESS, 1);
+    Frame();
+    Frame();
+    EXPECT_TRUE(game->Test(1, GP_RaceHud::kKeyAccelerate, 0)) << "the accelerate bit is held";
+    player->m_nitroReserve = 40.f;
+    Mouse(hud.nitro2, RenderFXEvent::PRESS, 2);
+    Frame();
+    EXPECT_EQ(player->DrivingModel::m_nitroLevel, 0);
+    EXPECT_LT(player->m_nitroReserve, 40.f) << "the level drains the gauge";
+    Mouse(hud.pedal, RenderFXEvent::RELEASE, 1);
+    Frame();
+    Frame();
+    EXPECT_FALSE(game->Test(1, GP_RaceHud::kKeyAccelerate, 0));
+
+    // The HUD is drawn over the race: on the 64 x 48 screen the tablet movie's accelerator
+    // (384, 216, 88 x 96 of 480 x 320) covers the pixel (57, 13) of the GL rows from the bottom.
+    auto drawnAtPedal = [&] {
+        game->BeginScreen();
+        race->Render();
+        const std::array<unsigned char, 4> px = readPixel(57, 13);
+        game->EndScreen();
+        return px;
+    };
+    const std::array<unsigned char, 4> shown = drawnAtPedal();
+    hud.pedal->set_visible(false);
+    const std::array<unsigned char, 4> hidden = drawnAtPedal();
+    hud.pedal->set_visible(true);
+    EXPECT_GT(shown[1], shown[0] + 40) << "the pedal's green";
+    EXPECT_GT(shown[1], shown[2] + 40);
+    EXPECT_NE(shown, hidden);
+
+    // The HUD's values reach the Flash data base.
+    FlashDataBase* flash = FlashDataBase::FindInstance();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->GetNumber(33), game->m_nLapCount);
+    EXPECT_EQ(flash->GetNumber(32), scene->GetRaceCarCount());
+
+    // Trophies won in the race are announced one at a time, each for 3.5 s.
+    TrophyManager* trophies = game->GetTrophyManager();
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    ASSERT_STRNE(texts->GetText(TrophyManager::kFirstNameText + 3), texts->GetText(TrophyManager::kFirstNameText + 4));
+    trophies->AwardTrophy(3);
+    trophies->AwardTrophy(4);
+    Frame();
+    EXPECT_STREQ(flash->GetString(13), texts->GetText(TrophyManager::kFirstNameText + 3));
+    EXPECT_EQ(flash->GetNumber(14), 1);
+    for (int f = 0; f < 100; ++f) Frame();
+    EXPECT_STREQ(flash->GetString(13), texts->GetText(TrophyManager::kFirstNameText + 3)) << "3300 ms in";
+    for (int f = 0; f < 8; ++f) Frame();
+    EXPECT_STREQ(flash->GetString(13), texts->GetText(TrophyManager::kFirstNameText + 4));
+    for (int f = 0; f < 110; ++f) Frame();
+    EXPECT_STREQ(flash->GetString(13), "");
+    EXPECT_EQ(flash->GetNumber(14), 0);
+
+    // The pause button opens the in-game menu; its resume button runs the race on.
+    Mouse(hud.igm, RenderFXEvent::CLICKED);
+    EXPECT_TRUE(race->m_bPaused);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    flash->SetString(0, "custom_controls_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuHudEditor);
+    flash->SetString(0, "back_custom_controls_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    flash->SetString(0, "resume_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    EXPECT_FALSE(race->m_bPaused);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
+    // Outside the menu a button click does nothing.
+    flash->SetString(0, "return_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    EXPECT_EQ(StateId(), GS_Race::kStateRace);
+}
+
+TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
+    GS_Race::RacePagesEnabled() = false;
+    StartRace(1);
+    Frame();
+    const RaceHudCharacters& hud = race->Hud();
+    ASSERT_NE(hud.pedal, nullptr);
+    EXPECT_FALSE(hud.pedal->get_visible());
+    EXPECT_FALSE(hud.wheel->get_visible());
+    EXPECT_EQ(race->GetPage(), nullptr) << "the start script runs the race";
+}
+
+} // namespace race_pages_game_test
