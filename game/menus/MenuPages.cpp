@@ -164,6 +164,7 @@ void GP_MenuScreen::OnKey(int action, int) {
     if (action != 0 || !game) return;
     const uint32_t pressed = game->GetWord(KeyState::Pressed);
     if (pressed & kKeySpace) {
+        zorvik::os::Log::writef(1, "menu screen: space, straight to the race start");
         sQuickStartKey = true;
         changeState(38);
     }
