@@ -11,6 +11,8 @@
 
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
+#include "menus/MenuPages.h"
+#include "menus/OptionsPage.h"
 #include "menus/RaceFlowPages.h"
 #include "menus/RaceHudPage.h"
 #include "menus/RaceResultPages.h"
@@ -64,6 +66,14 @@ void BuildStateTables() {
     sGamePages[28] = MakeSlotObject<GamePage>();
     // The first-language screen.
     sGamePages[32] = MakeSlotObject<GP_Language>();
+    // The menu pages.
+    sGamePages[1] = MakeSlotObject<GP_MenuScreen>();
+    sGamePages[5] = MakeSlotObject<GP_CarSetupCamera>();
+    sGamePages[20] = MakeSlotObject<GP_CupList>();
+    sGamePages[24] = MakeSlotObject<GP_Options>();
+    sGamePages[29] = MakeSlotObject<GP_Paint>();
+    sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
+    sGamePages[33] = MakeSlotObject<GP_InfoScreen>();
     // The race chain: preview, tutorial, countdown, racing, the crash views.
     sGamePages[6] = MakeSlotObject<GP_RaceStart>();
     sGamePages[8] = MakeSlotObject<GP_RaceTutorial>();

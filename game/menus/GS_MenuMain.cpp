@@ -12,7 +12,9 @@
 #include "app/LaunchedRace.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
+#include "net/CMatchmaker.h"
 #include "net/CNetSession.h"
+#include "net/COnlineSession.h"
 #include "net/CNetworkClock.h"
 #include "net/NetworkManager.h"
 #include "profile/CareerManager.h"
@@ -343,6 +345,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) {
             startSession(NET_SESSION_MODE_ONLINE);
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_10"));
+            FillLoginFields();
         } else {
             showUnreachable(kUnreachableText);
         }
@@ -393,6 +396,9 @@ void GS_MenuMain::OnButton(int32_t button) {
         }
         break;
     }
+    case 17:
+        LoginOnline();
+        break;
     case 18:
         if (game) game->m_bUseSavedCredentials = false;
         m_loginDeferred = false;
@@ -508,6 +514,7 @@ void GS_MenuMain::OnButton(int32_t button) {
                 ShowCar();
                 m_needsPlacement = true;
             }
+            RefreshCarPanel(index);
         }
         break;
     case 85:
@@ -652,6 +659,7 @@ void GS_MenuMain::Back() {
     case 17:
         setStoreEntry(1787);
         changeState(14);
+        RefreshCarPanel(m_shownCarIndex);
         break;
     case 19:
         saveProfile();
@@ -659,6 +667,7 @@ void GS_MenuMain::Back() {
         break;
     case 20:
         changeState(18);
+        RefreshCarPanel(m_shownCarIndex);
         break;
     case 21:
         callMovie(kOptionsMovie, "option_menu_back");
@@ -828,10 +837,13 @@ void GS_MenuMain::Update(int dtMs) {
         return;
     }
 
+    if (m_loginDeferred && CMatchmaker::GetInstance()) LoginOnline();
     HandleOnlinePlayRequest();
     BaseState::Update(dtMs);
     if (id == 3) changeState(5);
     CopyBackTextEntry();
+    if (COnlineSession* online = COnlineSession::Find())
+        if (CNetSession::GetMode() == NET_SESSION_MODE_ONLINE && online->IsLeaderboardAnswered()) FillLeaderboard();
 
     Profile* profile = GetCurrentProfile();
     CarManager* carList = cars();

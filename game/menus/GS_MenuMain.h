@@ -141,6 +141,24 @@ public:
     char* m_pendingTextField = nullptr;
     void SetPendingTextField(const char* name);
 
+    // Login, leaderboards and panels (MenuPanels.cpp).
+    // The text of a login field on the multiplayer movie; masked: one "*" per character.
+    void SetLoginTextField(const char* method, const char* text, bool masked);
+    // The leaderboard reply of the online session, by the network manager's kind.
+    void FillLeaderboard();
+    void ClearLeaderboard();
+    void ShowCareerSummary();
+    void RefreshCarPanel(int32_t carIndex);
+    void PushColorMenu(int32_t button);
+    // Button 17 and "Multi_Comfirm_Name_Pass": deferred while the online services are not ready.
+    void LoginOnline();
+    // Button 6 and "login_fill_username_password".
+    void FillLoginFields();
+    // The paint screen's colour index and decal, applied to the shown car.
+    void ApplyPaintColorIndex(int32_t index);
+    void ApplyPaintDecal(int32_t decal);
+    void ClearCameraMoveTarget();
+
     void SaveCameraTarget();
     void RestoreCameraTarget();
     // The race of the menus: the track of the Flash data's "trackID", the race world seeded.

@@ -155,6 +155,7 @@ void GS_MenuMain::ShowCar() {
         flash->SetString(FlashDataBase::FindVariable("modelName"), model ? model : "");
     }
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->RefreshFlashData(kHudMovie, 2);
+    RefreshCarPanel(index);
     scene::ISceneNode* positionNode = FindSceneNode("Car_PositionOptions_node");
 
     GarageLoader& loader = GarageLoader::Get();

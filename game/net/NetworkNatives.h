@@ -27,6 +27,9 @@ void NativeQueryAcademyLeaderboard(const swfplayer::fn_call& fn);
 void NativeAcademyGoNextWeek(const swfplayer::fn_call& fn);
 void NativeAcademyGoPreviousWeek(const swfplayer::fn_call& fn);
 void NativeIgmCheckMultiplayer(const swfplayer::fn_call& fn);
+// The login page's remember-me box and password retrieval.
+void NativeLoginRememberIsCheck(const swfplayer::fn_call& fn);
+void NativeSendKvLivePassword(const swfplayer::fn_call& fn);
 
 // Registers every native of the multiplayer menus under the name the menus call.
 void RegisterNetworkNatives();

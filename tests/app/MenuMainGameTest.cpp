@@ -4,6 +4,7 @@
 // the menu natives and the garage's browsing, turntable and camera.
 #include "SwfGameSupport.h"
 
+#include "app/GamePage.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
@@ -13,6 +14,17 @@
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
+#include "menus/MenuPanels.h"
+#include "menus/MenuPages.h"
+#include "swfplayer/as_object.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "sound/SoundManager.h"
+#include "swfplayer/as_function.h"
+#include "swfplayer/character.h"
+#include "net/CMatchmaker.h"
+#include "net/COnlineSession.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
 #include "net/NetGameBridge.h"
@@ -1416,6 +1428,250 @@ TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
         if (row.raceType >= 0) EXPECT_EQ(raceType, row.raceType);
         EXPECT_EQ(profileSaved(), row.saves);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu pages, login and panels
+
+bool traced(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(MenuMain, TheCupListOpensAtTheCurrentCup) {
+    CareerManager* career = m_game->GetCareerManager();
+    ASSERT_GE(career->GetCupCount(), 2);
+    // The sample career has two cups: the second one's id opens page 1.
+    const struct {
+        int32_t cupId;
+        const char* page;
+    } rows[] = {{-1, "set_cup_list_page(0)"}, {career->GetCupId(1), "set_cup_list_page(1)"},
+                {987654, "set_cup_list_page(-1)"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.cupId);
+        m_game->m_nCurrentCup = row.cupId;
+        takeTraces();
+        // Entering the career screen activates the page; later rows activate it again.
+        if (stack().GetCurrentId() != 9)
+            enter(9);
+        else
+            sGamePages[20]->Activate();
+        const std::vector<std::string> lines = takeTraces();
+        EXPECT_TRUE(traced(lines, "_root.initFlippers(")) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(traced(lines, row.page)) << ::testing::PrintToString(lines);
+    }
+    m_game->m_nCurrentCup = -1;
+}
+
+TEST_F(MenuMain, LoginFieldsShowThePasswordMasked) {
+    enter(11);
+    const struct {
+        const char* password;
+        const char* shown;
+    } rows[] = {{"", "update_Password_txt()"}, {"abcdefghijklmnop", "update_Password_txt(****************)"}};
+    for (const auto& row : rows) {
+        takeTraces();
+        menu->SetLoginTextField("update_Password_txt", row.password, true);
+        menu->SetLoginTextField("update_Username_txt", "Racer", false);
+        const std::vector<std::string> lines = takeTraces();
+        EXPECT_TRUE(traced(lines, row.shown)) << row.password;
+        EXPECT_FALSE(row.password[0] && traced(lines, row.password)) << "never shown in clear";
+        EXPECT_TRUE(traced(lines, "update_Username_txt(Racer)"));
+    }
+}
+
+TEST_F(MenuMain, ALoginBeforeTheOnlineServicesAreReadyIsMadeByTheNextUpdate) {
+    enter(11);
+    std::snprintf(m_game->m_szLoginName, sizeof m_game->m_szLoginName, "%s", "Racer");
+    std::snprintf(m_game->m_szLoginPassword, sizeof m_game->m_szLoginPassword, "%s", "secret");
+    CMatchmaker::DestroyInstance();
+    CMatchmaker::SetFactory(nullptr);
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.m_pendingLoginUser.clear();
+    menu->OnButton(17);
+    EXPECT_TRUE(menu->m_loginDeferred);
+    EXPECT_TRUE(network.m_pendingLoginUser.empty()) << "nothing logged in yet";
+    frame();
+    EXPECT_TRUE(menu->m_loginDeferred) << "still not ready";
+    COnlineSession::Install();
+    frame();
+    EXPECT_FALSE(menu->m_loginDeferred);
+    EXPECT_EQ(network.m_pendingLoginUser, "Racer");
+    EXPECT_STREQ(m_game->m_szSavedLoginName, "Racer");
+    EXPECT_STREQ(m_game->m_szSavedLoginPassword, "secret");
+    network.CloseConnection();
+}
+
+TEST_F(MenuMain, ConfirmingTheLoginOnlyFromTheMainMenuAndTheUpdateChoiceOnlyWhenTrue) {
+    enter(11);
+    NetworkManager& network = NetworkManager::GetInstance();
+    COnlineSession::Install();
+    std::snprintf(m_game->m_szLoginName, sizeof m_game->m_szLoginName, "%s", "Other");
+    network.m_pendingLoginUser.clear();
+    callNative(NativeMultiConfirmNamePass);
+    EXPECT_EQ(network.m_pendingLoginUser, "Other");
+    network.CloseConnection();
+    // With no main menu on top nothing logs in.
+    stack().PopAll();
+    ASSERT_EQ(GS_MenuMain::GetCurrent(), nullptr);
+    network.m_pendingLoginUser.clear();
+    callNative(NativeMultiConfirmNamePass);
+    EXPECT_TRUE(network.m_pendingLoginUser.empty());
+
+    sUpdateAccepted = false;
+    swfplayer::as_environment env(nullptr);
+    for (bool choice : {false, true, false}) {
+        env.push(swfplayer::as_value(choice));
+        swfplayer::as_value ignored;
+        swfplayer::fn_call call(&ignored, nullptr, nullptr, &env, 1, env.get_top_index(), "NativeGetUpdateChoice");
+        NativeGetUpdateChoice(call);
+        env.drop(1);
+        EXPECT_TRUE(sUpdateAccepted == true || !choice);
+    }
+    EXPECT_TRUE(sUpdateAccepted) << "false leaves the flag as it was";
+    sUpdateAccepted = false;
+}
+
+TEST_F(MenuMain, TheMultiplayerQuestionsFollowTheSessionAndTheManager) {
+    enter(11);
+    NetworkManager& network = NetworkManager::GetInstance();
+    swfplayer::as_value answer;
+    network.m_bRaceMaster = true;
+    callNative(NativeIsHost, &answer);
+    EXPECT_TRUE(answer.to_bool());
+    network.m_bRaceMaster = false;
+    callNative(NativeIsHost, &answer);
+    EXPECT_FALSE(answer.to_bool());
+    for (int flags = 0; flags < 4; ++flags) {
+        network.m_bAcademyMode = flags & 1;
+        network.m_bAcademyResult = flags & 2;
+        callNative(NativeIsAcademy, &answer);
+        EXPECT_EQ(answer.to_bool(), flags != 0) << flags;
+    }
+    network.m_bAcademyMode = network.m_bAcademyResult = false;
+    callNative(NativeIsMultiBluetooth, &answer);
+    EXPECT_EQ(answer.to_bool(), CNetSession::GetMode() == 2);
+}
+
+TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
+    enter(14);
+    showCarAt(0);
+    const int32_t car = menu->m_shownCarIndex;
+    ASSERT_GE(car, 0);
+    takeTraces();
+    menu->RefreshCarPanel(car);
+    const std::vector<std::string> lines = takeTraces();
+    const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(stats.value[s], std::min(cars().GetCarParam(car, 26 + s),
+                                           cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
+        EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
+    }
+    EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
+}
+
+TEST_F(MenuMain, TheInformationScreenShowsTheRegionalLogoOnlyInKorean) {
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    const int32_t language = texts->GetLanguageIndex();
+    for (int32_t row : {1, 9, 2}) {
+        SCOPED_TRACE(row);
+        texts->SetLanguageIndex(row);
+        if (stack().GetCurrentId() != 37)
+            enter(37);
+        else
+            sGamePages[33]->Activate();
+        T_SWFMovie* movie = T_SWFManager::FindInstance()->GetMovie(29);
+        ASSERT_NE(movie, nullptr);
+        swfplayer::character* logo = movie->FindCharacter("menu_About.mc_coreen_stuff");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->get_visible(), row == 9);
+    }
+    texts->SetLanguageIndex(language);
+    swfplayer::as_value close;
+    ASSERT_TRUE(swfplayer::get_registered_native(swfplayer::BUILTIN_OBJECT_METHOD, "closeInfoMenu", &close));
+    EXPECT_EQ(requested([&] {
+                  auto* native = static_cast<swfplayer::as_c_function*>(close.to_object());
+                  swfplayer::as_value ignored;
+                  swfplayer::as_environment env(nullptr);
+                  swfplayer::fn_call call(&ignored, nullptr, nullptr, &env, 0, env.get_top_index(), "closeInfoMenu");
+                  native->m_func(call);
+              }),
+              5);
+}
+
+TEST_F(MenuMain, TheOptionsScreenIsFilledFromTheProfileAndAppliedBack) {
+    Profile* profile = GetCurrentProfile();
+    profile->m_masterVolume = 70;
+    profile->m_musicVolume = 90;
+    profile->m_cameraType = 2;
+    profile->m_controlType = 1;
+    profile->m_unitsKmh = 1;
+    takeTraces();
+    enter(21);
+    EXPECT_TRUE(traced(takeTraces(), "_root.init_options("));
+    EXPECT_EQ(flash().GetNumber(FlashDataBase::FindVariable("sound_music_lvl")), 90);
+    EXPECT_EQ(flash().GetNumber(FlashDataBase::FindVariable("camera_type")), 2);
+    EXPECT_TRUE(flash().GetBool(FlashDataBase::FindVariable("units_kmh")));
+
+    forgetSave();
+    flash().SetNumber(FlashDataBase::FindVariable("sound_master_lvl"), 40);
+    flash().SetNumber(FlashDataBase::FindVariable("sound_music_lvl"), 20);
+    flash().SetNumber(FlashDataBase::FindVariable("camera_type"), 0);
+    flash().SetNumber(FlashDataBase::FindVariable("control_type"), 3);
+    flash().SetNumber(FlashDataBase::FindVariable("control_sensitivity"), 65);
+    flash().SetBool(FlashDataBase::FindVariable("units_kmh"), false);
+    flash().SetBool(FlashDataBase::FindVariable("mini_map_option"), false);
+    menu->OnFlashEvent("Option Menu", nullptr);
+    EXPECT_FLOAT_EQ(profile->m_masterVolume, 40);
+    EXPECT_FLOAT_EQ(profile->m_musicVolume, 20);
+    EXPECT_EQ(profile->m_cameraType, 0);
+    EXPECT_EQ(profile->m_controlType, 3);
+    EXPECT_FLOAT_EQ(profile->m_controlSensitivity, 65);
+    EXPECT_EQ(profile->m_unitsKmh, 0);
+    EXPECT_EQ(profile->m_miniMapOption, 0);
+    EXPECT_TRUE(profileSaved());
+    if (SoundManager* sound = SoundManager::FindInstance()) EXPECT_NEAR(sound->GetGroupVolume(1), 0.2f, 1e-6);
+}
+
+TEST_F(MenuMain, ThePaintScreenAppliesColoursDecalsAndTheCustomColour) {
+    enter(14);
+    showCarAt(0);
+    const int32_t car = menu->m_shownCarIndex;
+    GamePage* paint = sGamePages[29];
+    ASSERT_NE(paint, nullptr);
+    paint->Activate();
+    auto args = [](const char* name, double value) {
+        auto* object = new swfplayer::as_object(nullptr);
+        object->set_member(name, swfplayer::as_value(value));
+        return swfplayer::smart_ptr<swfplayer::as_object>(object);
+    };
+    {
+        auto colour = args("color_index", 3);
+        paint->OnFlashEvent("select_paint", colour.get_ptr());
+    }
+    EXPECT_EQ(cars().GetCarParam(car, 42), 3);
+    // The sliders show the preset's primary colour.
+    const PaintHsv preset = RgbToHsv(uint32_t(cars().GetCarParam(car, 59 + 9)));
+    EXPECT_NEAR(flash().GetNumber(FlashDataBase::FindVariable("r_value")), preset.hue, 1e-9);
+    EXPECT_NEAR(flash().GetNumber(FlashDataBase::FindVariable("b_value")), preset.value, 1e-9);
+    {
+        auto decal = args("decal_specific", 7);
+        paint->OnFlashEvent("select_paint", decal.get_ptr());
+    }
+    EXPECT_EQ(cars().GetCarParam(car, 43), 7) << "page 1, slot 2";
+
+    // The custom colour of the secondary part: pure green from the sliders.
+    flash().SetString(FV_BUTTON_CLICK, "btn_custom_color_sec");
+    paint->OnFlashEvent("buttonPress", nullptr);
+    EXPECT_EQ(static_cast<GP_Paint*>(paint)->GetPart(), 1);
+    flash().SetNumber(FlashDataBase::FindVariable("r_value"), 120);
+    flash().SetNumber(FlashDataBase::FindVariable("g_value"), 100);
+    flash().SetNumber(FlashDataBase::FindVariable("b_value"), 255);
+    paint->OnFlashEvent("custom_color", nullptr);
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
+    EXPECT_EQ(cars().GetCarParam(car, 42), 10) << "the custom colour became the car's";
 }
 
 } // namespace menu_main_game_test

@@ -1,0 +1,144 @@
+#include "menus/OptionsPage.h"
+
+#include "menus/FlashDataBase.h"
+#include "menus/T_SWFManager.h"
+
+#include "app/BaseState.h"
+#include "app/Game.h"
+#include "app/HudLayout.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
+#include "race/LogicCar.h"
+#include "race/PlayerControl.h"
+#include "race/RaceCar.h"
+#include "sound/SoundManager.h"
+#include "track/Scene.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kOptionsMovie = 20;
+constexpr int32_t kMusicPreview = 602;
+constexpr int32_t kEnginePreview = 630;
+
+class GameAudio final : public OptionsAudio {
+public:
+    float GroupVolume(int32_t group) override { return sound() ? sound()->GetGroupVolume(group) : 0.f; }
+    void SetGroupVolume(int32_t group, float volume) override {
+        if (sound()) sound()->SetGroupVolume(group, volume);
+    }
+    void SetMasterVolume(float volume) override {
+        if (sound()) sound()->SetMasterVolume(volume);
+    }
+    bool IsPlaying(int32_t id) override { return sound() && sound()->IsSoundPlaying(id, -1); }
+    void Play(int32_t id, float volume) override {
+        if (!sound()) return;
+        sound()->PlaySound(id, false, 0, false);
+        sound()->SetSoundVolume(id, -1, volume);
+    }
+    int32_t CurrentMusic() override { return sound() ? sound()->GetCurrentMusic() : -1; }
+
+private:
+    static SoundManager* sound() { return SoundManager::FindInstance(); }
+};
+
+GameAudio sGameAudio;
+
+FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
+int var(const char* name) { return FlashDataBase::FindVariable(name); }
+double number(const char* name) {
+    const double v = flash()->GetNumber(var(name));
+    return std::isfinite(v) ? v : 0.0;
+}
+
+void applyGroup(OptionsAudio& audio, int32_t group, double slider) {
+    static constexpr int32_t kPreview[5] = {0, kMusicPreview, 53, 123, kEnginePreview};
+    if (std::fabs(slider - audio.GroupVolume(group) * 100.0) > 0.5) {
+        const int32_t preview = kPreview[group];
+        const bool musicPlaying = group == 1 && audio.CurrentMusic() == kMusicPreview;
+        if (!musicPlaying && !audio.IsPlaying(preview)) audio.Play(preview, preview == kEnginePreview ? 0.4f : 1.f);
+    }
+    audio.SetGroupVolume(group, float(slider / 100.0));
+}
+
+} // namespace
+
+void ApplyOptionVolumes(const OptionSliders& s, Profile& profile, OptionsAudio& audio) {
+    audio.SetMasterVolume(float(s.master / 100.0));
+    const bool masterChanged = s.master != profile.m_masterVolume;
+    if (s.music != profile.m_musicVolume ||
+        (masterChanged && profile.m_musicVolume != 0 && profile.m_masterVolume == 0))
+        applyGroup(audio, 1, s.music);
+    applyGroup(audio, 2, s.effects);
+    applyGroup(audio, 4, s.engine);
+    applyGroup(audio, 3, s.coDriver);
+    profile.m_masterVolume = float(s.master);
+    profile.m_musicVolume = float(s.music);
+    profile.m_effectsVolume = float(s.effects);
+    profile.m_engineVolume = float(s.engine);
+    profile.m_coDriverVolume = float(s.coDriver);
+}
+
+void GP_Options::Activate() {
+    Profile* profile = GetCurrentProfile();
+    if (!profile) return;
+    FlashDataBase* f = flash();
+    f->SetNumber(var("sound_master_lvl"), profile->m_masterVolume);
+    f->SetNumber(var("sound_music_lvl"), profile->m_musicVolume);
+    f->SetNumber(var("sound_sfx_lvl"), profile->m_effectsVolume);
+    f->SetNumber(var("sound_engine_lvl"), profile->m_engineVolume);
+    f->SetNumber(var("sound_co_driver_lvl"), profile->m_coDriverVolume);
+    f->SetBool(var("units_kmh"), profile->m_unitsKmh != 0);
+    f->SetNumber(var("camera_type"), profile->m_cameraType);
+    f->SetNumber(var("control_type"), profile->m_controlType);
+    f->SetNumber(var("control_sensitivity"), profile->m_controlSensitivity);
+    f->SetBool(var("mini_map_option"), profile->m_miniMapOption != 0);
+    if (T_SWFManager* movies = T_SWFManager::FindInstance())
+        movies->CallMethod(kOptionsMovie, "_root", "init_options", nullptr, 0);
+}
+
+void GP_Options::OnFlashEvent(const char* name, swfplayer::as_object*) {
+    if (!name) return;
+    if (std::strcmp(name, "Option Menu") == 0) {
+        ApplyOptions();
+    } else if (std::strcmp(name, "buttonClick") == 0) {
+        const char* button = flash()->GetString(FV_BUTTON_CLICK);
+        SoundManager* sound = SoundManager::FindInstance();
+        if (!button || std::strcmp(button, "btn_back") != 0 || !sound) return;
+        sound->StopAndReleaseSound(kEnginePreview);
+        if (sound->GetCurrentMusic() != kMusicPreview) sound->StopAndReleaseSound(kMusicPreview);
+    }
+}
+
+void GP_Options::ApplyOptions() {
+    Profile* profile = GetCurrentProfile();
+    if (!profile) return;
+    OptionsAudio& audio = m_audio ? *m_audio : static_cast<OptionsAudio&>(sGameAudio);
+    OptionSliders s;
+    s.master = number("sound_master_lvl");
+    s.music = number("sound_music_lvl");
+    s.effects = number("sound_sfx_lvl");
+    s.engine = number("sound_engine_lvl");
+    s.coDriver = number("sound_co_driver_lvl");
+    ApplyOptionVolumes(s, *profile, audio);
+    profile->m_unitsKmh = flash()->GetBool(var("units_kmh")) ? 1 : 0;
+    profile->m_cameraType = static_cast<int32_t>(number("camera_type"));
+
+    Game* game = Game::GetInstance();
+    BaseState* state = game ? game->GetCurrentState() : nullptr;
+    const bool inRace = state && std::strcmp(state->GetName(), "GS_Race") == 0;
+    if (inRace)
+        if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->ApplyUseStates(false, true);
+
+    const int32_t scheme = static_cast<int32_t>(number("control_type"));
+    if (scheme != profile->m_controlType) ResetHudLayout();
+    profile->m_controlType = scheme;
+    profile->m_controlSensitivity = static_cast<float>(number("control_sensitivity"));
+    if (inRace && game->GetScene())
+        if (RaceCar* car = game->GetScene()->GetPlayerCar())
+            if (PlayerControl* control = car->GetPlayerControl()) control->ReloadSettings();
+    profile->m_miniMapOption = flash()->GetBool(var("mini_map_option")) ? 1 : 0;
+    if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+}
