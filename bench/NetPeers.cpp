@@ -3,6 +3,8 @@
 // per second and one-way latency (median, 99th percentile). Compared with a raw UDP
 // echo on loopback (the floor) and with the reliable channel's send tick, which a
 // message waits for at most once per hop.
+#include "NetPeerBenchSupport.h"
+
 #include "net/CNetStreamManager.h"
 
 #include <benchmark/benchmark.h>
@@ -41,26 +43,6 @@ int BindLoopback(uint16_t& port) {
     return fd;
 }
 
-// A free port below the ephemeral range for the peers' discovery, so that none of their own
-// sockets opened on port 0 shares it.
-uint16_t DiscoveryPort() {
-    int low = 32768, high = 60999;
-    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
-        if (std::fscanf(f, "%d %d", &low, &high) != 2) low = 32768;
-        std::fclose(f);
-    }
-    for (int port = low - 1; port > 1024 && port > low - 2000; --port) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_ANY);
-        sa.sin_port = htons(uint16_t(port));
-        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
-        close(fd);
-        if (free) return uint16_t(port);
-    }
-    return 0;
-}
 
 // One-way time of a 56-byte datagram: half a loopback round trip through an echoing thread.
 void BM_RawUdpEchoOneWay(benchmark::State& state) {
@@ -124,7 +106,7 @@ void BM_SixPeersBroadcast(benchmark::State& state) {
     double delivered = 0, seconds = 0;
     std::vector<int> latencies;
     for (auto _ : state) {
-        const uint16_t port = DiscoveryPort();
+        const uint16_t port = netbench::DiscoveryPort();
         std::vector<pid_t> pids;
         std::vector<std::string> files;
         for (int i = 0; i < kPeers; ++i) {
@@ -134,15 +116,8 @@ void BM_SixPeersBroadcast(benchmark::State& state) {
                 args.insert(args.end(), {"host", "@8000", "burst:" + std::to_string(burst), "@16000", "exit"});
             else
                 args.insert(args.end(), {"join", "wait:joined", "@8000", "burst:" + std::to_string(burst), "@16000", "exit"});
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            pid_t pid = -1;
-            if (posix_spawn(&pid, QX_NETPEER, &actions, nullptr, argv.data(), environ) == 0) pids.push_back(pid);
-            posix_spawn_file_actions_destroy(&actions);
+            const pid_t pid = netbench::SpawnToFile(QX_NETPEER, std::move(args), out);
+            if (pid != -1) pids.push_back(pid);
             files.push_back(out);
             if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }

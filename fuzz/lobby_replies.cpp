@@ -6,6 +6,8 @@
 #include "Online/KVXPlayerMPLobby.h"
 #include "Online/XPlayerUtils.h"
 
+#include "../tests/online_support/QuietPing.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -59,19 +61,7 @@ public:
     size_t sink = 0;
 };
 
-class NoSocket : public PingSocket {
-public:
-    bool Open() override { return false; }
-    bool Resolve(const std::string&, std::string&) override { return false; }
-    int32_t SendTo(const uint8_t*, int32_t, const std::string&) override { return -1; }
-    int32_t Poll() override { return -1; }
-    int32_t Receive(uint8_t*, int32_t, int32_t*, std::string*) override { return -1; }
-    uint16_t ReplyIdentifier(uint16_t sent) const override { return sent; }
-};
-
-std::unique_ptr<KVXPlayerPing> QuietPing(const std::string& host) {
-    return std::make_unique<KVXPlayerPing>(host.c_str(), 0, std::make_unique<NoSocket>());
-}
+using online_test::QuietPing;
 
 void Pend(KVXPlayerMPLobby& client, uint8_t choice, CLobbyParameterAndQuery& parameters) {
     switch (choice % 16) {

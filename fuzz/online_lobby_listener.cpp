@@ -13,6 +13,8 @@
 #include "Online/KVXPlayerServerConfig.h"
 #include "Online/XPlayerUtils.h"
 
+#include "../tests/online_support/QuietPing.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,19 +22,7 @@
 
 namespace {
 
-class NoSocket : public PingSocket {
-public:
-    bool Open() override { return false; }
-    bool Resolve(const std::string&, std::string&) override { return false; }
-    int32_t SendTo(const uint8_t*, int32_t, const std::string&) override { return -1; }
-    int32_t Poll() override { return -1; }
-    int32_t Receive(uint8_t*, int32_t, int32_t*, std::string*) override { return -1; }
-    uint16_t ReplyIdentifier(uint16_t sent) const override { return sent; }
-};
-
-std::unique_ptr<KVXPlayerPing> QuietPing(const std::string& host) {
-    return std::make_unique<KVXPlayerPing>(host.c_str(), 0, std::make_unique<NoSocket>());
-}
+using online_test::QuietPing;
 
 // Names never reach a real resolver.
 bool NoLookup(const char*, in_addr*) { return false; }

@@ -2,6 +2,8 @@
 // DefineMorphShape 1-2) read whole inside its tag, then tessellated at two scales, drawn to a
 // render handler that reads every vertex, hit-tested across its bounds, copied, and its cache
 // block written and read back; morphs are interpolated at three ratios first.
+#include "swf_fuzz_common.h"
+
 #include "swfplayer/log.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/rt_file.h"
@@ -13,64 +15,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-struct memory {
-    std::vector<std::uint8_t> bytes;
-    int position = 0;
-};
-
-memory* mem(const void* d) { return static_cast<memory*>(const_cast<void*>(d)); }
-
-swfplayer::rt_file* open(memory* m) {
-    return new swfplayer::rt_file(
-        m,
-        [](void* dst, int n, void* d) {
-            memory* f = mem(d);
-            int k = std::max(0, std::min(n, static_cast<int>(f->bytes.size()) - f->position));
-            if (k > 0) std::memcpy(dst, f->bytes.data() + f->position, static_cast<std::size_t>(k));
-            f->position += k;
-            return k;
-        },
-        [](const void* src, int n, void* d) {
-            memory* f = mem(d);
-            const auto* s = static_cast<const std::uint8_t*>(src);
-            f->bytes.insert(f->bytes.end(), s, s + n);
-            f->position = static_cast<int>(f->bytes.size());
-            return n;
-        },
-        [](int position, void* d) {
-            mem(d)->position = std::max(0, std::min(position, static_cast<int>(mem(d)->bytes.size())));
-            return 0;
-        },
-        [](void* d) {
-            mem(d)->position = static_cast<int>(mem(d)->bytes.size());
-            return 0;
-        },
-        [](const void* d) { return mem(d)->position; },
-        [](void* d) { return mem(d)->position >= static_cast<int>(mem(d)->bytes.size()); },
-        [](void*) { return 0; });
-}
-
-// Reads every coordinate and index it is given.
-struct reading_render_handler : swfplayer::render_handler {
-    double sum = 0;
-    void draw_indexed_triangles(const float* coords, int vertex_count, const std::uint16_t* indices,
-                                int index_count) override {
-        for (int i = 0; i < index_count; i++) {
-            if (indices[i] >= vertex_count) __builtin_trap();
-            sum += coords[2 * indices[i]] + coords[2 * indices[i] + 1];
-        }
-    }
-    void draw_triangle_strip(const float* coords, int n) override {
-        for (int i = 0; i < 2 * n; i++) sum += coords[i];
-    }
-    void draw_line_strip(const float* coords, int n) override {
-        for (int i = 0; i < 2 * n; i++) sum += coords[i];
-    }
-};
-
-} // namespace
+using swffuzz::memory;
+using swffuzz::reading_render_handler;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace swfplayer;
@@ -93,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
                   static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
     file.bytes.insert(file.bytes.end(), data + 1, data + size);
-    rt_file* f = open(&file);
+    rt_file* f = swffuzz::open(&file);
     smart_ptr<shape_definition> shape;
     morph_shape_definition* morph = nullptr;
     if (tag_type == 46 || tag_type == 84) {
@@ -137,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     smart_ptr<shape_definition> copy(new shape_definition(nullptr));
     copy->copy_geometry(*shape);
     memory cache;
-    rt_file* out = open(&cache);
+    rt_file* out = swffuzz::open(&cache);
     shape->write_cache_data(out, cache_options());
     delete out;
     cache.position = 0;
-    rt_file* in = open(&cache);
+    rt_file* in = swffuzz::open(&cache);
     copy->read_cache_data(in);
     delete in;
     matrix identity;

@@ -16,6 +16,8 @@
 #include "online_support/PlayerScriptServer.h"
 #include "online_support/TestCertificateAuthority.h"
 
+#include "../NetPeerBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -123,15 +125,8 @@ struct Processes {
     void Start(std::vector<std::string> args) {
         const std::string out = "/tmp/qxnetpeer_online_bench_" + std::to_string(getpid()) + "_" + std::to_string(files.size());
         args.insert(args.begin(), QX_NETPEER);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, QX_NETPEER, &actions, nullptr, argv.data(), environ) == 0) pids.push_back(pid);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = netbench::SpawnToFile(QX_NETPEER, std::move(args), out);
+        if (pid != -1) pids.push_back(pid);
         files.push_back(out);
     }
     bool Has(size_t index, const char* event) const {
@@ -220,24 +215,6 @@ void BM_OnlineLaunchUntilNamed(benchmark::State& state) {
 }
 BENCHMARK(BM_OnlineLaunchUntilNamed)->DenseRange(2, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-uint16_t DiscoveryPort() {
-    int low = 32768, high = 60999;
-    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
-        if (std::fscanf(f, "%d %d", &low, &high) != 2) low = 32768;
-        std::fclose(f);
-    }
-    for (int port = low - 1; port > 1024 && port > low - 2000; --port) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_ANY);
-        sa.sin_port = htons(uint16_t(port));
-        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
-        close(fd);
-        if (free) return uint16_t(port);
-    }
-    return 0;
-}
 
 void BM_LanJoinUntilJoined(benchmark::State& state) {
     const int players = int(state.range(0));
@@ -245,7 +222,7 @@ void BM_LanJoinUntilJoined(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         Processes p;
-        const std::string port = std::to_string(DiscoveryPort());
+        const std::string port = std::to_string(netbench::DiscoveryPort());
         p.Start({"--port", port, "--max", "6", "host", "@60000", "exit"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const int64_t start = NowMs();

@@ -15,6 +15,7 @@
 #include "FramePng.h"
 #include "FrameRecorders.h"
 #include "HeadlessGame.h"
+#include "ScreenColourState.h"
 
 #include "IDevice.h"
 #include "platform/device/GLView.h"
@@ -38,10 +39,8 @@ namespace external_display_gl_test {
 using namespace framerec;
 using Rgba = std::array<int, 4>;
 
-zorvik::video::IVideoDriver* gameDriver() {
-    Game* game = Game::GetInstance();
-    return game && game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
-}
+using app_gl_test::gameDriver;
+using app_gl_test::ScreenColourState;
 
 // Pixel (x, y from the top) of RGBA rows stored bottom row first.
 Rgba pixelAt(const std::vector<unsigned char>& rows, int width, int height, int x, int y) {
@@ -62,18 +61,6 @@ Rgba pixelAt(const std::vector<unsigned char>& rows, int width, int height, int 
 std::vector<std::array<int, 2>> samplePoints(int w, int h) {
     return {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}};
 }
-
-// A menu state drawing its whole target: green on the external screen, blue on the device.
-class ScreenColourState : public BaseState {
-public:
-    const char* GetName() override { return "BaseState"; }
-    void Enter() override {}
-    void Exit(bool) override {}
-    void Render() override {
-        const bool external = Game::GetInstance()->m_bExternalScreenPass;
-        DrawFullScreenColourQuad(gameDriver(), external ? 0xFF00FF00u : 0xFF0000FFu);
-    }
-};
 
 // A game of W x H with the offscreen screen of EW x EH attached and an external display on it.
 class ExternalOnMesa : public ::testing::TestWithParam<platform::gl::Api> {

@@ -11,6 +11,7 @@
 
 #include "FrameRecorders.h"
 #include "HeadlessGame.h"
+#include "ScreenColourState.h"
 
 #include "render/GameSceneManager.h"
 
@@ -70,10 +71,7 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-zorvik::video::IVideoDriver* gameDriver() {
-    Game* game = Game::GetInstance();
-    return game && game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
-}
+using app_gl_test::gameDriver;
 
 // A menu screen: a white frame, a red panel near the upper left corner and the fader half dark.
 class PanelState : public BaseState {
@@ -355,21 +353,7 @@ TEST_F(GameOnES2, SplitScreenViewsLandInTheirViewports) {
     m_slots.restore();
 }
 
-namespace {
-
-// Draws its frame over the whole current target: green on the external display, blue on the device.
-class ScreenColourState : public BaseState {
-public:
-    const char* GetName() override { return "BaseState"; }
-    void Enter() override {}
-    void Exit(bool) override {}
-    void Render() override {
-        const bool external = Game::GetInstance()->m_bExternalScreenPass;
-        DrawFullScreenColourQuad(gameDriver(), external ? 0xFF00FF00u : 0xFF0000FFu);
-    }
-};
-
-} // namespace
+using app_gl_test::ScreenColourState;
 
 TEST_F(GameOnES2, ExternalFrameLandsInItsTargetWhileTheScreenKeepsItsOwn) {
     ScreenColourState state;

@@ -684,6 +684,12 @@ public:
         return {"--online", "http://127.0.0.1:" + std::to_string(config->Port()), "--ca", authority.CaFile(), "--home", home,
                 "--max", std::to_string(maxPlayers)};
     }
+    // The options of one online peer driving a network manager under the player name.
+    std::vector<std::string> ManagerOptions(const std::string& name) {
+        std::vector<std::string> o = Options();
+        o.insert(o.end(), {"--manager", name});
+        return o;
+    }
 
     online_test::TestCertificateAuthority authority;
     online_test::TempFolder folder;
@@ -777,20 +783,15 @@ TEST(NetProcessOnline, AKilledOwnerIsOneConnectionLossForEachMember) {
 TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
     OnlineWorld world;
     Peers peers({});
-    auto manager = [&](const std::string& name) {
-        std::vector<std::string> o = world.Options();
-        o.insert(o.end(), {"--manager", name});
-        return o;
-    };
     peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@20000", "finish:60000", "results", "@32000",
                  "exit"},
-                manager("bob"));
+                world.ManagerOptions("bob"));
     ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
     int i = 0;
     for (const char* name : {"carl", "dora"})
         peers.Start({"online", std::string("login:") + name, "joinname:bob", "race", "@20000",
                      "finish:" + std::to_string(61000 + 1000 * i++), "results", "@32000", "exit"},
-                    manager(name));
+                    world.ManagerOptions(name));
     EXPECT_TRUE(peers.WaitAll(60000));
     const std::vector<std::string> owner = peers.Raw(0, "results");
     ASSERT_EQ(owner.size(), 1u);
@@ -810,18 +811,13 @@ TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
 TEST(NetProcessOnline, AMemberKilledMidRaceGetsTimeZero) {
     OnlineWorld world;
     Peers peers({});
-    auto manager = [&](const std::string& name) {
-        std::vector<std::string> o = world.Options();
-        o.insert(o.end(), {"--manager", name});
-        return o;
-    };
     peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@30000", "finish:60000", "results", "@40000",
                  "exit"},
-                manager("bob"));
+                world.ManagerOptions("bob"));
     ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
     peers.Start({"online", "login:carl", "joinname:bob", "race", "@30000", "finish:61000", "results", "@40000", "exit"},
-                manager("carl"));
-    peers.Start({"online", "login:dora", "joinname:bob", "race", "@60000", "exit"}, manager("dora"));
+                world.ManagerOptions("carl"));
+    peers.Start({"online", "login:dora", "joinname:bob", "race", "@60000", "exit"}, world.ManagerOptions("dora"));
     ASSERT_TRUE(peers.WaitForEvent(2, "race_start", 30000));
     const int doraId = peers.Events(2, "race_start").front().id;
     const int carlId = peers.Events(1, "race_start").empty() ? -1 : peers.Events(1, "race_start").front().id;
@@ -842,14 +838,9 @@ TEST(NetProcessOnline, AMemberKilledMidRaceGetsTimeZero) {
 TEST(NetProcessOnline, ALostLobbyServerEndsTheRaceWithConnectionLoss) {
     OnlineWorld world;
     Peers peers({});
-    auto manager = [&](const std::string& name) {
-        std::vector<std::string> o = world.Options();
-        o.insert(o.end(), {"--manager", name});
-        return o;
-    };
-    peers.Start({"online", "login:bob", "host", "members:2", "start", "race", "@25000", "exit"}, manager("bob"));
+    peers.Start({"online", "login:bob", "host", "members:2", "start", "race", "@25000", "exit"}, world.ManagerOptions("bob"));
     ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
-    peers.Start({"online", "login:carl", "joinname:bob", "race", "@25000", "exit"}, manager("carl"));
+    peers.Start({"online", "login:carl", "joinname:bob", "race", "@25000", "exit"}, world.ManagerOptions("carl"));
     ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 30000));
     ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 10000));
     world.lobby.reset();

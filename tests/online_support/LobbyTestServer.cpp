@@ -1,4 +1,5 @@
 #include "online_support/LobbyTestServer.h"
+#include "online_support/ServerSetup.h"
 
 #include <openssl/ssl.h>
 
@@ -68,23 +69,8 @@ void LobbyTestServer::ResetReplies() {
 
 LobbyTestServer::LobbyTestServer(LobbyTestServerOptions options) {
     ResetReplies();
-    if (!options.certFile.empty()) {
-        m_context = SSL_CTX_new(TLS_server_method());
-        if (m_context && (SSL_CTX_use_certificate_file(m_context, options.certFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-                          SSL_CTX_use_PrivateKey_file(m_context, options.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
-            SSL_CTX_free(m_context);
-            m_context = nullptr;
-        }
-    }
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listen, 8);
-    socklen_t size = sizeof address;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
+    m_context = ServerTlsContext(options.certFile, options.keyFile);
+    m_listen = ListenOnLoopback(8, m_port);
     m_thread = std::thread([this] { Loop(); });
 }
 

@@ -28,6 +28,8 @@
 
 #include "SessionTestSupport.h"
 
+#include "online_support/QuietPing.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -53,19 +55,7 @@ using LS = online_test::LobbyTestServer;
 
 namespace {
 
-class NoPingSocket : public PingSocket {
-public:
-    bool Open() override { return false; }
-    bool Resolve(const std::string&, std::string&) override { return false; }
-    int32_t SendTo(const uint8_t*, int32_t, const std::string&) override { return -1; }
-    int32_t Poll() override { return -1; }
-    int32_t Receive(uint8_t*, int32_t, int32_t*, std::string*) override { return -1; }
-    uint16_t ReplyIdentifier(uint16_t sent) const override { return sent; }
-};
-
-std::unique_ptr<KVXPlayerPing> QuietPing(const std::string& host) {
-    return std::make_unique<KVXPlayerPing>(host.c_str(), 0, std::make_unique<NoPingSocket>());
-}
+using online_test::QuietPing;
 
 PlayerScriptServer::Answer Reply(std::string body) {
     return [body](const PlayerRequest&) { return PlayerScriptServer::Body(body); };

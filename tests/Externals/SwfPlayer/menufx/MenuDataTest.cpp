@@ -22,14 +22,24 @@ namespace menu_data_test {
 using namespace swfplayer;
 using Log = std::vector<std::string>;
 
-TEST(MenuData, TheSampleMenuLoadsFromTheDataFolderAndItsButtonAnswers) {
-    zorvik::io::IFileSystem* raw = nullptr;
-    zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
-    boost::intrusive_ptr<zorvik::io::IFileSystem> fs = qxtest::adopt(raw);
-    ASSERT_TRUE(fs);
-    ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
-    ASSERT_TRUE(fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
-    RenderFX::SetFileSystem(fs.get());
+// The engine's file system over the data folder and its file index, set as the menus' files.
+class MenuData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zorvik::io::IFileSystem* raw = nullptr;
+        zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
+        m_fs = qxtest::adopt(raw);
+        ASSERT_TRUE(m_fs);
+        ASSERT_TRUE(m_fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
+        ASSERT_TRUE(m_fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
+        RenderFX::SetFileSystem(m_fs.get());
+    }
+    void TearDown() override { RenderFX::SetFileSystem(nullptr); }
+
+    boost::intrusive_ptr<zorvik::io::IFileSystem> m_fs;
+};
+
+TEST_F(MenuData, TheSampleMenuLoadsFromTheDataFolderAndItsButtonAnswers) {
     {
         MenuHarness menu;
         ASSERT_TRUE(menu.LoadMovie("menu_sample.swf"));
@@ -53,17 +63,9 @@ TEST(MenuData, TheSampleMenuLoadsFromTheDataFolderAndItsButtonAnswers) {
         EXPECT_EQ(menu.TakeLog(), (Log{"clicked btn_start c0"}));
         menu.Unload();
     }
-    RenderFX::SetFileSystem(nullptr);
 }
 
-TEST(MenuData, TheLoaderSamplePullsItsSubScreenIntoItsSlot) {
-    zorvik::io::IFileSystem* raw = nullptr;
-    zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
-    boost::intrusive_ptr<zorvik::io::IFileSystem> fs = qxtest::adopt(raw);
-    ASSERT_TRUE(fs);
-    ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
-    ASSERT_TRUE(fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
-    RenderFX::SetFileSystem(fs.get());
+TEST_F(MenuData, TheLoaderSamplePullsItsSubScreenIntoItsSlot) {
     {
         MenuHarness menu;
         ASSERT_TRUE(menu.LoadMovie("loader_sample.swf"));
@@ -92,7 +94,6 @@ TEST(MenuData, TheLoaderSamplePullsItsSubScreenIntoItsSlot) {
         EXPECT_TRUE(menu.TakeLog().empty());
         menu.Unload();
     }
-    RenderFX::SetFileSystem(nullptr);
 }
 
 } // namespace menu_data_test
