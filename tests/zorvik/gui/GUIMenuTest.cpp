@@ -59,16 +59,9 @@ boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
     return in;
 }
 
-class GUIMenu : public ::testing::Test {
+class GUIMenu : public GUIOwnerFixture<CMenuFont> {
 protected:
-    void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({400, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        Font = qxtest::adopt(new CMenuFont(6));
-        Env->getSkin()->setFont(Font.get(), EGDF_MENU);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 400, 300});
-    }
+    void SetUp() override { startDevice({400, 300}, new CMenuFont(6), EGDF_MENU); }
     // The lines of the owner's log for GUI events of the type, "<caller>" each.
     std::vector<std::string> ownerEvents(u32 type) const {
         const std::string prefix = "owner:gui" + std::to_string(type) + "(";
@@ -86,13 +79,6 @@ protected:
         const auto& c = Owner->getChildren();
         return std::find(c.begin(), c.end(), e) != c.end();
     }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    IGUIElement* Owner = nullptr;
-    boost::intrusive_ptr<CMenuFont> Font;
 };
 
 } // namespace

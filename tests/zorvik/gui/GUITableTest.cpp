@@ -51,17 +51,10 @@ public:
     std::vector<SDraw> Draws;
 };
 
-class GUITable : public ::testing::Test {
+class GUITable : public GUIOwnerFixture<CTableFont> {
 protected:
-    void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({400, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        // Rows and the header are 10 + 2 * 2 = 14 high.
-        Font = qxtest::adopt(new CTableFont(6, 10));
-        Env->getSkin()->setFont(Font.get(), EGDF_DEFAULT);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 400, 300});
-    }
+    // Rows and the header are 10 + 2 * 2 = 14 high.
+    void SetUp() override { startDevice({400, 300}, new CTableFont(6, 10)); }
     CGUITable* table(const core::recti& r = {0, 0, 200, 100}) {
         auto* t = static_cast<CGUITable*>(Env->addTable(r, Owner, 7));
         t->setName("table");
@@ -82,12 +75,6 @@ protected:
         for (s32 r = 0; r < t->getRowCount(); ++r) s += (r ? "," : "") + narrow(t->getCellText(r, c));
         return s;
     }
-    std::vector<u32> ownerGUIEvents() const {
-        std::vector<u32> types;
-        for (const std::string& line : eventLog())
-            if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
-        return types;
-    }
     void post(u32 type, s32 x, s32 y) { Env->postEventFromUser(mouseEvent(type, x, y)); }
     void wheel(f32 value, s32 x, s32 y) {
         SEvent e = mouseEvent(EMIE_MOUSE_WHEEL, x, y);
@@ -95,13 +82,6 @@ protected:
         Env->postEventFromUser(e);
     }
     s32 barSize() const { return Env->getSkin()->getSize(EGDS_SCROLLBAR_SIZE); }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    IGUIElement* Owner = nullptr;
-    boost::intrusive_ptr<CTableFont> Font;
 };
 
 } // namespace

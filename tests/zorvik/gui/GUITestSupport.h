@@ -1,7 +1,7 @@
 // Shared helpers of the GUI tests: elements that record and consume events, a test label and a
 // factory that makes it (for the element-factory tests), a font of fixed-size glyphs, an engine
-// device with no platform side, and one on a null driver that records every 2D quad its 2D
-// renderer hands the driver.
+// device with no platform side, one on a null driver that records every 2D quad its 2D renderer
+// hands the driver, and a fixture that puts a font and an owner element on the latter.
 #pragma once
 
 #include "zorvik/collada/SceneTestSupport.h"
@@ -13,6 +13,7 @@
 #include "gui/IGUIElementFactory.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUIStaticText.h"
+#include "os.h"
 #include "support/TestSupport.h"
 #include "video/C2DRenderer.h"
 #include "video/CNullDriver.h"
@@ -284,6 +285,49 @@ public:
     }
 
     CRecordingDriver* Driver;
+};
+
+// The GUI event types the element named "owner" logged, in order.
+inline std::vector<u32> ownerGUIEvents() {
+    std::vector<u32> types;
+    for (const std::string& line : eventLog())
+        if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
+    return types;
+}
+
+// A recording device of the given size whose skin draws with the fixture's font, and a recording
+// element "owner" over the whole screen for the elements under test; the log starts empty and the
+// virtual clock is reset afterwards.
+template <typename TFont>
+class GUIOwnerFixture : public ::testing::Test {
+protected:
+    void startDevice(const core::dimension2di& size, TFont* font, EGUI_DEFAULT_FONT which = EGDF_DEFAULT) {
+        eventLog().clear();
+        Device = qxtest::adopt(new CRecordingDevice(size, Folder.path().string()));
+        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
+        Font = qxtest::adopt(font);
+        Env->getSkin()->setFont(Font.get(), which);
+        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, size.Width, size.Height});
+    }
+    void TearDown() override { os::Timer::resetForTesting(); }
+    // Stops the virtual clock at the time.
+    static void at(u32 ms) {
+        os::Timer::setVirtualTime(ms);
+        os::Timer::pauseVirtual();
+    }
+    // The owner's GUI event types since the last call.
+    static std::vector<u32> events() {
+        std::vector<u32> types = ownerGUIEvents();
+        eventLog().clear();
+        return types;
+    }
+
+    qxtest::io::ProcessStateGuard Guard;
+    qxtest::TempDir Folder;
+    boost::intrusive_ptr<CRecordingDevice> Device;
+    CGUIEnvironment* Env = nullptr;
+    CRecordingElement* Owner = nullptr;
+    boost::intrusive_ptr<TFont> Font;
 };
 
 } // namespace guitest
