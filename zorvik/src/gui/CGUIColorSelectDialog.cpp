@@ -3,7 +3,6 @@
 #include "GUIDialogParts.h"
 #include "gui/CGUIWindow.h"
 #include "gui/IGUIEditBox.h"
-#include "gui/IGUIFont.h"
 #include "gui/IGUIImage.h"
 #include "gui/IGUIScrollBar.h"
 #include "gui/IGUIStaticText.h"
@@ -239,17 +238,9 @@ bool CGUIColorSelectDialog::OnEvent(const SEvent& event) {
 
 void CGUIColorSelectDialog::draw() {
     if (!Visible) return;
-    if (IGUISkin* skin = Environment->getSkin()) {
-        core::recti title =
-            skin->draw3DWindowBackground(this, true, skin->getColor(EGDC_ACTIVE_BORDER), AbsoluteRect, &ClipRect);
-        if (!Text.empty()) {
-            title.UpperLeftCorner.X = dialog::coord(s64(title.UpperLeftCorner.X) + 2);
-            title.LowerRightCorner.X =
-                dialog::coord(s64(title.LowerRightCorner.X) - skin->getSize(EGDS_WINDOW_BUTTON_WIDTH) - 5);
-            if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
-                font->draw(Text.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &ClipRect);
-        }
-    }
+    if (IGUISkin* skin = Environment->getSkin())
+        dialog::drawWindowPane(skin, this, Text, AbsoluteRect, ClipRect, 2, 0,
+                               s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) + 5);
     IGUIElement::draw();
 }
 

@@ -3,7 +3,6 @@
 #include "GUIDialogParts.h"
 #include "IFileSystem.h"
 #include "gui/CGUIButton.h"
-#include "gui/IGUIFont.h"
 #include "gui/IGUIListBox.h"
 #include "gui/IGUIStaticText.h"
 
@@ -166,15 +165,8 @@ void CGUIFileOpenDialog::draw() {
     if (!Visible) return;
     IGUISkin* skin = Environment->getSkin();
     if (!skin) return;
-    core::recti title =
-        skin->draw3DWindowBackground(this, true, skin->getColor(EGDC_ACTIVE_BORDER), AbsoluteRect, &ClipRect);
-    if (!Text.empty()) {
-        title.UpperLeftCorner.X = dialog::coord(s64(title.UpperLeftCorner.X) + 2);
-        title.LowerRightCorner.X =
-            dialog::coord(s64(title.LowerRightCorner.X) - (s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) + 5));
-        if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
-            font->draw(Text.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &ClipRect);
-    }
+    dialog::drawWindowPane(skin, this, Text, AbsoluteRect, ClipRect, 2, 0,
+                           s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) + 5);
     IGUIElement::draw();
 }
 

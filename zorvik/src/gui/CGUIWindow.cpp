@@ -1,7 +1,6 @@
 #include "gui/CGUIWindow.h"
 
 #include "GUIDialogParts.h"
-#include "gui/IGUIFont.h"
 
 #include <limits>
 
@@ -100,18 +99,9 @@ bool CGUIWindow::OnEvent(const SEvent& event) {
 
 void CGUIWindow::draw() {
     if (!Visible) return;
-    if (IGUISkin* skin = Environment->getSkin()) {
-        core::recti title =
-            skin->draw3DWindowBackground(this, true, skin->getColor(EGDC_ACTIVE_BORDER), AbsoluteRect, &ClipRect);
-        if (!Text.empty()) {
-            title.UpperLeftCorner.X = dialog::coord(s64(title.UpperLeftCorner.X) + skin->getSize(EGDS_TEXT_DISTANCE_X));
-            title.UpperLeftCorner.Y = dialog::coord(s64(title.UpperLeftCorner.Y) + skin->getSize(EGDS_TEXT_DISTANCE_Y));
-            title.LowerRightCorner.X =
-                dialog::coord(s64(title.LowerRightCorner.X) - skin->getSize(EGDS_WINDOW_BUTTON_WIDTH) + 5);
-            if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
-                font->draw(Text.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &ClipRect);
-        }
-    }
+    if (IGUISkin* skin = Environment->getSkin())
+        dialog::drawWindowPane(skin, this, Text, AbsoluteRect, ClipRect, skin->getSize(EGDS_TEXT_DISTANCE_X),
+                               skin->getSize(EGDS_TEXT_DISTANCE_Y), s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) - 5);
     IGUIElement::draw();
 }
 

@@ -1,9 +1,11 @@
 // Pieces shared by the window, the message box, the colour dialog and the small widgets: skin
-// values with the fallbacks used without a skin, title-bar buttons, dragging inside the parent.
+// values with the fallbacks used without a skin, title-bar buttons, the window pane, dragging
+// inside the parent.
 #pragma once
 
 #include "gui/CGUIButton.h"
 #include "gui/IGUIEnvironment.h"
+#include "gui/IGUIFont.h"
 #include "gui/IGUISkin.h"
 #include "gui/IGUISpriteBank.h"
 
@@ -56,6 +58,19 @@ inline CGUIButton* addTitleButton(IGUIEnvironment* env, IGUIElement* parent, con
     button->setAlignment(EGUIA_LOWERRIGHT, EGUIA_LOWERRIGHT, EGUIA_UPPERLEFT, EGUIA_UPPERLEFT);
     setSkinSprites(env, button, icon);
     return button;
+}
+
+// A dialog's window pane with a title bar and, unless empty, its caption in the bar: moved in by
+// `left` and `top`, ending `rightGap` before the bar's end (room for the title buttons).
+inline void drawWindowPane(IGUISkin* skin, IGUIElement* self, const core::stringw& caption, const core::recti& rect,
+                           const core::recti& clip, s64 left, s64 top, s64 rightGap) {
+    core::recti title = skin->draw3DWindowBackground(self, true, skin->getColor(EGDC_ACTIVE_BORDER), rect, &clip);
+    if (caption.empty()) return;
+    title.UpperLeftCorner.X = coord(s64(title.UpperLeftCorner.X) + left);
+    if (top) title.UpperLeftCorner.Y = coord(s64(title.UpperLeftCorner.Y) + top);
+    title.LowerRightCorner.X = coord(s64(title.LowerRightCorner.X) - rightGap);
+    if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
+        font->draw(caption.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &clip);
 }
 
 // One step of a drag by the title: no move while the pointer is outside the parent shrunk by 1.
