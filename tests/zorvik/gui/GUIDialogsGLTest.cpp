@@ -35,8 +35,6 @@ const SColor Rim(0, 200, 0, 255);
 const SColor Face(90, 90, 90, 255);
 const SColor Shadow(30, 30, 120, 255);
 
-SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
-
 class GUIDialogsGL : public GUIGLFixture {
 protected:
     static constexpr int W = 320;

@@ -47,8 +47,6 @@ public:
     std::vector<SDraw> Draws;
 };
 
-SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
-
 [[maybe_unused]] SEvent guiEvent(EGUI_EVENT_TYPE type, IGUIElement* caller, IGUIElement* element = nullptr) {
     SEvent e;
     e.EventType = EET_GUI_EVENT;
@@ -61,10 +59,6 @@ protected:
     void SetUp() override {
         startDevice({600, 400}, new CLogFont());
         at(7000);
-    }
-    void click(s32 x, s32 y) {
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
     }
     static core::position2di centre(IGUIElement* e) {
         const core::recti& r = e->getAbsolutePosition();

@@ -25,11 +25,6 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? core::stringw2stringc(w).c_str() : "(null)"; }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 // Glyphs Advance wide and 12 high.
 class CMenuFont : public IGUIFont {
 public:
@@ -71,10 +66,6 @@ protected:
         return callers;
     }
     void post(u32 type, s32 x, s32 y) { Env->postEventFromUser(mouseEvent(type, x, y)); }
-    void click(s32 x, s32 y) {
-        post(EMIE_LMOUSE_PRESSED_DOWN, x, y);
-        post(EMIE_LMOUSE_LEFT_UP, x, y);
-    }
     bool isChildOfOwner(IGUIElement* e) const {
         const auto& c = Owner->getChildren();
         return std::find(c.begin(), c.end(), e) != c.end();

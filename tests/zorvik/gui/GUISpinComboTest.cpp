@@ -23,8 +23,6 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? std::string(w, w + std::wcslen(w)) : std::string("<none>"); }
 
-SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
-
 SEvent wheel(f32 value) {
     SEvent e = mouseEvent(EMIE_MOUSE_WHEEL, 20, 20);
     e.MouseInput.Wheel = value;

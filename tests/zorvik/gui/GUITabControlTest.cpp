@@ -18,11 +18,6 @@ using video::SColor;
 
 namespace {
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 class GUITabControl : public GUIOwnerFixture<CFixedFont> {
 protected:
     // Glyphs 6 wide: a caption of n characters gives a button 6 n + 20 wide.
@@ -32,10 +27,6 @@ protected:
     }
     size_t ownerTabEvents() const {
         return static_cast<size_t>(std::count(eventLog().begin(), eventLog().end(), "owner:gui17(?,-)"));
-    }
-    void click(s32 x, s32 y) {
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
     }
     void clickInside(const core::recti& r) {
         click((r.UpperLeftCorner.X + r.LowerRightCorner.X) / 2, (r.UpperLeftCorner.Y + r.LowerRightCorner.Y) / 2);

@@ -27,11 +27,6 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? core::stringw2stringc(w).c_str() : "(null)"; }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 // Glyphs Advance wide and Height high; "..." is three glyphs. Every draw is logged.
 class CTableFont : public IGUIFont {
 public:

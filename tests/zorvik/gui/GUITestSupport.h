@@ -191,6 +191,15 @@ inline SEvent keyEvent(u32 key, bool shift = false, bool control = false, bool d
     return e;
 }
 
+// A key going down or up, without shift or control.
+inline SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
+
+// "(left, top, right, bottom)".
+inline std::string str(const core::recti& r) {
+    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
+           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
+}
+
 // One quad the 2D renderer handed to the driver.
 struct SQuad {
     core::recti Rect;
@@ -314,6 +323,11 @@ protected:
     static void at(u32 ms) {
         os::Timer::setVirtualTime(ms);
         os::Timer::pauseVirtual();
+    }
+    // A left press and release at the point, posted as the user's.
+    void click(s32 x, s32 y) {
+        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
+        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
     }
     // The owner's GUI event types since the last call.
     static std::vector<u32> events() {

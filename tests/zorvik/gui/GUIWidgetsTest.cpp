@@ -25,11 +25,6 @@ using video::SColor;
 
 namespace {
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 std::string narrow(const core::stringw& w) { return std::string(w.begin(), w.end()); }
 
 // Fixed glyphs that log every draw and count every measure.
