@@ -36,24 +36,6 @@ public:
     s32 Advance;
 };
 
-boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
-    boost::intrusive_ptr<io::CMemoryWriteFile> file(new io::CMemoryWriteFile, false);
-    {
-        boost::intrusive_ptr<io::IXMLWriter> writer(io::createXMLWriter(file.get()), false);
-        io::CAttributesXMLWriter attributesWriter(writer.get(), true);
-        attributesWriter.write(out);
-    }
-    auto in = qxtest::adopt(new io::CAttributes(nullptr));
-    io::IReadFile* read = io::createMemoryReadFile(file->getData(), static_cast<s32>(file->getSize()), "m.xml", false);
-    boost::intrusive_ptr<io::IXMLReader> reader(io::createXMLReader(read), false);
-    read->drop();
-    while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
-    }
-    io::CAttributesXMLReader attributesReader(reader.get(), true);
-    EXPECT_TRUE(attributesReader.read(in.get()));
-    return in;
-}
-
 class GUIMenu : public GUIOwnerFixture<CMenuFont> {
 protected:
     void SetUp() override { startDevice({400, 300}, new CMenuFont(6), EGDF_MENU); }

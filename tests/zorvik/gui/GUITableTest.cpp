@@ -332,29 +332,6 @@ TEST_F(GUITable, ActiveColumnModesSetTheOrderingAndTellTheParent) {
 // ---------------------------------------------------------------------------------------------
 // Attributes
 
-namespace {
-
-// The container written as the GUI file writes it and read back from that XML.
-boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
-    boost::intrusive_ptr<io::CMemoryWriteFile> file(new io::CMemoryWriteFile, false);
-    {
-        boost::intrusive_ptr<io::IXMLWriter> writer(io::createXMLWriter(file.get()), false);
-        io::CAttributesXMLWriter attributesWriter(writer.get(), true);
-        attributesWriter.write(out);
-    }
-    auto in = qxtest::adopt(new io::CAttributes(nullptr));
-    io::IReadFile* read = io::createMemoryReadFile(file->getData(), static_cast<s32>(file->getSize()), "t.xml", false);
-    boost::intrusive_ptr<io::IXMLReader> reader(io::createXMLReader(read), false);
-    read->drop();
-    while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
-    }
-    io::CAttributesXMLReader attributesReader(reader.get(), true);
-    EXPECT_TRUE(attributesReader.read(in.get()));
-    return in;
-}
-
-} // namespace
-
 TEST_F(GUITable, AttributesSurviveTheGUIFileWithIndexZeroNamesApart) {
     CGUITable* t = table({10, 20, 210, 120});
     t->addColumn(L"first");

@@ -7,8 +7,15 @@
 #include "zorvik/collada/SceneTestSupport.h"
 #include "zorvik/io/IoTestSupport.h"
 
+#include "CAttributes.h"
+#include "CAttributesXMLReader.h"
+#include "CAttributesXMLWriter.h"
+#include "CMemoryWriteFile.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
+#include "IReadFile.h"
+#include "IXMLReader.h"
+#include "IXMLWriter.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIElementFactory.h"
 #include "gui/IGUIFont.h"
@@ -198,6 +205,25 @@ inline SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
 inline std::string str(const core::recti& r) {
     return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
            std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
+}
+
+// The attributes written as the GUI file writes them and read back from that XML.
+inline boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
+    boost::intrusive_ptr<io::CMemoryWriteFile> file(new io::CMemoryWriteFile, false);
+    {
+        boost::intrusive_ptr<io::IXMLWriter> writer(io::createXMLWriter(file.get()), false);
+        io::CAttributesXMLWriter attributesWriter(writer.get(), true);
+        attributesWriter.write(out);
+    }
+    auto in = qxtest::adopt(new io::CAttributes(nullptr));
+    io::IReadFile* read = io::createMemoryReadFile(file->getData(), static_cast<s32>(file->getSize()), "gui.xml", false);
+    boost::intrusive_ptr<io::IXMLReader> reader(io::createXMLReader(read), false);
+    read->drop();
+    while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
+    }
+    io::CAttributesXMLReader attributesReader(reader.get(), true);
+    EXPECT_TRUE(attributesReader.read(in.get()));
+    return in;
 }
 
 // One quad the 2D renderer handed to the driver.
