@@ -138,24 +138,15 @@ bool CGUIFileOpenDialog::OnEvent(const SEvent& event) {
         }
         break;
     }
-    case EET_MOUSE_INPUT_EVENT: {
-        const core::position2di p(event.MouseInput.X, event.MouseInput.Y);
-        switch (event.MouseInput.Event) {
-        case EMIE_MOUSE_WHEEL: return FileBox ? FileBox->OnEvent(event) : false;
-        case EMIE_LMOUSE_PRESSED_DOWN:
-            DragStart = p;
-            Dragging = true;
-            Environment->setFocus(this);
-            return true;
-        case EMIE_LMOUSE_LEFT_UP: Dragging = false; return true;
-        case EMIE_MOUSE_MOVED:
-            if (!Dragging) break;
-            dialog::dragTo(this, DragStart, p);
-            return true;
-        default: break;
+    case EET_MOUSE_INPUT_EVENT:
+        if (event.MouseInput.Event == EMIE_MOUSE_WHEEL) return FileBox ? FileBox->OnEvent(event) : false;
+        switch (dialog::stepDrag(this, event.MouseInput, DragStart, Dragging)) {
+        case dialog::EDragStep::Ignored: break;
+        case dialog::EDragStep::Started: Environment->setFocus(this); return true;
+        case dialog::EDragStep::Ended:
+        case dialog::EDragStep::Moved: return true;
         }
         break;
-    }
     default: break;
     }
     return IGUIElement::OnEvent(event);

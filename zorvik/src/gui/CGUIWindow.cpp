@@ -75,23 +75,16 @@ bool CGUIWindow::OnEvent(const SEvent& event) {
         default: break;
         }
         break;
-    case EET_MOUSE_INPUT_EVENT: {
-        const core::position2di p(event.MouseInput.X, event.MouseInput.Y);
-        switch (event.MouseInput.Event) {
-        case EMIE_LMOUSE_PRESSED_DOWN:
-            DragStart = p;
-            Dragging = true;
+    case EET_MOUSE_INPUT_EVENT:
+        switch (dialog::stepDrag(this, event.MouseInput, DragStart, Dragging)) {
+        case dialog::EDragStep::Ignored: break;
+        case dialog::EDragStep::Started:
             if (Parent) Parent->bringToFront(this);
             return true;
-        case EMIE_LMOUSE_LEFT_UP: Dragging = false; return true;
-        case EMIE_MOUSE_MOVED:
-            if (!Dragging) break;
-            dialog::dragTo(this, DragStart, p);
-            return true;
-        default: break;
+        case dialog::EDragStep::Ended:
+        case dialog::EDragStep::Moved: return true;
         }
         break;
-    }
     default: break;
     }
     return IGUIElement::OnEvent(event);

@@ -85,6 +85,28 @@ inline void dragTo(IGUIElement* self, core::position2di& dragStart, const core::
     dragStart = p;
 }
 
+// What a mouse event did to a drag by the title.
+enum class EDragStep { Ignored, Started, Ended, Moved };
+
+// A left press starts a drag at the pointer, a release ends it and a move while dragging drags the
+// element (see dragTo); anything else is ignored.
+inline EDragStep stepDrag(IGUIElement* self, const SEvent::SMouseInput& mouse, core::position2di& dragStart,
+                          bool& dragging) {
+    const core::position2di p(mouse.X, mouse.Y);
+    switch (mouse.Event) {
+    case EMIE_LMOUSE_PRESSED_DOWN:
+        dragStart = p;
+        dragging = true;
+        return EDragStep::Started;
+    case EMIE_LMOUSE_LEFT_UP: dragging = false; return EDragStep::Ended;
+    case EMIE_MOUSE_MOVED:
+        if (!dragging) return EDragStep::Ignored;
+        dragTo(self, dragStart, p);
+        return EDragStep::Moved;
+    default: return EDragStep::Ignored;
+    }
+}
+
 // A GUI event from the element to its parent; false without a parent.
 inline bool postToParent(IGUIElement* self, EGUI_EVENT_TYPE type) {
     IGUIElement* parent = self->getParent();
