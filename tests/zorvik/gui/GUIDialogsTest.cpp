@@ -47,13 +47,6 @@ public:
     std::vector<SDraw> Draws;
 };
 
-[[maybe_unused]] SEvent guiEvent(EGUI_EVENT_TYPE type, IGUIElement* caller, IGUIElement* element = nullptr) {
-    SEvent e;
-    e.EventType = EET_GUI_EVENT;
-    e.GUIEvent = {caller, element, static_cast<u32>(type)};
-    return e;
-}
-
 class GUIDialogs : public GUIOwnerFixture<CLogFont> {
 protected:
     void SetUp() override {

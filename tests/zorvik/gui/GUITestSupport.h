@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "video/C2DRenderer.h"
 #include "video/CNullDriver.h"
+#include "video/CNullTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,23 @@ inline SEvent keyEvent(u32 key, bool shift = false, bool control = false, bool d
 
 // A key going down or up, without shift or control.
 inline SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
+
+// A GUI event of the type from the caller.
+inline SEvent guiEvent(EGUI_EVENT_TYPE type, IGUIElement* caller, IGUIElement* element = nullptr) {
+    SEvent e;
+    e.EventType = EET_GUI_EVENT;
+    e.GUIEvent = {caller, element, static_cast<u32>(type)};
+    return e;
+}
+
+// An RGBA texture of the size with no driver behind it.
+inline boost::intrusive_ptr<video::ITexture> texture(const char* name, u32 w, u32 h) {
+    video::STextureDesc desc;
+    desc.Format = video::EPF_R8G8B8A8;
+    desc.Width = w;
+    desc.Height = h;
+    return qxtest::adopt<video::ITexture>(new video::CNullTexture(name, nullptr, desc));
+}
 
 // "(left, top, right, bottom)".
 inline std::string str(const core::recti& r) {

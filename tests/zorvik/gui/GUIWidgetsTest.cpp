@@ -48,14 +48,6 @@ public:
     mutable int Measures = 0;
 };
 
-boost::intrusive_ptr<video::ITexture> texture(const char* name, u32 w, u32 h) {
-    video::STextureDesc desc;
-    desc.Format = video::EPF_R8G8B8A8;
-    desc.Width = w;
-    desc.Height = h;
-    return qxtest::adopt<video::ITexture>(new video::CNullTexture(name, nullptr, desc));
-}
-
 // The wall clock the scroll bar reads, driven by the tests.
 u32 g_wallClock = 0;
 u32 wallClock() { return g_wallClock; }
