@@ -1,8 +1,11 @@
-// An engine device on the null driver for the GUI benchmarks.
+// An engine device on the null driver for the GUI benchmarks, and the long texts they lay out.
 #pragma once
 
 #include "IDevice.h"
 #include "video/CNullDriver.h"
+
+#include <cstddef>
+#include <string>
 
 namespace benchsupport {
 
@@ -27,5 +30,18 @@ public:
     void setWindowResizable(bool) override {}
     bool stepPlatform() override { return true; }
 };
+
+// `length` characters: words of 1 to 9 letters between single spaces, with `hyphens` every
+// eleventh separator a hyphen.
+inline std::wstring wordText(std::size_t length, bool hyphens) {
+    std::wstring s;
+    for (int i = 0; s.size() < length; ++i) {
+        const int letters = 1 + (i * 5) % 9;
+        for (int c = 0; c < letters; ++c) s.push_back(static_cast<wchar_t>(L'a' + (i + c) % 26));
+        s.push_back(hyphens && i % 11 == 10 ? L'-' : L' ');
+    }
+    s.resize(length);
+    return s;
+}
 
 } // namespace benchsupport

@@ -19,17 +19,7 @@ using benchsupport::CGUIBenchDevice;
 
 namespace {
 
-// 10,000 characters: words of 1 to 9 letters between single spaces.
-std::wstring text10k() {
-    std::wstring s;
-    for (int i = 0; s.size() < 10000; ++i) {
-        const int length = 1 + (i * 5) % 9;
-        for (int c = 0; c < length; ++c) s.push_back(static_cast<wchar_t>(L'a' + (i + c) % 26));
-        s.push_back(L' ');
-    }
-    s.resize(10000);
-    return s;
-}
+std::wstring text10k() { return benchsupport::wordText(10000, false); }
 
 SEvent typed(wchar_t c) {
     SEvent e;

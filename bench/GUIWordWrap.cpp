@@ -16,17 +16,8 @@ using benchsupport::CGUIBenchDevice;
 
 namespace {
 
-// 10,240 characters: words of 1 to 9 letters between single spaces, a hyphen now and then.
-std::wstring text10k() {
-    std::wstring s;
-    for (int i = 0; s.size() < 10240; ++i) {
-        const int length = 1 + (i * 5) % 9;
-        for (int c = 0; c < length; ++c) s.push_back(static_cast<wchar_t>(L'a' + (i + c) % 26));
-        s.push_back(i % 11 == 10 ? L'-' : L' ');
-    }
-    s.resize(10240);
-    return s;
-}
+// 10 KB with a hyphen now and then.
+std::wstring text10k() { return benchsupport::wordText(10240, true); }
 
 void BM_WrapOnSetText10KB(benchmark::State& state) {
     CGUIBenchDevice* device = new CGUIBenchDevice();

@@ -4,6 +4,7 @@
 // the tree is then resized, drawn, hovered, pressed, dragged, scrolled, tabbed through and
 // written out again.
 #include "attribute_fuzz_common.h"
+#include "gui_fuzz_events.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIButton.h"
 #include "gui/IGUIEditBox.h"
@@ -20,17 +21,6 @@
 
 using namespace zorvik;
 using namespace zorvik::gui;
-
-namespace {
-
-SEvent mouse(s32 x, s32 y, u32 type) {
-    SEvent e;
-    e.EventType = EET_MOUSE_INPUT_EVENT;
-    e.MouseInput = {x, y, 0.f, type};
-    return e;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const boost::intrusive_ptr<io::CAttributes> in = readFuzzAttributes(data, size);

@@ -4,6 +4,7 @@
 #include "IReadFile.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIButton.h"
+#include "gui_fuzz_events.h"
 #include "video/CNullDriver.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -14,13 +15,6 @@ using namespace zorvik;
 using namespace zorvik::gui;
 
 namespace {
-
-SEvent mouse(s32 x, s32 y, u32 type) {
-    SEvent e;
-    e.EventType = EET_MOUSE_INPUT_EVENT;
-    e.MouseInput = {x, y, 0.f, type};
-    return e;
-}
 
 bool load(CGUIEnvironment* env, const void* data, std::size_t size, IGUIElement* parent) {
     boost::intrusive_ptr<io::IReadFile> file(io::createMemoryReadFile(data, static_cast<s32>(size), "fuzz.xml", false),

@@ -14,6 +14,7 @@
 #include "gui/CGUITabControl.h"
 #include "gui/CGUIWindow.h"
 #include "gui/IGUITable.h"
+#include "gui_fuzz_events.h"
 #include "video/CNullDriver.h"
 
 #include <cstddef>
@@ -22,24 +23,6 @@
 
 using namespace zorvik;
 using namespace zorvik::gui;
-
-namespace {
-
-SEvent mouse(s32 x, s32 y, u32 type, f32 wheel = 0.f) {
-    SEvent e;
-    e.EventType = EET_MOUSE_INPUT_EVENT;
-    e.MouseInput = {x, y, wheel, type};
-    return e;
-}
-
-SEvent keyPress(u32 key, bool down) {
-    SEvent e;
-    e.EventType = EET_KEY_INPUT_EVENT;
-    e.KeyInput = {0, key, down, false, false};
-    return e;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const boost::intrusive_ptr<io::CAttributes> in = readFuzzAttributes(data, size);

@@ -35,10 +35,6 @@ const SColor Rim(0, 200, 0, 255);
 const SColor Face(90, 90, 90, 255);
 const SColor Shadow(30, 30, 120, 255);
 
-Pixel rgb(SColor c) { return {c.r, c.g, c.b, 0}; }
-
-SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
-
 class GUIDialogsGL : public GUIGLFixture {
 protected:
     static constexpr int W = 320;
@@ -46,7 +42,6 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startDevice(W, H));
-        Env = Device->getGUIEnvironment();
         IGUISkin* skin = Env->getSkin();
         skin->setColor(EGDC_ACTIVE_CAPTION, Caption);
         skin->setColor(EGDC_BUTTON_TEXT, ButtonText);
@@ -56,31 +51,6 @@ protected:
         skin->setSize(EGDS_MESSAGE_BOX_WIDTH, 200);
         skin->setSize(EGDS_MESSAGE_BOX_HEIGHT, 100);
     }
-    void TearDown() override {
-        Device.reset();
-        os::Timer::resetForTesting();
-        GUIGLFixture::TearDown();
-    }
-    static void at(u32 ms) {
-        os::Timer::setVirtualTime(ms);
-        os::Timer::pauseVirtual();
-    }
-    void drawAll() {
-        frame([this] { Env->getRootGUIElement()->draw(); }, Clear);
-    }
-    template <typename F>
-    Pixel alone(F&& draw, int x, int y) {
-        frame(draw, Clear);
-        return pixel(x, y);
-    }
-    bool shows(const core::recti& r, SColor c) {
-        for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y)
-            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x)
-                if (rgbNear(pixel(x, y), rgb(c), 8)) return true;
-        return false;
-    }
-
-    IGUIEnvironment* Env = nullptr;
 };
 
 } // namespace

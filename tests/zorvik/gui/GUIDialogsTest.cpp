@@ -47,42 +47,11 @@ public:
     std::vector<SDraw> Draws;
 };
 
-SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
-
-[[maybe_unused]] SEvent guiEvent(EGUI_EVENT_TYPE type, IGUIElement* caller, IGUIElement* element = nullptr) {
-    SEvent e;
-    e.EventType = EET_GUI_EVENT;
-    e.GUIEvent = {caller, element, static_cast<u32>(type)};
-    return e;
-}
-
-class GUIDialogs : public ::testing::Test {
+class GUIDialogs : public GUIOwnerFixture<CLogFont> {
 protected:
     void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({600, 400}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        Font = qxtest::adopt(new CLogFont());
-        Env->getSkin()->setFont(Font.get(), EGDF_DEFAULT);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 600, 400});
+        startDevice({600, 400}, new CLogFont());
         at(7000);
-    }
-    void TearDown() override { os::Timer::resetForTesting(); }
-    static void at(u32 ms) {
-        os::Timer::setVirtualTime(ms);
-        os::Timer::pauseVirtual();
-    }
-    // The GUI event types the owner received since the last call (focus and hover left out).
-    std::vector<u32> events() {
-        std::vector<u32> types;
-        for (const std::string& line : eventLog())
-            if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
-        eventLog().clear();
-        return types;
-    }
-    void click(s32 x, s32 y) {
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
     }
     static core::position2di centre(IGUIElement* e) {
         const core::recti& r = e->getAbsolutePosition();
@@ -94,13 +63,6 @@ protected:
         return false;
     }
     size_t rootChildren() { return Env->getRootGUIElement()->getChildren().size(); }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    CRecordingElement* Owner = nullptr;
-    boost::intrusive_ptr<CLogFont> Font;
 };
 
 // ---------------------------------------------------------------------------------------------

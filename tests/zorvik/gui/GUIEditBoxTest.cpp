@@ -98,13 +98,6 @@ protected:
         b->setName("box");
         return b;
     }
-    // The GUI event types the owner received.
-    std::vector<u32> ownerGUIEvents() const {
-        std::vector<u32> types;
-        for (const std::string& line : eventLog())
-            if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
-        return types;
-    }
     // Input events that went on to the owner.
     std::vector<std::string> ownerInput() const {
         std::vector<std::string> lines;

@@ -17,11 +17,6 @@ boost::intrusive_ptr<IGUIElement> element(IGUIElement* parent, const core::recti
     return qxtest::adopt(new IGUIElement(EGUIET_ELEMENT, nullptr, parent, id, rect));
 }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 } // namespace
 
 TEST(GUIElement, PointOnEveryEdgeOfTheClipIsInside) {

@@ -19,11 +19,6 @@ using namespace guitest;
 
 namespace {
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 struct CUserReceiver : IEventReceiver {
     bool OnEvent(const SEvent& e) override {
         Events.push_back(describe(e));

@@ -51,21 +51,6 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? std::string(w, w + std::wcslen(w)) : std::string("<none>"); }
 
-SEvent guiEvent(EGUI_EVENT_TYPE type, IGUIElement* caller, IGUIElement* element = nullptr) {
-    SEvent e;
-    e.EventType = EET_GUI_EVENT;
-    e.GUIEvent = {caller, element, static_cast<u32>(type)};
-    return e;
-}
-
-boost::intrusive_ptr<video::ITexture> texture(const char* name, u32 w, u32 h) {
-    video::STextureDesc desc;
-    desc.Format = video::EPF_R8G8B8A8;
-    desc.Width = w;
-    desc.Height = h;
-    return qxtest::adopt<video::ITexture>(new video::CNullTexture(name, nullptr, desc));
-}
-
 // Glyphs 15 high, so a menu bar is 20 high.
 class CTallFont : public CFixedFont {
 public:

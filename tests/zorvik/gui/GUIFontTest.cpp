@@ -45,11 +45,6 @@ boost::intrusive_ptr<video::CImage> markedImage() {
     return image;
 }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 class GUIFonts : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -47,21 +47,11 @@ SEvent typed(wchar_t c) {
     return e;
 }
 
-class GUIListBox : public ::testing::Test {
+class GUIListBox : public GUIOwnerFixture<CRowFont> {
 protected:
     void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({300, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        Font = qxtest::adopt(new CRowFont());
-        Env->getSkin()->setFont(Font.get(), EGDF_DEFAULT);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 300, 300});
+        startDevice({300, 300}, new CRowFont());
         at(10000);
-    }
-    void TearDown() override { os::Timer::resetForTesting(); }
-    static void at(u32 ms) {
-        os::Timer::setVirtualTime(ms);
-        os::Timer::pauseVirtual();
     }
     // A list 100 pixels high of rows 20 high.
     CGUIListBox* list(std::initializer_list<const wchar_t*> items, const core::recti& r = {0, 0, 120, 100}) {
@@ -69,14 +59,6 @@ protected:
         l->setName("list");
         for (const wchar_t* t : items) l->addItem(t);
         return l;
-    }
-    // The GUI event types the owner received since the last call.
-    std::vector<u32> events() {
-        std::vector<u32> types;
-        for (const std::string& line : eventLog())
-            if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
-        eventLog().clear();
-        return types;
     }
     static void click(IGUIElement* e, s32 x, s32 y) {
         e->OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
@@ -88,13 +70,6 @@ protected:
         e->draw();
         return Font->Draws;
     }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    IGUIElement* Owner = nullptr;
-    boost::intrusive_ptr<CRowFont> Font;
 };
 
 constexpr u32 Changed = EGE_LIST_BOX_CHANGED;

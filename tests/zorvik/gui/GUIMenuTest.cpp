@@ -25,11 +25,6 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? core::stringw2stringc(w).c_str() : "(null)"; }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 // Glyphs Advance wide and 12 high.
 class CMenuFont : public IGUIFont {
 public:
@@ -41,34 +36,9 @@ public:
     s32 Advance;
 };
 
-boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
-    boost::intrusive_ptr<io::CMemoryWriteFile> file(new io::CMemoryWriteFile, false);
-    {
-        boost::intrusive_ptr<io::IXMLWriter> writer(io::createXMLWriter(file.get()), false);
-        io::CAttributesXMLWriter attributesWriter(writer.get(), true);
-        attributesWriter.write(out);
-    }
-    auto in = qxtest::adopt(new io::CAttributes(nullptr));
-    io::IReadFile* read = io::createMemoryReadFile(file->getData(), static_cast<s32>(file->getSize()), "m.xml", false);
-    boost::intrusive_ptr<io::IXMLReader> reader(io::createXMLReader(read), false);
-    read->drop();
-    while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
-    }
-    io::CAttributesXMLReader attributesReader(reader.get(), true);
-    EXPECT_TRUE(attributesReader.read(in.get()));
-    return in;
-}
-
-class GUIMenu : public ::testing::Test {
+class GUIMenu : public GUIOwnerFixture<CMenuFont> {
 protected:
-    void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({400, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        Font = qxtest::adopt(new CMenuFont(6));
-        Env->getSkin()->setFont(Font.get(), EGDF_MENU);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 400, 300});
-    }
+    void SetUp() override { startDevice({400, 300}, new CMenuFont(6), EGDF_MENU); }
     // The lines of the owner's log for GUI events of the type, "<caller>" each.
     std::vector<std::string> ownerEvents(u32 type) const {
         const std::string prefix = "owner:gui" + std::to_string(type) + "(";
@@ -78,21 +48,10 @@ protected:
         return callers;
     }
     void post(u32 type, s32 x, s32 y) { Env->postEventFromUser(mouseEvent(type, x, y)); }
-    void click(s32 x, s32 y) {
-        post(EMIE_LMOUSE_PRESSED_DOWN, x, y);
-        post(EMIE_LMOUSE_LEFT_UP, x, y);
-    }
     bool isChildOfOwner(IGUIElement* e) const {
         const auto& c = Owner->getChildren();
         return std::find(c.begin(), c.end(), e) != c.end();
     }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    IGUIElement* Owner = nullptr;
-    boost::intrusive_ptr<CMenuFont> Font;
 };
 
 } // namespace

@@ -28,7 +28,6 @@ protected:
         // The fixture's material and buffer helpers work on the device's driver.
         Driver = static_cast<video::COpenGLES2Driver*>(Device->getVideoDriver());
         Driver->grab();
-        Env = Device->getGUIEnvironment();
         IGUISkin* skin = Env->getSkin();
         skin->setColor(EGDC_3D_SHADOW, SColor(200, 200, 0, 255));
         skin->setColor(EGDC_3D_HIGH_LIGHT, SColor(0, 200, 200, 255));
@@ -36,14 +35,9 @@ protected:
         ASSERT_TRUE(Material);
     }
     void TearDown() override {
-        os::Timer::resetForTesting();
         Mesh = nullptr;
         Material = nullptr;
         GUIGLFixture::TearDown();
-    }
-    static void at(u32 ms) {
-        os::Timer::setVirtualTime(ms);
-        os::Timer::pauseVirtual();
     }
     static SColor rgb(u32 r, u32 g, u32 b) { return SColor(r, g, b, 255); }
     // A quad over the middle half of the view in one colour.
@@ -64,7 +58,6 @@ protected:
             Mesh->addMesh(quad(i == 0 ? rgb(255, 0, 0) : i == 1 ? rgb(0, 255, 0) : rgb(0, 0, 255)));
     }
 
-    IGUIEnvironment* Env = nullptr;
     boost::intrusive_ptr<video::CMaterial> Material;
     boost::intrusive_ptr<scene::CAnimatedMesh> Mesh;
 };

@@ -19,10 +19,7 @@ namespace {
 
 using video::SColor;
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
+using guitest::str;
 
 std::string str(SColor c) {
     char text[16];

@@ -23,33 +23,17 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? std::string(w, w + std::wcslen(w)) : std::string("<none>"); }
 
-SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
-
 SEvent wheel(f32 value) {
     SEvent e = mouseEvent(EMIE_MOUSE_WHEEL, 20, 20);
     e.MouseInput.Wheel = value;
     return e;
 }
 
-class GUISpinCombo : public ::testing::Test {
+class GUISpinCombo : public GUIOwnerFixture<CFixedFont> {
 protected:
     void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({400, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        Font = qxtest::adopt(new CFixedFont());
-        Env->getSkin()->setFont(Font.get(), EGDF_DEFAULT);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 400, 300});
-        os::Timer::setVirtualTime(10000);
-        os::Timer::pauseVirtual();
-    }
-    void TearDown() override { os::Timer::resetForTesting(); }
-    std::vector<u32> events() {
-        std::vector<u32> types;
-        for (const std::string& line : eventLog())
-            if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
-        eventLog().clear();
-        return types;
+        startDevice({400, 300}, new CFixedFont());
+        at(10000);
     }
     void click(const core::position2di& p) {
         Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, p.X, p.Y));
@@ -65,13 +49,6 @@ protected:
         for (const wchar_t* t : items) c->addItem(t);
         return c;
     }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    CRecordingElement* Owner = nullptr;
-    boost::intrusive_ptr<CFixedFont> Font;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -20,11 +20,6 @@ boost::intrusive_ptr<video::ITexture> texture(const char* name) {
     return qxtest::adopt<video::ITexture>(new video::CNullTexture(name, nullptr, desc));
 }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 class GUISpriteBank : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,44 +18,21 @@ using video::SColor;
 
 namespace {
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
-class GUITabControl : public ::testing::Test {
+class GUITabControl : public GUIOwnerFixture<CFixedFont> {
 protected:
-    void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({400, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        // Glyphs 6 wide: a caption of n characters gives a button 6 n + 20 wide.
-        Font = qxtest::adopt(new CFixedFont());
-        Env->getSkin()->setFont(Font.get(), EGDF_DEFAULT);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 400, 300});
-    }
+    // Glyphs 6 wide: a caption of n characters gives a button 6 n + 20 wide.
+    void SetUp() override { startDevice({400, 300}, new CFixedFont()); }
     CGUITabControl* control(const core::recti& r = {0, 0, 200, 100}) {
         return static_cast<CGUITabControl*>(Env->addTabControl(r, Owner, true, true, 3));
     }
     size_t ownerTabEvents() const {
         return static_cast<size_t>(std::count(eventLog().begin(), eventLog().end(), "owner:gui17(?,-)"));
     }
-    void click(s32 x, s32 y) {
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
-        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
-    }
     void clickInside(const core::recti& r) {
         click((r.UpperLeftCorner.X + r.LowerRightCorner.X) / 2, (r.UpperLeftCorner.Y + r.LowerRightCorner.Y) / 2);
     }
     // Window button width 15 (less than the tab height): space 37 for the arrows.
     static constexpr s32 S = 15;
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    IGUIElement* Owner = nullptr;
-    boost::intrusive_ptr<CFixedFont> Font;
 };
 
 } // namespace

@@ -26,8 +26,6 @@ const SColor HighlightText(255, 255, 0, 255);
 const SColor ButtonText(255, 0, 255, 255);
 const SColor DarkShadow(120, 0, 0, 255);
 
-Pixel rgb(SColor c) { return {c.r, c.g, c.b, 0}; }
-
 class GUITableMenuGL : public GUIGLFixture {
 protected:
     static constexpr int W = 160;
@@ -35,7 +33,6 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startDevice(W, H));
-        Env = Device->getGUIEnvironment();
         IGUISkin* skin = Env->getSkin();
         skin->setColor(EGDC_3D_HIGH_LIGHT, Back);
         skin->setColor(EGDC_3D_SHADOW, Lines);
@@ -44,28 +41,10 @@ protected:
         skin->setColor(EGDC_BUTTON_TEXT, ButtonText);
         skin->setColor(EGDC_3D_DARK_SHADOW, DarkShadow);
     }
-    void drawAll() {
-        frame([this] { Env->getRootGUIElement()->draw(); }, Clear);
-    }
-    // The pixel where the drawing alone puts it, on the clear colour.
-    template <typename F>
-    Pixel alone(F&& draw, int x, int y) {
-        frame(draw, Clear);
-        return pixel(x, y);
-    }
-    // Whether some pixel of the rectangle shows the colour (glyph pixels of a text).
-    bool shows(const core::recti& r, SColor c) {
-        for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y)
-            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x)
-                if (rgbNear(pixel(x, y), rgb(c), 8)) return true;
-        return false;
-    }
     void click(s32 x, s32 y) {
         Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
         Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
     }
-
-    IGUIEnvironment* Env = nullptr;
 };
 
 } // namespace

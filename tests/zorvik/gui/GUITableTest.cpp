@@ -27,11 +27,6 @@ namespace {
 
 std::string narrow(const wchar_t* w) { return w ? core::stringw2stringc(w).c_str() : "(null)"; }
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 // Glyphs Advance wide and Height high; "..." is three glyphs. Every draw is logged.
 class CTableFont : public IGUIFont {
 public:
@@ -51,17 +46,10 @@ public:
     std::vector<SDraw> Draws;
 };
 
-class GUITable : public ::testing::Test {
+class GUITable : public GUIOwnerFixture<CTableFont> {
 protected:
-    void SetUp() override {
-        eventLog().clear();
-        Device = qxtest::adopt(new CRecordingDevice({400, 300}, Folder.path().string()));
-        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
-        // Rows and the header are 10 + 2 * 2 = 14 high.
-        Font = qxtest::adopt(new CTableFont(6, 10));
-        Env->getSkin()->setFont(Font.get(), EGDF_DEFAULT);
-        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, 400, 300});
-    }
+    // Rows and the header are 10 + 2 * 2 = 14 high.
+    void SetUp() override { startDevice({400, 300}, new CTableFont(6, 10)); }
     CGUITable* table(const core::recti& r = {0, 0, 200, 100}) {
         auto* t = static_cast<CGUITable*>(Env->addTable(r, Owner, 7));
         t->setName("table");
@@ -82,12 +70,6 @@ protected:
         for (s32 r = 0; r < t->getRowCount(); ++r) s += (r ? "," : "") + narrow(t->getCellText(r, c));
         return s;
     }
-    std::vector<u32> ownerGUIEvents() const {
-        std::vector<u32> types;
-        for (const std::string& line : eventLog())
-            if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
-        return types;
-    }
     void post(u32 type, s32 x, s32 y) { Env->postEventFromUser(mouseEvent(type, x, y)); }
     void wheel(f32 value, s32 x, s32 y) {
         SEvent e = mouseEvent(EMIE_MOUSE_WHEEL, x, y);
@@ -95,13 +77,6 @@ protected:
         Env->postEventFromUser(e);
     }
     s32 barSize() const { return Env->getSkin()->getSize(EGDS_SCROLLBAR_SIZE); }
-
-    qxtest::io::ProcessStateGuard Guard;
-    qxtest::TempDir Folder;
-    boost::intrusive_ptr<CRecordingDevice> Device;
-    CGUIEnvironment* Env = nullptr;
-    IGUIElement* Owner = nullptr;
-    boost::intrusive_ptr<CTableFont> Font;
 };
 
 } // namespace
@@ -356,29 +331,6 @@ TEST_F(GUITable, ActiveColumnModesSetTheOrderingAndTellTheParent) {
 
 // ---------------------------------------------------------------------------------------------
 // Attributes
-
-namespace {
-
-// The container written as the GUI file writes it and read back from that XML.
-boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
-    boost::intrusive_ptr<io::CMemoryWriteFile> file(new io::CMemoryWriteFile, false);
-    {
-        boost::intrusive_ptr<io::IXMLWriter> writer(io::createXMLWriter(file.get()), false);
-        io::CAttributesXMLWriter attributesWriter(writer.get(), true);
-        attributesWriter.write(out);
-    }
-    auto in = qxtest::adopt(new io::CAttributes(nullptr));
-    io::IReadFile* read = io::createMemoryReadFile(file->getData(), static_cast<s32>(file->getSize()), "t.xml", false);
-    boost::intrusive_ptr<io::IXMLReader> reader(io::createXMLReader(read), false);
-    read->drop();
-    while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
-    }
-    io::CAttributesXMLReader attributesReader(reader.get(), true);
-    EXPECT_TRUE(attributesReader.read(in.get()));
-    return in;
-}
-
-} // namespace
 
 TEST_F(GUITable, AttributesSurviveTheGUIFileWithIndexZeroNamesApart) {
     CGUITable* t = table({10, 20, 210, 120});

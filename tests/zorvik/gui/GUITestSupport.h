@@ -1,21 +1,30 @@
 // Shared helpers of the GUI tests: elements that record and consume events, a test label and a
 // factory that makes it (for the element-factory tests), a font of fixed-size glyphs, an engine
-// device with no platform side, and one on a null driver that records every 2D quad its 2D
-// renderer hands the driver.
+// device with no platform side, one on a null driver that records every 2D quad its 2D renderer
+// hands the driver, and a fixture that puts a font and an owner element on the latter.
 #pragma once
 
 #include "zorvik/collada/SceneTestSupport.h"
 #include "zorvik/io/IoTestSupport.h"
 
+#include "CAttributes.h"
+#include "CAttributesXMLReader.h"
+#include "CAttributesXMLWriter.h"
+#include "CMemoryWriteFile.h"
 #include "IDevice.h"
 #include "IFileSystem.h"
+#include "IReadFile.h"
+#include "IXMLReader.h"
+#include "IXMLWriter.h"
 #include "gui/CGUIEnvironment.h"
 #include "gui/IGUIElementFactory.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUIStaticText.h"
+#include "os.h"
 #include "support/TestSupport.h"
 #include "video/C2DRenderer.h"
 #include "video/CNullDriver.h"
+#include "video/CNullTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +199,51 @@ inline SEvent keyEvent(u32 key, bool shift = false, bool control = false, bool d
     return e;
 }
 
+// A key going down or up, without shift or control.
+inline SEvent key(u32 k, bool down) { return keyEvent(k, false, false, down); }
+
+// A GUI event of the type from the caller.
+inline SEvent guiEvent(EGUI_EVENT_TYPE type, IGUIElement* caller, IGUIElement* element = nullptr) {
+    SEvent e;
+    e.EventType = EET_GUI_EVENT;
+    e.GUIEvent = {caller, element, static_cast<u32>(type)};
+    return e;
+}
+
+// An RGBA texture of the size with no driver behind it.
+inline boost::intrusive_ptr<video::ITexture> texture(const char* name, u32 w, u32 h) {
+    video::STextureDesc desc;
+    desc.Format = video::EPF_R8G8B8A8;
+    desc.Width = w;
+    desc.Height = h;
+    return qxtest::adopt<video::ITexture>(new video::CNullTexture(name, nullptr, desc));
+}
+
+// "(left, top, right, bottom)".
+inline std::string str(const core::recti& r) {
+    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
+           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
+}
+
+// The attributes written as the GUI file writes them and read back from that XML.
+inline boost::intrusive_ptr<io::CAttributes> throughXml(io::IAttributes* out) {
+    boost::intrusive_ptr<io::CMemoryWriteFile> file(new io::CMemoryWriteFile, false);
+    {
+        boost::intrusive_ptr<io::IXMLWriter> writer(io::createXMLWriter(file.get()), false);
+        io::CAttributesXMLWriter attributesWriter(writer.get(), true);
+        attributesWriter.write(out);
+    }
+    auto in = qxtest::adopt(new io::CAttributes(nullptr));
+    io::IReadFile* read = io::createMemoryReadFile(file->getData(), static_cast<s32>(file->getSize()), "gui.xml", false);
+    boost::intrusive_ptr<io::IXMLReader> reader(io::createXMLReader(read), false);
+    read->drop();
+    while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
+    }
+    io::CAttributesXMLReader attributesReader(reader.get(), true);
+    EXPECT_TRUE(attributesReader.read(in.get()));
+    return in;
+}
+
 // One quad the 2D renderer handed to the driver.
 struct SQuad {
     core::recti Rect;
@@ -284,6 +338,54 @@ public:
     }
 
     CRecordingDriver* Driver;
+};
+
+// The GUI event types the element named "owner" logged, in order.
+inline std::vector<u32> ownerGUIEvents() {
+    std::vector<u32> types;
+    for (const std::string& line : eventLog())
+        if (line.rfind("owner:gui", 0) == 0) types.push_back(static_cast<u32>(std::stoul(line.substr(9))));
+    return types;
+}
+
+// A recording device of the given size whose skin draws with the fixture's font, and a recording
+// element "owner" over the whole screen for the elements under test; the log starts empty and the
+// virtual clock is reset afterwards.
+template <typename TFont>
+class GUIOwnerFixture : public ::testing::Test {
+protected:
+    void startDevice(const core::dimension2di& size, TFont* font, EGUI_DEFAULT_FONT which = EGDF_DEFAULT) {
+        eventLog().clear();
+        Device = qxtest::adopt(new CRecordingDevice(size, Folder.path().string()));
+        Env = static_cast<CGUIEnvironment*>(Device->getGUIEnvironment());
+        Font = qxtest::adopt(font);
+        Env->getSkin()->setFont(Font.get(), which);
+        Owner = addRecording(Env, Env->getRootGUIElement(), "owner", {0, 0, size.Width, size.Height});
+    }
+    void TearDown() override { os::Timer::resetForTesting(); }
+    // Stops the virtual clock at the time.
+    static void at(u32 ms) {
+        os::Timer::setVirtualTime(ms);
+        os::Timer::pauseVirtual();
+    }
+    // A left press and release at the point, posted as the user's.
+    void click(s32 x, s32 y) {
+        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
+        Env->postEventFromUser(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
+    }
+    // The owner's GUI event types since the last call.
+    static std::vector<u32> events() {
+        std::vector<u32> types = ownerGUIEvents();
+        eventLog().clear();
+        return types;
+    }
+
+    qxtest::io::ProcessStateGuard Guard;
+    qxtest::TempDir Folder;
+    boost::intrusive_ptr<CRecordingDevice> Device;
+    CGUIEnvironment* Env = nullptr;
+    CRecordingElement* Owner = nullptr;
+    boost::intrusive_ptr<TFont> Font;
 };
 
 } // namespace guitest

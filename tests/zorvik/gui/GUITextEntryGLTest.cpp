@@ -33,7 +33,6 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startDevice(W, H));
-        Env = Device->getGUIEnvironment();
         IGUISkin* skin = Env->getSkin();
         // Opaque colours of their own, so every pixel tells what drew it.
         skin->setColor(EGDC_BUTTON_TEXT, Blue);
@@ -43,15 +42,6 @@ protected:
         skin->setColor(EGDC_3D_HIGH_LIGHT, White);
         ASSERT_NE(skin->getFont(), nullptr);
         at(5000);
-    }
-    void TearDown() override {
-        Device.reset();
-        os::Timer::resetForTesting();
-        GUIGLFixture::TearDown();
-    }
-    static void at(u32 ms) {
-        os::Timer::setVirtualTime(ms);
-        os::Timer::pauseVirtual();
     }
     void show(IGUIElement* e) {
         frame([e] { e->draw(); }, White);
@@ -78,8 +68,6 @@ protected:
     CGUIEditBox* box(const wchar_t* text) {
         return static_cast<CGUIEditBox*>(Env->addEditBox(text, {0, 0, 120, 24}, false));
     }
-
-    IGUIEnvironment* Env = nullptr;
 };
 
 } // namespace

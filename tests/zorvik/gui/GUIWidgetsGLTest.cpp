@@ -22,18 +22,9 @@ protected:
     static constexpr int H = 32;
 
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDevice(W, H)); }
-    void TearDown() override {
-        Device.reset();
-        os::Timer::resetForTesting();
-        GUIGLFixture::TearDown();
-    }
     // Clears to the colour and draws the element inside one 2D pass.
     void frame(IGUIElement* e, SColor clear) {
         GUIGLFixture::frame([e] { e->draw(); }, clear);
-    }
-    static void at(u32 ms) {
-        os::Timer::setVirtualTime(ms);
-        os::Timer::pauseVirtual();
     }
 };
 

@@ -25,11 +25,6 @@ using video::SColor;
 
 namespace {
 
-std::string str(const core::recti& r) {
-    return "(" + std::to_string(r.UpperLeftCorner.X) + ", " + std::to_string(r.UpperLeftCorner.Y) + ", " +
-           std::to_string(r.LowerRightCorner.X) + ", " + std::to_string(r.LowerRightCorner.Y) + ")";
-}
-
 std::string narrow(const core::stringw& w) { return std::string(w.begin(), w.end()); }
 
 // Fixed glyphs that log every draw and count every measure.
@@ -52,14 +47,6 @@ public:
     std::vector<SDraw> Draws;
     mutable int Measures = 0;
 };
-
-boost::intrusive_ptr<video::ITexture> texture(const char* name, u32 w, u32 h) {
-    video::STextureDesc desc;
-    desc.Format = video::EPF_R8G8B8A8;
-    desc.Width = w;
-    desc.Height = h;
-    return qxtest::adopt<video::ITexture>(new video::CNullTexture(name, nullptr, desc));
-}
 
 // The wall clock the scroll bar reads, driven by the tests.
 u32 g_wallClock = 0;

@@ -10,6 +10,7 @@
 namespace zorvik::gui {
 
 class IGUIFont;
+class IGUISkin;
 
 class CGUIContextMenu : public IGUIElement {
 public:
@@ -81,6 +82,11 @@ protected:
     bool isMyChild(IGUIElement* element) const;
     // The skin's menu font, grabbed when it differs from the last one; true when it changed.
     bool takeMenuFont();
+    // The skin to draw with, the menu font taken and the size recalculated when the font changed;
+    // null without a skin.
+    IGUISkin* skinForDraw();
+    // Grey when disabled, else the highlight text or the button text colour.
+    static video::SColor itemTextColor(const IGUISkin* skin, const SItem& item, bool highlighted);
     void postSelection();
 
     s32 Highlighted = -1;

@@ -3,7 +3,6 @@
 #include "GUIDialogParts.h"
 #include "gui/CGUIWindow.h"
 #include "gui/IGUIEditBox.h"
-#include "gui/IGUIFont.h"
 #include "gui/IGUIImage.h"
 #include "gui/IGUIScrollBar.h"
 #include "gui/IGUIStaticText.h"
@@ -212,26 +211,14 @@ bool CGUIColorSelectDialog::OnEvent(const SEvent& event) {
         default: break;
         }
         break;
-    case EET_MOUSE_INPUT_EVENT: {
-        const core::position2di p(event.MouseInput.X, event.MouseInput.Y);
-        switch (event.MouseInput.Event) {
-        case EMIE_LMOUSE_PRESSED_DOWN:
-            DragStart = p;
-            Dragging = true;
-            Environment->setFocus(this);
-            return true;
-        case EMIE_LMOUSE_LEFT_UP:
-            Dragging = false;
-            Environment->removeFocus(this);
-            return true;
-        case EMIE_MOUSE_MOVED:
-            if (!Dragging) break;
-            dialog::dragTo(this, DragStart, p);
-            return true;
-        default: break;
+    case EET_MOUSE_INPUT_EVENT:
+        switch (dialog::stepDrag(this, event.MouseInput, DragStart, Dragging)) {
+        case dialog::EDragStep::Ignored: break;
+        case dialog::EDragStep::Started: Environment->setFocus(this); return true;
+        case dialog::EDragStep::Ended: Environment->removeFocus(this); return true;
+        case dialog::EDragStep::Moved: return true;
         }
         break;
-    }
     default: break;
     }
     return IGUIElement::OnEvent(event);
@@ -239,17 +226,9 @@ bool CGUIColorSelectDialog::OnEvent(const SEvent& event) {
 
 void CGUIColorSelectDialog::draw() {
     if (!Visible) return;
-    if (IGUISkin* skin = Environment->getSkin()) {
-        core::recti title =
-            skin->draw3DWindowBackground(this, true, skin->getColor(EGDC_ACTIVE_BORDER), AbsoluteRect, &ClipRect);
-        if (!Text.empty()) {
-            title.UpperLeftCorner.X = dialog::coord(s64(title.UpperLeftCorner.X) + 2);
-            title.LowerRightCorner.X =
-                dialog::coord(s64(title.LowerRightCorner.X) - skin->getSize(EGDS_WINDOW_BUTTON_WIDTH) - 5);
-            if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
-                font->draw(Text.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &ClipRect);
-        }
-    }
+    if (IGUISkin* skin = Environment->getSkin())
+        dialog::drawWindowPane(skin, this, Text, AbsoluteRect, ClipRect, 2, 0,
+                               s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) + 5);
     IGUIElement::draw();
 }
 

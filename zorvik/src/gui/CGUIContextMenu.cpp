@@ -159,6 +159,16 @@ bool CGUIContextMenu::takeMenuFont() {
     return true;
 }
 
+IGUISkin* CGUIContextMenu::skinForDraw() {
+    IGUISkin* skin = Environment ? Environment->getSkin() : nullptr;
+    if (skin && takeMenuFont()) recalculateSize();
+    return skin;
+}
+
+video::SColor CGUIContextMenu::itemTextColor(const IGUISkin* skin, const SItem& item, bool highlighted) {
+    return skin->getColor(!item.Enabled ? EGDC_GRAY_TEXT : highlighted ? EGDC_HIGH_LIGHT_TEXT : EGDC_BUTTON_TEXT);
+}
+
 void CGUIContextMenu::recalculateSize() {
     IGUISkin* skin = Environment ? Environment->getSkin() : nullptr;
     IGUIFont* font = skin ? skin->getFont(EGDF_MENU) : nullptr;
@@ -293,9 +303,8 @@ bool CGUIContextMenu::OnEvent(const SEvent& event) {
 
 void CGUIContextMenu::draw() {
     if (!Visible) return;
-    IGUISkin* skin = Environment ? Environment->getSkin() : nullptr;
+    IGUISkin* skin = skinForDraw();
     if (!skin) return;
-    if (takeMenuFont()) recalculateSize();
     IGUIFont* font = LastFont;
     IGUISpriteBank* sprites = skin->getSpriteBank();
 
@@ -319,9 +328,7 @@ void CGUIContextMenu::draw() {
                                   core::recti(a.UpperLeftCorner.X + 5, r.UpperLeftCorner.Y, a.LowerRightCorner.X - 5,
                                               r.LowerRightCorner.Y),
                                   nullptr);
-        const video::SColor color = skin->getColor(!item.Enabled ? EGDC_GRAY_TEXT
-                                                   : highlighted ? EGDC_HIGH_LIGHT_TEXT
-                                                                 : EGDC_BUTTON_TEXT);
+        const video::SColor color = itemTextColor(skin, item, highlighted);
         if (font) font->draw(item.Text.c_str(), r, color, false, true, nullptr);
         if (!sprites) continue;
         const u32 start = highlighted ? ChangeTime : 0;

@@ -3,7 +3,6 @@
 #include "GUIDialogParts.h"
 #include "IFileSystem.h"
 #include "gui/CGUIButton.h"
-#include "gui/IGUIFont.h"
 #include "gui/IGUIListBox.h"
 #include "gui/IGUIStaticText.h"
 
@@ -139,24 +138,15 @@ bool CGUIFileOpenDialog::OnEvent(const SEvent& event) {
         }
         break;
     }
-    case EET_MOUSE_INPUT_EVENT: {
-        const core::position2di p(event.MouseInput.X, event.MouseInput.Y);
-        switch (event.MouseInput.Event) {
-        case EMIE_MOUSE_WHEEL: return FileBox ? FileBox->OnEvent(event) : false;
-        case EMIE_LMOUSE_PRESSED_DOWN:
-            DragStart = p;
-            Dragging = true;
-            Environment->setFocus(this);
-            return true;
-        case EMIE_LMOUSE_LEFT_UP: Dragging = false; return true;
-        case EMIE_MOUSE_MOVED:
-            if (!Dragging) break;
-            dialog::dragTo(this, DragStart, p);
-            return true;
-        default: break;
+    case EET_MOUSE_INPUT_EVENT:
+        if (event.MouseInput.Event == EMIE_MOUSE_WHEEL) return FileBox ? FileBox->OnEvent(event) : false;
+        switch (dialog::stepDrag(this, event.MouseInput, DragStart, Dragging)) {
+        case dialog::EDragStep::Ignored: break;
+        case dialog::EDragStep::Started: Environment->setFocus(this); return true;
+        case dialog::EDragStep::Ended:
+        case dialog::EDragStep::Moved: return true;
         }
         break;
-    }
     default: break;
     }
     return IGUIElement::OnEvent(event);
@@ -166,15 +156,8 @@ void CGUIFileOpenDialog::draw() {
     if (!Visible) return;
     IGUISkin* skin = Environment->getSkin();
     if (!skin) return;
-    core::recti title =
-        skin->draw3DWindowBackground(this, true, skin->getColor(EGDC_ACTIVE_BORDER), AbsoluteRect, &ClipRect);
-    if (!Text.empty()) {
-        title.UpperLeftCorner.X = dialog::coord(s64(title.UpperLeftCorner.X) + 2);
-        title.LowerRightCorner.X =
-            dialog::coord(s64(title.LowerRightCorner.X) - (s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) + 5));
-        if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
-            font->draw(Text.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &ClipRect);
-    }
+    dialog::drawWindowPane(skin, this, Text, AbsoluteRect, ClipRect, 2, 0,
+                           s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) + 5);
     IGUIElement::draw();
 }
 

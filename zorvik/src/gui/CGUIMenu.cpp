@@ -110,9 +110,8 @@ bool CGUIMenu::OnEvent(const SEvent& event) {
 
 void CGUIMenu::draw() {
     if (!Visible) return;
-    IGUISkin* skin = Environment ? Environment->getSkin() : nullptr;
+    IGUISkin* skin = skinForDraw();
     if (!skin) return;
-    if (takeMenuFont()) recalculateSize();
     IGUIFont* font = LastFont;
 
     skin->draw3DToolBar(this, AbsoluteRect, &ClipRect);
@@ -124,10 +123,7 @@ void CGUIMenu::draw() {
         if (highlighted && item.Enabled)
             skin->draw3DSunkenPane(this, skin->getColor(EGDC_3D_DARK_SHADOW), true, true, r, &ClipRect);
         if (!font) continue;
-        const video::SColor color = skin->getColor(!item.Enabled ? EGDC_GRAY_TEXT
-                                                   : highlighted ? EGDC_HIGH_LIGHT_TEXT
-                                                                 : EGDC_BUTTON_TEXT);
-        font->draw(item.Text.c_str(), r, color, true, true, &ClipRect);
+        font->draw(item.Text.c_str(), r, itemTextColor(skin, item, highlighted), true, true, &ClipRect);
     }
     IGUIElement::draw();
 }

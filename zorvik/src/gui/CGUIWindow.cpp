@@ -1,7 +1,6 @@
 #include "gui/CGUIWindow.h"
 
 #include "GUIDialogParts.h"
-#include "gui/IGUIFont.h"
 
 #include <limits>
 
@@ -76,23 +75,16 @@ bool CGUIWindow::OnEvent(const SEvent& event) {
         default: break;
         }
         break;
-    case EET_MOUSE_INPUT_EVENT: {
-        const core::position2di p(event.MouseInput.X, event.MouseInput.Y);
-        switch (event.MouseInput.Event) {
-        case EMIE_LMOUSE_PRESSED_DOWN:
-            DragStart = p;
-            Dragging = true;
+    case EET_MOUSE_INPUT_EVENT:
+        switch (dialog::stepDrag(this, event.MouseInput, DragStart, Dragging)) {
+        case dialog::EDragStep::Ignored: break;
+        case dialog::EDragStep::Started:
             if (Parent) Parent->bringToFront(this);
             return true;
-        case EMIE_LMOUSE_LEFT_UP: Dragging = false; return true;
-        case EMIE_MOUSE_MOVED:
-            if (!Dragging) break;
-            dialog::dragTo(this, DragStart, p);
-            return true;
-        default: break;
+        case dialog::EDragStep::Ended:
+        case dialog::EDragStep::Moved: return true;
         }
         break;
-    }
     default: break;
     }
     return IGUIElement::OnEvent(event);
@@ -100,18 +92,9 @@ bool CGUIWindow::OnEvent(const SEvent& event) {
 
 void CGUIWindow::draw() {
     if (!Visible) return;
-    if (IGUISkin* skin = Environment->getSkin()) {
-        core::recti title =
-            skin->draw3DWindowBackground(this, true, skin->getColor(EGDC_ACTIVE_BORDER), AbsoluteRect, &ClipRect);
-        if (!Text.empty()) {
-            title.UpperLeftCorner.X = dialog::coord(s64(title.UpperLeftCorner.X) + skin->getSize(EGDS_TEXT_DISTANCE_X));
-            title.UpperLeftCorner.Y = dialog::coord(s64(title.UpperLeftCorner.Y) + skin->getSize(EGDS_TEXT_DISTANCE_Y));
-            title.LowerRightCorner.X =
-                dialog::coord(s64(title.LowerRightCorner.X) - skin->getSize(EGDS_WINDOW_BUTTON_WIDTH) + 5);
-            if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
-                font->draw(Text.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &ClipRect);
-        }
-    }
+    if (IGUISkin* skin = Environment->getSkin())
+        dialog::drawWindowPane(skin, this, Text, AbsoluteRect, ClipRect, skin->getSize(EGDS_TEXT_DISTANCE_X),
+                               skin->getSize(EGDS_TEXT_DISTANCE_Y), s64(skin->getSize(EGDS_WINDOW_BUTTON_WIDTH)) - 5);
     IGUIElement::draw();
 }
 

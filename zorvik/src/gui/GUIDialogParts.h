@@ -1,9 +1,11 @@
 // Pieces shared by the window, the message box, the colour dialog and the small widgets: skin
-// values with the fallbacks used without a skin, title-bar buttons, dragging inside the parent.
+// values with the fallbacks used without a skin, title-bar buttons, the window pane, dragging
+// inside the parent.
 #pragma once
 
 #include "gui/CGUIButton.h"
 #include "gui/IGUIEnvironment.h"
+#include "gui/IGUIFont.h"
 #include "gui/IGUISkin.h"
 #include "gui/IGUISpriteBank.h"
 
@@ -58,6 +60,19 @@ inline CGUIButton* addTitleButton(IGUIEnvironment* env, IGUIElement* parent, con
     return button;
 }
 
+// A dialog's window pane with a title bar and, unless empty, its caption in the bar: moved in by
+// `left` and `top`, ending `rightGap` before the bar's end (room for the title buttons).
+inline void drawWindowPane(IGUISkin* skin, IGUIElement* self, const core::stringw& caption, const core::recti& rect,
+                           const core::recti& clip, s64 left, s64 top, s64 rightGap) {
+    core::recti title = skin->draw3DWindowBackground(self, true, skin->getColor(EGDC_ACTIVE_BORDER), rect, &clip);
+    if (caption.empty()) return;
+    title.UpperLeftCorner.X = coord(s64(title.UpperLeftCorner.X) + left);
+    if (top) title.UpperLeftCorner.Y = coord(s64(title.UpperLeftCorner.Y) + top);
+    title.LowerRightCorner.X = coord(s64(title.LowerRightCorner.X) - rightGap);
+    if (IGUIFont* font = skin->getFont(EGDF_WINDOW))
+        font->draw(caption.c_str(), title, skin->getColor(EGDC_ACTIVE_CAPTION), false, true, &clip);
+}
+
 // One step of a drag by the title: no move while the pointer is outside the parent shrunk by 1.
 inline void dragTo(IGUIElement* self, core::position2di& dragStart, const core::position2di& p) {
     if (const IGUIElement* parent = self->getParent()) {
@@ -68,6 +83,28 @@ inline void dragTo(IGUIElement* self, core::position2di& dragStart, const core::
     }
     self->move(core::position2di(coord(s64(p.X) - dragStart.X), coord(s64(p.Y) - dragStart.Y)));
     dragStart = p;
+}
+
+// What a mouse event did to a drag by the title.
+enum class EDragStep { Ignored, Started, Ended, Moved };
+
+// A left press starts a drag at the pointer, a release ends it and a move while dragging drags the
+// element (see dragTo); anything else is ignored.
+inline EDragStep stepDrag(IGUIElement* self, const SEvent::SMouseInput& mouse, core::position2di& dragStart,
+                          bool& dragging) {
+    const core::position2di p(mouse.X, mouse.Y);
+    switch (mouse.Event) {
+    case EMIE_LMOUSE_PRESSED_DOWN:
+        dragStart = p;
+        dragging = true;
+        return EDragStep::Started;
+    case EMIE_LMOUSE_LEFT_UP: dragging = false; return EDragStep::Ended;
+    case EMIE_MOUSE_MOVED:
+        if (!dragging) return EDragStep::Ignored;
+        dragTo(self, dragStart, p);
+        return EDragStep::Moved;
+    default: return EDragStep::Ignored;
+    }
 }
 
 // A GUI event from the element to its parent; false without a parent.
