@@ -52,6 +52,9 @@ public:
     void Update();
     void PlaceScenes(const float anchor[3], float rx, float ry, float rz, float rw, bool playClips);
     void ShowFinishedCar();
+    // The race ended for player slot 0: in a local session (Wi-Fi, Bluetooth) hosted here with an
+    // external screen, slot 0 is finished with the rank of the count of both player lists.
+    void FinishLocalPlayer();
     void RenderViewport() {}
 
     int32_t m_rankScenes[kSlots] = {};

@@ -562,5 +562,47 @@ TEST_F(AirplayFinish, InactiveOutsideAHostedLocalRaceWithAnExternalScreen) {
     EXPECT_TRUE(ShownCars.empty() && Shown.empty() && Clips.empty());
 }
 
+TEST_F(AirplayFinish, TheRaceEndFinishesSlotZeroOnlyInAHostedLocalSessionWithAScreen) {
+    const struct {
+        bool attached, network, host;
+        int32_t mode;
+        bool finished;
+    } rows[] = {
+        {true, true, true, 1, true},   {true, true, true, 2, true},   {true, true, true, 3, false},
+        {false, true, true, 1, false}, {true, false, true, 2, false}, {true, true, false, 1, false},
+    };
+    Players = 3;
+    for (const auto& row : rows) {
+        AirplayHudHooks& d = GetAirplayHudHooks();
+        d.externalAttached = [&row] { return row.attached; };
+        d.networkActive = [&row] { return row.network; };
+        d.host = [&row] { return row.host; };
+        d.sessionMode = [&row] { return row.mode; };
+        d.allPlayers = [] { return 5; };
+        Hud->Refresh();
+        Hud->FinishLocalPlayer();
+        EXPECT_EQ(Hud->m_finished[0], row.finished) << row.attached << row.network << row.host << row.mode;
+        EXPECT_EQ(Hud->m_ranks[0], row.finished ? 5 : 0) << "the count of both player lists";
+        EXPECT_FALSE(Hud->m_finished[1]);
+    }
+}
+
+TEST_F(AirplayFinish, ShowAllPutsAPanelsCarOnShowBeforeItFinishes) {
+    Places = {2, 1};
+    Finished = {false, false};
+    Hud->Update();
+    clearRecords();
+    Panel = 0;
+    Hud->ShowFinishedCar();
+    EXPECT_TRUE(ShownCars.empty());
+    Hud->m_bShowAll = true;
+    Hud->ShowFinishedCar();
+    EXPECT_EQ(ShownCars, std::vector<void*>{&CarSlots[0]});
+    EXPECT_EQ(HiddenPanels, std::vector<int32_t>{1});
+    EXPECT_EQ(Shown, std::vector<int32_t>{6}) << "rank 2";
+    Hud->Refresh();
+    EXPECT_FALSE(Hud->m_bShowAll);
+}
+
 } // namespace
 } // namespace airplay_manager_test
