@@ -116,9 +116,9 @@ void CAirplayHud::ShowFinishedCar() {
     m_carsOnShow[k] = car;
     if (m_shownCar && m_shownCar != car) {
         if (sHooks.hideCar) {
-            sHooks.hideCar(m_shownCar);
+            sHooks.hideCar(m_shownCar, true);
             for (void* shown : m_carsOnShow)
-                if (shown && shown != car) sHooks.hideCar(shown);
+                if (shown && shown != car) sHooks.hideCar(shown, false);
         }
     }
     if (sHooks.showCar) sHooks.showCar(car, m_anchor, m_rotation);

@@ -435,7 +435,10 @@ protected:
             Clips.push_back(std::to_string(scene) + ":" + clip);
         };
         d.followOutro = [this] { ++Outros; };
-        d.hideCar = [this](void* car) { HiddenCars.push_back(car); };
+        d.hideCar = [this](void* car, bool withParts) {
+            HiddenCars.push_back(car);
+            HiddenWithParts.push_back(withParts);
+        };
         d.showCar = [this](void* car, const float* anchor, const float*) {
             ShownCars.push_back(car);
             EXPECT_FLOAT_EQ(anchor[1], 10002.f);
@@ -450,6 +453,7 @@ protected:
     }
     void clearRecords() {
         Shown.clear(), Hidden.clear(), Clips.clear(), HiddenCars.clear(), ShownCars.clear(), HiddenPanels.clear();
+        HiddenWithParts.clear();
         Outros = 0;
     }
     int clips(const std::string& suffix) const {
@@ -467,6 +471,7 @@ protected:
     std::vector<int32_t> Shown, Hidden, HiddenPanels;
     std::vector<std::string> Clips;
     std::vector<void*> HiddenCars, ShownCars;
+    std::vector<bool> HiddenWithParts;
     int Outros = 0;
 };
 
@@ -508,6 +513,7 @@ TEST_F(AirplayFinish, ThreePlayersHidePanelFiveAndASecondCarHidesTheFirst) {
     EXPECT_EQ(HiddenPanels, std::vector<int32_t>{5});
     ASSERT_FALSE(HiddenCars.empty());
     EXPECT_EQ(HiddenCars[0], &CarSlots[1]);
+    EXPECT_TRUE(HiddenWithParts[0]) << "the shown car loses its parts too";
     EXPECT_EQ(ShownCars, std::vector<void*>{&CarSlots[2]});
     EXPECT_EQ(Hud->m_shownCar, &CarSlots[2]);
 }

@@ -13,7 +13,9 @@
 #include "menus/RaceHudPage.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
+#include "race/RaceCar.h"
 #include "race/RaceEndPages.h"
+#include "scene/ISceneNode.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -142,6 +144,50 @@ TEST_F(AirplayWiringGame, ASinglePlayerRaceEndLeavesThePresentationAlone) {
     ASSERT_TRUE(race->CheckRaceEnd(true, true));
     EXPECT_FALSE(CAirplayHud::Get()->m_finished[0]);
     EXPECT_EQ(CAirplayHud::Get()->m_ranks[0], 0);
+}
+
+// The game's steps of the presentation on a race car of the sample race: put on show at the anchor
+// with its full-detail parts and without its rank badge, and hidden again with or without them.
+TEST_F(AirplayWiringGame, ACarPutOnShowStandsAtTheAnchorInFullDetail) {
+    StartRace(2);
+    RaceCar* car = scene->GetRaceCar(1);
+    zorvik::scene::ISceneNode* node = car->GetRootNode();
+    ASSERT_NE(node, nullptr);
+    zorvik::scene::ISceneNode* body = car->m_pNodes[RaceCar::kFullRes];
+    ASSERT_NE(body, nullptr) << "the sample car's full-detail body";
+    zorvik::scene::ISceneNode* wheel = car->m_pNodes[RaceCar::kWheelFL];
+    zorvik::scene::ISceneNode* rank = car->m_pNodes[RaceCar::kRank];
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(rank, nullptr);
+    body->setVisible(false);
+    rank->setVisible(true);
+    car->m_bEmitParticles = true;
+    const AirplayHudHooks& d = GetAirplayHudHooks();
+    ASSERT_TRUE(d.showCar && d.hideCar);
+    const float anchor[3] = {100.f, 10500.f, -200.f};
+    const float unturned[4] = {0.f, 0.f, 0.f, 0.f};
+    d.showCar(car, anchor, unturned);
+    EXPECT_EQ(car->GetControlMode(), LogicCar::kModeAI);
+    EXPECT_FALSE(car->m_bEnabled);
+    EXPECT_FALSE(car->m_bEmitParticles);
+    EXPECT_EQ(car->m_position, zorvik::core::vector3df(100.f, 10500.f, -200.f));
+    EXPECT_EQ(car->m_previousPosition, car->m_position);
+    EXPECT_EQ(node->getPosition(), car->m_position);
+    const zorvik::core::quaternion r = node->getRotation();
+    EXPECT_FLOAT_EQ(r.W, 1.f) << "an all-zero rotation stands the car unturned";
+    EXPECT_TRUE(node->isVisible());
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_TRUE(wheel->isVisible());
+    EXPECT_FALSE(rank->isVisible());
+    EXPECT_NE(node->getFlags() & zorvik::scene::ESNF_ANIMATION_ENABLED, 0u);
+
+    d.hideCar(car, false);
+    EXPECT_FALSE(node->isVisible());
+    EXPECT_TRUE(body->isVisible()) << "a car on show in another slot keeps its parts";
+    d.hideCar(car, true);
+    EXPECT_FALSE(body->isVisible());
+    EXPECT_FALSE(wheel->isVisible());
+    EXPECT_EQ(node->getFlags() & zorvik::scene::ESNF_ANIMATION_ENABLED, 0u);
 }
 
 // The plain race's frame on Mesa, read back: the device minimap in layout 5's corner square (the
