@@ -10,6 +10,7 @@
 
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
+#include "menus/TextManager.h"
 #include "net/CNetSession.h"
 #include "net/NetworkManager.h"
 #include "net/PlayerInfo.h"
@@ -124,8 +125,11 @@ void InstallAirplayGameHooks() {
     };
     h.trackLocation = [] { return locationOfTrack(GetCurrentTrackIndex()); };
     h.trackName = [] {
-        TrackList* list = TrackList::FindInstance();
-        return std::string(list ? list->GetTrackBaseName(GetCurrentTrackIndex()).c_str() : "");
+        // The location's name from the location text table, in the current language.
+        const int32_t* texts = GetLocationTexts(locationOfTrack(GetCurrentTrackIndex()));
+        TextManager* manager = TextManager::GetInstance();
+        const char* name = texts && manager ? manager->GetText(texts[0]) : nullptr;
+        return std::string(name ? name : "");
     };
     h.lowResolution = [] {
         zorvik::video::IVideoDriver* driver = gameDriver();

@@ -93,6 +93,9 @@ struct AirplayMinimapRow {
 };
 constexpr int kAirplayMinimapRows = 12;
 const AirplayMinimapRow* GetAirplayMinimapRow(int32_t index);
+// The location text table: per location number 1 .. 12 (the minimap table's order) the text ids of
+// its name, country and description (pack TrackSelectionMenu); null outside the table.
+const int32_t* GetLocationTexts(int32_t location);
 // Panel number of a player slot for a session player count (3: 1, 2, 5; 2: 1, 4; else slot + 1).
 int32_t AirplayPanelNumber(int32_t slot, int32_t sessionPlayers);
 

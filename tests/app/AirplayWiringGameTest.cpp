@@ -11,6 +11,7 @@
 #include "menus/FlashDataBase.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceHudPage.h"
+#include "menus/TextManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/RaceCar.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -49,18 +51,20 @@ protected:
         h.movieLoaded = [] { return true; };
         h.call = [this](const char* method, const std::vector<swfplayer::as_value>& args) {
             std::string line = method;
-            for (const swfplayer::as_value& a : args) line += " " + std::string(a.to_bool() ? "true" : "false");
+            for (const swfplayer::as_value& a : args)
+                line += " " + std::string(a.is_string() ? a.to_string() : a.to_bool() ? "true" : "false");
             calls.push_back(line);
         };
         h.setUseState = [this](int32_t, int32_t mode) { useStates.push_back(mode); };
         CAirplayManager* airplay = game->GetAirplayManager();
         airplay->InitFlashHud();
         airplay->SetLayoutMode(1);
+        initCalls = calls;
         calls.clear();
         useStates.clear();
         return airplay;
     }
-    std::vector<std::string> calls;
+    std::vector<std::string> calls, initCalls;
     std::vector<int32_t> useStates;
 };
 
@@ -144,6 +148,39 @@ TEST_F(AirplayWiringGame, ASinglePlayerRaceEndLeavesThePresentationAlone) {
     ASSERT_TRUE(race->CheckRaceEnd(true, true));
     EXPECT_FALSE(CAirplayHud::Get()->m_finished[0]);
     EXPECT_EQ(CAirplayHud::Get()->m_ranks[0], 0);
+}
+
+// The location text table over the game's text packs: each location's name, country and
+// description, in the minimap table's order; the movie gets the loaded track's location name.
+TEST_F(AirplayWiringGame, TheOverviewNamesTheTracksLocationInTheGamesLanguage) {
+    const struct {
+        const char* name;
+        const char* country;
+    } rows[12] = {{"Bahamas", "Bahamas"},     {"New Orleans", "USA"}, {"Alps", "Switzerland"},  {"Havana", "Cuba"},
+                  {"Los Angeles", "USA"},     {"Cape Town", "South Africa"}, {"Iceland", "Iceland"}, {"Moscow", "Russia"},
+                  {"Tokyo", "Japan"},         {"Shanghai", "China"},  {"Monaco", "Monaco"},     {"New York", "USA"}};
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    const int32_t language = texts->GetLanguageIndex();
+    ASSERT_EQ(texts->SetLanguageIndex(1), 0) << "English";
+    for (int32_t location = 1; location <= 12; ++location) {
+        const int32_t* ids = GetLocationTexts(location);
+        ASSERT_NE(ids, nullptr) << location;
+        EXPECT_STREQ(texts->GetText(ids[0]), rows[location - 1].name) << location;
+        EXPECT_STREQ(texts->GetText(ids[1]), rows[location - 1].country) << location;
+        EXPECT_GT(std::strlen(texts->GetText(ids[2])), 0u) << location;
+    }
+    EXPECT_EQ(GetLocationTexts(0), nullptr);
+    EXPECT_EQ(GetLocationTexts(13), nullptr);
+
+    StartRace(1);
+    RecordMovie();
+    ASSERT_EQ(initCalls.size(), 2u);
+    EXPECT_EQ(initCalls[1], "APHUDSetTrackname Alps") << "the sample track lies in the Alps";
+    texts->SetLanguageIndex(2);
+    RecordMovie();
+    EXPECT_EQ(initCalls[1], "APHUDSetTrackname Alpes") << "French";
+    texts->SetLanguageIndex(language);
 }
 
 // The game's steps of the presentation on a race car of the sample race: put on show at the anchor
