@@ -15,6 +15,7 @@
 #include "net/NetworkManager.h"
 #include "net/PlayerInfo.h"
 #include "profile/Profile.h"
+#include "render/GameSceneManager.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/SceneCamera.h"
@@ -137,6 +138,10 @@ void InstallAirplayGameHooks() {
         if (!target) return false;
         const auto size = target->getSize();
         return size.Width * size.Height <= 480 * 320;
+    };
+    h.colladaFactory = []() -> zorvik::collada::CColladaFactory* {
+        GameSceneManager* scenes = GetGameSceneManager();
+        return scenes ? scenes->getColladaFactory() : nullptr;
     };
     h.movieLoaded = [] {
         T_SWFManager* movies = T_SWFManager::FindInstance();

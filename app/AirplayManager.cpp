@@ -280,7 +280,8 @@ void CAirplayManager::LoadRaceResources(int32_t /*trackIndex*/) {
     if (driver && mipmaps) driver->setOption(video::EDO_TEXTURE_MIPMAPS, true);
 
     if (driver) {
-        zorvik::collada::CColladaDatabase database("Minimap.bdae");
+        zorvik::collada::CColladaDatabase database(
+            "Minimap.bdae", ask<zorvik::collada::CColladaFactory*>(sHooks.colladaFactory, nullptr));
         const boost::intrusive_ptr<video::CMaterialRenderer> renderer =
             database.isValid() ? database.constructEffect(driver, "Minimap-fx") : nullptr;
         if (renderer) {

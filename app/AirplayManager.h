@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace zorvik::collada {
+class CColladaFactory;
+} // namespace zorvik::collada
 namespace zorvik::video {
 class CMaterial;
 class CVertexStreams;
@@ -54,6 +57,7 @@ struct AirplayHooks {
     std::function<int32_t()> trackLocation;  // location number of the loaded track (1 .. 12)
     std::function<std::string()> trackName;  // the location's display name
     std::function<bool()> lowResolution;     // render target at most 480 x 320
+    std::function<zorvik::collada::CColladaFactory*()> colladaFactory; // the game's object factory
     // The overview movie (menu id 30).
     std::function<bool()> movieLoaded;
     std::function<void(int32_t controller, int32_t value)> setUseState;

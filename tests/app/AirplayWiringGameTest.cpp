@@ -15,6 +15,7 @@
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/RaceCar.h"
+#include "render/GameSceneManager.h"
 #include "race/RaceEndPages.h"
 #include "scene/ISceneNode.h"
 
@@ -111,6 +112,9 @@ TEST_F(AirplayWiringGame, TheOutroReleasesTheOverlayAndTheResultsWaitWhileACarIs
     CAirplayManager* airplay = game->GetAirplayManager();
     ASSERT_GT(airplay->CountLoadedTextures(), 0) << "the race loaded the overlay images";
     ASSERT_TRUE(airplay->HasMinimapMaterial());
+    ASSERT_TRUE(GetAirplayHooks().colladaFactory);
+    EXPECT_EQ(GetAirplayHooks().colladaFactory(), GetGameSceneManager()->getColladaFactory())
+        << "the game's object factory, which the application gives the scene manager";
     ASSERT_TRUE(race->CheckRaceEnd(true, true));
     Frame();
     ASSERT_EQ(StateId(), GS_Race::kStateOutro);
