@@ -1,7 +1,10 @@
 // The second screen's layout quads, the overview movie's feed over stand-in cars and a recording
 // movie, and the finish presentation over stand-in scenes.
+#include "app/AirplayFrame.h"
 #include "app/AirplayHud.h"
 #include "app/AirplayManager.h"
+#include "net/NetworkManager.h"
+#include "net/PlayerInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -608,6 +611,25 @@ TEST_F(AirplayFinish, ShowAllPutsAPanelsCarOnShowBeforeItFinishes) {
     EXPECT_EQ(Shown, std::vector<int32_t>{6}) << "rank 2";
     Hud->Refresh();
     EXPECT_FALSE(Hud->m_bShowAll);
+}
+
+TEST(AirplaySharedScreen, PlayerZerosCameraIsTheOneOfItsCar) {
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.ClearPlayers();
+    EXPECT_EQ(SharedScreenCamera(), 0) << "no session player";
+    network.AddNetworkPlayer(7, true);
+    network.AddNetworkPlayer(8, false);
+    ASSERT_EQ(network.GetPlayerCount(), 2);
+    const struct {
+        int32_t carIndex;
+        int32_t camera;
+    } rows[] = {{-1, 0}, {0, 0}, {2, 2}, {5, 5}};
+    for (const auto& row : rows) {
+        network.GetPlayer(0)->m_carIndex = row.carIndex;
+        network.GetPlayer(1)->m_carIndex = 3;
+        EXPECT_EQ(SharedScreenCamera(), row.camera) << row.carIndex;
+    }
+    network.ClearPlayers();
 }
 
 } // namespace
