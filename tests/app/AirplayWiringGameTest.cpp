@@ -2,7 +2,9 @@
 // in-game menu resumes, the race alone while the options are open or applied, the overlay's
 // resources released when the outro takes the player's car and when the results are built, the
 // results waiting (state 50) while a finished car is on show, slot 0 finished at the race end of a
-// hosted local session with an external screen, and the debug keys' external layout and "show all".
+// hosted local session with an external screen, the debug keys' external layout and "show all",
+// the location's name, the presentation's car steps, and on Mesa the plain race's frame with the
+// device minimap and a 2D image drawn untransformed after the minimaps.
 #include "app/RaceGameSupport.h"
 
 #include "app/AirplayHud.h"
@@ -18,6 +20,13 @@
 #include "render/GameSceneManager.h"
 #include "race/RaceEndPages.h"
 #include "scene/ISceneNode.h"
+#include "IDevice.h"
+#include "video/C2DRenderer.h"
+#include "video/CMaterial.h"
+#include "video/CMaterialRenderer.h"
+#include "video/EDriverOptions.h"
+#include "video/EShaderParameterTypes.h"
+#include "video/IVideoDriver.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -298,6 +307,63 @@ TEST_F(AirplayWiringGameScreen, ThePlainRaceFrameShowsTheDeviceMinimapInItsCorne
     EXPECT_LT(changedInside, 93 * 105) << "the mask keeps the square's corners";
     EXPECT_LT(markerOff, markerOn / 4);
     EXPECT_EQ(changedOutside, 0) << "the minimap stays in its square";
+}
+
+// A 2D image of the map drawn after the device minimap is drawn untransformed: the 2D image
+// material's texture matrix, left scaled, is back to the identity.
+TEST_F(AirplayWiringGameScreen, ATwoDimensionalImageAfterTheMinimapIsDrawnUntransformed) {
+    game->GetProfileManager()->SelectSlot(1);
+    GetCurrentProfile()->m_miniMapOption = 1;
+    StartRace(1);
+    RunRaceFrame(33, false, [this](int32_t dt) {
+        game->GetStateStack()->Update();
+        game->Update(dt);
+        return true;
+    });
+    CAirplayManager* airplay = game->GetAirplayManager();
+    zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
+    zorvik::video::C2DRenderer* renderer = driver->get2DRenderer();
+    zorvik::video::ITexture* map = airplay->GetMinimapTexture();
+    ASSERT_TRUE(renderer && map);
+    const boost::intrusive_ptr<zorvik::video::CMaterial> image = renderer->getImageMaterial(map, true);
+    ASSERT_TRUE(image && image->getRenderer());
+    const uint16_t matrix = image->getRenderer()->getParameterIDBySemantic(zorvik::video::ESPT_TEXTURE_MATRIX);
+    ASSERT_NE(matrix, 0xffff) << "the image material has a texture matrix";
+    const int w = sScreenWidth, h = sScreenHeight;
+    const zorvik::core::recti place(200, 60, 328, 188);
+    auto drawImage = [&] {
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        driver->setOption(zorvik::video::EDO_BATCHING, false);
+        driver->begin2D();
+        renderer->draw2DImage(map, place, zorvik::core::recti(0, 0, 128, 128), nullptr, nullptr, true);
+        driver->end2D();
+        std::vector<unsigned char> rgba(static_cast<size_t>(w * h * 4));
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    auto differing = [&](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < a.size(); i += 4)
+            n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 12;
+        return n;
+    };
+    zorvik::core::matrix4 scaled;
+    scaled[0] = scaled[5] = 3.f;
+    scaled.setDefinitelyIdentityMatrix(false);
+
+    image->setParameter(matrix, 0, zorvik::core::matrix4());
+    const std::vector<unsigned char> plain = drawImage();
+    image->setParameter(matrix, 0, scaled);
+    const std::vector<unsigned char> leftOver = drawImage();
+    ASSERT_GT(differing(plain, leftOver), 500) << "the image follows its material's texture matrix";
+    image->setParameter(matrix, 0, scaled);
+    airplay->DrawDeviceMinimap();
+    EXPECT_EQ(differing(plain, drawImage()), 0);
+    image->setParameter(matrix, 0, scaled);
+    airplay->SetLayoutMode(1);
+    airplay->DrawExternalMinimap();
+    EXPECT_EQ(differing(plain, drawImage()), 0);
 }
 
 } // namespace
