@@ -20,6 +20,7 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 #include "sound/SoundManager.h"
 #include "swfplayer/as_function.h"
 #include "swfplayer/character.h"
@@ -1563,8 +1564,9 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
     menu->RefreshCarPanel(car);
     const std::vector<std::string> lines = takeTraces();
     const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
+    const KitStatPreview kits = ComputeKitStatPreview(cars(), car, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(stats.value[s], std::min(cars().GetCarParam(car, 26 + s),
+        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]),
                                            cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
         EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
     }
