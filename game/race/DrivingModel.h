@@ -148,6 +148,7 @@ public:
     // The ten kit levels of a peer's set-up message, clamped to -1..2, then the bonuses again.
     void ApplySetup(const int32_t levels[10]);
     void ApplyBonuses(const DriveBonuses& bonuses);
+    const DriveBonuses& GetBonuses() const { return m_bonuses; }
 
     // km/h, negative when reversing; times the normal or boosted speed factor unless raw.
     float GetSpeed(bool raw) const;
