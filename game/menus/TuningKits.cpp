@@ -180,7 +180,8 @@ KitStatPreview ComputeKitStatPreview(int32_t car, int32_t kit, int32_t level, bo
 
 KitStatPreview ComputeKitStatPreview(const CarManager& cars, int32_t car, int32_t kit, int32_t level, bool previewOn) {
     KitStatPreview out;
-    auto installedLevel = [&](int32_t j) { return cars.GetCarParam(car, carfiles::kParamKitLevels + j); };
+    const bool known = car >= 0 && car < cars.GetCarCount();
+    auto fittedLevel = [&](int32_t j) { return known ? cars.GetCarParam(car, carfiles::kParamKitLevels + j) : -1; };
     for (int m = 0; m < TuningManager::kStatCount; ++m) {
         const float base = static_cast<float>(cars.GetCarParam(car, carfiles::kParamStats + m));
         const int32_t shown = cars.GetCarParam(car, carfiles::kParamUpgradedStats + m);
@@ -195,7 +196,7 @@ KitStatPreview ComputeKitStatPreview(const CarManager& cars, int32_t car, int32_
         TuningManager::KitStatSum current, preview;
         float previewBonusSum = 0.f;
         for (int32_t j = 0; j < TuningManager::kKitCount; ++j) {
-            const int32_t fitted = installedLevel(j);
+            const int32_t fitted = fittedLevel(j);
             float bonus = 0.f;
             int32_t mark = 0;
             if (fitted >= 0) {

@@ -316,6 +316,10 @@ TEST_F(TuningKitsTest, ThePreviewReplacesTheFittedLevel) {
     EXPECT_FLOAT_EQ(other.current[2], 100.f);
     // A kit without a bonus on a stat leaves it.
     EXPECT_FLOAT_EQ(other.preview[1], 100.f);
+    // No car: nothing fitted, nothing raised but the previewed level.
+    const KitStatPreview none = ComputeKitStatPreview(-1, 8, 2, true);
+    EXPECT_FLOAT_EQ(none.current[2], 0.f);
+    EXPECT_FLOAT_EQ(none.figure[2], 0.f);
 }
 
 TEST_F(TuningKitsTest, FiguresFollowThePreviewBonuses) {
