@@ -3,6 +3,7 @@
 // screens it presents, the background posts and the login data of the first address.
 #include "KVLivePortal/KVLiveLoginData.h"
 #include "KVLivePortal/KVLivePathText.h"
+#include "KVLivePortal/KVLiveRequestDecision.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "KVLivePortal/KVLiveViewController.h"
 
@@ -43,21 +44,8 @@ bool Contains(const std::string& text, const std::string& word, bool ignoreCase)
     return ignoreCase ? ContainsNoCase(text, word) : text.find(word) != std::string::npos;
 }
 
-// The leading decimal digits of text (an optional sign first), clamped to int.
-int LeadingInt(const std::string& text) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long v = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > INT_MAX) v = INT_MAX;
-    }
-    return static_cast<int>(negative ? -v : v);
-}
-
 // The page-variable integers: leading digits, empty or undefined reading 0.
-int VarInt(const PageView& page, const char* name) { return LeadingInt(page.Evaluate(name)); }
+int VarInt(const PageView& page, const char* name) { return PortalLeadingInt(page.Evaluate(name)); }
 
 // The authority of an https base address ("host[:port]"), as it is written there.
 std::string AuthorityOf(const std::string& base) {
@@ -70,17 +58,74 @@ std::string AuthorityOf(const std::string& base) {
 
 }  // namespace
 
+int PortalLeadingInt(const std::string& text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > INT_MAX) v = INT_MAX;
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
+bool IsPortalAddressOf(const std::string& base, const std::string& url) {
+    PageUrlParts parts = SplitPageUrl(url);
+    PageUrlParts home = SplitPageUrl(base);
+    return parts.ok && parts.https && home.ok && home.https && parts.host == home.host && parts.port == home.port;
+}
+
+PortalRequest ClassifyPortalRequest(const std::string& base, const std::string& url, NavigationType type,
+                                    bool withSignals) {
+    PortalRequest r;
+    r.portal = IsPortalAddressOf(base, url);
+    if (!r.portal) return r;
+    size_t at = url.find("transition=");
+    if (at != std::string::npos) {
+        std::string rest = url.substr(at + 11);
+        if (SameNoCase(rest, "no_transition")) r.transition = 0;
+        else if (SameNoCase(rest, "transition_left")) r.transition = 2;
+    }
+    at = url.find("iDelete=");
+    if (at != std::string::npos) r.pagesToRemove = PortalLeadingInt(url.substr(at + 8));
+    r.noBackground = url.find("bNoBackground") != std::string::npos;
+    if (!withSignals) return r;
+
+    // A signal is the portal's host followed by its path, anywhere in the address.
+    const std::string authority = AuthorityOf(base);
+    auto has = [&](const char* path, bool ignoreCase) { return Contains(url, authority + path, ignoreCase); };
+    if (has("/kvlive/account/signal-user-camera", false)) r.signal = PortalSignal::kUserCamera;
+    else if (has("/kvlive/account/signal-choose-photo", false)) r.signal = PortalSignal::kChoosePhoto;
+    if (r.signal != PortalSignal::kNone) return r;
+    r.logout = has("/kvlive/logout", true);
+    const std::pair<const char*, PortalSignal> rows[] = {
+        {"/kvlive/account/signal-upload", PortalSignal::kUpload},
+        {"/kvlive/account/signal-download", PortalSignal::kDownload},
+        {"/kvlive/account/facebook-login", PortalSignal::kSocialLogin},
+        {"/kvlive/account/facebook-logout", PortalSignal::kSocialLogout},
+        {"/kvlive/friends/signal-facebook-invite", PortalSignal::kSocialInvite},
+    };
+    for (const auto& [path, signal] : rows)
+        if (has(path, true)) return r.signal = signal, r;
+    if (type != NavigationType::kLinkClicked) return r;
+    const std::pair<const char*, PortalSignal> tapped[] = {
+        {"/kvlive/friends/show-invite-email", PortalSignal::kInviteMail},
+        {"/kvlive/friends/signal-email-search", PortalSignal::kEmailSearch},
+        {"/kvlive/friends/signal-facebook-search", PortalSignal::kSocialSearch},
+    };
+    for (const auto& [path, signal] : tapped)
+        if (has(path, true)) return r.signal = signal, r;
+    return r;
+}
+
 PortalCompanions& KVLiveViewController::Companions() {
     if (companions) return *companions;
     if (!recordingCompanions) recordingCompanions = std::make_unique<RecordingPortalCompanions>();
     return *recordingCompanions;
 }
 
-bool KVLiveViewController::IsPortalAddress(const std::string& url) const {
-    PageUrlParts parts = SplitPageUrl(url);
-    PageUrlParts base = SplitPageUrl(baseAddress);
-    return parts.ok && parts.https && base.ok && base.https && parts.host == base.host && parts.port == base.port;
-}
+bool KVLiveViewController::IsPortalAddress(const std::string& url) const { return IsPortalAddressOf(baseAddress, url); }
 
 bool KVLiveViewController::IsFriendSearchPage(const PageView& page) const {
     // The friend-search address without its last 10 characters: up to "/kvlive/friends/sear".
@@ -123,26 +168,17 @@ bool KVLiveViewController::webViewShouldStartLoad(PageView&, const std::string& 
     PortPrint("\nshould start load with url:%s", KVBaseLib::RedactRequestText(url).c_str());
     if (url.empty()) return false;
 
-    bool portal = IsPortalAddress(url);
+    // The controller's own hand-off page is loaded, never taken for the signal it names.
     bool ownPage = !ownHandOff.empty() && url == ownHandOff;
     if (ownPage) ownHandOff.clear();
-    if (portal) {
-        // Address words steer the next page change.
-        size_t at = url.find("transition=");
-        if (at != std::string::npos) {
-            std::string rest = url.substr(at + 11);
-            if (SameNoCase(rest, "no_transition")) nTransition = 0;
-            else if (SameNoCase(rest, "transition_left")) nTransition = 2;
-        }
-        at = url.find("iDelete=");
-        if (at != std::string::npos) nPagesToRemove = LeadingInt(url.substr(at + 8));
-        if (url.find("bNoBackground") != std::string::npos) {
-            bNoBackground = true;
-            nTransition = 0;
-        }
-        bool decision = false;
-        if (!ownPage && ApplySignals(url, type, decision)) return decision;
+    PortalRequest request = ClassifyPortalRequest(baseAddress, url, type, !ownPage);
+    if (request.transition) nTransition = *request.transition;
+    if (request.pagesToRemove) nPagesToRemove = *request.pagesToRemove;
+    if (request.noBackground) {
+        bNoBackground = true;
+        nTransition = 0;
     }
+    if (ActOnSignal(request, url)) return false;
 
     isStillConnected = !connectionWasOk;
     startActivityTimer();
@@ -154,40 +190,28 @@ bool KVLiveViewController::webViewShouldStartLoad(PageView&, const std::string& 
         }
         return true;
     }
-    if (portal && !ownPage) {
-        const std::string authority = AuthorityOf(baseAddress);
-        if (ContainsNoCase(url, authority + "/kvlive/friends/show-invite-email")) {
-            sendMail(1, "1", baseAddress + "/kvlive/friends/show-invite-email");
-            isStillConnected = true;
-            return false;
-        }
-        if (ContainsNoCase(url, authority + "/kvlive/friends/signal-email-search")) {
-            sendMails();
-            isStillConnected = true;
-            return false;
-        }
-        if (ContainsNoCase(url, authority + "/kvlive/friends/signal-facebook-search")) {
-            getFacebookFriends();
-            isStillConnected = true;
-            return false;
-        }
+    switch (request.signal) {
+    case PortalSignal::kInviteMail: sendMail(1, "1", baseAddress + "/kvlive/friends/show-invite-email"); break;
+    case PortalSignal::kEmailSearch: sendMails(); break;
+    case PortalSignal::kSocialSearch: getFacebookFriends(); break;
+    default: OpenAsNewPage(url); return false;
     }
-    OpenAsNewPage(url);
+    isStillConnected = true;
     return false;
 }
 
-bool KVLiveViewController::ApplySignals(const std::string& url, NavigationType, bool& decision) {
-    const std::string authority = AuthorityOf(baseAddress);
-    auto has = [&](const char* path, bool ignoreCase) { return Contains(url, authority + path, ignoreCase); };
-    decision = false;
-    bool camera = has("/kvlive/account/signal-user-camera", false);
-    if (camera || has("/kvlive/account/signal-choose-photo", false)) {
+bool KVLiveViewController::ActOnSignal(const PortalRequest& request, const std::string& url) {
+    switch (request.signal) {
+    case PortalSignal::kChoosePhoto:
+    case PortalSignal::kUserCamera:
         PortPrint("url photo:%s\n", KVBaseLib::RedactRequestText(url).c_str());
         browserHaveActivity = false;
-        if (!Companions().StartAvatarChooser(camera)) PortPrint("avatar chooser did not start\n");
+        if (!Companions().StartAvatarChooser(request.signal == PortalSignal::kUserCamera))
+            PortPrint("avatar chooser did not start\n");
         return true;
+    default: break;
     }
-    if (has("/kvlive/logout", true)) {
+    if (request.logout) {
         char user[16] = {};
         char password[16] = {};
         // A login file that cannot be read is left as it is.
@@ -198,31 +222,25 @@ bool KVLiveViewController::ApplySignals(const std::string& url, NavigationType, 
             SaveUserInfo(false, name.c_str(), pass.c_str());
         }
     }
-    if (has("/kvlive/account/signal-upload", true)) {
+    switch (request.signal) {
+    case PortalSignal::kUpload:
         if (!saveFileName.empty()) uploadSaveFile(saveFileName);
         else PortPrint("no save file to upload\n");
         return true;
-    }
-    if (has("/kvlive/account/signal-download", true)) {
+    case PortalSignal::kDownload:
         if (!saveFileName.empty()) downloadSaveFile(saveFileName);
         else PortPrint("no save file to download\n");
         return true;
-    }
-    if (has("/kvlive/account/facebook-login", true)) {
-        facebookLogin(true);
-        return true;
-    }
-    if (has("/kvlive/account/facebook-logout", true)) {
-        facebookLogin(false);
-        return true;
-    }
-    if (has("/kvlive/friends/signal-facebook-invite", true)) {
+    case PortalSignal::kSocialLogin: facebookLogin(true); return true;
+    case PortalSignal::kSocialLogout: facebookLogin(false); return true;
+    case PortalSignal::kSocialInvite: {
         PageView* top = TopPage();
         std::string invite = top ? top->Evaluate("strFacebookInvite") : std::string();
         if (!invite.empty()) setFaceBookStatus(invite);
         return true;
     }
-    return false;
+    default: return false;
+    }
 }
 
 void KVLiveViewController::OpenAsNewPage(const std::string& url) {

@@ -21,6 +21,8 @@
 
 namespace kvlive {
 
+struct PortalRequest;
+
 // What the controller asks of the portal manager; the default forwards to KVLiveStateKVLIVE.
 class PortalManagerLink {
 public:
@@ -277,8 +279,8 @@ private:
     void BuildScreen();
     void RemoveHeaderButtons(bool includingClose);
     bool webViewShouldStartLoad(PageView& page, const std::string& url, NavigationType type);
-    // True when a signal decided (answer in decision).
-    bool ApplySignals(const std::string& url, NavigationType type, bool& decision);
+    // True when a signal of rows answered before the ordinary addresses acted (the load is cancelled).
+    bool ActOnSignal(const PortalRequest& request, const std::string& url);
     void OpenAsNewPage(const std::string& url);
     void PageVariableSteps(PageView& page);
     bool IsFriendSearchPage(const PageView& page) const;
