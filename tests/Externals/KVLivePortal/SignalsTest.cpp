@@ -9,7 +9,10 @@
 #include "platform/device/SystemInfo.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -255,6 +258,220 @@ TEST_F(SignalsTest, ATappedLinkWithDeleteAndNoBackgroundDropsTwoPagesWithoutSlid
     EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "C");
     EXPECT_EQ(controller.PageTitles(), std::vector<std::string>{"Home"});
     EXPECT_EQ(controller.Page(0)->Url(), server.Base() + "/kvlive/?data=LOGINEN&enc=2");
+}
+
+// ---- page variables ----
+
+class PageVariablesTest : public SignalsTest {
+protected:
+    // Opens base + path as a new page holding the variables.
+    void Show(const std::string& path, const std::vector<std::pair<std::string, std::string>>& vars) {
+        server.SetPage(path.substr(0, path.find('?')), PortalPageHtml("P", vars));
+        KVLiveViewController::SetPendingAddress(server.Base() + path);
+        controller.gotoUrlAddress(false);
+        ASSERT_TRUE(Settle());
+    }
+};
+
+TEST_F(PageVariablesTest, TheHeaderButtonFollowsSButtonFirstMatchAnyCase) {
+    const std::pair<const char*, kvlive::PortalElement> rows[] = {
+        {"\"LOGIN\"", kvlive::kElClose},         {"\"Edit-Account\"", kvlive::kElEdit},
+        {"\"add-friend\"", kvlive::kElAddFriends}, {"\"SEND-MESSAGE\"", kvlive::kElNewMessage},
+        {"\"interact-friend\"", kvlive::kElInteract}, {"\"close-window\"", kvlive::kElInfo},
+        {"\"Recommend-Game\"", kvlive::kElRecommend}};
+    Fresh();
+    for (const auto& [value, element] : rows) {
+        Show("/kvlive/p/", {{"sButton", value}});
+        EXPECT_TRUE(controller.Element(element).present) << value;
+    }
+    Show("/kvlive/p/", {{"sButton", "\"login-later\""}});
+    for (auto e : {kvlive::kElClose, kvlive::kElEdit, kvlive::kElInfo, kvlive::kElRecommend})
+        EXPECT_FALSE(controller.Element(e).present);
+}
+
+TEST_F(PageVariablesTest, FriendSearchIdsOnTheFriendSearchPageOnly) {
+    Fresh();
+    const std::vector<std::pair<std::string, std::string>> three = {{"iIdsNo", "3"},
+                                                                    {"aNotFoundIds", "[\"11\", \"22\", \"33\"]"}};
+    Show("/kvlive/friends/other/", three);
+    EXPECT_TRUE(controller.IdsFromFBFriends().empty());
+    EXPECT_FALSE(controller.Element(kvlive::kElFacebookFriends).present);
+    Show("/kvlive/friends/search-friends", three);
+    EXPECT_EQ(controller.IdsFromFBFriends(), (std::vector<std::string>{"11", "22", "33"}));
+    EXPECT_TRUE(controller.Element(kvlive::kElFacebookFriends).present);
+    // A count of 0 leaves the ids as they were.
+    Show("/kvlive/friends/search-friends?q=1", {{"iIdsNo", "0"}, {"aNotFoundIds", "[\"44\"]"}});
+    EXPECT_EQ(controller.IdsFromFBFriends(), (std::vector<std::string>{"11", "22", "33"}));
+    // A count past the ids reads the missing ones as empty texts.
+    Show("/kvlive/friends/search-friends", {{"iIdsNo", "2"}, {"aNotFoundIds", "[\"55\"]"}});
+    EXPECT_EQ(controller.IdsFromFBFriends(), (std::vector<std::string>{"55", ""}));
+}
+
+TEST_F(PageVariablesTest, TheFriendsButtonGoesWhenAPageOpensOverTheSearchResults) {
+    Fresh();
+    Show("/kvlive/friends/search-friends", {{"iIdsNo", "1"}, {"aNotFoundIds", "[\"7\"]"}});
+    ASSERT_TRUE(controller.Element(kvlive::kElFacebookFriends).present);
+    Show("/kvlive/next/", {});
+    EXPECT_FALSE(controller.Element(kvlive::kElFacebookFriends).present);
+}
+
+TEST_F(PageVariablesTest, TheUserIdentityRaisesTheTrophyUploadOncePerOpening) {
+    Fresh();
+    manager.identity.clear();
+    Show("/kvlive/a/", {{"sUserUid", "\"u77\""}, {"iUserId", "77"}});
+    EXPECT_EQ(manager.identity, (std::vector<std::string>{"uid u77", "id 77", "trophies"}));
+    EXPECT_FALSE(controller.MustUploadTrophies());
+    Show("/kvlive/b/", {{"sUserUid", "\"u78\""}, {"iUserId", "78"}});
+    EXPECT_EQ(manager.identity.size(), 3u);
+    Fresh();
+    Show("/kvlive/c/", {{"sUserUid", "\"u79\""}, {"iUserId", "79"}});
+    EXPECT_EQ(manager.identity, (std::vector<std::string>{"uid u77", "id 77", "trophies", "uid u79", "id 79",
+                                                          "trophies"}));
+    // An empty uid is no identity.
+    Fresh();
+    Show("/kvlive/d/", {{"sUserUid", "\"\""}, {"iUserId", "80"}});
+    EXPECT_EQ(manager.identity.size(), 6u);
+    EXPECT_TRUE(controller.MustUploadTrophies());
+}
+
+TEST_F(PageVariablesTest, AStatusTextGoesToTheSocialNetwork) {
+    Fresh();
+    Show("/kvlive/a/", {{"strFacebookMessage", "\"Won the cup!\""}});
+    EXPECT_EQ(companions.calls, (std::vector<std::string>{"social resume", "social status Won the cup!"}));
+    ASSERT_EQ(companions.socialJobs.size(), 1u);
+    EXPECT_FALSE(companions.socialJobs[0].login || companions.socialJobs[0].logout ||
+                 companions.socialJobs[0].searchFriends);
+}
+
+TEST_F(PageVariablesTest, BadgesAreDrawnWithTheirCounts) {
+    Fresh();
+    std::vector<std::string> drawn;
+    controller.SetBadgeHook([&](kvlive::PortalElement e, int n) { drawn.push_back(std::to_string(e) + ":" + std::to_string(n)); });
+    Show("/kvlive/a/", {{"iInboxMessages", "3"}, {"iGamesMessages", "\"12\""}});
+    EXPECT_EQ(controller.Element(kvlive::kElInboxBadge).text, "3");
+    EXPECT_EQ(controller.Element(kvlive::kElGamesBadge).text, "12");
+    EXPECT_EQ(controller.Element(kvlive::kElFriendsBadge).text, "0");
+    EXPECT_EQ(drawn, (std::vector<std::string>{std::to_string(kvlive::kElInboxBadge) + ":3",
+                                               std::to_string(kvlive::kElGamesBadge) + ":12",
+                                               std::to_string(kvlive::kElFriendsBadge) + ":0"}));
+}
+
+TEST_F(PageVariablesTest, ASentInvitationLaunchesTheRaceAfterTheBadgesAndClosesThePortal) {
+    std::vector<std::string> order;
+    controller.SetBadgeHook([&](kvlive::PortalElement, int n) {
+        order.push_back("badge " + std::to_string(n) + (controller.isInKVLive() ? " open" : " closed"));
+    });
+    controller.SetRemoteLaunchHandler([&](int kind, const std::string& user) {
+        order.push_back("launch " + std::to_string(kind) + " " + user);
+    });
+    // Without the interaction sheet the variable is ignored.
+    Fresh();
+    order.clear();
+    Show("/kvlive/a/", {{"bHasSentInvitation", "\"1\""}, {"iInboxMessages", "2"}});
+    EXPECT_TRUE(controller.isInKVLive());
+    EXPECT_EQ(order, (std::vector<std::string>{"badge 2 open", "badge 0 open", "badge 0 open"}));
+    order.clear();
+    // With it: the badges, then the launch with the sheet's user name, then the quit.
+    Show("/kvlive/friend/", {{"iUserId", "\"42\""}, {"sUserName", "\"Ann Lee\""}});
+    order.clear();
+    controller.friendInteract();
+    int stopsBefore = manager.stops;
+    Show("/kvlive/b/", {{"bHasSentInvitation", "\"1\""}, {"iFriendsMessages", "5"}});
+    EXPECT_EQ(order, (std::vector<std::string>{"badge 0 open", "badge 0 open", "badge 5 open", "launch 1 Ann Lee"}));
+    EXPECT_FALSE(controller.isInKVLive());
+    EXPECT_EQ(manager.stops, stopsBefore + 1);
+    // Any other value is no invitation.
+    for (const char* value : {"\"0\"", "\"11\"", "\"\"", "\"yes\""}) {
+        Fresh();
+        controller.friendInteract();
+        order.clear();
+        Show("/kvlive/c/", {{"bHasSentInvitation", value}});
+        EXPECT_TRUE(controller.isInKVLive()) << value;
+        EXPECT_EQ(order.size(), 3u) << value;
+    }
+}
+
+class RememberedLoginTest : public PageVariablesTest {
+protected:
+    void SetUp() override {
+        PageVariablesTest::SetUp();
+        std::random_device seed;
+        root = std::filesystem::temp_directory_path() / ("kvlive_login_" + std::to_string(seed()));
+        std::filesystem::create_directories(root);
+        platform::device::setDocumentsPath(root.string());
+        kvlive::InitPaths();
+        files.real = true;
+        controller.SetManagerLink(&files);
+    }
+    void TearDown() override {
+        PageVariablesTest::TearDown();
+        platform::device::setDocumentsPath("");
+        kvlive::InitPaths();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::string ProfileFile() {
+        std::ifstream in(root / "profile.sav", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The recording manager with the login file of the real one.
+    struct FileManager : portal_test::RecordingManager {
+        bool real = false;
+        bool SaveProfile(bool remember, const char* user, const char* password) override {
+            RecordingManager::SaveProfile(remember, user, password);
+            return kvlive::DefaultPortalManagerLink().SaveProfile(remember, user, password);
+        }
+        bool LoadProfile(char* user, size_t userSize, char* password, size_t passwordSize) override {
+            return kvlive::DefaultPortalManagerLink().LoadProfile(user, userSize, password, passwordSize);
+        }
+    } files;
+    std::filesystem::path root;
+};
+
+TEST_F(RememberedLoginTest, ALoginOnAPageIsKeptOnlyWhenRememberIsOne) {
+    struct Row {
+        const char* remember;
+        char flag;
+        std::string password;
+    } rows[] = {{"0", 0, std::string(16, '\0')},
+                {"2", 0, std::string(16, '\0')},
+                {"1", 1, "pw" + std::string(14, '\0')},
+                {"\"1\"", 1, "pw" + std::string(14, '\0')},
+                {"\"\"", 0, std::string(16, '\0')}};
+    for (const Row& r : rows) {
+        Fresh();
+        Show("/kvlive/login/", {{"strUserName", "\"racer\""}, {"strPassword", "\"pw\""}, {"blnRememberMe", r.remember}});
+        std::string file = ProfileFile();
+        ASSERT_EQ(file.size(), 64u) << r.remember;
+        EXPECT_EQ(file[31], r.flag) << r.remember;
+        EXPECT_EQ(file.substr(32, 16), "racer" + std::string(11, '\0')) << r.remember;
+        EXPECT_EQ(file.substr(48), r.password) << r.remember;
+        EXPECT_EQ(controller.UserName(), "racer");
+        EXPECT_EQ(controller.Password(), "pw");
+        EXPECT_EQ(controller.Autologin(), r.flag == 1);
+    }
+    // No password on the page: nothing written.
+    std::filesystem::remove(root / "profile.sav");
+    Fresh();
+    Show("/kvlive/other/", {{"strUserName", "\"other\""}});
+    EXPECT_FALSE(std::filesystem::exists(root / "profile.sav"));
+}
+
+TEST_F(RememberedLoginTest, LogoutKeepsTheNameAndZeroesThePassword) {
+    ASSERT_TRUE(files.SaveProfile(true, "racer", "pw"));
+    Fresh();
+    EXPECT_EQ(controller.Password(), "pw");
+    server.SetPage("/kvlive/logout", PortalPageHtml("Bye"));
+    controller.ShouldStartLoad(*controller.TopPage(), server.Base() + "/kvlive/logout", NavigationType::kLinkClicked);
+    ASSERT_TRUE(Settle());
+    std::string file = ProfileFile();
+    ASSERT_EQ(file.size(), 64u);
+    EXPECT_EQ(file[31], 0);
+    EXPECT_EQ(file.substr(32, 16), "racer" + std::string(11, '\0'));
+    EXPECT_EQ(file.substr(48), std::string(16, '\0'));
+    // The address was then loaded as a new page.
+    EXPECT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "Bye");
 }
 
 }  // namespace
