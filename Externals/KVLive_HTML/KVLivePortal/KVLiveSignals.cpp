@@ -150,7 +150,9 @@ std::string KVLiveViewController::FillPortalLoginData(const std::string& address
     fields.userName = mUsername;
     fields.password = mPassword;
     fields.autologin = bAutologin;
-    return ReplaceLoginData(address, LoginDataValue(fields, loginKey.empty() ? kDefaultPortalLoginKey : loginKey));
+    // Percent-encoded, so the query's decoding gives back '+', '/' and '=' instead of a blank for '+'.
+    std::string value = LoginDataValue(fields, loginKey.empty() ? kDefaultPortalLoginKey : loginKey);
+    return ReplaceLoginData(address, FormEncode(value));
 }
 
 // ---- the should-start decision ----

@@ -8,6 +8,7 @@
 #include "platform/device/Documents.h"
 #include "platform/device/SystemInfo.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -472,6 +473,169 @@ TEST_F(RememberedLoginTest, LogoutKeepsTheNameAndZeroesThePassword) {
     // The address was then loaded as a new page.
     EXPECT_EQ(controller.PageCount(), 2u);
     EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "Bye");
+}
+
+// ---- the login data of the first address ----
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The portal server's side: the "data" value of a request target, deciphered into its fields.
+std::map<std::string, std::string> LoginFieldsOf(const std::string& target, const std::string& key) {
+    std::map<std::string, std::string> out;
+    size_t at = target.find("data=");
+    if (at == std::string::npos) return out;
+    size_t end = target.find('&', at);
+    std::string value = PercentDecoded(target.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5));
+    auto cipher = kvlive::DecodeBase64(value);
+    if (!cipher) return out;
+    auto plain = kvlive::DecryptDesEcb(key, *cipher);
+    if (!plain) return out;
+    std::string text(plain->begin(), plain->end());
+    out["#"] = text;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t amp = text.find('&', start);
+        std::string pair = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        size_t eq = pair.find('=');
+        out[pair.substr(0, eq)] = eq == std::string::npos ? "" : pair.substr(eq + 1);
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    return out;
+}
+
+class LoginDataTest : public SignalsTest {
+protected:
+    void SetUp() override {
+        SignalsTest::SetUp();
+        controller.SetLoginDataFiller(nullptr);
+        std::random_device seed;
+        root = std::filesystem::temp_directory_path() / ("kvlive_data_" + std::to_string(seed()));
+        std::filesystem::create_directories(root);
+        platform::device::setDocumentsPath(root.string());
+        const char* lang = std::getenv("LANG");
+        savedLang = lang ? lang : "";
+        setenv("LANG", "de_AT.UTF-8", 1);
+        const char* all = std::getenv("LC_ALL");
+        savedAll = all ? all : "";
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+    }
+    void TearDown() override {
+        SignalsTest::TearDown();
+        platform::device::setDocumentsPath("");
+        savedLang.empty() ? unsetenv("LANG") : setenv("LANG", savedLang.c_str(), 1);
+        if (!savedAll.empty()) setenv("LC_ALL", savedAll.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    void StartWith(int language, const std::string& token) {
+        controller.startKVLIVE(language, nullptr, nullptr, token, 3, false, false);
+        ASSERT_TRUE(Settle());
+    }
+    std::filesystem::path root;
+    std::string savedLang, savedAll;
+};
+
+TEST_F(LoginDataTest, TheFirstAddressCarriesTheDeviceAndLoginFieldByField) {
+    manager.haveProfile = false;
+    StartWith(2, "");
+    ASSERT_EQ(server.Targets().size(), 1u);
+    const std::string target = server.Targets()[0];
+    EXPECT_EQ(target.substr(0, 14), "/kvlive/?data=");
+    EXPECT_NE(target.find("enc=2"), std::string::npos);
+    // '+', '/' and '=' travel percent-encoded: the query's decoding gives the Base64 text back.
+    EXPECT_EQ(target.find("%20"), std::string::npos);
+    EXPECT_EQ(target.find('+'), std::string::npos);
+    auto f = LoginFieldsOf(target, kvlive::kDefaultPortalLoginKey);
+    ASSERT_FALSE(f.empty()) << target;
+    platform::device::KernelIdentification kernel;
+    ASSERT_TRUE(platform::device::readKernelIdentification(kernel));
+    const std::map<std::string, std::string> expected = {
+        {"from", "TEST"}, {"ver", "1.0.0"}, {"lg", "DE"}, {"country", "AT"},
+        {"d", platform::device::deviceModelName()}, {"f", kernel.release},
+        {"udid", platform::device::installIdentifier()}, {"QZN", "7"}, {"device_token", ""},
+        {"username", ""}, {"pass", ""}, {"remember_me", "0"}, {"mac_addr", ""}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(f[key], value) << key;
+    EXPECT_EQ(f.size(), expected.size() + 1);
+    // The order of the template.
+    EXPECT_EQ(f["#"].substr(0, 33), "from=TEST&ver=1.0.0&lg=DE&country");
+}
+
+TEST_F(LoginDataTest, PlaceholderWordsAndLettersOutsideAsciiArriveAsTyped) {
+    struct Row {
+        std::string user, password, remember;
+    } rows[] = {{"PASSWORD", "AUTOLOGIN", "1"}, {"USER_NAMEFROM", "LANGDATA_DATA", "1"},
+                {"J\xc3\xb6rg", "p\xc3\xa4ss", "1"}};
+    for (const Row& r : rows) {
+        controller.quitKVLIVE();
+        manager.haveProfile = true;
+        manager.profileUser = r.user;
+        manager.profilePassword = r.password;
+        size_t before = server.Targets().size();
+        StartWith(0, "tok");
+        ASSERT_EQ(server.Targets().size(), before + 1);
+        auto f = LoginFieldsOf(server.Targets().back(), kvlive::kDefaultPortalLoginKey);
+        EXPECT_EQ(f["username"], r.user);
+        EXPECT_EQ(f["pass"], r.password);
+        EXPECT_EQ(f["remember_me"], r.remember);
+        EXPECT_EQ(f["device_token"], "tok");
+        EXPECT_EQ(f["lg"], "EN");
+    }
+}
+
+TEST_F(LoginDataTest, TheHomeAddressCarriesNoDataAndNothingSecretIsLogged) {
+    manager.haveProfile = true;
+    manager.profileUser = "racer";
+    manager.profilePassword = "hunter22";
+    StartWith(0, "");
+    const std::string first = server.Targets().back();
+    std::string value = first.substr(14, first.find('&') - 14);
+    controller.footerActionMethod(0);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(server.Targets().back(), "/kvlive/");
+    std::vector<std::string> lines = prints.Lines();
+    for (const auto& record : logs->Take()) lines.push_back(record.message);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("hunter22"), std::string::npos) << line;
+        EXPECT_EQ(line.find(kvlive::kDefaultPortalLoginKey), std::string::npos) << line;
+        EXPECT_EQ(line.find(value.substr(0, 12)), std::string::npos) << line;
+        EXPECT_EQ(line.find(PercentDecoded(value).substr(0, 12)), std::string::npos) << line;
+    }
+}
+
+TEST_F(LoginDataTest, TheKeyIsAPortalSetting) {
+    controller.SetLoginKey("K3yK3yK3y");
+    manager.haveProfile = false;
+    StartWith(0, "");
+    auto withDefault = LoginFieldsOf(server.Targets().back(), kvlive::kDefaultPortalLoginKey);
+    auto withSetting = LoginFieldsOf(server.Targets().back(), "K3yK3yK3");
+    EXPECT_EQ(withSetting["from"], "TEST");
+    EXPECT_NE(withDefault["from"], "TEST");
+}
+
+TEST_F(LoginDataTest, AnAddressOffThePortalGetsNoLoginData) {
+    controller.SetBaseAddress(server.Base());
+    EXPECT_EQ(controller.FillPortalLoginData("https://localhost:1/kvlive/?data=DATA_DATA&enc=2"),
+              "https://localhost:1/kvlive/?data=&enc=2");
+    EXPECT_EQ(controller.FillPortalLoginData("http://" + Authority() + "/kvlive/?data=DATA_DATA"),
+              "http://" + Authority() + "/kvlive/?data=");
+    std::string filled = controller.FillPortalLoginData(server.Base() + "/kvlive/?data=DATA_DATA&enc=2");
+    EXPECT_EQ(filled.find("DATA_DATA"), std::string::npos);
+    EXPECT_GT(filled.size(), (server.Base() + "/kvlive/?data=&enc=2").size() + 100);
 }
 
 }  // namespace
