@@ -638,4 +638,247 @@ TEST_F(LoginDataTest, AnAddressOffThePortalGetsNoLoginData) {
     EXPECT_GT(filled.size(), (server.Base() + "/kvlive/?data=&enc=2").size() + 100);
 }
 
+// ---- background posts and pages loaded for the social network ----
+
+class HandOverTest : public SignalsTest {
+protected:
+    // Updates until every post has ended and no page loads.
+    bool Drain(size_t results) {
+        return online_test::WaitUntil(
+            [&] {
+                controller.Update();
+                for (size_t i = 0; i < controller.PageCount(); ++i)
+                    if (controller.Page(i)->IsLoading()) return false;
+                return controller.PostsPending() == 0 && controller.PostResults().size() >= results;
+            },
+            10000);
+    }
+    std::optional<online_test::RecordedRequest> Last(const std::string& path) {
+        std::vector<online_test::RecordedRequest> requests = server.Requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->target == path) return *it;
+        return std::nullopt;
+    }
+};
+
+TEST_F(HandOverTest, SocialIdentityPostsCarryIdAndNameAsOneFieldEach) {
+    Fresh();
+    server.SetPage("/kvlive/friends/save-facebook-data", PortalPageHtml("ok"));
+    server.SetPage("/kvlive/account/facebook-login", PortalPageHtml("ok"));
+    size_t before = controller.PostResults().size();
+    controller.sendForSaveFacebookData("100042", "Jo Ann");
+    controller.sendForSaveFacebookDataFromAutoLogin("7", "A&name=B+C");
+    EXPECT_EQ(controller.PostsPending(), 2u);
+    ASSERT_TRUE(Drain(before + 2));
+    const auto save = Last("/kvlive/friends/save-facebook-data");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->method, "POST");
+    EXPECT_EQ(save->body, "&id=100042&name=Jo Ann");
+    const auto autoLogin = Last("/kvlive/account/facebook-login");
+    ASSERT_TRUE(autoLogin);
+    EXPECT_EQ(autoLogin->body, "&id=7&name=A%26name%3DB%2BC");
+    // The session's cookie went with them; the replies were read and dropped.
+    EXPECT_NE(save->raw.find(std::string("kvsession=") + server.SessionValue()), std::string::npos);
+    ASSERT_EQ(controller.PostResults().size(), before + 2);
+    EXPECT_TRUE(controller.PostResults().back().ok);
+    EXPECT_TRUE(controller.PostResults().back().body.empty());
+    // The page stays as it was.
+    EXPECT_EQ(controller.PageCount(), 1u);
+}
+
+TEST_F(HandOverTest, PostsAfterTheQuitAreDropped) {
+    Fresh();
+    controller.quitKVLIVE();
+    size_t before = server.Requests().size();
+    controller.sendForSaveFacebookData("1", "x");
+    EXPECT_EQ(controller.PostsPending(), 0u);
+    controller.Update();
+    EXPECT_EQ(server.Requests().size(), before);
+    EXPECT_TRUE(prints.Has("portal closed: post dropped"));
+}
+
+TEST_F(HandOverTest, TheLoginPageAfterASocialLoginLoadsInTheTopPageWithItsNameInOneSegment) {
+    struct Row {
+        std::string id, name, path;
+    } rows[] = {{"5", "Jo Ann", "/kvlive/account/facebook-login/id/5/name/Jo_Ann"},
+                {"6", "a/b?c#d", "/kvlive/account/facebook-login/id/6/name/a%2Fb%3Fc%23d"},
+                {"7/../x", "50% & more", "/kvlive/account/facebook-login/id/7%2F..%2Fx/name/50%25_%26_more"}};
+    for (const Row& r : rows) {
+        Fresh();
+        companions.calls.clear();
+        controller.gotoUrlForSaveFacebookData(r.id, r.name);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(controller.PageCount(), 1u);
+        EXPECT_EQ(controller.TopPage()->Url(), server.Base() + r.path);
+        EXPECT_EQ(server.Requests().back().target, r.path);
+        // The controller's own page is not taken for the login signal its path holds.
+        EXPECT_TRUE(companions.calls.empty()) << companions.calls.front();
+    }
+    // The same address from a page is the signal, and is not loaded.
+    Fresh();
+    size_t before = server.Requests().size();
+    EXPECT_FALSE(controller.ShouldStartLoad(*controller.TopPage(),
+                                            server.Base() + "/kvlive/account/facebook-login/id/5/name/Jo_Ann", kOther));
+    EXPECT_EQ(server.Requests().size(), before);
+}
+
+TEST_F(HandOverTest, FriendSearchBodiesSkipTheFirstFriendAndTakeEachPersonsFirstAddress) {
+    server.SetPage("/kvlive/friends/search-friends", PortalPageHtml("Found", {{"iIdsNo", "0"}}));
+    struct Row {
+        std::vector<kvlive::SocialNetworkFriend> friends;
+        std::string body;
+    } rows[] = {{{}, ""}, {{{"1", "me"}}, ""}, {{{"1", "me"}, {"2", "b"}, {"3", "c"}}, "&id[]=2&id[]=3"}};
+    for (const Row& r : rows) {
+        Fresh();
+        controller.sendForSearchFacebookData(r.friends);
+        ASSERT_TRUE(Settle());
+        const auto search = Last("/kvlive/friends/search-friends");
+        ASSERT_TRUE(search);
+        EXPECT_EQ(search->method, "POST");
+        EXPECT_EQ(search->body, r.body);
+        EXPECT_EQ(controller.PageCount(), 1u);
+        EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "Found");
+    }
+    Fresh();
+    companions.people = {{"Ann", {"ann@a.org", "ann@b.org", "ann@c.org"}}, {"Bob", {}}, {"Cy", {"c+1@x.org"}}};
+    controller.sendMails();
+    ASSERT_TRUE(Settle());
+    const auto mails = Last("/kvlive/friends/search-friends");
+    ASSERT_TRUE(mails);
+    EXPECT_EQ(mails->body, "&mail[]=ann@a.org&mail[]=c%2B1@x.org");
+}
+
+// ---- companion screens ----
+
+TEST_F(HandOverTest, TheMessageComposerInItsThreeForms) {
+    Fresh();
+    controller.sendNewMessage();
+    EXPECT_EQ(controller.ContainerSlideKey(), "sendsms");
+    EXPECT_TRUE(controller.ContainerSlide().active);
+    EXPECT_EQ(controller.ContainerSlide().direction, 3);
+    // A second one lays the same screen again and sets it up afresh.
+    controller.sendNewMessage();
+    controller.sendNewMessageWithText("See you on track");
+    controller.sendNewMessageToFriend("42", "Ann");
+    EXPECT_EQ(companions.calls, (std::vector<std::string>{"message free", "message free",
+                                                          "message text See you on track", "message to 42 Ann"}));
+    EXPECT_EQ(companions.messageScreensMade, 1);
+    ASSERT_EQ(companions.messages.size(), 4u);
+    EXPECT_TRUE(companions.messages[1].allowAddRecipients);
+    EXPECT_TRUE(companions.messages[2].allowAddRecipients);
+    EXPECT_FALSE(companions.messages[3].allowAddRecipients);
+    clock.advanceMs(kvlive::PortalTransition::kDurationMs);
+    controller.Update();
+    EXPECT_FALSE(controller.ContainerSlide().active);
+}
+
+TEST_F(HandOverTest, MailInvitationsAndTheInteractionSheet) {
+    Fresh();
+    controller.setBrowser_haveActivity(true);
+    controller.sendMail();
+    EXPECT_FALSE(controller.browser_haveActivity());
+    EXPECT_EQ(controller.ContainerSlideKey(), "sendmail");
+    controller.sendMail(0, "12", "https://p/x");
+    server.SetPage("/kvlive/friend/", PortalPageHtml("F", {{"iUserId", "\"42\""}, {"sUserName", "\"Ann\""},
+                                                            {"bIsFriend", "1"}, {"bShowAdd", "0"},
+                                                            {"bShowEvaluate", "\"1\""}, {"iGameId", "9"},
+                                                            {"sGameName", "\"Rally\""}, {"sMessage", "\"Try it\""}}));
+    KVLiveViewController::SetPendingAddress(server.Base() + "/kvlive/friend/");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    controller.friendInteract();
+    controller.recommendGame();
+    EXPECT_EQ(companions.calls,
+              (std::vector<std::string>{"mail", "mail recommend 12 https://p/x", "interact 42 Ann", "recommend 9 Rally"}));
+    ASSERT_EQ(companions.interactions.size(), 2u);
+    const auto& friendSheet = companions.interactions[0];
+    EXPECT_TRUE(friendSheet.interactFriend && !friendSheet.recommendGame);
+    EXPECT_TRUE(friendSheet.isFriend);
+    EXPECT_FALSE(friendSheet.showAddFriend);
+    EXPECT_TRUE(friendSheet.showRate);
+    const auto& recommend = companions.interactions[1];
+    EXPECT_TRUE(recommend.recommendGame && !recommend.interactFriend);
+    EXPECT_EQ(recommend.message, "Try it");
+    EXPECT_EQ(companions.InteractionUserName(), std::optional<std::string>("Ann"));
+}
+
+TEST_F(HandOverTest, SocialNetworkJobs) {
+    Fresh();
+    server.SetPage("/kvlive/fb/", PortalPageHtml("FB", {{"strFacebookLoginStatus", "\"I joined\""}}));
+    KVLiveViewController::SetPendingAddress(server.Base() + "/kvlive/fb/");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    companions.calls.clear();
+    controller.facebookLogin(true);
+    controller.facebookLogin(false);
+    controller.setFaceBookStatus("Won");
+    controller.getFacebookFriends();
+    EXPECT_EQ(companions.calls,
+              (std::vector<std::string>{"social resume", "social login status I joined", "social resume",
+                                        "social logout", "social resume", "social status Won", "social resume",
+                                        "social search"}));
+    // The friends list keeps those the portal does not know yet.
+    server.SetPage("/kvlive/friends/search-friends",
+                   PortalPageHtml("S", {{"iIdsNo", "2"}, {"aNotFoundIds", "[\"3\", \"1\"]"}}));
+    companions.friends = {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}};
+    controller.sendForSearchFacebookData({});
+    ASSERT_TRUE(Settle());
+    controller.viewFacebookFriends();
+    ASSERT_EQ(companions.friendsLists.size(), 1u);
+    EXPECT_EQ(companions.calls.back(), "friends 1 3");
+}
+
+TEST_F(HandOverTest, LogoutWithoutASavedSocialLoginOpensTheLogoutPageDroppingOne) {
+    Fresh();
+    Open("/kvlive/a/", "A");
+    ASSERT_EQ(controller.PageCount(), 2u);
+    companions.savedSocialLogin = false;
+    companions.calls.clear();
+    server.SetPage("/kvlive/account/facebook-logout/after=yes", PortalPageHtml("Logged out"));
+    clock.advanceMs(1000);
+    controller.Update();
+    EXPECT_FALSE(controller.ShouldStartLoad(*controller.TopPage(),
+                                            server.Base() + "/kvlive/account/facebook-logout", kTap));
+    EXPECT_EQ(controller.PageCount(), 3u);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(companions.calls, std::vector<std::string>{"social resume failed"});
+    EXPECT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.TopPage()->Url(), server.Base() + "/kvlive/account/facebook-logout/after=yes");
+    EXPECT_EQ(controller.Page(0)->Url().substr(server.Base().size(), 8), "/kvlive/");
+    EXPECT_FALSE(controller.Transition().active);
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "Logged out");
+}
+
+TEST_F(HandOverTest, TheAvatarUploadSpinner) {
+    Fresh();
+    server.SetPage("/kvlive/edit/", PortalPageHtml("E", {{"sButton", "\"edit-account\""}}));
+    KVLiveViewController::SetPendingAddress(server.Base() + "/kvlive/edit/");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(controller.Element(kvlive::kElEdit).present);
+    controller.setBrowser_haveActivity(true);
+    controller.startUploadingPhoto();
+    EXPECT_FALSE(controller.Element(kvlive::kElEdit).present);
+    EXPECT_FALSE(controller.Element(kvlive::kElEditLabel).present);
+    EXPECT_FALSE(controller.SpinnerAnimating());
+    clock.advanceMs(499);
+    controller.Update();
+    EXPECT_FALSE(controller.SpinnerAnimating());
+    clock.advanceMs(1);
+    controller.Update();
+    EXPECT_TRUE(controller.SpinnerAnimating());
+    clock.advanceMs(1000);
+    controller.Update();
+    controller.endUploadingPhoto();
+    EXPECT_FALSE(controller.SpinnerAnimating());
+    EXPECT_TRUE(controller.Element(kvlive::kElEdit).present);
+    EXPECT_TRUE(controller.Element(kvlive::kElEditLabel).present);
+    // Without activity the spinner stays off.
+    controller.setBrowser_haveActivity(false);
+    controller.startUploadingPhoto();
+    clock.advanceMs(500);
+    controller.Update();
+    EXPECT_FALSE(controller.SpinnerAnimating());
+}
+
 }  // namespace
