@@ -191,6 +191,10 @@ void OpenSocialPortal(int language) {
     if (portal.BaseAddress().empty() && !portal.ReadBaseAddressFromConfig())
         kvlive::PortPrint("portal: no PortalURL in oconf.bar, the portal cannot reach its pages\n");
     portal.SetAlertPresenter(ShowPortalAlert);
+    // An invitation sent from a page starts the invited race; the portal then quits.
+    portal.SetRemoteLaunchHandler([](int kind, const std::string& user) {
+        if (Game* game = Game::GetInstance()) game->OnRemoteLaunchRequest(kind, user.c_str());
+    });
     zorvik::IDevice* device = GetEngineDevice();
     if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) {
         const auto& size = driver->getScreenSize();
