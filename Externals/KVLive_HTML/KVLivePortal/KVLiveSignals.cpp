@@ -152,6 +152,7 @@ std::string KVLiveViewController::FillPortalLoginData(const std::string& address
     fields.autologin = bAutologin;
     // Percent-encoded, so the query's decoding gives back '+', '/' and '=' instead of a blank for '+'.
     std::string value = LoginDataValue(fields, loginKey.empty() ? kDefaultPortalLoginKey : loginKey);
+    if (value.empty()) PortPrint("login data not made: no DES cipher (OpenSSL's legacy provider)\n");
     return ReplaceLoginData(address, FormEncode(value));
 }
 

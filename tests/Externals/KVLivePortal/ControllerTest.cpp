@@ -3,6 +3,7 @@
 #include "Externals/KVLivePortal/ControllerFixture.h"
 
 #include "KVLiveManager/KVLiveMainQueue.h"
+#include "KVLivePortal/KVLiveLoginData.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "KVLivePortal/KVLiveViewController.h"
 #include "platform/clock/Clock.h"
@@ -16,6 +17,7 @@
 #include <thread>
 
 using kvlive::KVLiveViewController;
+using portal_test::RecordingManager;
 using online_test::PortalPageHtml;
 using online_test::PortalWebServer;
 
@@ -455,6 +457,43 @@ TEST_F(PortalImages, TheBaseAddressIsAProjectKeyOfTheConfiguration) {
         << "QZN: 7\r\nPortalURL:  https://portal.test:8443/\r\n";
     EXPECT_TRUE(c.ReadBaseAddressFromConfig());
     EXPECT_EQ(c.BaseAddress(), "https://portal.test:8443");
+    c.SetBaseAddress(saved);
+}
+
+TEST_F(PortalImages, TheLoginKeyIsAPortalSettingOfTheConfiguration) {
+    KVLiveViewController& c = KVLiveViewController::sharedSingleton();
+    std::string saved = c.BaseAddress();
+    RecordingManager manager;
+    c.SetManagerLink(&manager);
+    auto keyOf = [&](const std::string& config) -> std::string {
+        std::ofstream(root / "data" / "KVLIVE_RES_IPAD" / "oconf.bar", std::ios::binary) << config;
+        c.SetLoginKey("");
+        if (!c.ReadBaseAddressFromConfig()) return "(no base)";
+        std::string address = c.FillPortalLoginData(c.BaseAddress() + "/kvlive/?data=DATA_DATA&enc=2");
+        std::string value = address.substr(address.find("data=") + 5);
+        value = value.substr(0, value.find('&'));
+        std::string decoded;
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '%' && i + 2 < value.size()) {
+                decoded.push_back(static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                decoded.push_back(value[i]);
+            }
+        }
+        auto cipher = kvlive::DecodeBase64(decoded);
+        if (!cipher) return "(no data)";
+        for (const char* key : {kvlive::kDefaultPortalLoginKey, "Other8byte"})
+            if (auto plain = kvlive::DecryptDesEcb(key, *cipher))
+                if (std::string(plain->begin(), plain->end()).rfind("from=TEST", 0) == 0) return key;
+        return "(unknown key)";
+    };
+    EXPECT_EQ(keyOf("PortalURL: https://portal.test\n"), kvlive::kDefaultPortalLoginKey);
+    EXPECT_EQ(keyOf("PortalKey: Other8byte\nPortalURL: https://portal.test\n"), "Other8byte");
+    // A key the cipher cannot use is refused; the default stays.
+    EXPECT_EQ(keyOf("PortalKey: short\nPortalURL: https://portal.test\n"), kvlive::kDefaultPortalLoginKey);
+    c.SetLoginKey("");
+    c.SetManagerLink(nullptr);
     c.SetBaseAddress(saved);
 }
 
