@@ -179,6 +179,11 @@ void KVLiveViewController::startKVLIVE(int language, void*, void*, const std::st
     }
     bAutologin = !mPassword.empty();
 
+    // What one opening learnt from its pages starts empty.
+    idsFromFBFriends.clear();
+    outsideAddresses.clear();
+    postResults.clear();
+    containerSlideKey.clear();
     BuildScreen();
     nCurrentPage = 0;
     cookieJar.SetHost(SplitPageUrl(baseAddress).host);
@@ -503,6 +508,7 @@ void KVLiveViewController::webViewDidFailWithError(PageView&, const std::string&
 }
 
 void KVLiveViewController::ShowPageButton(PageView& page) {
+    if (!IsPortalAddress(page.Url())) return;
     std::string button = page.Evaluate("sButton");
     auto show = [this](PortalElement e) { elements[e].present = true; };
     if (SameTextNoCase(button, "edit-account")) {

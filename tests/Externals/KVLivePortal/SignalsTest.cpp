@@ -306,6 +306,9 @@ TEST_F(PageVariablesTest, FriendSearchIdsOnTheFriendSearchPageOnly) {
     // A count past the ids reads the missing ones as empty texts.
     Show("/kvlive/friends/search-friends", {{"iIdsNo", "2"}, {"aNotFoundIds", "[\"55\"]"}});
     EXPECT_EQ(controller.IdsFromFBFriends(), (std::vector<std::string>{"55", ""}));
+    // A new opening starts without them.
+    Fresh();
+    EXPECT_TRUE(controller.IdsFromFBFriends().empty());
 }
 
 TEST_F(PageVariablesTest, TheFriendsButtonGoesWhenAPageOpensOverTheSearchResults) {
