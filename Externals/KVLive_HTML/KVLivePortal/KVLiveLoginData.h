@@ -29,8 +29,8 @@ struct PortalLoginFields {
     std::string macAddress;
 };
 
-// The template's text with every placeholder replaced by its value in one pass: a value is never
-// looked at again, so a placeholder word inside a value stays as typed. Values go in as they are.
+// The template's text with every template word replaced by its value in one pass: a value is never
+// looked at again, so a template word inside a value stays as typed. Values go in as they are.
 std::string FillLoginTemplate(const PortalLoginFields& fields);
 
 // DES in ECB mode with PKCS#7 padding under the first 8 bytes of key (no initialisation vector).

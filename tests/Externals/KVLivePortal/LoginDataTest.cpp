@@ -93,7 +93,7 @@ TEST(PortalBase64, StandardAlphabetPaddingAndRefusals) {
     for (const char* bad : {"Zg=", "Z===", "Zm9v=Zg=", "Zm*v", "Zg==Zg=="}) EXPECT_FALSE(kvlive::DecodeBase64(bad)) << bad;
 }
 
-TEST(PortalLoginText, OnePassKeepsPlaceholderWordsInsideValuesAsTyped) {
+TEST(PortalLoginText, OnePassKeepsTemplateWordsInsideValuesAsTyped) {
     kvlive::PortalLoginFields f;
     f.language = "DE";
     f.country = "AT";

@@ -577,7 +577,7 @@ TEST_F(LoginDataTest, TheFirstAddressCarriesTheDeviceAndLoginFieldByField) {
     EXPECT_EQ(f["#"].substr(0, 33), "from=TEST&ver=1.0.0&lg=DE&country");
 }
 
-TEST_F(LoginDataTest, PlaceholderWordsAndLettersOutsideAsciiArriveAsTyped) {
+TEST_F(LoginDataTest, TemplateWordsAndLettersOutsideAsciiArriveAsTyped) {
     struct Row {
         std::string user, password, remember;
     } rows[] = {{"PASSWORD", "AUTOLOGIN", "1"}, {"USER_NAMEFROM", "LANGDATA_DATA", "1"},
