@@ -1469,6 +1469,64 @@ TEST_F(MenuMain, TheCupListOpensAtTheCurrentCup) {
     m_game->m_nCurrentCup = -1;
 }
 
+TEST_F(MenuMain, TheCareerMovieKeepsWhatTheCareerNativesAnswerWhenItLoads) {
+    CareerManager* career = m_game->GetCareerManager();
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_EQ(career->GetCupCount(), 2);
+    ASSERT_EQ(career->GetCupEventCount(0), 3);
+    flash().SetNumber(FlashDataBase::FindVariable("selectedCup"), 0);
+    takeTraces();
+    enter(9);
+    std::map<std::string, std::string> got;
+    int events = 0;
+    for (const std::string& line : takeTraces()) {
+        const size_t at = line.find(" = ");
+        if (at == std::string::npos || (line.rfind("_root.cup_", 0) != 0 && line.rfind("_root.career_infos.", 0) != 0))
+            continue;
+        got[line.substr(6, at - 6)] = line.substr(at + 3);
+        if (line.rfind("_root.cup_events[", 0) == 0) ++events;
+    }
+    // A fresh career: the first cup open and new, the second locked behind its stars.
+    EXPECT_EQ(got["cup_names[0]"], texts->GetText(career->GetCupNameText(0)));
+    EXPECT_EQ(got["cup_names[1]"], texts->GetText(career->GetCupNameText(1)));
+    EXPECT_EQ(got["cup_locked[0]"], "false");
+    EXPECT_EQ(got["cup_locked[1]"], "true");
+    EXPECT_EQ(got["cup_new[0]"], "true");
+    EXPECT_EQ(got["cup_new[1]"], "false");
+    EXPECT_EQ(got["cup_stars"], "get_star_condition_cup(): " + std::to_string(career->GetCupStarsNeeded(1)));
+    // Seven elements per event of the selected cup: the first event open, the next two locked.
+    EXPECT_EQ(events, 21);
+    EXPECT_EQ(got["cup_events[0]"], "false");
+    EXPECT_EQ(got["cup_events[7]"], "true");
+    EXPECT_EQ(got["cup_events[14]"], "true");
+    EXPECT_FALSE(got["cup_events[1]"].empty()) << "the first event's track name";
+    EXPECT_EQ(got["career_infos.CareerStars"], "0");
+    EXPECT_EQ(got["career_infos.CareerCompletion"], "0");
+    EXPECT_NE(got["career_infos.CareerCompletionString"].find("0 %"), std::string::npos)
+        << got["career_infos.CareerCompletionString"];
+}
+
+TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
+    enter(16);
+    showCarAt(0);
+    ASSERT_NE(T_SWFManager::FindInstance()->GetMovie(18), nullptr);
+    const int32_t car = menu->m_shownCarIndex;
+    takeTraces();
+    ASSERT_TRUE(PressMovieButton(18, "btn_color_3"));
+    EXPECT_EQ(cars().GetCarParam(car, 42), 3);
+    EXPECT_TRUE(traced(takeTraces(), "_root.setSliders_customColor("));
+    ASSERT_TRUE(PressMovieButton(18, "btn_decal_2"));
+    EXPECT_EQ(cars().GetCarParam(car, 43), 2);
+    ASSERT_TRUE(PressMovieButton(18, "btn_custom_color_sec"));
+    EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 1);
+    // The custom colour button's sliders: pure green on the secondary part.
+    ASSERT_TRUE(PressMovieButton(18, "btn_apply_custom_color"));
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
+    EXPECT_EQ(cars().GetCarParam(car, 42), 10);
+    ASSERT_TRUE(PressMovieButton(18, "btn_color_window"));
+    EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 2);
+}
+
 TEST_F(MenuMain, LoginFieldsShowThePasswordMasked) {
     enter(11);
     const struct {

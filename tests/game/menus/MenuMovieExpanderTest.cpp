@@ -12,6 +12,8 @@
 #include "swfplayer/character.h"
 #include "swfplayer/log.h"
 
+#include "swfplayer/as_array.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,7 +85,8 @@ protected:
         swfplayer::set_log_callback(keepTrace);
     }
     void TearDown() override { swfplayer::set_log_callback(m_savedLog); }
-    void load(const std::string& json) {
+    // The traces of the first frame are dropped unless asked for.
+    void load(const std::string& json, bool keepLoadTraces = false) {
         const std::vector<ExpandedMenuMovie> movies = expand(json);
         ASSERT_FALSE(movies.empty());
         qxtools::swf::MovieDescription d;
@@ -94,7 +97,7 @@ protected:
         ASSERT_TRUE(m_menu.LoadMovie(m_folder.file("m.swf")));
         m_menu.SetViewport(0, 0, 480, 320);
         m_menu.Step(1);
-        traces().clear();
+        if (!keepLoadTraces) traces().clear();
         m_menu.TakeLog();
     }
     void tap(float x, float y) {
@@ -181,6 +184,54 @@ TEST_F(ExpandedMovie, MenuButtonsSendTheirNameAndOtherButtonsCallTheirNatives) {
     tap(120, 30);
     EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData menuEvent level=3 name=x"}));
     EXPECT_EQ(sNativeCalls.size(), 2u);
+}
+
+TEST_F(ExpandedMovie, NativesCalledOnLoadKeepAndTraceTheirAnswers) {
+    sNativeCalls.clear();
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "onLoad": [{"native": "NativeAnswer", "args": [2, "x"], "store": "answer"},
+                        {"native": "NoSuchNative", "store": "missing"}]})",
+         true);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native 2 x"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.answer = NativeAnswer(): true",
+                                                   "_root.missing = NoSuchNative(): undefined"}));
+}
+
+void arrayNative(const swfplayer::fn_call& fn) {
+    auto* array = new swfplayer::as_array(fn.env ? fn.env->get_player() : nullptr);
+    array->push(swfplayer::as_value("first"));
+    array->push(swfplayer::as_value(3));
+    array->push(swfplayer::as_value(false));
+    fn.result->set_as_object(array);
+}
+
+TEST_F(ExpandedMovie, AnArrayAnsweredOnLoadIsTracedElementByElement) {
+    swfplayer::register_native_function("NativeArray", arrayNative);
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "onLoad": [{"native": "NativeArray", "store": "list", "each": true},
+                        {"native": "NativeAnswer", "store": "single", "each": true}]})",
+         true);
+    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.list[0] = first", "_root.list[1] = 3", "_root.list[2] = false"}))
+        << "an answer that is no array traces no element";
+}
+
+void fillingNative(const swfplayer::fn_call& fn) {
+    swfplayer::as_object* target = fn.nargs > 0 ? fn.arg(0).to_object() : nullptr;
+    if (!target) return;
+    target->set_member("count", swfplayer::as_value(double(fn.nargs)));
+    target->set_member("text", swfplayer::as_value(fn.nargs > 1 ? fn.arg(1) : swfplayer::as_value("none")));
+}
+
+TEST_F(ExpandedMovie, ANativeCalledOnLoadFillsAnObjectWhoseMembersAreTraced) {
+    swfplayer::register_native_function("NativeFill", fillingNative);
+    load(R"({"movie": "m",
+             "onLoad": [{"native": "NativeFill", "store": "plain", "fills": ["count", "text"]},
+                        {"native": "NativeFill", "args": ["abc"], "store": "given", "fills": ["text", "absent"]}]})",
+         true);
+    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.plain.count = 1", "_root.plain.text = none",
+                                                   "_root.given.text = abc", "_root.given.absent = undefined"}));
 }
 
 TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
@@ -289,6 +340,15 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
+        {R"({"movie": "m", "onLoad": {"native": "f", "store": "a"}})", "list of at most 64 native calls"},
+        {R"({"movie": "m", "onLoad": [{"native": "f"}]})", "\"store\" is the plain name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a.b"}]})", "\"store\" is the plain name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f g", "store": "a"}]})", "plain function name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a"}, {"native": "g", "store": "a"}]})",
+         "two calls keep their answers in \"a\""},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a", "then": 1}]})", "unknown key \"then\""},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a", "fills": []}]})", "list of 1 to 16 member names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a", "fills": ["x y"]}]})", "list of 1 to 16 member names"},
         {R"([1])", "must be an object"},
         {R"({"movie": "m", "children": [)", "not JSON"},
         {R"({"movie": "m", "children": [{"clip": "a", "shownInStates": [1]}]})", "belongs to a controller"},

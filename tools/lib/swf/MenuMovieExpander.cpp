@@ -154,6 +154,8 @@ private:
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
     void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    // Natives called once the movie has loaded: each answer kept as a member of _root and traced.
+    void onLoad(const Json::Value& calls);
     Method readMethod(const Json::Value& v, const std::string& where);
     void readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where);
     // Defines what the element needs and returns its place line for the parent's frame.
@@ -234,6 +236,69 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
     }
     if (m.hasReturn) s << "Push " << pushItem(m.returns, m.name) << "\nReturn\n";
     s << "}\nSetMember\n";
+}
+
+void Expander::onLoad(const Json::Value& calls) {
+    if (!calls.isArray() || calls.size() > 64) fail("onLoad", "must be a list of at most 64 native calls");
+    std::set<std::string> stores;
+    std::ostringstream& s = m_scripts.lines;
+    for (Json::ArrayIndex i = 0; i < calls.size(); ++i) {
+        const Json::Value& call = calls[i];
+        const std::string where = "onLoad " + std::to_string(i);
+        checkKeys(call, where, {"native", "args", "store", "fills", "each"});
+        if (!call["native"].isString() || !validName(call["native"].asString()))
+            fail(where, "\"native\" must be a plain function name");
+        if (!call["store"].isString() || !validName(call["store"].asString()) || call["store"].asString().size() > 60)
+            fail(where, "\"store\" is the plain name of the member that keeps the answer");
+        const std::string native = call["native"].asString();
+        const std::string store = call["store"].asString();
+        if (!stores.insert(store).second) fail(where, "two calls keep their answers in \"" + store + "\"");
+        const Json::Value& args = call.get("args", Json::Value(Json::arrayValue));
+        if (!args.isArray() || args.size() > kMaxArgs) fail(where, "\"args\" must be a list of at most 16 values");
+        if (call.isMember("fills")) {
+            // The native fills an object given as its first argument; the named members are traced.
+            const Json::Value& members = call["fills"];
+            if (!members.isArray() || members.empty() || members.size() > kMaxArgs || args.size() + 1 > kMaxArgs)
+                fail(where, "\"fills\" must be a list of 1 to 16 member names");
+            getPath({});
+            s << "Push " << quoted(store) << "\nPush 0\nInitObject\nSetMember\n";
+            for (int a = static_cast<int>(args.size()) - 1; a >= 0; --a) s << "Push " << pushItem(args[a], where) << "\n";
+            getPath({});
+            s << "Push " << quoted(store) << "\nGetMember\n";
+            s << "Push " << args.size() + 1 << "\nPush " << quoted(native) << "\nCallFunction\nPop\n";
+            for (const Json::Value& member : members) {
+                if (!member.isString() || !validName(member.asString()))
+                    fail(where, "\"fills\" must be a list of 1 to 16 member names");
+                s << "Push " << quoted("_root." + store + "." + member.asString() + " = ") << "\n";
+                getPath({store});
+                s << "Push " << quoted(member.asString()) << "\nGetMember\nAdd2\nTrace\n";
+            }
+            continue;
+        }
+        getPath({});
+        s << "Push " << quoted(store) << "\n";
+        for (int a = static_cast<int>(args.size()) - 1; a >= 0; --a) s << "Push " << pushItem(args[a], where) << "\n";
+        s << "Push " << args.size() << "\nPush " << quoted(native) << "\nCallFunction\nSetMember\n";
+        if (call.get("each", false).asBool()) {
+            // An array answer: one line per element, "_root.<store>[i] = <element>".
+            const std::string loop = "L" + std::to_string(m_scripts.label++);
+            const std::string done = "L" + std::to_string(m_scripts.label++);
+            s << "Push \"qx_onload_i\" 0\nSetVariable\n" << loop << ":\n";
+            s << "Push \"qx_onload_i\"\nGetVariable\n";
+            getPath({store});
+            s << "Push \"length\"\nGetMember\nLess2\nNot\nIf " << done << "\n";
+            s << "Push " << quoted("_root." + store + "[") << "\nPush \"qx_onload_i\"\nGetVariable\nAdd2\n";
+            s << "Push \"] = \"\nAdd2\n";
+            getPath({store});
+            s << "Push \"qx_onload_i\"\nGetVariable\nGetMember\nAdd2\nTrace\n";
+            s << "Push \"qx_onload_i\" \"qx_onload_i\"\nGetVariable\nIncrement\nSetVariable\nJump " << loop << "\n";
+            s << done << ":\n";
+            continue;
+        }
+        s << "Push " << quoted("_root." + store + " = " + native + "(): ") << "\n";
+        getPath({});
+        s << "Push " << quoted(store) << "\nGetMember\nAdd2\nTrace\n";
+    }
 }
 
 void Expander::release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where) {
@@ -484,6 +549,7 @@ std::string Expander::run() {
             places.push_back(element(m_root["children"][i], {}, static_cast<int>(i) + 1,
                                      "child " + std::to_string(i), names));
     }
+    if (m_root.isMember("onLoad")) onLoad(m_root["onLoad"]);
     if (m_root.isMember("gameData")) {
         const std::string screen = m_root["gameData"].asString();
         if (screen.empty()) fail("gameData", "names a screen of the game data");
@@ -522,7 +588,8 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
     }
     try {
         checkKeys(root, "description",
-                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData"});
+                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData",
+                   "onLoad"});
         if (!root["movie"].isString() || root["movie"].asString().empty())
             fail("description", "\"movie\" names the file");
         const std::string movie = root["movie"].asString();
