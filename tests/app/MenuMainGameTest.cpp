@@ -1515,8 +1515,10 @@ TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
     ASSERT_TRUE(PressMovieButton(18, "btn_color_3"));
     EXPECT_EQ(cars().GetCarParam(car, 42), 3);
     EXPECT_TRUE(traced(takeTraces(), "_root.setSliders_customColor("));
+    takeTraces();
     ASSERT_TRUE(PressMovieButton(18, "btn_decal_2"));
     EXPECT_EQ(cars().GetCarParam(car, 43), 2);
+    EXPECT_TRUE(traced(takeTraces(), "_root.initDecal(2)")) << "the decal list shows the new decal";
     ASSERT_TRUE(PressMovieButton(18, "btn_custom_color_sec"));
     EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 1);
     // The custom colour button's sliders: pure green on the secondary part.
