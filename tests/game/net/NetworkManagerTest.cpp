@@ -463,6 +463,40 @@ TEST_F(ManagerTest, LoadRaceIsTakenFromTheHostOnlyAndWithinTheSixPlaces) {
     EXPECT_EQ(net.GetAIPlayerCount(), 1);
 }
 
+TEST_F(ManagerTest, ALoadedRaceLeavesItsRoomForTheNextAndTheRemotePlayersCanBeDropped) {
+    Be(17, 1);
+    AddPlayers({1, 17, 33});
+    EXPECT_FALSE(net.m_bHasNextRoom);
+    auto& refused = Messages().Deliver<MsgLoadRace>("MsgLoadRace", 33);
+    refused.SetSetting(0, 0);
+    net.Update(16);
+    EXPECT_FALSE(net.m_bHasNextRoom) << "a refused load";
+    auto& load = Messages().Deliver<MsgLoadRace>("MsgLoadRace", 1);
+    const int ids[3] = {1, 17, 33};
+    for (int i = 0; i < 3; ++i) {
+        load.SetPlayerPeerId(i, ids[i]);
+        load.SetPlayerSlot(i, i);
+    }
+    load.SetSetting(0, 1);
+    load.SetSetting(1, 41);
+    net.Update(16);
+    EXPECT_TRUE(net.m_bHasNextRoom);
+    ASSERT_EQ(net.GetAIPlayerCount(), 1);
+
+    // The remote players and the AI go, the local player stays.
+    net.DeleteRemotePlayers();
+    ASSERT_EQ(net.GetPlayerCount(), 1);
+    EXPECT_EQ(net.GetPlayer(0)->m_ownerKey, 17);
+    EXPECT_EQ(net.GetAIPlayerCount(), 0);
+    EXPECT_TRUE(net.m_bHasNextRoom);
+    // Leaving for the room list, or closing, ends the room.
+    net.EnterRoomSelection();
+    EXPECT_FALSE(net.m_bHasNextRoom);
+    net.m_bHasNextRoom = true;
+    net.CloseConnection();
+    EXPECT_FALSE(net.m_bHasNextRoom);
+}
+
 TEST_F(ManagerTest, SendLoadRaceNeedsTwoPlayersAndNamesEachSlot) {
     AddPlayers({1});
     net.SendLoadRace();
