@@ -337,6 +337,11 @@ void NetworkManager::DeleteRemotePlayers() {
     }
     ClearAIPlayers();
     m_pendingRemovals.clear();
+    // The peers still in the session come back as fresh records, each asked for its lobby data.
+    std::vector<int> peers;
+    if (CNetSession* session = CNetSession::FindInstance()) session->CollectPeerIds(peers);
+    for (int peer : peers)
+        if (peer != own) AddNetworkPlayer(peer, false);
 }
 
 void NetworkManager::ReopenRoomForNextRace() {

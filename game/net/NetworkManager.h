@@ -328,7 +328,8 @@ public:
     bool m_bInLobby = false;
 
     // The players of the room the race used: the remote players and the AI players deleted, the
-    // local player kept.
+    // local player kept; the peers still in the session come back as fresh records whose lobby
+    // data is asked for.
     void DeleteRemotePlayers();
     // The room of the last race opened for the next race (its game no longer started).
     void ReopenRoomForNextRace();

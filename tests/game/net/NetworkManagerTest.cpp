@@ -463,7 +463,7 @@ TEST_F(ManagerTest, LoadRaceIsTakenFromTheHostOnlyAndWithinTheSixPlaces) {
     EXPECT_EQ(net.GetAIPlayerCount(), 1);
 }
 
-TEST_F(ManagerTest, ALoadedRaceLeavesItsRoomForTheNextAndTheRemotePlayersCanBeDropped) {
+TEST_F(ManagerTest, ALoadedRaceLeavesItsRoomForTheNextWhoseRemotePlayersAreMadeAnew) {
     Be(17, 1);
     AddPlayers({1, 17, 33});
     EXPECT_FALSE(net.m_bHasNextRoom);
@@ -483,11 +483,20 @@ TEST_F(ManagerTest, ALoadedRaceLeavesItsRoomForTheNextAndTheRemotePlayersCanBeDr
     EXPECT_TRUE(net.m_bHasNextRoom);
     ASSERT_EQ(net.GetAIPlayerCount(), 1);
 
-    // The remote players and the AI go, the local player stays.
+    // The remote players and the AI go, the local player stays; the peers still in the session
+    // (33 has left) come back as fresh records, each asked for its lobby data.
+    net.FindPlayer(1)->m_bFinished = true;
+    m_session->peerIds = {1, 17};
+    Messages().TakeSent();
     net.DeleteRemotePlayers();
-    ASSERT_EQ(net.GetPlayerCount(), 1);
+    ASSERT_EQ(net.GetPlayerCount(), 2);
     EXPECT_EQ(net.GetPlayer(0)->m_ownerKey, 17);
+    EXPECT_EQ(net.GetPlayer(0)->m_carId, 11);
+    EXPECT_EQ(net.GetPlayer(1)->m_ownerKey, 1);
+    EXPECT_EQ(net.GetPlayer(1)->m_carId, -1);
+    EXPECT_FALSE(net.GetPlayer(1)->m_bFinished);
     EXPECT_EQ(net.GetAIPlayerCount(), 0);
+    EXPECT_EQ(Messages().TakeSent(), std::vector<std::string>{"MsgGetLobbyUserInfo 1"});
     EXPECT_TRUE(net.m_bHasNextRoom);
     // Leaving for the room list, or closing, ends the room.
     net.EnterRoomSelection();
