@@ -350,6 +350,23 @@ TEST_F(ManagerTest, PlayerNamesAreShortenedAndTerminated) {
     EXPECT_EQ(own->m_carExtra, 4);
 }
 
+TEST_F(ManagerTest, TheOwnCarsPaintValuesFollowItsColourIndexTheCustomColourToo) {
+    const struct {
+        int32_t index;
+        int32_t first;
+    } rows[] = {{2, 65}, {9, 86}, {10, 89}, {11, 59}, {-1, 59}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        game.params[3][42] = r.index;
+        for (int n = 59; n <= 91; ++n) game.params[3][n] = 1000 + n;
+        int32_t carId = -1, values[3] = {}, extra = 0;
+        ASSERT_TRUE(net.GetLocalCarInfo(carId, values, extra));
+        EXPECT_EQ(carId, 3);
+        EXPECT_EQ(values[0], 1000 + r.first);
+        EXPECT_EQ(values[2], 1000 + r.first + 2);
+    }
+}
+
 TEST_F(ManagerTest, LobbySlotsShowPlayersWithCarsAndEmptySlotsOtherwise) {
     AddPlayers({1, 17});
     net.m_players[1]->m_carId = -1;
