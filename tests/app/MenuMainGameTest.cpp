@@ -5,6 +5,7 @@
 #include "SwfGameSupport.h"
 
 #include "app/GamePage.h"
+#include "app/ItemManagers.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
@@ -17,10 +18,12 @@
 #include "menus/MenuPanels.h"
 #include "menus/MenuPages.h"
 #include "menus/MultiplayerPages.h"
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_object.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 #include "sound/SoundManager.h"
 #include "swfplayer/as_function.h"
 #include "swfplayer/character.h"
@@ -1477,33 +1480,51 @@ TEST_F(MenuMain, TheCareerMovieKeepsWhatTheCareerNativesAnswerWhenItLoads) {
     flash().SetNumber(FlashDataBase::FindVariable("selectedCup"), 0);
     takeTraces();
     enter(9);
-    std::map<std::string, std::string> got;
-    int events = 0;
-    for (const std::string& line : takeTraces()) {
-        const size_t at = line.find(" = ");
-        if (at == std::string::npos || (line.rfind("_root.cup_", 0) != 0 && line.rfind("_root.career_infos.", 0) != 0))
-            continue;
-        got[line.substr(6, at - 6)] = line.substr(at + 3);
-        if (line.rfind("_root.cup_events[", 0) == 0) ++events;
-    }
+    const std::vector<std::string> lines = takeTraces();
+    for (const char* call : {"getArrCupName() = ", "getArrLockedCup() = ", "getArrCupIsNew() = ",
+                             "getArrSelectedCupEvents() = ", "get_star_condition_cup(1) = ",
+                             "GetCareerInfos(career_infos) = "})
+        EXPECT_TRUE(traced(lines, call)) << call << "\n" << ::testing::PrintToString(lines);
+    T_SWFMovie* movie = T_SWFManager::FindInstance()->GetMovie(4);
+    ASSERT_NE(movie, nullptr);
+    swfplayer::character* root = movie->GetRootMovie();
+    ASSERT_NE(root, nullptr);
+    // The elements of a kept answer as texts.
+    auto kept = [&](const char* member) {
+        std::vector<std::string> out;
+        swfplayer::as_value value;
+        if (!root->get_member(swfplayer::rt_string(member), &value)) return out;
+        swfplayer::as_object* object = value.to_object();
+        if (!object || !object->is(swfplayer::AS_ARRAY)) return out;
+        swfplayer::rt_string scratch;
+        for (const swfplayer::as_value& e : static_cast<swfplayer::as_array*>(object)->elements())
+            out.push_back(e.convert_to_string(scratch).c_str());
+        return out;
+    };
+    auto member = [&](const char* object, const char* name) {
+        swfplayer::as_value value, field;
+        swfplayer::rt_string scratch;
+        if (!root->get_member(swfplayer::rt_string(object), &value) || !value.to_object()) return std::string("-");
+        if (!value.to_object()->get_member(swfplayer::rt_string(name), &field)) return std::string("-");
+        return std::string(field.convert_to_string(scratch).c_str());
+    };
     // A fresh career: the first cup open and new, the second locked behind its stars.
-    EXPECT_EQ(got["cup_names[0]"], texts->GetText(career->GetCupNameText(0)));
-    EXPECT_EQ(got["cup_names[1]"], texts->GetText(career->GetCupNameText(1)));
-    EXPECT_EQ(got["cup_locked[0]"], "false");
-    EXPECT_EQ(got["cup_locked[1]"], "true");
-    EXPECT_EQ(got["cup_new[0]"], "true");
-    EXPECT_EQ(got["cup_new[1]"], "false");
-    EXPECT_EQ(got["cup_stars"], "get_star_condition_cup(): " + std::to_string(career->GetCupStarsNeeded(1)));
+    EXPECT_EQ(kept("cup_names"), (std::vector<std::string>{texts->GetText(career->GetCupNameText(0)),
+                                                          texts->GetText(career->GetCupNameText(1))}));
+    EXPECT_EQ(kept("cup_locked"), (std::vector<std::string>{"false", "true"}));
+    EXPECT_EQ(kept("cup_new"), (std::vector<std::string>{"true", "false"}));
     // Seven elements per event of the selected cup: the first event open, the next two locked.
-    EXPECT_EQ(events, 21);
-    EXPECT_EQ(got["cup_events[0]"], "false");
-    EXPECT_EQ(got["cup_events[7]"], "true");
-    EXPECT_EQ(got["cup_events[14]"], "true");
-    EXPECT_FALSE(got["cup_events[1]"].empty()) << "the first event's track name";
-    EXPECT_EQ(got["career_infos.CareerStars"], "0");
-    EXPECT_EQ(got["career_infos.CareerCompletion"], "0");
-    EXPECT_NE(got["career_infos.CareerCompletionString"].find("0 %"), std::string::npos)
-        << got["career_infos.CareerCompletionString"];
+    const std::vector<std::string> events = kept("cup_events");
+    ASSERT_EQ(events.size(), 21u);
+    EXPECT_EQ(events[0], "false");
+    EXPECT_EQ(events[7], "true");
+    EXPECT_EQ(events[14], "true");
+    EXPECT_FALSE(events[1].empty()) << "the first event's track name";
+    EXPECT_TRUE(traced(lines, "get_star_condition_cup(1) = " + std::to_string(career->GetCupStarsNeeded(1))));
+    EXPECT_EQ(member("career_infos", "CareerStars"), "0");
+    EXPECT_EQ(member("career_infos", "CareerCompletion"), "0");
+    EXPECT_NE(member("career_infos", "CareerCompletionString").find("0 %"), std::string::npos)
+        << member("career_infos", "CareerCompletionString");
 }
 
 TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
@@ -1628,12 +1649,64 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
     menu->RefreshCarPanel(car);
     const std::vector<std::string> lines = takeTraces();
     const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
+    const KitStatPreview kits = ComputeKitStatPreview(cars(), car, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(stats.value[s], std::min(cars().GetCarParam(car, 26 + s),
+        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]),
                                            cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
         EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
     }
     EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
+}
+
+TEST_F(MenuMain, TheTuningShopListsTheKitsBuysALevelAndBrowsesTheSponsors) {
+    m_game->GetTuningManager()->UnlockAll();
+    SponsorMng* sponsors = m_game->GetSponsorMng();
+    for (int s = 0; s < 7; ++s) sponsors->SetItemState(s, s == 1 || s == 4 ? 1 : 0);
+    Profile* profile = GetCurrentProfile();
+    profile->m_money = 100000;
+    takeTraces();
+    enter(17);
+    std::vector<std::string> lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "InitTuning(0, kits0:4) = undefined"));
+    EXPECT_TRUE(traced(lines, "InitTuning(1, kits1:4) = undefined"));
+    EXPECT_TRUE(traced(lines, "InitTuning(2, kits2:2) = undefined"));
+    EXPECT_TRUE(traced(lines, "GetNumberSponsor() = 2"));
+    EXPECT_TRUE(traced(lines, "GetCurrentSponsor(sponsor) = 1"));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 1) << "the shown sponsor is equipped";
+
+    const int32_t car = BrowsedCarIndex();
+    ASSERT_GE(car, 0);
+    cars().SetCarKitParam(car, 5, -1);
+    const int32_t cost = KitUpgradeCost(car, 5, 1);
+    ASSERT_EQ(cost, 1000 + 1800);
+    const CarPanelStats before = ComputeCarPanelStats(cars(), car);
+    T_SWFMovie* shop = T_SWFManager::FindInstance()->GetMovie(19);
+    ASSERT_NE(shop, nullptr);
+    forgetSave();
+    TrackingRecorder recorder;
+    ASSERT_TRUE(shop->CallMethod("btn_kit5_level1", "onRelease", nullptr, 0));
+    lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "SelectKitCash(1, 1, 1, kitPreview:24) = 2800"));
+    EXPECT_TRUE(traced(lines, "BuyKit(1, 1, 1) = undefined"));
+    EXPECT_EQ(profile->m_money, 100000 - cost);
+    EXPECT_EQ(cars().GetCarParam(car, 47 + 5), 1);
+    EXPECT_TRUE(profileSaved());
+    ASSERT_EQ(recorder.Calls().size(), 1u);
+    EXPECT_EQ(recorder.Calls()[0].eventId, 1659);
+    EXPECT_EQ(recorder.Calls()[0].values[1].i, 1730 + 3 * 5 + 1);
+    // The nitro kit raises the car panel's stat 4.
+    EXPECT_GT(ComputeCarPanelStats(cars(), car).value[4], before.value[4]);
+
+    ASSERT_TRUE(shop->CallMethod("btn_sponsor_next", "onRelease", nullptr, 0));
+    lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "GetNextSponsor(sponsor) = 1"));
+    EXPECT_TRUE(traced(lines, "SetCurrentSponsor(2) = undefined"));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 4);
+    ASSERT_TRUE(shop->CallMethod("btn_sponsor_prev", "onRelease", nullptr, 0));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 1);
+    EXPECT_EQ(sponsors->GetItemState(4), 1);
+    // The confirmation of the browsed car's purchase.
+    EXPECT_EQ(BuyConfirmationText(car).find("%s"), std::string::npos);
 }
 
 TEST_F(MenuMain, TheInformationScreenShowsTheRegionalLogoOnlyInKorean) {

@@ -7,12 +7,11 @@
 #include "menufx/MenuHarness.h"
 #include "support/TestSupport.h"
 
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/character.h"
 #include "swfplayer/log.h"
-
-#include "swfplayer/as_array.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +61,7 @@ TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
         {"End_Race_Single.json", {"End_Race_Single", "End_Race_Single_IPAD"}, 480},
         {"loading_IPAD.json", {"loading_IPAD"}, 1024},
         {"loading_ap.json", {"loading_ap"}, 1280},
+        {"tuning_shop.json", {"tuning_shop", "tuning_shop_IPAD"}, 480},
     };
     for (const Case& c : cases) {
         const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
@@ -85,8 +85,7 @@ protected:
         swfplayer::set_log_callback(keepTrace);
     }
     void TearDown() override { swfplayer::set_log_callback(m_savedLog); }
-    // The traces of the first frame are dropped unless asked for.
-    void load(const std::string& json, bool keepLoadTraces = false) {
+    void load(const std::string& json) {
         const std::vector<ExpandedMenuMovie> movies = expand(json);
         ASSERT_FALSE(movies.empty());
         qxtools::swf::MovieDescription d;
@@ -97,7 +96,7 @@ protected:
         ASSERT_TRUE(m_menu.LoadMovie(m_folder.file("m.swf")));
         m_menu.SetViewport(0, 0, 480, 320);
         m_menu.Step(1);
-        if (!keepLoadTraces) traces().clear();
+        traces().clear();
         m_menu.TakeLog();
     }
     void tap(float x, float y) {
@@ -186,52 +185,52 @@ TEST_F(ExpandedMovie, MenuButtonsSendTheirNameAndOtherButtonsCallTheirNatives) {
     EXPECT_EQ(sNativeCalls.size(), 2u);
 }
 
-TEST_F(ExpandedMovie, NativesCalledOnLoadKeepAndTraceTheirAnswers) {
-    sNativeCalls.clear();
-    swfplayer::register_native_function("NativeAnswer", recordingNative);
-    load(R"({"movie": "m",
-             "onLoad": [{"native": "NativeAnswer", "args": [2, "x"], "store": "answer"},
-                        {"native": "NoSuchNative", "store": "missing"}]})",
-         true);
-    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native 2 x"}));
-    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.answer = NativeAnswer(): true",
-                                                   "_root.missing = NoSuchNative(): undefined"}));
-}
-
-void arrayNative(const swfplayer::fn_call& fn) {
-    auto* array = new swfplayer::as_array(fn.env ? fn.env->get_player() : nullptr);
-    array->push(swfplayer::as_value("first"));
-    array->push(swfplayer::as_value(3));
-    array->push(swfplayer::as_value(false));
-    fn.result->set_as_object(array);
-}
-
-TEST_F(ExpandedMovie, AnArrayAnsweredOnLoadIsTracedElementByElement) {
-    swfplayer::register_native_function("NativeArray", arrayNative);
-    swfplayer::register_native_function("NativeAnswer", recordingNative);
-    load(R"({"movie": "m",
-             "onLoad": [{"native": "NativeArray", "store": "list", "each": true},
-                        {"native": "NativeAnswer", "store": "single", "each": true}]})",
-         true);
-    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.list[0] = first", "_root.list[1] = 3", "_root.list[2] = false"}))
-        << "an answer that is no array traces no element";
-}
-
+// Answers the number of its arguments; fills an array argument with two elements and sets
+// "seen" on an object argument.
 void fillingNative(const swfplayer::fn_call& fn) {
-    swfplayer::as_object* target = fn.nargs > 0 ? fn.arg(0).to_object() : nullptr;
-    if (!target) return;
-    target->set_member("count", swfplayer::as_value(double(fn.nargs)));
-    target->set_member("text", swfplayer::as_value(fn.nargs > 1 ? fn.arg(1) : swfplayer::as_value("none")));
+    std::string line = "filling";
+    for (int i = 0; i < fn.nargs; ++i) {
+        swfplayer::rt_string scratch;
+        if (auto* array = dynamic_cast<swfplayer::as_array*>(fn.arg(i).to_object())) {
+            line += " array" + std::to_string(array->size());
+            array->push(swfplayer::as_value(1));
+            array->push(swfplayer::as_value(2));
+        } else if (swfplayer::as_object* object = fn.arg(i).to_object()) {
+            swfplayer::as_value seen;
+            object->get_member("seen", &seen);
+            line += " object" + std::string(seen.convert_to_string(scratch).c_str());
+            object->set_member("seen", swfplayer::as_value((seen.is_undefined() ? 0 : seen.to_number()) + 1));
+        } else {
+            line += " " + std::string(fn.arg(i).convert_to_string(scratch).c_str());
+        }
+    }
+    sNativeCalls.push_back(line);
+    fn.result->set_double(fn.nargs);
 }
 
-TEST_F(ExpandedMovie, ANativeCalledOnLoadFillsAnObjectWhoseMembersAreTraced) {
+TEST_F(ExpandedMovie, NativesCalledOnLoadAndInTurnKeepTheirAnswersAndArrays) {
+    sNativeCalls.clear();
     swfplayer::register_native_function("NativeFill", fillingNative);
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
     load(R"({"movie": "m",
-             "onLoad": [{"native": "NativeFill", "store": "plain", "fills": ["count", "text"]},
-                        {"native": "NativeFill", "args": ["abc"], "store": "given", "fills": ["text", "absent"]}]})",
-         true);
-    EXPECT_EQ(traces(), (std::vector<std::string>{"_root.plain.count = 1", "_root.plain.text = none",
-                                                   "_root.given.text = abc", "_root.given.absent = undefined"}));
+             "onLoad": [{"native": "NativeFill", "args": [3, {"newArray": "list"}], "keep": "answer"},
+                        {"native": "NativeFill", "args": [{"object": "box"}]}],
+             "children": [
+               {"clip": "panel", "x": 0, "y": 0, "w": 10, "h": 10},
+               {"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40, "color": "40a040",
+                "release": {"natives": [
+                  {"native": "NativeFill", "args": ["a", {"newArray": "list"}, {"object": "panel"}], "trace": true},
+                  {"native": "NativeAnswer", "args": [{"member": "answer"}, {"member": "list.length"},
+                                                      {"member": "panel.seen"}, {"member": "box.seen"}]}]}}]})");
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"filling 3 array0", "filling objectundefined"}));
+    sNativeCalls.clear();
+    tap(30, 30);
+    tap(30, 30);
+    // A fresh array each time; the clip and the object made on load are kept.
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"filling a array0 objectundefined", "native 2 2 1 1",
+                                                      "filling a array0 object1", "native 2 2 2 1"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeFill(a, list:2, panel) = 3",
+                                                  "NativeFill(a, list:2, panel) = 3"}));
 }
 
 TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
@@ -337,18 +336,18 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "onLoad": []})", "1 to 64 native calls"},
+        {R"({"movie": "m", "onLoad": [{"native": "f-x"}]})", "plain function name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"newArray": "a", "object": "b"}]}]})", "one of newArray"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"array": "a"}]}]})", "unknown key \"array\""},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"member": "a..b"}]}]})", "dotted list of names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"object": "a.b"}]}]})", "plain name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "x y"}]})", "\"keep\" is a plain name"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {"natives": [{"native": "f", "when": 1}]}}]})",
+         "unknown key \"when\""},
         {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
-        {R"({"movie": "m", "onLoad": {"native": "f", "store": "a"}})", "list of at most 64 native calls"},
-        {R"({"movie": "m", "onLoad": [{"native": "f"}]})", "\"store\" is the plain name"},
-        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a.b"}]})", "\"store\" is the plain name"},
-        {R"({"movie": "m", "onLoad": [{"native": "f g", "store": "a"}]})", "plain function name"},
-        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a"}, {"native": "g", "store": "a"}]})",
-         "two calls keep their answers in \"a\""},
-        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a", "then": 1}]})", "unknown key \"then\""},
-        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a", "fills": []}]})", "list of 1 to 16 member names"},
-        {R"({"movie": "m", "onLoad": [{"native": "f", "store": "a", "fills": ["x y"]}]})", "list of 1 to 16 member names"},
         {R"([1])", "must be an object"},
         {R"({"movie": "m", "children": [)", "not JSON"},
         {R"({"movie": "m", "children": [{"clip": "a", "shownInStates": [1]}]})", "belongs to a controller"},
