@@ -444,12 +444,8 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
-        swfplayer::as_value arg(row.field);
-        swfplayer::as_value result;
-        swfplayer::as_environment env(nullptr);
-        env.push(arg);
-        swfplayer::fn_call call(&result, nullptr, nullptr, &env, 1, env.get_top_index(), "pressTextField");
-        NativePressTextField(call);
+        // The field pressed in the multiplayer movie calls "pressTextField" with its name.
+        ASSERT_TRUE(PressMovieButton(5, (std::string(row.field) + "_press").c_str()));
         EXPECT_STREQ(menu->m_pendingTextField, row.field);
         EXPECT_EQ(request->kind, row.kind);
         EXPECT_TRUE(request->open);
