@@ -12,6 +12,7 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
+#include "menus/MultiplayerPages.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceFlowPages.h"
 #include "menus/RaceHudPage.h"
@@ -74,6 +75,9 @@ void BuildStateTables() {
     sGamePages[29] = MakeSlotObject<GP_Paint>();
     sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
     sGamePages[33] = MakeSlotObject<GP_InfoScreen>();
+    // The multiplayer menu and the multiplayer results.
+    sGamePages[21] = MakeSlotObject<GP_MultiplayerMenu>();
+    sGamePages[18] = MakeSlotObject<GP_MultiplayerResults>();
     // The race chain: preview, tutorial, countdown, racing, the crash views.
     sGamePages[6] = MakeSlotObject<GP_RaceStart>();
     sGamePages[8] = MakeSlotObject<GP_RaceTutorial>();

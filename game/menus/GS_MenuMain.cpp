@@ -811,6 +811,8 @@ void GS_MenuMain::CopyBackTextEntry() {
 }
 
 void GS_MenuMain::Update(int dtMs) {
+    // The clock held by a relaunch from the multiplayer results runs again from this frame on.
+    if (GameApp* app = GetGameApp()) app->m_bHoldClockB = false;
     // The garage loader's deletions and fences do not wait for the device's next frame.
     GarageLoader::RunMainTasks();
     Game* game = Game::GetInstance();

@@ -167,12 +167,19 @@ void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
     for (int s = 0; s < 6; ++s) args.emplace_back(double(stats.maximum[s]));
     call(kHudMovie, "set_car_stats", args.data(), int32_t(args.size()));
 
-    const swfplayer::as_value decal(double(cars->GetCarParam(carIndex, kParamDecal)));
-    call(kTuningMovie, "initDecal", &decal, 1);
+    RefreshDecalPanel(carIndex);
     std::vector<swfplayer::as_value> presets;
     for (int p = 0; p < kPresetCount; ++p) presets.emplace_back(double(cars->GetCarParam(carIndex, kParamPreset + 3 * p)));
     call(kTuningMovie, "initPresetColors", presets.data(), int32_t(presets.size()));
     ShowCareerSummary();
+}
+
+void GS_MenuMain::RefreshDecalPanel(int32_t carIndex) {
+    Game* game = Game::GetInstance();
+    CarManager* cars = game ? game->GetCarManager() : nullptr;
+    if (!cars || carIndex < 0 || carIndex >= cars->GetCarCount()) return;
+    const swfplayer::as_value decal(double(cars->GetCarParam(carIndex, kParamDecal)));
+    call(kTuningMovie, "initDecal", &decal, 1);
 }
 
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex) {
@@ -245,6 +252,7 @@ void GS_MenuMain::ApplyPaintDecal(int32_t decal) {
     DecalGridOf(decal, page, slot);
     cars->SetCarColorFromGrid(m_shownCarIndex, page, slot);
     if (RaceCar* car = GetShownCar()) car->SetDecal(page, slot, true);
+    RefreshDecalPanel(m_shownCarIndex);
 }
 
 void GS_MenuMain::ClearCameraMoveTarget() {

@@ -105,8 +105,7 @@ public:
         return race && race->m_menuMode == GS_Race::kMenuHudEditor;
     }
     bool NetworkGame() override { return networkGame(); }
-    // The network layer keeps no suppression of the camera announcement.
-    bool CameraAnnounceSuppressed() override { return false; }
+    bool CameraAnnounceSuppressed() override { return NetworkManager::GetInstance().m_bCameraAnnounceSuppressed; }
     int32_t GameTime() override {
         Game* game = Game::GetInstance();
         return game ? game->GetGameTime() : 0;

@@ -323,4 +323,25 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     EXPECT_LT(summary, files.size()) << "no frame shows the summary";
 }
 
+// The main menu's HUD buttons i and O, tapped by tests/app/scripts/menu-pages.txt where the
+// screen shows them: the information screen opens and its X closes it, then the options open.
+TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "pages", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "1500",
+                                 "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-pages.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> changes;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
+        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    auto at = changes.begin();
+    for (const std::string& step : {"4>5", "5>37", "37>5", "5>21"}) {
+        at = std::find(at, changes.end(), step);
+        ASSERT_NE(at, changes.end()) << "the taps go through " << step << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+}
+
 } // namespace game_run_test

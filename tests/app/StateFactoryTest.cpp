@@ -7,6 +7,7 @@
 
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
+#include "menus/MultiplayerPages.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceResultPages.h"
 #include "race/RaceEndPages.h"
@@ -64,8 +65,8 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
         SCOPED_TRACE(i);
         // The pages of every default, the race chain (6, 8 to 14), the race's end pages (15, 16),
         // the pages after a race (17, 30, 31), the first language (32) and the menu pages (1, 5,
-        // 20, 24, 25, 29, 33).
-        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31 ||
+        // 20, 24, 25, 29, 33), the multiplayer menu (21) and results (18).
+        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 18) || i == 21 || i == 30 || i == 31 ||
                            i == 32 || i == 6 || (i >= 8 && i <= 14) || i == 1 || i == 5 || i == 20 || i == 24 ||
                            i == 25 || i == 29 || i == 33;
         EXPECT_EQ(sGamePages[i] != nullptr, built);
@@ -86,6 +87,8 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     EXPECT_NE(dynamic_cast<GP_Paint*>(sGamePages[29]), nullptr);
     EXPECT_NE(dynamic_cast<GP_InfoScreen*>(sGamePages[25]), nullptr);
     EXPECT_NE(dynamic_cast<GP_InfoScreen*>(sGamePages[33]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_MultiplayerMenu*>(sGamePages[21]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_MultiplayerResults*>(sGamePages[18]), nullptr);
     EXPECT_NE(dynamic_cast<GP_RaceStart*>(sGamePages[6]), nullptr);
     EXPECT_TRUE(sGamePages[6]->NeedsReactivate());
     EXPECT_NE(dynamic_cast<GP_RaceTutorial*>(sGamePages[8]), nullptr);

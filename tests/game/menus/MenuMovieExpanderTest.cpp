@@ -233,6 +233,20 @@ TEST_F(ExpandedMovie, NativesCalledOnLoadAndInTurnKeepTheirAnswersAndArrays) {
                                                   "NativeFill(a, list:2, panel) = 3"}));
 }
 
+TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {
+    sNativeCalls.clear();
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "children": [{"text": "Name_txt", "x": 100, "y": 100, "w": 200, "h": 40, "value": "x",
+                           "release": {"native": "NativeAnswer", "args": ["Name_txt"]}},
+                          {"text": "Other_txt", "x": 100, "y": 200, "w": 200, "h": 40}]})");
+    EXPECT_NE(m_menu.FindCharacter("Name_txt"), nullptr);
+    tap(200, 120);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native Name_txt"}));
+    tap(200, 220);
+    EXPECT_EQ(sNativeCalls.size(), 1u) << "a field without a release presses nothing";
+}
+
 TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
     swfplayer::register_native_function("NativeAnswer", recordingNative);
     load(R"({"movie": "m",
@@ -348,6 +362,9 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
+        {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "children": [{"text": "t", "release": {"native": "f"}}, {"clip": "t_press"}]})",
+         "share the name"},
         {R"([1])", "must be an object"},
         {R"({"movie": "m", "children": [)", "not JSON"},
         {R"({"movie": "m", "children": [{"clip": "a", "shownInStates": [1]}]})", "belongs to a controller"},

@@ -146,6 +146,8 @@ public:
 
 private:
     static constexpr double kBaseWidth = 480.0;
+    // A pressed text field's cover lies this many depths above the field.
+    static constexpr int kPressDepth = 16000;
 
     int px(double v) const { return static_cast<int>(std::lround(v * m_scale)); }
     int fontId();
@@ -482,7 +484,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
                             "visible", "visibleWhen", "shownInStates"});
     else if (kind == "text")
-        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html"});
+        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release"});
 
@@ -494,8 +496,27 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     path.push_back(name);
 
     int id = 0;
+    std::string pressPlace;
     if (kind == "text") {
         id = textField(e, w, h, here, e.get("value", "").asString());
+        if (e.isMember("release")) {
+            // A pressed field: a transparent clip "<name>_press" over it takes the release.
+            const Json::Value& action = e["release"];
+            checkKeys(action, here + " release", {"event", "data", "native", "args", "natives"});
+            if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives"))
+                fail(here, "a release sends an event or calls a native");
+            const std::string press = name + "_press";
+            if (!siblings.insert(press).second) fail(here, "two elements of one clip share the name");
+            const int cover = shape(w, h, "ffffff00");
+            const int hit = m_nextId++;
+            m_defs << "sprite id=" << hit << " frames=1\nplace depth=1 id=" << cover
+                   << "\nactions\nStop\nendactions\nframe\nendsprite\n";
+            std::vector<std::string> pressPath = parent;
+            pressPath.push_back(press);
+            release(pressPath, action, here);
+            pressPlace = "\nplace depth=" + std::to_string(depth + kPressDepth) + " id=" + std::to_string(hit) +
+                         " x=" + std::to_string(x) + " y=" + std::to_string(y) + " name=" + press;
+        }
     } else {
         // Children first: definitions come before the sprite that places them.
         std::vector<std::string> places;
@@ -567,7 +588,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         }
     }
     return "place depth=" + std::to_string(depth) + " id=" + std::to_string(id) + " x=" + std::to_string(x) +
-           " y=" + std::to_string(y) + " name=" + name;
+           " y=" + std::to_string(y) + " name=" + name + pressPlace;
 }
 
 std::string Expander::run() {
