@@ -52,8 +52,13 @@ public:
     bool IsReturnPending() const { return m_bReturnPending; }
     int32_t GetReturnState() const { return m_returnState; }
 
-    // The display callback's work: the car drawn with the unlock camera over the frame.
-    void DrawUnlockedCar();
+    // A screen rectangle in the render target's pixels (top left origin, ends excluded).
+    struct ScreenRect {
+        int x0, y0, x1, y1;
+    };
+    // The display callback's work: the car drawn with the unlock camera over the frame, clipped
+    // to the character's rectangle when one is given.
+    void DrawUnlockedCar(const ScreenRect* clip = nullptr);
 
     MenuCar* GetCar() const { return m_car; }
     zorvik::scene::ISceneNode* GetUnlockScene() const { return m_unlockScene; }

@@ -519,8 +519,8 @@ protected:
                      "fragment": ")" + qxtest::sourceDir() + R"(/content/effects/glsl/Color.fsh"},
             "fixed": {"vertex": {"ShadeModel": "Smooth"}}}]}]}],
           "materials": [{"name": "RedPaint", "effect": "Red"}],
-          "meshes": [{"name": "Body", "box": [300, 100, 400], "color": [230, 20, 20, 255], "material": "RedPaint"}],
-          "nodes": [{"name": "red_car", "mesh": "Body", "translation": [0, 50, 0]}]})",
+          "meshes": [{"name": "Body", "box": [200, 80, 260], "color": [230, 20, 20, 255], "material": "RedPaint"}],
+          "nodes": [{"name": "red_car", "mesh": "Body", "translation": [0, 40, 0]}]})",
                                          source));
         qxtools::scene::SceneFileWriter writer;
         std::string error;
@@ -555,6 +555,15 @@ protected:
         driver()->endScene();
         return redPixels();
     }
+    std::vector<unsigned char> gameFramePixels() {
+        m_game->BeginScreen();
+        m_game->Render();
+        driver()->endScene();
+        std::vector<unsigned char> px(static_cast<size_t>(480 * 320 * 4));
+        glReadPixels(0, 0, 480, 320, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    }
+    static bool insideCharacter(int x, int yFromTop) { return x >= 120 && x < 360 && yFromTop >= 70 && yFromTop < 250; }
     // The scene alone, as the frame draws it (lists rebuilt only when due).
     std::vector<std::pair<int, int>> sceneOnly() {
         auto* manager = dynamic_cast<GameSceneManager*>(m_game->GetSceneManager());
@@ -576,14 +585,12 @@ TEST_F(UnlocksDrawing, TheCarIsDrawnInsideTheCharacterAndNowhereElse) {
     T_SWFMovie* movie = m_manager->GetMovie(GP_Unlocks::kMovie);
     ASSERT_NE(movie, nullptr);
     ASSERT_NE(movie->FindCharacter("RenderUnlockedCar"), nullptr);
-    const int left = 120, top = 70, right = 360, bottom = 250;
-
     for (int frame = 0; frame < 3; ++frame) m_game->Update(33);
     const std::vector<std::pair<int, int>> drawn = gameFrame();
     EXPECT_GT(drawn.size(), 2000u) << "the car is drawn";
     for (const auto& [x, y] : drawn) {
-        EXPECT_TRUE(x >= left && x < right && y >= top && y < bottom) << x << "," << y;
-        if (!(x >= left && x < right && y >= top && y < bottom)) break;
+        EXPECT_TRUE(insideCharacter(x, y)) << x << "," << y;
+        if (!insideCharacter(x, y)) break;
     }
     EXPECT_FALSE(node->isVisible());
     // The scene's own render, right after the character drew the car, shows no car.
@@ -593,6 +600,33 @@ TEST_F(UnlocksDrawing, TheCarIsDrawnInsideTheCharacterAndNowhereElse) {
     unlocks().AddPending(3, 0);
     page->Activate();
     EXPECT_TRUE(gameFrame().empty());
+}
+
+TEST_F(UnlocksDrawing, AGameCarChangesOnlyTheCharactersPixels) {
+    GarageLoader::Get().SetFactory(nullptr);
+    unlocks().AddPending(0, carId(0));
+    enter();
+    ASSERT_NE(page->GetCar(), nullptr);
+    ASSERT_NE(page->GetCar()->GetRaceCar(), nullptr) << "the game's own car";
+    for (int frame = 0; frame < 3; ++frame) m_game->Update(33);
+    const std::vector<unsigned char> withCar = gameFramePixels();
+    // The same screen without a car: an entry that changes no shown text.
+    page->Deactivate();
+    unlocks().AddPending(3, 7);
+    page->Activate();
+    EXPECT_EQ(page->GetCar(), nullptr);
+    for (int frame = 0; frame < 3; ++frame) m_game->Update(33);
+    const std::vector<unsigned char> without = gameFramePixels();
+    int changed = 0, outside = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x) {
+            const size_t i = static_cast<size_t>((y * 480 + x) * 4);
+            if (std::equal(&withCar[i], &withCar[i + 3], &without[i])) continue;
+            ++changed;
+            if (!insideCharacter(x, 319 - y)) ++outside;
+        }
+    EXPECT_GT(changed, 1000) << "the car is drawn";
+    EXPECT_EQ(outside, 0);
 }
 
 // The main menu's notification close asks for the unlocks screen and tells it where to return.
