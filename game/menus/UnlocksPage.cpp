@@ -6,6 +6,7 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 
 #include "app/Game.h"
 #include "app/StateFactory.h"
@@ -96,18 +97,6 @@ void appendSeparated(std::string& out, const char* appended) {
         texts->AppendText(out, appended);
     else
         out += std::string(" ") + (appended ? appended : "");
-}
-
-std::string decimals(double value, int32_t count) {
-    std::string out;
-    if (TextManager* texts = TextManager::GetInstance()) {
-        texts->FormatFloat(value, count, out, false);
-    } else {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*f", count, value);
-        out = buffer;
-    }
-    return out;
 }
 
 int32_t profileMoney() {
@@ -246,10 +235,10 @@ void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* ob
     unlock.set_member("title2", textValue(acceleration));
     unlock.set_member("title3", textValue(text(textId(kPackGeneral, 279))));
     unlock.set_member("title4", textValue(text(textId(kPackGeneral, 278))));
-    unlock.set_member("string1", textValue(FormatUnlockStatFigure(1, param(kParamFigureAcceleration))));
-    unlock.set_member("string2", textValue(FormatUnlockStatFigure(0, param(kParamFigureTopSpeed) / 100.0)));
-    unlock.set_member("string3", textValue(FormatUnlockStatFigure(4, param(kParamFigureGrip) / 100.0)));
-    unlock.set_member("string4", textValue(FormatUnlockStatFigure(3, param(kParamFigureNitro))));
+    unlock.set_member("string1", textValue(FormatKitStatValue(1, static_cast<float>(param(kParamFigureAcceleration)))));
+    unlock.set_member("string2", textValue(FormatKitStatValue(0, static_cast<float>(param(kParamFigureTopSpeed)) / 100.f)));
+    unlock.set_member("string3", textValue(FormatKitStatValue(4, static_cast<float>(param(kParamFigureGrip)) / 100.f)));
+    unlock.set_member("string4", textValue(FormatKitStatValue(3, static_cast<float>(param(kParamFigureNitro)))));
     unlock.set_member("generalTitle", textValue(text(textId(kPackUnlockable, 10))));
 }
 
@@ -272,38 +261,6 @@ std::string cupName(int32_t cupId) {
 UnlocksPageHooks& GetUnlocksPageHooks() {
     static UnlocksPageHooks hooks;
     return hooks;
-}
-
-std::string FormatUnlockStatFigure(int32_t stat, double value) {
-    std::string out;
-    switch (stat) {
-    case 0:
-        out = decimals(value, 2);
-        appendSeparated(out, text(textId(kPackGeneral, 215)));
-        break;
-    case 1:
-    case 3: {
-        Profile* profile = GetCurrentProfile();
-        const bool miles = profile && profile->GetUnitsKmh() == 1;
-        out = decimals(miles ? value * 0.621371 : value, 0);
-        appendSeparated(out, text(textId(kPackGeneral, miles ? 203 : 202)));
-        break;
-    }
-    case 2:
-        out = decimals(value, 1) + "%";
-        break;
-    case 4:
-        out = decimals(value, 2);
-        appendSeparated(out, text(textId(kPackGeneral, 216)));
-        break;
-    case 5:
-        out = decimals(value, 0);
-        appendSeparated(out, text(textId(kPackGeneral, 205)));
-        break;
-    default:
-        break;
-    }
-    return out;
 }
 
 void GP_Unlocks::SetRandomSeed(uint32_t seed) { sVoiceSeed = seed; }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 class MenuCar;
 struct UnlockInfos;
@@ -23,11 +22,6 @@ struct UnlocksPageHooks {
     std::function<bool(int32_t id)> isPlaying;
 };
 UnlocksPageHooks& GetUnlocksPageHooks();
-
-// A tuning statistic's figure as the tuning screens show it: 0 seconds (2 decimals), 1 and 3
-// speeds in the profile's unit, 2 a percentage (1 decimal), 4 g (2 decimals), 5 power; "" for
-// other statistics.
-std::string FormatUnlockStatFigure(int32_t stat, double value);
 
 class GP_Unlocks : public GamePage {
 public:

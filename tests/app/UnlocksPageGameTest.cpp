@@ -245,6 +245,11 @@ TEST_F(UnlocksPage, ACarShowsItsStatisticsItsObjectAndItsModel) {
     const int32_t index = 3;
     const int32_t id = carId(index);
     profile().SetUnitsKmh(0);
+    // The figures behind the object's four texts.
+    cars().SetCarParam(index, 33, 250);
+    cars().SetCarParam(index, 32, 425);
+    cars().SetCarParam(index, 36, 150);
+    cars().SetCarParam(index, 35, 300);
     forgetUnlockVariables();
     const UnlockInfos entry{0, id};
     ASSERT_TRUE(ShowUnlock(*page, &entry));
@@ -268,10 +273,10 @@ TEST_F(UnlocksPage, ACarShowsItsStatisticsItsObjectAndItsModel) {
     EXPECT_EQ(member("title2"), "0 - 100 " + text(393418));
     EXPECT_EQ(member("title3"), text(393495));
     EXPECT_EQ(member("title4"), text(393494));
-    EXPECT_EQ(member("string1"), FormatUnlockStatFigure(1, param(33)));
-    EXPECT_EQ(member("string2"), FormatUnlockStatFigure(0, param(32) / 100.0));
-    EXPECT_EQ(member("string3"), FormatUnlockStatFigure(4, param(36) / 100.0));
-    EXPECT_EQ(member("string4"), FormatUnlockStatFigure(3, param(35)));
+    EXPECT_EQ(member("string1"), "250 " + text(393418));
+    EXPECT_EQ(member("string2"), "4.25 " + text(393431));
+    EXPECT_EQ(member("string3"), "1.50 " + text(393432));
+    EXPECT_EQ(member("string4"), "300 " + text(393418));
     EXPECT_EQ(member("generalTitle"), text(589834));
 
     ASSERT_NE(page->GetCar(), nullptr);
@@ -290,24 +295,6 @@ TEST_F(UnlocksPage, ACarShowsItsStatisticsItsObjectAndItsModel) {
     EXPECT_EQ(page->GetCar(), nullptr);
     EXPECT_EQ(m_played, std::vector<int32_t>{GP_Unlocks::kJingle});
     EXPECT_TRUE(m_logger.contains("no car with id 9999"));
-}
-
-TEST_F(UnlocksPage, StatisticFiguresByStatAndSpeedUnit) {
-    struct Row {
-        int32_t stat;
-        double value;
-        int32_t unit;
-        std::string expected;
-    };
-    const std::vector<Row> rows = {
-        {0, 4.5, 0, "4.50 s"},   {1, 250, 0, "250 km/h"}, {1, 250, 1, "155 mph"}, {3, 100, 1, "62 mph"},
-        {2, 12.34, 0, "12.3%"},    {4, 1.5, 0, "1.50 g"},   {5, 420, 0, "420 hp"},  {6, 1, 0, ""},
-        {-1, 1, 0, ""},
-    };
-    for (const Row& row : rows) {
-        profile().SetUnitsKmh(row.unit);
-        EXPECT_EQ(FormatUnlockStatFigure(row.stat, row.value), row.expected) << row.stat << " " << row.value;
-    }
 }
 
 TEST_F(UnlocksPage, VoiceLinesFirstTimeThenTheLaterLines) {
