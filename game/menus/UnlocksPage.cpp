@@ -332,6 +332,8 @@ void GP_Unlocks::OnFlashEvent(const char* name, swfplayer::as_object* arguments)
     UnlockManager* unlocks = UnlockManager::ManageInstance();
     switch (flash()->GetButtonIndex(FV_BUTTON_CLICK)) {
     case kBackToMain:
+        // The return state belonged to this visit; a later one goes its own way.
+        m_bReturnPending = false;
         changeState(3);
         break;
     case kNext:

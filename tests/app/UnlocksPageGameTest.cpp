@@ -418,11 +418,8 @@ TEST_F(UnlocksPage, TheWayOutByReturnStateAndNextEvent) {
         }
         EXPECT_EQ(requested([&] { press(row.button); }), row.expected);
         if (std::string(row.button) == "skip_unlocks") EXPECT_TRUE(unlocks().Pending().empty());
-        if (row.expected == 3) {
-            EXPECT_TRUE(page->IsReturnPending()) << "the main menu button leaves the return state";
-            press("skip_unlocks");
-        }
-        EXPECT_FALSE(page->IsReturnPending()) << "the return state is used once";
+        // Used once, or dropped with the main menu button: a later visit goes its own way.
+        EXPECT_FALSE(page->IsReturnPending());
         stack().PopAll();
     }
 }
