@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace zorvik;
@@ -183,8 +184,9 @@ bool characterScreenRect(const swfplayer::display_info& info, GP_Unlocks::Screen
 void drawUnlockedCarCallback(const swfplayer::display_info& info, void* user) {
     auto* page = static_cast<GP_Unlocks*>(user);
     if (!page) return;
+    // A character without bounds on the target (no shapes of its own) draws the car unclipped.
     GP_Unlocks::ScreenRect clip{};
-    if (characterScreenRect(info, clip)) page->DrawUnlockedCar(&clip);
+    page->DrawUnlockedCar(characterScreenRect(info, clip) ? &clip : nullptr);
 }
 
 // The first 'daec' node of the subtree, depth first.
