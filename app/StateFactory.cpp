@@ -17,6 +17,7 @@
 #include "menus/RaceFlowPages.h"
 #include "menus/RaceHudPage.h"
 #include "menus/RaceResultPages.h"
+#include "menus/UnlocksPage.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
 
@@ -93,6 +94,8 @@ void BuildStateTables() {
     sGamePages[17] = MakeSlotObject<GP_RaceResult>();
     sGamePages[30] = MakeSlotObject<GP_NextEvent>();
     sGamePages[31] = MakeSlotObject<GP_RaceSummary>();
+    // The unlocks screen.
+    sGamePages[19] = MakeSlotObject<GP_Unlocks>();
 }
 
 void FreeStateTables() {

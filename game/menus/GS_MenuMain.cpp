@@ -5,6 +5,7 @@
 #include "menus/MenuNatives.h"
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
+#include "menus/UnlocksPage.h"
 
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -275,8 +276,7 @@ void GS_MenuMain::CloseNotification() {
         const int32_t back = stateId();
         changeState(51);
         flash()->SetBool(unlockRequired, false);
-        // The unlocks page takes the state to return to when it lands.
-        (void)back;
+        SetUnlocksReturnState(back);
     }
 }
 
