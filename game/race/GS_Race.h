@@ -142,6 +142,11 @@ public:
     void UpdateHudClipCenter(float& x, float& y);
     // The HUD movie's characters looked up again (each race page activation).
     void LookUpHudCharacters();
+    // Whether the HUD's touch controls show in a state (the race pages read them from the
+    // preview to the crash views; the end pages and the start script's race have none).
+    static bool HudControlsShownIn(int32_t stateId, bool racePages);
+    // The touch controls and the pause button shown or hidden for the state.
+    void ShowHudControls(int32_t stateId);
     // The HUD movie's characters, looked up once after each page activation loaded the movies.
     const RaceHudCharacters& Hud();
     void ActivatePage(bool keepUseStates) override;

@@ -101,11 +101,21 @@ void GS_Race::LookUpHudCharacters() {
     // The HUD's continue button, unless another one was set from outside (a test's).
     if (!m_pContinueButton || m_pContinueButton == previous) m_pContinueButton = m_hud.continueButton;
     m_bHudStale = false;
-    // Without the race pages nothing reads the touch controls: the HUD shows its values only.
-    if (UsesRacePages()) return;
+    ShowHudControls(currentStateId());
+}
+
+bool GS_Race::HudControlsShownIn(int32_t stateId, bool racePages) {
+    return racePages && stateId >= kStateLoad && stateId <= kStateSlowMotion;
+}
+
+void GS_Race::ShowHudControls(int32_t stateId) {
+    // The touch controls show from the preview to the crash views, and only when the race pages
+    // read them; the pause button shows while the race runs. The end pages show neither.
+    const bool controls = HudControlsShownIn(stateId, UsesRacePages());
     for (swfplayer::character* control : {m_hud.wheel, m_hud.brake, m_hud.nitro, m_hud.pedalBrake,
                                           m_hud.pedalBrakeRight, m_hud.nitro2, m_hud.pedal, m_hud.info})
-        if (control) control->set_visible(false);
+        if (control) control->set_visible(controls);
+    if (m_hud.igm) m_hud.igm->set_visible(stateId >= kStateLoad && stateId <= kStateSlowMotion);
 }
 
 const RaceHudCharacters& GS_Race::Hud() {

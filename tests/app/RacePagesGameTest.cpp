@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 namespace race_pages_game_test {
 
@@ -179,6 +180,74 @@ TEST_F(RacePagesGame, ThePreviewTutorialAndCountdownLeadIntoTheRaceDrivenByTheHu
     flash->SetString(0, "return_btn");
     race->OnFlashEvent("buttonClick", nullptr);
     EXPECT_EQ(StateId(), GS_Race::kStateRace);
+}
+
+TEST(RaceHudControls, ShowFromThePreviewToTheCrashViewsWithTheRacePagesOnly) {
+    struct Row {
+        int state;
+        bool pages;
+        bool shown;
+    };
+    const Row rows[] = {{38, true, true},   {40, true, true},   {41, true, true},   {42, true, true},
+                        {43, true, true},   {46, true, true},   {47, true, false},  {48, true, false},
+                        {53, true, false},  {5, true, false},   {42, false, false}, {48, false, false}};
+    for (const Row& row : rows)
+        EXPECT_EQ(GS_Race::HudControlsShownIn(row.state, row.pages), row.shown)
+            << "state " << row.state << (row.pages ? " with" : " without") << " the pages";
+}
+
+TEST_F(RacePagesGame, TheRaceEndHidesTheTouchControlsAndThePauseButton) {
+    StartRace(1, GS_Race::kStateLoad);
+    for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+    ASSERT_TRUE(race->IsLoaded());
+    Frame();
+    Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+    for (int f = 0; f < 80 && StateId() != 40; ++f) Frame();
+    ASSERT_EQ(StateId(), 40);
+    for (int f = 0; f < 3; ++f) Frame();
+    if (race->m_bSkipShown) Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+    Frame();
+    for (int tap = 0; tap < 5 && StateId() == 40; ++tap) {
+        Mouse(race->Hud().nitro, RenderFXEvent::RELEASE);
+        Frame();
+    }
+    RunUntil(GS_Race::kStateRace, 300);
+    Frame();
+    const RaceHudCharacters& hud = race->Hud();
+    const std::vector<swfplayer::character*> controls = {hud.wheel,  hud.brake,  hud.nitro, hud.pedalBrake,
+                                                         hud.pedalBrakeRight, hud.nitro2, hud.pedal, hud.info};
+    for (swfplayer::character* ch : controls) {
+        ASSERT_NE(ch, nullptr);
+        EXPECT_TRUE(ch->get_visible());
+    }
+    EXPECT_TRUE(hud.igm->get_visible());
+    // The pedal's green on the 64 x 48 screen (see above), then gone once the outro shows.
+    auto drawnAtPedal = [&] {
+        game->BeginScreen();
+        race->Render();
+        const std::array<unsigned char, 4> px = readPixel(57, 13);
+        game->EndScreen();
+        return px;
+    };
+    const std::array<unsigned char, 4> racing = drawnAtPedal();
+    EXPECT_GT(racing[1], racing[0] + 40);
+
+    // The race ends: the outro keeps the HUD movie but shows no controls.
+    ASSERT_TRUE(race->CheckRaceEnd(true, true));
+    RunUntil(GS_Race::kStateOutro, 10);
+    Frame();
+    for (swfplayer::character* ch : controls) EXPECT_FALSE(ch->get_visible());
+    EXPECT_FALSE(race->Hud().igm->get_visible());
+    const std::array<unsigned char, 4> outro = drawnAtPedal();
+    EXPECT_NE(outro, racing);
+    EXPECT_FALSE(outro[1] > outro[0] + 40 && outro[1] > outro[2] + 40) << "no pedal green in the outro";
+
+    // A new race shows them again.
+    race->RestartRace(false);
+    Frame();
+    Frame();
+    EXPECT_TRUE(race->Hud().pedal->get_visible());
+    EXPECT_TRUE(race->Hud().igm->get_visible());
 }
 
 TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
