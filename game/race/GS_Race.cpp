@@ -238,6 +238,8 @@ void GS_Race::ResetRaceState() {
     m_bCountdownRunning = false;
     m_trophyShownMs = kTrophyAnnounceMs;
     m_bTrophyShown = false;
+    m_positionFlashMs = 0;
+    m_hudPosition = 0;
     m_raceTimeMs = 0;
     m_raceMode = 0;
     m_bSkipShown = false;

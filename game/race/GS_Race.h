@@ -245,6 +245,14 @@ public:
     static constexpr int32_t kTrophyAnnounceMs = 3500;
     int32_t m_trophyShownMs = kTrophyAnnounceMs;
     bool m_bTrophyShown = false;
+    // The HUD's position flashes for 3 s after the player's position changed: hidden and shown in
+    // turns of 250 ms, starting hidden, shown again at the end.
+    static constexpr int32_t kPositionFlashMs = 3000;
+    static constexpr int32_t kPositionBlinkMs = 250;
+    static bool PositionShownAt(int32_t flashLeftMs);
+    int32_t m_positionFlashMs = 0;
+    // The position the HUD last showed (0: none yet).
+    int32_t m_hudPosition = 0;
     int32_t m_obstacleHits = 0;
     bool m_bPauseRequested = false;
     // Frames of the running race (the lead award reads it).

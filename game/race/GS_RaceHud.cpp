@@ -196,13 +196,24 @@ void GS_Race::UpdateHud(int dtMs) {
         }
     }
 
+    // A new position flashes; the first one the race shows does not.
+    if (player->m_racePosition != m_hudPosition) {
+        if (m_hudPosition != 0) m_positionFlashMs = kPositionFlashMs;
+        m_hudPosition = player->m_racePosition;
+    } else if (m_positionFlashMs > 0) {
+        m_positionFlashMs = std::max(0, m_positionFlashMs - dtMs);
+    }
+
     // The HUD movie's text fields carry the variables' names.
     T_SWFMovie* movie = loadedMovie(kHudMovieId);
     if (!movie) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(kHudPosition));
+    if (swfplayer::character* position = movie->FindCharacter(path))
+        position->set_visible(PositionShownAt(m_positionFlashMs));
     static const int kShown[] = {kHudTrophy, kHudCarSpeed, kHudNitroValue, kHudPosition, kHudLap, kHudPrimeText, kHudSecText,
                                  kHudThirdText, kHudTimerText, kHudLabel1, kHudLabel2, kHudTotalPlayers,
                                  kHudTotalLaps};
-    char path[64];
     char text[64];
     for (int index : kShown) {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(index));
@@ -214,6 +225,12 @@ void GS_Race::UpdateHud(int dtMs) {
             movie->SetText(path, text, false);
         }
     }
+}
+
+bool GS_Race::PositionShownAt(int32_t flashLeftMs) {
+    if (flashLeftMs <= 0) return true;
+    const int32_t elapsed = std::max(0, kPositionFlashMs - flashLeftMs);
+    return (elapsed / kPositionBlinkMs) % 2 == 1;
 }
 
 void GS_Race::OnFlashMouseEvent(const MenuEvent* event) {

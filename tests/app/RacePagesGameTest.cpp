@@ -6,6 +6,7 @@
 #include "app/StateFactory.h"
 #include "menus/FlashDataBase.h"
 #include "menus/RaceHudPage.h"
+#include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "swfplayer/character.h"
 #include "profile/Profile.h"
@@ -248,6 +249,56 @@ TEST_F(RacePagesGame, TheRaceEndHidesTheTouchControlsAndThePauseButton) {
     Frame();
     EXPECT_TRUE(race->Hud().pedal->get_visible());
     EXPECT_TRUE(race->Hud().igm->get_visible());
+}
+
+TEST(RaceHudPosition, FlashesInTurnsOf250MsForThreeSeconds) {
+    struct Row {
+        int32_t left;
+        bool shown;
+    };
+    const Row rows[] = {{0, true},     {-5, true},    {3000, false}, {2751, false}, {2750, true},
+                        {2501, true},  {2500, false}, {2000, false}, {1750, true},  {250, true},   {249, true},
+                        {1, true},     {500, false},  {251, false}};
+    for (const Row& row : rows) EXPECT_EQ(GS_Race::PositionShownAt(row.left), row.shown) << row.left << " ms left";
+}
+
+TEST_F(RacePagesGame, TheHudPositionFlashesAfterThePlayersPositionChanged) {
+    GS_Race::RacePagesEnabled() = false;
+    StartRace(1);
+    Frame();
+    T_SWFMovie* movie = T_SWFManager::FindInstance()->GetMovie(9);
+    ASSERT_NE(movie, nullptr);
+    swfplayer::character* position = movie->FindCharacter("hud.hud_playerPosition");
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->get_visible()) << "the race's first position does not flash";
+    RaceCar* player = scene->GetRaceCar(0);
+    // Positions stay as they are while frozen, so only this change counts.
+    race->m_bPositionsFrozen = true;
+    const int32_t before = player->m_racePosition;
+    player->SetRacePosition(before == 1 ? 2 : 1);
+    Frame();
+    EXPECT_FALSE(position->get_visible());
+    EXPECT_EQ(race->m_positionFlashMs, GS_Race::kPositionFlashMs);
+    std::vector<bool> shown;
+    for (int f = 0; f < 100; ++f) {
+        Frame();
+        shown.push_back(position->get_visible());
+    }
+    // 33 ms frames: the first turn ends after 8 frames, the flash after 91.
+    EXPECT_FALSE(shown[5]);
+    EXPECT_TRUE(shown[9]);
+    EXPECT_FALSE(shown[17]);
+    EXPECT_TRUE(shown[99]);
+    EXPECT_EQ(race->m_positionFlashMs, 0);
+    int turns = 0;
+    for (size_t i = 1; i < shown.size(); ++i) turns += shown[i] != shown[i - 1];
+    EXPECT_GE(turns, 10) << "it blinks";
+    // The race's reset ends a flash.
+    player->SetRacePosition(before);
+    Frame();
+    EXPECT_GT(race->m_positionFlashMs, 0);
+    race->ResetRaceState();
+    EXPECT_EQ(race->m_positionFlashMs, 0);
 }
 
 TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
