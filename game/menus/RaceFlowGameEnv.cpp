@@ -167,8 +167,9 @@ public:
     void SetOnlineNotice(bool on) override {
         if (GS_Race* r = race()) r->SetOnlineNoticeFlag(on);
     }
-    // A restart from the in-game menu goes straight to the countdown: no second load to skip.
-    void SetRaceLoaded() override {}
+    void SetRaceLoaded() override {
+        if (Game* game = Game::GetInstance()) game->m_bRaceLoaded = true;
+    }
     void SetCountdown(int32_t steps, int32_t stepMs) override {
         (void)steps;
         (void)stepMs;

@@ -201,7 +201,9 @@ TEST_F(RacePagesGame, TheRaceEndHidesTheTouchControlsAndThePauseButton) {
     StartRace(1, GS_Race::kStateLoad);
     for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
     ASSERT_TRUE(race->IsLoaded());
+    EXPECT_FALSE(game->m_bRaceLoaded);
     Frame();
+    EXPECT_TRUE(game->m_bRaceLoaded) << "the preview raised the race-loaded flag";
     Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
     for (int f = 0; f < 80 && StateId() != 40; ++f) Frame();
     ASSERT_EQ(StateId(), 40);
@@ -243,12 +245,18 @@ TEST_F(RacePagesGame, TheRaceEndHidesTheTouchControlsAndThePauseButton) {
     EXPECT_NE(outro, racing);
     EXPECT_FALSE(outro[1] > outro[0] + 40 && outro[1] > outro[2] + 40) << "no pedal green in the outro";
 
-    // A new race shows them again.
+    // A new race shows them again, and its preview raises the race-loaded flag again (the
+    // tutorial's restart of the track, a race reset, cleared it).
+    EXPECT_FALSE(game->m_bRaceLoaded);
     race->RestartRace(false);
     Frame();
     Frame();
+    EXPECT_EQ(StateId(), GS_Race::kStateLoad);
+    EXPECT_TRUE(game->m_bRaceLoaded);
     EXPECT_TRUE(race->Hud().pedal->get_visible());
     EXPECT_TRUE(race->Hud().igm->get_visible());
+    race->ResetRaceState();
+    EXPECT_FALSE(game->m_bRaceLoaded);
 }
 
 TEST(RaceHudPosition, FlashesInTurnsOf250MsForThreeSeconds) {
