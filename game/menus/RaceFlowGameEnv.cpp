@@ -22,6 +22,7 @@
 #include "render/PostEffectManager.h"
 #include "sound/SoundManager.h"
 #include "track/SceneCamera.h"
+#include "track/SceneObject.h"
 #include "track/SceneObjectManager.h"
 #include "track/TrackScene.h"
 #include "track/TrafficManager.h"
@@ -129,10 +130,10 @@ public:
         RaceCar* c = car(index);
         if (SoundManager* s = sound(); s && c) s->PlaySound3D(id, c->m_position, false, 1.f);
     }
-    // The 3D sounds are placed when they start.
+    // The sound (its id) moves to the car's position.
     void FollowCarWithSound(int32_t handle, int32_t index) override {
-        (void)handle;
-        (void)index;
+        RaceCar* c = car(index);
+        if (SoundManager* s = sound(); s && c) s->SetSoundPosition(handle, c->m_position, -1);
     }
     void PlayRemark(int32_t baseId) override {
         if (SoundManager* s = sound()) s->PlayRandomVariant(baseId);
@@ -323,9 +324,11 @@ public:
             rc->PlaceOnStartLine(-1, true, true);
         }
     }
+    // The start lights are the first object of their type: the clip of the trigger state.
     void PlayStartLights(int32_t mode) override {
-        (void)mode;
-        (void)kStartLightsPrototype;
+        SceneObjectManager* objects = SceneObjectManager::FindInstance();
+        SceneObject* lights = objects ? objects->GetPrototype(kStartLightsPrototype) : nullptr;
+        if (lights && lights->GetInstanceCount() > 0) lights->PlayStateClip(0, mode);
     }
     void ResetFrameRateAverage() override {
         if (Game* g = game()) {
@@ -449,6 +452,11 @@ public:
         m_cutPreset = camera->m_nViewMode;
         camera->Reset();
         camera->SetViewMode(5);
+        // The camera looks at the point of the script's event (the shortcut revealed).
+        if (ScriptManager* scripts = ScriptManager::FindInstance()) {
+            const float* p = scripts->m_scriptCameraPoint;
+            camera->m_lookAtPoint = zorvik::core::vector3df(p[0], p[1], p[2]);
+        }
     }
     void EndCameraCut() override {
         SceneCamera* camera = activeCamera();

@@ -17,6 +17,14 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/TrackScene.h"
+#include "menus/RaceFlowPages.h"
+#include "race/ScriptManager.h"
+#include "sound/SoundManager.h"
+#include "track/AnimationClips.h"
+#include "track/SceneCamera.h"
+#include "track/SceneObject.h"
+#include "track/SceneObjectManager.h"
+#include "ZudEmitter.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -54,6 +62,23 @@ protected:
     void RunUntil(int state, int frames) {
         for (int f = 0; f < frames && StateId() != state; ++f) Frame();
         ASSERT_EQ(StateId(), state);
+    }
+    // The preview skipped and the tutorial tapped through, up to the given state of the chain.
+    void RunChainUntil(int state) {
+        StartRace(1, GS_Race::kStateLoad);
+        for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+        ASSERT_TRUE(race->IsLoaded());
+        Frame();
+        Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+        RunUntil(40, 80);
+        for (int f = 0; f < 3; ++f) Frame();
+        if (race->m_bSkipShown) Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+        Frame();
+        for (int tap = 0; tap < 5 && StateId() == 40; ++tap) {
+            Mouse(race->Hud().nitro, RenderFXEvent::RELEASE);
+            Frame();
+        }
+        RunUntil(state, 300);
     }
 };
 
@@ -307,6 +332,68 @@ TEST_F(RacePagesGame, TheHudPositionFlashesAfterThePlayersPositionChanged) {
     EXPECT_GT(race->m_positionFlashMs, 0);
     race->ResetRaceState();
     EXPECT_EQ(race->m_positionFlashMs, 0);
+}
+
+TEST_F(RacePagesGame, TheCameraCutLooksAtTheScriptsEventPointAndLetsGoAfterIt) {
+    RunChainUntil(GS_Race::kStateRace);
+    Frame();
+    SceneCamera* camera = game->GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->m_pNode, nullptr);
+    const zorvik::core::vector3df point = scene->GetRaceCar(0)->m_position + zorvik::core::vector3df(3000.f, 400.f, 0.f);
+    const float where[3] = {point.X, point.Y, point.Z};
+    ScriptManager::FindInstance()->RevealShortcut(nullptr, where, nullptr, nullptr, nullptr);
+    RunUntil(45, 3);
+    Frame();
+    EXPECT_EQ(camera->m_lookAtPoint, point);
+    EXPECT_EQ(camera->m_nViewMode, 5);
+    const zorvik::core::vector3df target = camera->m_pNode->getTarget();
+    EXPECT_NEAR(target.X, point.X, 1.f);
+    EXPECT_NEAR(target.Y, point.Y, 1.f);
+    EXPECT_NEAR(target.Z, point.Z, 1.f);
+    // 2350 ms, then the race again with the camera's own look.
+    RunUntil(GS_Race::kStateRace, 80);
+    Frame();
+    EXPECT_EQ(camera->m_lookAtPoint, zorvik::core::vector3df(0.f, 0.f, 0.f));
+    EXPECT_GT((camera->m_pNode->getTarget() - point).getLength(), 100.f);
+}
+
+TEST_F(RacePagesGame, TheCountdownPlaysTheStartLightsAndItsStartSoundFollowsTheCar) {
+    SoundManager* sound = game->GetSoundManager();
+    sound->LoadBank();
+    // The start sounds (17 to 28) loaded ahead, so the countdown's one is ready when it plays.
+    for (int32_t id = 17; id <= 28; ++id) sound->LoadSound(id);
+    RunChainUntil(41);
+    Frame();
+    // The start sound plays at the player's car and moves with it.
+    auto* countdown = dynamic_cast<GP_RaceCountdown*>(sGamePages[9]);
+    ASSERT_NE(countdown, nullptr);
+    ASSERT_GE(countdown->m_startSoundId, 0);
+    zud::EmitterHandle handles[4];
+    const int32_t playing =
+        sound->GetEngine()->GetSoundDataEmitters(sound->GetEntry(countdown->m_startSoundId).soundData, handles, 4);
+    ASSERT_GE(playing, 1) << "the start sound plays";
+    auto* emitter = static_cast<zud::Emitter*>(handles[0].GetObject());
+    ASSERT_NE(emitter, nullptr);
+    const std::array<float, 3> before = {emitter->m_position[0], emitter->m_position[1], emitter->m_position[2]};
+    RaceCar* player = scene->GetRaceCar(0);
+    player->m_position += zorvik::core::vector3df(2000.f, 0.f, 0.f);
+    Frame();
+    const std::array<float, 3> after = {emitter->m_position[0], emitter->m_position[1], emitter->m_position[2]};
+    EXPECT_NE(before, after);
+    player->m_position -= zorvik::core::vector3df(2000.f, 0.f, 0.f);
+
+    // The start lights (the track's first object of type 17) play their state-2 clip at the race's
+    // start: an animation stopped at its end runs again.
+    SceneObject* lights = SceneObjectManager::FindInstance()->GetPrototype(17);
+    ASSERT_NE(lights, nullptr);
+    ASSERT_GT(lights->GetInstanceCount(), 0) << "the sample track has one";
+    ClipAnimator* animator = lights->GetItem(0)->animator;
+    ASSERT_NE(animator, nullptr);
+    SetAnimationTime(animator, 1000000);
+    ASSERT_TRUE(IsAnimationClipFinished(animator));
+    RunUntil(GS_Race::kStateRace, 200);
+    EXPECT_FALSE(IsAnimationClipFinished(animator));
 }
 
 TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
