@@ -11,6 +11,9 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "net/CMessage.h"
+#include "net/CMessageManager.h"
+#include "net/CNetworkClock.h"
 #include "net/NetworkManager.h"
 #include "profile/Profile.h"
 #include "profile/TrophyManager.h"
@@ -371,10 +374,19 @@ public:
     void RaiseConnectionLost() override {
         NetworkManager::GetInstance().m_bConnectionLostPending = true;
     }
-    // The message goes out through the network game's senders when it has one.
-    void BroadcastSkipPreview() override {}
+    // "MsgSkipTrackPreview" to every peer of the session (nothing without its message layer).
+    void BroadcastSkipPreview() override {
+        if (!CMessageManager::IsActive()) return;
+        if (CMessage* skip = CMessage::CreateByName("MsgSkipTrackPreview", true))
+            CMessageManager::GetInstance()->Broadcast(skip);
+    }
+    // The network manager has no race-start step of its own: the car stream the race state
+    // registers on entering carries the race from there.
     void TellNetworkRaceStarted() override {}
-    void RequestClockSync() override {}
+    // A new synchronisation of the network clock with the host.
+    void RequestClockSync() override {
+        if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->Resync();
+    }
     bool StartCheckPasses() override { return AllPlayersReady(); }
 
     int32_t TakedownVictim() override {

@@ -18,6 +18,9 @@
 #include "race/RaceCar.h"
 #include "track/TrackScene.h"
 #include "menus/RaceFlowPages.h"
+#include "net/CMessage.h"
+#include "net/CMessageManager.h"
+#include "net/CNetworkClock.h"
 #include "race/ScriptManager.h"
 #include "sound/SoundManager.h"
 #include "track/AnimationClips.h"
@@ -394,6 +397,47 @@ TEST_F(RacePagesGame, TheCountdownPlaysTheStartLightsAndItsStartSoundFollowsTheC
     ASSERT_TRUE(IsAnimationClipFinished(animator));
     RunUntil(GS_Race::kStateRace, 200);
     EXPECT_FALSE(IsAnimationClipFinished(animator));
+}
+
+// The message layer as the pages see it: what they broadcast, by type name.
+std::vector<std::string>& broadcastNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+class RecordingMessageManager : public CMessageManager {
+public:
+    void Broadcast(CMessage* message) override {
+        broadcastNames().push_back(message->m_name);
+        delete message;
+    }
+};
+
+TEST(RacePageMessages, TheSkipGoesToEveryPeerAndTheTutorialAsksForAClockSync) {
+    RaceFlowEnv& env = GameRaceFlowEnv();
+    // Without the session's message layer nothing is sent.
+    CMessageManager::Destroy();
+    broadcastNames().clear();
+    env.BroadcastSkipPreview();
+    EXPECT_TRUE(broadcastNames().empty());
+
+    CMessageManager::SetFactory([]() -> CMessageManager* { return new RecordingMessageManager; });
+    ASSERT_EQ(CMessageManager::Create(), 0);
+    env.BroadcastSkipPreview();
+    EXPECT_EQ(broadcastNames(), std::vector<std::string>{"MsgSkipTrackPreview"});
+    CMessageManager::Destroy();
+    CMessageManager::SetFactory(nullptr);
+
+    // A peer that is not the host synchronises again; the host's clock is the reference.
+    const bool hadClock = CNetworkClock::FindInstance() != nullptr;
+    CNetworkClock* clock = CNetworkClock::GetInstance();
+    ASSERT_NE(clock, nullptr);
+    clock->SetNetworkGameActive(true);
+    ASSERT_TRUE(clock->IsSynced());
+    env.RequestClockSync();
+    EXPECT_FALSE(clock->IsSynced());
+    clock->SetNetworkGameActive(false);
+    EXPECT_TRUE(clock->IsSynced());
+    if (!hadClock) CNetworkClock::Shutdown();
 }
 
 TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
