@@ -25,6 +25,7 @@
 #include "render/PostEffectManager.h"
 #include "sound/SoundManager.h"
 #include "track/SceneCamera.h"
+#include "scene/ICameraSceneNode.h"
 #include "track/SceneObject.h"
 #include "track/SceneObjectManager.h"
 #include "track/TrackScene.h"
@@ -479,11 +480,26 @@ public:
     void ShowPlayerCar() override {
         if (RaceCar* player = car(0)) player->SetNodeVisible(true);
     }
-    bool CameraBlendFinished() override { return true; }
+    bool CameraBlendFinished() override {
+        SceneCamera* camera = activeCamera();
+        return !camera || camera->IsBlendFinished();
+    }
+    // The race view follows the player again (the race camera mode whatever the mode asked: the
+    // chase is the only one that blends), starting from the picture the camera shows now.
     void CaptureWorkingViewAndBlend(int32_t blendMs, int32_t mode) override {
-        (void)blendMs;
         (void)mode;
+        SceneCamera* camera = activeCamera();
+        zorvik::scene::ICameraSceneNode* node = camera ? camera->m_pNode : nullptr;
+        if (!node) {
+            followPlayer();
+            return;
+        }
+        node->updateAbsolutePosition();
+        const zorvik::core::vector3df position = node->getAbsolutePosition();
+        const zorvik::core::vector3df target = node->getTarget();
+        const float fov = node->getFOV() * 57.29578f;
         followPlayer();
+        if (SceneCamera* race = activeCamera()) race->BlendFromView(position, target, fov, blendMs);
     }
 
     bool HasHudMovie() override { return hudMovie() != nullptr; }

@@ -399,6 +399,36 @@ TEST_F(RacePagesGame, TheCountdownPlaysTheStartLightsAndItsStartSoundFollowsTheC
     EXPECT_FALSE(IsAnimationClipFinished(animator));
 }
 
+TEST_F(RacePagesGame, TheRaceViewBlendsBackFromThePictureTheCameraShowed) {
+    RunChainUntil(GS_Race::kStateRace);
+    for (int f = 0; f < 5; ++f) Frame();
+    SceneCamera* camera = game->GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->m_pNode, nullptr);
+    RaceCar* player = scene->GetRaceCar(0);
+    auto heightAboveCar = [&] {
+        camera->m_pNode->updateAbsolutePosition();
+        return camera->m_pNode->getAbsolutePosition().Y - player->m_position.Y;
+    };
+    const float chaseHeight = heightAboveCar();
+    ASSERT_TRUE(camera->IsBlendFinished());
+
+    // A picture high above the chase view (as a crash view leaves it), captured: the race view
+    // starts there and reaches its own place within the blend's 1000 ms.
+    camera->m_pNode->setPosition(camera->m_pNode->getAbsolutePosition() + zorvik::core::vector3df(0.f, 3000.f, 0.f));
+    GameRaceFlowEnv().CaptureWorkingViewAndBlend(1000, 3);
+    EXPECT_FALSE(GameRaceFlowEnv().CameraBlendFinished());
+    Frame();
+    EXPECT_GT(heightAboveCar(), chaseHeight + 2000.f) << "the blend starts from the captured picture";
+    for (int f = 0; f < 15; ++f) Frame();
+    const float halfway = heightAboveCar();
+    EXPECT_LT(halfway, chaseHeight + 2900.f);
+    EXPECT_GT(halfway, chaseHeight + 100.f);
+    for (int f = 0; f < 25; ++f) Frame();
+    EXPECT_TRUE(GameRaceFlowEnv().CameraBlendFinished());
+    EXPECT_NEAR(heightAboveCar(), chaseHeight, 100.f);
+}
+
 // The message layer as the pages see it: what they broadcast, by type name.
 std::vector<std::string>& broadcastNames() {
     static std::vector<std::string> names;
