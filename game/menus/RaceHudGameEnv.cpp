@@ -2,6 +2,8 @@
 // current profile, the HUD movie and the race's look.
 #include "menus/RaceHudPage.h"
 
+#include "app/AirplayHud.h"
+#include "app/AirplayManager.h"
 #include "app/Game.h"
 #include "app/GameAccessors.h"
 #include "app/StateStack.h"
@@ -200,8 +202,9 @@ public:
         traffic->m_bTrafficOn = enabled;
         if (enabled) traffic->Reset();
     }
-    // The external screen's layouts come with the second screen.
-    void SetExternalLayout(int32_t layout) override { (void)layout; }
+    void SetExternalLayout(int32_t layout) override {
+        if (Game* game = Game::GetInstance()) game->GetAirplayManager()->SetLayoutMode(layout);
+    }
     int32_t CameraView() override {
         const Profile* profile = GetCurrentProfile();
         return profile ? profile->GetCameraType() : 0;
@@ -242,8 +245,8 @@ public:
         car->SetRacePosition(1);
         race->m_bRaceOver = race->CheckRaceEnd(true, true);
     }
-    // The external screen's race HUD comes with the second screen.
-    void RefreshExternalHud() override {}
+    // The external screen's race HUD, made when missing, refreshed.
+    void RefreshExternalHud() override { CAirplayHud::Get()->Refresh(); }
 
 private:
     PlayerCarView m_car;

@@ -3,6 +3,8 @@
 // buttons driving the real player car, the pause button and the in-game menu.
 #include "app/RaceGameSupport.h"
 
+#include "app/AirplayHud.h"
+#include "app/AirplayManager.h"
 #include "app/StateFactory.h"
 #include "menus/FlashDataBase.h"
 #include "menus/RaceHudPage.h"
@@ -338,8 +340,16 @@ TEST_F(RacePagesGame, TheHudPositionFlashesAfterThePlayersPositionChanged) {
 }
 
 TEST_F(RacePagesGame, TheCameraCutLooksAtTheScriptsEventPointAndLetsGoAfterIt) {
+    game->GetAirplayManager()->SetLayoutMode(1);
     RunChainUntil(GS_Race::kStateRace);
     Frame();
+    // The HUD page puts the external screen into the race-alone layout; its 'F' refreshes the
+    // external race HUD.
+    EXPECT_EQ(game->GetAirplayManager()->GetLayoutMode(), 5);
+    CAirplayHud::Get()->m_bShowing = true;
+    GameRaceHudEnv().RefreshExternalHud();
+    EXPECT_FALSE(CAirplayHud::Get()->m_bShowing);
+
     SceneCamera* camera = game->GetActiveCamera();
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(camera->m_pNode, nullptr);
