@@ -255,6 +255,9 @@ public:
     bool m_bSharedView = false;
     bool m_bMotionRunning = false;
     bool m_bStartRequest = false;
+    // A race's track is loaded and its preview has started: entering the race start again shows
+    // no loading screen. Cleared by the race's reset and when the race state ends.
+    bool m_bRaceLoaded = false;
     bool m_bGiftReceived = false;
     std::vector<GiftInfo> m_gifts;
     std::string m_giftMessage;

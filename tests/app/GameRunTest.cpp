@@ -293,8 +293,8 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
     for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
         changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
-    const std::vector<std::string> road = {"4>5",   "5>35",  "35>38", "38>40", "40>41",
-                                           "41>42", "42>48", "48>53", "53>5"};
+    const std::vector<std::string> road = {"4>5",   "5>9",   "9>38",  "38>40", "40>41",
+                                           "41>42", "42>48", "48>53", "53>9"};
     auto at = changes.begin();
     for (const std::string& step : road) {
         at = std::find(at, changes.end(), step);
@@ -302,13 +302,34 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     }
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 
-    // The profile: one race finished, the race's money paid, the copy equal to the save.
+    // The race's total as the run printed it at the race's end.
+    std::smatch total;
+    ASSERT_TRUE(std::regex_search(run.out, total, std::regex("quorvex: race total (-?\\d+), money (-?\\d+)\n")))
+        << run.out;
+    const int raceTotal = std::stoi(total[1].str());
+    EXPECT_GT(raceTotal, 0) << "first place pays";
+
+    // The profile: one race finished, the first event completed with its stars, the money changed
+    // by exactly the race's total, the copy equal to the save.
     const std::string docs = tmp.file("road-docs");
     const Profile start = readProfile(docs + "/profileInit.sav");
     const Profile saved = readProfile(docs + "/profile1.sav");
     EXPECT_EQ(saved.m_racesFinished, 1);
     EXPECT_EQ(saved.m_racesFirst, 1) << "the HUD's W key wins the race";
-    EXPECT_GT(saved.m_money, start.m_money);
+    EXPECT_EQ(saved.m_money - start.m_money, raceTotal);
+    EXPECT_EQ(std::stoi(total[2].str()), saved.m_money) << "nothing after the race's end changes the money";
+    auto eventEntry = [](const Profile& profile, int32_t id) -> const EventSaveEntry* {
+        for (const EventSaveEntry& entry : profile.m_eventArray)
+            if (entry.m_eventId == id) return &entry;
+        return nullptr;
+    };
+    const EventSaveEntry* first = eventEntry(saved, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_state, 4) << "event 0 completed";
+    EXPECT_GE(first->m_stars, 1);
+    ASSERT_NE(eventEntry(start, 0), nullptr);
+    EXPECT_NE(eventEntry(start, 0)->m_state, 4);
+    EXPECT_EQ(eventEntry(start, 0)->m_stars, 0);
     EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
 
     // A frame after the race shows the summary's event panel (302040).
