@@ -16,6 +16,7 @@
 #include "menus/RaceFlowPages.h"
 #include "menus/RaceHudPage.h"
 #include "menus/RaceResultPages.h"
+#include "menus/ShowroomPages.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
 
@@ -74,6 +75,9 @@ void BuildStateTables() {
     sGamePages[29] = MakeSlotObject<GP_Paint>();
     sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
     sGamePages[33] = MakeSlotObject<GP_InfoScreen>();
+    // The showroom's overview and close-up.
+    sGamePages[2] = MakeSlotObject<GP_Showroom>();
+    sGamePages[3] = MakeSlotObject<GP_ShowroomCar>();
     // The race chain: preview, tutorial, countdown, racing, the crash views.
     sGamePages[6] = MakeSlotObject<GP_RaceStart>();
     sGamePages[8] = MakeSlotObject<GP_RaceTutorial>();
