@@ -137,6 +137,11 @@ float sLastKeyY = 0.f;
 
 } // namespace
 
+int32_t GarageManager::CarIndexOf(const RaceCar* car) {
+    // The display construction takes the catalogue index where a race car takes its id.
+    return car ? car->CarModel::m_carId : -1;
+}
+
 void GarageManager::ResetTapRecord() {
     sTapRecord = TapRecord{};
     sKeyInputStarted = false;
@@ -498,7 +503,7 @@ void GarageManager::SelectCar(int32_t stand, RaceCar* car) {
     ScriptManager::ManageInstance()->SetCameraAnimation(standName("car%1d_node_cam", stand).c_str(), "", "", nullptr);
     changeState(kCloseUpState);
     m_currentCar = m_stands[stand - 1].car;
-    if (m_currentCar) ShowGarageCarStats(m_currentCar->GetCarIndex());
+    if (m_currentCar) ShowGarageCarStats(CarIndexOf(m_currentCar));
     m_selectionTime = gameTime();
 }
 
@@ -519,7 +524,7 @@ void GarageManager::ParkFirstFreeCar(int32_t stand) {
 
 void GarageManager::CycleCar(bool forward) {
     if (m_ownedCars.size() < 2 || !m_currentCar || m_currentStand < 1 || m_currentStand > kStandCount) return;
-    const auto it = std::find(m_ownedCars.begin(), m_ownedCars.end(), m_currentCar->GetCarIndex());
+    const auto it = std::find(m_ownedCars.begin(), m_ownedCars.end(), CarIndexOf(m_currentCar));
     if (it == m_ownedCars.end()) return;
     const std::size_t count = m_ownedCars.size();
     std::size_t k = static_cast<std::size_t>(it - m_ownedCars.begin());
@@ -549,7 +554,7 @@ void GarageManager::CycleCar(bool forward) {
     PlaceCar(id, m_currentStand);
     saveProfile();
     m_currentCar = m_stands[m_currentStand - 1].car;
-    if (m_currentCar) ShowGarageCarStats(m_currentCar->GetCarIndex());
+    if (m_currentCar) ShowGarageCarStats(CarIndexOf(m_currentCar));
 }
 
 void GarageManager::OnCycleButton(bool forward) {

@@ -78,6 +78,8 @@ public:
     static void KeyJoystick(uint32_t keys, float& x, float& y);
     // The keys' joystick input to the camera when it or the input sent before is not (0, 0).
     static void SendKeyJoystick(SceneCamera* camera, float x, float y);
+    // The catalogue index a showroom car was built for.
+    static int32_t CarIndexOf(const RaceCar* car);
     // The duplicate-tap state of the tap selection back to its start.
     static void ResetTapRecord();
 

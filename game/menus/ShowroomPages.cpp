@@ -5,6 +5,7 @@
 #include "menus/T_SWFMovie.h"
 
 #include "app/Game.h"
+#include "app/StateStack.h"
 #include "track/SceneCamera.h"
 
 #include <cstring>
@@ -29,6 +30,17 @@ bool backPressed(const char* name) {
 double flashNumber(const char* name) {
     FlashDataBase* flash = FlashDataBase::FindInstance();
     return flash ? flash->GetNumber(FlashDataBase::FindVariable(name)) : 0.0;
+}
+
+// The showroom is left other than by its back button (a state change the game forced, or the
+// state popped): its cars and hit boxes go while the scene still holds them.
+void releaseUnlessIn(int32_t stayingState) {
+    StateStack* stack = StateStack::FindInstance();
+    if (stack && stack->GetCurrentId() == stayingState) return;
+    if (GarageManager* m = GarageManager::FindInstance()) {
+        m->Clear();
+        GarageManager::ManageInstance(true);
+    }
 }
 
 } // namespace
@@ -80,6 +92,10 @@ void GP_Showroom::OnKey(int action, int key) {
     GarageManager::KeyJoystick(game ? game->GetWord(KeyState::Pressed) : 0u, x, y);
     GarageManager::SendKeyJoystick(camera, x, y);
 }
+
+void GP_Showroom::Deactivate() { releaseUnlessIn(GarageManager::kCloseUpState); }
+
+void GP_ShowroomCar::Deactivate() { releaseUnlessIn(GarageManager::kOverviewState); }
 
 void GP_ShowroomCar::Update(int dtMs) {
     (void)dtMs;

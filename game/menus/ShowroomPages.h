@@ -12,6 +12,8 @@ public:
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
     void OnTouch(int phase, int x, int y, int slot) override;
     void OnKey(int action, int key) override;
+    // Leaving for any state but the close-up releases the showroom.
+    void Deactivate() override;
 };
 
 class GP_ShowroomCar : public GamePage {
@@ -19,4 +21,6 @@ public:
     void Update(int dtMs) override;
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
     void OnFlashCall(const MenuEvent* event) override;
+    // Leaving for any state but the overview releases the showroom.
+    void Deactivate() override;
 };

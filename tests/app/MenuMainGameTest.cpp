@@ -12,6 +12,7 @@
 #include "menus/FlashDataBase.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/GarageLoader.h"
+#include "menus/GarageManager.h"
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
 #include "menus/MenuPanels.h"
@@ -211,7 +212,10 @@ TEST_F(MenuMain, TheButtonTable) {
         {5, 11, -1, -1, -2, [](MenuMain& t) { EXPECT_TRUE(t.menu->m_joinPending); }},
         {5, 12, 18, -1, -2, nullptr},
         {5, 18, -1, -1, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bUseSavedCredentials); }},
-        {5, 20, 33, -1, -2, nullptr},
+        {5, 20, 33, -1, -2, [](MenuMain&) {
+             ASSERT_NE(GarageManager::FindInstance(), nullptr);
+             EXPECT_TRUE(GarageManager::FindInstance()->IsSetUpPending()) << "the showroom is prepared";
+         }},
         {5, 23, 21, -1, -2, nullptr},
         {5, 24, -1, 1781, -2, nullptr},
         {5, 25, -1, 1782, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bStoreTabFlag); }},
