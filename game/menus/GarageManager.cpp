@@ -105,12 +105,19 @@ std::string standName(const char* format, int32_t stand) {
     return name;
 }
 
+quaternion conjugate(const quaternion& q) { return quaternion(-q.X, -q.Y, -q.Z, q.W); }
+
+// The rotation to give a node so it turns as the node given does: a node's matrix turns by the
+// conjugate of its quaternion, and the matrix's quaternion is the plain one.
 quaternion absoluteRotation(ISceneNode* node) {
     quaternion q;
     q.setFromMatrix(node->getAbsoluteTransformation());
     q.normalize();
-    return q;
+    return conjugate(q);
 }
+
+// Where a node of that rotation looks.
+vector3df lookDirection(const quaternion& nodeRotation) { return conjugate(nodeRotation) * kEyeForward; }
 
 std::string money(int32_t amount) {
     std::string out;
@@ -380,8 +387,10 @@ void GarageManager::StoreEyePose() {
     vector3df direction = camera->getTarget() - m_eyePosition;
     if (direction.getLengthSQ() > 0.f) {
         direction.normalize();
-        m_eyeRotation.rotationFromTo(kEyeForward, direction);
-        m_eyeRotation.normalize();
+        quaternion turn;
+        turn.rotationFromTo(kEyeForward, direction);
+        turn.normalize();
+        m_eyeRotation = conjugate(turn);
     }
 }
 
@@ -391,7 +400,7 @@ void GarageManager::ActivateOverview() {
     if (zorvik::scene::ICameraSceneNode* node = camera ? camera->GetCameraNode() : nullptr) {
         node->setPosition(m_eyePosition);
         node->setRotation(m_eyeRotation);
-        node->setTarget(m_eyePosition + m_eyeRotation * kEyeForward * kEyeTargetDistance);
+        node->setTarget(m_eyePosition + lookDirection(m_eyeRotation) * kEyeTargetDistance);
         node->updateAbsolutePosition();
     }
     // The camera's responses take the sliding value the showroom asks for.

@@ -813,17 +813,18 @@ TEST_F(MenuMain, TheCarSelectionMovieDrawsTheShownCarInsideItsRenderCarCharacter
     EXPECT_FALSE(body->isVisible()) << "visible only for its draw";
 }
 
-TEST_F(MenuMain, ThePilotLeadsFromTheMainMenuIntoAQuickRace) {
+TEST_F(MenuMain, ThePilotVisitsTheShowroomAndLeadsFromTheMainMenuIntoAQuickRace) {
     enter(5);
     MenuPilot pilot;
     std::vector<std::string> pressed;
-    for (int k = 0; k < 400 && stack().GetCurrentId() != 38 &&
+    for (int k = 0; k < 900 && stack().GetCurrentId() != 38 &&
                                 !(stack().GetRequestKind() != StateStack::None && stack().GetPendingId() == 38); ++k) {
         if (const char* p = pilot.Step()) pressed.push_back(p);
         GarageLoader::PumpUntilIdle();
         frame();
     }
-    EXPECT_EQ(pressed, (std::vector<std::string>{"btnQuickRace", "btn_race"}));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"btnGarage", "a car on its stand", "btn_next_vehicle", "btn_back",
+                                                  "btn_back", "btnQuickRace", "btn_race"}));
 }
 
 // The multiplayer steps of the menu over a recording session per mode, scripted connectivity and

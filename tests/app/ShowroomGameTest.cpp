@@ -237,8 +237,17 @@ TEST_F(Showroom, TheFirstVisitFillsTheStandsInTheirOrderAndSavesTheLayout) {
         EXPECT_NE(garage().GetStand(n).car->GetRootNode()->getTriangleSelector(), nullptr);
     }
     // The overview's eye: "eyelevel_node" looking into the room, the floor and walls hidden.
-    EXPECT_NEAR(camera()->getAbsolutePosition().Z, 1500.f, 1.f);
-    EXPECT_LT(camera()->getTarget().Z, camera()->getAbsolutePosition().Z);
+    EXPECT_NEAR(camera()->getAbsolutePosition().Z, 2000.f, 1.f);
+    // It looks into the room, turned towards stand 1 (x -1000) by 20 degrees.
+    vector3df look = camera()->getTarget() - camera()->getAbsolutePosition();
+    look.normalize();
+    EXPECT_NEAR(look.Z, -0.9397f, 0.01f);
+    EXPECT_NEAR(look.X, -0.3420f, 0.01f);
+    EXPECT_NEAR(garage().GetEyeRotation().Y, 0.9848f, 0.001f);
+    // The pose the overview keeps each frame reads back the same.
+    frame();
+    EXPECT_NEAR(garage().GetEyeRotation().Y, 0.9848f, 0.01f);
+    EXPECT_NEAR(garage().GetEyeRotation().W, 0.1736f, 0.01f);
     EXPECT_FALSE(findNode("collisionwalls_node")->isVisible());
     EXPECT_FALSE(findNode("collisionfloor_node")->isVisible());
     EXPECT_EQ(m_game->GetActiveCamera()->GetCameraNode()->getAnimators().size(), 2u);
