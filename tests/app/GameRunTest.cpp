@@ -224,7 +224,7 @@ TEST(GameRunMenus, ThePilotPressesThroughTheMenusIntoARaceThatEndsWithItsResults
     size_t at = 0;
     for (const char* press : {"state 36, btn_lang_en", "state 4, btn_splash", "state 5, btnGarage",
                               "state 33, a car on its stand", "state 34, btn_next_vehicle", "state 34, btn_back",
-                              "state 33, btn_back", "state 3, btnQuickRace", "state 35, btn_race"}) {
+                              "state 33, btn_back", "state 5, btnQuickRace", "state 35, btn_race"}) {
         const size_t found = run.out.find(std::string("quorvex: menus: ") + press + " pressed", at);
         ASSERT_NE(found, std::string::npos) << "pressed in order: " << press << "\n" << run.out;
         at = found;
