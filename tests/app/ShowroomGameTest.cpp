@@ -366,6 +366,46 @@ TEST_F(Showroom, CyclingWithOneOwnedCarDoesNothing) {
     EXPECT_FALSE(saved());
 }
 
+TEST_F(Showroom, EveryDeletedCarLeavesTheRayTestsAndTheSceneFirstAndAStandWithoutItsNodeStaysEmpty) {
+    own(3);
+    std::fill(std::begin(profile().m_showroomLayout), std::end(profile().m_showroomLayout), 0);
+    enterShowroom();
+    select(1);
+    advanceGameTime(1000);
+    // The car stepped away from: its node (kept alive here) is out of the ray tests and the scene.
+    zorvik::scene::ISceneNode* old = garage().GetCurrentCar()->GetRootNode();
+    old->grab();
+    ASSERT_NE(old->getTriangleSelector(), nullptr);
+    flashClick("btn_next_vehicle");
+    EXPECT_EQ(old->getTriangleSelector(), nullptr);
+    EXPECT_EQ(old->getParent(), nullptr);
+    old->drop();
+    // The duplicate's car, deleted by back, the same.
+    ASSERT_EQ(garage().GetDuplicateStand(), 2);
+    zorvik::scene::ISceneNode* duplicate = garage().GetStand(2).car->GetRootNode();
+    duplicate->grab();
+    buttonClick("btn_back");
+    EXPECT_EQ(duplicate->getTriangleSelector(), nullptr);
+    EXPECT_EQ(duplicate->getParent(), nullptr);
+    duplicate->drop();
+    frame();
+
+    // A stand whose node went missing: stepping its car leaves the stand empty, not pointing at
+    // the deleted car.
+    select(3);
+    advanceGameTime(1000);
+    findNode("car3_node")->remove();
+    flashClick("btn_next_vehicle");
+    EXPECT_EQ(garage().GetStand(3).car, nullptr);
+    EXPECT_EQ(garage().GetCurrentCar(), nullptr);
+    flashClick("btn_next_vehicle");
+    frame();
+    buttonClick("btn_back");
+    frame();
+    frame();
+    EXPECT_EQ(stack().GetCurrentId(), 33);
+}
+
 TEST_F(Showroom, SteppingOntoACarAnotherStandHoldsEmptiesThatStandOnBack) {
     const std::vector<int> owned = own(3);
     std::fill(std::begin(profile().m_showroomLayout), std::end(profile().m_showroomLayout), 0);
