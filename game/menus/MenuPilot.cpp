@@ -81,7 +81,8 @@ bool tapShowroomCar() {
         const GarageManager::Stand& stand = garage->GetStand(n);
         zorvik::scene::ISceneNode* body = stand.car ? stand.car->GetRootNode() : nullptr;
         if (!body || !body->isVisible() || !stand.hitBox) continue;
-        const zorvik::core::vector3df middle = stand.hitBox->getAbsolutePosition() + zorvik::core::vector3df(0.f, 75.f, 0.f);
+        stand.hitBox->updateAbsolutePosition();
+        const zorvik::core::vector3df middle = stand.hitBox->getTransformedBoundingBox().getCenter();
         const zorvik::core::vector2di p =
             manager->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(middle, camera->GetCameraNode());
         if (p.X < 0 || p.Y < 0 || p.X >= sScreenWidth || p.Y >= sScreenHeight) continue;
@@ -116,7 +117,11 @@ const char* MenuPilot::ShowroomStep(int32_t state) {
         return PressMovieButton(7, "btnGarage") ? "btnGarage" : nullptr;
     }
     if (state == GarageManager::kOverviewState) {
-        if (!m_closeUpSeen) return tapShowroomCar() ? "a car on its stand" : nullptr;
+        // Three taps that selected nothing: the visit goes on without the close-up.
+        if (!m_closeUpSeen && m_showroomTaps < 3) {
+            ++m_showroomTaps;
+            return tapShowroomCar() ? "a car on its stand" : nullptr;
+        }
         return PressMovieButton(7, "btn_back") ? "btn_back" : nullptr;
     }
     if (!m_cycled) {

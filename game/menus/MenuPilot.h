@@ -26,6 +26,7 @@ private:
     bool m_showroomVisited = false;
     bool m_closeUpSeen = false;
     bool m_cycled = false;
+    int32_t m_showroomTaps = 0;
 };
 
 // Presses the named button of a loaded movie: runs its release script. False when the movie or
