@@ -17,6 +17,7 @@
 #include "menus/RaceFlowPages.h"
 #include "menus/RaceHudPage.h"
 #include "menus/RaceResultPages.h"
+#include "menus/ShowroomPages.h"
 #include "menus/UnlocksPage.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
@@ -79,6 +80,9 @@ void BuildStateTables() {
     // The multiplayer menu and the multiplayer results.
     sGamePages[21] = MakeSlotObject<GP_MultiplayerMenu>();
     sGamePages[18] = MakeSlotObject<GP_MultiplayerResults>();
+    // The showroom's overview and close-up.
+    sGamePages[2] = MakeSlotObject<GP_Showroom>();
+    sGamePages[3] = MakeSlotObject<GP_ShowroomCar>();
     // The race chain: preview, tutorial, countdown, racing, the crash views.
     sGamePages[6] = MakeSlotObject<GP_RaceStart>();
     sGamePages[8] = MakeSlotObject<GP_RaceTutorial>();

@@ -1,6 +1,7 @@
 #include "menus/GS_MenuMain.h"
 
 #include "menus/FlashDataBase.h"
+#include "menus/GarageManager.h"
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
 #include "menus/T_SWFManager.h"
@@ -408,6 +409,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 20:
         trackMenu(20231);
+        GarageManager::ManageInstance()->Prepare();
         changeState(33);
         break;
     case 21:

@@ -213,15 +213,18 @@ TEST(GameRunSeeds, OneSeedGivesTheSameStateDigestsAndAnotherSeedOthers) {
     EXPECT_NE(first, digests[2]);
 }
 
-// The run of the README: the menus, pressed through by the headless pilot (language, splash,
-// quick race, race), lead into a race that ends with its results and a saved profile.
+// The run of the README: the menus, pressed through by the headless pilot (language, splash, the
+// showroom's close-up, next car and the way back, quick race, race), lead into a race that ends
+// with its results and a saved profile.
 TEST(GameRunMenus, ThePilotPressesThroughTheMenusIntoARaceThatEndsWithItsResults) {
     qxtest::TempDir tmp;
     const std::string frames = tmp.file("frames");
     const GameRun run = finishGame(startGame(tmp, "menus", {"--menus", "--laps", "1", "--frame-dir", frames}));
     ASSERT_EQ(run.status, 0) << run.out;
     size_t at = 0;
-    for (const char* press : {"state 36, btn_lang_en", "state 4, btn_splash", "state 5, btnQuickRace", "state 35, btn_race"}) {
+    for (const char* press : {"state 36, btn_lang_en", "state 4, btn_splash", "state 5, btnGarage",
+                              "state 33, a car on its stand", "state 34, btn_next_vehicle", "state 34, btn_back",
+                              "state 33, btn_back", "state 5, btnQuickRace", "state 35, btn_race"}) {
         const size_t found = run.out.find(std::string("quorvex: menus: ") + press + " pressed", at);
         ASSERT_NE(found, std::string::npos) << "pressed in order: " << press << "\n" << run.out;
         at = found;

@@ -13,6 +13,7 @@
 #include "menus/FlashDataBase.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/GarageLoader.h"
+#include "menus/GarageManager.h"
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
 #include "menus/MenuPanels.h"
@@ -215,7 +216,10 @@ TEST_F(MenuMain, TheButtonTable) {
         {5, 11, -1, -1, -2, [](MenuMain& t) { EXPECT_TRUE(t.menu->m_joinPending); }},
         {5, 12, 18, -1, -2, nullptr},
         {5, 18, -1, -1, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bUseSavedCredentials); }},
-        {5, 20, 33, -1, -2, nullptr},
+        {5, 20, 33, -1, -2, [](MenuMain&) {
+             ASSERT_NE(GarageManager::FindInstance(), nullptr);
+             EXPECT_TRUE(GarageManager::FindInstance()->IsSetUpPending()) << "the showroom is prepared";
+         }},
         {5, 23, 21, -1, -2, nullptr},
         {5, 24, -1, 1781, -2, nullptr},
         {5, 25, -1, 1782, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bStoreTabFlag); }},
@@ -809,17 +813,18 @@ TEST_F(MenuMain, TheCarSelectionMovieDrawsTheShownCarInsideItsRenderCarCharacter
     EXPECT_FALSE(body->isVisible()) << "visible only for its draw";
 }
 
-TEST_F(MenuMain, ThePilotLeadsFromTheMainMenuIntoAQuickRace) {
+TEST_F(MenuMain, ThePilotVisitsTheShowroomAndLeadsFromTheMainMenuIntoAQuickRace) {
     enter(5);
     MenuPilot pilot;
     std::vector<std::string> pressed;
-    for (int k = 0; k < 400 && stack().GetCurrentId() != 38 &&
+    for (int k = 0; k < 900 && stack().GetCurrentId() != 38 &&
                                 !(stack().GetRequestKind() != StateStack::None && stack().GetPendingId() == 38); ++k) {
         if (const char* p = pilot.Step()) pressed.push_back(p);
         GarageLoader::PumpUntilIdle();
         frame();
     }
-    EXPECT_EQ(pressed, (std::vector<std::string>{"btnQuickRace", "btn_race"}));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"btnGarage", "a car on its stand", "btn_next_vehicle", "btn_back",
+                                                  "btn_back", "btnQuickRace", "btn_race"}));
 }
 
 // The multiplayer steps of the menu over a recording session per mode, scripted connectivity and

@@ -111,7 +111,7 @@ protected:
         bool setGameData(const char* name, const swfplayer::as_value& value) override {
             std::string line = std::string("setGameData ") + (name ? name : "null");
             if (swfplayer::as_object* object = value.to_object()) {
-                for (const char* member : {"buttonClick", "level", "name"}) {
+                for (const char* member : {"buttonClick", "level", "name", "xDelta", "yDelta", "joysticX", "joysticY"}) {
                     swfplayer::as_value v;
                     swfplayer::rt_string scratch;
                     if (object->get_member(swfplayer::rt_string(member), &v))
@@ -183,6 +183,43 @@ TEST_F(ExpandedMovie, MenuButtonsSendTheirNameAndOtherButtonsCallTheirNatives) {
     tap(120, 30);
     EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData menuEvent level=3 name=x"}));
     EXPECT_EQ(sNativeCalls.size(), 2u);
+}
+
+TEST_F(ExpandedMovie, APadSendsTheCursorsMotionOrItsOffsetWhilePressed) {
+    load(R"({"movie": "m", "children": [
+               {"pad": "look", "x": 100, "y": 100, "w": 100, "h": 100, "color": "304050",
+                "drag": {"event": "FPV_move", "mode": "delta", "x": "xDelta", "y": "yDelta"}},
+               {"pad": "stick", "x": 300, "y": 100, "w": 80, "h": 80, "color": "503040",
+                "drag": {"event": "joystic", "mode": "stick", "x": "joysticX", "y": "joysticY"}}]})");
+    auto frameAt = [&](float x, float y, bool down) {
+        m_menu.Touch(x, y, down);
+        m_menu.Step(34);
+    };
+    // A press sends nothing until the cursor moves; each move sends its motion once.
+    frameAt(120, 120, true);
+    frameAt(120, 120, true);
+    EXPECT_TRUE(m_menu.sent.empty());
+    frameAt(150, 110, true);
+    frameAt(150, 110, true);
+    frameAt(130, 140, true);
+    EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData FPV_move xDelta=30 yDelta=-10",
+                                                      "setGameData FPV_move xDelta=-20 yDelta=30"}));
+    // Released, the cursor's moves are not the pad's.
+    m_menu.sent.clear();
+    frameAt(130, 140, false);
+    frameAt(180, 180, false);
+    EXPECT_TRUE(m_menu.sent.empty());
+
+    // The stick sends its offset from the centre (340, 140) in half sizes each frame it is held,
+    // and lets go with (0, 0).
+    frameAt(360, 120, true);
+    frameAt(360, 120, true);
+    ASSERT_GE(m_menu.sent.size(), 1u);
+    for (const std::string& line : m_menu.sent) EXPECT_EQ(line, "setGameData joystic joysticX=0.5 joysticY=-0.5");
+    m_menu.sent.clear();
+    frameAt(360, 120, false);
+    ASSERT_FALSE(m_menu.sent.empty());
+    EXPECT_EQ(m_menu.sent.front(), "setGameData joystic joysticX=0 joysticY=0");
 }
 
 // Answers the number of its arguments; fills an array argument with two elements and sets
@@ -350,6 +387,15 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text, button or pad"},
+        {R"({"movie": "m", "children": [{"pad": "p"}]})", "needs its \"drag\""},
+        {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": "e", "mode": "spin", "x": "a", "y": "b"}}]})",
+         "delta or stick"},
+        {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": "e", "mode": "delta", "x": "a.b", "y": "b"}}]})",
+         "names the data member"},
+        {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": 3, "mode": "delta", "x": "a", "y": "b"}}]})",
+         "\"event\" must be a plain name"},
+        {R"({"movie": "m", "children": [{"pad": "p", "release": {}, "drag": {}}]})", "unknown key \"release\""},
         {R"({"movie": "m", "onLoad": []})", "1 to 64 native calls"},
         {R"({"movie": "m", "onLoad": [{"native": "f-x"}]})", "plain function name"},
         {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"newArray": "a", "object": "b"}]}]})", "one of newArray"},
@@ -359,7 +405,6 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "x y"}]})", "\"keep\" is a plain name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {"natives": [{"native": "f", "when": 1}]}}]})",
          "unknown key \"when\""},
-        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
         {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event or calls"},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -156,6 +157,9 @@ private:
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
     void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    // A pad's press, release and per-frame scripts: while pressed it sends its event with the
+    // cursor's motion (mode "delta") or its offset from the pad's centre as -1..1 (mode "stick").
+    void pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h, const std::string& where);
     // One native call: its arguments, the answer kept as a member of _root, a trace line.
     void nativeCall(const Json::Value& call, const std::string& where);
     void nativeArg(const Json::Value& arg, const std::string& where);
@@ -269,6 +273,77 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
     }
     if (action.isMember("natives")) nativeCalls(action["natives"], where + " natives");
     s << "}\nSetMember\n";
+}
+
+void Expander::pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h,
+                   const std::string& where) {
+    checkKeys(drag, where + " drag", {"event", "mode", "x", "y"});
+    if (!drag["event"].isString() || !validName(drag["event"].asString())) fail(where, "\"event\" must be a plain name");
+    const std::string mode = drag.get("mode", "").asString();
+    if (mode != "delta" && mode != "stick") fail(where, "\"mode\" is delta or stick");
+    for (const char* key : {"x", "y"})
+        if (!drag[key].isString() || !validName(drag[key].asString()))
+            fail(where, std::string("\"") + key + "\" names the data member of that axis");
+    std::ostringstream& s = m_scripts.lines;
+    auto member = [&](const char* name) {
+        getPath(path);
+        s << "Push " << quoted(name) << "\nGetMember\n";
+    };
+    auto store = [&](const char* name, const std::function<void()>& value) {
+        getPath(path);
+        s << "Push " << quoted(name) << "\n";
+        value();
+        s << "SetMember\n";
+    };
+    auto send = [&](const std::function<void()>& x, const std::function<void()>& y) {
+        s << "Push " << quoted(drag["x"].asString()) << "\n";
+        x();
+        s << "Push " << quoted(drag["y"].asString()) << "\n";
+        y();
+        s << "Push 2\nInitObject\nPush " << quoted(drag["event"].asString())
+          << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
+    };
+    auto zero = [&] { s << "Push 0\n"; };
+    // Pressed: the cursor is where the motion counts from.
+    getPath(path);
+    s << "Push \"onPress\"\nDefineFunction \"\" () {\n";
+    store("qxDown", [&] { s << "Push true\n"; });
+    store("qxX", [&] { member("_xmouse"); });
+    store("qxY", [&] { member("_ymouse"); });
+    s << "}\nSetMember\n";
+    for (const char* handler : {"onRelease", "onReleaseOutside"}) {
+        getPath(path);
+        s << "Push " << quoted(handler) << "\nDefineFunction \"\" () {\n";
+        store("qxDown", [&] { s << "Push false\n"; });
+        // A stick lets go of the camera.
+        if (mode == "stick") send(zero, zero);
+        s << "}\nSetMember\n";
+    }
+    const std::string end = "L" + std::to_string(m_scripts.label++);
+    getPath(path);
+    s << "Push \"onEnterFrame\"\nDefineFunction \"\" () {\n";
+    member("qxDown");
+    s << "Not\nIf " << end << "\n";
+    if (mode == "delta") {
+        store("qxDX", [&] { member("_xmouse"); member("qxX"); s << "Subtract\n"; });
+        store("qxDY", [&] { member("_ymouse"); member("qxY"); s << "Subtract\n"; });
+        const std::string moved = "L" + std::to_string(m_scripts.label++);
+        member("qxDX");
+        s << "Push 0\nEquals2\nNot\nIf " << moved << "\n";
+        member("qxDY");
+        s << "Push 0\nEquals2\nIf " << end << "\n" << moved << ":\n";
+        send([&] { member("qxDX"); }, [&] { member("qxDY"); });
+        store("qxX", [&] { member("_xmouse"); });
+        store("qxY", [&] { member("_ymouse"); });
+    } else {
+        const double hx = std::max(1, w) / 2.0, hy = std::max(1, h) / 2.0;
+        char bx[40], by[40];
+        std::snprintf(bx, sizeof bx, "d:%.17g", hx);
+        std::snprintf(by, sizeof by, "d:%.17g", hy);
+        send([&] { member("_xmouse"); s << "Push " << bx << "\nSubtract\nPush " << bx << "\nDivide\n"; },
+             [&] { member("_ymouse"); s << "Push " << by << "\nSubtract\nPush " << by << "\nDivide\n"; });
+    }
+    s << end << ":\n}\nSetMember\n";
 }
 
 // A dotted path of plain names.
@@ -466,14 +541,14 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
 
 std::string Expander::element(const Json::Value& e, const std::vector<std::string>& parent, int depth,
                               const std::string& where, std::set<std::string>& siblings) {
-    const char* kinds[] = {"clip", "text", "button"};
+    const char* kinds[] = {"clip", "text", "button", "pad"};
     std::string kind;
     for (const char* k : kinds)
         if (e.isObject() && e.isMember(k)) {
-            if (!kind.empty()) fail(where, "an element is one of clip, text or button");
+            if (!kind.empty()) fail(where, "an element is one of clip, text, button or pad");
             kind = k;
         }
-    if (kind.empty()) fail(where, "an element names a \"clip\", a \"text\" or a \"button\"");
+    if (kind.empty()) fail(where, "an element names a \"clip\", a \"text\", a \"button\" or a \"pad\"");
     const std::string name = e[kind].asString();
     if (!validName(name)) fail(where, "the name \"" + name + "\" is not a plain name");
     const std::string here = where + " (" + name + ")";
@@ -485,6 +560,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                             "visible", "visibleWhen", "shownInStates"});
     else if (kind == "text")
         checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release"});
+    else if (kind == "pad")
+        checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release"});
 
@@ -525,7 +602,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             const int background = shape(w, h, colour(e["color"], here));
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
         }
-        if (kind == "button" && e.isMember("label")) {
+        if ((kind == "button" || kind == "pad") && e.isMember("label")) {
             Json::Value caption(Json::objectValue);
             caption["align"] = "center";
             if (e.isMember("size")) caption["size"] = e["size"];
@@ -572,6 +649,9 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 m_scripts.lines << "Push \"_visible\"\nPush 0\nPush " << quoted(e["visibleWhen"].asString())
                                 << "\nCallFunction\nSetMember\n";
             }
+        } else if (kind == "pad") {
+            if (!e.isMember("drag")) fail(here, "a pad needs its \"drag\"");
+            pad(path, e["drag"], w, h, here);
         } else {
             Json::Value action = e.get("release", Json::Value());
             if (action.isNull()) {
