@@ -1,6 +1,7 @@
 #include "net/COnlineSession.h"
 
 #include "net/AcademyLeaderboard.h"
+#include "net/OnlineAcademyBridge.h"
 #include "net/CBluetoothSession.h"
 #include "net/CLanSession.h"
 #include "net/CNetConnection.h"
@@ -172,6 +173,7 @@ COnlineSession::~COnlineSession() {
     m_friends.reset();
     m_user.reset();
     m_leaderboard.reset();
+    m_academyBridge.reset();
     m_academy.reset();
     m_config.reset();
     m_messageListener.reset();
@@ -691,6 +693,10 @@ int COnlineSession::Stop() {
     return 0;
 }
 
+NetAcademyComponent* COnlineSession::GetAcademyView() const {
+    return m_academyBridge ? &m_academyBridge->View() : nullptr;
+}
+
 void COnlineSession::CreateComponents() {
     m_messageListener = std::make_unique<COnlineMessageListener>();
     m_friendListener = std::make_unique<COnlineFriendListener>();
@@ -708,6 +714,7 @@ void COnlineSession::CreateComponents() {
     if (g_academyHooks.formatRaceTime && g_academyHooks.setShownCar) {
         m_academy = std::make_unique<AcademyLeaderboard>(g_academyHooks);
         m_academy->SetListener(m_messageListener.get());
+        m_academyBridge = std::make_unique<OnlineAcademyBridge>(*m_academy);
     }
     m_bComponentsCreated = true;
     GetSessionEvents().Post(NET_SESSION_STARTED);
@@ -737,6 +744,8 @@ int COnlineSession::Update() {
         if (m_friends) m_friends->Update();
         if (m_leaderboard) m_leaderboard->Update();
         if (m_academy) m_academy->Update();
+        // The academy's entries carry the names the service knows: the login reply's.
+        if (m_academyBridge) m_academyBridge->Sync(name ? name : "");
         if (KVXPlayerMPLobby* lobby = online::FindLobbyClient()) lobby->Update();
     } else if (m_config) {
         m_config->Update();

@@ -4,6 +4,7 @@
 
 #include "net/CLobbySlotManager.h"
 #include "net/CNetSession.h"
+#include "net/COnlineSession.h"
 
 #include <cstring>
 
@@ -209,6 +210,13 @@ void NetworkManager::SetPlayerLevel(int32_t points) {
     m_playerLevel = points;
     Bridge().MenuCall("set_lvl_after_login",
                       {NetMenuValue::Number(points < 1 ? 0 : Bridge().ComputePlayerLevel(points)), NetMenuValue::String("")});
+}
+
+NetAcademyComponent* NetworkManager::Academy() {
+    if (SessionMode() != NET_SESSION_MODE_ONLINE) return nullptr;
+    if (m_pAcademy) return m_pAcademy;
+    COnlineSession* online = COnlineSession::Find();
+    return online ? online->GetAcademyView() : nullptr;
 }
 
 void NetworkManager::ShowAcademyLeaderboard() {

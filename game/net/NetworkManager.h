@@ -337,8 +337,8 @@ private:
     int ResolveMessageCar(int32_t carIndex, int32_t sender);
     void ShortenInto(char out[16], const std::string& name);
 
-    // The online academy, when the online session provides it.
-    NetAcademyComponent* Academy() { return SessionMode() == 3 ? m_pAcademy : nullptr; }
+    // Online mode only: the component set by SetAcademyComponent, else the online session's.
+    NetAcademyComponent* Academy();
 
     NetGameBridge* m_pBridge = nullptr;
     NetAcademyComponent* m_pAcademy = nullptr;

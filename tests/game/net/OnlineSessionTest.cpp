@@ -904,3 +904,38 @@ TEST_F(OnlineFixture, FriendsInvitationsRemindersAndTheLeaderboard) {
 }
 
 } // namespace online_session_test
+
+#include "net/AcademyLeaderboard.h"
+#include "net/NetworkManager.h"
+
+namespace online_session_test {
+
+// Once logged in, the session's academy is what the network manager reads: the challenge asked
+// through the manager reaches the service and its car and track come back.
+TEST_F(OnlineFixture, TheNetworkManagerReadsTheSessionsAcademy) {
+    AcademyHooks hooks;
+    hooks.formatRaceTime = [](int32_t ms) { return std::to_string(ms); };
+    hooks.trackCount = [] { return 12; };
+    hooks.carCount = [] { return 50; };
+    hooks.setShownCar = [](int32_t) {};
+    online::SetAcademyHooks(hooks);
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'g', 32}] = Reply("g|32|r|s|1|");
+    answers[{'g', 30}] = Reply("g|30|r|s|7|1|2|0|");
+    answers[{'g', 31}] = Reply("g|31|r|s|x|4|5|21|");
+    answers[{'g', 112}] = Reply("g|112|r|s|20261214|20261220|n|1|alice|59000|0|");
+    StartServers(answers);
+    NetworkManager net;
+    EXPECT_EQ(net.GetAcademyCarId(), -1) << "no component before the configuration";
+    LogIn();
+    ASSERT_NE(session->GetAcademyView(), nullptr);
+    net.RequestAcademyChallenge();
+    EXPECT_TRUE(Pump([&] { return net.GetAcademyCarId() == 21; }));
+    EXPECT_EQ(net.GetOnlineAcademyChallenge(), 1) << "track index 0 is track id 1";
+    EXPECT_EQ(session->GetAcademyView()->currentWeek, 1);
+    EXPECT_EQ(session->GetAcademyView()->loginName, "Alice");
+    online::SetAcademyHooks({});
+}
+
+} // namespace online_session_test
