@@ -279,6 +279,11 @@ void NetworkManager::RequestAcademyChallenge() {
     if (CNetPlayerSlotManager* slots = CNetPlayerSlotManager::GetInstance()) slots->ResetAll();
 }
 
+void NetworkManager::ShowAcademyChallenge() {
+    NetAcademyComponent* academy = Academy();
+    if (academy && academy->showChallenge) academy->showChallenge();
+}
+
 void NetworkManager::AcademyGoNextWeek() {
     NetAcademyComponent* academy = Academy();
     if (!academy || academy->shownWeek >= academy->currentWeek) return;

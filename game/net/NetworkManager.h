@@ -61,6 +61,8 @@ struct NetAcademyComponent {
     // The rank page of a week: around the player (5 rows) or the top of the filtered list (10).
     std::function<void(int32_t week, bool aroundMe)> requestRankPage;
     std::function<void()> requestChallenge;
+    // Shows the challenge's values on the multiplayer menu as they are now.
+    std::function<void()> showChallenge;
 };
 
 // The race settings block of "MsgLoadRace" and "MsgLobbyReady".
@@ -202,6 +204,11 @@ public:
     void OnlineLogin(const char* user, const char* password, const char* extra);
     // Online: what follows the matchmaker's successful login.
     void OnlineLoginRoad();
+    // "queryLeaderboardData": kind 1 race times on a track, 2 points, 3 wins.
+    void QueryLeaderboard(int32_t kind, bool aroundMe, int32_t trackIndex);
+    // The online leaderboard component's kind field (its extra values per entry) by kind.
+    static constexpr int32_t kLeaderboardTimesField = 0;
+    static constexpr int32_t kLeaderboardPointsField = 2;
     void OnlineHostStartWait(int32_t elapsedMs);
     void RefreshOnlineSlot(int slot);
     // Online: the owner loads the race once its own check passed and every other member of the
@@ -222,6 +229,7 @@ public:
     void RequestAcademyRanks(bool aroundMe);
     // The week's challenge asked of the academy; the lobby's player slots start empty.
     void RequestAcademyChallenge();
+    void ShowAcademyChallenge();
     void AcademyGoNextWeek();
     void AcademyGoPreviousWeek();
     void StartRaceAcademy();
@@ -283,6 +291,8 @@ public:
     char m_friendRoomName[16] = {};
     bool m_bLoggedIn = false;
     int32_t m_leaderboardKind = -1;
+    // A leaderboard was asked for from the main menu, which shows it empty until the answer.
+    bool m_bLeaderboardWait = false;
     std::vector<PlayerInfo*> m_players;
     std::vector<PlayerInfo*> m_aiPlayers;
     std::vector<int32_t> m_pendingRemovals;

@@ -16,6 +16,10 @@ OnlineAcademyBridge::OnlineAcademyBridge(AcademyLeaderboard& academy) : m_academ
         }
         SendRankRequest(week, aroundMe);
     };
+    m_view.showChallenge = [this] {
+        // Nothing is shown before a challenge arrived.
+        if (m_academy.m_challengeTrack >= 0) m_academy.ShowChallenge();
+    };
     m_view.requestChallenge = [this] {
         if (m_academy.IsPending()) {
             m_challengeQueued = true;

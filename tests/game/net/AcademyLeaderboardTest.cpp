@@ -381,9 +381,16 @@ TEST_F(AcademyBridgeTest, TheChallengeAndTheRankListsBecomeTheManagersAcademyVal
     OnlineAcademyBridge bridge(board);
     net.SetAcademyComponent(&bridge.View());
     EXPECT_EQ(net.GetAcademyCarId(), -1) << "nothing known before the challenge";
+    net.ShowAcademyChallenge();
+    EXPECT_TRUE(fakes.calls.empty()) << "no challenge to show yet";
 
     net.RequestAcademyChallenge();
     PumpBridge(board, bridge, 5);
+    ASSERT_EQ(fakes.calls.size(), 1u) << "the chain shows the challenge";
+    net.ShowAcademyChallenge();
+    ASSERT_EQ(fakes.calls.size(), 2u) << "and shows it again on request";
+    EXPECT_EQ(fakes.calls[1].method, "updateAcademyChallenge");
+    EXPECT_EQ(fakes.calls[1].numbers, fakes.calls[0].numbers);
     EXPECT_EQ(net.GetAcademyCarId(), 12);
     EXPECT_EQ(net.GetOnlineAcademyChallenge(), 4) << "track index 3 is track id 4";
     EXPECT_EQ(bridge.View().currentWeek, 5);

@@ -939,3 +939,152 @@ TEST_F(OnlineFixture, TheNetworkManagerReadsTheSessionsAcademy) {
 }
 
 } // namespace online_session_test
+
+#include "NetworkManagerSupport.h"
+
+#include "Online/KVXPlayerLeaderboard.h"
+
+namespace online_session_test {
+
+namespace {
+
+// The game of the login road: a pending invitation and the track list's positions (id + 10).
+class InvitedGame : public nmtest::RecordingGame {
+public:
+    bool invited = false;
+    bool host = false;
+    std::string inviter;
+    int cleared = 0;
+    bool PendingInvitation(std::string& name, bool& asHost) override {
+        if (!invited) return false;
+        name = inviter;
+        asHost = host;
+        return true;
+    }
+    void ClearPendingInvitation() override {
+        invited = false;
+        ++cleared;
+    }
+    int32_t TrackListPosition(int32_t trackId) override { return trackId + 10; }
+};
+
+} // namespace
+
+// After the login: without an invitation the login page is told; an invitation to join looks for
+// the inviter's room by name; one to host creates a room and invites the inviter. Each time the
+// invitation is taken, and the points board around the player is asked for with two extra values.
+TEST_F(OnlineFixture, TheLoginRoadTakesThePendingInvitation) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 77}] = Reply("f|77|r|s|");
+    answers[{'f', 112}] = Reply("f|112|r|s|1|alice|900|3|2|");
+    StartServers(answers);
+    LogIn();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    auto leaderboardRequests = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : scripts->Requests())
+            if (r.number == 111 || r.number == 112) out.push_back(r.text.substr(r.text.find("|p|")));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool invited, host;
+        const char* menu;
+    } cases[] = {
+        {"no invitation", false, false, "loggin_success(\"alice\",\"\")"},
+        {"join", true, false, "nextRaceNotFound()"},
+        {"host", true, true, "nextRaceLobby()"},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.menu.clear();
+        game.invited = c.invited;
+        game.host = c.host;
+        game.inviter = c.host ? "dora" : "carl";
+        game.cleared = 0;
+        net.OnlineLoginRoad();
+        ASSERT_FALSE(game.menu.empty());
+        EXPECT_EQ(game.menu.back(), c.menu);
+        EXPECT_EQ(game.cleared, c.invited ? 1 : 0);
+        EXPECT_TRUE(net.m_bLoggedIn);
+        EXPECT_EQ(net.m_leaderboardKind, 2);
+        EXPECT_EQ(session->GetLeaderboard()->GetExtraCount(), NetworkManager::kLeaderboardPointsField);
+        ++asked;
+        ASSERT_TRUE(Pump([&] { return leaderboardRequests().size() == asked && session->IsLeaderboardAnswered(); }));
+        EXPECT_EQ(leaderboardRequests().back(), "|p|0|t|1|l|0|");
+        session->SetLeaderboardAnswered(false);
+    }
+    // The join: the room of "carl" looked for, the friend search pending.
+    EXPECT_EQ(std::string(net.m_friendRoomName), "carl");
+    EXPECT_TRUE(net.m_bJoinFriendPending);
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        for (const auto& m : lobby->Received())
+            if (m.type == 97 && m.fields.find("carl") != std::string::npos) return true;
+        return false;
+    }));
+    // The host: a room on track index 1, the inviter invited.
+    EXPECT_TRUE(net.m_bRaceMaster);
+    EXPECT_EQ(net.m_trackIndex, 1);
+    ASSERT_TRUE(online_test::WaitUntil([&] { return LobbyMessages(11) == 1; }));
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& r : scripts->Requests())
+            if (r.number == 77 && r.Value("n") == "dora" && r.Value("t") == "8") return true;
+        return false;
+    }));
+}
+
+// "queryLeaderboardData": race times per track (the track list's place + 1, type 2, no extra
+// values) or points and wins (track 0, type 1, two extra values); around me or the top ten. From
+// the main menu the page waits for the answer.
+TEST_F(OnlineFixture, LeaderboardQueriesByKind) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 111}] = Reply("f|111|r|s|n|");
+    answers[{'f', 112}] = Reply("f|112|r|s|");
+    StartServers(answers);
+    LogIn();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    struct Case {
+        int32_t kind;
+        bool aroundMe;
+        int32_t trackIndex;
+        const char* state;
+        const char* request;
+        int32_t extras;
+    } cases[] = {
+        {1, true, 2, "GS_MenuMain", "f|112|i|4242|u|Alice|p|5|t|2|l|17|", 0},  // track index 2 is id 6
+        {1, false, 0, "GS_Race", "f|111|i|4242|u|Alice|p|10|t|2|x|0|c|1|l|12|", 0},
+        {1, true, 12, "GS_MenuMain", "f|112|i|4242|u|Alice|p|5|t|2|l|0|", 0},  // no such track index
+        {2, true, 5, "GS_MenuMain", "f|112|i|4242|u|Alice|p|5|t|1|l|0|", 2},
+        {3, false, 5, "GS_MenuMain", "f|111|i|4242|u|Alice|p|10|t|1|x|0|c|1|l|0|", 2},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        game.stateName = c.state;
+        net.m_bLeaderboardWait = false;
+        session->SetLeaderboardAnswered(true);
+        net.QueryLeaderboard(c.kind, c.aroundMe, c.trackIndex);
+        EXPECT_EQ(net.m_leaderboardKind, c.kind);
+        EXPECT_EQ(session->GetLeaderboard()->GetExtraCount(), c.extras);
+        EXPECT_FALSE(session->IsLeaderboardAnswered()) << "an older answer is not shown for this one";
+        EXPECT_EQ(net.m_bLeaderboardWait, std::string(c.state) == "GS_MenuMain");
+        ++count;
+        auto boards = [&] {
+            std::vector<std::string> out;
+            for (const auto& r : scripts->Requests())
+                if (r.number == 111 || r.number == 112) out.push_back(r.text);
+            return out;
+        };
+        ASSERT_TRUE(Pump([&] { return boards().size() == count && session->IsLeaderboardAnswered(); }));
+        EXPECT_EQ(boards().back(), c.request);
+    }
+}
+
+} // namespace online_session_test
