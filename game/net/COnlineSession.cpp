@@ -130,6 +130,43 @@ void SetConfigurationHost(const std::string& address) {
 
 const std::string& GetConfigurationHost() { return g_configurationHost; }
 
+bool CheckConfigurationHost(const std::string& address, std::string& error) {
+    size_t at = 0;
+    if (address.rfind("http://", 0) == 0) {
+        at = 7;
+    } else if (address.rfind("https://", 0) == 0) {
+        at = 8;
+    } else {
+        error = "needs http://HOST[:PORT] or https://HOST[:PORT]";
+        return false;
+    }
+    const size_t colon = address.find(':', at);
+    const std::string host = address.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    if (host.empty() || host.size() > 253) {
+        error = "no host";
+        return false;
+    }
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!ok) {
+            error = "the host may hold only letters, digits, '.' and '-' (and nothing after the port)";
+            return false;
+        }
+    }
+    if (colon != std::string::npos) {
+        const std::string port = address.substr(colon + 1);
+        long value = 0;
+        bool digits = !port.empty() && port.size() <= 5;
+        for (char c : port) digits = digits && c >= '0' && c <= '9';
+        if (digits) value = std::stol(port);
+        if (!digits || value < 1 || value > 65535) {
+            error = "the port must be 1 to 65535";
+            return false;
+        }
+    }
+    return true;
+}
+
 void SetAcademyHooks(AcademyHooks hooks) { g_academyHooks = std::move(hooks); }
 
 } // namespace online
