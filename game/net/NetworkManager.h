@@ -324,6 +324,9 @@ public:
     // The credentials of the login under way, stored when the login succeeds and remember is on.
     std::string m_pendingLoginUser;
     std::string m_pendingLoginPassword;
+    std::string m_pendingLoginExtra;
+    // The login waits for the service's configuration, asked for when the connection started.
+    bool m_bLoginAwaitsConfiguration = false;
     // Online: the members that sent MsgLobbyReady, and whether the owner has loaded the race.
     std::set<int32_t> m_onlineReadyPeers;
     bool m_bOnlineLoadSent = false;

@@ -104,6 +104,8 @@ void NetworkManager::SendOnlineStartRequest() {
 void NetworkManager::OnlineLogin(const char* user, const char* password, const char* extra) {
     m_pendingLoginUser = user ? user : "";
     m_pendingLoginPassword = password ? password : "";
+    m_pendingLoginExtra = extra ? extra : "";
+    m_bLoginAwaitsConfiguration = false;
     const bool remember = COnlineSession::Find() ? COnlineSession::Find()->GetRemember() : false;
     CloseConnection();
     InitConnection(NET_SESSION_MODE_ONLINE);
@@ -116,7 +118,13 @@ void NetworkManager::OnlineLogin(const char* user, const char* password, const c
             online::LoginListener().OnRequestError();
             return;
         }
-        matchmaker->Login(user, password, extra);
+        // The login goes to the address the configuration names: until it has arrived the
+        // login waits (HandleOnlineEvents sends it).
+        if (!online::LoginListener().IsConfigured()) {
+            m_bLoginAwaitsConfiguration = true;
+            return;
+        }
+        matchmaker->Login(m_pendingLoginUser.c_str(), m_pendingLoginPassword.c_str(), m_pendingLoginExtra.c_str());
     }
 }
 
@@ -196,8 +204,16 @@ void NetworkManager::HandleOnlineEvents() {
     if (session && !online::LoginListener().IsLoggedIn()) session->Update();
     // 15: the matchmaker's queue, first match only.
     CMatchmaker* matchmaker = CMatchmaker::GetInstance();
+    if (matchmaker && m_bLoginAwaitsConfiguration && online::LoginListener().IsConfigured()) {
+        m_bLoginAwaitsConfiguration = false;
+        matchmaker->Login(m_pendingLoginUser.c_str(), m_pendingLoginPassword.c_str(), m_pendingLoginExtra.c_str());
+    }
     if (matchmaker) {
         CEventQueue& mm = matchmaker->GetEventQueue();
+        // A failed configuration ends the login that waited for it.
+        if (mm.Find(ONLINE_MM_CONFIG_FAILED, false) || mm.Find(ONLINE_MM_NETWORK_ERROR, false) ||
+            mm.Find(ONLINE_MM_TIMEOUT, false))
+            m_bLoginAwaitsConfiguration = false;
         if (mm.Take(ONLINE_MM_LOGIN_REFUSED)) {
             game.ClearMultiplayerRequest();
             ShowError(kTextLoginRefused, "menu_10");

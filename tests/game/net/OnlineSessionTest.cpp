@@ -34,6 +34,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -966,6 +967,7 @@ public:
         ++cleared;
     }
     int32_t TrackListPosition(int32_t trackId) override { return trackId + 10; }
+    std::string VersionString() override { return "1.0"; }
 };
 
 } // namespace
@@ -1035,6 +1037,72 @@ TEST_F(OnlineFixture, TheLoginRoadTakesThePendingInvitation) {
             if (r.number == 77 && r.Value("n") == "dora" && r.Value("t") == "8") return true;
         return false;
     }));
+}
+
+// The login page's road through the manager: the connection starts again in the online mode, the
+// login waits for the configuration that start asked for, then login and lobby login follow, the
+// page hears "loggin_success", and the remembered name and password are written to the login
+// file (with remember off, emptied).
+TEST_F(OnlineFixture, TheLoginPagesLoginRunsTheWholeRoad) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 112}] = Reply("f|112|r|s|");
+    StartServers(answers);
+    COnlineSession::Install();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    for (bool remember : {true, false}) {
+        SCOPED_TRACE(remember);
+        game.menu.clear();
+        if (COnlineSession* current = COnlineSession::Find()) current->SetRemember(remember);
+        net.OnlineLogin("alice", "secret", "x");
+        session = COnlineSession::Find();
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->GetRemember(), remember) << "the choice survives the new connection";
+        auto said = [&](const std::string& call) {
+            return std::find(game.menu.begin(), game.menu.end(), call) != game.menu.end();
+        };
+        ASSERT_TRUE(online_test::WaitUntil([&] {
+            clock->Advance(1);
+            net.Update(34);
+            return said("loggin_success(\"alice\",\"\")");
+        }));
+        EXPECT_FALSE(said("showErrorMessage(\"T600FF\",\"menu_10\")")) << "the login waited for the configuration";
+        EXPECT_TRUE(net.m_bLoggedIn);
+        COnlineSession reread;
+        EXPECT_STREQ(reread.GetLoginUserName(), remember ? "alice" : "");
+        EXPECT_STREQ(reread.GetLoginPassword(), remember ? "secret" : "");
+        EXPECT_EQ(debug.find("secret"), std::string::npos) << "the password is never logged";
+    }
+    size_t logins = 0;
+    for (const auto& r : scripts->Requests()) logins += r.number == 15;
+    EXPECT_EQ(logins, 2u) << "one login request each";
+    net.CloseConnection();
+}
+
+// A configuration refused with code 101 ends the login that waited for it: the page shows the
+// configuration error and no login request is sent.
+TEST_F(OnlineFixture, ARefusedConfigurationEndsTheWaitingLogin) {
+    StartLobby();
+    StartServers(LoginAnswers(), "f|1|r|e|101|");
+    COnlineSession::Install();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    net.OnlineLogin("alice", "secret", "x");
+    session = COnlineSession::Find();
+    EXPECT_TRUE(net.m_bLoginAwaitsConfiguration);
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        clock->Advance(1);
+        net.Update(34);
+        return !game.menu.empty();
+    }));
+    EXPECT_EQ(game.menu.front(), "showErrorMessage(\"T6017A\",\"menu_3\")");
+    EXPECT_FALSE(net.m_bLoginAwaitsConfiguration);
+    for (int i = 0; i < 20; ++i) net.Update(34);
+    EXPECT_EQ(scripts->RequestCount(), 0u);
+    net.CloseConnection();
 }
 
 // "queryLeaderboardData": race times per track (the track list's place + 1, type 2, no extra
