@@ -1,4 +1,5 @@
 qx_fuzz_target(menu_description DEPS qxtools
   SEEDS_FROM menuseeds ${CMAKE_SOURCE_DIR}/content/menus/result_screen.json
     ${CMAKE_SOURCE_DIR}/content/menus/End_Race_Single.json ${CMAKE_SOURCE_DIR}/content/menus/loading_IPAD.json
-    ${CMAKE_SOURCE_DIR}/content/menus/loading_ap.json ${CMAKE_SOURCE_DIR}/content/menus/Airplay_screen.json)
+    ${CMAKE_SOURCE_DIR}/content/menus/loading_ap.json ${CMAKE_SOURCE_DIR}/content/menus/Airplay_screen.json
+    ${CMAKE_SOURCE_DIR}/content/menus/tuning_shop.json)

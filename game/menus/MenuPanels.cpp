@@ -7,6 +7,7 @@
 #include "menus/PlayerLevel.h"
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 
 #include "app/Game.h"
 #include "net/CMatchmaker.h"
@@ -25,6 +26,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -175,9 +177,10 @@ void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
 
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex) {
     CarPanelStats out;
+    // The ratings as the fitted tuning kits raise them.
+    const KitStatPreview stats = ComputeKitStatPreview(cars, carIndex, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        // Until the tuning kits raise them, the panel shows the car's own ratings.
-        out.value[s] = cars.GetCarParam(carIndex, kParamStats + s);
+        out.value[s] = std::isfinite(stats.current[s]) ? static_cast<int32_t>(stats.current[s]) : 0;
         out.maximum[s] = cars.GetCarParam(carIndex, kParamStatMaxima + s);
         if (out.maximum[s] != -1 && out.value[s] > out.maximum[s]) out.value[s] = out.maximum[s];
     }

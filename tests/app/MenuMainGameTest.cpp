@@ -5,6 +5,7 @@
 #include "SwfGameSupport.h"
 
 #include "app/GamePage.h"
+#include "app/ItemManagers.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
@@ -20,6 +21,7 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 #include "sound/SoundManager.h"
 #include "swfplayer/as_function.h"
 #include "swfplayer/character.h"
@@ -1617,12 +1619,64 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
     menu->RefreshCarPanel(car);
     const std::vector<std::string> lines = takeTraces();
     const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
+    const KitStatPreview kits = ComputeKitStatPreview(cars(), car, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(stats.value[s], std::min(cars().GetCarParam(car, 26 + s),
+        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]),
                                            cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
         EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
     }
     EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
+}
+
+TEST_F(MenuMain, TheTuningShopListsTheKitsBuysALevelAndBrowsesTheSponsors) {
+    m_game->GetTuningManager()->UnlockAll();
+    SponsorMng* sponsors = m_game->GetSponsorMng();
+    for (int s = 0; s < 7; ++s) sponsors->SetItemState(s, s == 1 || s == 4 ? 1 : 0);
+    Profile* profile = GetCurrentProfile();
+    profile->m_money = 100000;
+    takeTraces();
+    enter(17);
+    std::vector<std::string> lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "InitTuning(0, kits0:4) = undefined"));
+    EXPECT_TRUE(traced(lines, "InitTuning(1, kits1:4) = undefined"));
+    EXPECT_TRUE(traced(lines, "InitTuning(2, kits2:2) = undefined"));
+    EXPECT_TRUE(traced(lines, "GetNumberSponsor() = 2"));
+    EXPECT_TRUE(traced(lines, "GetCurrentSponsor(sponsor) = 1"));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 1) << "the shown sponsor is equipped";
+
+    const int32_t car = BrowsedCarIndex();
+    ASSERT_GE(car, 0);
+    cars().SetCarKitParam(car, 5, -1);
+    const int32_t cost = KitUpgradeCost(car, 5, 1);
+    ASSERT_EQ(cost, 1000 + 1800);
+    const CarPanelStats before = ComputeCarPanelStats(cars(), car);
+    T_SWFMovie* shop = T_SWFManager::FindInstance()->GetMovie(19);
+    ASSERT_NE(shop, nullptr);
+    forgetSave();
+    TrackingRecorder recorder;
+    ASSERT_TRUE(shop->CallMethod("btn_kit5_level1", "onRelease", nullptr, 0));
+    lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "SelectKitCash(1, 1, 1, kitPreview:24) = 2800"));
+    EXPECT_TRUE(traced(lines, "BuyKit(1, 1, 1) = undefined"));
+    EXPECT_EQ(profile->m_money, 100000 - cost);
+    EXPECT_EQ(cars().GetCarParam(car, 47 + 5), 1);
+    EXPECT_TRUE(profileSaved());
+    ASSERT_EQ(recorder.Calls().size(), 1u);
+    EXPECT_EQ(recorder.Calls()[0].eventId, 1659);
+    EXPECT_EQ(recorder.Calls()[0].values[1].i, 1730 + 3 * 5 + 1);
+    // The nitro kit raises the car panel's stat 4.
+    EXPECT_GT(ComputeCarPanelStats(cars(), car).value[4], before.value[4]);
+
+    ASSERT_TRUE(shop->CallMethod("btn_sponsor_next", "onRelease", nullptr, 0));
+    lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "GetNextSponsor(sponsor) = 1"));
+    EXPECT_TRUE(traced(lines, "SetCurrentSponsor(2) = undefined"));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 4);
+    ASSERT_TRUE(shop->CallMethod("btn_sponsor_prev", "onRelease", nullptr, 0));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 1);
+    EXPECT_EQ(sponsors->GetItemState(4), 1);
+    // The confirmation of the browsed car's purchase.
+    EXPECT_EQ(BuyConfirmationText(car).find("%s"), std::string::npos);
 }
 
 TEST_F(MenuMain, TheInformationScreenShowsTheRegionalLogoOnlyInKorean) {

@@ -7,6 +7,7 @@
 #include "menufx/MenuHarness.h"
 #include "support/TestSupport.h"
 
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/character.h"
@@ -60,6 +61,7 @@ TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
         {"End_Race_Single.json", {"End_Race_Single", "End_Race_Single_IPAD"}, 480},
         {"loading_IPAD.json", {"loading_IPAD"}, 1024},
         {"loading_ap.json", {"loading_ap"}, 1280},
+        {"tuning_shop.json", {"tuning_shop", "tuning_shop_IPAD"}, 480},
     };
     for (const Case& c : cases) {
         const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
@@ -183,6 +185,54 @@ TEST_F(ExpandedMovie, MenuButtonsSendTheirNameAndOtherButtonsCallTheirNatives) {
     EXPECT_EQ(sNativeCalls.size(), 2u);
 }
 
+// Answers the number of its arguments; fills an array argument with two elements and sets
+// "seen" on an object argument.
+void fillingNative(const swfplayer::fn_call& fn) {
+    std::string line = "filling";
+    for (int i = 0; i < fn.nargs; ++i) {
+        swfplayer::rt_string scratch;
+        if (auto* array = dynamic_cast<swfplayer::as_array*>(fn.arg(i).to_object())) {
+            line += " array" + std::to_string(array->size());
+            array->push(swfplayer::as_value(1));
+            array->push(swfplayer::as_value(2));
+        } else if (swfplayer::as_object* object = fn.arg(i).to_object()) {
+            swfplayer::as_value seen;
+            object->get_member("seen", &seen);
+            line += " object" + std::string(seen.convert_to_string(scratch).c_str());
+            object->set_member("seen", swfplayer::as_value((seen.is_undefined() ? 0 : seen.to_number()) + 1));
+        } else {
+            line += " " + std::string(fn.arg(i).convert_to_string(scratch).c_str());
+        }
+    }
+    sNativeCalls.push_back(line);
+    fn.result->set_double(fn.nargs);
+}
+
+TEST_F(ExpandedMovie, NativesCalledOnLoadAndInTurnKeepTheirAnswersAndArrays) {
+    sNativeCalls.clear();
+    swfplayer::register_native_function("NativeFill", fillingNative);
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "onLoad": [{"native": "NativeFill", "args": [3, {"newArray": "list"}], "keep": "answer"},
+                        {"native": "NativeFill", "args": [{"object": "box"}]}],
+             "children": [
+               {"clip": "panel", "x": 0, "y": 0, "w": 10, "h": 10},
+               {"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40, "color": "40a040",
+                "release": {"natives": [
+                  {"native": "NativeFill", "args": ["a", {"newArray": "list"}, {"object": "panel"}], "trace": true},
+                  {"native": "NativeAnswer", "args": [{"member": "answer"}, {"member": "list.length"},
+                                                      {"member": "panel.seen"}, {"member": "box.seen"}]}]}}]})");
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"filling 3 array0", "filling objectundefined"}));
+    sNativeCalls.clear();
+    tap(30, 30);
+    tap(30, 30);
+    // A fresh array each time; the clip and the object made on load are kept.
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"filling a array0 objectundefined", "native 2 2 1 1",
+                                                      "filling a array0 object1", "native 2 2 2 1"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeFill(a, list:2, panel) = 3",
+                                                  "NativeFill(a, list:2, panel) = 3"}));
+}
+
 TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
     swfplayer::register_native_function("NativeAnswer", recordingNative);
     load(R"({"movie": "m",
@@ -286,6 +336,15 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "onLoad": []})", "1 to 64 native calls"},
+        {R"({"movie": "m", "onLoad": [{"native": "f-x"}]})", "plain function name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"newArray": "a", "object": "b"}]}]})", "one of newArray"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"array": "a"}]}]})", "unknown key \"array\""},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"member": "a..b"}]}]})", "dotted list of names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"object": "a.b"}]}]})", "plain name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "x y"}]})", "\"keep\" is a plain name"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {"natives": [{"native": "f", "when": 1}]}}]})",
+         "unknown key \"when\""},
         {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},

@@ -154,6 +154,10 @@ private:
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
     void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    // One native call: its arguments, the answer kept as a member of _root, a trace line.
+    void nativeCall(const Json::Value& call, const std::string& where);
+    void nativeArg(const Json::Value& arg, const std::string& where);
+    void nativeCalls(const Json::Value& list, const std::string& where);
     Method readMethod(const Json::Value& v, const std::string& where);
     void readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where);
     // Defines what the element needs and returns its place line for the parent's frame.
@@ -261,7 +265,100 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
         for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) s << "Push " << pushItem(args[i], where) << "\n";
         s << "Push " << args.size() << "\nPush " << quoted(action["native"].asString()) << "\nCallFunction\nPop\n";
     }
+    if (action.isMember("natives")) nativeCalls(action["natives"], where + " natives");
     s << "}\nSetMember\n";
+}
+
+// A dotted path of plain names.
+std::vector<std::string> dottedPath(const std::string& text, const std::string& where) {
+    std::vector<std::string> out;
+    std::stringstream parts(text);
+    for (std::string part; std::getline(parts, part, '.');) {
+        if (!validName(part)) fail(where, "\"" + text + "\" is not a dotted list of names");
+        out.push_back(part);
+    }
+    if (out.empty() || text.back() == '.') fail(where, "\"" + text + "\" is not a dotted list of names");
+    return out;
+}
+
+void Expander::nativeArg(const Json::Value& arg, const std::string& where) {
+    std::ostringstream& s = m_scripts.lines;
+    if (!arg.isObject()) {
+        s << "Push " << pushItem(arg, where) << "\n";
+        return;
+    }
+    checkKeys(arg, where + " argument", {"newArray", "object", "member"});
+    if (arg.size() != 1) fail(where, "an argument object is one of newArray, object or member");
+    if (arg.isMember("member")) {
+        const std::vector<std::string> path = dottedPath(arg["member"].asString(), where);
+        getPath(std::vector<std::string>(path.begin(), path.end() - 1));
+        s << "Push " << quoted(path.back()) << "\nGetMember\n";
+        return;
+    }
+    const bool array = arg.isMember("newArray");
+    const Json::Value& name = array ? arg["newArray"] : arg["object"];
+    if (!name.isString() || !validName(name.asString())) fail(where, "a kept argument has a plain name");
+    const std::string member = quoted(name.asString());
+    if (array) {
+        // A fresh empty array each call.
+        s << "Push \"_root\"\nGetVariable\nPush " << member << "\nPush 0\nInitArray\nSetMember\n";
+    } else {
+        // The member of _root, made as an object the first time.
+        const std::string made = "L" + std::to_string(m_scripts.label++);
+        s << "Push \"_root\"\nGetVariable\nPush " << member << "\nGetMember\nPush undefined\nStrictEquals\nNot\nIf "
+          << made << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << member << "\nPush 0\nPush \"Object\"\nNewObject\nSetMember\n"
+          << made << ":\n";
+    }
+    s << "Push \"_root\"\nGetVariable\nPush " << member << "\nGetMember\n";
+}
+
+void Expander::nativeCall(const Json::Value& call, const std::string& where) {
+    checkKeys(call, where, {"native", "args", "keep", "trace"});
+    if (!call["native"].isString() || !validName(call["native"].asString()))
+        fail(where, "\"native\" must be a plain function name");
+    const std::string native = call["native"].asString();
+    const Json::Value& args = call.get("args", Json::Value(Json::arrayValue));
+    if (!args.isArray() || args.size() > kMaxArgs) fail(where, "\"args\" must be a list of at most 16 values");
+    const bool trace = call.get("trace", false).asBool();
+    std::string keep;
+    if (call.isMember("keep")) {
+        if (!call["keep"].isString() || !validName(call["keep"].asString())) fail(where, "\"keep\" is a plain name");
+        keep = call["keep"].asString();
+    } else if (trace) {
+        keep = native + "_answer";
+    }
+    std::ostringstream& s = m_scripts.lines;
+    for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) nativeArg(args[i], where);
+    s << "Push " << args.size() << "\nPush " << quoted(native) << "\nCallFunction\n";
+    if (keep.empty()) {
+        s << "Pop\n";
+        return;
+    }
+    s << "Push \"_root\"\nGetVariable\nStackSwap\nPush " << quoted(keep) << "\nStackSwap\nSetMember\n";
+    if (!trace) return;
+    // native(arguments) = answer; an array made for the call shows as name:length.
+    s << "Push " << quoted(native + "(") << "\n";
+    for (Json::ArrayIndex i = 0; i < args.size(); ++i) {
+        const Json::Value& arg = args[i];
+        if (i) s << "Push \", \"\nAdd2\n";
+        if (arg.isObject() && arg.isMember("newArray")) {
+            s << "Push " << quoted(arg["newArray"].asString() + ":") << "\nAdd2\n";
+            s << "Push \"_root\"\nGetVariable\nPush " << quoted(arg["newArray"].asString())
+              << "\nGetMember\nPush \"length\"\nGetMember\nAdd2\n";
+        } else if (arg.isObject() && arg.isMember("object")) {
+            s << "Push " << quoted(arg["object"].asString()) << "\nAdd2\n";
+        } else {
+            nativeArg(arg, where);
+            s << "Add2\n";
+        }
+    }
+    s << "Push \") = \"\nAdd2\nPush \"_root\"\nGetVariable\nPush " << quoted(keep) << "\nGetMember\nAdd2\nTrace\n";
+}
+
+void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
+    if (!list.isArray() || list.empty() || list.size() > 64) fail(where, "a list of 1 to 64 native calls");
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) nativeCall(list[i], where + " call " + std::to_string(i));
 }
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
@@ -462,8 +559,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 action["event"] = "buttonClick";
                 action["data"]["buttonClick"] = name;
             } else {
-                checkKeys(action, here + " release", {"event", "data", "native", "args"});
-                if (!action.isMember("event") && !action.isMember("native"))
+                checkKeys(action, here + " release", {"event", "data", "native", "args", "natives"});
+                if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives"))
                     fail(here, "a release sends an event or calls a native");
             }
             release(path, action, here);
@@ -484,6 +581,7 @@ std::string Expander::run() {
             places.push_back(element(m_root["children"][i], {}, static_cast<int>(i) + 1,
                                      "child " + std::to_string(i), names));
     }
+    if (m_root.isMember("onLoad")) nativeCalls(m_root["onLoad"], "onLoad");
     if (m_root.isMember("gameData")) {
         const std::string screen = m_root["gameData"].asString();
         if (screen.empty()) fail("gameData", "names a screen of the game data");
@@ -522,7 +620,8 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
     }
     try {
         checkKeys(root, "description",
-                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData"});
+                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData",
+                   "onLoad"});
         if (!root["movie"].isString() || root["movie"].asString().empty())
             fail("description", "\"movie\" names the file");
         const std::string movie = root["movie"].asString();
