@@ -944,6 +944,10 @@ TEST_F(OnlineFixture, TheNetworkManagerReadsTheSessionsAcademy) {
 #include "NetworkManagerSupport.h"
 
 #include "Online/KVXPlayerLeaderboard.h"
+#include "net/NetworkNatives.h"
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_value.h"
+#include "swfplayer/player.h"
 
 namespace online_session_test {
 
@@ -1103,6 +1107,48 @@ TEST_F(OnlineFixture, ARefusedConfigurationEndsTheWaitingLogin) {
     for (int i = 0; i < 20; ++i) net.Update(34);
     EXPECT_EQ(scripts->RequestCount(), 0u);
     net.CloseConnection();
+}
+
+// The menu's natives reach the online session: "Join_Friend_Room" looks for the friend's room by
+// name, "queryLeaderboardData" (kind, around me, track index) asks the leaderboard.
+TEST_F(OnlineFixture, TheFriendRoomAndLeaderboardNativesReachTheSession) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 112}] = Reply("f|112|r|s|");
+    StartServers(answers);
+    LogIn();
+    clock->SetNetworkGameActive(true);
+    NetworkManager& shared = NetworkManager::GetInstance();
+    InvitedGame game;
+    shared.SetBridge(&game);
+    swfplayer::smart_ptr<swfplayer::player> player = new swfplayer::player;
+    auto* env = new swfplayer::as_environment(player.get_ptr());
+    auto call = [&](void (*native)(const swfplayer::fn_call&), std::vector<swfplayer::as_value> args) {
+        for (int i = int(args.size()) - 1; i >= 0; i--) env->push(args[size_t(i)]);
+        swfplayer::as_value result;
+        swfplayer::fn_call fn(&result, nullptr, nullptr, env, int(args.size()), env->get_top_index(), "native");
+        native(fn);
+        env->drop(int(args.size()));
+    };
+    call(NativeJoinFriendRoom, {swfplayer::as_value("carl")});
+    EXPECT_TRUE(shared.m_bJoinFriendPending);
+    EXPECT_EQ(session->GetRequestState(), COnlineSession::REQUEST_LISTING);
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        for (const auto& m : lobby->Received())
+            if (m.type == 97 && m.fields.find("carl") != std::string::npos) return true;
+        return false;
+    }));
+    call(NativeQueryLeaderboardData, {swfplayer::as_value(1), swfplayer::as_value(true), swfplayer::as_value(0)});
+    EXPECT_EQ(shared.m_leaderboardKind, 1);
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& r : scripts->Requests())
+            if (r.number == 112 && r.text.find("|p|5|t|2|l|12|") != std::string::npos) return true;
+        return false;
+    }));
+    shared.m_bJoinFriendPending = false;
+    shared.m_leaderboardKind = -1;
+    shared.SetBridge(nullptr);
+    delete env;
 }
 
 // "queryLeaderboardData": race times per track (the track list's place + 1, type 2, no extra
