@@ -191,6 +191,11 @@ void OpenSocialPortal(int language) {
     if (portal.BaseAddress().empty() && !portal.ReadBaseAddressFromConfig())
         kvlive::PortPrint("portal: no PortalURL in oconf.bar, the portal cannot reach its pages\n");
     portal.SetAlertPresenter(ShowPortalAlert);
+    // An invitation sent from a page starts the invited race; the portal then quits.
+    portal.SetRemoteLaunchHandler([](int kind, const std::string& user) {
+        kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());
+        if (Game* game = Game::GetInstance()) game->OnRemoteLaunchRequest(kind, user.c_str());
+    });
     zorvik::IDevice* device = GetEngineDevice();
     if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) {
         const auto& size = driver->getScreenSize();
@@ -251,9 +256,14 @@ void SocialPortalTouch(int phase, float x, float y) {
     for (int t = 0; t < 4; ++t)
         if (hit(static_cast<PortalElement>(kvlive::kElTab0 + t))) return portal.footerActionMethod(t);
     if (hit(kvlive::kElBack)) return portal.goBack();
-    if (hit(kvlive::kElClose)) return portal.quitKVLIVE();
+    // The buttons a page asks for lie over the close button.
     for (PortalElement e : {kvlive::kElEdit, kvlive::kElAddFriends, kvlive::kElInfo})
         if (hit(e)) return portal.openLink(e);
+    if (hit(kvlive::kElNewMessage)) return portal.sendNewMessage();
+    if (hit(kvlive::kElRecommend)) return portal.recommendGame();
+    if (hit(kvlive::kElInteract)) return portal.friendInteract();
+    if (hit(kvlive::kElFacebookFriends)) return portal.viewFacebookFriends();
+    if (hit(kvlive::kElClose)) return portal.quitKVLIVE();
     kvlive::PageView* page = portal.ShownPage();
     if (!page) return;
     for (const ItemHit& h : ItemHits()) {

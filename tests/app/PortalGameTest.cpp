@@ -143,4 +143,32 @@ TEST(PortalGame, AScriptOpensThePortalTapsFriendsALinkAndBack) {
     EXPECT_FALSE(backMark("frame01350.png"));
 }
 
+TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Friend",
+                                                           {{"sButton", "\"interact-friend\""},
+                                                            {"iUserId", "\"42\""},
+                                                            {"sUserName", "\"Ann Lee\""}},
+                                                           {{"/kvlive/sent", "Invite"}}));
+    server.SetPage("/kvlive/sent", online_test::PortalPageHtml("Sent", {{"bHasSentInvitation", "\"1\""}}));
+
+    qxtest::TempDir tmp;
+    // 480 x 320: the interaction button lies at (450..478, 2..15), the page's link at (240, 50)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n"
+                             "400 touch 0 463 9\n400 touch 2 463 9\n"
+                             "600 touch 0 240 50\n600 touch 2 240 50\n";
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "900"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> paths;
+    for (const std::string& t : server.Targets()) paths.push_back(t.substr(0, t.find('?')));
+    ASSERT_EQ(paths, (std::vector<std::string>{"/kvlive/", "/kvlive/sent"})) << run.out;
+    const size_t launched = run.out.find("portal: invitation sent to Ann Lee, the race is launched");
+    ASSERT_NE(launched, std::string::npos) << run.out;
+    // then the portal quit with its two pages
+    EXPECT_NE(run.out.find("2 \n", launched), std::string::npos) << run.out;
+}
+
 } // namespace portal_game_test

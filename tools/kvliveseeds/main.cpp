@@ -6,6 +6,8 @@
 //                                    (fuzz/kvlive_page.cpp)
 //   kvliveseeds files <corpus dir>   the portal manager's files and trophy lists, each read by
 //                                    every reader (fuzz/kvlive_files.cpp)
+//   kvliveseeds signals <corpus dir> a control byte, an address and a page with the portal's
+//                                    page variables (fuzz/kvlive_signals.cpp)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -114,9 +116,38 @@ std::vector<std::string> Pages() {
     };
 }
 
+// Control byte: navigation type (low bits), an interaction sheet (0x40), the friend-search page (0x80).
+std::vector<std::string> Signals() {
+    const std::string base = "https://portal.test:4433";
+    const std::vector<std::string> addresses = {
+        base + "/kvlive/account/signal-upload",
+        base + "/KVLIVE/ACCOUNT/SIGNAL-DOWNLOAD",
+        base + "/kvlive/account/signal-user-camera",
+        base + "/kvlive/logout?x=portal.test:4433/kvlive/account/signal-upload",
+        base + "/kvlive/account/facebook-login/id/5/name/Jo_Ann",
+        base + "/kvlive/friends/show-invite-email",
+        base + "/kvlive/friends/signal-facebook-invite",
+        base + "/kvlive/x/?transition=TRANSITION_LEFT",
+        base + "/kvlive/x/?iDelete=2&bNoBackground",
+        "https://other.test/kvlive/account/signal-upload",
+        "http://portal.test:4433/kvlive/logout",
+    };
+    const std::string page =
+        "<html><head><title>P</title><script>var sButton = \"LOGIN\"; var iIdsNo = 3;\n"
+        "var aNotFoundIds = [\"1\", \"2\", \"3\"]; var sUserUid = \"u1\"; var iUserId = 9;\n"
+        "var strPassword = \"pw\"; var strUserName = \"racer\"; var blnRememberMe = 1;\n"
+        "var strFacebookMessage = \"hi\"; var iInboxMessages = 4; var bHasSentInvitation = \"1\";\n"
+        "var strFacebookInvite = \"join\";</script></head><body>x</body></html>";
+    std::vector<std::string> out;
+    const char controls[] = {'\x00', '\x05', '\x41', '\xc1', '\x83'};
+    for (size_t i = 0; i < addresses.size(); ++i)
+        out.push_back(std::string(1, controls[i % 5]) + addresses[i] + "\n" + page);
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files <corpus dir>\n");
+        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files|signals <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -134,6 +165,8 @@ int main(int argc, char** argv) {
             for (const std::string& p : Pages()) seeds.push_back(std::string(e) + "\n" + p);
     } else if (kind == "files") {
         seeds = Files();
+    } else if (kind == "signals") {
+        seeds = Signals();
     } else {
         std::fprintf(stderr, "kvliveseeds: unknown kind %s\n", kind.c_str());
         return 2;

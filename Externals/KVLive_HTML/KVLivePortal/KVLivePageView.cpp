@@ -197,6 +197,8 @@ bool PageView::Send() {
         client->AddMemberListener(KVBaseLib::KVXHttpEventResponseReady::kType, this, &PageView::OnResponse);
         client->AddMemberListener(KVBaseLib::KVXHttpEventIoError::kType, this, &PageView::OnError);
         client->AddMemberListener(KVBaseLib::KVXHttpEventRequestTimeout::kType, this, &PageView::OnTimeout);
+        // The path goes out as written, so an encoded '/' stays inside its segment.
+        client->SetPathsEncoded(true);
     }
     if (timeoutMs) client->SetRequestTimeoutMs(timeoutMs);
     // The client writes the query from a parameter map: split it, decoded, off the address.
@@ -220,8 +222,6 @@ bool PageView::Send() {
             start = amp + 1;
         }
     }
-    size_t pathAt = address.find('/', address.find("://") + 3);
-    if (pathAt != std::string::npos) address = address.substr(0, pathAt) + PercentDecode(address.substr(pathAt), false);
     KVBaseLib::HttpStringMap headers;
     headers["Cache-Control"] = "no-cache";
     headers["Pragma"] = "no-cache";

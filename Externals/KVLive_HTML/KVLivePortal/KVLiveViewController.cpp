@@ -3,6 +3,7 @@
 #include "KVLiveManager/KVLiveMainQueue.h"
 #include "KVLiveManager/KVLivePort.h"
 #include "KVLiveManager/KVLiveState.h"
+#include "KVLivePortal/KVLiveLoginData.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "platform/clock/Clock.h"
 
@@ -46,6 +47,9 @@ public:
     void UploadSaveFile(const char* name) override { KVLiveStateKVLIVE::GetInstance()->UploadSaveFile(name); }
     void DownloadSaveFile(const char* name) override { KVLiveStateKVLIVE::GetInstance()->DownloadSaveFile(name); }
     int32_t GetGameId() override { return KVLiveStateKVLIVE::GetInstance()->GetGameId(); }
+    void SetUserName(const char* uid) override { KVLiveStateKVLIVE::GetInstance()->SetUserName(uid); }
+    void SetUserId(const char* id) override { KVLiveStateKVLIVE::GetInstance()->SetUserId(id); }
+    void RequestTrophyUpload() override { KVLiveStateKVLIVE::GetInstance()->RequestTrophyUpload(); }
 };
 
 // CSS's ease-in-ease-out curve, cubic Bezier (0.42, 0) (0.58, 1): the y for an x in 0..1.
@@ -118,24 +122,30 @@ bool KVLiveViewController::ReadBaseAddressFromConfig() {
     std::ifstream in(PortResourceFolder() + "oconf.bar", std::ios::binary);
     if (!in) return false;
     std::string line;
+    bool found = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string key = line.substr(0, colon);
         key.erase(0, key.find_first_not_of(" \t"));
-        if (key != "PortalURL") continue;
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(" \t"));
+        if (key == "PortalKey") {
+            if (value.size() >= 8) SetLoginKey(value);
+            else PortPrint("PortalKey refused: shorter than 8 bytes\n");
+            continue;
+        }
+        if (key != "PortalURL" || found) continue;
         PageUrlParts parts = SplitPageUrl(value);
         if (!parts.ok || !parts.https) {
             PortPrint("PortalURL refused: the portal is reached over https only\n");
             return false;
         }
         SetBaseAddress(value);
-        return true;
+        found = true;
     }
-    return false;
+    return found;
 }
 
 void KVLiveViewController::SetPendingAddress(std::string address) { PendingAddressStore() = std::move(address); }
@@ -169,6 +179,11 @@ void KVLiveViewController::startKVLIVE(int language, void*, void*, const std::st
     }
     bAutologin = !mPassword.empty();
 
+    // What one opening learnt from its pages starts empty.
+    idsFromFBFriends.clear();
+    outsideAddresses.clear();
+    postResults.clear();
+    containerSlideKey.clear();
     BuildScreen();
     nCurrentPage = 0;
     cookieJar.SetHost(SplitPageUrl(baseAddress).host);
@@ -177,9 +192,7 @@ void KVLiveViewController::startKVLIVE(int language, void*, void*, const std::st
     const char* path = createAccount    ? "/kvlive/account/creation/?data=DATA_DATA&enc=2"
                        : goToAddFriends ? "/kvlive/friends/add-friends/?data=DATA_DATA&enc=2"
                                         : "/kvlive/?data=DATA_DATA&enc=2";
-    std::string address = baseAddress + path;
-    if (loginDataFiller) address = loginDataFiller(address);
-    SetPendingAddress(address);
+    SetPendingAddress(FillPortalLoginData(baseAddress + path));
     webViews.clear();
     webPagesTitles.clear();
     webViews.push_back(NewPage());
@@ -218,6 +231,11 @@ void KVLiveViewController::releaseAllObjectsFromSuperview() {
     saveFileName.clear();
     startTimerRunning = false;
     connectionTimerRunning = false;
+    activityNotificationRunning = false;
+    containerSlide.active = false;
+    ownHandOff.clear();
+    posts.clear();
+    post.reset();
     inKVLive = false;
     if (!manager) manager = &DefaultPortalManagerLink();
     manager->StopThread();
@@ -321,6 +339,14 @@ void KVLiveViewController::Update() {
         connectionTimerDue = now + kConnectionWatchdogMs;
         showHTTPNotConnected();
     }
+    if (activityNotificationRunning && now >= activityNotificationDue) {
+        activityNotificationRunning = false;
+        startActivityNotificationMethod();
+    }
+    if (containerSlide.active && now >= containerSlide.startMs + PortalTransition::kDurationMs)
+        containerSlide.active = false;
+    if (post) post->Update();
+    StartNextPost();
 }
 
 void KVLiveViewController::SetWindowSize(int width, int height) {
@@ -415,16 +441,7 @@ void KVLiveViewController::RemoveHeaderButtons(bool includingClose) {
 
 bool KVLiveViewController::ShouldStartLoad(PageView& page, const std::string& url, NavigationType type) {
     if (shouldStartHook) return shouldStartHook(page, url, type);
-    PageUrlParts parts = SplitPageUrl(url);
-    PageUrlParts base = SplitPageUrl(baseAddress);
-    if (!(parts.ok && parts.https && base.ok && parts.host == base.host && parts.port == base.port)) return false;
-    // A tapped link on the top page opens a new page on the stack.
-    if (type == NavigationType::kLinkClicked && !webViews.empty() && &page == webViews.back().get()) {
-        SetPendingAddress(url);
-        gotoUrlAddress(false);
-        return false;
-    }
-    return true;
+    return webViewShouldStartLoad(page, url, type);
 }
 
 void KVLiveViewController::webViewDidStartLoad(PageView& page) {
@@ -432,8 +449,14 @@ void KVLiveViewController::webViewDidStartLoad(PageView& page) {
     RemoveHeaderButtons(!showCloseButton);
     showCloseButton = false;
     PageView* cover = &page;
-    if (webViews.size() < 2) startActivityTimer();
-    else cover = webViews[webViews.size() - 2].get();
+    if (webViews.size() < 2) {
+        startActivityTimer();
+    } else {
+        cover = webViews[webViews.size() - 2].get();
+        // Leaving the friend-search page takes its social-network friends button away.
+        if (IsFriendSearchPage(*cover) && std::atoi(cover->Evaluate("iIdsNo").c_str()) > 0)
+            elements[kElFacebookFriends].present = false;
+    }
     if (!bNoBackground) {
         if (shownPage == cover) shownPage = nullptr;
         elements[kElLoading].present = true;
@@ -472,7 +495,8 @@ void KVLiveViewController::webViewDidFinishLoad(PageView& page) {
         elements[kElBack].hidden = false;
         elements[kElBack].enabled = true;
     }
-    ShowPageButton(page);
+    PageVariableSteps(page);
+    if (!inKVLive) return;
     if (didFinishHook) didFinishHook(page);
     bNoBackground = false;
     nPagesToRemove = 0;
@@ -484,6 +508,7 @@ void KVLiveViewController::webViewDidFailWithError(PageView&, const std::string&
 }
 
 void KVLiveViewController::ShowPageButton(PageView& page) {
+    if (!IsPortalAddress(page.Url())) return;
     std::string button = page.Evaluate("sButton");
     auto show = [this](PortalElement e) { elements[e].present = true; };
     if (SameTextNoCase(button, "edit-account")) {
@@ -554,9 +579,7 @@ void KVLiveViewController::footerActionMethod(int tab) {
     if (tab == 0) {
         elements[kElClose].present = true;
         showCloseButton = true;
-        std::string address = baseAddress + kTabPaths[0];
-        if (loginDataFiller) address = loginDataFiller(address);
-        SetPendingAddress(address);
+        SetPendingAddress(FillPortalLoginData(baseAddress + kTabPaths[0]));
     } else {
         nTransition = 0;
         SetPendingAddress(baseAddress + kTabPaths[tab]);

@@ -5,11 +5,14 @@
 // through kvlive::PortalMainQueue(), which Update drains.
 #pragma once
 
+#include "KVLivePortal/KVLiveCompanions.h"
 #include "KVLivePortal/KVLiveLayout.h"
 #include "KVLivePortal/KVLivePageView.h"
+#include "KVLivePortal/KVLivePost.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +20,8 @@
 #include <vector>
 
 namespace kvlive {
+
+struct PortalRequest;
 
 // What the controller asks of the portal manager; the default forwards to KVLiveStateKVLIVE.
 class PortalManagerLink {
@@ -31,6 +36,10 @@ public:
     virtual void UploadSaveFile(const char* name) = 0;
     virtual void DownloadSaveFile(const char* name) = 0;
     virtual int32_t GetGameId() = 0;
+    // The logged-in user's uid and account id for the portal client, and the trophy upload.
+    virtual void SetUserName(const char* uid) = 0;
+    virtual void SetUserId(const char* id) = 0;
+    virtual void RequestTrophyUpload() = 0;
 };
 // The link to the process's manager (made on first use, as GetInstance does).
 PortalManagerLink& DefaultPortalManagerLink();
@@ -79,11 +88,11 @@ public:
     void SetLoginDataFiller(std::function<std::string(const std::string& address)> filler) {
         loginDataFiller = std::move(filler);
     }
-    // The page signals' decision; without one, only https addresses on the portal host load.
+    // The page signals' decision in place of the controller's own (tests).
     void SetShouldStartHook(std::function<bool(PageView&, const std::string&, NavigationType)> hook) {
         shouldStartHook = std::move(hook);
     }
-    // Called after a page has loaded, for the page signals.
+    // Called after a page has loaded and its page variables were read.
     void SetDidFinishHook(std::function<void(PageView&)> hook) { didFinishHook = std::move(hook); }
     // The popup ticker's hooks: whether it shows a message, ending it at once when a page opens,
     // and dismissing it (the back button then does nothing else).
@@ -93,11 +102,33 @@ public:
         std::function<void()> dismiss;
     };
     void SetTickerHooks(TickerHooks hooks) { ticker = std::move(hooks); }
+    // The companion screens (not owned); null puts the controller's recording ones back.
+    void SetCompanions(PortalCompanions* c) { companions = c; }
+    PortalCompanions& Companions();
+    // The game's launch request for an invitation sent from a page (kind 1, the user name).
+    void SetRemoteLaunchHandler(std::function<void(int kind, const std::string& userName)> handler) {
+        remoteLaunch = std::move(handler);
+    }
+    // Addresses handed to the platform to open outside the game (the store's catalogue). The
+    // default records them and opens nothing.
+    void SetOutsideOpener(std::function<void(const std::string& address)> opener) { outsideOpener = std::move(opener); }
+    const std::vector<std::string>& AddressesForOutside() const { return outsideAddresses; }
+    // The store catalogue's address prefix (plain http); empty: no address is handed over.
+    void SetStoreCatalogueAddress(std::string address) { storeCatalogue = std::move(address); }
+    // A badge drawn with its count (the badge screens' hook; the count is also the element's text).
+    void SetBadgeHook(std::function<void(PortalElement badge, int count)> hook) { badgeHook = std::move(hook); }
+    // The login data's key; the default is kDefaultPortalLoginKey, "PortalKey" in oconf.bar names another.
+    void SetLoginKey(std::string key) { loginKey = std::move(key); }
+    // The first address with its login data (every "DATA_DATA" replaced).
+    std::string FillPortalLoginData(const std::string& address);
     // The portal web application's base address (scheme and host, no final '/').
     void SetBaseAddress(std::string base);
     const std::string& BaseAddress() const { return baseAddress; }
     // Reads the base address from the portal's oconf.bar ("PortalURL" key); false when missing.
+    // A "PortalKey" line there sets the login data's key.
     bool ReadBaseAddressFromConfig();
+    // True for an https address on the portal's host and port: only these signal or steer.
+    bool IsPortalAddress(const std::string& url) const;
 
     // Opening and closing.
     void startKVLIVE(int language, void* parentView, void* application, const std::string& deviceToken,
@@ -174,6 +205,39 @@ public:
     void setSaveFileName(std::string name) { saveFileName = std::move(name); }
     const std::string& getSaveFileName() const { return saveFileName; }
 
+    // Presenting the companion screens.
+    void sendNewMessage(void* sender = nullptr);
+    void sendNewMessageWithText(const std::string& text);
+    void sendNewMessageToFriend(const std::string& userId, const std::string& userName);
+    void sendMail(void* sender = nullptr);
+    void sendMail(int unused, const std::string& gameId, const std::string& url);
+    void friendInteract(void* sender = nullptr);
+    void recommendGame(void* sender = nullptr);
+    void facebookLogin(bool login);
+    void setFaceBookStatus(const std::string& text);
+    void getFacebookFriends();
+    void viewFacebookFriends(void* sender = nullptr);
+    // Friend search by the address book's first e-mail address of each person.
+    void sendMails();
+    // The social-network session's hand-overs: background posts, and pages loaded in the top page.
+    void sendForSaveFacebookData(const std::string& id, const std::string& name);
+    void sendForSaveFacebookDataFromAutoLogin(const std::string& id, const std::string& name);
+    void gotoUrlForSaveFacebookData(const std::string& id, const std::string& name);
+    void sendForSearchFacebookData(const std::vector<SocialNetworkFriend>& friends);
+    // The avatar upload's spinner.
+    void startUploadingPhoto();
+    void endUploadingPhoto();
+    void startActivityNotificationMethod();
+    // The friend ids the portal reported as not yet portal friends.
+    const std::vector<std::string>& IdsFromFBFriends() const { return idsFromFBFriends; }
+    // The slide of the container when a composer opens ("sendsms" or "sendmail"; empty before).
+    const std::string& ContainerSlideKey() const { return containerSlideKey; }
+    const PortalTransition& ContainerSlide() const { return containerSlide; }
+    bool SpinnerAnimating() const { return spinnerAnimating; }
+    // Background posts waiting or under way, and the results of those that ended.
+    size_t PostsPending() const { return posts.size() + (post && post->Busy() ? 1 : 0); }
+    const std::vector<PortalPost::Result>& PostResults() const { return postResults; }
+
     // What is on the screen.
     const PortalScreenElement& Element(PortalElement e) const { return elements[e]; }
     size_t PageCount() const { return webViews.size(); }
@@ -214,6 +278,18 @@ private:
     void showHTTPNotConnected();
     void BuildScreen();
     void RemoveHeaderButtons(bool includingClose);
+    bool webViewShouldStartLoad(PageView& page, const std::string& url, NavigationType type);
+    // True when a signal of rows answered before the ordinary addresses acted (the load is cancelled).
+    bool ActOnSignal(const PortalRequest& request, const std::string& url);
+    void OpenAsNewPage(const std::string& url);
+    void PageVariableSteps(PageView& page);
+    bool IsFriendSearchPage(const PageView& page) const;
+    void RestartConnectionTimer();
+    void SlideContainer(const char* key);
+    bool Portrait() const { return orientation == 1 || orientation == 2; }
+    void QueuePost(const std::string& path, std::string body);
+    void StartNextPost();
+    void LoadInTopPage(const std::string& url, const std::string* postBody, uint64_t timeoutMs);
     std::unique_ptr<PageView> NewPage();
     void StartTransition(int direction, bool easeInOut, PageView* outgoing);
 
@@ -222,7 +298,28 @@ private:
     std::function<std::string(const std::string&)> loginDataFiller;
     std::function<bool(PageView&, const std::string&, NavigationType)> shouldStartHook;
     std::function<void(PageView&)> didFinishHook;
+    std::function<void(int, const std::string&)> remoteLaunch;
+    std::function<void(const std::string&)> outsideOpener;
+    std::function<void(PortalElement, int)> badgeHook;
+    PortalCompanions* companions = nullptr;
+    std::unique_ptr<RecordingPortalCompanions> recordingCompanions;
+    std::vector<std::string> outsideAddresses;
+    std::string storeCatalogue;
+    std::string loginKey;
     std::string baseAddress;
+    // The controller's own hand-off page: loaded as an ordinary page, never taken as a signal.
+    std::string ownHandOff;
+    std::vector<std::string> idsFromFBFriends;
+    std::string containerSlideKey;
+    PortalTransition containerSlide;
+    bool activityNotificationRunning = false;
+    uint64_t activityNotificationDue = 0;
+    struct QueuedPost {
+        std::string url, body;
+    };
+    std::deque<QueuedPost> posts;
+    std::unique_ptr<PortalPost> post;
+    std::vector<PortalPost::Result> postResults;
     TickerHooks ticker;
 
     bool inKVLive = false;

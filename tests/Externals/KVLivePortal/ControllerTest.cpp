@@ -1,8 +1,9 @@
 // The portal controller against the loopback portal web server with a recording manager: start
 // flags, tabs, the page stack, back, pages to remove, transitions, watchdogs, alerts, quit.
-#include "Externals/KVLivePortal/PortalTestSupport.h"
+#include "Externals/KVLivePortal/ControllerFixture.h"
 
 #include "KVLiveManager/KVLiveMainQueue.h"
+#include "KVLivePortal/KVLiveLoginData.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "KVLivePortal/KVLiveViewController.h"
 #include "platform/clock/Clock.h"
@@ -16,124 +17,13 @@
 #include <thread>
 
 using kvlive::KVLiveViewController;
+using portal_test::RecordingManager;
 using online_test::PortalPageHtml;
 using online_test::PortalWebServer;
 
 namespace {
 
-class RecordingManager : public kvlive::PortalManagerLink {
-public:
-    bool StartThread() override {
-        ++starts;
-        return true;
-    }
-    void StopThread() override { ++stops; }
-    bool SaveProfile(bool remember, const char* user, const char* password) override {
-        saved.push_back(std::string(remember ? "1:" : "0:") + user + ":" + password);
-        return true;
-    }
-    bool LoadProfile(char* user, size_t userSize, char* password, size_t passwordSize) override {
-        ++loads;
-        if (!haveProfile) return false;
-        std::strncpy(user, profileUser.c_str(), userSize - 1);
-        std::strncpy(password, profilePassword.c_str(), passwordSize - 1);
-        return true;
-    }
-    bool NotifyTrophy(int32_t index) override {
-        trophies.push_back(index);
-        return true;
-    }
-    void UploadSaveFile(const char* name) override { uploads.push_back(name); }
-    void DownloadSaveFile(const char* name) override { downloads.push_back(name); }
-    int32_t GetGameId() override { return 7; }
-
-    int starts = 0, stops = 0, loads = 0;
-    bool haveProfile = false;
-    std::string profileUser, profilePassword;
-    std::vector<std::string> saved, uploads, downloads;
-    std::vector<int32_t> trophies;
-};
-
-struct Alert {
-    std::string message, button;
-};
-
-class ControllerTest : public portal_test::PortalNetFixture {
-protected:
-    ControllerTest() : server(portal_test::Authority().Server()) {}
-
-    void SetUp() override {
-        PortalNetFixture::SetUp();
-        kvlive::PortalMainQueue().TakeAll();
-        controller.SetManagerLink(&manager);
-        controller.SetAlertPresenter([this](const std::string& m, const std::string& b) { alerts.push_back({m, b}); });
-        controller.SetLoginDataFiller([](const std::string& address) {
-            std::string out = address;
-            size_t at = out.find("DATA_DATA");
-            if (at != std::string::npos) out.replace(at, 9, "LOGIN" + std::string(kvlive::PortalText(0)));
-            return out;
-        });
-        controller.SetShouldStartHook(nullptr);
-        controller.SetDidFinishHook(nullptr);
-        controller.SetBaseAddress(server.Base());
-        controller.SetWindowSize(1024, 768);
-        for (const char* path : {"/kvlive/", "/kvlive/messages/", "/kvlive/friends/", "/kvlive/games/",
-                                 "/kvlive/account/creation/", "/kvlive/friends/add-friends/", "/kvlive/info/",
-                                 "/kvlive/account/edit/"})
-            server.SetPage(path, PortalPageHtml(std::string("T") + path));
-    }
-    void TearDown() override {
-        controller.quitKVLIVE();
-        controller.SetManagerLink(nullptr);
-        controller.SetAlertPresenter(nullptr);
-        controller.SetLoginDataFiller(nullptr);
-        kvlive::PortalMainQueue().TakeAll();
-        PortalNetFixture::TearDown();
-    }
-
-    // Updates the controller until no page loads any more.
-    bool Settle() {
-        return online_test::WaitUntil(
-            [&] {
-                controller.Update();
-                for (size_t i = 0; i < controller.PageCount(); ++i)
-                    if (controller.Page(i)->IsLoading()) return false;
-                return true;
-            },
-            10000);
-    }
-    void Start(int language = 0, bool create = false, bool friends = false) {
-        controller.startKVLIVE(language, nullptr, nullptr, "token", 3, create, friends);
-        ASSERT_TRUE(Settle());
-    }
-    // Opens base + path as a new page on the stack.
-    void Open(const std::string& path, const std::string& title) {
-        server.SetPage(path, PortalPageHtml(title));
-        KVLiveViewController::SetPendingAddress(server.Base() + path);
-        controller.gotoUrlAddress(false);
-        ASSERT_TRUE(Settle());
-    }
-    std::vector<std::string> Paths() {
-        std::vector<std::string> out;
-        for (const std::string& t : server.Targets()) out.push_back(t.substr(0, t.find('?')));
-        return out;
-    }
-    bool TabLooksActive(int tab) {
-        for (int t = 0; t < 4; ++t) {
-            bool active = t == tab;
-            if (controller.Element(static_cast<kvlive::PortalElement>(kvlive::kElUnselected0 + t)).hidden != active)
-                return false;
-            uint32_t color = controller.Element(static_cast<kvlive::PortalElement>(kvlive::kElTabLabel0 + t)).textColor;
-            if ((color == 0xFFFFFFFF) != active) return false;
-        }
-        return controller.CurrentTab() == tab;
-    }
-
-    PortalWebServer server;
-    RecordingManager manager;
-    std::vector<Alert> alerts;
-    KVLiveViewController& controller = KVLiveViewController::sharedSingleton();
-};
+class ControllerTest : public portal_test::ControllerFixture {};
 
 TEST_F(ControllerTest, NoFlagOpensTheHomeAddressWithTheLoginDataAndHomeActive) {
     Start();
@@ -466,13 +356,19 @@ TEST_F(ControllerTest, TheTickerIsEndedByANewPageAndBackOnlyDismissesIt) {
     Open("/a", "A");
     bool showing = true;
     int ended = 0, dismissed = 0;
-    controller.SetTickerHooks({[&] { return showing; }, [&] { ++ended; }, [&] { ++dismissed; }});
+    // Ending the message stops the ticker showing it, as the ticker does.
+    controller.SetTickerHooks({[&] { return showing; },
+                               [&] {
+                                   ++ended;
+                                   showing = false;
+                               },
+                               [&] { ++dismissed; }});
     controller.goBack();
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(controller.PageCount(), 2u);
     Open("/b", "B");
     EXPECT_EQ(ended, 1);
-    showing = false;
+    EXPECT_FALSE(showing);
     controller.goBack();
     EXPECT_EQ(controller.PageCount(), 2u);
     controller.SetTickerHooks({});
@@ -491,13 +387,17 @@ TEST_F(ControllerTest, ATappedLinkOpensANewPageOnTheStack) {
     EXPECT_EQ(controller.PageCount(), 1u);
 }
 
-TEST_F(ControllerTest, APageOffThePortalHostIsNotLoaded) {
+TEST_F(ControllerTest, APageOffThePortalHostLoadsButItsPageVariablesAreNotRead) {
     Start();
     size_t before = server.Targets().size();
-    KVLiveViewController::SetPendingAddress("https://localhost:" + std::to_string(server.Port()) + "/kvlive/");
+    server.SetPage("/kvlive/other/", PortalPageHtml("Other", {{"sButton", "\"login\""}, {"iInboxMessages", "4"}}));
+    KVLiveViewController::SetPendingAddress("https://localhost:" + std::to_string(server.Port()) + "/kvlive/other/");
     controller.gotoUrlAddress(false);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(server.Targets().size(), before);
+    EXPECT_EQ(server.Targets().size(), before + 1);
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "Other");
+    EXPECT_FALSE(controller.Element(kvlive::kElClose).present);
+    EXPECT_EQ(controller.Element(kvlive::kElInboxBadge).text, "0");
 }
 
 class PortalImages : public ::testing::Test {
@@ -557,6 +457,43 @@ TEST_F(PortalImages, TheBaseAddressIsAProjectKeyOfTheConfiguration) {
         << "QZN: 7\r\nPortalURL:  https://portal.test:8443/\r\n";
     EXPECT_TRUE(c.ReadBaseAddressFromConfig());
     EXPECT_EQ(c.BaseAddress(), "https://portal.test:8443");
+    c.SetBaseAddress(saved);
+}
+
+TEST_F(PortalImages, TheLoginKeyIsAPortalSettingOfTheConfiguration) {
+    KVLiveViewController& c = KVLiveViewController::sharedSingleton();
+    std::string saved = c.BaseAddress();
+    RecordingManager manager;
+    c.SetManagerLink(&manager);
+    auto keyOf = [&](const std::string& config) -> std::string {
+        std::ofstream(root / "data" / "KVLIVE_RES_IPAD" / "oconf.bar", std::ios::binary) << config;
+        c.SetLoginKey("");
+        if (!c.ReadBaseAddressFromConfig()) return "(no base)";
+        std::string address = c.FillPortalLoginData(c.BaseAddress() + "/kvlive/?data=DATA_DATA&enc=2");
+        std::string value = address.substr(address.find("data=") + 5);
+        value = value.substr(0, value.find('&'));
+        std::string decoded;
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '%' && i + 2 < value.size()) {
+                decoded.push_back(static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                decoded.push_back(value[i]);
+            }
+        }
+        auto cipher = kvlive::DecodeBase64(decoded);
+        if (!cipher) return "(no data)";
+        for (const char* key : {kvlive::kDefaultPortalLoginKey, "Other8byte"})
+            if (auto plain = kvlive::DecryptDesEcb(key, *cipher))
+                if (std::string(plain->begin(), plain->end()).rfind("from=TEST", 0) == 0) return key;
+        return "(unknown key)";
+    };
+    EXPECT_EQ(keyOf("PortalURL: https://portal.test\n"), kvlive::kDefaultPortalLoginKey);
+    EXPECT_EQ(keyOf("PortalKey: Other8byte\nPortalURL: https://portal.test\n"), "Other8byte");
+    // A key the cipher cannot use is refused; the default stays.
+    EXPECT_EQ(keyOf("PortalKey: short\nPortalURL: https://portal.test\n"), kvlive::kDefaultPortalLoginKey);
+    c.SetLoginKey("");
+    c.SetManagerLink(nullptr);
     c.SetBaseAddress(saved);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
 
 namespace KVBaseLib {
 
@@ -91,7 +92,7 @@ std::string KVXHttpProtocol::BuildRequest(bool isPost, const std::string& host, 
         return {};
     }
     std::string out = isPost ? "POST " : "GET ";
-    out += UrlEncode(path);
+    out += pathsEncoded ? PathEncode(path) : UrlEncode(path);
     out += '?';
     for (const auto& [name, value] : parameters) {
         out += name;
@@ -156,6 +157,23 @@ std::string KVXHttpProtocol::UrlEncode(const std::string& text) {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string KVXHttpProtocol::PathEncode(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            out.append(path, i, 3);
+            i += 2;
+        } else if (std::strchr("~!$&'()*+,;=:@", path[i]) && path[i] != '\0') {
+            out += path[i];
+        } else {
+            out += UrlEncode(std::string(1, path[i]));
         }
     }
     return out;

@@ -63,11 +63,17 @@ public:
                                                 const std::string& defaultText, int32_t maxSplits);
     // Letters, digits and "_-./" as they are; every other byte as %XX (upper-case hex).
     static std::string UrlEncode(const std::string& text);
+    // A request path: the characters a path may hold ("~!$&'()*+,;=:@" besides UrlEncode's) as
+    // they are, an escape already written ('%' and two hex digits) kept, so an encoded '/' inside a
+    // segment stays one; every other byte as %XX.
+    static std::string PathEncode(const std::string& path);
 
     // Why the response was refused; empty while none.
     const std::string& GetParseError() const { return parseError; }
     bool HasParseError() const { return !parseError.empty(); }
     void SetBodyLimit(size_t bytes) { bodyLimit = bytes; }
+    // Paths given already encoded go out through PathEncode instead of UrlEncode (off by default).
+    void SetPathsEncoded(bool on) { pathsEncoded = on; }
     size_t GetBodyLimit() const { return bodyLimit; }
 
     HttpStringMap headers;
@@ -85,6 +91,7 @@ private:
 
     std::string parseError;
     size_t bodyLimit = kDefaultBodyLimit;
+    bool pathsEncoded = false;
     // Where the search for the header block's end goes on, so no byte is scanned twice.
     size_t scanFrom = 0;
     // A response completed by its length; later bytes only extend its body.
