@@ -3,6 +3,7 @@
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
 
+#include "app/AirplayManager.h"
 #include "app/BaseState.h"
 #include "app/Game.h"
 #include "app/HudLayout.h"
@@ -141,4 +142,5 @@ void GP_Options::ApplyOptions() {
             if (PlayerControl* control = car->GetPlayerControl()) control->ReloadSettings();
     profile->m_miniMapOption = flash()->GetBool(var("mini_map_option")) ? 1 : 0;
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(5);
 }

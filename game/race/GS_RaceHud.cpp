@@ -2,6 +2,7 @@
 // routing of the race's movies and the in-game menu.
 #include "race/GS_Race.h"
 
+#include "app/AirplayManager.h"
 #include "app/Game.h"
 #include "app/GamePage.h"
 #include "app/HudLayout.h"
@@ -238,6 +239,8 @@ void GS_Race::CloseInGameMenu() {
     m_menuMode = kMenuNone;
     showInGameMenuPanels(false, false);
     ResumeWithCarControl(1, true);
+    // The speed unit may have changed in the menu.
+    if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetUnits();
     if (RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr) {
         player->CapInputs(player->GetRestartInputCap());
         player->SyncInputVisuals();
@@ -246,6 +249,9 @@ void GS_Race::CloseInGameMenu() {
 
 void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     BaseState::OnFlashEvent(name, arguments);
+    // The options opened from the race show the race alone.
+    if (name && std::strcmp(name, "Option Menu") == 0)
+        if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(5);
     if (!name || std::strcmp(name, "buttonClick") != 0 || m_menuMode == kMenuNone) return;
     FlashDataBase* flash = FlashDataBase::FindInstance();
     const char* button = flash ? flash->GetString(0) : "";
