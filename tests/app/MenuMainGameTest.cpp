@@ -1620,6 +1620,60 @@ TEST_F(MenuMain, ConfirmingTheLoginOnlyFromTheMainMenuAndTheUpdateChoiceOnlyWhen
     sUpdateAccepted = false;
 }
 
+// The academy ranking button opens the current week; in the multiplayer menu with unlock-all
+// armed a tap in the top right third refreshes the challenge and shows what is held; a leaderboard
+// asked for from the main menu is shown empty until its answer.
+TEST_F(MenuMain, TheAcademyButtonTheChallengeTapAndTheLeaderboardWait) {
+    enter(11);
+    NetworkManager& network = NetworkManager::GetInstance();
+    NetAcademyComponent academy;
+    std::vector<std::string> asked;
+    academy.currentWeek = 6;
+    academy.shownWeek = 2;
+    academy.requestChallenge = [&] { asked.push_back("challenge"); };
+    academy.showChallenge = [&] { asked.push_back("show"); };
+    network.SetAcademyComponent(&academy);
+    const int savedMode = CNetSession::GetMode();
+    CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
+
+    menu->OnButton(119);
+    EXPECT_EQ(academy.shownWeek, 6);
+
+    const int w = sScreenWidth, h = sScreenHeight;
+    auto tap = [&](float fx, float fy) {
+        menu->OnTouch(0, static_cast<int>(fx * w), static_cast<int>(fy * h), 0);
+        menu->OnTouch(2, static_cast<int>(fx * w), static_cast<int>(fy * h), 0);
+    };
+    const struct {
+        int state;
+        bool armed;
+        float x, y;
+        bool refreshed;
+    } taps[] = {{11, true, .9f, .1f, true},   {11, true, .5f, .1f, false}, {11, true, .9f, .5f, false},
+                {11, false, .9f, .1f, false}, {5, true, .9f, .1f, false}};
+    for (const auto& t : taps) {
+        SCOPED_TRACE(testing::Message() << "state " << t.state << " at " << t.x << "," << t.y);
+        enter(t.state);
+        menu->m_unlockAllArmed = t.armed;
+        asked.clear();
+        tap(t.x, t.y);
+        EXPECT_EQ(asked, t.refreshed ? (std::vector<std::string>{"challenge", "show"}) : std::vector<std::string>{});
+    }
+    menu->m_unlockAllArmed = false;
+
+    enter(11);
+    takeTraces();
+    network.m_bLeaderboardWait = true;
+    frame();
+    EXPECT_FALSE(network.m_bLeaderboardWait);
+    size_t cleared = 0;
+    for (const std::string& line : takeTraces()) cleared += line == "_root.addLeaderboardEntry(, , , false, , )";
+    EXPECT_EQ(cleared, 10u);
+
+    network.SetAcademyComponent(nullptr);
+    CNetSession::SetMode(savedMode);
+}
+
 TEST_F(MenuMain, TheMultiplayerQuestionsFollowTheSessionAndTheManager) {
     enter(11);
     NetworkManager& network = NetworkManager::GetInstance();
