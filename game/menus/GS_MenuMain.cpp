@@ -739,6 +739,7 @@ void GS_MenuMain::HandleOnlinePlayRequest() {
         return;
     }
     NetworkManager& n = network();
+    n.m_bInLobby = false;
     n.InitConnection(NET_SESSION_MODE_ONLINE);
     // The session's start resets the host flag: the wish is applied after it.
     n.m_bRaceMaster = game->m_bOnlineHostWanted;

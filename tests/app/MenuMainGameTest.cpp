@@ -1189,11 +1189,14 @@ TEST_F(MenuNetwork, AnOnlinePlayRequestIsHandledOnce) {
         m_game->m_bOnlineAlertShown = false;
         m_game->m_bOnlineHostWanted = c.hostWanted;
         net().m_bRaceMaster = !c.hostWanted;
+        net().m_bInLobby = true;
         m_log.clear();
         EXPECT_EQ(requested([&] { m_game->Update(1); }), c.wanted);
         EXPECT_EQ(m_game->m_bOnlinePlayHandled, c.handled);
         EXPECT_EQ(alerted(), c.alert);
         if (c.handled) EXPECT_EQ(net().m_bRaceMaster, c.hostWanted);
+        // Starting online play leaves any lobby; without a network nothing changes.
+        EXPECT_EQ(net().m_bInLobby, !c.handled);
         stack().Update();
         // The next frames neither ask again nor alert again.
         m_log.clear();
