@@ -25,6 +25,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,12 +248,20 @@ void SocialPortalTouch(int phase, float x, float y) {
         gui->postEventFromUser(ev);
         return;
     }
-    if (phase != 2 || !portal.isInKVLive()) return;
+    if (!portal.isInKVLive()) return;
     const core::position2di at(static_cast<int>(x), static_cast<int>(y));
     auto hit = [&](PortalElement e) {
         const kvlive::PortalScreenElement& el = portal.Element(e);
         return el.visible() && el.enabled && Rect(portal.Frame(e)).isPointInside(at);
     };
+    // The badges cover their tabs: a touch beginning on one fires the tab, its end goes to the
+    // Inbox button, which starts nothing for a touch that did not begin on it.
+    for (PortalElement e : {kvlive::kElInboxBadge, kvlive::kElFriendsBadge, kvlive::kElGamesBadge}) {
+        if (!hit(e)) continue;
+        if (phase == 0) portal.Badge(e).touchesBegan(portal);
+        return;
+    }
+    if (phase != 2) return;
     for (int t = 0; t < 4; ++t)
         if (hit(static_cast<PortalElement>(kvlive::kElTab0 + t))) return portal.footerActionMethod(t);
     if (hit(kvlive::kElBack)) return portal.goBack();
@@ -340,6 +349,24 @@ void DrawPortalScreen(KVLiveViewController& portal, video::IVideoDriver* driver,
         }
         PortalElement label = static_cast<PortalElement>(kvlive::kElTabLabel0 + t);
         DrawText(gui, portal.Element(label).text, Rect(frame(label)), portal.Element(label).textColor, true);
+    }
+    // the badges over their tabs, each in its own 62 x 56 points scaled to the tab
+    for (PortalElement e : {kvlive::kElInboxBadge, kvlive::kElFriendsBadge, kvlive::kElGamesBadge}) {
+        if (!shown(e)) continue;
+        kvlive::BadgeNumber& badge = portal.Badge(e);
+        const kvlive::BadgePicture& p = badge.DisplayIfNeeded([&](const std::string& name) -> std::optional<std::pair<int, int>> {
+            video::ITexture* t = Texture(driver, name);
+            if (!t) return std::nullopt;
+            return std::make_pair(static_cast<int>(t->getWidth()), static_cast<int>(t->getHeight()));
+        });
+        if (p.empty) continue;
+        const PageFrame on = frame(e);
+        const kvlive::PageFrame& own = badge.Frame();
+        auto sx = [&](int v) { return on.x + v * on.width / (own.width > 0 ? own.width : 1); };
+        auto sy = [&](int v) { return on.y + v * on.height / (own.height > 0 ? own.height : 1); };
+        DrawImage(driver, p.image, core::recti(sx(p.x), sy(p.y), sx(p.x + p.width), sy(p.y + p.height)), 0);
+        DrawText(gui, p.text, core::recti(sx(p.x), sy(p.y + p.textY), sx(p.x + p.width), sy(p.y + p.textY + p.height)),
+                 0xFFFFFFFF, true);
     }
     if (shown(kvlive::kElSpinner)) DrawImage(driver, "loading_but.png", Rect(frame(kvlive::kElSpinner)), 0xFFFFFFFF);
 }

@@ -29,10 +29,11 @@ struct GameRun {
 };
 
 // Runs the game with the sample content, its own documents folder and a 480 x 320 screen.
-GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args) {
+GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args,
+                const std::string& screen = "480x320") {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file("docs"),
-                                      "--screensize", "480x320"};
+                                      "--screensize", screen};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -141,6 +142,41 @@ TEST(PortalGame, AScriptOpensThePortalTapsFriendsALinkAndBack) {
     };
     EXPECT_TRUE(backMark("frame01100.png"));
     EXPECT_FALSE(backMark("frame01350.png"));
+}
+
+TEST(PortalGame, TheTabBadgesShowThePageCountsAndATouchOnOneOpensItsTab) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {{"iInboxMessages", "5"}, {"iFriendsMessages", "12"}}));
+    server.SetPage("/kvlive/friends/", online_test::PortalPageHtml("Friends page"));
+
+    qxtest::TempDir tmp;
+    // 1024 x 768: the tablet layout unscaled; the Friends badge covers its tab at (609..671, 709..765)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n500 touch 0 620 760\n500 touch 2 620 760\n";
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "800",
+                           "--frame-every", "100", "--frame-dir", frames},
+                          "1024x768");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> paths;
+    for (const std::string& t : server.Targets()) paths.push_back(t.substr(0, t.find('?')));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/kvlive/", "/kvlive/friends/"})) << run.out;
+
+    unsigned w = 0, h = 0;
+    std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/frame00400.png", w, h);
+    ASSERT_FALSE(px.empty()) << run.out;
+    ASSERT_EQ(w, 1024u);
+    // the red one-digit bubble at the Inbox tab's top right (x 391..415, y 709..733), left of its digit
+    EXPECT_TRUE(near(pixel(px, w, 395, 721), {210, 40, 40}, 50));
+    EXPECT_TRUE(near(pixel(px, w, 403, 712), {210, 40, 40}, 50));
+    // the blue two-digit bubble on Friends (x 639..671)
+    EXPECT_TRUE(near(pixel(px, w, 643, 721), {60, 120, 200}, 50));
+    // no bubble on Games (count 0) nor left of the Inbox bubble
+    EXPECT_FALSE(near(pixel(px, w, 903, 721), {60, 120, 200}, 50));
+    EXPECT_FALSE(near(pixel(px, w, 380, 721), {210, 40, 40}, 50));
 }
 
 TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {

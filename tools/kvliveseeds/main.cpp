@@ -8,6 +8,8 @@
 //                                    every reader (fuzz/kvlive_files.cpp)
 //   kvliveseeds signals <corpus dir> a control byte, an address and a page with the portal's
 //                                    page variables (fuzz/kvlive_signals.cpp)
+//   kvliveseeds ticker <corpus dir>  a control byte and a ticker message source
+//                                    (fuzz/kvlive_ticker.cpp)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -145,9 +147,25 @@ std::vector<std::string> Signals() {
     return out;
 }
 
+// Control byte: icons arrive (1), busy steps (2), a dismissal (4), an end (8), late steps (high bits).
+std::vector<std::string> TickerSources() {
+    const std::vector<std::string> sources = {
+        "0||Ann raced",
+        "123||https://images.test/a.png||Ann won;0||Three friends raced",
+        "1||https://images.test/a.png||A;1||http://plain.test/b.png||B;0||C;",
+        ";;1||||empty address;x;1||2||3||4||5",
+        "",
+    };
+    const char controls[] = {'\x00', '\x01', '\x07', '\x0b', '\xe3'};
+    std::vector<std::string> out;
+    for (size_t i = 0; i < sources.size(); ++i)
+        for (size_t c = 0; c < 2; ++c) out.push_back(std::string(1, controls[(i + c) % 5]) + sources[i]);
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files|signals <corpus dir>\n");
+        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files|signals|ticker <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -167,6 +185,8 @@ int main(int argc, char** argv) {
         seeds = Files();
     } else if (kind == "signals") {
         seeds = Signals();
+    } else if (kind == "ticker") {
+        seeds = TickerSources();
     } else {
         std::fprintf(stderr, "kvliveseeds: unknown kind %s\n", kind.c_str());
         return 2;

@@ -5,10 +5,12 @@
 // through kvlive::PortalMainQueue(), which Update drains.
 #pragma once
 
+#include "KVLivePortal/KVLiveBadge.h"
 #include "KVLivePortal/KVLiveCompanions.h"
 #include "KVLivePortal/KVLiveLayout.h"
 #include "KVLivePortal/KVLivePageView.h"
 #include "KVLivePortal/KVLivePost.h"
+#include "KVLivePortal/KVLiveTicker.h"
 
 #include <array>
 #include <cstdint>
@@ -238,6 +240,16 @@ public:
     size_t PostsPending() const { return posts.size() + (post && post->Busy() ? 1 : 0); }
     const std::vector<PortalPost::Result>& PostResults() const { return postResults; }
 
+    // The popup ticker: idle until prepared; Update then runs it on the portal's clock.
+    void initAndPreparePopupMessages();
+    PopupTicker& Ticker() { return popupTicker; }
+    // A touch on the portal's view (dismisses a shown ticker message).
+    void touchesBegan();
+
+    // The tab badges (Inbox red, Friends and Games blue); other elements name the Inbox badge.
+    BadgeNumber& Badge(PortalElement badge);
+    const BadgeNumber& Badge(PortalElement badge) const { return const_cast<KVLiveViewController*>(this)->Badge(badge); }
+
     // What is on the screen.
     const PortalScreenElement& Element(PortalElement e) const { return elements[e]; }
     size_t PageCount() const { return webViews.size(); }
@@ -342,6 +354,8 @@ private:
     std::vector<std::string> webPagesTitles;
     PageView* shownPage = nullptr;
     std::array<PortalScreenElement, kElementCount> elements{};
+    BadgeNumber inboxBadge, friendsBadge, gamesBadge;
+    PopupTicker popupTicker;
     bool spinnerAnimating = false;
 
     PortalTransition transition;
