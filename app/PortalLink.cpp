@@ -7,6 +7,7 @@
 #include "app/ViewInput.h"
 
 #include "KVLiveManager/KVLivePort.h"
+#include "KVLivePortal/KVLiveExtraScreens.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "KVLivePortal/KVLiveViewController.h"
 #include "menus/TextManager.h"
@@ -14,6 +15,7 @@
 
 #include "IDevice.h"
 #include "IEventReceiver.h"
+#include "gui/CGUIContextMenu.h"
 #include "gui/CGUIMessageBox.h"
 #include "gui/IGUIElement.h"
 #include "gui/IGUIEnvironment.h"
@@ -180,6 +182,153 @@ void ShowPortalAlert(const std::string& message, const std::string& button) {
     }
 }
 
+// The portal's companion screens of this game (the interaction sheet), made on first use.
+kvlive::PortalExtraScreens& ExtraScreens() {
+    static kvlive::PortalExtraScreens* screens = new kvlive::PortalExtraScreens(KVLiveViewController::sharedSingleton());
+    return *screens;
+}
+
+// Hosts the interaction sheet's menu and confirmations on the GUI and hands their answers over.
+class SheetHost : public zorvik::gui::IGUIElement {
+public:
+    SheetHost(zorvik::gui::IGUIEnvironment* env, const core::recti& r)
+        : IGUIElement(zorvik::gui::EGUIET_ELEMENT, env, env->getRootGUIElement(), -1, r) {}
+
+    bool OnEvent(const zorvik::SEvent& e) override {
+        // the sheet's events end here: the game's own receiver never sees them
+        if (e.EventType != zorvik::EET_GUI_EVENT) return false;
+        kvlive::InteractViewController& sheet = ExtraScreens().Interaction();
+        const auto type = e.GUIEvent.EventType;
+        if (type == zorvik::gui::EGE_MENU_ITEM_SELECTED && e.GUIEvent.Caller == menu) {
+            // item 0 is the title
+            const int index = static_cast<int>(menu->getSelectedItem()) - 1;
+            CloseMenu();
+            sheet.actionSheetClickedButtonAtIndex(index);
+            return true;
+        }
+        if (e.GUIEvent.Caller == box) {
+            int index = -1;
+            const bool rating = alertKind == kvlive::SheetAlert::kRating;
+            // rating: OK, Yes, No = up, down, cancel; delete: Yes, No = cancel, OK
+            if (type == zorvik::gui::EGE_MESSAGE_BOX_OK) index = 0;
+            else if (type == zorvik::gui::EGE_MESSAGE_BOX_YES) index = rating ? 1 : 0;
+            else if (type == zorvik::gui::EGE_MESSAGE_BOX_NO) index = rating ? 2 : 1;
+            else if (type == zorvik::gui::EGE_MESSAGE_BOX_CANCEL) index = rating ? 2 : 0;
+            if (index >= 0) {
+                sheet.alertViewClickedButtonAtIndex(index);
+                return false;  // the box removes itself
+            }
+        }
+        return false;
+    }
+
+    void ShowMenu(const kvlive::SheetMenu& m) {
+        CloseMenu();
+        zorvik::gui::IGUIEnvironment* env = Environment;
+        const core::recti r = getAbsolutePosition();
+        const int x = r.getWidth() / 2 - 90, y = r.getHeight() / 3;
+        menu = env->addContextMenu(core::recti(x, y, x + 180, y + 40), this, -1);
+        if (!menu) return;
+        menu->grab();
+        const std::wstring title = Wide(m.title);
+        menu->addItem(title.c_str(), -1, false);
+        for (const std::string& b : m.buttons) {
+            const std::wstring w = Wide(b);
+            menu->addItem(w.c_str(), -1, true);
+        }
+        setVisible(true);
+        env->setFocus(menu);
+    }
+
+    void ShowAlert(const kvlive::SheetAlert& a) {
+        zorvik::gui::IGUIEnvironment* env = Environment;
+        zorvik::gui::IGUISkin* skin = env->getSkin();
+        if (!skin) return;
+        using zorvik::gui::EGUI_DEFAULT_TEXT;
+        const EGUI_DEFAULT_TEXT slots[] = {zorvik::gui::EGDT_MSG_BOX_OK, zorvik::gui::EGDT_MSG_BOX_YES,
+                                           zorvik::gui::EGDT_MSG_BOX_NO};
+        std::wstring previous[3];
+        for (int i = 0; i < 3; ++i) previous[i] = skin->getDefaultText(slots[i]);
+        zorvik::u32 flags = 0;
+        std::vector<std::wstring> texts;
+        for (const std::string& b : a.buttons) texts.push_back(Wide(b));
+        if (a.kind == kvlive::SheetAlert::kRating && texts.size() == 3) {
+            for (int i = 0; i < 3; ++i) skin->setDefaultText(slots[i], texts[i].c_str());
+            flags = zorvik::gui::EMBF_OK | zorvik::gui::EMBF_YES | zorvik::gui::EMBF_NO;
+        } else if (texts.size() == 2) {
+            skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_YES, texts[0].c_str());
+            skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_NO, texts[1].c_str());
+            flags = zorvik::gui::EMBF_YES | zorvik::gui::EMBF_NO;
+        }
+        alertKind = a.kind;
+        const std::wstring text = Wide(a.message);
+        ReleaseBox();
+        box = env->addMessageBox(nullptr, text.c_str(), false, flags, this, -1);
+        if (box) box->grab();
+        for (int i = 0; i < 3; ++i) skin->setDefaultText(slots[i], previous[i].c_str());
+        setVisible(true);
+    }
+
+    // A menu gone without a choice (a tap beside it) is the sheet's Cancel.
+    void Poll() {
+        if (menu && !menu->getParent()) {
+            CloseMenu();
+            kvlive::InteractViewController& sheet = ExtraScreens().Interaction();
+            if (sheet.ViewShown() && sheet.ShownMenu()) sheet.actionSheetClickedButtonAtIndex(sheet.ShownMenu()->cancelIndex);
+        }
+        if (box && !box->getParent()) ReleaseBox();
+        if (!Showing()) setVisible(false);
+    }
+    bool Showing() const { return (menu && menu->getParent()) || (box && box->getParent()); }
+    // The menu takes the touches while it is up.
+    void FocusMenu() {
+        if (menu && menu->getParent() && !Environment->hasFocus(menu)) Environment->setFocus(menu);
+    }
+    void Close() {
+        CloseMenu();
+        if (box && box->getParent()) box->remove();
+        ReleaseBox();
+        setVisible(false);
+    }
+
+private:
+    void ReleaseBox() {
+        if (box) box->drop();
+        box = nullptr;
+    }
+    void CloseMenu() {
+        if (!menu) return;
+        zorvik::gui::CGUIContextMenu* m = menu;
+        menu = nullptr;
+        if (m->getParent()) m->remove();
+        m->drop();
+    }
+
+    zorvik::gui::CGUIContextMenu* menu = nullptr;
+    zorvik::gui::IGUIElement* box = nullptr;
+    kvlive::SheetAlert::Kind alertKind = kvlive::SheetAlert::kRating;
+};
+
+SheetHost* s_sheetHost = nullptr;
+
+SheetHost* Sheet() {
+    zorvik::IDevice* device = GetEngineDevice();
+    zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+    if (!gui) return nullptr;
+    if (!s_sheetHost) {
+        const core::recti r = gui->getRootGUIElement()->getAbsolutePosition();
+        s_sheetHost = new SheetHost(gui, core::recti(0, 0, r.getWidth(), r.getHeight()));
+        s_sheetHost->setVisible(false);
+    }
+    return s_sheetHost;
+}
+
+bool SheetShowing() {
+    if (!s_sheetHost) return false;
+    s_sheetHost->Poll();
+    return s_sheetHost->Showing();
+}
+
 }  // namespace
 
 int PortalLanguageOfGame() {
@@ -192,6 +341,15 @@ void OpenSocialPortal(int language) {
     if (portal.BaseAddress().empty() && !portal.ReadBaseAddressFromConfig())
         kvlive::PortPrint("portal: no PortalURL in oconf.bar, the portal cannot reach its pages\n");
     portal.SetAlertPresenter(ShowPortalAlert);
+    // The interaction sheet is shown on the GUI over the portal.
+    portal.SetCompanions(&ExtraScreens());
+    ExtraScreens().Interaction().SetPresenters(
+        [](const kvlive::SheetMenu& m) {
+            if (SheetHost* host = Sheet()) host->ShowMenu(m);
+        },
+        [](const kvlive::SheetAlert& a) {
+            if (SheetHost* host = Sheet()) host->ShowAlert(a);
+        });
     // An invitation sent from a page starts the invited race; the portal then quits.
     portal.SetRemoteLaunchHandler([](int kind, const std::string& user) {
         kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());
@@ -209,7 +367,10 @@ void OpenSocialPortal(int language) {
 // do not draw the GUI).
 bool IsSocialPortalOpen() { return KVLiveViewController::sharedSingleton().isInKVLive() || PortalAlertShown(); }
 
-void QuitSocialPortal() { KVLiveViewController::sharedSingleton().quitKVLIVE(nullptr); }
+void QuitSocialPortal() {
+    if (s_sheetHost) s_sheetHost->Close();
+    KVLiveViewController::sharedSingleton().quitKVLIVE(nullptr);
+}
 
 bool StepSocialPortal() {
     KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
@@ -234,18 +395,24 @@ bool StepSocialPortal() {
 
 void SocialPortalTouch(int phase, float x, float y) {
     KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
-    if (PortalAlertShown()) {
+    if (PortalAlertShown() || SheetShowing()) {
         // the alert's button takes the touch as a mouse click
         zorvik::IDevice* device = GetEngineDevice();
         zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
-        if (!gui || phase == 1) return;
+        if (!gui) return;
         zorvik::SEvent ev{};
         ev.EventType = zorvik::EET_MOUSE_INPUT_EVENT;
         ev.MouseInput.X = static_cast<int>(x);
         ev.MouseInput.Y = static_cast<int>(y);
         ev.MouseInput.Wheel = 0.f;
+        if (s_sheetHost) s_sheetHost->FocusMenu();
+        // the finger's place first (a menu highlights the item under it)
+        ev.MouseInput.Event = zorvik::EMIE_MOUSE_MOVED;
+        gui->postEventFromUser(ev);
+        if (phase == 1) return;
         ev.MouseInput.Event = phase == 0 ? zorvik::EMIE_LMOUSE_PRESSED_DOWN : zorvik::EMIE_LMOUSE_LEFT_UP;
         gui->postEventFromUser(ev);
+        SheetShowing();
         return;
     }
     if (!portal.isInKVLive()) return;

@@ -194,6 +194,7 @@ TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {
     const std::string script = tmp.file("portal.txt");
     std::ofstream(script) << "1 portal\n"
                              "400 touch 0 463 9\n400 touch 2 463 9\n"
+                             "500 touch 0 20 200\n500 touch 2 20 200\n"  // beside the sheet's menu: cancelled
                              "600 touch 0 240 50\n600 touch 2 240 50\n";
     GameRun run = runGame(tmp, authority.CaFile(),
                           {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "900"});
@@ -205,6 +206,49 @@ TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {
     ASSERT_NE(launched, std::string::npos) << run.out;
     // then the portal quit with its two pages
     EXPECT_NE(run.out.find("2 \n", launched), std::string::npos) << run.out;
+}
+
+TEST(PortalGame, TheInteractionSheetIsAMenuOverThePortalAndItsChoiceOpensAPage) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Friend", {{"sButton", "\"interact-friend\""},
+                                                                     {"iUserId", "\"u/42\""},
+                                                                     {"sUserName", "\"Ann Lee\""},
+                                                                     {"bIsFriend", "1"}}));
+    server.SetPage("/kvlive/games/compare/uid/u%2F42", online_test::PortalPageHtml("Compared"));
+
+    qxtest::TempDir tmp;
+    // 1024 x 768: the interaction button at (959..1020, 4..38); the menu opens at (422..545, 257..318)
+    // with the title and five buttons, "Compare Games" the fourth row (y 287..295)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n300 touch 0 990 20\n300 touch 2 990 20\n"
+                             "500 touch 0 480 291\n500 touch 2 480 291\n";
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "700",
+                           "--frame-every", "100", "--frame-dir", frames},
+                          "1024x768");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // the id goes into the page's path percent-encoded
+    EXPECT_EQ(server.Targets().size(), 2u) << run.out;
+    ASSERT_GE(server.Targets().size(), 2u) << run.out;
+    EXPECT_EQ(server.Targets()[1], "/kvlive/games/compare/uid/u%2F42");
+
+    const Rgb page{110, 148, 166};
+    auto at = [&](const char* name, int x, int y) {
+        unsigned w = 0, h = 0;
+        std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/" + name, w, h);
+        EXPECT_EQ(w, 1024u) << name;
+        return px.empty() || w != 1024u ? Rgb{-1, -1, -1} : pixel(px, w, x, y);
+    };
+    // the menu's lighter pane over the page, the page beside it
+    EXPECT_TRUE(near(at("frame00400.png", 430, 313), {147, 170, 181}, 15));
+    EXPECT_FALSE(near(at("frame00400.png", 430, 313), page, 15));
+    EXPECT_TRUE(near(at("frame00400.png", 600, 400), page, 15));
+    EXPECT_FALSE(near(at("frame00200.png", 430, 313), {147, 170, 181}, 15));
+    // gone once a button was chosen
+    EXPECT_TRUE(near(at("frame00600.png", 430, 313), page, 15));
 }
 
 } // namespace portal_game_test
