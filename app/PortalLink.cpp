@@ -1,6 +1,7 @@
 #include "app/PortalLink.h"
 
 #include "app/Draw2D.h"
+#include "app/PortalAvatar.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -18,6 +19,8 @@
 #include "gui/CGUIContextMenu.h"
 #include "gui/CGUIMessageBox.h"
 #include "gui/IGUIElement.h"
+#include "gui/IGUIFileOpenDialog.h"
+#include "IFileSystem.h"
 #include "gui/IGUIEnvironment.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUISkin.h"
@@ -188,6 +191,12 @@ kvlive::PortalExtraScreens& ExtraScreens() {
     return *screens;
 }
 
+// The avatar chooser of this game: pictures from the user's pictures folder.
+AvatarChooser& Avatar() {
+    static AvatarChooser* chooser = new AvatarChooser();
+    return *chooser;
+}
+
 // Hosts the interaction sheet's menu and confirmations on the GUI and hands their answers over.
 class SheetHost : public zorvik::gui::IGUIElement {
 public:
@@ -205,6 +214,16 @@ public:
             CloseMenu();
             sheet.actionSheetClickedButtonAtIndex(index);
             return true;
+        }
+        if (dialog && e.GUIEvent.Caller == dialog &&
+            (type == zorvik::gui::EGE_DIALOG_ACCEPTED || type == zorvik::gui::EGE_DIALOG_CANCELLED)) {
+            std::string file;
+            if (type == zorvik::gui::EGE_DIALOG_ACCEPTED && dialog->getFileName())
+                for (const wchar_t* c = dialog->getFileName(); *c; ++c) file += Utf8(*c);
+            EndDialog();
+            if (type == zorvik::gui::EGE_DIALOG_ACCEPTED && !file.empty()) Avatar().PictureChosen(file);
+            else Avatar().Cancelled();
+            return false;
         }
         if (e.GUIEvent.Caller == box) {
             int index = -1;
@@ -269,6 +288,25 @@ public:
         setVisible(true);
     }
 
+    // The photo library: a file dialog in the folder (the engine's working folder is put back
+    // when it closes).
+    bool OpenLibrary(const std::string& folder) {
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::io::IFileSystem* fs = device ? device->getFileSystem() : nullptr;
+        if (!fs || dialog) return false;
+        const char* before = fs->getWorkingDirectory();
+        savedFolder = before ? before : "";
+        if (!fs->changeWorkingDirectoryTo(folder.c_str())) return false;
+        dialog = Environment->addFileOpenDialog(nullptr, false, this, -1);
+        if (!dialog) {
+            fs->changeWorkingDirectoryTo(savedFolder.c_str());
+            return false;
+        }
+        dialog->grab();
+        setVisible(true);
+        return true;
+    }
+
     // A menu gone without a choice (a tap beside it) is the sheet's Cancel.
     void Poll() {
         if (menu && !menu->getParent()) {
@@ -277,21 +315,54 @@ public:
             if (sheet.ViewShown() && sheet.ShownMenu()) sheet.actionSheetClickedButtonAtIndex(sheet.ShownMenu()->cancelIndex);
         }
         if (box && !box->getParent()) ReleaseBox();
+        if (dialog && !dialog->getParent()) {
+            EndDialog();
+            Avatar().Cancelled();
+        }
         if (!Showing()) setVisible(false);
     }
-    bool Showing() const { return (menu && menu->getParent()) || (box && box->getParent()); }
+    bool Showing() const {
+        return (menu && menu->getParent()) || (box && box->getParent()) || (dialog && dialog->getParent());
+    }
     // The menu takes the touches while it is up.
     void FocusMenu() {
         if (menu && menu->getParent() && !Environment->hasFocus(menu)) Environment->setFocus(menu);
     }
     void Close() {
         CloseMenu();
+        if (dialog) {
+            EndDialog();
+            Avatar().Cancelled();
+        }
         if (box && box->getParent()) box->remove();
         ReleaseBox();
         setVisible(false);
     }
 
 private:
+    static std::string Utf8(wchar_t w) {
+        std::string out;
+        const uint32_t c = static_cast<uint32_t>(w);
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        else
+            out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        return out;
+    }
+    void EndDialog() {
+        if (!dialog) return;
+        zorvik::gui::IGUIFileOpenDialog* d = dialog;
+        dialog = nullptr;
+        if (d->getParent()) d->remove();
+        d->drop();
+        zorvik::IDevice* device = GetEngineDevice();
+        if (zorvik::io::IFileSystem* fs = device ? device->getFileSystem() : nullptr)
+            fs->changeWorkingDirectoryTo(savedFolder.c_str());
+    }
     void ReleaseBox() {
         if (box) box->drop();
         box = nullptr;
@@ -306,6 +377,8 @@ private:
 
     zorvik::gui::CGUIContextMenu* menu = nullptr;
     zorvik::gui::IGUIElement* box = nullptr;
+    zorvik::gui::IGUIFileOpenDialog* dialog = nullptr;
+    std::string savedFolder;
     kvlive::SheetAlert::Kind alertKind = kvlive::SheetAlert::kRating;
 };
 
@@ -350,6 +423,11 @@ void OpenSocialPortal(int language) {
         [](const kvlive::SheetAlert& a) {
             if (SheetHost* host = Sheet()) host->ShowAlert(a);
         });
+    Avatar().SetLibraryOpener([](const std::string& folder) {
+        SheetHost* host = Sheet();
+        return host && host->OpenLibrary(folder);
+    });
+    ExtraScreens().SetAvatarChooser([](bool makePhoto) { return Avatar().startPhotoLibraryPiker(makePhoto); });
     // An invitation sent from a page starts the invited race; the portal then quits.
     portal.SetRemoteLaunchHandler([](int kind, const std::string& user) {
         kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());

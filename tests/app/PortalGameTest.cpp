@@ -7,6 +7,10 @@
 #include "online_support/TestCertificateAuthority.h"
 #include "support/TestSupport.h"
 
+#include "CMemoryWriteFile.h"
+#include "video/CImage.h"
+#include "video/IImageWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -249,6 +253,59 @@ TEST(PortalGame, TheInteractionSheetIsAMenuOverThePortalAndItsChoiceOpensAPage) 
     EXPECT_FALSE(near(at("frame00200.png", 430, 313), {147, 170, 181}, 15));
     // gone once a button was chosen
     EXPECT_TRUE(near(at("frame00600.png", 430, 313), page, 15));
+}
+
+TEST(PortalGame, ThePhotoLinkOpensTheFileDialogInThePicturesFolderAndTheCameraLinkTheAlert) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Account", {},
+                                                           {{"/kvlive/account/signal-choose-photo", "Choose photo"},
+                                                            {"/kvlive/account/signal-user-camera", "Camera"}}));
+    qxtest::TempDir tmp;
+    const std::string pictures = tmp.file("pictures");
+    std::filesystem::create_directories(pictures);
+    // a 96 x 72 PNG picture
+    {
+        auto* image = new zorvik::video::CImage(zorvik::video::EPF_A8R8G8B8, zorvik::core::dimension2d<zorvik::u32>(96, 72));
+        image->fill(zorvik::video::SColor(200, 120, 40, 255));
+        zorvik::video::IImageWriter* writer = zorvik::video::createPNGWriter();
+        auto* file = new zorvik::io::CMemoryWriteFile();
+        ASSERT_TRUE(writer->writeImage(file, image));
+        qxtest::writeFileBytes(pictures + "/face.png",
+                               std::string(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize())));
+        file->drop();
+        writer->drop();
+        image->drop();
+    }
+    // 1024 x 768: the links at y 91..130 and 132..171; the dialog's list shows ".." and
+    // "face.png" (y 327..339) with OK at (607..676, 290..307)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n300 touch 0 500 110\n300 touch 2 500 110\n"
+                             "350 touch 0 400 333\n350 touch 2 400 333\n"
+                             "380 touch 0 641 298\n380 touch 2 641 298\n"
+                             "450 touch 0 500 150\n450 touch 2 500 150\n";
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "600",
+                           "--frame-every", "20", "--frame-dir", frames},
+                          "1024x768");
+    unsetenv("XDG_PICTURES_DIR");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // the dialog over the portal: its list pane lighter than the page
+    unsigned w = 0, h = 0;
+    std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/frame00340.png", w, h);
+    ASSERT_EQ(w, 1024u);
+    EXPECT_FALSE(near(pixel(px, w, 450, 450), {110, 148, 166}, 15));
+    px = qxtest::readPngRgb(frames + "/frame00280.png", w, h);
+    EXPECT_TRUE(near(pixel(px, w, 450, 450), {110, 148, 166}, 15));
+    // the chosen picture became the 64 x 64 avatar; the camera link answered with the alert
+    EXPECT_NE(run.out.find("return copy image size = 64 x 64"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("alert: ") + "Your device does not have a Camera"), std::string::npos) << run.out;
+    // the dialog is gone after OK
+    px = qxtest::readPngRgb(frames + "/frame00420.png", w, h);
+    EXPECT_TRUE(near(pixel(px, w, 450, 450), {110, 148, 166}, 15));
 }
 
 } // namespace portal_game_test

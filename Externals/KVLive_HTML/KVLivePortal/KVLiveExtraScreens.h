@@ -6,6 +6,7 @@
 #include "KVLivePortal/KVLiveCompanions.h"
 #include "KVLivePortal/KVLiveInteraction.h"
 
+#include <functional>
 #include <memory>
 
 namespace kvlive {
@@ -30,7 +31,11 @@ public:
     std::vector<SocialNetworkFriend> SocialNetworkFriends() const override { return OthersConst().SocialNetworkFriends(); }
     void ShowFriendsList(const std::vector<SocialNetworkFriend>& friends) override { Others().ShowFriendsList(friends); }
     std::vector<AddressBookPerson> AddressBookPeople() const override { return OthersConst().AddressBookPeople(); }
-    bool StartAvatarChooser(bool makePhoto) override { return Others().StartAvatarChooser(makePhoto); }
+    bool StartAvatarChooser(bool makePhoto) override {
+        return avatarChooser ? avatarChooser(makePhoto) : Others().StartAvatarChooser(makePhoto);
+    }
+    // The avatar chooser of the platform (the other screens' when none is set).
+    void SetAvatarChooser(std::function<bool(bool makePhoto)> chooser) { avatarChooser = std::move(chooser); }
 
 private:
     const PortalCompanions& OthersConst() const {
@@ -40,6 +45,7 @@ private:
     PortalCompanions* other = nullptr;
     RecordingPortalCompanions fallback;
     InteractViewController interaction;
+    std::function<bool(bool)> avatarChooser;
     bool interactionMade = false;
 };
 
