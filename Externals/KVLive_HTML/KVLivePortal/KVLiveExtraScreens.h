@@ -5,6 +5,7 @@
 
 #include "KVLivePortal/KVLiveCompanions.h"
 #include "KVLivePortal/KVLiveInteraction.h"
+#include "KVLivePortal/KVLiveSocialSession.h"
 
 #include <functional>
 #include <memory>
@@ -21,14 +22,16 @@ public:
     void SetOtherScreens(PortalCompanions* others) { other = others; }
     PortalCompanions& Others() { return other ? *other : static_cast<PortalCompanions&>(fallback); }
     InteractViewController& Interaction() { return interaction; }
+    FaceBookSessionViewController& SocialSession() { return session; }
 
     void ShowNewMessage(const NewMessageSetup& setup) override { Others().ShowNewMessage(setup); }
     void ShowMail(const MailSetup& setup) override { Others().ShowMail(setup); }
     void ShowInteraction(const InteractionSetup& setup) override;
     std::optional<std::string> InteractionUserName() const override;
-    bool ResumeSocialNetworkSession() override { return Others().ResumeSocialNetworkSession(); }
-    void StartSocialNetworkJob(const SocialNetworkJob& job) override { Others().StartSocialNetworkJob(job); }
-    std::vector<SocialNetworkFriend> SocialNetworkFriends() const override { return OthersConst().SocialNetworkFriends(); }
+    // With a social-network client the session does these; without one the other screens.
+    bool ResumeSocialNetworkSession() override;
+    void StartSocialNetworkJob(const SocialNetworkJob& job) override;
+    std::vector<SocialNetworkFriend> SocialNetworkFriends() const override;
     void ShowFriendsList(const std::vector<SocialNetworkFriend>& friends) override { Others().ShowFriendsList(friends); }
     std::vector<AddressBookPerson> AddressBookPeople() const override { return OthersConst().AddressBookPeople(); }
     bool StartAvatarChooser(bool makePhoto) override {
@@ -45,6 +48,7 @@ private:
     PortalCompanions* other = nullptr;
     RecordingPortalCompanions fallback;
     InteractViewController interaction;
+    FaceBookSessionViewController session;
     std::function<bool(bool)> avatarChooser;
     bool interactionMade = false;
 };

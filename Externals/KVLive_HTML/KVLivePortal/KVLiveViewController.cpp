@@ -303,6 +303,12 @@ void KVLiveViewController::BuildScreen() {
     image(kElSpinner, "loading_but.png");
 }
 
+void KVLiveViewController::GotoOwnPage(const std::string& address) {
+    ownHandOff = address;
+    SetPendingAddress(address);
+    gotoUrlAddress(false);
+}
+
 void KVLiveViewController::initAndPreparePopupMessages() {
     popupTicker.Attach(*this);
     popupTicker.initAndPreparePopupMessages();

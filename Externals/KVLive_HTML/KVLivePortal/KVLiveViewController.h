@@ -226,6 +226,8 @@ public:
     void sendForSaveFacebookDataFromAutoLogin(const std::string& id, const std::string& name);
     void gotoUrlForSaveFacebookData(const std::string& id, const std::string& name);
     void sendForSearchFacebookData(const std::vector<SocialNetworkFriend>& friends);
+    // A page of the controller's own (loaded as a new page, never taken as a signal).
+    void GotoOwnPage(const std::string& address);
     // The avatar upload's spinner.
     void startUploadingPhoto();
     void endUploadingPhoto();
