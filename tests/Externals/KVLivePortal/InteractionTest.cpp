@@ -264,7 +264,7 @@ TEST_F(InteractionTest, TheRecommendationMenuChoices) {
         if (r.call.empty()) EXPECT_TRUE(others.calls.empty()) << r.index;
         else EXPECT_EQ(others.calls, std::vector<std::string>{r.call});
     }
-    // the mail screen gets the template with its placeholder
+    // the mail screen gets the template with its "%@" still in it
     EXPECT_EQ(others.mails.back().url, "/kvlive/games/recommend-via-mail/id/%@");
     EXPECT_EQ(others.mails.back().gameId, "g9");
 }
