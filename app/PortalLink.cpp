@@ -1,12 +1,14 @@
 #include "app/PortalLink.h"
 
 #include "app/Draw2D.h"
+#include "app/PortalAvatar.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 
 #include "KVLiveManager/KVLivePort.h"
+#include "KVLivePortal/KVLiveExtraScreens.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "KVLivePortal/KVLiveViewController.h"
 #include "menus/TextManager.h"
@@ -14,8 +16,11 @@
 
 #include "IDevice.h"
 #include "IEventReceiver.h"
+#include "gui/CGUIContextMenu.h"
 #include "gui/CGUIMessageBox.h"
 #include "gui/IGUIElement.h"
+#include "gui/IGUIFileOpenDialog.h"
+#include "IFileSystem.h"
 #include "gui/IGUIEnvironment.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUISkin.h"
@@ -25,6 +30,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +185,223 @@ void ShowPortalAlert(const std::string& message, const std::string& button) {
     }
 }
 
+// The portal's companion screens of this game (the interaction sheet), made on first use.
+kvlive::PortalExtraScreens& ExtraScreens() {
+    static kvlive::PortalExtraScreens* screens = new kvlive::PortalExtraScreens(KVLiveViewController::sharedSingleton());
+    return *screens;
+}
+
+// The avatar chooser of this game: pictures from the user's pictures folder.
+AvatarChooser& Avatar() {
+    static AvatarChooser* chooser = new AvatarChooser();
+    return *chooser;
+}
+
+// Hosts the interaction sheet's menu and confirmations on the GUI and hands their answers over.
+class SheetHost : public zorvik::gui::IGUIElement {
+public:
+    SheetHost(zorvik::gui::IGUIEnvironment* env, const core::recti& r)
+        : IGUIElement(zorvik::gui::EGUIET_ELEMENT, env, env->getRootGUIElement(), -1, r) {}
+
+    bool OnEvent(const zorvik::SEvent& e) override {
+        // the sheet's events end here: the game's own receiver never sees them
+        if (e.EventType != zorvik::EET_GUI_EVENT) return false;
+        kvlive::InteractViewController& sheet = ExtraScreens().Interaction();
+        const auto type = e.GUIEvent.EventType;
+        if (type == zorvik::gui::EGE_MENU_ITEM_SELECTED && e.GUIEvent.Caller == menu) {
+            // item 0 is the title
+            const int index = static_cast<int>(menu->getSelectedItem()) - 1;
+            CloseMenu();
+            sheet.actionSheetClickedButtonAtIndex(index);
+            return true;
+        }
+        if (dialog && e.GUIEvent.Caller == dialog &&
+            (type == zorvik::gui::EGE_DIALOG_ACCEPTED || type == zorvik::gui::EGE_DIALOG_CANCELLED)) {
+            std::string file;
+            if (type == zorvik::gui::EGE_DIALOG_ACCEPTED && dialog->getFileName())
+                for (const wchar_t* c = dialog->getFileName(); *c; ++c) file += Utf8(*c);
+            EndDialog();
+            if (type == zorvik::gui::EGE_DIALOG_ACCEPTED && !file.empty()) Avatar().PictureChosen(file);
+            else Avatar().Cancelled();
+            return false;
+        }
+        if (e.GUIEvent.Caller == box) {
+            int index = -1;
+            const bool rating = alertKind == kvlive::SheetAlert::kRating;
+            // rating: OK, Yes, No = up, down, cancel; delete: Yes, No = cancel, OK
+            if (type == zorvik::gui::EGE_MESSAGE_BOX_OK) index = 0;
+            else if (type == zorvik::gui::EGE_MESSAGE_BOX_YES) index = rating ? 1 : 0;
+            else if (type == zorvik::gui::EGE_MESSAGE_BOX_NO) index = rating ? 2 : 1;
+            else if (type == zorvik::gui::EGE_MESSAGE_BOX_CANCEL) index = rating ? 2 : 0;
+            if (index >= 0) {
+                sheet.alertViewClickedButtonAtIndex(index);
+                return false;  // the box removes itself
+            }
+        }
+        return false;
+    }
+
+    void ShowMenu(const kvlive::SheetMenu& m) {
+        CloseMenu();
+        zorvik::gui::IGUIEnvironment* env = Environment;
+        const core::recti r = getAbsolutePosition();
+        const int x = r.getWidth() / 2 - 90, y = r.getHeight() / 3;
+        menu = env->addContextMenu(core::recti(x, y, x + 180, y + 40), this, -1);
+        if (!menu) return;
+        menu->grab();
+        const std::wstring title = Wide(m.title);
+        menu->addItem(title.c_str(), -1, false);
+        for (const std::string& b : m.buttons) {
+            const std::wstring w = Wide(b);
+            menu->addItem(w.c_str(), -1, true);
+        }
+        setVisible(true);
+        env->setFocus(menu);
+    }
+
+    void ShowAlert(const kvlive::SheetAlert& a) {
+        zorvik::gui::IGUIEnvironment* env = Environment;
+        zorvik::gui::IGUISkin* skin = env->getSkin();
+        if (!skin) return;
+        using zorvik::gui::EGUI_DEFAULT_TEXT;
+        const EGUI_DEFAULT_TEXT slots[] = {zorvik::gui::EGDT_MSG_BOX_OK, zorvik::gui::EGDT_MSG_BOX_YES,
+                                           zorvik::gui::EGDT_MSG_BOX_NO};
+        std::wstring previous[3];
+        for (int i = 0; i < 3; ++i) previous[i] = skin->getDefaultText(slots[i]);
+        zorvik::u32 flags = 0;
+        std::vector<std::wstring> texts;
+        for (const std::string& b : a.buttons) texts.push_back(Wide(b));
+        if (a.kind == kvlive::SheetAlert::kRating && texts.size() == 3) {
+            for (int i = 0; i < 3; ++i) skin->setDefaultText(slots[i], texts[i].c_str());
+            flags = zorvik::gui::EMBF_OK | zorvik::gui::EMBF_YES | zorvik::gui::EMBF_NO;
+        } else if (texts.size() == 2) {
+            skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_YES, texts[0].c_str());
+            skin->setDefaultText(zorvik::gui::EGDT_MSG_BOX_NO, texts[1].c_str());
+            flags = zorvik::gui::EMBF_YES | zorvik::gui::EMBF_NO;
+        }
+        alertKind = a.kind;
+        const std::wstring text = Wide(a.message);
+        ReleaseBox();
+        box = env->addMessageBox(nullptr, text.c_str(), false, flags, this, -1);
+        if (box) box->grab();
+        for (int i = 0; i < 3; ++i) skin->setDefaultText(slots[i], previous[i].c_str());
+        setVisible(true);
+    }
+
+    // The photo library: a file dialog in the folder (the engine's working folder is put back
+    // when it closes).
+    bool OpenLibrary(const std::string& folder) {
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::io::IFileSystem* fs = device ? device->getFileSystem() : nullptr;
+        if (!fs || dialog) return false;
+        const char* before = fs->getWorkingDirectory();
+        savedFolder = before ? before : "";
+        if (!fs->changeWorkingDirectoryTo(folder.c_str())) return false;
+        dialog = Environment->addFileOpenDialog(nullptr, false, this, -1);
+        if (!dialog) {
+            fs->changeWorkingDirectoryTo(savedFolder.c_str());
+            return false;
+        }
+        dialog->grab();
+        setVisible(true);
+        return true;
+    }
+
+    // A menu gone without a choice (a tap beside it) is the sheet's Cancel.
+    void Poll() {
+        if (menu && !menu->getParent()) {
+            CloseMenu();
+            kvlive::InteractViewController& sheet = ExtraScreens().Interaction();
+            if (sheet.ViewShown() && sheet.ShownMenu()) sheet.actionSheetClickedButtonAtIndex(sheet.ShownMenu()->cancelIndex);
+        }
+        if (box && !box->getParent()) ReleaseBox();
+        if (dialog && !dialog->getParent()) {
+            EndDialog();
+            Avatar().Cancelled();
+        }
+        if (!Showing()) setVisible(false);
+    }
+    bool Showing() const {
+        return (menu && menu->getParent()) || (box && box->getParent()) || (dialog && dialog->getParent());
+    }
+    // The menu takes the touches while it is up.
+    void FocusMenu() {
+        if (menu && menu->getParent() && !Environment->hasFocus(menu)) Environment->setFocus(menu);
+    }
+    void Close() {
+        CloseMenu();
+        if (dialog) {
+            EndDialog();
+            Avatar().Cancelled();
+        }
+        if (box && box->getParent()) box->remove();
+        ReleaseBox();
+        setVisible(false);
+    }
+
+private:
+    static std::string Utf8(wchar_t w) {
+        std::string out;
+        const uint32_t c = static_cast<uint32_t>(w);
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        else
+            out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        return out;
+    }
+    void EndDialog() {
+        if (!dialog) return;
+        zorvik::gui::IGUIFileOpenDialog* d = dialog;
+        dialog = nullptr;
+        if (d->getParent()) d->remove();
+        d->drop();
+        zorvik::IDevice* device = GetEngineDevice();
+        if (zorvik::io::IFileSystem* fs = device ? device->getFileSystem() : nullptr)
+            fs->changeWorkingDirectoryTo(savedFolder.c_str());
+    }
+    void ReleaseBox() {
+        if (box) box->drop();
+        box = nullptr;
+    }
+    void CloseMenu() {
+        if (!menu) return;
+        zorvik::gui::CGUIContextMenu* m = menu;
+        menu = nullptr;
+        if (m->getParent()) m->remove();
+        m->drop();
+    }
+
+    zorvik::gui::CGUIContextMenu* menu = nullptr;
+    zorvik::gui::IGUIElement* box = nullptr;
+    zorvik::gui::IGUIFileOpenDialog* dialog = nullptr;
+    std::string savedFolder;
+    kvlive::SheetAlert::Kind alertKind = kvlive::SheetAlert::kRating;
+};
+
+SheetHost* s_sheetHost = nullptr;
+
+SheetHost* Sheet() {
+    zorvik::IDevice* device = GetEngineDevice();
+    zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+    if (!gui) return nullptr;
+    if (!s_sheetHost) {
+        const core::recti r = gui->getRootGUIElement()->getAbsolutePosition();
+        s_sheetHost = new SheetHost(gui, core::recti(0, 0, r.getWidth(), r.getHeight()));
+        s_sheetHost->setVisible(false);
+    }
+    return s_sheetHost;
+}
+
+bool SheetShowing() {
+    if (!s_sheetHost) return false;
+    s_sheetHost->Poll();
+    return s_sheetHost->Showing();
+}
+
 }  // namespace
 
 int PortalLanguageOfGame() {
@@ -191,6 +414,20 @@ void OpenSocialPortal(int language) {
     if (portal.BaseAddress().empty() && !portal.ReadBaseAddressFromConfig())
         kvlive::PortPrint("portal: no PortalURL in oconf.bar, the portal cannot reach its pages\n");
     portal.SetAlertPresenter(ShowPortalAlert);
+    // The interaction sheet is shown on the GUI over the portal.
+    portal.SetCompanions(&ExtraScreens());
+    ExtraScreens().Interaction().SetPresenters(
+        [](const kvlive::SheetMenu& m) {
+            if (SheetHost* host = Sheet()) host->ShowMenu(m);
+        },
+        [](const kvlive::SheetAlert& a) {
+            if (SheetHost* host = Sheet()) host->ShowAlert(a);
+        });
+    Avatar().SetLibraryOpener([](const std::string& folder) {
+        SheetHost* host = Sheet();
+        return host && host->OpenLibrary(folder);
+    });
+    ExtraScreens().SetAvatarChooser([](bool makePhoto) { return Avatar().startPhotoLibraryPiker(makePhoto); });
     // An invitation sent from a page starts the invited race; the portal then quits.
     portal.SetRemoteLaunchHandler([](int kind, const std::string& user) {
         kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());
@@ -208,7 +445,10 @@ void OpenSocialPortal(int language) {
 // do not draw the GUI).
 bool IsSocialPortalOpen() { return KVLiveViewController::sharedSingleton().isInKVLive() || PortalAlertShown(); }
 
-void QuitSocialPortal() { KVLiveViewController::sharedSingleton().quitKVLIVE(nullptr); }
+void QuitSocialPortal() {
+    if (s_sheetHost) s_sheetHost->Close();
+    KVLiveViewController::sharedSingleton().quitKVLIVE(nullptr);
+}
 
 bool StepSocialPortal() {
     KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
@@ -233,26 +473,40 @@ bool StepSocialPortal() {
 
 void SocialPortalTouch(int phase, float x, float y) {
     KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
-    if (PortalAlertShown()) {
+    if (PortalAlertShown() || SheetShowing()) {
         // the alert's button takes the touch as a mouse click
         zorvik::IDevice* device = GetEngineDevice();
         zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
-        if (!gui || phase == 1) return;
+        if (!gui) return;
         zorvik::SEvent ev{};
         ev.EventType = zorvik::EET_MOUSE_INPUT_EVENT;
         ev.MouseInput.X = static_cast<int>(x);
         ev.MouseInput.Y = static_cast<int>(y);
         ev.MouseInput.Wheel = 0.f;
+        if (s_sheetHost) s_sheetHost->FocusMenu();
+        // the finger's place first (a menu highlights the item under it)
+        ev.MouseInput.Event = zorvik::EMIE_MOUSE_MOVED;
+        gui->postEventFromUser(ev);
+        if (phase == 1) return;
         ev.MouseInput.Event = phase == 0 ? zorvik::EMIE_LMOUSE_PRESSED_DOWN : zorvik::EMIE_LMOUSE_LEFT_UP;
         gui->postEventFromUser(ev);
+        SheetShowing();
         return;
     }
-    if (phase != 2 || !portal.isInKVLive()) return;
+    if (!portal.isInKVLive()) return;
     const core::position2di at(static_cast<int>(x), static_cast<int>(y));
     auto hit = [&](PortalElement e) {
         const kvlive::PortalScreenElement& el = portal.Element(e);
         return el.visible() && el.enabled && Rect(portal.Frame(e)).isPointInside(at);
     };
+    // The badges cover their tabs: a touch beginning on one fires the tab, its end goes to the
+    // Inbox button, which starts nothing for a touch that did not begin on it.
+    for (PortalElement e : {kvlive::kElInboxBadge, kvlive::kElFriendsBadge, kvlive::kElGamesBadge}) {
+        if (!hit(e)) continue;
+        if (phase == 0) portal.Badge(e).touchesBegan(portal);
+        return;
+    }
+    if (phase != 2) return;
     for (int t = 0; t < 4; ++t)
         if (hit(static_cast<PortalElement>(kvlive::kElTab0 + t))) return portal.footerActionMethod(t);
     if (hit(kvlive::kElBack)) return portal.goBack();
@@ -340,6 +594,24 @@ void DrawPortalScreen(KVLiveViewController& portal, video::IVideoDriver* driver,
         }
         PortalElement label = static_cast<PortalElement>(kvlive::kElTabLabel0 + t);
         DrawText(gui, portal.Element(label).text, Rect(frame(label)), portal.Element(label).textColor, true);
+    }
+    // the badges over their tabs, each in its own 62 x 56 points scaled to the tab
+    for (PortalElement e : {kvlive::kElInboxBadge, kvlive::kElFriendsBadge, kvlive::kElGamesBadge}) {
+        if (!shown(e)) continue;
+        kvlive::BadgeNumber& badge = portal.Badge(e);
+        const kvlive::BadgePicture& p = badge.DisplayIfNeeded([&](const std::string& name) -> std::optional<std::pair<int, int>> {
+            video::ITexture* t = Texture(driver, name);
+            if (!t) return std::nullopt;
+            return std::make_pair(static_cast<int>(t->getWidth()), static_cast<int>(t->getHeight()));
+        });
+        if (p.empty) continue;
+        const PageFrame on = frame(e);
+        const kvlive::PageFrame& own = badge.Frame();
+        auto sx = [&](int v) { return on.x + v * on.width / (own.width > 0 ? own.width : 1); };
+        auto sy = [&](int v) { return on.y + v * on.height / (own.height > 0 ? own.height : 1); };
+        DrawImage(driver, p.image, core::recti(sx(p.x), sy(p.y), sx(p.x + p.width), sy(p.y + p.height)), 0);
+        DrawText(gui, p.text, core::recti(sx(p.x), sy(p.y + p.textY), sx(p.x + p.width), sy(p.y + p.textY + p.height)),
+                 0xFFFFFFFF, true);
     }
     if (shown(kvlive::kElSpinner)) DrawImage(driver, "loading_but.png", Rect(frame(kvlive::kElSpinner)), 0xFFFFFFFF);
 }
