@@ -261,6 +261,45 @@ TEST_F(SignalsTest, ATappedLinkWithDeleteAndNoBackgroundDropsTwoPagesWithoutSlid
     EXPECT_EQ(controller.Page(0)->Url(), server.Base() + "/kvlive/?data=LOGINEN&enc=2");
 }
 
+TEST_F(SignalsTest, DeleteOneDropsThePageBelowOnlyWhenTheStackIsKept) {
+    Fresh();
+    Open("/a", "A");
+    Open("/b", "B");
+    ASSERT_EQ(controller.PageCount(), 3u);
+    server.SetPage("/kvlive/d/", PortalPageHtml("D"));
+    KVLiveViewController::SetPendingAddress(server.Base() + "/kvlive/d/?iDelete=1");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(controller.PageCount(), 3u);
+    EXPECT_EQ(controller.Page(1)->Url(), server.Base() + "/a");
+    EXPECT_EQ(controller.PageTitles(), (std::vector<std::string>{"Home", "A"}));
+    // With the stack cleared the word has nothing to drop.
+    controller.gotoUrlAddress(true);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(controller.PageCount(), 1u);
+    EXPECT_EQ(controller.Element(kvlive::kElTitle).text, "D");
+}
+
+TEST_F(SignalsTest, AFormLoadsInPlaceAndTheSameAddressTappedOpensAPage) {
+    server.SetPage("/kvlive/", PortalPageHtml("Home", {}, {{"/kvlive/friends/", "Friends"}},
+                                              "<form action=\"/kvlive/friends/\" method=\"post\">"
+                                              "<input type=\"submit\" value=\"Go\"></form>"));
+    server.SetPage("/kvlive/friends/", PortalPageHtml("Friends"));
+    Fresh();
+    ASSERT_EQ(controller.TopPage()->Document().Forms().size(), 1u);
+    ASSERT_TRUE(controller.TopPage()->SubmitForm(0));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(controller.PageCount(), 1u);
+    EXPECT_EQ(controller.TopPage()->Url(), server.Base() + "/kvlive/friends/");
+    EXPECT_EQ(server.Requests().back().method, "POST");
+    Fresh();
+    EXPECT_FALSE(controller.TopPage()->TapLink(0));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(controller.PageCount(), 2u);
+    EXPECT_EQ(controller.TopPage()->Url(), server.Base() + "/kvlive/friends/");
+    EXPECT_EQ(controller.Page(0)->Url().substr(server.Base().size(), 9), "/kvlive/?");
+}
+
 // ---- page variables ----
 
 class PageVariablesTest : public SignalsTest {
