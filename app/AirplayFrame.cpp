@@ -14,6 +14,7 @@
 #include "menus/T_SWFManager.h"
 #include "net/CNetSession.h"
 #include "net/NetworkManager.h"
+#include "net/PlayerInfo.h"
 
 #include "IDevice.h"
 #include "os.h"
@@ -70,6 +71,12 @@ bool IsLocalSessionActive() {
     return mode == NET_SESSION_MODE_LAN || mode == NET_SESSION_MODE_BLUETOOTH;
 }
 
+int32_t SharedScreenCamera() {
+    NetworkManager& network = NetworkManager::GetInstance();
+    PlayerInfo* first = network.GetPlayerCount() > 0 ? network.GetPlayer(0) : nullptr;
+    return first && first->m_carIndex >= 0 ? first->m_carIndex : 0;
+}
+
 void RunRaceFrame(int32_t dt, bool connected, const std::function<bool(int32_t)>& update) {
     Game* game = Game::GetInstance();
     if (!game) return;
@@ -84,7 +91,7 @@ void RunRaceFrame(int32_t dt, bool connected, const std::function<bool(int32_t)>
         game->m_bMultiplayerRace = true;
         const int32_t n = std::min(network.GetPlayerCount(), 4);
         game->m_nViewCount = n;
-        if (FrameScene* scene = sceneOf()) scene->SetActiveCamera(0);
+        if (FrameScene* scene = sceneOf()) scene->SetActiveCamera(SharedScreenCamera());
         sEffectsAdvance = false;
         const bool running = update(dt);
         sEffectsAdvance = true;
@@ -115,7 +122,7 @@ void RunRaceFrame(int32_t dt, bool connected, const std::function<bool(int32_t)>
         }
         game->m_bExternalScreenPass = false;
         game->BeginScreen();
-            airplay->SetLayoutMode(1);
+        airplay->SetLayoutMode(1);
         airplay->DrawBackground();
         if (top) top->UpdateHud(0);
         airplay->UpdateHud();

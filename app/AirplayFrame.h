@@ -6,6 +6,9 @@
 
 // The network game is active and its session is Wi-Fi or Bluetooth.
 bool IsLocalSessionActive();
+// The camera of session player 0 on the shared screen: the one of its race car (cameras follow
+// the race cars by index), 0 without a player or car.
+int32_t SharedScreenCamera();
 // update(dt) runs the game's update once and answers false when the game became paused in it,
 // and then nothing is drawn.
 void RunRaceFrame(int32_t dt, bool connected, const std::function<bool(int32_t)>& update);

@@ -10,10 +10,12 @@
 
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
+#include "menus/TextManager.h"
 #include "net/CNetSession.h"
 #include "net/NetworkManager.h"
 #include "net/PlayerInfo.h"
 #include "profile/Profile.h"
+#include "render/GameSceneManager.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/SceneCamera.h"
@@ -124,8 +126,11 @@ void InstallAirplayGameHooks() {
     };
     h.trackLocation = [] { return locationOfTrack(GetCurrentTrackIndex()); };
     h.trackName = [] {
-        TrackList* list = TrackList::FindInstance();
-        return std::string(list ? list->GetTrackBaseName(GetCurrentTrackIndex()).c_str() : "");
+        // The location's name from the location text table, in the current language.
+        const int32_t* texts = GetLocationTexts(locationOfTrack(GetCurrentTrackIndex()));
+        TextManager* manager = TextManager::GetInstance();
+        const char* name = texts && manager ? manager->GetText(texts[0]) : nullptr;
+        return std::string(name ? name : "");
     };
     h.lowResolution = [] {
         zorvik::video::IVideoDriver* driver = gameDriver();
@@ -133,6 +138,10 @@ void InstallAirplayGameHooks() {
         if (!target) return false;
         const auto size = target->getSize();
         return size.Width * size.Height <= 480 * 320;
+    };
+    h.colladaFactory = []() -> zorvik::collada::CColladaFactory* {
+        GameSceneManager* scenes = GetGameSceneManager();
+        return scenes ? scenes->getColladaFactory() : nullptr;
     };
     h.movieLoaded = [] {
         T_SWFManager* movies = T_SWFManager::FindInstance();
@@ -206,6 +215,16 @@ namespace {
 
 zorvik::core::quaternion quat(const float r[4]) { return zorvik::core::quaternion(r[0], r[1], r[2], r[3]); }
 
+// The car's presentation nodes: the full-detail body, the interior when it has one, rims and wheels.
+constexpr int kShowNodes[] = {RaceCar::kFullRes, RaceCar::kInterior, RaceCar::kRimFL,   RaceCar::kRimFR,
+                              RaceCar::kRimBL,   RaceCar::kRimBR,    RaceCar::kWheelFL, RaceCar::kWheelFR,
+                              RaceCar::kWheelBL, RaceCar::kWheelBR};
+
+void setPresentationNodes(RaceCar* car, bool visible) {
+    for (int n : kShowNodes)
+        if (zorvik::scene::ISceneNode* node = car->m_pNodes[n]) node->setVisible(visible);
+}
+
 } // namespace
 
 void InstallAirplaySceneHooks() {
@@ -247,19 +266,44 @@ void InstallAirplaySceneHooks() {
         if (SceneObjectManager* objects = SceneObjectManager::FindInstance())
             objects->PlayCameraAnimation(CAirplayHud::kOutroScene, "", true, false);
     };
-    d.hideCar = [](void* handle) {
+    d.hideCar = [](void* handle, bool withParts) {
         auto* car = static_cast<RaceCar*>(handle);
-        car->SetNodeVisible(false);
+        zorvik::scene::ISceneNode* node = car->GetRootNode();
+        if (!node) return;
+        node->setVisible(false);
+        if (withParts) {
+            setPresentationNodes(car, false);
+            node->setFlag(zorvik::scene::ESNF_ANIMATION_ENABLED, false);
+        }
+        node->onAnimate(1);
     };
-    d.showCar = [](void* handle, const float anchor[3], const float /*rotation*/[4]) {
+    d.showCar = [](void* handle, const float anchor[3], const float rotation[4]) {
         auto* car = static_cast<RaceCar*>(handle);
         car->SetControlMode(LogicCar::kModeAI);
+        car->m_bEmitParticles = false;
+        car->m_frontWheelSpin = car->m_rearWheelSpin = 0.f;
+        zorvik::scene::ISceneNode* node = car->GetRootNode();
+        // The anchor's rotation starts as all zero, which is no rotation: the car stands unturned.
+        const bool zero = rotation[0] == 0.f && rotation[1] == 0.f && rotation[2] == 0.f && rotation[3] == 0.f;
+        if (node) node->setRotation(zero ? zorvik::core::quaternion() : quat(rotation));
         const zorvik::core::vector3df at(anchor[0], anchor[1], anchor[2]);
         zorvik::core::vector3df angles(0.f, 0.f, 0.f);
         car->WrapAngles(angles, false);
         car->SetPosition(at);
         car->m_previousPosition = at;
+        if (node) {
+            node->setPosition(at);
+            node->updateAbsolutePosition();
+            for (int w = RaceCar::kWheelFL; w <= RaceCar::kWheelBR; ++w)
+                if (zorvik::scene::ISceneNode* wheel = car->m_pNodes[w]) wheel->updateAbsolutePosition();
+        }
         car->SetEnabled(false);
-        car->SetNodeVisible(true);
+        car->m_bSnapNode = true;
+        if (!node) return;
+        node->setVisible(true);
+        setPresentationNodes(car, true);
+        node->setFlag(zorvik::scene::ESNF_ANIMATION_ENABLED, true);
+        if (zorvik::scene::ISceneNode* rank = car->m_pNodes[RaceCar::kRank]) rank->setVisible(false);
+        node->onAnimate(1);
     };
 }

@@ -51,11 +51,26 @@ void CAirplayHud::Refresh() {
     }
 }
 
+namespace {
+
+bool hostedLocalSessionWithScreen() {
+    const int32_t mode = call(sHooks.sessionMode, 0);
+    return call(sHooks.externalAttached, false) && call(sHooks.networkActive, false) && call(sHooks.host, false) &&
+           (mode == 1 || mode == 2);
+}
+
+} // namespace
+
+void CAirplayHud::FinishLocalPlayer() {
+    if (!hostedLocalSessionWithScreen()) return;
+    m_finished[0] = true;
+    m_ranks[0] = call(sHooks.allPlayers, 0);
+}
+
 void CAirplayHud::Update() {
     const bool attached = call(sHooks.externalAttached, false);
     const bool network = call(sHooks.networkActive, false);
-    const int32_t mode = call(sHooks.sessionMode, 0);
-    if (attached && network && call(sHooks.host, false) && (mode == 1 || mode == 2)) {
+    if (hostedLocalSessionWithScreen()) {
         const int32_t players = call(sHooks.sessionPlayers, 0);
         int32_t i = 0;
         for (; i < players && i < kSlots; ++i) {
@@ -101,9 +116,9 @@ void CAirplayHud::ShowFinishedCar() {
     m_carsOnShow[k] = car;
     if (m_shownCar && m_shownCar != car) {
         if (sHooks.hideCar) {
-            sHooks.hideCar(m_shownCar);
+            sHooks.hideCar(m_shownCar, true);
             for (void* shown : m_carsOnShow)
-                if (shown && shown != car) sHooks.hideCar(shown);
+                if (shown && shown != car) sHooks.hideCar(shown, false);
         }
     }
     if (sHooks.showCar) sHooks.showCar(car, m_anchor, m_rotation);

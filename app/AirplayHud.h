@@ -29,7 +29,8 @@ struct AirplayHudHooks {
     std::function<void(int32_t scene)> hideScene;
     std::function<void(int32_t scene, const char* clip, bool loop)> playClip;
     std::function<void()> followOutro;                // the active camera follows scene 3
-    std::function<void(void* car)> hideCar;
+    // withParts: also the body, interior, rims and wheels, and the node's animation off.
+    std::function<void(void* car, bool withParts)> hideCar;
     std::function<void(void* car, const float anchor[3], const float rotation[4])> showCar;
     std::function<void(int32_t panel)> hidePanel;     // "APHUDHide" on the overview movie
 };
@@ -52,6 +53,9 @@ public:
     void Update();
     void PlaceScenes(const float anchor[3], float rx, float ry, float rz, float rw, bool playClips);
     void ShowFinishedCar();
+    // The race ended for player slot 0: in a local session (Wi-Fi, Bluetooth) hosted here with an
+    // external screen, slot 0 is finished with the rank of the count of both player lists.
+    void FinishLocalPlayer();
     void RenderViewport() {}
 
     int32_t m_rankScenes[kSlots] = {};

@@ -42,6 +42,22 @@ constexpr AirplayMinimapRow kMinimapRows[kAirplayMinimapRows] = {
     {"minimap11_monaco%s.tga", 310000.f, 0.f, 0.f},      {"minimap12_newyork%s.tga", 310000.f, 450.f, -350.f},
 };
 
+constexpr int32_t kTrackTextPack = 5 << 16;
+constexpr int32_t kLocationTexts[kAirplayMinimapRows][3] = {
+    {kTrackTextPack | 19, kTrackTextPack | 31, kTrackTextPack | 43}, // Bahamas
+    {kTrackTextPack | 18, kTrackTextPack | 30, kTrackTextPack | 42}, // New Orleans
+    {kTrackTextPack | 12, kTrackTextPack | 24, kTrackTextPack | 36}, // Alps (Innsbruck)
+    {kTrackTextPack | 15, kTrackTextPack | 27, kTrackTextPack | 39}, // Havana
+    {kTrackTextPack | 14, kTrackTextPack | 26, kTrackTextPack | 38}, // Los Angeles
+    {kTrackTextPack | 13, kTrackTextPack | 25, kTrackTextPack | 37}, // Cape Town
+    {kTrackTextPack | 16, kTrackTextPack | 28, kTrackTextPack | 40}, // Iceland
+    {kTrackTextPack | 17, kTrackTextPack | 29, kTrackTextPack | 41}, // Moscow
+    {kTrackTextPack | 21, kTrackTextPack | 33, kTrackTextPack | 45}, // Tokyo
+    {kTrackTextPack | 22, kTrackTextPack | 34, kTrackTextPack | 46}, // Shanghai
+    {kTrackTextPack | 20, kTrackTextPack | 32, kTrackTextPack | 44}, // Monaco
+    {kTrackTextPack | 23, kTrackTextPack | 35, kTrackTextPack | 47}, // New York
+};
+
 template <typename R>
 R ask(const std::function<R()>& f, R fallback) {
     return f ? f() : fallback;
@@ -77,6 +93,10 @@ void ResetAirplayHooks() { sHooks = AirplayHooks{}; }
 
 const AirplayMinimapRow* GetAirplayMinimapRow(int32_t index) {
     return index >= 0 && index < kAirplayMinimapRows ? &kMinimapRows[index] : nullptr;
+}
+
+const int32_t* GetLocationTexts(int32_t location) {
+    return location >= 1 && location <= kAirplayMinimapRows ? kLocationTexts[location - 1] : nullptr;
 }
 
 int32_t AirplayPanelNumber(int32_t slot, int32_t sessionPlayers) {
@@ -260,7 +280,8 @@ void CAirplayManager::LoadRaceResources(int32_t /*trackIndex*/) {
     if (driver && mipmaps) driver->setOption(video::EDO_TEXTURE_MIPMAPS, true);
 
     if (driver) {
-        zorvik::collada::CColladaDatabase database("Minimap.bdae");
+        zorvik::collada::CColladaDatabase database(
+            "Minimap.bdae", ask<zorvik::collada::CColladaFactory*>(sHooks.colladaFactory, nullptr));
         const boost::intrusive_ptr<video::CMaterialRenderer> renderer =
             database.isValid() ? database.constructEffect(driver, "Minimap-fx") : nullptr;
         if (renderer) {

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace zorvik::collada {
+class CColladaFactory;
+} // namespace zorvik::collada
 namespace zorvik::video {
 class CMaterial;
 class CVertexStreams;
@@ -54,6 +57,7 @@ struct AirplayHooks {
     std::function<int32_t()> trackLocation;  // location number of the loaded track (1 .. 12)
     std::function<std::string()> trackName;  // the location's display name
     std::function<bool()> lowResolution;     // render target at most 480 x 320
+    std::function<zorvik::collada::CColladaFactory*()> colladaFactory; // the game's object factory
     // The overview movie (menu id 30).
     std::function<bool()> movieLoaded;
     std::function<void(int32_t controller, int32_t value)> setUseState;
@@ -93,6 +97,9 @@ struct AirplayMinimapRow {
 };
 constexpr int kAirplayMinimapRows = 12;
 const AirplayMinimapRow* GetAirplayMinimapRow(int32_t index);
+// The location text table: per location number 1 .. 12 (the minimap table's order) the text ids of
+// its name, country and description (pack TrackSelectionMenu); null outside the table.
+const int32_t* GetLocationTexts(int32_t location);
 // Panel number of a player slot for a session player count (3: 1, 2, 5; 2: 1, 4; else slot + 1).
 int32_t AirplayPanelNumber(int32_t slot, int32_t sessionPlayers);
 

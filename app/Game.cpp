@@ -78,6 +78,7 @@ bool g_bNetworkAtStart = false;
 bool g_bOpenStoreRequest = false;
 bool g_bRemoteLaunchPending = false;
 bool g_bRemoteLaunchAlertShown = false;
+int32_t g_nTestSelection = 0;
 int32_t sEngineDriver = 1;
 
 const char* const kTextureArchives[kTextureArchiveCount] = {

@@ -73,6 +73,8 @@ extern bool g_bNetworkAtStart;
 extern bool g_bOpenStoreRequest;
 extern bool g_bRemoteLaunchPending;
 extern bool g_bRemoteLaunchAlertShown;
+// The debug test selection of the multiplayer menu's F3 to F8 keys.
+extern int32_t g_nTestSelection;
 
 // The six texture archives Init mounts, in mounting order.
 constexpr int kTextureArchiveCount = 6;
@@ -225,6 +227,8 @@ public:
     int32_t m_nLapCount = 3;
     int32_t m_nGroupALimit = 5;
     int32_t m_nGroupBLimit = 1;
+    // The multiplayer menu's requests, indexed by NetRequest.
+    enum NetRequest { kRequestLogin = 0, kRequestNextRaceLobby = 1, kRequestMultiMenu = 2, kRequestAcademyMenu = 3 };
     bool m_netFlags[4] = {false, false, false, false};
     bool m_bOrientationLock = false;
     int32_t m_nStoreTimer = 0;
@@ -251,6 +255,9 @@ public:
     bool m_bSharedView = false;
     bool m_bMotionRunning = false;
     bool m_bStartRequest = false;
+    // A race's track is loaded and its preview has started: entering the race start again shows
+    // no loading screen. Cleared by the race's reset and when the race state ends.
+    bool m_bRaceLoaded = false;
     bool m_bGiftReceived = false;
     std::vector<GiftInfo> m_gifts;
     std::string m_giftMessage;

@@ -724,6 +724,13 @@ int runLauncher(int argc, char** argv) {
     // Every applied state change is one line of the run's log.
     StateStack::ChangeListener() = [](int32_t from, int32_t to) {
         std::printf("quorvex: state %d -> %d\n", from, to);
+        // The race's end: the money its driving actions paid (every award of the race).
+        const bool raceEnd = from >= GS_Race::kStateRace && from < GS_Race::kStateResults &&
+                             (to == GS_Race::kStateOutro || to == GS_Race::kStateResults);
+        if (GS_Race* race = raceEnd ? GS_Race::FindInstance() : nullptr) {
+            const Profile* profile = GetCurrentProfile();
+            std::printf("quorvex: race total %d, money %d\n", race->m_actionTotalSum, profile ? profile->m_money : 0);
+        }
         std::fflush(stdout);
     };
     std::ofstream stateHashes;

@@ -12,10 +12,13 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
+#include "menus/MultiplayerPages.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceFlowPages.h"
 #include "menus/RaceHudPage.h"
 #include "menus/RaceResultPages.h"
+#include "menus/ShowroomPages.h"
+#include "menus/UnlocksPage.h"
 #include "race/RaceEndPages.h"
 #include "race/GS_Race.h"
 
@@ -74,6 +77,12 @@ void BuildStateTables() {
     sGamePages[29] = MakeSlotObject<GP_Paint>();
     sGamePages[25] = MakeSlotObject<GP_InfoScreen>();
     sGamePages[33] = MakeSlotObject<GP_InfoScreen>();
+    // The multiplayer menu and the multiplayer results.
+    sGamePages[21] = MakeSlotObject<GP_MultiplayerMenu>();
+    sGamePages[18] = MakeSlotObject<GP_MultiplayerResults>();
+    // The showroom's overview and close-up.
+    sGamePages[2] = MakeSlotObject<GP_Showroom>();
+    sGamePages[3] = MakeSlotObject<GP_ShowroomCar>();
     // The race chain: preview, tutorial, countdown, racing, the crash views.
     sGamePages[6] = MakeSlotObject<GP_RaceStart>();
     sGamePages[8] = MakeSlotObject<GP_RaceTutorial>();
@@ -89,6 +98,8 @@ void BuildStateTables() {
     sGamePages[17] = MakeSlotObject<GP_RaceResult>();
     sGamePages[30] = MakeSlotObject<GP_NextEvent>();
     sGamePages[31] = MakeSlotObject<GP_RaceSummary>();
+    // The unlocks screen.
+    sGamePages[19] = MakeSlotObject<GP_Unlocks>();
 }
 
 void FreeStateTables() {

@@ -100,7 +100,8 @@ bool PushFlagOf(const StateInfo& info) {
 constexpr int kRaceLoadState = 38;
 
 // The plain screen over every change into a state from 3 on, except the race's own phases; the
-// race variant over the race start unless the game asked for a start without it.
+// race variant over the race start unless the game asked for a start without it or the race is
+// loaded already.
 void ShowLoadingScreenFor(int id) {
     if (id < 3 || (id >= 40 && id <= 48)) return;
     if (id != kRaceLoadState) {
@@ -108,7 +109,7 @@ void ShowLoadingScreenFor(int id) {
         return;
     }
     Game* game = Game::GetInstance();
-    if (game && game->m_bStartRequest) return;
+    if (game && (game->m_bStartRequest || game->m_bRaceLoaded)) return;
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->FinishLoading();
     ShowLoadingScreen(true);
 }

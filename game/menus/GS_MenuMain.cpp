@@ -1,10 +1,12 @@
 #include "menus/GS_MenuMain.h"
 
 #include "menus/FlashDataBase.h"
+#include "menus/GarageManager.h"
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
+#include "menus/UnlocksPage.h"
 
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -275,8 +277,7 @@ void GS_MenuMain::CloseNotification() {
         const int32_t back = stateId();
         changeState(51);
         flash()->SetBool(unlockRequired, false);
-        // The unlocks page takes the state to return to when it lands.
-        (void)back;
+        SetUnlocksReturnState(back);
     }
 }
 
@@ -408,6 +409,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 20:
         trackMenu(20231);
+        GarageManager::ManageInstance()->Prepare();
         changeState(33);
         break;
     case 21:
@@ -811,6 +813,8 @@ void GS_MenuMain::CopyBackTextEntry() {
 }
 
 void GS_MenuMain::Update(int dtMs) {
+    // The clock held by a relaunch from the multiplayer results runs again from this frame on.
+    if (GameApp* app = GetGameApp()) app->m_bHoldClockB = false;
     // The garage loader's deletions and fences do not wait for the device's next frame.
     GarageLoader::RunMainTasks();
     Game* game = Game::GetInstance();

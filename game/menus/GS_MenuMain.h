@@ -149,6 +149,8 @@ public:
     void ClearLeaderboard();
     void ShowCareerSummary();
     void RefreshCarPanel(int32_t carIndex);
+    // The tuning movie's decal list shows the car's decal ("initDecal").
+    void RefreshDecalPanel(int32_t carIndex);
     void PushColorMenu(int32_t button);
     // Button 17 and "Multi_Comfirm_Name_Pass": deferred while the online services are not ready.
     void LoginOnline();

@@ -7,6 +7,7 @@
 #include "menus/PlayerLevel.h"
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 
 #include "app/Game.h"
 #include "net/CMatchmaker.h"
@@ -25,6 +26,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -165,19 +167,27 @@ void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
     for (int s = 0; s < 6; ++s) args.emplace_back(double(stats.maximum[s]));
     call(kHudMovie, "set_car_stats", args.data(), int32_t(args.size()));
 
-    const swfplayer::as_value decal(double(cars->GetCarParam(carIndex, kParamDecal)));
-    call(kTuningMovie, "initDecal", &decal, 1);
+    RefreshDecalPanel(carIndex);
     std::vector<swfplayer::as_value> presets;
     for (int p = 0; p < kPresetCount; ++p) presets.emplace_back(double(cars->GetCarParam(carIndex, kParamPreset + 3 * p)));
     call(kTuningMovie, "initPresetColors", presets.data(), int32_t(presets.size()));
     ShowCareerSummary();
 }
 
+void GS_MenuMain::RefreshDecalPanel(int32_t carIndex) {
+    Game* game = Game::GetInstance();
+    CarManager* cars = game ? game->GetCarManager() : nullptr;
+    if (!cars || carIndex < 0 || carIndex >= cars->GetCarCount()) return;
+    const swfplayer::as_value decal(double(cars->GetCarParam(carIndex, kParamDecal)));
+    call(kTuningMovie, "initDecal", &decal, 1);
+}
+
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex) {
     CarPanelStats out;
+    // The ratings as the fitted tuning kits raise them.
+    const KitStatPreview stats = ComputeKitStatPreview(cars, carIndex, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        // Until the tuning kits raise them, the panel shows the car's own ratings.
-        out.value[s] = cars.GetCarParam(carIndex, kParamStats + s);
+        out.value[s] = std::isfinite(stats.current[s]) ? static_cast<int32_t>(stats.current[s]) : 0;
         out.maximum[s] = cars.GetCarParam(carIndex, kParamStatMaxima + s);
         if (out.maximum[s] != -1 && out.value[s] > out.maximum[s]) out.value[s] = out.maximum[s];
     }
@@ -242,6 +252,7 @@ void GS_MenuMain::ApplyPaintDecal(int32_t decal) {
     DecalGridOf(decal, page, slot);
     cars->SetCarColorFromGrid(m_shownCarIndex, page, slot);
     if (RaceCar* car = GetShownCar()) car->SetDecal(page, slot, true);
+    RefreshDecalPanel(m_shownCarIndex);
 }
 
 void GS_MenuMain::ClearCameraMoveTarget() {

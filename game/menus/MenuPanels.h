@@ -38,7 +38,8 @@ struct CarPanelStats {
     int32_t value[6] = {};
     int32_t maximum[6] = {};
 };
-// The six statistics of the car panel (parameters 26-31) and their maxima (32-37, -1 none).
+// The six statistics of the car panel (parameters 26-31 raised by the fitted tuning kits, held
+// to their maxima) and the maxima (32-37, -1 none).
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex);
 
 namespace swfplayer {

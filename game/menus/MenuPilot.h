@@ -1,8 +1,10 @@
 // Drives the menus without a player (a headless run without an input script), the way a player
 // would: each button is pressed through its own release script in the movie, a while after its
 // screen appeared, so the frames show every screen: the first language (English), the splash
-// screen, the main menu's quick race, the quick race's start once the garage car is shown, the
-// race preview's skip button and the tutorial's pages.
+// screen, the main menu's garage button into the showroom (a tap on the first car in view, the
+// close-up's next car, back, and back to the main menu), the main menu's quick race, the quick
+// race's start once the garage car is shown, the race preview's skip button and the tutorial's
+// pages.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,15 @@ public:
     const char* Step();
 
 private:
+    // One step of the showroom visit; the press made, or null.
+    const char* ShowroomStep(int32_t state);
+
     int32_t m_state = -1;
     int32_t m_frames = 0;
+    bool m_showroomVisited = false;
+    bool m_closeUpSeen = false;
+    bool m_cycled = false;
+    int32_t m_showroomTaps = 0;
 };
 
 // Presses the named button of a loaded movie: runs its release script. False when the movie or

@@ -1,18 +1,24 @@
 #include "menus/OptionsPage.h"
 
 #include "menus/FlashDataBase.h"
+#include "menus/RaceHudPage.h"
 #include "menus/T_SWFManager.h"
 
+#include "app/AirplayManager.h"
 #include "app/BaseState.h"
 #include "app/Game.h"
 #include "app/HudLayout.h"
+#include "net/NetworkManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
+#include "race/CarManager.h"
+#include "race/DrivingModel.h"
 #include "race/LogicCar.h"
 #include "race/PlayerControl.h"
 #include "race/RaceCar.h"
 #include "sound/SoundManager.h"
 #include "track/Scene.h"
+#include "track/SceneCamera.h"
 
 #include <cmath>
 #include <cstring>
@@ -46,6 +52,32 @@ private:
 
 GameAudio sGameAudio;
 
+constexpr int kViewColumnParam = 13;
+
+class GameRaceCamera final : public OptionsRaceCamera {
+public:
+    GameRaceCamera(Game& game, RaceCar* car) : m_game(game), m_car(car) {}
+    int32_t CarViewColumn() override {
+        CarManager* cars = CarManager::FindInstance();
+        const int index = cars && m_car ? cars->GetCarIndexById(m_car->CarModel::m_carId) : -1;
+        return index >= 0 ? cars->GetCarParam(index, kViewColumnParam) : 0;
+    }
+    void ResetCamera(int32_t viewMode) override {
+        if (SceneCamera* camera = m_game.GetActiveCamera()) {
+            camera->Reset();
+            camera->SetViewMode(viewMode);
+        }
+    }
+    bool NetworkGame() override { return DrivingModel::IsNetworkGame(); }
+    void AnnounceView(int32_t view) override {
+        if (m_car) m_car->m_announcedView = view;
+    }
+
+private:
+    Game& m_game;
+    RaceCar* m_car;
+};
+
 FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
 int var(const char* name) { return FlashDataBase::FindVariable(name); }
 double number(const char* name) {
@@ -64,6 +96,14 @@ void applyGroup(OptionsAudio& audio, int32_t group, double slider) {
 }
 
 } // namespace
+
+void ApplyRaceCameraView(int32_t view, OptionsRaceCamera& race) {
+    const int32_t row = view >= 0 && view <= 2 ? view : 0;
+    int32_t column = race.CarViewColumn();
+    if (column < 0 || column > 1) column = 0;
+    race.ResetCamera(GP_RaceHud::kViewTable[row][column]);
+    if (race.NetworkGame() && !NetworkManager::GetInstance().m_bCameraAnnounceSuppressed) race.AnnounceView(row);
+}
 
 void ApplyOptionVolumes(const OptionSliders& s, Profile& profile, OptionsAudio& audio) {
     audio.SetMasterVolume(float(s.master / 100.0));
@@ -129,8 +169,11 @@ void GP_Options::ApplyOptions() {
     Game* game = Game::GetInstance();
     BaseState* state = game ? game->GetCurrentState() : nullptr;
     const bool inRace = state && std::strcmp(state->GetName(), "GS_Race") == 0;
-    if (inRace)
+    if (inRace) {
+        GameRaceCamera race(*game, game->GetScene() ? game->GetScene()->GetPlayerCar() : nullptr);
+        ApplyRaceCameraView(profile->m_cameraType, race);
         if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->ApplyUseStates(false, true);
+    }
 
     const int32_t scheme = static_cast<int32_t>(number("control_type"));
     if (scheme != profile->m_controlType) ResetHudLayout();
@@ -141,4 +184,5 @@ void GP_Options::ApplyOptions() {
             if (PlayerControl* control = car->GetPlayerControl()) control->ReloadSettings();
     profile->m_miniMapOption = flash()->GetBool(var("mini_map_option")) ? 1 : 0;
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(5);
 }

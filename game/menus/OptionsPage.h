@@ -28,6 +28,24 @@ struct OptionSliders {
 // kept in the profile.
 void ApplyOptionVolumes(const OptionSliders& sliders, Profile& profile, OptionsAudio& audio);
 
+// The race's side of a camera-view change made on the options screen.
+class OptionsRaceCamera {
+public:
+    virtual ~OptionsRaceCamera() = default;
+    // The view table's column of the player's car (its parameter 13).
+    virtual int32_t CarViewColumn() = 0;
+    // The active camera reset to its preset, then given the view mode.
+    virtual void ResetCamera(int32_t viewMode) = 0;
+    virtual bool NetworkGame() = 0;
+    // The player car's camera view as the other players are told it.
+    virtual void AnnounceView(int32_t view) = 0;
+};
+
+// The camera of a race after the camera view option changed: the view mode of the race's view
+// table (a view outside 0..2 reads row 0, a column outside 0..1 column 0); in a network game the
+// view is announced unless the network manager keeps it back.
+void ApplyRaceCameraView(int32_t view, OptionsRaceCamera& race);
+
 class GP_Options : public GamePage {
 public:
     void Activate() override;

@@ -11,6 +11,9 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "net/CMessage.h"
+#include "net/CMessageManager.h"
+#include "net/CNetworkClock.h"
 #include "net/NetworkManager.h"
 #include "profile/Profile.h"
 #include "profile/TrophyManager.h"
@@ -22,6 +25,8 @@
 #include "render/PostEffectManager.h"
 #include "sound/SoundManager.h"
 #include "track/SceneCamera.h"
+#include "scene/ICameraSceneNode.h"
+#include "track/SceneObject.h"
 #include "track/SceneObjectManager.h"
 #include "track/TrackScene.h"
 #include "track/TrafficManager.h"
@@ -129,10 +134,10 @@ public:
         RaceCar* c = car(index);
         if (SoundManager* s = sound(); s && c) s->PlaySound3D(id, c->m_position, false, 1.f);
     }
-    // The 3D sounds are placed when they start.
+    // The sound (its id) moves to the car's position.
     void FollowCarWithSound(int32_t handle, int32_t index) override {
-        (void)handle;
-        (void)index;
+        RaceCar* c = car(index);
+        if (SoundManager* s = sound(); s && c) s->SetSoundPosition(handle, c->m_position, -1);
     }
     void PlayRemark(int32_t baseId) override {
         if (SoundManager* s = sound()) s->PlayRandomVariant(baseId);
@@ -167,8 +172,9 @@ public:
     void SetOnlineNotice(bool on) override {
         if (GS_Race* r = race()) r->SetOnlineNoticeFlag(on);
     }
-    // A restart from the in-game menu goes straight to the countdown: no second load to skip.
-    void SetRaceLoaded() override {}
+    void SetRaceLoaded() override {
+        if (Game* game = Game::GetInstance()) game->m_bRaceLoaded = true;
+    }
     void SetCountdown(int32_t steps, int32_t stepMs) override {
         (void)steps;
         (void)stepMs;
@@ -322,9 +328,11 @@ public:
             rc->PlaceOnStartLine(-1, true, true);
         }
     }
+    // The start lights are the first object of their type: the clip of the trigger state.
     void PlayStartLights(int32_t mode) override {
-        (void)mode;
-        (void)kStartLightsPrototype;
+        SceneObjectManager* objects = SceneObjectManager::FindInstance();
+        SceneObject* lights = objects ? objects->GetPrototype(kStartLightsPrototype) : nullptr;
+        if (lights && lights->GetInstanceCount() > 0) lights->PlayStateClip(0, mode);
     }
     void ResetFrameRateAverage() override {
         if (Game* g = game()) {
@@ -367,10 +375,19 @@ public:
     void RaiseConnectionLost() override {
         NetworkManager::GetInstance().m_bConnectionLostPending = true;
     }
-    // The message goes out through the network game's senders when it has one.
-    void BroadcastSkipPreview() override {}
+    // "MsgSkipTrackPreview" to every peer of the session (nothing without its message layer).
+    void BroadcastSkipPreview() override {
+        if (!CMessageManager::IsActive()) return;
+        if (CMessage* skip = CMessage::CreateByName("MsgSkipTrackPreview", true))
+            CMessageManager::GetInstance()->Broadcast(skip);
+    }
+    // The network manager has no race-start step of its own: the car stream the race state
+    // registers on entering carries the race from there.
     void TellNetworkRaceStarted() override {}
-    void RequestClockSync() override {}
+    // A new synchronisation of the network clock with the host.
+    void RequestClockSync() override {
+        if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->Resync();
+    }
     bool StartCheckPasses() override { return AllPlayersReady(); }
 
     int32_t TakedownVictim() override {
@@ -448,6 +465,11 @@ public:
         m_cutPreset = camera->m_nViewMode;
         camera->Reset();
         camera->SetViewMode(5);
+        // The camera looks at the point of the script's event (the shortcut revealed).
+        if (ScriptManager* scripts = ScriptManager::FindInstance()) {
+            const float* p = scripts->m_scriptCameraPoint;
+            camera->m_lookAtPoint = zorvik::core::vector3df(p[0], p[1], p[2]);
+        }
     }
     void EndCameraCut() override {
         SceneCamera* camera = activeCamera();
@@ -458,11 +480,26 @@ public:
     void ShowPlayerCar() override {
         if (RaceCar* player = car(0)) player->SetNodeVisible(true);
     }
-    bool CameraBlendFinished() override { return true; }
+    bool CameraBlendFinished() override {
+        SceneCamera* camera = activeCamera();
+        return !camera || camera->IsBlendFinished();
+    }
+    // The race view follows the player again (the race camera mode whatever the mode asked: the
+    // chase is the only one that blends), starting from the picture the camera shows now.
     void CaptureWorkingViewAndBlend(int32_t blendMs, int32_t mode) override {
-        (void)blendMs;
         (void)mode;
+        SceneCamera* camera = activeCamera();
+        zorvik::scene::ICameraSceneNode* node = camera ? camera->m_pNode : nullptr;
+        if (!node) {
+            followPlayer();
+            return;
+        }
+        node->updateAbsolutePosition();
+        const zorvik::core::vector3df position = node->getAbsolutePosition();
+        const zorvik::core::vector3df target = node->getTarget();
+        const float fov = node->getFOV() * 57.29578f;
         followPlayer();
+        if (SceneCamera* race = activeCamera()) race->BlendFromView(position, target, fov, blendMs);
     }
 
     bool HasHudMovie() override { return hudMovie() != nullptr; }

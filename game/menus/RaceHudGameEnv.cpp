@@ -2,6 +2,8 @@
 // current profile, the HUD movie and the race's look.
 #include "menus/RaceHudPage.h"
 
+#include "app/AirplayHud.h"
+#include "app/AirplayManager.h"
 #include "app/Game.h"
 #include "app/GameAccessors.h"
 #include "app/StateStack.h"
@@ -103,8 +105,7 @@ public:
         return race && race->m_menuMode == GS_Race::kMenuHudEditor;
     }
     bool NetworkGame() override { return networkGame(); }
-    // The network layer keeps no suppression of the camera announcement.
-    bool CameraAnnounceSuppressed() override { return false; }
+    bool CameraAnnounceSuppressed() override { return NetworkManager::GetInstance().m_bCameraAnnounceSuppressed; }
     int32_t GameTime() override {
         Game* game = Game::GetInstance();
         return game ? game->GetGameTime() : 0;
@@ -201,7 +202,9 @@ public:
         if (enabled) traffic->Reset();
     }
     // The external screen's layouts come with the second screen.
-    void SetExternalLayout(int32_t layout) override { (void)layout; }
+    void SetExternalLayout(int32_t layout) override {
+        if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(layout);
+    }
     int32_t CameraView() override {
         const Profile* profile = GetCurrentProfile();
         return profile ? profile->GetCameraType() : 0;
@@ -243,7 +246,8 @@ public:
         race->m_bRaceOver = race->CheckRaceEnd(true, true);
     }
     // The external screen's race HUD comes with the second screen.
-    void RefreshExternalHud() override {}
+    // Every panel of the external screen shows its car, finished or not.
+    void RefreshExternalHud() override { CAirplayHud::Get()->m_bShowAll = true; }
 
 private:
     PlayerCarView m_car;

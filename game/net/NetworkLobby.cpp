@@ -45,6 +45,7 @@ void NetworkManager::RefreshSlots() {
 
 void NetworkManager::EnterRoomSelection() {
     if (CNetSession* session = CNetSession::FindInstance()) session->LeaveSession();
+    m_bHasNextRoom = false;
     ClearPlayers();
     RefreshSlots();
     Bridge().MenuCall("multi_initRoomSelection", {NetMenuValue::Bool(SessionMode() != NET_SESSION_MODE_ONLINE)});
@@ -322,4 +323,37 @@ void NetworkManager::KickPlayer(int32_t peerId) {
 void NetworkManager::ToggleReady() {
     m_bReady = !m_bReady;
     SendLobbyUserInfo();
+}
+
+void NetworkManager::DeleteRemotePlayers() {
+    const int32_t own = OwnPeerId();
+    for (auto it = m_players.begin(); it != m_players.end();) {
+        if ((*it)->m_ownerKey == own) {
+            ++it;
+            continue;
+        }
+        delete *it;
+        it = m_players.erase(it);
+    }
+    ClearAIPlayers();
+    m_pendingRemovals.clear();
+    // The peers still in the session come back as fresh records, each asked for its lobby data.
+    std::vector<int> peers;
+    if (CNetSession* session = CNetSession::FindInstance()) session->CollectPeerIds(peers);
+    for (int peer : peers)
+        if (peer != own) AddNetworkPlayer(peer, false);
+}
+
+void NetworkManager::ReopenRoomForNextRace() {
+    if (CNetSession* session = CNetSession::FindInstance()) session->SetLobbyOpen(true);
+}
+
+void NetworkManager::RestartOnlineMatching() {
+    if (SessionMode() != NET_SESSION_MODE_ONLINE) return;
+    m_bPlayNowPending = true;
+    SearchRooms();
+}
+
+int32_t NetworkManager::RoomCapacity() {
+    return SessionMode() == NET_SESSION_MODE_BLUETOOTH ? kBluetoothPlayers : kMaxPlayers;
 }

@@ -136,6 +136,7 @@ void NetworkManager::CloseConnection() {
     m_lastReceiveTime = 0;
     m_bRaceMaster = false;
     m_bMultiplayerRace = false;
+    m_bHasNextRoom = false;
 }
 
 void NetworkManager::RaceConnectionLoss() {

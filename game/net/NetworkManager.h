@@ -317,6 +317,26 @@ public:
     // Online: the members that sent MsgLobbyReady, and whether the owner has loaded the race.
     std::set<int32_t> m_onlineReadyPeers;
     bool m_bOnlineLoadSent = false;
+    // After a race: the room of that race is still there for another one (set when a race loads,
+    // cleared when the room is left or the connection closes).
+    bool m_bHasNextRoom = false;
+    // The player's camera view is kept from the other players (set by the multiplayer results).
+    bool m_bCameraAnnounceSuppressed = false;
+    // The lobby flags the multiplayer menu leaves for the online lobby: look for a room again, in
+    // a room's lobby.
+    bool m_bSearchAgain = false;
+    bool m_bInLobby = false;
+
+    // The players of the room the race used: the remote players and the AI players deleted, the
+    // local player kept; the peers still in the session come back as fresh records whose lobby
+    // data is asked for.
+    void DeleteRemotePlayers();
+    // The room of the last race opened for the next race (its game no longer started).
+    void ReopenRoomForNextRace();
+    // Online: the search for a room to play in starts again (the fullest room is joined).
+    void RestartOnlineMatching();
+    // The number of players a room of the current mode takes.
+    static int32_t RoomCapacity();
 
 private:
     // Starts the session of a mode after the other one was dealt with; false when the mode has

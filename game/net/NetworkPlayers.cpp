@@ -23,6 +23,8 @@ constexpr int kParamPaintPreset = 42;
 constexpr int kParamDecal = 43;
 constexpr int kParamPaintPresets = 59;
 constexpr int kPaintPresetCount = 10;
+// The colour index after the presets: the player's custom colours (parameters 89 to 91).
+constexpr int kCustomPaintIndex = kPaintPresetCount;
 
 void Broadcast(CMessage* message) {
     if (!message) return;
@@ -148,8 +150,9 @@ bool NetworkManager::GetLocalCarInfo(int32_t& carId, int32_t values[3], int32_t&
     if (carId == -1) return false;
     const int index = game.CarIndexById(carId);
     int32_t k = game.CarParam(index, kParamPaintPreset);
-    // A preset outside the catalogue's ten would read other parameters as colours.
-    if (k < 0 || k >= kPaintPresetCount) k = 0;
+    // A preset outside the catalogue's ten and the custom colours would read other parameters as
+    // colours.
+    if (k < 0 || k > kCustomPaintIndex) k = 0;
     for (int i = 0; i < 3; ++i) values[i] = game.CarParam(index, kParamPaintPresets + 3 * k + i);
     extra = game.CarParam(index, kParamDecal);
     return true;

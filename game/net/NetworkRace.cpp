@@ -240,6 +240,7 @@ void NetworkManager::OnLoadRace(MsgLoadRace& message) {
     for (const PlayerInfo* ai : m_aiPlayers)
         if (ai->m_carIndex >= 0 && ai->m_carIndex < kMaxPlayers) cars[ai->m_carIndex] = ai->m_carId;
     m_bMultiplayerRace = true;
+    m_bHasNextRoom = true;
     game.PrepareNetworkRace(m_trackId, cars);
     game.ChangeState(kStateRaceLoad);
 }

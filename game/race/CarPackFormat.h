@@ -58,6 +58,14 @@ constexpr int kKitCount = 10;
 constexpr int kDecalPageCount = 4;
 constexpr int kDecalsPerPage = 6;
 constexpr int kMaxPaintPresets = 10;
+// The colour index past the presets: the player's custom colours, which follow the presets
+// (59 + 3 x 10 = 89).
+constexpr int kCustomPaintIndex = 10;
+// The first parameter of a colour index's three colours; an index outside the presets and the
+// custom colours reads preset 0.
+constexpr int PaintColourParam(int index) {
+    return index >= 0 && index <= kCustomPaintIndex ? kParamPaintPresets + 3 * index : kParamPaintPresets;
+}
 
 // An engine sound type with no value of its own (-1) counts as this one.
 constexpr int32_t kDefaultEngineSoundType = 8;

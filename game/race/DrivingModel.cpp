@@ -1,5 +1,7 @@
 #include "race/DrivingModel.h"
 
+#include "app/ItemManagers.h"
+
 #include "net/CNetworkClock.h"
 #include "race/CollisionDrivingWorld.h"
 #include "race/CarManager.h"
@@ -97,6 +99,12 @@ bool DrivingModel::IsNetworkGame() {
 }
 void DrivingModel::SetLimiterBounce(bool on) { g_limiterBounce = on; }
 void DrivingModel::SetRaceKind(int kind) { g_raceKind = kind; }
+void DrivingModel::KitBonusPercents(const int32_t* levels, float* stats) {
+    float fractions[TuningManager::kStatCount] = {};
+    TuningManager::AddKitBonuses(fractions, levels);
+    for (int m = 0; m < TuningManager::kStatCount; ++m) stats[m] = fractions[m] * 100.f;
+}
+
 void DrivingModel::SetKitBonusSource(std::function<void(const int32_t* levels, float* stats)> source) {
     g_kitBonusSource = std::move(source);
 }
@@ -118,8 +126,14 @@ DrivingModel::DrivingModel(int carId, int controlMode, bool traffic, const int32
     } else {
         m_data = DefaultDriveData();
     }
-    if (g_kitBonusSource) g_kitBonusSource(m_kitLevels, m_bonuses.stats);
-    ApplyData();
+    if (g_kitBonusSource)
+        g_kitBonusSource(m_kitLevels, m_bonuses.stats);
+    else
+        KitBonusPercents(m_kitLevels, m_bonuses.stats);
+    // Only a car that carries the equipped sponsor takes its columns.
+    if (!traffic && m_sponsor >= 0)
+        for (int k = 0; k < 5; ++k) m_bonuses.sponsor[k] = SponsorMng::GetActiveSponsorBonus(k) * 100.f;
+    ApplyBonuses(m_bonuses);
     Reset();
 }
 
@@ -134,7 +148,10 @@ void DrivingModel::SetDriveData(const DriveData& data) {
 void DrivingModel::ApplySetup(const int32_t levels[10]) {
     for (int i = 0; i < 10; ++i) m_kitLevels[i] = std::clamp<int32_t>(levels[i], -1, 2);
     DriveBonuses bonuses = m_bonuses;
-    if (g_kitBonusSource) g_kitBonusSource(m_kitLevels, bonuses.stats);
+    if (g_kitBonusSource)
+        g_kitBonusSource(m_kitLevels, bonuses.stats);
+    else
+        KitBonusPercents(m_kitLevels, bonuses.stats);
     ApplyBonuses(bonuses);
 }
 

@@ -148,6 +148,7 @@ public:
     // The ten kit levels of a peer's set-up message, clamped to -1..2, then the bonuses again.
     void ApplySetup(const int32_t levels[10]);
     void ApplyBonuses(const DriveBonuses& bonuses);
+    const DriveBonuses& GetBonuses() const { return m_bonuses; }
 
     // km/h, negative when reversing; times the normal or boosted speed factor unless raw.
     float GetSpeed(bool raw) const;
@@ -215,8 +216,10 @@ public:
     static void SetLimiterBounce(bool on);
     // The race state's kind (1: held at the start, no crash takes effect); 2 by default.
     static void SetRaceKind(int kind);
-    // Turns ten kit levels into the six kit statistics (percent); unset: no kit bonus.
+    // Turns ten kit levels into the six kit statistics (percent); unset: the tuning kit table.
     static void SetKitBonusSource(std::function<void(const int32_t* levels, float* stats)> source);
+    // The tuning kit table's six statistics of ten kit levels, in percent.
+    static void KitBonusPercents(const int32_t* levels, float* stats);
 
     // Identity and mode.
     int32_t m_carId = 0;

@@ -151,6 +151,8 @@ void GS_Race::Exit(bool leaving) {
         if (Game* game = Game::GetInstance()) {
             game->m_bOrientationLock = false;
             game->m_bRaceFlag = false;
+            // The next race loads its track behind the loading screen again.
+            game->m_bRaceLoaded = false;
         }
         if (GetServices().motionUpdates) GetServices().motionUpdates(false);
         if (GetServices().endCarStream) GetServices().endCarStream();
@@ -238,6 +240,8 @@ void GS_Race::ResetRaceState() {
     m_bCountdownRunning = false;
     m_trophyShownMs = kTrophyAnnounceMs;
     m_bTrophyShown = false;
+    m_positionFlashMs = 0;
+    m_hudPosition = 0;
     m_raceTimeMs = 0;
     m_raceMode = 0;
     m_bSkipShown = false;
@@ -254,6 +258,7 @@ void GS_Race::ResetRaceState() {
     m_bRaceSuccess = false;
     m_starMeasure = 0;
     m_eliminations = 0;
+    if (Game* game = Game::GetInstance()) game->m_bRaceLoaded = false;
     StartRaceRecords();
 }
 

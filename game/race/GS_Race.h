@@ -142,6 +142,11 @@ public:
     void UpdateHudClipCenter(float& x, float& y);
     // The HUD movie's characters looked up again (each race page activation).
     void LookUpHudCharacters();
+    // Whether the HUD's touch controls show in a state (the race pages read them from the
+    // preview to the crash views; the end pages and the start script's race have none).
+    static bool HudControlsShownIn(int32_t stateId, bool racePages);
+    // The touch controls and the pause button shown or hidden for the state.
+    void ShowHudControls(int32_t stateId);
     // The HUD movie's characters, looked up once after each page activation loaded the movies.
     const RaceHudCharacters& Hud();
     void ActivatePage(bool keepUseStates) override;
@@ -240,6 +245,14 @@ public:
     static constexpr int32_t kTrophyAnnounceMs = 3500;
     int32_t m_trophyShownMs = kTrophyAnnounceMs;
     bool m_bTrophyShown = false;
+    // The HUD's position flashes for 3 s after the player's position changed: hidden and shown in
+    // turns of 250 ms, starting hidden, shown again at the end.
+    static constexpr int32_t kPositionFlashMs = 3000;
+    static constexpr int32_t kPositionBlinkMs = 250;
+    static bool PositionShownAt(int32_t flashLeftMs);
+    int32_t m_positionFlashMs = 0;
+    // The position the HUD last showed (0: none yet).
+    int32_t m_hudPosition = 0;
     int32_t m_obstacleHits = 0;
     bool m_bPauseRequested = false;
     // Frames of the running race (the lead award reads it).

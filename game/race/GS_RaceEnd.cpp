@@ -13,6 +13,7 @@
 #include "track/SceneObjectRaceTypes.h"
 #include "track/TrackScene.h"
 
+#include "app/AirplayHud.h"
 #include "app/Game.h"
 #include "app/RaceRules.h"
 #include "app/StateStack.h"
@@ -201,6 +202,7 @@ void GS_Race::EndRace(bool success) {
                     m_finalRank, scene->GetRaceCarCount(), scene->m_raceClock.GetTime());
     scene->m_raceClock.Stop();
     if (network) {
+        CAirplayHud::Get()->FinishLocalPlayer();
         const Services& services = GetServices();
         if (services.sendTotalTime) services.sendTotalTime(player->m_chrono.GetTime());
         m_bWaitingForOthers = true;

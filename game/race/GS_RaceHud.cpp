@@ -2,6 +2,7 @@
 // routing of the race's movies and the in-game menu.
 #include "race/GS_Race.h"
 
+#include "app/AirplayManager.h"
 #include "app/Game.h"
 #include "app/GamePage.h"
 #include "app/HudLayout.h"
@@ -101,11 +102,21 @@ void GS_Race::LookUpHudCharacters() {
     // The HUD's continue button, unless another one was set from outside (a test's).
     if (!m_pContinueButton || m_pContinueButton == previous) m_pContinueButton = m_hud.continueButton;
     m_bHudStale = false;
-    // Without the race pages nothing reads the touch controls: the HUD shows its values only.
-    if (UsesRacePages()) return;
+    ShowHudControls(currentStateId());
+}
+
+bool GS_Race::HudControlsShownIn(int32_t stateId, bool racePages) {
+    return racePages && stateId >= kStateLoad && stateId <= kStateSlowMotion;
+}
+
+void GS_Race::ShowHudControls(int32_t stateId) {
+    // The touch controls show from the preview to the crash views, and only when the race pages
+    // read them; the pause button shows while the race runs. The end pages show neither.
+    const bool controls = HudControlsShownIn(stateId, UsesRacePages());
     for (swfplayer::character* control : {m_hud.wheel, m_hud.brake, m_hud.nitro, m_hud.pedalBrake,
                                           m_hud.pedalBrakeRight, m_hud.nitro2, m_hud.pedal, m_hud.info})
-        if (control) control->set_visible(false);
+        if (control) control->set_visible(controls);
+    if (m_hud.igm) m_hud.igm->set_visible(stateId >= kStateLoad && stateId <= kStateSlowMotion);
 }
 
 const RaceHudCharacters& GS_Race::Hud() {
@@ -186,13 +197,24 @@ void GS_Race::UpdateHud(int dtMs) {
         }
     }
 
+    // A new position flashes; the first one the race shows does not.
+    if (player->m_racePosition != m_hudPosition) {
+        if (m_hudPosition != 0) m_positionFlashMs = kPositionFlashMs;
+        m_hudPosition = player->m_racePosition;
+    } else if (m_positionFlashMs > 0) {
+        m_positionFlashMs = std::max(0, m_positionFlashMs - dtMs);
+    }
+
     // The HUD movie's text fields carry the variables' names.
     T_SWFMovie* movie = loadedMovie(kHudMovieId);
     if (!movie) return;
+    char path[64];
+    std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(kHudPosition));
+    if (swfplayer::character* position = movie->FindCharacter(path))
+        position->set_visible(PositionShownAt(m_positionFlashMs));
     static const int kShown[] = {kHudTrophy, kHudCarSpeed, kHudNitroValue, kHudPosition, kHudLap, kHudPrimeText, kHudSecText,
                                  kHudThirdText, kHudTimerText, kHudLabel1, kHudLabel2, kHudTotalPlayers,
                                  kHudTotalLaps};
-    char path[64];
     char text[64];
     for (int index : kShown) {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(index));
@@ -204,6 +226,12 @@ void GS_Race::UpdateHud(int dtMs) {
             movie->SetText(path, text, false);
         }
     }
+}
+
+bool GS_Race::PositionShownAt(int32_t flashLeftMs) {
+    if (flashLeftMs <= 0) return true;
+    const int32_t elapsed = std::max(0, kPositionFlashMs - flashLeftMs);
+    return (elapsed / kPositionBlinkMs) % 2 == 1;
 }
 
 void GS_Race::OnFlashMouseEvent(const MenuEvent* event) {
@@ -238,6 +266,8 @@ void GS_Race::CloseInGameMenu() {
     m_menuMode = kMenuNone;
     showInGameMenuPanels(false, false);
     ResumeWithCarControl(1, true);
+    // The speed unit may have changed in the menu.
+    if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetUnits();
     if (RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr) {
         player->CapInputs(player->GetRestartInputCap());
         player->SyncInputVisuals();
@@ -246,6 +276,9 @@ void GS_Race::CloseInGameMenu() {
 
 void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     BaseState::OnFlashEvent(name, arguments);
+    // The options opened from the race show the race alone.
+    if (name && std::strcmp(name, "Option Menu") == 0)
+        if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(5);
     if (!name || std::strcmp(name, "buttonClick") != 0 || m_menuMode == kMenuNone) return;
     FlashDataBase* flash = FlashDataBase::FindInstance();
     const char* button = flash ? flash->GetString(0) : "";

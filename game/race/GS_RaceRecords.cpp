@@ -2,6 +2,7 @@
 // profile's race counters, the career event's stars and completion, the final trophy check, the
 // tracking event and the saved profile.
 #include "race/GS_Race.h"
+#include "menus/FlashDataBase.h"
 
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -136,6 +137,10 @@ void GS_Race::RecordRaceEnd(bool success) {
         if (m_raceStars > events->GetEventStars(eventIndex)) events->SetEventStars(eventIndex, m_raceStars);
         unlocked = events->CompleteEvent(eventIndex, success);
     }
+    // The result screen leads on to the unlocks screen.
+    if (unlocked)
+        if (FlashDataBase* flash = FlashDataBase::FindInstance())
+            flash->SetBool(FlashDataBase::FindVariable("unlock_required"), true);
 
     // The trophies' final values and their check at the end; the race keeps what it won.
     if (TrophyManager* trophies = TrophyManager::FindInstance()) {

@@ -252,9 +252,10 @@ void RaceCar::ChoosePaintColors(const PlayerInfo* netPlayer) {
         }
         if (m_carIndex == 0) {
             m_paintIndex = cars->GetCarParam(index, carfiles::kParamPaintPreset);
-            // A chosen set outside the catalogue's ten would read other parameters as colours.
-            if (m_paintIndex < 0 || m_paintIndex >= carfiles::kMaxPaintPresets) m_paintIndex = 0;
-            first = carfiles::kParamPaintPresets + 3 * m_paintIndex;
+            // A chosen set outside the catalogue's ten and the custom colours would read other
+            // parameters as colours.
+            if (m_paintIndex < 0 || m_paintIndex > carfiles::kCustomPaintIndex) m_paintIndex = 0;
+            first = carfiles::PaintColourParam(m_paintIndex);
         }
         for (int k = 0; k < 3; ++k) {
             const uint32_t rgb = static_cast<uint32_t>(cars->GetCarParam(index, first + k));

@@ -472,8 +472,8 @@ void RaceCar::EndPaint() {
 }
 
 void RaceCar::SetPaintColor(int index, bool whole) {
-    // A set outside the catalogue's ten would read other parameters as colours.
-    if (index < 0 || index >= carfiles::kMaxPaintPresets) index = 0;
+    // A set outside the catalogue's ten and the custom colours would read other parameters as colours.
+    if (index < 0 || index > carfiles::kCustomPaintIndex) index = 0;
     m_paintIndex = index;
     if (whole) BeginPaint();
     (void)GetTextureByteSize(m_pPaintTextures[0]);
@@ -481,7 +481,7 @@ void RaceCar::SetPaintColor(int index, bool whole) {
     if (CarManager* cars = CarManager::FindInstance())
         for (int k = 0; k < 3; ++k) {
             const uint32_t rgb =
-                static_cast<uint32_t>(cars->GetCarParam(CatalogueIndex(), carfiles::kParamPaintPresets + 3 * index + k));
+                static_cast<uint32_t>(cars->GetCarParam(CatalogueIndex(), carfiles::PaintColourParam(index) + k));
             colours[3 * k] = static_cast<uint8_t>(rgb >> 16);
             colours[3 * k + 1] = static_cast<uint8_t>(rgb >> 8);
             colours[3 * k + 2] = static_cast<uint8_t>(rgb);

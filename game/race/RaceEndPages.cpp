@@ -1,5 +1,7 @@
 #include "race/RaceEndPages.h"
 
+#include "app/AirplayHud.h"
+#include "app/AirplayManager.h"
 #include "app/Game.h"
 #include "app/MainLoop.h"
 #include "menus/FlashDataBase.h"
@@ -415,7 +417,13 @@ void BuildResultsScreen() {
         zorvik::os::Log::writef(2, "BuildResultsScreen: no race to show");
         return;
     }
+    if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->ReleaseRaceResources();
     player->ResetDrive();
+    // A finished car on show on the external screen: the results wait for the session's.
+    if (CAirplayHud::Get()->m_bShowing) {
+        game->ChangeState(kStateAfterNetworkResults, false, true);
+        return;
+    }
 
     // The race's figures.
     FlashDataBase* flash = FlashDataBase::ManageInstance();
@@ -537,6 +545,7 @@ void GP_RaceOutro::Activate() {
     RaceCar* car = playerCar();
     if (!car) return;
     car->SetControlMode(LogicCar::kModeAI);
+    if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->ReleaseRaceResources();
     setAllOutroFlags(true);
     resetTraffic();
     m_timerMs = 0;

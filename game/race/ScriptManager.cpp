@@ -1,5 +1,7 @@
 #include "race/ScriptManager.h"
 
+#include "app/ItemManagers.h"
+
 #include "race/CarRaceHooks.h"
 #include "race/DrivingModel.h"
 #include "race/RaceCar.h"
@@ -104,7 +106,8 @@ void ScriptManager::Award(RaceCar* car, int action, float multiplier, float amou
     // 3.
     if (services.eventMultiplier) amount *= services.eventMultiplier();
     // 4.
-    const int32_t sponsor = services.sponsorBonus ? services.sponsorBonus() : 0;
+    const int32_t sponsor =
+        services.sponsorBonus ? services.sponsorBonus() : static_cast<int32_t>(SponsorMng::GetActiveSponsorBonus(5));
     if (sponsor != 0) amount = amount * static_cast<float>(sponsor + 100) / 100.f;
     // 5.
     const char* found = row.textId == -1 ? " " : awardText(row.textId);

@@ -41,8 +41,8 @@ public:
 
     // What the awards and the reveal ask of other areas. Unset entries answer from the game's
     // own objects where they exist: the text manager, the network clock, the current game, the
-    // process-wide collision world, the current profile's money; the rest answer "none"
-    // (multiplier 1, sponsor bonus 0, the pause look off).
+    // process-wide collision world, the current profile's money, the equipped sponsor's bonus;
+    // the rest answer "none" (multiplier 1, the pause look off).
     struct Services {
         std::function<const char*(int32_t textId)> text;
         std::function<void(int32_t amount, std::string& out)> formatMoney;

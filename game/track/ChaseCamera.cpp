@@ -137,6 +137,31 @@ const CameraViewMode& SceneCamera::GetViewModeRow() const {
     return sCameraPresets[mode];
 }
 
+void SceneCamera::BlendFromView(const vector3df& position, const vector3df& target, float fovDegrees,
+                                int32_t blendMs) {
+    LogicCar* car = FollowedCar(m_nFollowedCar, m_bFollowsTraffic);
+    if (!car || blendMs <= 0) return;
+    // The chase frame turns offsets by the car's rotation; its inverse takes them back.
+    const quaternion q = car->GetWorldRotation();
+    const quaternion inverse(-q.X, -q.Y, -q.Z, q.W);
+    const vector3df offset = Rotate(inverse, position - car->m_position);
+    const vector3df look = Rotate(inverse, target - car->m_position);
+    CameraViewMode start{};
+    start.fov = fovDegrees - m_fSpeedWidening;
+    start.roll = m_fRoll;
+    start.posX = offset.X;
+    start.posY = offset.Y;
+    start.posZ = offset.Z;
+    start.targetX = look.X;
+    start.targetY = look.Y;
+    start.targetZ = look.Z;
+    m_transitionStart = start;
+    m_nTransitionDuration = blendMs;
+    m_nTransitionElapsed = 0;
+    m_bTransitionCounting = true;
+    m_bTransitionFastTarget = false;
+}
+
 void SceneCamera::UpdateChase(int32_t dt) {
     LogicCar* car = FollowedCar(m_nFollowedCar, m_bFollowsTraffic);
     if (!car || !m_pNode) return;

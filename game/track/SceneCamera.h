@@ -193,6 +193,13 @@ public:
     // The chase camera. One chase frame behind the followed car (dt in ms); nothing without the car
     // or a node.
     void UpdateChase(int32_t dt);
+    // The chase view blends over blendMs from the picture given (the camera's position, its look-at
+    // point, both in world space, and its field of view in degrees): they become the start view,
+    // relative to the followed car in its frame, with the view's flags clear. Nothing without the
+    // followed car.
+    void BlendFromView(const vector3df& position, const vector3df& target, float fovDegrees, int32_t blendMs);
+    // No view blend is running.
+    bool IsBlendFinished() const { return m_nTransitionElapsed >= m_nTransitionDuration; }
     // The springs' values, the follow kind (0 chase, 1 crash view, 2 attached) and the player car's
     // visibility for it.
     void ResetFollow(int32_t kind);

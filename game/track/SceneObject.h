@@ -66,7 +66,7 @@ struct SceneObjectServices {
     std::function<int()> raceType;
     std::function<int()> deviceModel;
     std::function<bool()> networkGameActive;
-    // The equipped sponsor's bonus of stat 6.
+    // The equipped sponsor's bonus of stat 6 (unset: the sponsor list's).
     std::function<int32_t()> sponsorBonus;
     // The local trophy manager's pickup counter grows by one (unset: the game's trophy manager).
     std::function<void()> countPickup;

@@ -8,6 +8,7 @@
 #include "track/PhysicsBody.h"
 
 #include "app/Game.h"
+#include "app/ItemManagers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +43,7 @@ void awardToRaceCar0(int action, float amount) {
 
 void awardSponsorBonus() {
     const SceneObjectServices& s = GetSceneObjectServices();
-    const int32_t bonus = s.sponsorBonus ? s.sponsorBonus() : 0;
+    const int32_t bonus = s.sponsorBonus ? s.sponsorBonus() : static_cast<int32_t>(SponsorMng::GetActiveSponsorBonus(6));
     if (bonus != 0) awardToRaceCar0(kSponsorAction, static_cast<float>(bonus));
 }
 

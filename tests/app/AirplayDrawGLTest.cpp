@@ -12,6 +12,7 @@
 
 #include "support/TestSupport.h"
 
+#include "collada/CColladaFactory.h"
 #include "video/CImage.h"
 #include "video/CMaterial.h"
 #include "video/CMaterialRenderer.h"
@@ -332,6 +333,32 @@ TEST_F(AirplayDrawGL, DeviceMinimapTurnsWithCarZeroAndCentresAheadOfIt) {
         const bool left = near(at(xl, yl), kOther), right = near(at(xr, yr), kOther);
         EXPECT_TRUE(left != right) << "car 2 on exactly one side";
     }
+}
+
+// The minimap effect is built by the game's object factory when the game gives one.
+class CountingFactory : public zorvik::collada::CColladaFactory {
+public:
+    boost::intrusive_ptr<zorvik::video::CMaterialRenderer> createEffect(const zorvik::collada::CColladaDatabase& database,
+                                                                       IVideoDriver* driver,
+                                                                       const zorvik::collada::SEffect* effect,
+                                                                       u16 lights) override {
+        ++Effects;
+        return CColladaFactory::createEffect(database, driver, effect, lights);
+    }
+    int Effects = 0;
+};
+
+TEST_F(AirplayDrawGL, TheMinimapEffectIsBuiltThroughTheGivenObjectFactory) {
+    CountingFactory factory;
+    GetAirplayHooks().colladaFactory = [&factory]() -> zorvik::collada::CColladaFactory* { return &factory; };
+    Manager->LoadRaceResources(0);
+    EXPECT_EQ(factory.Effects, 1);
+    ASSERT_TRUE(Manager->HasMinimapMaterial());
+    // Without one the engine's own factory builds it.
+    GetAirplayHooks().colladaFactory = nullptr;
+    Manager->LoadRaceResources(0);
+    EXPECT_EQ(factory.Effects, 1);
+    EXPECT_TRUE(Manager->HasMinimapMaterial());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The second screen's layout quads, the overview movie's feed over stand-in cars and a recording
 // movie, and the finish presentation over stand-in scenes.
+#include "app/AirplayFrame.h"
 #include "app/AirplayHud.h"
 #include "app/AirplayManager.h"
+#include "net/NetworkManager.h"
+#include "net/PlayerInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -435,7 +438,10 @@ protected:
             Clips.push_back(std::to_string(scene) + ":" + clip);
         };
         d.followOutro = [this] { ++Outros; };
-        d.hideCar = [this](void* car) { HiddenCars.push_back(car); };
+        d.hideCar = [this](void* car, bool withParts) {
+            HiddenCars.push_back(car);
+            HiddenWithParts.push_back(withParts);
+        };
         d.showCar = [this](void* car, const float* anchor, const float*) {
             ShownCars.push_back(car);
             EXPECT_FLOAT_EQ(anchor[1], 10002.f);
@@ -450,6 +456,7 @@ protected:
     }
     void clearRecords() {
         Shown.clear(), Hidden.clear(), Clips.clear(), HiddenCars.clear(), ShownCars.clear(), HiddenPanels.clear();
+        HiddenWithParts.clear();
         Outros = 0;
     }
     int clips(const std::string& suffix) const {
@@ -467,6 +474,7 @@ protected:
     std::vector<int32_t> Shown, Hidden, HiddenPanels;
     std::vector<std::string> Clips;
     std::vector<void*> HiddenCars, ShownCars;
+    std::vector<bool> HiddenWithParts;
     int Outros = 0;
 };
 
@@ -508,6 +516,7 @@ TEST_F(AirplayFinish, ThreePlayersHidePanelFiveAndASecondCarHidesTheFirst) {
     EXPECT_EQ(HiddenPanels, std::vector<int32_t>{5});
     ASSERT_FALSE(HiddenCars.empty());
     EXPECT_EQ(HiddenCars[0], &CarSlots[1]);
+    EXPECT_TRUE(HiddenWithParts[0]) << "the shown car loses its parts too";
     EXPECT_EQ(ShownCars, std::vector<void*>{&CarSlots[2]});
     EXPECT_EQ(Hud->m_shownCar, &CarSlots[2]);
 }
@@ -560,6 +569,67 @@ TEST_F(AirplayFinish, InactiveOutsideAHostedLocalRaceWithAnExternalScreen) {
     clearRecords();
     Hud->ShowFinishedCar();
     EXPECT_TRUE(ShownCars.empty() && Shown.empty() && Clips.empty());
+}
+
+TEST_F(AirplayFinish, TheRaceEndFinishesSlotZeroOnlyInAHostedLocalSessionWithAScreen) {
+    const struct {
+        bool attached, network, host;
+        int32_t mode;
+        bool finished;
+    } rows[] = {
+        {true, true, true, 1, true},   {true, true, true, 2, true},   {true, true, true, 3, false},
+        {false, true, true, 1, false}, {true, false, true, 2, false}, {true, true, false, 1, false},
+    };
+    Players = 3;
+    for (const auto& row : rows) {
+        AirplayHudHooks& d = GetAirplayHudHooks();
+        d.externalAttached = [&row] { return row.attached; };
+        d.networkActive = [&row] { return row.network; };
+        d.host = [&row] { return row.host; };
+        d.sessionMode = [&row] { return row.mode; };
+        d.allPlayers = [] { return 5; };
+        Hud->Refresh();
+        Hud->FinishLocalPlayer();
+        EXPECT_EQ(Hud->m_finished[0], row.finished) << row.attached << row.network << row.host << row.mode;
+        EXPECT_EQ(Hud->m_ranks[0], row.finished ? 5 : 0) << "the count of both player lists";
+        EXPECT_FALSE(Hud->m_finished[1]);
+    }
+}
+
+TEST_F(AirplayFinish, ShowAllPutsAPanelsCarOnShowBeforeItFinishes) {
+    Places = {2, 1};
+    Finished = {false, false};
+    Hud->Update();
+    clearRecords();
+    Panel = 0;
+    Hud->ShowFinishedCar();
+    EXPECT_TRUE(ShownCars.empty());
+    Hud->m_bShowAll = true;
+    Hud->ShowFinishedCar();
+    EXPECT_EQ(ShownCars, std::vector<void*>{&CarSlots[0]});
+    EXPECT_EQ(HiddenPanels, std::vector<int32_t>{1});
+    EXPECT_EQ(Shown, std::vector<int32_t>{6}) << "rank 2";
+    Hud->Refresh();
+    EXPECT_FALSE(Hud->m_bShowAll);
+}
+
+TEST(AirplaySharedScreen, PlayerZerosCameraIsTheOneOfItsCar) {
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.ClearPlayers();
+    EXPECT_EQ(SharedScreenCamera(), 0) << "no session player";
+    network.AddNetworkPlayer(7, true);
+    network.AddNetworkPlayer(8, false);
+    ASSERT_EQ(network.GetPlayerCount(), 2);
+    const struct {
+        int32_t carIndex;
+        int32_t camera;
+    } rows[] = {{-1, 0}, {0, 0}, {2, 2}, {5, 5}};
+    for (const auto& row : rows) {
+        network.GetPlayer(0)->m_carIndex = row.carIndex;
+        network.GetPlayer(1)->m_carIndex = 3;
+        EXPECT_EQ(SharedScreenCamera(), row.camera) << row.carIndex;
+    }
+    network.ClearPlayers();
 }
 
 } // namespace

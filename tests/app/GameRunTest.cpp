@@ -213,15 +213,18 @@ TEST(GameRunSeeds, OneSeedGivesTheSameStateDigestsAndAnotherSeedOthers) {
     EXPECT_NE(first, digests[2]);
 }
 
-// The run of the README: the menus, pressed through by the headless pilot (language, splash,
-// quick race, race), lead into a race that ends with its results and a saved profile.
+// The run of the README: the menus, pressed through by the headless pilot (language, splash, the
+// showroom's close-up, next car and the way back, quick race, race), lead into a race that ends
+// with its results and a saved profile.
 TEST(GameRunMenus, ThePilotPressesThroughTheMenusIntoARaceThatEndsWithItsResults) {
     qxtest::TempDir tmp;
     const std::string frames = tmp.file("frames");
     const GameRun run = finishGame(startGame(tmp, "menus", {"--menus", "--laps", "1", "--frame-dir", frames}));
     ASSERT_EQ(run.status, 0) << run.out;
     size_t at = 0;
-    for (const char* press : {"state 36, btn_lang_en", "state 4, btn_splash", "state 5, btnQuickRace", "state 35, btn_race"}) {
+    for (const char* press : {"state 36, btn_lang_en", "state 4, btn_splash", "state 5, btnGarage",
+                              "state 33, a car on its stand", "state 34, btn_next_vehicle", "state 34, btn_back",
+                              "state 33, btn_back", "state 5, btnQuickRace", "state 35, btn_race"}) {
         const size_t found = run.out.find(std::string("quorvex: menus: ") + press + " pressed", at);
         ASSERT_NE(found, std::string::npos) << "pressed in order: " << press << "\n" << run.out;
         at = found;
@@ -293,8 +296,8 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
     for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
         changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
-    const std::vector<std::string> road = {"4>5",   "5>35",  "35>38", "38>40", "40>41",
-                                           "41>42", "42>48", "48>53", "53>5"};
+    const std::vector<std::string> road = {"4>5",   "5>9",   "9>38",  "38>40", "40>41",
+                                           "41>42", "42>48", "48>53", "53>9"};
     auto at = changes.begin();
     for (const std::string& step : road) {
         at = std::find(at, changes.end(), step);
@@ -302,13 +305,34 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     }
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 
-    // The profile: one race finished, the race's money paid, the copy equal to the save.
+    // The race's total as the run printed it at the race's end.
+    std::smatch total;
+    ASSERT_TRUE(std::regex_search(run.out, total, std::regex("quorvex: race total (-?\\d+), money (-?\\d+)\n")))
+        << run.out;
+    const int raceTotal = std::stoi(total[1].str());
+    EXPECT_GT(raceTotal, 0) << "first place pays";
+
+    // The profile: one race finished, the first event completed with its stars, the money changed
+    // by exactly the race's total, the copy equal to the save.
     const std::string docs = tmp.file("road-docs");
     const Profile start = readProfile(docs + "/profileInit.sav");
     const Profile saved = readProfile(docs + "/profile1.sav");
     EXPECT_EQ(saved.m_racesFinished, 1);
     EXPECT_EQ(saved.m_racesFirst, 1) << "the HUD's W key wins the race";
-    EXPECT_GT(saved.m_money, start.m_money);
+    EXPECT_EQ(saved.m_money - start.m_money, raceTotal);
+    EXPECT_EQ(std::stoi(total[2].str()), saved.m_money) << "nothing after the race's end changes the money";
+    auto eventEntry = [](const Profile& profile, int32_t id) -> const EventSaveEntry* {
+        for (const EventSaveEntry& entry : profile.m_eventArray)
+            if (entry.m_eventId == id) return &entry;
+        return nullptr;
+    };
+    const EventSaveEntry* first = eventEntry(saved, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_state, 4) << "event 0 completed";
+    EXPECT_GE(first->m_stars, 1);
+    ASSERT_NE(eventEntry(start, 0), nullptr);
+    EXPECT_NE(eventEntry(start, 0)->m_state, 4);
+    EXPECT_EQ(eventEntry(start, 0)->m_stars, 0);
     EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
 
     // A frame after the race shows the summary's event panel (302040).
@@ -321,6 +345,27 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     for (size_t i = 0; i < files.size() && summary == files.size(); ++i)
         if (colourShare(files[i], 0x30, 0x20, 0x40) > 0.2) summary = i;
     EXPECT_LT(summary, files.size()) << "no frame shows the summary";
+}
+
+// The main menu's HUD buttons i and O, tapped by tests/app/scripts/menu-pages.txt where the
+// screen shows them: the information screen opens and its X closes it, then the options open.
+TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "pages", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "1500",
+                                 "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-pages.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> changes;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
+        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    auto at = changes.begin();
+    for (const std::string& step : {"4>5", "5>37", "37>5", "5>21"}) {
+        at = std::find(at, changes.end(), step);
+        ASSERT_NE(at, changes.end()) << "the taps go through " << step << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 }
 
 } // namespace game_run_test

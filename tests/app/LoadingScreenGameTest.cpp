@@ -272,21 +272,28 @@ TEST_F(LoadingScreenTest, TheCareerVariantHandsTheEventsTwoGoalsTipAndTrack) {
     m_game->m_bEventRace = false;
 }
 
-TEST_F(LoadingScreenTest, TheRaceStartShowsTheRaceVariantUnlessTheGameAskedToStartWithoutIt) {
+TEST_F(LoadingScreenTest, TheRaceStartShowsTheRaceVariantUnlessAskedToStartWithoutItOrTheRaceIsLoaded) {
     StateStack* stack = m_game->GetStateStack();
-    for (bool startRequest : {true, false}) {
-        SCOPED_TRACE(startRequest);
+    struct Row {
+        bool startRequest;
+        bool raceLoaded;
+    };
+    for (const Row row : {Row{true, false}, Row{false, false}, Row{false, true}, Row{true, true}}) {
+        SCOPED_TRACE(testing::Message() << row.startRequest << row.raceLoaded);
         stack->RequestChange(4, false);
         stack->Update();
         EXPECT_FALSE(GetLoadingScreenRecord().shown);
-        m_game->m_bStartRequest = startRequest;
+        m_game->m_bStartRequest = row.startRequest;
+        m_game->m_bRaceLoaded = row.raceLoaded;
         stack->RequestChange(38, false);
         stack->Update();
-        EXPECT_EQ(GetLoadingScreenRecord().shown, !startRequest);
-        EXPECT_EQ(GetLoadingMovie().IsLoaded(), !startRequest);
-        EXPECT_EQ(GetLoadingScreenRecord().raceVariant, !startRequest);
+        const bool shown = !row.startRequest && !row.raceLoaded;
+        EXPECT_EQ(GetLoadingScreenRecord().shown, shown);
+        EXPECT_EQ(GetLoadingMovie().IsLoaded(), shown);
+        EXPECT_EQ(GetLoadingScreenRecord().raceVariant, shown);
     }
     m_game->m_bStartRequest = false;
+    m_game->m_bRaceLoaded = false;
     stack->RequestChange(4, false);
     stack->Update();
     EXPECT_FALSE(GetLoadingScreenRecord().shown);

@@ -5,6 +5,7 @@
 #include "SwfGameSupport.h"
 
 #include "app/GamePage.h"
+#include "app/ItemManagers.h"
 #include "app/StateFactory.h"
 #include "app/StateStack.h"
 #include "app/TextEntry.h"
@@ -12,14 +13,18 @@
 #include "menus/FlashDataBase.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/GarageLoader.h"
+#include "menus/GarageManager.h"
 #include "menus/MenuNatives.h"
 #include "menus/MenuPilot.h"
 #include "menus/MenuPanels.h"
 #include "menus/MenuPages.h"
+#include "menus/MultiplayerPages.h"
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_object.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "menus/TuningKits.h"
 #include "sound/SoundManager.h"
 #include "swfplayer/as_function.h"
 #include "swfplayer/character.h"
@@ -211,7 +216,10 @@ TEST_F(MenuMain, TheButtonTable) {
         {5, 11, -1, -1, -2, [](MenuMain& t) { EXPECT_TRUE(t.menu->m_joinPending); }},
         {5, 12, 18, -1, -2, nullptr},
         {5, 18, -1, -1, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bUseSavedCredentials); }},
-        {5, 20, 33, -1, -2, nullptr},
+        {5, 20, 33, -1, -2, [](MenuMain&) {
+             ASSERT_NE(GarageManager::FindInstance(), nullptr);
+             EXPECT_TRUE(GarageManager::FindInstance()->IsSetUpPending()) << "the showroom is prepared";
+         }},
         {5, 23, 21, -1, -2, nullptr},
         {5, 24, -1, 1781, -2, nullptr},
         {5, 25, -1, 1782, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bStoreTabFlag); }},
@@ -440,12 +448,8 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
-        swfplayer::as_value arg(row.field);
-        swfplayer::as_value result;
-        swfplayer::as_environment env(nullptr);
-        env.push(arg);
-        swfplayer::fn_call call(&result, nullptr, nullptr, &env, 1, env.get_top_index(), "pressTextField");
-        NativePressTextField(call);
+        // The field pressed in the multiplayer movie calls "pressTextField" with its name.
+        ASSERT_TRUE(PressMovieButton(5, (std::string(row.field) + "_press").c_str()));
         EXPECT_STREQ(menu->m_pendingTextField, row.field);
         EXPECT_EQ(request->kind, row.kind);
         EXPECT_TRUE(request->open);
@@ -809,17 +813,18 @@ TEST_F(MenuMain, TheCarSelectionMovieDrawsTheShownCarInsideItsRenderCarCharacter
     EXPECT_FALSE(body->isVisible()) << "visible only for its draw";
 }
 
-TEST_F(MenuMain, ThePilotLeadsFromTheMainMenuIntoAQuickRace) {
+TEST_F(MenuMain, ThePilotVisitsTheShowroomAndLeadsFromTheMainMenuIntoAQuickRace) {
     enter(5);
     MenuPilot pilot;
     std::vector<std::string> pressed;
-    for (int k = 0; k < 400 && stack().GetCurrentId() != 38 &&
+    for (int k = 0; k < 900 && stack().GetCurrentId() != 38 &&
                                 !(stack().GetRequestKind() != StateStack::None && stack().GetPendingId() == 38); ++k) {
         if (const char* p = pilot.Step()) pressed.push_back(p);
         GarageLoader::PumpUntilIdle();
         frame();
     }
-    EXPECT_EQ(pressed, (std::vector<std::string>{"btnQuickRace", "btn_race"}));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"btnGarage", "a car on its stand", "btn_next_vehicle", "btn_back",
+                                                  "btn_back", "btnQuickRace", "btn_race"}));
 }
 
 // The multiplayer steps of the menu over a recording session per mode, scripted connectivity and
@@ -865,6 +870,10 @@ public:
         return 0;
     }
     int LeaveSession() override { return 0; }
+    int SetLobbyOpen(bool open) override {
+        netLines().push_back(open ? "lobby open" : "lobby closed");
+        return 0;
+    }
     int StartGame() override {
         netLines().push_back("start game");
         return 0;
@@ -1464,6 +1473,84 @@ TEST_F(MenuMain, TheCupListOpensAtTheCurrentCup) {
     m_game->m_nCurrentCup = -1;
 }
 
+TEST_F(MenuMain, TheCareerMovieKeepsWhatTheCareerNativesAnswerWhenItLoads) {
+    CareerManager* career = m_game->GetCareerManager();
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_EQ(career->GetCupCount(), 2);
+    ASSERT_EQ(career->GetCupEventCount(0), 3);
+    flash().SetNumber(FlashDataBase::FindVariable("selectedCup"), 0);
+    takeTraces();
+    enter(9);
+    const std::vector<std::string> lines = takeTraces();
+    for (const char* call : {"getArrCupName() = ", "getArrLockedCup() = ", "getArrCupIsNew() = ",
+                             "getArrSelectedCupEvents() = ", "get_star_condition_cup(1) = ",
+                             "GetCareerInfos(career_infos) = "})
+        EXPECT_TRUE(traced(lines, call)) << call << "\n" << ::testing::PrintToString(lines);
+    T_SWFMovie* movie = T_SWFManager::FindInstance()->GetMovie(4);
+    ASSERT_NE(movie, nullptr);
+    swfplayer::character* root = movie->GetRootMovie();
+    ASSERT_NE(root, nullptr);
+    // The elements of a kept answer as texts.
+    auto kept = [&](const char* member) {
+        std::vector<std::string> out;
+        swfplayer::as_value value;
+        if (!root->get_member(swfplayer::rt_string(member), &value)) return out;
+        swfplayer::as_object* object = value.to_object();
+        if (!object || !object->is(swfplayer::AS_ARRAY)) return out;
+        swfplayer::rt_string scratch;
+        for (const swfplayer::as_value& e : static_cast<swfplayer::as_array*>(object)->elements())
+            out.push_back(e.convert_to_string(scratch).c_str());
+        return out;
+    };
+    auto member = [&](const char* object, const char* name) {
+        swfplayer::as_value value, field;
+        swfplayer::rt_string scratch;
+        if (!root->get_member(swfplayer::rt_string(object), &value) || !value.to_object()) return std::string("-");
+        if (!value.to_object()->get_member(swfplayer::rt_string(name), &field)) return std::string("-");
+        return std::string(field.convert_to_string(scratch).c_str());
+    };
+    // A fresh career: the first cup open and new, the second locked behind its stars.
+    EXPECT_EQ(kept("cup_names"), (std::vector<std::string>{texts->GetText(career->GetCupNameText(0)),
+                                                          texts->GetText(career->GetCupNameText(1))}));
+    EXPECT_EQ(kept("cup_locked"), (std::vector<std::string>{"false", "true"}));
+    EXPECT_EQ(kept("cup_new"), (std::vector<std::string>{"true", "false"}));
+    // Seven elements per event of the selected cup: the first event open, the next two locked.
+    const std::vector<std::string> events = kept("cup_events");
+    ASSERT_EQ(events.size(), 21u);
+    EXPECT_EQ(events[0], "false");
+    EXPECT_EQ(events[7], "true");
+    EXPECT_EQ(events[14], "true");
+    EXPECT_FALSE(events[1].empty()) << "the first event's track name";
+    EXPECT_TRUE(traced(lines, "get_star_condition_cup(1) = " + std::to_string(career->GetCupStarsNeeded(1))));
+    EXPECT_EQ(member("career_infos", "CareerStars"), "0");
+    EXPECT_EQ(member("career_infos", "CareerCompletion"), "0");
+    EXPECT_NE(member("career_infos", "CareerCompletionString").find("0 %"), std::string::npos)
+        << member("career_infos", "CareerCompletionString");
+}
+
+TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
+    enter(16);
+    showCarAt(0);
+    ASSERT_NE(T_SWFManager::FindInstance()->GetMovie(18), nullptr);
+    const int32_t car = menu->m_shownCarIndex;
+    takeTraces();
+    ASSERT_TRUE(PressMovieButton(18, "btn_color_3"));
+    EXPECT_EQ(cars().GetCarParam(car, 42), 3);
+    EXPECT_TRUE(traced(takeTraces(), "_root.setSliders_customColor("));
+    takeTraces();
+    ASSERT_TRUE(PressMovieButton(18, "btn_decal_2"));
+    EXPECT_EQ(cars().GetCarParam(car, 43), 2);
+    EXPECT_TRUE(traced(takeTraces(), "_root.initDecal(2)")) << "the decal list shows the new decal";
+    ASSERT_TRUE(PressMovieButton(18, "btn_custom_color_sec"));
+    EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 1);
+    // The custom colour button's sliders: pure green on the secondary part.
+    ASSERT_TRUE(PressMovieButton(18, "btn_apply_custom_color"));
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
+    EXPECT_EQ(cars().GetCarParam(car, 42), 10);
+    ASSERT_TRUE(PressMovieButton(18, "btn_color_window"));
+    EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 2);
+}
+
 TEST_F(MenuMain, LoginFieldsShowThePasswordMasked) {
     enter(11);
     const struct {
@@ -1563,12 +1650,64 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
     menu->RefreshCarPanel(car);
     const std::vector<std::string> lines = takeTraces();
     const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
+    const KitStatPreview kits = ComputeKitStatPreview(cars(), car, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(stats.value[s], std::min(cars().GetCarParam(car, 26 + s),
+        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]),
                                            cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
         EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
     }
     EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
+}
+
+TEST_F(MenuMain, TheTuningShopListsTheKitsBuysALevelAndBrowsesTheSponsors) {
+    m_game->GetTuningManager()->UnlockAll();
+    SponsorMng* sponsors = m_game->GetSponsorMng();
+    for (int s = 0; s < 7; ++s) sponsors->SetItemState(s, s == 1 || s == 4 ? 1 : 0);
+    Profile* profile = GetCurrentProfile();
+    profile->m_money = 100000;
+    takeTraces();
+    enter(17);
+    std::vector<std::string> lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "InitTuning(0, kits0:4) = undefined"));
+    EXPECT_TRUE(traced(lines, "InitTuning(1, kits1:4) = undefined"));
+    EXPECT_TRUE(traced(lines, "InitTuning(2, kits2:2) = undefined"));
+    EXPECT_TRUE(traced(lines, "GetNumberSponsor() = 2"));
+    EXPECT_TRUE(traced(lines, "GetCurrentSponsor(sponsor) = 1"));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 1) << "the shown sponsor is equipped";
+
+    const int32_t car = BrowsedCarIndex();
+    ASSERT_GE(car, 0);
+    cars().SetCarKitParam(car, 5, -1);
+    const int32_t cost = KitUpgradeCost(car, 5, 1);
+    ASSERT_EQ(cost, 1000 + 1800);
+    const CarPanelStats before = ComputeCarPanelStats(cars(), car);
+    T_SWFMovie* shop = T_SWFManager::FindInstance()->GetMovie(19);
+    ASSERT_NE(shop, nullptr);
+    forgetSave();
+    TrackingRecorder recorder;
+    ASSERT_TRUE(shop->CallMethod("btn_kit5_level1", "onRelease", nullptr, 0));
+    lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "SelectKitCash(1, 1, 1, kitPreview:24) = 2800"));
+    EXPECT_TRUE(traced(lines, "BuyKit(1, 1, 1) = undefined"));
+    EXPECT_EQ(profile->m_money, 100000 - cost);
+    EXPECT_EQ(cars().GetCarParam(car, 47 + 5), 1);
+    EXPECT_TRUE(profileSaved());
+    ASSERT_EQ(recorder.Calls().size(), 1u);
+    EXPECT_EQ(recorder.Calls()[0].eventId, 1659);
+    EXPECT_EQ(recorder.Calls()[0].values[1].i, 1730 + 3 * 5 + 1);
+    // The nitro kit raises the car panel's stat 4.
+    EXPECT_GT(ComputeCarPanelStats(cars(), car).value[4], before.value[4]);
+
+    ASSERT_TRUE(shop->CallMethod("btn_sponsor_next", "onRelease", nullptr, 0));
+    lines = takeTraces();
+    EXPECT_TRUE(traced(lines, "GetNextSponsor(sponsor) = 1"));
+    EXPECT_TRUE(traced(lines, "SetCurrentSponsor(2) = undefined"));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 4);
+    ASSERT_TRUE(shop->CallMethod("btn_sponsor_prev", "onRelease", nullptr, 0));
+    EXPECT_EQ(SponsorMng::GetActiveSponsor(), 1);
+    EXPECT_EQ(sponsors->GetItemState(4), 1);
+    // The confirmation of the browsed car's purchase.
+    EXPECT_EQ(BuyConfirmationText(car).find("%s"), std::string::npos);
 }
 
 TEST_F(MenuMain, TheInformationScreenShowsTheRegionalLogoOnlyInKorean) {
@@ -1672,6 +1811,320 @@ TEST_F(MenuMain, ThePaintScreenAppliesColoursDecalsAndTheCustomColour) {
     paint->OnFlashEvent("custom_color", nullptr);
     EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
     EXPECT_EQ(cars().GetCarParam(car, 42), 10) << "the custom colour became the car's";
+}
+
+
+// The multiplayer menu and results pages over the recording sessions.
+class MultiplayerPages : public MenuNetwork {
+protected:
+    void SetUp() override {
+        MenuNetwork::SetUp();
+        resetFlags();
+    }
+    void TearDown() override {
+        resetFlags();
+        MenuNetwork::TearDown();
+    }
+    void resetFlags() {
+        for (bool& flag : m_game->m_netFlags) flag = false;
+        g_bRemoteLaunchPending = g_bRemoteLaunchAlertShown = false;
+        NetworkManager& n = net();
+        n.m_bHasNextRoom = n.m_bCameraAnnounceSuppressed = n.m_bSearchAgain = n.m_bInLobby = false;
+        n.m_bAcademyMode = false;
+        if (GameApp* app = GetGameApp()) app->m_bHoldClockB = false;
+    }
+    // The calls of the multiplayer movies' start and result methods, in order.
+    static std::vector<std::string> pageCalls() {
+        std::vector<std::string> out;
+        for (const std::string& line : takeTraces())
+            for (const char* name : {"gotoLoggin(", "nextRaceLobby(", "nextRaceNotFound(", "gotoMultiMenu(",
+                                     "go_to_academyMenu(", "SetPlayersInfos(", "ShowLobbyButton("})
+                if (line.find(std::string("_root.") + name) != std::string::npos) out.push_back(line.substr(6));
+        return out;
+    }
+    std::array<bool, 4> requests() const {
+        return {m_game->m_netFlags[0], m_game->m_netFlags[1], m_game->m_netFlags[2], m_game->m_netFlags[3]};
+    }
+    void setRequests(std::array<bool, 4> r) {
+        for (int i = 0; i < 4; ++i) m_game->m_netFlags[i] = r[size_t(i)];
+    }
+    // A session of the mode: a recording one for the local modes, the online mode without one.
+    void sessionOf(int mode) {
+        if (mode == NET_SESSION_MODE_LAN || mode == NET_SESSION_MODE_BLUETOOTH) {
+            connect(true, false, true);
+            play(mode);
+        } else {
+            CNetSession::SetInstance(nullptr);
+            CNetSession::SetMode(mode);
+        }
+        netLines().clear();
+    }
+    GamePage& menuPage() { return *sGamePages[21]; }
+    GamePage& resultsPage() { return *sGamePages[18]; }
+};
+
+TEST_F(MultiplayerPages, TheMenuStartsWhereTheRequestsOfTheLastRaceLeadIt) {
+    using Calls = std::vector<std::string>;
+    using Requests = std::array<bool, 4>;  // login, next-race lobby, multiplayer menu, academy
+    const struct Case {
+        const char* name;
+        int mode;
+        Requests before;
+        bool nextRoom;
+        Calls calls;
+        Requests after;
+        bool searchAgain, searching;
+    } cases[] = {
+        {"nothing asked", 1, {}, false, {}, {}, false, false},
+        {"login", 3, {true, false, false, false}, false, {"gotoLoggin()"}, {}, false, false},
+        {"login before the next race's lobby", 1, {true, true, false, false}, true, {"gotoLoggin()"},
+         {false, true, false, false}, false, false},
+        {"next race, local network", 1, {false, true, false, false}, false, {"nextRaceLobby()"}, {}, false, false},
+        {"next race, online, the room is there", 3, {false, true, false, false}, true, {"nextRaceLobby()"}, {}, false,
+         false},
+        {"next race, online, no room: search again", 3, {false, true, false, false}, false, {"nextRaceNotFound()"}, {},
+         true, true},
+        {"multiplayer menu", 1, {false, false, true, false}, false, {"gotoMultiMenu()"}, {}, false, false},
+        {"multiplayer menu online", 3, {false, false, true, false}, false, {"gotoMultiMenu()"}, {}, false, false},
+        {"next race, then the menu", 2, {false, true, true, false}, true, {"nextRaceLobby()", "gotoMultiMenu()"}, {},
+         false, false},
+        {"academy", 1, {false, false, false, true}, false, {"go_to_academyMenu()"}, {}, false, false},
+    };
+    enter(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessionOf(c.mode);
+        NetworkManager& n = net();
+        n.m_bHasNextRoom = c.nextRoom;
+        n.m_bInLobby = true;
+        n.m_bSearchAgain = false;
+        n.m_bPlayNowPending = true;
+        n.m_bAcademyMode = true;
+        n.m_playerLevel = 1200;
+        m_bridge.menu.clear();
+        setRequests(c.before);
+        takeTraces();
+        menuPage().Activate();
+        EXPECT_EQ(pageCalls(), c.calls);
+        EXPECT_EQ(requests(), c.after);
+        EXPECT_EQ(n.m_bSearchAgain, c.searchAgain);
+        const bool online = c.mode == 3;
+        const bool lobbyTold = online && (c.before[2] || (c.before[1] && !c.before[0] && !c.nextRoom));
+        EXPECT_EQ(n.m_bInLobby, !lobbyTold);
+        // Online, the room search of the last race stops; without a room it starts again.
+        const bool nextRace = c.before[1] && !c.before[0];
+        EXPECT_EQ(n.m_bPlayNowPending, !(online && (nextRace || c.before[2])) || c.searching);
+        if (c.searching) EXPECT_EQ(n.m_state, NetworkManager::kStateSearching);
+        const bool levelShown =
+            std::count(m_bridge.menu.begin(), m_bridge.menu.end(), std::string("set_lvl_after_login")) > 0;
+        EXPECT_EQ(levelShown, nextRace);
+        EXPECT_EQ(n.m_bAcademyMode, !c.before[3]);
+        EXPECT_FALSE(static_cast<GP_MultiplayerMenu&>(menuPage()).LoginStarted());
+        n.CloseConnection();
+    }
+}
+
+TEST_F(MultiplayerPages, AnOnlineLaunchLogsInOrAlertsOncePerRun) {
+    enter(11);
+    auto& page = static_cast<GP_MultiplayerMenu&>(menuPage());
+
+    // Without a network: the alert the first time only, and the menu's own requests still act.
+    connect(false, false, false);
+    g_bRemoteLaunchPending = true;
+    for (int activation = 0; activation < 3; ++activation) {
+        SCOPED_TRACE(activation);
+        m_log.clear();
+        m_game->m_netFlags[Game::kRequestMultiMenu] = true;
+        takeTraces();
+        page.Activate();
+        EXPECT_EQ(alerted(), activation == 0);
+        EXPECT_TRUE(g_bRemoteLaunchAlertShown);
+        EXPECT_EQ(pageCalls(), std::vector<std::string>{"gotoMultiMenu()"});
+        EXPECT_FALSE(page.LoginStarted());
+    }
+
+    // Wi-Fi and the internet: the online login, and the next race's request waits.
+    connect(true, false, false);
+    m_game->m_netFlags[Game::kRequestNextRaceLobby] = true;
+    m_log.clear();
+    takeTraces();
+    page.Activate();
+    EXPECT_EQ(pageCalls(), std::vector<std::string>{"gotoLoggin()"});
+    EXPECT_TRUE(page.LoginStarted());
+    EXPECT_TRUE(m_game->m_netFlags[Game::kRequestNextRaceLobby]);
+    EXPECT_FALSE(alerted());
+    // A later activation starts over.
+    g_bRemoteLaunchPending = false;
+    page.Activate();
+    EXPECT_FALSE(page.LoginStarted());
+}
+
+TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickATest) {
+    const TrackList* tracks = TrackList::FindInstance();
+    ASSERT_NE(tracks, nullptr);
+    auto has = [&](int32_t id) { return tracks->FindTrack(id) != -1; };
+    // The expected step over the sample track list, by the rule.
+    auto expected = [&](int32_t from, bool up) {
+        int32_t v = from;
+        for (int i = 0; i < 12; ++i) {
+            v = up ? (v >= 12 ? 1 : v + 1) : (v - 1 < 3 ? 12 : v - 1);
+            if (has(v)) return v;
+        }
+        return from;
+    };
+    for (int32_t from : {1, 3, 4, 12}) {
+        SCOPED_TRACE(from);
+        EXPECT_EQ(StepAcademyChallengeTrack(from, true), expected(from, true));
+        EXPECT_EQ(StepAcademyChallengeTrack(from, false), expected(from, false));
+    }
+    if (has(12) && has(1)) {
+        EXPECT_EQ(StepAcademyChallengeTrack(12, true), 1);
+        EXPECT_EQ(StepAcademyChallengeTrack(3, false), 12);
+    }
+
+    enter(11);
+    const struct {
+        uint32_t bit;
+        int32_t selection;
+    } keys[] = {{0x10000u, 8}, {0x20000u, 10}, {0x40000u, 0}, {0x80000u, 2}, {0x100000u, 4}, {0x200000u, 6}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.bit);
+        g_nTestSelection = -1;
+        m_game->SetKey(true, k.bit, 0);
+        m_game->Update(1);
+        menuPage().OnKey(0, 0);
+        EXPECT_EQ(g_nTestSelection, k.selection);
+        m_game->SetKey(false, k.bit, 0);
+        m_game->Update(1);
+    }
+    // Released keys select nothing.
+    g_nTestSelection = -1;
+    menuPage().OnKey(2, 0);
+    EXPECT_EQ(g_nTestSelection, -1);
+}
+
+TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {
+    const struct Case {
+        const char* name;
+        int mode;
+        int players;
+        bool academy;
+        bool lobby;
+    } cases[] = {
+        {"local network", 1, 2, false, true},
+        {"local network, a full room", 1, 6, false, true},
+        {"local network, more players than a room takes", 1, 7, false, false},
+        {"local network, academy race", 1, 2, true, false},
+        {"Bluetooth", 2, 2, false, false},
+        {"online", 3, 2, false, false},
+    };
+    enter(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessionOf(c.mode);
+        for (int i = 0; i < c.players; ++i) net().AddNetworkPlayer(i + 1, i == 0);
+        net().m_bAcademyMode = c.academy;
+        takeTraces();
+        resultsPage().Activate();
+        EXPECT_EQ(pageCalls(), (std::vector<std::string>{"SetPlayersInfos(true)",
+                                                         c.lobby ? "ShowLobbyButton(true)" : "ShowLobbyButton(false)"}));
+        EXPECT_EQ(static_cast<GP_MultiplayerResults&>(resultsPage()).RefreshTimer(), 1000);
+        net().CloseConnection();
+    }
+}
+
+TEST_F(MultiplayerPages, TheResultsMovieShowsTheTableAndItIsSentAgainEverySecond) {
+    sessionOf(NET_SESSION_MODE_LAN);
+    takeTraces();
+    enter(50);
+    // The results movie itself answers the page's calls.
+    T_SWFMovie* movie = T_SWFManager::FindInstance()->GetMovie(14);
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(movie->FindCharacter("btnLobby"), nullptr);
+    ASSERT_NE(movie->FindCharacter("btnMainMenu"), nullptr);
+    EXPECT_EQ(pageCalls(), (std::vector<std::string>{"SetPlayersInfos(true)", "ShowLobbyButton(true)"}));
+    // The timer from a fresh activation.
+    GamePage& page = resultsPage();
+    page.Activate();
+    takeTraces();
+    const struct {
+        int dt;
+        bool sent;
+    } steps[] = {{400, false}, {400, false}, {199, false}, {1, true}, {999, false}, {1001, true}, {1000, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.dt);
+        page.Update(step.dt);
+        EXPECT_EQ(pageCalls(), step.sent ? std::vector<std::string>{"SetPlayersInfos(true)"} : std::vector<std::string>{});
+    }
+
+    // An online launch while the results show: back to the main menu with the clock restarted and
+    // the profile saved.
+    forgetSave();
+    g_bRemoteLaunchPending = true;
+    EXPECT_EQ(requested([&] { page.Update(10); }), 3);
+    EXPECT_TRUE(profileSaved());
+}
+
+TEST_F(MultiplayerPages, TheResultButtonsLeadBackIntoTheMultiplayerMenuBySessionMode) {
+    using Lines = std::vector<std::string>;
+    using Requests = std::array<bool, 4>;  // login, next-race lobby, multiplayer menu, academy
+    const struct Case {
+        const char* name;
+        const char* button;
+        int mode;
+        bool nextRoom, academy;
+        Requests after;
+        bool suppressed;
+        Lines lines;
+        int playersLeft;
+        int modeAfter;
+    } cases[] = {
+        {"lobby, local network, the room stays", "btnLobby", 1, true, false, {false, true, false, false}, true,
+         {"lobby open"}, 1, 1},
+        {"lobby, local network, no room", "btnLobby", 1, false, false, {false, true, false, false}, false, {}, 1, 1},
+        {"lobby online: log in again", "btnLobby", 3, true, false, {true, false, false, false}, false, {}, 0, 0},
+        {"main menu, local network: the room list", "btnMainMenu", 1, true, false, {false, false, true, false}, false,
+         {"search"}, 0, 1},
+        {"main menu online: as the lobby", "btnMainMenu", 3, false, false, {true, false, false, false}, false, {}, 0, 0},
+        {"main menu, Bluetooth: a new session", "btnMainMenu", 2, true, false, {false, false, true, false}, false,
+         {"stop 2", "start 2"}, 3, 2},
+        {"main menu, no session", "btnMainMenu", 0, true, false, {false, false, true, false}, true, {}, 3, 0},
+        {"main menu after an academy race", "btnMainMenu", 0, false, true, {false, false, false, true}, false, {}, 3,
+         0},
+    };
+    enter(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessionOf(c.mode);
+        NetworkManager& n = net();
+        const int own = NetworkManager::OwnPeerId() > 0 ? NetworkManager::OwnPeerId() : 1;
+        for (int peer : {own, own + 1, own + 2}) n.AddNetworkPlayer(peer, peer == own);
+        n.m_bHasNextRoom = c.nextRoom;
+        n.m_bAcademyMode = c.academy;
+        n.m_bCameraAnnounceSuppressed = !c.suppressed;
+        setRequests({false, !c.after[1], !c.after[2], false});
+        m_game->m_netFlags[Game::kRequestLogin] = false;
+        flash().SetString(FV_BUTTON_CLICK, c.button);
+        EXPECT_EQ(requested([&] { resultsPage().OnFlashEvent("buttonClick", nullptr); }), 11);
+        EXPECT_EQ(requests(), c.after);
+        if (c.mode != 3 && c.mode != 2) EXPECT_EQ(n.m_bCameraAnnounceSuppressed, c.suppressed);
+        EXPECT_EQ(netLines(), c.lines);
+        EXPECT_EQ(n.GetPlayerCount(), c.playersLeft);
+        EXPECT_EQ(CNetSession::GetMode(), c.modeAfter);
+        stack().Update();
+        n.CloseConnection();
+        enter(50);
+    }
+
+    // Other buttons and other events change nothing.
+    setRequests({});
+    for (const char* button : {"btn_back", ""}) {
+        flash().SetString(FV_BUTTON_CLICK, button);
+        EXPECT_EQ(requested([&] { resultsPage().OnFlashEvent("buttonClick", nullptr); }), -1);
+    }
+    flash().SetString(FV_BUTTON_CLICK, "btnLobby");
+    EXPECT_EQ(requested([&] { resultsPage().OnFlashEvent("buttonPress", nullptr); }), -1);
+    EXPECT_EQ(requests(), (Requests{}));
 }
 
 } // namespace menu_main_game_test

@@ -12,6 +12,8 @@
 #include "profile/ProfileManager.h"
 #include "profile/SaveFile.h"
 #include "profile/TrophyManager.h"
+#include "profile/UnlockManager.h"
+#include "menus/FlashDataBase.h"
 #include "race/CarManager.h"
 #include "race/RaceCar.h"
 #include "race/RaceCarRaceHooks.h"
@@ -195,6 +197,36 @@ TEST_F(RaceRecordsGame, AnEventRaceCompletesItsEventWithStarsTrophiesAndTracking
     EXPECT_EQ(events->GetEventStars(0), 4);
     EXPECT_EQ(events->GetEventState(0), 4);
     EXPECT_TRUE(race->m_raceTrophies.empty());
+}
+
+TEST_F(RaceRecordsGame, AnEventThatUnlocksSomethingSendsTheResultScreenOnToTheUnlocks) {
+    EventRecord raced;
+    raced.m_id = 41;
+    raced.m_raceType = 0;
+    raced.m_nextEvent = -1;
+    raced.m_state = raced.m_tableState = 1;
+    ASSERT_TRUE(LoadEvents({raced}));
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(1));
+    game->SetRaceType(0, 0);
+    game->m_nEventId = 41;
+    FlashDataBase* flash = FlashDataBase::ManageInstance();
+    const int unlockRequired = FlashDataBase::FindVariable("unlock_required");
+    CarManager* cars = game->GetCarManager();
+    UnlockManager* unlocks = UnlockManager::ManageInstance();
+    // Nothing to open: the flag stays down.
+    for (int i = 0; i < cars->GetCarCount(); ++i)
+        if (cars->GetCarState(i) == 0) cars->SetCarState(i, 1);
+    unlocks->ClearPending();
+    flash->SetBool(unlockRequired, false);
+    ASSERT_NO_FATAL_FAILURE(EndRaceAt(2));
+    EXPECT_TRUE(unlocks->Pending().empty());
+    EXPECT_FALSE(flash->GetBool(unlockRequired));
+    // A car the stars now open.
+    cars->SetCarState(5, 0);
+    cars->SetCarParam(5, 57, 0);
+    ASSERT_NO_FATAL_FAILURE(EndRaceAt(1));
+    ASSERT_FALSE(unlocks->Pending().empty());
+    EXPECT_TRUE(flash->GetBool(unlockRequired));
 }
 
 TEST_F(RaceRecordsGame, TrophyCountersFollowThePlayerWhileTheRaceRunsAndResetOnRestart) {

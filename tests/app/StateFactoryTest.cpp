@@ -7,8 +7,11 @@
 
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
+#include "menus/MultiplayerPages.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceResultPages.h"
+#include "menus/ShowroomPages.h"
+#include "menus/UnlocksPage.h"
 #include "race/RaceEndPages.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +67,12 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
         SCOPED_TRACE(i);
         // The pages of every default, the race chain (6, 8 to 14), the race's end pages (15, 16),
         // the pages after a race (17, 30, 31), the first language (32) and the menu pages (1, 5,
-        // 20, 24, 25, 29, 33).
-        const bool built = i == 7 || (i >= 26 && i <= 28) || (i >= 15 && i <= 17) || i == 30 || i == 31 ||
+        // 20, 24, 25, 29, 33), the multiplayer menu (21) and results (18), the unlocks screen (19)
+        // and the showroom's (2, 3).
+        const bool built = i == 7 || i == 19 || (i >= 26 && i <= 28) || (i >= 15 && i <= 18) || i == 21 || i == 30 ||
+                           i == 31 ||
                            i == 32 || i == 6 || (i >= 8 && i <= 14) || i == 1 || i == 5 || i == 20 || i == 24 ||
-                           i == 25 || i == 29 || i == 33;
+                           i == 25 || i == 29 || i == 33 || i == 2 || i == 3;
         EXPECT_EQ(sGamePages[i] != nullptr, built);
         if (i >= 26 && i <= 28) store.insert(sGamePages[i]);
     }
@@ -78,7 +83,10 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     EXPECT_NE(dynamic_cast<GP_RaceResult*>(sGamePages[17]), nullptr);
     EXPECT_NE(dynamic_cast<GP_NextEvent*>(sGamePages[30]), nullptr);
     EXPECT_NE(dynamic_cast<GP_RaceSummary*>(sGamePages[31]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_Showroom*>(sGamePages[2]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_ShowroomCar*>(sGamePages[3]), nullptr);
     EXPECT_NE(dynamic_cast<GP_Language*>(sGamePages[32]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_Unlocks*>(sGamePages[19]), nullptr);
     EXPECT_NE(dynamic_cast<GP_MenuScreen*>(sGamePages[1]), nullptr);
     EXPECT_NE(dynamic_cast<GP_CarSetupCamera*>(sGamePages[5]), nullptr);
     EXPECT_NE(dynamic_cast<GP_CupList*>(sGamePages[20]), nullptr);
@@ -86,6 +94,8 @@ TEST(StateFactory, PagesThatKeepEveryDefaultAreDistinctObjects) {
     EXPECT_NE(dynamic_cast<GP_Paint*>(sGamePages[29]), nullptr);
     EXPECT_NE(dynamic_cast<GP_InfoScreen*>(sGamePages[25]), nullptr);
     EXPECT_NE(dynamic_cast<GP_InfoScreen*>(sGamePages[33]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_MultiplayerMenu*>(sGamePages[21]), nullptr);
+    EXPECT_NE(dynamic_cast<GP_MultiplayerResults*>(sGamePages[18]), nullptr);
     EXPECT_NE(dynamic_cast<GP_RaceStart*>(sGamePages[6]), nullptr);
     EXPECT_TRUE(sGamePages[6]->NeedsReactivate());
     EXPECT_NE(dynamic_cast<GP_RaceTutorial*>(sGamePages[8]), nullptr);

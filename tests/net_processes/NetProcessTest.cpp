@@ -389,6 +389,34 @@ TEST(NetProcessRace, FourPlayersRaceAndEveryoneShowsTheSameSortedResultsUnderLos
     }
 }
 
+// After a race the lobby button keeps the room: it opens again, a newcomer joins it and the three
+// race the next race together.
+TEST(NetProcessRace, TheRoomOfARaceTakesANewcomerForTheNextRace) {
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "lan", "host", "players:2", "@5000", "load", "race", "@8000", "finish:40000",
+                 "results", "@11000", "nextroom", "@12000", "lobbyinfo", "players:3", "@17000", "load", "race",
+                 "@22000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Start({"--manager", "Ann", "lan", "join", "players:2", "race", "@8500", "finish:41000", "results", "@11000",
+                 "nextroom", "@12000", "lobbyinfo", "players:3", "race", "@22000", "exit"});
+    // The newcomer looks for a room only once the first race is on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(9000));
+    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@13000", "exit"});
+    EXPECT_TRUE(peers.WaitAll(40000));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> next = peers.Raw(i, "next_room");
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_NE(next.front().find("\"room\":true"), std::string::npos) << next.front();
+        EXPECT_EQ(peers.Events(i, "race_start").size(), 2u) << "the first race and the next one";
+    }
+    ASSERT_EQ(peers.Events(2, "race_start").size(), 1u) << "the newcomer races the next race";
+    const std::vector<std::string> loads = peers.Raw(0, "race_load");
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_NE(loads[0].find("\"racers\":2"), std::string::npos) << loads[0];
+    EXPECT_NE(loads[1].find("\"racers\":3"), std::string::npos) << loads[1];
+}
+
 TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) {
     Peers peers({});
     peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});

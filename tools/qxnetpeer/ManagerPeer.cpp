@@ -118,6 +118,14 @@ public:
         manager.UpdateCarStructs(dt, 0);
     }
     bool InRace() const { return m_id == NetworkManager::kStateRace; }
+    // Back in the menus after the results (the results page's way to the lobby).
+    void BackToMenus() {
+        m_state = "GS_MenuMain";
+        m_id = 11;
+        m_racers = 0;
+        m_x.clear();
+        m_seen.clear();
+    }
 
 private:
     std::string m_name;
@@ -249,6 +257,17 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
         } else if (s == "results") {
             done = ResultsComplete(manager.GetResults());
             if (done) Print("results", ResultsJson(manager));
+        } else if (s == "nextroom") {
+            // The multiplayer results' lobby button outside the online mode: the room of the race
+            // opened for the next one, the remote players dropped until their lobby data comes.
+            manager.UnregisterCarStream();
+            game.BackToMenus();
+            manager.m_bCameraAnnounceSuppressed = manager.m_bHasNextRoom;
+            if (manager.m_bHasNextRoom) manager.ReopenRoomForNextRace();
+            manager.DeleteRemotePlayers();
+            Print("next_room", std::string("\"room\":") + (manager.m_bHasNextRoom ? "true" : "false"));
+        } else if (s == "lobbyinfo") {
+            manager.SendLobbyUserInfo();
         } else if (s.rfind("wait:", 0) == 0) {
             done = g_events.count(s.substr(5)) != 0;
         } else if (s == "exit") {

@@ -7,6 +7,7 @@
 #include "menufx/MenuHarness.h"
 #include "support/TestSupport.h"
 
+#include "swfplayer/as_array.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/character.h"
@@ -60,6 +61,7 @@ TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
         {"End_Race_Single.json", {"End_Race_Single", "End_Race_Single_IPAD"}, 480},
         {"loading_IPAD.json", {"loading_IPAD"}, 1024},
         {"loading_ap.json", {"loading_ap"}, 1280},
+        {"tuning_shop.json", {"tuning_shop", "tuning_shop_IPAD"}, 480},
     };
     for (const Case& c : cases) {
         const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
@@ -109,7 +111,7 @@ protected:
         bool setGameData(const char* name, const swfplayer::as_value& value) override {
             std::string line = std::string("setGameData ") + (name ? name : "null");
             if (swfplayer::as_object* object = value.to_object()) {
-                for (const char* member : {"buttonClick", "level", "name"}) {
+                for (const char* member : {"buttonClick", "level", "name", "xDelta", "yDelta", "joysticX", "joysticY"}) {
                     swfplayer::as_value v;
                     swfplayer::rt_string scratch;
                     if (object->get_member(swfplayer::rt_string(member), &v))
@@ -181,6 +183,105 @@ TEST_F(ExpandedMovie, MenuButtonsSendTheirNameAndOtherButtonsCallTheirNatives) {
     tap(120, 30);
     EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData menuEvent level=3 name=x"}));
     EXPECT_EQ(sNativeCalls.size(), 2u);
+}
+
+TEST_F(ExpandedMovie, APadSendsTheCursorsMotionOrItsOffsetWhilePressed) {
+    load(R"({"movie": "m", "children": [
+               {"pad": "look", "x": 100, "y": 100, "w": 100, "h": 100, "color": "304050",
+                "drag": {"event": "FPV_move", "mode": "delta", "x": "xDelta", "y": "yDelta"}},
+               {"pad": "stick", "x": 300, "y": 100, "w": 80, "h": 80, "color": "503040",
+                "drag": {"event": "joystic", "mode": "stick", "x": "joysticX", "y": "joysticY"}}]})");
+    auto frameAt = [&](float x, float y, bool down) {
+        m_menu.Touch(x, y, down);
+        m_menu.Step(34);
+    };
+    // A press sends nothing until the cursor moves; each move sends its motion once.
+    frameAt(120, 120, true);
+    frameAt(120, 120, true);
+    EXPECT_TRUE(m_menu.sent.empty());
+    frameAt(150, 110, true);
+    frameAt(150, 110, true);
+    frameAt(130, 140, true);
+    EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData FPV_move xDelta=30 yDelta=-10",
+                                                      "setGameData FPV_move xDelta=-20 yDelta=30"}));
+    // Released, the cursor's moves are not the pad's.
+    m_menu.sent.clear();
+    frameAt(130, 140, false);
+    frameAt(180, 180, false);
+    EXPECT_TRUE(m_menu.sent.empty());
+
+    // The stick sends its offset from the centre (340, 140) in half sizes each frame it is held,
+    // and lets go with (0, 0).
+    frameAt(360, 120, true);
+    frameAt(360, 120, true);
+    ASSERT_GE(m_menu.sent.size(), 1u);
+    for (const std::string& line : m_menu.sent) EXPECT_EQ(line, "setGameData joystic joysticX=0.5 joysticY=-0.5");
+    m_menu.sent.clear();
+    frameAt(360, 120, false);
+    ASSERT_FALSE(m_menu.sent.empty());
+    EXPECT_EQ(m_menu.sent.front(), "setGameData joystic joysticX=0 joysticY=0");
+}
+
+// Answers the number of its arguments; fills an array argument with two elements and sets
+// "seen" on an object argument.
+void fillingNative(const swfplayer::fn_call& fn) {
+    std::string line = "filling";
+    for (int i = 0; i < fn.nargs; ++i) {
+        swfplayer::rt_string scratch;
+        if (auto* array = dynamic_cast<swfplayer::as_array*>(fn.arg(i).to_object())) {
+            line += " array" + std::to_string(array->size());
+            array->push(swfplayer::as_value(1));
+            array->push(swfplayer::as_value(2));
+        } else if (swfplayer::as_object* object = fn.arg(i).to_object()) {
+            swfplayer::as_value seen;
+            object->get_member("seen", &seen);
+            line += " object" + std::string(seen.convert_to_string(scratch).c_str());
+            object->set_member("seen", swfplayer::as_value((seen.is_undefined() ? 0 : seen.to_number()) + 1));
+        } else {
+            line += " " + std::string(fn.arg(i).convert_to_string(scratch).c_str());
+        }
+    }
+    sNativeCalls.push_back(line);
+    fn.result->set_double(fn.nargs);
+}
+
+TEST_F(ExpandedMovie, NativesCalledOnLoadAndInTurnKeepTheirAnswersAndArrays) {
+    sNativeCalls.clear();
+    swfplayer::register_native_function("NativeFill", fillingNative);
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "onLoad": [{"native": "NativeFill", "args": [3, {"newArray": "list"}], "keep": "answer"},
+                        {"native": "NativeFill", "args": [{"object": "box"}]}],
+             "children": [
+               {"clip": "panel", "x": 0, "y": 0, "w": 10, "h": 10},
+               {"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40, "color": "40a040",
+                "release": {"natives": [
+                  {"native": "NativeFill", "args": ["a", {"newArray": "list"}, {"object": "panel"}], "trace": true},
+                  {"native": "NativeAnswer", "args": [{"member": "answer"}, {"member": "list.length"},
+                                                      {"member": "panel.seen"}, {"member": "box.seen"}]}]}}]})");
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"filling 3 array0", "filling objectundefined"}));
+    sNativeCalls.clear();
+    tap(30, 30);
+    tap(30, 30);
+    // A fresh array each time; the clip and the object made on load are kept.
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"filling a array0 objectundefined", "native 2 2 1 1",
+                                                      "filling a array0 object1", "native 2 2 2 1"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeFill(a, list:2, panel) = 3",
+                                                  "NativeFill(a, list:2, panel) = 3"}));
+}
+
+TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {
+    sNativeCalls.clear();
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "children": [{"text": "Name_txt", "x": 100, "y": 100, "w": 200, "h": 40, "value": "x",
+                           "release": {"native": "NativeAnswer", "args": ["Name_txt"]}},
+                          {"text": "Other_txt", "x": 100, "y": 200, "w": 200, "h": 40}]})");
+    EXPECT_NE(m_menu.FindCharacter("Name_txt"), nullptr);
+    tap(200, 120);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native Name_txt"}));
+    tap(200, 220);
+    EXPECT_EQ(sNativeCalls.size(), 1u) << "a field without a release presses nothing";
 }
 
 TEST_F(ExpandedMovie, APanelShownByANativeAndHiddenByAMethod) {
@@ -286,9 +387,29 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
-        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text or button"},
+        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text, button or pad"},
+        {R"({"movie": "m", "children": [{"pad": "p"}]})", "needs its \"drag\""},
+        {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": "e", "mode": "spin", "x": "a", "y": "b"}}]})",
+         "delta or stick"},
+        {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": "e", "mode": "delta", "x": "a.b", "y": "b"}}]})",
+         "names the data member"},
+        {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": 3, "mode": "delta", "x": "a", "y": "b"}}]})",
+         "\"event\" must be a plain name"},
+        {R"({"movie": "m", "children": [{"pad": "p", "release": {}, "drag": {}}]})", "unknown key \"release\""},
+        {R"({"movie": "m", "onLoad": []})", "1 to 64 native calls"},
+        {R"({"movie": "m", "onLoad": [{"native": "f-x"}]})", "plain function name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"newArray": "a", "object": "b"}]}]})", "one of newArray"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"array": "a"}]}]})", "unknown key \"array\""},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"member": "a..b"}]}]})", "dotted list of names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"object": "a.b"}]}]})", "plain name"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "x y"}]})", "\"keep\" is a plain name"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {"natives": [{"native": "f", "when": 1}]}}]})",
+         "unknown key \"when\""},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
+        {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "children": [{"text": "t", "release": {"native": "f"}}, {"clip": "t_press"}]})",
+         "share the name"},
         {R"([1])", "must be an object"},
         {R"({"movie": "m", "children": [)", "not JSON"},
         {R"({"movie": "m", "children": [{"clip": "a", "shownInStates": [1]}]})", "belongs to a controller"},

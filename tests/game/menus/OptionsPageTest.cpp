@@ -1,6 +1,8 @@
-// The options' volumes: which sliders play their preview sound and what the profile keeps.
+// The options' volumes: which sliders play their preview sound and what the profile keeps; the
+// race camera after a change of the camera view.
 #include "menus/OptionsPage.h"
 
+#include "net/NetworkManager.h"
 #include "profile/Profile.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,50 @@ TEST(OptionVolumes, APreviewAlreadyPlayingOrTheMusicItselfIsNotStartedAgain) {
     EXPECT_TRUE(audio.played.empty());
     EXPECT_FLOAT_EQ(audio.groups[1], 0.5f);
     EXPECT_FLOAT_EQ(audio.groups[2], 0.5f);
+}
+
+
+class RecordingRaceCamera final : public OptionsRaceCamera {
+public:
+    int32_t CarViewColumn() override { return column; }
+    void ResetCamera(int32_t viewMode) override { modes.push_back(viewMode); }
+    bool NetworkGame() override { return network; }
+    void AnnounceView(int32_t view) override { announced = view; }
+
+    int32_t column = 0;
+    bool network = false;
+    std::vector<int32_t> modes;
+    int32_t announced = -1;
+};
+
+TEST(OptionRaceCamera, TheViewTablesModeAndTheAnnouncementOfANetworkGame) {
+    const struct {
+        const char* what;
+        int32_t view, column;
+        bool network, suppressed;
+        int32_t mode, announced;
+    } rows[] = {
+        {"first view, class 0", 0, 0, false, false, 6, -1},
+        {"second view, class 1", 1, 1, false, false, 32, -1},
+        {"third view, class 1", 2, 1, false, false, 3, -1},
+        {"third view, class 0, network game", 2, 0, true, false, 4, 2},
+        {"network game keeping the view back", 1, 0, true, true, 3, -1},
+        {"a view past the table reads row 0", 7, 1, true, false, 6, 0},
+        {"a negative view reads row 0", -1, 0, false, false, 6, -1},
+        {"a column past the table reads column 0", 1, 5, false, false, 3, -1},
+    };
+    NetworkManager& net = NetworkManager::GetInstance();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        RecordingRaceCamera race;
+        race.column = r.column;
+        race.network = r.network;
+        net.m_bCameraAnnounceSuppressed = r.suppressed;
+        ApplyRaceCameraView(r.view, race);
+        EXPECT_EQ(race.modes, std::vector<int32_t>{r.mode}) << "reset once, with the table's mode";
+        EXPECT_EQ(race.announced, r.announced);
+    }
+    net.m_bCameraAnnounceSuppressed = false;
 }
 
 } // namespace options_page_test

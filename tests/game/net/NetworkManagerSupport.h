@@ -203,7 +203,15 @@ public:
     std::vector<NetFoundSessionInfo> found;
     int disconnects = 0;
     int starts = 0;
+    // The session's peer ids when set; otherwise the peer table's.
+    std::vector<int> peerIds;
     void GetFoundSessions(std::vector<NetFoundSessionInfo>& out) override { out = found; }
+    void CollectPeerIds(std::vector<int>& out) override {
+        if (peerIds.empty())
+            sessiontest::TestSession::CollectPeerIds(out);
+        else
+            out = peerIds;
+    }
     int DisconnectPeer(int) override {
         ++disconnects;
         return 0;

@@ -350,6 +350,23 @@ TEST_F(ManagerTest, PlayerNamesAreShortenedAndTerminated) {
     EXPECT_EQ(own->m_carExtra, 4);
 }
 
+TEST_F(ManagerTest, TheOwnCarsPaintValuesFollowItsColourIndexTheCustomColourToo) {
+    const struct {
+        int32_t index;
+        int32_t first;
+    } rows[] = {{2, 65}, {9, 86}, {10, 89}, {11, 59}, {-1, 59}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        game.params[3][42] = r.index;
+        for (int n = 59; n <= 91; ++n) game.params[3][n] = 1000 + n;
+        int32_t carId = -1, values[3] = {}, extra = 0;
+        ASSERT_TRUE(net.GetLocalCarInfo(carId, values, extra));
+        EXPECT_EQ(carId, 3);
+        EXPECT_EQ(values[0], 1000 + r.first);
+        EXPECT_EQ(values[2], 1000 + r.first + 2);
+    }
+}
+
 TEST_F(ManagerTest, LobbySlotsShowPlayersWithCarsAndEmptySlotsOtherwise) {
     AddPlayers({1, 17});
     net.m_players[1]->m_carId = -1;
@@ -461,6 +478,49 @@ TEST_F(ManagerTest, LoadRaceIsTakenFromTheHostOnlyAndWithinTheSixPlaces) {
     again.SetSetting(0, 1);
     net.Update(16);
     EXPECT_EQ(net.GetAIPlayerCount(), 1);
+}
+
+TEST_F(ManagerTest, ALoadedRaceLeavesItsRoomForTheNextWhoseRemotePlayersAreMadeAnew) {
+    Be(17, 1);
+    AddPlayers({1, 17, 33});
+    EXPECT_FALSE(net.m_bHasNextRoom);
+    auto& refused = Messages().Deliver<MsgLoadRace>("MsgLoadRace", 33);
+    refused.SetSetting(0, 0);
+    net.Update(16);
+    EXPECT_FALSE(net.m_bHasNextRoom) << "a refused load";
+    auto& load = Messages().Deliver<MsgLoadRace>("MsgLoadRace", 1);
+    const int ids[3] = {1, 17, 33};
+    for (int i = 0; i < 3; ++i) {
+        load.SetPlayerPeerId(i, ids[i]);
+        load.SetPlayerSlot(i, i);
+    }
+    load.SetSetting(0, 1);
+    load.SetSetting(1, 41);
+    net.Update(16);
+    EXPECT_TRUE(net.m_bHasNextRoom);
+    ASSERT_EQ(net.GetAIPlayerCount(), 1);
+
+    // The remote players and the AI go, the local player stays; the peers still in the session
+    // (33 has left) come back as fresh records, each asked for its lobby data.
+    net.FindPlayer(1)->m_bFinished = true;
+    m_session->peerIds = {1, 17};
+    Messages().TakeSent();
+    net.DeleteRemotePlayers();
+    ASSERT_EQ(net.GetPlayerCount(), 2);
+    EXPECT_EQ(net.GetPlayer(0)->m_ownerKey, 17);
+    EXPECT_EQ(net.GetPlayer(0)->m_carId, 11);
+    EXPECT_EQ(net.GetPlayer(1)->m_ownerKey, 1);
+    EXPECT_EQ(net.GetPlayer(1)->m_carId, -1);
+    EXPECT_FALSE(net.GetPlayer(1)->m_bFinished);
+    EXPECT_EQ(net.GetAIPlayerCount(), 0);
+    EXPECT_EQ(Messages().TakeSent(), std::vector<std::string>{"MsgGetLobbyUserInfo 1"});
+    EXPECT_TRUE(net.m_bHasNextRoom);
+    // Leaving for the room list, or closing, ends the room.
+    net.EnterRoomSelection();
+    EXPECT_FALSE(net.m_bHasNextRoom);
+    net.m_bHasNextRoom = true;
+    net.CloseConnection();
+    EXPECT_FALSE(net.m_bHasNextRoom);
 }
 
 TEST_F(ManagerTest, SendLoadRaceNeedsTwoPlayersAndNamesEachSlot) {

@@ -12,6 +12,8 @@
 #include "race/CollisionDrivingWorld.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
+#include "app/ItemManagers.h"
+#include "net/CNetworkClock.h"
 #include "track/CollisionWorld.h"
 
 #include <gtest/gtest.h>
@@ -663,6 +665,43 @@ TEST(DrivingModel, PeerSetUpIsClampedToTheKitLevels) {
     // speed kit at level 2: +15 % top speed
     EXPECT_EQ(car.m_topSpeed, static_cast<int32_t>(std::lround(DefaultDriveData().Value(kDriveTopSpeed) * 1.15f)));
     DrivingModel::SetKitBonusSource(nullptr);
+}
+
+TEST(DrivingModel, FittedKitsAndTheEquippedSponsorRaiseTheSetUp) {
+    TestTrack track(flatFloor());
+    struct FixedClock : CNetworkClock {
+        uint32_t GetTimeSource() override { return 0; }
+    };
+    SponsorMng* sponsors = SponsorMng::ManageInstance();
+    sponsors->Init();
+    sponsors->SetItemState(0, 1);
+    sponsors->SetActiveSponsor(0);
+    const float top = DefaultDriveData().Value(kDriveTopSpeed);
+    // Kit 0 level 1: +1 % top speed, +2 % power; sponsor 0: +3 % top speed, +2 % power.
+    int32_t levels[10] = {1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const struct {
+        const int32_t* tuning;
+        int sponsor;
+        bool network;
+        float percent;
+    } rows[] = {
+        {nullptr, -1, false, 0.f}, {levels, -1, false, 1.f}, {levels, 0, false, 4.f},
+        {nullptr, 0, false, 3.f},  {levels, 0, true, 1.f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.percent);
+        auto* clock = new FixedClock();
+        CNetworkClock::SetInstance(clock);
+        clock->SetNetworkGameActive(row.network);
+        DrivingModel car(0, 2, false, row.tuning, row.sponsor);
+        EXPECT_EQ(car.m_topSpeed, static_cast<int32_t>(std::lround(top * (1.f + row.percent / 100.f))));
+        EXPECT_FLOAT_EQ(car.GetBonuses().stats[1], row.tuning ? 2.f : 0.f);
+        CNetworkClock::SetInstance(nullptr);
+    }
+    // Traffic takes no bonus.
+    DrivingModel traffic(0, 2, true, levels, 0);
+    EXPECT_FLOAT_EQ(traffic.GetBonuses().sponsor[0], 0.f);
+    SponsorMng::ManageInstance(true);
 }
 
 } // namespace driving_model_test

@@ -532,12 +532,10 @@ TEST(SponsorMng, SponsorsCountOnlyOutsideNetworkGames) {
     struct FixedClock : CNetworkClock {
         uint32_t GetTimeSource() override { return 0; }
     };
-    int active = -1;
-    static int* current = nullptr;
-    current = &active;
-    SponsorMng::SetActiveSponsorQuery([] { return *current; });
+    SponsorMng* sponsors = SponsorMng::ManageInstance();
+    sponsors->Init();
     EXPECT_FALSE(SponsorMng::IsSponsorActive());
-    active = 2;
+    sponsors->SetActiveSponsor(2);
     EXPECT_TRUE(SponsorMng::IsSponsorActive());
     auto* clock = new FixedClock();
     CNetworkClock::SetInstance(clock);
@@ -546,8 +544,10 @@ TEST(SponsorMng, SponsorsCountOnlyOutsideNetworkGames) {
     clock->SetNetworkGameActive(false);
     EXPECT_TRUE(SponsorMng::IsSponsorActive());
     CNetworkClock::SetInstance(nullptr);
-    SponsorMng::SetActiveSponsorQuery(nullptr);
-    EXPECT_FALSE(SponsorMng::IsSponsorActive()); // no sponsor source: none active
+    sponsors->SetActiveSponsor(-1);
+    EXPECT_FALSE(SponsorMng::IsSponsorActive());
+    SponsorMng::ManageInstance(true);
+    EXPECT_FALSE(SponsorMng::IsSponsorActive()); // no sponsor list: none active
 }
 
 } // namespace player_control_test

@@ -355,6 +355,35 @@ TEST_F(RaceCarPaint, PaintSetIndexOutsideTheCatalogueTakesSetZero) {
     car->SetPaintColor(12, true);
     EXPECT_EQ(car->m_paintIndex, 0);
     EXPECT_EQ(clientBytes(car->m_pPaintTextures[0]), first);
+    car->SetPaintColor(-1, true);
+    EXPECT_EQ(car->m_paintIndex, 0);
+}
+
+TEST_F(RaceCarPaint, TheCustomColourIndexPaintsThePlayersOwnColours) {
+    inMenu();
+    auto car = showroomCar(1);
+    CarManager* cars = CarManager::FindInstance();
+    ASSERT_NE(cars, nullptr);
+    const int index = cars->GetCarIndexById(car->CarModel::m_carId);
+    ASSERT_GE(index, 0);
+    car->SetPaintColor(2, true);
+    const std::vector<uint8_t> presetTwo = clientBytes(car->m_pPaintTextures[0]);
+    // The custom colours set to preset 2's: index 10 paints the same body.
+    for (int k = 0; k < 3; ++k)
+        cars->SetCarParam(index, carfiles::kParamCustomColour + k, cars->GetCarParam(index, carfiles::kParamPaintPresets + 6 + k));
+    car->SetPaintColor(0, true);
+    ASSERT_NE(clientBytes(car->m_pPaintTextures[0]), presetTwo);
+    car->SetPaintColor(carfiles::kCustomPaintIndex, true);
+    EXPECT_EQ(car->m_paintIndex, carfiles::kCustomPaintIndex);
+    EXPECT_EQ(clientBytes(car->m_pPaintTextures[0]), presetTwo);
+}
+
+TEST(RaceCarPaintIndex, EachIndexReadsItsThreeColours) {
+    struct Case {
+        int index, first;
+    };
+    for (const Case& c : {Case{0, 59}, Case{9, 86}, Case{10, 89}, Case{11, 59}, Case{-1, 59}})
+        EXPECT_EQ(carfiles::PaintColourParam(c.index), c.first) << c.index;
 }
 
 TEST(RaceCarDecalIndex, GarageGridToFrame) {

@@ -7,6 +7,8 @@
 #include "race/CarRaceHooks.h"
 #include "track/CollisionWorld.h"
 
+#include "app/ItemManagers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -158,6 +160,19 @@ TEST_F(ScriptManagerAwards, EventMultiplierAndSponsorBonusScaleTheAmount) {
         EXPECT_EQ(Scripts->GetActionTotal(3), c.paid);
         EXPECT_EQ(Money, c.paid);
     }
+    // Unset: the equipped sponsor's column 5 (sponsor 5: +10 %, sponsor 6: +5 %).
+    ScriptManager::GetServices().eventMultiplier = nullptr;
+    ScriptManager::GetServices().sponsorBonus = nullptr;
+    SponsorMng* sponsors = SponsorMng::ManageInstance();
+    sponsors->Init();
+    for (auto [sponsor, paid] : {std::pair{5, 1100}, {6, 1050}, {-1, 1000}}) {
+        SCOPED_TRACE(sponsor);
+        Scripts->Reset();
+        sponsors->SetActiveSponsor(sponsor);
+        Scripts->AwardDrivingAction(Player, 3, 0.f);
+        EXPECT_EQ(Scripts->GetActionTotal(3), paid);
+    }
+    SponsorMng::ManageInstance(true);
 }
 
 TEST_F(ScriptManagerAwards, NitroReserveAndMeterStayInRange) {

@@ -10,6 +10,8 @@
 #include "collada/CClipTimeline.h"
 #include "scene/ISceneNode.h"
 
+#include "app/ItemManagers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,6 +269,19 @@ TEST_F(SceneObjects, SponsorBonusGoesToRaceCarZeroWhoeverCollects) {
     pickups.OnTriggered(0, &car1);
     EXPECT_GT(Scripts->GetActionTotal(27), 0);
     EXPECT_EQ(PickupCount, 2);
+    // Unset: the equipped sponsor's column 6 (sponsor 4: 200).
+    GetSceneObjectServices().sponsorBonus = nullptr;
+    SponsorMng* sponsors = SponsorMng::ManageInstance();
+    sponsors->Init();
+    sponsors->SetActiveSponsor(4);
+    const int32_t before = Scripts->GetActionTotal(27);
+    pickups.OnTriggered(0, &car1);
+    EXPECT_GT(Scripts->GetActionTotal(27), before);
+    sponsors->SetActiveSponsor(-1);
+    const int32_t without = Scripts->GetActionTotal(27);
+    pickups.OnTriggered(0, &car1);
+    EXPECT_EQ(Scripts->GetActionTotal(27), without);
+    SponsorMng::ManageInstance(true);
 }
 
 TEST_F(SceneObjects, SpeedBoostMeterAndFixedNitroPickups) {

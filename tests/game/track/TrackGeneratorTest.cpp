@@ -11,6 +11,7 @@
 #include "video/CImage.h"
 #include "video/CTextureManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -120,6 +121,9 @@ TEST(TrackGenerator, BrokenDescriptionsAreRefusedWithTheirReason) {
         {R"({"header": {"fog": "blue"}})", "a colour is"},
         {R"({"header": {"farDistances": [1, 2]}})", "must hold 12 values"},
         {R"({"effects": "missing.json"})", "missing.json"},
+        {R"({"minimap": {"name": "map", "backdrop": [1, 2, 3]}})", "\"backdrop\" must be four numbers"},
+        {R"({"minimap": {"name": "map", "backdrop": [1, 2, 3, 256]}})", "\"backdrop\" must be four numbers"},
+        {R"({"minimap": {"name": "map", "backdrop": [1, 2.5, 3, 4]}})", "\"backdrop\" must be four numbers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Json);
@@ -222,6 +226,42 @@ TEST_F(TrackTextures, TexturesAreImagesTheEngineReads) {
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getDimension().Width, 128u);
         EXPECT_EQ(image->getDimension().Height, 128u);
+    }
+}
+
+bool same(const zorvik::video::SColor& a, const zorvik::video::SColor& b) {
+    return a.getRed() == b.getRed() && a.getGreen() == b.getGreen() && a.getBlue() == b.getBlue() &&
+           a.getAlpha() == b.getAlpha();
+}
+
+// The second screen's map: the road's light band on the backdrop colour, transparent black
+// without one.
+TEST_F(TrackTextures, TheMapsRoadLiesOnItsBackdrop) {
+    const struct {
+        const char* Backdrop;
+        zorvik::video::SColor Off;
+    } rows[] = {{"", zorvik::video::SColor(0, 0, 0, 0)},
+                {R"(, "backdrop": [16, 24, 40, 150])", zorvik::video::SColor(16, 24, 40, 150)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Backdrop);
+        Json::Value source = smallTrack();
+        source["minimap"] = parseJson(std::string(R"({"name": "map", "scale": 60000)") + row.Backdrop + "}");
+        const qxtools::track::GeneratedTrack track = generate(source);
+        const auto found = std::find_if(track.Files.begin(), track.Files.end(),
+                                        [](const auto& f) { return f.first == "map_hr.tga"; });
+        ASSERT_NE(found, track.Files.end());
+        auto file = qxtest::adopt(zorvik::io::createMemoryReadFile(found->second.data(),
+                                                                   static_cast<s32>(found->second.size()), "map_hr.tga", false));
+        auto image = qxtest::adopt(Driver->getTextureManager()->createImageFromFile(file.get()));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->getDimension().Width, 256u);
+        const zorvik::video::SColor corner = image->getPixel(0, 0);
+        EXPECT_TRUE(same(corner, row.Off)) << "a corner is off the road: " << corner.getRed() << " "
+                                              << corner.getGreen() << " " << corner.getBlue() << " " << corner.getAlpha();
+        int road = 0;
+        for (u32 y = 0; y < 256; ++y)
+            for (u32 x = 0; x < 256; ++x) road += same(image->getPixel(x, y), zorvik::video::SColor(235, 235, 225, 255));
+        EXPECT_GT(road, 200) << "the road's band";
     }
 }
 

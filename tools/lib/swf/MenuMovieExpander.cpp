@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -146,6 +147,8 @@ public:
 
 private:
     static constexpr double kBaseWidth = 480.0;
+    // A pressed text field's cover lies this many depths above the field.
+    static constexpr int kPressDepth = 16000;
 
     int px(double v) const { return static_cast<int>(std::lround(v * m_scale)); }
     int fontId();
@@ -154,6 +157,13 @@ private:
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
     void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    // A pad's press, release and per-frame scripts: while pressed it sends its event with the
+    // cursor's motion (mode "delta") or its offset from the pad's centre as -1..1 (mode "stick").
+    void pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h, const std::string& where);
+    // One native call: its arguments, the answer kept as a member of _root, a trace line.
+    void nativeCall(const Json::Value& call, const std::string& where);
+    void nativeArg(const Json::Value& arg, const std::string& where);
+    void nativeCalls(const Json::Value& list, const std::string& where);
     Method readMethod(const Json::Value& v, const std::string& where);
     void readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where);
     // Defines what the element needs and returns its place line for the parent's frame.
@@ -261,7 +271,171 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
         for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) s << "Push " << pushItem(args[i], where) << "\n";
         s << "Push " << args.size() << "\nPush " << quoted(action["native"].asString()) << "\nCallFunction\nPop\n";
     }
+    if (action.isMember("natives")) nativeCalls(action["natives"], where + " natives");
     s << "}\nSetMember\n";
+}
+
+void Expander::pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h,
+                   const std::string& where) {
+    checkKeys(drag, where + " drag", {"event", "mode", "x", "y"});
+    if (!drag["event"].isString() || !validName(drag["event"].asString())) fail(where, "\"event\" must be a plain name");
+    const std::string mode = drag.get("mode", "").asString();
+    if (mode != "delta" && mode != "stick") fail(where, "\"mode\" is delta or stick");
+    for (const char* key : {"x", "y"})
+        if (!drag[key].isString() || !validName(drag[key].asString()))
+            fail(where, std::string("\"") + key + "\" names the data member of that axis");
+    std::ostringstream& s = m_scripts.lines;
+    auto member = [&](const char* name) {
+        getPath(path);
+        s << "Push " << quoted(name) << "\nGetMember\n";
+    };
+    auto store = [&](const char* name, const std::function<void()>& value) {
+        getPath(path);
+        s << "Push " << quoted(name) << "\n";
+        value();
+        s << "SetMember\n";
+    };
+    auto send = [&](const std::function<void()>& x, const std::function<void()>& y) {
+        s << "Push " << quoted(drag["x"].asString()) << "\n";
+        x();
+        s << "Push " << quoted(drag["y"].asString()) << "\n";
+        y();
+        s << "Push 2\nInitObject\nPush " << quoted(drag["event"].asString())
+          << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
+    };
+    auto zero = [&] { s << "Push 0\n"; };
+    // Pressed: the cursor is where the motion counts from.
+    getPath(path);
+    s << "Push \"onPress\"\nDefineFunction \"\" () {\n";
+    store("qxDown", [&] { s << "Push true\n"; });
+    store("qxX", [&] { member("_xmouse"); });
+    store("qxY", [&] { member("_ymouse"); });
+    s << "}\nSetMember\n";
+    for (const char* handler : {"onRelease", "onReleaseOutside"}) {
+        getPath(path);
+        s << "Push " << quoted(handler) << "\nDefineFunction \"\" () {\n";
+        store("qxDown", [&] { s << "Push false\n"; });
+        // A stick lets go of the camera.
+        if (mode == "stick") send(zero, zero);
+        s << "}\nSetMember\n";
+    }
+    const std::string end = "L" + std::to_string(m_scripts.label++);
+    getPath(path);
+    s << "Push \"onEnterFrame\"\nDefineFunction \"\" () {\n";
+    member("qxDown");
+    s << "Not\nIf " << end << "\n";
+    if (mode == "delta") {
+        store("qxDX", [&] { member("_xmouse"); member("qxX"); s << "Subtract\n"; });
+        store("qxDY", [&] { member("_ymouse"); member("qxY"); s << "Subtract\n"; });
+        const std::string moved = "L" + std::to_string(m_scripts.label++);
+        member("qxDX");
+        s << "Push 0\nEquals2\nNot\nIf " << moved << "\n";
+        member("qxDY");
+        s << "Push 0\nEquals2\nIf " << end << "\n" << moved << ":\n";
+        send([&] { member("qxDX"); }, [&] { member("qxDY"); });
+        store("qxX", [&] { member("_xmouse"); });
+        store("qxY", [&] { member("_ymouse"); });
+    } else {
+        const double hx = std::max(1, w) / 2.0, hy = std::max(1, h) / 2.0;
+        char bx[40], by[40];
+        std::snprintf(bx, sizeof bx, "d:%.17g", hx);
+        std::snprintf(by, sizeof by, "d:%.17g", hy);
+        send([&] { member("_xmouse"); s << "Push " << bx << "\nSubtract\nPush " << bx << "\nDivide\n"; },
+             [&] { member("_ymouse"); s << "Push " << by << "\nSubtract\nPush " << by << "\nDivide\n"; });
+    }
+    s << end << ":\n}\nSetMember\n";
+}
+
+// A dotted path of plain names.
+std::vector<std::string> dottedPath(const std::string& text, const std::string& where) {
+    std::vector<std::string> out;
+    std::stringstream parts(text);
+    for (std::string part; std::getline(parts, part, '.');) {
+        if (!validName(part)) fail(where, "\"" + text + "\" is not a dotted list of names");
+        out.push_back(part);
+    }
+    if (out.empty() || text.back() == '.') fail(where, "\"" + text + "\" is not a dotted list of names");
+    return out;
+}
+
+void Expander::nativeArg(const Json::Value& arg, const std::string& where) {
+    std::ostringstream& s = m_scripts.lines;
+    if (!arg.isObject()) {
+        s << "Push " << pushItem(arg, where) << "\n";
+        return;
+    }
+    checkKeys(arg, where + " argument", {"newArray", "object", "member"});
+    if (arg.size() != 1) fail(where, "an argument object is one of newArray, object or member");
+    if (arg.isMember("member")) {
+        const std::vector<std::string> path = dottedPath(arg["member"].asString(), where);
+        getPath(std::vector<std::string>(path.begin(), path.end() - 1));
+        s << "Push " << quoted(path.back()) << "\nGetMember\n";
+        return;
+    }
+    const bool array = arg.isMember("newArray");
+    const Json::Value& name = array ? arg["newArray"] : arg["object"];
+    if (!name.isString() || !validName(name.asString())) fail(where, "a kept argument has a plain name");
+    const std::string member = quoted(name.asString());
+    if (array) {
+        // A fresh empty array each call.
+        s << "Push \"_root\"\nGetVariable\nPush " << member << "\nPush 0\nInitArray\nSetMember\n";
+    } else {
+        // The member of _root, made as an object the first time.
+        const std::string made = "L" + std::to_string(m_scripts.label++);
+        s << "Push \"_root\"\nGetVariable\nPush " << member << "\nGetMember\nPush undefined\nStrictEquals\nNot\nIf "
+          << made << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << member << "\nPush 0\nPush \"Object\"\nNewObject\nSetMember\n"
+          << made << ":\n";
+    }
+    s << "Push \"_root\"\nGetVariable\nPush " << member << "\nGetMember\n";
+}
+
+void Expander::nativeCall(const Json::Value& call, const std::string& where) {
+    checkKeys(call, where, {"native", "args", "keep", "trace"});
+    if (!call["native"].isString() || !validName(call["native"].asString()))
+        fail(where, "\"native\" must be a plain function name");
+    const std::string native = call["native"].asString();
+    const Json::Value& args = call.get("args", Json::Value(Json::arrayValue));
+    if (!args.isArray() || args.size() > kMaxArgs) fail(where, "\"args\" must be a list of at most 16 values");
+    const bool trace = call.get("trace", false).asBool();
+    std::string keep;
+    if (call.isMember("keep")) {
+        if (!call["keep"].isString() || !validName(call["keep"].asString())) fail(where, "\"keep\" is a plain name");
+        keep = call["keep"].asString();
+    } else if (trace) {
+        keep = native + "_answer";
+    }
+    std::ostringstream& s = m_scripts.lines;
+    for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) nativeArg(args[i], where);
+    s << "Push " << args.size() << "\nPush " << quoted(native) << "\nCallFunction\n";
+    if (keep.empty()) {
+        s << "Pop\n";
+        return;
+    }
+    s << "Push \"_root\"\nGetVariable\nStackSwap\nPush " << quoted(keep) << "\nStackSwap\nSetMember\n";
+    if (!trace) return;
+    // native(arguments) = answer; an array made for the call shows as name:length.
+    s << "Push " << quoted(native + "(") << "\n";
+    for (Json::ArrayIndex i = 0; i < args.size(); ++i) {
+        const Json::Value& arg = args[i];
+        if (i) s << "Push \", \"\nAdd2\n";
+        if (arg.isObject() && arg.isMember("newArray")) {
+            s << "Push " << quoted(arg["newArray"].asString() + ":") << "\nAdd2\n";
+            s << "Push \"_root\"\nGetVariable\nPush " << quoted(arg["newArray"].asString())
+              << "\nGetMember\nPush \"length\"\nGetMember\nAdd2\n";
+        } else if (arg.isObject() && arg.isMember("object")) {
+            s << "Push " << quoted(arg["object"].asString()) << "\nAdd2\n";
+        } else {
+            nativeArg(arg, where);
+            s << "Add2\n";
+        }
+    }
+    s << "Push \") = \"\nAdd2\nPush \"_root\"\nGetVariable\nPush " << quoted(keep) << "\nGetMember\nAdd2\nTrace\n";
+}
+
+void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
+    if (!list.isArray() || list.empty() || list.size() > 64) fail(where, "a list of 1 to 64 native calls");
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) nativeCall(list[i], where + " call " + std::to_string(i));
 }
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
@@ -367,14 +541,14 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
 
 std::string Expander::element(const Json::Value& e, const std::vector<std::string>& parent, int depth,
                               const std::string& where, std::set<std::string>& siblings) {
-    const char* kinds[] = {"clip", "text", "button"};
+    const char* kinds[] = {"clip", "text", "button", "pad"};
     std::string kind;
     for (const char* k : kinds)
         if (e.isObject() && e.isMember(k)) {
-            if (!kind.empty()) fail(where, "an element is one of clip, text or button");
+            if (!kind.empty()) fail(where, "an element is one of clip, text, button or pad");
             kind = k;
         }
-    if (kind.empty()) fail(where, "an element names a \"clip\", a \"text\" or a \"button\"");
+    if (kind.empty()) fail(where, "an element names a \"clip\", a \"text\", a \"button\" or a \"pad\"");
     const std::string name = e[kind].asString();
     if (!validName(name)) fail(where, "the name \"" + name + "\" is not a plain name");
     const std::string here = where + " (" + name + ")";
@@ -385,7 +559,9 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
                             "visible", "visibleWhen", "shownInStates"});
     else if (kind == "text")
-        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html"});
+        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release"});
+    else if (kind == "pad")
+        checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release"});
 
@@ -397,8 +573,27 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     path.push_back(name);
 
     int id = 0;
+    std::string pressPlace;
     if (kind == "text") {
         id = textField(e, w, h, here, e.get("value", "").asString());
+        if (e.isMember("release")) {
+            // A pressed field: a transparent clip "<name>_press" over it takes the release.
+            const Json::Value& action = e["release"];
+            checkKeys(action, here + " release", {"event", "data", "native", "args", "natives"});
+            if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives"))
+                fail(here, "a release sends an event or calls a native");
+            const std::string press = name + "_press";
+            if (!siblings.insert(press).second) fail(here, "two elements of one clip share the name");
+            const int cover = shape(w, h, "ffffff00");
+            const int hit = m_nextId++;
+            m_defs << "sprite id=" << hit << " frames=1\nplace depth=1 id=" << cover
+                   << "\nactions\nStop\nendactions\nframe\nendsprite\n";
+            std::vector<std::string> pressPath = parent;
+            pressPath.push_back(press);
+            release(pressPath, action, here);
+            pressPlace = "\nplace depth=" + std::to_string(depth + kPressDepth) + " id=" + std::to_string(hit) +
+                         " x=" + std::to_string(x) + " y=" + std::to_string(y) + " name=" + press;
+        }
     } else {
         // Children first: definitions come before the sprite that places them.
         std::vector<std::string> places;
@@ -407,7 +602,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             const int background = shape(w, h, colour(e["color"], here));
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
         }
-        if (kind == "button" && e.isMember("label")) {
+        if ((kind == "button" || kind == "pad") && e.isMember("label")) {
             Json::Value caption(Json::objectValue);
             caption["align"] = "center";
             if (e.isMember("size")) caption["size"] = e["size"];
@@ -454,6 +649,9 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 m_scripts.lines << "Push \"_visible\"\nPush 0\nPush " << quoted(e["visibleWhen"].asString())
                                 << "\nCallFunction\nSetMember\n";
             }
+        } else if (kind == "pad") {
+            if (!e.isMember("drag")) fail(here, "a pad needs its \"drag\"");
+            pad(path, e["drag"], w, h, here);
         } else {
             Json::Value action = e.get("release", Json::Value());
             if (action.isNull()) {
@@ -462,15 +660,15 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 action["event"] = "buttonClick";
                 action["data"]["buttonClick"] = name;
             } else {
-                checkKeys(action, here + " release", {"event", "data", "native", "args"});
-                if (!action.isMember("event") && !action.isMember("native"))
+                checkKeys(action, here + " release", {"event", "data", "native", "args", "natives"});
+                if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives"))
                     fail(here, "a release sends an event or calls a native");
             }
             release(path, action, here);
         }
     }
     return "place depth=" + std::to_string(depth) + " id=" + std::to_string(id) + " x=" + std::to_string(x) +
-           " y=" + std::to_string(y) + " name=" + name;
+           " y=" + std::to_string(y) + " name=" + name + pressPlace;
 }
 
 std::string Expander::run() {
@@ -484,6 +682,7 @@ std::string Expander::run() {
             places.push_back(element(m_root["children"][i], {}, static_cast<int>(i) + 1,
                                      "child " + std::to_string(i), names));
     }
+    if (m_root.isMember("onLoad")) nativeCalls(m_root["onLoad"], "onLoad");
     if (m_root.isMember("gameData")) {
         const std::string screen = m_root["gameData"].asString();
         if (screen.empty()) fail("gameData", "names a screen of the game data");
@@ -522,7 +721,8 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
     }
     try {
         checkKeys(root, "description",
-                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData"});
+                  {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData",
+                   "onLoad"});
         if (!root["movie"].isString() || root["movie"].asString().empty())
             fail("description", "\"movie\" names the file");
         const std::string movie = root["movie"].asString();

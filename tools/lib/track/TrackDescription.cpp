@@ -291,7 +291,7 @@ bool Parser::parse(const Json::Value& v, TrackDescription& d) {
     if (v.isMember("minimap")) {
         const Json::Value& m = v["minimap"];
         m_where = "track.minimap";
-        if (!checkKeys(m, {"name", "scale", "offset"})) return false;
+        if (!checkKeys(m, {"name", "scale", "offset", "backdrop"})) return false;
         if (!m["name"].isString() || m["name"].asString().empty() || m["name"].asString().size() > 48 ||
             m["name"].asString().find_first_of("/\\.") != std::string::npos)
             return fail("\"name\" must be a plain file name of at most 48 characters, without extension");
@@ -304,6 +304,15 @@ bool Parser::parse(const Json::Value& v, TrackDescription& d) {
                 return fail("\"offset\" must be two numbers");
             d.Map.OffsetX = o[0].asDouble();
             d.Map.OffsetZ = o[1].asDouble();
+        }
+        if (m.isMember("backdrop")) {
+            const Json::Value& b = m["backdrop"];
+            if (!b.isArray() || b.size() != 4) return fail("\"backdrop\" must be four numbers 0 to 255 (red, green, blue, alpha)");
+            for (Json::ArrayIndex i = 0; i < 4; ++i) {
+                if (!b[i].isIntegral() || b[i].asInt64() < 0 || b[i].asInt64() > 255)
+                    return fail("\"backdrop\" must be four numbers 0 to 255 (red, green, blue, alpha)");
+                d.Map.Backdrop[i] = static_cast<uint8_t>(b[i].asInt());
+            }
         }
     }
     if (v.isMember("shortcut")) {

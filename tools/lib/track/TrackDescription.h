@@ -96,6 +96,8 @@ struct TrackDescription {
         std::string Name;
         double Scale = 310000.0;
         double OffsetX = 0.0, OffsetZ = 0.0;
+        // The colour (RGBA) of every pixel off the road; transparent black unless given.
+        uint8_t Backdrop[4] = {0, 0, 0, 0};
     } Map;
     struct Killzone {
         bool Present = false;

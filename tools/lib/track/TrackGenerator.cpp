@@ -826,8 +826,10 @@ bool Generator::run(GeneratedTrack& out, std::string* error) {
         std::vector<std::pair<double, double>> centre;
         centre.reserve(L.Centre.size());
         for (const Vec3& p : L.Centre) centre.emplace_back(p.x, p.z);
-        textures[D.Map.Name + ".tga"] = makeMinimapTexture(centre, D.Map.Scale, D.Map.OffsetX, D.Map.OffsetZ, 128);
-        textures[D.Map.Name + "_hr.tga"] = makeMinimapTexture(centre, D.Map.Scale, D.Map.OffsetX, D.Map.OffsetZ, 256);
+        textures[D.Map.Name + ".tga"] =
+            makeMinimapTexture(centre, D.Map.Scale, D.Map.OffsetX, D.Map.OffsetZ, 128, D.Map.Backdrop);
+        textures[D.Map.Name + "_hr.tga"] =
+            makeMinimapTexture(centre, D.Map.Scale, D.Map.OffsetX, D.Map.OffsetZ, 256, D.Map.Backdrop);
     }
     for (auto& t : textures) out.Files.push_back(t);
     m_stats.CentrePoints = L.N;

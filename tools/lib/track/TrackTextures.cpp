@@ -136,7 +136,7 @@ std::string makeRoadDetailTexture() {
 namespace qxtools::track {
 
 std::string makeMinimapTexture(const std::vector<std::pair<double, double>>& centre, double scale, double offsetX,
-                               double offsetZ, int size) {
+                               double offsetZ, int size, const uint8_t* backdrop) {
     // Distance of each pixel centre to the line, in pixels.
     std::vector<double> distance(static_cast<size_t>(size) * size, 1e9);
     const size_t n = centre.size();
@@ -174,6 +174,7 @@ std::string makeMinimapTexture(const std::vector<std::pair<double, double>>& cen
         for (int x = 0; x < size; ++x) {
             const double d = distance[static_cast<size_t>(y) * size + x];
             uint8_t r = 0, g = 0, b = 0, a = 0;
+            if (backdrop) r = backdrop[0], g = backdrop[1], b = backdrop[2], a = backdrop[3];
             if (d <= road) {
                 r = 235, g = 235, b = 225, a = 255;
             } else if (d <= outline) {

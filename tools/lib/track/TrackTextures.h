@@ -26,8 +26,9 @@ std::string makeRoadDetailTexture();
 
 namespace qxtools::track {
 // The second screen's map of a closed centre line (x, z pairs in world units): the road as a
-// light band with a dark outline on transparent black, size x size pixels, RGBA TGA. A world
-// point lies at texel (0.5 + (x + offsetX * 100) / scale, 0.5 + (z + offsetZ * 100) / scale).
+// light band with a dark outline on the backdrop colour (RGBA, transparent black when none),
+// size x size pixels, RGBA TGA. A world point lies at texel
+// (0.5 + (x + offsetX * 100) / scale, 0.5 + (z + offsetZ * 100) / scale).
 std::string makeMinimapTexture(const std::vector<std::pair<double, double>>& centre, double scale, double offsetX,
-                               double offsetZ, int size);
+                               double offsetZ, int size, const uint8_t* backdrop = nullptr);
 } // namespace qxtools::track

@@ -1,0 +1,116 @@
+#include "menus/ShowroomPages.h"
+
+#include "menus/FlashDataBase.h"
+#include "menus/GarageManager.h"
+#include "menus/T_SWFMovie.h"
+
+#include "app/Game.h"
+#include "app/StateStack.h"
+#include "track/SceneCamera.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kBackButton = 51;
+
+GarageManager& manager() { return *GarageManager::ManageInstance(); }
+
+SceneCamera* activeCamera() {
+    Game* game = Game::GetInstance();
+    return game ? game->GetActiveCamera() : nullptr;
+}
+
+bool backPressed(const char* name) {
+    if (!name || std::strcmp(name, "buttonClick") != 0) return false;
+    FlashDataBase* flash = FlashDataBase::FindInstance();
+    return flash && flash->GetButtonIndex(FV_BUTTON_CLICK) == kBackButton;
+}
+
+double flashNumber(const char* name) {
+    FlashDataBase* flash = FlashDataBase::FindInstance();
+    return flash ? flash->GetNumber(FlashDataBase::FindVariable(name)) : 0.0;
+}
+
+// The showroom is left other than by its back button (a state change the game forced, or the
+// state popped): its cars and hit boxes go while the scene still holds them.
+void releaseUnlessIn(int32_t stayingState) {
+    StateStack* stack = StateStack::FindInstance();
+    if (stack && stack->GetCurrentId() == stayingState) return;
+    if (GarageManager* m = GarageManager::FindInstance()) {
+        m->Clear();
+        GarageManager::ManageInstance(true);
+    }
+}
+
+} // namespace
+
+void GP_Showroom::OnSceneLoaded() { manager().SetUpScene(); }
+
+void GP_Showroom::Activate() { manager().ActivateOverview(); }
+
+void GP_Showroom::Update(int dtMs) {
+    (void)dtMs;
+    GarageManager& m = manager();
+    m.UpdateCars();
+    m.StoreEyePose();
+}
+
+void GP_Showroom::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
+    (void)arguments;
+    if (!name) return;
+    if (std::strcmp(name, "FPV_move") == 0) {
+        if (SceneCamera* camera = activeCamera())
+            camera->SetLookDelta(static_cast<float>(static_cast<int>(flashNumber("xDelta"))),
+                                 static_cast<float>(static_cast<int>(flashNumber("yDelta"))));
+        return;
+    }
+    if (std::strcmp(name, "joystic") == 0) {
+        if (SceneCamera* camera = activeCamera())
+            camera->SetMoveInput(static_cast<float>(flashNumber("joysticX")), static_cast<float>(flashNumber("joysticY")));
+        return;
+    }
+    if (backPressed(name)) {
+        manager().Clear();
+        if (Game* game = Game::GetInstance()) game->ChangeState(GarageManager::kMainMenuState, false, true);
+        GarageManager::ManageInstance(true);
+    }
+}
+
+void GP_Showroom::OnTouch(int phase, int x, int y, int slot) { manager().OnTouch(phase, x, y, slot); }
+
+void GP_Showroom::OnKey(int action, int key) {
+    (void)key;
+    Game* game = Game::GetInstance();
+    SceneCamera* camera = activeCamera();
+    if (action == 2) {
+        if (camera) camera->SetMoveInput(0.f, 0.f);
+        return;
+    }
+    if (action != 0) return;
+    float x = 0.f, y = 0.f;
+    GarageManager::KeyJoystick(game ? game->GetWord(KeyState::Pressed) : 0u, x, y);
+    GarageManager::SendKeyJoystick(camera, x, y);
+}
+
+void GP_Showroom::Deactivate() { releaseUnlessIn(GarageManager::kCloseUpState); }
+
+void GP_ShowroomCar::Deactivate() { releaseUnlessIn(GarageManager::kOverviewState); }
+
+void GP_ShowroomCar::Update(int dtMs) {
+    (void)dtMs;
+    manager().UpdateCars();
+}
+
+void GP_ShowroomCar::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
+    (void)arguments;
+    if (backPressed(name)) manager().LeaveCloseUp();
+}
+
+void GP_ShowroomCar::OnFlashCall(const MenuEvent* event) {
+    if (!event || event->type != RenderFXEvent::CLICKED || !event->name) return;
+    if (std::strcmp(event->name, "btn_previous_vehicle") == 0)
+        manager().OnCycleButton(false);
+    else if (std::strcmp(event->name, "btn_next_vehicle") == 0)
+        manager().OnCycleButton(true);
+}

@@ -1,0 +1,538 @@
+#include "menus/UnlocksPage.h"
+
+#include "menus/CareerNatives.h"
+#include "menus/FlashDataBase.h"
+#include "menus/GarageLoader.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "menus/TuningKits.h"
+
+#include "app/Game.h"
+#include "app/StateFactory.h"
+#include "profile/CareerManager.h"
+#include "profile/Profile.h"
+#include "profile/UnlockManager.h"
+#include "race/CarManager.h"
+#include "race/RaceCar.h"
+#include "render/GameSceneManager.h"
+#include "render/SceneUtilities.h"
+#include "sound/SoundManager.h"
+#include "track/TrackList.h"
+
+#include "IDevice.h"
+#include "collada/CCameraSceneNode.h"
+#include "os.h"
+#include "quaternion.h"
+#include "scene/CLightSceneNode.h"
+#include "scene/ICameraSceneNode.h"
+#include "scene/ISceneManager.h"
+#include "scene/ISceneNode.h"
+#include "swfplayer/as_object.h"
+#include "swfplayer/character.h"
+#include "swfplayer/ref_counted.h"
+#include "video/CTextureManager.h"
+#include "video/IRenderTarget.h"
+#include "video/IVideoDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace zorvik;
+
+namespace {
+
+constexpr const char* kSceneFile = "unlock.bdae";
+constexpr const char* kCarCharacter = "RenderUnlockedCar";
+constexpr const char* kScreenCharacter = "screen";
+constexpr int32_t kPackGeneral = 6;
+constexpr int32_t kPackUnlockable = 9;
+
+enum Button : int32_t { kBackToMain = 70, kNext = 71, kSkip = 72, kBuy = 73 };
+
+// Car parameters read here.
+enum CarParam : int {
+    kParamId = 0,
+    kParamPrice = 5,
+    kParamVoiceKind = 13,
+    kParamRatingTopSpeed = 26,
+    kParamRatingAcceleration = 27,
+    kParamRatingNitro = 29,
+    kParamRatingGrip = 30,
+    kParamFigureTopSpeed = 32,
+    kParamFigureAcceleration = 33,
+    kParamFigureNitro = 35,
+    kParamFigureGrip = 36,
+};
+
+uint32_t sVoiceSeed = 0;
+
+int32_t textId(int32_t pack, int32_t index) { return pack << 16 | index; }
+
+const char* text(int32_t id) {
+    TextManager* texts = TextManager::GetInstance();
+    const char* t = texts && id >= 0 ? texts->GetText(id) : nullptr;
+    return t ? t : "";
+}
+
+FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
+int var(const char* name) { return FlashDataBase::FindVariable(name); }
+void setString(const char* name, const std::string& value) { flash()->SetString(var(name), value.c_str()); }
+void setInt(const char* name, int32_t value) { flash()->SetInt(var(name), value); }
+
+std::string moneyText(int32_t amount) {
+    std::string out;
+    if (TextManager* texts = TextManager::GetInstance())
+        texts->FormatMoney(amount, out, 2);
+    else
+        out = std::to_string(amount);
+    return out;
+}
+
+void appendSeparated(std::string& out, const char* appended) {
+    if (TextManager* texts = TextManager::GetInstance())
+        texts->AppendText(out, appended);
+    else
+        out += std::string(" ") + (appended ? appended : "");
+}
+
+int32_t profileMoney() {
+    Profile* profile = GetCurrentProfile();
+    return profile ? profile->m_money : 0;
+}
+
+void play(int32_t id) {
+    const UnlocksPageHooks& hooks = GetUnlocksPageHooks();
+    if (hooks.play) {
+        hooks.play(id);
+        return;
+    }
+    if (SoundManager* sound = SoundManager::FindInstance()) sound->PlaySound(id, false, 0, false);
+}
+
+bool playing(int32_t id) {
+    const UnlocksPageHooks& hooks = GetUnlocksPageHooks();
+    if (hooks.isPlaying) return hooks.isPlaying(id);
+    SoundManager* sound = SoundManager::FindInstance();
+    return sound && sound->IsSoundPlaying(id, -1);
+}
+
+// The first-time line when the profile has not heard it (marking it heard), else the later one.
+int32_t chooseVoice(int32_t first, int32_t later) {
+    Profile* profile = GetCurrentProfile();
+    if (profile && !profile->IsVoicePlayed(first)) {
+        profile->SetVoicePlayed(first);
+        return first;
+    }
+    return later;
+}
+
+T_SWFMovie* unlockMovie() {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    return movies ? movies->GetMovie(GP_Unlocks::kMovie) : nullptr;
+}
+
+GameSceneManager* sceneManager() {
+    Game* game = Game::GetInstance();
+    return dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr);
+}
+
+void changeState(int32_t id) {
+    if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
+}
+
+// The character's bounds on the render target, through the movie's own transforms (set while the
+// player draws); false when it has no area there.
+bool characterScreenRect(const swfplayer::display_info& info, GP_Unlocks::ScreenRect& out) {
+    Game* game = Game::GetInstance();
+    IDevice* device = game ? game->GetDevice() : nullptr;
+    video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
+    if (!info.m_character || !target) return false;
+    swfplayer::rect bound;
+    // The bounds come in the parent's coordinates.
+    info.m_character->get_bound(&bound);
+    if (!(bound.m_x_max > bound.m_x_min && bound.m_y_max > bound.m_y_min)) return false;
+    if (swfplayer::character* parent = info.m_character->get_parent()) parent->get_world_matrix().transform(&bound);
+    core::matrix4 viewWorld(core::matrix4::EM4CONST_NOTHING), m(core::matrix4::EM4CONST_NOTHING);
+    viewWorld.setProduct(driver->getTransform(video::ETS_VIEW), driver->getTransform(video::ETS_WORLD));
+    m.setProduct(driver->getTransform(video::ETS_PROJECTION), viewWorld);
+    const core::recti& viewport = target->getViewport();
+    const float vx = static_cast<float>(viewport.UpperLeftCorner.X), vy = static_cast<float>(viewport.UpperLeftCorner.Y);
+    const float vw = static_cast<float>(viewport.getWidth()), vh = static_cast<float>(viewport.getHeight());
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    const float xs[2] = {bound.m_x_min, bound.m_x_max}, ys[2] = {bound.m_y_min, bound.m_y_max};
+    for (float x : xs)
+        for (float y : ys) {
+            const float w = m[3] * x + m[7] * y + m[15];
+            if (!(std::fabs(w) > 1e-6f)) return false;
+            const float nx = (m[0] * x + m[4] * y + m[12]) / w;
+            const float ny = (m[1] * x + m[5] * y + m[13]) / w;
+            const float px = vx + (nx + 1.f) * 0.5f * vw, py = vy + (1.f - ny) * 0.5f * vh;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+    out = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), static_cast<int>(std::lround(x1)),
+           static_cast<int>(std::lround(y1))};
+    return out.x1 > out.x0 && out.y1 > out.y0;
+}
+
+void drawUnlockedCarCallback(const swfplayer::display_info& info, void* user) {
+    auto* page = static_cast<GP_Unlocks*>(user);
+    if (!page) return;
+    // A character without bounds on the target (no shapes of its own) draws the car unclipped.
+    GP_Unlocks::ScreenRect clip{};
+    page->DrawUnlockedCar(characterScreenRect(info, clip) ? &clip : nullptr);
+}
+
+// The first 'daec' node of the subtree, depth first.
+scene::ICameraSceneNode* findCamera(scene::ISceneNode* node) {
+    if (!node) return nullptr;
+    if (node->getType() == collada::CCameraSceneNode::Type) return dynamic_cast<scene::ICameraSceneNode*>(node);
+    for (scene::ISceneNode* child : node->getChildren())
+        if (scene::ICameraSceneNode* found = findCamera(child)) return found;
+    return nullptr;
+}
+
+std::string carName(const CarManager& cars, int32_t index) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s %s", cars.GetCarText(index, 1, 0), cars.GetCarText(index, 1, 1));
+    return buffer;
+}
+
+// The car's statistics: the Flash data and the members of the unlock object.
+void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* object) {
+    auto param = [&](int n) { return cars.GetCarParam(index, n); };
+    const int ratings[4] = {kParamRatingAcceleration, kParamRatingTopSpeed, kParamRatingGrip, kParamRatingNitro};
+    setString("car_name", carName(cars, index));
+    char name[16];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(name, sizeof name, "car_stat_%d", k + 1);
+        setInt(name, param(ratings[k]));
+    }
+    setInt("car_stat_5", 0);
+    flash()->SetBool(var("buy_now"), true);
+    setString("car_price", moneyText(param(kParamPrice)));
+    if (!object) return;
+    swfplayer::as_object& unlock = *object;
+
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(name, sizeof name, "value%d", k + 1);
+        unlock.set_member(name, swfplayer::as_value(static_cast<double>(param(ratings[k]))));
+    }
+    Profile* profile = GetCurrentProfile();
+    const bool miles = profile && profile->GetUnitsKmh() == 1;
+    std::string acceleration = miles ? "0 - 60" : "0 - 100";
+    appendSeparated(acceleration, text(textId(kPackGeneral, miles ? 203 : 202)));
+    auto textValue = [](const std::string& t) {
+        swfplayer::as_value v;
+        v.set_string(t.c_str());
+        return v;
+    };
+    unlock.set_member("title1", textValue(text(textId(kPackGeneral, 277))));
+    unlock.set_member("title2", textValue(acceleration));
+    unlock.set_member("title3", textValue(text(textId(kPackGeneral, 279))));
+    unlock.set_member("title4", textValue(text(textId(kPackGeneral, 278))));
+    unlock.set_member("string1", textValue(FormatKitStatValue(1, static_cast<float>(param(kParamFigureAcceleration)))));
+    unlock.set_member("string2", textValue(FormatKitStatValue(0, static_cast<float>(param(kParamFigureTopSpeed)) / 100.f)));
+    unlock.set_member("string3", textValue(FormatKitStatValue(4, static_cast<float>(param(kParamFigureGrip)) / 100.f)));
+    unlock.set_member("string4", textValue(FormatKitStatValue(3, static_cast<float>(param(kParamFigureNitro)))));
+    unlock.set_member("generalTitle", textValue(text(textId(kPackUnlockable, 10))));
+}
+
+// The track's name text through its number in the track list; "" for an unknown track.
+std::string trackName(int32_t trackId) {
+    TrackList* tracks = TrackList::FindInstance();
+    const int32_t index = tracks ? tracks->FindTrack(trackId) : -1;
+    const TrackTextRow* row = index >= 0 ? FindTrackTextRow(tracks->GetHeaderWord(index, 0)) : nullptr;
+    return row ? text(row->name) : "";
+}
+
+std::string cupName(int32_t cupId) {
+    CareerManager* career = CareerManager::FindInstance();
+    const int32_t index = career ? career->FindCup(cupId) : -1;
+    return index >= 0 ? text(career->GetCupNameText(index)) : "";
+}
+
+} // namespace
+
+UnlocksPageHooks& GetUnlocksPageHooks() {
+    static UnlocksPageHooks hooks;
+    return hooks;
+}
+
+void GP_Unlocks::SetRandomSeed(uint32_t seed) { sVoiceSeed = seed; }
+
+uint32_t GP_Unlocks::NextRandom() {
+    sVoiceSeed = sVoiceSeed * 389569705u + 1196435762u;
+    return sVoiceSeed >> 16;
+}
+
+GP_Unlocks* GP_Unlocks::Find() { return dynamic_cast<GP_Unlocks*>(sGamePages[19]); }
+
+void SetUnlocksReturnState(int32_t stateId) {
+    if (GP_Unlocks* page = GP_Unlocks::Find()) page->SetReturnState(stateId);
+}
+
+GP_Unlocks::~GP_Unlocks() {
+    DeleteCar();
+    RemoveUnlockScene();
+}
+
+void GP_Unlocks::SetReturnState(int32_t stateId) {
+    m_returnState = stateId;
+    m_bReturnPending = true;
+}
+
+void GP_Unlocks::Activate() {
+    GameSceneManager* manager = sceneManager();
+    if (manager) {
+        // A scene kept from an earlier visit goes first: one unlock scene, one light.
+        RemoveUnlockScene();
+        m_unlockScene = manager->AddColladaScene(nullptr, kSceneFile, 1, nullptr, nullptr, nullptr, false);
+        if (!m_unlockScene) os::Log::writef(2, "GP_Unlocks: %s did not load; no car is drawn", kSceneFile);
+        m_camera = findCamera(m_unlockScene);
+        scene::ISceneNode* root = manager->getRootSceneNode();
+        RemoveLightSceneNodes(root);
+        auto* light = new scene::CLightSceneNode(-1, core::vector3df(0.f, 0.f, 0.f), video::SColorf(1.f, 1.f, 1.f, 1.f),
+                                                 100000.f);
+        video::CLight& data = light->getLight();
+        data.Type = video::ELT_DIRECTIONAL;
+        data.AmbientColor = video::SColorf(1.f, 1.f, 1.f, 1.f);
+        data.SpecularColor = video::SColorf(0.f, 0.f, 0.f, 0.f);
+        data.Attenuation = core::vector3df(1.f, 0.f, 0.f);
+        root->addChild(light);
+        m_light = light;
+        if (m_camera) manager->setActiveCamera(m_camera);
+    }
+    UnlockManager* unlocks = UnlockManager::ManageInstance();
+    unlocks->SortPending();
+    if (ShowUnlock(*this, unlocks->GetFirstPending())) unlocks->PopFirstPending();
+}
+
+void GP_Unlocks::Update(int dtMs) {
+    (void)dtMs;
+    if (playing(kFirstCarVoice)) return;
+    for (int32_t id = 186; id <= 190; ++id)
+        if (playing(id)) return;
+    CarManager* cars = CarManager::FindInstance();
+    Profile* profile = GetCurrentProfile();
+    if (!m_car || !cars || !profile || m_carIndex < 0 || m_carIndex >= cars->GetCarCount()) return;
+    const int32_t line = kCarNameVoiceBase + cars->GetCarParam(m_carIndex, kParamId);
+    if (profile->IsVoicePlayed(line)) return;
+    profile->SetVoicePlayed(line);
+    play(line);
+}
+
+void GP_Unlocks::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
+    (void)arguments;
+    if (!name || std::strcmp(name, "buttonClick") != 0) return;
+    UnlockManager* unlocks = UnlockManager::ManageInstance();
+    switch (flash()->GetButtonIndex(FV_BUTTON_CLICK)) {
+    case kBackToMain:
+        // The return state belonged to this visit; a later one goes its own way.
+        m_bReturnPending = false;
+        changeState(3);
+        break;
+    case kNext:
+        if (ShowUnlock(*this, unlocks->GetFirstPending()))
+            unlocks->PopFirstPending();
+        else
+            Leave();
+        break;
+    case kSkip:
+        unlocks->ClearPending();
+        Leave();
+        break;
+    case kBuy: {
+        if (T_SWFManager* movies = T_SWFManager::FindInstance()) {
+            const swfplayer::as_value total(std::to_string(static_cast<uint32_t>(profileMoney())).c_str());
+            movies->CallMethod(kResultMovie, kScreenCharacter, "new_career_total", &total, 1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GP_Unlocks::Leave() {
+    if (m_bReturnPending) {
+        m_bReturnPending = false;
+        changeState(m_returnState);
+        return;
+    }
+    CareerManager* career = CareerManager::FindInstance();
+    int32_t cup = -1;
+    changeState(career && career->FindNextEvent(cup, true) >= 0 ? 52 : 53);
+}
+
+void GP_Unlocks::Deactivate() {
+    DeleteCar();
+    RemoveUnlockScene();
+}
+
+void GP_Unlocks::DeleteCar() {
+    delete m_car;
+    m_car = nullptr;
+    m_carIndex = -1;
+}
+
+void GP_Unlocks::RemoveUnlockScene() {
+    GameSceneManager* manager = sceneManager();
+    if (manager && m_camera && manager->getActiveCamera() == m_camera) manager->setActiveCamera(nullptr);
+    m_camera = nullptr;
+    if (m_light) {
+        if (m_light->getParent()) m_light->remove();
+        m_light->drop();
+        m_light = nullptr;
+    }
+    if (m_unlockScene) {
+        if (manager && m_unlockScene->getParent() == manager->getRootSceneNode()) {
+            manager->RemoveSceneNode(m_unlockScene, nullptr);
+        } else {
+            if (m_unlockScene->getParent()) m_unlockScene->remove();
+            m_unlockScene->drop();
+        }
+        m_unlockScene = nullptr;
+    }
+}
+
+void GP_Unlocks::ShowCar(int32_t carIndex) {
+    DeleteCar();
+    Game* game = Game::GetInstance();
+    IDevice* device = game ? game->GetDevice() : nullptr;
+    if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) {
+        if (video::CTextureManager* textures = driver->getTextureManager()) {
+            textures->removeUnusedFallbackTextures();
+            textures->removeAllTextures(false);
+        }
+    }
+    m_car = GarageLoader::Get().Factory().Build(carIndex, nullptr);
+    if (!m_car) {
+        os::Log::writef(2, "GP_Unlocks: car %d could not be built", carIndex);
+        return;
+    }
+    m_carIndex = carIndex;
+    scene::ISceneNode* node = m_car->GetNode();
+    if (node && m_unlockScene) m_unlockScene->addChild(node);
+    m_car->SetBodyVisible(false);
+    if (RaceCar* car = m_car->GetRaceCar()) {
+        car->m_lod = CarModel::kLodHigh;
+        car->UpdateVisibility(0);
+    }
+    // Hidden until the movie draws it.
+    m_car->SetNodeVisible(false);
+}
+
+void GP_Unlocks::DrawUnlockedCar(const ScreenRect* clip) {
+    Game* game = Game::GetInstance();
+    IDevice* device = game ? game->GetDevice() : nullptr;
+    video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    if (!driver) return;
+    driver->clearBuffers(video::ECB_DEPTH);
+    scene::ISceneNode* node = m_car ? m_car->GetNode() : nullptr;
+    GameSceneManager* manager = sceneManager();
+    if (!node || !manager) return;
+    node->setVisible(true);
+    node->setPosition(core::vector3df(m_carPosition[0], m_carPosition[1], m_carPosition[2]));
+    core::quaternion rotation;
+    rotation.setFromEuler(m_carRotation[0], m_carRotation[1], m_carRotation[2]);
+    rotation.normalize();
+    node->setRotation(rotation);
+    node->updateAbsolutePosition(true);
+    const bool scissor = driver->getScissorTestEnable();
+    const core::recti scissorRect = driver->getScissorRect();
+    if (clip) {
+        driver->setScissorRect(core::recti(clip->x0, clip->y0, clip->x1, clip->y1));
+        driver->setScissorTestEnable(true);
+    }
+    manager->drawAll(nullptr, false, false, true);
+    if (clip) {
+        driver->setScissorRect(scissorRect);
+        driver->setScissorTestEnable(scissor);
+    }
+    node->setVisible(false);
+    // The frame's own render rebuilds its lists without the car.
+    manager->requestRefresh();
+}
+
+bool ShowUnlock(GP_Unlocks& page, const UnlockInfos* entry) {
+    if (!entry) return false;
+    T_SWFMovie* movie = unlockMovie();
+    swfplayer::player* player = movie ? movie->GetPlayer() : nullptr;
+    // Without the movie there is no player to make the object in: only the Flash data are set.
+    swfplayer::smart_ptr<swfplayer::as_object> unlock(player ? new swfplayer::as_object(player) : nullptr);
+    const int32_t type = entry->type;
+    const int32_t value = entry->id;
+    const bool noCup = type == UnlockManager::kCup && value == -1;
+    if (!noCup) setInt("unlock_type", type);
+
+    switch (type) {
+    case UnlockManager::kCar: {
+        CarManager* cars = CarManager::FindInstance();
+        const int32_t index = cars ? cars->GetCarIndexById(value) : -1;
+        if (index < 0) {
+            os::Log::writef(2, "GP_Unlocks: no car with id %d to show", value);
+            page.DeleteCar();
+            break;
+        }
+        if (movie) movie->SetDisplayCallback(kCarCharacter, drawUnlockedCarCallback, &page);
+        fillCarData(*cars, index, unlock.get_ptr());
+        page.ShowCar(index);
+        int32_t voice = GP_Unlocks::kFirstCarVoice;
+        Profile* profile = GetCurrentProfile();
+        if (profile && profile->IsVoicePlayed(GP_Unlocks::kFirstCarVoice)) {
+            const uint32_t r = GP_Unlocks::NextRandom();
+            voice = cars->GetCarParam(index, kParamVoiceKind) == 1 ? 187 + static_cast<int32_t>(r % 4)
+                                                                     : 186 + static_cast<int32_t>(r % 5);
+        } else if (profile) {
+            profile->SetVoicePlayed(GP_Unlocks::kFirstCarVoice);
+        }
+        play(voice);
+        break;
+    }
+    case UnlockManager::kTuningKit:
+        setString("tuning_kit_name", text(textId(kPackUnlockable, 5)));
+        setInt("unlock_icon", value + 1);
+        play(chooseVoice(100, 192));
+        break;
+    case UnlockManager::kDecal:
+        setString("decal_name", text(textId(kPackUnlockable, 4)));
+        play(chooseVoice(99, 191));
+        break;
+    case UnlockManager::kEvent:
+        if (value == 0 || value == 1) setString("event_name", text(textId(kPackUnlockable, value)));
+        break;
+    case UnlockManager::kCup:
+        if (!noCup) {
+            setString("cup_name", cupName(value));
+            setInt("unlock_icon", value + 1);
+        }
+        break;
+    case UnlockManager::kSponsor:
+        setString("sponsor_name", "");
+        setInt("unlock_icon", value + 1);
+        break;
+    case UnlockManager::kTrack:
+        setString("map_name", trackName(value));
+        setInt("unlock_icon", value);
+        break;
+    default:
+        os::Log::writef(2, "GP_Unlocks: unknown unlock type %d (value %d)", type, value);
+        break;
+    }
+
+    play(GP_Unlocks::kJingle);
+    setString("career_cash", moneyText(profileMoney()));
+    if (unlock.get_ptr()) {
+        const swfplayer::as_value argument(unlock.get_ptr());
+        if (T_SWFManager* movies = T_SWFManager::FindInstance())
+            movies->CallMethod(GP_Unlocks::kMovie, kScreenCharacter, "init_unlockables_screen", &argument, 1);
+    }
+    return true;
+}
