@@ -315,7 +315,8 @@ void DrawMessageScreen(kvlive::PortalMessageScreen& m, video::IVideoDriver* driv
         if (m.TextScrolling()) {
             kvlive::StripRect sb{f.textBox.x + f.textBox.width - 8, f.textBox.y, 8, f.textBox.height};
             if (zorvik::gui::IGUIScrollBar* bar2 = gui->addScrollBar(false, s.R(sb), panel)) {
-                bar2->setMax(m.Lines() * 21 + 10 - f.textBox.height);
+                const int extra = m.Lines() * 21 + 10 - f.textBox.height;
+                bar2->setMax(extra > 0 ? extra : 0);
                 bar2->setPos(m.TextScrollY());
             }
         }
