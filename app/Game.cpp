@@ -474,8 +474,12 @@ void Game::RestartPushRegistration() {
 }
 
 void Game::OnRemoteLaunchRequest(int kind, const char* text) {
-    (void)kind;
-    (void)text;
+    // An invitation (kind 2) names the inviter, whose room the online login then looks for.
+    if (kind == kRemoteLaunchInvitation && text && *text) {
+        m_bInvitationPending = true;
+        m_bInvitationHost = false;
+        std::snprintf(m_szInvitationName, sizeof m_szInvitationName, "%s", text);
+    }
     BaseState* top = GetCurrentState();
     const bool racing = top && std::strcmp(top->GetName(), "GS_Race") == 0;
     // Leaving a race for the invitation keeps the player's progress; while the race shows its

@@ -124,6 +124,7 @@ public:
     void StartFPSAveraging() { m_bAverageFPS = true; }
     void StopFPSAveraging() { m_bAverageFPS = false; }
 
+    static constexpr int kRemoteLaunchInvitation = 2;
     void OnRemoteLaunchRequest(int kind, const char* text);
     // A gift from the online services: "cash" adds money, "Stars" extra stars (saturating); the
     // message is added to the notification text; saved, shown on the menu's HUD, recorded.
@@ -271,6 +272,11 @@ public:
     bool m_bOnlineHostWanted = false;
     bool m_bOnlineAlertShown = false;
     bool m_bUseSavedCredentials = false;
+    // The race invitation the game was launched from, until the online login takes it: this side
+    // joins the inviter's room (or, with the host flag, hosts and invites the inviter).
+    bool m_bInvitationPending = false;
+    bool m_bInvitationHost = false;
+    char m_szInvitationName[32] = {};
     // The login fields (NUL-terminated, at most 16 bytes), their saved copies and the third text.
     char m_szLoginName[17] = {};
     char m_szLoginPassword[17] = {};

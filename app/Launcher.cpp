@@ -17,6 +17,8 @@
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/GS_MenuMain.h"
+#include "net/COnlineSession.h"
+#include "Online/XPlayerUtils.h"
 #include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
@@ -107,7 +109,7 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--social-portal] [--portal-url URL] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                 "               [--online-config HOST[:PORT]] [--push-registration on|off]\n"
+                 "               [--online-config HOST[:PORT]] [--multiplayer-config URL] [--push-registration on|off]\n"
                  "               [--external-display none|window|offscreen[:WxH]]\n");
 }
 
@@ -490,6 +492,15 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.onlineConfig = v;
+        } else if (a == "--multiplayer-config") {
+            const char* v = value("--multiplayer-config");
+            if (!v) return false;
+            std::string error;
+            if (!online::CheckConfigurationHost(v, error)) {
+                std::fprintf(stderr, "quorvex: --multiplayer-config: %s\n", error.c_str());
+                return false;
+            }
+            o.multiplayerConfig = v;
         } else if (a == "--external-display") {
             const char* v = value("--external-display");
             if (!v) return false;
@@ -670,6 +681,9 @@ int runLauncher(int argc, char** argv) {
         if (KVonlineLib::ServerConfig::ParseAddress(opts.onlineConfig, address, error))
             KVonlineLib::ServerConfig::SetAddress(address);
     }
+    // The online constants (oconf.bar) come with the game's data.
+    XPlayerSetSavePathPrefix(opts.dataDir + "/");
+    online::SetConfigurationHost(opts.multiplayerConfig);
     if (opts.tracking < 0)
         platform::device::loadTrackingSetting();
     else

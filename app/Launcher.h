@@ -46,6 +46,10 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
+    // --multiplayer-config: http(s)://HOST[:PORT] of the online multiplayer's configuration script
+    // (the player service and its lobby server are named by its answer); none by default, and
+    // then online play cannot log in.
+    std::string multiplayerConfig;
     // --external-display: the second screen, "none", "window" (a borderless window on the second
     // display) or "offscreen" (a simulated screen whose frames are written beside the main ones).
     std::string externalDisplay = "none";

@@ -160,6 +160,9 @@ constexpr TapRect kDebugToggle = {0.f, .4f, .1f, .6f};
 constexpr TapRect kUnlockTaps[6] = {{.85f, 0.f, 1.f, .2f}, {0.f, 0.f, .15f, .2f}, {0.f, 0.f, .15f, .2f},
                                     {.85f, .8f, 1.f, 1.f}, {0.f, .8f, .15f, 1.f}, {.85f, 0.f, 1.f, .2f}};
 
+// In the multiplayer menu with unlock-all armed: the academy challenge refresh.
+constexpr TapRect kAcademyRefreshTap = {2.f / 3.f, 0.f, 1.f, 1.f / 3.f};
+
 bool inside(const TapRect& r, int x, int y) {
     const float w = static_cast<float>(sScreenWidth > 0 ? sScreenWidth : 1);
     const float h = static_cast<float>(sScreenHeight > 0 ? sScreenHeight : 1);
@@ -599,6 +602,10 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 103:
         callMovie(kStoreMovie, "pushBackToMain");
         break;
+    case 119:
+        // The academy ranking opens on the current week.
+        network().ResetAcademyWeek();
+        break;
     case 104:
         if (id == 26 || id == 29) {
             changeState(5);
@@ -732,6 +739,7 @@ void GS_MenuMain::HandleOnlinePlayRequest() {
         return;
     }
     NetworkManager& n = network();
+    n.m_bInLobby = false;
     n.InitConnection(NET_SESSION_MODE_ONLINE);
     // The session's start resets the host flag: the wish is applied after it.
     n.m_bRaceMaster = game->m_bOnlineHostWanted;
@@ -846,6 +854,10 @@ void GS_MenuMain::Update(int dtMs) {
     BaseState::Update(dtMs);
     if (id == 3) changeState(5);
     CopyBackTextEntry();
+    if (network().m_bLeaderboardWait) {
+        network().m_bLeaderboardWait = false;
+        ClearLeaderboard();
+    }
     if (COnlineSession* online = COnlineSession::Find())
         if (CNetSession::GetMode() == NET_SESSION_MODE_ONLINE && online->IsLeaderboardAnswered()) FillLeaderboard();
 
@@ -1025,7 +1037,11 @@ void GS_MenuMain::TrackTaps(int x, int y) {
             UnlockEverything();
         }
     }
-    // In state 11 the armed sequence refreshes the academy challenge (the network manager's).
+    if (id == 11 && m_unlockAllArmed && inside(kAcademyRefreshTap, x, y)) {
+        NetworkManager& n = network();
+        n.RequestAcademyChallenge();
+        n.ShowAcademyChallenge();
+    }
 }
 
 void GS_MenuMain::UnlockEverything() {

@@ -58,6 +58,9 @@ public:
     // The reply handlers proper (reported id and the payload after the status).
     void HandleReply(int32_t functionId, std::string_view payload);
 
+    // "updateAcademyChallenge" with the held challenge values (and, on the main menu, its car).
+    void ShowChallenge();
+
     // -1 while no names are held.
     int32_t GetEntryCount() const;
     const char* GetEntryName(int32_t index) const;
@@ -99,7 +102,6 @@ private:
     void FreeList();
     void ReadEntries(XPlayerFields& fields, int32_t count);
     void ReadAroundPlayer(std::string_view rest);
-    void ShowChallenge();
 
     AcademyHooks m_hooks;
 };

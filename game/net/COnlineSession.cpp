@@ -1,6 +1,7 @@
 #include "net/COnlineSession.h"
 
 #include "net/AcademyLeaderboard.h"
+#include "net/OnlineAcademyBridge.h"
 #include "net/CBluetoothSession.h"
 #include "net/CLanSession.h"
 #include "net/CNetConnection.h"
@@ -129,6 +130,43 @@ void SetConfigurationHost(const std::string& address) {
 
 const std::string& GetConfigurationHost() { return g_configurationHost; }
 
+bool CheckConfigurationHost(const std::string& address, std::string& error) {
+    size_t at = 0;
+    if (address.rfind("http://", 0) == 0) {
+        at = 7;
+    } else if (address.rfind("https://", 0) == 0) {
+        at = 8;
+    } else {
+        error = "needs http://HOST[:PORT] or https://HOST[:PORT]";
+        return false;
+    }
+    const size_t colon = address.find(':', at);
+    const std::string host = address.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    if (host.empty() || host.size() > 253) {
+        error = "no host";
+        return false;
+    }
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!ok) {
+            error = "the host may hold only letters, digits, '.' and '-' (and nothing after the port)";
+            return false;
+        }
+    }
+    if (colon != std::string::npos) {
+        const std::string port = address.substr(colon + 1);
+        long value = 0;
+        bool digits = !port.empty() && port.size() <= 5;
+        for (char c : port) digits = digits && c >= '0' && c <= '9';
+        if (digits) value = std::stol(port);
+        if (!digits || value < 1 || value > 65535) {
+            error = "the port must be 1 to 65535";
+            return false;
+        }
+    }
+    return true;
+}
+
 void SetAcademyHooks(AcademyHooks hooks) { g_academyHooks = std::move(hooks); }
 
 } // namespace online
@@ -172,6 +210,7 @@ COnlineSession::~COnlineSession() {
     m_friends.reset();
     m_user.reset();
     m_leaderboard.reset();
+    m_academyBridge.reset();
     m_academy.reset();
     m_config.reset();
     m_messageListener.reset();
@@ -691,6 +730,10 @@ int COnlineSession::Stop() {
     return 0;
 }
 
+NetAcademyComponent* COnlineSession::GetAcademyView() const {
+    return m_academyBridge ? &m_academyBridge->View() : nullptr;
+}
+
 void COnlineSession::CreateComponents() {
     m_messageListener = std::make_unique<COnlineMessageListener>();
     m_friendListener = std::make_unique<COnlineFriendListener>();
@@ -708,6 +751,7 @@ void COnlineSession::CreateComponents() {
     if (g_academyHooks.formatRaceTime && g_academyHooks.setShownCar) {
         m_academy = std::make_unique<AcademyLeaderboard>(g_academyHooks);
         m_academy->SetListener(m_messageListener.get());
+        m_academyBridge = std::make_unique<OnlineAcademyBridge>(*m_academy);
     }
     m_bComponentsCreated = true;
     GetSessionEvents().Post(NET_SESSION_STARTED);
@@ -737,6 +781,8 @@ int COnlineSession::Update() {
         if (m_friends) m_friends->Update();
         if (m_leaderboard) m_leaderboard->Update();
         if (m_academy) m_academy->Update();
+        // The academy's entries carry the names the service knows: the login reply's.
+        if (m_academyBridge) m_academyBridge->Sync(name ? name : "");
         if (KVXPlayerMPLobby* lobby = online::FindLobbyClient()) lobby->Update();
     } else if (m_config) {
         m_config->Update();

@@ -18,6 +18,8 @@
 #include <vector>
 
 class AcademyLeaderboard;
+class OnlineAcademyBridge;
+struct NetAcademyComponent;
 struct AcademyHooks;
 class CLobbyParameterAndQuery;
 class COnlineFriendListener;
@@ -85,6 +87,9 @@ void DestroyProcessObjects();
 // The configuration script's address is deployment data; without it Start sends nothing.
 void SetConfigurationHost(const std::string& address);
 const std::string& GetConfigurationHost();
+// An address the configuration host takes: "http://HOST[:PORT]" or "https://HOST[:PORT]", the host
+// of letters, digits, '.' and '-', the port 1 to 65535, nothing after it.
+bool CheckConfigurationHost(const std::string& address, std::string& error);
 // The game's hooks for the academy component (the menus and the car list).
 void SetAcademyHooks(AcademyHooks hooks);
 } // namespace online
@@ -185,6 +190,8 @@ public:
     bool IsRaceOwner() const;
     OnlinePeerName& GetPeerNameRecord(int bit) { return m_peerNames[bit]; }
     AcademyLeaderboard* GetAcademy() const { return m_academy.get(); }
+    // The academy as the network manager reads it; null without the component.
+    NetAcademyComponent* GetAcademyView() const;
     KVXPlayerLeaderboard* GetLeaderboard() const { return m_leaderboard.get(); }
     KVXPlayerUserFriend* GetFriendsComponent() const { return m_friends.get(); }
     KVXPlayerMessage* GetMessagesComponent() const { return m_messages.get(); }
@@ -222,6 +229,7 @@ private:
     std::unique_ptr<KVXPlayerSereverConfig> m_config;
     std::unique_ptr<KVXPlayerUser> m_user;
     std::unique_ptr<AcademyLeaderboard> m_academy;
+    std::unique_ptr<OnlineAcademyBridge> m_academyBridge;
     std::unique_ptr<KVXPlayerLeaderboard> m_leaderboard;
     std::map<uint64_t, CNetRoom> m_roomParameters;
     CNetRoomFilter m_filter;

@@ -287,6 +287,20 @@ public:
         Game* game = Game::GetInstance();
         return game ? std::string(game->m_szLoginName, strnlen(game->m_szLoginName, 16)) : std::string();
     }
+    bool PendingInvitation(std::string& inviter, bool& host) override {
+        Game* game = Game::GetInstance();
+        if (!game || !game->m_bInvitationPending) return false;
+        inviter.assign(game->m_szInvitationName, strnlen(game->m_szInvitationName, sizeof game->m_szInvitationName));
+        host = game->m_bInvitationHost;
+        return true;
+    }
+    void ClearPendingInvitation() override {
+        if (Game* game = Game::GetInstance()) game->m_bInvitationPending = false;
+    }
+    int32_t TrackListPosition(int32_t trackId) override {
+        const TrackList* tracks = TrackList::FindInstance();
+        return tracks ? tracks->FindTrack(trackId) : -1;
+    }
     std::string VersionString() override {
         GameApp* app = GetGameApp();
         return app ? app->GetVersion() : "";

@@ -196,6 +196,19 @@ public:
     virtual void ClearMultiplayerRequest() {}
     // Online: the user name typed on the login page.
     virtual std::string LoginPageUserName() { return std::string(); }
+    // Online: the race invitation the game was launched from (the inviter's name and whether this
+    // side hosts); false when none is pending.
+    virtual bool PendingInvitation(std::string& inviter, bool& host) {
+        (void)inviter;
+        (void)host;
+        return false;
+    }
+    virtual void ClearPendingInvitation() {}
+    // The position of a track id in the game's track list; -1 when it is not there.
+    virtual int32_t TrackListPosition(int32_t trackId) {
+        (void)trackId;
+        return -1;
+    }
 
     // Clocks and the rest: the game clock, a monotonic millisecond clock that never answers 0,
     // a random number, the debug log and the console.

@@ -4,6 +4,7 @@
 
 #include "net/CLobbySlotManager.h"
 #include "net/CNetSession.h"
+#include "net/COnlineSession.h"
 
 #include <cstring>
 
@@ -212,6 +213,13 @@ void NetworkManager::SetPlayerLevel(int32_t points) {
                       {NetMenuValue::Number(points < 1 ? 0 : Bridge().ComputePlayerLevel(points)), NetMenuValue::String("")});
 }
 
+NetAcademyComponent* NetworkManager::Academy() {
+    if (SessionMode() != NET_SESSION_MODE_ONLINE) return nullptr;
+    if (m_pAcademy) return m_pAcademy;
+    COnlineSession* online = COnlineSession::Find();
+    return online ? online->GetAcademyView() : nullptr;
+}
+
 void NetworkManager::ShowAcademyLeaderboard() {
     NetAcademyComponent* academy = Academy();
     if (!academy) return;
@@ -270,6 +278,11 @@ void NetworkManager::RequestAcademyChallenge() {
     NetAcademyComponent* academy = Academy();
     if (academy && academy->requestChallenge) academy->requestChallenge();
     if (CNetPlayerSlotManager* slots = CNetPlayerSlotManager::GetInstance()) slots->ResetAll();
+}
+
+void NetworkManager::ShowAcademyChallenge() {
+    NetAcademyComponent* academy = Academy();
+    if (academy && academy->showChallenge) academy->showChallenge();
 }
 
 void NetworkManager::AcademyGoNextWeek() {

@@ -137,6 +137,7 @@ void NetworkManager::CloseConnection() {
     m_bRaceMaster = false;
     m_bMultiplayerRace = false;
     m_bHasNextRoom = false;
+    m_bLoginAwaitsConfiguration = false;
 }
 
 void NetworkManager::RaceConnectionLoss() {

@@ -61,6 +61,8 @@ struct NetAcademyComponent {
     // The rank page of a week: around the player (5 rows) or the top of the filtered list (10).
     std::function<void(int32_t week, bool aroundMe)> requestRankPage;
     std::function<void()> requestChallenge;
+    // Shows the challenge's values on the multiplayer menu as they are now.
+    std::function<void()> showChallenge;
 };
 
 // The race settings block of "MsgLoadRace" and "MsgLobbyReady".
@@ -202,6 +204,11 @@ public:
     void OnlineLogin(const char* user, const char* password, const char* extra);
     // Online: what follows the matchmaker's successful login.
     void OnlineLoginRoad();
+    // "queryLeaderboardData": kind 1 race times on a track, 2 points, 3 wins.
+    void QueryLeaderboard(int32_t kind, bool aroundMe, int32_t trackIndex);
+    // The online leaderboard component's kind field (its extra values per entry) by kind.
+    static constexpr int32_t kLeaderboardTimesField = 0;
+    static constexpr int32_t kLeaderboardPointsField = 2;
     void OnlineHostStartWait(int32_t elapsedMs);
     void RefreshOnlineSlot(int slot);
     // Online: the owner loads the race once its own check passed and every other member of the
@@ -222,6 +229,7 @@ public:
     void RequestAcademyRanks(bool aroundMe);
     // The week's challenge asked of the academy; the lobby's player slots start empty.
     void RequestAcademyChallenge();
+    void ShowAcademyChallenge();
     void AcademyGoNextWeek();
     void AcademyGoPreviousWeek();
     void StartRaceAcademy();
@@ -283,6 +291,8 @@ public:
     char m_friendRoomName[16] = {};
     bool m_bLoggedIn = false;
     int32_t m_leaderboardKind = -1;
+    // A leaderboard was asked for from the main menu, which shows it empty until the answer.
+    bool m_bLeaderboardWait = false;
     std::vector<PlayerInfo*> m_players;
     std::vector<PlayerInfo*> m_aiPlayers;
     std::vector<int32_t> m_pendingRemovals;
@@ -314,6 +324,9 @@ public:
     // The credentials of the login under way, stored when the login succeeds and remember is on.
     std::string m_pendingLoginUser;
     std::string m_pendingLoginPassword;
+    std::string m_pendingLoginExtra;
+    // The login waits for the service's configuration, asked for when the connection started.
+    bool m_bLoginAwaitsConfiguration = false;
     // Online: the members that sent MsgLobbyReady, and whether the owner has loaded the race.
     std::set<int32_t> m_onlineReadyPeers;
     bool m_bOnlineLoadSent = false;
@@ -357,8 +370,8 @@ private:
     int ResolveMessageCar(int32_t carIndex, int32_t sender);
     void ShortenInto(char out[16], const std::string& name);
 
-    // The online academy, when the online session provides it.
-    NetAcademyComponent* Academy() { return SessionMode() == 3 ? m_pAcademy : nullptr; }
+    // Online mode only: the component set by SetAcademyComponent, else the online session's.
+    NetAcademyComponent* Academy();
 
     NetGameBridge* m_pBridge = nullptr;
     NetAcademyComponent* m_pAcademy = nullptr;

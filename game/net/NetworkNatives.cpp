@@ -96,6 +96,7 @@ void NativeJoinFriendRoom(const swfplayer::fn_call& fn) {
     NetworkManager& manager = Manager();
     const std::string name = fn.arg(0).to_string();
     manager.m_bJoinFriendPending = true;
+    if (COnlineSession* session = COnlineSession::Find()) session->FindRoomByName(name);
     manager.m_state = NetworkManager::kStateSearching;
     std::snprintf(manager.m_friendRoomName, sizeof manager.m_friendRoomName, "%s", name.c_str());
 }
@@ -118,7 +119,9 @@ void NativeQueryFriendsList(const swfplayer::fn_call& fn) {
     fn.result->set_as_object(list);
 }
 
-void NativeQueryLeaderboardData(const swfplayer::fn_call& fn) { Manager().m_leaderboardKind = IntArg(fn, 0); }
+void NativeQueryLeaderboardData(const swfplayer::fn_call& fn) {
+    Manager().QueryLeaderboard(IntArg(fn, 0), BoolArg(fn, 1), IntArg(fn, 2));
+}
 
 void NativeQueryAcademyChallenge(const swfplayer::fn_call&) { Manager().RequestAcademyChallenge(); }
 

@@ -104,6 +104,8 @@ void NetworkManager::SendOnlineStartRequest() {
 void NetworkManager::OnlineLogin(const char* user, const char* password, const char* extra) {
     m_pendingLoginUser = user ? user : "";
     m_pendingLoginPassword = password ? password : "";
+    m_pendingLoginExtra = extra ? extra : "";
+    m_bLoginAwaitsConfiguration = false;
     const bool remember = COnlineSession::Find() ? COnlineSession::Find()->GetRemember() : false;
     CloseConnection();
     InitConnection(NET_SESSION_MODE_ONLINE);
@@ -116,29 +118,83 @@ void NetworkManager::OnlineLogin(const char* user, const char* password, const c
             online::LoginListener().OnRequestError();
             return;
         }
-        matchmaker->Login(user, password, extra);
+        // The login goes to the address the configuration names: until it has arrived the
+        // login waits (HandleOnlineEvents sends it).
+        if (!online::LoginListener().IsConfigured()) {
+            m_bLoginAwaitsConfiguration = true;
+            return;
+        }
+        matchmaker->Login(m_pendingLoginUser.c_str(), m_pendingLoginPassword.c_str(), m_pendingLoginExtra.c_str());
     }
 }
 
 void NetworkManager::OnlineLoginRoad() {
     COnlineMatchmaker* matchmaker = COnlineMatchmaker::Find();
     const std::string name = matchmaker ? matchmaker->GetUserName() : std::string();
-    Bridge().MenuCall("loggin_success", {NetMenuValue::String(name), NetMenuValue::String("")});
-    // Every second login is recorded.
-    static bool flip = false;
-    flip = !flip;
-    if (flip) Bridge().TrackEvent(20838, 20245);
+    NetGameBridge& game = Bridge();
+    std::string inviter;
+    bool hostInvitation = false;
+    const bool invited = game.PendingInvitation(inviter, hostInvitation);
+    if (!invited) {
+        game.MenuCall("loggin_success", {NetMenuValue::String(name), NetMenuValue::String("")});
+        // Every second login is recorded.
+        static bool flip = false;
+        flip = !flip;
+        if (flip) game.TrackEvent(20838, 20245);
+    } else if (!hostInvitation) {
+        // Join the inviter's room: looked for by name.
+        game.MenuCall("nextRaceNotFound", {});
+        m_bJoinFriendPending = true;
+        m_bReady = false;
+        m_bStartSignal = false;
+        SendLobbyUserInfo();
+        if (COnlineSession* session = Online()) session->FindRoomByName(inviter);
+        m_state = kStateSearching;
+        std::snprintf(m_friendRoomName, sizeof m_friendRoomName, "%s", inviter.c_str());
+    } else {
+        HostRoom(1, false, false);
+        if (COnlineSession* session = Online()) session->InviteUser(inviter);
+        game.MenuCall("nextRaceLobby", {});
+    }
+    if (invited) game.ClearPendingInvitation();
     m_bLoggedIn = true;
     m_leaderboardKind = 2;
     COnlineSession* session = Online();
     if (!session) return;
-    if (KVXPlayerLeaderboard* board = session->GetLeaderboard()) board->sendRankGetAroundPlayer_new(0, 0, 1);
+    if (KVXPlayerLeaderboard* board = session->GetLeaderboard()) {
+        board->SetExtraCount(kLeaderboardPointsField);
+        board->sendRankGetAroundPlayer_new(0, 0, 1);
+    }
     // The credentials are kept only when the player asked for it.
     session->SetUserName(session->GetRemember() ? m_pendingLoginUser : std::string());
     session->SetPassword(session->GetRemember() ? m_pendingLoginPassword : std::string());
     session->SaveLoginFile();
     std::fill(m_pendingLoginPassword.begin(), m_pendingLoginPassword.end(), '\0');
     m_pendingLoginPassword.clear();
+}
+
+void NetworkManager::QueryLeaderboard(int32_t kind, bool aroundMe, int32_t trackIndex) {
+    m_leaderboardKind = kind;
+    COnlineSession* session = Online();
+    KVXPlayerLeaderboard* board = session ? session->GetLeaderboard() : nullptr;
+    if (!board) return;
+    int32_t track = 0;
+    int32_t type = 1;
+    if (kind == 1) {
+        // Race times are kept per track: the track's place in the track list, from 1.
+        const int32_t id = trackIndex >= 0 && trackIndex < kTrackCount ? kTrackIds[trackIndex] : -1;
+        track = (id < 0 ? -1 : Bridge().TrackListPosition(id)) + 1;
+        type = 2;
+        board->SetExtraCount(kLeaderboardTimesField);
+    } else {
+        board->SetExtraCount(kLeaderboardPointsField);
+    }
+    session->SetLeaderboardAnswered(false);
+    if (aroundMe)
+        board->sendRankGetAroundPlayer_new(track, 5, type);
+    else
+        board->sendRankGet_new(track, 0, 10, type, true);
+    if (Bridge().CurrentStateName() == "GS_MenuMain") m_bLeaderboardWait = true;
 }
 
 void NetworkManager::HandleOnlineEvents() {
@@ -148,8 +204,16 @@ void NetworkManager::HandleOnlineEvents() {
     if (session && !online::LoginListener().IsLoggedIn()) session->Update();
     // 15: the matchmaker's queue, first match only.
     CMatchmaker* matchmaker = CMatchmaker::GetInstance();
+    if (matchmaker && m_bLoginAwaitsConfiguration && online::LoginListener().IsConfigured()) {
+        m_bLoginAwaitsConfiguration = false;
+        matchmaker->Login(m_pendingLoginUser.c_str(), m_pendingLoginPassword.c_str(), m_pendingLoginExtra.c_str());
+    }
     if (matchmaker) {
         CEventQueue& mm = matchmaker->GetEventQueue();
+        // A failed configuration ends the login that waited for it.
+        if (mm.Find(ONLINE_MM_CONFIG_FAILED, false) || mm.Find(ONLINE_MM_NETWORK_ERROR, false) ||
+            mm.Find(ONLINE_MM_TIMEOUT, false))
+            m_bLoginAwaitsConfiguration = false;
         if (mm.Take(ONLINE_MM_LOGIN_REFUSED)) {
             game.ClearMultiplayerRequest();
             ShowError(kTextLoginRefused, "menu_10");

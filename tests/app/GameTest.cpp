@@ -347,6 +347,39 @@ TEST_F(GameTest, RemoteLaunchSetsTheFlagsLeavesARaceAndPopsBackOutsideTheMenus) 
     g_bRemoteLaunchAlertShown = false;
 }
 
+// An invitation keeps its inviter for the online login (cut to the 31 characters the field
+// holds); other launches and an invitation without a name leave no invitation.
+TEST_F(GameTest, AnInvitationLaunchKeepsTheInvitersNameForTheLogin) {
+    RecordingState& state = m_state;
+    Game* game = CreateAndInit(&state);
+    ASSERT_NE(game, nullptr);
+    game->GetStateStack()->Update();
+    state.m_name = "GS_MenuMain";
+    const std::string longName(40, 'n');
+    const struct {
+        int kind;
+        const char* text;
+        bool pending;
+        std::string name;
+    } cases[] = {{1, "friend", false, ""},
+                 {2, "", false, ""},
+                 {2, nullptr, false, ""},
+                 {2, "friend", true, "friend"},
+                 {2, longName.c_str(), true, std::string(31, 'n')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        game->m_bInvitationPending = false;
+        game->m_bInvitationHost = true;
+        std::memset(game->m_szInvitationName, 0, sizeof game->m_szInvitationName);
+        game->OnRemoteLaunchRequest(c.kind, c.text);
+        EXPECT_EQ(game->m_bInvitationPending, c.pending);
+        EXPECT_EQ(std::string(game->m_szInvitationName), c.name);
+        if (c.pending) EXPECT_FALSE(game->m_bInvitationHost) << "the invited side joins";
+    }
+    g_bRemoteLaunchPending = false;
+    g_bRemoteLaunchAlertShown = false;
+}
+
 TEST_F(GameTest, OrientationIsStoredTurnsTheDriverAndRotatesPoints) {
     // A portrait surface (the phone's) turns to the landscapes; a landscape surface (a desktop
     // window) already shows them the right way up. Points turn as the drawing does.

@@ -1189,11 +1189,14 @@ TEST_F(MenuNetwork, AnOnlinePlayRequestIsHandledOnce) {
         m_game->m_bOnlineAlertShown = false;
         m_game->m_bOnlineHostWanted = c.hostWanted;
         net().m_bRaceMaster = !c.hostWanted;
+        net().m_bInLobby = true;
         m_log.clear();
         EXPECT_EQ(requested([&] { m_game->Update(1); }), c.wanted);
         EXPECT_EQ(m_game->m_bOnlinePlayHandled, c.handled);
         EXPECT_EQ(alerted(), c.alert);
         if (c.handled) EXPECT_EQ(net().m_bRaceMaster, c.hostWanted);
+        // Starting online play leaves any lobby; without a network nothing changes.
+        EXPECT_EQ(net().m_bInLobby, !c.handled);
         stack().Update();
         // The next frames neither ask again nor alert again.
         m_log.clear();
@@ -1618,6 +1621,60 @@ TEST_F(MenuMain, ConfirmingTheLoginOnlyFromTheMainMenuAndTheUpdateChoiceOnlyWhen
     }
     EXPECT_TRUE(sUpdateAccepted) << "false leaves the flag as it was";
     sUpdateAccepted = false;
+}
+
+// The academy ranking button opens the current week; in the multiplayer menu with unlock-all
+// armed a tap in the top right third refreshes the challenge and shows what is held; a leaderboard
+// asked for from the main menu is shown empty until its answer.
+TEST_F(MenuMain, TheAcademyButtonTheChallengeTapAndTheLeaderboardWait) {
+    enter(11);
+    NetworkManager& network = NetworkManager::GetInstance();
+    NetAcademyComponent academy;
+    std::vector<std::string> asked;
+    academy.currentWeek = 6;
+    academy.shownWeek = 2;
+    academy.requestChallenge = [&] { asked.push_back("challenge"); };
+    academy.showChallenge = [&] { asked.push_back("show"); };
+    network.SetAcademyComponent(&academy);
+    const int savedMode = CNetSession::GetMode();
+    CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
+
+    menu->OnButton(119);
+    EXPECT_EQ(academy.shownWeek, 6);
+
+    const int w = sScreenWidth, h = sScreenHeight;
+    auto tap = [&](float fx, float fy) {
+        menu->OnTouch(0, static_cast<int>(fx * w), static_cast<int>(fy * h), 0);
+        menu->OnTouch(2, static_cast<int>(fx * w), static_cast<int>(fy * h), 0);
+    };
+    const struct {
+        int state;
+        bool armed;
+        float x, y;
+        bool refreshed;
+    } taps[] = {{11, true, .9f, .1f, true},   {11, true, .5f, .1f, false}, {11, true, .9f, .5f, false},
+                {11, false, .9f, .1f, false}, {5, true, .9f, .1f, false}};
+    for (const auto& t : taps) {
+        SCOPED_TRACE(testing::Message() << "state " << t.state << " at " << t.x << "," << t.y);
+        enter(t.state);
+        menu->m_unlockAllArmed = t.armed;
+        asked.clear();
+        tap(t.x, t.y);
+        EXPECT_EQ(asked, t.refreshed ? (std::vector<std::string>{"challenge", "show"}) : std::vector<std::string>{});
+    }
+    menu->m_unlockAllArmed = false;
+
+    enter(11);
+    takeTraces();
+    network.m_bLeaderboardWait = true;
+    frame();
+    EXPECT_FALSE(network.m_bLeaderboardWait);
+    size_t cleared = 0;
+    for (const std::string& line : takeTraces()) cleared += line == "_root.addLeaderboardEntry(, , , false, , )";
+    EXPECT_EQ(cleared, 10u);
+
+    network.SetAcademyComponent(nullptr);
+    CNetSession::SetMode(savedMode);
 }
 
 TEST_F(MenuMain, TheMultiplayerQuestionsFollowTheSessionAndTheManager) {

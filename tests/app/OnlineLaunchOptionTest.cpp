@@ -12,7 +12,11 @@
 #include "support/TestSupport.h"
 
 #include "OnlineLib/Uzo.h"
+#include "app/Connectivity.h"
+#include "net/COnlineSession.h"
 #include "net/QuellariumManager.h"
+#include "online_support/PlayerScriptServer.h"
+#include "platform/net/Connectivity.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,65 @@ TEST(OnlineLaunchRun, GameFetchesTheConfigurationOnlyWhenAServerIsSet) {
     EXPECT_EQ(requests[0].target, "/config/0%3A0%3A%3A");
     EXPECT_EQ(QuellariumManager::FindInstance(), nullptr);
     ServerConfig::SetAddress(ConfigServerAddress());
+}
+
+TEST(OnlineLaunchOption, MultiplayerConfigurationScript) {
+    const struct {
+        std::vector<std::string> words;
+        bool ok;
+    } rows[] = {
+        {{}, true},
+        {{"--multiplayer-config", "http://config.example"}, true},
+        {{"--multiplayer-config", "https://127.0.0.1:8443"}, true},
+        {{"--multiplayer-config", "http://a-b.example:1"}, true},
+        {{"--multiplayer-config", "http://config.example:65535"}, true},
+        {{"--multiplayer-config", "config.example"}, false},
+        {{"--multiplayer-config", "ftp://config.example"}, false},
+        {{"--multiplayer-config", "http://"}, false},
+        {{"--multiplayer-config", "http://:80"}, false},
+        {{"--multiplayer-config", "http://config.example:0"}, false},
+        {{"--multiplayer-config", "http://config.example:65536"}, false},
+        {{"--multiplayer-config", "http://config.example:8x"}, false},
+        {{"--multiplayer-config", "http://config.example:"}, false},
+        {{"--multiplayer-config", "http://config.example/path"}, false},
+        {{"--multiplayer-config", "http://user@config.example"}, false},
+        {{"--multiplayer-config", "http://two words"}, false},
+        {{"--multiplayer-config", "http://config.example:80?x=1"}, false},
+        {{"--multiplayer-config"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words.empty() ? std::string("none") : row.words.back());
+        app::LaunchOptions options;
+        EXPECT_EQ(parseLaunchWords(row.words, options), row.ok);
+        if (row.ok) EXPECT_EQ(options.multiplayerConfig, row.words.empty() ? std::string() : row.words.back());
+    }
+}
+
+// With the option the online session the launch starts asks the script for the configuration;
+// without it nothing is sent.
+TEST(OnlineLaunchRun, TheMultiplayerConfigurationIsAskedForOnlyWhenAScriptIsSet) {
+    HeadlessGame headless;
+    headless.Prepare();
+    auto backend = std::make_shared<platform::net::ScriptedConnectivityBackend>();
+    backend->interfaces = {{"lo", "127.0.0.1", true, true}, {"wlan0", "192.168.0.7", true, false}};
+    backend->linkLocal = true;
+    backend->status = platform::net::ReachableViaWiFi;
+    platform::net::setConnectivityBackend(backend);
+    GetConnectivityTests() = ConnectivityTests();
+    qxtest::TempDir tmp;
+    online_test::PlayerScriptServer script(
+        {{{'f', 1}, [](const online_test::PlayerRequest&) { return online_test::PlayerScriptServer::Body("f|1|r|e|9|"); }}});
+
+    EXPECT_EQ(RunMenus(tmp, "quiet", {}), 0);
+    EXPECT_EQ(script.RequestCount(), 0u);
+
+    EXPECT_EQ(RunMenus(tmp, "online", {"--multiplayer-config", "http://127.0.0.1:" + std::to_string(script.Port())}), 0);
+    ASSERT_TRUE(online_test::WaitUntil([&] { return script.RequestCount() >= 1; }));
+    EXPECT_EQ(script.Requests()[0].number, 1);
+    EXPECT_EQ(script.Requests()[0].Value("i"), "4242");
+    online::SetConfigurationHost("");
+    GetConnectivityTests() = ConnectivityTests();
+    platform::net::setConnectivityBackend(nullptr);
 }
 
 }  // namespace online_launch_option_test

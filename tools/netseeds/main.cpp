@@ -1,5 +1,5 @@
 // Writes seed inputs for the networking fuzz targets, built with the library's own encoders.
-// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager|onlinelobby|loginfile|onlinestream> <dir>
+// Usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager|onlinelobby|loginfile|onlinestream|confighost> <dir>
 #include "net/CLanSession.h"
 #include "net/CLobbySlotManager.h"
 #include "net/CMessage.h"
@@ -715,6 +715,15 @@ bool WriteLoginFileSeeds(const std::filesystem::path& dir) {
     return ok;
 }
 
+bool WriteConfigHostSeeds(const std::filesystem::path& dir) {
+    const char* texts[] = {"http://127.0.0.1:8080", "https://config.example", "http://a-b.example:65535",
+                           "http://config.example:0", "ftp://x", "http://user@host", "http://host/path", "http://"};
+    bool ok = true;
+    int n = 0;
+    for (const char* t : texts) ok &= WriteFile(dir / ("address" + std::to_string(n++) + ".txt"), Bytes(t, t + std::strlen(t)));
+    return ok;
+}
+
 bool WriteOnlineStreamSeeds(const std::filesystem::path& dir) {
     CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
     CNetworkClock::SetInstance(new SeedClock());
@@ -750,7 +759,7 @@ bool WriteOnlineStreamSeeds(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager|onlinelobby|loginfile|onlinestream> <dir>\n");
+        std::fprintf(stderr, "usage: netseeds <frame|bitbuffer|handshake|reliable|struct|room|session|messages|sync|slots|discovery|manager|onlinelobby|loginfile|onlinestream|confighost> <dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -788,6 +797,8 @@ int main(int argc, char** argv) {
         ok = WriteLoginFileSeeds(dir);
     else if (kind == "onlinestream")
         ok = WriteOnlineStreamSeeds(dir);
+    else if (kind == "confighost")
+        ok = WriteConfigHostSeeds(dir);
     else {
         std::fprintf(stderr, "netseeds: unknown kind %s\n", kind.c_str());
         return 2;

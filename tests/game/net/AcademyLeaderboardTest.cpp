@@ -2,6 +2,7 @@
 // the game's neighbours (race-time format, track list, car manager, menu call, main menu).
 #include "net/AcademyLeaderboard.h"
 #include "net/CEventQueue.h"
+#include "net/OnlineAcademyBridge.h"
 #include "net/PasswordRetrievalListener.h"
 #include "Online/KVXPlayerUser.h"
 #include "Online/XPlayerConfig.h"
@@ -9,6 +10,8 @@
 #include "online_support/LoopbackServer.h"
 #include "online_support/PlayerScriptServer.h"
 #include "swfplayer/as_value.h"
+
+#include "NetworkManagerSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -328,3 +331,148 @@ TEST_F(AcademyTest, PasswordRetrievalPostsItsEvents) {
 }
 
 }  // namespace
+
+// ---- the academy as the network manager reads it ----
+
+namespace {
+
+class AcademyBridgeTest : public AcademyTest {
+protected:
+    AcademyBridgeTest() {
+        CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
+        net.SetBridge(&game);
+    }
+    ~AcademyBridgeTest() override {
+        net.ClearPlayers();
+        net.SetAcademyComponent(nullptr);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+    }
+    // Updates the component and the bridge until `count` requests are answered.
+    void PumpBridge(AcademyLeaderboard& board, OnlineAcademyBridge& bridge, size_t count) {
+        ASSERT_TRUE(WaitUntil([&] {
+            board.Update();
+            bridge.Sync("bo");
+            return server->RequestCount() >= count && !board.IsPending();
+        }));
+        bridge.Sync("bo");
+    }
+    std::vector<std::string> Menu() {
+        std::vector<std::string> out;
+        out.swap(game.menu);
+        return out;
+    }
+
+    nmtest::RecordingGame game;
+    NetworkManager net;
+};
+
+// The challenge gives the manager its car, track (through the track table) and week; a rank
+// list gives the listed week's dates and its entries, shown on the academy page.
+TEST_F(AcademyBridgeTest, TheChallengeAndTheRankListsBecomeTheManagersAcademyValues) {
+    Serve({{32, "5|"},
+           {114, "1|2|n|"},
+           {30, "7|1|2|3|"},
+           {31, "x|4|5|12|"},
+           {112, "20261214|20261220|y|2|x|62500|0|1|ann|61000|0|2|bo|62500|0|"},
+           {113, "20261207|20261213|1|cy|60000|0|2|di|60500|0|3|ed|61000|0|4|fa|61500|0|5|gi|62000|0|6|ho|62500|0|"
+                 "7|io|63000|0|8|ju|63500|0|9|ka|64000|0|10|lu|64500|0|"}});
+    AcademyLeaderboard board(fakes.Hooks());
+    board.SetUserName("bo");
+    OnlineAcademyBridge bridge(board);
+    net.SetAcademyComponent(&bridge.View());
+    EXPECT_EQ(net.GetAcademyCarId(), -1) << "nothing known before the challenge";
+    net.ShowAcademyChallenge();
+    EXPECT_TRUE(fakes.calls.empty()) << "no challenge to show yet";
+
+    net.RequestAcademyChallenge();
+    PumpBridge(board, bridge, 5);
+    ASSERT_EQ(fakes.calls.size(), 1u) << "the chain shows the challenge";
+    net.ShowAcademyChallenge();
+    ASSERT_EQ(fakes.calls.size(), 2u) << "and shows it again on request";
+    EXPECT_EQ(fakes.calls[1].method, "updateAcademyChallenge");
+    EXPECT_EQ(fakes.calls[1].numbers, fakes.calls[0].numbers);
+    EXPECT_EQ(net.GetAcademyCarId(), 12);
+    EXPECT_EQ(net.GetOnlineAcademyChallenge(), 4) << "track index 3 is track id 4";
+    EXPECT_EQ(bridge.View().currentWeek, 5);
+    EXPECT_EQ(bridge.View().shownWeek, 5);
+    Menu();
+
+    // The top list of the current week: the list around the player.
+    net.RequestAcademyRanks(false);
+    EXPECT_TRUE(net.m_bAcademyQueryPending);
+    PumpBridge(board, bridge, 6);
+    EXPECT_EQ(Sent().back(), "POST g|112|i|77|u|bo|p|10|t|2|l|30|x|0|w|5|");
+    EXPECT_TRUE(bridge.View().dataReady);
+    net.ShowAcademyLeaderboard();
+    std::vector<std::string> menu = Menu();
+    ASSERT_EQ(menu.size(), 11u);
+    EXPECT_EQ(menu[0], "setAcademyWeek(\"14/12/2026 - 20/12/2026\",false,true)");
+    EXPECT_EQ(menu[1], "addAcademyEntry(0,1,\"ann\",\"t61000\",false)");
+    EXPECT_EQ(menu[2], "addAcademyEntry(1,2,\"bo\",\"t62500\",true)");
+    EXPECT_EQ(menu[3], "addAcademyEntry(2,\"-\",\"-\",\"-\",false)");
+
+    // The week before with the same choice, then its page of ten.
+    net.AcademyGoPreviousWeek();
+    EXPECT_FALSE(bridge.View().dataReady) << "the old list is not taken for the new request";
+    EXPECT_EQ(bridge.View().shownWeek, 4);
+    PumpBridge(board, bridge, 7);
+    EXPECT_EQ(Sent().back(), "POST g|112|i|77|u|bo|p|10|t|2|l|30|x|0|w|4|");
+    net.RequestAcademyRanks(true);
+    PumpBridge(board, bridge, 8);
+    EXPECT_EQ(Sent().back(), "POST g|113|i|77|u|bo|p|5|t|2|l|30|w|4|");
+    net.ShowAcademyLeaderboard();
+    menu = Menu();
+    ASSERT_EQ(menu.size(), 11u);
+    EXPECT_EQ(menu[0], "setAcademyWeek(\"07/12/2026 - 13/12/2026\",true,true)");
+    EXPECT_EQ(menu[1], "addAcademyEntry(0,1,\"cy\",\"t60000\",false)");
+    EXPECT_EQ(menu[10], "addAcademyEntry(9,10,\"lu\",\"t64500\",false)");
+
+    // The academy race runs on the challenge's track with its car; the time goes to the service.
+    net.StartRaceAcademy();
+    EXPECT_EQ(game.preparedTrack, 4);
+    ASSERT_FALSE(game.preparedCars.empty());
+    EXPECT_EQ(game.preparedCars[0], 12);
+    net.SendAcademyScore(61234);
+    PumpBridge(board, bridge, 9);
+    EXPECT_EQ(Sent().back(), "GET g|101|i|77|u|bo|t|2|l|30|s|61234|rl|5|");
+}
+
+// The component carries one request at a time: a rank request made while the challenge chain
+// runs is sent once the chain has ended; a failed chain leaves the values as they were and the
+// next list is a list, not a challenge; before a challenge told the week, the service's current
+// week is asked for.
+TEST_F(AcademyBridgeTest, RequestsWaitForTheRunningOneAndAFailedChainKeepsTheValues) {
+    Serve({{32, "1|"}, {30, "e|3|"}, {113, "1|2|"}, {112, "1|2|n|"}});
+    AcademyLeaderboard board(fakes.Hooks());
+    board.SetUserName("bo");
+    OnlineAcademyBridge bridge(board);
+    net.SetAcademyComponent(&bridge.View());
+
+    net.RequestAcademyRanks(false);
+    PumpBridge(board, bridge, 1);
+    EXPECT_EQ(Sent().back(), "POST g|112|i|77|u|bo|p|10|t|2|l|30|x|0|");
+    EXPECT_TRUE(bridge.View().dataReady);
+    EXPECT_TRUE(bridge.View().entries.empty());
+
+    net.RequestAcademyChallenge();
+    ASSERT_TRUE(board.IsPending());
+    net.RequestAcademyRanks(true);
+    EXPECT_TRUE(board.m_challengeMode) << "the chain was not replaced";
+    PumpBridge(board, bridge, 3);
+    PumpBridge(board, bridge, 5);
+    const std::vector<std::string> expected = {
+        "POST g|112|i|77|u|bo|p|10|t|2|l|30|x|0|",
+        "POST g|32|i|77|u|bo|l|30|",
+        "GET g|30|i|77|u|bo|l|30|",                 // refused: the chain ends here
+        "POST g|113|i|77|u|bo|p|5|t|2|l|30|",       // the request that waited
+        "POST g|112|i|77|u|bo|p|10|t|2|l|30|x|0|",  // a short page brings the list around the player
+    };
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(net.GetAcademyCarId(), -1);
+    EXPECT_EQ(net.GetOnlineAcademyChallenge(), 1);
+    EXPECT_EQ(bridge.View().currentWeek, 1);
+    EXPECT_TRUE(bridge.View().dataReady);
+    EXPECT_TRUE(fakes.calls.empty()) << "no challenge shown from the list";
+}
+
+} // namespace

@@ -34,6 +34,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -678,22 +679,9 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     ASSERT_EQ(session->Host(true, room), 0);
     ASSERT_TRUE(Pump([&] { return online::LobbyListener().GetStatus() == COnlineLobbyListener::STATUS_CREATED; }));
     const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
-    auto ask = [&](RawUdpPeer& peer, uint64_t token) {
-        peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
-        NetHandshakePacket answer;
-        const bool answered = WaitFor(
-            [&] {
-                std::vector<uint8_t> payload;
-                return peer.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
-                       NetReadHandshake(payload.data(), int(payload.size()), answer) &&
-                       answer.type == NET_HANDSHAKE_ACCEPT;
-            },
-            [&] { CTransportManager::GetInstance()->Update(); }, 300);
-        return answered ? answer.other : -1;
-    };
     RawUdpPeer stranger;
     EXPECT_TRUE(session->IsGameStarted()) << "the hosting owner froze its lobby";
-    EXPECT_EQ(ask(stranger, 900), -1) << "before the launch";
+    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "before the launch";
     // Three members joined the room; then the launch.
     for (const char* name : {"bob", "carl", "dora"}) lobby->Inject(LS::Frame(17, Member(name, "1 1 1 1 1 1 1 0")));
     ASSERT_TRUE(Pump([&] { return online::LobbyListener().GetMembers().size() == 4; }));
@@ -705,10 +693,10 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     EXPECT_EQ(session->LaunchGame(), 1) << "launched once";
     EXPECT_FALSE(session->IsGameStarted());
     RawUdpPeer b, c, d;
-    EXPECT_EQ(ask(b, 501), 17);
-    EXPECT_EQ(ask(c, 502), 33);
-    EXPECT_EQ(ask(b, 501), 17) << "a repeated request gets its id back";
-    EXPECT_EQ(ask(d, 503), 49);
+    EXPECT_EQ(RequestJoin(b, port, 501), 17);
+    EXPECT_EQ(RequestJoin(c, port, 502), 33);
+    EXPECT_EQ(RequestJoin(b, port, 501), 17) << "a repeated request gets its id back";
+    EXPECT_EQ(RequestJoin(d, port, 503), 49);
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     for (auto [peer, id, token] : {std::tuple{&b, 17, 501}, std::tuple{&c, 33, 502}, std::tuple{&d, 49, 503}})
         peer->SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, id, 1, uint64_t(token))));
@@ -717,7 +705,7 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
         connections->Update();
     }, 3000));
     EXPECT_TRUE(session->IsGameStarted()) << "every member of the launch is in";
-    EXPECT_EQ(ask(stranger, 900), -1) << "once all members are in";
+    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "once all members are in";
     EXPECT_EQ(session->GetPlayerCount(), 4);
     EXPECT_TRUE(session->IsConnected());
 }
@@ -901,6 +889,303 @@ TEST_F(OnlineFixture, FriendsInvitationsRemindersAndTheLeaderboard) {
     COnlineMessageListener listener;
     listener.OnRequestSuccess(112, "", 0);
     EXPECT_TRUE(session->IsLeaderboardAnswered());
+}
+
+} // namespace online_session_test
+
+#include "net/AcademyLeaderboard.h"
+#include "net/NetworkManager.h"
+
+namespace online_session_test {
+
+// Once logged in, the session's academy is what the network manager reads: the challenge asked
+// through the manager reaches the service and its car and track come back.
+TEST_F(OnlineFixture, TheNetworkManagerReadsTheSessionsAcademy) {
+    AcademyHooks hooks;
+    hooks.formatRaceTime = [](int32_t ms) { return std::to_string(ms); };
+    hooks.trackCount = [] { return 12; };
+    hooks.carCount = [] { return 50; };
+    hooks.setShownCar = [](int32_t) {};
+    online::SetAcademyHooks(hooks);
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'g', 32}] = Reply("g|32|r|s|1|");
+    answers[{'g', 30}] = Reply("g|30|r|s|7|1|2|0|");
+    answers[{'g', 31}] = Reply("g|31|r|s|x|4|5|21|");
+    answers[{'g', 112}] = Reply("g|112|r|s|20261214|20261220|n|1|alice|59000|0|");
+    StartServers(answers);
+    NetworkManager net;
+    EXPECT_EQ(net.GetAcademyCarId(), -1) << "no component before the configuration";
+    LogIn();
+    ASSERT_NE(session->GetAcademyView(), nullptr);
+    net.RequestAcademyChallenge();
+    EXPECT_TRUE(Pump([&] { return net.GetAcademyCarId() == 21; }));
+    EXPECT_EQ(net.GetOnlineAcademyChallenge(), 1) << "track index 0 is track id 1";
+    EXPECT_EQ(session->GetAcademyView()->currentWeek, 1);
+    EXPECT_EQ(session->GetAcademyView()->loginName, "Alice");
+    online::SetAcademyHooks({});
+}
+
+} // namespace online_session_test
+
+#include "NetworkManagerSupport.h"
+
+#include "Online/KVXPlayerLeaderboard.h"
+#include "net/NetworkNatives.h"
+#include "swfplayer/as_environment.h"
+#include "swfplayer/as_value.h"
+#include "swfplayer/player.h"
+
+namespace online_session_test {
+
+namespace {
+
+// The game of the login road: a pending invitation and the track list's positions (id + 10).
+class InvitedGame : public nmtest::RecordingGame {
+public:
+    bool invited = false;
+    bool host = false;
+    std::string inviter;
+    int cleared = 0;
+    bool PendingInvitation(std::string& name, bool& asHost) override {
+        if (!invited) return false;
+        name = inviter;
+        asHost = host;
+        return true;
+    }
+    void ClearPendingInvitation() override {
+        invited = false;
+        ++cleared;
+    }
+    int32_t TrackListPosition(int32_t trackId) override { return trackId + 10; }
+    std::string VersionString() override { return "1.0"; }
+};
+
+} // namespace
+
+// After the login: without an invitation the login page is told; an invitation to join looks for
+// the inviter's room by name; one to host creates a room and invites the inviter. Each time the
+// invitation is taken, and the points board around the player is asked for with two extra values.
+TEST_F(OnlineFixture, TheLoginRoadTakesThePendingInvitation) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 77}] = Reply("f|77|r|s|");
+    answers[{'f', 112}] = Reply("f|112|r|s|1|alice|900|3|2|");
+    StartServers(answers);
+    LogIn();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    auto leaderboardRequests = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : scripts->Requests())
+            if (r.number == 111 || r.number == 112) out.push_back(r.text.substr(r.text.find("|p|")));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool invited, host;
+        const char* menu;
+    } cases[] = {
+        {"no invitation", false, false, "loggin_success(\"alice\",\"\")"},
+        {"join", true, false, "nextRaceNotFound()"},
+        {"host", true, true, "nextRaceLobby()"},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.menu.clear();
+        game.invited = c.invited;
+        game.host = c.host;
+        game.inviter = c.host ? "dora" : "carl";
+        game.cleared = 0;
+        net.OnlineLoginRoad();
+        ASSERT_FALSE(game.menu.empty());
+        EXPECT_EQ(game.menu.back(), c.menu);
+        EXPECT_EQ(game.cleared, c.invited ? 1 : 0);
+        EXPECT_TRUE(net.m_bLoggedIn);
+        EXPECT_EQ(net.m_leaderboardKind, 2);
+        EXPECT_EQ(session->GetLeaderboard()->GetExtraCount(), NetworkManager::kLeaderboardPointsField);
+        ++asked;
+        ASSERT_TRUE(Pump([&] { return leaderboardRequests().size() == asked && session->IsLeaderboardAnswered(); }));
+        EXPECT_EQ(leaderboardRequests().back(), "|p|0|t|1|l|0|");
+        session->SetLeaderboardAnswered(false);
+    }
+    // The join: the room of "carl" looked for, the friend search pending.
+    EXPECT_EQ(std::string(net.m_friendRoomName), "carl");
+    EXPECT_TRUE(net.m_bJoinFriendPending);
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        for (const auto& m : lobby->Received())
+            if (m.type == 97 && m.fields.find("carl") != std::string::npos) return true;
+        return false;
+    }));
+    // The host: a room on track index 1, the inviter invited.
+    EXPECT_TRUE(net.m_bRaceMaster);
+    EXPECT_EQ(net.m_trackIndex, 1);
+    ASSERT_TRUE(online_test::WaitUntil([&] { return LobbyMessages(11) == 1; }));
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& r : scripts->Requests())
+            if (r.number == 77 && r.Value("n") == "dora" && r.Value("t") == "8") return true;
+        return false;
+    }));
+}
+
+// The login page's road through the manager: the connection starts again in the online mode, the
+// login waits for the configuration that start asked for, then login and lobby login follow, the
+// page hears "loggin_success", and the remembered name and password are written to the login
+// file (with remember off, emptied).
+TEST_F(OnlineFixture, TheLoginPagesLoginRunsTheWholeRoad) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 112}] = Reply("f|112|r|s|");
+    StartServers(answers);
+    COnlineSession::Install();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    for (bool remember : {true, false}) {
+        SCOPED_TRACE(remember);
+        game.menu.clear();
+        if (COnlineSession* current = COnlineSession::Find()) current->SetRemember(remember);
+        net.OnlineLogin("alice", "secret", "x");
+        session = COnlineSession::Find();
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->GetRemember(), remember) << "the choice survives the new connection";
+        auto said = [&](const std::string& call) {
+            return std::find(game.menu.begin(), game.menu.end(), call) != game.menu.end();
+        };
+        ASSERT_TRUE(online_test::WaitUntil([&] {
+            clock->Advance(1);
+            net.Update(34);
+            return said("loggin_success(\"alice\",\"\")");
+        }));
+        EXPECT_FALSE(said("showErrorMessage(\"T600FF\",\"menu_10\")")) << "the login waited for the configuration";
+        EXPECT_TRUE(net.m_bLoggedIn);
+        COnlineSession reread;
+        EXPECT_STREQ(reread.GetLoginUserName(), remember ? "alice" : "");
+        EXPECT_STREQ(reread.GetLoginPassword(), remember ? "secret" : "");
+        EXPECT_EQ(debug.find("secret"), std::string::npos) << "the password is never logged";
+    }
+    size_t logins = 0;
+    for (const auto& r : scripts->Requests()) logins += r.number == 15;
+    EXPECT_EQ(logins, 2u) << "one login request each";
+    net.CloseConnection();
+}
+
+// A configuration refused with code 101 ends the login that waited for it: the page shows the
+// configuration error and no login request is sent.
+TEST_F(OnlineFixture, ARefusedConfigurationEndsTheWaitingLogin) {
+    StartLobby();
+    StartServers(LoginAnswers(), "f|1|r|e|101|");
+    COnlineSession::Install();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    net.OnlineLogin("alice", "secret", "x");
+    session = COnlineSession::Find();
+    EXPECT_TRUE(net.m_bLoginAwaitsConfiguration);
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        clock->Advance(1);
+        net.Update(34);
+        return !game.menu.empty();
+    }));
+    EXPECT_EQ(game.menu.front(), "showErrorMessage(\"T6017A\",\"menu_3\")");
+    EXPECT_FALSE(net.m_bLoginAwaitsConfiguration);
+    for (int i = 0; i < 20; ++i) net.Update(34);
+    EXPECT_EQ(scripts->RequestCount(), 0u);
+    net.CloseConnection();
+}
+
+// The menu's natives reach the online session: "Join_Friend_Room" looks for the friend's room by
+// name, "queryLeaderboardData" (kind, around me, track index) asks the leaderboard.
+TEST_F(OnlineFixture, TheFriendRoomAndLeaderboardNativesReachTheSession) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 112}] = Reply("f|112|r|s|");
+    StartServers(answers);
+    LogIn();
+    clock->SetNetworkGameActive(true);
+    NetworkManager& shared = NetworkManager::GetInstance();
+    InvitedGame game;
+    shared.SetBridge(&game);
+    swfplayer::smart_ptr<swfplayer::player> player = new swfplayer::player;
+    auto* env = new swfplayer::as_environment(player.get_ptr());
+    auto call = [&](void (*native)(const swfplayer::fn_call&), std::vector<swfplayer::as_value> args) {
+        for (int i = int(args.size()) - 1; i >= 0; i--) env->push(args[size_t(i)]);
+        swfplayer::as_value result;
+        swfplayer::fn_call fn(&result, nullptr, nullptr, env, int(args.size()), env->get_top_index(), "native");
+        native(fn);
+        env->drop(int(args.size()));
+    };
+    call(NativeJoinFriendRoom, {swfplayer::as_value("carl")});
+    EXPECT_TRUE(shared.m_bJoinFriendPending);
+    EXPECT_EQ(session->GetRequestState(), COnlineSession::REQUEST_LISTING);
+    ASSERT_TRUE(online_test::WaitUntil([&] {
+        for (const auto& m : lobby->Received())
+            if (m.type == 97 && m.fields.find("carl") != std::string::npos) return true;
+        return false;
+    }));
+    call(NativeQueryLeaderboardData, {swfplayer::as_value(1), swfplayer::as_value(true), swfplayer::as_value(0)});
+    EXPECT_EQ(shared.m_leaderboardKind, 1);
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& r : scripts->Requests())
+            if (r.number == 112 && r.text.find("|p|5|t|2|l|12|") != std::string::npos) return true;
+        return false;
+    }));
+    shared.m_bJoinFriendPending = false;
+    shared.m_leaderboardKind = -1;
+    shared.SetBridge(nullptr);
+    delete env;
+}
+
+// "queryLeaderboardData": race times per track (the track list's place + 1, type 2, no extra
+// values) or points and wins (track 0, type 1, two extra values); around me or the top ten. From
+// the main menu the page waits for the answer.
+TEST_F(OnlineFixture, LeaderboardQueriesByKind) {
+    StartLobby();
+    auto answers = LoginAnswers();
+    answers[{'f', 111}] = Reply("f|111|r|s|n|");
+    answers[{'f', 112}] = Reply("f|112|r|s|");
+    StartServers(answers);
+    LogIn();
+    InvitedGame game;
+    NetworkManager net;
+    net.SetBridge(&game);
+    struct Case {
+        int32_t kind;
+        bool aroundMe;
+        int32_t trackIndex;
+        const char* state;
+        const char* request;
+        int32_t extras;
+    } cases[] = {
+        {1, true, 2, "GS_MenuMain", "f|112|i|4242|u|Alice|p|5|t|2|l|17|", 0},  // track index 2 is id 6
+        {1, false, 0, "GS_Race", "f|111|i|4242|u|Alice|p|10|t|2|x|0|c|1|l|12|", 0},
+        {1, true, 12, "GS_MenuMain", "f|112|i|4242|u|Alice|p|5|t|2|l|0|", 0},  // no such track index
+        {2, true, 5, "GS_MenuMain", "f|112|i|4242|u|Alice|p|5|t|1|l|0|", 2},
+        {3, false, 5, "GS_MenuMain", "f|111|i|4242|u|Alice|p|10|t|1|x|0|c|1|l|0|", 2},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        game.stateName = c.state;
+        net.m_bLeaderboardWait = false;
+        session->SetLeaderboardAnswered(true);
+        net.QueryLeaderboard(c.kind, c.aroundMe, c.trackIndex);
+        EXPECT_EQ(net.m_leaderboardKind, c.kind);
+        EXPECT_EQ(session->GetLeaderboard()->GetExtraCount(), c.extras);
+        EXPECT_FALSE(session->IsLeaderboardAnswered()) << "an older answer is not shown for this one";
+        EXPECT_EQ(net.m_bLeaderboardWait, std::string(c.state) == "GS_MenuMain");
+        ++count;
+        auto boards = [&] {
+            std::vector<std::string> out;
+            for (const auto& r : scripts->Requests())
+                if (r.number == 111 || r.number == 112) out.push_back(r.text);
+            return out;
+        };
+        ASSERT_TRUE(Pump([&] { return boards().size() == count && session->IsLeaderboardAnswered(); }));
+        EXPECT_EQ(boards().back(), c.request);
+    }
 }
 
 } // namespace online_session_test

@@ -1,0 +1,1 @@
+qx_fuzz_target(online_config_host DEPS game_net SEEDS_FROM netseeds confighost)

@@ -1,0 +1,20 @@
+// The configuration script's address (the launcher's --multiplayer-config): any text is taken or
+// refused with a reason, never a crash; a taken one has a scheme, a plain host and a real port.
+#include "net/COnlineSession.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    const bool ok = online::CheckConfigurationHost(text, error);
+    if (!ok && error.empty()) __builtin_trap();
+    if (ok) {
+        if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) __builtin_trap();
+        for (char c : text.substr(text.find("//") + 2))
+            if (c == '/' || c == '@' || c == ' ' || c == '?' || c == '\0') __builtin_trap();
+    }
+    return 0;
+}
