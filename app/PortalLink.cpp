@@ -9,21 +9,28 @@
 
 #include "KVLiveManager/KVLivePort.h"
 #include "KVLivePortal/KVLiveExtraScreens.h"
+#include "KVLivePortal/KVLiveComposers.h"
 #include "KVLivePortal/KVLiveTexts.h"
 #include "KVLivePortal/KVLiveViewController.h"
 #include "menus/TextManager.h"
 #include "platform/clock/Clock.h"
+#include "platform/device/Documents.h"
 
 #include "IDevice.h"
 #include "IEventReceiver.h"
 #include "gui/CGUIContextMenu.h"
 #include "gui/CGUIMessageBox.h"
+#include "gui/IGUIButton.h"
+#include "gui/IGUIEditBox.h"
 #include "gui/IGUIElement.h"
 #include "gui/IGUIFileOpenDialog.h"
 #include "IFileSystem.h"
 #include "gui/IGUIEnvironment.h"
 #include "gui/IGUIFont.h"
+#include "gui/IGUIListBox.h"
+#include "gui/IGUIScrollBar.h"
 #include "gui/IGUISkin.h"
+#include "gui/IGUIStaticText.h"
 #include "video/CTextureManager.h"
 #include "video/IVideoDriver.h"
 
@@ -402,6 +409,296 @@ bool SheetShowing() {
     return s_sheetHost->Showing();
 }
 
+// ---- the composers over the portal ----
+
+// Composer text in the GUI font, in layout points.
+class GuiComposerMetrics : public kvlive::ComposerTextMetrics {
+public:
+    int Width(const std::string& text, int maxWidth) const override {
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+        zorvik::gui::IGUIFont* font = gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr;
+        if (!font) return ComposerTextMetrics::Width(text, maxWidth);
+        // pixels of the window to points of the layout
+        KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
+        const int ww = device->getVideoDriver() ? device->getVideoDriver()->getScreenSize().Width : 0;
+        const int wh = device->getVideoDriver() ? device->getVideoDriver()->getScreenSize().Height : 0;
+        const int lw = portal.Layout() == kvlive::PortalLayoutKind::kPhone ? 320 : (wh > ww ? 768 : 1024);
+        int w = font->getDimension(Wide(text).c_str()).Width;
+        if (ww > 0) w = w * lw / ww;
+        return w < maxWidth ? w : maxWidth;
+    }
+};
+
+kvlive::PortalComposers& GameComposers() {
+    static GuiComposerMetrics metrics;
+    static kvlive::FileAddressBook book(platform::device::documentsPath());
+    static kvlive::PortalComposers* composers = [] {
+        auto* c = new kvlive::PortalComposers(KVLiveViewController::sharedSingleton(), book);
+        c->SetMetrics(&metrics);
+        return c;
+    }();
+    return *composers;
+}
+
+// Layout points to window pixels.
+struct ComposerScale {
+    int lw = 1024, lh = 768, ww = 1024, wh = 768;
+    int X(int v) const { return v * ww / lw; }
+    int Y(int v) const { return v * wh / lh; }
+    core::recti R(const kvlive::StripRect& r, int dx = 0, int dy = 0) const {
+        return core::recti(X(r.x + dx), Y(r.y + dy), X(r.x + dx + r.width), Y(r.y + dy + r.height));
+    }
+    float PX(float x) const { return x * static_cast<float>(lw) / static_cast<float>(ww ? ww : 1); }
+    float PY(float y) const { return y * static_cast<float>(lh) / static_cast<float>(wh ? wh : 1); }
+};
+
+ComposerScale ScaleFor(kvlive::PortalLayoutKind layout, bool portrait) {
+    ComposerScale s;
+    if (layout == kvlive::PortalLayoutKind::kPhone) {
+        s.lw = 320;
+        s.lh = 480;
+    } else if (portrait) {
+        s.lw = 768;
+        s.lh = 1024;
+    }
+    zorvik::IDevice* device = GetEngineDevice();
+    if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) {
+        s.ww = driver->getScreenSize().Width;
+        s.wh = driver->getScreenSize().Height;
+    }
+    return s;
+}
+
+// colours as (red, green, blue, alpha)
+const video::SColor kBubbleBlue(92, 120, 186, 255);  // (0.36, 0.47, 0.73)
+const video::SColor kLightGrey(204, 204, 204, 255);
+const video::SColor kBarBlue(109, 132, 162, 255);
+const video::SColor kWhite(255, 255, 255, 255);
+
+zorvik::gui::IGUIStaticText* Label(zorvik::gui::IGUIEnvironment* gui, zorvik::gui::IGUIElement* parent,
+                                   const std::string& text, const core::recti& r, video::SColor textColor,
+                                   const video::SColor* fill, bool center) {
+    zorvik::gui::IGUIStaticText* t = gui->addStaticText(Wide(text).c_str(), r, false, false, parent, -1, fill != nullptr);
+    if (!t) return nullptr;
+    if (fill) t->setBackgroundColor(*fill);
+    t->setOverrideColor(textColor);
+    t->enableOverrideColor(true);
+    if (center) t->setTextAlignment(zorvik::gui::EGUIA_CENTER, zorvik::gui::EGUIA_CENTER);
+    return t;
+}
+
+// The strip: white, " To: ", the bubbles, the add button and a scroll bar once it scrolls.
+void BuildStrip(zorvik::gui::IGUIEnvironment* gui, zorvik::gui::IGUIElement* root, const ComposerScale& s,
+                const kvlive::BubbleRow& row, const kvlive::StripRect& toLabel, bool addShown) {
+    const kvlive::StripRect a = row.Area();
+    zorvik::gui::IGUIStaticText* strip = Label(gui, root, "", s.R(a), kWhite, &kWhite, false);
+    if (!strip) return;
+    Label(gui, strip, " To: ", s.R(toLabel), video::SColor(170, 170, 170, 255), nullptr, false);
+    for (const kvlive::Bubble& b : row.Bubbles())
+        if (b.frame.y < a.height) Label(gui, strip, b.text, s.R(b.frame), kWhite, &kBubbleBlue, true);
+    if (addShown) gui->addButton(s.R(row.AddButton()), strip, -1, L"+");
+    if (row.Scrolling()) {
+        kvlive::StripRect bar{a.width - 6, 0, 6, a.height};
+        if (zorvik::gui::IGUIScrollBar* sb = gui->addScrollBar(false, s.R(bar), strip)) {
+            sb->setMax(row.ContentHeight() - a.height);
+            sb->setPos(0);
+        }
+    }
+}
+
+int SlideOffset(const kvlive::ComposerSlide& closing, int height) {
+    KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
+    const uint64_t now = platform::clock::MonotonicMs();
+    if (closing.active) return static_cast<int>(closing.Progress(now) * height);
+    const kvlive::PortalTransition& in = portal.ContainerSlide();
+    if (in.active) {
+        int dx = 0, dy = 0;
+        in.IncomingOffset(now, 0, height, dx, dy);
+        return dy;
+    }
+    return 0;
+}
+
+void DrawMessageScreen(kvlive::PortalMessageScreen& m, video::IVideoDriver* driver,
+                       zorvik::gui::IGUIEnvironment* gui) {
+    const ComposerScale s = ScaleFor(m.Layout(), m.Portrait());
+    const kvlive::PortalMessageScreen::Frames& f = m.Frame();
+    const int dy = SlideOffset(m.Closing(), f.view.height);
+    zorvik::gui::IGUIStaticText* root = Label(gui, nullptr, "", s.R(f.view, 0, dy), kWhite, &kLightGrey, false);
+    if (!root) return;
+    zorvik::gui::IGUIStaticText* bar = Label(gui, root, kvlive::PortalText(20), s.R(f.titleBar), kWhite, &kBarBlue, true);
+    if (bar) gui->addButton(s.R({f.titleBar.width - 90, 5, 80, 30}), bar, -1, Wide(kvlive::PortalText(13)).c_str());
+    BuildStrip(gui, root, s, m.Row(), f.toLabel, m.AddControlsShown());
+    if (zorvik::gui::IGUIStaticText* panel = Label(gui, root, "", s.R(f.panel), kWhite, &kLightGrey, false)) {
+        if (zorvik::gui::IGUIEditBox* box = gui->addEditBox(Wide(m.Text()).c_str(), s.R(f.textBox), true, panel)) {
+            box->setMultiLine(true);
+            box->setWordWrap(true);
+        }
+        if (m.TextScrolling()) {
+            kvlive::StripRect sb{f.textBox.x + f.textBox.width - 8, f.textBox.y, 8, f.textBox.height};
+            if (zorvik::gui::IGUIScrollBar* bar2 = gui->addScrollBar(false, s.R(sb), panel)) {
+                const int extra = m.Lines() * 21 + 10 - f.textBox.height;
+                bar2->setMax(extra > 0 ? extra : 0);
+                bar2->setPos(m.TextScrollY());
+            }
+        }
+    }
+    gui->addButton(s.R(f.sendButton), root, -1, Wide(kvlive::PortalText(16)).c_str());
+    {
+        Scoped2DMode mode(driver);
+        root->draw();
+    }
+    root->remove();
+    if (m.FriendPageShown() && m.FriendPage()) {
+        Scoped2DMode mode(driver);
+        ItemHits().clear();
+        const core::recti r = s.R(f.webView);
+        PageFrame frame{r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.getWidth(), r.getHeight()};
+        DrawPage(*m.FriendPage(), frame, 0, 0, driver, gui, true);
+        if (m.CloseButtonShown()) DrawImage(driver, "close_but.png", s.R(f.closeButton), 0xFF5C7A8C);
+    }
+}
+
+// The picker's rows as shown: section titles and people.
+struct PickerLine {
+    int section = -1, row = -1;  // row -1: a section title
+    std::string text;
+};
+
+std::vector<PickerLine> PickerLines(const kvlive::AddressBookPicker& p) {
+    std::vector<PickerLine> out;
+    for (int sec = 0; sec < p.SectionCount(); ++sec) {
+        if (p.RowCount(sec) == 0) continue;
+        if (!p.SectionTitle(sec).empty()) out.push_back({sec, -1, p.SectionTitle(sec)});
+        for (int r = 0; r < p.RowCount(sec); ++r)
+            out.push_back({sec, r, (p.RowChecked(sec, r) ? "[x] " : "    ") + p.RowText(sec, r)});
+    }
+    return out;
+}
+
+void DrawMailScreen(kvlive::PortalMailScreen& m, video::IVideoDriver* driver, zorvik::gui::IGUIEnvironment* gui) {
+    const bool phone = m.Frame().view.width == 320;
+    const ComposerScale s =
+        ScaleFor(phone ? kvlive::PortalLayoutKind::kPhone : kvlive::PortalLayoutKind::kTablet, m.Frame().view.height > m.Frame().view.width && !phone);
+    const kvlive::PortalMailScreen::Frames& f = m.Frame();
+    const int dy = SlideOffset(m.Closing(), f.view.height);
+    zorvik::gui::IGUIStaticText* root = Label(gui, nullptr, "", s.R(f.view, 0, dy), kWhite, &kWhite, false);
+    if (!root) return;
+    if (zorvik::gui::IGUIStaticText* bar = Label(gui, root, m.Title(), s.R(f.bar), kWhite, &kBarBlue, true)) {
+        gui->addButton(s.R({5, 8, 80, 34}), bar, -1, Wide(m.LeftButton()).c_str());
+        gui->addButton(s.R({f.bar.width - 85, 8, 80, 34}), bar, -1, Wide(m.RightButton()).c_str());
+    }
+    const video::SColor rule(150, 150, 150, 255);
+    if (kvlive::AddressBookPicker* p = m.Picker()) {
+        kvlive::StripRect list{0, 50, f.view.width, f.view.height - 50};
+        if (zorvik::gui::IGUIEditBox* search = gui->addEditBox(Wide(p->SearchText()).c_str(), s.R({0, 50, f.view.width, 50}), true, root))
+            search->setMultiLine(false);
+        if (zorvik::gui::IGUIListBox* box = gui->addListBox(s.R({0, 100, f.view.width, list.height - 50}), root, -1, true))
+            for (const PickerLine& l : PickerLines(*p)) box->addItem(Wide(l.text).c_str());
+        if (p->OverlayShown()) {
+            const video::SColor dim(128, 128, 128, 128);
+            Label(gui, root, "", s.R({0, 100, f.view.width, list.height - 50}), kWhite, &dim, false);
+        }
+    } else {
+        BuildStrip(gui, root, s, m.Row(), f.toLabel, true);
+        if (m.Typing()) {
+            kvlive::StripRect e = m.EditField();
+            e.x += m.Row().Area().x;
+            e.y += m.Row().Area().y;
+            gui->addEditBox(Wide(m.EditText()).c_str(), s.R(e), false, root);
+        }
+        Label(gui, root, "", s.R(f.rule1), rule, &rule, false);
+        Label(gui, root, " Subject:", s.R(f.subjectCaption), video::SColor(170, 170, 170, 255), nullptr, false);
+        Label(gui, root, m.Subject(), s.R(f.subject), video::SColor(0, 0, 0, 255), nullptr, false);
+        Label(gui, root, "", s.R(f.rule2), rule, &rule, false);
+    }
+    {
+        Scoped2DMode mode(driver);
+        root->draw();
+    }
+    root->remove();
+    if (!m.Picker() && m.PreviewPage()) {
+        Scoped2DMode mode(driver);
+        const core::recti r = s.R(f.preview, 0, dy);
+        PageFrame frame{r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.getWidth(), r.getHeight()};
+        DrawPage(*m.PreviewPage(), frame, 0, 0, driver, gui, false);
+    }
+}
+
+bool Inside(const kvlive::StripRect& r, float x, float y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// A touch's end on a composer (true when one is shown and took it).
+bool ComposersShown() {
+    kvlive::PortalComposers& c = GameComposers();
+    return (c.MessageScreen() && c.MessageScreen()->Shown()) || (c.MailScreen() && c.MailScreen()->Shown());
+}
+
+bool ComposerTouch(float wx, float wy) {
+    kvlive::PortalComposers& c = GameComposers();
+    if (kvlive::PortalMessageScreen* m = c.MessageScreen(); m && m->Shown()) {
+        const ComposerScale s = ScaleFor(m->Layout(), m->Portrait());
+        const float x = s.PX(wx), y = s.PY(wy);
+        const kvlive::PortalMessageScreen::Frames& f = m->Frame();
+        if (m->FriendPageShown()) {
+            if (m->CloseButtonShown() && Inside(f.closeButton, x, y)) {
+                m->CancelLoadFriends();
+                return true;
+            }
+            const core::position2di at(static_cast<int>(wx), static_cast<int>(wy));
+            for (const ItemHit& h : ItemHits())
+                if (h.rect.isPointInside(at) && h.item.kind == kvlive::PageItem::kLink) {
+                    m->FriendPage()->TapLink(h.item.index);
+                    break;
+                }
+            return true;
+        }
+        const kvlive::StripRect a = m->Row().Area();
+        if (Inside({f.titleBar.width - 90, 0, 90, f.titleBar.height}, x, y)) m->Cancel();
+        else if (Inside(f.sendButton, x, y)) m->Send();
+        else if (m->AddControlsShown() && Inside(m->Row().TouchArea(), x - a.x, y - a.y)) m->ShowFriends();
+        else if (int b = m->Row().BubbleAt(static_cast<int>(x) - a.x, static_cast<int>(y) - a.y); b >= 0)
+            m->TapBubble(static_cast<size_t>(b));
+        return true;
+    }
+    if (kvlive::PortalMailScreen* m = c.MailScreen(); m && m->Shown()) {
+        const kvlive::PortalMailScreen::Frames& f = m->Frame();
+        const bool phone = f.view.width == 320;
+        const ComposerScale s = ScaleFor(phone ? kvlive::PortalLayoutKind::kPhone : kvlive::PortalLayoutKind::kTablet,
+                                         !phone && f.view.height > f.view.width);
+        const float x = s.PX(wx), y = s.PY(wy);
+        const bool left = Inside({0, 0, 90, f.bar.height}, x, y);
+        const bool right = Inside({f.bar.width - 90, 0, 90, f.bar.height}, x, y);
+        if (kvlive::AddressBookPicker* p = m->Picker()) {
+            if (left) m->CancelSelect();
+            else if (right) m->DoneSelect();
+            else if (y >= 50 && y < 100) p->BeginSearch();
+            else if (p->OverlayShown()) p->TapOverlay();
+            else if (y >= 100) {
+                zorvik::IDevice* device = GetEngineDevice();
+                zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+                zorvik::gui::IGUIFont* font = gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr;
+                const int line = font ? font->getDimension(L"Ag").Height + 4 : 16;
+                const size_t i = static_cast<size_t>((wy - s.Y(100)) / static_cast<float>(line > 0 ? line : 16));
+                std::vector<PickerLine> lines = PickerLines(*p);
+                if (i < lines.size() && lines[i].row >= 0) p->ChooseRow(lines[i].section, lines[i].row);
+            }
+            return true;
+        }
+        const kvlive::StripRect a = m->Row().Area();
+        if (left) m->Cancel();
+        else if (right) m->Send();
+        else if (Inside(m->Row().TouchArea(), x - a.x, y - a.y)) m->ShowPicker();
+        else if (int b = m->Row().BubbleAt(static_cast<int>(x) - a.x, static_cast<int>(y) - a.y); b >= 0)
+            m->TapBubble(static_cast<size_t>(b));
+        else if (Inside(a, x, y)) m->StartAddMail();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int PortalLanguageOfGame() {
@@ -428,6 +725,8 @@ void OpenSocialPortal(int language) {
         return host && host->OpenLibrary(folder);
     });
     ExtraScreens().SetAvatarChooser([](bool makePhoto) { return Avatar().startPhotoLibraryPiker(makePhoto); });
+    // The message and mail screens and the address book are the composers'.
+    ExtraScreens().SetOtherScreens(&GameComposers());
     // An invitation sent from a page starts the invited race; the portal then quits.
     portal.SetRemoteLaunchHandler([](int kind, const std::string& user) {
         kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());
@@ -458,10 +757,16 @@ bool StepSocialPortal() {
         return false;
     }
     portal.Update();
+    // The composers leave with the portal.
+    if (!portal.isInKVLive()) GameComposers().CloseAll();
+    GameComposers().Update();
     video::IVideoDriver* driver = device->getVideoDriver();
     if (driver) {
         driver->clearBuffers(video::ECB_COLOR | video::ECB_DEPTH | video::ECB_STENCIL);
-        if (portal.isInKVLive()) DrawPortalScreen(portal, driver, device->getGUIEnvironment());
+        if (portal.isInKVLive()) {
+            DrawPortalScreen(portal, driver, device->getGUIEnvironment());
+            DrawPortalComposers(driver, device->getGUIEnvironment());
+        }
         if (zorvik::gui::IGUIEnvironment* gui = device->getGUIEnvironment()) {
             Scoped2DMode mode(driver);
             gui->drawAll();
@@ -494,6 +799,11 @@ void SocialPortalTouch(int phase, float x, float y) {
         return;
     }
     if (!portal.isInKVLive()) return;
+    // An open composer takes every touch; it acts on the finger's release.
+    if (ComposersShown()) {
+        if (phase == 2) ComposerTouch(x, y);
+        return;
+    }
     const core::position2di at(static_cast<int>(x), static_cast<int>(y));
     auto hit = [&](PortalElement e) {
         const kvlive::PortalScreenElement& el = portal.Element(e);
@@ -614,6 +924,56 @@ void DrawPortalScreen(KVLiveViewController& portal, video::IVideoDriver* driver,
                  0xFFFFFFFF, true);
     }
     if (shown(kvlive::kElSpinner)) DrawImage(driver, "loading_but.png", Rect(frame(kvlive::kElSpinner)), 0xFFFFFFFF);
+}
+
+void DrawPortalComposers(video::IVideoDriver* driver, zorvik::gui::IGUIEnvironment* gui) {
+    if (!driver || !gui) return;
+    kvlive::PortalComposers& c = GameComposers();
+    if (kvlive::PortalMessageScreen* m = c.MessageScreen(); m && (m->Shown() || m->Closing().active))
+        DrawMessageScreen(*m, driver, gui);
+    if (kvlive::PortalMailScreen* m = c.MailScreen(); m && (m->Shown() || m->Closing().active))
+        DrawMailScreen(*m, driver, gui);
+}
+
+void SocialPortalKey(int keyCode, bool pressed, bool shift) {
+    if (!pressed || !KVLiveViewController::sharedSingleton().isInKVLive()) return;
+    kvlive::PortalComposers& c = GameComposers();
+    std::string typed;
+    if (keyCode >= 32 && keyCode < 127) {
+        char ch = static_cast<char>(keyCode);
+        if (ch >= 'A' && ch <= 'Z' && !shift) ch = static_cast<char>(ch - 'A' + 'a');
+        typed.assign(1, ch);
+    }
+    if (kvlive::PortalMessageScreen* m = c.MessageScreen(); m && m->Shown() && !m->FriendPageShown()) {
+        std::string text = m->Text();
+        if (keyCode == zorvik::KEY_BACK) {
+            if (!text.empty()) text.pop_back();
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        } else if (keyCode == zorvik::KEY_RETURN) {
+            text += '\n';
+        } else {
+            text += typed;
+        }
+        m->SetText(text);
+        return;
+    }
+    if (kvlive::PortalMailScreen* m = c.MailScreen(); m && m->Shown()) {
+        if (kvlive::AddressBookPicker* p = m->Picker()) {
+            if (!p->Searching() && !p->OverlayShown()) return;
+            std::string text = p->SearchText();
+            if (keyCode == zorvik::KEY_BACK) {
+                if (!text.empty()) text.pop_back();
+            } else {
+                text += typed;
+            }
+            p->SetSearchText(text);
+            return;
+        }
+        if (!m->Typing()) return;
+        if (keyCode == zorvik::KEY_BACK) m->Backspace();
+        else if (keyCode == zorvik::KEY_RETURN) m->PressReturn();
+        else if (!typed.empty()) m->Type(typed);
+    }
 }
 
 void SendTrophyToPortal(int32_t trophyIndex) { KVLiveViewController::sharedSingleton().NotifyTrophy(trophyIndex); }

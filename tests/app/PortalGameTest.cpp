@@ -309,3 +309,72 @@ TEST(PortalGame, ThePhotoLinkOpensTheFileDialogInThePicturesFolderAndTheCameraLi
 }
 
 } // namespace portal_game_test
+
+namespace portal_game_test {
+
+// The message screen in the tablet layout: the page's new-message button opens it, seven friends
+// picked from the friend-list page fill three rows of bubbles (three to a row), and the frame read
+// back shows them in the recipients strip.
+TEST(PortalGame, TheMessageScreenShowsThreeRowsOfPickedFriends) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {{"sButton", "\"send-message\""}}));
+    const std::string name = "Maximilian Alexander von Friedrichsberg";
+    server.SetPage("/kvlive/friends/",
+                   online_test::PortalPageHtml(
+                       "Friends", {},
+                       {{server.Base() + "/kvlive/friends/pick?user_name=" + name + "&user_id=7", "Max"}}));
+
+    qxtest::TempDir tmp;
+    // 480 x 320 shows the tablet layout (1024 x 768) scaled by 0.47 x 0.42.
+    std::string lines = "1 portal\n400 touch 0 461 8\n400 touch 2 461 8\n";  // the new-message button
+    for (int k = 1; k <= 7; ++k) {
+        const int at = 500 + (k - 1) * 120;
+        const int plusY = k <= 4 ? 25 : 37;  // the add button follows the last row
+        lines += std::to_string(at) + " touch 0 469 " + std::to_string(plusY) + "\n" + std::to_string(at) +
+                 " touch 2 469 " + std::to_string(plusY) + "\n";
+        lines += std::to_string(at + 60) + " touch 0 240 35\n" + std::to_string(at + 60) + " touch 2 240 35\n";
+    }
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << lines;
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "1500",
+                           "--frame-every", "50", "--frame-dir", frames});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    int friendPages = 0;
+    for (const std::string& t : server.Targets()) {
+        if (t.rfind("/kvlive/friends/?select=yes&udid=", 0) == 0) ++friendPages;
+        EXPECT_EQ(t.find("send-message"), std::string::npos) << t;
+    }
+    EXPECT_EQ(friendPages, 7) << run.out;
+
+    unsigned w = 0, h = 0;
+    std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/frame01450.png", w, h);
+    ASSERT_FALSE(px.empty()) << run.out;
+    ASSERT_EQ(w, 480u);
+    const Rgb blue{92, 120, 186}, white{255, 255, 255}, grey{204, 204, 204}, bar{109, 132, 162};
+    // The share of a window row's pixels between x0 and x1 that are bubble blue.
+    auto blueShare = [&](int y, int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += near(pixel(px, w, x, y), blue, 12) ? 1 : 0;
+        return static_cast<double>(n) / (x1 - x0);
+    };
+    // Rows at strip y 6, 36, 66 under the 40-point title bar: points 58, 88, 116.
+    for (int y : {24, 37}) {
+        EXPECT_GT(blueShare(y, 19, 155), 0.5) << y;   // bubble 40..330
+        EXPECT_GT(blueShare(y, 158, 293), 0.5) << y;  // bubble 335..625
+        EXPECT_GT(blueShare(y, 297, 431), 0.5) << y;  // bubble 630..920
+    }
+    EXPECT_GT(blueShare(48, 19, 155), 0.5);
+    EXPECT_LT(blueShare(48, 160, 430), 0.05);  // the third row holds one bubble
+    EXPECT_TRUE(near(pixel(px, w, 300, 48), white, 12));
+    // Right of the last bubble: the white strip; the title bar above; the grey screen below.
+    EXPECT_TRUE(near(pixel(px, w, 445, 24), white, 12));
+    EXPECT_TRUE(near(pixel(px, w, 200, 2), bar, 12));
+    EXPECT_TRUE(near(pixel(px, w, 200, 56), grey, 12));
+}
+
+}  // namespace portal_game_test

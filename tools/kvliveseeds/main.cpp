@@ -12,6 +12,8 @@
 //                                    (fuzz/kvlive_social.cpp)
 //   kvliveseeds ticker <corpus dir>  a control byte and a ticker message source
 //                                    (fuzz/kvlive_ticker.cpp)
+//   kvliveseeds addressbook <dir>    a control byte and a vCard or CSV address book
+//                                    (fuzz/kvlive_addressbook.cpp)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -204,9 +206,26 @@ std::vector<std::string> SocialAnswers() {
     };
 }
 
+std::vector<std::string> AddressBooks() {
+    const std::string cards =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEMAIL;TYPE=work:ann@work.org\r\n"
+        "item1.EMAIL:ann@home.org\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\nFN:Solo\nEMAIL:mailto:solo@x.org\nEND:VCARD\n"
+        "BEGIN:VCARD\nN:O\\;Brien;Pat\\, Jr\nEMAIL:p@x\nNOTE:a\n  folded\nEND:VCARD\n"
+        "BEGIN:VCARD\nN:\xC3\x89milie;\nEMAIL:e@x\nEND:VCARD\nBEGIN:VCARD\nN:;;\nEMAIL:n@x\nEND:VCARD\n";
+    const std::string csv =
+        "\xEF\xBB\xBF" "First Name,Last Name,E-mail Address,E-mail 2 Address\r\n"
+        "Ann,Lee,ann@x.org,\r\n\"Jo, Jr\",\"O\"\"Neil\",jo@x.org,jo2@x.org\n,,,\n2Pac,,t@x,\n"
+        "\"multi\nline\",Z,z@x\n";
+    return {std::string(1, '\x00') + cards, std::string(1, '\x06') + cards, std::string(1, '\x01') + csv,
+            std::string(1, '\x07') + csv, std::string(1, '\x00') + "BEGIN:VCARD\nN:A;B\n",
+            std::string(1, '\x01') + "email\na@x\n\"b@x\n", std::string(1, '\x01') + "name,phone\nx,1\n"};
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files|signals|ticker|social <corpus dir>\n");
+        std::fprintf(stderr,
+                     "usage: kvliveseeds reply|config|page|files|signals|ticker|social|addressbook <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -230,6 +249,8 @@ int main(int argc, char** argv) {
         seeds = SocialAnswers();
     } else if (kind == "ticker") {
         seeds = TickerSources();
+    } else if (kind == "addressbook") {
+        seeds = AddressBooks();
     } else {
         std::fprintf(stderr, "kvliveseeds: unknown kind %s\n", kind.c_str());
         return 2;
