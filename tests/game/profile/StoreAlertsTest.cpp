@@ -214,6 +214,21 @@ TEST_F(StoreAlertsTest, PromptsWithoutPacksOfferNothingToBuy) {
     EXPECT_EQ(catalogue->m_starsNeeded, 0);
 }
 
+TEST_F(StoreAlertsTest, HeadlessPromptsAreAnsweredWithCancelAtTheNextPump) {
+    Catalogue();
+    app::SetAlertMode(app::AlertMode::Headless);
+    catalogue->m_moneyNeeded = 30000;
+    StoreMoneyRequiredRequest(30000);
+    // Shown, not answered inside the call.
+    ASSERT_TRUE(StorePrompt().exists);
+    app::PumpAlerts();
+    EXPECT_FALSE(StorePrompt().exists);
+    EXPECT_EQ(app::AlertHistory().back().answer, 0);
+    EXPECT_TRUE(pendingRequests.empty());
+    EXPECT_TRUE(stateChanges.empty());
+    EXPECT_EQ(catalogue->m_moneyNeeded, 0);
+}
+
 TEST(StoreTextFormatTest, ArgumentsReplaceConversionsInOrder) {
     const struct {
         const char* format;

@@ -11,6 +11,11 @@ protected:
         StorePageFixture::SetUp();
         SK_Init();
     }
+    static std::vector<int64_t> Values(const TrackingRecorder::Call& call) {
+        std::vector<int64_t> out;
+        for (const kvot::EventValue& v : call.values) out.push_back(v.i);
+        return out;
+    }
     int UpdatesLogged() const {
         return static_cast<int>(std::count(log.begin(), log.end(), std::string("IAPToolsManager: updateProgress")));
     }
@@ -159,6 +164,7 @@ TEST_F(StorePageTest, EventUnlockAsksForTheStarsOfItsGroup) {
         EXPECT_EQ(sPurchaseSource, 1783);
         ASSERT_EQ(tracking.Calls().size(), 1u);
         EXPECT_EQ(tracking.Calls()[0].eventId, 1661);
+        EXPECT_EQ(Values(tracking.Calls()[0]), (std::vector<int64_t>{0, 1791}));
     }
     // With 12 stars the first group is open and the second lacks 3.
     profile.m_extraStars = 12;
@@ -176,12 +182,12 @@ TEST_F(StorePageTest, PurchasePromptsOnlyForWhatIsMissing) {
         double argument;
         const char* prompt; // empty: nothing happens
         int source;
-        bool tracked;
+        int tracked; // the second tracking value, 0 none
         int carPrice;
     } cases[] = {
-        {NativeBuyCar, 5000, "", 0, false, 0},          {NativeBuyCar, 12000, "money 7000", 1784, true, 12000},
-        {NativeBuyUpgrade, 4999, "", 0, false, 0},      {NativeBuyUpgrade, 6500, "money 1500", 1785, false, 0},
-        {NativeUnlockCar, 20, "", 0, false, 0},         {NativeUnlockCar, 26, "stars 6", 1784, true, 0},
+        {NativeBuyCar, 5000, "", 0, 0, 0},          {NativeBuyCar, 12000, "money 7000", 1784, 1795, 12000},
+        {NativeBuyUpgrade, 4999, "", 0, 0, 0},      {NativeBuyUpgrade, 6500, "money 1500", 1785, 0, 0},
+        {NativeUnlockCar, 20, "", 0, 0, 0},         {NativeUnlockCar, 26, "stars 6", 1784, 1792, 0},
     };
     for (const auto& c : cases) {
         prompts.clear();
@@ -192,7 +198,8 @@ TEST_F(StorePageTest, PurchasePromptsOnlyForWhatIsMissing) {
         const std::string label = std::string(c.prompt) + " " + std::to_string(c.argument);
         EXPECT_EQ(prompts, c.prompt[0] ? std::vector<std::string>{c.prompt} : std::vector<std::string>{}) << label;
         EXPECT_EQ(sPurchaseSource, c.source) << label;
-        EXPECT_EQ(tracking.Calls().size(), c.tracked ? 1u : 0u) << label;
+        ASSERT_EQ(tracking.Calls().size(), c.tracked ? 1u : 0u) << label;
+        if (c.tracked) EXPECT_EQ(Values(tracking.Calls()[0]), (std::vector<int64_t>{0, c.tracked})) << label;
         EXPECT_EQ(catalogue->m_carPrice, c.carPrice) << label;
         const bool money = std::string(c.prompt).rfind("money", 0) == 0;
         const int need = c.prompt[0] ? std::stoi(std::string(c.prompt).substr(6)) : 0;
