@@ -52,8 +52,6 @@
 #include <cstring>
 #include <string>
 
-int32_t sPurchaseSource = 0;
-
 namespace {
 
 constexpr int32_t kHudMovie = 7;
