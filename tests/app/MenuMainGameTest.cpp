@@ -36,6 +36,12 @@
 #include "net/NetworkManager.h"
 #include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
+#include "menus/AStorePage.h"
+#include "menus/StoreAlerts.h"
+#include "app/Alerts.h"
+#include "profile/IAPGlue.h"
+#include "profile/StoreGlobals.h"
+#include "profile/StoreHooks.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
 #include "profile/Profile.h"
@@ -2187,6 +2193,31 @@ TEST_F(MultiplayerPages, TheResultButtonsLeadBackIntoTheMultiplayerMenuBySession
     flash().SetString(FV_BUTTON_CLICK, "btnLobby");
     EXPECT_EQ(requested([&] { resultsPage().OnFlashEvent("buttonPress", nullptr); }), -1);
     EXPECT_EQ(requests(), (Requests{}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store page and store alerts wired by the game's set-up
+
+TEST_F(MenuMain, TheStoreOpensOverTheScreenAndItsPromptsAreShellAlerts) {
+    enter(17);
+    EXPECT_EQ(requested([] { StoreOpenAStore(1); }), 22);
+    EXPECT_EQ(sAStoreType, 1);
+    EXPECT_EQ(sAStoreReturnState, 17);
+    stack().Update();
+    app::ClearAlerts();
+    StoreStarsRequiredPrompt(25);
+    ASSERT_EQ(app::AlertHistory().size(), 1u);
+    EXPECT_EQ(app::AlertHistory().back().buttons.size(), 3u);
+    EXPECT_EQ(StorePrompt().tag, kStoreStarsPromptTag);
+    // The store's watchdog shows the pending alert through the same path.
+    g_storeAlertCode = 0;
+    ASSERT_TRUE(GetIAPGlueScreens().showPendingStoreAlert);
+    GetIAPGlueScreens().showPendingStoreAlert();
+    EXPECT_EQ(g_storeAlertCode, -1);
+    EXPECT_EQ(app::AlertHistory().size(), 2u);
+    app::ClearAlerts();
+    ResetStoreAlerts();
+    ResetAStorePage();
 }
 
 } // namespace menu_main_game_test
