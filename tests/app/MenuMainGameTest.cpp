@@ -39,6 +39,7 @@
 #include "menus/AStorePage.h"
 #include "menus/StoreAlerts.h"
 #include "app/Alerts.h"
+#include "app/ViewInput.h"
 #include "profile/IAPGlue.h"
 #include "profile/StoreGlobals.h"
 #include "profile/StoreHooks.h"
@@ -2215,6 +2216,13 @@ TEST_F(MenuMain, TheStoreOpensOverTheScreenAndItsPromptsAreShellAlerts) {
     GetIAPGlueScreens().showPendingStoreAlert();
     EXPECT_EQ(g_storeAlertCode, -1);
     EXPECT_EQ(app::AlertHistory().size(), 2u);
+    // The device's turns reach the shown alert.
+    const int32_t before = GetDeviceOrientation();
+    DidRotate(before == 4 ? 3 : 4);
+    EXPECT_EQ(StorePendingAlert().orientation, before == 4 ? 3 : 4);
+    EXPECT_FLOAT_EQ(StorePendingAlert().rotation, float(M_PI));
+    DidRotate(before == 4 ? 4 : 3);
+    EXPECT_FLOAT_EQ(StorePendingAlert().rotation, float(2 * M_PI));
     app::ClearAlerts();
     ResetStoreAlerts();
     ResetAStorePage();
