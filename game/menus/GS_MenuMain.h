@@ -19,7 +19,7 @@ namespace zorvik::scene {
 class ISceneNode;
 }
 
-// The purchase source code of the next store purchase.
+// The purchase source code of the next store purchase (the store glue's).
 extern int32_t sPurchaseSource;
 
 // What the menus reach outside the game that this platform may not have. Unset: nothing happens
@@ -149,6 +149,8 @@ public:
     void ClearLeaderboard();
     void ShowCareerSummary();
     void RefreshCarPanel(int32_t carIndex);
+    // Buys the car at the browsing position with money and refreshes its panel (button 73).
+    void BuyShownCar();
     // The tuning movie's decal list shows the car's decal ("initDecal").
     void RefreshDecalPanel(int32_t carIndex);
     void PushColorMenu(int32_t button);

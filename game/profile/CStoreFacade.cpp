@@ -392,12 +392,18 @@ void CStoreFacade::finishValidatedTransaction() {
     m_reportedTransaction.clear();
     StoreLog("CStoreFacade::finishVaƒlidatedTransaction\n");
     StoreHideWaitAlert();
+    std::string delivered = reported;
     if (m_observer) {
         const Transaction* t = m_observer->findTransaction(reported);
-        m_observer->completeTransaction(t ? t : m_observer->getCurrentTransaction());
+        if (!t) t = m_observer->getCurrentTransaction();
+        // A restore is keyed by the purchase it restores, so the ledger sees one transaction.
+        if (t) delivered = t->originalTransactionId.empty() ? t->transactionId : t->originalTransactionId;
+        m_observer->completeTransaction(t);
     }
     g_storeAlertCode = -1;
+    g_deliveryTransactionId = delivered;
     StoreDeliverPendingItem();
+    g_deliveryTransactionId.clear();
     setState(kStoreDelivered);
 }
 
