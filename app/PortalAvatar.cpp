@@ -88,9 +88,9 @@ bool AvatarChooser::UIImageToPNGBuffer(video::CImage* image, KVLiveStateKVLIVE* 
     return ok;
 }
 
-video::CImage* AvatarChooser::LoadPicture(const std::string& path) {
-    zorvik::io::IReadFile* file = zorvik::io::createReadFile(path.c_str());
-    if (!file) return nullptr;
+namespace {
+
+video::CImage* ReadPicture(zorvik::io::IReadFile* file) {
     video::IImageLoader* loaders[] = {video::createPNGLoader(), video::createJPEGLoader(), video::createBMPLoader(),
                                       video::createTGALoader()};
     video::CImage* image = nullptr;
@@ -110,6 +110,20 @@ video::CImage* AvatarChooser::LoadPicture(const std::string& path) {
         image = nullptr;
     }
     return image;
+}
+
+}  // namespace
+
+video::CImage* AvatarChooser::LoadPicture(const std::string& path) {
+    zorvik::io::IReadFile* file = zorvik::io::createReadFile(path.c_str());
+    return file ? ReadPicture(file) : nullptr;
+}
+
+video::CImage* AvatarChooser::LoadPictureBytes(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
+    zorvik::io::IReadFile* file =
+        zorvik::io::createMemoryReadFile(bytes.data(), static_cast<zorvik::s32>(bytes.size()), "picture", false);
+    return file ? ReadPicture(file) : nullptr;
 }
 
 std::string AvatarChooser::PicturesFolder() {

@@ -44,6 +44,8 @@ public:
     static bool UIImageToPNGBuffer(zorvik::video::CImage* image, KVLiveStateKVLIVE* manager);
     // A picture file read with the engine's image loaders (null when none reads it).
     static zorvik::video::CImage* LoadPicture(const std::string& path);
+    // The same for a picture's file bytes in memory.
+    static zorvik::video::CImage* LoadPictureBytes(const std::string& bytes);
     // $XDG_PICTURES_DIR, else ~/Pictures when it exists, else the home folder.
     static std::string PicturesFolder();
 

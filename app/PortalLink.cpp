@@ -36,6 +36,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -699,6 +700,131 @@ bool ComposerTouch(float wx, float wy) {
     return false;
 }
 
+// ---- the social-network friends list ----
+
+bool FriendsListShown() {
+    kvlive::FaceBookFriendsTableViewController* l = ExtraScreens().FriendsList();
+    return l && l->ViewShown();
+}
+
+// The table's lines: section titles (kTitleHeight) and friends (kRowHeight), in points.
+constexpr int kFriendsTitleHeight = 22;
+
+struct FriendsLine {
+    int section = -1, row = -1;  // row -1: a section title
+    int y = 0, height = 0;
+};
+
+std::vector<FriendsLine> FriendsLines(const kvlive::FaceBookFriendsTableViewController& l) {
+    std::vector<FriendsLine> out;
+    int y = 0;
+    for (int sec = 0; sec < l.SectionCount(); ++sec) {
+        if (l.RowCount(sec) == 0) continue;
+        if (!l.SectionTitle(sec).empty()) {
+            out.push_back({sec, -1, y, kFriendsTitleHeight});
+            y += kFriendsTitleHeight;
+        }
+        for (int r = 0; r < l.RowCount(sec); ++r) {
+            out.push_back({sec, r, y, kvlive::FaceBookFriendsTableViewController::kRowHeight});
+            y += kvlive::FaceBookFriendsTableViewController::kRowHeight;
+        }
+    }
+    return out;
+}
+
+// A friend's picture as a 40 x 40 texture, made once per picture.
+video::ITexture* FriendPicture(video::IVideoDriver* driver, const kvlive::FriendsListItem& item) {
+    if (!item.hasPicture || !driver || !driver->getTextureManager()) return nullptr;
+    const std::string name = "friend picture " + item.uid + " " + std::to_string(std::hash<std::string>{}(item.picture));
+    auto& cache = TextureCache();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second.get();
+    boost::intrusive_ptr<video::ITexture> t;
+    if (video::CImage* picture = AvatarChooser::LoadPictureBytes(item.picture)) {
+        const int side = kvlive::FaceBookFriendsTableViewController::kPictureSize;
+        if (video::CImage* small = AvatarChooser::ResizeImage(*picture, side, side)) {
+            t = driver->getTextureManager()->addTextureFromImage(name.c_str(), small);
+            small->drop();
+        }
+        picture->drop();
+    }
+    cache[name] = t;
+    return t.get();
+}
+
+void DrawFriendsList(kvlive::FaceBookFriendsTableViewController& l, video::IVideoDriver* driver,
+                     zorvik::gui::IGUIEnvironment* gui) {
+    const ComposerScale s = ScaleFor(l.Layout(), true);  // the list fills the window
+    auto rect = [](const kvlive::PageFrame& f) { return kvlive::StripRect{f.x, f.y, f.width, f.height}; };
+    const kvlive::PageFrame view = l.ViewFrame(), table = l.TableFrame();
+    zorvik::gui::IGUIStaticText* root = Label(gui, nullptr, "", s.R(rect(view)), kWhite, &kLightGrey, false);
+    if (!root) return;
+    if (zorvik::gui::IGUIStaticText* bar =
+            Label(gui, root, kvlive::FaceBookFriendsTableViewController::Title(), s.R(rect(l.NavigationBarFrame())),
+                  kWhite, &kBarBlue, true))
+        gui->addButton(s.R({5, 8, 80, 34}), bar, -1, Wide(kvlive::FaceBookFriendsTableViewController::BackTitle()).c_str());
+    if (zorvik::gui::IGUIEditBox* search =
+            gui->addEditBox(Wide(l.Table().SearchText()).c_str(), s.R(rect(l.SearchBarFrame())), true, root))
+        search->setMultiLine(false);
+    zorvik::gui::IGUIStaticText* rows = Label(gui, root, "", s.R(rect(table)), kWhite, &kWhite, false);
+    std::vector<std::pair<core::recti, video::ITexture*>> pictures;
+    if (rows) {
+        const video::SColor titleFill(220, 224, 230, 255), black(0, 0, 0, 255);
+        const int side = kvlive::FaceBookFriendsTableViewController::kPictureSize;
+        for (const FriendsLine& line : FriendsLines(l)) {
+            if (line.y >= table.height) break;
+            if (line.row < 0) {
+                Label(gui, rows, " " + l.SectionTitle(line.section), s.R({0, line.y, table.width, line.height}), black,
+                      &titleFill, false);
+                continue;
+            }
+            const kvlive::FriendsListItem* item = l.ItemAt(line.section, line.row);
+            if (!item) continue;
+            video::ITexture* picture = FriendPicture(driver, *item);
+            const int textX = picture ? 10 + side + 10 : 10;
+            Label(gui, rows, item->name, s.R({textX, line.y, table.width - textX, line.height}), black, nullptr, false);
+            if (picture)
+                pictures.push_back({s.R({10, table.y + line.y + (line.height - side) / 2, side, side}), picture});
+        }
+    }
+    if (l.Table().OverlayShown()) {
+        const video::SColor dim(128, 128, 128, 128);
+        Label(gui, root, "", s.R(rect(l.OverlayFrame())), kWhite, &dim, false);
+    }
+    {
+        Scoped2DMode mode(driver);
+        root->draw();
+        const video::SColor white(255, 255, 255, 255);
+        const video::SColor colors[4] = {white, white, white, white};
+        if (!l.Table().OverlayShown())
+            for (const auto& [where, t] : pictures)
+                driver->draw2DImage(t, where, core::recti(0, 0, static_cast<int>(t->getWidth()), static_cast<int>(t->getHeight())),
+                                    nullptr, colors, true);
+    }
+    root->remove();
+}
+
+// A touch's end on the friends list: Back, the search field, the overlay or a row.
+void FriendsListTouch(float wx, float wy) {
+    kvlive::FaceBookFriendsTableViewController* l = ExtraScreens().FriendsList();
+    if (!l) return;
+    const ComposerScale s = ScaleFor(l->Layout(), true);
+    const float x = s.PX(wx), y = s.PY(wy);
+    const kvlive::PageFrame search = l->SearchBarFrame(), table = l->TableFrame();
+    if (y < search.y) {
+        if (x < 90) l->goBack();
+        return;
+    }
+    if (y < search.y + search.height) return l->BeginSearch();
+    if (l->Table().OverlayShown()) return l->TapOverlay();
+    if (y >= table.y + table.height) return;
+    for (const FriendsLine& line : FriendsLines(*l))
+        if (line.row >= 0 && y >= table.y + line.y && y < table.y + line.y + line.height) {
+            l->ChooseRow(line.section, line.row);  // choosing a friend does nothing
+            return;
+        }
+}
+
 }  // namespace
 
 int PortalLanguageOfGame() {
@@ -799,6 +925,11 @@ void SocialPortalTouch(int phase, float x, float y) {
         return;
     }
     if (!portal.isInKVLive()) return;
+    // The friends list lies over the portal and takes every touch.
+    if (FriendsListShown()) {
+        if (phase == 2) FriendsListTouch(x, y);
+        return;
+    }
     // An open composer takes every touch; it acts on the finger's release.
     if (ComposersShown()) {
         if (phase == 2) ComposerTouch(x, y);
@@ -933,6 +1064,7 @@ void DrawPortalComposers(video::IVideoDriver* driver, zorvik::gui::IGUIEnvironme
         DrawMessageScreen(*m, driver, gui);
     if (kvlive::PortalMailScreen* m = c.MailScreen(); m && (m->Shown() || m->Closing().active))
         DrawMailScreen(*m, driver, gui);
+    if (FriendsListShown()) DrawFriendsList(*ExtraScreens().FriendsList(), driver, gui);
 }
 
 void SocialPortalKey(int keyCode, bool pressed, bool shift) {
@@ -943,6 +1075,19 @@ void SocialPortalKey(int keyCode, bool pressed, bool shift) {
         char ch = static_cast<char>(keyCode);
         if (ch >= 'A' && ch <= 'Z' && !shift) ch = static_cast<char>(ch - 'A' + 'a');
         typed.assign(1, ch);
+    }
+    if (FriendsListShown()) {
+        kvlive::FaceBookFriendsTableViewController& l = *ExtraScreens().FriendsList();
+        if (!l.Table().Searching() && !l.Table().OverlayShown()) return;
+        std::string text = l.Table().SearchText();
+        if (keyCode == zorvik::KEY_BACK) {
+            if (!text.empty()) text.pop_back();
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        } else {
+            text += typed;
+        }
+        l.SetSearchText(text);
+        return;
     }
     if (kvlive::PortalMessageScreen* m = c.MessageScreen(); m && m->Shown() && !m->FriendPageShown()) {
         std::string text = m->Text();

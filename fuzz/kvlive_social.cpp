@@ -3,8 +3,10 @@
 // logout 8, stored login 16, the login dialog refused 32), then answers: a method byte (its
 // index), an ok byte, then either a value (tag 0 null, 1 text, 2 array, 3 dictionary; bounded
 // depth and sizes) or a 16-bit code and a text. The portal is not opened, so nothing reaches the
-// network. Checked: no more records than friend entries, the status tried at most three times.
+// network. Checked: no more records than friend entries, the status tried at most three times;
+// the friends found, listed, are each in one section, and a search (the first text) finds only them.
 #include "KVLiveManager/KVLivePort.h"
+#include "KVLivePortal/KVLiveFriendsList.h"
 #include "KVLivePortal/KVLiveSocialSession.h"
 #include "KVLivePortal/KVLiveViewController.h"
 
@@ -63,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Reader in{data + 1, size - 1};
     const uint8_t flags = data[0];
+    Reader searchIn{data + 1, size - 1};
+    const std::string searchText = searchIn.text();
 
     kvlive::ScriptedSocialNetworkClient client;
     client.storedLogin = flags & 16;
@@ -101,6 +105,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c.rfind("call facebook.users.hasAppPermission", 0) == 0) ++rounds;
     if (statusCalls > 3 * (rounds ? rounds : 1)) std::abort();
     if (session.Friends().size() > friendEntries) std::abort();
+
+    std::vector<kvlive::FriendsListItem> items;
+    for (const kvlive::SocialFriendRecord& r : session.Friends())
+        items.push_back({r.uid, r.name, !r.noPicture, r.pictureImage});
+    kvlive::FaceBookFriendsTableViewController list(flags & 64 ? kvlive::PortalLayoutKind::kPhone
+                                                               : kvlive::PortalLayoutKind::kTablet);
+    list.setListOfItems(items);
+    size_t listed = 0;
+    for (int sec = 0; sec < list.SectionCount(); ++sec)
+        for (int r = 0; r < list.RowCount(sec); ++r, ++listed)
+            if (!list.ItemAt(sec, r) || list.ItemAt(sec, r)->name != list.RowText(sec, r)) std::abort();
+    if (listed != items.size()) std::abort();
+    list.BeginSearch();
+    list.SetSearchText(searchText);
+    if (static_cast<size_t>(list.RowCount(0)) > items.size()) std::abort();
+    for (int r = 0; r < list.RowCount(0); ++r)
+        if (!list.ItemAt(0, r)) std::abort();
+    list.TapOverlay();
+    list.EndSearch();
     session.SetClient(nullptr);
     return 0;
 }

@@ -105,6 +105,27 @@ TEST(PortalAvatar, APictureIsStretchedToSixtyFourSquare) {
     picture->drop();
 }
 
+TEST(PortalAvatar, AFriendsPictureReadFromItsBytesScalesToFortySquare) {
+    video::CImage* picture = Quarters(50, 30);
+    const std::vector<uint8_t> png = Png(picture);
+    video::CImage* read = AvatarChooser::LoadPictureBytes(std::string(png.begin(), png.end()));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getDimension().Width, 50u);
+    video::CImage* small = AvatarChooser::ResizeImage(*read, 40, 40);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->getDimension().Width, 40u);
+    EXPECT_EQ(small->getDimension().Height, 40u);
+    auto* argb = new video::CImage(video::EPF_A8R8G8B8, *small);
+    ExpectCorners(*argb);
+    argb->drop();
+    small->drop();
+    read->drop();
+    picture->drop();
+    // bytes that are no picture, a cut PNG and nothing read as none
+    for (const std::string& bad : {std::string("jpeg-bytes"), std::string(png.begin(), png.begin() + 20), std::string()})
+        EXPECT_EQ(AvatarChooser::LoadPictureBytes(bad), nullptr) << bad.size();
+}
+
 TEST(PortalAvatar, ThePngGoesToTheManagerAndReadsBackAndASecondReplacesTheFirst) {
     KVLiveStateKVLIVE* manager = KVLiveStateKVLIVE::GetInstance();
     video::CImage* first = Quarters(64, 64);

@@ -377,4 +377,66 @@ TEST(PortalGame, TheMessageScreenShowsThreeRowsOfPickedFriends) {
     EXPECT_TRUE(near(pixel(px, w, 200, 56), grey, 12));
 }
 
+TEST(PortalGame, TheFriendsListOpensOverTheFriendSearchPageWithItsSearchOverlayAndBack) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {}, {{"/kvlive/friends/search-friends", "Search"}}));
+    server.SetPage("/kvlive/friends/search-friends",
+                   online_test::PortalPageHtml("Found", {{"iIdsNo", "2"}, {"aNotFoundIds", "[\"1\",\"2\"]"}}));
+
+    qxtest::TempDir tmp;
+    // 480 x 320: the list (768 x 1024 points) fills the window; its bar ends at y 15, the search
+    // field at 31, the table at 150. The friends button of the header lies at (410..442, 1..15).
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n"
+                             "400 touch 0 240 50\n400 touch 2 240 50\n"     // the page's link
+                             "800 touch 0 425 8\n800 touch 2 425 8\n"       // the friends button
+                             "1100 touch 0 240 23\n1100 touch 2 240 23\n"   // the search field
+                             "1300 touch 0 240 90\n1300 touch 2 240 90\n"   // the overlay
+                             "1400 touch 0 240 90\n1400 touch 2 240 90\n"   // a row: nothing
+                             "1500 touch 0 10 8\n1500 touch 2 10 8\n";      // Back
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "1700",
+                           "--frame-every", "50", "--frame-dir", frames});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> paths;
+    for (const std::string& t : server.Targets()) paths.push_back(t.substr(0, t.find('?')));
+    // the list's touches ask the server for nothing
+    EXPECT_EQ(paths, (std::vector<std::string>{"/kvlive/", "/kvlive/friends/search-friends"})) << run.out;
+
+    auto frame = [&](const char* name, unsigned& w) {
+        unsigned h = 0;
+        std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/" + name, w, h);
+        EXPECT_FALSE(px.empty()) << name << run.out;
+        return px;
+    };
+    const Rgb bar{109, 132, 162}, white{255, 255, 255}, grey{204, 204, 204};
+    unsigned w = 0;
+    std::vector<unsigned char> list = frame("frame01000.png", w);
+    ASSERT_FALSE(list.empty());
+    ASSERT_EQ(w, 480u);
+    EXPECT_TRUE(near(pixel(list, w, 240, 3), bar, 12));     // the navigation bar
+    EXPECT_TRUE(near(pixel(list, w, 400, 90), white, 12));  // the table
+    EXPECT_TRUE(near(pixel(list, w, 240, 250), grey, 12));  // the view below it
+    // searching: the overlay dims the table and the view from the table's top
+    std::vector<unsigned char> dimmed = frame("frame01250.png", w);
+    ASSERT_FALSE(dimmed.empty());
+    const Rgb dimTable = pixel(dimmed, w, 400, 90), dimView = pixel(dimmed, w, 240, 250);
+    EXPECT_TRUE(near(dimTable, {191, 191, 191}, 25)) << dimTable.r;
+    EXPECT_TRUE(near(dimView, {166, 166, 166}, 25)) << dimView.r;
+    EXPECT_TRUE(near(pixel(dimmed, w, 240, 3), bar, 12));  // the bar is not dimmed
+    // the overlay tapped away, the row tap changed nothing
+    std::vector<unsigned char> again = frame("frame01450.png", w);
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(near(pixel(again, w, 400, 90), white, 12));
+    EXPECT_TRUE(near(pixel(again, w, 240, 3), bar, 12));
+    // after Back the portal's page shows again: its header gradient and page background
+    std::vector<unsigned char> back = frame("frame01650.png", w);
+    ASSERT_FALSE(back.empty());
+    EXPECT_TRUE(near(pixel(back, w, 240, 2), {46, 86, 112}));
+    EXPECT_TRUE(near(pixel(back, w, 400, 200), {110, 148, 166}, 20));
+}
+
 }  // namespace portal_game_test

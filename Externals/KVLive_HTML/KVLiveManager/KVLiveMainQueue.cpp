@@ -8,6 +8,8 @@ void KVLiveMainQueue::PostAlert(const std::string& text) { Post({KVLiveMainReque
 
 void KVLiveMainQueue::PostReloadPage() { Post({KVLiveMainRequest::Kind::ReloadPage, {}}); }
 
+void KVLiveMainQueue::PostAvatarUploadEnded() { Post({KVLiveMainRequest::Kind::AvatarUploadEnded, {}}); }
+
 void KVLiveMainQueue::Post(KVLiveMainRequest request) {
     std::function<void()> wake;
     {

@@ -1,7 +1,7 @@
-// The portal controller's main-thread queue: the portal thread posts alerts and page reloads
-// here and goes on at once; the main thread takes them on its next frame and carries them out.
-// Until a controller takes them they stay recorded, oldest first (at most kLimit; the oldest is
-// dropped with a log line past that).
+// The portal controller's main-thread queue: the portal thread posts alerts, page reloads and the
+// end of an avatar upload here and goes on at once; the main thread takes them on its next frame
+// and carries them out. Until a controller takes them they stay recorded, oldest first (at most
+// kLimit; the oldest is dropped with a log line past that).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 namespace kvlive {
 
 struct KVLiveMainRequest {
-    enum class Kind { Alert, ReloadPage };
+    enum class Kind { Alert, ReloadPage, AvatarUploadEnded };
     Kind kind = Kind::Alert;
     std::string text;  // the alert's text
 
@@ -27,6 +27,8 @@ public:
 
     void PostAlert(const std::string& text);
     void PostReloadPage();
+    // The avatar's upload has finished (either way): the controller ends its upload spinner.
+    void PostAvatarUploadEnded();
     // Every request posted so far, oldest first; the queue is empty afterwards.
     std::vector<KVLiveMainRequest> TakeAll();
     // A copy of the requests waiting, oldest first.

@@ -422,6 +422,7 @@ void KVLiveStateKVLIVE::OnRequestSuccess(int32_t functionId, const char* text, i
     case 71:
         PortPrint("[KVLiveStateUser] upload avatar OK!!!\n");
         kvlive::PortalMainQueue().PostReloadPage();
+        kvlive::PortalMainQueue().PostAvatarUploadEnded();
         break;
     case 85:
         PortPrint("[FUNCTION_AWARD_TROPHY] OK!\n");
@@ -439,6 +440,7 @@ void KVLiveStateKVLIVE::OnRequestFailure(int32_t functionId, int32_t code) {
     PortPrint("[KVLiveState] OnRequestFailure, fun_id = %d, code = %d\n", functionId, code);
     if (functionId == 65) Alert(code == 64 ? kNoFileToDownload : kDownloadFailed);
     else if (functionId == 66) Alert(kUploadFailed);
+    else if (functionId == 71) kvlive::PortalMainQueue().PostAvatarUploadEnded();
 }
 
 // ---- Trophies ----

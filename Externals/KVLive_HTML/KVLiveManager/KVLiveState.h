@@ -8,7 +8,8 @@
 // sees them whole, and the loop sleeps on a condition variable while there is nothing to do (1 ms
 // between passes while a request is under way). The user component is only touched on the portal
 // thread (identity texts and cancels set from the main thread are applied by the next pass).
-// Alerts and page reloads go to the controller's main-thread queue (KVLiveMainQueue.h).
+// Alerts, page reloads and the end of an avatar upload go to the controller's main-thread queue
+// (KVLiveMainQueue.h).
 #pragma once
 
 #include "KVLiveMainQueue.h"

@@ -6,10 +6,19 @@ namespace kvlive {
 
 AddressBookPicker::AddressBookPicker(std::vector<AddressBookEntry> list)
     : people(std::move(list)), sections(kSections) {
-    for (size_t i = 0; i < people.size(); ++i) {
-        names.push_back(DisplayName(people[i]));
-        sections[static_cast<size_t>(SectionOf(names.back()))].push_back(static_cast<int>(i));
-    }
+    for (const AddressBookEntry& person : people) names.push_back(DisplayName(person));
+    BuildSections();
+}
+
+AddressBookPicker::AddressBookPicker(const std::vector<std::string>& shownNames, NameMatch match)
+    : names(shownNames), sections(kSections), nameMatch(match) {
+    for (const std::string& name : names) people.push_back({name, "", {}});
+    BuildSections();
+}
+
+void AddressBookPicker::BuildSections() {
+    for (size_t i = 0; i < names.size(); ++i)
+        sections[static_cast<size_t>(SectionOf(names[i]))].push_back(static_cast<int>(i));
     ShowAll();
 }
 
@@ -83,7 +92,7 @@ bool AddressBookPicker::ChooseRow(int section, int row) {
 
 void AddressBookPicker::ShowAll() {
     tableData.clear();
-    for (size_t i = 0; i < people.size(); ++i) tableData.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < names.size(); ++i) tableData.push_back(static_cast<int>(i));
 }
 
 void AddressBookPicker::BeginSearch() {
@@ -111,8 +120,12 @@ void AddressBookPicker::SetSearchText(const std::string& text) {
     overlayShown = false;
     const std::string wanted = FoldForCompare(text);
     tableData.clear();
-    for (size_t i = 0; i < people.size(); ++i)
-        if (FoldForCompare(names[i]).rfind(wanted, 0) == 0) tableData.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string folded = FoldForCompare(names[i]);
+        const bool found =
+            nameMatch == NameMatch::Prefix ? folded.rfind(wanted, 0) == 0 : folded.find(wanted) != std::string::npos;
+        if (found) tableData.push_back(static_cast<int>(i));
+    }
 }
 
 void AddressBookPicker::TapOverlay() {
@@ -129,7 +142,7 @@ void AddressBookPicker::TapOverlay() {
 
 void AddressBookPicker::EndSearch() {
     searching = false;
-    searchKeyboard = false;
+    if (!keyboardKeptOnEnd) searchKeyboard = false;
     overlayShown = false;
     overlayExists = false;
 }

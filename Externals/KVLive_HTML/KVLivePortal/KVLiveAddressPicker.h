@@ -14,8 +14,14 @@ class AddressBookPicker {
 public:
     static constexpr int kSections = 27;
 
+    enum class NameMatch { Prefix, Contains };
+
     // people: sorted by the owner; a person is the same record wherever it is listed.
     explicit AddressBookPicker(std::vector<AddressBookEntry> people);
+    // Rows of plain names shown as they are (sorted by the owner), found by the given match.
+    AddressBookPicker(const std::vector<std::string>& shownNames, NameMatch match);
+    // Whether the keyboard stays when the search field stops editing (it goes by default).
+    void SetKeyboardKeptOnEnd(bool keep) { keyboardKeptOnEnd = keep; }
 
     static const std::vector<std::string>& IndexTitlesAll();
     // The section a display name belongs in (0..25 for "A".."Z", 26 for "#").
@@ -56,6 +62,7 @@ public:
 
 private:
     void ShowAll();
+    void BuildSections();
 
     std::vector<AddressBookEntry> people;
     std::vector<std::string> names;
@@ -69,6 +76,8 @@ private:
     bool overlayShown = false;
     bool overlayExists = false;
     bool searchKeyboard = false;
+    bool keyboardKeptOnEnd = false;
+    NameMatch nameMatch = NameMatch::Prefix;
 };
 
 }  // namespace kvlive

@@ -4,7 +4,25 @@
 
 namespace kvlive {
 
-PortalExtraScreens::PortalExtraScreens(KVLiveViewController& p) : interaction(p), session(p) {}
+PortalExtraScreens::PortalExtraScreens(KVLiveViewController& p) : portal(p), interaction(p), session(p) {}
+
+void PortalExtraScreens::ShowFriendsList(const std::vector<SocialNetworkFriend>& friends) {
+    std::vector<FriendsListItem> items;
+    for (const SocialNetworkFriend& f : friends) {
+        FriendsListItem item{f.uid, f.name, false, {}};
+        for (const SocialFriendRecord& r : session.Friends())
+            if (r.uid == f.uid && !r.noPicture) {
+                item.hasPicture = true;
+                item.picture = r.pictureImage;
+                break;
+            }
+        items.push_back(std::move(item));
+    }
+    friendsList = std::make_unique<FaceBookFriendsTableViewController>(portal.Layout());
+    friendsList->SetPortalBack([this] { portal.goBack(); });
+    friendsList->setListOfItems(std::move(items));
+    friendsList->Show();
+}
 
 bool PortalExtraScreens::ResumeSocialNetworkSession() {
     return session.HasClient() ? session.Resume() : Others().ResumeSocialNetworkSession();

@@ -1,9 +1,10 @@
-// The portal's companion screens of this library: the interaction sheet (and, as they come, the
-// social-network session and the avatar chooser). The message and mail screens and the address
-// book belong to other screens, to which the calls are handed on.
+// The portal's companion screens of this library: the interaction sheet, the social-network session
+// and its friends list, and the avatar chooser. The message and mail screens and the address book
+// belong to other screens, to which the calls are handed on.
 #pragma once
 
 #include "KVLivePortal/KVLiveCompanions.h"
+#include "KVLivePortal/KVLiveFriendsList.h"
 #include "KVLivePortal/KVLiveInteraction.h"
 #include "KVLivePortal/KVLiveSocialSession.h"
 
@@ -32,7 +33,10 @@ public:
     bool ResumeSocialNetworkSession() override;
     void StartSocialNetworkJob(const SocialNetworkJob& job) override;
     std::vector<SocialNetworkFriend> SocialNetworkFriends() const override;
-    void ShowFriendsList(const std::vector<SocialNetworkFriend>& friends) override { Others().ShowFriendsList(friends); }
+    // A new list each time, with the session's pictures of those friends.
+    void ShowFriendsList(const std::vector<SocialNetworkFriend>& friends) override;
+    // The list shown last (null before the first).
+    FaceBookFriendsTableViewController* FriendsList() { return friendsList.get(); }
     std::vector<AddressBookPerson> AddressBookPeople() const override { return OthersConst().AddressBookPeople(); }
     bool StartAvatarChooser(bool makePhoto) override {
         return avatarChooser ? avatarChooser(makePhoto) : Others().StartAvatarChooser(makePhoto);
@@ -45,11 +49,13 @@ private:
         return other ? static_cast<const PortalCompanions&>(*other) : static_cast<const PortalCompanions&>(fallback);
     }
 
+    KVLiveViewController& portal;
     PortalCompanions* other = nullptr;
     RecordingPortalCompanions fallback;
     InteractViewController interaction;
     FaceBookSessionViewController session;
     std::function<bool(bool)> avatarChooser;
+    std::unique_ptr<FaceBookFriendsTableViewController> friendsList;
     bool interactionMade = false;
 };
 

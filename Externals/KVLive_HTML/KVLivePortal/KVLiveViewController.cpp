@@ -339,6 +339,7 @@ void KVLiveViewController::showAlert(const std::string& message) {
 void KVLiveViewController::Update() {
     for (const KVLiveMainRequest& r : PortalMainQueue().TakeAll()) {
         if (r.kind == KVLiveMainRequest::Kind::Alert) showAlert(r.text);
+        else if (r.kind == KVLiveMainRequest::Kind::AvatarUploadEnded) endUploadingPhoto();
         else reloadCurrentWebView();
     }
     if (!transition.active) leaving.clear();

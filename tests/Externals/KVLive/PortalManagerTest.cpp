@@ -17,7 +17,8 @@
 
 namespace kvlive {
 void PrintTo(const KVLiveMainRequest& r, std::ostream* out) {
-    *out << (r.kind == KVLiveMainRequest::Kind::Alert ? "alert \"" + r.text + "\"" : std::string("page reload"));
+    if (r.kind == KVLiveMainRequest::Kind::Alert) *out << "alert \"" + r.text + "\"";
+    else *out << (r.kind == KVLiveMainRequest::Kind::ReloadPage ? "page reload" : "avatar upload ended");
 }
 }  // namespace kvlive
 
@@ -32,6 +33,7 @@ using online_test::WaitUntil;
 
 KVLiveMainRequest AlertOf(const std::string& text) { return {KVLiveMainRequest::Kind::Alert, text}; }
 KVLiveMainRequest ReloadOf() { return {KVLiveMainRequest::Kind::ReloadPage, {}}; }
+KVLiveMainRequest UploadEndOf() { return {KVLiveMainRequest::Kind::AvatarUploadEnded, {}}; }
 
 class PortalManagerTest : public kvlive_test::PortalFixture {
 protected:
@@ -341,7 +343,8 @@ TEST_F(PortalManagerTest, TheAvatarGoesAsAQuoteAndItsBase64) {
         ASSERT_FALSE(photo.empty());
         EXPECT_EQ(photo[0], '"');
         EXPECT_EQ(photo.substr(1), OpenSslBase64(picture));
-        EXPECT_EQ(kvlive::PortalMainQueue().TakeAll(), std::vector<KVLiveMainRequest>{ReloadOf()});
+        // the reload and the end of the upload, for the controller's spinner
+        EXPECT_EQ(kvlive::PortalMainQueue().TakeAll(), (std::vector<KVLiveMainRequest>{ReloadOf(), UploadEndOf()}));
     }
     EXPECT_EQ(server.HttpRequests().back().method, "POST");
 }
@@ -363,14 +366,15 @@ TEST_F(PortalManagerTest, RepliesReachTheUserOnlyWhereTheTableSays) {
         {"award done", [&] { manager->OnRequestSuccess(85, "", 0); }, {}},
         {"store read done", [&] { manager->OnRequestSuccess(65, "v|", 2); }, {}},
         {"store write done", [&] { manager->OnRequestSuccess(66, "", 0); }, {AlertOf("UploadDone done")}},
-        {"photo done", [&] { manager->OnRequestSuccess(71, "", 0); }, {ReloadOf()}},
+        {"photo done", [&] { manager->OnRequestSuccess(71, "", 0); }, {ReloadOf(), UploadEndOf()}},
         {"connection error", [&] { manager->OnError(); }, {}},
         {"read failed 64", [&] { manager->OnRequestFailure(65, 64); }, {AlertOf("No file to download")}},
         {"read failed otherwise", [&] { manager->OnRequestFailure(65, 1); }, {AlertOf("Download failed")}},
         {"read timed out", [&] { manager->OnTimeout(65); }, {AlertOf("Download failed")}},
         {"write failed", [&] { manager->OnRequestFailure(66, 64); }, {AlertOf("Upload failed failed")}},
         {"write timed out", [&] { manager->OnTimeout(66); }, {AlertOf("Upload failed failed")}},
-        {"photo failed", [&] { manager->OnRequestFailure(71, 5); }, {}},
+        {"photo failed", [&] { manager->OnRequestFailure(71, 5); }, {UploadEndOf()}},
+        {"photo timed out", [&] { manager->OnTimeout(71); }, {UploadEndOf()}},
         {"trophy list failed", [&] { manager->OnRequestFailure(86, 5); }, {}},
         {"refused before sending", [&] { manager->OnRequestFailure(85, -100); }, {}},
     };

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -921,6 +922,28 @@ TEST_F(HandOverTest, TheAvatarUploadSpinner) {
     clock.advanceMs(500);
     controller.Update();
     EXPECT_FALSE(controller.SpinnerAnimating());
+}
+
+TEST_F(HandOverTest, TheEndOfAnAvatarUploadEndsTheSpinnerOnTheNextFrame) {
+    Fresh();
+    server.SetPage("/kvlive/edit/", PortalPageHtml("E", {{"sButton", "\"edit-account\""}}));
+    KVLiveViewController::SetPendingAddress(server.Base() + "/kvlive/edit/");
+    controller.gotoUrlAddress(false);
+    ASSERT_TRUE(Settle());
+    controller.setBrowser_haveActivity(true);
+    controller.startUploadingPhoto();
+    clock.advanceMs(500);
+    controller.Update();
+    ASSERT_TRUE(controller.SpinnerAnimating());
+    ASSERT_FALSE(controller.Element(kvlive::kElEdit).present);
+    // posted by the portal thread: nothing changes until the main thread's frame
+    std::thread([] { kvlive::PortalMainQueue().PostAvatarUploadEnded(); }).join();
+    EXPECT_TRUE(controller.SpinnerAnimating());
+    controller.Update();
+    EXPECT_FALSE(controller.SpinnerAnimating());
+    EXPECT_TRUE(controller.Element(kvlive::kElEdit).present);
+    EXPECT_TRUE(controller.Element(kvlive::kElEditLabel).present);
+    EXPECT_TRUE(kvlive::PortalMainQueue().Pending().empty());
 }
 
 }  // namespace

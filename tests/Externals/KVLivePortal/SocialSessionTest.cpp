@@ -184,10 +184,48 @@ TEST_F(SocialSessionTest, TheFriendsListKeepsOnlyTheIdsTheSearchPageReported) {
     controller.getFacebookFriends();
     Run();
     controller.viewFacebookFriends();
-    ASSERT_FALSE(others.friendsLists.empty());
-    ASSERT_EQ(others.friendsLists.back().size(), 1u);
-    EXPECT_EQ(others.friendsLists.back()[0].uid, "2");
-    EXPECT_EQ(others.friendsLists.back()[0].name, "Cy");
+    kvlive::FaceBookFriendsTableViewController* list = screens.FriendsList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->ViewShown());
+    ASSERT_EQ(list->ListOfItems().size(), 1u);
+    EXPECT_EQ(list->ListOfItems()[0].uid, "2");
+    EXPECT_EQ(list->ListOfItems()[0].name, "Cy");
+    EXPECT_EQ(list->RowText(2, 0), "Cy");
+    EXPECT_FALSE(list->ListOfItems()[0].hasPicture);
+    EXPECT_TRUE(others.friendsLists.empty());
+}
+
+TEST_F(SocialSessionTest, TheFriendsListShowsTheFetchedPicturesAndNoneForTheNullMarker) {
+    client.storedLogin = true;
+    client.Answer("facebook.friends.get", SocialValue::Array({Row({{"uid", T("1")}}), Row({{"uid", T("2")}}),
+                                                              Row({{"uid", T("3")}})}));
+    client.Answer("facebook.users.getinfo",
+                  SocialValue::Array({Row({{"name", T("Al")}, {"pic_square", T("https://pics.test/a.png")}}),
+                                      Row({{"name", T("Bo")}, {"pic_square", SocialValue()}}),
+                                      Row({{"name", T("Cy")}, {"pic_square", T("https://pics.test/gone.png")}})}));
+    client.pictures["https://pics.test/a.png"] = "png-bytes";
+    server.SetPage("/kvlive/friends/search-friends",
+                   PortalPageHtml("found", {{"iIdsNo", "3"}, {"aNotFoundIds", "[\"1\",\"2\",\"3\"]"}}));
+    controller.getFacebookFriends();
+    Run();
+    controller.viewFacebookFriends();
+    kvlive::FaceBookFriendsTableViewController* list = screens.FriendsList();
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char* section;
+        const char* uid;
+        bool picture;
+        const char* bytes;
+    } cases[] = {{"A", "1", true, "png-bytes"}, {"B", "2", false, ""}, {"C", "3", false, ""}};
+    for (const Case& c : cases) {
+        int s = 0;
+        while (s < list->SectionCount() && list->SectionTitle(s) != c.section) ++s;
+        const kvlive::FriendsListItem* item = list->ItemAt(s, 0);
+        ASSERT_NE(item, nullptr) << c.section;
+        EXPECT_EQ(item->uid, c.uid);
+        EXPECT_EQ(item->hasPicture, c.picture) << c.section;
+        EXPECT_EQ(item->picture, c.bytes);
+    }
 }
 
 TEST_F(SocialSessionTest, WithoutAClientTheActionsStayOff) {
