@@ -5,6 +5,7 @@
 #include "menus/MenuPanels.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/RaceResultPages.h"
+#include "menus/StoreNatives.h"
 #include "menus/TextManager.h"
 #include "menus/TuningKits.h"
 
@@ -19,12 +20,14 @@
 #include "profile/ProfileManager.h"
 #include "sound/SoundMusicNatives.h"
 
+#include "Online/KVXPlayerServerConfig.h"
 #include "os.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -101,43 +104,43 @@ const MenuNativeEntry kMenuNatives[kMenuNativeCount] = {
     {"GetCreditsString", NativeGetCreditsString},
     {"FormatIntWithUnit", NativeFormatIntWithUnit},
     {"GetBuyConfirmation", NativeGetBuyConfirmation},
-    {"NativeBuyStarUnlock", nullptr},
-    {"NativeGotoPopout", nullptr},
-    {"back_from_option_menu", nullptr},
+    {"NativeBuyStarUnlock", NativeBuyStarUnlock},
+    {"NativeGotoPopout", NativeGotoPopout},
+    {"back_from_option_menu", NativeBackFromOptionMenu},
     {"back_from_quickrace_menu", NativeBackFromQuickRaceMenu},
     {"on_IPad", NativeOnIPad},
     {"GetCareerInfos", NativeGetCareerInfos},
     {"get_star_condition_cup", NativeGetStarConditionCup},
     {"GetTrackState", NativeGetTrackState},
     {"GetCameraSettings", NativeGetCameraSettings},
-    {"isMultiConnectionOnline", nullptr},
+    {"isMultiConnectionOnline", NativeIsMultiConnectionOnline},
     {"isMultiBluetooth", NativeIsMultiBluetooth},
     {"isAcademy", NativeIsAcademy},
-    {"doesDeviceSupportsBluetooth", nullptr},
+    {"doesDeviceSupportsBluetooth", NativeDoesDeviceSupportBluetooth},
     {"isHost", NativeIsHost},
     {"InitTuning", NativeInitTuning},
     {"BuyKit", NativeBuyKit},
     {"SelectKit", NativeSelectKit},
     {"SelectKitCash", NativeSelectKitCash},
-    {"setStatusBarHidden", nullptr},
-    {"sendServerItemID", nullptr},
-    {"NativeBuyAStoreItem", nullptr},
-    {"NativeSendTracking", nullptr},
-    {"NativeSetPackLocation", nullptr},
+    {"setStatusBarHidden", NativeSetStatusBarHidden},
+    {"sendServerItemID", NativeSendServerItemId},
+    {"NativeBuyAStoreItem", NativeBuyAStoreItem},
+    {"NativeSendTracking", NativeSendTracking},
+    {"NativeSetPackLocation", NativeSetPackLocation},
     {"NativePassNew", NativePassNew},
-    {"NativeSetState", nullptr},
-    {"NativeGetAStoreMenu", nullptr},
+    {"NativeSetState", NativeSetState},
+    {"NativeGetAStoreMenu", NativeGetAStoreMenu},
     {"NativePassGreyOut", NativePassGreyOut},
-    {"NativeAStoreBack", nullptr},
-    {"NativeSetStarPreValue", nullptr},
+    {"NativeAStoreBack", NativeAStoreBack},
+    {"NativeSetStarPreValue", NativeSetStarPreValue},
     {"NativeGetRate", nativeGetRate},
-    {"NativeGetStars", nullptr},
-    {"NativeGetMoney", nullptr},
+    {"NativeGetStars", NativeGetStars},
+    {"NativeGetMoney", NativeGetMoney},
     {"NativePassSponsorUnlocked", NativePassSponsorUnlocked},
     {"NativePassTuningUnlocked", NativePassTuningUnlocked},
     {"NativePassDecalUnlocked", NativePassDecalUnlocked},
     {"NativeGetUpdateChoice", NativeGetUpdateChoice},
-    {"NativePassUpdateAvalible", nullptr},
+    {"NativePassUpdateAvalible", NativePassUpdateAvailable},
     {"IpodPlayStopClicked", IpodPlayStopClicked},
     {"IpodGetInfo", IpodGetInfo},
     {"IpodGetNext", IpodGetNext},
@@ -234,12 +237,15 @@ void NativeGetRssText(const swfplayer::fn_call& fn) { fn.result->set_string("Tes
 
 void NativeSplashScreenRelease(const swfplayer::fn_call&) {
     GameApp* app = GetGameApp();
-    const char* current = app ? app->GetVersion() : "";
-    // No online server configuration publishes a version on this platform yet: none is newer.
-    const char* latest = "";
-    zorvik::os::Log::writef(1, "Current=%s, Latest=%s\n", current, latest);
+    const std::string current = app ? app->GetVersion() : "";
+    const std::string latest = KVXPlayerSereverConfig::GetLatestVersion();
+    zorvik::os::Log::writef(1, "Current=%s, Latest=%s\n", current.c_str(), latest.c_str());
     Profile* profile = GetCurrentProfile();
-    if (std::strcmp(latest, current) > 0 && profile && std::strncmp(latest, profile->m_lastRunVersion, 6) > 0)
+    // The profile keeps its version in six bytes, not always terminated.
+    const std::string stored =
+        profile ? std::string(profile->m_lastRunVersion, strnlen(profile->m_lastRunVersion, sizeof profile->m_lastRunVersion))
+                : std::string();
+    if (latest > current && latest > stored)
         changeState(6);
     else
         changeState(profile && profile->m_updateNoticePending ? 7 : 5);
