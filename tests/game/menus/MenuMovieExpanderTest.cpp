@@ -270,6 +270,58 @@ TEST_F(ExpandedMovie, NativesCalledOnLoadAndInTurnKeepTheirAnswersAndArrays) {
                                                   "NativeFill(a, list:2, panel) = 3"}));
 }
 
+int sPollsLeft = 0;
+
+// -1 until the countdown runs out, then 3.
+void countingNative(const swfplayer::fn_call& fn) {
+    sNativeCalls.push_back("count");
+    fn.result->set_double(sPollsLeft-- > 0 ? -1 : 3);
+}
+
+// The index doubled, as text.
+void pricingNative(const swfplayer::fn_call& fn) {
+    swfplayer::rt_string scratch;
+    sNativeCalls.push_back(std::string("price ") + fn.arg(0).convert_to_string(scratch).c_str() + " " +
+                           fn.arg(1).convert_to_string(scratch).c_str());
+    fn.result->set_string(std::to_string(int(fn.arg(1).to_number()) * 2).c_str());
+}
+
+TEST_F(ExpandedMovie, AWaitedNativeIsPolledEachFrameThenEachIndexIsAsked) {
+    sNativeCalls.clear();
+    sPollsLeft = 2;
+    swfplayer::register_native_function("NativeCount", countingNative);
+    swfplayer::register_native_function("NativePrice", pricingNative);
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "waitFor": {"call": {"native": "NativeCount", "args": ["stars"], "keep": "total", "trace": true},
+                         "while": -1,
+                         "then": [{"native": "NativeAnswer", "args": [{"member": "total"}]}],
+                         "each": {"count": "total",
+                                  "calls": [{"native": "NativePrice", "args": ["stars", {"index": true}],
+                                             "keep": "price", "trace": true}]}}})");
+    // The first frame polled once (before the log was cleared); one more -1, then the answer.
+    for (int i = 0; i < 4; ++i) m_menu.Step(1);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"count", "count", "native 3", "price stars 0", "price stars 1",
+                                                      "price stars 2"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeCount(stars) = -1", "NativeCount(stars) = 3",
+                                                  "NativePrice(stars, 0) = 0", "NativePrice(stars, 1) = 2",
+                                                  "NativePrice(stars, 2) = 4"}));
+    sNativeCalls.clear();
+    // The kept answers, one member per index; no polling once answered.
+    load(R"({"movie": "m",
+             "waitFor": {"call": {"native": "NativeCount", "keep": "total"}, "while": -1,
+                         "each": {"count": "total", "calls": [{"native": "NativePrice", "args": ["x", {"index": true}],
+                                                               "keep": "price"}]},
+                         "then": [{"native": "NativeAnswer", "args": [{"member": "price0"}]}]},
+             "children": [{"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40,
+                           "release": {"native": "NativeAnswer", "args": [{"member": "price0"}, {"member": "price1"},
+                                                                          {"member": "price2"}]}}]})");
+    m_menu.Step(1);
+    sNativeCalls.clear();
+    tap(30, 30);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native 0 2 4"}));
+}
+
 TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {
     sNativeCalls.clear();
     swfplayer::register_native_function("NativeAnswer", recordingNative);
@@ -378,6 +430,13 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "w": -4}]})", "\"w\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f", "args": 17}]})", "\"args\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f"}, {"name": "f"}]})", "declared twice"},
+        {R"({"movie": "m", "waitFor": {"call": {"native": "f"}, "while": -1}})", "keeps its answer"},
+        {R"({"movie": "m", "waitFor": {"call": {"native": "f", "keep": "n"}}})", "\"while\" is the answer"},
+        {R"({"movie": "m", "waitFor": {"call": {"native": "f", "keep": "n"}, "while": -1, "each": {"count": "a b",
+            "calls": [{"native": "g"}]}}})", "\"count\" names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"index": true}]}]})", "only for the calls of \"each\""},
+        {R"({"movie": "m", "gameData": "x", "waitFor": {"call": {"native": "f", "keep": "n"}, "while": -1}})",
+         "either \"waitFor\" or \"gameData\""},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": "a.b"}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
