@@ -4,6 +4,7 @@
 #include "KVLivePortal/KVLiveViewController.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
+#include "profile/IAPGlue.h"
 
 #include "app/GameApp.h"
 #include "net/NetworkManager.h"
@@ -133,6 +134,8 @@ void OnBecomeActive() {
     // Back from an address a link opened.
     push::OnBecomeActiveAfterLink();
     s_appActive = true;
+    // The store's requests may go out again and its observer starts afresh.
+    if (IAPGlue::IsStoreCreated()) IAPGlue::OnApplicationActive();
     if (GameApp* app = GetGameApp()) {
         app->Resume();
         CheckWifiSessionOnResume();

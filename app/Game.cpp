@@ -32,6 +32,9 @@
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
 #include "profile/CStoreFacade.h"
+#include "profile/IAPGlue.h"
+#include "profile/IAPToolsManager.h"
+#include "menus/StoreDeliveryScreens.h"
 #include "net/QuellariumManager.h"
 #include "OnlineLib/Uzo.h"
 #include "profile/CareerManager.h"
@@ -103,6 +106,7 @@ void Game::Destroy() {
 }
 
 Game::Game() {
+    IAPGlue::GetInstance();
     m_pFPSCounter = new zorvik::video::CFPSCounter();
 
     // The device's scene manager is the game's.
@@ -168,6 +172,7 @@ Game::~Game() {
     Game* game = s_pGame ? s_pGame : this;
     if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
     StopStoreEngine();
+    ResetIAPGlue();
     delete game->m_pAppleMain;
     game->m_pAppleMain = nullptr;
     // The online glue and the configuration go while the log and the profile still exist.
@@ -316,8 +321,13 @@ bool Game::Init() {
     tracks->SetDeviceModel(m_nDeviceModel);
     tracks->Load();
 
-    // The store on the run's backend (offline unless --store chooses another) and its catalogue.
-    StartStoreEngine();
+    // The store on the run's backend (offline unless --store chooses another): the glue with its
+    // calls and screens, the store, then the catalogue and its list requests.
+    IAPGlue::GetInstance();
+    IAPGlue::InstallStoreHooks();
+    InstallStoreDeliveryScreens();
+    IAPGlue::CreateStore();
+    IAPToolsManager::Get()->initialise();
 
     ChangeState(1, false, true);
     return true;
@@ -347,6 +357,7 @@ bool Game::Update(int dtMs) {
 
     GetStateStack()->UpdateTop(dtMs);
     SK_Update();
+    game->m_storeWatchdog.Step(dtMs, GetStateStack()->GetCurrentId());
     // The registration advances one step a frame while a network was there at launch.
     if (g_bNetworkAtStart && game->m_pAppleMain) game->m_pAppleMain->RunToEnd();
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();

@@ -6,6 +6,7 @@
 #include "app/KeyState.h"
 #include "app/RaceRules.h"
 #include "app/TouchInputQueue.h"
+#include "profile/StoreWatchdog.h"
 
 #include <cstdint>
 #include <string>
@@ -233,6 +234,7 @@ public:
     bool m_netFlags[4] = {false, false, false, false};
     bool m_bOrientationLock = false;
     int32_t m_nStoreTimer = 0;
+    StoreWatchdog m_storeWatchdog;
     bool m_bExternalScreenPass = false;
     // The second screen shows the race's head-up display (the device's HUD movie steps aside).
     bool m_bSecondScreenHud = false;

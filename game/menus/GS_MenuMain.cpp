@@ -189,6 +189,20 @@ GS_MenuMain* GS_MenuMain::GetCurrent() {
     return dynamic_cast<GS_MenuMain*>(game ? game->GetCurrentState() : nullptr);
 }
 
+void GS_MenuMain::BuyShownCar() {
+    CarManager* carList = cars();
+    if (!carList || !m_sortedCars || m_position < 0 || m_position >= m_sortedCount) return;
+    const int32_t index = m_sortedCars[m_position];
+    carList->BuyCar(index);
+    if (carList->GetCarState(index) == 3) {
+        m_lastOwnedPosition = m_position != -1 ? m_position : m_lastOwnedPosition;
+        GarageLoader::Get().SetNoNeighbours(true);
+        ShowCar();
+        m_needsPlacement = true;
+    }
+    RefreshCarPanel(index);
+}
+
 void GS_MenuMain::SetPendingTextField(const char* name) {
     std::free(m_pendingTextField);
     m_pendingTextField = name ? strdup(name) : nullptr;
@@ -510,17 +524,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         if (id == 14) changeState(15);
         break;
     case 73:
-        if (carList && m_sortedCars && m_position >= 0 && m_position < m_sortedCount) {
-            const int32_t index = m_sortedCars[m_position];
-            carList->BuyCar(index);
-            if (carList->GetCarState(index) == 3) {
-                m_lastOwnedPosition = m_position != -1 ? m_position : m_lastOwnedPosition;
-                GarageLoader::Get().SetNoNeighbours(true);
-                ShowCar();
-                m_needsPlacement = true;
-            }
-            RefreshCarPanel(index);
-        }
+        BuyShownCar();
         break;
     case 85:
         if (networkGameActive()) {

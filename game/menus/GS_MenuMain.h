@@ -149,6 +149,8 @@ public:
     void ClearLeaderboard();
     void ShowCareerSummary();
     void RefreshCarPanel(int32_t carIndex);
+    // Buys the car at the browsing position with money and refreshes its panel (button 73).
+    void BuyShownCar();
     // The tuning movie's decal list shows the car's decal ("initDecal").
     void RefreshDecalPanel(int32_t carIndex);
     void PushColorMenu(int32_t button);

@@ -392,12 +392,17 @@ void CStoreFacade::finishValidatedTransaction() {
     m_reportedTransaction.clear();
     StoreLog("CStoreFacade::finishVaƒlidatedTransaction\n");
     StoreHideWaitAlert();
+    std::string delivered = reported;
     if (m_observer) {
         const Transaction* t = m_observer->findTransaction(reported);
-        m_observer->completeTransaction(t ? t : m_observer->getCurrentTransaction());
+        if (!t) t = m_observer->getCurrentTransaction();
+        if (t) delivered = t->transactionId;
+        m_observer->completeTransaction(t);
     }
     g_storeAlertCode = -1;
+    g_deliveryTransactionId = delivered;
     StoreDeliverPendingItem();
+    g_deliveryTransactionId.clear();
     setState(kStoreDelivered);
 }
 

@@ -31,6 +31,8 @@ struct IAPGlueScreens {
     std::function<void(const char* method)> callRoot;
     // Opens the unlocks screen with "unlock_required" raised, returning to the given state.
     std::function<void(int32_t returnState)> openUnlocks;
+    // The pending store alert of an error (the watchdog's state -1).
+    std::function<void()> showPendingStoreAlert;
     // Called between the profile save and the ledger save of a delivery (kill tests).
     std::function<void()> afterDeliverySave;
 };
@@ -71,6 +73,9 @@ public:
 private:
     IAPGlue() = default;
 };
+
+// The glue's module state back to its start: ledger unread, nothing postponed, no source code.
+void ResetIAPGlue();
 
 // The application's root folder for the store's files: the documents folder (at most size - 1
 // bytes, always terminated).

@@ -13,6 +13,7 @@ bool g_contentWaitShown = false;
 int32_t g_storeAlertCode = -1;
 std::string g_storeAlertMessage;
 std::optional<platform::store::Transaction> g_lastReportedTransaction;
+std::string g_deliveryTransactionId;
 std::string g_storeGameCode;
 
 namespace {
@@ -90,6 +91,7 @@ void ResetStoreGlobals() {
     g_storeAlertCode = -1;
     g_storeAlertMessage.clear();
     g_lastReportedTransaction.reset();
+    g_deliveryTransactionId.clear();
 }
 
 const char* StoreTableText(const char* const table[6], int32_t language) {
