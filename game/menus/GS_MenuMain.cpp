@@ -52,7 +52,6 @@
 #include <cstring>
 #include <string>
 
-int32_t sPurchaseSource = 0;
 
 namespace {
 

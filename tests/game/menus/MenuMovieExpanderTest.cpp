@@ -299,23 +299,26 @@ TEST_F(ExpandedMovie, AWaitedNativeIsPolledEachFrameThenEachIndexIsAsked) {
                          "each": {"count": "total",
                                   "calls": [{"native": "NativePrice", "args": ["stars", {"index": true}],
                                              "keep": "price", "trace": true}]}}})");
-    // The first frame polled once (before the log was cleared); one more -1, then the answer.
+    // Polling starts with the frame after the first: two answers of -1, then the count.
     for (int i = 0; i < 4; ++i) m_menu.Step(1);
-    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"count", "count", "native 3", "price stars 0", "price stars 1",
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"count", "count", "count", "native 3", "price stars 0", "price stars 1",
                                                       "price stars 2"}));
-    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeCount(stars) = -1", "NativeCount(stars) = 3",
+    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeCount(stars) = -1", "NativeCount(stars) = -1",
+                                                  "NativeCount(stars) = 3",
                                                   "NativePrice(stars, 0) = 0", "NativePrice(stars, 1) = 2",
                                                   "NativePrice(stars, 2) = 4"}));
     sNativeCalls.clear();
+    sPollsLeft = 0;
     // The kept answers, one member per index; no polling once answered.
     load(R"({"movie": "m",
              "waitFor": {"call": {"native": "NativeCount", "keep": "total"}, "while": -1,
                          "each": {"count": "total", "calls": [{"native": "NativePrice", "args": ["x", {"index": true}],
                                                                "keep": "price"}]},
                          "then": [{"native": "NativeAnswer", "args": [{"member": "price0"}]}]},
-             "children": [{"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40,
-                           "release": {"native": "NativeAnswer", "args": [{"member": "price0"}, {"member": "price1"},
-                                                                          {"member": "price2"}]}}]})");
+             "children": [{"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40, "color": "40a040",
+                           "release": {"natives": [{"native": "NativeAnswer", "args": [{"member": "price0"},
+                                                              {"member": "price1"}, {"member": "price2"}]}]}}]})");
+    m_menu.Step(1);
     m_menu.Step(1);
     sNativeCalls.clear();
     tap(30, 30);

@@ -59,6 +59,7 @@ protected:
         backend = std::make_shared<platform::store::RecordingStoreBackend>();
         platform::store::setStoreBackend(backend);
         profile.SetLanguage(1);
+        std::snprintf(profile.m_pendingItemId, sizeof profile.m_pendingItemId, "0");
         SetCurrentProfileSource([this] { return &profile; });
         events = EventManager::ManageInstance();
         career = CareerManager::ManageInstance();
@@ -121,7 +122,7 @@ protected:
     Profile profile;
     EventManager* events = nullptr;
     CareerManager* career = nullptr;
-    swfplayer::gc_ptr<swfplayer::player> player;
+    swfplayer::smart_ptr<swfplayer::player> player;
     swfplayer::as_environment* env = nullptr;
 };
 
@@ -197,7 +198,10 @@ TEST_F(StoreNativesTest, ServerItemNumbersChooseTheirProducts) {
     const Row rows[] = {
         {12, "qx.starpack.60"},   {2, "qx.starpack.60"},       {10, "qx.starpack.10"},     {0, "qx.starpack.10"},
         {20, "qx.moneypack.50000"}, {6, "qx.moneypack.50000"}, {21, "qx.moneypack.150000"}, {7, "qx.moneypack.150000"},
-        {25, "qx.upgradepack"},   {30, "qx.upgradepack"},       {11, "qx.upgradepack"},     {31, "qx.sponsorpack"},
+        {25, "qx.upgradepack"},   {30, "qx.upgradepack"},       {31, "qx.sponsorpack"},     {26, "qx.sponsorpack"},
+        {27, "qx.decalpack"},
+        // 10 to 19 are star slots first: 11 is the second star pack.
+        {11, "qx.starpack.25"},
         {13, ""}, {32, "qx.decalpack"},
         // Elements the lists do not have, slot 5, slots past 13, negative numbers.
         {3, ""}, {8, ""}, {15, ""}, {5, ""}, {40, ""}, {14, ""}, {-1, ""},
