@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,10 @@ TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
         {"loading_IPAD.json", {"loading_IPAD"}, 1024},
         {"loading_ap.json", {"loading_ap"}, 1280},
         {"tuning_shop.json", {"tuning_shop", "tuning_shop_IPAD"}, 480},
+        {"AStore.json", {"AStore", "AStore_IPAD"}, 480},
+        {"AStore_Stars.json", {"AStore_Stars"}, 480},
+        {"AStore_Stars_PopOut.json", {"AStore_Stars_PopOut"}, 480},
+        {"AStore_Cash.json", {"AStore_Cash"}, 480},
     };
     for (const Case& c : cases) {
         const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
@@ -323,6 +329,50 @@ TEST_F(ExpandedMovie, AWaitedNativeIsPolledEachFrameThenEachIndexIsAsked) {
     sNativeCalls.clear();
     tap(30, 30);
     EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native 0 2 4"}));
+}
+
+// The store page's natives as the sample store movies use them: every call recorded, the product
+// count -1 for the first poll.
+void storePageNative(const swfplayer::fn_call& fn) {
+    std::string line = fn.name ? fn.name : "?";
+    for (int i = 0; i < fn.nargs; ++i) {
+        swfplayer::rt_string scratch;
+        line += " " + std::string(fn.arg(i).convert_to_string(scratch).c_str());
+    }
+    sNativeCalls.push_back(line);
+    const std::string name = fn.name ? fn.name : "";
+    if (name == "NativeGetTotalProducts")
+        fn.result->set_double(sPollsLeft-- > 0 ? -1 : 2);
+    else if (name == "NativeGetAStoreType")
+        fn.result->set_double(1);
+    else if (name == "NativeGetPrice")
+        fn.result->set_string(("$" + std::to_string(int(fn.arg(1).to_number()))).c_str());
+    else
+        fn.result->set_string("");
+}
+
+TEST_F(ExpandedMovie, TheSampleStarStoreAsksForItsPacksThenBuysTheTappedOne) {
+    sNativeCalls.clear();
+    sPollsLeft = 1;
+    for (const char* name : {"NativeGetAStoreType", "NativeGetTotalProducts", "NativeGetPrice", "NativeGetDiscount",
+                             "NativeAStoreDescription", "NativeBuyAStoreItem", "NativeCloseAStore", "NativeAStoreBack"})
+        swfplayer::register_native_function(name, storePageNative);
+    load(readText(qxtest::sourceDir() + "/content/menus/AStore_Stars.json"));
+    for (int i = 0; i < 3; ++i) m_menu.Step(1);
+    // The tab on load, then the count polled each frame until it is not -1.
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{
+                                "NativeGetAStoreType", "NativeGetTotalProducts stars", "NativeGetTotalProducts stars",
+                                "NativeGetPrice stars 0", "NativeGetDiscount stars 0", "NativeAStoreDescription stars 0",
+                                "NativeGetPrice stars 1", "NativeGetDiscount stars 1", "NativeAStoreDescription stars 1"}));
+    sNativeCalls.clear();
+    // The second pack's buy button, then the close and leave buttons.
+    tap(120, 100);
+    tap(340, 300);
+    tap(430, 300);
+    EXPECT_EQ(sNativeCalls,
+              (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore", "NativeAStoreBack"}));
+    // Each answer went to the trace.
+    EXPECT_NE(std::find(traces().begin(), traces().end(), "NativeGetPrice(stars, 1) = $1"), traces().end());
 }
 
 TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {

@@ -469,21 +469,32 @@ void Expander::waitFor(const Json::Value& wait) {
     s << "Push \"_root\"\nGetVariable\nPush \"onEnterFrame\"\nPush undefined\nSetMember\n";
     if (wait.isMember("then")) nativeCalls(wait["then"], "waitFor then");
     if (wait.isMember("each")) {
-        const Json::Value& each = wait["each"];
-        checkKeys(each, "waitFor each", {"count", "calls"});
-        if (!each["count"].isString() || !validName(each["count"].asString()))
-            fail("waitFor each", "\"count\" names the kept member holding the count");
-        const std::string loop = "L" + std::to_string(m_scripts.label++);
-        const std::string done = "L" + std::to_string(m_scripts.label++);
-        s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nPush 0\nSetMember\n" << loop << ":\n";
-        s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\nPush \"_root\"\nGetVariable\nPush "
-          << quoted(each["count"].asString()) << "\nGetMember\nLess2\nNot\nIf " << done << "\n";
-        m_inEach = true;
-        nativeCalls(each["calls"], "waitFor each");
-        m_inEach = false;
-        s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nPush \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\n"
-             "Increment\nSetMember\nJump "
-          << loop << "\n" << done << ":\n";
+        // One loop, or a list of loops each over its own count.
+        const Json::Value& eachValue = wait["each"];
+        std::vector<Json::Value> loops;
+        if (eachValue.isArray()) {
+            if (eachValue.empty() || eachValue.size() > 8) fail("waitFor each", "a list of 1 to 8 loops");
+            for (const Json::Value& v : eachValue) loops.push_back(v);
+        } else {
+            loops.push_back(eachValue);
+        }
+        for (const Json::Value& each : loops) {
+            if (!each.isObject()) fail("waitFor each", "a loop is {\"count\", \"calls\"}");
+            checkKeys(each, "waitFor each", {"count", "calls"});
+            if (!each["count"].isString() || !validName(each["count"].asString()))
+                fail("waitFor each", "\"count\" names the kept member holding the count");
+            const std::string loop = "L" + std::to_string(m_scripts.label++);
+            const std::string done = "L" + std::to_string(m_scripts.label++);
+            s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nPush 0\nSetMember\n" << loop << ":\n";
+            s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\nPush \"_root\"\nGetVariable\nPush "
+              << quoted(each["count"].asString()) << "\nGetMember\nLess2\nNot\nIf " << done << "\n";
+            m_inEach = true;
+            nativeCalls(each["calls"], "waitFor each");
+            m_inEach = false;
+            s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nPush \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\n"
+                 "Increment\nSetMember\nJump "
+              << loop << "\n" << done << ":\n";
+        }
     }
     s << end << ":\n}\nSetMember\n";
 }
