@@ -245,11 +245,14 @@ void NativeSplashScreenRelease(const swfplayer::fn_call&) {
     const std::string stored =
         profile ? std::string(profile->m_lastRunVersion, strnlen(profile->m_lastRunVersion, sizeof profile->m_lastRunVersion))
                 : std::string();
-    if (latest > current && latest > stored)
-        changeState(6);
-    else
-        changeState(profile && profile->m_updateNoticePending ? 7 : 5);
+    changeState(SplashReleaseState(current, latest, stored, profile && profile->m_updateNoticePending));
     if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
+}
+
+int32_t SplashReleaseState(const std::string& current, const std::string& latest, const std::string& stored,
+                           bool updateNotice) {
+    if (latest > current && latest > stored) return 6;
+    return updateNotice ? 7 : 5;
 }
 
 void NativeBackFromQuickRaceMenu(const swfplayer::fn_call&) { changeState(5); }

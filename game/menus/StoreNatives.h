@@ -19,6 +19,12 @@ extern int32_t sStarPreValue;
 // The server product id a "sendServerItemID" number chooses; empty when it chooses none.
 std::string ServerItemIdForNumber(int32_t number);
 
+// The state leaving the splash screen goes to: 6 (the update offer) when the latest version is
+// greater, byte by byte, than both the running and the stored version; else 7 with the update
+// notice pending, else 5.
+int32_t SplashReleaseState(const std::string& current, const std::string& latest, const std::string& stored,
+                           bool updateNotice);
+
 // Tracking event 1661 with the parameters 0, value.
 void SendMenuTrackingEvent(int32_t value);
 

@@ -315,6 +315,26 @@ TEST_F(StoreNativesTest, BuyingMakesTheCatalogueAndAsksForItsListsFirst) {
     EXPECT_TRUE(recorder.Calls().empty());
 }
 
+TEST(SplashRelease, GoesToTheUpdateOfferOnlyForANewerVersion) {
+    struct Row {
+        const char* current;
+        const char* latest;
+        const char* stored;
+        bool notice;
+        int state;
+    };
+    const Row rows[] = {
+        {"1.0.0", "", "", false, 5},          {"1.0.0", "", "", true, 7},
+        {"1.0.0", "1.0.1", "1.0.0", false, 6}, {"1.0.0", "1.0.1", "1.0.1", false, 5},
+        {"1.0.0", "1.0.1", "1.0.2", true, 7},  {"1.0.1", "1.0.0", "", false, 5},
+        {"1.0.0", "1.0.0", "", true, 7},       {"1.0.0", "1.0.0a", "1.0.0", false, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.current << " " << row.latest << " " << row.stored);
+        EXPECT_EQ(SplashReleaseState(row.current, row.latest, row.stored, row.notice), row.state);
+    }
+}
+
 TEST_F(StoreNativesTest, SetStateOpensTheCup) {
     ASSERT_TRUE(careertest::loadEvents(*events, {careertest::event(1), careertest::event(2)}));
     ASSERT_TRUE(careertest::loadCups(*career, {careertest::cup(1, 0, 0, {1}), careertest::cup(2, 0, 0, {2})}));
