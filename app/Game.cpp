@@ -35,6 +35,7 @@
 #include "profile/IAPGlue.h"
 #include "profile/IAPToolsManager.h"
 #include "menus/StoreDeliveryScreens.h"
+#include "menus/StoreAlerts.h"
 #include "net/QuellariumManager.h"
 #include "OnlineLib/Uzo.h"
 #include "profile/CareerManager.h"
@@ -326,6 +327,7 @@ bool Game::Init() {
     IAPGlue::GetInstance();
     IAPGlue::InstallStoreHooks();
     InstallStoreDeliveryScreens();
+    InstallStoreAlertHooks();
     IAPGlue::CreateStore();
     IAPToolsManager::Get()->initialise();
 

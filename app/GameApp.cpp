@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "profile/IAPGlue.h"
 
 #include "menus/GS_MenuMain.h"
 #include "services/promo/GameInfoSender.h"
@@ -307,6 +308,8 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     if (profiles) {
         profiles->SelectSlot(0);
         profiles->SelectSlot(1);
+        // Purchases delivered in earlier runs, checked against the profile just loaded.
+        IAPGlue::LoadLedger();
     }
     Profile* profile = GetCurrentProfile();
     // The player's language: the profile's, else the device's (the language still unset is

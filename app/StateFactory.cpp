@@ -9,6 +9,7 @@
 #include "app/GameAlloc.h"
 #include "app/GamePage.h"
 
+#include "menus/AStorePage.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/LanguagePage.h"
 #include "menus/MenuPages.h"
@@ -64,9 +65,9 @@ void BuildStateTables() {
 
     // GP_Hints (7) and the store pages (26 to 28) keep every default.
     sGamePages[7] = MakeSlotObject<GamePage>();
-    sGamePages[26] = MakeSlotObject<GamePage>();
-    sGamePages[27] = MakeSlotObject<GamePage>();
-    sGamePages[28] = MakeSlotObject<GamePage>();
+    sGamePages[26] = MakeSlotObject<GP_AStore>();
+    sGamePages[27] = MakeSlotObject<GP_AStore>();
+    sGamePages[28] = MakeSlotObject<GP_AStore>();
     // The first-language screen.
     sGamePages[32] = MakeSlotObject<GP_Language>();
     // The menu pages.

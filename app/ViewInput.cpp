@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/MotionInput.h"
+#include "menus/StoreAlerts.h"
 
 #include "platform/input/InputSource.h"
 
@@ -90,6 +91,8 @@ void DidRotate(int32_t deviceOrientation) {
     // The portal keeps its layout while it is open.
     if (IsSocialPortalOpen()) return;
     s_deviceOrientation = deviceOrientation;
+    RotatePendingStoreAlert(deviceOrientation);
+    RotateStoreWaitAlert(deviceOrientation);
     if (s_gameOrientation == 0) {
         s_gameOrientation = 3;
         return;

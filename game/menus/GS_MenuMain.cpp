@@ -52,7 +52,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 constexpr int32_t kHudMovie = 7;

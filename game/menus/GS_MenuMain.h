@@ -19,7 +19,7 @@ namespace zorvik::scene {
 class ISceneNode;
 }
 
-// The purchase source code of the next store purchase.
+// The purchase source code of the next store purchase (the store glue's).
 extern int32_t sPurchaseSource;
 
 // What the menus reach outside the game that this platform may not have. Unset: nothing happens

@@ -1,5 +1,6 @@
 #include "menus/MenuNatives.h"
 
+#include "menus/AStorePage.h"
 #include "menus/CareerNatives.h"
 #include "menus/FlashDataBase.h"
 #include "menus/MenuPanels.h"
@@ -161,7 +162,7 @@ void RegisterMenuNatives() {
         else
             swfplayer::register_native_function(entry.name, entry.body);
     }
-    // The store page's ten natives are registered here once the store page exists.
+    RegisterAStoreNatives(sRegistrar);
 }
 
 void GS_MenuMain::ApplySelectedCareerEvent(bool commit) {

@@ -11,14 +11,15 @@
 #include "profile/StoreLedger.h"
 #include "profile/StoreLog.h"
 
+#include "app/Game.h"
 #include "app/ItemManagers.h"
 
 #include "platform/device/Documents.h"
 
 #include <cstring>
+#include <optional>
 
 int32_t sPurchaseSource = 0;
-bool sEventUnlockStarShop = false;
 
 namespace {
 
@@ -33,6 +34,11 @@ bool s_ledgerLoaded = false;
 std::string s_postponedTransaction;
 
 Profile* CurrentProfile() { return GetCurrentProfile(); }
+
+bool StarShopFlag() {
+    Game* game = Game::GetInstance();
+    return game && game->m_bStoreTabFlag;
+}
 
 void SaveProfile() {
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
@@ -73,10 +79,11 @@ void CallScreen(const std::function<void()>& f) {
     if (f) f();
 }
 
-const KV_PRODUCT* FirstPack(const std::vector<KV_PRODUCT>& packs, const char* id) {
-    for (const KV_PRODUCT& p : packs)
-        if (p.id == id) return &p;
-    return nullptr;
+// The first pack of the kind with the id, in list order.
+std::optional<KV_PRODUCT> FirstPack(IAPToolsManager* catalogue, const char* kind, const std::string& id) {
+    for (const KV_PRODUCT& p : catalogue->GetKVProducts(kind))
+        if (p.id == id) return p;
+    return std::nullopt;
 }
 
 bool StillPending(Profile* profile) { return std::strcmp(profile->m_pendingItemId, "0") != 0; }
@@ -89,7 +96,7 @@ int32_t PurchaseSourceForState(int32_t stateId) {
     case 16: return 1787;
     case 17: return 1785;
     case 22: return 1781;
-    case 24: return sEventUnlockStarShop ? 1783 : 1782;
+    case 24: return StarShopFlag() ? 1783 : 1782;
     case 26:
     case 29: return 1780;
     case 27:
@@ -144,6 +151,7 @@ void IAPGlue::CancelProductRequest(int32_t skipNetworkCheck, bool timeoutAlert) 
 void IAPGlue::SetStoreReady(bool clearPending) {
     SK_SetReady();
     if (!clearPending) return;
+    EnsureLedger();
     IAPToolsManager* catalogue = IAPToolsManager::Get();
     Profile* profile = CurrentProfile();
     if (profile && !catalogue->m_bDeliverWhenReady && catalogue->SKstatus == kListObtained) SetPending(profile, "0");
@@ -158,6 +166,7 @@ bool IAPGlue::SetPendingItemId(const char* itemId) {
         StoreLog("IAPGlue: an item id of %zu characters is not bought (at most %zu)", length, kPendingIdSize - 1);
         return false;
     }
+    EnsureLedger();
     SetPending(profile, itemId);
     SaveProfile();
     SK_BuyWithRequest(itemId);
@@ -217,7 +226,7 @@ void IAPGlue::DeliverPendingItem() {
 
     bool unlocked = false;
     if (StillPending(profile)) {
-        if (const KV_PRODUCT* pack = FirstPack(catalogue->GetKVProducts("starpack"), itemId.c_str())) {
+        if (const std::optional<KV_PRODUCT> pack = FirstPack(catalogue, "starpack", itemId)) {
             EventManager* events = EventManager::FindInstance();
             for (int32_t i = 0; i < pack->amount; ++i) {
                 profile->AddExtraStars(1);
@@ -229,7 +238,7 @@ void IAPGlue::DeliverPendingItem() {
         }
     }
     if (StillPending(profile)) {
-        if (const KV_PRODUCT* pack = FirstPack(catalogue->GetKVProducts("moneypack"), itemId.c_str())) {
+        if (const std::optional<KV_PRODUCT> pack = FirstPack(catalogue, "moneypack", itemId)) {
             profile->AddMoney(pack->amount);
             TrackEvent(1656, 0, itemId.c_str(), source, profile->m_money, TotalStars(), pack->amount);
             SK_ShowProductAlert(itemId.c_str());
@@ -247,14 +256,14 @@ void IAPGlue::DeliverPendingItem() {
             CallRoot("setCareerStuff");
         }
     }
-    if (StillPending(profile) && FirstPack(catalogue->GetKVProducts("upgradepack"), itemId.c_str())) {
+    if (StillPending(profile) && FirstPack(catalogue, "upgradepack", itemId)) {
         if (TuningManager* kits = TuningManager::FindInstance()) kits->UnlockAll();
         for (const char* m : {"setUpgradeButton", "init_tunning_shop", "checkUnlockTuning"}) CallRoot(m);
         TrackEvent(1656, 0, 1778, source, profile->m_money, TotalStars());
         SK_ShowProductAlert(itemId.c_str());
         SetPending(profile, "0");
     }
-    if (StillPending(profile) && FirstPack(catalogue->GetKVProducts("sponsorpack"), itemId.c_str())) {
+    if (StillPending(profile) && FirstPack(catalogue, "sponsorpack", itemId)) {
         if (SponsorMng* sponsors = SponsorMng::FindInstance()) sponsors->UnlockAll();
         for (const char* m : {"setUpgradeButton", "checkUnlockSponsor", "enableSponsorArrows", "init_sponsor"})
             CallRoot(m);
@@ -262,7 +271,7 @@ void IAPGlue::DeliverPendingItem() {
         SK_ShowProductAlert(itemId.c_str());
         SetPending(profile, "0");
     }
-    if (StillPending(profile) && FirstPack(catalogue->GetKVProducts("decalpack"), itemId.c_str())) {
+    if (StillPending(profile) && FirstPack(catalogue, "decalpack", itemId)) {
         if (DecalsManager* decals = DecalsManager::FindInstance()) decals->UnlockAll();
         for (const char* m : {"setUpgradeButton", "hideDecalBtn"}) CallRoot(m);
         CallScreen(GetIAPGlueScreens().refreshDecalPanel);
@@ -291,6 +300,8 @@ void IAPGlue::DeliverPendingItem() {
     StoreHideWaitAlert();
 }
 
+void IAPGlue::LoadLedger() { EnsureLedger(); }
+
 void IAPGlue::StarsRequired(int32_t stars) { SK_StarsRequired(stars); }
 
 void IAPGlue::MoneyRequired(int32_t money) { SK_MoneyRequired(money); }
@@ -315,7 +326,6 @@ void ResetIAPGlue() {
     s_ledgerLoaded = false;
     s_postponedTransaction.clear();
     sPurchaseSource = 0;
-    sEventUnlockStarShop = false;
 }
 
 void GetAppRootPath(char* buffer, std::size_t size) {

@@ -12,10 +12,8 @@
 // The purchase source code chosen by the screen that started the purchase (0 none). Menu natives
 // set it; DeliverPendingItem uses it once in place of the state's code and resets it.
 extern int32_t sPurchaseSource;
-// The main menu's event-unlock star-shop flag (state 24 reports 1783 while it is set).
-extern bool sEventUnlockStarShop;
-
-// The purchase source code of a game state id (used while sPurchaseSource is 0).
+// The purchase source code of a game state id (used while sPurchaseSource is 0); state 24 gives
+// 1783 while the main menu's event-unlock star-shop flag (Game::m_bStoreTabFlag) is set.
 int32_t PurchaseSourceForState(int32_t stateId);
 
 // What delivery does to the screens. Unset entries go to the main menu, the movies and the
@@ -66,6 +64,10 @@ public:
     static void StarsRequired(int32_t stars);
     static void MoneyRequired(int32_t money);
     static void OnApplicationActive();
+
+    // Reads the delivered-transactions ledger and settles its unfinished entries against the
+    // profile as loaded (once a run; the glue also does it before it first changes the pending id).
+    static void LoadLedger();
 
     // Fills the store's table of calls with the glue's operations.
     static void InstallStoreHooks();

@@ -1,7 +1,7 @@
 // Writes seed inputs for the store's fuzz targets: the sample store server's replies (the ones
 // the loopback store server of the tests gives), the store files and the local product list,
 // each good and in broken copies (cut, doubled, bytes flipped, counts and lengths made large).
-//   storeseeds product-reply|promo-reply|store-files <corpus dir>
+//   storeseeds product-reply|promo-reply|store-files|store-ledger <corpus dir>
 //   storeseeds product-list <products.json> <corpus dir>
 #include "StoreServerTable.h"
 
@@ -36,6 +36,21 @@ std::string transactionInfo(const std::string& device, const std::string& produc
     return out + product;
 }
 
+// The delivered-transactions ledger: magic, format 1, count, then (state, id, product) entries.
+std::string storeLedger(const std::vector<std::pair<std::string, std::string>>& entries, char state) {
+    std::string out = "QXLG";
+    out += '\1';
+    out += static_cast<char>(entries.size());
+    for (const auto& [transaction, product] : entries) {
+        out += state;
+        out += static_cast<char>(transaction.size());
+        out += transaction;
+        out += static_cast<char>(product.size());
+        out += product;
+    }
+    return out;
+}
+
 // The good input and its broken copies.
 std::vector<std::string> withBrokenCopies(const std::string& good) {
     std::vector<std::string> out = {good};
@@ -54,7 +69,7 @@ std::vector<std::string> withBrokenCopies(const std::string& good) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: storeseeds product-reply|promo-reply|store-files <corpus dir>\n"
+        std::fprintf(stderr, "usage: storeseeds product-reply|promo-reply|store-files|store-ledger <corpus dir>\n"
                              "       storeseeds product-list <products.json> <corpus dir>\n");
         return 1;
     }
@@ -83,6 +98,15 @@ int main(int argc, char** argv) {
         put32(huge, 0xffffffffu);
         seeds.push_back(std::string(1, '\0') + huge + "x");
         seeds.push_back(std::string(1, '\1') + transactionInfo("", ""));
+    } else if (kind == "store-ledger") {
+        const std::vector<std::pair<std::string, std::string>> two = {{"local-1", "qx.starpack.10"},
+                                                                      {"local-2", "qx.moneypack.500"}};
+        for (const std::string& s : withBrokenCopies(storeLedger(two, '\2'))) seeds.push_back(s);
+        seeds.push_back(storeLedger(two, '\1'));
+        seeds.push_back(storeLedger({}, '\2'));
+        seeds.push_back(storeLedger({{"local-1", "a"}, {"local-1", "b"}}, '\2'));
+        seeds.push_back(storeLedger({{std::string(127, 't'), std::string(127, 'p')}}, '\2'));
+        seeds.push_back(std::string("QXLG\1\377", 6));
     } else if (kind == "product-list") {
         if (argc != 4) {
             std::fprintf(stderr, "storeseeds: product-list needs the product list file\n");

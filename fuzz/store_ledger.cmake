@@ -1,0 +1,1 @@
+qx_fuzz_target(store_ledger DEPS game_profile SEEDS_FROM storeseeds store-ledger)
