@@ -587,6 +587,11 @@ TEST_F(MenuMain, TheNativesRegisterInTableOrderOncePerName) {
     std::vector<std::string> expected;
     for (const MenuNativeEntry& e : kMenuNatives)
         if (e.body) expected.push_back(e.name);
+    // Then the store page's ten.
+    for (const char* name : {"NativeGetTotalProducts", "NativeGetPrice", "NativeGetDiscount", "NativeAStoreDescription",
+                             "NativeGetAStoreType", "NativeCloseAStore", "NativeBuyUpgrade", "NativeBuyCar",
+                             "NativeUnlockCar", "NativeUnlockEvent"})
+        expected.push_back(name);
     EXPECT_EQ(registered(), expected);
     EXPECT_EQ(kMenuNatives[0].name, std::string("resetProfile"));
     EXPECT_EQ(kMenuNatives[99].name, std::string("get_rss_text"));
