@@ -2268,6 +2268,21 @@ TEST_F(MenuMain, DeviceNativesAnswerTheDevicesAndTheMatchmakersKind) {
     EXPECT_EQ(callNativeWith(tableNative("isMultiConnectionOnline"), {}).to_bool(), COnlineMatchmaker::Find() != nullptr);
 }
 
+TEST_F(MenuMain, TheRateNativeAsksOncePerThreshold) {
+    enter(5);
+    CareerManager* career = m_game->GetCareerManager();
+    EventManager* events = m_game->GetEventManager();
+    const int32_t event = events->FindEvent(career->GetCupEventId(0, 1));
+    ASSERT_GE(event, 0);
+    GetCurrentProfile()->m_rateCounter = 0;
+    events->SetEventStars(event, events->GetEventStars(event) + 31 - career->GetEventStarsTotal());
+    ASSERT_EQ(career->GetEventStarsTotal(), 31);
+    EXPECT_TRUE(callNativeWith(tableNative("NativeGetRate"), {}).to_bool());
+    EXPECT_EQ(GetCurrentProfile()->m_rateCounter, 1);
+    EXPECT_FALSE(callNativeWith(tableNative("NativeGetRate"), {}).to_bool());
+    EXPECT_EQ(GetCurrentProfile()->m_rateCounter, 1);
+}
+
 TEST_F(MenuMain, MoneyAndStarsAsTheMenusReadThem) {
     enter(5);
     GetCurrentProfile()->m_money = 4321;
