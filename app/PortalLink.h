@@ -30,4 +30,9 @@ void DrawPortalScreen(kvlive::KVLiveViewController& portal, zorvik::video::IVide
                       zorvik::gui::IGUIEnvironment* gui);
 
 // The trophy manager's call, once per trophy earned for the first time.
+// The message and mail composers laid over the portal, drawn with GUI elements.
+void DrawPortalComposers(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIEnvironment* gui);
+// A key while the portal is open: typed into the composer shown.
+void SocialPortalKey(int keyCode, bool pressed, bool shift);
+
 void SendTrophyToPortal(int32_t trophyIndex);

@@ -5,12 +5,12 @@
 #include "app/GameApp.h"
 #include "app/BaseState.h"
 
-#include "BaseLib/KVXHttpComponent.h"
 #include "platform/device/SystemInfo.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
 #include "race/GS_Race.h"
 #include "services/promo/GameInfoSender.h"
+#include "services/promo/HttpRequest.h"
 #include "services/promo/PromoLinks.h"
 #include "services/tracking/TrackingManager.h"
 
@@ -141,49 +141,15 @@ Hooks& hooks() {
 
 class HttpLinkTransport : public LinkTransport {
 public:
-    HttpLinkTransport() {
-        m_http.AddMemberListener(KVBaseLib::KVXHttpEventResponseReady::kType, this, &HttpLinkTransport::onResponse);
-        m_http.AddMemberListener(KVBaseLib::KVXHttpEventIoError::kType, this, &HttpLinkTransport::onError);
-        m_http.AddMemberListener(KVBaseLib::KVXHttpEventRequestTimeout::kType, this, &HttpLinkTransport::onTimeout);
-    }
-    bool Get(const std::string& url, int timeoutMs) override {
-        m_http.SetRequestTimeoutMs(static_cast<uint64_t>(timeoutMs));
-        const std::size_t query = url.find('?');
-        KVBaseLib::HttpStringMap parameters;
-        if (query != std::string::npos)
-            for (const auto& [k, v] : promo::SplitQuery(url.substr(query + 1))) parameters[k] = v;
-        return m_http.SendByGet(url.substr(0, query), parameters);
-    }
-    void Update() override {
-        if (!m_finished) m_http.Update();
-    }
-    bool Finished() const override { return m_finished; }
-    bool Succeeded() const override { return m_succeeded; }
-    const std::string& Body() const override { return m_body; }
-    const std::string& Error() const override { return m_error; }
+    bool Get(const std::string& url, int timeoutMs) override { return m_request.Get(url, timeoutMs); }
+    void Update() override { m_request.Update(); }
+    bool Finished() const override { return m_request.Finished(); }
+    bool Succeeded() const override { return m_request.Succeeded(); }
+    const std::string& Body() const override { return m_request.Body(); }
+    const std::string& Error() const override { return m_request.Error(); }
 
 private:
-    void onResponse(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
-        const auto& reply = static_cast<KVBaseLib::KVXHttpEventResponseReady&>(e);
-        m_finished = true;
-        m_succeeded = reply.responseCode >= 200 && reply.responseCode < 300;
-        m_body = reply.body;
-        if (!m_succeeded) m_error = "the service answered " + std::to_string(reply.responseCode);
-    }
-    void onError(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
-        const auto& error = static_cast<KVBaseLib::KVXHttpEventIoError&>(e);
-        m_finished = true;
-        m_error = error.message + " " + error.reason;
-    }
-    void onTimeout(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent&) {
-        m_finished = true;
-        m_error = "Timeout";
-    }
-    KVBaseLib::KVXHttpComponent m_http;
-    bool m_finished = false;
-    bool m_succeeded = false;
-    std::string m_body;
-    std::string m_error;
+    promo::HttpRequest m_request;
 };
 
 std::string redirectHost() { return promo::GetPromoHosts().exit; }

@@ -51,6 +51,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
         break;
     }
     case EventKind::Key: {
+        if (IsSocialPortalOpen() && e.keyCode != 0) SocialPortalKey(e.keyCode, e.pressed, e.shift);
         zorvik::IDevice* device = GetEngineDevice();
         if (!device) return;
         zorvik::SEvent ev;

@@ -106,14 +106,15 @@ void NativeGetTotalProducts(const swfplayer::fn_call& fn) {
 void NativeGetPrice(const swfplayer::fn_call& fn) {
     const char* kind = AStoreCatalogueKind(kindArg(fn));
     const int32_t index = NativeIntArg(fn, 1);
-    if (!kind || index < 0) return returnText(fn, "");
+    // Nothing is listed before the platform list is complete.
+    if (!kind || index < 0 || catalogue()->SKstatus != kListObtained) return returnText(fn, "");
     const std::vector<SK_PRODUCT> products = catalogue()->GetSKProducts(kind);
     returnText(fn, static_cast<std::size_t>(index) < products.size() ? products[std::size_t(index)].priceF : "");
 }
 
 std::string AStoreDiscountText(const std::string& kindName, int32_t index) {
     const char* kind = AStoreCatalogueKind(kindName);
-    if (index <= 0 || !kind) return "";
+    if (index <= 0 || !kind || catalogue()->SKstatus != kListObtained) return "";
     const std::vector<SK_PRODUCT> s = catalogue()->GetSKProducts(kind);
     const std::vector<KV_PRODUCT> k = catalogue()->GetKVProducts(kind);
     const auto i = static_cast<std::size_t>(index);

@@ -214,7 +214,6 @@ void ShowStoreAlert(const StoreAlert& alert) {
     if (record.buttons.empty()) record.buttons.push_back("OK");
     record.orientation = sDeviceOrientation;
     record.id = showRecorded(record, alert.tag);
-    sPendingAlert = record;
 }
 
 void StoreMoneyRequiredRequest(int32_t amount) { showPrompt(true, amount); }

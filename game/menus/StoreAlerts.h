@@ -51,7 +51,8 @@ void StoreStarsRequiredRequest(int32_t amount);
 // 2 open the store page for prompts).
 void AnswerStoreAlert(int32_t tag, int button);
 
-// Any other alert of the store (time-outs, errors, the purchase-completed alert): one OK button.
+// Any other alert of the store (time-outs, errors, the purchase-completed alert), an OK button
+// when it has none; answering it forgets the pending store alert as any non-prompt answer does.
 void ShowStoreAlert(const StoreAlert& alert);
 
 // The device orientation the store alerts record (3 or 4; others 0 until the device reports).

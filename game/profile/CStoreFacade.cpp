@@ -396,7 +396,8 @@ void CStoreFacade::finishValidatedTransaction() {
     if (m_observer) {
         const Transaction* t = m_observer->findTransaction(reported);
         if (!t) t = m_observer->getCurrentTransaction();
-        if (t) delivered = t->transactionId;
+        // A restore is keyed by the purchase it restores, so the ledger sees one transaction.
+        if (t) delivered = t->originalTransactionId.empty() ? t->transactionId : t->originalTransactionId;
         m_observer->completeTransaction(t);
     }
     g_storeAlertCode = -1;

@@ -27,7 +27,8 @@ extern int32_t g_storeAlertCode;
 extern std::string g_storeAlertMessage;
 // The last purchased transaction handed to the facade.
 extern std::optional<platform::store::Transaction> g_lastReportedTransaction;
-// The transaction being delivered while the facade hands a validated purchase to the glue.
+// The transaction being delivered while the facade hands a validated purchase to the glue (for a
+// restore, the purchase it restores).
 extern std::string g_deliveryTransactionId;
 // The game code sent to the store server (empty).
 extern std::string g_storeGameCode;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace platform::gl {
@@ -50,14 +52,34 @@ EGLDisplay openDisplay(std::string& error) {
     return EGL_NO_DISPLAY;
 }
 
+// EGL hands every context of the process the same display, and eglTerminate ends all of its
+// contexts at once: the display is terminated when the last context using it goes.
+std::mutex g_displayMutex;
+std::map<EGLDisplay, int> g_displayUsers;
+
+void retainDisplay(EGLDisplay display) {
+    std::lock_guard<std::mutex> lock(g_displayMutex);
+    ++g_displayUsers[display];
+}
+
+void releaseDisplay(EGLDisplay display) {
+    std::lock_guard<std::mutex> lock(g_displayMutex);
+    auto it = g_displayUsers.find(display);
+    if (it != g_displayUsers.end() && --it->second > 0) return;
+    if (it != g_displayUsers.end()) g_displayUsers.erase(it);
+    eglTerminate(display);
+}
+
 class EGLHeadlessContext final : public IGLContext {
 public:
     ~EGLHeadlessContext() override {
         if (m_display != EGL_NO_DISPLAY) {
-            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            // Another context current on this thread stays current.
+            if (m_context != EGL_NO_CONTEXT && eglGetCurrentContext() == m_context)
+                eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
             if (m_surface != EGL_NO_SURFACE) eglDestroySurface(m_display, m_surface);
-            eglTerminate(m_display);
+            releaseDisplay(m_display);
         }
     }
 
@@ -67,6 +89,7 @@ public:
         m_height = cfg.height;
         m_display = openDisplay(error);
         if (m_display == EGL_NO_DISPLAY) return false;
+        retainDisplay(m_display);
         if (!eglBindAPI(EGL_OPENGL_ES_API)) {
             error += "egl: OpenGL ES API not available; ";
             return false;

@@ -1,10 +1,10 @@
 #include "services/promo/GameInfoSender.h"
 
 #include "services/portal/PortalProfile.h"
+#include "services/promo/HttpRequest.h"
 #include "services/promo/OnlineConstants.h"
 #include "services/promo/PromoLinks.h"
 
-#include "BaseLib/KVXHttpComponent.h"
 #include "platform/clock/Clock.h"
 #include "platform/device/Documents.h"
 #include "platform/device/SystemInfo.h"
@@ -26,51 +26,14 @@ std::function<std::unique_ptr<IGameInfoTransport>()> s_transportFactory;
 
 class HttpGameInfoTransport : public IGameInfoTransport {
 public:
-    HttpGameInfoTransport() {
-        m_http.AddMemberListener(KVBaseLib::KVXHttpEventResponseReady::kType, this, &HttpGameInfoTransport::onResponse);
-        m_http.AddMemberListener(KVBaseLib::KVXHttpEventIoError::kType, this, &HttpGameInfoTransport::onError);
-        m_http.AddMemberListener(KVBaseLib::KVXHttpEventRequestTimeout::kType, this, &HttpGameInfoTransport::onTimeout);
-    }
-    bool Post(const std::string& url, const std::string& body) override {
-        KVBaseLib::HttpStringMap headers;
-        headers["Content-Type"] = "application/x-www-form-urlencoded";
-        m_finished = false;
-        m_succeeded = false;
-        m_error.clear();
-        // the client encodes the query itself from its parameters
-        const std::size_t query = url.find('?');
-        KVBaseLib::HttpStringMap parameters;
-        if (query != std::string::npos) parameters = SplitQuery(url.substr(query + 1));
-        return m_http.SendByPost(url.substr(0, query), body, parameters, headers);
-    }
-    void Update() override {
-        if (!m_finished) m_http.Update();
-    }
-    bool Finished() const override { return m_finished; }
-    bool Succeeded() const override { return m_succeeded; }
-    const std::string& Error() const override { return m_error; }
+    bool Post(const std::string& url, const std::string& body) override { return m_request.PostForm(url, body); }
+    void Update() override { m_request.Update(); }
+    bool Finished() const override { return m_request.Finished(); }
+    bool Succeeded() const override { return m_request.Succeeded(); }
+    const std::string& Error() const override { return m_request.Error(); }
 
 private:
-    void onResponse(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
-        const auto& reply = static_cast<KVBaseLib::KVXHttpEventResponseReady&>(e);
-        m_finished = true;
-        m_succeeded = reply.responseCode >= 200 && reply.responseCode < 300;
-        if (!m_succeeded) m_error = "the service answered " + std::to_string(reply.responseCode);
-    }
-    void onError(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
-        const auto& error = static_cast<KVBaseLib::KVXHttpEventIoError&>(e);
-        m_finished = true;
-        m_error = error.message + " " + error.reason;
-    }
-    void onTimeout(KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent&) {
-        m_finished = true;
-        m_error = "Timeout";
-    }
-
-    KVBaseLib::KVXHttpComponent m_http;
-    bool m_finished = false;
-    bool m_succeeded = false;
-    std::string m_error;
+    HttpRequest m_request;
 };
 
 bool readWholeFile(const std::string& path, std::string& text) {

@@ -38,6 +38,13 @@
 #include "net/NetworkManager.h"
 #include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
+#include "menus/AStorePage.h"
+#include "menus/StoreAlerts.h"
+#include "app/Alerts.h"
+#include "app/ViewInput.h"
+#include "profile/IAPGlue.h"
+#include "profile/StoreGlobals.h"
+#include "profile/StoreHooks.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
 #include "profile/Profile.h"
@@ -2292,6 +2299,38 @@ TEST_F(MenuMain, MoneyAndStarsAsTheMenusReadThem) {
     callNativeWith(tableNative("NativeSetStarPreValue"), {swfplayer::as_value(100)});
     const int64_t expected = std::max<int64_t>(10, 15 * 20 - m_game->GetCareerManager()->GetTotalStars());
     EXPECT_EQ(callNativeWith(tableNative("NativeBuyStarUnlock"), {}).to_number(), double(expected));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store page and store alerts wired by the game's set-up
+
+TEST_F(MenuMain, TheStoreOpensOverTheScreenAndItsPromptsAreShellAlerts) {
+    enter(17);
+    EXPECT_EQ(requested([] { StoreOpenAStore(1); }), 22);
+    EXPECT_EQ(sAStoreType, 1);
+    EXPECT_EQ(sAStoreReturnState, 17);
+    stack().Update();
+    app::ClearAlerts();
+    StoreStarsRequiredPrompt(25);
+    ASSERT_EQ(app::AlertHistory().size(), 1u);
+    EXPECT_EQ(app::AlertHistory().back().buttons.size(), 3u);
+    EXPECT_EQ(StorePrompt().tag, kStoreStarsPromptTag);
+    // The store's watchdog shows the pending alert through the same path.
+    g_storeAlertCode = 0;
+    ASSERT_TRUE(GetIAPGlueScreens().showPendingStoreAlert);
+    GetIAPGlueScreens().showPendingStoreAlert();
+    EXPECT_EQ(g_storeAlertCode, -1);
+    EXPECT_EQ(app::AlertHistory().size(), 2u);
+    // The device's turns reach the shown alert.
+    const int32_t before = GetDeviceOrientation();
+    DidRotate(before == 4 ? 3 : 4);
+    EXPECT_EQ(StorePendingAlert().orientation, before == 4 ? 3 : 4);
+    EXPECT_FLOAT_EQ(StorePendingAlert().rotation, float(M_PI));
+    DidRotate(before == 4 ? 4 : 3);
+    EXPECT_FLOAT_EQ(StorePendingAlert().rotation, float(2 * M_PI));
+    app::ClearAlerts();
+    ResetStoreAlerts();
+    ResetAStorePage();
 }
 
 } // namespace menu_main_game_test

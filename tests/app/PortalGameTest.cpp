@@ -7,6 +7,10 @@
 #include "online_support/TestCertificateAuthority.h"
 #include "support/TestSupport.h"
 
+#include "CMemoryWriteFile.h"
+#include "video/CImage.h"
+#include "video/IImageWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,10 +33,11 @@ struct GameRun {
 };
 
 // Runs the game with the sample content, its own documents folder and a 480 x 320 screen.
-GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args) {
+GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args,
+                const std::string& screen = "480x320") {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file("docs"),
-                                      "--screensize", "480x320"};
+                                      "--screensize", screen};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -143,6 +148,41 @@ TEST(PortalGame, AScriptOpensThePortalTapsFriendsALinkAndBack) {
     EXPECT_FALSE(backMark("frame01350.png"));
 }
 
+TEST(PortalGame, TheTabBadgesShowThePageCountsAndATouchOnOneOpensItsTab) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {{"iInboxMessages", "5"}, {"iFriendsMessages", "12"}}));
+    server.SetPage("/kvlive/friends/", online_test::PortalPageHtml("Friends page"));
+
+    qxtest::TempDir tmp;
+    // 1024 x 768: the tablet layout unscaled; the Friends badge covers its tab at (609..671, 709..765)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n500 touch 0 620 760\n500 touch 2 620 760\n";
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "800",
+                           "--frame-every", "100", "--frame-dir", frames},
+                          "1024x768");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> paths;
+    for (const std::string& t : server.Targets()) paths.push_back(t.substr(0, t.find('?')));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/kvlive/", "/kvlive/friends/"})) << run.out;
+
+    unsigned w = 0, h = 0;
+    std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/frame00400.png", w, h);
+    ASSERT_FALSE(px.empty()) << run.out;
+    ASSERT_EQ(w, 1024u);
+    // the red one-digit bubble at the Inbox tab's top right (x 391..415, y 709..733), left of its digit
+    EXPECT_TRUE(near(pixel(px, w, 395, 721), {210, 40, 40}, 50));
+    EXPECT_TRUE(near(pixel(px, w, 403, 712), {210, 40, 40}, 50));
+    // the blue two-digit bubble on Friends (x 639..671)
+    EXPECT_TRUE(near(pixel(px, w, 643, 721), {60, 120, 200}, 50));
+    // no bubble on Games (count 0) nor left of the Inbox bubble
+    EXPECT_FALSE(near(pixel(px, w, 903, 721), {60, 120, 200}, 50));
+    EXPECT_FALSE(near(pixel(px, w, 380, 721), {210, 40, 40}, 50));
+}
+
 TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {
     online_test::TestCertificateAuthority authority;
     online_test::PortalWebServer server(authority.Server());
@@ -158,6 +198,7 @@ TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {
     const std::string script = tmp.file("portal.txt");
     std::ofstream(script) << "1 portal\n"
                              "400 touch 0 463 9\n400 touch 2 463 9\n"
+                             "500 touch 0 20 200\n500 touch 2 20 200\n"  // beside the sheet's menu: cancelled
                              "600 touch 0 240 50\n600 touch 2 240 50\n";
     GameRun run = runGame(tmp, authority.CaFile(),
                           {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "900"});
@@ -171,4 +212,169 @@ TEST(PortalGame, AnInvitationSentFromAPageLaunchesTheRaceAndClosesThePortal) {
     EXPECT_NE(run.out.find("2 \n", launched), std::string::npos) << run.out;
 }
 
+TEST(PortalGame, TheInteractionSheetIsAMenuOverThePortalAndItsChoiceOpensAPage) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Friend", {{"sButton", "\"interact-friend\""},
+                                                                     {"iUserId", "\"u/42\""},
+                                                                     {"sUserName", "\"Ann Lee\""},
+                                                                     {"bIsFriend", "1"}}));
+    server.SetPage("/kvlive/games/compare/uid/u%2F42", online_test::PortalPageHtml("Compared"));
+
+    qxtest::TempDir tmp;
+    // 1024 x 768: the interaction button at (959..1020, 4..38); the menu opens at (422..545, 257..318)
+    // with the title and five buttons, "Compare Games" the fourth row (y 287..295)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n300 touch 0 990 20\n300 touch 2 990 20\n"
+                             "500 touch 0 480 291\n500 touch 2 480 291\n";
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "700",
+                           "--frame-every", "100", "--frame-dir", frames},
+                          "1024x768");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // the id goes into the page's path percent-encoded
+    EXPECT_EQ(server.Targets().size(), 2u) << run.out;
+    ASSERT_GE(server.Targets().size(), 2u) << run.out;
+    EXPECT_EQ(server.Targets()[1], "/kvlive/games/compare/uid/u%2F42");
+
+    const Rgb page{110, 148, 166};
+    auto at = [&](const char* name, int x, int y) {
+        unsigned w = 0, h = 0;
+        std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/" + name, w, h);
+        EXPECT_EQ(w, 1024u) << name;
+        return px.empty() || w != 1024u ? Rgb{-1, -1, -1} : pixel(px, w, x, y);
+    };
+    // the menu's lighter pane over the page, the page beside it
+    EXPECT_TRUE(near(at("frame00400.png", 430, 313), {147, 170, 181}, 15));
+    EXPECT_FALSE(near(at("frame00400.png", 430, 313), page, 15));
+    EXPECT_TRUE(near(at("frame00400.png", 600, 400), page, 15));
+    EXPECT_FALSE(near(at("frame00200.png", 430, 313), {147, 170, 181}, 15));
+    // gone once a button was chosen
+    EXPECT_TRUE(near(at("frame00600.png", 430, 313), page, 15));
+}
+
+TEST(PortalGame, ThePhotoLinkOpensTheFileDialogInThePicturesFolderAndTheCameraLinkTheAlert) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Account", {},
+                                                           {{"/kvlive/account/signal-choose-photo", "Choose photo"},
+                                                            {"/kvlive/account/signal-user-camera", "Camera"}}));
+    qxtest::TempDir tmp;
+    const std::string pictures = tmp.file("pictures");
+    std::filesystem::create_directories(pictures);
+    // a 96 x 72 PNG picture
+    {
+        auto* image = new zorvik::video::CImage(zorvik::video::EPF_A8R8G8B8, zorvik::core::dimension2d<zorvik::u32>(96, 72));
+        image->fill(zorvik::video::SColor(200, 120, 40, 255));
+        zorvik::video::IImageWriter* writer = zorvik::video::createPNGWriter();
+        auto* file = new zorvik::io::CMemoryWriteFile();
+        ASSERT_TRUE(writer->writeImage(file, image));
+        qxtest::writeFileBytes(pictures + "/face.png",
+                               std::string(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize())));
+        file->drop();
+        writer->drop();
+        image->drop();
+    }
+    // 1024 x 768: the links at y 91..130 and 132..171; the dialog's list shows ".." and
+    // "face.png" (y 327..339) with OK at (607..676, 290..307)
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n300 touch 0 500 110\n300 touch 2 500 110\n"
+                             "350 touch 0 400 333\n350 touch 2 400 333\n"
+                             "380 touch 0 641 298\n380 touch 2 641 298\n"
+                             "450 touch 0 500 150\n450 touch 2 500 150\n";
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "600",
+                           "--frame-every", "20", "--frame-dir", frames},
+                          "1024x768");
+    unsetenv("XDG_PICTURES_DIR");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // the dialog over the portal: its list pane lighter than the page
+    unsigned w = 0, h = 0;
+    std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/frame00340.png", w, h);
+    ASSERT_EQ(w, 1024u);
+    EXPECT_FALSE(near(pixel(px, w, 450, 450), {110, 148, 166}, 15));
+    px = qxtest::readPngRgb(frames + "/frame00280.png", w, h);
+    EXPECT_TRUE(near(pixel(px, w, 450, 450), {110, 148, 166}, 15));
+    // the chosen picture became the 64 x 64 avatar; the camera link answered with the alert
+    EXPECT_NE(run.out.find("return copy image size = 64 x 64"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("alert: ") + "Your device does not have a Camera"), std::string::npos) << run.out;
+    // the dialog is gone after OK
+    px = qxtest::readPngRgb(frames + "/frame00420.png", w, h);
+    EXPECT_TRUE(near(pixel(px, w, 450, 450), {110, 148, 166}, 15));
+}
+
 } // namespace portal_game_test
+
+namespace portal_game_test {
+
+// The message screen in the tablet layout: the page's new-message button opens it, seven friends
+// picked from the friend-list page fill three rows of bubbles (three to a row), and the frame read
+// back shows them in the recipients strip.
+TEST(PortalGame, TheMessageScreenShowsThreeRowsOfPickedFriends) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {{"sButton", "\"send-message\""}}));
+    const std::string name = "Maximilian Alexander von Friedrichsberg";
+    server.SetPage("/kvlive/friends/",
+                   online_test::PortalPageHtml(
+                       "Friends", {},
+                       {{server.Base() + "/kvlive/friends/pick?user_name=" + name + "&user_id=7", "Max"}}));
+
+    qxtest::TempDir tmp;
+    // 480 x 320 shows the tablet layout (1024 x 768) scaled by 0.47 x 0.42.
+    std::string lines = "1 portal\n400 touch 0 461 8\n400 touch 2 461 8\n";  // the new-message button
+    for (int k = 1; k <= 7; ++k) {
+        const int at = 500 + (k - 1) * 120;
+        const int plusY = k <= 4 ? 25 : 37;  // the add button follows the last row
+        lines += std::to_string(at) + " touch 0 469 " + std::to_string(plusY) + "\n" + std::to_string(at) +
+                 " touch 2 469 " + std::to_string(plusY) + "\n";
+        lines += std::to_string(at + 60) + " touch 0 240 35\n" + std::to_string(at + 60) + " touch 2 240 35\n";
+    }
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << lines;
+    const std::string frames = tmp.file("frames");
+    std::filesystem::create_directories(frames);
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--script", script, "--frames", "1500",
+                           "--frame-every", "50", "--frame-dir", frames});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    int friendPages = 0;
+    for (const std::string& t : server.Targets()) {
+        if (t.rfind("/kvlive/friends/?select=yes&udid=", 0) == 0) ++friendPages;
+        EXPECT_EQ(t.find("send-message"), std::string::npos) << t;
+    }
+    EXPECT_EQ(friendPages, 7) << run.out;
+
+    unsigned w = 0, h = 0;
+    std::vector<unsigned char> px = qxtest::readPngRgb(frames + "/frame01450.png", w, h);
+    ASSERT_FALSE(px.empty()) << run.out;
+    ASSERT_EQ(w, 480u);
+    const Rgb blue{92, 120, 186}, white{255, 255, 255}, grey{204, 204, 204}, bar{109, 132, 162};
+    // The share of a window row's pixels between x0 and x1 that are bubble blue.
+    auto blueShare = [&](int y, int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += near(pixel(px, w, x, y), blue, 12) ? 1 : 0;
+        return static_cast<double>(n) / (x1 - x0);
+    };
+    // Rows at strip y 6, 36, 66 under the 40-point title bar: points 58, 88, 116.
+    for (int y : {24, 37}) {
+        EXPECT_GT(blueShare(y, 19, 155), 0.5) << y;   // bubble 40..330
+        EXPECT_GT(blueShare(y, 158, 293), 0.5) << y;  // bubble 335..625
+        EXPECT_GT(blueShare(y, 297, 431), 0.5) << y;  // bubble 630..920
+    }
+    EXPECT_GT(blueShare(48, 19, 155), 0.5);
+    EXPECT_LT(blueShare(48, 160, 430), 0.05);  // the third row holds one bubble
+    EXPECT_TRUE(near(pixel(px, w, 300, 48), white, 12));
+    // Right of the last bubble: the white strip; the title bar above; the grey screen below.
+    EXPECT_TRUE(near(pixel(px, w, 445, 24), white, 12));
+    EXPECT_TRUE(near(pixel(px, w, 200, 2), bar, 12));
+    EXPECT_TRUE(near(pixel(px, w, 200, 56), grey, 12));
+}
+
+}  // namespace portal_game_test

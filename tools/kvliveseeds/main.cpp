@@ -8,6 +8,12 @@
 //                                    every reader (fuzz/kvlive_files.cpp)
 //   kvliveseeds signals <corpus dir> a control byte, an address and a page with the portal's
 //                                    page variables (fuzz/kvlive_signals.cpp)
+//   kvliveseeds social <corpus dir>  job flags and the social-network client's answers
+//                                    (fuzz/kvlive_social.cpp)
+//   kvliveseeds ticker <corpus dir>  a control byte and a ticker message source
+//                                    (fuzz/kvlive_ticker.cpp)
+//   kvliveseeds addressbook <dir>    a control byte and a vCard or CSV address book
+//                                    (fuzz/kvlive_addressbook.cpp)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -145,9 +151,81 @@ std::vector<std::string> Signals() {
     return out;
 }
 
+// Control byte: icons arrive (1), busy steps (2), a dismissal (4), an end (8), late steps (high bits).
+std::vector<std::string> TickerSources() {
+    const std::vector<std::string> sources = {
+        "0||Ann raced",
+        "123||https://images.test/a.png||Ann won;0||Three friends raced",
+        "1||https://images.test/a.png||A;1||http://plain.test/b.png||B;0||C;",
+        ";;1||||empty address;x;1||2||3||4||5",
+        "",
+    };
+    const char controls[] = {'\x00', '\x01', '\x07', '\x0b', '\xe3'};
+    std::vector<std::string> out;
+    for (size_t i = 0; i < sources.size(); ++i)
+        for (size_t c = 0; c < 2; ++c) out.push_back(std::string(1, controls[(i + c) % 5]) + sources[i]);
+    return out;
+}
+
+namespace social {
+std::string Text(const std::string& t) { return std::string(1, '\x01') + static_cast<char>(t.size()) + t; }
+std::string Dict(const std::vector<std::pair<int, std::string>>& fields) {
+    std::string out = std::string(1, '\x03') + static_cast<char>(fields.size());
+    for (const auto& [name, value] : fields) out += static_cast<char>(name) + value;
+    return out;
+}
+std::string Array(const std::vector<std::string>& items) {
+    std::string out = std::string(1, '\x02') + static_cast<char>(items.size());
+    for (const std::string& i : items) out += i;
+    return out;
+}
+// method index, ok byte 1, value
+std::string Ok(int method, const std::string& value) { return std::string(1, static_cast<char>(method)) + '\x01' + value; }
+std::string Fail(int method, int code, const std::string& text) {
+    const int wire = code + 1000;
+    return std::string(1, static_cast<char>(method)) + '\x00' + static_cast<char>(wire >> 8) +
+           static_cast<char>(wire & 0xFF) + static_cast<char>(text.size()) + text;
+}
+}  // namespace social
+
+// Job flags: search 1, status 2, login 4, logout 8, stored login 16, refused dialog 32.
+std::vector<std::string> SocialAnswers() {
+    using namespace social;
+    const std::string login = Ok(0, Array({Dict({{0, Text("77")}, {1, Text("Ann")}})}));
+    const std::string friends = Ok(1, Array({Dict({{0, Text("1")}}), Dict({{0, Text("2")}})}));
+    const std::string info = Ok(2, Array({Dict({{1, Text("Zed")}, {2, Text("https://p/1")}}),
+                                          Dict({{1, Text("amy")}, {2, std::string(1, '\x00')}})}));
+    return {
+        std::string(1, '\x11') + login + friends + info,
+        std::string(1, '\x12') + login + Ok(3, Text("1")) + Fail(4, 250, "perm") + Fail(4, 250, "perm") +
+            Fail(4, 250, "perm") + Fail(4, 250, "perm"),
+        std::string(1, '\x06') + login + Ok(3, Text("0")) + Ok(4, Text("1")),
+        std::string(1, '\x18') + login,
+        std::string(1, '\x21') + Fail(1, 2, "x"),
+        std::string(1, '\x11') + login + Ok(1, Array({})) + Ok(2, Array({})),
+    };
+}
+
+std::vector<std::string> AddressBooks() {
+    const std::string cards =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEMAIL;TYPE=work:ann@work.org\r\n"
+        "item1.EMAIL:ann@home.org\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\nFN:Solo\nEMAIL:mailto:solo@x.org\nEND:VCARD\n"
+        "BEGIN:VCARD\nN:O\\;Brien;Pat\\, Jr\nEMAIL:p@x\nNOTE:a\n  folded\nEND:VCARD\n"
+        "BEGIN:VCARD\nN:\xC3\x89milie;\nEMAIL:e@x\nEND:VCARD\nBEGIN:VCARD\nN:;;\nEMAIL:n@x\nEND:VCARD\n";
+    const std::string csv =
+        "\xEF\xBB\xBF" "First Name,Last Name,E-mail Address,E-mail 2 Address\r\n"
+        "Ann,Lee,ann@x.org,\r\n\"Jo, Jr\",\"O\"\"Neil\",jo@x.org,jo2@x.org\n,,,\n2Pac,,t@x,\n"
+        "\"multi\nline\",Z,z@x\n";
+    return {std::string(1, '\x00') + cards, std::string(1, '\x06') + cards, std::string(1, '\x01') + csv,
+            std::string(1, '\x07') + csv, std::string(1, '\x00') + "BEGIN:VCARD\nN:A;B\n",
+            std::string(1, '\x01') + "email\na@x\n\"b@x\n", std::string(1, '\x01') + "name,phone\nx,1\n"};
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kvliveseeds reply|config|page|files|signals <corpus dir>\n");
+        std::fprintf(stderr,
+                     "usage: kvliveseeds reply|config|page|files|signals|ticker|social|addressbook <corpus dir>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -167,6 +245,12 @@ int main(int argc, char** argv) {
         seeds = Files();
     } else if (kind == "signals") {
         seeds = Signals();
+    } else if (kind == "social") {
+        seeds = SocialAnswers();
+    } else if (kind == "ticker") {
+        seeds = TickerSources();
+    } else if (kind == "addressbook") {
+        seeds = AddressBooks();
     } else {
         std::fprintf(stderr, "kvliveseeds: unknown kind %s\n", kind.c_str());
         return 2;

@@ -302,6 +302,7 @@ void KVLiveViewController::PageVariableSteps(PageView& page) {
     for (const auto& [badge, name] : badges) {
         int count = VarInt(page, name);
         elements[badge].text = std::to_string(count);
+        Badge(badge).drawWithCount(count);
         if (badgeHook) badgeHook(badge, count);
     }
 

@@ -292,9 +292,36 @@ void KVLiveViewController::BuildScreen() {
     for (PortalElement badge : {kElInboxBadge, kElFriendsBadge, kElGamesBadge}) {
         elements[badge].present = true;
         elements[badge].text = "0";
+        BadgeNumber& b = Badge(badge);
+        b.initWithFrame({0, 0, 62, 56});
+        b.setTopRightX(62);
+        b.setOnButton(static_cast<PortalElement>(kElTab1 + (badge - kElInboxBadge)));
+        b.setBRed(badge == kElInboxBadge);
+        b.drawWithCount(0);
     }
     image(kElLoading, "background_loading.png");
     image(kElSpinner, "loading_but.png");
+}
+
+void KVLiveViewController::GotoOwnPage(const std::string& address) {
+    ownHandOff = address;
+    SetPendingAddress(address);
+    gotoUrlAddress(false);
+}
+
+void KVLiveViewController::initAndPreparePopupMessages() {
+    popupTicker.Attach(*this);
+    popupTicker.initAndPreparePopupMessages();
+}
+
+void KVLiveViewController::touchesBegan() {
+    if (ticker.showing && ticker.showing() && ticker.dismiss) ticker.dismiss();
+}
+
+BadgeNumber& KVLiveViewController::Badge(PortalElement badge) {
+    if (badge == kElFriendsBadge) return friendsBadge;
+    if (badge == kElGamesBadge) return gamesBadge;
+    return inboxBadge;
 }
 
 // ---- alerts and the main-thread queue ----
@@ -326,6 +353,7 @@ void KVLiveViewController::Update() {
         --pumpDepth;
     }
     if (!inKVLive && pumpDepth == 0) leaving.clear();
+    popupTicker.Update(browserHaveActivity);
     uint64_t now = platform::clock::MonotonicMs();
     if (transition.active && now >= transition.startMs + PortalTransition::kDurationMs) {
         transition.active = false;

@@ -5,10 +5,12 @@
 // through kvlive::PortalMainQueue(), which Update drains.
 #pragma once
 
+#include "KVLivePortal/KVLiveBadge.h"
 #include "KVLivePortal/KVLiveCompanions.h"
 #include "KVLivePortal/KVLiveLayout.h"
 #include "KVLivePortal/KVLivePageView.h"
 #include "KVLivePortal/KVLivePost.h"
+#include "KVLivePortal/KVLiveTicker.h"
 
 #include <array>
 #include <cstdint>
@@ -224,6 +226,8 @@ public:
     void sendForSaveFacebookDataFromAutoLogin(const std::string& id, const std::string& name);
     void gotoUrlForSaveFacebookData(const std::string& id, const std::string& name);
     void sendForSearchFacebookData(const std::vector<SocialNetworkFriend>& friends);
+    // A page of the controller's own (loaded as a new page, never taken as a signal).
+    void GotoOwnPage(const std::string& address);
     // The avatar upload's spinner.
     void startUploadingPhoto();
     void endUploadingPhoto();
@@ -237,6 +241,16 @@ public:
     // Background posts waiting or under way, and the results of those that ended.
     size_t PostsPending() const { return posts.size() + (post && post->Busy() ? 1 : 0); }
     const std::vector<PortalPost::Result>& PostResults() const { return postResults; }
+
+    // The popup ticker: idle until prepared; Update then runs it on the portal's clock.
+    void initAndPreparePopupMessages();
+    PopupTicker& Ticker() { return popupTicker; }
+    // A touch on the portal's view (dismisses a shown ticker message).
+    void touchesBegan();
+
+    // The tab badges (Inbox red, Friends and Games blue); other elements name the Inbox badge.
+    BadgeNumber& Badge(PortalElement badge);
+    const BadgeNumber& Badge(PortalElement badge) const { return const_cast<KVLiveViewController*>(this)->Badge(badge); }
 
     // What is on the screen.
     const PortalScreenElement& Element(PortalElement e) const { return elements[e]; }
@@ -342,6 +356,8 @@ private:
     std::vector<std::string> webPagesTitles;
     PageView* shownPage = nullptr;
     std::array<PortalScreenElement, kElementCount> elements{};
+    BadgeNumber inboxBadge, friendsBadge, gamesBadge;
+    PopupTicker popupTicker;
     bool spinnerAnimating = false;
 
     PortalTransition transition;

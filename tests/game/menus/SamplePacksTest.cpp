@@ -6,12 +6,14 @@
 #include "CEngineObjectFactory.h"
 #include "FileIndexFormat.h"
 #include "IFileSystem.h"
+#include "support/FileStateGuard.h"
 #include "support/TestSupport.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,14 +56,19 @@ protected:
         zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
         fs = adopt(raw);
         ASSERT_TRUE(fs);
+        fileState.emplace(fs.get());
         ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
         ASSERT_TRUE(fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
         texts = TextManager::CreateInstance();
         texts->SetFileOpener([fs = fs](const char* name) { return fs->createAndOpenFile(name); });
     }
-    void TearDown() override { TextManager::DestroyInstance(); }
+    void TearDown() override {
+        TextManager::DestroyInstance();
+        fileState.reset();
+    }
 
     boost::intrusive_ptr<zorvik::io::IFileSystem> fs;
+    std::optional<qxtest::FileStateGuard> fileState;
     TextManager* texts = nullptr;
 };
 

@@ -2,6 +2,8 @@
 // side of each case is a raw peer client.
 #include "net/CBluetoothController.h"
 
+#include "BluetoothTestSupport.h"
+
 #include "platform/peer/PeerBroker.h"
 #include "platform/peer/PeerClient.h"
 
@@ -25,18 +27,9 @@ namespace {
 uint32_t gBtNow = 1000;
 uint32_t BtVirtualNow() { return gBtNow; }
 
-bool BtWaitFor(const std::function<bool()>& done, int ms = 3000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 // Takes the first report of that id; its data when asked.
 bool BtTakeReport(int id, std::vector<uint8_t>* data = nullptr, int ms = 3000) {
-    return BtWaitFor([&] {
+    return bttest::WaitUntil([&] {
         CEventQueue& q = BluetoothEventQueue();
         if (!q.Find(id, false)) return false;
         if (data) {
@@ -55,60 +48,18 @@ uint32_t BtReportId(const std::vector<uint8_t>& data) {
     return id;
 }
 
-// A raw server or client that accepts every request.
-class BtRawPeer : public peer::PeerListener {
-public:
-    // The reader thread reports into the members below: it stops before they go.
-    ~BtRawPeer() override { client.Close(); }
-    peer::PeerClient client;
-    std::mutex mutex;
-    std::vector<std::string> received;
-    std::atomic<int> states{0};
-
-    bool Open(int port, uint32_t mode, const std::string& name) {
-        peer::PeerSessionOptions o;
-        o.port = port;
-        o.mode = mode;
-        o.displayName = name;
-        o.sessionId = "KorvalisBT";
-        if (!client.Open(o, this)) return false;
-        return mode != peer::kModeServer || client.SetAvailable(true);
-    }
-    void OnConnectionRequest(uint32_t id, const std::string&) override { client.Accept(id); }
-    void OnPeerState(uint32_t, uint32_t, const std::string&) override { ++states; }
-    void OnData(uint32_t, const uint8_t* data, size_t length) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        received.emplace_back(reinterpret_cast<const char*>(data), length);
-    }
-    size_t Count() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return received.size();
-    }
-    void Send(uint8_t selector, const std::string& payload) {
-        std::string packet(1, char(selector));
-        packet += payload;
-        ASSERT_TRUE(client.Send({}, packet.data(), packet.size()));
-    }
-};
-
 class BluetoothControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer::BrokerOptions o;
-        o.port = 0;
-        o.allowControl = true;
-        ASSERT_TRUE(broker.Start(o));
-        CBluetoothController::SetBroker("127.0.0.1", broker.Port());
+        ASSERT_TRUE(bttest::StartBroker(broker));
         CBluetoothController::SetTimeSource(&BtVirtualNow);
         gBtNow = 1000;
-        BluetoothEventQueue().Clear();
         SetBluetoothDisplayName("Bluetooth Device");
     }
     void TearDown() override {
         bt.DestroySession();
         CBluetoothController::SetTimeSource(nullptr);
-        CBluetoothController::SetBroker("127.0.0.1", 47810);
-        BluetoothEventQueue().Clear();
+        bttest::ResetBroker();
     }
     // The controller joins and connects to a raw server.
     void JoinRawServer() {
@@ -124,12 +75,12 @@ protected:
         ASSERT_EQ(bt.ConnectToPeer(host.client.OwnId()), 1);
         ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED, &data));
         EXPECT_EQ(BtReportId(data), host.client.OwnId());
-        ASSERT_TRUE(BtWaitFor([&] { return bt.IsConnected(); }));
+        ASSERT_TRUE(bttest::WaitUntil([&] { return bt.IsConnected(); }));
     }
 
     peer::PeerBroker broker;
     CBluetoothController bt;
-    BtRawPeer host;
+    bttest::RawPeer host;
 };
 
 } // namespace
@@ -195,7 +146,7 @@ TEST_F(BluetoothControllerTest, SelectorsSplitPacketsIntoTheirQueues) {
     host.Send(1, "end");
     std::vector<char> buf(5000);
     std::vector<std::string> one;
-    ASSERT_TRUE(BtWaitFor([&] {
+    ASSERT_TRUE(bttest::WaitUntil([&] {
         int n = bt.Receive(h, buf.data(), int(buf.size()), 1);
         if (n > 0) one.emplace_back(buf.data(), size_t(n));
         return one.size() == 2;
@@ -212,7 +163,7 @@ TEST_F(BluetoothControllerTest, SelectorsSplitPacketsIntoTheirQueues) {
     // sends carry the selector byte
     ASSERT_EQ(bt.SendToConnected("hi", 2, 1), 0);
     ASSERT_EQ(bt.SendToAll("yo", 2, 0), 0);
-    ASSERT_TRUE(BtWaitFor([&] { return host.Count() == 2; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return host.Count() == 2; }));
     EXPECT_EQ(host.received[0], std::string("\1hi", 3));
     EXPECT_EQ(host.received[1], std::string("\0yo", 3));
 }
@@ -224,7 +175,7 @@ TEST_F(BluetoothControllerTest, QueuesHoldAtMost256UnreadPackets) {
     for (int i = 0; i < 10; ++i) host.Send(1, "s" + std::to_string(i));
     char buf[64];
     int got1 = 0;
-    ASSERT_TRUE(BtWaitFor([&] {
+    ASSERT_TRUE(bttest::WaitUntil([&] {
         while (bt.Receive(h, buf, sizeof buf, 1) > 0) ++got1;
         return got1 == 10;
     }));
@@ -238,7 +189,7 @@ TEST_F(BluetoothControllerTest, QueuesHoldAtMost256UnreadPackets) {
     // selector 1 has the same cap
     for (int i = 0; i < 300; ++i) host.Send(1, std::to_string(i));
     host.Send(0, "marker");
-    ASSERT_TRUE(BtWaitFor([&] { return bt.Receive(h, buf, sizeof buf, 0) > 0; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return bt.Receive(h, buf, sizeof buf, 0) > 0; }));
     int count = 0;
     while (bt.Receive(h, buf, sizeof buf, 1) > 0) ++count;
     EXPECT_EQ(count, 256);
@@ -289,7 +240,7 @@ TEST_F(BluetoothControllerTest, APendingAttemptIsRetriedFiveTimesThenReportedFai
 }
 
 TEST_F(BluetoothControllerTest, AHostNeverConnectsAndIgnoresItsOwnReports) {
-    BtRawPeer other;
+    bttest::RawPeer other;
     ASSERT_TRUE(other.Open(broker.Port(), peer::kModeServer, "Other|m=1|"));
     bt.SetMode(CBluetoothController::MODE_HOST);
     ASSERT_TRUE(bt.IsServer());
@@ -308,23 +259,23 @@ TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNon
     SetBluetoothDisplayName("|m=1|");
     bt.SetMode(CBluetoothController::MODE_HOST);
     ASSERT_TRUE(bt.IsCreated());
-    BtRawPeer a, b;
+    bttest::RawPeer a, b;
     ASSERT_TRUE(a.Open(broker.Port(), peer::kModeClient, "A"));
-    ASSERT_TRUE(BtWaitFor([&] { return !a.client.PeersInState(peer::kPeerAvailable).empty(); }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return !a.client.PeersInState(peer::kPeerAvailable).empty(); }));
     EXPECT_EQ(a.client.DisplayName(bt.OwnPeerId()), "|m=1|");
     ASSERT_TRUE(a.client.Connect(bt.OwnPeerId(), 5000));
     ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED));
-    ASSERT_TRUE(BtWaitFor([&] { return bt.ConnectedPeerId() == a.client.OwnId(); }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return bt.ConnectedPeerId() == a.client.OwnId(); }));
     // connected: the host stopped being available, a second joiner cannot reach it
     ASSERT_TRUE(b.Open(broker.Port(), peer::kModeClient, "B"));
     ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 5000));
-    ASSERT_TRUE(BtWaitFor([&] { return b.client.StateOf(bt.OwnPeerId()) != peer::kPeerConnecting; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) != peer::kPeerConnecting; }));
     EXPECT_NE(b.client.StateOf(bt.OwnPeerId()), peer::kPeerConnected);
     // advertising again lets it in; with two peers there is no single connected peer
     ASSERT_EQ(bt.StartAdvertising(), 1);
-    ASSERT_TRUE(BtWaitFor([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
     ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 5000));
-    ASSERT_TRUE(BtWaitFor([&] { return bt.HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt.ConnectedPeerId() == 0; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return bt.HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt.ConnectedPeerId() == 0; }));
     a.Send(0, "from a");
     b.Send(0, "from b");
     char buf[32];
@@ -355,7 +306,7 @@ TEST_F(BluetoothControllerTest, ADroppedLinkAndASessionFailureAreReported) {
     // the Bluetooth-off failure
     EXPECT_TRUE(bt.IsBluetoothEnabled());
     ASSERT_TRUE(host.client.FailSession(bt.OwnPeerId(), peer::kErrorBluetoothOff));
-    ASSERT_TRUE(BtWaitFor([&] { return !bt.IsBluetoothEnabled(); }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return !bt.IsBluetoothEnabled(); }));
 }
 
 TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
@@ -388,9 +339,9 @@ TEST_F(BluetoothControllerTest, OnlyAnAdvertisingHostAcceptsConnectionRequests) 
     o.port = broker.Port();
     o.sessionId = "KorvalisBT";
     ASSERT_TRUE(client.Open(o, &asker));
-    ASSERT_TRUE(BtWaitFor([&] { return client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
     ASSERT_TRUE(client.Connect(bt.OwnPeerId(), 5000));
-    ASSERT_TRUE(BtWaitFor([&] { return asker.failed.load() != 0; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return asker.failed.load() != 0; }));
     EXPECT_EQ(asker.failed.load(), peer::kErrorRefused);
     EXPECT_FALSE(bt.IsConnected());
     EXPECT_FALSE(BluetoothEventQueue().Find(BT_PEER_CONNECTED, false));

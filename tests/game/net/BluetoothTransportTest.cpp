@@ -5,6 +5,8 @@
 #include "net/NetChannels.h"
 #include "net/TransportFrame.h"
 
+#include "BluetoothTestSupport.h"
+
 #include "platform/peer/PeerBroker.h"
 #include "platform/peer/PeerClient.h"
 
@@ -24,41 +26,6 @@ namespace {
 
 constexpr int kTestChannel = NET_CHANNEL_ONLINE; // nothing else listens in these tests
 
-bool BtTransportWait(const std::function<bool()>& done, int ms = 3000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
-class BtServerPeer : public peer::PeerListener {
-public:
-    // The reader thread reports into the members below: it stops before they go.
-    ~BtServerPeer() override { client.Close(); }
-    peer::PeerClient client;
-    std::mutex mutex;
-    std::vector<std::string> packets;
-    void OnConnectionRequest(uint32_t id, const std::string&) override { client.Accept(id); }
-    void OnData(uint32_t, const uint8_t* data, size_t n) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        packets.emplace_back(reinterpret_cast<const char*>(data), n);
-    }
-    size_t Count() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return packets.size();
-    }
-    // A transport frame on the channel behind the selector byte.
-    void SendFrame(uint8_t selector, const std::string& payload) {
-        uint8_t frame[kNetFrameMaxSize + 1];
-        frame[0] = selector;
-        int n = NetWriteFrame(frame + 1, kNetFrameMaxSize, kTestChannel, payload.data(), int(payload.size()));
-        ASSERT_GT(n, 0);
-        ASSERT_TRUE(client.Send({}, frame, size_t(n) + 1));
-    }
-};
-
 struct Received {
     NetAddress from;
     std::string payload;
@@ -67,32 +34,20 @@ struct Received {
 class BluetoothTransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer::BrokerOptions o;
-        o.port = 0;
-        o.allowControl = true;
-        ASSERT_TRUE(broker.Start(o));
-        CBluetoothController::SetBroker("127.0.0.1", broker.Port());
-        BluetoothEventQueue().Clear();
+        ASSERT_TRUE(bttest::StartBroker(broker));
         NetSetUnknownSenderHandler(kTestChannel, 0, [this](const NetAddress& from, const uint8_t* d, int n) {
             received.push_back({from, std::string(reinterpret_cast<const char*>(d), size_t(n))});
         });
-        peer::PeerSessionOptions s;
-        s.port = broker.Port();
-        s.mode = peer::kModeServer;
-        s.sessionId = "KorvalisBT";
-        s.displayName = "Host|m=1|";
-        ASSERT_TRUE(server.client.Open(s, &server));
-        ASSERT_TRUE(server.client.SetAvailable(true));
+        ASSERT_TRUE(server.Open(broker.Port(), peer::kModeServer, "Host|m=1|"));
     }
     void TearDown() override {
         NetClearChannel(kTestChannel);
         CBluetoothController::DestroyInstance();
-        CBluetoothController::SetBroker("127.0.0.1", 47810);
-        BluetoothEventQueue().Clear();
+        bttest::ResetBroker();
     }
 
     peer::PeerBroker broker;
-    BtServerPeer server;
+    bttest::RawPeer server;
     std::vector<Received> received;
 };
 
@@ -115,9 +70,9 @@ TEST_F(BluetoothTransportTest, FramesTravelOnTheSelectorOfEachTransport) {
     int n = NetWriteFrame(frame, sizeof frame, kTestChannel, "hi", 2);
     EXPECT_EQ(a.Send(host, frame, n), -1);
     EXPECT_FALSE(a.CanReach(host));
-    ASSERT_TRUE(BtTransportWait([&] { return !server.client.OwnId() || bt->DisplayNameForPeer(server.client.OwnId()) != ""; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return !server.client.OwnId() || bt->DisplayNameForPeer(server.client.OwnId()) != ""; }));
     EXPECT_EQ(a.Connect(host), 1);
-    ASSERT_TRUE(BtTransportWait([&] { return a.IsConnected(); }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return a.IsConnected(); }));
     EXPECT_TRUE(a.CanReach(host));
     EXPECT_EQ(a.Connect(host), 0); // reachable already
     EXPECT_EQ(a.GetRemoteAddress().GetId(NET_KIND_BLUETOOTH_A), server.client.OwnId());
@@ -137,10 +92,10 @@ TEST_F(BluetoothTransportTest, FramesTravelOnTheSelectorOfEachTransport) {
     };
     for (const Reach& r : reach) EXPECT_EQ(r.t->CanReach(r.address), r.expect) << r.what;
 
-    server.SendFrame(0, "for A");
-    server.SendFrame(1, "for B");
-    server.SendFrame(0, std::string()); // an empty frame payload still is a frame
-    ASSERT_TRUE(BtTransportWait([&] {
+    server.SendFrame(0, kTestChannel, "for A");
+    server.SendFrame(1, kTestChannel, "for B");
+    server.SendFrame(0, kTestChannel, std::string()); // an empty frame payload still is a frame
+    ASSERT_TRUE(bttest::WaitUntil([&] {
         a.Poll();
         b.Poll();
         return received.size() == 3;
@@ -154,10 +109,10 @@ TEST_F(BluetoothTransportTest, FramesTravelOnTheSelectorOfEachTransport) {
 
     ASSERT_GT(a.Send(host, frame, n) + 1, 0);
     ASSERT_GT(b.Send(all, frame, n) + 1, 0);
-    ASSERT_TRUE(BtTransportWait([&] { return server.Count() == 2; }));
-    EXPECT_EQ(server.packets[0][0], '\0');
-    EXPECT_EQ(server.packets[1][0], '\1');
-    EXPECT_EQ(server.packets[0].substr(1), std::string(reinterpret_cast<char*>(frame), size_t(n)));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return server.Count() == 2; }));
+    EXPECT_EQ(server.received[0][0], '\0');
+    EXPECT_EQ(server.received[1][0], '\1');
+    EXPECT_EQ(server.received[0].substr(1), std::string(reinterpret_cast<char*>(frame), size_t(n)));
 
     // closed: -1 and unreachable, and closing twice is refused
     EXPECT_EQ(b.Close(), 0);
@@ -174,22 +129,18 @@ TEST_F(BluetoothTransportTest, WithTwoPeersConnectedNothingIsReceived) {
     bt->SetMode(CBluetoothController::MODE_HOST);
     ASSERT_TRUE(bt->IsCreated());
     server.client.Close();
-    std::vector<std::unique_ptr<BtServerPeer>> joiners;
+    std::vector<std::unique_ptr<bttest::RawPeer>> joiners;
     for (int i = 0; i < 2; ++i) {
-        auto j = std::make_unique<BtServerPeer>();
-        peer::PeerSessionOptions s;
-        s.port = broker.Port();
-        s.mode = peer::kModeClient;
-        s.sessionId = "KorvalisBT";
-        ASSERT_TRUE(j->client.Open(s, j.get()));
+        auto j = std::make_unique<bttest::RawPeer>();
+        ASSERT_TRUE(j->Open(broker.Port(), peer::kModeClient, ""));
         ASSERT_EQ(bt->StartAdvertising(), 1);
-        ASSERT_TRUE(BtTransportWait([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerAvailable; }));
+        ASSERT_TRUE(bttest::WaitUntil([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerAvailable; }));
         ASSERT_TRUE(j->client.Connect(bt->OwnPeerId(), 5000));
-        ASSERT_TRUE(BtTransportWait([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerConnected; }));
-        j->SendFrame(0, "from joiner");
+        ASSERT_TRUE(bttest::WaitUntil([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerConnected; }));
+        j->SendFrame(0, kTestChannel, "from joiner");
         joiners.push_back(std::move(j));
     }
-    ASSERT_TRUE(BtTransportWait([&] { return bt->HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt->ConnectedPeerId() == 0; }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return bt->HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt->ConnectedPeerId() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(a.GetRemoteAddress().GetId(NET_KIND_BLUETOOTH_A), 0u);
     a.Poll();

@@ -76,16 +76,22 @@ protected:
         m_lan->Update();
     }
 
-    // This side finds the raw host's announcement and joins it as peer 17 of host 1.
-    void JoinRawHost(RawUdpPeer& host) {
+    // This side finds the raw host's open session of that many players and starts joining it.
+    void JoinFoundRawHost(RawUdpPeer& host, int playerCount) {
         CNetRoomFilter filter;
         ASSERT_EQ(m_lan->Join(filter), 0);
-        const std::vector<uint8_t> open = Announcement(1, 1, false, host.Port(), 0);
+        const std::vector<uint8_t> open = Announcement(1, playerCount, false, host.Port(), 0);
         m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
         std::vector<NetFoundSessionInfo> found;
         m_lan->GetFoundSessions(found);
         ASSERT_EQ(found.size(), 1u);
         ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+    }
+
+    // This side finds the raw host's announcement and joins it as peer 17 of host 1.
+    void JoinRawHost(RawUdpPeer& host) {
+        JoinFoundRawHost(host, 1);
+        if (HasFatalFailure()) return;
         CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
         auto poll = [] { CTransportManager::GetInstance()->Update(); };
         NetHandshakePacket request;
@@ -267,44 +273,24 @@ TEST_F(LanSessionTest, AFullHostTakesNobodyMoreButAnswersItsJoinersAgain) {
     ASSERT_EQ(m_lan->Host(true, room), 0);
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
-    auto ask = [&](RawUdpPeer& peer, uint64_t token) {
-        peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
-        NetHandshakePacket answer;
-        const bool answered = WaitFor(
-            [&] {
-                std::vector<uint8_t> payload;
-                return peer.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
-                       NetReadHandshake(payload.data(), int(payload.size()), answer) &&
-                       answer.type == NET_HANDSHAKE_ACCEPT;
-            },
-            [&] { CTransportManager::GetInstance()->Update(); }, 300);
-        return answered ? answer.other : -1;
-    };
     // The first joiner takes the second seat while it is still shaking hands.
     RawUdpPeer first;
-    EXPECT_EQ(ask(first, 501), 17);
+    EXPECT_EQ(RequestJoin(first, port, 501), 17);
     RawUdpPeer second;
-    EXPECT_EQ(ask(second, 502), -1) << "no seat left: no id, no answer";
-    EXPECT_EQ(ask(first, 501), 17) << "a joiner's repeated request is answered again";
+    EXPECT_EQ(RequestJoin(second, port, 502), -1) << "no seat left: no id, no answer";
+    EXPECT_EQ(RequestJoin(first, port, 501), 17) << "a joiner's repeated request is answered again";
     first.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, 17, 1, 501)));
     ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(17); }, [&] {
         CTransportManager::GetInstance()->Update();
         connections->Update();
     }));
-    EXPECT_EQ(ask(second, 502), -1);
+    EXPECT_EQ(RequestJoin(second, port, 502), -1);
     EXPECT_EQ(m_lan->GetPlayerCount(), 2);
 }
 
 TEST_F(LanSessionTest, AJoinerStillShakingHandsGivesUpWhenItsHostIsFull) {
     RawUdpPeer host;
-    CNetRoomFilter filter;
-    ASSERT_EQ(m_lan->Join(filter), 0);
-    const std::vector<uint8_t> open = Announcement(1, 7, false, host.Port(), 0);
-    m_lan->OnDiscovery(Source(0x7F000001u, host.Port()), open.data(), int(open.size()));
-    std::vector<NetFoundSessionInfo> found;
-    m_lan->GetFoundSessions(found);
-    ASSERT_EQ(found.size(), 1u);
-    ASSERT_EQ(m_lan->JoinFound(found[0].key), 0);
+    ASSERT_NO_FATAL_FAILURE(JoinFoundRawHost(host, 7));
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     auto state = [&] {
         CNetMutexLock lock(NetConnectionMutex());

@@ -292,6 +292,22 @@ inline NetHandshakePacket Packet(int type, int id, int other = -1, uint64_t toke
     return p;
 }
 
+// A join request from the raw peer to the local UDP port, the transports polled while it waits
+// for the accept; the id handed out, or -1 when none came in time.
+inline int RequestJoin(RawUdpPeer& peer, uint16_t port, uint64_t token, int timeoutMs = 300) {
+    peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
+    NetHandshakePacket answer;
+    const bool answered = WaitFor(
+        [&] {
+            std::vector<uint8_t> payload;
+            return peer.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
+                   NetReadHandshake(payload.data(), int(payload.size()), answer) &&
+                   answer.type == NET_HANDSHAKE_ACCEPT;
+        },
+        [&] { CTransportManager::GetInstance()->Update(); }, timeoutMs);
+    return answered ? answer.other : -1;
+}
+
 // A started connection manager over loopback UDP with a fake clock and session;
 // the test polls the transports itself.
 class NetStackTest : public ::testing::Test {

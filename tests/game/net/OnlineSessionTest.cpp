@@ -679,22 +679,9 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     ASSERT_EQ(session->Host(true, room), 0);
     ASSERT_TRUE(Pump([&] { return online::LobbyListener().GetStatus() == COnlineLobbyListener::STATUS_CREATED; }));
     const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
-    auto ask = [&](RawUdpPeer& peer, uint64_t token) {
-        peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
-        NetHandshakePacket answer;
-        const bool answered = WaitFor(
-            [&] {
-                std::vector<uint8_t> payload;
-                return peer.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 5) &&
-                       NetReadHandshake(payload.data(), int(payload.size()), answer) &&
-                       answer.type == NET_HANDSHAKE_ACCEPT;
-            },
-            [&] { CTransportManager::GetInstance()->Update(); }, 300);
-        return answered ? answer.other : -1;
-    };
     RawUdpPeer stranger;
     EXPECT_TRUE(session->IsGameStarted()) << "the hosting owner froze its lobby";
-    EXPECT_EQ(ask(stranger, 900), -1) << "before the launch";
+    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "before the launch";
     // Three members joined the room; then the launch.
     for (const char* name : {"bob", "carl", "dora"}) lobby->Inject(LS::Frame(17, Member(name, "1 1 1 1 1 1 1 0")));
     ASSERT_TRUE(Pump([&] { return online::LobbyListener().GetMembers().size() == 4; }));
@@ -706,10 +693,10 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     EXPECT_EQ(session->LaunchGame(), 1) << "launched once";
     EXPECT_FALSE(session->IsGameStarted());
     RawUdpPeer b, c, d;
-    EXPECT_EQ(ask(b, 501), 17);
-    EXPECT_EQ(ask(c, 502), 33);
-    EXPECT_EQ(ask(b, 501), 17) << "a repeated request gets its id back";
-    EXPECT_EQ(ask(d, 503), 49);
+    EXPECT_EQ(RequestJoin(b, port, 501), 17);
+    EXPECT_EQ(RequestJoin(c, port, 502), 33);
+    EXPECT_EQ(RequestJoin(b, port, 501), 17) << "a repeated request gets its id back";
+    EXPECT_EQ(RequestJoin(d, port, 503), 49);
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     for (auto [peer, id, token] : {std::tuple{&b, 17, 501}, std::tuple{&c, 33, 502}, std::tuple{&d, 49, 503}})
         peer->SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, id, 1, uint64_t(token))));
@@ -718,7 +705,7 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
         connections->Update();
     }, 3000));
     EXPECT_TRUE(session->IsGameStarted()) << "every member of the launch is in";
-    EXPECT_EQ(ask(stranger, 900), -1) << "once all members are in";
+    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "once all members are in";
     EXPECT_EQ(session->GetPlayerCount(), 4);
     EXPECT_TRUE(session->IsConnected());
 }

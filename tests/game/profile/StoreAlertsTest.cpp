@@ -79,6 +79,23 @@ TEST_F(StoreAlertsTest, NoCodeRecordsNothingAndAnsweringForgetsTheAlert) {
     EXPECT_FALSE(StorePendingAlert().exists);
 }
 
+TEST_F(StoreAlertsTest, OtherStoreAlertsShowWithTheirButtonsOrOK) {
+    gameState = 22;
+    g_storeAlertCode = 0;
+    ShowPendingStoreAlert();
+    ASSERT_TRUE(StorePendingAlert().exists);
+    ShowStoreAlert({"Quorvex6", "Thank you", {}, 0});
+    ShowStoreAlert({"", "Products unavailable", {"Retry", "Later"}, 1000});
+    ASSERT_EQ(app::AlertHistory().size(), 3u);
+    EXPECT_EQ(app::AlertHistory()[1].title, "Quorvex6");
+    EXPECT_EQ(app::AlertHistory()[1].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(app::AlertHistory()[2].buttons, (std::vector<std::string>{"Retry", "Later"}));
+    // The newest alert keeps the pending alert's record until it is answered.
+    EXPECT_EQ(StorePendingAlert().message, "Purchase cancelled");
+    ASSERT_TRUE(app::AnswerAlert(1));
+    EXPECT_FALSE(StorePendingAlert().exists);
+}
+
 TEST_F(StoreAlertsTest, TurningOnlyBetweenTheLandscapes) {
     gameState = 22;
     g_storeAlertCode = 0;

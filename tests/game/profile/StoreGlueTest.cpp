@@ -230,16 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyRow{17, 100, 0, 600, {"_root.init_tunning_shop", "_root.setCareerStuff"}},
                       MoneyRow{5, INT32_MAX - 5, 0, INT32_MAX, {}}));
 
-struct SpecialRow {
+struct ContentPackRow {
     const char* pack;
     int64_t trackedItem;
     std::vector<std::string> calls;
 };
 
-class StoreGlueSpecialTest : public StoreGlueTest, public ::testing::WithParamInterface<SpecialRow> {};
+class StoreGlueContentPackTest : public StoreGlueTest, public ::testing::WithParamInterface<ContentPackRow> {};
 
-TEST_P(StoreGlueSpecialTest, UpgradeSponsorAndDecalPacksUnlockAllAndCallTheirMovies) {
-    const SpecialRow& row = GetParam();
+TEST_P(StoreGlueContentPackTest, UpgradeSponsorAndDecalPacksUnlockAllAndCallTheirMovies) {
+    const ContentPackRow& row = GetParam();
     Pending(row.pack);
     TrackingRecorder tracking;
     IAPGlue::DeliverPendingItem();
@@ -254,14 +254,14 @@ TEST_P(StoreGlueSpecialTest, UpgradeSponsorAndDecalPacksUnlockAllAndCallTheirMov
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Packs, StoreGlueSpecialTest,
+    Packs, StoreGlueContentPackTest,
     ::testing::Values(
-        SpecialRow{kUpgrade, 1778, {"_root.setUpgradeButton", "_root.init_tunning_shop", "_root.checkUnlockTuning"}},
-        SpecialRow{kSponsor,
+        ContentPackRow{kUpgrade, 1778, {"_root.setUpgradeButton", "_root.init_tunning_shop", "_root.checkUnlockTuning"}},
+        ContentPackRow{kSponsor,
                    1777,
                    {"_root.setUpgradeButton", "_root.checkUnlockSponsor", "_root.enableSponsorArrows",
                     "_root.init_sponsor"}},
-        SpecialRow{kDecal, 1779, {"_root.setUpgradeButton", "_root.hideDecalBtn", "refreshDecalPanel"}}));
+        ContentPackRow{kDecal, 1779, {"_root.setUpgradeButton", "_root.hideDecalBtn", "refreshDecalPanel"}}));
 
 class StoreGlueNothingTest : public StoreGlueTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -53,6 +53,11 @@ TEST_F(StorePageTest, CountsPollTheCatalogueEvery200CallsUntilThePlatformListIsI
     for (const auto& c : cases)
         EXPECT_EQ(Call(NativeGetTotalProducts, {as_value(c.kind)}).to_number(), c.count) << c.kind;
     EXPECT_EQ(UpdatesLogged(), 2);
+    // A platform list still arriving lists nothing yet.
+    catalogue->SKstatus = kListRequested;
+    EXPECT_EQ(std::string(Call(NativeGetPrice, {as_value("stars"), as_value(1)}).to_string()), "");
+    EXPECT_EQ(std::string(Call(NativeGetDiscount, {as_value("stars"), as_value(1)}).to_string()), "");
+    EXPECT_TRUE(Call(NativeAStoreDescription, {as_value("stars"), as_value(1)}).is_undefined());
 }
 
 TEST_F(StorePageTest, PricesByKindAndIndex) {

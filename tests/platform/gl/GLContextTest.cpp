@@ -63,6 +63,42 @@ TEST(GLContext, ReportsItsVersionThroughGL) {
     }
 }
 
+// Contexts share the process's display: ending one leaves the others drawing, whichever is current.
+TEST(GLContext, EndingOneContextKeepsTheOthersWorking) {
+    platform::gl::ContextConfig cfg;
+    cfg.width = 4;
+    cfg.height = 4;
+    std::string error;
+    auto kept = platform::gl::createContext(cfg, error);
+    ASSERT_TRUE(kept) << error;
+    for (bool endWhileCurrent : {true, false}) {
+        SCOPED_TRACE(endWhileCurrent ? "ended while current" : "ended while the kept one is current");
+        auto ended = platform::gl::createContext(cfg, error);
+        ASSERT_TRUE(ended) << error;
+        if (!endWhileCurrent) ASSERT_TRUE(kept->makeCurrent());
+        ended.reset();
+        if (endWhileCurrent) ASSERT_TRUE(kept->makeCurrent());
+        glClearColor(0.f, 1.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        std::vector<unsigned char> px;
+        ASSERT_TRUE(kept->readPixels(px));
+        ASSERT_EQ(px.size(), 4u * 4u * 4u);
+        EXPECT_EQ(px[0], 0);
+        EXPECT_EQ(px[1], 255);
+        EXPECT_EQ(px[3], 255);
+    }
+    // The last one gone, a new context starts the display again.
+    kept.reset();
+    auto again = platform::gl::createContext(cfg, error);
+    ASSERT_TRUE(again) << error;
+    glClearColor(1.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> px;
+    ASSERT_TRUE(again->readPixels(px));
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(px[0], 255);
+}
+
 TEST(GLContext, WindowIsNotChosenWithoutADisplay) {
     // The window backend is only tried when asked for and a display exists.
     platform::gl::ContextConfig cfg;

@@ -1,0 +1,84 @@
+// The store glue behind the whole store: the local platform store and the loopback store server,
+// a pack bought, its purchase restored and handed over again, delivered into the profile once.
+#include "StoreTestSupport.h"
+
+#include "profile/GameTracking.h"
+#include "profile/IAPGlue.h"
+#include "profile/ProfileManager.h"
+#include "profile/StoreLedger.h"
+
+#include "app/ItemManagers.h"
+
+namespace store_glue_end_to_end_test {
+
+using namespace store_test;
+
+class StoreGlueEndToEndTest : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        ASSERT_TRUE(SetStoreServer(server.Base()));
+        profiles = ProfileManager::ManageInstance();
+        profiles->SelectSlot(1);
+        kits = TuningManager::ManageInstance();
+        kits->Init();
+        ResetIAPGlue();
+        IAPGlue::InstallStoreHooks();
+        auto local = std::make_shared<platform::store::LocalStoreBackend>();
+        std::string error;
+        ASSERT_TRUE(local->loadProductList(qxtest::sourceDir() + "/content/store/products.json", error)) << error;
+        localStore = local;
+        platform::store::setStoreBackend(local);
+        IAPGlue::CreateStore();
+        IAPToolsManager::Get()->initialise();
+    }
+    void TearDown() override {
+        StoreFixture::TearDown();
+        ResetIAPGlue();
+        TuningManager::ManageInstance(true);
+        ProfileManager::ManageInstance(true);
+    }
+    int Deliveries(const TrackingRecorder& tracking) const {
+        int n = 0;
+        for (const auto& call : tracking.Calls()) n += call.eventId == 1656;
+        return n;
+    }
+
+    platform::clock::ManualTimeSource clock{NextStoreClockBase()};
+    platform::clock::ScopedTimeSource scopedClock{&clock};
+    StoreTestServer server;
+    std::shared_ptr<platform::store::LocalStoreBackend> localStore;
+    ProfileManager* profiles = nullptr;
+    TuningManager* kits = nullptr;
+};
+
+TEST_F(StoreGlueEndToEndTest, BoughtThenRestoredWithTheProductPendingAgainDeliversOnce) {
+    IAPToolsManager* catalogue = IAPToolsManager::m_pInstance;
+    ASSERT_TRUE(PumpUntil([&] { return catalogue->SKstatus == kListObtained; }, &clock));
+    TrackingRecorder tracking;
+    IAPGlue::SetStoreReady(false);
+    ASSERT_TRUE(IAPGlue::SetPendingItemId("qx.upgradepack"));
+    ASSERT_TRUE(PumpUntil([&] { return SK_GetState() == kStoreDelivered || SK_GetState() == kStoreError; }, &clock));
+    ASSERT_EQ(SK_GetState(), kStoreDelivered);
+    EXPECT_TRUE(kits->AreAllUnlocked());
+    EXPECT_EQ(Deliveries(tracking), 1);
+    EXPECT_STREQ(IAPGlue::GetPendingItemId(), "0");
+    StoreLedger ledger;
+    ASSERT_TRUE(ledger.Load());
+    ASSERT_EQ(ledger.Entries().size(), 1u);
+    const std::string purchase = ledger.Entries()[0].transactionId;
+    EXPECT_TRUE(ledger.IsDelivered(purchase));
+
+    // A profile that still names the pack (an older copy), then the platform's restore of it.
+    std::snprintf(GetCurrentProfile()->m_pendingItemId, 128, "%s", "qx.upgradepack");
+    IAPGlue::SetStoreReady(false);
+    log.clear();
+    Facade()->restoreAllTransactions();
+    ASSERT_TRUE(PumpUntil([&] { return SK_GetState() == kStoreDelivered || SK_GetState() == kStoreError; }, &clock));
+    EXPECT_EQ(Deliveries(tracking), 1);
+    EXPECT_STREQ(IAPGlue::GetPendingItemId(), "0");
+    EXPECT_TRUE(Logged("IAPGlue: transaction " + purchase + " was delivered before; finished without delivering"));
+    EXPECT_TRUE(localStore->unfinished().empty());
+}
+
+} // namespace store_glue_end_to_end_test
