@@ -6,6 +6,7 @@
 #include "menus/MenuPanels.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/RaceResultPages.h"
+#include "menus/StoreNatives.h"
 #include "menus/TextManager.h"
 #include "menus/TuningKits.h"
 
@@ -20,12 +21,14 @@
 #include "profile/ProfileManager.h"
 #include "sound/SoundMusicNatives.h"
 
+#include "Online/KVXPlayerServerConfig.h"
 #include "os.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -102,43 +105,43 @@ const MenuNativeEntry kMenuNatives[kMenuNativeCount] = {
     {"GetCreditsString", NativeGetCreditsString},
     {"FormatIntWithUnit", NativeFormatIntWithUnit},
     {"GetBuyConfirmation", NativeGetBuyConfirmation},
-    {"NativeBuyStarUnlock", nullptr},
-    {"NativeGotoPopout", nullptr},
-    {"back_from_option_menu", nullptr},
+    {"NativeBuyStarUnlock", NativeBuyStarUnlock},
+    {"NativeGotoPopout", NativeGotoPopout},
+    {"back_from_option_menu", NativeBackFromOptionMenu},
     {"back_from_quickrace_menu", NativeBackFromQuickRaceMenu},
     {"on_IPad", NativeOnIPad},
     {"GetCareerInfos", NativeGetCareerInfos},
     {"get_star_condition_cup", NativeGetStarConditionCup},
     {"GetTrackState", NativeGetTrackState},
     {"GetCameraSettings", NativeGetCameraSettings},
-    {"isMultiConnectionOnline", nullptr},
+    {"isMultiConnectionOnline", NativeIsMultiConnectionOnline},
     {"isMultiBluetooth", NativeIsMultiBluetooth},
     {"isAcademy", NativeIsAcademy},
-    {"doesDeviceSupportsBluetooth", nullptr},
+    {"doesDeviceSupportsBluetooth", NativeDoesDeviceSupportBluetooth},
     {"isHost", NativeIsHost},
     {"InitTuning", NativeInitTuning},
     {"BuyKit", NativeBuyKit},
     {"SelectKit", NativeSelectKit},
     {"SelectKitCash", NativeSelectKitCash},
-    {"setStatusBarHidden", nullptr},
-    {"sendServerItemID", nullptr},
-    {"NativeBuyAStoreItem", nullptr},
-    {"NativeSendTracking", nullptr},
-    {"NativeSetPackLocation", nullptr},
+    {"setStatusBarHidden", NativeSetStatusBarHidden},
+    {"sendServerItemID", NativeSendServerItemId},
+    {"NativeBuyAStoreItem", NativeBuyAStoreItem},
+    {"NativeSendTracking", NativeSendTracking},
+    {"NativeSetPackLocation", NativeSetPackLocation},
     {"NativePassNew", NativePassNew},
-    {"NativeSetState", nullptr},
-    {"NativeGetAStoreMenu", nullptr},
+    {"NativeSetState", NativeSetState},
+    {"NativeGetAStoreMenu", NativeGetAStoreMenu},
     {"NativePassGreyOut", NativePassGreyOut},
-    {"NativeAStoreBack", nullptr},
-    {"NativeSetStarPreValue", nullptr},
+    {"NativeAStoreBack", NativeAStoreBack},
+    {"NativeSetStarPreValue", NativeSetStarPreValue},
     {"NativeGetRate", nativeGetRate},
-    {"NativeGetStars", nullptr},
-    {"NativeGetMoney", nullptr},
+    {"NativeGetStars", NativeGetStars},
+    {"NativeGetMoney", NativeGetMoney},
     {"NativePassSponsorUnlocked", NativePassSponsorUnlocked},
     {"NativePassTuningUnlocked", NativePassTuningUnlocked},
     {"NativePassDecalUnlocked", NativePassDecalUnlocked},
     {"NativeGetUpdateChoice", NativeGetUpdateChoice},
-    {"NativePassUpdateAvalible", nullptr},
+    {"NativePassUpdateAvalible", NativePassUpdateAvailable},
     {"IpodPlayStopClicked", IpodPlayStopClicked},
     {"IpodGetInfo", IpodGetInfo},
     {"IpodGetNext", IpodGetNext},
@@ -235,16 +238,22 @@ void NativeGetRssText(const swfplayer::fn_call& fn) { fn.result->set_string("Tes
 
 void NativeSplashScreenRelease(const swfplayer::fn_call&) {
     GameApp* app = GetGameApp();
-    const char* current = app ? app->GetVersion() : "";
-    // No online server configuration publishes a version on this platform yet: none is newer.
-    const char* latest = "";
-    zorvik::os::Log::writef(1, "Current=%s, Latest=%s\n", current, latest);
+    const std::string current = app ? app->GetVersion() : "";
+    const std::string latest = KVXPlayerSereverConfig::GetLatestVersion();
+    zorvik::os::Log::writef(1, "Current=%s, Latest=%s\n", current.c_str(), latest.c_str());
     Profile* profile = GetCurrentProfile();
-    if (std::strcmp(latest, current) > 0 && profile && std::strncmp(latest, profile->m_lastRunVersion, 6) > 0)
-        changeState(6);
-    else
-        changeState(profile && profile->m_updateNoticePending ? 7 : 5);
+    // The profile keeps its version in six bytes, not always terminated.
+    const std::string stored =
+        profile ? std::string(profile->m_lastRunVersion, strnlen(profile->m_lastRunVersion, sizeof profile->m_lastRunVersion))
+                : std::string();
+    changeState(SplashReleaseState(current, latest, stored, profile && profile->m_updateNoticePending));
     if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
+}
+
+int32_t SplashReleaseState(const std::string& current, const std::string& latest, const std::string& stored,
+                           bool updateNotice) {
+    if (latest > current && latest > stored) return 6;
+    return updateNotice ? 7 : 5;
 }
 
 void NativeBackFromQuickRaceMenu(const swfplayer::fn_call&) { changeState(5); }

@@ -15,6 +15,7 @@
 #include "menus/GarageLoader.h"
 #include "menus/GarageManager.h"
 #include "menus/MenuNatives.h"
+#include "menus/StoreNatives.h"
 #include "menus/MenuPilot.h"
 #include "menus/MenuPanels.h"
 #include "menus/MenuPages.h"
@@ -29,6 +30,7 @@
 #include "swfplayer/as_function.h"
 #include "swfplayer/character.h"
 #include "net/CMatchmaker.h"
+#include "net/COnlineMatchmaker.h"
 #include "net/COnlineSession.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
@@ -75,8 +77,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 struct GS_MenuMainAccess {
@@ -2194,6 +2198,107 @@ TEST_F(MultiplayerPages, TheResultButtonsLeadBackIntoTheMultiplayerMenuBySession
     flash().SetString(FV_BUTTON_CLICK, "btnLobby");
     EXPECT_EQ(requested([&] { resultsPage().OnFlashEvent("buttonPress", nullptr); }), -1);
     EXPECT_EQ(requests(), (Requests{}));
+}
+
+// Store, currency and screen natives
+
+swfplayer::as_value callNativeWith(MenuNativeFunction fn, std::initializer_list<swfplayer::as_value> args) {
+    swfplayer::as_value result;
+    swfplayer::as_environment env(nullptr);
+    std::vector<swfplayer::as_value> list(args);
+    for (int i = int(list.size()) - 1; i >= 0; i--) env.push(list[size_t(i)]);
+    swfplayer::fn_call call(&result, nullptr, nullptr, &env, int(list.size()), env.get_top_index(), "native");
+    fn(call);
+    env.drop(int(list.size()));
+    return result;
+}
+
+MenuNativeFunction tableNative(const char* name) {
+    for (const MenuNativeEntry& e : kMenuNatives)
+        if (std::strcmp(e.name, name) == 0) return e.body;
+    return nullptr;
+}
+
+TEST_F(MenuMain, StoreAndScreenNativesHaveTheirBodiesInTheTable) {
+    for (const char* name : {"NativeGetMoney", "NativeGetStars", "NativeSetStarPreValue", "NativeBuyStarUnlock",
+                             "NativeSetState", "NativeSetPackLocation", "NativeSendTracking", "sendServerItemID",
+                             "NativeBuyAStoreItem", "NativeGetAStoreMenu", "NativeAStoreBack", "back_from_quickrace_menu",
+                             "back_from_option_menu", "NativeGotoPopout", "NativeGetRate", "NativePassUpdateAvalible",
+                             "Splash_Sreen_Release", "setStatusBarHidden", "pressTextField", "isMultiConnectionOnline",
+                             "doesDeviceSupportsBluetooth"})
+        EXPECT_NE(tableNative(name), nullptr) << name;
+}
+
+TEST_F(MenuMain, LeavingNativesGoToTheirStates) {
+    enter(5);
+    struct Row {
+        const char* native;
+        int state;
+    };
+    const Row rows[] = {{"back_from_quickrace_menu", 5}, {"back_from_option_menu", 8}, {"NativeGotoPopout", 25}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.native);
+        enter(22);
+        EXPECT_EQ(requested([&] { callNativeWith(tableNative(row.native), {}); }), row.state);
+    }
+}
+
+TEST_F(MenuMain, LeavingTheStoreResetsTheMenuLevelAndGoesToTheMainMenu) {
+    enter(22);
+    for (int level : {-1, 2}) {
+        SCOPED_TRACE(level);
+        enter(22);
+        menu->m_menuLevel = level;
+        EXPECT_EQ(callNativeWith(tableNative("NativeGetAStoreMenu"), {}).to_number(), level);
+        EXPECT_EQ(requested([&] { callNativeWith(tableNative("NativeAStoreBack"), {}); }), 5);
+        EXPECT_EQ(menu->m_menuLevel, -1);
+    }
+}
+
+TEST_F(MenuMain, TheSplashScreenWithoutANewerVersionGoesToTheMenuOrTheNotice) {
+    enter(5);
+    for (bool notice : {false, true}) {
+        SCOPED_TRACE(notice);
+        enter(1);
+        CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+        GetCurrentProfile()->m_updateNoticePending = notice;
+        EXPECT_EQ(requested([&] { callNativeWith(tableNative("Splash_Sreen_Release"), {}); }), notice ? 7 : 5);
+        EXPECT_FALSE(CNetworkClock::GetInstance()->IsNetworkGameActive());
+    }
+}
+
+TEST_F(MenuMain, DeviceNativesAnswerTheDevicesAndTheMatchmakersKind) {
+    enter(5);
+    // No application object here: the status bar flag has nowhere to go and nothing breaks.
+    callNativeWith(tableNative("setStatusBarHidden"), {swfplayer::as_value(true)});
+    EXPECT_EQ(callNativeWith(tableNative("doesDeviceSupportsBluetooth"), {}).to_bool(), GameApp::IsBluetoothSupported());
+    EXPECT_EQ(callNativeWith(tableNative("isMultiConnectionOnline"), {}).to_bool(), COnlineMatchmaker::Find() != nullptr);
+}
+
+TEST_F(MenuMain, TheRateNativeAsksOncePerThreshold) {
+    enter(5);
+    CareerManager* career = m_game->GetCareerManager();
+    EventManager* events = m_game->GetEventManager();
+    const int32_t event = events->FindEvent(career->GetCupEventId(0, 1));
+    ASSERT_GE(event, 0);
+    GetCurrentProfile()->m_rateCounter = 0;
+    events->SetEventStars(event, events->GetEventStars(event) + 31 - career->GetEventStarsTotal());
+    ASSERT_EQ(career->GetEventStarsTotal(), 31);
+    EXPECT_TRUE(callNativeWith(tableNative("NativeGetRate"), {}).to_bool());
+    EXPECT_EQ(GetCurrentProfile()->m_rateCounter, 1);
+    EXPECT_FALSE(callNativeWith(tableNative("NativeGetRate"), {}).to_bool());
+    EXPECT_EQ(GetCurrentProfile()->m_rateCounter, 1);
+}
+
+TEST_F(MenuMain, MoneyAndStarsAsTheMenusReadThem) {
+    enter(5);
+    GetCurrentProfile()->m_money = 4321;
+    EXPECT_EQ(callNativeWith(tableNative("NativeGetMoney"), {}).to_number(), 4321);
+    EXPECT_EQ(callNativeWith(tableNative("NativeGetStars"), {}).to_number(), m_game->GetCareerManager()->GetTotalStars());
+    GetCurrentProfile()->m_extraStars += 30;
+    callNativeWith(tableNative("NativeSetStarPreValue"), {swfplayer::as_value(100)});
+    const int64_t expected = std::max<int64_t>(10, 15 * 20 - m_game->GetCareerManager()->GetTotalStars());
+    EXPECT_EQ(callNativeWith(tableNative("NativeBuyStarUnlock"), {}).to_number(), double(expected));
 }
 
 // ---------------------------------------------------------------------------------------------

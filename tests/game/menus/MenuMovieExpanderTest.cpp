@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,10 @@ TEST(MenuMovieExpander, TheSampleMoviesExpandIntoEveryVariantTheWriterTakes) {
         {"loading_IPAD.json", {"loading_IPAD"}, 1024},
         {"loading_ap.json", {"loading_ap"}, 1280},
         {"tuning_shop.json", {"tuning_shop", "tuning_shop_IPAD"}, 480},
+        {"AStore.json", {"AStore", "AStore_IPAD"}, 480},
+        {"AStore_Stars.json", {"AStore_Stars"}, 480},
+        {"AStore_Stars_PopOut.json", {"AStore_Stars_PopOut"}, 480},
+        {"AStore_Cash.json", {"AStore_Cash"}, 480},
     };
     for (const Case& c : cases) {
         const std::vector<ExpandedMenuMovie> movies = expand(readText(qxtest::sourceDir() + "/content/menus/" + c.file));
@@ -270,6 +276,105 @@ TEST_F(ExpandedMovie, NativesCalledOnLoadAndInTurnKeepTheirAnswersAndArrays) {
                                                   "NativeFill(a, list:2, panel) = 3"}));
 }
 
+int sPollsLeft = 0;
+
+// -1 until the countdown runs out, then 3.
+void countingNative(const swfplayer::fn_call& fn) {
+    sNativeCalls.push_back("count");
+    fn.result->set_double(sPollsLeft-- > 0 ? -1 : 3);
+}
+
+// The index doubled, as text.
+void pricingNative(const swfplayer::fn_call& fn) {
+    swfplayer::rt_string scratch;
+    sNativeCalls.push_back(std::string("price ") + fn.arg(0).convert_to_string(scratch).c_str() + " " +
+                           fn.arg(1).convert_to_string(scratch).c_str());
+    fn.result->set_string(std::to_string(int(fn.arg(1).to_number()) * 2).c_str());
+}
+
+TEST_F(ExpandedMovie, AWaitedNativeIsPolledEachFrameThenEachIndexIsAsked) {
+    sNativeCalls.clear();
+    sPollsLeft = 2;
+    swfplayer::register_native_function("NativeCount", countingNative);
+    swfplayer::register_native_function("NativePrice", pricingNative);
+    swfplayer::register_native_function("NativeAnswer", recordingNative);
+    load(R"({"movie": "m",
+             "waitFor": {"call": {"native": "NativeCount", "args": ["stars"], "keep": "total", "trace": true},
+                         "while": -1,
+                         "then": [{"native": "NativeAnswer", "args": [{"member": "total"}]}],
+                         "each": {"count": "total",
+                                  "calls": [{"native": "NativePrice", "args": ["stars", {"index": true}],
+                                             "keep": "price", "trace": true}]}}})");
+    // Polling starts with the frame after the first: two answers of -1, then the count.
+    for (int i = 0; i < 4; ++i) m_menu.Step(1);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"count", "count", "count", "native 3", "price stars 0", "price stars 1",
+                                                      "price stars 2"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"NativeCount(stars) = -1", "NativeCount(stars) = -1",
+                                                  "NativeCount(stars) = 3",
+                                                  "NativePrice(stars, 0) = 0", "NativePrice(stars, 1) = 2",
+                                                  "NativePrice(stars, 2) = 4"}));
+    sNativeCalls.clear();
+    sPollsLeft = 0;
+    // The kept answers, one member per index; no polling once answered.
+    load(R"({"movie": "m",
+             "waitFor": {"call": {"native": "NativeCount", "keep": "total"}, "while": -1,
+                         "each": {"count": "total", "calls": [{"native": "NativePrice", "args": ["x", {"index": true}],
+                                                               "keep": "price"}]},
+                         "then": [{"native": "NativeAnswer", "args": [{"member": "price0"}]}]},
+             "children": [{"button": "btn_go", "x": 10, "y": 10, "w": 40, "h": 40, "color": "40a040",
+                           "release": {"natives": [{"native": "NativeAnswer", "args": [{"member": "price0"},
+                                                              {"member": "price1"}, {"member": "price2"}]}]}}]})");
+    m_menu.Step(1);
+    m_menu.Step(1);
+    sNativeCalls.clear();
+    tap(30, 30);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"native 0 2 4"}));
+}
+
+// The store page's natives as the sample store movies use them: every call recorded, the product
+// count -1 for the first poll.
+void storePageNative(const swfplayer::fn_call& fn) {
+    std::string line = fn.name ? fn.name : "?";
+    for (int i = 0; i < fn.nargs; ++i) {
+        swfplayer::rt_string scratch;
+        line += " " + std::string(fn.arg(i).convert_to_string(scratch).c_str());
+    }
+    sNativeCalls.push_back(line);
+    const std::string name = fn.name ? fn.name : "";
+    if (name == "NativeGetTotalProducts")
+        fn.result->set_double(sPollsLeft-- > 0 ? -1 : 2);
+    else if (name == "NativeGetAStoreType")
+        fn.result->set_double(1);
+    else if (name == "NativeGetPrice")
+        fn.result->set_string(("$" + std::to_string(int(fn.arg(1).to_number()))).c_str());
+    else
+        fn.result->set_string("");
+}
+
+TEST_F(ExpandedMovie, TheSampleStarStoreAsksForItsPacksThenBuysTheTappedOne) {
+    sNativeCalls.clear();
+    sPollsLeft = 1;
+    for (const char* name : {"NativeGetAStoreType", "NativeGetTotalProducts", "NativeGetPrice", "NativeGetDiscount",
+                             "NativeAStoreDescription", "NativeBuyAStoreItem", "NativeCloseAStore", "NativeAStoreBack"})
+        swfplayer::register_native_function(name, storePageNative);
+    load(readText(qxtest::sourceDir() + "/content/menus/AStore_Stars.json"));
+    for (int i = 0; i < 3; ++i) m_menu.Step(1);
+    // The tab on load, then the count polled each frame until it is not -1.
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{
+                                "NativeGetAStoreType", "NativeGetTotalProducts stars", "NativeGetTotalProducts stars",
+                                "NativeGetPrice stars 0", "NativeGetDiscount stars 0", "NativeAStoreDescription stars 0",
+                                "NativeGetPrice stars 1", "NativeGetDiscount stars 1", "NativeAStoreDescription stars 1"}));
+    sNativeCalls.clear();
+    // The second pack's buy button, then the close and leave buttons.
+    tap(120, 100);
+    tap(340, 300);
+    tap(430, 300);
+    EXPECT_EQ(sNativeCalls,
+              (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore", "NativeAStoreBack"}));
+    // Each answer went to the trace.
+    EXPECT_NE(std::find(traces().begin(), traces().end(), "NativeGetPrice(stars, 1) = $1"), traces().end());
+}
+
 TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {
     sNativeCalls.clear();
     swfplayer::register_native_function("NativeAnswer", recordingNative);
@@ -378,6 +483,13 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "w": -4}]})", "\"w\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f", "args": 17}]})", "\"args\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f"}, {"name": "f"}]})", "declared twice"},
+        {R"({"movie": "m", "waitFor": {"call": {"native": "f"}, "while": -1}})", "keeps its answer"},
+        {R"({"movie": "m", "waitFor": {"call": {"native": "f", "keep": "n"}}})", "\"while\" is the answer"},
+        {R"({"movie": "m", "waitFor": {"call": {"native": "f", "keep": "n"}, "while": -1, "each": {"count": "a b",
+            "calls": [{"native": "g"}]}}})", "\"count\" names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "args": [{"index": true}]}]})", "only for the calls of \"each\""},
+        {R"({"movie": "m", "gameData": "x", "waitFor": {"call": {"native": "f", "keep": "n"}, "while": -1}})",
+         "either \"waitFor\" or \"gameData\""},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": "a.b"}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},

@@ -164,6 +164,9 @@ private:
     void nativeCall(const Json::Value& call, const std::string& where);
     void nativeArg(const Json::Value& arg, const std::string& where);
     void nativeCalls(const Json::Value& list, const std::string& where);
+    // A native called each frame until its answer differs from "while", then the calls made once
+    // and the calls made for each index below a kept count.
+    void waitFor(const Json::Value& wait);
     Method readMethod(const Json::Value& v, const std::string& where);
     void readMethods(const Json::Value& owner, const std::vector<std::string>& path, const std::string& where);
     // Defines what the element needs and returns its place line for the parent's frame.
@@ -184,6 +187,7 @@ private:
     int m_fontId = 0;
     std::ostringstream m_defs;
     Scripts m_scripts;
+    bool m_inEach = false;
 };
 
 int Expander::fontId() {
@@ -364,8 +368,13 @@ void Expander::nativeArg(const Json::Value& arg, const std::string& where) {
         s << "Push " << pushItem(arg, where) << "\n";
         return;
     }
-    checkKeys(arg, where + " argument", {"newArray", "object", "member"});
-    if (arg.size() != 1) fail(where, "an argument object is one of newArray, object or member");
+    checkKeys(arg, where + " argument", {"newArray", "object", "member", "index"});
+    if (arg.size() != 1) fail(where, "an argument object is one of newArray, object, member or index");
+    if (arg.isMember("index")) {
+        if (!m_inEach) fail(where, "an index argument is only for the calls of \"each\"");
+        s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\n";
+        return;
+    }
     if (arg.isMember("member")) {
         const std::vector<std::string> path = dottedPath(arg["member"].asString(), where);
         getPath(std::vector<std::string>(path.begin(), path.end() - 1));
@@ -412,7 +421,14 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
         s << "Pop\n";
         return;
     }
-    s << "Push \"_root\"\nGetVariable\nStackSwap\nPush " << quoted(keep) << "\nStackSwap\nSetMember\n";
+    // In the calls of "each" the kept member's name ends with the index.
+    auto keepName = [&] {
+        s << "Push " << quoted(keep) << "\n";
+        if (m_inEach) s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\nAdd2\n";
+    };
+    s << "Push \"_root\"\nGetVariable\nStackSwap\n";
+    keepName();
+    s << "StackSwap\nSetMember\n";
     if (!trace) return;
     // native(arguments) = answer; an array made for the call shows as name:length.
     s << "Push " << quoted(native + "(") << "\n";
@@ -430,7 +446,57 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
             s << "Add2\n";
         }
     }
-    s << "Push \") = \"\nAdd2\nPush \"_root\"\nGetVariable\nPush " << quoted(keep) << "\nGetMember\nAdd2\nTrace\n";
+    s << "Push \") = \"\nAdd2\nPush \"_root\"\nGetVariable\n";
+    keepName();
+    s << "GetMember\nAdd2\nTrace\n";
+}
+
+void Expander::waitFor(const Json::Value& wait) {
+    checkKeys(wait, "waitFor", {"call", "while", "then", "each"});
+    if (!wait.isMember("call") || !wait["call"].isObject()) fail("waitFor", "\"call\" is the native call made each frame");
+    const Json::Value& call = wait["call"];
+    if (!call.isMember("keep")) fail("waitFor", "the call keeps its answer (\"keep\")");
+    if (!wait.isMember("while") || wait["while"].isObject() || wait["while"].isArray())
+        fail("waitFor", "\"while\" is the answer that means \"not yet\"");
+    std::ostringstream& s = m_scripts.lines;
+    const std::string keep = call["keep"].asString();
+    const std::string end = "L" + std::to_string(m_scripts.label++);
+    s << "Push \"_root\"\nGetVariable\nPush \"onEnterFrame\"\nDefineFunction \"\" () {\n";
+    nativeCall(call, "waitFor call");
+    s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep) << "\nGetMember\nPush " << pushItem(wait["while"], "waitFor")
+      << "\nEquals2\nIf " << end << "\n";
+    // The answer came: no more polling, then the calls made once and those made per index.
+    s << "Push \"_root\"\nGetVariable\nPush \"onEnterFrame\"\nPush undefined\nSetMember\n";
+    if (wait.isMember("then")) nativeCalls(wait["then"], "waitFor then");
+    if (wait.isMember("each")) {
+        // One loop, or a list of loops each over its own count.
+        const Json::Value& eachValue = wait["each"];
+        std::vector<Json::Value> loops;
+        if (eachValue.isArray()) {
+            if (eachValue.empty() || eachValue.size() > 8) fail("waitFor each", "a list of 1 to 8 loops");
+            for (const Json::Value& v : eachValue) loops.push_back(v);
+        } else {
+            loops.push_back(eachValue);
+        }
+        for (const Json::Value& each : loops) {
+            if (!each.isObject()) fail("waitFor each", "a loop is {\"count\", \"calls\"}");
+            checkKeys(each, "waitFor each", {"count", "calls"});
+            if (!each["count"].isString() || !validName(each["count"].asString()))
+                fail("waitFor each", "\"count\" names the kept member holding the count");
+            const std::string loop = "L" + std::to_string(m_scripts.label++);
+            const std::string done = "L" + std::to_string(m_scripts.label++);
+            s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nPush 0\nSetMember\n" << loop << ":\n";
+            s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\nPush \"_root\"\nGetVariable\nPush "
+              << quoted(each["count"].asString()) << "\nGetMember\nLess2\nNot\nIf " << done << "\n";
+            m_inEach = true;
+            nativeCalls(each["calls"], "waitFor each");
+            m_inEach = false;
+            s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nPush \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\n"
+                 "Increment\nSetMember\nJump "
+              << loop << "\n" << done << ":\n";
+        }
+    }
+    s << end << ":\n}\nSetMember\n";
 }
 
 void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
@@ -683,6 +749,10 @@ std::string Expander::run() {
                                      "child " + std::to_string(i), names));
     }
     if (m_root.isMember("onLoad")) nativeCalls(m_root["onLoad"], "onLoad");
+    if (m_root.isMember("waitFor")) {
+        if (m_root.isMember("gameData")) fail("waitFor", "a movie has either \"waitFor\" or \"gameData\"");
+        waitFor(m_root["waitFor"]);
+    }
     if (m_root.isMember("gameData")) {
         const std::string screen = m_root["gameData"].asString();
         if (screen.empty()) fail("gameData", "names a screen of the game data");
@@ -722,7 +792,7 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
     try {
         checkKeys(root, "description",
                   {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData",
-                   "onLoad"});
+                   "onLoad", "waitFor"});
         if (!root["movie"].isString() || root["movie"].asString().empty())
             fail("description", "\"movie\" names the file");
         const std::string movie = root["movie"].asString();
