@@ -17,6 +17,7 @@
 
 #include "platform/device/Documents.h"
 #include "platform/store/LocalStore.h"
+#include "support/NativeCallSupport.h"
 #include "support/TestSupport.h"
 
 #include "swfplayer/as_environment.h"
@@ -108,13 +109,7 @@ protected:
     }
 
     as_value Call(void (*native)(const swfplayer::fn_call&), std::initializer_list<as_value> args = {}) {
-        std::vector<as_value> list(args);
-        for (int i = int(list.size()) - 1; i >= 0; i--) env->push(list[size_t(i)]);
-        as_value result;
-        swfplayer::fn_call call(&result, nullptr, nullptr, env, int(list.size()), env->get_top_index(), "native");
-        native(call);
-        env->drop(int(list.size()));
-        return result;
+        return qxtest::CallNative(env, native, args);
     }
 
     qxtest::TempDir documents;

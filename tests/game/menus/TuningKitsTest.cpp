@@ -21,6 +21,7 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
+#include "support/NativeCallSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,28 +121,9 @@ protected:
     }
 
     as_value Call(void (*native)(const swfplayer::fn_call&), std::initializer_list<as_value> args = {}) {
-        std::vector<as_value> list(args);
-        for (int i = int(list.size()) - 1; i >= 0; i--) env->push(list[size_t(i)]);
-        as_value result;
-        swfplayer::fn_call call(&result, nullptr, nullptr, env, int(list.size()), env->get_top_index(), "native");
-        native(call);
-        env->drop(int(list.size()));
-        return result;
+        return qxtest::CallNative(env, native, args);
     }
-    static std::string Text(const as_value& v) {
-        auto* array = dynamic_cast<swfplayer::as_array*>(v.to_object());
-        if (!array) {
-            if (v.is_undefined()) return "undefined";
-            if (v.is_string()) return "\"" + std::string(v.to_string()) + "\"";
-            if (v.is_bool()) return v.to_bool() ? "true" : "false";
-            char n[32];
-            std::snprintf(n, sizeof n, "%g", v.to_number());
-            return n;
-        }
-        std::string out = "[";
-        for (int i = 0; i < array->size(); ++i) out += (i ? "," : "") + Text(array->elements()[i]);
-        return out + "]";
-    }
+    static std::string Text(const as_value& v) { return qxtest::NativeValueText(v); }
     static as_value Member(swfplayer::as_object* object, const char* name) {
         as_value v;
         object->get_member(name, &v);

@@ -3,6 +3,7 @@
 #include "NetworkManagerSupport.h"
 
 #include "net/NetworkNatives.h"
+#include "support/NativeCallSupport.h"
 
 #include "swfplayer/as_array.h"
 #include "swfplayer/as_environment.h"
@@ -50,13 +51,7 @@ protected:
         EXPECT_TRUE(swfplayer::get_registered_native(swfplayer::BUILTIN_OBJECT_METHOD, name, &fn)) << name;
         auto* native = static_cast<swfplayer::as_c_function*>(fn.to_object());
         if (!native) return as_value();
-        std::vector<as_value> list(args);
-        for (int i = int(list.size()) - 1; i >= 0; i--) m_env->push(list[size_t(i)]);
-        as_value result;
-        swfplayer::fn_call call(&result, nullptr, nullptr, m_env, int(list.size()), m_env->get_top_index(), name);
-        native->m_func(call);
-        m_env->drop(int(list.size()));
-        return result;
+        return qxtest::CallNative(m_env, native->m_func, args, name);
     }
     // An array of arrays as text: [a,b,...] per row, strings quoted.
     static std::string Text(const as_value& v) {
