@@ -3,7 +3,10 @@
 // draws its frames, and a seed makes the race world's digests repeat.
 #include "FramePng.h"
 
+#include "game/profile/StoreTestSupport.h"
+#include "platform/device/Documents.h"
 #include "profile/SaveFile.h"
+#include "profile/StoreLedger.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +369,57 @@ TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
         ASSERT_NE(at, changes.end()) << "the taps go through " << step << "\n" << run.out;
     }
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+}
+
+// The store road, tapped by tests/app/scripts/store-stars.txt with the local store and the loopback
+// store server: from the main menu to the store page, the first star pack bought and delivered once
+// (the profile's extra stars, the ledger), the unlocks screen shown and left again.
+TEST(GameRunStore, TheScriptedPlayerBuysAStarPackAndSeesTheUnlocks) {
+    qxtest::TempDir tmp;
+    store_test::StoreTestServer server;
+    const Started started =
+        startGame(tmp, "store", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2400",
+                                 "--store", "local", "--store-server", server.Base(), "--script",
+                                 qxtest::sourceDir() + "/tests/app/scripts/store-stars.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> changes;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
+        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    auto at = changes.begin();
+    // The skip button goes back to the store page the purchase was made on.
+    for (const std::string& step : {"4>5", "5>22", "22>51", "51>22"}) {
+        at = std::find(at, changes.end(), step);
+        ASSERT_NE(at, changes.end()) << "the taps go through " << step << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+
+    // The pack's stars, once; the copy equal to the save.
+    const std::string docs = tmp.file("store-docs");
+    const Profile start = readProfile(docs + "/profileInit.sav");
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    EXPECT_EQ(saved.m_extraStars - start.m_extraStars, 10);
+    EXPECT_STREQ(saved.m_pendingItemId, "0");
+    EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
+
+    // The ledger holds the one purchase, delivered; the server heard of it.
+    const std::string oldDocs = platform::device::documentsPath();
+    platform::device::setDocumentsPath(docs);
+    StoreLedger ledger;
+    std::string error;
+    const bool loaded = ledger.Load(&error);
+    platform::device::setDocumentsPath(oldDocs);
+    ASSERT_TRUE(loaded) << error;
+    ASSERT_EQ(ledger.Entries().size(), 1u);
+    EXPECT_EQ(ledger.Entries()[0].productId, "qx.starpack.10");
+    EXPECT_TRUE(ledger.Entries()[0].delivered);
+    EXPECT_GE(server.Count("consumablelist"), 1u);
+    std::vector<std::string> recorded;
+    for (const auto& request : server.Requests())
+        if (store_test::FormField(request.body, "action") == "online_transaction")
+            recorded.push_back(store_test::FormField(request.body, "content"));
+    EXPECT_EQ(recorded, std::vector<std::string>{"qx.starpack.10"});
 }
 
 } // namespace game_run_test
