@@ -15,6 +15,7 @@
 #include "IReadFile.h"
 #include "app/Game.h"
 #include "profile/Profile.h"
+#include "support/MemoryTextPacks.h"
 #include "support/NativeCallSupport.h"
 #include "support/TestSupport.h"
 #include "track/TrackHeader.h"
@@ -67,19 +68,9 @@ const char kTable[] =
 class CareerNativesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<qxtools::TextRow> rows;
-        std::string error;
-        ASSERT_TRUE(qxtools::parseTextTable(kTable, rows, &error)) << error;
-        qxtools::PackStrings strings[kFileCount];
-        ASSERT_TRUE(qxtools::collectPackStrings(rows, strings, &error)) << error;
-        for (int f = 0; f < kFileCount; ++f) ASSERT_TRUE(qxtools::buildBarFile(strings[f], files[kFileNames[f]], &error));
         texts = TextManager::CreateInstance();
-        texts->SetFileOpener([this](const char* name) -> zorvik::io::IReadFile* {
-            auto it = files.find(name);
-            if (it == files.end()) return nullptr;
-            return zorvik::io::createMemoryReadFile(it->second.data(), static_cast<zorvik::s32>(it->second.size()),
-                                                    name, false);
-        });
+        const std::string error = qxtest::ServeTextPacks(kTable, files, texts);
+        ASSERT_TRUE(error.empty()) << error;
         Language(1);
 
         // Track files: index i holds track id i + 1 (ids 1..12), state word 16 + i.

@@ -21,6 +21,7 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
+#include "support/MemoryTextPacks.h"
 #include "support/NativeCallSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,19 +68,9 @@ constexpr int32_t kCar = 7;
 class TuningKitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<qxtools::TextRow> rows;
-        std::string error;
-        ASSERT_TRUE(qxtools::parseTextTable(kTable, rows, &error)) << error;
-        qxtools::PackStrings strings[kFileCount];
-        ASSERT_TRUE(qxtools::collectPackStrings(rows, strings, &error)) << error;
-        for (int f = 0; f < kFileCount; ++f) ASSERT_TRUE(qxtools::buildBarFile(strings[f], files[kFileNames[f]], &error));
         texts = TextManager::CreateInstance();
-        texts->SetFileOpener([this](const char* name) -> zorvik::io::IReadFile* {
-            auto it = files.find(name);
-            if (it == files.end()) return nullptr;
-            return zorvik::io::createMemoryReadFile(it->second.data(), static_cast<zorvik::s32>(it->second.size()),
-                                                    name, false);
-        });
+        const std::string error = qxtest::ServeTextPacks(kTable, files, texts);
+        ASSERT_TRUE(error.empty()) << error;
         Language(1);
 
         cars = CarManager::ManageInstance();

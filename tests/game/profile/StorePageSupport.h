@@ -21,6 +21,7 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/player.h"
+#include "support/MemoryTextPacks.h"
 #include "support/NativeCallSupport.h"
 
 #include <initializer_list>
@@ -68,20 +69,9 @@ class StorePageFixture : public store_test::StoreFixture {
 protected:
     void SetUp() override {
         StoreFixture::SetUp();
-        std::vector<qxtools::TextRow> rows;
-        std::string error;
-        ASSERT_TRUE(qxtools::parseTextTable(kStoreTexts, rows, &error)) << error;
-        qxtools::PackStrings strings[textpacks::kFileCount];
-        ASSERT_TRUE(qxtools::collectPackStrings(rows, strings, &error)) << error;
-        for (int f = 0; f < textpacks::kFileCount; ++f)
-            ASSERT_TRUE(qxtools::buildBarFile(strings[f], files[textpacks::kFileNames[f]], &error));
         texts = TextManager::CreateInstance();
-        texts->SetFileOpener([this](const char* name) -> zorvik::io::IReadFile* {
-            auto it = files.find(name);
-            if (it == files.end()) return nullptr;
-            return zorvik::io::createMemoryReadFile(it->second.data(), static_cast<zorvik::s32>(it->second.size()),
-                                                    name, false);
-        });
+        const std::string error = qxtest::ServeTextPacks(kStoreTexts, files, texts);
+        ASSERT_TRUE(error.empty()) << error;
         Language(1);
         profile.m_money = 0;
         profile.m_extraStars = 0;
