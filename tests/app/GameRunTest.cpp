@@ -72,6 +72,21 @@ GameRun finishGame(const Started& started) {
     return run;
 }
 
+// The first of the steps ("from>to") that the run's state changes do not go through in this
+// order; empty when they go through all of them.
+std::string firstMissingStep(const std::string& out, const std::vector<std::string>& steps) {
+    std::vector<std::string> changes;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(out.begin(), out.end(), change), end; it != end; ++it)
+        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    auto at = changes.begin();
+    for (const std::string& step : steps) {
+        at = std::find(at, changes.end(), step);
+        if (at == changes.end()) return step;
+    }
+    return {};
+}
+
 // What a written frame shows.
 struct FrameLook {
     int index = 0;
@@ -295,17 +310,9 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     ASSERT_EQ(run.status, 0) << run.out;
 
     // The states in the order they were entered.
-    std::vector<std::string> changes;
-    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
-    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
-        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
     const std::vector<std::string> road = {"4>5",   "5>9",   "9>38",  "38>40", "40>41",
                                            "41>42", "42>48", "48>53", "53>9"};
-    auto at = changes.begin();
-    for (const std::string& step : road) {
-        at = std::find(at, changes.end(), step);
-        ASSERT_NE(at, changes.end()) << "the road goes through " << step << "\n" << run.out;
-    }
+    ASSERT_EQ(firstMissingStep(run.out, road), "") << "the road goes through every step\n" << run.out;
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 
     // The race's total as the run printed it at the race's end.
@@ -359,15 +366,8 @@ TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
                                  "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-pages.txt"});
     const GameRun run = finishGame(started);
     ASSERT_EQ(run.status, 0) << run.out;
-    std::vector<std::string> changes;
-    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
-    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
-        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
-    auto at = changes.begin();
-    for (const std::string& step : {"4>5", "5>37", "37>5", "5>21"}) {
-        at = std::find(at, changes.end(), step);
-        ASSERT_NE(at, changes.end()) << "the taps go through " << step << "\n" << run.out;
-    }
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>37", "37>5", "5>21"}), "")
+        << "the taps go through every step\n" << run.out;
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 }
 
@@ -383,16 +383,9 @@ TEST(GameRunStore, TheScriptedPlayerBuysAStarPackAndSeesTheUnlocks) {
                                  qxtest::sourceDir() + "/tests/app/scripts/store-stars.txt"});
     const GameRun run = finishGame(started);
     ASSERT_EQ(run.status, 0) << run.out;
-    std::vector<std::string> changes;
-    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
-    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
-        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
-    auto at = changes.begin();
     // The skip button goes back to the store page the purchase was made on.
-    for (const std::string& step : {"4>5", "5>22", "22>51", "51>22"}) {
-        at = std::find(at, changes.end(), step);
-        ASSERT_NE(at, changes.end()) << "the taps go through " << step << "\n" << run.out;
-    }
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>51", "51>22"}), "")
+        << "the taps go through every step\n" << run.out;
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 
     // The pack's stars, once; the copy equal to the save.
