@@ -28,6 +28,7 @@
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -133,6 +134,29 @@ protected:
         g_deliveryTransactionId = transaction;
         IAPGlue::DeliverPendingItem();
         g_deliveryTransactionId.clear();
+    }
+    // Delivers the transaction in a child process, which the armed hook kills; the parent waits
+    // for it to die by the signal.
+    void DeliverInKilledChild(const char* transaction, const std::function<void()>& arm) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TrackingRecorder quiet;
+            arm();
+            Deliver(transaction);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    }
+    // The restart after a kill: the profile as saved, a fresh glue, the ledger loaded.
+    void Restart(const Profile& saved) {
+        static_cast<ProfileRecord&>(P()) = static_cast<const ProfileRecord&>(saved);
+        ResetIAPGlue();
+        IAPGlue::LoadLedger();
     }
 
     IAPToolsManager* catalogue = nullptr;
@@ -403,27 +427,14 @@ TEST_F(StoreGlueTest, ProcessKilledBetweenProfileSaveAndLedgerSaveDeliversNothin
     LoadCups(1000);
     Pending(kStars3);
     game->GetProfileManager()->Save();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TrackingRecorder quiet;
-        GetIAPGlueScreens().afterDeliverySave = [] { raise(SIGKILL); };
-        Deliver("T-kill");
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    DeliverInKilledChild("T-kill", [] { GetIAPGlueScreens().afterDeliverySave = [] { raise(SIGKILL); }; });
+    if (HasFatalFailure()) return;
 
     // The restart: profile and ledger as the killed run left them.
     const Profile saved = Saved();
     EXPECT_EQ(saved.m_extraStars, 3);
     EXPECT_STREQ(saved.m_pendingItemId, "0");
-    static_cast<ProfileRecord&>(P()) = static_cast<const ProfileRecord&>(saved);
-    ResetIAPGlue();
-    IAPGlue::LoadLedger();
+    Restart(saved);
     StoreLedger onDisk;
     ASSERT_TRUE(onDisk.Load());
     EXPECT_TRUE(onDisk.IsDelivered("T-kill"));
@@ -437,31 +448,21 @@ TEST_F(StoreGlueTest, ProcessKilledBeforeTheProfileSaveDeliversAfterRestart) {
     LoadCups(1000);
     Pending(kStars3);
     game->GetProfileManager()->Save();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    DeliverInKilledChild("T-early", [] {
         // Writes: the profile and its copy naming the item, the ledger's prepared entry, then the
         // delivered profile, killed as it opens.
-        TrackingRecorder quiet;
-        int writes = 0;
-        platform::device::setDurableFaultHook([&](platform::device::DurableStep step, int) {
+        static int writes = 0;
+        platform::device::setDurableFaultHook([](platform::device::DurableStep step, int) {
             if (step == platform::device::DurableStep::Open && ++writes == 4) raise(SIGKILL);
             return 0;
         });
-        Deliver("T-early");
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+    if (HasFatalFailure()) return;
 
     const Profile saved = Saved();
     EXPECT_EQ(saved.m_extraStars, 0);
     EXPECT_STREQ(saved.m_pendingItemId, kStars3);
-    static_cast<ProfileRecord&>(P()) = static_cast<const ProfileRecord&>(saved);
-    ResetIAPGlue();
-    IAPGlue::LoadLedger();
+    Restart(saved);
     Deliver("T-early");
     EXPECT_EQ(P().m_extraStars, 3);
 }
