@@ -4,10 +4,10 @@
 // screen, and the plain race with the device minimap.
 #include "app/AirplayFrame.h"
 
-#include "app/AirplayManager.h"
-#include "app/BaseState.h"
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
+#include "core/AirplayManager.h"
+#include "core/BaseState.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 

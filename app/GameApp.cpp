@@ -1,20 +1,22 @@
 #include "app/GameApp.h"
+
+#include "app/AppShell.h"
 #include "profile/IAPGlue.h"
 
 #include "menus/GS_MenuMain.h"
 #include "services/promo/GameInfoSender.h"
 #include "app/AirplayFrame.h"
-#include "app/LoadingScreen.h"
+#include "core/LoadingScreen.h"
 
 #include "app/AppDelegate.h"
-#include "app/BaseState.h"
+#include "core/BaseState.h"
 #include "app/Connectivity.h"
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
-#include "app/GameAlloc.h"
-#include "app/GameRenderLink.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
+#include "core/GameAlloc.h"
+#include "core/GameRenderLink.h"
 #include "app/MainLoop.h"
-#include "app/StateStack.h"
+#include "core/StateStack.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 #include "menus/SWFTables.h"
@@ -25,7 +27,7 @@
 #include "net/CBluetoothController.h"
 #include "net/NetServices.h"
 #include "net/COnlineSession.h"
-#include "app/GameAcademy.h"
+#include "core/GameAcademy.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
@@ -58,21 +60,13 @@
 #include <filesystem>
 #include <thread>
 
-int32_t sFrameDelta = 0;
-bool sFrameCapEnabled = false;
 int32_t sFixedFrameMs = 0;
 
 void SetFixedFrameMs(int32_t ms) { sFixedFrameMs = ms > 0 ? ms : 0; }
-int32_t sFrameCapFps = 15;
 uint32_t sPlayTimeStart = 0;
-// A game made without the application object (tools, tests) gets the phone's landscape screen.
-int32_t sScreenWidth = 480;
-int32_t sScreenHeight = 320;
-int32_t sDriverType = 1;
 int32_t sCameraSlot = 0;
 int32_t sTiltSignLocal = 1;
 int32_t sTiltSignShared = 1;
-bool sEffectsAdvance = true;
 
 const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize] = {
     {1u, 38},         {2u, 40},         {4u, 37},          {8u, 39},         {16u, 70},         {32u, 34},
@@ -150,6 +144,7 @@ zorvik::IDevice* GetEngineDevice() {
 }
 
 GameApp::GameApp() {
+    InstallAppShell();
     sPlayTimeStart = 0;
     m_pTextEntry = new TextEntryRequest();
     m_pColladaFactory = new GameColladaFactory();
@@ -452,13 +447,13 @@ void GameApp::Update() {
         if (id >= 42 && id <= 46 && m_steps.raceFrame) {
             m_steps.raceFrame(dt, connected, [this](int32_t step) {
                 m_steps.gameUpdate(step);
-                UpdateGameRenderValues(this);
+                UpdateGameRenderValues(m_nFrameCounter);
                 return !m_bPaused;
             });
         } else {
             m_steps.secondScreen();
             m_steps.gameUpdate(dt);
-            UpdateGameRenderValues(this);
+            UpdateGameRenderValues(m_nFrameCounter);
             if (!m_bPaused) {
                 m_steps.draw();
                 if (connected) m_steps.drawExternal();

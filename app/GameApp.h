@@ -1,5 +1,6 @@
 // The application object: creates Game, receives the engine device's events and runs the
-// per-frame order of the whole game. One instance, behind a process-wide pointer.
+// per-frame order of the whole game (the state change, Game::Update in game/core/Game.h, the
+// drawing). One instance, behind a process-wide pointer.
 #pragma once
 
 #include "IEventReceiver.h"
@@ -13,22 +14,15 @@ class IDevice;
 class TextEntryRequest;
 class GameColladaFactory;
 
-// Values of the frame shared with the rest of the game (main thread only).
-extern int32_t sFrameDelta;
-extern bool sFrameCapEnabled;
+// Values of the frame kept by the application object (the game's own are in core/Game.h).
 // Every frame lasts this many ms instead of the real time between frames (the launcher's
 // --frame-ms); 0: the real clock.
 extern int32_t sFixedFrameMs;
 void SetFixedFrameMs(int32_t ms);
-extern int32_t sFrameCapFps;
 extern uint32_t sPlayTimeStart;
-extern int32_t sScreenWidth;
-extern int32_t sScreenHeight;
-extern int32_t sDriverType;
 extern int32_t sCameraSlot;
 extern int32_t sTiltSignLocal;
 extern int32_t sTiltSignShared;
-extern bool sEffectsAdvance;
 
 // The game's language index of the device's preferred language: en 1, fr 2, de 3, es 4, it 5,
 // ja 6, pt 7, zh 8, ko 9; -1 for any other.

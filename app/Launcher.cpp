@@ -1,11 +1,13 @@
 #include "app/Launcher.h"
 
+#include "app/AppShell.h"
+
 #include "app/PortalLink.h"
 #include "KVLivePortal/KVLiveViewController.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/GameAlloc.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/GameAlloc.h"
+#include "core/StateStack.h"
 #include "app/AppDelegate.h"
 #include "app/Alerts.h"
 #include "app/MoviePlayer.h"
@@ -13,7 +15,7 @@
 #include "app/DeviceModelRows.h"
 #include "app/ExternalDisplay.h"
 #include "app/GameApp.h"
-#include "app/LaunchedRace.h"
+#include "core/LaunchedRace.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/GS_MenuMain.h"
@@ -608,6 +610,8 @@ bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
 }
 
 int runLauncher(int argc, char** argv) {
+    // The game reaches this program's alerts, links, screens and clock through the shell.
+    InstallAppShell();
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;
     {

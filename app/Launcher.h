@@ -1,3 +1,6 @@
+// The launcher: reads the command line, prepares the folders, the view, the sound output and the
+// input script, then runs the frame loop, where every frame goes to MainLoop::EventPump
+// (app/MainLoop.h), until the game is closed or its frame count is reached.
 #pragma once
 
 #include "platform/input/InputSource.h"

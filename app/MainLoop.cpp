@@ -1,9 +1,11 @@
 #include "app/MainLoop.h"
 
+#include "app/AppShell.h"
+
 #include "app/AppDelegate.h"
 #include "app/ExternalDisplay.h"
-#include "app/BaseState.h"
-#include "app/Game.h"
+#include "core/BaseState.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/MoviePlayer.h"
 #include "app/PushNotifications.h"
@@ -61,6 +63,7 @@ float leadingNumber(const std::string& text) {
 } // namespace
 
 MainLoop::MainLoop() {
+    InstallAppShell();
     s_view = this;
     m_services.movieEnded = [] {
         PumpSharedMovie();

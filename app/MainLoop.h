@@ -1,5 +1,6 @@
 // The game view of the Linux shell: the event pump driven by the timer and the main-loop
 // states that bring the program from start-up, through the intro movie, to the running game.
+// A running frame is the engine device's step and then GameApp::Update (app/GameApp.h).
 #pragma once
 
 #include "video/IRenderTarget.h"

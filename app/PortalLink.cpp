@@ -1,8 +1,8 @@
 #include "app/PortalLink.h"
 
-#include "app/Draw2D.h"
+#include "core/Draw2D.h"
 #include "app/PortalAvatar.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"

@@ -1,9 +1,9 @@
 #include "app/PushNotifications.h"
 
 #include "app/Alerts.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
-#include "app/BaseState.h"
+#include "core/BaseState.h"
 
 #include "platform/device/SystemInfo.h"
 #include "profile/CareerManager.h"

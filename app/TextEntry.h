@@ -2,6 +2,8 @@
 // edit box that owns the platform text field while the keyboard is up. Main thread only.
 #pragma once
 
+#include "core/TextEntryRequest.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,41 +12,6 @@ namespace platform::text {
 class TextField;
 }
 
-// The 63 characters a name or password may hold.
-inline constexpr const char kAllowedEntryCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
-
-// True when every character is allowed; the empty text is.
-bool IsAcceptedEntryText(const char* text);
-
-class TextEntryRequest {
-public:
-    enum Kind : int32_t { Plain = 0, Secret = 1, Email = 2 };
-
-    // Screen sides in points the box is placed by (set by the view).
-    static int32_t sScreenLongSide;
-    static int32_t sScreenShortSide;
-
-    TextEntryRequest();
-    ~TextEntryRequest();
-    TextEntryRequest(const TextEntryRequest&) = delete;
-    TextEntryRequest& operator=(const TextEntryRequest&) = delete;
-
-    // Replaces the text with a copy cut to 16 characters (kinds 0 and 1) or 256 (kind 2); null
-    // leaves none. A replaced or cleared text is wiped before it is freed.
-    void SetText(const char* text);
-    int32_t GetMaxLength() const;
-    bool Open();
-    void Clear();
-
-    char* text = nullptr;
-    uint8_t active = 0;
-    uint8_t open = 0;
-    uint8_t reserved = 0;
-    int32_t x = 0, y = 0, width = 240, height = 30;
-    int32_t kind = Plain;
-};
-
-// Set while a box shows its keyboard; cleared when a submitted text is accepted.
 extern bool g_bKeyboardShown;
 
 // Localised texts of the refusal alert: title 0x4004D, message 0x4004C.

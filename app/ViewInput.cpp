@@ -3,10 +3,10 @@
 #include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
-#include "app/MotionInput.h"
+#include "core/MotionInput.h"
 #include "menus/StoreAlerts.h"
 
 #include "platform/input/InputSource.h"

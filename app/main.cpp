@@ -1,4 +1,5 @@
-// Linux entry of the game: parses the command line and runs the frame loop.
+// Linux entry of the game: parses the command line and runs the frame loop. Next:
+// app::runLauncher (app/Launcher.h).
 #include "app/Launcher.h"
 
 #if defined(QX_SANITIZE)

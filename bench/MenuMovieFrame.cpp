@@ -7,8 +7,8 @@
 // menu descriptions into a folder of the build laid over the data folder. Reported: CPU time per
 // state change and per frame against the 33 ms frame, the update's share of the frame, and the draw
 // calls and vertices the movies hand to the driver per frame.
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 
 #include "menus/FlashDataBase.h"
 #include "menus/SWFTables.h"

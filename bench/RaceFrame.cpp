@@ -5,9 +5,9 @@
 // the traffic lines for the benchmark). Reported per frame: p50 and p99 in microseconds against the
 // budget of 1000 us CPU, and the shares of the AI step, the traffic step, the pair collisions and
 // the race flow, timed phase by phase in the frame's own order.
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/StateStack.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"

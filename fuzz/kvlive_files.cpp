@@ -2,7 +2,7 @@
 // (profile.sav), the trophy file (trophy.sav: flags only for a valid header and its own account,
 // a new flag never touching another), the trophy list reply and the user file name rule.
 #include "KVLiveManager/KVLiveStateFiles.h"
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include <cstddef>
 #include <cstdint>

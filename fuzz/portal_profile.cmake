@@ -1,1 +1,1 @@
-qx_fuzz_target(portal_profile DEPS services_portal SEEDS_FROM promoseeds profile)
+qx_fuzz_target(portal_profile DEPS kvlive SEEDS_FROM promoseeds profile)

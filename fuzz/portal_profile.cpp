@@ -1,6 +1,6 @@
 // The portal login file's reader over arbitrary bytes: it never reads past the bytes, accepts only
 // the header, and what it reads encodes back to the same fields.
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,1 +1,1 @@
-qx_fuzz_target(track_object_manager DEPS game_track game_race game_render gamecore SEEDS_FROM trackseeds placed)
+qx_fuzz_target(track_object_manager DEPS game_track game_race game_render game_core SEEDS_FROM trackseeds placed)

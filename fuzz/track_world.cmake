@@ -1,1 +1,1 @@
-qx_fuzz_target(track_world DEPS gamecore game_track zorvik SEEDS_FROM worldseeds TIMEOUT 60)
+qx_fuzz_target(track_world DEPS game_core game_track zorvik SEEDS_FROM worldseeds TIMEOUT 60)

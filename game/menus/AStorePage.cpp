@@ -4,7 +4,7 @@
 #include "menus/StoreAlerts.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "profile/CareerManager.h"
 #include "profile/GameTracking.h"
 #include "profile/IAPGlue.h"

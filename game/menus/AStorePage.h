@@ -3,7 +3,7 @@
 // purchase prompts for missing money or stars). Main thread only.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #include "menus/FlashDataBase.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/Profile.h"
@@ -253,8 +253,8 @@ void NativeGetAccelerationTitle(const swfplayer::fn_call& fn) {
 void NativeGetCreditsString(const swfplayer::fn_call& fn) {
     TextManager* texts = TextManager::GetInstance();
     const int32_t count = texts ? texts->GetPackSize("Credits") : 0;
-    GameApp* app = GetGameApp();
-    const std::string version = app ? app->GetVersionWithSuffix() : "v";
+    const char* suffixed = GetGameShell().VersionWithSuffix();
+    const std::string version = *suffixed ? suffixed : "v";
     std::string credits;
     for (int32_t i = 0; i < count; ++i) {
         credits += text(textId(kPackCredits, i));

@@ -4,7 +4,7 @@
 // pressed button's name into a button number.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "swfplayer/as_value.h"
 

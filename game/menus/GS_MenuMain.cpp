@@ -8,12 +8,12 @@
 #include "menus/TextManager.h"
 #include "menus/UnlocksPage.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
-#include "app/ItemManagers.h"
-#include "app/LaunchedRace.h"
-#include "app/StateStack.h"
-#include "app/TextEntry.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
+#include "core/ItemManagers.h"
+#include "core/LaunchedRace.h"
+#include "core/StateStack.h"
+#include "core/TextEntryRequest.h"
 #include "net/CMatchmaker.h"
 #include "net/CNetSession.h"
 #include "net/COnlineSession.h"
@@ -126,7 +126,7 @@ const char* text(int32_t id) {
 }
 
 void showUnreachable(int32_t message) {
-    GameApp::ShowAlert(text(message), "", text(kAlertButtonText));
+    GetGameShell().ShowAlert(text(message), "", text(kAlertButtonText));
 }
 
 void setStoreEntry(int32_t entry) { sPurchaseSource = entry; }
@@ -358,7 +358,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         network().RefreshRoomList();
         break;
     case 6:
-        if (GameApp::IsWifiConnected() || GameApp::HasInternetThroughWWAN()) {
+        if (GetGameShell().IsWifiConnected() || GetGameShell().HasInternetThroughWWAN()) {
             startSession(NET_SESSION_MODE_ONLINE);
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_10"));
             FillLoginFields();
@@ -367,8 +367,8 @@ void GS_MenuMain::OnButton(int32_t button) {
         }
         break;
     case 7: {
-        const bool bluetooth = GameApp::IsBluetoothSupported();
-        if (!bluetooth && !GameApp::IsWifiConnected()) {
+        const bool bluetooth = GetGameShell().IsBluetoothSupported();
+        if (!bluetooth && !GetGameShell().IsWifiConnected()) {
             showUnreachable(kUnreachableText);
             break;
         }
@@ -377,7 +377,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     }
     case 8:
-        if (GameApp::IsWifiConnected()) {
+        if (GetGameShell().IsWifiConnected()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
             startSession(NET_SESSION_MODE_LAN);
         } else {
@@ -385,7 +385,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         }
         break;
     case 9:
-        if (GameApp::IsBluetoothConnected()) {
+        if (GetGameShell().IsBluetoothConnected()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
             startSession(NET_SESSION_MODE_BLUETOOTH);
         } else {
@@ -571,8 +571,7 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 97:
         if (id == 7) {
             Profile* profile = GetCurrentProfile();
-            GameApp* app = GetGameApp();
-            const char* version = app ? app->GetVersion() : "";
+            const char* version = GetGameShell().Version();
             if (profile) {
                 std::snprintf(profile->m_lastRunVersion, sizeof profile->m_lastRunVersion, "%s", version);
                 std::snprintf(profile->m_announcedVersion, sizeof profile->m_announcedVersion, "%s", version);
@@ -733,7 +732,7 @@ void GS_MenuMain::ReadyOrStart() {
 void GS_MenuMain::HandleOnlinePlayRequest() {
     Game* game = Game::GetInstance();
     if (!game || !game->m_bOnlinePlayRequested || game->m_bOnlinePlayHandled) return;
-    if (!GameApp::IsWifiConnected() && !GameApp::HasInternetThroughWWAN()) {
+    if (!GetGameShell().IsWifiConnected() && !GetGameShell().HasInternetThroughWWAN()) {
         if (!game->m_bOnlineAlertShown) {
             showUnreachable(kUnreachableText);
             game->m_bOnlineAlertShown = true;
@@ -797,8 +796,7 @@ void GS_MenuMain::RestoreCameraTarget() {
 
 TextEntryRequest* GetMenuTextInput() {
     if (GetMenuMainHooks().textInput) return GetMenuMainHooks().textInput();
-    GameApp* app = GetGameApp();
-    return app ? app->GetTextInput() : nullptr;
+    return GetGameShell().TextInput();
 }
 
 void GS_MenuMain::CopyBackTextEntry() {
@@ -824,7 +822,7 @@ void GS_MenuMain::CopyBackTextEntry() {
 
 void GS_MenuMain::Update(int dtMs) {
     // The clock held by a relaunch from the multiplayer results runs again from this frame on.
-    if (GameApp* app = GetGameApp()) app->m_bHoldClockB = false;
+    GetGameShell().HoldFrameClock(false);
     // The garage loader's deletions and fences do not wait for the device's next frame.
     GarageLoader::RunMainTasks();
     Game* game = Game::GetInstance();

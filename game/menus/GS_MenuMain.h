@@ -4,7 +4,7 @@
 // turntable, built in the background while the player browses (GarageLoader).
 #pragma once
 
-#include "app/BaseState.h"
+#include "core/BaseState.h"
 #include "render/GameUtilities.h"
 
 #include <cstdint>

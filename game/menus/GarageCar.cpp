@@ -8,8 +8,8 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 #include "net/CNetworkClock.h"
 #include "profile/EventManager.h"
 #include "profile/Profile.h"

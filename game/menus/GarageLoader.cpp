@@ -1,6 +1,6 @@
 #include "menus/GarageLoader.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "race/RaceCar.h"
 
 #include "IDevice.h"

@@ -3,8 +3,8 @@
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 #include "profile/EventManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"

@@ -4,7 +4,7 @@
 // the owned cars, and the occlusion test that hides cars behind the walls.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "line3d.h"
 #include "quaternion.h"

@@ -1,6 +1,6 @@
 #include "menus/LanguagePage.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "menus/GS_MenuMain.h"
 #include "profile/Profile.h"
 

@@ -2,7 +2,7 @@
 // "setLanguage" and any button press leads on to the splash screen (state 4).
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 class GP_Language : public GamePage {
 public:

@@ -10,9 +10,9 @@
 #include "menus/TextManager.h"
 #include "menus/TuningKits.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
-#include "app/TextEntry.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
+#include "core/TextEntryRequest.h"
 #include "net/CNetworkClock.h"
 #include "net/NetworkNatives.h"
 #include "profile/CareerManager.h"
@@ -237,8 +237,7 @@ void NativeReleaseAcademyCar(const swfplayer::fn_call&) {
 void NativeGetRssText(const swfplayer::fn_call& fn) { fn.result->set_string("Test String"); }
 
 void NativeSplashScreenRelease(const swfplayer::fn_call&) {
-    GameApp* app = GetGameApp();
-    const std::string current = app ? app->GetVersion() : "";
+    const std::string current = GetGameShell().Version();
     const std::string latest = KVXPlayerSereverConfig::GetLatestVersion();
     zorvik::os::Log::writef(1, "Current=%s, Latest=%s\n", current.c_str(), latest.c_str());
     Profile* profile = GetCurrentProfile();

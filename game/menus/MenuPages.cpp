@@ -6,9 +6,9 @@
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/ItemManagers.h"
-#include "app/KeyState.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
+#include "core/KeyState.h"
 #include "profile/CareerManager.h"
 #include "race/CarManager.h"
 #include "race/RaceCar.h"

@@ -2,7 +2,7 @@
 // list, the about screen and the paint screen with its colour conversions.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "menus/TextManager.h"
 #include "menus/TuningKits.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "net/CMatchmaker.h"
 #include "net/COnlineSession.h"
 #include "Online/KVXPlayerLeaderboard.h"
@@ -19,7 +19,7 @@
 #include "race/CarManager.h"
 #include "race/RaceCar.h"
 
-#include "app/BaseState.h"
+#include "core/BaseState.h"
 #include "net/CNetSession.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_value.h"

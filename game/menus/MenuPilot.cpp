@@ -6,8 +6,8 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 #include "race/CarManager.h"
 #include "race/RaceCar.h"
 #include "race/GS_Race.h"

@@ -5,10 +5,10 @@
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
-#include "app/KeyState.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
+#include "core/KeyState.h"
+#include "core/StateStack.h"
 #include "net/AcademyLeaderboard.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
@@ -85,13 +85,13 @@ void GP_MultiplayerMenu::Activate() {
 
     bool onlineLaunch = false;
     if (g_bRemoteLaunchPending) {
-        if (GameApp::IsWifiConnected() && GameApp::HasInternetConnection()) {
+        if (GetGameShell().IsWifiConnected() && GetGameShell().HasInternetConnection()) {
             network.InitConnection(NET_SESSION_MODE_ONLINE);
             callRoot(kMenuMovie, "gotoLoggin");
             m_bLoginStarted = true;
             onlineLaunch = true;
         } else if (!g_bRemoteLaunchAlertShown) {
-            GameApp::ShowAlert(text(kTextNoConnection), "", text(kTextOk));
+            GetGameShell().ShowAlert(text(kTextNoConnection), "", text(kTextOk));
             g_bRemoteLaunchAlertShown = true;
         }
     }
@@ -178,7 +178,7 @@ void GP_MultiplayerResults::Update(int dtMs) {
     if (g_bRemoteLaunchPending && game) {
         if (SoundManager* sound = SoundManager::FindInstance()) sound->StopAllAndReleaseSounds();
         game->ChangeState(3, false, true);
-        if (GameApp* app = GetGameApp()) app->m_bHoldClockB = true;
+        GetGameShell().HoldFrameClock(true);
         if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     }
     m_refreshMs -= dtMs;

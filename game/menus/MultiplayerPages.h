@@ -3,7 +3,7 @@
 // the multiplayer menus.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // choices applied to the sound, the race and the profile.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 

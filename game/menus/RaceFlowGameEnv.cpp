@@ -2,11 +2,11 @@
 // the sounds and the profile.
 #include "menus/RaceFlowPages.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/KeyState.h"
-#include "app/RaceRules.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/KeyState.h"
+#include "core/RaceRules.h"
+#include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"

@@ -1,7 +1,7 @@
 #include "menus/RaceFlowPages.h"
 
-#include "app/KeyState.h"
-#include "app/StateFactory.h"
+#include "core/KeyState.h"
+#include "core/StateFactory.h"
 #include "menus/T_SWFMovie.h"
 
 #include <algorithm>

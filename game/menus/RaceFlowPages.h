@@ -4,7 +4,7 @@
 // RaceFlowEnv, so tests run them on a recording game with a clock of their own.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 #include <string>

@@ -2,11 +2,11 @@
 // current profile, the HUD movie and the race's look.
 #include "menus/RaceHudPage.h"
 
-#include "app/AirplayHud.h"
-#include "app/AirplayManager.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/StateStack.h"
+#include "core/AirplayHud.h"
+#include "core/AirplayManager.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/StateStack.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "net/NetworkManager.h"

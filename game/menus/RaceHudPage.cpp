@@ -1,6 +1,6 @@
 #include "menus/RaceHudPage.h"
 
-#include "app/KeyState.h"
+#include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
 #include <algorithm>

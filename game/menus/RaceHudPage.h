@@ -4,7 +4,7 @@
 // Everything outside the page goes through RaceHudEnv, so tests run the page on fakes.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 #include "race/RaceHudCharacters.h"
 
 #include <cstdint>

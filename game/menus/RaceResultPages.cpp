@@ -4,7 +4,7 @@
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "net/CNetworkClock.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"

@@ -3,7 +3,7 @@
 // "End_Race_Single.swf", and the answers of the rate-the-game prompt those movies carry.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 #include <functional>

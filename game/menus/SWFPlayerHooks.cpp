@@ -4,7 +4,7 @@
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "track/TrackList.h"
 
 #include "IDevice.h"

@@ -4,8 +4,8 @@
 #include "menus/GarageManager.h"
 #include "menus/T_SWFMovie.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 #include "track/SceneCamera.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // stand (page 3). Both reach the garage manager, which holds the showroom.
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 class GP_Showroom : public GamePage {
 public:

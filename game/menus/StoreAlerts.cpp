@@ -3,8 +3,8 @@
 #include "menus/AStorePage.h"
 #include "menus/TextManager.h"
 
-#include "app/Alerts.h"
-#include "app/Game.h"
+#include "core/GameShell.h"
+#include "core/Game.h"
 #include "profile/IAPGlue.h"
 #include "profile/IAPToolsManager.h"
 #include "profile/StoreGlobals.h"
@@ -66,8 +66,8 @@ bool promptAsAlert() {
 
 int showRecorded(StoreAlertRecord& record, int32_t tag) {
     std::vector<std::string> others(record.buttons.begin() + 1, record.buttons.end());
-    return app::ShowAlert(record.title, record.message, record.buttons.front(), others,
-                          [tag](int, int button) { AnswerStoreAlert(tag, button); });
+    return GetGameShell().ShowAlertWithButtons(record.title, record.message, record.buttons.front(), others,
+                                               [tag](int, int button) { AnswerStoreAlert(tag, button); });
 }
 
 void turn(StoreAlertRecord& record, int32_t o, float seconds) {

@@ -4,8 +4,8 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/T_SWFManager.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
 #include "net/COnlineMatchmaker.h"
 #include "profile/CareerManager.h"
 #include "profile/GameTracking.h"
@@ -162,21 +162,20 @@ void NativeBackFromOptionMenu(const swfplayer::fn_call&) { changeState(8); }
 void NativeGotoPopout(const swfplayer::fn_call&) { changeState(25); }
 
 void NativePassUpdateAvailable(const swfplayer::fn_call& fn) {
-    if (!GameApp::IsWifiConnected() && !GameApp::HasInternetThroughWWAN()) {
+    if (!GetGameShell().IsWifiConnected() && !GetGameShell().HasInternetThroughWWAN()) {
         fn.result->set_bool(false);
         return;
     }
-    GameApp* app = GetGameApp();
-    const std::string current = app ? app->GetVersion() : "";
+    const std::string current = GetGameShell().Version();
     const char* known = XPlayerGetGameVersion();
     fn.result->set_bool(current != (known ? known : ""));
 }
 
 void NativeSetStatusBarHidden(const swfplayer::fn_call& fn) {
     const bool hidden = fn.nargs > 0 && fn.arg(0).to_bool();
-    if (GameApp* app = GetGameApp()) app->m_bStatusBarHidden = hidden;
+    GetGameShell().SetStatusBarHidden(hidden);
 }
 
 void NativeIsMultiConnectionOnline(const swfplayer::fn_call& fn) { fn.result->set_bool(COnlineMatchmaker::Find() != nullptr); }
 
-void NativeDoesDeviceSupportBluetooth(const swfplayer::fn_call& fn) { fn.result->set_bool(GameApp::IsBluetoothSupported()); }
+void NativeDoesDeviceSupportBluetooth(const swfplayer::fn_call& fn) { fn.result->set_bool(GetGameShell().IsBluetoothSupported()); }

@@ -4,9 +4,9 @@
 #include "menus/SWFTables.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/StateStack.h"
 #include "render/LoadingScreenHook.h"
 #include "render/PostEffectManager.h"
 

@@ -5,7 +5,7 @@
 // synchronously.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "menus/T_SWFMovie.h"
 
 #include "swfplayer/as_value.h"

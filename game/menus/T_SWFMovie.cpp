@@ -5,8 +5,8 @@
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "profile/ProfileManager.h"
 #include "sound/SoundManager.h"
 

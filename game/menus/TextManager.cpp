@@ -1,7 +1,7 @@
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 
 #include "swfplayer/as_environment.h"
 

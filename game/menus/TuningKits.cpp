@@ -4,8 +4,8 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/TextManager.h"
 
-#include "app/Game.h"
-#include "app/ItemManagers.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
 #include "profile/GameTracking.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"

@@ -8,8 +8,8 @@
 #include "menus/TextManager.h"
 #include "menus/TuningKits.h"
 
-#include "app/Game.h"
-#include "app/StateFactory.h"
+#include "core/Game.h"
+#include "core/StateFactory.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
 #include "profile/UnlockManager.h"

@@ -3,7 +3,7 @@
 // "RenderUnlockedCar" character with the camera of "unlock.bdae".
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include <cstdint>
 #include <functional>

@@ -20,7 +20,7 @@
 #include "Online/KVXPlayerServerConfig.h"
 #include "Online/KVXPlayerUser.h"
 #include "Online/XPlayerUtils.h"
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include <arpa/inet.h>
 

@@ -3,10 +3,9 @@
 // catalogue and the profile.
 #include "net/NetGameBridge.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
-#include "app/MainLoop.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
+#include "core/StateStack.h"
 #include "menus/PlayerLevel.h"
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
@@ -212,7 +211,7 @@ public:
         if (movies) movies->CallMethod(kResultsMovie, "_root", function, &arg, 1);
     }
     void ShowAlert(const std::string& title, const std::string& text, const std::string& button) override {
-        GameApp::ShowAlert(text.c_str(), title.c_str(), button.c_str());
+        GetGameShell().ShowAlert(text.c_str(), title.c_str(), button.c_str());
     }
 
     std::string GetText(int32_t textId) override {
@@ -278,7 +277,7 @@ public:
                                    s.tractionControl ? 1 : 0};
         std::memcpy(out, values, sizeof values);
     }
-    bool ExternalDisplayConnected() override { return IsExternalDisplayConnected(); }
+    bool ExternalDisplayConnected() override { return GetGameShell().IsExternalDisplayConnected(); }
     void TrackEvent(int32_t id, int32_t value) override { kvot::TrackingManager::GetInstance()->AddEvent(id, 0, value); }
     void ClearMultiplayerRequest() override {
         if (Game* game = Game::GetInstance()) game->m_bOnlinePlayRequested = false;
@@ -302,8 +301,7 @@ public:
         return tracks ? tracks->FindTrack(trackId) : -1;
     }
     std::string VersionString() override {
-        GameApp* app = GetGameApp();
-        return app ? app->GetVersion() : "";
+        return GetGameShell().Version();
     }
     int32_t GameTime() override {
         Game* game = Game::GetInstance();

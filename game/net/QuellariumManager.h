@@ -10,7 +10,7 @@
 #include "OnlineLib/APIBase.h"
 #include "OnlineLib/Pellin.h"
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "profile/CareerFile.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "IDevice.h"
 #include "IFileSystem.h"

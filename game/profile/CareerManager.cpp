@@ -4,7 +4,7 @@
 #include "profile/EventManager.h"
 #include "profile/Profile.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "menus/FlashDataBase.h"
 
 #include "os.h"

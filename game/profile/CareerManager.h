@@ -5,7 +5,7 @@
 // lacks reads as 0, -1 or null and is never written.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "profile/CareerTables.h"
 
 #include <cstddef>

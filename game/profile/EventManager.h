@@ -4,7 +4,7 @@
 // an index the table lacks reads as 0, -1 or nothing and is never written.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "profile/CareerTables.h"
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 #include "profile/ProfileManager.h"
 #include "profile/UnlockManager.h"
 
-#include "app/Game.h"
-#include "app/ItemManagers.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
 #include "race/CarManager.h"
 #include "track/TrackList.h"
 

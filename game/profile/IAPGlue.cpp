@@ -11,8 +11,8 @@
 #include "profile/StoreLedger.h"
 #include "profile/StoreLog.h"
 
-#include "app/Game.h"
-#include "app/ItemManagers.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
 
 #include "platform/device/Documents.h"
 

@@ -6,7 +6,7 @@
 // "decalpack"; "special" stands for the last three. Main thread only.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "profile/PlayerRaceValues.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "track/Scene.h"

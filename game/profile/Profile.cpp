@@ -4,8 +4,8 @@
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
 
-#include "app/GameApp.h"
-#include "app/ItemManagers.h"
+#include "core/GameShell.h"
+#include "core/ItemManagers.h"
 #include "platform/device/Documents.h"
 #include "race/CarManager.h"
 #include "track/TrackList.h"
@@ -26,8 +26,8 @@ void CopyText(char* field, std::size_t capacity, const char* text) {
 }
 
 std::string ApplicationVersion() {
-    if (GameApp* app = GetGameApp()) return app->GetVersion();
-    return platform::device::bundleVersion();
+    const char* version = GetGameShell().Version();
+    return *version ? std::string(version) : platform::device::bundleVersion();
 }
 
 template <typename Entry>

@@ -5,8 +5,8 @@
 #include "profile/GameTracking.h"
 #include "profile/SaveFile.h"
 
-#include "app/GameApp.h"
-#include "app/ItemManagers.h"
+#include "core/GameShell.h"
+#include "core/ItemManagers.h"
 #include "menus/FlashDataBase.h"
 #include "platform/device/Documents.h"
 #include "race/CarManager.h"
@@ -35,8 +35,8 @@ constexpr int32_t kThrottlePreset[4] = {2, 0, 2, 2};
 constexpr const char* kDamagedTitle = "Saved progress";
 
 std::string ApplicationVersion() {
-    if (GameApp* app = GetGameApp()) return app->GetVersion();
-    return platform::device::bundleVersion();
+    const char* version = GetGameShell().Version();
+    return *version ? std::string(version) : platform::device::bundleVersion();
 }
 
 profilesave::ReadContext CurrentReadContext() {

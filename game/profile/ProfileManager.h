@@ -7,7 +7,7 @@
 
 #include "profile/Profile.h"
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,8 +4,8 @@
 #include "profile/StoreGlobals.h"
 #include "profile/StoreLog.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 
 StoreHooks& GetStoreHooks() {
     static StoreHooks hooks;

@@ -3,7 +3,7 @@
 #include "profile/EventManager.h"
 #include "profile/Profile.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include <algorithm>
 

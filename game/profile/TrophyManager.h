@@ -3,7 +3,7 @@
 // for the race HUD's announcement and the race's end screens.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <deque>

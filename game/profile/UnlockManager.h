@@ -2,7 +2,7 @@
 // of kinds once sorted: cup, event, track, car, tuning kit, decal, sponsor.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <map>

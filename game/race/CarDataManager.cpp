@@ -2,8 +2,8 @@
 
 #include "race/CarFileNames.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 
 #include "IDevice.h"
 #include "IFileSystem.h"

@@ -1,6 +1,6 @@
 #include "race/CarManager.h"
 
-#include "app/GameStatics.h"
+#include "core/GameStatics.h"
 #include "net/CNetworkClock.h"
 
 #include "os.h"

@@ -4,7 +4,7 @@
 
 #include "race/CarDataManager.h"
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <functional>

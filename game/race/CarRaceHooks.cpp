@@ -6,8 +6,8 @@
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
 #include "track/Scene.h"
 

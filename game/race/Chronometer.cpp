@@ -1,6 +1,6 @@
 #include "race/Chronometer.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "race/DeviceDetailSettings.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 
 #include "IDevice.h"
 #include "video/IRenderTarget.h"

@@ -1,6 +1,6 @@
 #include "race/DrivingModel.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 
 #include "net/CNetworkClock.h"
 #include "race/CollisionDrivingWorld.h"

@@ -1,7 +1,7 @@
 #include "race/GS_Race.h"
 
-#include "app/AirplayHud.h"
-#include "app/AirplayManager.h"
+#include "core/AirplayHud.h"
+#include "core/AirplayManager.h"
 
 #include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
@@ -17,15 +17,14 @@
 #include "track/TrackScene.h"
 #include "track/TrafficManager.h"
 
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/GameApp.h"
-#include "app/GamePage.h"
-#include "app/LoadingScreen.h"
-#include "app/RaceRules.h"
-#include "app/StateFactory.h"
-#include "app/StateStack.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/GamePage.h"
+#include "core/LoadingScreen.h"
+#include "core/RaceRules.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
 
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"

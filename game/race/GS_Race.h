@@ -4,7 +4,7 @@
 // race in state 42.
 #pragma once
 
-#include "app/BaseState.h"
+#include "core/BaseState.h"
 #include "race/RaceHudCharacters.h"
 #include "race/RaceRecordKeeper.h"
 

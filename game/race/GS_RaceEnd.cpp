@@ -13,10 +13,10 @@
 #include "track/SceneObjectRaceTypes.h"
 #include "track/TrackScene.h"
 
-#include "app/AirplayHud.h"
-#include "app/Game.h"
-#include "app/RaceRules.h"
-#include "app/StateStack.h"
+#include "core/AirplayHud.h"
+#include "core/Game.h"
+#include "core/RaceRules.h"
+#include "core/StateStack.h"
 
 #include "os.h"
 

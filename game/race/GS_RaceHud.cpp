@@ -2,12 +2,12 @@
 // routing of the race's movies and the in-game menu.
 #include "race/GS_Race.h"
 
-#include "app/AirplayManager.h"
-#include "app/Game.h"
-#include "app/GamePage.h"
-#include "app/HudLayout.h"
-#include "app/StateFactory.h"
-#include "app/StateStack.h"
+#include "core/AirplayManager.h"
+#include "core/Game.h"
+#include "core/GamePage.h"
+#include "core/HudLayout.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
 #include "menus/RaceHudPage.h"
 #include "menus/T_SWFManager.h"

@@ -16,7 +16,7 @@
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "os.h"
 

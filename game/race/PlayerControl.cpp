@@ -7,7 +7,7 @@
 #include "race/NetCarStruct.h"
 #include "race/RaceCarRandom.h"
 
-#include "app/MotionInput.h"
+#include "core/MotionInput.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/RaceCarRandom.h"
 
-#include "app/BaseState.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/BaseState.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "net/PlayerInfo.h"
 #include "render/GameColladaFactory.h"
 #include "render/GameSceneManager.h"

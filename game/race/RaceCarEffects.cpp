@@ -9,7 +9,7 @@
 #include "race/RaceCarRandom.h"
 #include "race/RaceGlobals.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "render/GameRenderValues.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"

@@ -10,7 +10,7 @@
 #include "race/RaceGlobals.h"
 #include "race/ScriptManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "render/GameSceneManager.h"
 #include "render/NeonShadowNode.h"
 #include "render/ReflectionPlaneNode.h"

@@ -8,8 +8,8 @@
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
 #include "track/Scene.h"

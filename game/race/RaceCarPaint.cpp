@@ -7,7 +7,7 @@
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
 #include "track/Scene.h"

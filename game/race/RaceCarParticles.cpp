@@ -11,7 +11,7 @@
 #include "race/RaceCarRandom.h"
 #include "race/RaceGlobals.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "render/CarProjectedShadowNode.h"
 #include "render/GameRenderHooks.h"
 #include "render/GameSceneManager.h"

@@ -11,7 +11,7 @@
 #include "race/RaceGlobals.h"
 #include "race/ScriptManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "track/NavLineManager.h"
 #include "track/Scene.h"
 

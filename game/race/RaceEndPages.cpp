@@ -1,9 +1,9 @@
 #include "race/RaceEndPages.h"
 
-#include "app/AirplayHud.h"
-#include "app/AirplayManager.h"
-#include "app/Game.h"
-#include "app/MainLoop.h"
+#include "core/AirplayHud.h"
+#include "core/AirplayManager.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
 #include "menus/FlashDataBase.h"
 #include "menus/PlayerLevel.h"
 #include "menus/T_SWFManager.h"
@@ -595,7 +595,7 @@ void GP_RaceOutro::OnCameraEvent() {
 }
 
 void GP_RaceOutro::Deactivate() {
-    if (IsExternalDisplayConnected()) ApplyDeviceDetailSettings(false);
+    if (GetGameShell().IsExternalDisplayConnected()) ApplyDeviceDetailSettings(false);
     if (Game* game = Game::GetInstance()) game->StopFPSAveraging();
     if (TrackScene* scene = trackScene())
         for (int i = 0; i < scene->GetRaceCarCount(); ++i) scene->GetRaceCar(i)->m_aiDriver.m_bOutro = false;

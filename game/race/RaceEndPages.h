@@ -4,7 +4,7 @@
 // podium figures and the results screen is filled (BuildResultsScreen).
 #pragma once
 
-#include "app/GamePage.h"
+#include "core/GamePage.h"
 
 #include "quaternion.h"
 

@@ -2,7 +2,7 @@
 // It holds no race data of its own; its existence marks that a race was set up.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 class RaceManager : public Singleton<RaceManager> {
 public:

@@ -6,7 +6,7 @@
 #include "track/Scene.h"
 #include "track/TrackList.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // after the race.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include <cstdint>
 #include <map>

@@ -1,13 +1,13 @@
 #include "race/ScriptManager.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 
 #include "race/CarRaceHooks.h"
 #include "race/DrivingModel.h"
 #include "race/RaceCar.h"
 #include "profile/Profile.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "menus/TextManager.h"
 #include "track/CollisionWorld.h"
 

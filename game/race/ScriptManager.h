@@ -5,7 +5,7 @@
 // timer; the race restart resets it.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "zorvikString.h"
 

@@ -1,5 +1,5 @@
 // The sponsor test of the cars' statistics: sponsors count only outside network games.
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 
 #include "net/CNetworkClock.h"
 

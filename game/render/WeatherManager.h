@@ -4,7 +4,7 @@
 // slot (particles, rain drops, night lights).
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "vector3d.h"
 #include "video/CMaterial.h"

@@ -1,6 +1,6 @@
 #include "sound/SoundGameHooks.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
 #include "render/WeatherManager.h"

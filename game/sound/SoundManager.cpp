@@ -1,7 +1,7 @@
 #include "sound/SoundManager.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "track/SceneCamera.h"
 
 #include "ZudEngineCore.h"

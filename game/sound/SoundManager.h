@@ -4,7 +4,7 @@
 // volumes, and the browsing state of the menus' own-music pages (SoundMusicNatives.h).
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "sound/SoundBankTable.h"
 
 #include "ZudEngineIPod.h"

@@ -12,8 +12,8 @@
 #include "race/RaceCar.h"
 #include "race/RaceCarRaceHooks.h"
 
-#include "app/DebugOverlay.h"
-#include "app/Game.h"
+#include "core/DebugOverlay.h"
+#include "core/Game.h"
 
 #include "line3d.h"
 

@@ -14,8 +14,8 @@
 #include "race/ScriptManager.h"
 #include "sound/SoundManager.h"
 
-#include "app/BaseState.h"
-#include "app/Game.h"
+#include "core/BaseState.h"
+#include "core/Game.h"
 
 #include "CAttributes.h"
 #include "collada/CCameraSceneNode.h"

@@ -4,9 +4,9 @@
 #include "track/SceneCamera.h"
 #include "track/SceneObjectManager.h"
 
-#include "app/BaseState.h"
-#include "app/Game.h"
-#include "app/GameStatics.h"
+#include "core/BaseState.h"
+#include "core/Game.h"
+#include "core/GameStatics.h"
 
 #include "collada/CSceneNodeAnimator.h"
 #include "os.h"

@@ -12,11 +12,11 @@
 #include "race/CarRaceHooks.h"
 #include "race/LogicCar.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/GameStatics.h"
-#include "app/MotionInput.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/GameStatics.h"
+#include "core/MotionInput.h"
+#include "core/StateStack.h"
 
 #include "line3d.h"
 #include "scene/ICameraSceneNode.h"

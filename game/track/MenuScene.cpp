@@ -10,8 +10,8 @@
 #include "render/LoadingScreenHook.h"
 #include "render/TrackGridNode.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 
 #include "collada/CSceneNodeAnimator.h"
 #include "os.h"

@@ -6,7 +6,7 @@
 // a line. Point indices wrap around every line.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 #include "vector3d.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "menus/T_SWFMovie.h"
 #include "render/SceneUtilities.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "scene/COctTreeTriangleSelector.h"
 #include "scene/CSceneCollisionManager.h"

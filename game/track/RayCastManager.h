@@ -3,7 +3,7 @@
 // the triangle selectors of touchable nodes, and the pixel of a screen node's movie under a touch.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "line3d.h"
 #include "vector2d.h"

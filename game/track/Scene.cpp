@@ -4,8 +4,8 @@
 #include "track/SceneCamera.h"
 #include "track/SceneState.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 
 #include "scene/ISceneNode.h"
 #include "scene/ISceneNodeAnimator.h"

@@ -9,9 +9,9 @@
 
 #include "race/CarRaceHooks.h"
 
-#include "app/Game.h"
-#include "app/MotionInput.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/MotionInput.h"
+#include "core/StateStack.h"
 
 #include "render/SceneUtilities.h"
 

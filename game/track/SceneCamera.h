@@ -11,7 +11,7 @@
 // the crash view (follow kind 1) in CrashView.cpp.
 #pragma once
 
-#include "app/GameStatics.h"
+#include "core/GameStatics.h"
 #include "quaternion.h"
 #include "aabbox3d.h"
 #include "vector3d.h"

@@ -6,8 +6,8 @@
 
 #include "race/RaceCar.h"
 
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "track/TrackScene.h"
 #include "track/TriangleSection.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "collada/CSceneNodeAnimator.h"
 #include "net/CNetworkClock.h"

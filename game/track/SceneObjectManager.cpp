@@ -20,7 +20,7 @@
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "IReadFile.h"
 #include "collada/CSceneNodeAnimator.h"

@@ -4,7 +4,7 @@
 // play and hide them.
 #pragma once
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "track/AnimationClips.h"
 #include "track/TrackObject.h"

@@ -9,7 +9,7 @@
 #include "track/NavLineManager.h"
 #include "track/SceneObjectTypes.h"
 
-#include "app/RaceRules.h"
+#include "core/RaceRules.h"
 
 #include "os.h"
 #include "scene/ISceneNode.h"

@@ -7,8 +7,8 @@
 #include "track/CollisionWorld.h"
 #include "track/PhysicsBody.h"
 
-#include "app/Game.h"
-#include "app/ItemManagers.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
 
 #include <algorithm>
 #include <chrono>

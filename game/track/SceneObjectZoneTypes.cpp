@@ -5,7 +5,7 @@
 #include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "os.h"
 #include "scene/ISceneNode.h"

@@ -1,7 +1,7 @@
 #include "track/SceneState.h"
 
-#include "app/BaseState.h"
-#include "app/StateStack.h"
+#include "core/BaseState.h"
+#include "core/StateStack.h"
 
 namespace scenestate {
 

@@ -5,7 +5,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "render/SceneUtilities.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "IDevice.h"
 #include "os.h"

@@ -16,11 +16,11 @@
 #include "render/GameSceneManager.h"
 #include "render/Trail.h"
 
-#include "app/Game.h"
-#include "app/ItemManagers.h"
-#include "app/RaceRules.h"
-#include "app/StateFactory.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
+#include "core/RaceRules.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
 
 #include "CZipReader.h"
 #include "IDevice.h"

@@ -17,7 +17,7 @@
 #include "render/TrackSkyNode.h"
 #include "render/Trail.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "IDevice.h"
 #include "IFileSystem.h"

@@ -10,7 +10,7 @@
 #include "render/SceneUtilities.h"
 #include "render/WeatherManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "IDevice.h"
 #include "collada/CColladaDatabase.h"

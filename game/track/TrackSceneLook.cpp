@@ -12,7 +12,7 @@
 #include "render/Trail.h"
 #include "render/WeatherManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include "scene/CMeshSceneNode.h"
 #include "scene/CSceneManager.h"

@@ -12,8 +12,8 @@
 #include "race/RaceCar.h"
 #include "render/WeatherManager.h"
 
-#include "app/Game.h"
-#include "app/StateStack.h"
+#include "core/Game.h"
+#include "core/StateStack.h"
 
 #include "scene/ICameraSceneNode.h"
 #include "scene/ISceneNode.h"

@@ -12,8 +12,8 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/RaceCar.h"
 
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 
 #include "IDevice.h"
 #include "IFileSystem.h"

@@ -4,8 +4,8 @@
 
 #include "sound/SoundManager.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
+#include "core/Game.h"
+#include "core/GameShell.h"
 
 #include "scene/ICameraSceneNode.h"
 
@@ -18,8 +18,7 @@ using zorvik::core::vector3df;
 class GameSoundPort : public TrackSoundPort {
 public:
     bool SoundsSuspended() override {
-        const GameApp* app = GetGameApp();
-        return app && app->IsPaused();
+        return GetGameShell().IsPaused();
     }
     void LoadSound(int32_t id) override {
         if (SoundManager* s = SoundManager::FindInstance()) s->LoadSound(id);

@@ -11,8 +11,8 @@
 #include "race/RaceCarRaceHooks.h"
 #include "race/ScriptManager.h"
 
-#include "app/DebugOverlay.h"
-#include "app/Game.h"
+#include "core/DebugOverlay.h"
+#include "core/Game.h"
 
 #include "IDevice.h"
 #include "collada/CColladaDatabase.h"

@@ -7,7 +7,7 @@
 #include "race/RaceCar.h"
 #include "race/RaceCarRaceHooks.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 
 #include "race/CarDataManager.h"
 
-#include "app/Singleton.h"
+#include "core/Singleton.h"
 
 #include "vector3d.h"
 

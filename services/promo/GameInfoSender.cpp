@@ -1,6 +1,6 @@
 #include "services/promo/GameInfoSender.h"
 
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 #include "services/promo/HttpRequest.h"
 #include "services/promo/OnlineConstants.h"
 #include "services/promo/PromoLinks.h"

@@ -1,8 +1,8 @@
 // The second screen's layout quads, the overview movie's feed over stand-in cars and a recording
 // movie, and the finish presentation over stand-in scenes.
 #include "app/AirplayFrame.h"
-#include "app/AirplayHud.h"
-#include "app/AirplayManager.h"
+#include "core/AirplayHud.h"
+#include "core/AirplayManager.h"
 #include "net/NetworkManager.h"
 #include "net/PlayerInfo.h"
 

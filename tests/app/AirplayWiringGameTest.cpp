@@ -5,11 +5,11 @@
 // hosted local session with an external screen, the debug keys' external layout and "show all",
 // the location's name, the presentation's car steps, and on Mesa the plain race's frame with the
 // device minimap and a 2D image drawn untransformed after the minimaps.
-#include "app/RaceGameSupport.h"
+#include "game/core/RaceGameSupport.h"
 
-#include "app/AirplayHud.h"
+#include "core/AirplayHud.h"
 #include "app/AirplayFrame.h"
-#include "app/AirplayManager.h"
+#include "core/AirplayManager.h"
 #include "menus/FlashDataBase.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceHudPage.h"

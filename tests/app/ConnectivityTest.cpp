@@ -1,9 +1,10 @@
 // The game's connectivity questions over scripted platform answers.
+#include "app/AppShell.h"
 #include "app/Connectivity.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "platform/device/SystemInfo.h"
 #include "platform/net/Connectivity.h"
@@ -24,6 +25,8 @@ using platform::net::ScriptedConnectivityBackend;
 class ConnectivityTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The game reaches the shell as it does in the program.
+        InstallAppShell();
         m_backend = std::make_shared<ScriptedConnectivityBackend>();
         platform::net::setConnectivityBackend(m_backend);
         ConnectivityTests& t = GetConnectivityTests();

@@ -4,18 +4,18 @@
 // disconnect and a reconnect; the main loop making the display in state 0 and giving it the
 // driver (and the context the engine's view made again) on the first running step.
 #include "app/ExternalDisplay.h"
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
-#include "app/ScreenFader.h"
+#include "core/ScreenFader.h"
 
 #include "render/GameColladaFactory.h"
 
-#include "FramePng.h"
+#include "game/core/FramePng.h"
 #include "FrameRecorders.h"
-#include "HeadlessGame.h"
-#include "ScreenColourState.h"
+#include "game/core/HeadlessGame.h"
+#include "game/core/ScreenColourState.h"
 
 #include "IDevice.h"
 #include "platform/device/GLView.h"

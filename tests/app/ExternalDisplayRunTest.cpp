@@ -4,7 +4,7 @@
 // display writes the main screen's only.
 #include "app/Launcher.h"
 
-#include "FramePng.h"
+#include "game/core/FramePng.h"
 #include "LaunchArgs.h"
 
 #include "support/TestSupport.h"

@@ -1,17 +1,17 @@
 // Game's frame drawing on Mesa, read back: the landscape frame the right way up in both landscape
 // orientations on OpenGL ES 2.0 and 1.1, split-screen views in their viewports, and the external
 // display's frame in a texture render target while the device screen keeps its own.
-#include "app/DebugOverlay.h"
-#include "app/Draw2D.h"
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
+#include "core/DebugOverlay.h"
+#include "core/Draw2D.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 
 #include "FrameRecorders.h"
-#include "HeadlessGame.h"
-#include "ScreenColourState.h"
+#include "game/core/HeadlessGame.h"
+#include "game/core/ScreenColourState.h"
 
 #include "render/GameSceneManager.h"
 

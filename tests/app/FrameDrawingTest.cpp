@@ -1,14 +1,14 @@
 // Game's frame drawing traced through a recording driver and recording collaborators, the
 // split-screen viewports, and the garage's mirror helpers on the sample scene file.
-#include "app/DebugOverlay.h"
-#include "app/FrameDrawing.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/DebugOverlay.h"
+#include "core/FrameDrawing.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 
 #include "FrameRecorders.h"
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "render/GameSceneManager.h"
 

@@ -3,11 +3,11 @@
 // such states on the stack.
 #pragma once
 
-#include "app/BaseState.h"
-#include "app/FrameDrawing.h"
+#include "core/BaseState.h"
+#include "core/FrameDrawing.h"
 #include "app/GameApp.h"
-#include "app/StateFactory.h"
-#include "app/StateStack.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
 
 #include "video/CNullDriver.h"
 

@@ -1,8 +1,8 @@
 #include "app/GameApp.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/MainLoop.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "IEventReceiver.h"
 

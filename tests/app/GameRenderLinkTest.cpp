@@ -2,14 +2,14 @@
 // the shell keeps current, the game scene manager as the device's scene manager and the screen
 // fader drawing through it.
 #include "app/GameApp.h"
-#include "app/Game.h"
-#include "app/GameRenderLink.h"
+#include "core/Game.h"
+#include "core/GameRenderLink.h"
 #include "app/MainLoop.h"
-#include "app/ScreenFader.h"
-#include "app/StateStack.h"
+#include "core/ScreenFader.h"
+#include "core/StateStack.h"
 
-#include "DebugOverlayFrame.h"
-#include "HeadlessGame.h"
+#include "game/core/DebugOverlayFrame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "race/DeviceDetailSettings.h"
 #include "render/GameEngineObjectFactory.h"
@@ -71,7 +71,7 @@ TEST(GameRenderLink, TheRecordFollowsTheGameAndTheDeviceModel) {
     game->m_bMultiplayerRace = true;
     g_deviceDetailSettings = DeviceDetailSettings();
     ApplyDeviceDetailSettings(true);
-    UpdateGameRenderValues(nullptr);
+    UpdateGameRenderValues(0);
     const GameRenderValues& v = GetGameRenderValues();
     EXPECT_EQ(v.stateId, StateStack::ManageInstance()->GetCurrentId());
     EXPECT_EQ(v.currentTrack, 4);

@@ -1,7 +1,7 @@
 // The game program's own runs, headless under the test build: the race the plain run starts
 // (here one lap against two opponents) ends by itself with its results on standard output and
 // draws its frames, and a seed makes the race world's digests repeat.
-#include "FramePng.h"
+#include "game/core/FramePng.h"
 
 #include "game/profile/StoreTestSupport.h"
 #include "platform/device/Documents.h"

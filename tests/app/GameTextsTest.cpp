@@ -1,7 +1,7 @@
 // The Game makes the text manager and the Flash variables, Game::Init loads the English texts of
 // the sample content, and the device's language picks the language the shell sets.
 #include "app/GameApp.h"
-#include "app/HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "menus/FlashDataBase.h"
 #include "menus/TextManager.h"

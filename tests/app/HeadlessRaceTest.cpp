@@ -8,10 +8,10 @@
 //
 // The golden list is tests/data/headless_race_hashes.txt; it is written again only on purpose:
 //   QX_UPDATE_RACE_HASHES=1 build/test/tests/app_tests --gtest_filter=HeadlessRace.*Golden*
-#include "app/HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
-#include "app/GameAccessors.h"
-#include "app/StateStack.h"
+#include "core/GameAccessors.h"
+#include "core/StateStack.h"
 #include "scene/ICameraSceneNode.h"
 #include "scene/CSceneManager.h"
 #include "race/DeviceDetailSettings.h"

@@ -1,10 +1,10 @@
 // The race the launcher starts without the menus: its slots, seed and results, the pause key, the
 // next race of a window, and the digest file the launcher checks before the game starts.
-#include "app/Game.h"
-#include "app/LaunchedRace.h"
+#include "core/Game.h"
+#include "core/LaunchedRace.h"
 
 #include "app/Launcher.h"
-#include "app/RaceGameSupport.h"
+#include "game/core/RaceGameSupport.h"
 #include "race/RaceCar.h"
 #include "render/TextFormatting.h"
 #include "track/TrafficManager.h"

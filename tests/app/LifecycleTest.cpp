@@ -1,12 +1,12 @@
 #include "app/AppDelegate.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
 #include "services/push/KVAppleMain.h"
 
-#include "FramePng.h"
-#include "HeadlessGame.h"
+#include "game/core/FramePng.h"
+#include "game/core/HeadlessGame.h"
 
 #include "IDevice.h"
 

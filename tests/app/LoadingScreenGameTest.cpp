@@ -2,11 +2,11 @@
 // on a settable clock, hiding, the external copy, the deferred driver reset, the arguments each
 // variant hands to "initLoadingScreen" (kept by the movie in its variables) and the movie drawn
 // during a refresh, read back from the Mesa framebuffer.
-#include "SwfGameSupport.h"
+#include "game/core/SwfGameSupport.h"
 
 #include "app/AppDelegate.h"
-#include "app/LoadingScreen.h"
-#include "app/StateStack.h"
+#include "core/LoadingScreen.h"
+#include "core/StateStack.h"
 
 #include "menus/FlashDataBase.h"
 #include "menus/RaceResultPages.h"

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ExternalDisplay.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/MainLoop.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"

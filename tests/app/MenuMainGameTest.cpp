@@ -2,12 +2,13 @@
 // factory double: the button table, the back table, the quick race start, gift notifications, the
 // text keyboard's fields, the scene set-up, the hidden tap sequences, the first-language screen,
 // the menu natives and the garage's browsing, turntable and camera.
-#include "SwfGameSupport.h"
+#include "game/core/SwfGameSupport.h"
 
-#include "app/GamePage.h"
-#include "app/ItemManagers.h"
-#include "app/StateFactory.h"
-#include "app/StateStack.h"
+#include "core/GamePage.h"
+#include "core/ItemManagers.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
+#include "app/AppShell.h"
 #include "app/TextEntry.h"
 #include "app/GameApp.h"
 #include "menus/FlashDataBase.h"
@@ -131,6 +132,8 @@ public:
     using SwfGameTest::m_game;
 protected:
     void SetUp() override {
+        // The game reaches the shell as it does in the program.
+        InstallAppShell();
         SwfGameTest::SetUp();
         m_savedDocuments = platform::device::documentsPath();
         platform::device::setDocumentsPath(m_documents.path().string());
@@ -919,6 +922,8 @@ const platform::net::InterfaceAddress kWlan{"wlan0", "192.168.0.7", true, false}
 class MenuNetwork : public MenuMain {
 protected:
     void SetUp() override {
+        // The game reaches the shell as it does in the program.
+        InstallAppShell();
         MenuMain::SetUp();
         netLines().clear();
         m_backend = std::make_shared<platform::net::ScriptedConnectivityBackend>();
@@ -1282,6 +1287,8 @@ protected:
     };
 
     void SetUp() override {
+        // The game reaches the shell as it does in the program.
+        InstallAppShell();
         m_headless.SetScreenSize(480, 320);
         MenuMain::SetUp();
         InstallMenuSceneHooks();
@@ -1891,6 +1898,8 @@ TEST_F(MenuMain, ThePaintScreenAppliesColoursDecalsAndTheCustomColour) {
 class MultiplayerPages : public MenuNetwork {
 protected:
     void SetUp() override {
+        // The game reaches the shell as it does in the program.
+        InstallAppShell();
         MenuNetwork::SetUp();
         resetFlags();
     }

@@ -1,11 +1,12 @@
 // The application's network steps around its life cycle: the session at launch, the loss flag
 // on going to the background, the Wi-Fi check on coming back and the loss told on the
 // multiplayer menu, over scripted connectivity.
+#include "app/AppShell.h"
 #include "app/Connectivity.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
@@ -65,6 +66,8 @@ public:
 class NetworkLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The game reaches the shell as it does in the program.
+        InstallAppShell();
         m_backend = std::make_shared<ScriptedConnectivityBackend>();
         platform::net::setConnectivityBackend(m_backend);
         GetConnectivityTests() = ConnectivityTests();

@@ -5,7 +5,7 @@
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 #include "LaunchArgs.h"
 #include "online_support/HttpTestServer.h"
 #include "online_support/LoopbackServer.h"

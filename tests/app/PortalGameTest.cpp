@@ -1,7 +1,7 @@
 // The game program with the social portal, headless on Mesa: a script opens the portal against
 // the loopback portal web server (HTTPS with the test CA), taps the Friends tab, a link and the
 // back button; the frames read back show the header, the footer and the selected tab.
-#include "FramePng.h"
+#include "game/core/FramePng.h"
 
 #include "online_support/PortalWebServer.h"
 #include "online_support/TestCertificateAuthority.h"

@@ -1,10 +1,10 @@
 // The shell's profile steps: the slots loaded at start-up, the language chosen once and kept in
 // the profile, the play time, the profile's date formats.
 #include "app/AppDelegate.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"

@@ -10,7 +10,7 @@
 #include "app/PushNotifications.h"
 #include "app/ViewInput.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 #include "LaunchArgs.h"
 
 #include "menus/GS_MenuMain.h"

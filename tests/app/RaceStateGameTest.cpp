@@ -1,11 +1,11 @@
 // The race state on the sample content in the headless game: the end rules of every race type,
 // the stars, pause, slow motion, restart, the network operations and a one-lap race to its end.
-#include "app/RaceGameSupport.h"
+#include "game/core/RaceGameSupport.h"
 
-#include "app/GameAccessors.h"
+#include "core/GameAccessors.h"
 #include "app/GameApp.h"
-#include "app/RaceRules.h"
-#include "app/StateStack.h"
+#include "core/RaceRules.h"
+#include "core/StateStack.h"
 #include "track/MenuScene.h"
 #include "track/TrackScene.h"
 #include "net/CNetworkClock.h"

@@ -4,7 +4,7 @@
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "ZudRemoteIODriver.h"
 #include "platform/audio/AudioSink.h"

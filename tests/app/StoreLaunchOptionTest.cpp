@@ -1,12 +1,12 @@
 // The launcher's store options: the backend a --store value names and the store server's address,
 // and runs of the game that start the store on them.
 #include "app/AppDelegate.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 #include "LaunchArgs.h"
 #include "game/profile/StoreTestSupport.h"
 

@@ -2,11 +2,11 @@
 // application object's set-up, the background event and save, the foreground event, the frame
 // update and the save at termination.
 #include "app/AppDelegate.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 #include "LaunchArgs.h"
 
 #include "platform/device/Documents.h"

@@ -2,7 +2,7 @@
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 
-#include "HeadlessGame.h"
+#include "game/core/HeadlessGame.h"
 
 #include "platform/input/InputSource.h"
 

@@ -14,7 +14,7 @@ namespace qxtools::career {
 
 namespace {
 
-// What the game's item lists hold: sponsors, tuning kits, decals (app/ItemManagers.h).
+// What the game's item lists hold: sponsors, tuning kits, decals (game/core/ItemManagers.h).
 constexpr int32_t kSponsorCount = 7;
 constexpr int32_t kTuningKitCount = 30;
 constexpr int32_t kDecalCount = 24;

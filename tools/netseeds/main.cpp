@@ -17,7 +17,7 @@
 #include "net/TransportFrame.h"
 
 #include "../../fuzz/net_manager_fixture.h"
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // and broken copies (cut, without header, long keys and values).
 //   promoseeds constants|profile|notifications|push <corpus dir>
 #include "platform/notify/LocalNotifications.h"
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,2 +1,2 @@
 # The seed writer writes login files with the portal's own encoder.
-qx_link_libraries(promoseeds services_portal)
+qx_link_libraries(promoseeds kvlive)

@@ -4,7 +4,7 @@
 #include "KVXPlayerSocket.h"
 
 #include "platform/device/Documents.h"
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,7 +13,7 @@
 #include "CEngineObjectFactory.h"
 #include "IFileSystem.h"
 #include "IReadFile.h"
-#include "app/Game.h"
+#include "core/Game.h"
 #include "profile/Profile.h"
 #include "support/MemoryTextPacks.h"
 #include "support/NativeCallSupport.h"

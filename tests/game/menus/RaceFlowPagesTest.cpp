@@ -3,7 +3,7 @@
 // nitro, the network waits and the tutorial's pages.
 #include "menus/RaceFlowPages.h"
 
-#include "app/KeyState.h"
+#include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
 #include <gtest/gtest.h>

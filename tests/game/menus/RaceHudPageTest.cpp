@@ -3,7 +3,7 @@
 // the race view.
 #include "menus/RaceHudPage.h"
 
-#include "app/KeyState.h"
+#include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 
 #include "TextPackWriter.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 #include "net/CNetworkClock.h"
 #include "profile/GameTracking.h"
 #include "profile/Profile.h"

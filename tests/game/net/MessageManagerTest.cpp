@@ -7,7 +7,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCarRaceHooks.h"
 
-#include "app/GameStatics.h"
+#include "core/GameStatics.h"
 
 #include "SessionTestSupport.h"
 

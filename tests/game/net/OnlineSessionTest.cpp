@@ -24,7 +24,7 @@
 #include "online_support/TestCertificateAuthority.h"
 #include "platform/clock/Clock.h"
 #include "platform/device/Documents.h"
-#include "services/portal/PortalProfile.h"
+#include "KVLiveManager/PortalProfile.h"
 
 #include "SessionTestSupport.h"
 

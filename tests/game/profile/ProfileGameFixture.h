@@ -2,8 +2,7 @@
 // profile tests that run the unlocks and trophies inside the game.
 #pragma once
 
-#include "app/Game.h"
-#include "app/GameApp.h"
+#include "core/Game.h"
 #include "platform/device/Documents.h"
 
 #include "support/TestSupport.h"

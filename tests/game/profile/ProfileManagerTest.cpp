@@ -11,7 +11,7 @@
 #include "profile/SaveFile.h"
 
 #include "CarPackWriter.h"
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 #include "menus/FlashDataBase.h"
 #include "platform/device/Documents.h"
 #include "race/CarFileNames.h"

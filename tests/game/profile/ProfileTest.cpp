@@ -6,7 +6,7 @@
 #include "profile/GameTracking.h"
 #include "profile/Profile.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 #include "platform/device/Documents.h"
 
 #include "support/TestSupport.h"

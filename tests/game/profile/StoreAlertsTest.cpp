@@ -16,9 +16,7 @@ protected:
         GetStoreHooks().showAlert = nullptr;
         SetStoreDeviceOrientation(3);
     }
-    const app::ShownAlert* Last() const {
-        return app::AlertHistory().empty() ? nullptr : &app::AlertHistory().back();
-    }
+    const RecordingGameShell::Alert* Last() const { return shell.Last(); }
 };
 
 TEST_F(StoreAlertsTest, PendingAlertByCodeAndState) {
@@ -43,7 +41,7 @@ TEST_F(StoreAlertsTest, PendingAlertByCodeAndState) {
         {1, 22, "", ""},
     };
     for (const auto& c : cases) {
-        app::ClearAlerts();
+        shell.ClearAlerts();
         gameState = c.state;
         g_storeAlertCode = c.code;
         if (c.code != 0 && c.code != 2 && c.message[0]) g_storeAlertMessage = c.message;
@@ -51,10 +49,10 @@ TEST_F(StoreAlertsTest, PendingAlertByCodeAndState) {
         const std::string label = std::to_string(c.code) + " in state " + std::to_string(c.state);
         EXPECT_EQ(g_storeAlertCode, -1) << label;
         if (!c.message[0]) {
-            EXPECT_TRUE(app::AlertHistory().empty()) << label;
+            EXPECT_TRUE(shell.alerts.empty()) << label;
             continue;
         }
-        ASSERT_EQ(app::AlertHistory().size(), 1u) << label;
+        ASSERT_EQ(shell.alerts.size(), 1u) << label;
         EXPECT_EQ(Last()->title, "") << label;
         EXPECT_EQ(Last()->message, c.message) << label;
         EXPECT_EQ(Last()->buttons, std::vector<std::string>{c.button}) << label;
@@ -75,7 +73,7 @@ TEST_F(StoreAlertsTest, NoCodeRecordsNothingAndAnsweringForgetsTheAlert) {
     g_storeAlertCode = 0;
     ShowPendingStoreAlert();
     EXPECT_EQ(StorePendingAlert().orientation, 4);
-    ASSERT_TRUE(app::AnswerAlert(0));
+    ASSERT_TRUE(shell.Answer(0));
     EXPECT_FALSE(StorePendingAlert().exists);
 }
 
@@ -86,13 +84,13 @@ TEST_F(StoreAlertsTest, OtherStoreAlertsShowWithTheirButtonsOrOK) {
     ASSERT_TRUE(StorePendingAlert().exists);
     ShowStoreAlert({"Quorvex6", "Thank you", {}, 0});
     ShowStoreAlert({"", "Products unavailable", {"Retry", "Later"}, 1000});
-    ASSERT_EQ(app::AlertHistory().size(), 3u);
-    EXPECT_EQ(app::AlertHistory()[1].title, "Quorvex6");
-    EXPECT_EQ(app::AlertHistory()[1].buttons, std::vector<std::string>{"OK"});
-    EXPECT_EQ(app::AlertHistory()[2].buttons, (std::vector<std::string>{"Retry", "Later"}));
+    ASSERT_EQ(shell.alerts.size(), 3u);
+    EXPECT_EQ(shell.alerts[1].title, "Quorvex6");
+    EXPECT_EQ(shell.alerts[1].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(shell.alerts[2].buttons, (std::vector<std::string>{"Retry", "Later"}));
     // The newest alert keeps the pending alert's record until it is answered.
     EXPECT_EQ(StorePendingAlert().message, "Purchase cancelled");
-    ASSERT_TRUE(app::AnswerAlert(1));
+    ASSERT_TRUE(shell.Answer(1));
     EXPECT_FALSE(StorePendingAlert().exists);
 }
 
@@ -145,7 +143,7 @@ TEST_F(StoreAlertsTest, PleaseWaitAlertOutsideRacesMadeOnceShownAgain) {
     EXPECT_EQ(StoreWaitAlert().message, "Demande en cours de traitement.\nMerci de patienter...");
     EXPECT_EQ(StoreWaitAlert().orientation, 4);
     // The wait alert has no buttons: it never waits for an answer.
-    EXPECT_TRUE(app::AlertHistory().empty());
+    EXPECT_TRUE(shell.alerts.empty());
 }
 
 TEST_F(StoreAlertsTest, PromptTextsWithAndWithoutThePlatformList) {
@@ -167,7 +165,7 @@ TEST_F(StoreAlertsTest, PromptTextsWithAndWithoutThePlatformList) {
          {"No thanks", "Buy stars", "Open store"}},
     };
     for (const auto& c : cases) {
-        app::ClearAlerts();
+        shell.ClearAlerts();
         catalogue->SKstatus = c.listed ? kListObtained : kListRequested;
         const size_t from = log.size();
         if (c.money)
@@ -210,7 +208,7 @@ TEST_F(StoreAlertsTest, PromptAnswersBuyOpenTheStoreOrCancel) {
         else
             StoreStarsRequiredRequest(500);
         ASSERT_TRUE(StorePrompt().exists);
-        ASSERT_TRUE(app::AnswerAlert(c.button));
+        ASSERT_TRUE(shell.Answer(c.button));
         const std::string label = std::string(c.money ? "money " : "stars ") + std::to_string(c.button);
         EXPECT_EQ(pendingRequests, c.bought) << label;
         EXPECT_EQ(stateChanges, c.states) << label;
@@ -226,21 +224,20 @@ TEST_F(StoreAlertsTest, PromptsWithoutPacksOfferNothingToBuy) {
     catalogue->KVstatus = kListRequested;
     catalogue->m_starsNeeded = 40;
     StoreStarsRequiredRequest(40);
-    ASSERT_TRUE(app::AnswerAlert(1));
+    ASSERT_TRUE(shell.Answer(1));
     EXPECT_TRUE(pendingRequests.empty());
     EXPECT_EQ(catalogue->m_starsNeeded, 0);
 }
 
 TEST_F(StoreAlertsTest, HeadlessPromptsAreAnsweredWithCancelAtTheNextPump) {
     Catalogue();
-    app::SetAlertMode(app::AlertMode::Headless);
     catalogue->m_moneyNeeded = 30000;
     StoreMoneyRequiredRequest(30000);
     // Shown, not answered inside the call.
     ASSERT_TRUE(StorePrompt().exists);
-    app::PumpAlerts();
+    shell.CancelOpenAlerts();
     EXPECT_FALSE(StorePrompt().exists);
-    EXPECT_EQ(app::AlertHistory().back().answer, 0);
+    EXPECT_EQ(shell.alerts.back().answered, 0);
     EXPECT_TRUE(pendingRequests.empty());
     EXPECT_TRUE(stateChanges.empty());
     EXPECT_EQ(catalogue->m_moneyNeeded, 0);

@@ -7,7 +7,7 @@
 #include "profile/ProfileManager.h"
 #include "profile/StoreLedger.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 
 namespace store_glue_end_to_end_test {
 

@@ -17,7 +17,7 @@
 #include "profile/StoreLog.h"
 #include "profile/StoreWatchdog.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 #include "platform/device/Documents.h"
 #include "platform/net/Connectivity.h"
 #include "platform/store/LocalStore.h"

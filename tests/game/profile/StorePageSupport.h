@@ -10,7 +10,7 @@
 #include "menus/TextManager.h"
 
 #include "TextPackWriter.h"
-#include "app/Alerts.h"
+#include "support/RecordingGameShell.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -82,13 +82,11 @@ protected:
         env = new swfplayer::as_environment(player.get_ptr());
         ResetAStorePage();
         ResetStoreAlerts();
-        app::ClearAlerts();
-        app::SetAlertMode(app::AlertMode::Scripted);
+        shell.ClearAlerts();
         sPurchaseSource = 0;
     }
     void TearDown() override {
-        app::ClearAlerts();
-        app::SetAlertMode(app::AlertMode::Headless);
+        shell.ClearAlerts();
         ResetStoreAlerts();
         ResetAStorePage();
         sPurchaseSource = 0;
@@ -135,6 +133,8 @@ protected:
         return o && o->get_member(name, &v);
     }
 
+    // Alerts shown through the game's shell, answered by the tests.
+    RecordingGameShell shell;
     std::map<std::string, std::string> files;
     TextManager* texts = nullptr;
     Profile profile;

@@ -6,8 +6,7 @@
 #include "profile/ProfileManager.h"
 #include "profile/TrophyManager.h"
 
-#include "app/Game.h"
-#include "app/GameApp.h"
+#include "core/Game.h"
 #include "platform/device/Documents.h"
 
 #include "support/TestSupport.h"

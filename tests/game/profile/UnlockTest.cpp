@@ -11,9 +11,8 @@
 #include "profile/UnlockManager.h"
 
 #include "CarPackWriter.h"
-#include "app/Game.h"
-#include "app/GameApp.h"
-#include "app/ItemManagers.h"
+#include "core/Game.h"
+#include "core/ItemManagers.h"
 #include "platform/device/Documents.h"
 #include "race/CarFileNames.h"
 #include "race/CarManager.h"

@@ -2,7 +2,7 @@
 // output, multiplayer races and small and large render targets.
 #include "race/DeviceDetailSettings.h"
 
-#include "app/GameAccessors.h"
+#include "core/GameAccessors.h"
 
 #include "support/TestSupport.h"
 #include "video/CNullDriver.h"

@@ -12,7 +12,7 @@
 #include "race/CollisionDrivingWorld.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 #include "net/CNetworkClock.h"
 #include "track/CollisionWorld.h"
 

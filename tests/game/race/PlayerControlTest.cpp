@@ -8,8 +8,8 @@
 #include "race/NetCarStruct.h"
 #include "race/PlayerControl.h"
 
-#include "app/ItemManagers.h"
-#include "app/MotionInput.h"
+#include "core/ItemManagers.h"
+#include "core/MotionInput.h"
 #include "net/CNetworkClock.h"
 
 #include <gtest/gtest.h>

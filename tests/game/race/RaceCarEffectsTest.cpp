@@ -5,7 +5,7 @@
 // closing step.
 #include "game/race/RaceStateSupport.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "race/RaceCarRandom.h"
 #include "race/RaceGlobals.h"
 #include "render/GameRenderValues.h"

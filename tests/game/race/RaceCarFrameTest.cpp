@@ -10,7 +10,7 @@
 #include "render/GameRenderValues.h"
 #include "track/NavLineManager.h"
 
-#include "app/Game.h"
+#include "core/Game.h"
 #include "scene/CEmptySceneNode.h"
 
 #include <gtest/gtest.h>

@@ -20,8 +20,8 @@
 #include "CEngineObjectFactory.h"
 #include "IFileSystem.h"
 #include "IReadFile.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "video/CTextureManager.h"
 
 #include <gtest/gtest.h>

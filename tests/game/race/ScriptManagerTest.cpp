@@ -7,7 +7,7 @@
 #include "race/CarRaceHooks.h"
 #include "track/CollisionWorld.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 
 #include <gtest/gtest.h>
 

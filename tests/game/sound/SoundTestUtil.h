@@ -4,7 +4,7 @@
 
 #include "ZudIPodTestUtil.h"
 
-#include "app/GameAccessors.h"
+#include "core/GameAccessors.h"
 #include "sound/SoundManager.h"
 
 #include <cmath>

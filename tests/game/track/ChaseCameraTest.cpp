@@ -9,8 +9,8 @@
 #include "race/DrivingModel.h"
 #include "race/LogicCar.h"
 
-#include "app/GameStatics.h"
-#include "app/MotionInput.h"
+#include "core/GameStatics.h"
+#include "core/MotionInput.h"
 #include "scene/CEmptySceneNode.h"
 
 #include <gtest/gtest.h>

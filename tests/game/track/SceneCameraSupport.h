@@ -3,11 +3,11 @@
 // state id current, so the scene code reads the state id, row and name it would in the game.
 #pragma once
 
-#include "app/BaseState.h"
-#include "app/Game.h"
-#include "app/GameAccessors.h"
-#include "app/StateFactory.h"
-#include "app/StateStack.h"
+#include "core/BaseState.h"
+#include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
 #include "support/TestSupport.h"
 #include "track/Scene.h"
 #include "track/SceneCamera.h"

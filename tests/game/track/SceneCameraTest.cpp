@@ -3,7 +3,7 @@
 // collision response and the frustum test against the engine's own culling.
 #include "game/track/SceneCameraSupport.h"
 
-#include "app/MotionInput.h"
+#include "core/MotionInput.h"
 #include "race/CarRaceHooks.h"
 #include "IDevice.h"
 #include "collada/CMeshSceneNode.h"

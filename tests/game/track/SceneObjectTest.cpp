@@ -10,7 +10,7 @@
 #include "collada/CClipTimeline.h"
 #include "scene/ISceneNode.h"
 
-#include "app/ItemManagers.h"
+#include "core/ItemManagers.h"
 
 #include <gtest/gtest.h>
 

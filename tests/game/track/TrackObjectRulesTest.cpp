@@ -4,7 +4,7 @@
 #include "game/race/NavLoopSupport.h"
 #include "game/track/SceneObjectSupport.h"
 
-#include "app/RaceRules.h"
+#include "core/RaceRules.h"
 #include "race/RaceSeeds.h"
 #include "render/TextFormatting.h"
 #include "track/AIDriver.h"

@@ -1,0 +1,84 @@
+#include "app/AppShell.h"
+
+#include "app/Alerts.h"
+#include "app/AppDelegate.h"
+#include "app/GameApp.h"
+#include "app/MainLoop.h"
+#include "app/MoviePlayer.h"
+#include "app/PushNotifications.h"
+
+zorvik::IEventReceiver* AppShell::EventReceiver() { return GetGameApp(); }
+
+const char* AppShell::Version() const {
+    const GameApp* app = GetGameApp();
+    return app ? app->GetVersion() : "";
+}
+
+const char* AppShell::VersionWithSuffix() const {
+    const GameApp* app = GetGameApp();
+    return app ? app->GetVersionWithSuffix() : "";
+}
+
+uint32_t AppShell::FrameCounter() const {
+    const GameApp* app = GetGameApp();
+    return app ? app->GetFrameCounter() : 0;
+}
+
+bool AppShell::IsPaused() const {
+    const GameApp* app = GetGameApp();
+    return app && app->IsPaused();
+}
+
+void AppShell::HoldFrameClock(bool hold) {
+    if (GameApp* app = GetGameApp()) app->m_bHoldClockB = hold;
+}
+
+void AppShell::SetStatusBarHidden(bool hidden) {
+    if (GameApp* app = GetGameApp()) app->m_bStatusBarHidden = hidden;
+}
+
+TextEntryRequest* AppShell::TextInput() {
+    GameApp* app = GetGameApp();
+    return app ? app->GetTextInput() : nullptr;
+}
+
+GameColladaFactory* AppShell::ColladaFactory() const {
+    const GameApp* app = GetGameApp();
+    return app ? app->GetColladaFactory() : nullptr;
+}
+
+void AppShell::ShowAlert(const char* message, const char* title, const char* button) {
+    GameApp::ShowAlert(message, title, button);
+}
+
+int AppShell::ShowAlertWithButtons(const std::string& title, const std::string& message,
+                                   const std::string& cancelButton, const std::vector<std::string>& otherButtons,
+                                   AlertAnswer answer) {
+    return app::ShowAlert(title, message, cancelButton, otherButtons, std::move(answer));
+}
+
+bool AppShell::IsBluetoothSupported() { return GameApp::IsBluetoothSupported(); }
+bool AppShell::IsBluetoothConnected() { return GameApp::IsBluetoothConnected(); }
+bool AppShell::IsWifiConnected() { return GameApp::IsWifiConnected(); }
+bool AppShell::HasInternetConnection() { return GameApp::HasInternetConnection(); }
+bool AppShell::HasInternetThroughWWAN() { return GameApp::HasInternetThroughWWAN(); }
+
+bool AppShell::IsAppActive() { return ::IsAppActive(); }
+int32_t AppShell::DeviceModelId() { return GetDeviceModelId(); }
+bool AppShell::IsExternalDisplayConnected() { return ::IsExternalDisplayConnected(); }
+void AppShell::GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderTarget>& out) {
+    ::GetExternalDisplayRenderTarget(out);
+}
+void AppShell::RequestPresentMainScreen() { ::RequestPresentMainScreen(); }
+void AppShell::RequestPresentExternalScreen() { ::RequestPresentExternalScreen(); }
+void AppShell::PresentLoadingFrame() { ::PresentLoadingFrame(); }
+
+void AppShell::PumpSharedMovie() { ::PumpSharedMovie(); }
+bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }
+
+void AppShell::OpenPendingPushPromotion() { ::OpenPendingPushPromotion(); }
+
+void InstallAppShell() {
+    static AppShell shell;
+    InstallGameShell(&shell);
+}

@@ -1,0 +1,28 @@
+#include "core/GameAlloc.h"
+
+#include "platform/memory/CheckedAlloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void* GameNew(std::size_t size, std::int32_t) { return platform::checkedMalloc(size); }
+void* GameNewArray(std::size_t size, std::int32_t) { return platform::checkedMalloc(size); }
+void GameDelete(void* p, std::int32_t) { std::free(p); }
+void GameDeleteArray(void* p, std::int32_t) { std::free(p); }
+
+// The text is output, never used as a format.
+void PrintMemoryStats(const char* text) {
+    if (text) std::fputs(text, stdout);
+}
+
+#if !defined(QX_SANITIZE) && !defined(QX_TSAN)
+// The game's plain new and delete: malloc/free with the one failure report.
+// Sanitizer builds keep the sanitizer's own operators (mismatches are caught; ThreadSanitizer's
+// runtime defines them too).
+void* operator new(std::size_t size) { return platform::checkedMalloc(size); }
+void* operator new[](std::size_t size) { return platform::checkedMalloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif

@@ -1,0 +1,79 @@
+// What the game asks of the program that runs it: the application object's version, clock flags
+// and typing box, alerts, the network links, the view's screens and focus, the shared movie and
+// the push promotion. The shell (app/) installs its implementation when it starts; until then,
+// and in tests that install none, a quiet stand-in answers: nothing connected, alerts only
+// logged, no external screen.
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zorvik {
+class IEventReceiver;
+namespace video {
+class IRenderTarget;
+}
+} // namespace zorvik
+class TextEntryRequest;
+class GameColladaFactory;
+
+class IGameShell {
+public:
+    // The answer of an alert with buttons: its id and the button pressed (0 the cancel button).
+    using AlertAnswer = std::function<void(int id, int button)>;
+
+    virtual ~IGameShell() = default;
+
+    // The application object.
+    virtual zorvik::IEventReceiver* EventReceiver() { return nullptr; }
+    virtual const char* Version() const { return ""; }
+    virtual const char* VersionWithSuffix() const { return ""; }
+    virtual uint32_t FrameCounter() const { return 0; }
+    virtual bool IsPaused() const { return false; }
+    // The relaunch hold: every frame lasts 0 ms while it is set.
+    virtual void HoldFrameClock(bool hold) {}
+    virtual void SetStatusBarHidden(bool hidden) {}
+    virtual TextEntryRequest* TextInput() { return nullptr; }
+    virtual GameColladaFactory* ColladaFactory() const { return nullptr; }
+
+    // An alert with one button, shown the platform's way.
+    virtual void ShowAlert(const char* message, const char* title, const char* button);
+    // An alert with a cancel button and others (1, 2, ...), answered later through `answer`;
+    // returns the alert's id.
+    virtual int ShowAlertWithButtons(const std::string& title, const std::string& message,
+                                     const std::string& cancelButton, const std::vector<std::string>& otherButtons,
+                                     AlertAnswer answer);
+
+    // Network links.
+    virtual bool IsBluetoothSupported() { return false; }
+    virtual bool IsBluetoothConnected() { return false; }
+    virtual bool IsWifiConnected() { return false; }
+    virtual bool HasInternetConnection() { return false; }
+    virtual bool HasInternetThroughWWAN() { return false; }
+
+    // The view: focus, the device model, the screens and their presentation.
+    virtual bool IsAppActive() { return true; }
+    virtual int32_t DeviceModelId() { return 0; }
+    virtual bool IsExternalDisplayConnected() { return false; }
+    virtual void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderTarget>& out) {
+        out = nullptr;
+    }
+    virtual void RequestPresentMainScreen() {}
+    virtual void RequestPresentExternalScreen() {}
+    virtual void PresentLoadingFrame() {}
+
+    // The shared full-screen movie.
+    virtual void PumpSharedMovie() {}
+    virtual bool IsSharedMovieEnded() { return true; }
+
+    // A launch by a promotion push opens its link at the first update.
+    virtual void OpenPendingPushPromotion() {}
+};
+
+// Null puts the stand-in back. The shell stays owned by the caller.
+void InstallGameShell(IGameShell* shell);
+IGameShell& GetGameShell();

@@ -1,0 +1,36 @@
+#include "core/KeyState.h"
+
+void KeyState::SetKey(bool down, uint32_t mask, int) {
+    if (mask == 0) return;
+    const uint32_t held = m_words[Held];
+    if (down) {
+        if ((held & mask) == 0) m_words[PendingPress] |= mask;
+    } else {
+        if (held & mask) m_words[PendingRelease] |= mask;
+    }
+}
+
+void KeyState::Update() {
+    const uint32_t held = m_words[Held];
+    const uint32_t press = m_words[PendingPress];
+    const uint32_t release = m_words[PendingRelease];
+    const bool newPress = press != 0 && (press & held) == 0;
+    const bool released = release != 0 && (release & held) != 0;
+    m_words[Pressed] = press;
+    m_words[Held] = (held | press) & ~release;
+    m_words[Released] = release;
+    m_words[PendingPress] = 0;
+    m_words[PendingRelease] = 0;
+    if (newPress) OnKeyChange(0, 0);
+    if (released) OnKeyChange(2, 0);
+}
+
+uint32_t KeyState::GetWord(int word, int) const { return word >= 0 && word < 5 ? m_words[word] : 0; }
+
+bool KeyState::Test(int word, uint32_t mask, int device) const {
+    return static_cast<int32_t>(mask) > 0 && (GetWord(word, device) & mask) != 0;
+}
+
+void KeyState::Reset() {
+    for (uint32_t& w : m_words) w = 0;
+}

@@ -1,0 +1,103 @@
+#include "core/LaunchedRace.h"
+
+#include "core/Game.h"
+#include "core/StateStack.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "race/RaceSeeds.h"
+#include "render/TextFormatting.h"
+#include "track/TrackScene.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+int32_t s_racesStarted = 0;
+
+int32_t currentStateId() {
+    StateStack* stack = StateStack::FindInstance();
+    return stack ? stack->GetCurrentId() : -1;
+}
+
+} // namespace
+
+void StartLaunchedRace(Game& game) {
+    const RaceLaunch& launch = GetRaceLaunch();
+    if (launch.trackIndex < 0) return;
+    game.m_nCurrentTrack = launch.trackIndex;
+    if (launch.opponents >= 0)
+        for (int k = 1; k < GS_Race::kMaxRacers; ++k)
+            game.m_carIndices[k] = k <= launch.opponents ? -1 : GS_Race::kAbsentRacer;
+    // The traffic manager exists before the seeding, so its generator takes the seed too.
+    game.GetTrafficManager();
+    SeedRaceWorld(launch.seed + static_cast<uint32_t>(s_racesStarted));
+    ++s_racesStarted;
+    game.ChangeState(GS_Race::kStateLoad, true, true);
+}
+
+void RestartLaunchedRace(GS_Race& race) {
+    if (Game* game = Game::GetInstance()) game->GetTrafficManager();
+    SeedRaceWorld(GetRaceLaunch().seed + static_cast<uint32_t>(s_racesStarted));
+    ++s_racesStarted;
+    race.RestartRace(true);
+}
+
+int32_t GetLaunchedRaceCount() { return s_racesStarted; }
+
+void ResetLaunchedRaceCount() { s_racesStarted = 0; }
+
+std::string FormatRaceResults(TrackScene& scene, int32_t laps) {
+    std::vector<RaceCar*> cars;
+    for (int i = 0; i < scene.GetRaceCarCount(); ++i)
+        if (RaceCar* car = scene.GetRaceCar(i)) cars.push_back(car);
+    std::stable_sort(cars.begin(), cars.end(),
+                     [](const RaceCar* a, const RaceCar* b) { return a->m_racePosition < b->m_racePosition; });
+    std::string out;
+    for (size_t place = 0; place < cars.size(); ++place) {
+        const RaceCar* car = cars[place];
+        int index = 0;
+        for (int i = 0; i < scene.GetRaceCarCount(); ++i)
+            if (scene.GetRaceCar(i) == car) index = i;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(place + 1) + ". car " + std::to_string(index);
+        if (index == 0) out += " (player)";
+        // A car that finished before the race ended keeps its own finish time.
+        if (car->m_raceStatus == GS_Race::kStatusFinished)
+            out += " " + FormatRaceTime(car->m_finishTimeMs >= 0 ? car->m_finishTimeMs : car->m_chrono.GetTime());
+        else
+            out += " out after " + std::to_string(std::clamp(car->m_lap - 1, 0, laps)) + " laps";
+    }
+    return out;
+}
+
+bool IsLaunchedRaceFinished() {
+    GS_Race* race = GS_Race::FindInstance();
+    const int32_t id = currentStateId();
+    return race && race->IsLoaded() && race->m_bRaceOver && (id == GS_Race::kStateOutro || id == GS_Race::kStateResults);
+}
+
+bool StepLaunchedRaceEnd() {
+    GS_Race* race = GS_Race::FindInstance();
+    if (!IsLaunchedRaceFinished() || !race->m_bContinue) return false;
+    if (currentStateId() == GS_Race::kStateResults) return true;
+    race->m_bContinue = false;
+    if (Game* game = Game::GetInstance()) game->ChangeState(GS_Race::kStateResults, false, true);
+    return false;
+}
+
+bool IsLaunchedRaceRunning() {
+    GS_Race* race = GS_Race::FindInstance();
+    const int32_t id = currentStateId();
+    return race && race->IsLoaded() && race->GetTrackScene() && id >= GS_Race::kStateCountdown &&
+           id < GS_Race::kStateResults && !race->m_bRaceOver;
+}
+
+bool HandleRaceKey(int keyCode, bool pressed) {
+    if (keyCode != kPauseRaceKey) return false;
+    GS_Race* race = GS_Race::FindInstance();
+    if (!pressed || !race || !race->IsLoaded() || race->m_bRaceOver || currentStateId() != GS_Race::kStateRace)
+        return true;
+    race->SetPaused(!race->m_bPaused);
+    return true;
+}
