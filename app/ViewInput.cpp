@@ -4,6 +4,7 @@
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
 #include "core/Game.h"
+#include "core/InputKind.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "core/MotionInput.h"
@@ -40,6 +41,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
     GameApp* app = GetGameApp();
     switch (e.kind) {
     case EventKind::Touch: {
+        NoteInputKind(InputKind::Touch);
         if (IsSocialPortalOpen()) {
             SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
             return;
@@ -51,6 +53,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
         break;
     }
     case EventKind::Key: {
+        NoteInputKind(e.fromController ? InputKind::Controller : InputKind::Keyboard);
         if (IsSocialPortalOpen() && e.keyCode != 0) SocialPortalKey(e.keyCode, e.pressed, e.shift);
         zorvik::IDevice* device = GetEngineDevice();
         if (!device) return;
@@ -61,6 +64,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
         break;
     }
     case EventKind::Accelerometer:
+        if (e.fromController) NoteInputKind(InputKind::Controller);
         if (app && !IsMotionManagerRunning()) app->OnAccelerometer(e.ax, e.ay, e.az);
         break;
     case EventKind::Orientation:

@@ -139,6 +139,7 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
     else m_held.erase(it);
     if (held(code) == wasHeld) return;
     out.push_back(keyEvent(code, down, shift, control));
+    out.back().fromController = (source & 0x70000000) == kPadButtonSource || (source & 0x70000000) == kPadTriggerSource;
     m_tilt.left = held(drivekeys::kLeft);
     m_tilt.right = held(drivekeys::kRight);
 }
@@ -279,9 +280,11 @@ Event SDLEventTranslator::tiltSample(float dt) {
     float y = 0.f;
     if (std::fabs(m_stickX) > kStickDeadZone) x = m_stickX * kStickTilt;
     if (std::fabs(m_stickY) > kStickDeadZone) y = m_stickY * kStickTilt;
+    const bool stick = std::fabs(m_stickX) > kStickDeadZone || std::fabs(m_stickY) > kStickDeadZone;
     screenTiltToDevice(m_orientation, x, y);
     Event out;
     out.kind = EventKind::Accelerometer;
+    out.fromController = stick;
     out.ax = x;
     out.ay = y;
     out.az = -std::sqrt(std::max(0.f, 1.f - x * x - y * y));

@@ -33,6 +33,8 @@ struct Event {
     int orientation = 0;
     // Text typed while text input is on.
     std::string text;
+    // Made from a game controller (its buttons, triggers or stick), not the keyboard.
+    bool fromController = false;
 };
 
 class IInputSource {

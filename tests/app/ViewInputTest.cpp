@@ -2,6 +2,7 @@
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 
+#include "core/InputKind.h"
 #include "game/core/HeadlessGame.h"
 
 #include "platform/input/InputSource.h"
@@ -75,6 +76,35 @@ TEST(ViewInput, TouchesWithoutApplicationAreDropped) {
     game->ProcessAll();
     EXPECT_EQ(game->GetActiveCount(), 0u);
     headless.Release();
+}
+
+TEST(ViewInput, EveryTouchKeyAndControllerEventNotesTheKindOfInput) {
+    using platform::input::EventKind;
+    const struct {
+        EventKind kind;
+        bool fromController;
+        InputKind before;
+        InputKind after;
+    } cases[] = {
+        {EventKind::Touch, false, InputKind::Keyboard, InputKind::Touch},
+        {EventKind::Key, false, InputKind::Touch, InputKind::Keyboard},
+        {EventKind::Key, true, InputKind::Keyboard, InputKind::Controller},
+        {EventKind::Accelerometer, true, InputKind::Touch, InputKind::Controller},
+        // Tilt from the arrow keys or a stick at rest says nothing of who plays.
+        {EventKind::Accelerometer, false, InputKind::Touch, InputKind::Touch},
+        {EventKind::FocusLost, false, InputKind::Controller, InputKind::Controller},
+    };
+    for (const auto& c : cases) {
+        NoteInputKind(c.before);
+        platform::input::Event e;
+        e.kind = c.kind;
+        e.fromController = c.fromController;
+        e.touchId = 1;
+        e.phase = 2;
+        DispatchInputEvent(e);
+        EXPECT_EQ(GetLastInputKind(), c.after) << static_cast<int>(c.kind) << " " << c.fromController;
+    }
+    NoteInputKind(InputKind::Keyboard);
 }
 
 }  // namespace view_input_test

@@ -96,6 +96,21 @@ TEST(DrivingInput, KeysAndControllerButtonsGiveTheDrivingKeys) {
     }
 }
 
+TEST(DrivingInput, EventsOfTheControllerAreMarkedAsSuch) {
+    SDLEventTranslator t(480, 320);
+    std::deque<Event> out;
+    t.translate(keyEvent(SDLK_UP, true), out);
+    t.translate(padButton(SDL_CONTROLLER_BUTTON_X, true), out);
+    t.translate(padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32000), out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_FALSE(out[0].fromController) << "the keyboard's up arrow";
+    EXPECT_TRUE(out[1].fromController) << "a button";
+    EXPECT_TRUE(out[2].fromController) << "a trigger";
+    EXPECT_FALSE(t.tiltSample(0.03f).fromController) << "the stick at rest";
+    t.translate(padAxis(SDL_CONTROLLER_AXIS_LEFTX, 20000), out);
+    EXPECT_TRUE(t.tiltSample(0.03f).fromController) << "the stick off centre";
+}
+
 TEST(DrivingInput, ArrowsAndTheLeftStickTilt) {
     SDLEventTranslator t(480, 320);
     std::deque<Event> out;

@@ -1,0 +1,11 @@
+// The kind of input the player used last: touches, the keyboard or a game controller. The view's
+// input notes it on every touch, key and controller event; the race's controls and its touch
+// controls follow it. A game that has seen no input yet counts as played with the keyboard.
+#pragma once
+
+#include <cstdint>
+
+enum class InputKind : int32_t { Touch = 0, Keyboard = 1, Controller = 2 };
+
+InputKind GetLastInputKind();
+void NoteInputKind(InputKind kind);
