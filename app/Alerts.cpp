@@ -1,5 +1,7 @@
 #include "app/Alerts.h"
 
+#include "app/RunLog.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -50,9 +52,8 @@ void answerFront(int button) {
     if (ShownAlert* shown = findShown(id)) {
         shown->open = false;
         shown->answer = button;
-        std::printf("quorvex: alert %d answered with button %d (%s)\n", id, button,
+        app::Detail("alert %d answered with button %d (%s)", id, button,
                     button < static_cast<int>(shown->buttons.size()) ? shown->buttons[button].c_str() : "");
-        std::fflush(stdout);
     }
     if (handler) handler(id, button);
 }

@@ -413,7 +413,24 @@ void PostEffectManager::Reset() {
         if (video::IRenderTarget* target = d->getCurrentRenderTarget()) target->setViewport(m_viewport);
 }
 
+void PostEffectManager::ResizeScreen() {
+    video::IVideoDriver* d = driver();
+    video::IFramebuffer* screen = d ? d->getScreenRenderTarget() : nullptr;
+    if (!screen) return;
+    s_screenWidth = screen->getSize().Width + screen->getMargin().Width;
+    s_screenHeight = screen->getSize().Height + screen->getMargin().Height;
+    m_destination = core::recti(0, 0, s_screenWidth, s_screenHeight);
+    m_maxScale = 1.0e9f;
+    if (m_colorTarget && s_screenWidth > 0 && s_screenHeight > 0)
+        m_maxScale = std::min(static_cast<float>(m_colorTarget->getWidth()) / static_cast<float>(s_screenWidth),
+                              static_cast<float>(m_colorTarget->getHeight()) / static_cast<float>(s_screenHeight));
+    const float scale = m_scale > 0.f ? m_scale : 1.f;
+    m_scaleSet = false;
+    SetRenderScale(scale);
+}
+
 void PostEffectManager::SetRenderScale(float scale) {
+    scale = std::min(scale, m_maxScale);
     if (m_scaleSet && scale == m_scale) return;
     m_scale = scale;
     m_scaleSet = true;

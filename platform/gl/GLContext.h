@@ -19,6 +19,17 @@ struct ContextConfig {
     // A window is only made when asked for and a display exists.
     bool wantWindow = false;
     std::string title = "Quorvex";
+    // Windows: how width x height meets the display's usable area (the window's decorations
+    // included). Exact: as asked. Shrink: made smaller, its shape kept, when it does not fit.
+    // Fill: the largest size of width:height's shape that fits.
+    enum class Fit { Exact, Shrink, Fill };
+    Fit fit = Fit::Exact;
+    // Windows: the player may resize it, never below the minimum (when the display has room).
+    bool resizable = false;
+    int minWidth = 0;
+    int minHeight = 0;
+    // Windows: opened as a fullscreen window over the whole display.
+    bool fullscreen = false;
 };
 
 class IGLContext {
@@ -36,6 +47,29 @@ public:
     virtual void* getProcAddress(const char* name) const = 0;
     // Reads the default framebuffer as tightly packed RGBA rows, bottom row first.
     virtual bool readPixels(std::vector<unsigned char>& rgba) = 0;
+
+    // Windows: reads the drawable's size again after the window changed; true when it changed.
+    virtual bool updateSize() { return false; }
+    // Windows: a fullscreen window over the whole display, or back to the window; false when
+    // the context has no window or the system refused.
+    virtual bool setFullscreen(bool on) {
+        (void)on;
+        return false;
+    }
+    virtual bool isFullscreen() const { return false; }
+    // Asks for a drawable of this size: a window is resized (not while fullscreen), a headless
+    // surface made again at the size. False when the context cannot.
+    virtual bool setSize(int width, int height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
+    // The size the window has (or had last) as a window, not fullscreen; the drawable's size for
+    // contexts without one.
+    virtual void windowedSize(int& width, int& height) const {
+        width = this->width();
+        height = this->height();
+    }
 };
 
 struct Backend {

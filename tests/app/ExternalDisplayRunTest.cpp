@@ -90,7 +90,7 @@ struct GameRun {
 // The game program headless on the sample content, its frames into folder, with args.
 GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::string& folder,
             std::vector<std::string> args) {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--frame-dir", folder};
     // Races run on the game's own screen size; the menus on a small one.

@@ -42,7 +42,7 @@ struct Started {
 // Starts the game program with the sample content, a documents folder of its own and a small
 // off-screen screen on the default device row, as the plain run races, plus args.
 Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
