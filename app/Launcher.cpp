@@ -1279,9 +1279,11 @@ int runLauncher(int argc, char** argv) {
         }
         driver->swapBuffers(0);
     };
-    // The player's window choices are kept for the next start.
+    // The player's window choices are kept for the next start: what the player changed in this
+    // run (a size or fullscreen asked for on the command line alone is this run's).
+    bool windowChanged = false;
     auto keepWindowSettings = [&] {
-        if (!ctx || !ctx->isWindowed()) return;
+        if (!ctx || !ctx->isWindowed() || !windowChanged) return;
         platform::display::WindowSettings settings;
         settings.fullscreen = ctx->isFullscreen();
         ctx->windowedSize(settings.windowSize.width, settings.windowSize.height);
@@ -1305,6 +1307,7 @@ int runLauncher(int argc, char** argv) {
                 std::fprintf(stderr, "quorvex: the screen cannot take the size %dx%d\n", static_cast<int>(e.x),
                              static_cast<int>(e.y));
             if (e.kind == EventKind::ToggleFullscreen && ctx && ctx->isWindowed()) {
+                windowChanged = true;
                 const bool on = !ctx->isFullscreen();
                 if (!ctx->setFullscreen(on)) std::fprintf(stderr, "quorvex: the window cannot go %s\n", on ? "fullscreen" : "back to a window");
                 keepWindowSettings();
@@ -1312,6 +1315,7 @@ int runLauncher(int argc, char** argv) {
             // The game draws at the window's new size from the next frame.
             platform::device::GLView* glView = platform::device::GLView::instance();
             if (glView && glView->updateBackingSize() && ctx) {
+                windowChanged = true;
                 view.Resize(ctx->width(), ctx->height());
                 if (sdlInput) sdlInput->setWindowSize(ctx->width(), ctx->height());
                 Detail("%s %dx%d, %s layout", !ctx->isWindowed() ? "headless screen"

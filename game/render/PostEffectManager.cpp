@@ -335,7 +335,11 @@ PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneMa
 PostEffectManager::~PostEffectManager() {
     if (s_instance == this) s_instance = nullptr;
     video::IVideoDriver* d = driver();
-    if (d && m_pushed && d->getCurrentRenderTarget() == m_target.get()) d->popRenderTarget();
+    if (d && m_pushed && d->getCurrentRenderTarget() == m_target.get()) {
+        d->popRenderTarget();
+        d->setScissorRect(m_savedScissorRect);
+        d->setScissorTestEnable(m_savedScissorEnable);
+    }
     for (auto& effect : m_effects) effect.reset();
     if (d) {
         // The global keeps no stale reference to the target.
@@ -526,6 +530,12 @@ void PostEffectManager::Update() {
     if (d && m_target && effect && effect->IsEnabled() && !m_pushed) {
         d->pushRenderTarget(m_target);
         m_target->setViewport(m_viewport);
+        // The target is larger than the screen: its clears (this one and the scene's) cover only
+        // the part the screen reads.
+        m_savedScissorEnable = d->getScissorTestEnable();
+        m_savedScissorRect = d->getScissorRect();
+        d->setScissorTestEnable(true);
+        d->setScissorRect(m_viewport);
         d->clearBuffers(m_clearEachFrame ? video::ECB_COLOR | video::ECB_DEPTH : video::ECB_DEPTH);
         m_pushed = true;
     }
@@ -552,6 +562,8 @@ void PostEffectManager::Render() {
         m_clearPending = false;
     }
     d->popRenderTarget();
+    d->setScissorRect(m_savedScissorRect);
+    d->setScissorTestEnable(m_savedScissorEnable);
     m_pushed = false;
     PostEffect* effect = GetEffect(m_current);
     if (!effect) return;

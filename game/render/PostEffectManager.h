@@ -206,8 +206,10 @@ private:
     boost::intrusive_ptr<zorvik::video::IRenderBuffer> m_depth;
     bool m_clearPending = false;
     bool m_clearEachFrame = false;
-    // Update pushed the target; Render pops it.
+    // Update pushed the target; Render pops it, and puts the scissor back as it was.
     bool m_pushed = false;
+    bool m_savedScissorEnable = false;
+    zorvik::core::recti m_savedScissorRect;
 
     SScreenVertex m_quad[4] = {};
     boost::intrusive_ptr<zorvik::video::CVertexStreams> m_quadStreams;
