@@ -54,6 +54,9 @@ Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vect
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The verbose run's engine log, kept beside its output.
+    const std::string errFile = tmp.file(name + "-stderr.txt");
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         started.pid = -1;
