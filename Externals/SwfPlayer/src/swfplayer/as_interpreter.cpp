@@ -188,9 +188,20 @@ void action_run::do_string_add(bool convert) {
     if (string_too_long(bytes > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes))) {
         s(1).set_undefined();
     } else {
-        rt_string joined(a);
-        joined += b;
-        s(1).set_string(joined.c_str());
+        // A counted string: copies of the result (registers, locals, members) share it instead
+        // of copying and hashing its text again.
+        // The joined text ends at its first zero character, as a C string would.
+        int a_length = a.length();
+        int b_length = b.length();
+        if (const void* zero = std::memchr(a.c_str(), 0, static_cast<std::size_t>(a_length))) {
+            a_length = static_cast<int>(static_cast<const char*>(zero) - a.c_str());
+            b_length = 0;
+        } else if (const void* zero_b = std::memchr(b.c_str(), 0, static_cast<std::size_t>(b_length))) {
+            b_length = static_cast<int>(static_cast<const char*>(zero_b) - b.c_str());
+        }
+        smart_ptr<as_string_holder> joined(new as_string_holder);
+        joined->m_string.assign_joined(a.c_str(), a_length, b.c_str(), b_length);
+        s(1).set_shared_string(joined.get_ptr());
     }
     drop(1);
 }
@@ -297,7 +308,7 @@ void action_run::do_push(int q, int end) {
         default:
             continue;
         }
-        m_env->push(v);
+        m_env->push(std::move(v));
     }
 }
 

@@ -55,26 +55,7 @@ as_value::as_value(const as_value& getter, const as_value& setter) {
     m_property.m_property = prop;
 }
 
-as_value::as_value(as_value&& v) noexcept {
-    m_flags = v.m_flags;
-    m_type = v.m_type;
-    std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
-    v.m_type = UNDEFINED;
-    v.m_flags = 0;
-}
-
-as_value& as_value::operator=(as_value&& v) noexcept {
-    if (this == &v) return *this;
-    drop_refs();
-    m_flags = v.m_flags;
-    m_type = v.m_type;
-    std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
-    v.m_type = UNDEFINED;
-    v.m_flags = 0;
-    return *this;
-}
-
-as_value& as_value::operator=(const as_value& v) {
+as_value& as_value::assign(const as_value& v) {
     if (this == &v) return *this;
     m_flags = v.m_flags;
     switch (v.m_type) {
@@ -121,7 +102,7 @@ as_value& as_value::operator=(const as_value& v) {
     return *this;
 }
 
-void as_value::drop_refs() {
+void as_value::release() {
     // The value is left undefined before anything is released: a destructor that runs from here
     // may reach this value again.
     std::uint8_t kind = m_type;
@@ -145,18 +126,6 @@ void as_value::drop_refs() {
     default:
         break;
     }
-}
-
-void as_value::set_bool(bool b) {
-    drop_refs();
-    m_type = BOOLEAN;
-    m_bool = b;
-}
-
-void as_value::set_double(double n) {
-    drop_refs();
-    m_type = NUMBER;
-    m_number = n;
 }
 
 void as_value::set_string(const char* text) {
@@ -283,7 +252,7 @@ const rt_string& as_value::convert_to_string(rt_string& scratch) const {
     return scratch;
 }
 
-double as_value::to_number() const {
+double as_value::convert_to_number() const {
     switch (m_type) {
     case UNDEFINED:
         return NAN;
@@ -302,7 +271,7 @@ double as_value::to_number() const {
     return NAN;
 }
 
-bool as_value::to_bool() const {
+bool as_value::convert_to_bool() const {
     switch (m_type) {
     case UNDEFINED:
         return false;
