@@ -3,9 +3,52 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <new>
 
 namespace slim {
+
+// Bump allocation in blocks that live as long as the tree; nothing is freed on its own.
+class XmlArena {
+public:
+    void* allocate(size_t bytes, size_t alignment) {
+        size_t pad = (alignment - reinterpret_cast<uintptr_t>(m_at) % alignment) % alignment;
+        if (!m_at || pad + bytes > m_left) {
+            if (bytes > kBlockBytes / 4) return newBlock(bytes + alignment, alignment);
+            newBlock(kBlockBytes, alignment);
+            pad = 0;
+        }
+        void* p = m_at + pad;
+        m_at += pad + bytes;
+        m_left -= pad + bytes;
+        return p;
+    }
+    std::string_view keep(std::string_view text) {
+        if (text.empty()) return {};
+        char* copy = static_cast<char*>(allocate(text.size(), 1));
+        std::memcpy(copy, text.data(), text.size());
+        return {copy, text.size()};
+    }
+
+private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+
+    // A large request gets a block of its own; the current block stays for the small ones.
+    void* newBlock(size_t bytes, size_t alignment) {
+        m_blocks.push_back(std::unique_ptr<char[]>(new char[bytes]));
+        char* start = m_blocks.back().get();
+        if (bytes != kBlockBytes) {
+            const size_t pad = (alignment - reinterpret_cast<uintptr_t>(start) % alignment) % alignment;
+            return start + pad;
+        }
+        m_at = start;
+        m_left = bytes;
+        return start;
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_at = nullptr;
+    size_t m_left = 0;
+};
 
 namespace {
 
@@ -21,45 +64,46 @@ const char* Find(const char* from, const char* end, std::string_view needle) {
     return nullptr;
 }
 
-// Name and attributes of a start tag's text (between '<' and '>').
-void ReadStartTag(XmlNode& node, std::string_view tag) {
-    size_t nameEnd = tag.find_first_of(" />");
-    if (nameEnd == std::string_view::npos) nameEnd = tag.size();
-    node.setName(std::string(tag.substr(0, nameEnd)));
-    if (nameEnd >= tag.size() || tag[nameEnd] != ' ') return;
-    size_t at = nameEnd;
-    while (at < tag.size()) {
-        while (at < tag.size() && tag[at] == ' ') ++at;
-        if (at >= tag.size() || tag[at] == '/' || tag[at] == '>') return;
-        size_t end = tag.find_first_of(" /=>", at);
-        if (end == std::string_view::npos) end = tag.size();
-        std::string name(tag.substr(at, end - at));
-        at = end;
-        while (at < tag.size() && tag[at] == ' ') ++at;
-        if (at < tag.size() && tag[at] == '=') ++at;
-        while (at < tag.size() && tag[at] == ' ') ++at;
-        // Only a double-quoted value is read; anything else ends the attributes of this tag.
-        if (at >= tag.size() || tag[at] != '"') return;
-        size_t close = tag.find('"', at + 1);
-        if (close == std::string_view::npos) return;
-        std::string value(tag.substr(at + 1, close - at - 1));
-        node.addAttribute(name.c_str(), value.c_str());
-        at = close + 1;
-    }
-}
-
 }  // namespace
+
+XmlNode::XmlNode(int32_t type, XmlNode* parent) : m_type(type), m_parent(parent) {}
 
 XmlNode::~XmlNode() {
     clearAttribute();
-    clearChild();
+    destroyChildren();
 }
+
+XmlArena& XmlNode::arena() {
+    if (!m_arena) {
+        m_ownArena = std::make_unique<XmlArena>();
+        m_arena = m_ownArena.get();
+    }
+    return *m_arena;
+}
+
+std::string_view XmlNode::keep(std::string_view text) { return arena().keep(text); }
+
+XmlNode* XmlNode::makeNode(int32_t type) {
+    XmlArena& blocks = arena();
+    auto* node = new (blocks.allocate(sizeof(XmlNode), alignof(XmlNode))) XmlNode(type, this);
+    node->m_arena = &blocks;
+    return node;
+}
+
+XmlAttribute* XmlNode::makeAttribute(std::string_view name, std::string_view value) {
+    return new (arena().allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute{name, value};
+}
+
+void XmlNode::setName(std::string name) { m_name = keep(name); }
+
+void XmlNode::setValue(std::string value) { m_value = keep(value); }
 
 XmlNode* XmlNode::findChild(const char* name) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
-    for (const auto& child : m_children)
-        if (child->m_name == name) return child.get();
+    const std::string_view key(name);
+    for (XmlNode* child : m_children)
+        if (child->m_name == key) return child;
     return nullptr;
 }
 
@@ -71,8 +115,9 @@ XmlNode* XmlNode::findFirstChild(const char* name, XmlIterator& iterator) const 
 XmlNode* XmlNode::findNextChild(const char* name, XmlIterator& iterator) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
+    const std::string_view key(name);
     for (; iterator < m_children.size(); ++iterator) {
-        if (m_children[iterator]->m_name == name) return m_children[iterator++].get();
+        if (m_children[iterator]->m_name == key) return m_children[iterator++];
     }
     return nullptr;
 }
@@ -80,36 +125,50 @@ XmlNode* XmlNode::findNextChild(const char* name, XmlIterator& iterator) const {
 XmlAttribute* XmlNode::findAttribute(const char* name) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
-    for (const auto& attribute : m_attributes)
-        if (attribute->name == name) return attribute.get();
+    const std::string_view key(name);
+    for (XmlAttribute* attribute : m_attributes)
+        if (attribute->name == key) return attribute;
     return nullptr;
 }
 
 XmlNode* XmlNode::addChild(const char* name, int32_t type) {
     if (type != kXmlElement && type != kXmlComment) return nullptr;
-    auto child = std::make_unique<XmlNode>(type, this);
-    if (name) child->m_name = name;
-    m_children.push_back(std::move(child));
-    return m_children.back().get();
+    XmlNode* child = makeNode(type);
+    if (name) child->m_name = keep(name);
+    m_children.push_back(child);
+    return child;
 }
 
 XmlAttribute* XmlNode::addAttribute(const char* name, const char* value) {
-    auto attribute = std::make_unique<XmlAttribute>();
-    if (name) attribute->name = name;
-    if (value) attribute->value = value;
-    m_attributes.push_back(std::move(attribute));
-    return m_attributes.back().get();
+    XmlAttribute* attribute = makeAttribute(name ? keep(name) : std::string_view(), value ? keep(value) : std::string_view());
+    m_attributes.push_back(attribute);
+    return attribute;
+}
+
+void XmlNode::destroyChildren() {
+    // Deep trees are taken apart level by level, so destruction needs no deep recursion.
+    std::vector<XmlNode*> pending = std::move(m_children);
+    m_children.clear();
+    while (!pending.empty()) {
+        XmlNode* node = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), node->m_children.begin(), node->m_children.end());
+        node->m_children.clear();
+        node->~XmlNode();
+    }
 }
 
 void XmlNode::clearChild() {
-    // Deep trees are taken apart level by level, so destruction needs no deep recursion.
-    std::vector<std::unique_ptr<XmlNode>> pending = std::move(m_children);
-    m_children.clear();
-    while (!pending.empty()) {
-        std::unique_ptr<XmlNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (auto& child : node->m_children) pending.push_back(std::move(child));
-        node->m_children.clear();
+    destroyChildren();
+    if (m_ownArena) {
+        // The root's own texts and attributes move to fresh blocks; the rest of the old ones is
+        // garbage now.
+        std::unique_ptr<XmlArena> old = std::move(m_ownArena);
+        m_arena = nullptr;
+        m_name = keep(m_name);
+        m_value = keep(m_value);
+        for (XmlAttribute*& attribute : m_attributes)
+            attribute = makeAttribute(keep(attribute->name), keep(attribute->value));
     }
 }
 
@@ -143,12 +202,82 @@ int32_t XmlDocument::loadFromFile(const char* path) {
     return loadFromMemory(bytes.data(), bytes.size());
 }
 
+namespace {
+
+// The first of the bytes a, b, c at or after from, or npos (find_first_of walks its set with a
+// search per byte).
+size_t FindFirstOf(std::string_view text, size_t from, char a, char b, char c, char d = 0) {
+    for (size_t i = from; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == a || ch == b || ch == c || (d && ch == d)) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Name and attributes of a start tag's text (between '<' and '>'); the attributes go to list.
+std::string_view ReadStartTag(std::string_view tag, std::vector<std::string_view>& list) {
+    size_t nameEnd = FindFirstOf(tag, 0, ' ', '/', '>');
+    if (nameEnd == std::string_view::npos) nameEnd = tag.size();
+    const std::string_view name = tag.substr(0, nameEnd);
+    if (nameEnd >= tag.size() || tag[nameEnd] != ' ') return name;
+    size_t at = nameEnd;
+    while (at < tag.size()) {
+        while (at < tag.size() && tag[at] == ' ') ++at;
+        if (at >= tag.size() || tag[at] == '/' || tag[at] == '>') break;
+        size_t end = FindFirstOf(tag, at, ' ', '/', '=', '>');
+        if (end == std::string_view::npos) end = tag.size();
+        const std::string_view attributeName = tag.substr(at, end - at);
+        at = end;
+        while (at < tag.size() && tag[at] == ' ') ++at;
+        if (at < tag.size() && tag[at] == '=') ++at;
+        while (at < tag.size() && tag[at] == ' ') ++at;
+        // Only a double-quoted value is read; anything else ends the attributes of this tag.
+        if (at >= tag.size() || tag[at] != '"') break;
+        size_t close = tag.find('"', at + 1);
+        if (close == std::string_view::npos) break;
+        list.push_back(attributeName);
+        list.push_back(tag.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+    return name;
+}
+
+}  // namespace
+
 int32_t XmlDocument::parse(const char* buffer, size_t length) {
     if (!buffer) return 0;
-    const char* cursor = buffer;
-    const char* const end = buffer + length;
+    // Every text of the tree is a view into this copy.
+    char* copy = static_cast<char*>(arena().allocate(length ? length : 1, 1));
+    if (length) std::memcpy(copy, buffer, length);
+    const char* cursor = copy;
+    const char* const end = copy + length;
+
+    // The children of the open elements wait here, each element's after its parent's, and go to
+    // their element in one piece when it closes (or when the parse stops).
+    std::vector<XmlNode*> pending;
+    std::vector<size_t> firstPending;
+    std::vector<std::string_view> attributes;
     XmlNode* current = this;
     int32_t depth = 0;
+    firstPending.push_back(0);
+    auto closeCurrent = [&]() {
+        const size_t first = firstPending.back();
+        firstPending.pop_back();
+        current->m_children.insert(current->m_children.end(), pending.begin() + static_cast<std::ptrdiff_t>(first),
+                                   pending.end());
+        pending.resize(first);
+        current = current->getParent();
+    };
+    auto finish = [&](int32_t result) {
+        while (!firstPending.empty()) closeCurrent();
+        return result;
+    };
+    auto newNode = [&](int32_t type) {
+        XmlNode* node = current->makeNode(type);
+        pending.push_back(node);
+        return node;
+    };
+
     while (cursor < end) {
         const char* textStart = cursor;
         const char* open = static_cast<const char*>(std::memchr(cursor, '<', static_cast<size_t>(end - cursor)));
@@ -168,31 +297,38 @@ int32_t XmlDocument::parse(const char* buffer, size_t length) {
         std::string_view tag(tagStart, static_cast<size_t>(close - tagStart));
         switch (tag[0]) {
         case '!':
-            if (tag.size() < 5) return 0;
-            current->addChild(nullptr, kXmlComment)->setValue(std::string(tag.substr(3, tag.size() - 5)));
+            if (tag.size() < 5) return finish(0);
+            newNode(kXmlComment)->m_value = tag.substr(3, tag.size() - 5);
             break;
         case '?':
             break;
         case '/':
-            if (depth == 0) return 0;
-            if (current->getChildCount() == 0)
-                current->setValue(std::string(textStart, static_cast<size_t>(open - textStart)));
-            current = current->getParent();
+            if (depth == 0) return finish(0);
+            if (current->getChildCount() == 0 && pending.size() == firstPending.back())
+                current->m_value = std::string_view(textStart, static_cast<size_t>(open - textStart));
+            closeCurrent();
             --depth;
             break;
         default: {
-            XmlNode* child = current->addChild(nullptr, kXmlElement);
-            ReadStartTag(*child, tag);
+            XmlNode* child = newNode(kXmlElement);
+            attributes.clear();
+            child->m_name = ReadStartTag(tag, attributes);
+            if (!attributes.empty()) {
+                child->m_attributes.reserve(attributes.size() / 2);
+                for (size_t i = 0; i + 1 < attributes.size(); i += 2)
+                    child->m_attributes.push_back(child->makeAttribute(attributes[i], attributes[i + 1]));
+            }
             if (tag.back() != '/') {
-                if (depth >= kMaxDepth) return 0;
+                if (depth >= kMaxDepth) return finish(0);
                 current = child;
+                firstPending.push_back(pending.size());
                 ++depth;
             }
             break;
         }
         }
     }
-    return depth == 0 ? 1 : 0;
+    return finish(depth == 0 ? 1 : 0);
 }
 
 }  // namespace slim

@@ -3,21 +3,28 @@
 // character-set conversion), comments and declarations as comment nodes. The parser walks the
 // buffer once without recursion, never reads past its end and refuses nesting deeper than
 // XmlDocument::kMaxDepth.
+//
+// A tree keeps its nodes, attributes and texts in blocks its root owns: a parse copies the text
+// once and names, values and attributes are views into that copy, so it allocates little beyond
+// the copy and a list per node with children or attributes. The views live as long as the tree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace slim {
 
 enum XmlNodeType : int32_t { kXmlDocument = 0, kXmlElement = 1, kXmlComment = 2 };
 
+class XmlArena;
+
 struct XmlAttribute {
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
 };
 
 // The position of a child search (findFirstChild / findNextChild).
@@ -25,22 +32,22 @@ using XmlIterator = size_t;
 
 class XmlNode {
 public:
-    explicit XmlNode(int32_t type = kXmlElement, XmlNode* parent = nullptr) : m_type(type), m_parent(parent) {}
+    explicit XmlNode(int32_t type = kXmlElement, XmlNode* parent = nullptr);
     virtual ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
-    const std::string& getName() const { return m_name; }
-    const std::string& getValue() const { return m_value; }
-    void setName(std::string name) { m_name = std::move(name); }
-    void setValue(std::string value) { m_value = std::move(value); }
+    std::string_view getName() const { return m_name; }
+    std::string_view getValue() const { return m_value; }
+    void setName(std::string name);
+    void setValue(std::string value);
     int32_t getType() const { return m_type; }
     XmlNode* getParent() const { return m_parent; }
     size_t getChildCount() const { return m_children.size(); }
-    XmlNode* getChild(size_t index) const { return index < m_children.size() ? m_children[index].get() : nullptr; }
+    XmlNode* getChild(size_t index) const { return index < m_children.size() ? m_children[index] : nullptr; }
     size_t getAttributeCount() const { return m_attributes.size(); }
     XmlAttribute* getAttribute(size_t index) const {
-        return index < m_attributes.size() ? m_attributes[index].get() : nullptr;
+        return index < m_attributes.size() ? m_attributes[index] : nullptr;
     }
 
     // The first child named exactly so, or null.
@@ -57,12 +64,24 @@ public:
     void clearAttribute();
 
 protected:
-    std::string m_name;
-    std::string m_value;
+    friend class XmlDocument;
+
+    // The blocks of this node's tree, made on first use by the tree's root.
+    XmlArena& arena();
+    std::string_view keep(std::string_view text);
+    XmlNode* makeNode(int32_t type);
+    XmlAttribute* makeAttribute(std::string_view name, std::string_view value);
+    void destroyChildren();
+
+    std::string_view m_name;
+    std::string_view m_value;
     int32_t m_type;
-    std::vector<std::unique_ptr<XmlAttribute>> m_attributes;
+    std::vector<XmlAttribute*> m_attributes;
     XmlNode* m_parent;
-    std::vector<std::unique_ptr<XmlNode>> m_children;
+    std::vector<XmlNode*> m_children;
+    // Where the nodes, attributes and texts of the tree live; the root owns it.
+    XmlArena* m_arena = nullptr;
+    std::unique_ptr<XmlArena> m_ownArena;
 };
 
 class XmlDocument : public XmlNode {
@@ -78,6 +97,7 @@ public:
     // 0 when the file cannot be opened or read.
     int32_t loadFromFile(const char* path);
     int32_t parse(const char* buffer, size_t length);
+
 };
 
 }  // namespace slim
