@@ -99,6 +99,9 @@ private:
 
     // Makes sure the run has n values: missing ones are undefined values below those present.
     void need(int n) {
+        if (available() < n) fill_missing(n);
+    }
+    void fill_missing(int n) {
         int missing = n - available();
         if (missing <= 0) return;
         array<as_value>& stack = m_env->m_stack;
@@ -212,12 +215,17 @@ void action_run::do_push(int q, int end) {
     array<const rt_string*>& table = shared->m_dictionary;
     while (q < end) {
         int type = d[q++];
-        as_value v;
+        // Other type bytes push nothing.
+        if (type > 10) continue;
+        // Built in its stack slot: no temporary to move.
+        m_env->push(as_value());
+        as_value& v = m_env->top(0);
         switch (type) {
         case 0: {
             int length = string_length(d, q, end);
             if (length < 0) {
                 log_error("error: push string runs past its action\n");
+                drop(1);
                 return;
             }
             rt_string text(reinterpret_cast<const char*>(d) + q, length);
@@ -235,7 +243,10 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 1: {
-            if (q + 4 > end) return;
+            if (q + 4 > end) {
+                drop(1);
+                return;
+            }
             std::uint32_t bits = read_u32(d, q);
             float f;
             std::memcpy(&f, &bits, sizeof f);
@@ -246,7 +257,10 @@ void action_run::do_push(int q, int end) {
         case 2: v.set_null(); break;
         case 3: break;
         case 4: {
-            if (q + 1 > end) return;
+            if (q + 1 > end) {
+                drop(1);
+                return;
+            }
             int n = d[q++];
             as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
             if (r)
@@ -256,11 +270,17 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 5:
-            if (q + 1 > end) return;
+            if (q + 1 > end) {
+                drop(1);
+                return;
+            }
             v.set_bool(d[q++] != 0);
             break;
         case 6: {
-            if (q + 8 > end) return;
+            if (q + 8 > end) {
+                drop(1);
+                return;
+            }
             std::uint64_t bits = (static_cast<std::uint64_t>(read_u32(d, q)) << 32) | read_u32(d, q + 4);
             double n;
             std::memcpy(&n, &bits, sizeof n);
@@ -269,14 +289,20 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 7:
-            if (q + 4 > end) return;
+            if (q + 4 > end) {
+                drop(1);
+                return;
+            }
             v.set_double(static_cast<std::int32_t>(read_u32(d, q)));
             q += 4;
             break;
         case 8:
         case 9: {
             int size = type == 8 ? 1 : 2;
-            if (q + size > end) return;
+            if (q + size > end) {
+                drop(1);
+                return;
+            }
             int index = type == 8 ? d[q] : read_u16(d, q);
             q += size;
             if (index >= shared->m_pool_count || shared->m_pool_base + index >= table.size()) {
@@ -288,10 +314,14 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 10: {
-            if (q + 2 > end) return;
+            if (q + 2 > end) {
+                drop(1);
+                return;
+            }
             int index = read_u16(d, q);
             if (index >= table.size()) {
                 log_error("error: dict_lookup(%d) is out of bounds!\n", index);
+                drop(1);
                 return;
             }
             const rt_string* text = table[index];
@@ -299,6 +329,7 @@ void action_run::do_push(int q, int end) {
             int skip = text->length() + 1;
             if (skip < 2 || q + skip > end) {
                 log_error("error: dict_lookup(%d) is out of bounds!\n", index);
+                drop(1);
                 return;
             }
             v.set_string_copy(*text);
@@ -306,9 +337,8 @@ void action_run::do_push(int q, int end) {
             break;
         }
         default:
-            continue;
+            break;
         }
-        m_env->push(std::move(v));
     }
 }
 
