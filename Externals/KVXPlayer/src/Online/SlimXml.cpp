@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace slim {
 
@@ -52,6 +53,16 @@ private:
 
 namespace {
 
+// The first c in [from, end), or null: the gaps between tags are short, so the first bytes are
+// looked at before the library search is called.
+const char* FindByte(const char* from, const char* end, char c) {
+    const char* stop = end - from > 16 ? from + 16 : end;
+    for (; from < stop; ++from)
+        if (*from == c) return from;
+    if (from >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+}
+
 // The first occurrence of needle in [from, end), or null.
 const char* Find(const char* from, const char* end, std::string_view needle) {
     if (needle.empty() || from >= end) return nullptr;
@@ -68,10 +79,8 @@ const char* Find(const char* from, const char* end, std::string_view needle) {
 
 XmlNode::XmlNode(int32_t type, XmlNode* parent) : m_type(type), m_parent(parent) {}
 
-XmlNode::~XmlNode() {
-    clearAttribute();
-    destroyChildren();
-}
+// The nodes, attributes, lists and texts of the tree go with the root's blocks.
+XmlNode::~XmlNode() = default;
 
 XmlArena& XmlNode::arena() {
     if (!m_arena) {
@@ -94,6 +103,29 @@ XmlAttribute* XmlNode::makeAttribute(std::string_view name, std::string_view val
     return new (arena().allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute{name, value};
 }
 
+template <class T>
+void XmlNode::append(T**& items, uint32_t& count, uint32_t& capacity, T* item) {
+    if (count == capacity) {
+        const uint32_t grown = capacity ? capacity * 2 : 4;
+        T** fresh = static_cast<T**>(arena().allocate(sizeof(T*) * grown, alignof(T*)));
+        if (count) std::memcpy(fresh, items, sizeof(T*) * count);
+        items = fresh;
+        capacity = grown;
+    }
+    items[count++] = item;
+}
+
+template <class T>
+void XmlNode::assign(T**& items, uint32_t& count, uint32_t& capacity, T* const* first, T* const* last) {
+    const auto n = static_cast<uint32_t>(last - first);
+    if (n > capacity) {
+        items = static_cast<T**>(arena().allocate(sizeof(T*) * n, alignof(T*)));
+        capacity = n;
+    }
+    if (n) std::memcpy(items, first, sizeof(T*) * n);
+    count = n;
+}
+
 void XmlNode::setName(std::string name) { m_name = keep(name); }
 
 void XmlNode::setValue(std::string value) { m_value = keep(value); }
@@ -102,8 +134,8 @@ XmlNode* XmlNode::findChild(const char* name) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
     const std::string_view key(name);
-    for (XmlNode* child : m_children)
-        if (child->m_name == key) return child;
+    for (uint32_t i = 0; i < m_childCount; ++i)
+        if (m_children[i]->m_name == key) return m_children[i];
     return nullptr;
 }
 
@@ -116,7 +148,7 @@ XmlNode* XmlNode::findNextChild(const char* name, XmlIterator& iterator) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
     const std::string_view key(name);
-    for (; iterator < m_children.size(); ++iterator) {
+    for (; iterator < m_childCount; ++iterator) {
         if (m_children[iterator]->m_name == key) return m_children[iterator++];
     }
     return nullptr;
@@ -126,8 +158,8 @@ XmlAttribute* XmlNode::findAttribute(const char* name) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
     const std::string_view key(name);
-    for (XmlAttribute* attribute : m_attributes)
-        if (attribute->name == key) return attribute;
+    for (uint32_t i = 0; i < m_attributeCount; ++i)
+        if (m_attributes[i]->name == key) return m_attributes[i];
     return nullptr;
 }
 
@@ -135,44 +167,37 @@ XmlNode* XmlNode::addChild(const char* name, int32_t type) {
     if (type != kXmlElement && type != kXmlComment) return nullptr;
     XmlNode* child = makeNode(type);
     if (name) child->m_name = keep(name);
-    m_children.push_back(child);
+    append(m_children, m_childCount, m_childCapacity, child);
     return child;
 }
 
 XmlAttribute* XmlNode::addAttribute(const char* name, const char* value) {
     XmlAttribute* attribute = makeAttribute(name ? keep(name) : std::string_view(), value ? keep(value) : std::string_view());
-    m_attributes.push_back(attribute);
+    append(m_attributes, m_attributeCount, m_attributeCapacity, attribute);
     return attribute;
 }
 
-void XmlNode::destroyChildren() {
-    // Deep trees are taken apart level by level, so destruction needs no deep recursion.
-    std::vector<XmlNode*> pending = std::move(m_children);
-    m_children.clear();
-    while (!pending.empty()) {
-        XmlNode* node = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), node->m_children.begin(), node->m_children.end());
-        node->m_children.clear();
-        node->~XmlNode();
-    }
-}
-
 void XmlNode::clearChild() {
-    destroyChildren();
-    if (m_ownArena) {
-        // The root's own texts and attributes move to fresh blocks; the rest of the old ones is
-        // garbage now.
-        std::unique_ptr<XmlArena> old = std::move(m_ownArena);
-        m_arena = nullptr;
-        m_name = keep(m_name);
-        m_value = keep(m_value);
-        for (XmlAttribute*& attribute : m_attributes)
-            attribute = makeAttribute(keep(attribute->name), keep(attribute->value));
-    }
+    m_childCount = 0;
+    if (!m_ownArena) return;
+    // The root's own texts and attributes move to fresh blocks; the old ones, with every node
+    // below the root, go at once.
+    std::unique_ptr<XmlArena> old = std::move(m_ownArena);
+    m_arena = nullptr;
+    m_children = nullptr;
+    m_childCapacity = 0;
+    m_name = keep(m_name);
+    m_value = keep(m_value);
+    XmlAttribute** attributes = m_attributes;
+    const uint32_t count = m_attributeCount;
+    m_attributes = nullptr;
+    m_attributeCount = m_attributeCapacity = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        append(m_attributes, m_attributeCount, m_attributeCapacity,
+               makeAttribute(keep(attributes[i]->name), keep(attributes[i]->value)));
 }
 
-void XmlNode::clearAttribute() { m_attributes.clear(); }
+void XmlNode::clearAttribute() { m_attributeCount = 0; }
 
 int32_t XmlDocument::loadFromMemory(const char* buffer, size_t length) {
     clearChild();
@@ -263,8 +288,15 @@ int32_t XmlDocument::parse(const char* buffer, size_t length) {
     auto closeCurrent = [&]() {
         const size_t first = firstPending.back();
         firstPending.pop_back();
-        current->m_children.insert(current->m_children.end(), pending.begin() + static_cast<std::ptrdiff_t>(first),
-                                   pending.end());
+        if (pending.size() > first) {
+            if (current->m_childCount == 0) {
+                current->assign(current->m_children, current->m_childCount, current->m_childCapacity,
+                                pending.data() + first, pending.data() + pending.size());
+            } else {
+                for (size_t i = first; i < pending.size(); ++i)
+                    current->append(current->m_children, current->m_childCount, current->m_childCapacity, pending[i]);
+            }
+        }
         pending.resize(first);
         current = current->getParent();
     };
@@ -280,7 +312,7 @@ int32_t XmlDocument::parse(const char* buffer, size_t length) {
 
     while (cursor < end) {
         const char* textStart = cursor;
-        const char* open = static_cast<const char*>(std::memchr(cursor, '<', static_cast<size_t>(end - cursor)));
+        const char* open = FindByte(cursor, end, '<');
         if (!open) break;
         const char* tagStart = open + 1;
         const char* close;
@@ -290,7 +322,7 @@ int32_t XmlDocument::parse(const char* buffer, size_t length) {
             if (!dashes) break;
             close = dashes + 2;
         } else {
-            close = static_cast<const char*>(std::memchr(tagStart, '>', after));
+            close = FindByte(tagStart, end, '>');
             if (!close || close == tagStart) break;
         }
         cursor = close + 1;
@@ -314,9 +346,11 @@ int32_t XmlDocument::parse(const char* buffer, size_t length) {
             attributes.clear();
             child->m_name = ReadStartTag(tag, attributes);
             if (!attributes.empty()) {
-                child->m_attributes.reserve(attributes.size() / 2);
-                for (size_t i = 0; i + 1 < attributes.size(); i += 2)
-                    child->m_attributes.push_back(child->makeAttribute(attributes[i], attributes[i + 1]));
+                const auto n = static_cast<uint32_t>(attributes.size() / 2);
+                child->m_attributes = static_cast<XmlAttribute**>(arena().allocate(sizeof(XmlAttribute*) * n, alignof(XmlAttribute*)));
+                child->m_attributeCapacity = n;
+                for (uint32_t i = 0; i < n; ++i)
+                    child->m_attributes[child->m_attributeCount++] = makeAttribute(attributes[2 * i], attributes[2 * i + 1]);
             }
             if (tag.back() != '/') {
                 if (depth >= kMaxDepth) return finish(0);

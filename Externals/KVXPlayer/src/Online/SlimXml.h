@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace slim {
 
@@ -43,11 +42,11 @@ public:
     void setValue(std::string value);
     int32_t getType() const { return m_type; }
     XmlNode* getParent() const { return m_parent; }
-    size_t getChildCount() const { return m_children.size(); }
-    XmlNode* getChild(size_t index) const { return index < m_children.size() ? m_children[index] : nullptr; }
-    size_t getAttributeCount() const { return m_attributes.size(); }
+    size_t getChildCount() const { return m_childCount; }
+    XmlNode* getChild(size_t index) const { return index < m_childCount ? m_children[index] : nullptr; }
+    size_t getAttributeCount() const { return m_attributeCount; }
     XmlAttribute* getAttribute(size_t index) const {
-        return index < m_attributes.size() ? m_attributes[index] : nullptr;
+        return index < m_attributeCount ? m_attributes[index] : nullptr;
     }
 
     // The first child named exactly so, or null.
@@ -71,14 +70,25 @@ protected:
     std::string_view keep(std::string_view text);
     XmlNode* makeNode(int32_t type);
     XmlAttribute* makeAttribute(std::string_view name, std::string_view value);
-    void destroyChildren();
+    // Appends to a list kept in the blocks (a full list moves to a block twice its size).
+    template <class T>
+    void append(T**& items, uint32_t& count, uint32_t& capacity, T* item);
+    // The list becomes a copy of items [first, last).
+    template <class T>
+    void assign(T**& items, uint32_t& count, uint32_t& capacity, T* const* first, T* const* last);
 
     std::string_view m_name;
     std::string_view m_value;
     int32_t m_type;
-    std::vector<XmlAttribute*> m_attributes;
     XmlNode* m_parent;
-    std::vector<XmlNode*> m_children;
+    // The lists live in the blocks too, so a node owns nothing outside them: nodes below the root
+    // are never destroyed one by one, the root's blocks go as a whole.
+    XmlAttribute** m_attributes = nullptr;
+    XmlNode** m_children = nullptr;
+    uint32_t m_attributeCount = 0;
+    uint32_t m_attributeCapacity = 0;
+    uint32_t m_childCount = 0;
+    uint32_t m_childCapacity = 0;
     // Where the nodes, attributes and texts of the tree live; the root owns it.
     XmlArena* m_arena = nullptr;
     std::unique_ptr<XmlArena> m_ownArena;

@@ -900,7 +900,7 @@ void action_run::run() {
         case 0x1C: {
             need(1);
             as_value v = m_env->get_variable(s(0).to_tu_string(), m_with);
-            s(0) = v;
+            s(0) = std::move(v);
             break;
         }
         case 0x1D: {
@@ -1067,9 +1067,14 @@ void action_run::run() {
             break;
         case 0x3C: {
             need(2);
-            as_value v = s(0);
-            rt_string name = s(1).to_tu_string();
-            m_env->set_local(name, v);
+            if (!s(0).is_property()) {
+                // Setting a local runs no script: the operands can be read in place.
+                m_env->set_local(s(1).to_tu_string(), s(0));
+            } else {
+                as_value v = s(0);
+                rt_string name = s(1).to_tu_string();
+                m_env->set_local(name, v);
+            }
             drop(2);
             break;
         }

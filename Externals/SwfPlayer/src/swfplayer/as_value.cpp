@@ -225,6 +225,22 @@ const rt_string& as_value::convert_to_string(rt_string& scratch) const {
     case NUMBER:
         if (std::isnan(m_number)) {
             scratch = "NaN";
+        } else if (m_number > -1e14 && m_number < 1e14 && m_number == std::trunc(m_number) &&
+                   !(m_number == 0 && std::signbit(m_number))) {
+            // A whole number of at most 14 digits prints as its digits under %.14g: no formatter
+            // needed.
+            char buffer[24];
+            char* end = buffer + sizeof(buffer);
+            char* p = end;
+            long long n = static_cast<long long>(m_number);
+            const bool negative = n < 0;
+            unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+            do {
+                *--p = static_cast<char>('0' + u % 10);
+                u /= 10;
+            } while (u);
+            if (negative) *--p = '-';
+            scratch.assign_joined(p, static_cast<int>(end - p), nullptr, 0);
         } else {
             char buffer[50];
             std::snprintf(buffer, sizeof(buffer), "%.14g", m_number);

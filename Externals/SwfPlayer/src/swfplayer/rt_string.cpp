@@ -159,8 +159,8 @@ void rt_string::assign_joined(const char* a, int a_length, const char* b, int b_
     // Straight into a new heap buffer: the texts are written once and only the tail is cleared.
     const int capacity = heap_capacity_for(n);
     char* heap = static_cast<char*>(swfplayer_malloc(static_cast<std::size_t>(capacity)));
-    std::memcpy(heap, a, static_cast<std::size_t>(a_length));
-    std::memcpy(heap + a_length, b, static_cast<std::size_t>(b_length));
+    if (a_length > 0) std::memcpy(heap, a, static_cast<std::size_t>(a_length));
+    if (b_length > 0) std::memcpy(heap + a_length, b, static_cast<std::size_t>(b_length));
     std::memset(heap + n, 0, static_cast<std::size_t>(capacity - n));
     m_local[0] = static_cast<char>(0xFF);
     m_heap.m_buffer = heap;
@@ -227,6 +227,11 @@ void rt_string::set_constant(bool on) {
 
 int rt_string::stricmp(const char* a, const char* b) {
     for (;; a++, b++) {
+        // Equal bytes fold alike: only a difference needs the case mapping.
+        if (*a == *b) {
+            if (*a == 0) return 0;
+            continue;
+        }
         int ca = std::tolower(static_cast<unsigned char>(*a));
         int cb = std::tolower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0) return ca - cb;
