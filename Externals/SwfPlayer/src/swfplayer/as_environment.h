@@ -48,9 +48,8 @@ public:
         return result;
     }
     void drop(int count) {
-        if (count <= 0) return;
-        int size = m_stack.size() - count;
-        m_stack.resize(size < 0 ? 0 : size);
+        if (count > m_stack.size()) count = m_stack.size();
+        for (; count > 0; count--) m_stack.pop_back();
     }
     // The element n below the top.
     as_value& top(int n) {

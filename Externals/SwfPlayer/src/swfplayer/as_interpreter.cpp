@@ -456,9 +456,12 @@ void action_run::do_call_function() {
     smart_ptr<as_object> this_hold;
     smart_ptr<as_object> saved_target;
     bool target_changed = false;
-    rt_string name;
+    // The name's text belongs to the local copy of the value: no copy of its own.
+    static const rt_string s_no_name;
+    const rt_string* name_text = &s_no_name;
     if (name_value.is_string()) {
-        name = name_value.to_tu_string();
+        name_text = &name_value.to_tu_string();
+        const rt_string& name = *name_text;
         int with_index = -1;
         function = m_env->get_variable(name, m_with, &with_index);
         if (with_index >= 0 && with_index < m_with.size()) {
@@ -487,7 +490,7 @@ void action_run::do_call_function() {
     }
     as_value result;
     if (function.is_function())
-        call_method(&result, function, m_env, this_obj, nargs, top_index() - 2, name.c_str());
+        call_method(&result, function, m_env, this_obj, nargs, top_index() - 2, name_text->c_str());
     if (target_changed) m_env->set_target(saved_target.get_ptr());
     need(nargs + 2);
     drop(nargs + 1);
@@ -496,8 +499,10 @@ void action_run::do_call_function() {
 
 void action_run::do_call_method() {
     need(3);
-    rt_string name = s(0).is_string() ? s(0).to_tu_string() : rt_string();
-    bool name_undefined = s(0).is_undefined();
+    // A local copy of the name's value keeps its text for the call without copying the text.
+    const as_value name_value = s(0);
+    const rt_string& name = name_value.to_tu_string();
+    bool name_undefined = name_value.is_undefined();
     as_value object = s(1);
     int nargs = clamp_count(s(2).to_number(), 3);
     int first = top_index() - 3;
@@ -686,11 +691,13 @@ void action_run::do_set_member() {
         as_value value = s(0);
         rt_string scratch;
         // An index write the object refuses keeps the value as the member named by the number's text.
+        // A string value's text lives outside the stack slot (interned, counted or owned), so it
+        // stays put while the write runs; an interned name is not interned again.
         if (name.is_number() && !std::isnan(name.get_number())) {
             if (!obj->set_indexed_member(to_int(name.get_number()), value))
-                obj->set_member(rt_string(name.convert_to_string(scratch)), value);
+                obj->set_member(name.convert_to_string(scratch), value);
         } else if (name.is_string()) {
-            obj->set_member(rt_string(name.to_tu_string()), value);
+            obj->set_member(name.to_tu_string(), value);
         } else {
             obj->set_member(rt_string(), value);
         }
