@@ -3,20 +3,79 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
 namespace slim {
 
+namespace {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+// Blocks of finished trees kept for the next ones (documents are parsed one after another, and
+// fresh memory costs a page fault per page): at most this many.
+constexpr size_t kSpareBlocks = 64;
+
+std::mutex& SpareMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<char*>& SpareBlocks() {
+    static std::vector<char*>* blocks = new std::vector<char*>;
+    return *blocks;
+}
+
+char* TakeBlock() {
+    {
+        std::lock_guard<std::mutex> lock(SpareMutex());
+        std::vector<char*>& spare = SpareBlocks();
+        if (!spare.empty()) {
+            char* block = spare.back();
+            spare.pop_back();
+            return block;
+        }
+    }
+    return new char[kBlockBytes];
+}
+
+void GiveBlock(char* block) {
+    {
+        std::lock_guard<std::mutex> lock(SpareMutex());
+        std::vector<char*>& spare = SpareBlocks();
+        if (spare.size() < kSpareBlocks) {
+            spare.push_back(block);
+            return;
+        }
+    }
+    delete[] block;
+}
+
+}  // namespace
+
 // Bump allocation in blocks that live as long as the tree; nothing is freed on its own.
 class XmlArena {
 public:
+    XmlArena() = default;
+    XmlArena(const XmlArena&) = delete;
+    XmlArena& operator=(const XmlArena&) = delete;
+    ~XmlArena() {
+        for (char* block : m_blocks) GiveBlock(block);
+    }
+
     void* allocate(size_t bytes, size_t alignment) {
         size_t pad = (alignment - reinterpret_cast<uintptr_t>(m_at) % alignment) % alignment;
         if (!m_at || pad + bytes > m_left) {
-            if (bytes > kBlockBytes / 4) return newBlock(bytes + alignment, alignment);
-            newBlock(kBlockBytes, alignment);
-            pad = 0;
+            // A large request gets memory of its own; the current block stays for the small ones.
+            if (bytes > kBlockBytes / 4) {
+                m_large.push_back(std::unique_ptr<char[]>(new char[bytes + alignment]));
+                char* start = m_large.back().get();
+                return start + (alignment - reinterpret_cast<uintptr_t>(start) % alignment) % alignment;
+            }
+            m_blocks.push_back(TakeBlock());
+            m_at = m_blocks.back();
+            m_left = kBlockBytes;
+            pad = (alignment - reinterpret_cast<uintptr_t>(m_at) % alignment) % alignment;
         }
         void* p = m_at + pad;
         m_at += pad + bytes;
@@ -31,22 +90,8 @@ public:
     }
 
 private:
-    static constexpr size_t kBlockBytes = 64 * 1024;
-
-    // A large request gets a block of its own; the current block stays for the small ones.
-    void* newBlock(size_t bytes, size_t alignment) {
-        m_blocks.push_back(std::unique_ptr<char[]>(new char[bytes]));
-        char* start = m_blocks.back().get();
-        if (bytes != kBlockBytes) {
-            const size_t pad = (alignment - reinterpret_cast<uintptr_t>(start) % alignment) % alignment;
-            return start + pad;
-        }
-        m_at = start;
-        m_left = bytes;
-        return start;
-    }
-
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<char*> m_blocks;
+    std::vector<std::unique_ptr<char[]>> m_large;
     char* m_at = nullptr;
     size_t m_left = 0;
 };
@@ -80,12 +125,14 @@ const char* Find(const char* from, const char* end, std::string_view needle) {
 XmlNode::XmlNode(int32_t type, XmlNode* parent) : m_type(type), m_parent(parent) {}
 
 // The nodes, attributes, lists and texts of the tree go with the root's blocks.
-XmlNode::~XmlNode() = default;
+XmlNode::~XmlNode() {
+    if (m_ownsArena) delete m_arena;
+}
 
 XmlArena& XmlNode::arena() {
     if (!m_arena) {
-        m_ownArena = std::make_unique<XmlArena>();
-        m_arena = m_ownArena.get();
+        m_arena = new XmlArena;
+        m_ownsArena = true;
     }
     return *m_arena;
 }
@@ -126,16 +173,16 @@ void XmlNode::assign(T**& items, uint32_t& count, uint32_t& capacity, T* const* 
     count = n;
 }
 
-void XmlNode::setName(std::string name) { m_name = keep(name); }
+void XmlNode::setName(std::string name) { setNameText(keep(name)); }
 
-void XmlNode::setValue(std::string value) { m_value = keep(value); }
+void XmlNode::setValue(std::string value) { setValueText(keep(value)); }
 
 XmlNode* XmlNode::findChild(const char* name) const {
     assert(name != NULL && "name != NULL");
     if (!name) return nullptr;
     const std::string_view key(name);
     for (uint32_t i = 0; i < m_childCount; ++i)
-        if (m_children[i]->m_name == key) return m_children[i];
+        if (m_children[i]->getName() == key) return m_children[i];
     return nullptr;
 }
 
@@ -149,7 +196,7 @@ XmlNode* XmlNode::findNextChild(const char* name, XmlIterator& iterator) const {
     if (!name) return nullptr;
     const std::string_view key(name);
     for (; iterator < m_childCount; ++iterator) {
-        if (m_children[iterator]->m_name == key) return m_children[iterator++];
+        if (m_children[iterator]->getName() == key) return m_children[iterator++];
     }
     return nullptr;
 }
@@ -166,7 +213,7 @@ XmlAttribute* XmlNode::findAttribute(const char* name) const {
 XmlNode* XmlNode::addChild(const char* name, int32_t type) {
     if (type != kXmlElement && type != kXmlComment) return nullptr;
     XmlNode* child = makeNode(type);
-    if (name) child->m_name = keep(name);
+    if (name) child->setNameText(keep(name));
     append(m_children, m_childCount, m_childCapacity, child);
     return child;
 }
@@ -179,15 +226,16 @@ XmlAttribute* XmlNode::addAttribute(const char* name, const char* value) {
 
 void XmlNode::clearChild() {
     m_childCount = 0;
-    if (!m_ownArena) return;
+    if (!m_ownsArena) return;
     // The root's own texts and attributes move to fresh blocks; the old ones, with every node
     // below the root, go at once.
-    std::unique_ptr<XmlArena> old = std::move(m_ownArena);
+    std::unique_ptr<XmlArena> old(m_arena);
     m_arena = nullptr;
+    m_ownsArena = false;
     m_children = nullptr;
     m_childCapacity = 0;
-    m_name = keep(m_name);
-    m_value = keep(m_value);
+    setNameText(keep(getName()));
+    setValueText(keep(getValue()));
     XmlAttribute** attributes = m_attributes;
     const uint32_t count = m_attributeCount;
     m_attributes = nullptr;
@@ -270,7 +318,8 @@ std::string_view ReadStartTag(std::string_view tag, std::vector<std::string_view
 }  // namespace
 
 int32_t XmlDocument::parse(const char* buffer, size_t length) {
-    if (!buffer) return 0;
+    // Texts keep 32-bit lengths.
+    if (!buffer || length > UINT32_MAX) return 0;
     // Every text of the tree is a view into this copy.
     char* copy = static_cast<char*>(arena().allocate(length ? length : 1, 1));
     if (length) std::memcpy(copy, buffer, length);
@@ -330,21 +379,21 @@ int32_t XmlDocument::parse(const char* buffer, size_t length) {
         switch (tag[0]) {
         case '!':
             if (tag.size() < 5) return finish(0);
-            newNode(kXmlComment)->m_value = tag.substr(3, tag.size() - 5);
+            newNode(kXmlComment)->setValueText(tag.substr(3, tag.size() - 5));
             break;
         case '?':
             break;
         case '/':
             if (depth == 0) return finish(0);
             if (current->getChildCount() == 0 && pending.size() == firstPending.back())
-                current->m_value = std::string_view(textStart, static_cast<size_t>(open - textStart));
+                current->setValueText(std::string_view(textStart, static_cast<size_t>(open - textStart)));
             closeCurrent();
             --depth;
             break;
         default: {
             XmlNode* child = newNode(kXmlElement);
             attributes.clear();
-            child->m_name = ReadStartTag(tag, attributes);
+            child->setNameText(ReadStartTag(tag, attributes));
             if (!attributes.empty()) {
                 const auto n = static_cast<uint32_t>(attributes.size() / 2);
                 child->m_attributes = static_cast<XmlAttribute**>(arena().allocate(sizeof(XmlAttribute*) * n, alignof(XmlAttribute*)));

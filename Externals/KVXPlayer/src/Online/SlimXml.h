@@ -36,8 +36,8 @@ public:
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
-    std::string_view getName() const { return m_name; }
-    std::string_view getValue() const { return m_value; }
+    std::string_view getName() const { return {m_nameData, m_nameSize}; }
+    std::string_view getValue() const { return {m_valueData, m_valueSize}; }
     void setName(std::string name);
     void setValue(std::string value);
     int32_t getType() const { return m_type; }
@@ -77,9 +77,23 @@ protected:
     template <class T>
     void assign(T**& items, uint32_t& count, uint32_t& capacity, T* const* first, T* const* last);
 
-    std::string_view m_name;
-    std::string_view m_value;
+    void setNameText(std::string_view text) {
+        m_nameData = text.data();
+        m_nameSize = static_cast<uint32_t>(text.size());
+    }
+    void setValueText(std::string_view text) {
+        m_valueData = text.data();
+        m_valueSize = static_cast<uint32_t>(text.size());
+    }
+
+    // Texts as pointer and length, the lengths side by side: a node stays small.
+    const char* m_nameData = nullptr;
+    const char* m_valueData = nullptr;
+    uint32_t m_nameSize = 0;
+    uint32_t m_valueSize = 0;
     int32_t m_type;
+    // Set on the root that made the blocks: it frees them.
+    bool m_ownsArena = false;
     XmlNode* m_parent;
     // The lists live in the blocks too, so a node owns nothing outside them: nodes below the root
     // are never destroyed one by one, the root's blocks go as a whole.
@@ -91,7 +105,6 @@ protected:
     uint32_t m_childCapacity = 0;
     // Where the nodes, attributes and texts of the tree live; the root owns it.
     XmlArena* m_arena = nullptr;
-    std::unique_ptr<XmlArena> m_ownArena;
 };
 
 class XmlDocument : public XmlNode {
