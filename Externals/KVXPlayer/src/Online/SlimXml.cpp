@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace slim {
 
 namespace {
@@ -98,14 +102,21 @@ private:
 
 namespace {
 
-// The first c in [from, end), or null: the gaps between tags are short, so the first bytes are
-// looked at before the library search is called.
+// The first c in [from, end), or null. The gaps between tags and the tags are short: sixteen
+// bytes are compared at a time here, with no library call to set up.
 const char* FindByte(const char* from, const char* end, char c) {
-    const char* stop = end - from > 16 ? from + 16 : end;
-    for (; from < stop; ++from)
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
+        if (hits) return from + __builtin_ctz(static_cast<unsigned>(hits));
+        from += 16;
+    }
+#endif
+    for (; from < end; ++from)
         if (*from == c) return from;
-    if (from >= end) return nullptr;
-    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+    return nullptr;
 }
 
 // The first occurrence of needle in [from, end), or null.
