@@ -26,6 +26,7 @@
 #include "profile/ProfileManager.h"
 #include "profile/UnlockManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceSeeds.h"
 #include "render/GameRenderHooks.h"
@@ -215,6 +216,8 @@ void GS_MenuMain::Enter() {
 }
 
 void GS_MenuMain::OnSceneLoaded() {
+    // The device's detail settings again: a race may have forced the low ones.
+    ApplyDeviceDetailSettings(false);
     m_sceneReady = true;
     m_setupStep = 0;
     // The frame render's garage view (multiplayer menu, page 1) draws the car this state holds.
