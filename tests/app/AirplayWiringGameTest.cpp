@@ -14,6 +14,7 @@
 #include "core/FrameDrawing.h"
 #include "game/net/SessionTestSupport.h"
 #include "menus/RaceFlowPages.h"
+#include "menus/T_SWFMovie.h"
 #include "net/CNetworkClock.h"
 #include "net/NetworkManager.h"
 #include "menus/FlashDataBase.h"

@@ -51,6 +51,7 @@
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 #include "render/PostEffectManager.h"
 #include "track/MenuScene.h"
 #include "track/SceneCamera.h"
@@ -523,6 +524,20 @@ TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
     menu->UnloadGarage();
     EXPECT_TRUE(driver->getOption(zorvik::video::EDO_FORCE_COMMIT_TEXTURE));
     EXPECT_EQ(effects->GetCurrentEffect(), 0);
+}
+
+// A multiplayer race forces the lowest detail settings; the main menu's garage scene takes the
+// device's own settings again when it loads.
+TEST_F(MenuMain, TheGarageSceneTakesTheDevicesDetailSettingsAgain) {
+    ApplyDeviceDetailSettings(false);
+    const DeviceDetailSettings device = g_deviceDetailSettings;
+    ApplyDeviceDetailSettings(true);
+    ASSERT_EQ(g_deviceDetailSettings.menuCarDetailLevel, 2);
+    ASSERT_EQ(g_nCurrentDeviceModel, 0);
+    enter(5);
+    EXPECT_EQ(g_deviceDetailSettings.menuCarDetailLevel, device.menuCarDetailLevel);
+    EXPECT_EQ(g_deviceDetailSettings.deviceRow, device.deviceRow);
+    EXPECT_EQ(g_deviceDetailSettings.viewDistance, device.viewDistance);
 }
 
 TEST_F(MenuMain, TheHiddenTapSequences) {
