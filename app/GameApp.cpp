@@ -222,6 +222,9 @@ void GameApp::UseDefaultSteps() {
     m_steps.raceFrame = [](int32_t dt, bool connected, const std::function<bool(int32_t)>& update) {
         RunRaceFrame(dt, connected, update);
     };
+    m_steps.raceStartFrame = [](int32_t dt, int32_t id, const std::function<bool(int32_t)>& update) {
+        RunRaceStartFrame(dt, id, update);
+    };
     m_steps.menuMode = [] {
         Game* game = Game::GetInstance();
         auto* race = dynamic_cast<GS_Race*>(game ? game->GetCurrentState() : nullptr);
@@ -446,6 +449,13 @@ void GameApp::Update() {
         }
         if (id >= 42 && id <= 46 && m_steps.raceFrame) {
             m_steps.raceFrame(dt, connected, [this](int32_t step) {
+                m_steps.gameUpdate(step);
+                UpdateGameRenderValues(m_nFrameCounter);
+                return !m_bPaused;
+            });
+        } else if (id >= 38 && id <= 41 && connected && m_steps.raceStartFrame) {
+            m_steps.secondScreen();
+            m_steps.raceStartFrame(dt, id, [this](int32_t step) {
                 m_steps.gameUpdate(step);
                 UpdateGameRenderValues(m_nFrameCounter);
                 return !m_bPaused;
