@@ -78,6 +78,8 @@ bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }
 
 void AppShell::OpenPendingPushPromotion() { ::OpenPendingPushPromotion(); }
 
+void AppShell::RequestQuit() { app::RequestTermination(); }
+
 void InstallAppShell() {
     static AppShell shell;
     InstallGameShell(&shell);

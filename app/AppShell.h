@@ -40,6 +40,8 @@ public:
     bool IsSharedMovieEnded() override;
 
     void OpenPendingPushPromotion() override;
+
+    void RequestQuit() override;
 };
 
 // Installs the shell's implementation as the game's shell; safe to call again.

@@ -42,6 +42,8 @@ struct LaunchOptions {
     long long seed = -1;    // --seed: the race world's seed (0 to 4294967295); -1: kDefaultRaceSeed
     std::string stateHashPath; // --state-hash: the race world's digest of every race frame goes here
     bool menus = false;     // --menus: the menus instead of the race the run starts without --race
+    // --debug-keys: the developers' keys (winning the race, camera presets, ...; core/DebugKeys.h)
+    bool debugKeys = false;
     // --store: the in-game store's backend, "offline" (nothing can be bought), "local" (the data
     // folder's store/products.json) or "local:FILE".
     std::string store = "offline";

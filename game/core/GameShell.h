@@ -1,6 +1,6 @@
 // What the game asks of the program that runs it: the application object's version, clock flags
 // and typing box, alerts, the network links, the view's screens and focus, the shared movie and
-// the push promotion. The shell (app/) installs its implementation when it starts; until then,
+// the push promotion, and the end of the program. The shell (app/) installs its implementation when it starts; until then,
 // and in tests that install none, a quiet stand-in answers: nothing connected, alerts only
 // logged, no external screen.
 #pragma once
@@ -72,6 +72,9 @@ public:
 
     // A launch by a promotion push opens its link at the first update.
     virtual void OpenPendingPushPromotion() {}
+
+    // The player chose to quit: the program ends in order, saving as closing its window does.
+    virtual void RequestQuit() {}
 };
 
 // Null puts the stand-in back. The shell stays owned by the caller.

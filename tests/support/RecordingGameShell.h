@@ -39,6 +39,7 @@ public:
     bool active = true;
     bool clockHeld = false;
     bool statusBarHidden = false;
+    int quitRequests = 0;
 
     const Alert* Last() const { return alerts.empty() ? nullptr : &alerts.back(); }
     void ClearAlerts() { alerts.clear(); }
@@ -90,4 +91,5 @@ public:
     bool HasInternetThroughWWAN() override { return wwan; }
     bool IsAppActive() override { return active; }
     bool IsExternalDisplayConnected() override { return externalDisplay; }
+    void RequestQuit() override { ++quitRequests; }
 };
