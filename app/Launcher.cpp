@@ -1008,8 +1008,6 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit)
             app::RequestTermination();
-        else if (e.kind == EventKind::Key && e.pressed && app::AnswerAlertByKey(e.keyCode))
-            return; // an open alert takes the keys that answer it
         else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, e.x, e.y))
             return;
         else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())

@@ -90,7 +90,9 @@ struct ScriptedEvent {
 
 // Parses an input script: one event a line, "#" starts a comment:
 //   <frame> touch <phase 0|1|2> <x> <y> [finger]
-//   <frame> key <engine key code> <1 down|0 up>
+//   <frame> key <engine key code> <1 down|0 up>   (13 Return, 27 Esc and 8 Backspace also answer
+//                                                  an open alert: a script with them answers
+//                                                  alerts itself, as with alert lines)
 //   <frame> tilt <x> <y> <z>
 //   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
 //                                               the state is current)

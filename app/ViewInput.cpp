@@ -1,5 +1,6 @@
 #include "app/ViewInput.h"
 
+#include "app/Alerts.h"
 #include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
@@ -84,9 +85,11 @@ void DispatchInputEvent(const platform::input::Event& e) {
     }
     case EventKind::Key: {
         NoteInputKind(e.fromController ? InputKind::Controller : InputKind::Keyboard);
+        // An open alert takes the keys that answer it, as the window's box does.
+        if (e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
         if (IsSocialPortalOpen() && e.keyCode != 0) {
             SocialPortalKey(e.keyCode, e.pressed, e.shift);
-        } else if (MenuKey key; e.pressed && app && !app->IsTextInputActive() && MenuKeyOfEvent(e, key)) {
+        } else if (MenuKey key; e.pressed && !(app && app->IsTextInputActive()) && MenuKeyOfEvent(e, key)) {
             // The menus' focus; the key goes on to the game's key state too.
             if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->QueueMenuKey(key);
         }
@@ -107,7 +110,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
         break;
     case EventKind::Hover: {
         // The mouse over the menus: no touch, so the kind of input stays.
-        if (!app || IsSocialPortalOpen()) return;
+        if (IsSocialPortalOpen()) return;
         const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
         if (T_SWFManager* movies = T_SWFManager::FindInstance())
             movies->SetHover(static_cast<int32_t>(e.x * scale), static_cast<int32_t>(e.y * scale));

@@ -23,9 +23,10 @@ void SetCurrentGameOrientation(int32_t orientation);
 int32_t GetDeviceOrientation();
 void SetDeviceOrientation(int32_t orientation);
 
-// Hands one event of the input source to the game. The down edges of the menu keys also go to
-// the menus' focus (MenuKeyOfEvent), except while the player types into a text entry or the
-// social portal is open.
+// Hands one event of the input source to the game. The keys that answer an open alert answer it
+// in a scripted run (app::AnswerAlertByKey) and go no further; the down edges of the menu keys
+// also go to the menus' focus (MenuKeyOfEvent), except while the player types into a text entry
+// or the social portal is open.
 void DispatchInputEvent(const platform::input::Event& event);
 // The menus' key of a key event: the arrows and the d-pad move, Tab (with Shift back) steps,
 // Return, Space and A press, Esc, Backspace and B go back. False for any other event.

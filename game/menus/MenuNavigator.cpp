@@ -1,5 +1,6 @@
 #include "menus/MenuNavigator.h"
 
+#include "menus/GarageManager.h"
 #include "menus/QuitPrompts.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
@@ -94,6 +95,8 @@ const char* keyName(MenuKey key) {
 } // namespace
 
 bool MenuNavigator::QuitsOnBack(int32_t stateId) { return stateId == 3 || stateId == 4 || stateId == 5 || stateId == 36; }
+
+bool MenuNavigator::ArrowsLook(int32_t stateId) { return stateId == GarageManager::kOverviewState; }
 
 void MenuNavigator::QueueKey(MenuKey key) { m_keys.push_back(key); }
 
@@ -213,8 +216,10 @@ int32_t MenuNavigator::Nearest(const std::vector<Target>& targets, int32_t from,
     for (int32_t i = 0; i < static_cast<int32_t>(targets.size()); ++i) {
         if (i == from) continue;
         const Target& t = targets[static_cast<std::size_t>(i)];
+        // Ahead: the centre beyond the focus's edge in the direction.
+        const float edge = horizontal ? (sign > 0 ? f.x1 : f.x0) : (sign > 0 ? f.y1 : f.y0);
+        if (sign * ((horizontal ? t.CentreX() : t.CentreY()) - edge) < 0.f) continue;
         const float along = sign * (horizontal ? t.CentreX() - f.CentreX() : t.CentreY() - f.CentreY());
-        if (along < 1.f) continue;
         const float across = std::fabs(horizontal ? t.CentreY() - f.CentreY() : t.CentreX() - f.CentreX());
         const bool inBeam = horizontal ? t.y0 < f.y1 && t.y1 > f.y0 : t.x0 < f.x1 && t.x1 > f.x0;
         const float score = inBeam ? along + across * 0.01f : along + 2.f * across;
@@ -301,7 +306,7 @@ void MenuNavigator::ApplyKey(T_SWFManager& movies, MenuKey key) {
         next = (at + 1) % count;
     } else if (key == MenuKey::Previous) {
         next = (at + count - 1) % count;
-    } else {
+    } else if (!ArrowsLook(currentStateId())) {
         const int32_t found = Nearest(targets, at, key);
         if (found >= 0) next = found;
     }
@@ -333,18 +338,21 @@ void MenuNavigator::ApplyHover(T_SWFManager& movies) {
     SetFocus(nullptr, nullptr);
 }
 
-void MenuNavigator::Step(T_SWFManager& movies) {
+void MenuNavigator::PlaceFocus(T_SWFManager& movies) {
     if (m_focus && !FocusValid()) SetFocus(nullptr, nullptr);
+    // Keys keep a focus on the page: a new page starts on its first button.
+    if (!m_keyMode || m_focus) return;
+    const std::vector<Target> targets = CollectTargets(movies);
+    if (!targets.empty()) SetFocus(targets.front().movie, targets.front().character.get_ptr());
+}
+
+void MenuNavigator::Step(T_SWFManager& movies) {
+    PlaceFocus(movies);
     if (m_hoverPending) ApplyHover(movies);
     std::vector<MenuKey> keys;
     keys.swap(m_keys);
     for (MenuKey key : keys) {
         ApplyKey(movies, key);
-        if (m_focus && !FocusValid()) SetFocus(nullptr, nullptr);
-    }
-    // Keys keep a focus on the page: a new page starts on its first button.
-    if (m_keyMode && !m_focus) {
-        const std::vector<Target> targets = CollectTargets(movies);
-        if (!targets.empty()) SetFocus(targets.front().movie, targets.front().character.get_ptr());
+        PlaceFocus(movies);
     }
 }

@@ -44,6 +44,8 @@ public:
     // The states whose Esc asks to quit the game: the main menu's, the splash screen, the first
     // language screen.
     static bool QuitsOnBack(int32_t stateId);
+    // The states whose arrows turn the camera (the showroom's free look): there only Tab moves.
+    static bool ArrowsLook(int32_t stateId);
 
     // Down edges of the keys; applied at the next Step, in order.
     void QueueKey(MenuKey key);
@@ -72,6 +74,8 @@ private:
     void ApplyHover(T_SWFManager& movies);
     void Back(T_SWFManager& movies, const std::vector<Target>& targets);
     bool FocusValid() const;
+    // Drops a focus that went; in key mode puts a missing one on the first button.
+    void PlaceFocus(T_SWFManager& movies);
     void SetFocus(T_SWFMovie* movie, swfplayer::character* ch);
     int32_t FocusIndex(const std::vector<Target>& targets) const;
     bool Tap(T_SWFMovie* movie, swfplayer::character* ch, const char* what);

@@ -197,6 +197,9 @@ bool RayCastManager::QuadToScreen(ISceneNode* node, float s, float t, int32_t& x
     zorvik::scene::ICameraSceneNode* eye = camera ? camera->GetCameraNode() : nullptr;
     vector3df p0, p1, p2;
     if (!selector || !collision || !eye || !ScreenCorners(selector, p0, p1, p2)) return false;
+    // The view as the camera stands now, also when no frame was drawn since it moved.
+    eye->updateAbsolutePosition();
+    eye->recalculateViewMatrix();
     // ScreenToQuad's coordinates: the distances from the two edges that meet at P2.
     const vector3df world = p2 - (p2 - p0) * s - (p2 - p1) * t;
     const zorvik::core::vector2di at = collision->getScreenCoordinatesFrom3DPosition(world, eye);
