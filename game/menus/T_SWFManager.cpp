@@ -530,11 +530,9 @@ bool T_SWFManager::MovieToScreen(int32_t slot, float movieX, float movieY, float
     T_SWFMovie* player = GetMovieInSlot(slot);
     if (!player) return false;
     if (player->m_b2D) {
-        // The turn of a landscape screen is its own inverse.
-        int rx = static_cast<int>(movieX), ry = static_cast<int>(movieY);
-        if (Game* game = Game::GetInstance()) game->RotatePointToOrientation(rx, ry);
-        x = static_cast<float>(rx);
-        y = static_cast<float>(ry);
+        x = movieX;
+        y = movieY;
+        if (Game* game = Game::GetInstance()) game->RotatePointFromOrientation(x, y);
         return true;
     }
     const SwfGameHooks& hooks = GetSwfGameHooks();

@@ -204,11 +204,11 @@ bool RayCastManager::QuadToScreen(ISceneNode* node, float s, float t, int32_t& x
     const vector3df world = p2 - (p2 - p0) * s - (p2 - p1) * t;
     const zorvik::core::vector2di at = collision->getScreenCoordinatesFrom3DPosition(world, eye);
     if (at.X <= -1000 && at.Y <= -1000) return false;
-    int px = at.X, py = at.Y;
     // Screen points turn as the drawing does (GetRayFromScreen turns them the same way).
-    game->RotatePointToOrientation(px, py);
-    x = px;
-    y = py;
+    float px = static_cast<float>(at.X), py = static_cast<float>(at.Y);
+    game->RotatePointFromOrientation(px, py);
+    x = static_cast<int32_t>(std::lround(px));
+    y = static_cast<int32_t>(std::lround(py));
     return true;
 }
 
