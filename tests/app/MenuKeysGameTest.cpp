@@ -9,6 +9,7 @@
 #include "app/AppShell.h"
 #include "app/ViewInput.h"
 #include "core/StateFactory.h"
+#include "core/TextEntryRequest.h"
 #include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
 #include "menus/GS_MenuMain.h"
@@ -391,6 +392,20 @@ TEST_F(MenuKeys, InTheShowroomTheArrowsLookAroundAndTheMouseDragsTheStick) {
     stack().TouchTop(2, x + reach, y, 0);
     frame();
     EXPECT_EQ(flash.GetNumber(FlashDataBase::FindVariable("joysticX")), 0.0);
+}
+
+TEST_F(MenuKeys, ATextFieldsPressCoverIsAButtonThatOpensTheTyping) {
+    enter(11);
+    static TextEntryRequest* sRequest = nullptr;
+    TextEntryRequest own;
+    sRequest = &own;
+    GetMenuMainHooks().textInput = [] { return sRequest; };
+    // The multiplayer movie's login field, through the press cover over it.
+    ASSERT_TRUE(tabTo("UserName_txt_press"));
+    key(kKeyReturn);
+    EXPECT_STREQ(menu->m_pendingTextField, "UserName_txt");
+    EXPECT_TRUE(own.open);
+    GetMenuMainHooks().textInput = nullptr;
 }
 
 TEST_F(MenuKeys, TheButtonsOnTheGaragesScreensAreReachedAndPressed) {
