@@ -80,6 +80,7 @@ bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }
 void AppShell::OpenPendingPushPromotion() { ::OpenPendingPushPromotion(); }
 
 void AppShell::SendTrophyToPortal(int32_t trophy) { ::SendTrophyToPortal(trophy); }
+void AppShell::RequestQuit() { app::RequestTermination(); }
 
 void InstallAppShell() {
     static AppShell shell;

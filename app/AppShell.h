@@ -42,6 +42,7 @@ public:
     void OpenPendingPushPromotion() override;
 
     void SendTrophyToPortal(int32_t trophy) override;
+    void RequestQuit() override;
 };
 
 // Installs the shell's implementation as the game's shell; safe to call again.

@@ -1,5 +1,6 @@
 #include "menus/RaceHudPage.h"
 
+#include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
@@ -224,10 +225,11 @@ void GP_RaceHud::OnKey(int action, int key) {
     RaceHudEnv& env = Env();
     if (env.TestKey(KeyState::Pressed, kKeySpace)) m_bNitro = true;
     if (env.TestKey(KeyState::Released, kKeySpace)) m_bNitro = false;
+    if (env.TestKey(KeyState::Released, kKeyCamera)) m_bCameraRequested = true;
+    if (!DebugKeysEnabled()) return;
     if (env.TestKey(KeyState::Released, kKeyA)) env.NextCameraPreset();
     if (env.TestKey(KeyState::Released, kKeyW)) env.WinRace();
     if (env.TestKey(KeyState::Released, kKeyF)) env.RefreshExternalHud();
-    if (env.TestKey(KeyState::Released, kKeyCamera)) m_bCameraRequested = true;
 }
 
 void GP_RaceHud::Deactivate() {

@@ -4,6 +4,7 @@
 // the menu natives and the garage's browsing, turntable and camera.
 #include "game/core/SwfGameSupport.h"
 
+#include "core/DebugKeys.h"
 #include "core/GamePage.h"
 #include "core/ItemManagers.h"
 #include "core/StateFactory.h"
@@ -2109,6 +2110,15 @@ TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickAT
     }
 
     enter(11);
+    // Developers' keys: nothing without the debug keys, then their selections.
+    g_nTestSelection = -1;
+    m_game->SetKey(true, 0x10000u, 0);
+    m_game->Update(1);
+    menuPage().OnKey(0, 0);
+    EXPECT_EQ(g_nTestSelection, -1);
+    m_game->SetKey(false, 0x10000u, 0);
+    m_game->Update(1);
+    SetDebugKeysEnabled(true);
     const struct {
         uint32_t bit;
         int32_t selection;
@@ -2127,6 +2137,7 @@ TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickAT
     g_nTestSelection = -1;
     menuPage().OnKey(2, 0);
     EXPECT_EQ(g_nTestSelection, -1);
+    SetDebugKeysEnabled(false);
 }
 
 TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {

@@ -42,6 +42,7 @@ public:
     bool statusBarHidden = false;
     // The trophies sent to the social portal, in order.
     std::vector<int32_t> portalTrophies;
+    int quitRequests = 0;
 
     const Alert* Last() const { return alerts.empty() ? nullptr : &alerts.back(); }
     void ClearAlerts() { alerts.clear(); }
@@ -94,4 +95,5 @@ public:
     bool IsAppActive() override { return active; }
     bool IsExternalDisplayConnected() override { return externalDisplay; }
     void SendTrophyToPortal(int32_t trophy) override { portalTrophies.push_back(trophy); }
+    void RequestQuit() override { ++quitRequests; }
 };

@@ -3,6 +3,7 @@
 // the race view.
 #include "menus/RaceHudPage.h"
 
+#include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
@@ -543,20 +544,29 @@ TEST_F(RaceHud, TheCameraButtonCyclesTheViewsAndIgnoresQuickPresses) {
     EXPECT_EQ(env.car.announced, 2);
 }
 
-TEST_F(RaceHud, KeysSetNitroAndRunTheDebugActions) {
-    env.car.gauge = 60.f;
-    env.keyWords[KeyState::Pressed] = GP_RaceHud::kKeySpace;
-    page.OnKey(0, 0);
-    EXPECT_TRUE(page.m_bNitro);
-    env.keyWords[KeyState::Pressed] = 0;
-    env.keyWords[KeyState::Released] = GP_RaceHud::kKeySpace | GP_RaceHud::kKeyA | GP_RaceHud::kKeyW |
-                                      GP_RaceHud::kKeyF | GP_RaceHud::kKeyCamera;
-    page.OnKey(2, 0);
-    EXPECT_FALSE(page.m_bNitro);
-    EXPECT_EQ(env.presetSteps, 1);
-    EXPECT_EQ(env.wins, 1);
-    EXPECT_EQ(env.externalHuds, 1);
-    EXPECT_TRUE(page.m_bCameraRequested);
+TEST_F(RaceHud, KeysSetNitroAndRunTheDebugActionsOnlyWithTheDebugKeys) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "with the debug keys" : "a player's run");
+        SetDebugKeysEnabled(debug);
+        env.presetSteps = env.wins = env.externalHuds = 0;
+        page.m_bCameraRequested = false;
+        env.car.gauge = 60.f;
+        env.keyWords[KeyState::Released] = 0;
+        env.keyWords[KeyState::Pressed] = GP_RaceHud::kKeySpace;
+        page.OnKey(0, 0);
+        EXPECT_TRUE(page.m_bNitro);
+        env.keyWords[KeyState::Pressed] = 0;
+        env.keyWords[KeyState::Released] = GP_RaceHud::kKeySpace | GP_RaceHud::kKeyA | GP_RaceHud::kKeyW |
+                                          GP_RaceHud::kKeyF | GP_RaceHud::kKeyCamera;
+        page.OnKey(2, 0);
+        EXPECT_FALSE(page.m_bNitro);
+        EXPECT_TRUE(page.m_bCameraRequested);
+        // W wins the race, A steps the camera presets, F refreshes the external HUD: developers' keys.
+        EXPECT_EQ(env.presetSteps, debug ? 1 : 0);
+        EXPECT_EQ(env.wins, debug ? 1 : 0);
+        EXPECT_EQ(env.externalHuds, debug ? 1 : 0);
+    }
+    SetDebugKeysEnabled(false);
 }
 
 TEST_F(RaceHud, TheLayoutEditorStopsTheControls) {
