@@ -35,6 +35,8 @@ struct Event {
     std::string text;
     // Made from a game controller (its buttons, triggers or stick), not the keyboard.
     bool fromController = false;
+    // A touch made by the mouse (one finger), not by a touch screen.
+    bool fromMouse = false;
 };
 
 class IInputSource {
@@ -105,7 +107,7 @@ public:
     static constexpr float kStickDeadZone = 0.1f;
     static constexpr float kTriggerPress = 0.3f;
     // Full stick deflection tilts this far (gravity units).
-    static constexpr float kStickTilt = 0.8f;
+    static constexpr float kStickTilt = 0.45f;
 
 private:
     // source held or let go for an engine key; an event when the key's first source arrives or

@@ -182,6 +182,8 @@ TEST(DrivingInput, MouseAndFingersBecomeTouches) {
     EXPECT_EQ(out[0].kind, EventKind::Touch);
     EXPECT_EQ(out[0].touchId, 1u);
     EXPECT_FLOAT_EQ(out[0].x, 12.f);
+    EXPECT_TRUE(out[0].fromMouse);
+    EXPECT_FALSE(out[1].fromMouse) << "a finger is a touch screen's";
     EXPECT_NE(out[1].touchId, 0u) << "finger 0 gets an identity that is not null";
     EXPECT_FLOAT_EQ(out[1].x, 100.f);
     EXPECT_FLOAT_EQ(out[1].y, 25.f);
