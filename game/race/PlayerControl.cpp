@@ -474,7 +474,9 @@ float PlayerControl::SteerByButtons() {
     const float M = model.m_maxSteerAngle;
     const int dt = m_dtMs;
     float w = model.m_steerInput;
-    const bool drifting = IsDrifting();
+    // The keyboard's arrows keep the wheel's constant rate in a slide too: the drift rule's much
+    // slower rate leaves a key held against a slide without an answer, and the car spins.
+    const bool drifting = IsDrifting() && !(Mode() == LogicCar::kModePlayer && m_driveKind == InputKind::Keyboard);
     const float sensitivity = m_settings.sensitivity;
 
     int step = 0;

@@ -323,6 +323,31 @@ TEST(PlayerControl, ButtonRatesFollowTheFrameTime) {
     EXPECT_NEAR(back[1], turned[1] * std::pow(0.5f, 1.f / 3.f), 1e-4f);
 }
 
+TEST(PlayerControl, TheArrowKeysKeepTheirRateInASlide) {
+    CarWorld world;
+    auto car = MakeCar(LogicCar::kModePlayer);
+    PlayerControl& control = *car->GetPlayerControl();
+    control.SetSettings(0, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
+    car->m_flagWord |= DrivingModel::kFlagDrifting;
+    // The touch buttons turn the wheel by the drift rule (110 / 225 degrees a frame) ...
+    {
+        DrivingDevice touch(InputKind::Touch, true);
+        control.m_driveKind = InputKind::Touch;
+        world.keys = PlayerControl::kRight;
+        control.Update(33); // the drift entry
+        const float before = car->m_steerInput;
+        control.Update(33);
+        EXPECT_NEAR(before - car->m_steerInput, 110.f / 225.f * kDeg, 1e-4f);
+    }
+    // ... the arrow keys at the wheel's constant rate (110 / 25 degrees a frame).
+    control.m_driveKind = InputKind::Keyboard;
+    car->m_steerInput = kHalfPi;
+    control.Update(33);
+    const float before = car->m_steerInput;
+    control.Update(33);
+    EXPECT_NEAR(before - car->m_steerInput, 4.4f * kDeg, 1e-4f);
+}
+
 TEST(PlayerControl, PedalsRampByTheirRatesAndFallWhenControlIsDisabled) {
     CarWorld world;
     struct Row {
@@ -391,6 +416,8 @@ TEST(PlayerControl, SteeringLimitFollowsSpeedDriftAndNitro) {
 
 TEST(PlayerControl, ButtonsTurnTheWheelAtAConstantRateAndLetItReturn) {
     CarWorld world;
+    // The touch buttons: their drift rule too.
+    DrivingDevice touch(InputKind::Touch, true);
     auto car = MakeCar(LogicCar::kModePlayer);
     PlayerControl& control = *car->GetPlayerControl();
     control.SetSettings(0, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
@@ -443,6 +470,7 @@ TEST(PlayerControl, ButtonsTurnTheWheelAtAConstantRateAndLetItReturn) {
 
 TEST(PlayerControl, DriftEntrySetsTheWheelOnTheSteeringSide) {
     CarWorld world;
+    DrivingDevice touch(InputKind::Touch, true);
     for (float steering : {0.2f, 0.f, -0.2f}) {
         auto car = MakeCar(LogicCar::kModePlayer);
         PlayerControl& control = *car->GetPlayerControl();
