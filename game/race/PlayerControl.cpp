@@ -229,10 +229,15 @@ void PlayerControl::Update(int dtMs) {
     if (IsPlayerMode()) {
         ReadMotion();
         ReadButtons();
-        if ((model.m_flagWord & DrivingModel::kFlagMayReverse) && model.m_drivenWheelSpeed < -0.5f) {
-            m_inputBits |= kReverse;
+        // The pedals exchanged for reversing go back to their own places before they move, also
+        // while the wheels barely turn (at rest, or pushed against a wall): otherwise each frame
+        // ramps the other pedal's value and the car stands with both pedals down.
+        if (m_bPedalsExchanged) {
             std::swap(model.m_throttle, model.m_brake);
+            m_bPedalsExchanged = false;
         }
+        if ((model.m_flagWord & DrivingModel::kFlagMayReverse) && model.m_drivenWheelSpeed < -0.5f)
+            m_inputBits |= kReverse;
     } else {
         // The AI driver asks through the model's input word; the gentle bit is this frame's own.
         m_inputBits = (model.m_inputWord & ~static_cast<uint32_t>(kGentle)) | (m_inputBits & kGentle);
@@ -292,6 +297,7 @@ void PlayerControl::Update(int dtMs) {
         m_inputBits = (m_inputBits & ~static_cast<uint32_t>(kAccelerate | kBrake)) | (accelerate ? kBrake : 0u) |
                       (brake ? kAccelerate : 0u) | kReverse;
         std::swap(model.m_throttle, model.m_brake);
+        m_bPedalsExchanged = true;
     } else if (!m_settings.tractionControl) {
         model.m_tractionLimit = 100.f;
     } else {

@@ -134,6 +134,8 @@ public:
     int32_t m_altSteerMs = 0;
     ControlSettings m_settings;
     NetInput m_netInput;
+    // The driving model's throttle and brake hold each other's pedal since the last update.
+    bool m_bPedalsExchanged = false;
     // The device the settings are made for, and the input count it was last compared at.
     InputKind m_driveKind = InputKind::Keyboard;
     uint32_t m_inputSerial = 0;

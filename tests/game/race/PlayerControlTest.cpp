@@ -280,8 +280,9 @@ TEST(PlayerControl, HeldPedalsMoveTheCarOnlyWhileAKeyIsHeld) {
     ASSERT_GE(backwards, 0);
     EXPECT_LE(backwards - stood, 3);
     EXPECT_EQ(car->m_gear, 0);
-    drive(PlayerControl::kBrake, 60);
-    EXPECT_LT(car->GetSpeed(false), -5.f);
+    drive(PlayerControl::kBrake, 30);
+    // A second of it reaches half the reverse gear's 30 km/h.
+    EXPECT_LT(car->GetSpeed(false), -15.f);
     // The accelerate key stops the reversing car and drives it forwards again.
     drive(PlayerControl::kAccelerate, 90);
     EXPECT_GT(car->GetSpeed(false), 5.f);
@@ -733,7 +734,7 @@ TEST(PlayerControl, HoldingTheBrakeAtAStandstillReversesAndTheThrottleDrivesOnAg
     EXPECT_FALSE(car->m_bReverseOnBrake);
     // At speed the brake only brakes.
     const float before = car->GetSpeed(false);
-    drive(PlayerControl::kBrake, 5);
+    drive(PlayerControl::kBrake, 15);
     EXPECT_LT(car->GetSpeed(false), before);
     EXPECT_GT(car->GetSpeed(false), 0.f);
     EXPECT_GE(car->m_gear, 1);
