@@ -136,7 +136,7 @@ TEST(DrivingInput, ArrowsAndTheLeftStickTilt) {
     t.translate(padAxis(SDL_CONTROLLER_AXIS_LEFTY, 16384), out);
     const Event full = t.tiltSample(0.03f);
     EXPECT_NEAR(full.ax, -SDLEventTranslator::kStickTilt, 1e-5f);
-    EXPECT_NEAR(full.ay, 0.4f, 1e-3f);
+    EXPECT_NEAR(full.ay, 0.5f * SDLEventTranslator::kStickTilt, 1e-3f);
     EXPECT_NEAR(full.ax * full.ax + full.ay * full.ay + full.az * full.az, 1.f, 1e-4f);
 
     // Held the other way round (F10), the same stick tilts the device the other way.
