@@ -315,6 +315,7 @@ TEST_F(RaceHud, TheWheelAndPedalsFollowTheKeysWhileNoFingerHoldsThem) {
         EXPECT_EQ(env.pressed[env.hud.pedalBrakeRight], row.brake) << row.heldKeys;
     }
     // A finger on the wheel steers it: the car's own steering does not turn it away.
+    page.m_scaleX = page.m_scaleY = 1.f;
     Mouse(env.hud.wheel, 4, 0);
     page.OnTouch(1, 150, 100, 0);
     env.car.steeringShown = -0.5f;
