@@ -620,6 +620,13 @@ void GameApp::InstallProfileHooks() {
         Profile* profile = GetCurrentProfile();
         return profile ? static_cast<int>(profile->GetControlType()) : 0;
     };
+    // A device that starts to drive keeps its scheme in the profile.
+    GetCarRaceHooks().setControlType = [](int type) {
+        Profile* profile = GetCurrentProfile();
+        if (!profile || profile->GetControlType() == type) return;
+        profile->SetControlType(type);
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    };
 }
 
 void GameApp::ShowAlert(const char* message, const char* title, const char* button) {

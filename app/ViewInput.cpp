@@ -72,6 +72,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
     GameApp* app = GetGameApp();
     switch (e.kind) {
     case EventKind::Touch: {
+        if (!e.fromMouse) SetTouchScreenPresent(true);
         NoteInputKind(InputKind::Touch);
         if (IsSocialPortalOpen()) {
             SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);

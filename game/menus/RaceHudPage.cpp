@@ -120,7 +120,30 @@ void GP_RaceHud::Update(int dtMs) {
     NitroStep(dtMs);
     SendIfChanged(m_bAccelerate, m_sentAccelerate, kKeyAccelerate);
     SteeringStep();
+    FollowStep();
     CameraSwitchStep();
+}
+
+void GP_RaceHud::FollowStep() {
+    RaceHudEnv& env = Env();
+    const RaceHudCharacters& hud = env.Characters();
+    if (RaceHudCar* car = env.PlayerCar(); car && !m_bSteering) {
+        const float s = std::clamp(car->SteeringShown(), -1.f, 1.f);
+        if (s != m_shownWheel) {
+            m_shownWheel = s;
+            if (hud.wheel) env.SetCharacterRotation(hud.wheel, std::asin(s));
+        }
+    }
+    const bool accelerate = env.TestKey(1, kKeyAccelerate), brake = env.TestKey(1, kKeyBrake);
+    if (accelerate != m_bShownAccelerate) {
+        m_bShownAccelerate = accelerate;
+        if (hud.pedal) env.SetCharacterPressed(hud.pedal, accelerate);
+    }
+    if (brake != m_bShownBrake) {
+        m_bShownBrake = brake;
+        for (swfplayer::character* pedal : {hud.pedalBrake, hud.pedalBrakeRight})
+            if (pedal) env.SetCharacterPressed(pedal, brake);
+    }
 }
 
 void GP_RaceHud::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {

@@ -205,12 +205,14 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
             m_mouseDown = true;
             out.push_back(touchEvent(0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
+            out.back().fromMouse = true;
         }
         break;
     case SDL_MOUSEMOTION:
         if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
         if (m_mouseDown) {
             out.push_back(touchEvent(1, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), kMouseFinger));
+            out.back().fromMouse = true;
         } else {
             Event e;
             e.kind = EventKind::Hover;
@@ -223,6 +225,7 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
             m_mouseDown = false;
             out.push_back(touchEvent(2, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
+            out.back().fromMouse = true;
         }
         break;
     case SDL_FINGERDOWN:

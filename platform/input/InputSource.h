@@ -43,6 +43,8 @@ struct Event {
     // Key: the controller button that pressed or let go of the key (None for the keyboard, the
     // triggers and the stick).
     PadButton padButton = PadButton::None;
+    // A touch made by the mouse (one finger), not by a touch screen.
+    bool fromMouse = false;
 };
 
 class IInputSource {
@@ -113,7 +115,7 @@ public:
     static constexpr float kStickDeadZone = 0.1f;
     static constexpr float kTriggerPress = 0.3f;
     // Full stick deflection tilts this far (gravity units).
-    static constexpr float kStickTilt = 0.8f;
+    static constexpr float kStickTilt = 0.45f;
 
 private:
     // source held or let go for an engine key; an event when the key's first source arrives or

@@ -161,4 +161,22 @@ TEST(ViewInput, MenuKeysFromTheKeyboardAndTheControllersButtons) {
     EXPECT_FALSE(MenuKeyOfEvent(touch, key));
 }
 
+TEST(ViewInput, OnlyATouchScreensTouchSaysTheMachineHasOne) {
+    SetTouchScreenPresent(false);
+    platform::input::Event e;
+    e.kind = platform::input::EventKind::Touch;
+    e.touchId = 1;
+    e.phase = 2;
+    e.fromMouse = true;
+    DispatchInputEvent(e);
+    EXPECT_EQ(GetLastInputKind(), InputKind::Touch);
+    EXPECT_FALSE(HasTouchScreen()) << "a mouse click is a touch, not a touch screen";
+    e.fromMouse = false;
+    e.touchId = 0x100;
+    DispatchInputEvent(e);
+    EXPECT_TRUE(HasTouchScreen());
+    SetTouchScreenPresent(false);
+    NoteInputKind(InputKind::Keyboard);
+}
+
 }  // namespace view_input_test
