@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/GameAlloc.h"
+#include "core/DebugKeys.h"
 #include "core/StateStack.h"
 #include "app/AppDelegate.h"
 #include "app/Alerts.h"
@@ -523,6 +524,14 @@ const std::vector<OptionEntry>& optionEntries() {
              o.menus = true;
              return true;
          }},
+        {{"--debug-keys", "", "the developers' keys: W wins the race at once, A steps the race camera's preset, "
+                               "and the function keys' logs and tests",
+          "off"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.debugKeys = true;
+             return true;
+         }},
         {{"--laps", "N", "the laps of the race, 1 to 99", "the race type's"},
          false,
          [](const char* v, LaunchOptions& o, std::string& error) {
@@ -696,12 +705,14 @@ constexpr const char* kKeyHelp[][2] = {
     {"Space", "nitro"},
     {"Page Up", "pause and resume the race"},
     {"Page Down", "change the camera"},
+    {"Escape", "the race's pause menu; in the menus back (on the main menu it asks whether to quit)"},
+    {"menus", "the arrows move the highlight, Tab and Shift+Tab step through the buttons, Return or Space "
+              "press, Backspace goes back"},
     {"F10", "turn the picture to the other landscape"},
     {"F11, Alt+Return", "fullscreen on or off"},
-    {"Escape", "quit"},
-    {"mouse", "touch: press, drag and release"},
-    {"game controller", "A or right trigger accelerate, B or left trigger brake, X nitro, Y camera, Start pause, "
-                        "left stick steers"},
+    {"mouse", "touch: press, drag and release; the button under it is highlighted"},
+    {"game controller", "A or right trigger accelerate, B or left trigger brake, X or right shoulder nitro, Y camera, "
+                        "Start pause, left stick or d-pad steers; in the menus the d-pad moves, A presses, B goes back"},
 };
 
 const OptionEntry* findOption(const std::string& name) {
@@ -1042,11 +1053,15 @@ int runLauncher(int argc, char** argv) {
     audio.wavPath = opts.audioWavPath;
     zud::RemoteIODriver::SetSinkConfig(audio);
 
-    // Alerts: answered by the script when it answers any, else with their cancel button headless
-    // (a window shows them in a message box once it exists).
+    // Alerts: answered by the script when it answers any (its alert lines, or the keys that answer
+    // an open alert), else with their cancel button headless (a window shows them in a message
+    // box once it exists).
     const bool scriptedAlerts = std::any_of(script.begin(), script.end(), [](const ScriptedEvent& se) {
-        return se.action == ScriptedEvent::Action::AlertAnswer;
+        return se.action == ScriptedEvent::Action::AlertAnswer ||
+               (se.event.kind == platform::input::EventKind::Key && app::IsAlertAnswerKey(se.event.keyCode));
     });
+    // The developers' keys only when asked for.
+    SetDebugKeysEnabled(opts.debugKeys);
     app::SetAlertMode(scriptedAlerts ? app::AlertMode::Scripted : app::AlertMode::Headless);
     app::OnLaunch();
     app::ClearTerminationRequest();
@@ -1332,7 +1347,7 @@ int runLauncher(int argc, char** argv) {
             app::OnEnterForeground();
             app::OnBecomeActive();
         }
-        else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
+        else if (e.kind == EventKind::Quit)
             app::RequestTermination();
         else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, e.x, e.y))
             return;
@@ -1415,6 +1430,7 @@ int runLauncher(int argc, char** argv) {
     // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
     GS_Race::RacePagesEnabled() = false;
+    SetDebugKeysEnabled(false);
     StateStack::ChangeListener() = nullptr;
     SetFixedFrameMs(0);
     ResetLaunchedRaceCount();
