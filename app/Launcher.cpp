@@ -1073,6 +1073,8 @@ int runLauncher(int argc, char** argv) {
     // is made first then too.
     const bool external = opts.externalDisplay != "none";
     platform::device::GLView* windowView = nullptr;
+    // Why a run that asked for a window draws off-screen (empty when it has its window).
+    std::string noWindowReason;
     // The window's choices the player's settings keep: fullscreen or not, its last size.
     platform::display::WindowSettings windowSettings;
     if (!opts.headless) platform::display::loadWindowSettings(windowSettings);
@@ -1086,6 +1088,14 @@ int runLauncher(int argc, char** argv) {
         std::string error;
         if (!windowView->init(windowConfig(opts, windowSettings), error))
             std::fprintf(stderr, "quorvex: no OpenGL ES %s: %s\n", opts.es1 ? "1.1 context" : "window", error.c_str());
+        // A window asked for and not had: the run draws off-screen, and says why.
+        platform::gl::IGLContext* made = windowView->context();
+        if (!opts.headless && made && !made->isWindowed()) {
+            if (!platform::gl::displayAvailable())
+                noWindowReason = " (no display to open a window on: DISPLAY and WAYLAND_DISPLAY are unset)";
+            else if (!error.empty())
+                noWindowReason = " (no window could be opened: " + error.substr(0, error.find_last_not_of("; ") + 1) + ")";
+        }
     }
 
     // A window got its size from the display: the game is made for that size.
@@ -1180,10 +1190,12 @@ int runLauncher(int argc, char** argv) {
         Say("version %s", kBundleVersion);
         Say("renderer %s (%s)", driver->getName().c_str(), ctx->backendName());
         if (windowed)
-            Say("%s %dx%d%s", ctx->isFullscreen() ? "fullscreen window" : "window", ctx->width(), ctx->height(),
+            Say("%s %dx%d on %s%s", ctx->isFullscreen() ? "fullscreen window" : "window", ctx->width(), ctx->height(),
+                *ctx->videoDriver() ? ctx->videoDriver() : "SDL",
                 ctx->isFullscreen() ? "" : ", resizable (F11 or Alt+Return: fullscreen)");
         else
-            Say("headless screen %dx%d, frames into %s", ctx->width(), ctx->height(), opts.frameDir.c_str());
+            Say("headless screen %dx%d, frames into %s%s", ctx->width(), ctx->height(), opts.frameDir.c_str(),
+                noWindowReason.c_str());
         Say("sound output %s", soundOutputReport(opts).c_str());
         if (external) {
             if (ExternalDisplay* display = view.GetExternalDisplay())

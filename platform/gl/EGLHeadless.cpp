@@ -11,29 +11,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <map>
 #include <mutex>
 #include <string>
 
 namespace platform::gl {
 namespace {
-
-// Mesa's driver libraries are loaded by the first display and unloaded again at
-// eglTerminate; keeping them for the life of the process saves reloading them
-// for every context and keeps what they allocate once reachable.
-void keepDriverLibrariesLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("_dri") != std::string::npos || name.find("gallium") != std::string::npos ||
-                name.find("libEGL_mesa") != std::string::npos || name.find("libglapi") != std::string::npos)
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 EGLDisplay openDisplay(std::string& error) {
     auto getPlatformDisplay =

@@ -48,6 +48,8 @@ public:
     // Reads the default framebuffer as tightly packed RGBA rows, bottom row first.
     virtual bool readPixels(std::vector<unsigned char>& rgba) = 0;
 
+    // Windows: the system's video driver the window is on ("x11", "wayland"); empty otherwise.
+    virtual const char* videoDriver() const { return ""; }
     // Windows: reads the drawable's size again after the window changed; true when it changed.
     virtual bool updateSize() { return false; }
     // Windows: a fullscreen window over the whole display, or back to the window; false when
@@ -71,6 +73,14 @@ public:
         height = this->height();
     }
 };
+
+// The SDL video drivers a window is tried on, in order: the one the environment names
+// (SDL_VIDEODRIVER, when set), then each driver of the desktop session that SDL has (x11 with
+// DISPLAY, wayland with WAYLAND_DISPLAY), in SDL's order, without repeating one. SDL's own choice
+// is not asked for: where the session's drivers fail it settles on one that shows nothing on a
+// desktop (offscreen, dummy); those are tried only when the environment names them.
+std::vector<std::string> windowVideoDrivers(const std::string& named, bool x11Display, bool waylandDisplay,
+                                            const std::vector<std::string>& available);
 
 struct Backend {
     const char* name;

@@ -3,6 +3,7 @@
 // --version prints the version; a wrong option ends with status 2 and one line pointing at
 // --help. And the run's log: by default a line for each thing a player needs, everything else
 // only with --verbose.
+#include "app/Alerts.h"
 #include "app/AppDelegate.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -181,6 +183,35 @@ TEST(RunLog, EngineLinesShowOnlyWithVerboseWithTheirLevel) {
     app::SetVerbose(false);
 }
 
+// An alert is a line of a headless run's log (its only way to the player); a window shows it in
+// a message box, and the line is only in the verbose log.
+TEST(RunLog, AnAlertIsALineHeadlessAndInAWindowOnlyWithVerbose) {
+    struct Case {
+        app::AlertMode mode;
+        bool verbose;
+        bool line;
+    };
+    const Case cases[] = {
+        {app::AlertMode::Headless, false, true},
+        {app::AlertMode::Scripted, false, true},
+        {app::AlertMode::Window, false, false},
+        {app::AlertMode::Window, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.verbose);
+        app::SetVerbose(c.verbose);
+        app::SetAlertMode(c.mode);
+        testing::internal::CaptureStdout();
+        const int id = app::ShowAlert("Quit", "Quit the game?", "Cancel", {"Quit"}, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string line = "quorvex: alert " + std::to_string(id) + ": Quit: Quit the game? [Cancel|Quit]\n";
+        EXPECT_EQ(out, c.line ? line : "");
+        app::ClearAlerts();
+    }
+    app::SetAlertMode(app::AlertMode::Headless);
+    app::SetVerbose(false);
+}
+
 // Runs of the game headless in its menus: the default run tells the player's lines and nothing
 // else, on standard output; --verbose adds the run's state changes and the engine's and the
 // libraries' lines.
@@ -226,6 +257,50 @@ TEST(RunLog, ADefaultRunTellsThePlayersLinesAndVerboseTellsEverything) {
     EXPECT_NE(loud.err.find("profile.sav not found"), std::string::npos) << loud.err;
     EXPECT_EQ(quiet.out.find("profile.sav not found"), std::string::npos);
     for (const std::string& line : lines(loud.err)) EXPECT_EQ(line.find("ALSA"), std::string::npos) << line;
+    headless.Release();
+}
+
+// A run that asks for a window where none can open draws off-screen, and its screen line says
+// why: no display set, or each video driver's reason.
+TEST(RunLog, ARunWithoutAWindowSaysWhyItDrawsOffScreen) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
+    struct Case {
+        const char* display; // nullptr: unset
+        const char* says;
+    };
+    const Case cases[] = {
+        {nullptr, "(no display to open a window on: DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {":none-such", "(no window could be opened: sdl x11: "},
+    };
+    unsetenv("WAYLAND_DISPLAY");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.display) setenv("DISPLAY", c.display, 1);
+        else unsetenv("DISPLAY");
+        const std::string name = "run" + std::to_string(n++);
+        const LaunchRun run = runWords({"--menus", "--frames", "3", "--screensize", "96x64", "--data-dir",
+                                        qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name),
+                                        "--frame-dir", tmp.file(name + "-frames")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> said = lines(run.out);
+        const auto screen = std::find_if(said.begin(), said.end(), [](const std::string& l) {
+            return l.rfind("quorvex: headless screen 96x64, frames into ", 0) == 0;
+        });
+        if (screen == said.end()) {
+            ADD_FAILURE() << run.out;
+            continue;
+        }
+        EXPECT_NE(screen->find(c.says), std::string::npos) << *screen;
+    }
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
+    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     headless.Release();
 }
 
