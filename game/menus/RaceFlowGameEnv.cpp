@@ -24,6 +24,8 @@
 #include "race/ScriptManager.h"
 #include "render/PostEffectManager.h"
 #include "sound/SoundManager.h"
+#include "track/CollisionWorld.h"
+#include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 #include "scene/ICameraSceneNode.h"
 #include "track/SceneObject.h"
@@ -34,6 +36,7 @@
 #include "swfplayer/character.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -229,6 +232,7 @@ public:
         const char* text = texts ? texts->GetText(static_cast<int32_t>(id)) : nullptr;
         return text ? text : "";
     }
+    InputKind LastInputKind() override { return GetLastInputKind(); }
 
     int32_t CarCount() override { return carCount(); }
     int32_t CarParam(int32_t index, int32_t n) override {
@@ -351,10 +355,29 @@ public:
         SceneObjectManager* objects = SceneObjectManager::FindInstance();
         if (objects && objects->AreCameraAnimationsLoaded()) objects->HideCameraAnimation(n);
     }
+    // The animation stands at the end of the player car's line, dropped onto the floor and turned
+    // by the heading of the line's last segment; hidden, it would not run and never report its end.
     void StartCameraAnimationAtLineEnd(int32_t n) override {
         SceneObjectManager* objects = SceneObjectManager::FindInstance();
-        if (objects && objects->AreCameraAnimationsLoaded()) objects->StartCameraAnimationScript(n);
-        else if (GS_Race* r = race()) r->RequestCameraEvent();
+        if (!objects || !objects->AreCameraAnimationsLoaded()) {
+            if (GS_Race* r = race()) r->RequestCameraEvent();
+            return;
+        }
+        if (RaceCar* player = car(0)) {
+            zorvik::core::vector3df end = player->m_position;
+            float heading = 0.f;
+            const NavLineManager* lines = NavLineManager::FindInstance();
+            const int32_t count = lines ? lines->GetPointCount(player->m_navLine) : 0;
+            if (count >= 2) {
+                end = lines->GetPoint(player->m_navLine, count - 1);
+                const zorvik::core::vector3df last = end - lines->GetPoint(player->m_navLine, count - 2);
+                heading = std::atan2(last.X, last.Z);
+            }
+            if (CollisionWorld* world = CollisionWorld::GetInstance()) world->FindFloorAt(end, true);
+            objects->ShowCameraAnimation(
+                n, end, zorvik::core::quaternion(0.f, std::sin(heading / 2.f), 0.f, std::cos(heading / 2.f)));
+        }
+        objects->StartCameraAnimationScript(n);
     }
     // The preview's fly-over has ended when its camera reported the end of its animation.
     bool CameraAnimationFinished() override {
