@@ -375,6 +375,8 @@ void GS_Race::Update(int dtMs) {
         SetPaused(true);
     }
     const int32_t step = SlowMotionStep(dtMs, sSlowMotionFactor);
+    // A touch that just arrived finds the touch controls it shows.
+    if (!m_bHudStale) ApplyHudVisibility();
     BaseState::Update(step);
     const int32_t id = currentId();
     // The values from the countdown on; after the finish the outro shows the final ones.

@@ -137,7 +137,7 @@ public:
     GamePage* StatePage() override;
     static bool& RacePagesEnabled();
     bool UsesRacePages() const { return RacePagesEnabled(); }
-    // The HUD movie's values (variables 10 to 38) and its text fields, in states 42 to 46.
+    // The HUD movie's values (variables 10 to 38) and its text fields, in states 41 to 48.
     void UpdateHud(int dtMs) override;
     // The steering wheel's centre in HUD movie pixels: the centre of its bounds.
     void UpdateHudClipCenter(float& x, float& y);

@@ -357,6 +357,63 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     EXPECT_LT(summary, files.size()) << "no frame shows the summary";
 }
 
+// The share of the pixels of a frame's rectangle (rows from the top) within 12 of a colour.
+double colourShareIn(const std::string& file, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
+    if (px.empty() || x1 > static_cast<int>(w) || y1 > static_cast<int>(h)) return 0.0;
+    size_t near = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) ++near;
+        }
+    return static_cast<double>(near) / static_cast<double>((x1 - x0) * (y1 - y0));
+}
+
+// A race played on the keys by tests/app/scripts/key-race.txt: the keys alone take it from the
+// track preview through the tutorial's pages and the countdown into the race, its pause menu and
+// its end; the frames show the tutorial's page, the countdown's figures and the pause menu.
+TEST(GameRunKeys, TheKeysPlayThePreviewTutorialCountdownAndPauseMenu) {
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    const char* oldLang = std::getenv("LANG");
+    const std::string savedLang = oldLang ? oldLang : "";
+    setenv("LANG", "en_GB.UTF-8", 1);
+    const Started started =
+        startGame(tmp, "keys", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "8000",
+                                "--frame-dir", frames, "--frame-every", "4", "--script",
+                                qxtest::sourceDir() + "/tests/app/scripts/key-race.txt"});
+    if (oldLang) setenv("LANG", savedLang.c_str(), 1);
+    else unsetenv("LANG");
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"5>35", "35>38", "38>40", "40>41", "41>42", "42>48"}), "")
+        << "the keys go through every step\n" << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(quorvex: results: 1\. car 0 \(player\))"))) << run.out;
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(frames))
+        if (entry.path().extension() == ".png") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    int tutorial = 0, countdown = 0, pause = 0;
+    for (const std::string& file : files) {
+        // The tutorial's panel title (f0c040) in its box; the hud's tablet movie shows a
+        // description's y at 8/9 of the screen's.
+        if (colourShareIn(file, 160, 52, 320, 72, 0xf0, 0xc0, 0x40) > 0.02) ++tutorial;
+        // The countdown's figure (ffd040) in its box (176, 88, 128 x 100).
+        if (colourShareIn(file, 176, 78, 304, 167, 0xff, 0xd0, 0x40) > 0.02) ++countdown;
+        // The pause menu's resume (30a040) and return (806040) buttons, on its own 480 x 320 stage.
+        if (colourShareIn(file, 164, 80, 200, 108, 0x30, 0xa0, 0x40) > 0.9 &&
+            colourShareIn(file, 290, 214, 316, 240, 0x80, 0x60, 0x40) > 0.9)
+            ++pause;
+    }
+    EXPECT_GE(tutorial, 10) << "the tutorial's pages show";
+    EXPECT_GE(countdown, 10) << "the countdown's figures show";
+    EXPECT_GE(pause, 5) << "the pause menu shows, nothing over its buttons";
+}
+
 // The main menu's HUD buttons i and O, tapped by tests/app/scripts/menu-pages.txt where the
 // screen shows them: the information screen opens and its X closes it, then the options open.
 TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {

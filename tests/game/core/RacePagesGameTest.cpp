@@ -775,6 +775,7 @@ TEST_F(RacePagesOnScreen, TheCountdownShowsThreeTwoOneAndGoWithTheirVoices) {
     };
     std::vector<int32_t> seen;
     std::vector<std::string> texts;
+    // Whether each figure's voice was heard while the figure showed.
     std::vector<bool> voices;
     for (int f = 0; f < 400 && (StateId() == 41 || race->GetCountdownShown() != 0); ++f) {
         Frame();
@@ -790,11 +791,14 @@ TEST_F(RacePagesOnScreen, TheCountdownShowsThreeTwoOneAndGoWithTheirVoices) {
         if (figure != 0 && (seen.empty() || seen.back() != figure)) {
             seen.push_back(figure);
             texts.push_back(TextOf("hud.mc_countdown.txt_count"));
-            int32_t voice = 0, click = 0;
-            GS_Race::CountdownSounds(figure, voice, click);
-            voices.push_back(sound->IsSoundPlaying(voice, -1));
+            voices.push_back(false);
             // 3, 2 and 1 are the frames of the countdown state; the go, the race's first second.
             EXPECT_EQ(StateId(), figure == GS_Race::kCountdownGo ? GS_Race::kStateRace : 41) << figure;
+        }
+        if (figure != 0) {
+            int32_t voice = 0, click = 0;
+            GS_Race::CountdownSounds(figure, voice, click);
+            if (sound->IsSoundPlaying(voice, -1)) voices.back() = true;
         }
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 2, 1, GS_Race::kCountdownGo}));
@@ -872,7 +876,11 @@ TEST_F(RacePagesOnScreen, PageUpShowsThePauseMenuAloneAndTheHudAgreesWithTheRace
     EXPECT_FALSE(Shown("hud.hud_carSpeed"));
 }
 
-TEST_F(RacePagesOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneAndTheMoneyCountsUp) {
+// The results page in a process of its own: a game made after another one in the same process
+// draws no 3D scene.
+class RaceResultsOnScreen : public RacePagesOnScreen {};
+
+TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneAndTheMoneyCountsUp) {
     RunToTutorialPages();
     FinishTutorial();
     RunUntil(GS_Race::kStateRace, 300);
