@@ -242,7 +242,10 @@ public:
         const char* text = texts ? texts->GetText(static_cast<int32_t>(id)) : nullptr;
         return text ? text : "";
     }
-    InputKind LastInputKind() override { return GetLastInputKind(); }
+    InputKind LastInputKind() override {
+        GS_Race* r = race();
+        return r ? r->HudInputKind() : GetLastInputKind();
+    }
 
     int32_t CarCount() override { return carCount(); }
     int32_t CarParam(int32_t index, int32_t n) override {

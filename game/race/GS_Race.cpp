@@ -107,6 +107,9 @@ void GS_Race::Enter() {
     m_playerLeftName.clear();
     m_playerLeftMs = 0;
     m_finalRank = 0;
+    m_hudInput = GetLastInputKind();
+    if (m_hudInput == InputKind::Touch && !HasTouchScreen()) m_hudInput = InputKind::Keyboard;
+    m_hudInputSerial = GetInputKindSerial();
     RaceManager::ManageInstance();
     // Set-up duties: detail settings, the locked orientation, the race flag, motion updates.
     Services& services = GetServices();

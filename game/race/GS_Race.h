@@ -160,6 +160,10 @@ public:
     static HudShown HudShownIn(int32_t stateId, bool racePages, InputKind input, int32_t menuMode);
     // The HUD movie's characters shown or hidden for the current state, input and menu.
     void ApplyHudVisibility();
+    // The input the race's pages follow (the touch controls, the tutorial's texts): the one used
+    // last, except that a race begun after mouse clicks on a machine without a touch screen starts
+    // on the keys, as the car's control does; any input after the start counts as it comes.
+    InputKind HudInputKind();
     // The countdown's figures: 3, 2 and 1 in the last three of its five steps (0: none), then
     // kCountdownGo for the race's first second; each comes with its voice and its click.
     static constexpr int32_t kCountdownGo = -1;
@@ -260,6 +264,8 @@ public:
     // stale.
     RaceHudCharacters m_hud;
     bool m_bHudStale = true;
+    InputKind m_hudInput = InputKind::Keyboard;
+    uint32_t m_hudInputSerial = 0;
     // The HUD movie's text fields of the race's values ("hud.<variable name>": the trophy, speed,
     // nitro, position, lap, the message lines, the timer, the gap labels, racers and laps) and the
     // clip "hud" that holds them with the controls.

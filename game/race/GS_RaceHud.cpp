@@ -121,6 +121,14 @@ void GS_Race::LookUpHudCharacters() {
     ApplyHudVisibility();
 }
 
+InputKind GS_Race::HudInputKind() {
+    if (const uint32_t serial = GetInputKindSerial(); serial != m_hudInputSerial) {
+        m_hudInputSerial = serial;
+        m_hudInput = GetLastInputKind();
+    }
+    return m_hudInput;
+}
+
 GS_Race::HudShown GS_Race::HudShownIn(int32_t stateId, bool racePages, InputKind input, int32_t menuMode) {
     HudShown shown;
     const bool racing = stateId >= kStateLoad && stateId <= kStateSlowMotion;
@@ -134,7 +142,7 @@ GS_Race::HudShown GS_Race::HudShownIn(int32_t stateId, bool racePages, InputKind
 }
 
 void GS_Race::ApplyHudVisibility() {
-    const HudShown shown = HudShownIn(currentStateId(), UsesRacePages(), GetLastInputKind(), m_menuMode);
+    const HudShown shown = HudShownIn(currentStateId(), UsesRacePages(), HudInputKind(), m_menuMode);
     if (m_pHudRoot) m_pHudRoot->set_visible(shown.hud);
     for (swfplayer::character* control : {m_hud.wheel, m_hud.brake, m_hud.nitro, m_hud.pedalBrake,
                                           m_hud.pedalBrakeRight, m_hud.nitro2, m_hud.pedal, m_hud.info})

@@ -275,6 +275,43 @@ TEST(RaceHudShown, ByStateInputAndMenu) {
     }
 }
 
+// The race begins on the input the player used last, except that mouse clicks through the menus of
+// a machine without a touch screen start it on the keys (as the car's control does): the touch
+// controls and the tutorial's texts follow; any touch after the start shows the controls.
+TEST_F(RacePagesGame, ARaceBegunByMouseClicksWithoutATouchScreenShowsNoTouchControls) {
+    struct Row {
+        bool touchScreen;
+        InputKind last;
+        InputKind begun;
+    };
+    const Row rows[] = {{false, InputKind::Touch, InputKind::Keyboard},
+                        {true, InputKind::Touch, InputKind::Touch},
+                        {false, InputKind::Controller, InputKind::Controller},
+                        {false, InputKind::Keyboard, InputKind::Keyboard}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.touchScreen ? "a touch screen" : "no touch screen") + ", input " +
+                     std::to_string(static_cast<int>(row.last)));
+        SetTouchScreenPresent(row.touchScreen);
+        NoteInputKind(row.last);
+        StartRace(1, GS_Race::kStateLoad);
+        for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+        ASSERT_TRUE(race->IsLoaded());
+        Frame();
+        EXPECT_EQ(race->HudInputKind(), row.begun);
+        const bool touch = row.begun == InputKind::Touch;
+        EXPECT_EQ(race->Hud().pedal->get_visible(), touch);
+        EXPECT_EQ(race->Hud().wheel->get_visible(), touch);
+        // A click later counts as a touch, screen or not.
+        NoteInputKind(InputKind::Touch);
+        Frame();
+        EXPECT_TRUE(race->Hud().pedal->get_visible());
+        NoteInputKind(InputKind::Keyboard);
+        Frame();
+        EXPECT_FALSE(race->Hud().pedal->get_visible());
+    }
+    SetTouchScreenPresent(false);
+}
+
 // The countdown's figures by its steps, with their voices and clicks.
 TEST(RaceCountdownFigures, ThreeTwoOneInTheLastStepsThenGo) {
     const int32_t figures[] = {0, 0, 3, 2, 1, 0};
@@ -1023,6 +1060,19 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
     EXPECT_STREQ(screen->FindCharacter("prize_label")->to_string(), texts->GetTextByName("General", "RESULT_PRIZE"));
     EXPECT_STREQ(screen->FindCharacter("race_total_label")->to_string(),
                  texts->GetTextByName("General", "RESULT_RACE_TOTAL"));
+
+    // Its next button leads a quick race to the summary: the race's track, with the buttons the
+    // summary answers (no next event).
+    ASSERT_FALSE(game->m_bEventRace);
+    ASSERT_TRUE(screen->TapCharacter(screen->FindCharacter("result_next_btn"), 0));
+    RunUntil(53, 60);
+    Frame();
+    T_SWFMovie* summary = T_SWFManager::FindInstance()->GetMovie(17);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_FALSE(summary->FindCharacter("btn_next_event")->get_visible());
+    for (const char* button : {"btn_retry", "btn_to_career_menu", "btn_to_main_menu"})
+        EXPECT_TRUE(summary->FindCharacter(button)->get_visible()) << button;
+    EXPECT_STRNE(summary->FindCharacter("track_name")->to_string(), "");
 }
 
 } // namespace race_pages_game_test
