@@ -1257,6 +1257,8 @@ int runLauncher(int argc, char** argv) {
         TrackScene* scene = race ? race->GetTrackScene() : nullptr;
         if (stateHashes.is_open() && scene && (IsLaunchedRaceRunning() || (finished && !finishShown)))
             stateHashes << FormatRaceStateHash(ComputeRaceStateHash(*scene)) << '\n';
+        // Each race of the menus prints its own results.
+        if (menuRun && !finished) finishShown = false;
         if (finished && !finishShown) {
             finishShown = true;
             finishFrame = true;
@@ -1272,11 +1274,10 @@ int runLauncher(int argc, char** argv) {
                         scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
             std::fflush(stdout);
             app::RequestTermination();
-        } else if (finished && windowed && menuRun && !scriptedMenus && StepLaunchedRaceEnd() &&
-                   std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
-            // A race of the menus leads back to the main menu.
-            finishShown = false;
-            if (Game* game = Game::GetInstance()) game->ChangeState(5, true, true);
+        } else if (finished && windowed && menuRun && !scriptedMenus) {
+            // A race of the menus in a window: the outro leads to the results page, whose continue
+            // button the player presses for the result screen and the way back to the menus.
+            StepLaunchedRaceEnd();
         } else if (finished && windowed && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // The next race of the run: the same track from its countdown, the world seeded anew.
@@ -1365,7 +1366,7 @@ int runLauncher(int argc, char** argv) {
             return;
         else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
             return; // a link request blocks the window
-        else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
+        else if (e.kind == EventKind::Key && HandleRaceKey(e.keyCode, e.pressed, e.fromController))
             return;
         else
             DispatchInputEvent(e);

@@ -251,10 +251,12 @@ void MenuNavigator::Back(T_SWFManager& movies, const std::vector<Target>& target
     const int32_t state = currentStateId();
     if (GS_Race* race = topRace(); race && race->m_menuMode == GS_Race::kMenuNone && !race->m_bRaceOver &&
                                    state == GS_Race::kStateRace) {
-        // The pause button, as a tap on it opens the pause menu.
+        // The pause button, as a tap on it opens the pause menu; it shows only while touch is the
+        // input, so with the keys the pause menu opens as the pause key opens it.
         T_SWFMovie* hud = movies.GetMovie(kRaceHudMovie);
         swfplayer::character* pause = hud ? hud->FindCharacter(kPauseButton) : nullptr;
         if (pause && shownAlongParents(pause) && hud->IsActive(pause)) Tap(hud, pause, "pause with");
+        else race->OpenInGameMenu();
         return;
     }
     auto find = [&](const char* name) -> const Target* {

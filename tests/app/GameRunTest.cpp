@@ -283,6 +283,28 @@ Profile readProfile(const std::string& path) {
     return profile;
 }
 
+// Whether a frame of the 480 x 320 race shows the touch controls' pedals: the accelerator
+// (btn_pedal, 384, 216, 88 x 96 of the description, 30a040 at alpha c0) green and the brake
+// (btn_pedal_brake, 300, 236, 70 x 76, a03030 at alpha c0) red over whatever lies beneath, darker
+// while held. The hud's tablet movie shows a description's y at 8/9 of the screen's.
+bool touchPedalsShown(const std::string& file) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
+    if (px.empty() || w < 472 || h < 277) return false;
+    // The share of a box's inner pixels whose channel `main` stands out of the other two.
+    auto tinted = [&](int x0, int y0, int x1, int y1, int main) {
+        size_t hits = 0, all = 0;
+        for (int y = y0 * 8 / 9 + 2; y < y1 * 8 / 9 - 2; ++y)
+            for (int x = x0 + 2; x < x1 - 2; ++x, ++all) {
+                const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+                const int c = p[main], o1 = p[(main + 1) % 3], o2 = p[(main + 2) % 3];
+                if (c >= 60 && c - o1 >= 30 && c - o2 >= 30) ++hits;
+            }
+        return all ? static_cast<double>(hits) / static_cast<double>(all) : 0.0;
+    };
+    return tinted(384, 216, 472, 312, 1) > 0.8 && tinted(300, 236, 370, 312, 0) > 0.8;
+}
+
 // The share of a frame's pixels within 12 of a colour on each channel.
 double colourShare(const std::string& file, int r, int g, int b) {
     unsigned w = 0, h = 0;
@@ -358,6 +380,77 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     for (size_t i = 0; i < files.size() && summary == files.size(); ++i)
         if (colourShare(files[i], 0x30, 0x20, 0x40) > 0.2) summary = i;
     EXPECT_LT(summary, files.size()) << "no frame shows the summary";
+    // The race is driven by touch: its frames show the touch controls.
+    EXPECT_GT(std::count_if(files.begin(), files.end(), touchPedalsShown), 10);
+}
+
+// The share of the pixels of a frame's rectangle (rows from the top) within 12 of a colour.
+double colourShareIn(const std::string& file, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
+    if (px.empty() || x1 > static_cast<int>(w) || y1 > static_cast<int>(h)) return 0.0;
+    size_t near = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) ++near;
+        }
+    return static_cast<double>(near) / static_cast<double>((x1 - x0) * (y1 - y0));
+}
+
+// A race played on the keys by tests/app/scripts/key-race.txt: the keys alone take it from the
+// track preview through the tutorial's pages and the countdown into the race, its pause menu (by
+// Page Up, then by Esc) and its end; the frames show the tutorial's page, the countdown's figures
+// and the pause menu each time, and the touch controls of the tapped menus only until the first
+// key.
+TEST(GameRunKeys, TheKeysPlayThePreviewTutorialCountdownAndPauseMenu) {
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    const char* oldLang = std::getenv("LANG");
+    const std::string savedLang = oldLang ? oldLang : "";
+    setenv("LANG", "en_GB.UTF-8", 1);
+    const Started started =
+        startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames", "8000",
+                                "--frame-dir", frames, "--frame-every", "4", "--script",
+                                qxtest::sourceDir() + "/tests/app/scripts/key-race.txt"});
+    if (oldLang) setenv("LANG", savedLang.c_str(), 1);
+    else unsetenv("LANG");
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"5>35", "35>38", "38>40", "40>41", "41>42", "42>48"}), "")
+        << "the keys go through every step\n" << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(quorvex: results: 1\. car 0 \(player\))"))) << run.out;
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(frames))
+        if (entry.path().extension() == ".png") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    // The menus were tapped: the preview shows the touch controls until the first key, and from
+    // then on (the tutorial, the countdown, the race) no frame shows them.
+    int tutorial = 0, countdown = 0, pause = 0, pauses = 0, touchBefore = 0, touchAfter = 0;
+    bool pausedBefore = false;
+    for (const std::string& file : files) {
+        // The tutorial's panel title (f0c040) in its box; the hud's tablet movie shows a
+        // description's y at 8/9 of the screen's.
+        if (colourShareIn(file, 160, 52, 320, 72, 0xf0, 0xc0, 0x40) > 0.02) ++tutorial;
+        if (touchPedalsShown(file)) ++(tutorial == 0 ? touchBefore : touchAfter);
+        // The countdown's figure (ffd040) in its box (176, 88, 128 x 100).
+        if (colourShareIn(file, 176, 78, 304, 167, 0xff, 0xd0, 0x40) > 0.02) ++countdown;
+        // The pause menu's restart (c0a030) and return (806040) buttons (resume has the keys'
+        // focus), on its own 480 x 320 stage.
+        const bool paused = colourShareIn(file, 164, 124, 200, 152, 0xc0, 0xa0, 0x30) > 0.9 &&
+                            colourShareIn(file, 290, 214, 316, 240, 0x80, 0x60, 0x40) > 0.9;
+        if (paused) ++pause;
+        if (paused && !pausedBefore) ++pauses;
+        pausedBefore = paused;
+    }
+    EXPECT_GE(tutorial, 10) << "the tutorial's pages show";
+    EXPECT_GE(countdown, 10) << "the countdown's figures show";
+    EXPECT_GE(pause, 10) << "the pause menu shows, nothing over its buttons";
+    EXPECT_EQ(pauses, 2) << "Page Up and Esc each open the pause menu, and close it";
+    EXPECT_GT(touchBefore, 0) << "the taps' touch controls show in the preview";
+    EXPECT_EQ(touchAfter, 0) << "no frame after the first key shows the touch controls";
 }
 
 // The main menu's HUD buttons i and O, tapped by tests/app/scripts/menu-pages.txt where the
@@ -380,7 +473,7 @@ TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
 TEST(GameRunMenuKeys, TheKeysLeadThroughTheMenusAndQuitAfterAsking) {
     qxtest::TempDir tmp;
     const Started started =
-        startGame(tmp, "keys", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
+        startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
                                 "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-keys.txt"});
     const GameRun run = finishGame(started);
     ASSERT_EQ(run.status, 0) << run.out;

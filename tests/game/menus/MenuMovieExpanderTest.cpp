@@ -10,6 +10,7 @@
 #include "swfplayer/as_array.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
+#include "swfplayer/as_object.h"
 #include "swfplayer/character.h"
 #include "swfplayer/log.h"
 
@@ -459,6 +460,33 @@ TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsAsMembersThatBoundFieldsShow) {
     EXPECT_STREQ(m_menu.FindCharacter("title")->to_string(), "42");
 }
 
+// A method shows its object's members in the panels' elements of the same names: texts and
+// numbers in text fields (anything else leaves the field empty), booleans as clips shown or hidden.
+TEST_F(ExpandedMovie, AMethodShowsItsObjectsMembersInThePanelsElements) {
+    load(R"({"movie": "m", "children": [{"clip": "ctrl", "methods": [{"name": "show", "args": 1,
+               "showMembers": [{"into": "panel.top", "texts": ["title", "count"]},
+                               {"into": "panel", "texts": ["goal", "missing"], "flags": ["reached", "other"]}]}],
+             "children": [{"clip": "panel", "children": [
+               {"clip": "top", "children": [{"text": "title", "value": "old"}, {"text": "count"}]},
+               {"text": "goal", "value": "old"}, {"text": "missing", "value": "old"},
+               {"clip": "reached", "visible": false}, {"clip": "other"}]}]}]})");
+    swfplayer::smart_ptr<swfplayer::as_object> object(new swfplayer::as_object(m_menu.GetPlayer()));
+    object->set_member(swfplayer::rt_string("title"), swfplayer::as_value("Race won!"));
+    object->set_member(swfplayer::rt_string("count"), swfplayer::as_value(3.0));
+    object->set_member(swfplayer::rt_string("goal"), swfplayer::as_value(false));
+    object->set_member(swfplayer::rt_string("reached"), swfplayer::as_value(true));
+    object->set_member(swfplayer::rt_string("other"), swfplayer::as_value("yes"));
+    const swfplayer::as_value arg(object.get_ptr());
+    m_menu.CallMethod("ctrl", "show", &arg, 1);
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.top.title")->to_string(), "Race won!");
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.top.count")->to_string(), "3");
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.goal")->to_string(), "") << "a boolean is no text";
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.missing")->to_string(), "") << "an absent member empties it";
+    EXPECT_TRUE(m_menu.FindCharacter("ctrl.panel.reached")->get_visible());
+    EXPECT_FALSE(m_menu.FindCharacter("ctrl.panel.other")->get_visible()) << "only true shows a clip";
+    EXPECT_EQ(traces().size(), 1u) << "the call is traced once";
+}
+
 TEST_F(ExpandedMovie, TextFieldsAreFilledEachFrameFromTheGameData) {
     load(R"({"movie": "m", "gameData": "end_race",
              "children": [{"text": "prize", "var": "prize_cash"}]})");
@@ -492,6 +520,17 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
          "either \"waitFor\" or \"gameData\""},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": "a.b"}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "showMembers": {"into": "p", "texts": ["a"]}}]})",
+         "members of the first argument"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p..q"}}]})",
+         "dotted list of names"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p", "texts": ["a b"]}}]})",
+         "a shown member has a plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p", "flags": "a"}}]})",
+         "\"flags\" is a list"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p", "shown": []}}]})",
+         "unknown key \"shown\""},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": []}]})", "a list of 1 to 8"},
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
         {R"({"movie": "m", "variants": [{"suffix": ""}, {"suffix": ""}]})", "share the suffix"},
         {R"({"movie": "../m"})", "not a plain file name"},

@@ -129,6 +129,14 @@ struct Method {
     std::string storeArgs;
     // useState of a controller: the clip is visible only in these states.
     std::vector<int> shownIn;
+    // Argument 0's members shown in the elements of the same names below a child clip: a text or
+    // a number as a field's text (anything else as ""), true or not as a clip's visibility.
+    struct Show {
+        std::vector<std::string> into;
+        std::vector<std::string> texts;
+        std::vector<std::string> flags;
+    };
+    std::vector<Show> shows;
 };
 
 // The scripts of the movie, gathered while the tree is walked.
@@ -241,6 +249,36 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
         s << "Push \"_visible\"\nPush false\nSetMember\nJump " << end << "\n" << shown << ":\n";
         getPath(path);
         s << "Push \"_visible\"\nPush true\nSetMember\n" << end << ":\n";
+    }
+    for (const Method::Show& show : m.shows) {
+        std::vector<std::string> into = path;
+        into.insert(into.end(), show.into.begin(), show.into.end());
+        auto memberOfArgument = [&](const std::string& name) {
+            s << "Push \"p0\"\nGetVariable\nPush " << quoted(name) << "\nGetMember\n";
+        };
+        for (const std::string& name : show.texts) {
+            const std::string shown = "L" + std::to_string(m_scripts.label++);
+            const std::string set = "L" + std::to_string(m_scripts.label++);
+            std::vector<std::string> field = into;
+            field.push_back(name);
+            getPath(field);
+            s << "Push \"text\"\n";
+            for (const char* type : {"string", "number"}) {
+                memberOfArgument(name);
+                s << "TypeOf\nPush " << quoted(type) << "\nStrictEquals\nIf " << shown << "\n";
+            }
+            s << "Push \"\"\nJump " << set << "\n" << shown << ":\n";
+            memberOfArgument(name);
+            s << set << ":\nSetMember\n";
+        }
+        for (const std::string& name : show.flags) {
+            std::vector<std::string> clip = into;
+            clip.push_back(name);
+            getPath(clip);
+            s << "Push \"_visible\"\n";
+            memberOfArgument(name);
+            s << "Push true\nStrictEquals\nSetMember\n";
+        }
     }
     for (const Method::Set& set : m.sets) {
         getPath(set.path);
@@ -505,7 +543,7 @@ void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
 }
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
-    checkKeys(v, where, {"name", "args", "returns", "sets", "storeArgs"});
+    checkKeys(v, where, {"name", "args", "returns", "sets", "storeArgs", "showMembers"});
     Method m;
     if (!v["name"].isString() || !validName(v["name"].asString())) fail(where, "a method needs a plain \"name\"");
     m.name = v["name"].asString();
@@ -519,6 +557,34 @@ Method Expander::readMethod(const Json::Value& v, const std::string& where) {
         m.hasReturn = true;
         m.returns = v["returns"];
         pushItem(m.returns, where);
+    }
+    if (v.isMember("showMembers")) {
+        // One panel, or a list of panels.
+        const Json::Value& value = v["showMembers"];
+        std::vector<Json::Value> panels;
+        if (value.isArray()) {
+            if (value.empty() || value.size() > 8) fail(where, "\"showMembers\" is a panel or a list of 1 to 8");
+            for (const Json::Value& panel : value) panels.push_back(panel);
+        } else {
+            panels.push_back(value);
+        }
+        for (const Json::Value& panel : panels) {
+            checkKeys(panel, where + " showMembers", {"into", "texts", "flags"});
+            if (!panel["into"].isString()) fail(where, "\"into\" is the dotted path of a child clip");
+            Method::Show show;
+            show.into = dottedPath(panel["into"].asString(), where);
+            for (const char* key : {"texts", "flags"}) {
+                const Json::Value& names = panel.get(key, Json::Value(Json::arrayValue));
+                if (!names.isArray() || names.size() > 64)
+                    fail(where, std::string("\"") + key + "\" is a list of member names");
+                for (const Json::Value& name : names) {
+                    if (!name.isString() || !validName(name.asString())) fail(where, "a shown member has a plain name");
+                    (std::string(key) == "texts" ? show.texts : show.flags).push_back(name.asString());
+                }
+            }
+            m.shows.push_back(show);
+        }
+        if (m.args < 1) fail(where, "\"showMembers\" shows the members of the first argument");
     }
     if (v.isMember("sets")) {
         if (!v["sets"].isArray()) fail(where, "\"sets\" must be a list");
