@@ -112,6 +112,7 @@ void printUsage() {
                  "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
                  "               [--state-hash FILE] [--menus] [--social-portal] [--portal-url URL] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
+                 "               [--store-review-url URL] [--store-product-url URL]\n"
                  "               [--online-config HOST[:PORT]] [--multiplayer-config URL] [--push-registration on|off]\n"
                  "               [--external-display none|window|offscreen[:WxH]] [--debug-keys]\n");
 }
@@ -287,6 +288,16 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
             se.waitState = static_cast<int>(id);
             se.waitFrames = static_cast<int>(frames);
+        } else if (word == "memory") {
+            se.action = ScriptedEvent::Action::MemoryWarning;
+        } else if (word == "type") {
+            // The rest of the line, as the keyboard types it (UTF-8).
+            std::string typed;
+            std::getline(in >> std::ws, typed);
+            while (!typed.empty() && (typed.back() == '\r' || typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+            if (typed.empty()) return fail("type needs a text");
+            e.kind = EventKind::Text;
+            e.text = typed;
         } else if (word == "portal") {
             // no platform event: a key without a code carries the request
             e.kind = EventKind::Key;
@@ -518,6 +529,13 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.externalDisplay = option.kind;
             o.externalWidth = option.mode.width;
             o.externalHeight = option.mode.height;
+        } else if (a == "--store-review-url" || a == "--store-product-url") {
+            const char* v = value(a.c_str());
+            if (!v || !IsOpenableStoreAddress(v)) {
+                std::fprintf(stderr, "quorvex: %s takes an https:// address\n", a.c_str());
+                return false;
+            }
+            (a == "--store-review-url" ? o.storeReviewUrl : o.storeProductUrl) = v;
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return false;
@@ -720,6 +738,7 @@ int runLauncher(int argc, char** argv) {
     promo::PromoHosts hosts = promo::GetPromoHosts();
     hosts.service = opts.promoHost;
     promo::SetPromoHosts(hosts);
+    SetStorePageAddresses(opts.storeReviewUrl, opts.storeProductUrl);
 
     // The race of the run (--race, or the first sample track unless --menus) starts after the
     // first state, on a fixed step when headless unless a step is given.
@@ -1012,6 +1031,8 @@ int runLauncher(int argc, char** argv) {
             return;
         else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
             return; // a link request blocks the window
+        else if (app::HandleAlertEvent(e))
+            return; // an alert in the window is answered before anything else sees the event
         else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
             return;
         else
@@ -1040,6 +1061,8 @@ int runLauncher(int argc, char** argv) {
                         app::DeliverRemoteNotification(payload);
                     else
                         std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+                } else if (se.action == ScriptedEvent::Action::MemoryWarning) {
+                    OnMemoryWarning();
                 } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
                     if (!app::AnswerAlert(se.button))
                         std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
