@@ -263,13 +263,13 @@ std::string s_storeProductAddress;
 
 void openStorePage(const std::string& address, const char* which) {
     if (!IsOpenableStoreAddress(address) || !push::GetHooks().openAddress || !push::GetHooks().openAddress(address)) {
-        zorvik::os::Log::writef(1, "Store %s page: %s", which, address.empty() ? "no address set" : "not opened");
+        LogUTF8Message((std::string("Store ") + which + " page: " + (address.empty() ? "no address set" : "not opened")).c_str());
         TextManager* texts = TextManager::GetInstance();
         const char* ok = texts ? texts->GetText(NetworkManager::kTextOk) : nullptr;
         app::ShowAlert("", kStorePageNotAvailableText, ok && *ok ? ok : "OK", {}, nullptr);
         return;
     }
-    zorvik::os::Log::writef(1, "Store %s page opened", which);
+    LogUTF8Message((std::string("Store ") + which + " page opened").c_str());
 }
 } // namespace
 

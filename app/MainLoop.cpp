@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -306,6 +307,8 @@ void MainLoop::UpdateKeyboard() {
         SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
         m_editBox->SetUpsideDown(upsideDown);
         request->open = 0;
+        std::printf("quorvex: text entry opened (kind %d)\n", static_cast<int>(request->kind));
+        std::fflush(stdout);
     } else if (m_editBox && m_editBox->IsKeyboardUp() && g_bKeyboardShown) {
         if (m_editBox->IsUpsideDown() != upsideDown) m_editBox->SetUpsideDown(upsideDown);
     } else {
@@ -317,6 +320,8 @@ void MainLoop::UpdateKeyboard() {
         m_editBox = nullptr;
         request->active = 0;
         m_bPump = true;
+        std::printf("quorvex: text entry closed\n");
+        std::fflush(stdout);
     }
 }
 

@@ -49,6 +49,7 @@ public:
         s_curTextField = &field;
         field.hidden = false;
     }
+    void fieldWillGo(platform::text::TextField& field) override { ForgetTextField(&field); }
     bool shouldReturn(platform::text::TextField& field) override {
         if (auto* box = static_cast<CCustomControl*>(field.tag)) {
             box->Submit();

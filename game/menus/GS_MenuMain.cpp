@@ -845,7 +845,11 @@ void GS_MenuMain::CopyBackTextEntry() {
         const std::string masked(std::strlen(game->m_szLoginPassword), '*');
         callMovie(kMultiplayerMovie, "update_Password_txt", swfplayer::as_value(masked.c_str()));
     } else if (std::strcmp(m_pendingTextField, "ChangeName_txt") == 0) {
-        if (Profile* profile = GetCurrentProfile()) profile->SetPlayerName(entered);
+        // A new name is kept at once: nothing later in the menus saves it.
+        if (Profile* profile = GetCurrentProfile()) {
+            profile->SetPlayerName(entered);
+            saveProfile();
+        }
     }
     SetPendingTextField(nullptr);
     m_keepLoginFields = true;

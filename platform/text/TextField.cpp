@@ -31,6 +31,7 @@ bool windowExists() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboard
 TextField::TextField(int w, int h) : width(w), height(h) { text.reserve(kReservedText); }
 
 TextField::~TextField() {
+    if (delegate) delegate->fieldWillGo(*this);
     if (sFocused == this) resignFirstResponder();
     clearText();
 }

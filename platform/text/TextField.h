@@ -24,6 +24,8 @@ public:
     virtual void didBeginEditing(TextField& field) = 0;
     // The return key; true lets the field's owner finish.
     virtual bool shouldReturn(TextField& field) = 0;
+    // The field is being destroyed: no pointer to it may outlive this call.
+    virtual void fieldWillGo(TextField& field) { (void)field; }
 };
 
 class TextField {
@@ -31,7 +33,7 @@ public:
     // Frame (0, 0, width, height). The text's storage is reserved for a full entry, so typing
     // never leaves copies behind in freed memory.
     TextField(int width, int height);
-    // Wipes the text.
+    // Tells the delegate, then wipes the text.
     ~TextField();
     TextField(const TextField&) = delete;
     TextField& operator=(const TextField&) = delete;
