@@ -242,6 +242,9 @@ void PumpPromotionServices() {
 }
 
 void ShowNativeAlert(const char* message, const char* title, const char* button) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: %s [%s]", title ? title : "", message ? message : "", button ? button : "");
+    zorvik::os::Log::write(line, 1);
     // The game's own alert: drawn in the window, answered by script or, headless, at once.
     app::ShowAlert(title ? title : "", message ? message : "", button ? button : "", {}, nullptr);
 }

@@ -68,7 +68,7 @@ bool CheckPromotionViewOpen();
 void RestoreAfterPromotion();
 // Runs the promotion services' timers and posts; once a frame.
 void PumpPromotionServices();
-// One-button alert, shown as the game's alert (app/Alerts.h); it never blocks.
+// One-button alert: a log line and the game's alert (app/Alerts.h); it never blocks.
 void ShowNativeAlert(const char* message, const char* title, const char* button);
 // The system is short of memory: with the application object and the game, the game's
 // memory-warning counter goes up and its next update resets the video driver's caches.
