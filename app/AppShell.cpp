@@ -7,6 +7,11 @@
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
 #include "app/PushNotifications.h"
+#include "app/TextEntry.h"
+
+#include "IDevice.h"
+#include "gui/IGUIEnvironment.h"
+#include "gui/IGUISkin.h"
 
 zorvik::IEventReceiver* AppShell::EventReceiver() { return GetGameApp(); }
 
@@ -73,6 +78,17 @@ void AppShell::GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video
 void AppShell::RequestPresentMainScreen() { ::RequestPresentMainScreen(); }
 void AppShell::RequestPresentExternalScreen() { ::RequestPresentExternalScreen(); }
 void AppShell::PresentLoadingFrame() { ::PresentLoadingFrame(); }
+
+void AppShell::DrawOverlay(zorvik::video::IVideoDriver* driver) {
+    zorvik::IDevice* device = GetEngineDevice();
+    zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+    zorvik::gui::IGUISkin* skin = gui ? gui->getSkin() : nullptr;
+    zorvik::gui::IGUIFont* font = skin ? skin->getFont() : nullptr;
+    MainLoop* view = MainLoop::Instance();
+    if (view) DrawTextEntryField(view->GetEditBox(), view->m_scaleFactor, driver, font);
+    // The alert lies over everything.
+    app::DrawAlerts(driver, font);
+}
 
 void AppShell::PumpSharedMovie() { ::PumpSharedMovie(); }
 bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }

@@ -35,6 +35,7 @@ public:
     void RequestPresentMainScreen() override;
     void RequestPresentExternalScreen() override;
     void PresentLoadingFrame() override;
+    void DrawOverlay(zorvik::video::IVideoDriver* driver) override;
 
     void PumpSharedMovie() override;
     bool IsSharedMovieEnded() override;

@@ -4,6 +4,8 @@
 #include "profile/IAPGlue.h"
 
 #include "menus/GS_MenuMain.h"
+#include "menus/RaceResultPages.h"
+#include "net/QuellariumManager.h"
 #include "services/promo/GameInfoSender.h"
 #include "app/AirplayFrame.h"
 #include "core/LoadingScreen.h"
@@ -296,6 +298,9 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     menuHooks.startPromotion = [](int32_t language) { StartIGP(language); };
     menuHooks.openPromotionLink = [](bool tracked) { tracked ? RequestPromotionLinkTracked() : RequestPromotionLink(); };
     menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
+    // The game's pages of the platform store: the update notice and the rate prompt.
+    menuHooks.openStoreProductPage = OpenStoreProductPage;
+    GetResultPageHooks().openStoreReviewPage = OpenStoreReviewPage;
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
     // The online session's academy component reaches the game through these.
@@ -369,11 +374,15 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
         zorvik::os::Log::writef(1, "timeSpent %d", profile->GetTimeSpent());
     }
 
-    // Launch tracking with the profile's play time and stars; the launch statistic is 0.
+    // Launch tracking with the profile's play time, stars and launches (this one counted and saved).
     CareerManager* career = CareerManager::FindInstance();
     const int32_t playTime = profile ? profile->GetTimeSpent() : 0;
     const int32_t stars = career ? career->GetTotalStars() : 0;
-    const int32_t launches = 0;
+    int32_t launches = 0;
+    if (profile) {
+        launches = profile->CountLaunch();
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    }
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     if (const int32_t code = GetLaunchTrackingCode(); code != 0) {
         tracking->AddEvent(HasEnteredForeground() ? 14490 : 14489, 0, code, playTime, stars, launches);
@@ -619,6 +628,10 @@ void GameApp::InstallProfileHooks() {
     ProfileHooks& hooks = GetProfileHooks();
     hooks.accumulatePlayTime = [] { GameApp::AccumulatePlayTime(); };
     hooks.showAlert = [](const char* message, const char* title) { GameApp::ShowAlert(message, title, "OK"); };
+    // Gifts read from the online messages are credited to the player.
+    GetQuellariumHooks().refundGift = [](const char* type, int32_t amount, const char* message) {
+        if (Game* game = Game::GetInstance()) game->RefundGiftReceived(type, amount, message);
+    };
     // The race reads the player's control scheme from the profile.
     GetCarRaceHooks().controlType = [] {
         Profile* profile = GetCurrentProfile();

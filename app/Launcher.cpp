@@ -348,6 +348,16 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
             se.waitState = static_cast<int>(id);
             se.waitFrames = static_cast<int>(frames);
+        } else if (word == "memory") {
+            se.action = ScriptedEvent::Action::MemoryWarning;
+        } else if (word == "type") {
+            // The rest of the line, as the keyboard types it (UTF-8).
+            std::string typed;
+            std::getline(in >> std::ws, typed);
+            while (!typed.empty() && (typed.back() == '\r' || typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+            if (typed.empty()) return fail("type needs a text");
+            e.kind = EventKind::Text;
+            e.text = typed;
         } else if (word == "portal") {
             // no platform event: a key without a code carries the request
             e.kind = EventKind::Key;
@@ -606,6 +616,26 @@ const std::vector<OptionEntry>& optionEntries() {
                  return false;
              }
              o.storeServer = v;
+             return true;
+         }},
+        {{"--store-review-url", "URL", "the store's review page, https://...", "none: the page is not available"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!IsOpenableStoreAddress(v)) {
+                 error = "--store-review-url takes an https:// address";
+                 return false;
+             }
+             o.storeReviewUrl = v;
+             return true;
+         }},
+        {{"--store-product-url", "URL", "the store's product page, https://...", "none: the page is not available"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!IsOpenableStoreAddress(v)) {
+                 error = "--store-product-url takes an https:// address";
+                 return false;
+             }
+             o.storeProductUrl = v;
              return true;
          }},
         {{"--online-config", "HOST[:PORT]", "the online services' configuration server (port 20001 unless given)",
@@ -1001,6 +1031,7 @@ int runLauncher(int argc, char** argv) {
     promo::PromoHosts hosts = promo::GetPromoHosts();
     hosts.service = opts.promoHost;
     promo::SetPromoHosts(hosts);
+    SetStorePageAddresses(opts.storeReviewUrl, opts.storeProductUrl);
 
     // The race of the run (--race, or the first sample track unless --menus) starts after the
     // first state, on a fixed step when headless unless a step is given.
@@ -1366,6 +1397,8 @@ int runLauncher(int argc, char** argv) {
             return;
         else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
             return; // a link request blocks the window
+        else if (app::HandleAlertEvent(e))
+            return; // an alert in the window is answered before anything else sees the event
         else if (e.kind == EventKind::Key && HandleRaceKey(e.keyCode, e.pressed, e.fromController))
             return;
         else
@@ -1394,6 +1427,8 @@ int runLauncher(int argc, char** argv) {
                         app::DeliverRemoteNotification(payload);
                     else
                         std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+                } else if (se.action == ScriptedEvent::Action::MemoryWarning) {
+                    OnMemoryWarning();
                 } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
                     if (!app::AnswerAlert(se.button))
                         std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);

@@ -41,6 +41,10 @@ struct LaunchOptions {
     // --launch-notification reminder:N: started as if from reminder N; push:FILE.json: started from
     // the pushed notification whose payload the file holds (read before the game starts)
     std::string launchNotification;
+    // --store-review-url, --store-product-url: the game's review and product pages in the
+    // platform store (https); none by default.
+    std::string storeReviewUrl;
+    std::string storeProductUrl;
     std::string promoHost;  // --promo-host: the promotion service's host; none by default (nothing is sent)
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
@@ -88,7 +92,7 @@ struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
     // Not an input event: a pushed notification from a file, or the answer to the oldest open alert.
-    enum class Action { Input, Notify, AlertAnswer } action = Action::Input;
+    enum class Action { Input, Notify, AlertAnswer, MemoryWarning } action = Action::Input;
     std::string file;
     int button = -1;
     // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
@@ -117,6 +121,8 @@ struct ScriptedEvent {
 //                                    folder the game was started in)
 //   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
 //   <frame> portal        (opens the social portal)
+//   <frame> memory        (the system warns of low memory)
+//   <frame> type <text>   (the rest of the line typed on the keyboard into the field that holds it)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 

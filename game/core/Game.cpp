@@ -3,6 +3,7 @@
 #include "core/AirplayManager.h"
 #include "core/HudLayout.h"
 #include "core/LoadingScreen.h"
+#include "core/MemoryWarning.h"
 #include "net/NetworkManager.h"
 #include "net/CNetSession.h"
 
@@ -371,6 +372,8 @@ bool Game::Update(int dtMs) {
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
     if (QuellariumManager* online = QuellariumManager::FindInstance()) online->Update();
+    // A memory warning since the last update: the driver's caches go.
+    ResetDriverCachesIfWarned(*game);
     return true;
 }
 

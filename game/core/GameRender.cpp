@@ -2,6 +2,7 @@
 // view, one player view and the split-screen views of a shared-screen race.
 #include "core/BaseState.h"
 #include "core/DebugOverlay.h"
+#include "core/Draw2D.h"
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
 #include "core/GameShell.h"
@@ -137,6 +138,10 @@ void Game::BeginScreen() {
 void Game::EndScreen() {
     zorvik::video::IVideoDriver* driver = frameDriver(this);
     if (driver) {
+        {
+            Scoped2DMode mode2D(driver);
+            GetGameShell().DrawOverlay(driver);
+        }
         // The debug lines queued this frame go over everything else, once.
         DrawScreenDebug(driver);
         driver->endScene();

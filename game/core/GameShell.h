@@ -16,6 +16,7 @@ namespace zorvik {
 class IEventReceiver;
 namespace video {
 class IRenderTarget;
+class IVideoDriver;
 }
 } // namespace zorvik
 class TextEntryRequest;
@@ -65,6 +66,8 @@ public:
     virtual void RequestPresentMainScreen() {}
     virtual void RequestPresentExternalScreen() {}
     virtual void PresentLoadingFrame() {}
+    // What the shell draws over the finished frame (its alert, the typing box), in 2D mode.
+    virtual void DrawOverlay(zorvik::video::IVideoDriver* driver) {}
 
     // The shared full-screen movie.
     virtual void PumpSharedMovie() {}

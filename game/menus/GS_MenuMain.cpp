@@ -15,6 +15,7 @@
 #include "core/LaunchedRace.h"
 #include "core/StateStack.h"
 #include "core/TextEntryRequest.h"
+#include "menus/AStorePage.h"
 #include "net/CMatchmaker.h"
 #include "net/CNetSession.h"
 #include "net/COnlineSession.h"
@@ -468,11 +469,13 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 24:
         TrackEvent(1660, 0);
         setStoreEntry(1781);
+        OpenAStore(-1);
         break;
     case 25:
         setStoreEntry(1782);
         trackMenu(1790);
         if (game) game->m_bStoreTabFlag = false;
+        OpenAStore(1);
         break;
     case 26:
         setStoreEntry(1783);
@@ -617,10 +620,12 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 100:
         trackMenu(1793);
+        OpenAStore(0);
         setStoreEntry(1781);
         break;
     case 101:
         trackMenu(1788);
+        OpenAStore(1);
         setStoreEntry(1781);
         break;
     case 102:
@@ -840,7 +845,11 @@ void GS_MenuMain::CopyBackTextEntry() {
         const std::string masked(std::strlen(game->m_szLoginPassword), '*');
         callMovie(kMultiplayerMovie, "update_Password_txt", swfplayer::as_value(masked.c_str()));
     } else if (std::strcmp(m_pendingTextField, "ChangeName_txt") == 0) {
-        if (Profile* profile = GetCurrentProfile()) profile->SetPlayerName(entered);
+        // A new name is kept at once: nothing later in the menus saves it.
+        if (Profile* profile = GetCurrentProfile()) {
+            profile->SetPlayerName(entered);
+            saveProfile();
+        }
     }
     SetPendingTextField(nullptr);
     m_keepLoginFields = true;

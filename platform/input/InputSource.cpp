@@ -78,6 +78,8 @@ int engineKeyCode(int k) {
     case SDLK_RETURN: return 13;
     case SDLK_ESCAPE: return 27;
     case SDLK_BACKSPACE: return 8;
+    case SDLK_HOME: return 36;
+    case SDLK_END: return 35;
     case SDLK_PLUS:
     case SDLK_EQUALS:
     case SDLK_KP_PLUS: return 187;
@@ -275,6 +277,15 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         Event e;
         e.kind = EventKind::Text;
         e.text = ev.text.text;
+        out.push_back(e);
+        break;
+    }
+    case SDL_TEXTEDITING: {
+        Event e;
+        e.kind = EventKind::Text;
+        e.text = ev.edit.text;
+        e.composing = true;
+        e.compositionCursor = ev.edit.start;
         out.push_back(e);
         break;
     }

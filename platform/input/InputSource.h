@@ -51,8 +51,11 @@ struct Event {
     float ax = 0.f, ay = 0.f, az = 0.f;
     // Orientation: 3 or 4 (the two landscape orientations).
     int orientation = 0;
-    // Text typed while text input is on.
+    // Text typed while text input is on; with `composing` the input method's text being composed
+    // (replacing the previous one, empty when the composition ended), its cursor at compositionCursor.
     std::string text;
+    bool composing = false;
+    int compositionCursor = 0;
     // Made from a game controller (its buttons, triggers or stick), not the keyboard.
     bool fromController = false;
     // Key: the controller button that pressed or let go of the key (None for the keyboard, the

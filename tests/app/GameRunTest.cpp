@@ -534,4 +534,46 @@ TEST(GameRunStore, TheScriptedPlayerBuysAStarPackAndSeesTheUnlocks) {
     EXPECT_EQ(recorded, std::vector<std::string>{"qx.starpack.10"});
 }
 
+// The multiplayer screen's text fields, typed into by tests/app/scripts/text-fields.txt: a new
+// name refused for its blank (the alert, then the old name back) and then made with the box's
+// editing keys, a user name cut at its 15 bytes and a secret password; the new name is saved with
+// the profile and no typed secret reaches the output.
+TEST(GameRunTextFields, TheScriptedPlayerTypesANameAUserNameAndAPassword) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "typing", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
+                                  "--script", qxtest::sourceDir() + "/tests/app/scripts/text-fields.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>11", "11>5"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    // The three boxes in order, each closed again; the refusal in the first.
+    std::vector<std::string> boxes;
+    for (std::size_t at = run.out.find("quorvex: text entry "); at != std::string::npos;
+         at = run.out.find("quorvex: text entry ", at + 1))
+        boxes.push_back(run.out.substr(at + 20, run.out.find('\n', at) - at - 20));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"opened (kind 0)", "closed", "opened (kind 0)", "closed",
+                                               "opened (kind 1)", "closed"}))
+        << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert 1: Invalid name:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert 1 answered with button 0"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("s3cret_pw"), std::string::npos) << "the password stays out of the output";
+
+    const Profile saved = readProfile(tmp.file("typing-docs") + "/profile1.sav");
+    EXPECT_STREQ(saved.m_playerName, "XRider_9Z");
+}
+
+// The main menu's store buttons, tapped by tests/app/scripts/store-buttons.txt: the store button,
+// the add-money and the add-stars buttons each open the store page.
+TEST(GameRunStore, TheMainMenusStoreButtonsOpenTheStorePage) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "shop", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2400",
+                                "--script", qxtest::sourceDir() + "/tests/app/scripts/store-buttons.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>5", "5>22", "22>5", "5>22"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+}
+
 } // namespace game_run_test

@@ -239,8 +239,12 @@ TEST_F(MenuMain, TheButtonTable) {
              EXPECT_TRUE(GarageManager::FindInstance()->IsSetUpPending()) << "the showroom is prepared";
          }},
         {5, 23, 21, -1, -2, nullptr},
-        {5, 24, -1, 1781, -2, nullptr},
-        {5, 25, -1, 1782, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bStoreTabFlag); }},
+        // The store buttons open the store page on their tab.
+        {5, 24, 22, 1781, -2, [](MenuMain&) { EXPECT_EQ(sAStoreType, -1); }},
+        {5, 25, 22, 1782, -2, [](MenuMain& t) {
+             EXPECT_FALSE(t.m_game->m_bStoreTabFlag);
+             EXPECT_EQ(sAStoreType, 1);
+         }},
         {5, 26, 24, 1783, -2, [](MenuMain& t) { EXPECT_TRUE(t.m_game->m_bStoreTabFlag); }},
         {5, 28, -1, 1780, 0, nullptr},
         {5, 29, -1, 1780, 1, nullptr},
@@ -264,7 +268,8 @@ TEST_F(MenuMain, TheButtonTable) {
         {5, 99, 7, -1, -2, nullptr},
         {6, 99, -1, -1, -2, nullptr},
         {6, 102, 5, -1, -2, nullptr},
-        {5, 100, -1, 1781, -2, nullptr},
+        {5, 100, 22, 1781, -2, [](MenuMain&) { EXPECT_EQ(sAStoreType, 0); }},
+        {5, 101, 22, 1781, -2, [](MenuMain&) { EXPECT_EQ(sAStoreType, 1); }},
         {26, 104, 5, -1, -2, nullptr},
         {27, 104, 14, 1787, -2, nullptr},
         {30, 104, 20, -1, -2, nullptr},
