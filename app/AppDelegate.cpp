@@ -229,8 +229,10 @@ void PumpPromotionServices() {
 
 void ShowNativeAlert(const char* message, const char* title, const char* button) {
     char line[512];
-    std::snprintf(line, sizeof line, "%s: %s [%s]", title ? title : "", message ? message : "", button ? button : "");
-    zorvik::os::Log::write(line, 1);
+    std::snprintf(line, sizeof line, "alert: %s: %s [%s]", title ? title : "", message ? message : "",
+                  button ? button : "");
+    // An alert is for the player: a run without a window shows it on the console.
+    zorvik::os::Log::write(line, 2);
 }
 
 void GetPreferredLanguageCode(char* buffer, int size) {

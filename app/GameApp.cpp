@@ -604,7 +604,6 @@ void GameApp::AccumulatePlayTime() {
 void GameApp::InstallProfileHooks() {
     ProfileHooks& hooks = GetProfileHooks();
     hooks.accumulatePlayTime = [] { GameApp::AccumulatePlayTime(); };
-    hooks.showAlert = [](const char* message, const char* title) { GameApp::ShowAlert(message, title, "OK"); };
     // The race reads the player's control scheme from the profile.
     GetCarRaceHooks().controlType = [] {
         Profile* profile = GetCurrentProfile();

@@ -1,5 +1,7 @@
 #include "profile/SaveFile.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,7 +79,17 @@ std::vector<uint8_t> BuildFile(const Profile& profile) {
     out.insert(out.end(), bytes + kOffsetBlockC, bytes + kOffsetBlockC + kBlockCLength);
     out.insert(out.end(), bytes + kOffsetBlockB, bytes + kOffsetBlockB + kBlockBLength);
     out.insert(out.end(), bytes + kOffsetBlockD, bytes + kOffsetBlockD + kBlockDLength);
+    const uint32_t crc = Checksum(out.data(), out.size());
+    out.insert(out.end(), kCheckMagic, kCheckMagic + sizeof kCheckMagic);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
     return out;
+}
+
+uint32_t Checksum(const uint8_t* data, std::size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GiB at a time; saves are far smaller.
+    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+    return static_cast<uint32_t>(crc);
 }
 
 void Migrate(ProfileRecord& record, int32_t storedVersion, const ReadContext& context) {
@@ -148,7 +160,24 @@ ReadResult ReadFile(const uint8_t* data, std::size_t size, Profile& profile, con
         }
         expected += static_cast<uint64_t>(counts[i]) * kEntrySizes[i];
     }
-    if (expected != size) {
+    // A file of this build ends in its check trailer; an older one has none and loads as before.
+    // A file that ends in the trailer's magic is taken as checked whatever its counts say, so that
+    // a damaged count cannot pass the trailer off as array entries.
+    const bool trailed = size >= kCheckLength && std::memcmp(data + size - kCheckLength, kCheckMagic, sizeof kCheckMagic) == 0;
+    if (trailed) {
+        if (expected + kCheckLength != size) {
+            result.error = "the file holds " + std::to_string(size - kCheckLength) + " bytes before its check where its counts give " +
+                           std::to_string(expected);
+            return result;
+        }
+        const uint32_t stored = static_cast<uint32_t>(ReadInt(data + expected + sizeof kCheckMagic));
+        const uint32_t actual = Checksum(data, static_cast<std::size_t>(expected));
+        if (stored != actual) {
+            result.error = "the checksum does not match the contents (damaged)";
+            return result;
+        }
+        result.checked = true;
+    } else if (expected != size) {
         result.error = "the file holds " + std::to_string(size) + " bytes where its counts give " + std::to_string(expected);
         return result;
     }

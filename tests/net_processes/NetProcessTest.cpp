@@ -2,6 +2,12 @@
 
 #include "platform/peer/PeerClient.h"
 
+#include "net/CLanSession.h"
+#include "net/CNetConnection.h"
+#include "net/NetChannels.h"
+#include "net/NetHandshake.h"
+#include "net/TransportFrame.h"
+
 #include "online_support/LobbyRoomServer.h"
 #include "online_support/PlayerScriptServer.h"
 #include "online_support/TestCertificateAuthority.h"
@@ -9,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,9 +25,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -225,6 +234,7 @@ public:
             if (EventOf(text) == event) out.push_back(text);
         return out;
     }
+    uint16_t Port() const { return m_port; }
     // The own id of the peer's "joined" line, or -1.
     int JoinedId(int index) {
         const std::vector<Line> joined = Events(index, "joined");
@@ -262,6 +272,109 @@ TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
     EXPECT_EQ(peers.JoinedId(4), -1);
     // Everyone sees every peer of the session.
     for (int i = 0; i < 4; ++i) EXPECT_GE(peers.Events(i, "peer_joined").size(), 4u) << i;
+}
+
+// A UDP socket on a loopback address of its own (127.0.0.2 and up stand for other machines).
+class UdpSocket {
+public:
+    explicit UdpSocket(uint32_t hostOrderIp, uint16_t port = 0, bool shared = false) {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        if (shared) setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(hostOrderIp);
+        sa.sin_port = htons(port);
+        EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0) << std::strerror(errno);
+    }
+    ~UdpSocket() { close(m_fd); }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    void SendFrame(uint32_t hostOrderIp, uint16_t port, int channel, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> frame(payload.size() + kNetFrameHeaderSize);
+        const int n = NetWriteFrame(frame.data(), int(frame.size()), channel, payload.data(), int(payload.size()));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(hostOrderIp);
+        to.sin_port = htons(port);
+        sendto(m_fd, frame.data(), size_t(n), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    }
+    // The frames of the datagrams that arrive within the wait (0: only those already there).
+    std::vector<std::pair<int, std::vector<uint8_t>>> Receive(int waitMs) {
+        std::vector<std::pair<int, std::vector<uint8_t>>> out;
+        pollfd p{m_fd, POLLIN, 0};
+        while (poll(&p, 1, waitMs) > 0) {
+            uint8_t buffer[8192];
+            const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            struct Sink : INetFrameSink {
+                std::vector<std::pair<int, std::vector<uint8_t>>>* out;
+                void OnFrame(int channel, const uint8_t* payload, int length) override {
+                    out->push_back({channel, std::vector<uint8_t>(payload, payload + length)});
+                }
+            } sink;
+            sink.out = &out;
+            NetParseFrames(buffer, int(n), sink);
+            waitMs = 0;
+        }
+        return out;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Three join requests from forged addresses (one 25-byte datagram each, never confirmed) against a
+// real host of four seats: each forged source gets a bounded number of answers, the seats they
+// held free up within the join expiry, three real joiners get in and a fourth is told "full".
+TEST(NetProcessJoin, ForgedJoinsFreeTheirSeatsAndGetBoundedAnswers) {
+    Peers peers({});
+    UdpSocket discovery(INADDR_ANY, peers.Port(), true);
+    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
+    // The host's transport port, from an announcement asked for by a query on the discovery port.
+    uint16_t hostPort = 0;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hostPort == 0 && std::chrono::steady_clock::now() < guard) {
+        discovery.SendFrame(0x7FFFFFFFu, peers.Port(), NET_CHANNEL_DISCOVERY_A, {2});
+        for (const auto& [channel, payload] : discovery.Receive(200)) {
+            LanAnnouncement a;
+            CNetRoom room;
+            if (channel == NET_CHANNEL_DISCOVERY_A && LanReadAnnouncement(payload.data(), int(payload.size()), a, room))
+                hostPort = a.address.GetPort(NET_KIND_UDP);
+        }
+    }
+    ASSERT_NE(hostPort, 0) << "the host never announced itself";
+
+    std::vector<std::unique_ptr<UdpSocket>> forgers;
+    for (uint32_t ip : {0x7F000002u, 0x7F000003u, 0x7F000004u}) {
+        forgers.push_back(std::make_unique<UdpSocket>(ip));
+        NetHandshakePacket request;
+        request.type = NET_HANDSHAKE_REQUEST;
+        request.id = -1;
+        request.other = 1;
+        request.token = 0x5000u + ip;
+        std::vector<uint8_t> payload(kNetHandshakeBufferSize);
+        payload.resize(size_t(NetWriteHandshake(request, payload.data(), int(payload.size()))));
+        forgers.back()->SendFrame(0x7F000001u, hostPort, NET_CHANNEL_HANDSHAKE, payload);
+    }
+    for (int i = 0; i < 3; ++i) peers.Start({"join", "wait:joined", "@600000", "exit"}, {"--max", "4"});
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "joined", 60000)) << "joiner " << i << " got no seat";
+    const int fourth = peers.Start({"join", "@600000", "exit"}, {"--max", "4"});
+    ASSERT_TRUE(peers.WaitForEvent(fourth, "full", 60000)) << "the fourth joiner is told the session is full";
+    EXPECT_EQ(peers.JoinedId(fourth), -1);
+    for (size_t i = 0; i < forgers.size(); ++i) {
+        int accepts = 0;
+        for (const auto& [channel, payload] : forgers[i]->Receive(300)) {
+            NetHandshakePacket p;
+            if (channel == NET_CHANNEL_HANDSHAKE && NetReadHandshake(payload.data(), int(payload.size()), p) &&
+                p.type == NET_HANDSHAKE_ACCEPT)
+                ++accepts;
+        }
+        EXPECT_GE(accepts, 1) << "forger " << i;
+        EXPECT_LE(accepts, CNetConnection::kMaxAcceptAnswers) << "forger " << i;
+    }
 }
 
 TEST(NetProcessBroadcast, EveryProcessGetsEveryBroadcastExactlyOnceUnderLoss) {

@@ -681,7 +681,7 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
     RawUdpPeer stranger;
     EXPECT_TRUE(session->IsGameStarted()) << "the hosting owner froze its lobby";
-    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "before the launch";
+    EXPECT_EQ(RequestJoin(stranger, port, 900, kQuietMs), -1) << "before the launch";
     // Three members joined the room; then the launch.
     for (const char* name : {"bob", "carl", "dora"}) lobby->Inject(LS::Frame(17, Member(name, "1 1 1 1 1 1 1 0")));
     ASSERT_TRUE(Pump([&] { return online::LobbyListener().GetMembers().size() == 4; }));
@@ -705,7 +705,7 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
         connections->Update();
     }, 3000));
     EXPECT_TRUE(session->IsGameStarted()) << "every member of the launch is in";
-    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "once all members are in";
+    EXPECT_EQ(RequestJoin(stranger, port, 900, kQuietMs), -1) << "once all members are in";
     EXPECT_EQ(session->GetPlayerCount(), 4);
     EXPECT_TRUE(session->IsConnected());
 }
