@@ -64,6 +64,8 @@ std::vector<uint8_t> BuildFile(const Profile& profile) {
     record.m_sponsorCount = static_cast<int32_t>(profile.m_sponsorArray.size());
     record.m_tuningKitCount = static_cast<int32_t>(profile.m_tuningKitArray.size());
     record.m_decalCount = static_cast<int32_t>(profile.m_decalArray.size());
+    // The online password is never part of a save (it lives in the secret store).
+    std::memset(record.m_accountText2, 0, sizeof record.m_accountText2);
 
     std::vector<uint8_t> out;
     out.reserve(4 + kBlockALength + kTailLength + 64 * 36);
@@ -191,6 +193,8 @@ ReadResult ReadFile(const uint8_t* data, std::size_t size, Profile& profile, con
     record.m_playerName[sizeof record.m_playerName - 1] = 0;
     record.m_deviceId[sizeof record.m_deviceId - 1] = 0;
     record.m_pendingItemId[sizeof record.m_pendingItemId - 1] = 0;
+    // A password an earlier build saved in the clear is not taken back.
+    std::memset(record.m_accountText2, 0, sizeof record.m_accountText2);
 
     const uint8_t* p = data + 4 + blockA;
     Take(profile.m_trackArray, p, counts[0]);

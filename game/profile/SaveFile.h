@@ -33,7 +33,8 @@ constexpr std::size_t kCheckLength = 8;
 std::size_t BlockALength(int32_t version);
 
 // The file of the record and its seven arrays (their lengths are the counts written), with its
-// check trailer.
+// check trailer. Online account text 2 (the password) is written as zeros, and read as zeros
+// from files of earlier builds that held it.
 std::vector<uint8_t> BuildFile(const Profile& profile);
 // The CRC-32 of the bytes.
 uint32_t Checksum(const uint8_t* data, std::size_t size);

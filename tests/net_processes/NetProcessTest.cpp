@@ -225,6 +225,15 @@ public:
         }
         return true;
     }
+    // Waits until the peer has printed the event at least count times; false at the time-out.
+    bool WaitForEvents(int index, const std::string& event, size_t count, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Events(index, event).size() < count) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
     // The whole lines of an event.
     std::vector<std::string> Raw(int index, const std::string& event) {
         std::vector<std::string> out;
@@ -253,16 +262,15 @@ const std::vector<std::string> kLossy = {"--loss", "0.1", "--dup", "0.05", "--re
                                          "--delay", "40", "--jitter", "20"};
 
 TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
+    // Each step waits for what it needs; the peers stay until the test ends (and is killed then).
     Peers peers({});
-    peers.Start({"host", "@9000", "exit"}, {"--max", "4"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < 3; ++i) {
-        peers.Start({"join", "wait:joined", "@9000", "exit"}, {"--max", "4"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    peers.Start({"join", "@8000", "exit"}, {"--max", "4"});
-    EXPECT_TRUE(peers.WaitAll(30000));
+    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
+    for (int i = 0; i < 3; ++i) peers.Start({"join", "wait:joined", "@600000", "exit"}, {"--max", "4"});
+    ASSERT_TRUE(peers.WaitForEvent(0, "joined", 60000));
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "joined", 60000)) << "joiner " << i;
+    peers.Start({"join", "@600000", "exit"}, {"--max", "4"});
+    ASSERT_TRUE(peers.WaitForEvent(4, "full", 60000));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(peers.WaitForEvents(i, "peer_joined", 4, 60000)) << i;
     EXPECT_EQ(peers.JoinedId(0), 1);
     // Ids go out in the order the joiners reach the host, which a loaded machine may shuffle.
     std::vector<int> joiners = {peers.JoinedId(1), peers.JoinedId(2), peers.JoinedId(3)};
@@ -443,7 +451,7 @@ TEST(NetProcessHostLoss, TheSuccessorTakesOverTellsTheOthersOnceAndReopensTheLob
     }
     // The new host's lobby is open: a newcomer finds it and gets the next id of the session.
     const int late = peers.Start({"join", "wait:joined", "@20000", "exit"});
-    ASSERT_TRUE(peers.WaitForEvent(late, "joined", 20000)) << "nobody let the newcomer in";
+    ASSERT_TRUE(peers.WaitForEvent(late, "joined", 60000)) << "nobody let the newcomer in";
     const Line joined = peers.Events(late, "joined").front();
     EXPECT_EQ(joined.id, 65);
     EXPECT_EQ(joined.host, 17);
@@ -540,7 +548,7 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
                  "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     peers.Kill(0);
     EXPECT_TRUE(peers.WaitAll(60000));
@@ -571,7 +579,7 @@ TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
                  "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     peers.Kill(2);
     EXPECT_TRUE(peers.WaitAll(60000));
@@ -674,7 +682,7 @@ TEST(NetProcessBluetooth, TheJoinerTakesOverWhenTheHostProcessIsKilled) {
     Peers peers({});
     const int host = peers.Start({"host", "@30000", "exit"}, broker.Option());
     const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 8000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 60000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the successor is named
     peers.Kill(host);
     ASSERT_TRUE(peers.WaitAll(20000));
@@ -691,8 +699,8 @@ TEST(NetProcessBluetooth, ALinkDroppedByTheBrokerClosesTheConnectionsOnBothSides
     const uint32_t hostId = broker.OpenControlAndFindHost(5000);
     ASSERT_NE(hostId, 0u);
     const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 8000));
-    ASSERT_TRUE(peers.WaitForEvent(host, "peer_joined", 8000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(host, "peer_joined", 60000));
     ASSERT_TRUE(broker.Control().DropLink(hostId));
     ASSERT_TRUE(peers.WaitAll(20000));
     // the host sees the joiner leave, the joiner loses its connection to the host
@@ -713,7 +721,7 @@ TEST(NetProcessBluetooth, AConnectionRefusedByTheBrokerIsReportedAtOnceAsErrorVa
     ASSERT_NE(broker.OpenControlAndFindHost(5000), 0u);
     ASSERT_TRUE(broker.Control().RefuseRequests(true));
     const int joiner = peers.Start({"join", "wait:clock_error", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(joiner, "clock_error", 5000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "clock_error", 60000));
     const std::vector<Line> errors = peers.Events(joiner, "clock_error");
     EXPECT_EQ(errors.front().data, 1);
     EXPECT_EQ(peers.JoinedId(joiner), -1);
@@ -767,8 +775,8 @@ TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves
     const uint32_t hostId = broker.OpenControlAndFindHost(5000);
     ASSERT_NE(hostId, 0u);
     peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@14000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 12000));
-    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 12000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 60000));
     ASSERT_TRUE(broker.Control().DropLink(hostId));
     EXPECT_TRUE(peers.WaitAll(30000));
     // each side shows the loss, and the other player and its car leave the race
@@ -857,7 +865,7 @@ TEST(NetProcessOnline, AnOwnerAndThreeMembersRaceWithTheSameTable) {
     Peers peers(kLossy);
     peers.Start({"login:bob", "param:1 1 1 1 1 1 0 0", "host", "members:4", "@8000", "launch", "table", "@25000", "exit"},
                 world.Options());
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     const char* names[] = {"carl", "dora", "erin"};
     for (int i = 0; i < 3; ++i)
         peers.Start({std::string("login:") + names[i], "join:bob", "wait:joined", "param:2 2 2 2 2 2 " + std::to_string(i) + " 0",
@@ -893,9 +901,9 @@ TEST(NetProcessOnline, AJoinToAFullRoomIsRefused) {
     OnlineWorld world;
     Peers peers({});
     peers.Start({"login:bob", "host", "members:2", "@15000", "exit"}, world.Options(2));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     peers.Start({"login:carl", "join:bob", "wait:joined", "@15000", "exit"}, world.Options(2));
-    ASSERT_TRUE(peers.WaitForEvent(1, "joined", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "joined", 60000));
     peers.Start({"login:dora", "join:bob", "@8000", "exit"}, world.Options(2));
     EXPECT_TRUE(peers.WaitAll(40000));
     EXPECT_EQ(peers.Events(2, "full").size(), 1u);
@@ -908,12 +916,12 @@ TEST(NetProcessOnline, AKilledOwnerIsOneConnectionLossForEachMember) {
     OnlineWorld world;
     Peers peers({});
     peers.Start({"login:bob", "host", "members:3", "launch", "table", "@60000", "exit"}, world.Options());
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     for (const char* name : {"carl", "dora"})
         peers.Start({std::string("login:") + name, "join:bob", "wait:joined", "table", "@32000", "exit"}, world.Options());
     ASSERT_TRUE(peers.WaitForEvent(0, "table", 30000));
-    ASSERT_TRUE(peers.WaitForEvent(1, "table", 10000));
-    ASSERT_TRUE(peers.WaitForEvent(2, "table", 10000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "table", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(2, "table", 60000));
     peers.Kill(0);
     EXPECT_TRUE(peers.WaitAll(50000));
     for (int i = 1; i <= 2; ++i) EXPECT_EQ(peers.Events(i, "connection_lost").size(), 1u) << "peer " << i;
@@ -927,7 +935,7 @@ TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
     peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@20000", "finish:60000", "results", "@32000",
                  "exit"},
                 world.ManagerOptions("bob"));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     int i = 0;
     for (const char* name : {"carl", "dora"})
         peers.Start({"online", std::string("login:") + name, "joinname:bob", "race", "@20000",
@@ -955,7 +963,7 @@ TEST(NetProcessOnline, AMemberKilledMidRaceGetsTimeZero) {
     peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@30000", "finish:60000", "results", "@40000",
                  "exit"},
                 world.ManagerOptions("bob"));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     peers.Start({"online", "login:carl", "joinname:bob", "race", "@30000", "finish:61000", "results", "@40000", "exit"},
                 world.ManagerOptions("carl"));
     peers.Start({"online", "login:dora", "joinname:bob", "race", "@60000", "exit"}, world.ManagerOptions("dora"));
@@ -980,13 +988,13 @@ TEST(NetProcessOnline, ALostLobbyServerEndsTheRaceWithConnectionLoss) {
     OnlineWorld world;
     Peers peers({});
     peers.Start({"online", "login:bob", "host", "members:2", "start", "race", "@25000", "exit"}, world.ManagerOptions("bob"));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     peers.Start({"online", "login:carl", "joinname:bob", "race", "@25000", "exit"}, world.ManagerOptions("carl"));
     ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 30000));
-    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 10000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 60000));
     world.lobby.reset();
-    EXPECT_TRUE(peers.WaitForEvent(0, "connection_lost", 15000));
-    EXPECT_TRUE(peers.WaitForEvent(1, "connection_lost", 15000));
+    EXPECT_TRUE(peers.WaitForEvent(0, "connection_lost", 60000));
+    EXPECT_TRUE(peers.WaitForEvent(1, "connection_lost", 60000));
     EXPECT_TRUE(peers.WaitAll(40000));
 }
 

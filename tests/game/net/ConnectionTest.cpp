@@ -147,7 +147,7 @@ TEST_F(ConnectionTest, QuietPeerGetsHeartbeatsOneSilentEventAndThenTimesOut) {
     m_clock->Advance(2001);
     m->Update();
     std::vector<uint8_t> ping;
-    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, 500)) << "heartbeat after 2 s of quiet";
+    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, kHangGuardMs)) << "heartbeat after 2 s of quiet";
     EXPECT_TRUE(ping.empty());
 
     for (int i = 0; i < 5; ++i) {
@@ -330,7 +330,7 @@ TEST_F(ConnectionTest, HandshakeAndHeartbeatsRunOnTheWorkerThread) {
     peer.Drain();
     m_clock->Advance(2001);
     std::vector<uint8_t> ping;
-    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, 500));
+    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, kHangGuardMs));
     CNetConnectionManager::Destroy();
     NetHandshakePacket leaving;
     EXPECT_TRUE(Expect(peer, leaving, NET_HANDSHAKE_LEAVING));

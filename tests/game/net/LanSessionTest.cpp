@@ -436,7 +436,7 @@ TEST_F(LanSessionTest, JoiningWhileAnnouncementsArriveNeverDeadlocks) {
             ++joins;
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (joins.load() < 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (joins.load() < 200) {

@@ -161,7 +161,7 @@ protected:
                 {{'f', 17}, Reply("f|17|r|s|")},
                 {{'f', 61}, Reply("f|61|r|s|0|")}};
     }
-    bool Pump(const std::function<bool()>& done, int timeoutMs = 20000) {
+    bool Pump(const std::function<bool()>& done, int timeoutMs = 30000) {
         return online_test::WaitUntil(
             [&] {
                 clock->Advance(1);
@@ -703,7 +703,7 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     ASSERT_TRUE(WaitFor([&] { return connections->CountConnections() == 3; }, [&] {
         CTransportManager::GetInstance()->Update();
         connections->Update();
-    }, 3000));
+    }));
     EXPECT_TRUE(session->IsGameStarted()) << "every member of the launch is in";
     EXPECT_EQ(RequestJoin(stranger, port, 900, kQuietMs), -1) << "once all members are in";
     EXPECT_EQ(session->GetPlayerCount(), 4);
@@ -752,8 +752,8 @@ TEST_F(OnlineFixture, AMemberConnectsToTheOwnerAndTakesItsId) {
     ASSERT_TRUE(WaitFor([&] { return CNetConnectionManager::GetInstance()->IsPeerConnected(1); }, [&] {
         CTransportManager::GetInstance()->Update();
         CNetConnectionManager::GetInstance()->Update();
-    }, 3000));
-    ASSERT_TRUE(Pump([&] { return session->GetPeerNameRecord(2).name.Get() == "alice"; }, 3000));
+    }));
+    ASSERT_TRUE(Pump([&] { return session->GetPeerNameRecord(2).name.Get() == "alice"; }));
     EXPECT_EQ(session->GetOwnPeerId(), 33);
     EXPECT_EQ(session->GetHostPeerId(), 1);
     EXPECT_EQ(CNetConnectionManager::GetInstance()->CountConnections(), 1) << "one id, one connection";

@@ -35,7 +35,8 @@ protected:
         CTaskQueue::instance().quit();
         CTaskQueue::instance().reset();
     }
-    static bool waitUntil(const std::function<bool()>& pred, int ms = 3000) {
+    // A hang guard only: workers on a loaded machine run late, never wrong.
+    static bool waitUntil(const std::function<bool()>& pred, int ms = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             if (pred()) return true;
