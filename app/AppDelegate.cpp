@@ -232,7 +232,7 @@ void ShowNativeAlert(const char* message, const char* title, const char* button)
     std::snprintf(line, sizeof line, "alert: %s: %s [%s]", title ? title : "", message ? message : "",
                   button ? button : "");
     // An alert is for the player: a run without a window shows it on the console.
-    zorvik::os::Log::write(line, 2);
+    zorvik::os::Log::write(line, 3);
 }
 
 void GetPreferredLanguageCode(char* buffer, int size) {

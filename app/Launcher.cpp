@@ -621,7 +621,7 @@ bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
 int runLauncher(int argc, char** argv) {
     // The game reaches this program's alerts, links, screens and clock through the shell.
     InstallAppShell();
-    // Warnings and errors of the engine and the game (a failed save among them) reach the console.
+    // Errors of the engine and the game (a failed save among them) and alerts reach the console.
     const ConsoleLogScope log;
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;

@@ -1,6 +1,7 @@
-// The run's log on standard error: the engine's and the game's log lines from a level up (warnings
-// and errors unless told otherwise), one line each, "quorvex: " first. Installed by the launcher
-// before the device exists, so the device and everything after it log through it.
+// The run's log on standard error: the engine's and the game's log lines from a level up (errors,
+// the alerts shown to the player among them, unless told otherwise), one line each, "quorvex: "
+// first. Installed by the launcher before the device exists, so the device and everything after
+// it log through it.
 #pragma once
 
 #include "ILogger.h"
@@ -11,7 +12,7 @@ namespace app {
 
 class ConsoleLogger : public zorvik::ILogger {
 public:
-    explicit ConsoleLogger(std::FILE* out = stderr, zorvik::s32 level = zorvik::ELL_WARNING);
+    explicit ConsoleLogger(std::FILE* out = stderr, zorvik::s32 level = zorvik::ELL_ERROR);
 
     zorvik::s32 getLogLevel() const override { return m_level; }
     void setLogLevel(zorvik::s32 level) override { m_level = level; }
@@ -32,7 +33,7 @@ private:
 // out again at the end of the run when it is still the installed one.
 class ConsoleLogScope {
 public:
-    explicit ConsoleLogScope(zorvik::s32 level = zorvik::ELL_WARNING);
+    explicit ConsoleLogScope(zorvik::s32 level = zorvik::ELL_ERROR);
     ~ConsoleLogScope();
     ConsoleLogScope(const ConsoleLogScope&) = delete;
     ConsoleLogScope& operator=(const ConsoleLogScope&) = delete;

@@ -241,7 +241,7 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
         std::string backupError;
         backupThere = io->FileExists(backup.c_str());
         if (backupThere && ReadSaveFile(backup, *profile, backupError)) {
-            zorvik::os::Log::writef(2, "profile: %s is %s; the backup %s is sound and used instead", path.c_str(),
+            zorvik::os::Log::writef(3, "profile: %s is %s; the backup %s is sound and used instead", path.c_str(),
                                     exists ? "damaged" : "missing", backup.c_str());
             NoteDiskState(2, *profile);
             ApplyToGame(profile);

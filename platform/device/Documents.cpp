@@ -96,11 +96,12 @@ bool makePrivateFolder(const std::string& folder, std::error_code& ec) {
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ec = std::error_code(errno, std::generic_category());
     }
-    // A folder made by an earlier build (or by hand) for others to read is closed to them.
+    // A folder made by an earlier build (or by hand) for others to read is closed to them; what
+    // its owner may do is left as it is.
     struct stat status {};
     if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
-        (status.st_mode & 0777) != 0700)
-        ::chmod(folder.c_str(), 0700);
+        (status.st_mode & 0077) != 0)
+        ::chmod(folder.c_str(), status.st_mode & 0700);
     return std::filesystem::is_directory(folder);
 }
 

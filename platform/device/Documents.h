@@ -19,7 +19,8 @@ std::string documentsPath();
 // The folder's path, "/" and the name.
 std::string documentFilePath(const std::string& name);
 // Makes a folder that is missing with mode 0700 (its missing parents as usual), and closes one of
-// this user that is there with another mode to 0700; true when the folder is there afterwards.
+// this user that is there to the group and others (the owner's bits stay); true when the folder
+// is there afterwards.
 bool makePrivateFolder(const std::string& folder, std::error_code& ec);
 // Opens a file with the stdio mode; a file opened for writing or appending is made (or made
 // again) with mode 0600, the player's alone. Every file the game writes in the documents folder

@@ -692,7 +692,8 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     EXPECT_EQ(session->GetHostPeerId(), 1);
     EXPECT_EQ(session->LaunchGame(), 1) << "launched once";
     EXPECT_FALSE(session->IsGameStarted());
-    RawUdpPeer b, c, d;
+    // The members on machines of their own (one source holds at most two joins open at once).
+    RawUdpPeer b(htonl(0x7F000002u)), c(htonl(0x7F000003u)), d(htonl(0x7F000004u));
     EXPECT_EQ(RequestJoin(b, port, 501), 17);
     EXPECT_EQ(RequestJoin(c, port, 502), 33);
     EXPECT_EQ(RequestJoin(b, port, 501), 17) << "a repeated request gets its id back";

@@ -29,7 +29,10 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <functional>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +45,26 @@ using careertest::cup;
 using careertest::event;
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// Runs the step in a child process that file permissions hold (the superuser's child drops the
+// capabilities that override them); the step's answer, or -1 when the child could not run it.
+int asUnprivileged(const std::function<int()>& step) {
+    if (geteuid() != 0) return step();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (syscall(SYS_capget, &header, caps) != 0) _exit(100);
+        const unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        caps[0].effective &= ~overrides;
+        caps[0].permitted &= ~overrides;
+        if (syscall(SYS_capset, &header, caps) != 0) _exit(100);
+        _exit(step());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
 
 class ProfileManagerTest : public ::testing::Test {
 protected:
@@ -225,7 +248,6 @@ TEST_F(ProfileManagerTest, MissingUnreadableOrFlippedFileLoadsTheBackup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.sav == Sav::NoReadPermission && geteuid() == 0) continue; // the superuser reads every file
         for (const auto& entry : std::filesystem::directory_iterator(Documents.path()))
             if (entry.path().filename().string().rfind("profile1", 0) == 0) std::filesystem::remove_all(entry.path());
         const std::string sav = ProfileManager::GetSaveFilePath(1);
@@ -235,10 +257,25 @@ TEST_F(ProfileManagerTest, MissingUnreadableOrFlippedFileLoadsTheBackup) {
         qxtest::writeFileBytes(ProfileManager::GetSaveFilePath(2), sound);
         Shell.ClearAlerts();
         Log.clear();
-        m = Start();
+        if (c.sav == Sav::NoReadPermission) {
+            // Loaded where the permission holds; what it leaves on disk is checked below.
+            const int loaded = asUnprivileged([&] {
+                ProfileManager* child = Start();
+                return child->GetProfile(1)->m_money == 53170 &&
+                               child->GetLoadReport().find(c.state) != std::string::npos &&
+                               child->GetLoadReport().find("its backup was used") != std::string::npos &&
+                               Shell.alerts.empty()
+                           ? 0
+                           : 1;
+            });
+            ASSERT_EQ(loaded, 0);
+            m = Start();
+        } else {
+            m = Start();
+            EXPECT_NE(m->GetLoadReport().find(c.state), std::string::npos) << m->GetLoadReport();
+            EXPECT_NE(m->GetLoadReport().find("its backup was used"), std::string::npos) << m->GetLoadReport();
+        }
         EXPECT_EQ(m->GetProfile(1)->m_money, 53170);
-        EXPECT_NE(m->GetLoadReport().find(c.state), std::string::npos) << m->GetLoadReport();
-        EXPECT_NE(m->GetLoadReport().find("its backup was used"), std::string::npos) << m->GetLoadReport();
         EXPECT_TRUE(Shell.alerts.empty());
         EXPECT_EQ(FileOf(2), sound);
         EXPECT_EQ(FileOf(1), sound);
@@ -306,16 +343,20 @@ TEST_F(ProfileManagerTest, FailedSaveIsReportedOnceWithWhatTheDiskHolds) {
         EXPECT_TRUE(m->GetSaveError().empty());
         EXPECT_EQ(FileOf(1), before);
     }
-    // A real folder without write permission (the superuser writes anyway).
-    if (geteuid() != 0) {
+    // A real folder without write permission, where the permission holds.
+    ::chmod(Documents.path().c_str(), 0500);
+    const int reported = asUnprivileged([&] {
         Shell.ClearAlerts();
-        ::chmod(Documents.path().c_str(), 0500);
         m->GetProfile(1)->m_money = 1;
-        EXPECT_FALSE(m->Save());
-        ::chmod(Documents.path().c_str(), 0700);
-        EXPECT_EQ(FileOf(1), before);
-        EXPECT_EQ(Shell.alerts.size(), 1u);
-    }
+        const bool saved = m->Save();
+        return !saved && Shell.alerts.size() == 1 && Shell.alerts[0].message.find("money 53170") != std::string::npos &&
+                       Shell.alerts[0].message.find("Permission denied") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    ::chmod(Documents.path().c_str(), 0700);
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(FileOf(1), before);
 }
 
 TEST_F(ProfileManagerTest, FailedSavesLeaveTheOldFileWholeAndLoadable) {
