@@ -340,7 +340,7 @@ TEST_F(TransportManagerTest, TcpFramesArriveWholeAcrossChunks) {
     EXPECT_EQ(m->SendToKind(NET_KIND_TCP, clientAddress, 4, "hi", 2), 10);
     uint8_t got[16] = {};
     pollfd p{client, POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 1000), 0);
+    ASSERT_GT(poll(&p, 1, kHangGuardMs), 0);
     EXPECT_EQ(recv(client, got, sizeof(got), 0), 10);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 10), Frame(4, {'h', 'i'}));
     close(client);
