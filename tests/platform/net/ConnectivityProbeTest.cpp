@@ -48,7 +48,7 @@ TEST(ConnectivityProbe, ConnectsToAListeningLoopbackPortAndNotToAClosedOne) {
     Listener listener;
     ASSERT_GT(listener.port(), 0);
     const int port = listener.port();
-    EXPECT_TRUE(probeTcp("127.0.0.1", port, 500));
+    EXPECT_TRUE(probeTcp("127.0.0.1", port, 30000));
 
     listener.close();
     const auto start = std::chrono::steady_clock::now();

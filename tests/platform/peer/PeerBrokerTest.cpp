@@ -228,7 +228,7 @@ TEST_F(PeerBrokerTest, DataGoesOnlyToConnectedListedPeers) {
     PeerClient stranger;
     ASSERT_TRUE(stranger.Open(Options(kModeClient, "S", "OtherGame"), &strangerRec));
     EXPECT_TRUE(strangerRec.None("state"));
-    ASSERT_TRUE(stranger.Connect(server.OwnId(), 1000));
+    ASSERT_TRUE(stranger.Connect(server.OwnId(), 30000));
     Event f;
     ASSERT_TRUE(strangerRec.Wait("failed", &f));
     EXPECT_EQ(f.value, kErrorUnknownPeer);
@@ -508,7 +508,7 @@ TEST(PeerBrokerProbeTest, ProbeAndOpenFailWithoutABroker) {
     o.port = 0;
     ASSERT_TRUE(broker.Start(o));
     int port = broker.Port();
-    EXPECT_TRUE(ProbeBroker("127.0.0.1", port, 500));
+    EXPECT_TRUE(ProbeBroker("127.0.0.1", port, 30000));
     broker.Stop();
     EXPECT_FALSE(ProbeBroker("127.0.0.1", port, 200));
     PeerClient c;

@@ -1,6 +1,7 @@
 #include "os.h"
 #include "zorvikTask.h"
 #include "zorvikThread.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -211,8 +212,7 @@ TEST(Thread, StartRunsTheFunctionAndJoinFinishes) {
     auto* fn = new Fn;
     fn->n = &n;
     auto* t = new thread::CThread(fn);
-    for (int i = 0; i < 2000 && t->getState() != thread::ETS_WAITING_TO_START; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qxtest::waitUntil([&] { return t->getState() == thread::ETS_WAITING_TO_START; });
     EXPECT_EQ(t->getState(), thread::ETS_WAITING_TO_START);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(n, 0) << "suspended until start";
