@@ -191,6 +191,14 @@ TEST_F(SceneGltfImport, RefusesBrokenModelsWithAReason) {
              "bufferViews": [{"buffer": 0, "byteLength": 12}],
              "accessors": [{"bufferView": 0, "componentType": 5126, "count": 4000000, "type": "VEC3"}]})",
          "accessor runs past its buffer"},
+        // One accessor within its bound, named by a thousand primitives: the model as a whole is bounded.
+        {[] {
+             std::string primitives;
+             for (int i = 0; i < 1000; ++i) primitives += std::string(i ? "," : "") + R"({"attributes": {"POSITION": 0}})";
+             return R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [)" + primitives + R"(]}],
+               "accessors": [{"componentType": 5126, "count": 4000000, "type": "VEC3"}]})";
+         }(),
+         "elements in all"},
         {std::string(100000, '[') + std::string(100000, ']'), "deeper than 64 levels"},
         {R"({"asset": {"version": "2.0"}, "extras": )" + std::string(65, '[') + std::string(65, ']') + "}",
          "deeper than 64 levels"},

@@ -29,6 +29,9 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 // The most elements an accessor may have (a game model has far fewer), so that no count in a
 // small file makes the importer allocate without bound.
 constexpr size_t kMaxAccessorElements = size_t(1) << 22;
+// The most elements read from all accessors of a model together: primitives may name one
+// accessor again and again, and each read costs its elements anew.
+constexpr size_t kMaxModelElements = size_t(1) << 23;
 // The deepest nesting of arrays and objects a model's text may have, checked before it is parsed.
 constexpr int kMaxJsonNesting = 64;
 // The largest external buffer file read.
@@ -137,6 +140,7 @@ private:
     std::string* m_error;
     std::vector<int> m_meshIndex;
     std::vector<std::string> m_nodeUid;
+    size_t m_elementsRead = 0; // over every accessor read so far
 };
 
 bool Importer::readFloats(int accessorIndex, unsigned components, std::vector<float>& out) {
@@ -151,6 +155,10 @@ bool Importer::readFloats(int accessorIndex, unsigned components, std::vector<fl
     if (a.count > kMaxAccessorElements)
         return fail("an accessor of " + std::to_string(a.count) + " elements is more than the importer takes (" +
                     std::to_string(kMaxAccessorElements) + ")");
+    if (a.count > kMaxModelElements - m_elementsRead)
+        return fail("the model's accessors hold more than " + std::to_string(kMaxModelElements) +
+                    " elements in all, more than the importer takes");
+    m_elementsRead += a.count;
     if (a.bufferView < 0) {
         out.assign(static_cast<size_t>(a.count) * components, 0.f); // all zero
         return true;
@@ -608,6 +616,13 @@ bool writeGltfSeeds(const std::string& folder, std::string* error) {
   "bufferViews": [{"buffer": 0, "byteLength": 36}],
   "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})"},
         {"deep_nesting.gltf", std::string(100000, '[') + std::string(100000, ']')},
+        {"accessor_named_often.gltf", [] {
+             std::string primitives;
+             for (int i = 0; i < 1000; ++i) primitives += std::string(i ? "," : "") + R"({"attributes": {"POSITION": 0}})";
+             return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  "meshes": [{"primitives": [)" + primitives + R"(]}],
+  "accessors": [{"componentType": 5126, "count": 4000000, "type": "VEC3"}]})";
+         }()},
     };
     for (const auto& [name, text] : seeds) {
         std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
