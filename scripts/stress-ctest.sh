@@ -30,11 +30,15 @@ mkdir -p "$BUILD/stress"
 # The load runs in a process group of its own, stopped however this script ends.
 setsid stress-ng --cpu "$CPUS" --cpu-method all --timeout 0 --quiet &
 STRESS=$!
+CTEST=
 stop_load() {
+  # A round still running (the script was stopped) ends with the load.
+  [ -n "$CTEST" ] && kill -TERM -- "-$CTEST" 2>/dev/null && wait "$CTEST" 2>/dev/null
   kill -TERM -- "-$STRESS" 2>/dev/null || kill -TERM "$STRESS" 2>/dev/null
   wait "$STRESS" 2>/dev/null
 }
-trap stop_load EXIT INT TERM
+trap stop_load EXIT
+trap 'exit 130' INT TERM
 echo "stress-ctest: stress-ng on $( [ "$CPUS" = 0 ] && nproc || echo "$CPUS" ) cores (pid $STRESS); $ROUNDS rounds of ctest -j$JOBS in $BUILD"
 
 status=0
@@ -42,8 +46,13 @@ summaries=()
 for round in $(seq 1 "$ROUNDS"); do
   log="$BUILD/stress/round-$round.log"
   start=$(date +%s)
-  ctest --test-dir "$BUILD" -j "$JOBS" --timeout "$TIMEOUT" --output-on-failure >"$log" 2>&1
+  # In the background and in a process group of its own (with its tests), so that a stop reaches
+  # the trap at once rather than after the round, and ends the round's tests too.
+  setsid ctest --test-dir "$BUILD" -j "$JOBS" --timeout "$TIMEOUT" --output-on-failure >"$log" 2>&1 &
+  CTEST=$!
+  wait "$CTEST"
   rc=$?
+  CTEST=
   took=$(( $(date +%s) - start ))
   summary="$(grep -E 'tests passed|tests failed' "$log" | tail -1)"
   summaries+=("round $round (${took} s): ${summary:-no summary, exit $rc}")
