@@ -968,8 +968,10 @@ TEST(NetProcessOnline, AMemberKilledMidRaceGetsTimeZero) {
                 world.ManagerOptions("carl"));
     peers.Start({"online", "login:dora", "joinname:bob", "race", "@60000", "exit"}, world.ManagerOptions("dora"));
     ASSERT_TRUE(peers.WaitForEvent(2, "race_start", 30000));
+    // Each member's start reaches the test on its own time: both are waited for.
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 30000));
     const int doraId = peers.Events(2, "race_start").front().id;
-    const int carlId = peers.Events(1, "race_start").empty() ? -1 : peers.Events(1, "race_start").front().id;
+    const int carlId = peers.Events(1, "race_start").front().id;
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     peers.Kill(2);
     EXPECT_TRUE(peers.WaitAll(60000));
