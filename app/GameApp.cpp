@@ -627,7 +627,6 @@ void GameApp::AccumulatePlayTime() {
 void GameApp::InstallProfileHooks() {
     ProfileHooks& hooks = GetProfileHooks();
     hooks.accumulatePlayTime = [] { GameApp::AccumulatePlayTime(); };
-    hooks.showAlert = [](const char* message, const char* title) { GameApp::ShowAlert(message, title, "OK"); };
     // Gifts read from the online messages are credited to the player.
     GetQuellariumHooks().refundGift = [](const char* type, int32_t amount, const char* message) {
         if (Game* game = Game::GetInstance()) game->RefundGiftReceived(type, amount, message);

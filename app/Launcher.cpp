@@ -1,4 +1,5 @@
 #include "app/Launcher.h"
+#include "app/LogSink.h"
 
 #include "app/AppShell.h"
 
@@ -216,9 +217,17 @@ void reportRace() {
     Say("race over, rank %d of %d, %s, %d stars, %zu trophies won", race->m_finalRank,
                 scene->GetRaceCarCount(), race->m_bRaceSuccess ? "objective met" : "objective missed", race->m_raceStars,
                 race->m_raceTrophies.size());
-    if (const Profile* profile = GetCurrentProfile())
-        Say("profile kept %d races finished (%d won), money %d, trophy word 0x%08x",
-                    profile->m_racesFinished, profile->m_racesFirst, profile->m_money, profile->m_trophies);
+    // What the disk holds, which is what the player keeps: a failed save says so.
+    ProfileManager* profiles = ProfileManager::FindInstance();
+    if (!profiles || !GetCurrentProfile()) return;
+    const int32_t slot = profiles->GetCurrentSlot();
+    const ProfileManager::DiskState disk = profiles->GetDiskState(slot);
+    if (!profiles->GetSaveError().empty())
+        Say("profile not saved (%s); the disk holds %s", profiles->GetSaveError().c_str(),
+            profiles->DescribeDiskState(slot).c_str());
+    else if (disk.known)
+        Say("profile kept %d races finished (%d won), money %d, trophy word 0x%08x", disk.racesFinished,
+            disk.racesFirst, disk.money, disk.trophies);
 }
 
 } // namespace
@@ -919,6 +928,8 @@ bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
 int runLauncher(int argc, char** argv) {
     // The game reaches this program's alerts, links, screens and clock through the shell.
     InstallAppShell();
+    // Errors of the engine and the game (a failed save among them) and alerts reach the console.
+    const ConsoleLogScope log;
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;
     if (opts.help || opts.version) {

@@ -66,7 +66,7 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
-    // --multiplayer-config: http(s)://HOST[:PORT] of the online multiplayer's configuration script
+    // --multiplayer-config: http(s)://HOST[:PORT][/PATH] of the online multiplayer's configuration script
     // (the player service and its lobby server are named by its answer); none by default, and
     // then online play cannot log in.
     std::string multiplayerConfig;

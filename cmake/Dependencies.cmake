@@ -18,6 +18,10 @@ pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
 # glTF import of the content tool only.
 find_package(TinyGLTF REQUIRED)
 
+# The desktop's Secret Service for the remembered online password; without it a private file
+# keeps it (platform/device/Secrets.h).
+pkg_check_modules(LIBSECRET IMPORTED_TARGET libsecret-1)
+
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_path(MPCDEC_INCLUDE_DIR mpc/mpcdec.h REQUIRED)
 find_library(MPCDEC_LIBRARY mpcdec REQUIRED)

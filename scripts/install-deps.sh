@@ -11,6 +11,8 @@ PACKAGES=(
   # libraries the system depends on
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libssl-dev libjsoncpp-dev
   libboost-dev libstb-dev libmpcdec-dev libglu1-mesa-dev libtinygltf-dev
+  # the desktop's Secret Service for the remembered online password (a private file without it)
+  libsecret-1-dev
   # TrueType fonts the text tests draw with, and the menus' device fonts (Japanese, Chinese,
   # Korean, Bitstream Vera)
   fonts-dejavu-core fonts-ipafont-gothic fonts-wqy-zenhei fonts-nanum ttf-bitstream-vera
@@ -20,6 +22,8 @@ PACKAGES=(
   libzip-dev libpugixml-dev libexpat1-dev unzip python3 libmujs-dev
   # encoders of the sound engine's Ogg Vorbis and Musepack test fixtures
   vorbis-tools musepack-tools
+  # the CI stress run (scripts/stress-ctest.sh) loads every core with it
+  stress-ng
 )
 
 missing=()

@@ -65,7 +65,7 @@ int usage() {
                  "usage: qxcontent index [--key N] <srcdir> <outdir>\n"
                  "       qxcontent zip [--store] <srcdir> <out.zip>\n"
                  "       qxcontent pak <srcdir> <out.pak>\n"
-                 "       qxcontent seeds <zip|pak|file_index|bdae|zdn> <corpusdir>\n"
+                 "       qxcontent seeds <zip|pak|file_index|bdae|zdn|gltf> <corpusdir>\n"
                  "       qxcontent effects <source.json> <out.bdae>\n"
                  "       qxcontent scene <source.json|model.gltf> <out.bdae>\n"
                  "       qxcontent dump <file.bdae>\n"
@@ -143,6 +143,10 @@ int runSeeds(const std::vector<std::string>& args) {
     }
     if (args[0] == "soundbank") {
         if (!qxtools::soundbank::writeSoundBankSeeds(args[1], &error)) return failed(error);
+        return 0;
+    }
+    if (args[0] == "gltf") {
+        if (!qxtools::scene::writeGltfSeeds(args[1], &error)) return failed(error);
         return 0;
     }
     if (args[0] == "enginesounds") {

@@ -25,7 +25,7 @@ protected:
         Start();
     }
 
-    bool Pump(const std::function<bool()>& done, int ms = 10000) {
+    bool Pump(const std::function<bool()>& done, int ms = 30000) {
         return online_test::WaitUntil(
             [&] {
                 controller.Update();

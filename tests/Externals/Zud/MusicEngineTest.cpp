@@ -60,7 +60,7 @@ TEST(MusicThroughTheEngineTest, ZdnPlaysFromAnEmitterIntoTheWavSink) {
     ASSERT_NE(emitter, nullptr);
     EXPECT_EQ(emitter->m_cursor->GetFormat().channels, 2);
     core->PlayEmitter(emitter, false, 0.0f);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool done = false;
     while (!done && std::chrono::steady_clock::now() < deadline) {
         core->Update(0.01f);
