@@ -75,7 +75,12 @@ bool QuadTreeTriangleSelector::getQueryMatrix(core::matrix4& out) const {
     if (!m_node) return false;
     const core::matrix4& absolute = m_node->getAbsoluteTransformation();
     if (absolute.getDefinitelyIdentityMatrix()) return false;
-    if (!absolute.getInverse(out)) out = absolute;
+    if (!m_placementInverted || absolute != m_invertedPlacement) {
+        m_invertedPlacement = absolute;
+        if (!absolute.getInverse(m_placementInverse)) m_placementInverse = absolute;
+        m_placementInverted = true;
+    }
+    out = m_placementInverse;
     return true;
 }
 

@@ -59,4 +59,8 @@ private:
                          const zorvik::core::aabbox3df& box, const zorvik::core::matrix4* transform, bool touching);
 
     QuadTreeNode* m_root = nullptr;
+    // The last placement inverted, kept while the node stays where it is.
+    mutable zorvik::core::matrix4 m_invertedPlacement;
+    mutable zorvik::core::matrix4 m_placementInverse;
+    mutable bool m_placementInverted = false;
 };
