@@ -24,6 +24,8 @@ QuadTreeTriangleSelector::QuadTreeTriangleSelector(const boost::intrusive_ptr<sc
     m_root = new QuadTreeNode();
     m_root->m_indices.resize(Triangles.size());
     for (size_t i = 0; i < Triangles.size(); ++i) m_root->m_indices[i] = static_cast<s32>(i);
+    m_triangleBoxes.reserve(Triangles.size());
+    for (const core::triangle3df& t : Triangles) m_triangleBoxes.push_back(t.getBoundingBox());
     build(m_root, maxDepth, true);
 }
 
@@ -90,7 +92,7 @@ bool QuadTreeTriangleSelector::walkBox(const QuadTreeNode* node, bool touching) 
     if (!node->m_box.intersectsWithBox(QueryBox)) return true;
     for (s32 index : node->m_indices) {
         if (isOutputFull()) return false;
-        if (touching && !Triangles[static_cast<size_t>(index)].getBoundingBox().intersectsWithBox(QueryBox)) continue;
+        if (touching && !m_triangleBoxes[static_cast<size_t>(index)].intersectsWithBox(QueryBox)) continue;
         if (!addIndexed(index)) return false;
     }
     for (const QuadTreeNode* child : node->m_children)
