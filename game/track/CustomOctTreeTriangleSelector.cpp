@@ -281,12 +281,65 @@ void CustomOctTreeTriangleSelector::flattenNode(const OctTreeNode* node, int32_t
         if (child) flattenNode(child, index);
 }
 
-int32_t CustomOctTreeTriangleSelector::cellOf(float v, float origin, int32_t cells) const {
-    // Monotonic in v, so boxes that meet share a cell.
-    const float f = (v - origin) * m_grid.inverseCell;
+namespace {
+
+// The cell of a coordinate, held to the grid; monotonic in v, so boxes that meet share a cell.
+int32_t gridCell(float v, float origin, float inverseCell, int32_t cells) {
+    const float f = (v - origin) * inverseCell;
     if (!(f >= 0.f)) return 0;
     if (f >= static_cast<float>(cells)) return cells - 1;
     return std::min(static_cast<int32_t>(f), cells - 1);
+}
+
+} // namespace
+
+int32_t CustomOctTreeTriangleSelector::cellOf(float v, float origin, int32_t cells) const {
+    return gridCell(v, origin, m_grid.inverseCell, cells);
+}
+
+void CustomOctTreeTriangleSelector::buildFineGrids() {
+    CastGrid& g = m_grid;
+    constexpr uint32_t kCrowded = 12;
+    const size_t cells = static_cast<size_t>(g.cellsX) * static_cast<size_t>(g.cellsZ);
+    g.fineOf.assign(cells, -1);
+    std::vector<uint32_t> counts;
+    for (size_t c = 0; c < cells; ++c) {
+        const uint32_t begin = g.cellStart[c], end = g.cellStart[c + 1];
+        const uint32_t count = end - begin;
+        if (count <= kCrowded) continue;
+        const int32_t side = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(count / 2.0))), 2, 8);
+        CastGrid::FineGrid fine;
+        fine.originX = g.originX + static_cast<float>(c % static_cast<size_t>(g.cellsX)) / g.inverseCell;
+        fine.originZ = g.originZ + static_cast<float>(c / static_cast<size_t>(g.cellsX)) / g.inverseCell;
+        fine.inverseCell = g.inverseCell * static_cast<float>(side);
+        fine.cells = side;
+        fine.firstOffset = static_cast<uint32_t>(g.fineStart.size());
+        // Counted first: a cell whose triangles all spread over its finer cells stays as it is.
+        counts.assign(static_cast<size_t>(side) * side + 1, 0);
+        auto forFine = [&](const CellEntry& e, auto&& visit) {
+            const int32_t x0 = gridCell(e.minX, fine.originX, fine.inverseCell, side);
+            const int32_t x1 = gridCell(e.maxX, fine.originX, fine.inverseCell, side);
+            const int32_t z0 = gridCell(e.minZ, fine.originZ, fine.inverseCell, side);
+            const int32_t z1 = gridCell(e.maxZ, fine.originZ, fine.inverseCell, side);
+            for (int32_t z = z0; z <= z1; ++z)
+                for (int32_t x = x0; x <= x1; ++x) visit(static_cast<size_t>(z) * side + x);
+        };
+        uint64_t listed = 0;
+        for (uint32_t k = begin; k < end; ++k) forFine(g.entries[k], [&](size_t f) {
+                ++counts[f + 1];
+                ++listed;
+            });
+        if (listed * 2 > static_cast<uint64_t>(count) * static_cast<uint64_t>(side) * side) continue;
+        for (size_t f = 1; f < counts.size(); ++f) counts[f] += counts[f - 1];
+        const uint32_t base = static_cast<uint32_t>(g.fineEntries.size());
+        for (uint32_t v : counts) g.fineStart.push_back(base + v);
+        g.fineEntries.resize(base + counts.back());
+        std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
+        for (uint32_t k = begin; k < end; ++k)
+            forFine(g.entries[k], [&](size_t f) { g.fineEntries[base + fill[f]++] = g.entries[k]; });
+        g.fineOf[c] = static_cast<int32_t>(g.fineGrids.size());
+        g.fineGrids.push_back(fine);
+    }
 }
 
 void CustomOctTreeTriangleSelector::buildCastGrid() {
@@ -349,6 +402,7 @@ void CustomOctTreeTriangleSelector::buildCastGrid() {
         forCells(b, [&](size_t c) { m_grid.entries[fill[c]++] = e; });
     }
     m_grid.listed.assign(n, 0);
+    buildFineGrids();
 }
 
 bool CustomOctTreeTriangleSelector::nodeTest(const OctTreeNode* node) const {
@@ -389,10 +443,21 @@ bool CustomOctTreeTriangleSelector::gridLineQuery() {
     if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxQueryCells) return false;
 
     if (x0 == x1 && z0 == z1) {
-        // One cell: its list is already in tree order.
+        // One cell: its list is already in tree order, and so is each list of its finer grid.
         const size_t c = static_cast<size_t>(z0) * g.cellsX + x0;
         const CellEntry* e = g.entries.data() + g.cellStart[c];
         const CellEntry* end = g.entries.data() + g.cellStart[c + 1];
+        if (g.fineOf[c] >= 0) {
+            const CastGrid::FineGrid& fine = g.fineGrids[static_cast<size_t>(g.fineOf[c])];
+            const int32_t fx = gridCell(q.MinEdge.X, fine.originX, fine.inverseCell, fine.cells);
+            const int32_t fz = gridCell(q.MinEdge.Z, fine.originZ, fine.inverseCell, fine.cells);
+            if (fx == gridCell(q.MaxEdge.X, fine.originX, fine.inverseCell, fine.cells) &&
+                fz == gridCell(q.MaxEdge.Z, fine.originZ, fine.inverseCell, fine.cells)) {
+                const size_t f = fine.firstOffset + static_cast<size_t>(fz) * fine.cells + fx;
+                e = g.fineEntries.data() + g.fineStart[f];
+                end = g.fineEntries.data() + g.fineStart[f + 1];
+            }
+        }
         for (; e != end; ++e)
             if (!testCellEntry(*e)) break;
         return true;

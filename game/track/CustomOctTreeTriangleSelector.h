@@ -103,6 +103,17 @@ private:
         std::vector<FlatNode> nodes;
         std::vector<uint32_t> cellStart;        // cellsX * cellsZ + 1 offsets into entries
         std::vector<CellEntry> entries;
+        // A crowded cell is split again into a finer grid over the cell: per cell the index of its
+        // finer grid or -1; each finer grid's offsets into fineEntries start at firstOffset.
+        struct FineGrid {
+            float originX, originZ, inverseCell;
+            int32_t cells; // per side
+            uint32_t firstOffset;
+        };
+        std::vector<int32_t> fineOf;
+        std::vector<FineGrid> fineGrids;
+        std::vector<uint32_t> fineStart;
+        std::vector<CellEntry> fineEntries;
         float originX = 0.f, originZ = 0.f, inverseCell = 0.f;
         int32_t cellsX = 0, cellsZ = 0;
         // Per triangle, the stamp of the last query that listed it (multi-cell gathers).
@@ -111,6 +122,7 @@ private:
         std::vector<const CellEntry*> gathered;
     };
     void buildCastGrid();
+    void buildFineGrids();
     void flattenNode(const OctTreeNode* node, int32_t parent);
     // The cell of a coordinate, held to the grid.
     int32_t cellOf(float v, float origin, int32_t cells) const;
