@@ -27,7 +27,8 @@ const std::pair<const char*, std::vector<int>> kQualities[] = {
 int pitchClass(const std::string& text, std::size_t at, int& pc) {
     static const int kLetters[7] = {9, 11, 0, 2, 4, 5, 7};
     if (at >= text.size()) return 0;
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
+    // Upper case only: in a melody "b3" is the flat third, "B3" the note.
+    const char c = text[at];
     if (c < 'A' || c > 'G') return 0;
     pc = kLetters[c - 'A'];
     int used = 1;
@@ -532,7 +533,7 @@ bool parseChord(const std::string& name, Chord& out) {
     int bass = root;
     if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
         const std::string b = rest.substr(slash + 1);
-        if (pitchClass(b, 0, bass) != static_cast<int>(b.size())) return false;
+        if (b.empty() || pitchClass(b, 0, bass) != static_cast<int>(b.size())) return false;
         rest = rest.substr(0, slash);
     }
     for (const auto& [quality, intervals] : kQualities)
