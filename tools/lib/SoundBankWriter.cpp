@@ -334,7 +334,7 @@ bool effectMember(const Json::Value& own, const Json::Value* base, const Json::V
     }
     const std::int32_t channels = setting(own, base, "channels").asInt() == 2 ? 2 : 1;
     const Json::Value& notes = recipe["effect"];
-    if (!notes.isArray() || notes.empty()) return fail(error, "an effect is a list of notes");
+    if (!notes.isArray() || notes.empty() || notes.size() > 64) return fail(error, "an effect is a list of 1 to 64 notes");
     const auto frames = static_cast<std::size_t>(std::lround(seconds * rate));
     // A loop is rendered a little longer and its overhang crossfaded onto its start, so it joins
     // without a seam; its notes hold through the overhang unless they say otherwise.
@@ -586,6 +586,11 @@ bool writeSoundBankSeeds(const std::string& dir, std::string* error) {
         {"twice.json", R"({"sounds": [{"ids": [0, 634], "seconds": 0.001, "tones": [{}]}, {"ids": [7], "tones": [{}]}]})"},
         {"bad_values.json", R"({"sounds": [{"ids": [0, 634], "seconds": -1, "rate": 1e9, "tones": [{"wave": "hum"}]}]})"},
         {"bad_same.json", R"({"sounds": [{"ids": [0, 634], "sameAs": 5}]})"},
+        {"effects.json", R"({"sounds": [{"ids": [0, 300], "seconds": 0.002, "tones": [{}]},
+            {"ids": [301, 634], "seconds": 0.004, "strength": [0.5, 1], "transpose": 1, "loop": true,
+             "effect": [{"instrument": {"type": "kick"}}, {"instrument": {"osc": [{"wave": "saw", "unison": 2}], "filter": {"cutoff": 900, "env": 2}}, "note": 60, "at": 0.001},
+                        {"instrument": {"type": "modal", "modes": [[1, 0.1, 1]]}, "frequency": 800}]}]})"},
+        {"bad_effects.json", R"({"sounds": [{"ids": [0, 634], "effect": [{"instrument": "missing"}], "engine": "V8"}], "engines": 3})"},
         {"not_object.json", R"([1, 2, 3])"},
         {"wrong_kinds.json", R"({"sounds": [{"ids": [0, 634], "loop": "yes", "format": [1], "tones": [{"wave": {}}]}]})"},
     };

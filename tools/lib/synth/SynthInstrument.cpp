@@ -95,6 +95,7 @@ bool parse(const Json::Value& v, Instrument& ins, std::string* error) {
     if (v.isMember("osc")) {
         const Json::Value& list = v["osc"];
         if (!list.isArray()) return fail(error, "osc is a list of oscillators");
+        if (list.size() > 16) return fail(error, "an instrument has at most 16 oscillators");
         ins.oscillators.clear();
         for (const Json::Value& o : list) {
             OscillatorSpec spec;
@@ -155,7 +156,7 @@ bool parse(const Json::Value& v, Instrument& ins, std::string* error) {
     ins.drive = std::max(ins.drive, 0.0);
     if (v.isMember("modes")) {
         const Json::Value& list = v["modes"];
-        if (!list.isArray()) return fail(error, "modes is a list of [ratio, decay, gain]");
+        if (!list.isArray() || list.size() > 32) return fail(error, "modes is a list of at most 32 [ratio, decay, gain]");
         ins.modes.clear();
         for (const Json::Value& m : list) {
             if (!m.isArray() || m.size() != 3 || !m[0].isNumeric() || !m[1].isNumeric() || !m[2].isNumeric() ||
