@@ -20,6 +20,7 @@
 //                                                  file01e.bin (track ids from DIR's track descriptions)
 //   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
 //   qxcontent enginesounds <description.json> <out.bin>  the engine sound sets EngineSoundSets.bin
+//   qxcontent song <song.json> <out.wav>          one song of the bank as a WAV file (docs/synth.md)
 //   qxcontent onlineconf <description.json> <out oconf.bar>  the player client's online constants
 //                                                  (docs/race-sounds.md)
 //   qxcontent menu <description.json> <outdir>     a menu movie's swfmake descriptions, one per stage
@@ -81,6 +82,7 @@ int usage() {
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
                  "       qxcontent soundbank <bank.json> <out.bin>\n"
                  "       qxcontent enginesounds <description.json> <out.bin>\n"
+                 "       qxcontent song <song.json> <out.wav>\n"
                  "       qxcontent onlineconf <description.json> <out oconf.bar>\n"
                  "       qxcontent menu <description.json> <outdir>\n");
     return 2;
@@ -217,6 +219,13 @@ int runZdn(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runSong(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::soundbank::writeSongWav(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
 int runSoundBank(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
@@ -328,6 +337,7 @@ int main(int argc, char** argv) {
     if (command == "textpacks") return runTextPacks(args);
     if (command == "career") return runCareer(args);
     if (command == "soundbank") return runSoundBank(args);
+    if (command == "song") return runSong(args);
     if (command == "enginesounds") return runEngineSounds(args);
     if (command == "menu") return runMenu(args);
     return usage();
