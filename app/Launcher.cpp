@@ -20,8 +20,11 @@
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/GS_MenuMain.h"
+#include "net/CBluetoothController.h"
 #include "net/COnlineSession.h"
+#include "net/CTransportManager.h"
 #include "Online/XPlayerUtils.h"
+#include "platform/net/Connectivity.h"
 #include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
@@ -113,7 +116,8 @@ void printUsage() {
                  "               [--state-hash FILE] [--menus] [--social-portal] [--portal-url URL] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
                  "               [--online-config HOST[:PORT]] [--multiplayer-config URL] [--push-registration on|off]\n"
-                 "               [--external-display none|window|offscreen[:WxH]] [--debug-keys]\n");
+                 "               [--external-display none|window|offscreen[:WxH]] [--debug-keys]\n"
+                 "               [--lan-local PORT] [--peer-broker-port PORT]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -506,6 +510,15 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
                 return false;
             }
             o.multiplayerConfig = v;
+        } else if (a == "--lan-local" || a == "--peer-broker-port") {
+            const char* v = value(a.c_str());
+            if (!v) return false;
+            int port = 0;
+            if (!parseCount(v, 65535, port) || port == 0) {
+                std::fprintf(stderr, "quorvex: %s takes a port from 1 to 65535\n", a.c_str());
+                return false;
+            }
+            (a == "--lan-local" ? o.lanLocalPort : o.peerBrokerPort) = port;
         } else if (a == "--external-display") {
             const char* v = value("--external-display");
             if (!v) return false;
@@ -691,6 +704,17 @@ int runLauncher(int argc, char** argv) {
     // The online constants (oconf.bar) come with the game's data.
     XPlayerSetSavePathPrefix(opts.dataDir + "/");
     online::SetConfigurationHost(opts.multiplayerConfig);
+    if (opts.lanLocalPort) {
+        NetTransportSettings lan = CTransportManager::GetSettings();
+        lan.discoveryPort = static_cast<uint16_t>(opts.lanLocalPort);
+        CTransportManager::SetSettings(lan);
+        SetLanLocalOnly(true);
+    }
+    if (opts.peerBrokerPort) {
+        CBluetoothController::SetBroker("127.0.0.1", opts.peerBrokerPort);
+        if (auto* probe = dynamic_cast<platform::net::LinuxConnectivityBackend*>(&platform::net::connectivityBackend()))
+            probe->settings().brokerPort = opts.peerBrokerPort;
+    }
     if (opts.tracking < 0)
         platform::device::loadTrackingSetting();
     else

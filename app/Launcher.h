@@ -62,6 +62,10 @@ struct LaunchOptions {
     int externalHeight = 720;
     // --push-registration: the push-token registration with the player service (off by default).
     bool pushRegistration = false;
+    // --lan-local PORT: LAN games stay on this machine (discovery over loopback on that port); 0: off.
+    int lanLocalPort = 0;
+    // --peer-broker-port PORT: the local peer broker's port for Bluetooth play; 0: the default.
+    int peerBrokerPort = 0;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for

@@ -395,7 +395,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 7: {
         const bool bluetooth = GetGameShell().IsBluetoothSupported();
-        if (!bluetooth && !GetGameShell().IsWifiConnected()) {
+        if (!bluetooth && !GetGameShell().IsLanPlayable()) {
             showUnreachable(kUnreachableText);
             break;
         }
@@ -404,7 +404,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     }
     case 8:
-        if (GetGameShell().IsWifiConnected()) {
+        if (GetGameShell().IsLanPlayable()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
             startSession(NET_SESSION_MODE_LAN);
         } else {

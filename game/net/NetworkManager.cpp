@@ -11,9 +11,13 @@
 #include "net/CNetworkClock.h"
 #include "net/COnlineSession.h"
 #include "net/CSyncPointManager.h"
+#include "net/CTransportManager.h"
 #include "net/NetEvents.h"
 
+#include "platform/net/Connectivity.h"
+
 #include <cstring>
+#include <vector>
 
 const int32_t NetworkManager::kTrackIds[kTrackCount] = {1, 3, 6, 4, 2, 8, 9, 5, 7, 12, 11, 10};
 
@@ -71,6 +75,18 @@ bool NetworkManager::StartSession(int32_t mode) {
         return false;
     }
     session->Stop();
+    if (mode == NET_SESSION_MODE_LAN) {
+        // Two games on a machine without a network still find each other, over loopback.
+        std::vector<platform::net::InterfaceAddress> interfaces;
+        const bool networkUp = platform::net::connectivityBackend().listInterfaces(interfaces) &&
+                               platform::net::firstNetworkInterface(interfaces) != nullptr;
+        const NetTransportSettings settings =
+            LanTransportSettings(CTransportManager::GetSettings(), IsLanLocalOnly(), networkUp);
+        if (settings.broadcastIpv4 != CTransportManager::GetSettings().broadcastIpv4)
+            Bridge().DebugPrint(networkUp ? "NetworkManager: LAN play on this machine\n"
+                                          : "NetworkManager: no network interface; LAN play over loopback\n");
+        CTransportManager::SetSettings(settings);
+    }
     const int players = mode == NET_SESSION_MODE_BLUETOOTH ? kBluetoothPlayers : kMaxPlayers;
     const bool online = mode == NET_SESSION_MODE_ONLINE;
     if (online) PrepareOnlineSession();
