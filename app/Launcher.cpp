@@ -23,6 +23,7 @@
 #include "net/CBluetoothController.h"
 #include "net/COnlineSession.h"
 #include "net/CTransportManager.h"
+#include "net/NetworkManager.h"
 #include "Online/XPlayerUtils.h"
 #include "platform/net/Connectivity.h"
 #include "menus/MenuPilot.h"
@@ -291,6 +292,16 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
             se.waitState = static_cast<int>(id);
             se.waitFrames = static_cast<int>(frames);
+        } else if (word == "waitnet") {
+            std::string what;
+            long count = 0, frames = 0;
+            if (!(in >> what >> count >> frames) || (what != "rooms" && what != "players"))
+                return fail("waitnet needs rooms or players, a count and a frame count");
+            if (count < 1 || count > 6) return fail("waitnet count must be 1 to 6");
+            if (frames <= 0 || frames > 100000000) return fail("waitnet frame count out of range");
+            se.netWait = what == "rooms" ? ScriptedEvent::NetWait::Rooms : ScriptedEvent::NetWait::Players;
+            se.netCount = static_cast<int>(count);
+            se.waitFrames = static_cast<int>(frames);
         } else if (word == "portal") {
             // no platform event: a key without a code carries the request
             e.kind = EventKind::Key;
@@ -301,7 +312,7 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         }
         std::string rest;
         if (in >> rest) return fail("extra text after the event");
-        if (se.waitState >= 0) {
+        if (se.IsWait()) {
             sortSegment();
             out.push_back(se);
             segmentStart = out.size();
@@ -1055,7 +1066,7 @@ int runLauncher(int argc, char** argv) {
         }
         if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps() - scriptBase) {
             const ScriptedEvent& next = script[nextScripted];
-            if (next.waitState < 0) {
+            if (!next.IsWait()) {
                 const ScriptedEvent& se = script[nextScripted++];
                 if (se.action == ScriptedEvent::Action::Notify) {
                     platform::notify::RemotePayload payload;
@@ -1080,15 +1091,25 @@ int runLauncher(int argc, char** argv) {
             // A wait: the later lines count from the frame its state is current.
             StateStack* stack = StateStack::FindInstance();
             const int current = stack ? stack->GetCurrentId() : -1;
-            if (current == next.waitState) {
+            NetworkManager& network = NetworkManager::GetInstance();
+            const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms ? static_cast<int>(network.m_rooms.size())
+                                                                              : network.GetPlayerCount();
+            const bool reached = next.netWait == ScriptedEvent::NetWait::None ? current == next.waitState
+                                                                              : netHave >= next.netCount;
+            if (reached) {
                 scriptBase = view.GetScriptSteps();
                 ++nextScripted;
                 return true;
             }
             if (view.GetScriptSteps() - scriptBase - next.frame > next.waitFrames && !waitFailed) {
                 waitFailed = true;
-                std::printf("quorvex: waitstate %d ran out after %d frames; the state reached is %d\n",
-                            next.waitState, next.waitFrames, current);
+                if (next.netWait == ScriptedEvent::NetWait::None)
+                    std::printf("quorvex: waitstate %d ran out after %d frames; the state reached is %d\n",
+                                next.waitState, next.waitFrames, current);
+                else
+                    std::printf("quorvex: waitnet %s %d ran out after %d frames; %d reached\n",
+                                next.netWait == ScriptedEvent::NetWait::Rooms ? "rooms" : "players", next.netCount,
+                                next.waitFrames, netHave);
                 std::fflush(stdout);
                 app::RequestTermination();
             }

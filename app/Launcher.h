@@ -90,6 +90,10 @@ struct ScriptedEvent {
     // take.
     int waitState = -1;
     int waitFrames = 0;
+    // A "waitnet" line: what is waited for and how many of it (the frames are waitFrames).
+    enum class NetWait { None, Rooms, Players } netWait = NetWait::None;
+    int netCount = 0;
+    bool IsWait() const { return waitState >= 0 || netWait != NetWait::None; }
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
@@ -100,6 +104,9 @@ struct ScriptedEvent {
 //   <frame> tilt <x> <y> <z>
 //   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
 //                                               the state is current)
+//   <frame> waitnet <rooms|players> <count> <max frames>  (as waitstate, until the multiplayer
+//                                               room list shows that many rooms, or the lobby
+//                                               that many players)
 //   <frame> orient <3|4>
 //   <frame> focus <lost|gained>
 //   <frame> display <connect|disconnect>   (the simulated external screen)
