@@ -11,6 +11,7 @@
 
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"
+#include "platform/store/LocalStore.h"
 
 #include <cstring>
 
@@ -338,9 +339,28 @@ void CStoreFacade::finishTransaction(const Transaction& transaction) {
     setError(kStorePaymentFailed);
 }
 
+namespace {
+// The local store (a demo on this machine) with no store server set: the purchase's own local
+// receipt is its proof, so nothing waits for a server's answer.
+bool deliveredFromLocalReceipt(const Transaction& transaction) {
+    if (!GetStoreServer().empty()) return false;
+    const platform::store::StoreBackend& backend = platform::store::storeBackend();
+    if (std::strcmp(backend.name(), "local") != 0) return false;
+    return !transaction.receipt.empty() &&
+           transaction.receipt ==
+               platform::store::LocalStoreBackend::makeReceipt(transaction.transactionId, transaction.productId);
+}
+} // namespace
+
 void CStoreFacade::validateTransaction(const Transaction& transaction) {
     StoreLog("CStoreFacade::validateTransaction\n");
     g_storeAlertCode = -1;
+    if (deliveredFromLocalReceipt(transaction)) {
+        StoreLog("CStoreFacade: local store without a store server: delivered from the local receipt");
+        m_reportedTransaction = transaction.transactionId;
+        finishValidatedTransaction();
+        return;
+    }
     bool contentPack = false;
     if (IAPToolsManager* catalogue = IAPToolsManager::m_pInstance)
         for (const KV_PRODUCT& p : catalogue->GetKVProducts("special")) contentPack = contentPack || p.id == transaction.productId;
@@ -454,6 +474,11 @@ void CStoreFacade::requestResumedContentLink(const Transaction* transaction) {
         return;
     }
     const Transaction t = *transaction;
+    if (deliveredFromLocalReceipt(t)) {
+        m_reportedTransaction = t.transactionId;
+        finishValidatedTransaction();
+        return;
+    }
     StorekitLinkGrabber& client = newServerClient();
     m_reportedTransaction = t.transactionId;
     const int32_t rc =

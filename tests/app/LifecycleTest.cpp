@@ -424,12 +424,7 @@ TEST(InputScript, AWaitKeepsItsPlaceAndLaterLinesSortAfterIt) {
 TEST(InputScript, NetworkWaitsKeepTheirPlaceAsStateWaitsDo) {
     std::vector<app::ScriptedEvent> events;
     std::string error;
-    ASSERT_TRUE(app::parseInputScript("4 key 32 1
-0 waitnet players 2 900
-3 key 13 1
-1 waitnet rooms 1 50
-0 quit
-",
+    ASSERT_TRUE(app::parseInputScript("4 key 32 1\n0 waitnet players 2 900\n3 key 13 1\n1 waitnet rooms 1 50\n0 quit\n",
                                       events, error))
         << error;
     ASSERT_EQ(events.size(), 5u);
