@@ -13,6 +13,7 @@
 #include "platform/device/Documents.h"
 #include "platform/store/LocalStore.h"
 
+#include <cstdio>
 #include <cstring>
 
 using platform::store::Product;
@@ -493,6 +494,20 @@ StorekitLinkGrabber& CStoreFacade::newServerClient() {
 }
 
 bool CStoreFacade::sendProductDataLink() {
+    // The local store with no store server lists its own packs, as the server would.
+    if (GetStoreServer().empty()) {
+        if (const auto* local = dynamic_cast<const platform::store::LocalStoreBackend*>(&platform::store::storeBackend())) {
+            std::string reply = std::to_string(local->products().size());
+            for (const platform::store::LocalProduct& p : local->products()) {
+                char price[32];
+                std::snprintf(price, sizeof price, "%.2f", p.product.price);
+                reply += "," + p.product.id + "," + p.preview + "," + p.amounts + "," + price;
+            }
+            StoreLog("CStoreFacade: local store without a store server: its own product list");
+            callbackProductData(reply.c_str(), this);
+            return true;
+        }
+    }
     if (!checkWifi(false)) return false;
     StorekitLinkGrabber* client = &newServerClient();
     client->getProductDataLinkAll(&CStoreFacade::callbackProductData, this);
