@@ -80,11 +80,20 @@ bool NetworkManager::StartSession(int32_t mode) {
         std::vector<platform::net::InterfaceAddress> interfaces;
         const bool networkUp = platform::net::connectivityBackend().listInterfaces(interfaces) &&
                                platform::net::firstNetworkInterface(interfaces) != nullptr;
-        const NetTransportSettings settings =
-            LanTransportSettings(CTransportManager::GetSettings(), IsLanLocalOnly(), networkUp);
-        if (settings.broadcastIpv4 != CTransportManager::GetSettings().broadcastIpv4)
+        // Loopback chosen here for want of a network gives way to the network once it is up.
+        static bool s_movedToLoopback = false;
+        NetTransportSettings current = CTransportManager::GetSettings();
+        if (s_movedToLoopback && networkUp && !IsLanLocalOnly()) {
+            current.broadcastIpv4 = CTransportManager::kBroadcastIpv4;
+            current.advertisedIpv4 = 0;
+            s_movedToLoopback = false;
+        }
+        const NetTransportSettings settings = LanTransportSettings(current, IsLanLocalOnly(), networkUp);
+        if (settings.broadcastIpv4 != current.broadcastIpv4) {
+            s_movedToLoopback = true;
             Bridge().DebugPrint(networkUp ? "NetworkManager: LAN play on this machine\n"
                                           : "NetworkManager: no network interface; LAN play over loopback\n");
+        }
         CTransportManager::SetSettings(settings);
     }
     const int players = mode == NET_SESSION_MODE_BLUETOOTH ? kBluetoothPlayers : kMaxPlayers;
