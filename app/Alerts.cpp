@@ -1,5 +1,7 @@
 #include "app/Alerts.h"
 
+#include "app/RunLog.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -50,9 +52,8 @@ void answerFront(int button) {
     if (ShownAlert* shown = findShown(id)) {
         shown->open = false;
         shown->answer = button;
-        std::printf("quorvex: alert %d answered with button %d (%s)\n", id, button,
+        app::Detail("alert %d answered with button %d (%s)", id, button,
                     button < static_cast<int>(shown->buttons.size()) ? shown->buttons[button].c_str() : "");
-        std::fflush(stdout);
     }
     if (handler) handler(id, button);
 }
@@ -70,11 +71,16 @@ int ShowAlert(const std::string& title, const std::string& message, const std::s
     alert.message = message;
     alert.buttons.push_back(cancelButton);
     for (const std::string& b : otherButtons) alert.buttons.push_back(b);
-    // Headless runs show the alert as a line.
-    std::string line = "quorvex: alert " + std::to_string(alert.id) + ": " + title + ": " + message + " [";
+    // Headless runs show the alert as a line; a window shows its message box, and the line is
+    // only in the verbose log.
+    std::string line = "alert " + std::to_string(alert.id) + ": " + title + ": " + message + " [";
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) line += (i ? "|" : "") + alert.buttons[i];
-    std::printf("%s]\n", line.c_str());
-    std::fflush(stdout);
+    if (s_mode == AlertMode::Window) {
+        app::Detail("%s]", line.c_str());
+    } else {
+        std::printf("quorvex: %s]\n", line.c_str());
+        std::fflush(stdout);
+    }
     s_history.push_back(alert);
     s_open.emplace_back(alert.id, std::move(answer));
     return alert.id;

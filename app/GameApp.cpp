@@ -7,6 +7,7 @@
 #include "services/promo/GameInfoSender.h"
 #include "app/AirplayFrame.h"
 #include "core/LoadingScreen.h"
+#include "core/ScreenLayout.h"
 
 #include "app/AppDelegate.h"
 #include "core/BaseState.h"
@@ -128,6 +129,8 @@ void CreateGameApp(const char* version, const char* resourcePath, int32_t driver
     sScreenHeight = height;
     // Small screens draw the large 3D-screen movies at half width.
     ApplySwfScreenWidth(width);
+    // The menus and the head-up display take the layout nearest to the view's shape.
+    SetScreenLayout(ScreenLayoutForView(width, height));
     s_pGameApp = new GameApp();
     s_pGameApp->Init(version, resourcePath, driverType, unused);
 }
@@ -137,6 +140,7 @@ void DestroyGameApp() {
     GameApp* app = s_pGameApp;
     s_pGameApp = nullptr;
     delete app;
+    ClearScreenLayout();
 }
 
 zorvik::IDevice* GetEngineDevice() {
@@ -363,7 +367,7 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
             profiles->Save();
             sPlayTimeStart = zorvik::os::Timer::getRealTime();
         }
-        std::printf("\n timeSpent %d\n", profile->GetTimeSpent());
+        zorvik::os::Log::writef(1, "timeSpent %d", profile->GetTimeSpent());
     }
 
     // Launch tracking with the profile's play time and stars; the launch statistic is 0.
@@ -607,7 +611,7 @@ void GameApp::AccumulatePlayTime() {
     const uint32_t now = zorvik::os::Timer::getRealTime();
     if (profile) {
         profile->SetTimeSpent(profile->GetTimeSpent() + static_cast<int32_t>((now - sPlayTimeStart) / 1000u));
-        std::printf("\n timeSpent %d\n", profile->GetTimeSpent());
+        zorvik::os::Log::writef(1, "timeSpent %d", profile->GetTimeSpent());
     }
     sPlayTimeStart = now;
 }

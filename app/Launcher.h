@@ -14,8 +14,19 @@ struct LaunchOptions {
     std::string dataDir;
     std::string documentsDir;
     std::string frameDir;   // PNG frames are written here when headless
+    // --screensize: the window's size (made smaller when it does not fit the screen), or the
+    // headless screen's. Without it a window takes the player's kept size, or the largest of the
+    // device model's shape that fits the screen; a headless screen 480 x 320.
     int width = 480;
     int height = 320;
+    bool sizeGiven = false;
+    // --fullscreen: a fullscreen window this run (without it, the player's last choice).
+    bool fullscreen = false;
+    // --verbose: every log line (without it, one line for each thing a player needs).
+    bool verbose = false;
+    // --help and --version: print and exit.
+    bool help = false;
+    bool version = false;
     int frames = -1;        // -1: run until closed (windowed) or 120 frames (headless)
     bool headless = false;
     bool es1 = false;
@@ -108,6 +119,8 @@ struct ScriptedEvent {
 //                                               room list shows that many rooms, or the lobby
 //                                               that many players)
 //   <frame> orient <3|4>
+//   <frame> resize <width> <height>   (the window, or the headless screen, takes the size)
+//   <frame> fullscreen                (F11: fullscreen on or off; a window only)
 //   <frame> focus <lost|gained>
 //   <frame> display <connect|disconnect>   (the simulated external screen)
 //   <frame> quit
@@ -118,7 +131,23 @@ struct ScriptedEvent {
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 
-// Parses argv; false with a message on stderr for a bad option.
+// One option of the command line as --help shows it: its name, the value it takes ("" for a
+// switch; in brackets when it may be left out), one line of description and its default.
+struct LaunchOptionInfo {
+    const char* name;
+    const char* value;
+    const char* description;
+    const char* defaultValue;
+};
+// Every option, in the order --help lists them (the parser reads the same table).
+const std::vector<LaunchOptionInfo>& launchOptionTable();
+// What --help prints: the usage, each option with its description and default, the keys.
+std::string launchHelpText();
+// What --version prints.
+std::string launchVersionText();
+
+// Parses argv; false with one line on stderr for a bad option (it points at --help). --help and
+// --version stop the parsing and set their flags.
 bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);
 
 // Checks what the options name before the game starts: the data folder exists and holds the file
@@ -128,8 +157,9 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);
 // message for the player in error.
 bool checkLaunchPaths(LaunchOptions& options, std::string& error);
 
-// The sample content folder the program was built with: "content" beside the folder of the
-// executable (build/<kind>/app/quorvex -> build/<kind>/content); empty when unknown.
+// The content folder of the program: the installed one (bin/quorvex -> share/quorvex) when it
+// holds the game's data, else the sample content it was built with, "content" beside the folder
+// of the executable (build/<kind>/app/quorvex -> build/<kind>/content); empty when unknown.
 std::string defaultDataDir();
 
 int runLauncher(int argc, char** argv);

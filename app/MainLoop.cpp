@@ -130,6 +130,15 @@ void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, cons
     TextEntryRequest::sScreenShortSide = GetScreenShortSide();
 }
 
+void MainLoop::Resize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    m_width = width;
+    m_height = height;
+    TextEntryRequest::sScreenLongSide = GetScreenLongSide();
+    TextEntryRequest::sScreenShortSide = GetScreenShortSide();
+    if (Game* game = Game::GetInstance()) game->ResizeScreen(width, height);
+}
+
 void MainLoop::EventPump() {
     if (IsAppActive() && m_bPump) {
         while (m_bPump && IsAppActive() && !app::IsTerminationRequested()) {

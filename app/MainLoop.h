@@ -59,6 +59,10 @@ public:
     void Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                    const std::string& version);
     ViewServices& Services() { return m_services; }
+    // The view's drawable took a new size (the window was resized or went fullscreen): the
+    // screen sides the view answers, the text entry's and the game's screen follow from the next
+    // frame.
+    void Resize(int32_t width, int32_t height);
 
     // One timer tick (every 1/120 s).
     void EventPump();

@@ -15,7 +15,7 @@ PACKAGES=(
   # Korean, Bitstream Vera)
   fonts-dejavu-core fonts-ipafont-gothic fonts-wqy-zenhei fonts-nanum ttf-bitstream-vera
   # OpenGL ES through Mesa, and SDL2 for window, input and audio
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libasound2-dev
   # comparison libraries for benchmarks, archive checks in tests
   libzip-dev libpugixml-dev libexpat1-dev unzip python3 libmujs-dev
   # encoders of the sound engine's Ogg Vorbis and Musepack test fixtures

@@ -362,6 +362,7 @@ bool Game::Update(int dtMs) {
     game->ProcessAll();
     game->KeyState::Update();
 
+    if (game->m_bLayoutReloadPending) game->ReloadMoviesForLayout();
     GetStateStack()->UpdateTop(dtMs);
     SK_Update();
     game->m_storeWatchdog.Step(dtMs, GetStateStack()->GetCurrentId());

@@ -150,6 +150,7 @@ public:
     // The HUD movie's characters, looked up once after each page activation loaded the movies.
     const RaceHudCharacters& Hud();
     void ActivatePage(bool keepUseStates) override;
+    void OnMoviesReloaded() override;
     // The race pages' countdown: 5 steps of 1000 ms from now; the finished flag is raised at its
     // end (the countdown page clears it).
     void StartCountdown();

@@ -137,6 +137,11 @@ void GS_Race::ActivatePage(bool keepUseStates) {
     if (m_bHudStale) LookUpHudCharacters();
 }
 
+void GS_Race::OnMoviesReloaded() {
+    m_bHudStale = true;
+    LookUpHudCharacters();
+}
+
 void GS_Race::UpdateHudClipCenter(float& x, float& y) {
     swfplayer::character* wheel = Hud().wheel;
     if (!wheel) return;

@@ -209,6 +209,12 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
             Event e;
             e.kind = EventKind::FocusGained;
             out.push_back(e);
+        } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Event e;
+            e.kind = EventKind::Resize;
+            e.x = static_cast<float>(ev.window.data1);
+            e.y = static_cast<float>(ev.window.data2);
+            out.push_back(e);
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -253,6 +259,12 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         const bool down = ev.type == SDL_KEYDOWN;
         if (ev.key.repeat) break;
         const int sym = ev.key.keysym.sym;
+        if (down && (sym == SDLK_F11 || (sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))) {
+            Event e;
+            e.kind = EventKind::ToggleFullscreen;
+            out.push_back(e);
+            break;
+        }
         if (down && sym == SDLK_F10) {
             m_orientation = m_orientation == 3 ? 4 : 3;
             Event e;
@@ -350,6 +362,8 @@ public:
         if (on) SDL_StartTextInput();
         else SDL_StopTextInput();
     }
+
+    void setWindowSize(int width, int height) override { m_translator.setWindowSize(width, height); }
 
     bool poll(Event& out) override {
         SDL_Event ev;

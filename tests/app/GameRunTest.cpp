@@ -42,7 +42,7 @@ struct Started {
 // Starts the game program with the sample content, a documents folder of its own and a small
 // off-screen screen on the default device row, as the plain run races, plus args.
 Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
@@ -54,6 +54,9 @@ Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vect
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The verbose run's engine log, kept beside its output.
+    const std::string errFile = tmp.file(name + "-stderr.txt");
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         started.pid = -1;

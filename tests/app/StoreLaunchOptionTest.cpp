@@ -67,6 +67,7 @@ struct StoreRun {
 StoreRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"quorvex",
                                      "--headless",
+                                     "--verbose",
                                      "--menus",
                                      "--frames",
                                      "120",

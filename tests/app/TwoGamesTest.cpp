@@ -56,6 +56,7 @@ Process startGame(const qxtest::TempDir& tmp, const std::string& name, const std
                   const std::vector<std::string>& network) {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex",
                                       "--headless",
+                                      "--verbose",
                                       "--menus",
                                       "--debug-keys",
                                       "--laps",
