@@ -90,7 +90,6 @@ void InstallBluetoothBrokerProgram() {
                                            exe.parent_path().parent_path() / "tools" / "qxpeerbroker"})
         if (std::filesystem::is_regular_file(p, ec)) {
             CBluetoothController::SetBrokerProgram(p.string());
-            GetConnectivityTests().startPeerBroker = [] { return CBluetoothController::EnsureBroker(); };
             return;
         }
 }

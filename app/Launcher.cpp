@@ -1,6 +1,7 @@
 #include "app/Launcher.h"
 
 #include "app/AppShell.h"
+#include "app/Connectivity.h"
 
 #include "app/PortalLink.h"
 #include "app/RunLog.h"
@@ -1006,6 +1007,8 @@ int runLauncher(int argc, char** argv) {
         CTransportManager::SetSettings(lan);
         SetLanLocalOnly(true);
     }
+    // The player's Bluetooth button finds or starts the local peer broker.
+    GetConnectivityTests().startPeerBroker = [] { return CBluetoothController::EnsureBroker(); };
     if (opts.peerBrokerPort) {
         CBluetoothController::SetBroker("127.0.0.1", opts.peerBrokerPort);
         if (auto* probe = dynamic_cast<platform::net::LinuxConnectivityBackend*>(&platform::net::connectivityBackend()))
@@ -1506,6 +1509,7 @@ int runLauncher(int argc, char** argv) {
     zorvik::task::joinWorkerThreads();
     // The run's store settings end with it.
     SetStoreServer("");
+    GetConnectivityTests().startPeerBroker = nullptr;
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
     platform::display::setDisplayBackend(nullptr);
