@@ -2,6 +2,7 @@
 
 #include "app/Alerts.h"
 #include "app/AppDelegate.h"
+#include "app/Connectivity.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/MoviePlayer.h"
@@ -66,6 +67,7 @@ int AppShell::ShowAlertWithButtons(const std::string& title, const std::string& 
 bool AppShell::IsBluetoothSupported() { return GameApp::IsBluetoothSupported(); }
 bool AppShell::IsBluetoothConnected() { return GameApp::IsBluetoothConnected(); }
 bool AppShell::IsWifiConnected() { return GameApp::IsWifiConnected(); }
+bool AppShell::IsLanPlayable() { return GameApp::IsWifiConnected() || CheckLoopbackUp(); }
 bool AppShell::HasInternetConnection() { return GameApp::HasInternetConnection(); }
 bool AppShell::HasInternetThroughWWAN() { return GameApp::HasInternetThroughWWAN(); }
 

@@ -25,6 +25,7 @@ public:
     bool IsBluetoothSupported() override;
     bool IsBluetoothConnected() override;
     bool IsWifiConnected() override;
+    bool IsLanPlayable() override;
     bool HasInternetConnection() override;
     bool HasInternetThroughWWAN() override;
 

@@ -2,6 +2,7 @@
 #include "app/LogSink.h"
 
 #include "app/AppShell.h"
+#include "app/Connectivity.h"
 
 #include "app/PortalLink.h"
 #include "app/RunLog.h"
@@ -23,8 +24,12 @@
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/GS_MenuMain.h"
+#include "net/CBluetoothController.h"
 #include "net/COnlineSession.h"
+#include "net/CTransportManager.h"
+#include "net/NetworkManager.h"
 #include "Online/XPlayerUtils.h"
+#include "platform/net/Connectivity.h"
 #include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
@@ -367,6 +372,16 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (typed.empty()) return fail("type needs a text");
             e.kind = EventKind::Text;
             e.text = typed;
+        } else if (word == "waitnet") {
+            std::string what;
+            long count = 0, frames = 0;
+            if (!(in >> what >> count >> frames) || (what != "rooms" && what != "players"))
+                return fail("waitnet needs rooms or players, a count and a frame count");
+            if (count < 1 || count > 6) return fail("waitnet count must be 1 to 6");
+            if (frames <= 0 || frames > 100000000) return fail("waitnet frame count out of range");
+            se.netWait = what == "rooms" ? ScriptedEvent::NetWait::Rooms : ScriptedEvent::NetWait::Players;
+            se.netCount = static_cast<int>(count);
+            se.waitFrames = static_cast<int>(frames);
         } else if (word == "portal") {
             // no platform event: a key without a code carries the request
             e.kind = EventKind::Key;
@@ -377,7 +392,7 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         }
         std::string rest;
         if (in >> rest) return fail("extra text after the event");
-        if (se.waitState >= 0) {
+        if (se.IsWait()) {
             sortSegment();
             out.push_back(se);
             segmentStart = out.size();
@@ -714,6 +729,20 @@ const std::vector<OptionEntry>& optionEntries() {
              o.externalHeight = option.mode.height;
              return true;
          }},
+        {{"--lan-local", "PORT", "LAN games stay on this machine: discovery over loopback on that port", "off"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 65535, o.lanLocalPort) && o.lanLocalPort > 0) return true;
+             error = "--lan-local takes a port from 1 to 65535";
+             return false;
+         }},
+        {{"--peer-broker-port", "PORT", "the local peer broker's port for Bluetooth play", "47810"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 65535, o.peerBrokerPort) && o.peerBrokerPort > 0) return true;
+             error = "--peer-broker-port takes a port from 1 to 65535";
+             return false;
+         }},
         {{"--verbose", "", "every log line: engine and library messages, memory statistics, missing optional files",
           "off: one line for each thing a player needs"},
          false,
@@ -1013,6 +1042,19 @@ int runLauncher(int argc, char** argv) {
     // The online constants (oconf.bar) come with the game's data.
     XPlayerSetSavePathPrefix(opts.dataDir + "/");
     online::SetConfigurationHost(opts.multiplayerConfig);
+    if (opts.lanLocalPort) {
+        NetTransportSettings lan = CTransportManager::GetSettings();
+        lan.discoveryPort = static_cast<uint16_t>(opts.lanLocalPort);
+        CTransportManager::SetSettings(lan);
+        SetLanLocalOnly(true);
+    }
+    // The player's Bluetooth button finds or starts the local peer broker.
+    GetConnectivityTests().startPeerBroker = [] { return CBluetoothController::EnsureBroker(); };
+    if (opts.peerBrokerPort) {
+        CBluetoothController::SetBroker("127.0.0.1", opts.peerBrokerPort);
+        if (auto* probe = dynamic_cast<platform::net::LinuxConnectivityBackend*>(&platform::net::connectivityBackend()))
+            probe->settings().brokerPort = opts.peerBrokerPort;
+    }
     if (opts.tracking < 0)
         platform::device::loadTrackingSetting();
     else
@@ -1429,7 +1471,7 @@ int runLauncher(int argc, char** argv) {
         }
         if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps() - scriptBase) {
             const ScriptedEvent& next = script[nextScripted];
-            if (next.waitState < 0) {
+            if (!next.IsWait()) {
                 const ScriptedEvent& se = script[nextScripted++];
                 if (se.action == ScriptedEvent::Action::Notify) {
                     platform::notify::RemotePayload payload;
@@ -1456,15 +1498,25 @@ int runLauncher(int argc, char** argv) {
             // A wait: the later lines count from the frame its state is current.
             StateStack* stack = StateStack::FindInstance();
             const int current = stack ? stack->GetCurrentId() : -1;
-            if (current == next.waitState) {
+            NetworkManager& network = NetworkManager::GetInstance();
+            const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms ? static_cast<int>(network.m_rooms.size())
+                                                                              : network.GetPlayerCount();
+            const bool reached = next.netWait == ScriptedEvent::NetWait::None ? current == next.waitState
+                                                                              : netHave >= next.netCount;
+            if (reached) {
                 scriptBase = view.GetScriptSteps();
                 ++nextScripted;
                 return true;
             }
             if (view.GetScriptSteps() - scriptBase - next.frame > next.waitFrames && !waitFailed) {
                 waitFailed = true;
-                Say("waitstate %d ran out after %d frames; the state reached is %d", next.waitState,
-                    next.waitFrames, current);
+                if (next.netWait == ScriptedEvent::NetWait::None)
+                    Say("waitstate %d ran out after %d frames; the state reached is %d", next.waitState,
+                        next.waitFrames, current);
+                else
+                    Say("waitnet %s %d ran out after %d frames; %d reached",
+                        next.netWait == ScriptedEvent::NetWait::Rooms ? "rooms" : "players", next.netCount,
+                        next.waitFrames, netHave);
                 std::fflush(stdout);
                 app::RequestTermination();
             }
@@ -1504,6 +1556,7 @@ int runLauncher(int argc, char** argv) {
     zorvik::task::joinWorkerThreads();
     // The run's store settings end with it.
     SetStoreServer("");
+    GetConnectivityTests().startPeerBroker = nullptr;
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
     platform::display::setDisplayBackend(nullptr);

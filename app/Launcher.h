@@ -77,6 +77,10 @@ struct LaunchOptions {
     int externalHeight = 720;
     // --push-registration: the push-token registration with the player service (off by default).
     bool pushRegistration = false;
+    // --lan-local PORT: LAN games stay on this machine (discovery over loopback on that port); 0: off.
+    int lanLocalPort = 0;
+    // --peer-broker-port PORT: the local peer broker's port for Bluetooth play; 0: the default.
+    int peerBrokerPort = 0;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for
@@ -101,6 +105,10 @@ struct ScriptedEvent {
     // take.
     int waitState = -1;
     int waitFrames = 0;
+    // A "waitnet" line: what is waited for and how many of it (the frames are waitFrames).
+    enum class NetWait { None, Rooms, Players } netWait = NetWait::None;
+    int netCount = 0;
+    bool IsWait() const { return waitState >= 0 || netWait != NetWait::None; }
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
@@ -111,6 +119,9 @@ struct ScriptedEvent {
 //   <frame> tilt <x> <y> <z>
 //   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
 //                                               the state is current)
+//   <frame> waitnet <rooms|players> <count> <max frames>  (as waitstate, until the multiplayer
+//                                               room list shows that many rooms, or the lobby
+//                                               that many players)
 //   <frame> orient <3|4>
 //   <frame> resize <width> <height>   (the window, or the headless screen, takes the size)
 //   <frame> fullscreen                (F11: fullscreen on or off; a window only)

@@ -53,6 +53,9 @@ public:
     virtual bool IsBluetoothSupported() { return false; }
     virtual bool IsBluetoothConnected() { return false; }
     virtual bool IsWifiConnected() { return false; }
+    // LAN games can be played: over Wi-Fi, or on a desktop without a network between the games
+    // of this machine (loopback).
+    virtual bool IsLanPlayable() { return IsWifiConnected(); }
     virtual bool HasInternetConnection() { return false; }
     virtual bool HasInternetThroughWWAN() { return false; }
 

@@ -396,7 +396,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 7: {
         const bool bluetooth = GetGameShell().IsBluetoothSupported();
-        if (!bluetooth && !GetGameShell().IsWifiConnected()) {
+        if (!bluetooth && !GetGameShell().IsLanPlayable()) {
             showUnreachable(kUnreachableText);
             break;
         }
@@ -405,7 +405,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     }
     case 8:
-        if (GetGameShell().IsWifiConnected()) {
+        if (GetGameShell().IsLanPlayable()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
             startSession(NET_SESSION_MODE_LAN);
         } else {

@@ -242,6 +242,26 @@ void CBluetoothController::SetBrokerProgram(const std::string& path) {
     gBrokerProgram = path;
 }
 
+bool CBluetoothController::EnsureBroker() {
+    std::string host, program;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> lock(gSettingsMutex);
+        host = gBrokerHost;
+        port = gBrokerPort;
+        program = gBrokerProgram;
+    }
+    if (peer::ProbeBroker(host, port, 200)) return true;
+    if (program.empty() || host != "127.0.0.1") return false;
+    int pid = 0;
+    const bool started = peer::StartDetachedBroker(program, port, 3000, &pid);
+    if (pid) {
+        std::lock_guard<std::mutex> lock(gSettingsMutex);
+        gBrokerPid = pid;
+    }
+    return started;
+}
+
 int CBluetoothController::StartedBrokerPid() {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
     return gBrokerPid;

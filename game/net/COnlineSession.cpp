@@ -729,8 +729,12 @@ int COnlineSession::Start(int maxPlayers) {
     m_lobbyParameters = std::make_unique<CLobbyParameterAndQuery>();
     int32_t result = -1;
     // The configuration host is deployment data; without one nothing is sent.
-    if (!online::GetConfigurationHost().empty()) m_config->GetWebConfig(&result);
-    if (result == -1)
+    if (online::GetConfigurationHost().empty())
+        XPlayerDebugPrint("COnlineSession: no address of the multiplayer service's configuration "
+                          "(--multiplayer-config): online play cannot log in\n");
+    else
+        m_config->GetWebConfig(&result);
+    if (result == -1 && !online::GetConfigurationHost().empty())
         XPlayerDebugPrint("oconf.bar not found!\n");
     else if (result == 1)
         online::LoginListener().SetConfigured(true);

@@ -197,9 +197,19 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         break;
     }
     case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        // On a desktop a window that only lost the keyboard focus stays in the foreground: it keeps
+        // running and drawing beside the other windows. Minimising it is going to the background.
+        if ((ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) && !m_minimized) {
+            m_minimized = true;
             Event e;
-            e.kind = ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? EventKind::FocusLost : EventKind::FocusGained;
+            e.kind = EventKind::FocusLost;
+            out.push_back(e);
+        } else if ((ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    ev.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+                   m_minimized) {
+            m_minimized = false;
+            Event e;
+            e.kind = EventKind::FocusGained;
             out.push_back(e);
         } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Event e;

@@ -154,6 +154,8 @@ private:
 
     int m_width, m_height;
     bool m_mouseDown = false;
+    // The window is minimised: the game is in the background until it is restored.
+    bool m_minimized = false;
     int m_orientation = 3;
     KeyTilt m_tilt;
     float m_stickX = 0.f, m_stickY = 0.f;

@@ -576,4 +576,32 @@ TEST(GameRunStore, TheMainMenusStoreButtonsOpenTheStorePage) {
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
 }
 
+// The demo of buying: the local store with no store server lists its own packs and delivers a
+// bought pack at once from its own local receipt.
+TEST(GameRunStore, TheLocalStoreAloneListsAndDeliversFromItsOwnReceipt) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "alone", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2400",
+                                 "--store", "local", "--script",
+                                 qxtest::sourceDir() + "/tests/app/scripts/store-stars.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>51", "51>22"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    const std::string docs = tmp.file("alone-docs");
+    const Profile start = readProfile(docs + "/profileInit.sav");
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    EXPECT_EQ(saved.m_extraStars - start.m_extraStars, 10);
+    const std::string oldDocs = platform::device::documentsPath();
+    platform::device::setDocumentsPath(docs);
+    StoreLedger ledger;
+    std::string error;
+    const bool loaded = ledger.Load(&error);
+    platform::device::setDocumentsPath(oldDocs);
+    ASSERT_TRUE(loaded) << error;
+    ASSERT_EQ(ledger.Entries().size(), 1u);
+    EXPECT_EQ(ledger.Entries()[0].productId, "qx.starpack.10");
+    EXPECT_TRUE(ledger.Entries()[0].delivered);
+}
+
 } // namespace game_run_test

@@ -569,6 +569,25 @@ TEST(InputScript, AWaitKeepsItsPlaceAndLaterLinesSortAfterIt) {
     EXPECT_EQ(events[4].waitState, -1);
 }
 
+TEST(InputScript, NetworkWaitsKeepTheirPlaceAsStateWaitsDo) {
+    std::vector<app::ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::parseInputScript("4 key 32 1\n0 waitnet players 2 900\n3 key 13 1\n1 waitnet rooms 1 50\n0 quit\n",
+                                      events, error))
+        << error;
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_FALSE(events[0].IsWait());
+    EXPECT_EQ(events[1].netWait, app::ScriptedEvent::NetWait::Players);
+    EXPECT_EQ(events[1].netCount, 2);
+    EXPECT_EQ(events[1].waitFrames, 900);
+    EXPECT_EQ(events[1].waitState, -1);
+    EXPECT_TRUE(events[1].IsWait());
+    EXPECT_EQ(events[2].event.keyCode, 13);
+    EXPECT_EQ(events[3].netWait, app::ScriptedEvent::NetWait::Rooms);
+    EXPECT_EQ(events[3].netCount, 1);
+    EXPECT_EQ(events[4].event.kind, platform::input::EventKind::Quit);
+}
+
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
     const struct {
         const char* text;
@@ -585,7 +604,10 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
                  {"0 waitstate 41", "line 1: waitstate needs a state id and a frame count"},
                  {"0 waitstate -1 10", "line 1: waitstate state id out of range"},
                  {"0 waitstate 41 0", "line 1: waitstate frame count out of range"},
-                 {"0 waitstate 41 10 more", "line 1: extra text after the event"}};
+                 {"0 waitstate 41 10 more", "line 1: extra text after the event"},
+                 {"0 waitnet lobby 2 10", "line 1: waitnet needs rooms or players, a count and a frame count"},
+                 {"0 waitnet players 7 10", "line 1: waitnet count must be 1 to 6"},
+                 {"0 waitnet rooms 1 0", "line 1: waitnet frame count out of range"}};
     for (const auto& c : cases) {
         std::vector<app::ScriptedEvent> events;
         std::string error;

@@ -1047,12 +1047,18 @@ TEST_F(MenuNetwork, TheConnectionButtonsStartTheSessionOfTheirMode) {
         Strings lines;
         int mode;
         bool alert;
+        // Not even the loopback interface is up: no two games of this machine meet either.
+        bool noLoopback = false;
     } cases[] = {
         {"local play over Wi-Fi", 7, true, false, false, {"start 1"}, 1, false},
         {"local play with Bluetooth: the Bluetooth page picks the mode", 7, false, false, true, {}, 0, false},
-        {"local play without Wi-Fi or Bluetooth", 7, false, false, false, {}, 0, true},
+        {"local play without Wi-Fi or Bluetooth: the games of this machine, over loopback", 7, false, false, false,
+         {"start 1"}, 1, false},
+        {"local play without any interface up", 7, false, false, false, {}, 0, true, true},
         {"Wi-Fi play", 8, true, false, false, {"start 1"}, 1, false},
-        {"Wi-Fi play without Wi-Fi", 8, false, true, false, {}, 0, true},
+        {"Wi-Fi play without Wi-Fi: the games of this machine, over loopback", 8, false, true, false, {"start 1"}, 1,
+         false},
+        {"Wi-Fi play without any interface up", 8, false, true, false, {}, 0, true, true},
         {"Bluetooth play", 9, false, false, true, {"start 2"}, 2, false},
         {"Bluetooth play without the peer link", 9, true, false, false, {}, 0, true},
         // No online session in this build: the online mode starts nothing.
@@ -1064,6 +1070,7 @@ TEST_F(MenuNetwork, TheConnectionButtonsStartTheSessionOfTheirMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         connect(c.wifi, c.cellular, c.bluetooth);
+        if (c.noLoopback) m_backend->interfaces.clear();
         net().m_bPlayNowPending = net().m_bJoinFriendPending = true;
         m_log.clear();
         netLines().clear();

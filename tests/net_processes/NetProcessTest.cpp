@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -133,6 +134,18 @@ public:
             if (pid > 0) kill(pid, SIGKILL);
         for (pid_t pid : m_pids)
             if (pid > 0) waitpid(pid, nullptr, 0);
+        // Standard output is one JSON object a line, whatever the peer did (a line cut by a kill
+        // has no end and is left out).
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            std::ifstream in(m_files[i], std::ios::binary);
+            const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            size_t start = 0;
+            for (size_t end = all.find('\n'); end != std::string::npos; start = end + 1, end = all.find('\n', start)) {
+                const std::string line = all.substr(start, end - start);
+                EXPECT_TRUE(line.size() >= 2 && line.front() == '{' && line.back() == '}')
+                    << "peer " << i << " printed a line that is no JSON object: " << line;
+            }
+        }
         // A failed scenario shows what each peer printed.
         if (::testing::Test::HasFailure())
             for (size_t i = 0; i < m_files.size(); ++i) {

@@ -336,6 +336,28 @@ TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
     EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
 }
 
+// The Bluetooth button's question: a broker that answers is enough; without one the program is
+// started once, and without a program the answer is no.
+TEST_F(BluetoothControllerTest, EnsuringTheBrokerFindsOrStartsIt) {
+    const int port = broker.Port();
+    const int before = CBluetoothController::StartedBrokerPid();
+    EXPECT_TRUE(CBluetoothController::EnsureBroker());
+    EXPECT_EQ(CBluetoothController::StartedBrokerPid(), before) << "the running broker is used";
+    broker.Stop();
+    EXPECT_FALSE(CBluetoothController::EnsureBroker()) << "no broker and no program";
+    CBluetoothController::SetBrokerProgram(QX_PEERBROKER);
+    EXPECT_TRUE(CBluetoothController::EnsureBroker());
+    CBluetoothController::SetBrokerProgram("");
+    const int pid = CBluetoothController::StartedBrokerPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(pid, before);
+    EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 500));
+    EXPECT_TRUE(CBluetoothController::EnsureBroker()) << "found the second time";
+    EXPECT_EQ(CBluetoothController::StartedBrokerPid(), pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
 TEST_F(BluetoothControllerTest, OnlyAnAdvertisingHostAcceptsConnectionRequests) {
     // a peer-mode session is advertised by the broker but is no host: it refuses
     bt.CreateSession("KorvalisBT", CBluetoothController::MODE_PEER);

@@ -253,7 +253,10 @@ TEST_F(OnlineFixture, StartWithoutAConfigurationHostSendsNothing) {
     StartServers(LoginAnswers());
     online::SetConfigurationHost("");
     EXPECT_EQ(session->Start(6), -1);
-    EXPECT_NE(debug.find("oconf.bar not found!\n"), std::string::npos);
+    // What is missing is named: the address, not the constants file the game has.
+    EXPECT_NE(debug.find("no address of the multiplayer service's configuration (--multiplayer-config)"),
+              std::string::npos);
+    EXPECT_EQ(debug.find("oconf.bar not found!"), std::string::npos);
     for (int i = 0; i < 50; ++i) session->Update();
     EXPECT_EQ(config->Requests().size(), 0u);
     EXPECT_FALSE(session->AreComponentsCreated());
