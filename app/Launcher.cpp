@@ -1,5 +1,4 @@
 #include "app/Launcher.h"
-#include "app/LogSink.h"
 
 #include "app/AppShell.h"
 #include "app/Connectivity.h"
@@ -957,8 +956,6 @@ bool checkLaunchPaths(LaunchOptions& o, std::string& error) {
 int runLauncher(int argc, char** argv) {
     // The game reaches this program's alerts, links, screens and clock through the shell.
     InstallAppShell();
-    // Errors of the engine and the game (a failed save among them) and alerts reach the console.
-    const ConsoleLogScope log;
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;
     if (opts.help || opts.version) {
