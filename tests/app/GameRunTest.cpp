@@ -290,11 +290,11 @@ Profile readProfile(const std::string& path) {
 bool touchPedalsShown(const std::string& file) {
     unsigned w = 0, h = 0;
     const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
-    if (px.empty() || w < 472 || h < 277) return false;
+    if (px.empty() || w < 472 || h < 312) return false;
     // The share of a box's inner pixels whose channel `main` stands out of the other two.
     auto tinted = [&](int x0, int y0, int x1, int y1, int main) {
         size_t hits = 0, all = 0;
-        for (int y = y0 * 8 / 9 + 2; y < y1 * 8 / 9 - 2; ++y)
+        for (int y = y0 + 2; y < y1 - 2; ++y)
             for (int x = x0 + 2; x < x1 - 2; ++x, ++all) {
                 const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
                 const int c = p[main], o1 = p[(main + 1) % 3], o2 = p[(main + 2) % 3];

@@ -729,11 +729,14 @@ protected:
     }
     // The pixels of the description's rectangle that show the overlay colour laid at alpha over
     // what the other picture shows there.
+    // The tablet movies keep their shape on the 480 x 320 screen: 8/9 of a description's size,
+    // centred across.
+    static constexpr int kTabletLeft = (480 - 1024 * 320 / 768) / 2;
     static int OverlayPixels(const Picture& over, const Picture& under, int x, int y, int w, int h,
                              std::array<int, 3> colour, float alpha) {
         int n = 0;
         for (int yy = y * 8 / 9; yy < (y + h) * 8 / 9; ++yy)
-            for (int xx = x; xx < x + w; ++xx) {
+            for (int xx = kTabletLeft + x * 8 / 9; xx < kTabletLeft + (x + w) * 8 / 9; ++xx) {
                 const std::array<int, 3> a = over.at(xx, yy), b = under.at(xx, yy);
                 bool match = true;
                 for (int c = 0; c < 3; ++c)
@@ -776,7 +779,7 @@ TEST_F(RacePagesOnScreen, TheTouchControlsShowOnlyWhileTouchIsTheInput) {
     auto pedalOver = [](const Picture& over, const Picture& under) {
         return OverlayPixels(over, under, 386, 278, 84, 32, {0x30, 0xa0, 0x40}, 192.f / 255.f);
     };
-    const int pedalPixels = 84 * (310 * 8 / 9 - 278 * 8 / 9);
+    const int pedalPixels = ((386 + 84) * 8 / 9 - 386 * 8 / 9) * (310 * 8 / 9 - 278 * 8 / 9);
     const Picture keys = Draw();
     for (swfplayer::character* ch : controls) EXPECT_FALSE(ch->get_visible());
     // A touch arrives: the controls show; the next key hides them again.
