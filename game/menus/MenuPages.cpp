@@ -10,6 +10,7 @@
 #include "core/ItemManagers.h"
 #include "core/DebugKeys.h"
 #include "core/KeyState.h"
+#include "core/StateStack.h"
 #include "profile/CareerManager.h"
 #include "race/CarManager.h"
 #include "race/RaceCar.h"
@@ -38,6 +39,8 @@ constexpr uint32_t kKeySpace = 512u;
 constexpr uint32_t kKeyF5 = 262144u;
 constexpr uint32_t kKeyF6 = 524288u;
 constexpr uint32_t kKeyF7 = 1048576u;
+
+constexpr int32_t kSplashState = 4;
 
 T_SWFManager* movies() { return T_SWFManager::FindInstance(); }
 
@@ -164,7 +167,11 @@ void GP_MenuScreen::OnKey(int action, int) {
     Game* game = Game::GetInstance();
     if (action != 0 || !game || !DebugKeysEnabled()) return;
     const uint32_t pressed = game->GetWord(KeyState::Pressed);
-    if (pressed & kKeySpace) {
+    // On the splash screen Space is the splash's own tap (the menus press it), not the way
+    // into a race.
+    const StateStack* stack = StateStack::FindInstance();
+    const bool onSplash = stack && stack->GetCurrentId() == kSplashState;
+    if ((pressed & kKeySpace) && !onSplash) {
         zorvik::os::Log::writef(1, "menu screen: space, straight to the race start");
         sQuickStartKey = true;
         changeState(38);
