@@ -814,6 +814,24 @@ const std::vector<LaunchOptionInfo>& launchOptionTable() {
     return infos;
 }
 
+const std::vector<LaunchOptionGroup>& launchOptionGroups() {
+    static const std::vector<LaunchOptionGroup> groups = {
+        {"Window and display",
+         {"--screensize", "--fullscreen", "--headless", "--es1", "--device-model", "--external-display"}},
+        {"Race", {"--race", "--menus", "--laps", "--opponents", "--seed"}},
+        {"Content and folders", {"--data-dir", "--documents-dir"}},
+        {"Online and services",
+         {"--store", "--store-server", "--store-review-url", "--store-product-url", "--online-config",
+          "--multiplayer-config", "--lan-local", "--peer-broker-port", "--social-portal", "--portal-url",
+          "--push-registration", "--promo-host", "--tracking", "--notifications", "--launch-notification"}},
+        {"Sound", {"--audio"}},
+        {"Diagnostics",
+         {"--frames", "--frame-ms", "--frame-dir", "--frame-every", "--script", "--state-hash", "--show-fps",
+          "--debug-keys", "--verbose", "--version", "--help"}},
+    };
+    return groups;
+}
+
 std::string launchVersionText() { return std::string("quorvex ") + kBundleVersion + "\n"; }
 
 std::string launchHelpText() {
@@ -822,13 +840,18 @@ std::string launchHelpText() {
     std::string out = "usage: quorvex [OPTION]...\n"
                       "The Quorvex car-racing game: a race on the first track, or the menus with --menus.\n"
                       "\nOptions:\n";
-    for (const OptionEntry& e : optionEntries()) {
-        std::string head = std::string("  ") + e.info.name;
-        if (*e.info.value) head += std::string(" ") + e.info.value;
-        out += head + "\n" + std::string(kIndent, ' ');
-        std::string text = e.info.description;
-        if (*e.info.defaultValue) text += std::string(". Default: ") + e.info.defaultValue + ".";
-        out += wrapped(text, kIndent, kWidth) + "\n";
+    for (const LaunchOptionGroup& group : launchOptionGroups()) {
+        out += std::string("\n ") + group.title + ":\n";
+        for (const char* name : group.names) {
+            const OptionEntry* e = findOption(name);
+            if (!e) continue;
+            std::string head = std::string("  ") + e->info.name;
+            if (*e->info.value) head += std::string(" ") + e->info.value;
+            out += head + "\n" + std::string(kIndent, ' ');
+            std::string text = e->info.description;
+            if (*e->info.defaultValue) text += std::string(". Default: ") + e->info.defaultValue + ".";
+            out += wrapped(text, kIndent, kWidth) + "\n";
+        }
     }
     out += "\nKeys:\n";
     for (const auto& key : kKeyHelp) {

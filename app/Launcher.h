@@ -147,6 +147,13 @@ struct LaunchOptionInfo {
 };
 // Every option, in the order --help lists them (the parser reads the same table).
 const std::vector<LaunchOptionInfo>& launchOptionTable();
+// The headings --help lists the options under, in order, each with its options' names (every
+// option in exactly one).
+struct LaunchOptionGroup {
+    const char* title;
+    std::vector<const char*> names;
+};
+const std::vector<LaunchOptionGroup>& launchOptionGroups();
 // What --help prints: the usage, each option with its description and default, the keys.
 std::string launchHelpText();
 // What --version prints.

@@ -12,6 +12,7 @@
 
 #include "game/core/HeadlessGame.h"
 #include "LaunchArgs.h"
+#include "support/TestSupport.h"
 
 #include "ILogger.h"
 #include "os.h"
@@ -22,6 +23,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -95,6 +99,67 @@ TEST(LauncherHelp, HelpPrintsEveryOptionWithItsDescriptionAndDefaultAndTheKeys) 
     for (const std::string& line : lines(run.out)) EXPECT_LE(line.size(), 100u) << line;
     // -h is the same.
     EXPECT_EQ(runWords({"-h"}).out, run.out);
+}
+
+// A table cell of the README: a '|' is escaped.
+std::string cell(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+}
+
+// The option table the README must hold, made from the launcher's own table and headings.
+std::vector<std::string> readmeOptionRows() {
+    std::map<std::string, app::LaunchOptionInfo> byName;
+    for (const app::LaunchOptionInfo& o : app::launchOptionTable()) byName.emplace(o.name, o);
+    std::vector<std::string> rows = {"| Option | What it does | Default |", "|---|---|---|"};
+    for (const app::LaunchOptionGroup& group : app::launchOptionGroups()) {
+        rows.push_back(std::string("| **") + group.title + "** | | |");
+        for (const char* name : group.names) {
+            const app::LaunchOptionInfo& o = byName.at(name);
+            const std::string option = std::string(o.name) + (*o.value ? std::string(" ") + o.value : "");
+            rows.push_back("| `" + cell(option) + "` | " + cell(o.description) + " | " +
+                           cell(*o.defaultValue ? o.defaultValue : "-") + " |");
+        }
+    }
+    return rows;
+}
+
+TEST(LauncherHelp, HelpListsEveryOptionOnceUnderAHeading) {
+    std::map<std::string, int> seen;
+    for (const app::LaunchOptionGroup& group : app::launchOptionGroups())
+        for (const char* name : group.names) ++seen[name];
+    for (const app::LaunchOptionInfo& o : app::launchOptionTable()) EXPECT_EQ(seen[o.name], 1) << o.name;
+    EXPECT_EQ(seen.size(), app::launchOptionTable().size()) << "a heading names an option the table lacks";
+    // In the help, each heading is followed by its options in the heading's order.
+    const std::string help = app::launchHelpText();
+    std::size_t at = 0;
+    for (const app::LaunchOptionGroup& group : app::launchOptionGroups()) {
+        at = help.find(std::string("\n ") + group.title + ":\n", at);
+        ASSERT_NE(at, std::string::npos) << group.title;
+        for (const char* name : group.names) {
+            at = help.find(std::string("\n  ") + name, at);
+            ASSERT_NE(at, std::string::npos) << name << " under " << group.title;
+        }
+    }
+}
+
+// The README's option table is the launcher's: the same options, values, descriptions and
+// defaults under the same headings (on a mismatch the expected table is printed whole).
+TEST(LauncherHelp, TheReadmeOptionTableIsTheHelpsTable) {
+    std::ifstream in(qxtest::sourceDir() + "/README.md");
+    ASSERT_TRUE(in) << "README.md";
+    std::vector<std::string> table;
+    std::string line;
+    bool inOptions = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inOptions = line == "## Options";
+        else if (inOptions && line.rfind("|", 0) == 0) table.push_back(line);
+    }
+    const std::vector<std::string> expected = readmeOptionRows();
+    std::string whole;
+    for (const std::string& row : expected) whole += row + "\n";
+    EXPECT_EQ(table, expected) << "the README's \"## Options\" table should read:\n" << whole;
 }
 
 TEST(LauncherHelp, VersionPrintsTheVersionAndHelpAndVersionNeedNothingElse) {
