@@ -249,6 +249,70 @@ TEST(LogicCar, TrackDistancesFollowTheLoopAndItsHalves) {
     EXPECT_FLOAT_EQ(b->GetTrackDistanceToCar(a.get(), true), -L);
 }
 
+// A car keeps its last distance along the loop and nearest segment: a move within its segment
+// and new lines in the manager (a reload, or a manager made again) give fresh answers, the same
+// as a car that never asked.
+TEST(LogicCar, KeptTrackAnswersFollowMovesAndNewLines) {
+    auto a = MakeCar(LogicCar::kModeAI, 1);
+    auto b = MakeCar(LogicCar::kModeAI, 2);
+    // Asked by two new cars at the same place, line and point.
+    auto fresh = [&](float* distance, int32_t* end) {
+        auto c = MakeCar(LogicCar::kModeAI, 3);
+        auto d = MakeCar(LogicCar::kModeAI, 4);
+        c->SetPosition(a->m_position);
+        c->m_navLine = a->m_navLine;
+        c->m_navPoint = a->m_navPoint;
+        d->SetPosition(b->m_position);
+        d->m_navLine = b->m_navLine;
+        d->m_navPoint = b->m_navPoint;
+        *distance = c->GetTrackDistanceToCar(d.get(), false);
+        *end = d->GetNearestSegmentEnd(NavLineManager::kCentreRoute);
+    };
+    std::vector<vector3df> doubled;
+    for (const vector3df& p : SquareLoop()) doubled.push_back(p * 2.f);
+    float before = 0.f;
+    {
+        CarWorld world;
+        a->SetPosition({1500, 0, 0});
+        a->SetNavLine(NavLineManager::kCentreRoute, true);
+        b->SetPosition({2500, 0, 0});
+        b->SetNavLine(NavLineManager::kCentreRoute, true);
+        EXPECT_NEAR(a->GetTrackDistanceToCar(b.get(), false), -1000.f, 0.5f);
+        EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), 3);
+        // moved within its segment: the point is the same, the position not
+        b->SetPosition({2800, 0, 0});
+        EXPECT_NEAR(a->GetTrackDistanceToCar(b.get(), false), -1300.f, 0.5f);
+        EXPECT_NEAR(b->GetTrackDistanceToCar(a.get(), false), 1300.f, 0.5f);
+        b->SetPosition({3200, 0, 0});
+        EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), 4);
+        before = a->GetTrackDistanceToCar(b.get(), false);
+
+        // the same manager loads a loop twice the size
+        worldscene::PlacedNode* root = worldscene::group("root");
+        worldscene::addLine(root, "CENTER_ROUTE", doubled);
+        ASSERT_TRUE(world.Nav().Load(root));
+        world.Nav().BuildLines(nullptr);
+        root->drop();
+        float expected = 0.f;
+        int32_t end = -1;
+        fresh(&expected, &end);
+        EXPECT_NE(expected, before);
+        EXPECT_EQ(a->GetTrackDistanceToCar(b.get(), false), expected);
+        EXPECT_EQ(end, 2);
+        EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), end);
+        before = expected;
+    }
+    // a manager made again, with the first loop
+    CarWorld again;
+    float expected = 0.f;
+    int32_t end = -1;
+    fresh(&expected, &end);
+    EXPECT_NE(expected, before);
+    EXPECT_EQ(a->GetTrackDistanceToCar(b.get(), false), expected);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), end);
+}
+
 TEST(LogicCar, LookAheadTargetGivesTheSignedAngleToThePointAhead) {
     CarWorld world({{"start1_customspline", {{0, 0, 0}, {0, 0, 1000}, {0, 0, 2000}}}});
     struct Row {
