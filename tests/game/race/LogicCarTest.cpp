@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -268,8 +269,9 @@ TEST(LogicCar, KeptTrackAnswersFollowMovesAndNewLines) {
         *distance = c->GetTrackDistanceToCar(d.get(), false);
         *end = d->GetNearestSegmentEnd(NavLineManager::kCentreRoute);
     };
-    std::vector<vector3df> doubled;
-    for (const vector3df& p : SquareLoop()) doubled.push_back(p * 2.f);
+    // the square driven the other way round from the same start
+    std::vector<vector3df> reversed = SquareLoop();
+    std::reverse(reversed.begin() + 1, reversed.end());
     float before = 0.f;
     {
         CarWorld world;
@@ -287,9 +289,9 @@ TEST(LogicCar, KeptTrackAnswersFollowMovesAndNewLines) {
         EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), 4);
         before = a->GetTrackDistanceToCar(b.get(), false);
 
-        // the same manager loads a loop twice the size
+        // the same manager loads the reversed loop
         worldscene::PlacedNode* root = worldscene::group("root");
-        worldscene::addLine(root, "CENTER_ROUTE", doubled);
+        worldscene::addLine(root, "CENTER_ROUTE", reversed);
         ASSERT_TRUE(world.Nav().Load(root));
         world.Nav().BuildLines(nullptr);
         root->drop();
@@ -298,7 +300,7 @@ TEST(LogicCar, KeptTrackAnswersFollowMovesAndNewLines) {
         fresh(&expected, &end);
         EXPECT_NE(expected, before);
         EXPECT_EQ(a->GetTrackDistanceToCar(b.get(), false), expected);
-        EXPECT_EQ(end, 2);
+        EXPECT_EQ(end, 13);
         EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), end);
         before = expected;
     }
