@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using zorvik::core::quaternion;
 using zorvik::core::vector3df;
@@ -359,22 +360,62 @@ void LogicCar::ChooseSideRoute() {
 
 float LogicCar::GetLateralOffset() const { return Nav().GetLateralOffset(m_navLine, m_navPoint, m_position); }
 
-float LogicCar::GetTrackDistanceTo(int line, int point, const float pos[3]) const {
+bool LogicCar::NavAnswer::Holds(uint64_t r, int32_t l, int32_t i, const vector3df& p) const {
+    const float at[3] = {p.X, p.Y, p.Z};
+    // Bit for bit: the answers are functions of these floats.
+    return revision == r && line == l && point == i && std::memcmp(position, at, sizeof at) == 0;
+}
+
+void LogicCar::NavAnswer::Keep(uint64_t r, int32_t l, int32_t i, const vector3df& p) {
+    revision = r;
+    line = l;
+    point = i;
+    position[0] = p.X;
+    position[1] = p.Y;
+    position[2] = p.Z;
+}
+
+float LogicCar::GetDistanceAlongRoute() const {
     NavLineManager& nav = Nav();
-    const float L = nav.GetLineLength(NavLineManager::kCentreRoute);
-    vector3df own = m_position;
-    vector3df other(pos[0], pos[1], pos[2]);
-    const float a = nav.GetDistanceAlongLine(m_navLine, m_navPoint, own);
-    const float b = nav.GetDistanceAlongLine(line, point, other);
-    // The shorter way round the loop, negative when the other point lies ahead. (Signing by the
-    // halves of the loop alone would call a point less than half a loop ahead "behind" whenever
-    // the two lie in different halves without the way crossing the start line.)
-    float r = b - a;
+    const uint64_t revision = nav.GetRevision();
+    if (!m_routeDistance.Holds(revision, m_navLine, m_navPoint, m_position)) {
+        vector3df p = m_position;
+        m_routeDistance.distance = nav.GetDistanceAlongLine(m_navLine, m_navPoint, p);
+        m_routeDistance.Keep(revision, m_navLine, m_navPoint, m_position);
+    }
+    return m_routeDistance.distance;
+}
+
+int32_t LogicCar::GetNearestSegmentEnd(int32_t line) const {
+    NavLineManager& nav = Nav();
+    const uint64_t revision = nav.GetRevision();
+    if (!m_nearestSegment.Holds(revision, line, 0, m_position)) {
+        m_nearestSegment.end = nav.FindNearestSegment(line, m_position).end;
+        m_nearestSegment.Keep(revision, line, 0, m_position);
+    }
+    return m_nearestSegment.end;
+}
+
+// The shorter way round the loop of length L from a distance to the loop's end to another,
+// negative when the other point lies ahead. (Signing by the halves of the loop alone would call a
+// point less than half a loop ahead "behind" whenever the two lie in different halves without the
+// way crossing the start line.)
+static float shorterWayRound(float own, float theirs, float L) {
+    float r = theirs - own;
     if (r > L / 2.f)
         r -= L;
     else if (r < -L / 2.f)
         r += L;
     return r;
+}
+
+float LogicCar::GetTrackDistanceTo(int line, int point, const float pos[3]) const {
+    NavLineManager& nav = Nav();
+    const float L = nav.GetLineLength(NavLineManager::kCentreRoute);
+    vector3df other(pos[0], pos[1], pos[2]);
+    const float a = GetDistanceAlongRoute();
+    const float b = nav.GetDistanceAlongLine(line, point, other);
+    return shorterWayRound(a, b, L);
 }
 
 float LogicCar::GetTrackDistanceToCar(const LogicCar* other, bool countLaps) const {
@@ -385,8 +426,8 @@ float LogicCar::GetTrackDistanceToCar(const LogicCar* other, bool countLaps) con
         const float theirs = static_cast<float>(other->m_lap + 1) * L + (L - other->m_lapDistance);
         return own - theirs;
     }
-    const float pos[3] = {other->m_position.X, other->m_position.Y, other->m_position.Z};
-    return GetTrackDistanceTo(other->m_navLine, other->m_navPoint, pos);
+    const float L = Nav().GetLineLength(NavLineManager::kCentreRoute);
+    return shorterWayRound(GetDistanceAlongRoute(), other->GetDistanceAlongRoute(), L);
 }
 
 float LogicCar::GetSpeedRatio(const LogicCar* other) const {

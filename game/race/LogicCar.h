@@ -113,6 +113,11 @@ public:
     float GetLateralOffset() const;
     float GetTrackDistanceTo(int line, int point, const float pos[3]) const;
     float GetTrackDistanceToCar(const LogicCar* other, bool countLaps) const;
+    // The car's distance to the end of the loop (NavLineManager::GetDistanceAlongLine of its line,
+    // point and position) and its nearest segment's end on a line: every racer asks them of every
+    // car in a frame, so the last answer is kept while the question and the lines stay the same.
+    float GetDistanceAlongRoute() const;
+    int32_t GetNearestSegmentEnd(int32_t line) const;
     float GetSpeedRatio(const LogicCar* other) const;
     float ComputeLookAheadTarget(bool allowPastEnd) const;
     void PlaceAlongLine(float distance, bool fullPlacement);
@@ -164,4 +169,18 @@ public:
 private:
     void ClearMembers();
     bool IsCentreOrSideRoute(int line) const;
+
+    // A kept answer: the lines' revision (0: none), the line, point and position it was for.
+    struct NavAnswer {
+        uint64_t revision = 0;
+        int32_t line = 0;
+        int32_t point = 0;
+        float position[3] = {};
+        float distance = 0.f;
+        int32_t end = -1;
+        bool Holds(uint64_t r, int32_t l, int32_t i, const zorvik::core::vector3df& p) const;
+        void Keep(uint64_t r, int32_t l, int32_t i, const zorvik::core::vector3df& p);
+    };
+    mutable NavAnswer m_routeDistance;
+    mutable NavAnswer m_nearestSegment;
 };

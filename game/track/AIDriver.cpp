@@ -554,8 +554,8 @@ int32_t AIDriver::FindNearestLane(const LogicCar* car, int32_t line, const float
     } else if (line < 0 || line == c->m_navLine) {
         off = c->GetLateralOffset();
     } else {
-        const NavSegment segment = Nav().FindNearestSegment(line, c->m_position);
-        off = segment.end >= 0 ? Nav().GetLateralOffset(line, segment.end, c->m_position) : 0.f;
+        const int32_t end = c->GetNearestSegmentEnd(line);
+        off = end >= 0 ? Nav().GetLateralOffset(line, end, c->m_position) : 0.f;
     }
     int32_t best = -1;
     float bestDistance = 0.f;

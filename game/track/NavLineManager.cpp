@@ -213,13 +213,21 @@ void NavLine::BuildProjections(const NavLineManager& manager) {
 // ---- NavLineManager ----
 
 NavLineManager::NavLineManager() {
+    Revise();
     count = 0;
     for (std::vector<int32_t>& slots : linesByType) slots.clear();
 }
 
 NavLineManager::~NavLineManager() { Clear(); }
 
+void NavLineManager::Revise() {
+    // One count for every manager, so that a new manager never repeats an old one's revision.
+    static uint64_t last = 0;
+    revision = ++last;
+}
+
 void NavLineManager::Clear() {
+    Revise();
     for (int32_t k = count - 1; k >= 0; --k) {
         delete lines[k];
         lines[k] = nullptr;
@@ -266,12 +274,14 @@ bool NavLineManager::Load(scene::ISceneNode* root) {
 void NavLineManager::BuildLines() { BuildLines(CollisionWorld::GetInstance()); }
 
 void NavLineManager::BuildLines(CollisionWorld* world) {
+    Revise();
     for (int32_t k = 0; k < count; ++k)
         if (lines[k]) lines[k]->Build(*this, world);
 }
 
 bool NavLineManager::AddLine(int32_t slot, scene::ISceneNode* node, eNavLineType type) {
     if (slot < 0 || slot >= kMaxLines || type < 0 || type >= kNavLineTypeCount) return false;
+    Revise();
     std::vector<int32_t>& slots = linesByType[type];
     slots.push_back(slot);
     delete lines[slot];

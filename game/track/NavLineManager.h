@@ -178,7 +178,15 @@ public:
     static float HorizontalParameter(const zorvik::core::vector3df& a, const zorvik::core::vector3df& b,
                                      const zorvik::core::vector3df& p);
 
+    // Changes whenever a line is loaded, built, added or cleared, and differs between managers:
+    // answers kept for a revision stay valid while it lasts.
+    uint64_t GetRevision() const { return revision; }
+
     NavLine* lines[kMaxLines] = {};
     int32_t count = 0;
     std::vector<int32_t> linesByType[kNavLineTypeCount];
+
+private:
+    void Revise();
+    uint64_t revision = 0;
 };

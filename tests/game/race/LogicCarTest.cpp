@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -247,6 +248,71 @@ TEST(LogicCar, TrackDistancesFollowTheLoopAndItsHalves) {
     b->SetLap(2);
     EXPECT_FLOAT_EQ(a->GetTrackDistanceToCar(b.get(), true), L);
     EXPECT_FLOAT_EQ(b->GetTrackDistanceToCar(a.get(), true), -L);
+}
+
+// A car keeps its last distance along the loop and nearest segment: a move within its segment
+// and new lines in the manager (a reload, or a manager made again) give fresh answers, the same
+// as a car that never asked.
+TEST(LogicCar, KeptTrackAnswersFollowMovesAndNewLines) {
+    auto a = MakeCar(LogicCar::kModeAI, 1);
+    auto b = MakeCar(LogicCar::kModeAI, 2);
+    // Asked by two new cars at the same place, line and point.
+    auto fresh = [&](float* distance, int32_t* end) {
+        auto c = MakeCar(LogicCar::kModeAI, 3);
+        auto d = MakeCar(LogicCar::kModeAI, 4);
+        c->SetPosition(a->m_position);
+        c->m_navLine = a->m_navLine;
+        c->m_navPoint = a->m_navPoint;
+        d->SetPosition(b->m_position);
+        d->m_navLine = b->m_navLine;
+        d->m_navPoint = b->m_navPoint;
+        *distance = c->GetTrackDistanceToCar(d.get(), false);
+        *end = d->GetNearestSegmentEnd(NavLineManager::kCentreRoute);
+    };
+    // the square driven the other way round from the same start
+    std::vector<vector3df> reversed = SquareLoop();
+    std::reverse(reversed.begin() + 1, reversed.end());
+    float before = 0.f;
+    {
+        CarWorld world;
+        a->SetPosition({1500, 0, 0});
+        a->SetNavLine(NavLineManager::kCentreRoute, true);
+        b->SetPosition({2500, 0, 0});
+        b->SetNavLine(NavLineManager::kCentreRoute, true);
+        EXPECT_NEAR(a->GetTrackDistanceToCar(b.get(), false), -1000.f, 0.5f);
+        EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), 3);
+        // moved within its segment: the point is the same, the position not
+        b->SetPosition({2800, 0, 0});
+        EXPECT_NEAR(a->GetTrackDistanceToCar(b.get(), false), -1300.f, 0.5f);
+        EXPECT_NEAR(b->GetTrackDistanceToCar(a.get(), false), 1300.f, 0.5f);
+        b->SetPosition({3200, 0, 0});
+        EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), 4);
+        before = a->GetTrackDistanceToCar(b.get(), false);
+
+        // the same manager loads the reversed loop
+        worldscene::PlacedNode* root = worldscene::group("root");
+        worldscene::addLine(root, "CENTER_ROUTE", reversed);
+        ASSERT_TRUE(world.Nav().Load(root));
+        world.Nav().BuildLines(nullptr);
+        root->drop();
+        float expected = 0.f;
+        int32_t end = -1;
+        fresh(&expected, &end);
+        EXPECT_NE(expected, before);
+        EXPECT_EQ(a->GetTrackDistanceToCar(b.get(), false), expected);
+        EXPECT_EQ(end, 13);
+        EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), end);
+        before = expected;
+    }
+    // a manager made again, with the first loop
+    CarWorld again;
+    float expected = 0.f;
+    int32_t end = -1;
+    fresh(&expected, &end);
+    EXPECT_NE(expected, before);
+    EXPECT_EQ(a->GetTrackDistanceToCar(b.get(), false), expected);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), end);
 }
 
 TEST(LogicCar, LookAheadTargetGivesTheSignedAngleToThePointAhead) {
