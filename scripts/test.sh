@@ -50,5 +50,15 @@ phase "build: fuzz targets and corpora" cmake --build "$BUILD" --target qx_phase
 phase "build: benchmarks" cmake --build "$BUILD" --target qx_phase_bench
 phase "build: the rest (fixtures)" cmake --build "$BUILD"
 cd "$BUILD"
-phase "test run" ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# A fresh build has no timings of its own: CTest starts from the committed ones, so the longest
+# suites (the whole-game runs) start first instead of last. CTest keeps the file up to date.
+COSTS="$BUILD/Testing/Temporary/CTestCostData.txt"
+if [ ! -s "$COSTS" ]; then
+  mkdir -p "$(dirname "$COSTS")"
+  cp "$ROOT/tests/ctest-costs.txt" "$COSTS"
+fi
+# Two tests a core: the whole-game runs are paced by the game's frame clock and leave a core half
+# idle. The time-out only guards against hangs (a suite may take several times its usual time).
+JOBS="${QX_TEST_JOBS:-$(( 2 * $(nproc) ))}"
+phase "test run" ctest --output-on-failure -j "$JOBS" --timeout 1200 "$@"
 phase "thread sanitizer: online suites" bash "$ROOT/scripts/test-tsan.sh"
