@@ -57,8 +57,12 @@ if [ ! -s "$COSTS" ]; then
   mkdir -p "$(dirname "$COSTS")"
   cp "$ROOT/tests/ctest-costs.txt" "$COSTS"
 fi
-# Two tests a core: the whole-game runs are paced by the game's frame clock and leave a core half
-# idle. The time-out only guards against hangs (a suite may take several times its usual time).
-JOBS="${QX_TEST_JOBS:-$(( 2 * $(nproc) ))}"
+# Two tests a core: a whole-game run sleeps between its ticks and leaves part of a core idle. At
+# most one test per GiB of free memory (a headless game under the sanitizers holds about 750 MiB).
+# The time-out only guards against hangs (a suite may take several times its usual time).
+MEM_GIB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+JOBS=$(( 2 * $(nproc) ))
+if [ "${MEM_GIB:-0}" -ge 2 ] && [ "$JOBS" -gt "$MEM_GIB" ]; then JOBS=$MEM_GIB; fi
+JOBS="${QX_TEST_JOBS:-$JOBS}"
 phase "test run" ctest --output-on-failure -j "$JOBS" --timeout 1200 "$@"
 phase "thread sanitizer: online suites" bash "$ROOT/scripts/test-tsan.sh"
