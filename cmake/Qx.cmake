@@ -13,6 +13,13 @@ set(QX_SUPPORT_OPT "" CACHE STRING
   "Optimisation option for code that only drives tests (test, tool, fuzz-harness and benchmark sources); empty keeps the build type's")
 option(QX_SHARED_LINK "Fuzz targets and benchmarks link one shared object of every library" OFF)
 set(QX_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+option(QX_LLD "Link with LLVM's lld when it is installed (a sanitizer link takes a quarter of the time)" ON)
+if(QX_LLD)
+  find_program(QX_LLD_PROGRAM ld.lld)
+  if(QX_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 if(QX_SHARED_LINK)
   # the libraries' objects go into the shared object too
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # tool chain
-  build-essential cmake ninja-build ccache git pkg-config clang libclang-rt-14-dev llvm
+  build-essential cmake ninja-build ccache git pkg-config clang libclang-rt-14-dev llvm lld
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the system depends on

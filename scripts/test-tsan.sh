@@ -11,16 +11,26 @@ CC_BIN=gcc; CXX_BIN=g++
 if command -v clang++ >/dev/null 2>&1; then CC_BIN=clang; CXX_BIN=clang++; fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DQX_TSAN=ON -DQX_SANITIZE=OFF -DQX_TESTS=ON -DQX_FUZZ=OFF -DQX_BENCH=OFF >/dev/null
 cmake --build "$BUILD" --target qx_online_tests
 
 # A report fails the run; the death-test children re-run the executable and inherit the options.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+# The suites run side by side, two a core; each one's output is printed whole, in the list's order.
+JOBS="${QX_TSAN_JOBS:-$(( 2 * $(nproc) ))}"
+LOGS="$BUILD/suite-logs"
+rm -rf "$LOGS" && mkdir -p "$LOGS"
+mapfile -t exes < <(grep -v '^$' "$BUILD/online-test-suites.txt")
+for i in "${!exes[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  ( set +e; "${exes[$i]}" --gtest_brief=1 "$@" > "$LOGS/$i.log" 2>&1; echo $? > "$LOGS/$i.rc" ) &
+done
+wait
 status=0
-while IFS= read -r exe; do
-  [ -n "$exe" ] || continue
-  echo "== $(basename "$exe") (ThreadSanitizer)"
-  "$exe" --gtest_brief=1 "$@" || status=1
-done < "$BUILD/online-test-suites.txt"
+for i in "${!exes[@]}"; do
+  echo "== $(basename "${exes[$i]}") (ThreadSanitizer)"
+  cat "$LOGS/$i.log"
+  [ "$(cat "$LOGS/$i.rc" 2>/dev/null)" = 0 ] || { echo "== $(basename "${exes[$i]}") failed"; status=1; }
+done
 exit $status

@@ -50,5 +50,19 @@ phase "build: fuzz targets and corpora" cmake --build "$BUILD" --target qx_phase
 phase "build: benchmarks" cmake --build "$BUILD" --target qx_phase_bench
 phase "build: the rest (fixtures)" cmake --build "$BUILD"
 cd "$BUILD"
-phase "test run" ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# A fresh build has no timings of its own: CTest starts from the committed ones, so the longest
+# suites (the whole-game runs) start first instead of last. CTest keeps the file up to date.
+COSTS="$BUILD/Testing/Temporary/CTestCostData.txt"
+if [ ! -s "$COSTS" ]; then
+  mkdir -p "$(dirname "$COSTS")"
+  cp "$ROOT/tests/ctest-costs.txt" "$COSTS"
+fi
+# Two tests a core: a whole-game run sleeps between its ticks and leaves part of a core idle. At
+# most one test per GiB of free memory (a headless game under the sanitizers holds about 750 MiB).
+# The time-out only guards against hangs (a suite may take several times its usual time).
+MEM_GIB=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+JOBS=$(( 2 * $(nproc) ))
+if [ "${MEM_GIB:-0}" -ge 2 ] && [ "$JOBS" -gt "$MEM_GIB" ]; then JOBS=$MEM_GIB; fi
+JOBS="${QX_TEST_JOBS:-$JOBS}"
+phase "test run" ctest --output-on-failure -j "$JOBS" --timeout 1200 "$@"
 phase "thread sanitizer: online suites" bash "$ROOT/scripts/test-tsan.sh"
