@@ -70,6 +70,9 @@ int32_t Number(const std::string& text, int32_t fallback) {
     return end && *end == '\0' ? int32_t(value) : fallback;
 }
 
+// The most entries one list answer holds.
+constexpr int32_t kLongestList = 100;
+
 using online_test::HttpReply;
 using online_test::PlayerRequest;
 using online_test::PlayerScriptServer;
@@ -213,12 +216,13 @@ std::map<std::pair<char, int32_t>, PlayerScriptServer::Answer> ServiceScripts(Ac
     };
     table[{'f', 111}] = [&boards](const PlayerRequest& r) {
         const int32_t l = Number(r.Value("l"), 0), t = Number(r.Value("t"), 0);
-        const int32_t first = Number(r.Value("x"), 0), count = Number(r.Value("p"), 10);
+        const int32_t first = std::clamp(Number(r.Value("x"), 0), 0, kLongestList);
+        const int32_t count = std::clamp(Number(r.Value("p"), 10), 0, kLongestList);
         return Body("f|111|r|s|n|" + boards.Entries(l, t, first, count, r.Value("c") == "1"));
     };
     table[{'f', 112}] = [&boards](const PlayerRequest& r) {
         const int32_t l = Number(r.Value("l"), 0), t = Number(r.Value("t"), 0);
-        const int32_t around = std::max(Number(r.Value("p"), 0), 0);
+        const int32_t around = std::clamp(Number(r.Value("p"), 0), 0, kLongestList);
         const int32_t place = boards.Place(l, t, r.Value("u"));
         if (place < 0) return Body("f|112|r|s|");
         return Body("f|112|r|s|" + boards.Entries(l, t, place - around, 2 * around + 1, false));
