@@ -1053,10 +1053,11 @@ public:
     }
     // The options of one online peer driving a network manager under the player name.
     std::vector<std::string> ManagerOptions(const std::string& name) {
-        const std::string home = folder.File("peer-" + name);
-        std::filesystem::create_directories(home);
-        std::ofstream(home + "/oconf.bar") << "QZN: 4242\nGAME_PARAM_COUNT: 2\nGAME_PARAM_TYPE: 1|1\n";
-        return {"--online", config, "--ca", ca, "--home", home, "--max", "6", "--manager", name};
+        return {"--online", config, "--ca", ca, "--home", Home(name), "--max", "6", "--manager", name};
+    }
+    // The options of an online peer that trusts the system's authorities only.
+    std::vector<std::string> UntrustingOptions(const std::string& name) {
+        return {"--online", config, "--home", Home(name), "--max", "6"};
     }
 
     online_test::TempFolder folder;
@@ -1066,6 +1067,12 @@ public:
     std::string ca;
 
 private:
+    std::string Home(const std::string& name) {
+        const std::string home = folder.File("peer-" + name);
+        std::filesystem::create_directories(home);
+        std::ofstream(home + "/oconf.bar") << "QZN: 4242\nGAME_PARAM_COUNT: 2\nGAME_PARAM_TYPE: 1|1\n";
+        return home;
+    }
     static std::string Text(const std::string& line, const std::string& key) {
         const std::string mark = "\"" + key + "\":\"";
         const size_t at = line.find(mark);
@@ -1106,6 +1113,21 @@ TEST(NetProcessOnlineServicesTool, TwoNetworkManagersLogInHostJoinAndRaceThrough
             << out;
     EXPECT_EQ(out.find("\"pw\""), std::string::npos) << "the password stays out of the output";
     EXPECT_NE(out.find("{\"event\":\"exit\"}"), std::string::npos) << out;
+}
+
+// Without the tool's CA the peer still gets the plain configuration, but its login over HTTPS
+// fails the certificate check: the matchmaker reports the failure and the tool never sees a login.
+TEST(NetProcessOnlineServicesTool, APeerThatDoesNotTrustTheToolsAuthorityCannotLogIn) {
+    OnlineServicesTool tool;
+    ASSERT_GT(tool.pid, 0);
+    ASSERT_FALSE(tool.config.empty()) << "the tool never listened";
+    Peers peers({});
+    peers.Start({"login:eve", "@60000", "exit"}, tool.UntrustingOptions("eve"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "matchmaker", 60000));
+    EXPECT_EQ(peers.Events(0, "matchmaker").front().data, 8) << "the network error of a refused certificate";
+    EXPECT_TRUE(peers.Events(0, "logged_in").empty());
+    const std::string out = tool.Stop();
+    EXPECT_EQ(out.find("\"event\":\"login\""), std::string::npos) << out;
 }
 
 } // namespace net_process_test
