@@ -103,8 +103,12 @@ namespace {
 
 // True when the file holds at least one PEM certificate, all of them readable.
 bool IsPemCertificateFile(const char* path) {
+    ERR_clear_error();
     BIO* file = BIO_new_file(path, "r");
-    if (!file) return false;
+    if (!file) {
+        ERR_clear_error();
+        return false;
+    }
     int count = 0;
     while (X509* certificate = PEM_read_bio_X509(file, nullptr, nullptr, nullptr)) {
         X509_free(certificate);

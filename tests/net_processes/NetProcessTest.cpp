@@ -1031,12 +1031,13 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+        // The tool writes the file once every server listens (a hang guard only).
         std::string ready;
-        online_test::WaitUntil([&] {
-            std::ifstream in(info);
-            std::getline(in, ready);
-            return !ready.empty() || pid <= 0;
-        });
+        for (int i = 0; i < 6000 && ready.empty() && pid > 0; ++i) {
+            std::ifstream file(info);
+            std::getline(file, ready);
+            if (ready.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         config = Text(ready, "config");
         ca = Text(ready, "ca");
     }
