@@ -198,7 +198,7 @@ OnlineServices startOnlineServices(const qxtest::TempDir& tmp) {
     OnlineServices s;
     const std::string infoFile = tmp.file("online-info");
     s.process = spawn({qxtest::binaryDir() + "/tools/qxonlineservers", "--info-file", infoFile},
-                      tmp.file("online-stdout.txt"));
+                      tmp.file("services-stdout.txt"));
     if (s.process.pid <= 0) return s;
     // The tool writes its ready line once every server listens (a hang guard only).
     std::string ready;
@@ -225,7 +225,7 @@ TEST(OnlineLoginRun, TheTypedLoginReachesTheLoopbackServicesAndTheGameLogsIn) {
     ASSERT_GT(services.process.pid, 0);
     ASSERT_FALSE(services.config.empty()) << "the online services never listened";
     ASSERT_NE(services.ca.find('/'), std::string::npos) << services.ca;
-    const Process game = startGame(tmp, "online", "online-login.txt",
+    const Process game = startGame(tmp, "player", "online-login.txt",
                                    {"--multiplayer-config", services.config, "--online-ca", services.ca});
     const Ended played = finish(game);
     const Ended tool = stopOnlineServices(services);
