@@ -89,12 +89,38 @@
 
 #include <unistd.h>
 
+#include "BaseLib/Configuration.h"
 #include "OnlineLib/Uzo.h"
 #include "services/push/KVAppleMain.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 namespace app {
 
 namespace {
+
+// True when the file holds at least one PEM certificate, all of them readable.
+bool IsPemCertificateFile(const char* path) {
+    ERR_clear_error();
+    BIO* file = BIO_new_file(path, "r");
+    if (!file) {
+        ERR_clear_error();
+        return false;
+    }
+    int count = 0;
+    while (X509* certificate = PEM_read_bio_X509(file, nullptr, nullptr, nullptr)) {
+        X509_free(certificate);
+        ++count;
+    }
+    const unsigned long last = ERR_peek_last_error();
+    // Reading stops at the end of the file with "no start line"; anything else is a broken file.
+    const bool clean = ERR_GET_REASON(last) == PEM_R_NO_START_LINE;
+    ERR_clear_error();
+    BIO_free(file);
+    return count > 0 && clean;
+}
 
 // A pushed notification's payload from a file.
 bool readPayloadFile(const std::string& path, platform::notify::RemotePayload& out, std::string& error) {
@@ -374,11 +400,14 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         } else if (word == "waitnet") {
             std::string what;
             long count = 0, frames = 0;
-            if (!(in >> what >> count >> frames) || (what != "rooms" && what != "players"))
-                return fail("waitnet needs rooms or players, a count and a frame count");
+            if (!(in >> what >> count >> frames) || (what != "rooms" && what != "players" && what != "login"))
+                return fail("waitnet needs rooms, players or login, a count and a frame count");
             if (count < 1 || count > 6) return fail("waitnet count must be 1 to 6");
+            if (what == "login" && count != 1) return fail("waitnet login takes the count 1");
             if (frames <= 0 || frames > 100000000) return fail("waitnet frame count out of range");
-            se.netWait = what == "rooms" ? ScriptedEvent::NetWait::Rooms : ScriptedEvent::NetWait::Players;
+            se.netWait = what == "rooms"     ? ScriptedEvent::NetWait::Rooms
+                         : what == "players" ? ScriptedEvent::NetWait::Players
+                                             : ScriptedEvent::NetWait::Login;
             se.netCount = static_cast<int>(count);
             se.waitFrames = static_cast<int>(frames);
         } else if (word == "portal") {
@@ -684,6 +713,17 @@ const std::vector<OptionEntry>& optionEntries() {
                  return false;
              }
              o.multiplayerConfig = v;
+             return true;
+         }},
+        {{"--online-ca", "FILE", "a PEM file of certificate authorities the online services also trust",
+          "none: the system's authorities only"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!IsPemCertificateFile(v)) {
+                 error = std::string("--online-ca: ") + v + " is not a readable PEM certificate file";
+                 return false;
+             }
+             o.onlineCa = v;
              return true;
          }},
         {{"--push-registration", "on|off", "register the push token with the player service", "off"},
@@ -1062,6 +1102,7 @@ int runLauncher(int argc, char** argv) {
     // The online constants (oconf.bar) come with the game's data.
     XPlayerSetSavePathPrefix(opts.dataDir + "/");
     online::SetConfigurationHost(opts.multiplayerConfig);
+    if (!opts.onlineCa.empty()) sConfiguration.SetCAFileFullPath(opts.onlineCa.c_str());
     if (opts.lanLocalPort) {
         NetTransportSettings lan = CTransportManager::GetSettings();
         lan.discoveryPort = static_cast<uint16_t>(opts.lanLocalPort);
@@ -1519,8 +1560,9 @@ int runLauncher(int argc, char** argv) {
             StateStack* stack = StateStack::FindInstance();
             const int current = stack ? stack->GetCurrentId() : -1;
             NetworkManager& network = NetworkManager::GetInstance();
-            const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms ? static_cast<int>(network.m_rooms.size())
-                                                                              : network.GetPlayerCount();
+            const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms   ? static_cast<int>(network.m_rooms.size())
+                                : next.netWait == ScriptedEvent::NetWait::Login ? (network.m_bLoggedIn ? 1 : 0)
+                                                                                : network.GetPlayerCount();
             const bool reached = next.netWait == ScriptedEvent::NetWait::None ? current == next.waitState
                                                                               : netHave >= next.netCount;
             if (reached) {
@@ -1535,7 +1577,10 @@ int runLauncher(int argc, char** argv) {
                         next.waitFrames, current);
                 else
                     Say("waitnet %s %d ran out after %d frames; %d reached",
-                        next.netWait == ScriptedEvent::NetWait::Rooms ? "rooms" : "players", next.netCount,
+                        next.netWait == ScriptedEvent::NetWait::Rooms     ? "rooms"
+                        : next.netWait == ScriptedEvent::NetWait::Players ? "players"
+                                                                          : "login",
+                        next.netCount,
                         next.waitFrames, netHave);
                 std::fflush(stdout);
                 app::RequestTermination();

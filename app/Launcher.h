@@ -70,6 +70,9 @@ struct LaunchOptions {
     // (the player service and its lobby server are named by its answer); none by default, and
     // then online play cannot log in.
     std::string multiplayerConfig;
+    // --online-ca: a PEM file of certificate authorities the online services trust besides the
+    // system's (a local test service's own); none by default. Certificates are always verified.
+    std::string onlineCa;
     // --external-display: the second screen, "none", "window" (a borderless window on the second
     // display) or "offscreen" (a simulated screen whose frames are written beside the main ones).
     std::string externalDisplay = "none";
@@ -106,7 +109,7 @@ struct ScriptedEvent {
     int waitState = -1;
     int waitFrames = 0;
     // A "waitnet" line: what is waited for and how many of it (the frames are waitFrames).
-    enum class NetWait { None, Rooms, Players } netWait = NetWait::None;
+    enum class NetWait { None, Rooms, Players, Login } netWait = NetWait::None;
     int netCount = 0;
     bool IsWait() const { return waitState >= 0 || netWait != NetWait::None; }
 };
@@ -122,6 +125,7 @@ struct ScriptedEvent {
 //   <frame> waitnet <rooms|players> <count> <max frames>  (as waitstate, until the multiplayer
 //                                               room list shows that many rooms, or the lobby
 //                                               that many players)
+//   <frame> waitnet login 1 <max frames>  (as waitstate, until the player is logged in online)
 //   <frame> orient <3|4>
 //   <frame> resize <width> <height>   (the window, or the headless screen, takes the size)
 //   <frame> fullscreen                (F11: fullscreen on or off; a window only)

@@ -15,3 +15,8 @@ if(TARGET game_net_tests)
   target_compile_definitions(game_net_tests PRIVATE QX_PEERBROKER="$<TARGET_FILE:qxpeerbroker>")
   add_dependencies(game_net_tests qxpeerbroker)
 endif()
+# The online services tool serves the online scenarios that run through it.
+if(TARGET net_process_tests)
+  target_compile_definitions(net_process_tests PRIVATE QX_ONLINESERVERS="$<TARGET_FILE:qxonlineservers>")
+  add_dependencies(net_process_tests qxonlineservers)
+endif()

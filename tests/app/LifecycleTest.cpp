@@ -572,10 +572,11 @@ TEST(InputScript, AWaitKeepsItsPlaceAndLaterLinesSortAfterIt) {
 TEST(InputScript, NetworkWaitsKeepTheirPlaceAsStateWaitsDo) {
     std::vector<app::ScriptedEvent> events;
     std::string error;
-    ASSERT_TRUE(app::parseInputScript("4 key 32 1\n0 waitnet players 2 900\n3 key 13 1\n1 waitnet rooms 1 50\n0 quit\n",
-                                      events, error))
+    ASSERT_TRUE(app::parseInputScript(
+                    "4 key 32 1\n0 waitnet players 2 900\n3 key 13 1\n1 waitnet rooms 1 50\n0 quit\n2 waitnet login 1 70\n",
+                    events, error))
         << error;
-    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_FALSE(events[0].IsWait());
     EXPECT_EQ(events[1].netWait, app::ScriptedEvent::NetWait::Players);
     EXPECT_EQ(events[1].netCount, 2);
@@ -586,6 +587,10 @@ TEST(InputScript, NetworkWaitsKeepTheirPlaceAsStateWaitsDo) {
     EXPECT_EQ(events[3].netWait, app::ScriptedEvent::NetWait::Rooms);
     EXPECT_EQ(events[3].netCount, 1);
     EXPECT_EQ(events[4].event.kind, platform::input::EventKind::Quit);
+    EXPECT_EQ(events[5].netWait, app::ScriptedEvent::NetWait::Login);
+    EXPECT_EQ(events[5].netCount, 1);
+    EXPECT_EQ(events[5].waitFrames, 70);
+    EXPECT_TRUE(events[5].IsWait());
 }
 
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
@@ -605,7 +610,8 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
                  {"0 waitstate -1 10", "line 1: waitstate state id out of range"},
                  {"0 waitstate 41 0", "line 1: waitstate frame count out of range"},
                  {"0 waitstate 41 10 more", "line 1: extra text after the event"},
-                 {"0 waitnet lobby 2 10", "line 1: waitnet needs rooms or players, a count and a frame count"},
+                 {"0 waitnet lobby 2 10", "line 1: waitnet needs rooms, players or login, a count and a frame count"},
+                 {"0 waitnet login 2 10", "line 1: waitnet login takes the count 1"},
                  {"0 waitnet players 7 10", "line 1: waitnet count must be 1 to 6"},
                  {"0 waitnet rooms 1 0", "line 1: waitnet frame count out of range"}};
     for (const auto& c : cases) {

@@ -16,10 +16,13 @@
 #include "net/COnlineSession.h"
 #include "net/QuellariumManager.h"
 #include "online_support/PlayerScriptServer.h"
+#include "online_support/TestCertificateAuthority.h"
+#include "BaseLib/Configuration.h"
 #include "platform/net/Connectivity.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,59 @@ TEST(OnlineLaunchRun, TheMultiplayerConfigurationIsAskedForOnlyWhenAScriptIsSet)
     online::SetConfigurationHost("");
     GetConnectivityTests() = ConnectivityTests();
     platform::net::setConnectivityBackend(nullptr);
+}
+
+// --online-ca takes a file of PEM certificates only: a missing file, a text that is not one, a
+// private key, or a certificate followed by a broken one are refused with the option's name.
+TEST(OnlineLaunchOption, TrustedAuthorityFile) {
+    online_test::TestCertificateAuthority authority;
+    qxtest::TempDir tmp;
+    const std::string ca = qxtest::readFileBytes(authority.CaFile());
+    const std::string certificate = qxtest::readFileBytes(authority.Server().certFile);
+    const std::string key = qxtest::readFileBytes(authority.Server().keyFile);
+    std::string broken = certificate.substr(0, certificate.size() / 2);
+    const struct {
+        const char* name;
+        std::string content; // none: the file does not exist
+        bool exists;
+        bool ok;
+    } rows[] = {
+        {"ca", ca, true, true},
+        {"two certificates", ca + certificate, true, true},
+        {"missing", "", false, false},
+        {"empty", "", true, false},
+        {"text", "not a certificate\n", true, false},
+        {"key only", key, true, false},
+        {"then a broken one", ca + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", true, false},
+        {"cut", broken, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = tmp.file(std::string(row.name) + ".pem");
+        if (row.exists) std::ofstream(path, std::ios::binary) << row.content;
+        app::LaunchOptions options;
+        EXPECT_EQ(parseLaunchWords({"--online-ca", path}, options), row.ok);
+        EXPECT_EQ(options.onlineCa, row.ok ? path : std::string());
+    }
+    app::LaunchOptions none;
+    EXPECT_TRUE(parseLaunchWords({}, none));
+    EXPECT_EQ(none.onlineCa, "");
+}
+
+// A launch with --online-ca hands the file to the online libraries, which verify every
+// certificate against the system's authorities and it.
+TEST(OnlineLaunchRun, TheTrustedAuthorityReachesTheOnlineLibraries) {
+    HeadlessGame headless;
+    headless.Prepare();
+    online_test::TestCertificateAuthority authority;
+    qxtest::TempDir tmp;
+    sConfiguration.SetCAFileFullPath(nullptr);
+    EXPECT_EQ(RunMenus(tmp, "untrusted", {}), 0);
+    EXPECT_FALSE(sConfiguration.HasCAFileFullPath());
+    EXPECT_EQ(RunMenus(tmp, "trusted", {"--online-ca", authority.CaFile()}), 0);
+    ASSERT_TRUE(sConfiguration.HasCAFileFullPath());
+    EXPECT_EQ(std::string(sConfiguration.GetCAFileFullPath()), authority.CaFile());
+    sConfiguration.SetCAFileFullPath(nullptr);
 }
 
 }  // namespace online_launch_option_test

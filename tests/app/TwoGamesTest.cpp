@@ -2,7 +2,8 @@
 // player taps: one hosts a room, the other finds it and joins, the lobby fills, the race loads on
 // both, both reach the multiplayer results and the host goes back to the multiplayer menu by the
 // lobby button. Over the LAN the games stay on loopback (--lan-local, a port of the test's own);
-// over Bluetooth they meet at a peer broker the test starts.
+// over Bluetooth they meet at a peer broker the test starts. Online, a game logs in against the
+// loopback online services tool as a player types the login.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,70 @@ TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResult
     int status = 0;
     waitpid(broker.pid, &status, 0);
     expectTheRoad(hostEnd, joinEnd);
+}
+
+// The value of a text field of a JSON line ("key":"value", no escapes); empty when absent.
+std::string jsonText(const std::string& line, const std::string& key) {
+    const std::string mark = "\"" + key + "\":\"";
+    const size_t at = line.find(mark);
+    if (at == std::string::npos) return {};
+    const size_t from = at + mark.size();
+    const size_t to = line.find('"', from);
+    return to == std::string::npos ? std::string() : line.substr(from, to - from);
+}
+
+struct OnlineServices {
+    Process process;
+    std::string config;
+    std::string ca;
+};
+
+// The loopback online services tool, once it listens: its configuration address and its CA.
+OnlineServices startOnlineServices(const qxtest::TempDir& tmp) {
+    OnlineServices s;
+    const std::string infoFile = tmp.file("online-info");
+    s.process = spawn({qxtest::binaryDir() + "/tools/qxonlineservers", "--info-file", infoFile},
+                      tmp.file("services-stdout.txt"));
+    if (s.process.pid <= 0) return s;
+    // The tool writes its ready line once every server listens (a hang guard only).
+    std::string ready;
+    for (int i = 0; i < 6000 && ready.empty(); ++i) {
+        ready = qxtest::readFileBytes(infoFile);
+        if (ready.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    s.config = jsonText(ready, "config");
+    s.ca = jsonText(ready, "ca");
+    return s;
+}
+
+Ended stopOnlineServices(const OnlineServices& s) {
+    if (s.process.pid > 0) ::kill(s.process.pid, SIGTERM);
+    return finish(s.process);
+}
+
+// The player types the login into the multiplayer screen's fields and confirms; the game trusts
+// the tool's CA by --online-ca, and the tool sees the typed login (never the password), the
+// game reaches the lobby logged in.
+TEST(OnlineLoginRun, TheTypedLoginReachesTheLoopbackServicesAndTheGameLogsIn) {
+    qxtest::TempDir tmp;
+    const OnlineServices services = startOnlineServices(tmp);
+    ASSERT_GT(services.process.pid, 0);
+    ASSERT_FALSE(services.config.empty()) << "the online services never listened";
+    ASSERT_NE(services.ca.find('/'), std::string::npos) << services.ca;
+    const Process game = startGame(tmp, "player", "online-login.txt",
+                                   {"--multiplayer-config", services.config, "--online-ca", services.ca});
+    const Ended played = finish(game);
+    const Ended tool = stopOnlineServices(services);
+    ASSERT_EQ(played.status, 0) << played.out;
+    EXPECT_EQ(played.out.find("ran out"), std::string::npos) << played.out;
+    EXPECT_EQ(firstMissing(played.out, {"4>5", "5>11"}), "") << played.out;
+    EXPECT_EQ(tool.status, 0) << tool.out;
+    EXPECT_NE(tool.out.find("{\"event\":\"login\",\"user\":\"rider7\",\"accepted\":true}"), std::string::npos)
+        << tool.out;
+    EXPECT_NE(tool.out.find("{\"event\":\"exit\"}"), std::string::npos) << tool.out;
+    for (const std::string& text : {played.out, tool.out, qxtest::readFileBytes(game.outFile + ".err"),
+                                    qxtest::readFileBytes(services.process.outFile + ".err")})
+        EXPECT_EQ(text.find("s3cret_pw"), std::string::npos) << "the password stays out of every output";
 }
 
 } // namespace two_games_test

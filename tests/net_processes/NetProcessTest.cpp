@@ -1013,4 +1013,122 @@ TEST(NetProcessOnline, ALostLobbyServerEndsTheRaceWithConnectionLoss) {
     EXPECT_TRUE(peers.WaitAll(40000));
 }
 
+// ---- online play through the loopback online services tool (tools/qxonlineservers) ----
+
+// The tool as a process of its own: started with an info file, ready once the file names its
+// configuration address and CA; stopped by SIGTERM, its output kept.
+class OnlineServicesTool {
+public:
+    OnlineServicesTool() {
+        const std::string info = folder.File("info");
+        const std::string out = folder.File("stdout");
+        std::vector<std::string> words = {QX_ONLINESERVERS, "--info-file", info};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // The tool writes the file once every server listens (a hang guard only).
+        std::string ready;
+        for (int i = 0; i < 6000 && ready.empty() && pid > 0; ++i) {
+            std::ifstream file(info);
+            std::getline(file, ready);
+            if (ready.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        config = Text(ready, "config");
+        ca = Text(ready, "ca");
+    }
+    ~OnlineServicesTool() { Stop(); }
+    // Ends the tool; what it printed.
+    std::string Stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
+        std::ifstream in(folder.File("stdout"), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The options of one online peer driving a network manager under the player name.
+    std::vector<std::string> ManagerOptions(const std::string& name) {
+        return {"--online", config, "--ca", ca, "--home", Home(name), "--max", "6", "--manager", name};
+    }
+    // The options of an online peer that trusts the system's authorities only.
+    std::vector<std::string> UntrustingOptions(const std::string& name) {
+        return {"--online", config, "--home", Home(name), "--max", "6"};
+    }
+
+    online_test::TempFolder folder;
+    pid_t pid = -1;
+    int status = -1;
+    std::string config;
+    std::string ca;
+
+private:
+    std::string Home(const std::string& name) {
+        const std::string home = folder.File("peer-" + name);
+        std::filesystem::create_directories(home);
+        std::ofstream(home + "/oconf.bar") << "QZN: 4242\nGAME_PARAM_COUNT: 2\nGAME_PARAM_TYPE: 1|1\n";
+        return home;
+    }
+    static std::string Text(const std::string& line, const std::string& key) {
+        const std::string mark = "\"" + key + "\":\"";
+        const size_t at = line.find(mark);
+        if (at == std::string::npos) return {};
+        const size_t from = at + mark.size();
+        return line.substr(from, line.find('"', from) - from);
+    }
+};
+
+// Two network managers log in to the tool (verifying its certificates against the CA it made),
+// the owner hosts, the other joins its room by name, they race and show the same results; the
+// tool prints each login with its name and nothing of the password, and ends on SIGTERM.
+TEST(NetProcessOnlineServicesTool, TwoNetworkManagersLogInHostJoinAndRaceThroughTheTool) {
+    OnlineServicesTool tool;
+    ASSERT_GT(tool.pid, 0);
+    ASSERT_FALSE(tool.config.empty()) << "the tool never listened";
+    Peers peers({});
+    peers.Start({"online", "login:bob", "host", "members:2", "start", "race", "@20000", "finish:60000", "results",
+                 "@32000", "exit"},
+                tool.ManagerOptions("bob"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
+    peers.Start({"online", "login:carl", "joinname:bob", "race", "@20000", "finish:61000", "results", "@32000", "exit"},
+                tool.ManagerOptions("carl"));
+    EXPECT_TRUE(peers.WaitAll(60000));
+    const std::vector<std::string> owner = peers.Raw(0, "results");
+    ASSERT_EQ(owner.size(), 1u);
+    const std::string rows = owner[0].substr(owner[0].find("\"rows\""));
+    EXPECT_EQ(rows, "\"rows\":[[\"bob\",60000],[\"carl\",61000]]}") << rows;
+    const std::vector<std::string> member = peers.Raw(1, "results");
+    ASSERT_EQ(member.size(), 1u);
+    EXPECT_EQ(member[0].substr(member[0].find("\"rows\"")), rows);
+
+    const std::string out = tool.Stop();
+    EXPECT_EQ(WEXITSTATUS(tool.status), 0) << out;
+    for (const char* name : {"bob", "carl"})
+        EXPECT_NE(out.find(std::string("{\"event\":\"login\",\"user\":\"") + name + "\",\"accepted\":true}"),
+                  std::string::npos)
+            << out;
+    EXPECT_EQ(out.find("\"pw\""), std::string::npos) << "the password stays out of the output";
+    EXPECT_NE(out.find("{\"event\":\"exit\"}"), std::string::npos) << out;
+}
+
+// Without the tool's CA the peer still gets the plain configuration, but its login over HTTPS
+// fails the certificate check: the matchmaker reports the failure and the tool never sees a login.
+TEST(NetProcessOnlineServicesTool, APeerThatDoesNotTrustTheToolsAuthorityCannotLogIn) {
+    OnlineServicesTool tool;
+    ASSERT_GT(tool.pid, 0);
+    ASSERT_FALSE(tool.config.empty()) << "the tool never listened";
+    Peers peers({});
+    peers.Start({"login:eve", "@60000", "exit"}, tool.UntrustingOptions("eve"));
+    ASSERT_TRUE(peers.WaitForEvent(0, "matchmaker", 60000));
+    EXPECT_EQ(peers.Events(0, "matchmaker").front().data, 8) << "the network error of a refused certificate";
+    EXPECT_TRUE(peers.Events(0, "logged_in").empty());
+    const std::string out = tool.Stop();
+    EXPECT_EQ(out.find("\"event\":\"login\""), std::string::npos) << out;
+}
+
 } // namespace net_process_test
