@@ -862,7 +862,7 @@ const std::vector<LaunchOptionGroup>& launchOptionGroups() {
         {"Content and folders", {"--data-dir", "--documents-dir"}},
         {"Online and services",
          {"--store", "--store-server", "--store-review-url", "--store-product-url", "--online-config",
-          "--multiplayer-config", "--lan-local", "--peer-broker-port", "--social-portal", "--portal-url",
+          "--multiplayer-config", "--online-ca", "--lan-local", "--peer-broker-port", "--social-portal", "--portal-url",
           "--push-registration", "--promo-host", "--tracking", "--notifications", "--launch-notification"}},
         {"Sound", {"--audio"}},
         {"Diagnostics",
