@@ -267,6 +267,7 @@ void GS_MenuMain::ActivatePage(bool keepUseStates) {
     if (id >= 5 && id <= 8) {
         FillCareerButton();
         callMovie(kHudMovie, "loadGameData");
+        if (m_shownCarIndex >= 0) RefreshCarPanel(m_shownCarIndex);
     } else if (id == 18) {
         InstallRenderCarCallbacks();
     } else if (id == 14) {
@@ -938,6 +939,8 @@ void GS_MenuMain::RunSetupStep() {
         if (profile && profile->m_selectedCarId == -1) m_position = 0;
         SoundManager* sound = SoundManager::FindInstance();
         if (sound && sound->GetCurrentMusic() != 602) sound->PlayMusic(602);
+        // The car panel shows the car the scene starts with.
+        if (m_shownCarIndex >= 0) RefreshCarPanel(m_shownCarIndex);
         break;
     }
     case 3: {
