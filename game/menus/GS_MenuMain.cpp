@@ -247,6 +247,10 @@ void GS_MenuMain::FillCareerButton() {
     if (T_SWFManager* m = movies()) m->CallMethod(kMainMenuMovie, "_root", "apply_CarrerBtn_String", &percent, 1);
 }
 
+namespace {
+constexpr int kOptionsScreenCode = 7;
+} // namespace
+
 void GS_MenuMain::ShowBoundScreens() {
     T_SWFManager* m = movies();
     for (int code = 1; code < kScreenNodeCount; ++code) {
@@ -255,6 +259,9 @@ void GS_MenuMain::ShowBoundScreens() {
         bool bound = false;
         for (int32_t screen = 0; m && screen < T_SWFManager::kPlayerCount && !bound; ++screen)
             bound = m->GetScreenNode(screen) == node;
+        // The options' screen stands before the main menu's camera: kept without its movie it
+        // would hide the garage.
+        if (code == kOptionsScreenCode && m && !m->GetMovie(kOptionsMovie)) bound = false;
         node->setVisible(bound);
     }
 }
