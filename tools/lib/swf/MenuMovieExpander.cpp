@@ -894,7 +894,21 @@ Expander::CaptionLayout Expander::fitCaption(const std::string& key, int w, int 
             if (!m_captions.measure->advances(text, l, candidate, advances)) fail(where, "the fonts do not measure");
             const int used = captionLines(advances, text, room);
             const double height = used * m_captions.measure->lineHeight(l, candidate);
-            if (used > lines || height > h) {
+            // A word is never cut, except in Japanese and Chinese, which wrap glyph by glyph.
+            bool wordCut = false;
+            if (l != 6 && l != 8) {
+                double word = 0;
+                std::size_t glyph = 0;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    const unsigned char c = static_cast<unsigned char>(text[i]);
+                    if ((c & 0xC0) == 0x80) continue;
+                    const double advance = glyph < advances.size() ? advances[glyph] : 0;
+                    ++glyph;
+                    word = (c == ' ' || c == '\n') ? 0 : word + advance;
+                    if (word >= room) wordCut = true;
+                }
+            }
+            if (used > lines || height > h || wordCut) {
                 fits = false;
                 worst = kLanguages[l];
             }
