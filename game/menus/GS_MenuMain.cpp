@@ -1,5 +1,7 @@
 #include "menus/GS_MenuMain.h"
 
+#include "menus/AStorePage.h"
+
 #include "menus/FlashDataBase.h"
 #include "menus/GarageManager.h"
 #include "menus/GarageLoader.h"
@@ -449,11 +451,13 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 24:
         TrackEvent(1660, 0);
         setStoreEntry(1781);
+        OpenAStore(-1);
         break;
     case 25:
         setStoreEntry(1782);
         trackMenu(1790);
         if (game) game->m_bStoreTabFlag = false;
+        OpenAStore(1);
         break;
     case 26:
         setStoreEntry(1783);
@@ -598,10 +602,12 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 100:
         trackMenu(1793);
+        OpenAStore(0);
         setStoreEntry(1781);
         break;
     case 101:
         trackMenu(1788);
+        OpenAStore(1);
         setStoreEntry(1781);
         break;
     case 102:
