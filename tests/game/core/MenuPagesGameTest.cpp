@@ -182,11 +182,15 @@ TEST_F(MenuPages, BoundFieldsShowTheGamesValues) {
 
     // The login page: the password masked.
     enterSet(8);
+    ASSERT_NE(movie(5), nullptr);
+    m_manager->CallMethod(5, "_root", "gotoLoggin", nullptr, 0);
     menu->SetLoginTextField("update_Password_txt", "secret", true);
     menu->SetLoginTextField("update_Username_txt", "driver", false);
     frames(1);
     EXPECT_EQ(field(5, "menu_10.Password_txt"), "******");
     EXPECT_EQ(field(5, "menu_10.UserName_txt"), "driver");
+    EXPECT_TRUE(shown(5, "menu_10"));
+    EXPECT_FALSE(shown(5, "menu_main")) << "the login page stands alone";
 }
 
 TEST_F(MenuPages, TheOfflineStoreShowsItsUnavailableError) {

@@ -366,12 +366,10 @@ TEST_F(ExpandedMovie, TheSampleStarStoreAsksForItsPacksThenBuysTheTappedOne) {
                                 "NativeGetPrice stars 0", "NativeGetDiscount stars 0", "NativeAStoreDescription stars 0",
                                 "NativeGetPrice stars 1", "NativeGetDiscount stars 1", "NativeAStoreDescription stars 1"}));
     sNativeCalls.clear();
-    // The second pack's buy button, then the close and leave buttons.
-    tap(120, 100);
-    tap(340, 300);
-    tap(430, 300);
-    EXPECT_EQ(sNativeCalls,
-              (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore", "NativeAStoreBack"}));
+    // The second pack's buy button, then the close button.
+    tap(436, 126);
+    tap(420, 300);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore"}));
     // Each answer went to the trace.
     EXPECT_NE(std::find(traces().begin(), traces().end(), "NativeGetPrice(stars, 1) = $1"), traces().end());
 }
@@ -482,7 +480,7 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "colour": "ff0000"}]})", "unknown key \"colour\""},
         {R"({"movie": "m", "children": [{"clip": "a", "color": "red"}]})", "colour is RRGGBB"},
         {R"({"movie": "m", "children": [{"clip": "a", "w": -4}]})", "\"w\" is outside"},
-        {R"({"movie": "m", "methods": [{"name": "f", "args": 17}]})", "\"args\" is outside"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 25}]})", "\"args\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f"}, {"name": "f"}]})", "declared twice"},
         {R"({"movie": "m", "waitFor": {"call": {"native": "f"}, "while": -1}})", "keeps its answer"},
         {R"({"movie": "m", "waitFor": {"call": {"native": "f", "keep": "n"}}})", "\"while\" is the answer"},
@@ -499,8 +497,8 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"text": "t", "var": "a..b"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
-        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
-        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text, button or pad"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event, calls a native or shows a page"},
+        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text, button, pad or slider"},
         {R"({"movie": "m", "children": [{"pad": "p"}]})", "needs its \"drag\""},
         {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": "e", "mode": "spin", "x": "a", "y": "b"}}]})",
          "delta or stick"},
@@ -520,7 +518,7 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
          "unknown key \"when\""},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
-        {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event, calls a native or shows a page"},
         {R"({"movie": "m", "children": [{"text": "t", "release": {"native": "f"}}, {"clip": "t_press"}]})",
          "share the name"},
         {R"([1])", "must be an object"},

@@ -1162,7 +1162,11 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         if ((kind == "button" || kind == "pad") && e.isMember("caption"))
             captionField(e, path, "qxCaption", w, h, here, places, childDepth, "label");
         if (kind == "slider") {
-            // The track, then its knob.
+            // The track (a clear one takes the presses without a colour), then its knob.
+            if (!e.isMember("color")) {
+                const int track = shape(w, h, "ffffff01");
+                places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(track));
+            }
             const int knobW = std::max(1, px(16));
             const int knob = shape(knobW, h, e.isMember("knobColor") ? colour(e["knobColor"], here) : "f0f0f0");
             const int knobClip = m_nextId++;
