@@ -340,7 +340,7 @@ TEST_F(MenuMain, TheBackTable) {
         {9, 5, false, 0},     {11, 5, false, 0},  {14, 35, false, 0}, {18, 35, false, 0}, {15, 14, false, 1787},
         {27, 14, false, 1787}, {28, 14, false, 1787}, {32, 14, false, 1787}, {16, 14, true, 1787},
         {17, 14, false, 1787}, {19, 18, true, 0},  {20, 18, false, 0},  {23, 9, false, 0},  {25, 9, false, 0},
-        {26, 5, false, 0},    {29, 5, false, 0},  {55, 5, false, 0},  {35, -1, false, 0}, {21, -1, false, 0},
+        {26, 5, false, 0},    {29, 5, false, 0},  {55, 5, false, 0},  {35, 5, false, 0}, {21, 8, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "back in state " << row.state);
@@ -1570,7 +1570,14 @@ TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
     EXPECT_TRUE(traced(takeTraces(), "_root.initDecal(2)")) << "the decal list shows the new decal";
     ASSERT_TRUE(PressMovieButton(18, "btn_custom_color_sec"));
     EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 1);
-    // The custom colour button's sliders: pure green on the secondary part.
+    // The custom colour's sliders, each sent when let go: pure green on the secondary part.
+    T_SWFMovie* paint = T_SWFManager::FindInstance()->GetMovie(18);
+    const std::pair<const char*, double> sliders[] = {{"r_value", 120}, {"g_value", 100}, {"b_value", 255}};
+    for (const auto& [member, value] : sliders) {
+        paint->GetRootMovie()->set_member(swfplayer::rt_string(member), swfplayer::as_value(value));
+        ASSERT_TRUE(paint->CallMethod((std::string("color_menu.sld_") + member).c_str(), "onRelease", nullptr, 0));
+    }
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
     ASSERT_TRUE(PressMovieButton(18, "btn_apply_custom_color"));
     EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
     EXPECT_EQ(cars().GetCarParam(car, 42), 10);
