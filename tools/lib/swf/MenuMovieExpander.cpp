@@ -347,6 +347,9 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
         m_methodArgs = -1;
     }
     if (!m.page.isNull()) pageAction(m.page, m.name);
+    // A new use state shows its panels at once, not a frame later.
+    if (m.name == "useState" && !m.storeNames.empty())
+        s << "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxChecks\"\nCallMethod\nPop\n";
     if (m.hasReturn) s << "Push " << pushItem(m.returns, m.name) << "\nReturn\n";
     s << "}\nSetMember\n";
 }
