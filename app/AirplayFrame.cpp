@@ -1,7 +1,8 @@
 // The race states' update and drawing of one frame (states 42 to 46), with the second screen:
 // the split-screen race of a local session hosted here on the external screen, the race on the
 // external screen with the overview on the device, the overview of another device's shared
-// screen, and the plain race with the device minimap.
+// screen, and the plain race with the device minimap. The race start (states 38 to 41) on an
+// external screen: the split views of the session's players from the tutorial on.
 #include "app/AirplayFrame.h"
 
 #include "core/AirplayManager.h"
@@ -167,6 +168,55 @@ void RunRaceFrame(int32_t dt, bool connected, const std::function<bool(int32_t)>
         return;
     }
     game->BeginScreen();
+    game->Render();
+    game->EndScreen();
+}
+
+void RunRaceStartFrame(int32_t dt, int32_t stateId, const std::function<bool(int32_t)>& update) {
+    Game* game = Game::GetInstance();
+    if (!game) return;
+    NetworkManager& network = NetworkManager::GetInstance();
+    CAirplayManager* airplay = game->GetAirplayManager();
+    zorvik::video::IVideoDriver* driver = driverOf(game);
+    const bool shared = network.m_bSecondScreenMode;
+    // The tutorial and the countdown of a local session's shared screen show every player's view.
+    const bool split = shared && (stateId == 40 || stateId == 41) && IsLocalSessionActive();
+    game->m_bMultiplayerRace = split;
+    const int32_t views = split ? std::min(network.GetPlayerCount(), 4) : 0;
+    if (split) game->m_nViewCount = views;
+    if (FrameScene* scene = sceneOf()) scene->SetActiveCamera(0);
+    if (!update(dt)) return;
+
+    game->BeginExternalScreen();
+    if (shared) {
+        if (views >= 2 && views <= 4) airplay->SetLayoutMode(views);
+        airplay->DrawBackground();
+    }
+    if (split) {
+        if (FrameScene* scene = sceneOf()) {
+            zorvik::video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
+            const int32_t w = target ? target->getSize().Width : 0, h = target ? target->getSize().Height : 0;
+            scene->SetActiveViewport(zorvik::core::recti(10, h / 2 + 10, w / 2 - 10, h - 10));
+        }
+        game->RenderViews();
+        airplay->UpdateHud();
+        airplay->DrawExternalMinimap();
+        renderMovies();
+    } else {
+        game->Render();
+    }
+    game->EndExternalScreen();
+    zorvik::os::Timer::tick();
+
+    // The device screen: camera 0 again; after the split views its scene is brought back to it.
+    game->BeginScreen();
+    FrameScene* scene = sceneOf();
+    if (scene) scene->SetActiveCamera(0);
+    if (split) game->UpdateSceneState(dt);
+    if (scene) {
+        zorvik::video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
+        if (target) scene->SetActiveViewport(zorvik::core::recti(0, 0, target->getSize().Width, target->getSize().Height));
+    }
     game->Render();
     game->EndScreen();
 }

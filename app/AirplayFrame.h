@@ -1,4 +1,5 @@
-// One frame of the race states 42 to 46 with the second screen (see AirplayFrame.cpp).
+// One frame of the race states 42 to 46 with the second screen, and of the race start on an
+// external screen (see AirplayFrame.cpp).
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,7 @@ int32_t SharedScreenCamera();
 // update(dt) runs the game's update once and answers false when the game became paused in it,
 // and then nothing is drawn.
 void RunRaceFrame(int32_t dt, bool connected, const std::function<bool(int32_t)>& update);
+// One frame of the race start (states 38 to 41) while an external display is connected: the split
+// views of a local session's shared screen in states 40 and 41, else the race start, on the
+// external screen, then the device screen.
+void RunRaceStartFrame(int32_t dt, int32_t stateId, const std::function<bool(int32_t)>& update);

@@ -103,6 +103,15 @@ void PumpAlerts() {
     }
 }
 
+bool IsAlertAnswerKey(int keyCode) { return keyCode == 13 || keyCode == 27 || keyCode == 8; }
+
+bool AnswerAlertByKey(int keyCode) {
+    if (s_mode != AlertMode::Scripted || s_open.empty() || !IsAlertAnswerKey(keyCode)) return false;
+    const ShownAlert* shown = findShown(s_open.back().first);
+    const int buttons = shown ? static_cast<int>(shown->buttons.size()) : 1;
+    return AnswerAlert(keyCode == 13 && buttons > 1 ? 1 : 0);
+}
+
 const std::vector<ShownAlert>& AlertHistory() { return s_history; }
 
 void ClearAlerts() {

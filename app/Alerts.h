@@ -1,7 +1,7 @@
 // Alerts with buttons. Button 0 is the cancel button, the others follow from 1. An alert is shown
 // at once (logged) and answered later, from PumpAlerts or a scripted answer, never from inside
 // ShowAlert: in a window by an SDL message box, headless with its cancel button, and in scripted
-// runs by AnswerAlert (the input script's "<frame> alert <button>").
+// runs by AnswerAlert (the input script's "<frame> alert <button>") or the keys that answer it.
 #pragma once
 
 #include <functional>
@@ -34,6 +34,13 @@ int ShowAlert(const std::string& title, const std::string& message, const std::s
 bool AnswerAlert(int button);
 // Answers the alerts that are due: headless with the cancel button, in a window through the box.
 void PumpAlerts();
+// The keys that answer an open alert as the window's box takes them: Return (13) its default
+// button (the first after the cancel button, or the only one), Esc (27) and Backspace (8) the
+// cancel button.
+bool IsAlertAnswerKey(int keyCode);
+// In a scripted run, the key's answer to the newest open alert. False (the key is not taken) in
+// other modes, without an open alert, or for another key.
+bool AnswerAlertByKey(int keyCode);
 // Every alert shown since the last clear, in order.
 const std::vector<ShownAlert>& AlertHistory();
 void ClearAlerts();

@@ -5,6 +5,7 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/MoviePlayer.h"
+#include "app/PortalLink.h"
 #include "app/PushNotifications.h"
 
 zorvik::IEventReceiver* AppShell::EventReceiver() { return GetGameApp(); }
@@ -77,6 +78,9 @@ void AppShell::PumpSharedMovie() { ::PumpSharedMovie(); }
 bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }
 
 void AppShell::OpenPendingPushPromotion() { ::OpenPendingPushPromotion(); }
+
+void AppShell::SendTrophyToPortal(int32_t trophy) { ::SendTrophyToPortal(trophy); }
+void AppShell::RequestQuit() { app::RequestTermination(); }
 
 void InstallAppShell() {
     static AppShell shell;

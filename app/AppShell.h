@@ -40,6 +40,9 @@ public:
     bool IsSharedMovieEnded() override;
 
     void OpenPendingPushPromotion() override;
+
+    void SendTrophyToPortal(int32_t trophy) override;
+    void RequestQuit() override;
 };
 
 // Installs the shell's implementation as the game's shell; safe to call again.

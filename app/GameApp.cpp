@@ -222,6 +222,9 @@ void GameApp::UseDefaultSteps() {
     m_steps.raceFrame = [](int32_t dt, bool connected, const std::function<bool(int32_t)>& update) {
         RunRaceFrame(dt, connected, update);
     };
+    m_steps.raceStartFrame = [](int32_t dt, int32_t id, const std::function<bool(int32_t)>& update) {
+        RunRaceStartFrame(dt, id, update);
+    };
     m_steps.menuMode = [] {
         Game* game = Game::GetInstance();
         auto* race = dynamic_cast<GS_Race*>(game ? game->GetCurrentState() : nullptr);
@@ -450,6 +453,13 @@ void GameApp::Update() {
                 UpdateGameRenderValues(m_nFrameCounter);
                 return !m_bPaused;
             });
+        } else if (id >= 38 && id <= 41 && connected && m_steps.raceStartFrame) {
+            m_steps.secondScreen();
+            m_steps.raceStartFrame(dt, id, [this](int32_t step) {
+                m_steps.gameUpdate(step);
+                UpdateGameRenderValues(m_nFrameCounter);
+                return !m_bPaused;
+            });
         } else {
             m_steps.secondScreen();
             m_steps.gameUpdate(dt);
@@ -609,6 +619,13 @@ void GameApp::InstallProfileHooks() {
     GetCarRaceHooks().controlType = [] {
         Profile* profile = GetCurrentProfile();
         return profile ? static_cast<int>(profile->GetControlType()) : 0;
+    };
+    // A device that starts to drive keeps its scheme in the profile.
+    GetCarRaceHooks().setControlType = [](int type) {
+        Profile* profile = GetCurrentProfile();
+        if (!profile || profile->GetControlType() == type) return;
+        profile->SetControlType(type);
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     };
 }
 

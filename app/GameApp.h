@@ -59,6 +59,9 @@ struct FrameSteps {
     // The race states' (42 to 46) update and drawing with the second screen; update(dt) runs the
     // game's update and answers whether the game still runs. Unset: the plain states' steps.
     std::function<void(int32_t, bool, const std::function<bool(int32_t)>&)> raceFrame;
+    // The race start's (38 to 41) update and drawing while an external display is connected
+    // (dt, state id, update). Unset: the plain states' steps.
+    std::function<void(int32_t, int32_t, const std::function<bool(int32_t)>&)> raceStartFrame;
     // The top state's menu mode (0 for states without one) and the shared-screen flag.
     std::function<int32_t()> menuMode;
     std::function<bool()> sharedScreen;

@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/GameAlloc.h"
+#include "core/DebugKeys.h"
 #include "core/StateStack.h"
 #include "app/AppDelegate.h"
 #include "app/Alerts.h"
@@ -112,7 +113,7 @@ void printUsage() {
                  "               [--state-hash FILE] [--menus] [--social-portal] [--portal-url URL] [--audio auto|sdl|wav:FILE|null]\n"
                  "               [--store offline|local|local:FILE] [--store-server URL]\n"
                  "               [--online-config HOST[:PORT]] [--multiplayer-config URL] [--push-registration on|off]\n"
-                 "               [--external-display none|window|offscreen[:WxH]]\n");
+                 "               [--external-display none|window|offscreen[:WxH]] [--debug-keys]\n");
 }
 
 bool parseSize(const char* text, int& w, int& h) {
@@ -455,6 +456,8 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
             o.stateHashPath = v;
         } else if (a == "--menus") {
             o.menus = true;
+        } else if (a == "--debug-keys") {
+            o.debugKeys = true;
         } else if (a == "--social-portal") {
             o.socialPortal = true;
         } else if (a == "--portal-url") {
@@ -769,11 +772,15 @@ int runLauncher(int argc, char** argv) {
     audio.wavPath = opts.audioWavPath;
     zud::RemoteIODriver::SetSinkConfig(audio);
 
-    // Alerts: answered by the script when it answers any, else with their cancel button headless
-    // (a window shows them in a message box once it exists).
+    // Alerts: answered by the script when it answers any (its alert lines, or the keys that answer
+    // an open alert), else with their cancel button headless (a window shows them in a message
+    // box once it exists).
     const bool scriptedAlerts = std::any_of(script.begin(), script.end(), [](const ScriptedEvent& se) {
-        return se.action == ScriptedEvent::Action::AlertAnswer;
+        return se.action == ScriptedEvent::Action::AlertAnswer ||
+               (se.event.kind == platform::input::EventKind::Key && app::IsAlertAnswerKey(se.event.keyCode));
     });
+    // The developers' keys only when asked for.
+    SetDebugKeysEnabled(opts.debugKeys);
     app::SetAlertMode(scriptedAlerts ? app::AlertMode::Scripted : app::AlertMode::Headless);
     app::OnLaunch();
     app::ClearTerminationRequest();
@@ -999,7 +1006,7 @@ int runLauncher(int argc, char** argv) {
             app::OnEnterForeground();
             app::OnBecomeActive();
         }
-        else if (e.kind == EventKind::Quit || (e.kind == EventKind::Key && e.keyCode == 27 && e.pressed))
+        else if (e.kind == EventKind::Quit)
             app::RequestTermination();
         else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, e.x, e.y))
             return;
@@ -1081,6 +1088,7 @@ int runLauncher(int argc, char** argv) {
     // The run's launch settings go with it.
     GetRaceLaunch() = RaceLaunch();
     GS_Race::RacePagesEnabled() = false;
+    SetDebugKeysEnabled(false);
     StateStack::ChangeListener() = nullptr;
     SetFixedFrameMs(0);
     ResetLaunchedRaceCount();

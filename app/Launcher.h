@@ -42,6 +42,8 @@ struct LaunchOptions {
     long long seed = -1;    // --seed: the race world's seed (0 to 4294967295); -1: kDefaultRaceSeed
     std::string stateHashPath; // --state-hash: the race world's digest of every race frame goes here
     bool menus = false;     // --menus: the menus instead of the race the run starts without --race
+    // --debug-keys: the developers' keys (winning the race, camera presets, ...; core/DebugKeys.h)
+    bool debugKeys = false;
     // --store: the in-game store's backend, "offline" (nothing can be bought), "local" (the data
     // folder's store/products.json) or "local:FILE".
     std::string store = "offline";
@@ -88,7 +90,9 @@ struct ScriptedEvent {
 
 // Parses an input script: one event a line, "#" starts a comment:
 //   <frame> touch <phase 0|1|2> <x> <y> [finger]
-//   <frame> key <engine key code> <1 down|0 up>
+//   <frame> key <engine key code> <1 down|0 up>   (13 Return, 27 Esc and 8 Backspace also answer
+//                                                  an open alert: a script with them answers
+//                                                  alerts itself, as with alert lines)
 //   <frame> tilt <x> <y> <z>
 //   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
 //                                               the state is current)

@@ -1,5 +1,6 @@
 #include "app/ViewInput.h"
 
+#include "app/Alerts.h"
 #include "app/AppDelegate.h"
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
@@ -9,6 +10,7 @@
 #include "app/MainLoop.h"
 #include "core/MotionInput.h"
 #include "menus/StoreAlerts.h"
+#include "menus/T_SWFManager.h"
 
 #include "platform/input/InputSource.h"
 
@@ -31,6 +33,35 @@ zorvik::video::IVideoDriver* engineDriver() {
 
 } // namespace
 
+bool MenuKeyOfEvent(const platform::input::Event& e, MenuKey& key) {
+    using platform::input::PadButton;
+    if (e.kind != platform::input::EventKind::Key) return false;
+    switch (e.padButton) {
+    case PadButton::DpadUp: key = MenuKey::Up; return true;
+    case PadButton::DpadDown: key = MenuKey::Down; return true;
+    case PadButton::DpadLeft: key = MenuKey::Left; return true;
+    case PadButton::DpadRight: key = MenuKey::Right; return true;
+    case PadButton::A: key = MenuKey::Press; return true;
+    case PadButton::B: key = MenuKey::Back; return true;
+    case PadButton::None: break;
+    default: return false;
+    }
+    // The triggers and the stick make no menu keys.
+    if (e.fromController) return false;
+    switch (e.keyCode) {
+    case 38: key = MenuKey::Up; return true;
+    case 40: key = MenuKey::Down; return true;
+    case 37: key = MenuKey::Left; return true;
+    case 39: key = MenuKey::Right; return true;
+    case 9: key = e.shift ? MenuKey::Previous : MenuKey::Next; return true;
+    case 13:
+    case 32: key = MenuKey::Press; return true;
+    case 27:
+    case 8: key = MenuKey::Back; return true;
+    default: return false;
+    }
+}
+
 int32_t GetCurrentGameOrientation() { return s_gameOrientation; }
 void SetCurrentGameOrientation(int32_t orientation) { s_gameOrientation = orientation; }
 int32_t GetDeviceOrientation() { return s_deviceOrientation; }
@@ -41,6 +72,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
     GameApp* app = GetGameApp();
     switch (e.kind) {
     case EventKind::Touch: {
+        if (!e.fromMouse) SetTouchScreenPresent(true);
         NoteInputKind(InputKind::Touch);
         if (IsSocialPortalOpen()) {
             SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
@@ -54,7 +86,14 @@ void DispatchInputEvent(const platform::input::Event& e) {
     }
     case EventKind::Key: {
         NoteInputKind(e.fromController ? InputKind::Controller : InputKind::Keyboard);
-        if (IsSocialPortalOpen() && e.keyCode != 0) SocialPortalKey(e.keyCode, e.pressed, e.shift);
+        // An open alert takes the keys that answer it, as the window's box does.
+        if (e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
+        if (IsSocialPortalOpen() && e.keyCode != 0) {
+            SocialPortalKey(e.keyCode, e.pressed, e.shift);
+        } else if (MenuKey key; e.pressed && !(app && app->IsTextInputActive()) && MenuKeyOfEvent(e, key)) {
+            // The menus' focus; the key goes on to the game's key state too.
+            if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->QueueMenuKey(key);
+        }
         zorvik::IDevice* device = GetEngineDevice();
         if (!device) return;
         zorvik::SEvent ev;
@@ -70,6 +109,14 @@ void DispatchInputEvent(const platform::input::Event& e) {
     case EventKind::Orientation:
         DidRotate(e.orientation);
         break;
+    case EventKind::Hover: {
+        // The mouse over the menus: no touch, so the kind of input stays.
+        if (IsSocialPortalOpen()) return;
+        const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
+        if (T_SWFManager* movies = T_SWFManager::FindInstance())
+            movies->SetHover(static_cast<int32_t>(e.x * scale), static_cast<int32_t>(e.y * scale));
+        break;
+    }
     default:
         // Focus, quit and text events belong to the life cycle and the text field.
         break;

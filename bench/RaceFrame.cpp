@@ -4,7 +4,8 @@
 // drivers and the seven traffic cars of the game, or twenty traffic cars (thirteen more placed on
 // the traffic lines for the benchmark). Reported per frame: p50 and p99 in microseconds against the
 // budget of 1000 us CPU, and the shares of the AI step, the traffic step, the pair collisions and
-// the race flow, timed phase by phase in the frame's own order.
+// the race flow, timed phase by phase in the frame's own order. The whole frame is also given as
+// the thread's CPU time (p50_cpu_us, p99_cpu_us), which a loaded machine disturbs less.
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/StateStack.h"
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -47,6 +49,14 @@ using Clock = std::chrono::steady_clock;
 
 double micros(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+// The thread's own CPU time in microseconds: on a loaded machine the wall clock also counts the
+// time the thread waited for a core.
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 // The benchmark track generated under the sample track's base name into a folder of the build, with
@@ -196,11 +206,18 @@ RaceSetup& Setup(const benchmark::State& state) {
     return *setup;
 }
 
-void Report(benchmark::State& state, std::vector<double>& frames) {
+void Report(benchmark::State& state, std::vector<double>& frames, std::vector<double>* cpuFrames = nullptr) {
     if (frames.empty()) return;
-    std::sort(frames.begin(), frames.end());
-    state.counters["p50_us"] = frames[frames.size() / 2];
-    state.counters["p99_us"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    auto percentile = [](std::vector<double>& v, size_t permille) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * permille / 1000)];
+    };
+    state.counters["p50_us"] = percentile(frames, 500);
+    state.counters["p99_us"] = percentile(frames, 990);
+    if (cpuFrames && !cpuFrames->empty()) {
+        state.counters["p50_cpu_us"] = percentile(*cpuFrames, 500);
+        state.counters["p99_cpu_us"] = percentile(*cpuFrames, 990);
+    }
     state.counters["budget_us"] = 1000.0;
 }
 
@@ -208,18 +225,20 @@ void Report(benchmark::State& state, std::vector<double>& frames) {
 void BM_RaceFrame(benchmark::State& state) {
     RaceSetup& s = Setup(state);
     if (!s.UseTraffic(state)) return;
-    std::vector<double> frames;
+    std::vector<double> frames, cpuFrames;
     for (auto _ : state) {
+        const double cpu = threadCpuMicros();
         const auto a = Clock::now();
         s.scene->Update(kStepMs);
         const auto b = Clock::now();
+        cpuFrames.push_back(threadCpuMicros() - cpu);
         frames.push_back(micros(a, b));
         state.PauseTiming();
         // The race state's own frame steps around the scene (clock, end rules) run untimed.
         s.game->GetStateStack()->Update();
         state.ResumeTiming();
     }
-    Report(state, frames);
+    Report(state, frames, &cpuFrames);
 }
 
 // The frame's phases in its order, each timed: the AI step (the racers' drivers), the traffic step

@@ -1,14 +1,27 @@
 // Parsing a generated 1 MB feed-like document with the player client's XML reader, against
 // pugixml parsing the same bytes (with its defaults and with entity decoding off, the closer match).
+// Both build a tree in fresh memory for every document; the page faults of fresh mappings would
+// decide the race on a virtual machine and depend on what ran before in the process, so freed
+// memory stays in the heap (as in bench/XmlReader.cpp). QX_BENCH_DEFAULT_MALLOC=1 keeps the
+// allocator's defaults.
 #include "Online/SlimXml.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+const bool kWarmHeap = [] {
+    if (std::getenv("QX_BENCH_DEFAULT_MALLOC")) return false;
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 const std::string& Document() {
     static const std::string doc = [] {
@@ -37,6 +50,7 @@ void BM_SlimXmlParse(benchmark::State& state) {
         benchmark::DoNotOptimize(xml.getChildCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    state.SetLabel(kWarmHeap ? "warm heap" : "default malloc");
 }
 BENCHMARK(BM_SlimXmlParse)->Unit(benchmark::kMillisecond);
 
@@ -49,6 +63,7 @@ void PugiParse(benchmark::State& state, unsigned options) {
         benchmark::DoNotOptimize(xml.first_child());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    state.SetLabel(kWarmHeap ? "warm heap" : "default malloc");
 }
 
 void BM_PugiXmlParse(benchmark::State& state) { PugiParse(state, pugi::parse_default); }

@@ -1,5 +1,6 @@
 #include "core/BaseState.h"
 
+#include "core/DebugKeys.h"
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/GameAlloc.h"
@@ -216,7 +217,7 @@ void BaseState::OnKey(int action, int key) {
         else if (action == 2) movies->SendKeyEvent(0);
     }
     // Tab (game key bit 23) alone prints the memory statistics.
-    if (action == 0) {
+    if (action == 0 && DebugKeysEnabled()) {
         Game* game = Game::GetInstance();
         if (game && game->GetWord(KeyState::Pressed) == 8388608u) PrintMemoryStats("Memory Stats");
     }

@@ -465,6 +465,21 @@ void Game::RotatePointToOrientation(int& x, int& y) {
     }
 }
 
+void Game::RotatePointFromOrientation(float& x, float& y) {
+    // The turn is by quarters: an exact affine map, inverted from three of its points.
+    int ox = 0, oy = 0, ux = 1, uy = 0, vx = 0, vy = 1;
+    RotatePointToOrientation(ox, oy);
+    RotatePointToOrientation(ux, uy);
+    RotatePointToOrientation(vx, vy);
+    const float a = static_cast<float>(ux - ox), b = static_cast<float>(vx - ox);
+    const float c = static_cast<float>(uy - oy), d = static_cast<float>(vy - oy);
+    const float det = a * d - b * c;
+    if (det == 0.f) return;
+    const float px = x - static_cast<float>(ox), py = y - static_cast<float>(oy);
+    x = (d * px - b * py) / det;
+    y = (a * py - c * px) / det;
+}
+
 char* Game::FormatRaceTime(uint32_t ms, char* out) {
     const uint32_t minutes = ms / 60000u;
     const uint32_t seconds = ms / 1000u - 60u * minutes;

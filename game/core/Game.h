@@ -126,6 +126,8 @@ public:
     void OnAccelerometer(float x, float y, float z);
     bool IsOrientationLocked();
     void RotatePointToOrientation(int& x, int& y);
+    // The other way: a turned point back to the screen point it came from.
+    void RotatePointFromOrientation(float& x, float& y);
     static char* FormatRaceTime(uint32_t ms, char* out);
     // A packed date (yyyymmdd) in the current profile's language.
     static char* FormatDate(int32_t yyyymmdd, char* out);

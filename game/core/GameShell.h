@@ -1,8 +1,8 @@
 // What the game asks of the program that runs it: the application object's version, clock flags
-// and typing box, alerts, the network links, the view's screens and focus, the shared movie and
-// the push promotion. The shell (app/) installs its implementation when it starts; until then,
-// and in tests that install none, a quiet stand-in answers: nothing connected, alerts only
-// logged, no external screen.
+// and typing box, alerts, the network links, the view's screens and focus, the shared movie, the
+// push promotion, the social portal's trophies and the end of the program. The shell (app/)
+// installs its implementation when it starts; until then, and in tests that install none, a
+// quiet stand-in answers: nothing connected, alerts only logged, no external screen.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -72,6 +72,11 @@ public:
 
     // A launch by a promotion push opens its link at the first update.
     virtual void OpenPendingPushPromotion() {}
+
+    // The social portal learns of a trophy won for the first time.
+    virtual void SendTrophyToPortal(int32_t trophy) {}
+    // The player chose to quit: the program ends in order, saving as closing its window does.
+    virtual void RequestQuit() {}
 };
 
 // Null puts the stand-in back. The shell stays owned by the caller.

@@ -2,8 +2,19 @@
 
 namespace {
 InputKind s_lastInput = InputKind::Keyboard;
+uint32_t s_serial = 0;
+bool s_touchScreen = false;
 } // namespace
 
 InputKind GetLastInputKind() { return s_lastInput; }
 
-void NoteInputKind(InputKind kind) { s_lastInput = kind; }
+void NoteInputKind(InputKind kind) {
+    s_lastInput = kind;
+    ++s_serial;
+}
+
+uint32_t GetInputKindSerial() { return s_serial; }
+
+bool HasTouchScreen() { return s_touchScreen; }
+
+void SetTouchScreenPresent(bool present) { s_touchScreen = present; }

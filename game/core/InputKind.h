@@ -9,3 +9,10 @@ enum class InputKind : int32_t { Touch = 0, Keyboard = 1, Controller = 2 };
 
 InputKind GetLastInputKind();
 void NoteInputKind(InputKind kind);
+// Counts the notes, so a reader can tell whether any input came since it last looked.
+uint32_t GetInputKindSerial();
+
+// Whether the machine has a touch screen. Without one a mouse click counts as a touch for the
+// menus and the on-screen controls, but it is not what drives the car when a race begins.
+bool HasTouchScreen();
+void SetTouchScreenPresent(bool present);

@@ -7,6 +7,7 @@
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
 #include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 #include "menus/UnlocksPage.h"
 
@@ -28,9 +29,11 @@
 #include "profile/ProfileManager.h"
 #include "profile/UnlockManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceSeeds.h"
 #include "render/GameRenderHooks.h"
+#include "swfplayer/character.h"
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 #include "race/RaceCar.h"
@@ -217,17 +220,22 @@ void GS_MenuMain::Enter() {
 }
 
 void GS_MenuMain::OnSceneLoaded() {
+    // The device's detail settings again: a race may have forced the low ones.
+    ApplyDeviceDetailSettings(false);
     m_sceneReady = true;
     m_setupStep = 0;
-    // The frame render's garage view (multiplayer menu, page 1) draws the car this state holds.
+    // The frame render's garage view (the multiplayer menu's two car pages) draws the garage's
+    // shown car (page 0) or the car this state holds (page 1).
     Game* game = Game::GetInstance();
     if (auto* manager = dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr)) {
         GameRenderHooks& hooks = manager->hooks();
         hooks.garageCar = [](int32_t page) {
             GarageCar car;
             GS_MenuMain* menu = GS_MenuMain::GetCurrent();
+            RaceCar* race = nullptr;
+            if (menu && page == 0) race = menu->GetShownCar();
             MenuCar* shown = menu && page == 1 ? menu->GetShownMenuCar() : nullptr;
-            RaceCar* race = shown ? shown->GetRaceCar() : nullptr;
+            if (shown) race = shown->GetRaceCar();
             if (race) {
                 car.node = race->GetRootNode();
                 car.carId = CarManager::FindInstance() ? CarManager::FindInstance()->GetCarParam(menu->m_shownCarIndex, 0) : -1;
@@ -238,6 +246,25 @@ void GS_MenuMain::OnSceneLoaded() {
             CarManager* carList = CarManager::FindInstance();
             const int32_t index = carList ? carList->GetCarIndexById(carId) : -1;
             return index >= 0 ? carList->GetCarParam(index, parameter) : 0;
+        };
+        // The multiplayer menu's movie and its two pages that show the car ("menu_9", "menu_15").
+        hooks.garageMovieShown = [] {
+            T_SWFManager* movies = T_SWFManager::FindInstance();
+            T_SWFMovie* movie = movies ? movies->GetMovie(kMultiplayerMovie) : nullptr;
+            return movie && movie->IsLoaded() && movie->m_bShown;
+        };
+        hooks.garagePage = [](int32_t page) {
+            GarageMenuPage out;
+            T_SWFManager* movies = T_SWFManager::FindInstance();
+            T_SWFMovie* movie = movies ? movies->GetMovie(kMultiplayerMovie) : nullptr;
+            swfplayer::character* clip = movie ? movie->FindCharacter(page == 0 ? "menu_9" : "menu_15") : nullptr;
+            if (!clip) return out;
+            out.exists = true;
+            out.visible = clip->get_visible();
+            out.alpha = movie->GetAlpha(clip);
+            swfplayer::character* renderCar = movie->FindCharacterFrom("RenderCar", clip);
+            out.renderCarVisible = renderCar && renderCar->get_visible();
+            return out;
         };
     }
 }

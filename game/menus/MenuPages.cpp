@@ -8,6 +8,7 @@
 
 #include "core/Game.h"
 #include "core/ItemManagers.h"
+#include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "profile/CareerManager.h"
 #include "race/CarManager.h"
@@ -161,7 +162,7 @@ void GP_MenuScreen::OnFlashCall(const MenuEvent* event) {
 
 void GP_MenuScreen::OnKey(int action, int) {
     Game* game = Game::GetInstance();
-    if (action != 0 || !game) return;
+    if (action != 0 || !game || !DebugKeysEnabled()) return;
     const uint32_t pressed = game->GetWord(KeyState::Pressed);
     if (pressed & kKeySpace) {
         zorvik::os::Log::writef(1, "menu screen: space, straight to the race start");

@@ -7,6 +7,7 @@
 
 #include "core/Game.h"
 #include "core/GameShell.h"
+#include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "core/StateStack.h"
 #include "net/AcademyLeaderboard.h"
@@ -145,7 +146,7 @@ void GP_MultiplayerMenu::Activate() {
 
 void GP_MultiplayerMenu::OnKey(int action, int) {
     Game* game = Game::GetInstance();
-    if (action != 0 || !game) return;
+    if (action != 0 || !game || !DebugKeysEnabled()) return;
     const uint32_t pressed = game->GetWord(KeyState::Pressed);
     for (int i = 0; i < 6; ++i)
         if (pressed & (kKeyF3 << i)) g_nTestSelection = kTestSelections[i];

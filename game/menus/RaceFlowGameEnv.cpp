@@ -14,16 +14,21 @@
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
 #include "net/CNetworkClock.h"
+#include "net/CSyncPointManager.h"
 #include "net/NetworkManager.h"
 #include "profile/Profile.h"
+#include "profile/ProfileManager.h"
 #include "profile/TrophyManager.h"
 #include "race/CarManager.h"
 #include "race/DrivingModel.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "render/GameUtilities.h"
 #include "render/PostEffectManager.h"
 #include "sound/SoundManager.h"
+#include "track/CollisionWorld.h"
+#include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 #include "scene/ICameraSceneNode.h"
 #include "track/SceneObject.h"
@@ -34,11 +39,18 @@
 #include "swfplayer/character.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int32_t kHudMovieId = 9;
 constexpr int32_t kStartLightsPrototype = 17;
+// The tutorial's start boost: 50 km/h of speed value (m/s) for 2500 ms, with the speed-boost flag.
+constexpr float kTutorialSpeedBoost = 13.888889f;
+constexpr int32_t kTutorialBoostMs = 2500;
+// Every peer waits at sync point 1 before the countdown.
+constexpr int kStartSyncPoint = 1;
+constexpr uint32_t kEveryPeer = 0xFFFFFFFFu;
 
 Game* game() { return Game::GetInstance(); }
 
@@ -223,6 +235,7 @@ public:
         if (!p) return;
         p->SetControlTutorialSeen(scheme);
         p->SetRaceTypeTutorialSeen(raceType);
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     }
     std::string Text(uint32_t id) override {
         TextManager* texts = TextManager::GetInstance();
@@ -318,6 +331,9 @@ public:
             saved.push_back(rc->m_raceStatus);
             rc->m_raceStatus = GS_Race::kStatusHeld;
             rc->SetEnabled(true);
+            rc->m_speedBoost += kTutorialSpeedBoost;
+            rc->m_boostMs = kTutorialBoostMs;
+            rc->m_flagWord |= DrivingModel::kFlagSpeedBoost;
         }
     }
     void RestoreTutorialCars(const std::vector<int32_t>& saved) override {
@@ -351,10 +367,27 @@ public:
         SceneObjectManager* objects = SceneObjectManager::FindInstance();
         if (objects && objects->AreCameraAnimationsLoaded()) objects->HideCameraAnimation(n);
     }
+    // The animation stands at the end of the player car's line, on the floor, turned to the
+    // heading of the line's last segment (the half-angle form of the turn about the vertical).
     void StartCameraAnimationAtLineEnd(int32_t n) override {
         SceneObjectManager* objects = SceneObjectManager::FindInstance();
-        if (objects && objects->AreCameraAnimationsLoaded()) objects->StartCameraAnimationScript(n);
-        else if (GS_Race* r = race()) r->RequestCameraEvent();
+        if (!objects || !objects->AreCameraAnimationsLoaded()) {
+            if (GS_Race* r = race()) r->RequestCameraEvent();
+            return;
+        }
+        RaceCar* player = car(0);
+        NavLineManager* lines = NavLineManager::FindInstance();
+        const int32_t line = player ? player->m_navLine : -1;
+        const int32_t points = lines ? lines->GetPointCount(line) : 0;
+        if (points >= 2) {
+            zorvik::core::vector3df end = lines->GetPoint(line, points - 1);
+            const zorvik::core::vector3df before = lines->GetPoint(line, points - 2);
+            const float heading = GetHeadingAngleXZ(end - before, false);
+            if (CollisionWorld* world = CollisionWorld::GetInstance()) world->FindFloorAt(end, true);
+            const zorvik::core::quaternion turn(0.f, std::sin(heading / 2.f), 0.f, std::cos(heading / 2.f));
+            objects->ShowCameraAnimation(n, end, turn);
+        }
+        objects->StartCameraAnimationScript(n);
     }
     // The preview's fly-over has ended when its camera reported the end of its animation.
     bool CameraAnimationFinished() override {
@@ -381,14 +414,15 @@ public:
         if (CMessage* skip = CMessage::CreateByName("MsgSkipTrackPreview", true))
             CMessageManager::GetInstance()->Broadcast(skip);
     }
-    // The network manager has no race-start step of its own: the car stream the race state
-    // registers on entering carries the race from there.
-    void TellNetworkRaceStarted() override {}
+    // The race's car stream (and the sync points with it) carries the race from its start; the
+    // registration stands when the race state made it already.
+    void TellNetworkRaceStarted() override { NetworkManager::GetInstance().RegisterCarStream(); }
     // A new synchronisation of the network clock with the host.
     void RequestClockSync() override {
         if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->Resync();
     }
-    bool StartCheckPasses() override { return AllPlayersReady(); }
+    // Every peer has reached the start's sync point.
+    bool StartCheckPasses() override { return CSyncPointManager::GetInstance().Sync(kStartSyncPoint, kEveryPeer); }
 
     int32_t TakedownVictim() override {
         RaceCar* player = car(0);

@@ -15,6 +15,7 @@
 #include "race/CarManager.h"
 #include "race/DrivingModel.h"
 #include "race/GS_Race.h"
+#include "race/PlayerControl.h"
 #include "race/RaceCar.h"
 #include "render/PostEffectManager.h"
 #include "sound/SoundManager.h"
@@ -25,6 +26,7 @@
 #include "swfplayer/as_value.h"
 #include "swfplayer/character.h"
 #include "swfplayer/root.h"
+#include "swfplayer/swf_types.h"
 
 #include <algorithm>
 
@@ -75,6 +77,10 @@ public:
     void ClearBoostTimer() override { car->m_boostTimeMs = 0; }
     int32_t ViewClass() const override { return carParam(car, kViewClassParam); }
     void SetAnnouncedView(int32_t view) override { car->m_announcedView = view; }
+    float SteeringShown() const override {
+        const float M = car->m_maxSteerAngle;
+        return M > 0.f ? (PlayerControl::kHalfPi - car->m_steerInput) / M : 0.f;
+    }
 };
 
 class GameEnv : public RaceHudEnv {
@@ -160,6 +166,12 @@ public:
         if (m.get_determinant() < 0.f) xs = -xs;
         m.set_scale_rotation(xs, ys, radians);
         clip->set_matrix(m);
+    }
+    void SetCharacterPressed(swfplayer::character* clip, bool pressed) override {
+        if (!clip) return;
+        swfplayer::cxform cx = clip->get_cxform();
+        for (int channel = 0; channel < 3; ++channel) cx.m_[channel][0] = pressed ? 0.6f : 1.f;
+        clip->set_cxform(cx);
     }
     void UpdateWheelCentre(float& x, float& y) override {
         if (GS_Race* race = GS_Race::FindInstance()) race->UpdateHudClipCenter(x, y);

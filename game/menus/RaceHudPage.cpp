@@ -1,5 +1,6 @@
 #include "menus/RaceHudPage.h"
 
+#include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
@@ -119,7 +120,30 @@ void GP_RaceHud::Update(int dtMs) {
     NitroStep(dtMs);
     SendIfChanged(m_bAccelerate, m_sentAccelerate, kKeyAccelerate);
     SteeringStep();
+    FollowStep();
     CameraSwitchStep();
+}
+
+void GP_RaceHud::FollowStep() {
+    RaceHudEnv& env = Env();
+    const RaceHudCharacters& hud = env.Characters();
+    if (RaceHudCar* car = env.PlayerCar(); car && !m_bSteering) {
+        const float s = std::clamp(car->SteeringShown(), -1.f, 1.f);
+        if (s != m_shownWheel) {
+            m_shownWheel = s;
+            if (hud.wheel) env.SetCharacterRotation(hud.wheel, std::asin(s));
+        }
+    }
+    const bool accelerate = env.TestKey(1, kKeyAccelerate), brake = env.TestKey(1, kKeyBrake);
+    if (accelerate != m_bShownAccelerate) {
+        m_bShownAccelerate = accelerate;
+        if (hud.pedal) env.SetCharacterPressed(hud.pedal, accelerate);
+    }
+    if (brake != m_bShownBrake) {
+        m_bShownBrake = brake;
+        for (swfplayer::character* pedal : {hud.pedalBrake, hud.pedalBrakeRight})
+            if (pedal) env.SetCharacterPressed(pedal, brake);
+    }
 }
 
 void GP_RaceHud::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
@@ -224,10 +248,11 @@ void GP_RaceHud::OnKey(int action, int key) {
     RaceHudEnv& env = Env();
     if (env.TestKey(KeyState::Pressed, kKeySpace)) m_bNitro = true;
     if (env.TestKey(KeyState::Released, kKeySpace)) m_bNitro = false;
+    if (env.TestKey(KeyState::Released, kKeyCamera)) m_bCameraRequested = true;
+    if (!DebugKeysEnabled()) return;
     if (env.TestKey(KeyState::Released, kKeyA)) env.NextCameraPreset();
     if (env.TestKey(KeyState::Released, kKeyW)) env.WinRace();
     if (env.TestKey(KeyState::Released, kKeyF)) env.RefreshExternalHud();
-    if (env.TestKey(KeyState::Released, kKeyCamera)) m_bCameraRequested = true;
 }
 
 void GP_RaceHud::Deactivate() {

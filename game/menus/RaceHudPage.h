@@ -32,6 +32,9 @@ public:
     // Car parameter 18 (the view-table column, 0 or 1).
     virtual int32_t ViewClass() const = 0;
     virtual void SetAnnouncedView(int32_t view) = 0;
+    // Where the car's own steering (keys, stick) has turned its wheel, as a fraction of the full
+    // turn with the touch wheel's sign (positive to the right).
+    virtual float SteeringShown() const { return 0.f; }
 };
 
 // What the HUD page asks of the game.
@@ -63,6 +66,11 @@ public:
     virtual void CharacterTranslation(swfplayer::character* clip, float& x, float& y) = 0;
     // The rotation replaced, the scale kept (an override record on first use).
     virtual void SetCharacterRotation(swfplayer::character* clip, float radians) = 0;
+    // A pedal shown held down (darkened) or let go.
+    virtual void SetCharacterPressed(swfplayer::character* clip, bool pressed) {
+        (void)clip;
+        (void)pressed;
+    }
     // The wheel's centre recomputed by the race state (movie pixels).
     virtual void UpdateWheelCentre(float& x, float& y) = 0;
     virtual void SetPauseEffect(bool on, bool count) = 0;
@@ -146,12 +154,18 @@ public:
     int32_t m_nitroRemainingMs = 0;
     bool m_bNitroInProgress = false;
     float m_wheelCentreX = 0.f, m_wheelCentreY = 0.f;
+    // What the touch controls last showed of the car's own steering and of the pedal keys.
+    float m_shownWheel = 0.f;
+    bool m_bShownAccelerate = false, m_bShownBrake = false;
 
 private:
     RaceHudEnv& Env() { return m_env ? *m_env : GameRaceHudEnv(); }
     void SendIfChanged(bool value, bool& last, uint32_t bit);
     void BrakeStep();
     void SteeringStep();
+    // While no finger holds them, the wheel turns with the car's steering and the pedals show the
+    // accelerate and brake keys held.
+    void FollowStep();
     void NitroStep(int dtMs);
     void CameraSwitchStep();
     void DropSteering(int32_t touch);

@@ -116,6 +116,14 @@ void MapTexelToMovie(float u, float v, int32_t flags, int32_t width, int32_t hei
     y = v * static_cast<float>(height - 1);
 }
 
+void MapMovieToTexel(float x, float y, int32_t flags, int32_t width, int32_t height, float& u, float& v) {
+    u = width > 1 ? x / static_cast<float>(width - 1) : 0.f;
+    v = height > 1 ? y / static_cast<float>(height - 1) : 0.f;
+    if (flags & 4) v = 1.f - v;
+    if (flags & 2) u = 1.f - u;
+    if (flags & 1) std::swap(u, v);
+}
+
 T_SWFManager::T_SWFManager() {
     for (int i = 0; i < kPlayerCount; ++i) {
         m_slotPlayer[i] = -1;
@@ -125,6 +133,7 @@ T_SWFManager::T_SWFManager() {
 }
 
 T_SWFManager::~T_SWFManager() {
+    m_navigator.Reset();
     UnloadMovies(true);
     for (T_SWFMovie*& player : m_players) {
         delete player;
@@ -414,6 +423,9 @@ bool T_SWFManager::SkipsInUpdate(const T_SWFMovie* player) const {
 }
 
 void T_SWFManager::Update(int32_t dtMs) {
+    for (T_SWFMovie* player : m_players)
+        if (player->m_bShown && !SkipsInUpdate(player)) SetPlayerViewport(player);
+    m_navigator.Step(*this);
     for (T_SWFMovie* player : m_players) {
         if (!player->m_bShown || SkipsInUpdate(player)) continue;
         SetPlayerViewport(player);
@@ -421,15 +433,37 @@ void T_SWFManager::Update(int32_t dtMs) {
         if (slot >= 0 && slot < kPlayerCount) {
             const int32_t w = player->GetTargetWidth();
             const int32_t h = player->GetTargetHeight();
+            auto inside = [w, h](float x, float y) {
+                const int32_t ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+                return ix >= 0 && ix < w && iy >= 0 && iy < h;
+            };
             for (int t = 0; t < kTouchPoints; ++t) {
                 TouchRecord& touch = m_touches[slot][t];
-                if (touch.state == 1 && touch.rawX >= 0 && touch.rawX < w && touch.rawY >= 0 && touch.rawY < h)
+                RenderFX::Cursor cursor;
+                cursor.angle = 0.f;
+                const bool pressed = touch.pressPending;
+                touch.pressPending = false;
+                if (pressed && touch.state == 0) {
+                    // Down and up again since the last frame: the press, then the release.
+                    if (inside(touch.pressX, touch.pressY)) {
+                        cursor.x = touch.pressX;
+                        cursor.y = touch.pressY;
+                        cursor.down = 1;
+                        player->UpdateCursor(cursor, t);
+                        cursor.x = touch.x;
+                        cursor.y = touch.y;
+                        cursor.down = 0;
+                        player->UpdateCursor(cursor, t);
+                    }
+                    touch.captured = false;
+                    continue;
+                }
+                if (touch.state == 1 && ((pressed && inside(touch.pressX, touch.pressY)) ||
+                                         (touch.rawX >= 0 && touch.rawX < w && touch.rawY >= 0 && touch.rawY < h)))
                     touch.captured = true;
                 if (touch.captured) {
-                    RenderFX::Cursor cursor;
                     cursor.x = touch.x;
                     cursor.y = touch.y;
-                    cursor.angle = 0.f;
                     cursor.down = touch.state;
                     player->UpdateCursor(cursor, t);
                 }
@@ -471,32 +505,67 @@ void T_SWFManager::Render(bool toTargets) {
     }
 }
 
+bool T_SWFManager::ScreenToMovie(int32_t slot, int32_t x, int32_t y, float& movieX, float& movieY) {
+    movieX = movieY = -1.f;
+    T_SWFMovie* player = GetMovieInSlot(slot);
+    if (!player) return false;
+    if (player->m_b2D) {
+        int rx = x, ry = y;
+        if (Game* game = Game::GetInstance()) game->RotatePointToOrientation(rx, ry);
+        movieX = static_cast<float>(rx);
+        movieY = static_cast<float>(ry);
+        return true;
+    }
+    const SwfGameHooks& hooks = GetSwfGameHooks();
+    const int32_t screen = m_slotScreen[slot];
+    zorvik::scene::ISceneNode* node = screen >= 0 ? m_screens[screen].node : nullptr;
+    float u = 0.f, v = 0.f;
+    if (!node || !hooks.screenToTexel || !hooks.screenToTexel(node, x, y, u, v)) return false;
+    const int32_t flags = GetSwfScreenNodeKind(CurrentSet(), slot);
+    MapTexelToMovie(u, v, flags, player->GetTargetWidth(), player->GetTargetHeight(), movieX, movieY);
+    return true;
+}
+
+bool T_SWFManager::MovieToScreen(int32_t slot, float movieX, float movieY, float& x, float& y) {
+    T_SWFMovie* player = GetMovieInSlot(slot);
+    if (!player) return false;
+    if (player->m_b2D) {
+        x = movieX;
+        y = movieY;
+        if (Game* game = Game::GetInstance()) game->RotatePointFromOrientation(x, y);
+        return true;
+    }
+    const SwfGameHooks& hooks = GetSwfGameHooks();
+    const int32_t screen = m_slotScreen[slot];
+    zorvik::scene::ISceneNode* node = screen >= 0 ? m_screens[screen].node : nullptr;
+    if (!node || !node->isVisible() || !hooks.texelToScreen) return false;
+    float u = 0.f, v = 0.f;
+    MapMovieToTexel(movieX, movieY, GetSwfScreenNodeKind(CurrentSet(), slot), player->GetTargetWidth(),
+                    player->GetTargetHeight(), u, v);
+    int32_t sx = 0, sy = 0;
+    if (!hooks.texelToScreen(node, u, v, sx, sy)) return false;
+    x = static_cast<float>(sx);
+    y = static_cast<float>(sy);
+    return true;
+}
+
 void T_SWFManager::SetTouch(int32_t phase, int32_t x, int32_t y, int32_t index) {
     if (index < 0 || index >= kTouchPoints) return;
-    const SwfGameHooks& hooks = GetSwfGameHooks();
     for (int slot = 0; slot < kPlayerCount; ++slot) {
         T_SWFMovie* player = GetMovieInSlot(slot);
         if (!player || !player->m_bShown) continue;
         TouchRecord& touch = m_touches[slot][index];
         float fx = -1.f, fy = -1.f;
-        if (!player->m_b2D) {
-            const int32_t screen = m_slotScreen[slot];
-            zorvik::scene::ISceneNode* node = screen >= 0 ? m_screens[screen].node : nullptr;
-            float u = 0.f, v = 0.f;
-            if (node && hooks.screenToTexel && hooks.screenToTexel(node, x, y, u, v)) {
-                const int32_t flags = GetSwfScreenNodeKind(CurrentSet(), slot);
-                MapTexelToMovie(u, v, flags, player->GetTargetWidth(), player->GetTargetHeight(), fx, fy);
-            }
-        } else {
-            int rx = x, ry = y;
-            if (Game* game = Game::GetInstance()) game->RotatePointToOrientation(rx, ry);
-            fx = static_cast<float>(rx);
-            fy = static_cast<float>(ry);
-        }
+        if (!ScreenToMovie(slot, x, y, fx, fy)) fx = fy = -1.f;
         touch.rawX = static_cast<int32_t>(fx);
         touch.rawY = static_cast<int32_t>(fy);
         touch.x = fx;
         touch.y = fy;
+        if (phase == 0) {
+            touch.pressPending = true;
+            touch.pressX = fx;
+            touch.pressY = fy;
+        }
         if (phase == 2)
             touch.state = 0;
         else if (phase == 0 || phase == 1)
@@ -522,6 +591,7 @@ void T_SWFManager::BroadcastLanguageChange(const char* language) {
 }
 
 void T_SWFManager::UnloadAll() {
+    m_navigator.Reset();
     const SwfGameHooks& hooks = GetSwfGameHooks();
     if (hooks.unloadLoadingMovies) hooks.unloadLoadingMovies();
     for (int i = 0; i < kPlayerCount; ++i) {

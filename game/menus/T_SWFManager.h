@@ -1,11 +1,13 @@
 // The menu movies of the game states: six players loading the movies each state's movie set
 // lists, drawing them on the device screen, on the external display or into textures on the
-// screen nodes of the menu scene, passing them touches and keys, and calling their ActionScript.
+// screen nodes of the menu scene, passing them touches, keys and the mouse's hover (the keys'
+// focus: MenuNavigator), and calling their ActionScript.
 // Starts the Flash player at game start and shuts it down at exit. Main thread only; movies load
 // synchronously.
 #pragma once
 
 #include "core/Singleton.h"
+#include "menus/MenuNavigator.h"
 #include "menus/T_SWFMovie.h"
 
 #include "swfplayer/as_value.h"
@@ -49,6 +51,8 @@ struct SwfGameHooks {
     std::function<void(zorvik::scene::ISceneNode*)> unregisterNode;
     // The texture coordinates a screen point hits on the node's mesh; false for a miss.
     std::function<bool(zorvik::scene::ISceneNode*, int32_t x, int32_t y, float& u, float& v)> screenToTexel;
+    // The other way: the screen point showing the texture coordinates; false when none does.
+    std::function<bool(zorvik::scene::ISceneNode*, float u, float v, int32_t& x, int32_t& y)> texelToScreen;
     // Sets (or, with null, clears) the texture of the node's material.
     std::function<void(zorvik::scene::ISceneNode*, const boost::intrusive_ptr<zorvik::video::ITexture>&)>
         setNodeTexture;
@@ -61,6 +65,8 @@ void ResetSwfGameHooks();
 // The screen point mapped into a movie of width × height through texture coordinates and a screen
 // node's mapping flags (bit 0 swaps the axes, bit 1 mirrors the horizontal, bit 2 the vertical).
 void MapTexelToMovie(float u, float v, int32_t flags, int32_t width, int32_t height, float& x, float& y);
+// Its inverse: a movie point back to the texture coordinates.
+void MapMovieToTexel(float x, float y, int32_t flags, int32_t width, int32_t height, float& u, float& v);
 
 class T_SWFManager : public Singleton<T_SWFManager> {
 public:
@@ -75,6 +81,11 @@ public:
         int32_t rawX = -1;
         int32_t rawY = -1;
         bool captured = false;
+        // A touch went down since the last Update, here: the movie gets its press even when it
+        // came up again before that Update (a tap whose press and release arrive together).
+        bool pressPending = false;
+        float pressX = -1.f;
+        float pressY = -1.f;
     };
 
     T_SWFManager();
@@ -106,6 +117,16 @@ public:
     void Render(bool toTargets);
     void SetTouch(int32_t phase, int32_t x, int32_t y, int32_t index);
     void SendKeyEvent(int32_t action);
+    // The menus' keys and the mouse's hover, applied at the next Update before the touches.
+    void QueueMenuKey(MenuKey key) { m_navigator.QueueKey(key); }
+    void SetHover(int32_t x, int32_t y) { m_navigator.Hover(x, y); }
+    MenuNavigator& GetNavigator() { return m_navigator; }
+    // A device screen point in the pixels of the movie in the slot: turned to the interface
+    // orientation for a 2D movie, through its node for a screen-node movie. False when the slot
+    // shows no movie or the point misses its screen.
+    bool ScreenToMovie(int32_t slot, int32_t x, int32_t y, float& movieX, float& movieY);
+    // The other way; false when the slot's movie is not on the device screen.
+    bool MovieToScreen(int32_t slot, float movieX, float movieY, float& x, float& y);
     void BroadcastLanguageChange(const char* language);
     void UnloadAll();
     void Startup();
@@ -147,6 +168,7 @@ private:
     TouchRecord m_touches[kPlayerCount][kTouchPoints];
     std::function<int32_t()> m_setSource;
     const int32_t* m_setRow = nullptr;
+    MenuNavigator m_navigator;
 };
 
 // The player hooks the movie manager installs at start-up (also used directly by tests).

@@ -51,6 +51,7 @@ CNetSocket::CNetSocket() {
 CNetSocket::~CNetSocket() {
     Close();
     m_bStop.store(true);
+    WakeSender();
     if (m_sendThread.joinable()) m_sendThread.join();
 }
 
@@ -100,6 +101,7 @@ int CNetSocket::OpenUdp(uint16_t port, int options) {
         return -1;
     }
     m_bOpen.store(true);
+    WakeSender();
     return 0;
 }
 
@@ -123,6 +125,7 @@ int CNetSocket::OpenTcp(uint16_t port, int options) {
         return -1;
     }
     m_bOpen.store(true);
+    WakeSender();
     return 0;
 }
 
@@ -163,9 +166,12 @@ int CNetSocket::SendTo(const uint32_t* ipv4, uint16_t port, const void* data, in
     datagram.to = MakeSockaddr(*ipv4, port);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     datagram.data.assign(bytes, bytes + len);
-    std::lock_guard<std::mutex> lock(m_sendQueueMutex);
-    if (m_sendQueue.size() >= kMaxQueuedDatagrams) return -1;
-    m_sendQueue.push_back(std::move(datagram));
+    {
+        std::lock_guard<std::mutex> lock(m_sendQueueMutex);
+        if (m_sendQueue.size() >= kMaxQueuedDatagrams) return -1;
+        m_sendQueue.push_back(std::move(datagram));
+    }
+    m_sendWake.notify_one();
     return len;
 }
 
@@ -252,6 +258,7 @@ uint32_t CNetSocket::GetPeerIp() {
 int CNetSocket::Attach(int descriptor, int options) {
     m_descriptor.store(descriptor);
     m_bOpen.store(true);
+    WakeSender();
     return SetOptions(options);
 }
 
@@ -282,19 +289,24 @@ uint32_t CNetSocket::DeviceIpv4() {
     return result;
 }
 
+void CNetSocket::WakeSender() {
+    // Taking the mutex orders the change before the thread's next look, so no wake is lost.
+    { std::lock_guard<std::mutex> lock(m_sendQueueMutex); }
+    m_sendWake.notify_one();
+}
+
+// One datagram a pass, then 1 ms; with nothing to send the thread sleeps until it is woken.
 void CNetSocket::SendThreadMain() {
     while (!m_bStop.load()) {
         QueuedDatagram datagram;
-        bool taken = false;
         {
-            std::lock_guard<std::mutex> lock(m_sendQueueMutex);
-            if (m_bOpen.load() && !m_sendQueue.empty()) {
-                datagram = std::move(m_sendQueue.front());
-                m_sendQueue.pop_front();
-                taken = true;
-            }
+            std::unique_lock<std::mutex> lock(m_sendQueueMutex);
+            m_sendWake.wait(lock, [this] { return m_bStop.load() || (m_bOpen.load() && !m_sendQueue.empty()); });
+            if (m_bStop.load()) break;
+            datagram = std::move(m_sendQueue.front());
+            m_sendQueue.pop_front();
         }
-        if (taken) {
+        {
             std::lock_guard<std::mutex> io(m_ioMutex);
             const int fd = m_descriptor.load();
             if (fd >= 0)

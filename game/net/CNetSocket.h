@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -61,6 +62,8 @@ private:
     };
 
     void SendThreadMain();
+    // Wakes the send thread to look at the queue, the open flag and the stop flag again.
+    void WakeSender();
 
     std::atomic<int> m_descriptor{-1};
     std::atomic<bool> m_bOpen{false};
@@ -68,6 +71,7 @@ private:
     bool m_bListening = false;
     std::list<QueuedDatagram> m_sendQueue;
     std::mutex m_sendQueueMutex;
+    std::condition_variable m_sendWake;
     std::mutex m_ioMutex;
     std::thread m_sendThread;
     std::atomic<bool> m_bStop{false};

@@ -4,6 +4,7 @@
 #include "profile/Profile.h"
 
 #include "core/Game.h"
+#include "core/GameShell.h"
 
 #include <algorithm>
 
@@ -60,7 +61,8 @@ void TrophyManager::AwardTrophy(int32_t trophy) {
     profile->m_trophies |= bit;
     m_announcements.push_back(trophy);
     m_raceTrophies.push_back(trophy);
-    if (GetTrophyRaceHooks().sendToPortal) GetTrophyRaceHooks().sendToPortal(trophy);
+    // The social portal hears of it through the shell.
+    GetGameShell().SendTrophyToPortal(trophy);
 }
 
 int32_t TrophyManager::PopPendingTrophy() {

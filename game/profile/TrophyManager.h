@@ -14,13 +14,13 @@
 
 // What the checks read of the race beyond the counters. Unset parts read from the game object
 // (race type, lap count, career event) or count as absent (no race cars' scores: trophy 20 is
-// not given; no pause effect: nothing counted for trophy 22; no portal: nothing sent).
+// not given; no pause effect: nothing counted for trophy 22). A new trophy goes to the social
+// portal through the game's shell.
 struct TrophyRaceHooks {
     std::function<int32_t()> raceCarCount;          // every race car, the player's included
     std::function<int32_t(int32_t car)> carScore;   // race type 8 scores
     std::function<bool()> pauseEffectOn;            // the track scene's pause effect is on
     std::function<int32_t()> pauseEffectActivations; // activations of the pause effect so far
-    std::function<void(int32_t trophy)> sendToPortal;
 };
 TrophyRaceHooks& GetTrophyRaceHooks();
 

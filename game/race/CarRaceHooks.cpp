@@ -77,6 +77,10 @@ bool ExternalDisplay() { return g_hooks.externalDisplay ? g_hooks.externalDispla
 
 int ControlType() { return g_hooks.controlType ? g_hooks.controlType() : 0; }
 
+void SetControlType(int type) {
+    if (g_hooks.setControlType) g_hooks.setControlType(type);
+}
+
 double OptionNumber(const char* name) {
     if (g_hooks.optionNumber) return g_hooks.optionNumber(name);
     const FlashDataBase* flash = FlashDataBase::FindInstance();

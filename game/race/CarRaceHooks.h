@@ -32,6 +32,8 @@ struct CarRaceHooks {
 
     // The profile's control type (0 to 7) and a number of the Flash option variables by name.
     std::function<int()> controlType;
+    // Keeps a new control type in the profile (the scheme of the device that drives now).
+    std::function<void(int type)> setControlType;
     std::function<double(const char* name)> optionNumber;
 
     // Sounds: one random variant of a sound; a sound stopped with a fade.
@@ -70,6 +72,7 @@ bool GyroscopeSteering();
 int Orientation();
 bool ExternalDisplay();
 int ControlType();
+void SetControlType(int type);
 double OptionNumber(const char* name);
 void PlayRandomVariant(int soundId);
 void StopSound(int soundId, int fadeMs);

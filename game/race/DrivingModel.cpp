@@ -286,6 +286,9 @@ void DrivingModel::SetHalted(bool on) {
         m_stateWord |= kStateHalted;
         return;
     }
+    // Only a car that was halted starts from rest: the race events release the halt every frame
+    // on flagged ground, and zeroing a driving car's pedals there held it still for good.
+    if (!(m_stateWord & kStateHalted)) return;
     m_stateWord &= ~static_cast<uint32_t>(kStateHalted);
     m_throttle = m_brake = 0.f;
     m_steering = 0.f;

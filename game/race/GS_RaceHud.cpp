@@ -9,6 +9,7 @@
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
+#include "menus/QuitPrompts.h"
 #include "menus/RaceHudPage.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
@@ -289,10 +290,17 @@ void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
         SetPaused(false);
         RestartRace(true);
     } else if (std::strcmp(button, "return_btn") == 0) {
-        showInGameMenuPanels(false, false);
-        SetPaused(false);
-        m_menuMode = kMenuNone;
-        ChangeState(kMainMenuState, true, true);
+        // Leaving gives the race up: the player is asked first; the menu stays open meanwhile.
+        AskToLeaveRace([] {
+            GS_Race* race = GS_Race::FindInstance();
+            StateStack* stack = StateStack::FindInstance();
+            if (!race || !stack || stack->GetTop() != race || race->m_menuMode != kMenuInGame) return;
+            zorvik::os::Log::writef(1, "GS_Race: the player leaves the race");
+            showInGameMenuPanels(false, false);
+            race->SetPaused(false);
+            race->m_menuMode = kMenuNone;
+            ChangeState(kMainMenuState, true, true);
+        });
     } else if (std::strcmp(button, "custom_controls_btn") == 0) {
         m_menuMode = kMenuHudEditor;
         showInGameMenuPanels(false, true);

@@ -36,6 +36,11 @@ const int32_t PlayerControl::kControlSchemes[kControlTypeCount][2] = {
 };
 
 PlayerControl::PlayerControl(LogicCar* car) : m_pCar(car) {
+    // The local car starts with the device that drives now, on a scheme that device drives.
+    m_driveKind = StartKind();
+    m_inputSerial = GetInputKindSerial();
+    if (Mode() == LogicCar::kModePlayer && !DeviceDrivesType(m_driveKind, carenv::ControlType()))
+        carenv::SetControlType(DeviceControlType(m_driveKind));
     ComputeShiftPoints();
     LoadSettings();
     // This control runs the gearbox of automatic cars itself.
@@ -87,11 +92,60 @@ void PlayerControl::ComputeShiftPoints() {
     m_upshiftRpm[n - 1] = DrawUpshift(n - 1);
 }
 
+InputKind PlayerControl::StartKind() {
+    const InputKind kind = GetLastInputKind();
+    return kind == InputKind::Touch && !HasTouchScreen() ? InputKind::Keyboard : kind;
+}
+
+bool PlayerControl::DeviceDrivesType(InputKind kind, int type) {
+    if (type < 0 || type >= kControlTypeCount) return false;
+    const int32_t steer = kControlSchemes[type][0];
+    switch (kind) {
+    case InputKind::Keyboard: return steer == 0 || steer == 2;
+    case InputKind::Controller: return steer == 1 || steer == 2;
+    case InputKind::Touch: return steer == 0 || steer == 2;
+    }
+    return false;
+}
+
+int PlayerControl::DeviceControlType(InputKind kind) {
+    switch (kind) {
+    case InputKind::Keyboard: return 3;
+    case InputKind::Controller: return 0;
+    case InputKind::Touch: return 2;
+    }
+    return 3;
+}
+
+void PlayerControl::DeviceScheme(InputKind kind, int type, int32_t& steerMethod, int32_t& pedalMode) {
+    if (type < 0 || type >= kControlTypeCount) type = 0;
+    steerMethod = kControlSchemes[type][0];
+    pedalMode = kControlSchemes[type][1];
+    if (kind == InputKind::Touch) return;
+    const bool wheelScheme = steerMethod == 2;
+    steerMethod = kind == InputKind::Keyboard ? 0 : 1;
+    if (!wheelScheme) pedalMode = kPedalHeld;
+}
+
+void PlayerControl::FollowInputDevice() {
+    const uint32_t serial = GetInputKindSerial();
+    if (serial == m_inputSerial) return;
+    m_inputSerial = serial;
+    const InputKind kind = GetLastInputKind();
+    if (kind == m_driveKind) return;
+    // A scheme that followed the device before follows the new one; a scheme chosen in the
+    // options stays while the new device drives it.
+    const int type = carenv::ControlType();
+    if (type == DeviceControlType(m_driveKind) || !DeviceDrivesType(kind, type))
+        carenv::SetControlType(DeviceControlType(kind));
+    m_driveKind = kind;
+    ReloadSettings();
+}
+
 void PlayerControl::LoadSettings() {
     int type = carenv::ControlType();
     if (type < 0 || type >= kControlTypeCount) type = 0;
-    m_settings.steerMethod = kControlSchemes[type][0];
-    m_settings.pedalMode = kControlSchemes[type][1];
+    DeviceScheme(m_driveKind, type, m_settings.steerMethod, m_settings.pedalMode);
     m_settings.gearShift = static_cast<int32_t>(Finite(carenv::OptionNumber("gearShift_control")));
     m_settings.sensitivity = std::clamp(Finite(carenv::OptionNumber("control_sensitivity")), 0.f, 100.f);
     m_settings.steeringCalibration = Finite(carenv::OptionNumber("steering_calibration"));
@@ -112,7 +166,7 @@ void PlayerControl::SetSettings(int steerMethod, int pedalMode, int gearShift, f
     // A peer's values are outside input: methods and modes outside the table take control type
     // 0's, the sensitivity stays within 0 to 100 (beyond 100 the tilt curve divides by zero).
     m_settings.steerMethod = steerMethod >= 0 && steerMethod <= 2 ? steerMethod : kControlSchemes[0][0];
-    m_settings.pedalMode = pedalMode == 0 || pedalMode == 2 ? pedalMode : kControlSchemes[0][1];
+    m_settings.pedalMode = pedalMode >= 0 && pedalMode <= 2 ? pedalMode : kControlSchemes[0][1];
     m_settings.gearShift = gearShift;
     m_settings.sensitivity = std::clamp(Finite(sensitivity), 0.f, 100.f);
     m_settings.steeringCalibration = Finite(steeringCalibration);
@@ -171,13 +225,19 @@ void PlayerControl::Update(int dtMs) {
     const float dt = static_cast<float>(dtMs);
     if (m_shiftWaitMs > 0) m_shiftWaitMs -= dtMs;
 
+    if (Mode() == LogicCar::kModePlayer) FollowInputDevice();
     if (IsPlayerMode()) {
         ReadMotion();
         ReadButtons();
-        if ((model.m_flagWord & DrivingModel::kFlagMayReverse) && model.m_drivenWheelSpeed < -0.5f) {
-            m_inputBits |= kReverse;
+        // The pedals exchanged for reversing go back to their own places before they move, also
+        // while the wheels barely turn (at rest, or pushed against a wall): otherwise each frame
+        // ramps the other pedal's value and the car stands with both pedals down.
+        if (m_bPedalsExchanged) {
             std::swap(model.m_throttle, model.m_brake);
+            m_bPedalsExchanged = false;
         }
+        if ((model.m_flagWord & DrivingModel::kFlagMayReverse) && model.m_drivenWheelSpeed < -0.5f)
+            m_inputBits |= kReverse;
     } else {
         // The AI driver asks through the model's input word; the gentle bit is this frame's own.
         m_inputBits = (model.m_inputWord & ~static_cast<uint32_t>(kGentle)) | (m_inputBits & kGentle);
@@ -219,7 +279,7 @@ void PlayerControl::Update(int dtMs) {
     if (!m_bEnabled) m_inputBits = 0;
 
     const bool gentle = (m_inputBits & kGentle) != 0;
-    const bool pedals = m_settings.pedalMode == 0 || m_settings.pedalMode == 2;
+    const bool pedals = m_settings.pedalMode >= 0 && m_settings.pedalMode <= 2;
     if (pedals) model.m_brake += dt * ((m_inputBits & kBrake) ? (gentle ? 0.15f : 0.45f) : -0.45f);
     if (model.m_shift != 0)
         model.m_throttle += dt * -0.01f;
@@ -237,6 +297,7 @@ void PlayerControl::Update(int dtMs) {
         m_inputBits = (m_inputBits & ~static_cast<uint32_t>(kAccelerate | kBrake)) | (accelerate ? kBrake : 0u) |
                       (brake ? kAccelerate : 0u) | kReverse;
         std::swap(model.m_throttle, model.m_brake);
+        m_bPedalsExchanged = true;
     } else if (!m_settings.tractionControl) {
         model.m_tractionLimit = 100.f;
     } else {
@@ -256,15 +317,18 @@ void PlayerControl::ReadButtons() {
     const bool local = Mode() == LogicCar::kModePlayer;
     const uint32_t keys = local ? carenv::HeldKeys() : (m_netInput.word & kKeyBits);
     const bool accelerateKey = (keys & kAccelerate) != 0, brakeKey = (keys & kBrake) != 0;
-    bool accelerate = false, brake = false;
+    bool accelerate = accelerateKey, brake = false;
     if (m_settings.pedalMode == 2) {
         accelerate = !brakeKey || accelerateKey;
         brake = brakeKey;
+    } else if (m_settings.pedalMode == kPedalHeld) {
+        brake = brakeKey;
     }
-    // The head-up display's flag is this device's: it drives only the local car (a remote car's
-    // flag arrives in its key word).
+    // Pedal mode 0 has no brake; its pedal is the HUD's accelerator, which latches the accelerate
+    // key (the flag alone is written by nothing, and the car could never move). The head-up
+    // display's flag is this device's: it drives only the local car (a remote car's flag arrives
+    // in its key word).
     if (local && carenv::HudAccelerate()) accelerate = true;
-    if (!local && m_settings.pedalMode == 0 && accelerateKey) accelerate = true;
     m_inputBits = (accelerate ? kAccelerate : 0u) | (brake ? kBrake : 0u) | (keys & kLeft) | (keys & kRight) |
                   (m_inputBits & kGentle);
 }
@@ -416,7 +480,9 @@ float PlayerControl::SteerByButtons() {
     const float M = model.m_maxSteerAngle;
     const int dt = m_dtMs;
     float w = model.m_steerInput;
-    const bool drifting = IsDrifting();
+    // The keyboard's arrows keep the wheel's constant rate in a slide too: the drift rule's much
+    // slower rate leaves a key held against a slide without an answer, and the car spins.
+    const bool drifting = IsDrifting() && !(Mode() == LogicCar::kModePlayer && m_driveKind == InputKind::Keyboard);
     const float sensitivity = m_settings.sensitivity;
 
     int step = 0;
@@ -429,6 +495,8 @@ float PlayerControl::SteerByButtons() {
         if ((m_buttonSteer < 0) != (step < 0)) m_buttonSteer = 0;
     }
 
+    // The rates are per frame of kButtonFrameMs: a window's frames come at any rate.
+    const float frames = dt > 0 ? static_cast<float>(dt) / static_cast<float>(kButtonFrameMs) : 0.f;
     // The rule of a held button: the wheel turns at a constant rate of 110 / limit degrees.
     auto stepRule = [&](int amount, int limit) {
         const float t = std::abs(limit) < 1 ? 0.f
@@ -438,7 +506,7 @@ float PlayerControl::SteerByButtons() {
             w -= t;
             m_lastSteer = 0.f;
         } else {
-            const float r = limit != 0 ? 110.f / static_cast<float>(limit) * kDegToRad : 0.f;
+            const float r = limit != 0 ? 110.f / static_cast<float>(limit) * kDegToRad * frames : 0.f;
             m_lastSteer += t > m_lastSteer ? r : -r;
             if (t > 0.f)
                 w -= r;
@@ -479,7 +547,9 @@ float PlayerControl::SteerByButtons() {
         if (step != 0) {
             stepRule(step, N);
         } else {
-            w = (32.f * w + 16.f * kPi) / 64.f;
+            // Halfway back to the centre each frame.
+            w = dt == kButtonFrameMs ? (32.f * w + 16.f * kPi) / 64.f
+                                     : kHalfPi + (w - kHalfPi) * std::pow(0.5f, frames);
             if (std::fabs(w - kHalfPi) < 0.07853982f) w = kHalfPi;
             clampWheel = false;
         }

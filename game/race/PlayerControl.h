@@ -1,10 +1,14 @@
 // Turns the player's device into the pedals, gearbox and steering of a car: keys and touch
-// buttons, tilt (accelerometer or gyroscope; on Linux the platform maps keys and gamepad axes to
-// tilt), the touch steering wheel, shaped by the player's control settings. Automatic cars get
-// the gearbox with random shift points and the recovery from stuck positions. The same object
-// carries the car's replicated input: the local car publishes it, a remote car is driven by it.
+// buttons, tilt (accelerometer or gyroscope; on Linux a game controller's left stick and, for the
+// tilt schemes, the arrow keys feed the accelerometer), the touch steering wheel, shaped by the
+// player's control settings. The device that drives (the kind of input used last) chooses the
+// desktop form of the control scheme, and the scheme of a new device is kept in the profile as
+// its control type. Automatic cars get the gearbox with random shift points and the recovery from
+// stuck positions. The same object carries the car's replicated input: the local car publishes
+// it, a remote car is driven by it.
 #pragma once
 
+#include "core/InputKind.h"
 #include "race/DrivingModel.h"
 
 #include <cstdint>
@@ -14,7 +18,7 @@ class NetCarStruct;
 
 struct ControlSettings {
     int32_t steerMethod = 0; // 0 buttons, 1 tilt, 2 touch wheel
-    int32_t pedalMode = 0;   // 0 accelerate on the HUD flag only, 2 accelerate unless braking
+    int32_t pedalMode = 0;   // 0 accelerate on the HUD pedal only, 1 held pedals, 2 accelerate unless braking
     int32_t gearShift = 0;   // 1 the player shifts
     float sensitivity = 0.f; // 0 to 100
     float steeringCalibration = 0.f;
@@ -49,6 +53,24 @@ public:
     static const int32_t kControlSchemes[kControlTypeCount][2];
     static constexpr float kHalfPi = 1.5707964f;
     static constexpr float kNetInputLimit = 1.0e6f;
+    // The pedals of keys and controllers: the accelerate key (or the HUD's accelerate flag) is
+    // the pedal, the brake key brakes and, at rest, reverses. Nothing accelerates by itself.
+    static constexpr int32_t kPedalHeld = 1;
+    // The button method's rates are given per frame of this length; other frame times scale them.
+    static constexpr int kButtonFrameMs = 33;
+
+    // The control types a device drives as they are: the keyboard the button schemes (3, 7) and
+    // the wheel schemes (2, 6, which keep their self-accelerating pedal), a controller the tilt
+    // schemes (0, 1, 4, 5) and the wheel schemes, touch the wheel and button schemes (no tilt
+    // sensor on a desktop).
+    static bool DeviceDrivesType(InputKind kind, int type);
+    // The scheme a device takes when it starts to drive a car whose control type it does not
+    // drive: keyboard 3, controller 0, touch 2.
+    static int DeviceControlType(InputKind kind);
+    // (steerMethod, pedalMode) of a control type as the device drives it: touch as the table
+    // says; the keyboard steers by the buttons, a controller by tilt (its stick), both with held
+    // pedals unless the scheme is a wheel scheme.
+    static void DeviceScheme(InputKind kind, int type, int32_t& steerMethod, int32_t& pedalMode);
 
     // Computes the shift points and loads the settings; takes over the gearbox of the car's model.
     explicit PlayerControl(LogicCar* car);
@@ -84,6 +106,10 @@ public:
     float SteerByWheel();
     float SteerByButtons();
     void UpdateGearbox();
+    // The local car follows the device used last: a device that starts to drive gets its own
+    // scheme when the control type was the previous device's own or is one it cannot drive (kept
+    // in the profile), and the settings are loaded again.
+    void FollowInputDevice();
 
     // The device sign of network steering: +1 for orientation 4, else -1.
     static float NetworkSteerSign(int orientation);
@@ -108,6 +134,11 @@ public:
     int32_t m_altSteerMs = 0;
     ControlSettings m_settings;
     NetInput m_netInput;
+    // The driving model's throttle and brake hold each other's pedal since the last update.
+    bool m_bPedalsExchanged = false;
+    // The device the settings are made for, and the input count it was last compared at.
+    InputKind m_driveKind = InputKind::Keyboard;
+    uint32_t m_inputSerial = 0;
 
 private:
     DrivingModel& Model() const;
@@ -117,5 +148,8 @@ private:
     // Clamps w into [pi/2 - M, pi/2 + M] and scales it to the speed-dependent limit.
     float ScaleWheel(float w);
     int32_t DrawUpshift(int gear) const;
+    // The device that drives when the control is made: the kind used last, but a click of the
+    // mouse on a machine without a touch screen counts as the keyboard.
+    static InputKind StartKind();
     int m_dtMs = 0;
 };

@@ -1,6 +1,7 @@
 // The race car's model: the variant chosen, the scene built through the game's factory, the node
 // table, the node replacements, the rendering layers, the morphers and the wheel binding.
 #include "race/RaceCar.h"
+#include "render/TextureNameResolver.h"
 
 #include "scene/ISceneManager.h"
 
@@ -180,13 +181,16 @@ void RaceCar::Load(int carId) {
         io::createLimitReadFile(fileName.c_str(), file.get(), file->getSize() - file->getPos()), false);
     boost::intrusive_ptr<io::IReadFile> limited;
     if (window) limited = boost::intrusive_ptr<io::IReadFile>(new ModelReadFile(window.get(), fileName), false);
+    // An opponent's model takes the low-detail body textures ("<name>_Body_low.tga").
     g_bLoadingOpponent = m_bOpponent;
+    lowDetailCarBody = m_bOpponent;
     collada::CColladaFactory* factory = RaceCarColladaFactory();
     if (limited) {
         collada::CColladaDatabase database(limited.get(), factory);
         if (database.isValid()) BuildModel(database.getResFile(), factory);
     }
     g_bLoadingOpponent = false;
+    lowDetailCarBody = false;
 }
 
 void RaceCar::BuildModel(const boost::intrusive_ptr<collada::CResFile>& file, collada::CColladaFactory* factory) {

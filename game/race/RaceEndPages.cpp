@@ -10,6 +10,7 @@
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 #include "profile/EventManager.h"
+#include "profile/GameTracking.h"
 #include "profile/Profile.h"
 #include "race/ResultManager.h"
 #include "race/ScriptManager.h"
@@ -17,6 +18,7 @@
 #include "swfplayer/as_object.h"
 #include "swfplayer/as_value.h"
 #include "net/CNetSession.h"
+#include "net/COnlineSession.h"
 #include "net/CNetworkClock.h"
 #include "net/NetworkManager.h"
 #include "profile/TrophyManager.h"
@@ -31,6 +33,7 @@
 #include "track/TrackScene.h"
 #include "track/TrafficManager.h"
 
+#include "Online/KVXPlayerLeaderboard.h"
 #include "IDevice.h"
 #include "scene/CSceneManager.h"
 #include "scene/ISceneManager.h"
@@ -408,6 +411,22 @@ int32_t trackIdOf(int32_t index) {
 
 } // namespace
 
+void SendOnlineResults(int32_t raceTimeMs, int32_t trackIndex, int32_t racePosition, const ExperienceFigures& xp) {
+    // A level reached is tracked; the race time goes on the track's board, the experience with
+    // the win and the race on board 0, both in one request.
+    if (xp.newLevel != xp.oldLevel) TrackEvent(kTrackingLevelUp, 0);
+    std::string request;
+    KVXPlayerLeaderboard::AppendHighscores(request, raceTimeMs, trackIndex + 1, kBoardTypeRaceTime, nullptr, 0);
+    const int32_t subValues[2] = {racePosition == 1 ? 1 : 0, 1};
+    KVXPlayerLeaderboard::AppendHighscores(request, xp.earned, 0, kBoardTypeExperience, subValues, 2);
+    COnlineSession* session = COnlineSession::Find();
+    KVXPlayerLeaderboard* board = session ? session->GetLeaderboard() : nullptr;
+    if (board)
+        board->sendMultipleHighscores_new(request.c_str());
+    else
+        zorvik::os::Log::writef(2, "BuildResultsScreen: no online leaderboard; the race's scores are not sent");
+}
+
 void BuildResultsScreen() {
     Game* game = Game::GetInstance();
     GS_Race* race = raceState();
@@ -459,15 +478,21 @@ void BuildResultsScreen() {
     std::string playerName;
     if (network && net) {
         if (net->m_bAcademyMode) {
+            // The academy challenge submits the race time and goes back to its lobby.
+            net->SendAcademyScore(player->m_chrono.GetTime());
+            net->m_bAcademyResult = true;
             changeState(kStateAfterNetworkResults);
             return;
         }
+        net->m_bAcademyResult = false;
         PlayerInfo* local = net->GetLocalPlayer();
         if (local) playerName = local->GetName();
         online = CNetSession::GetMode() == 3;
         if (online) {
             xp = ComputeExperience(static_cast<int32_t>(sum), net->m_playerLevel);
             net->SetPlayerLevel(xp.total);
+            net->SendLobbyUserInfo();
+            SendOnlineResults(player->m_chrono.GetTime(), game->m_nCurrentTrack, player->m_racePosition, xp);
             if (local) {
                 NetRaceResults& table = net->Results();
                 for (int i = 0; i < net->GetPlayerCount() && i < NetRaceResults::kRows; ++i)
@@ -478,6 +503,8 @@ void BuildResultsScreen() {
             }
         }
     }
+
+    if (!network) NetworkManager::GetInstance().m_bAcademyResult = false;
 
     // Cars and traffic at rest.
     player->SetControlMode(5);

@@ -81,6 +81,13 @@ struct ExperienceFigures {
     int32_t newLevel = -1;
 };
 ExperienceFigures ComputeExperience(int32_t actionSum, int32_t storedTotal);
+// An online race's results for the online leaderboards: the race time on the board of the track
+// (track index + 1, type 2) and the experience earned on board 0 (type 1, with the win and the
+// race as its two sub-values), sent in one request; a new level sends its tracking event.
+constexpr int32_t kBoardTypeExperience = 1;
+constexpr int32_t kBoardTypeRaceTime = 2;
+constexpr int kTrackingLevelUp = 14477;
+void SendOnlineResults(int32_t raceTimeMs, int32_t trackIndex, int32_t racePosition, const ExperienceFigures& xp);
 
 // One member of the end-screen object, in the order it is set.
 struct EndScreenMember {

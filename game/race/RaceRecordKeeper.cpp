@@ -55,7 +55,15 @@ void RaceRecordKeeper::AddTakedown() {
 }
 
 void RaceRecordKeeper::TakedownRecord(int gameTimeMs, int carIndex) {
-    if (TrophyManager* t = trophies()) t->AddTakedown(gameTimeMs, carIndex);
+    TrophyManager* t = trophies();
+    if (!t) return;
+    t->AddTakedown(gameTimeMs, carIndex);
+    // Counted under the current activation of the track's pause look, when it is on.
+    t->AddEffectTakedown();
+}
+
+void RaceRecordKeeper::DriftTakedown() {
+    if (TrophyManager* t = trophies()) t->m_bControlledTakedown = true;
 }
 
 void RaceRecordKeeper::CarContact() {

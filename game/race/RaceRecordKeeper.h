@@ -18,6 +18,7 @@ public:
     void AddWreck() override;
     void AddTakedown() override;
     void TakedownRecord(int gameTimeMs, int carIndex) override;
+    void DriftTakedown() override;
     void CarContact() override;
     void HitRecord(int carIndex, int gameTimeMs) override;
     void JumpHeight(float metres) override;

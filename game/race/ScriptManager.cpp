@@ -9,7 +9,9 @@
 
 #include "core/Game.h"
 #include "menus/TextManager.h"
+#include "profile/EventManager.h"
 #include "track/CollisionWorld.h"
+#include "track/TrackScene.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,6 +76,24 @@ void formatMultiplier(int32_t value, std::string& out) {
     out = std::to_string(value);
 }
 
+// An event race's awards are multiplied by the event's money multiplier; 1 outside one.
+float eventMultiplier() {
+    const ScriptManager::Services& s = ScriptManager::GetServices();
+    if (s.eventMultiplier) return s.eventMultiplier();
+    Game* game = Game::GetInstance();
+    EventManager* events = EventManager::FindInstance();
+    if (!game || !game->m_bEventRace || !events) return 1.f;
+    const int32_t index = events->FindEvent(game->m_nEventId);
+    return index >= 0 ? events->GetMoneyMultiplier(index) : 1.f;
+}
+
+bool pauseLook() {
+    const ScriptManager::Services& s = ScriptManager::GetServices();
+    if (s.pauseLook) return s.pauseLook();
+    const TrackScene* scene = GetCurrentTrackScene();
+    return scene && scene->m_bPauseLook;
+}
+
 } // namespace
 
 ScriptManager::ScriptManager() = default;
@@ -104,7 +124,7 @@ void ScriptManager::Award(RaceCar* car, int action, float multiplier, float amou
     }
     const Services& services = GetServices();
     // 3.
-    if (services.eventMultiplier) amount *= services.eventMultiplier();
+    amount *= eventMultiplier();
     // 4.
     const int32_t sponsor =
         services.sponsorBonus ? services.sponsorBonus() : static_cast<int32_t>(SponsorMng::GetActiveSponsorBonus(5));
@@ -137,8 +157,7 @@ void ScriptManager::Award(RaceCar* car, int action, float multiplier, float amou
             formatMultiplier(static_cast<int32_t>(multiplier + 1.f), m_messageLines[1]);
     }
     // 8.
-    const bool pauseLook = services.pauseLook ? services.pauseLook() : false;
-    if (bonus != 0.f && !pauseLook) {
+    if (bonus != 0.f && !pauseLook()) {
         float reserve = car->m_nitroReserve + static_cast<float>(static_cast<int32_t>(bonus));
         reserve = std::clamp(reserve, 0.f, kNitroReserveMax);
         car->m_nitroReserve = reserve;

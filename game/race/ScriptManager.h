@@ -40,16 +40,17 @@ public:
     static const AwardRow kAwardTable[kActionCount];
 
     // What the awards and the reveal ask of other areas. Unset entries answer from the game's
-    // own objects where they exist: the text manager, the network clock, the current game, the
-    // process-wide collision world, the current profile's money, the equipped sponsor's bonus;
-    // the rest answer "none" (multiplier 1, the pause look off).
+    // own objects: the text manager, the network clock, the current game, the event manager (an
+    // event race's money multiplier, 1 outside one), the process-wide collision world, the
+    // current profile's money, the equipped sponsor's bonus and the current track scene's pause
+    // look.
     struct Services {
         std::function<const char*(int32_t textId)> text;
         std::function<void(int32_t amount, std::string& out)> formatMoney;
         std::function<void(int32_t value, std::string& out)> formatMultiplier;
         std::function<bool()> networkGame;
         std::function<int()> raceKind;
-        // The current event's award multiplier while the game's event-multiplier switch is on.
+        // The current event's award multiplier in an event race.
         std::function<float()> eventMultiplier;
         // The equipped sponsor's bonus value for stat 5; 0 without one.
         std::function<int32_t()> sponsorBonus;

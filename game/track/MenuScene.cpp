@@ -227,6 +227,10 @@ void InstallMenuSceneHooks() {
         RayCastManager* rays = RayCasts();
         return rays && rays->ScreenToQuad(x, y, node, u, v) == RayCastManager::TexelHit::Hit;
     };
+    hooks.texelToScreen = [](ISceneNode* node, float u, float v, int32_t& x, int32_t& y) {
+        RayCastManager* rays = RayCasts();
+        return rays && rays->QuadToScreen(node, u, v, x, y);
+    };
     // -1 without a menu camera, 1 while a transition move runs, 0 once it has ended.
     hooks.menuCameraIntro = []() -> int32_t {
         Game* game = Game::GetInstance();

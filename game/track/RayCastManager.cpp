@@ -188,6 +188,30 @@ RayCastManager::TexelHit RayCastManager::ScreenToQuad(int32_t x, int32_t y, ISce
     return TexelHit::Hit;
 }
 
+bool RayCastManager::QuadToScreen(ISceneNode* node, float s, float t, int32_t& x, int32_t& y) {
+    zorvik::scene::ITriangleSelector* selector = node ? node->getTriangleSelector() : nullptr;
+    zorvik::scene::CSceneManager* manager = SceneManager();
+    zorvik::scene::CSceneCollisionManager* collision = manager ? manager->getSceneCollisionManager() : nullptr;
+    Game* game = Game::GetInstance();
+    SceneCamera* camera = game ? game->GetActiveCamera() : nullptr;
+    zorvik::scene::ICameraSceneNode* eye = camera ? camera->GetCameraNode() : nullptr;
+    vector3df p0, p1, p2;
+    if (!selector || !collision || !eye || !ScreenCorners(selector, p0, p1, p2)) return false;
+    // The view as the camera stands now, also when no frame was drawn since it moved.
+    eye->updateAbsolutePosition();
+    eye->recalculateViewMatrix();
+    // ScreenToQuad's coordinates: the distances from the two edges that meet at P2.
+    const vector3df world = p2 - (p2 - p0) * s - (p2 - p1) * t;
+    const zorvik::core::vector2di at = collision->getScreenCoordinatesFrom3DPosition(world, eye);
+    if (at.X <= -1000 && at.Y <= -1000) return false;
+    // Screen points turn as the drawing does (GetRayFromScreen turns them the same way).
+    float px = static_cast<float>(at.X), py = static_cast<float>(at.Y);
+    game->RotatePointFromOrientation(px, py);
+    x = static_cast<int32_t>(std::lround(px));
+    y = static_cast<int32_t>(std::lround(py));
+    return true;
+}
+
 void RayCastManager::ScreenToTexel(int32_t movieIndex, int32_t flags, zorvik::core::vector2di& point, ISceneNode* node) {
     float s = 0.f, t = 0.f;
     const TexelHit hit = ScreenToQuad(point.X, point.Y, node, s, t);

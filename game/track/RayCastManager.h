@@ -48,6 +48,9 @@ public:
     // The screen quad coordinates (s, t) in [0, 1] of the hit under the screen point, before the
     // mapping flags and the movie size.
     TexelHit ScreenToQuad(int32_t x, int32_t y, zorvik::scene::ISceneNode* node, float& s, float& t);
+    // The other way: the screen point where the node shows the quad coordinates (s, t); false
+    // without the node's triangles, a camera, or when the point lies behind the camera.
+    bool QuadToScreen(zorvik::scene::ISceneNode* node, float s, float t, int32_t& x, int32_t& y);
 
     static void SetMovieSizeSource(MovieSizeSource source);
 };

@@ -27,6 +27,7 @@
 #include "os.h"
 #include "scene/ISceneNode.h"
 
+#include <algorithm>
 #include <memory>
 
 using zorvik::core::quaternion;
@@ -58,6 +59,8 @@ constexpr int kGateType = 8;
 constexpr int kSlotType = 10;
 constexpr int kJumpTriggerType = 18;
 constexpr int kJumpCameraType = 19;
+// The obstacles: the collision props whose hits out of every camera's view become contacts.
+constexpr int kCollisionPropType = 12;
 
 // The head-up display's object fields start each race empty.
 void clearRaceHud() {
@@ -209,6 +212,48 @@ void SceneObjectManager::Update(int dtMs) {
         }
     }
     UpdateVisibility();
+    CollectContacts();
+    const uint32_t now = static_cast<uint32_t>(sceneobj::GameTime());
+    for (int type = 0; type < kTypeCount; ++type)
+        if (IsCollisionPropType(type)) m_prototypes[type]->HandleContacts(type, now, m_contacts);
+}
+
+bool SceneObjectManager::IsCollisionPropType(int type) { return type == kCollisionPropType; }
+
+void SceneObjectManager::CollectContacts() {
+    // The trigger machine runs only for instances some camera sees: a car that hits a hidden prop
+    // leaves a contact, whose clip then plays from the time of the hit and whose sound plays once.
+    // The prop is done from then on (until the restart), as a triggered one is.
+    const int count = sceneobj::RaceCarCount();
+    const uint32_t now = static_cast<uint32_t>(sceneobj::GameTime());
+    for (int type = 0; type < kTypeCount; ++type) {
+        if (!IsCollisionPropType(type)) continue;
+        SceneObject* props = m_prototypes[type];
+        for (int i = 0; i < props->GetInstanceCount(); ++i) {
+            sAnimatedObjectItem* item = props->GetItem(i);
+            if (!item || !item->culled || !item->enabled || item->state >= 2) continue;
+            const bool known = std::any_of(m_contacts.begin(), m_contacts.end(), [&](const SceneObjectContact& c) {
+                return c.type == type && c.instance == static_cast<uint16_t>(i);
+            });
+            if (known) continue;
+            for (int k = 0; k < count; ++k) {
+                RaceCar* car = sceneobj::RaceCarAt(k);
+                if (!car || car->IsInactive() || !props->IsCarInRange(0, i, item, car)) continue;
+                SceneObjectContact contact;
+                contact.item = item;
+                contact.hit = 1;
+                contact.hitTime = now > 0 ? now - 1 : 0;
+                contact.instance = static_cast<uint16_t>(i);
+                contact.type = static_cast<uint8_t>(type);
+                contact.carIndex = k;
+                m_contacts.push_back(contact);
+                item->state = 3;
+                item->timer = item->resetDelay;
+                props->OnTriggered(i, car);
+                break;
+            }
+        }
+    }
 }
 
 void SceneObjectManager::UpdateForViewport(int dtMs) {
@@ -225,6 +270,7 @@ void SceneObjectManager::UpdateVisibility() {
 
 void SceneObjectManager::ResetObjects() {
     clearRaceHud();
+    m_contacts.clear();
     for (SceneObject* prototype : m_prototypes) prototype->ResetInstances();
 }
 
@@ -237,6 +283,7 @@ SceneObjectType10* SceneObjectManager::GetSlots() const {
 }
 
 void SceneObjectManager::ClearObjects() {
+    m_contacts.clear();
     for (SceneObject* prototype : m_prototypes)
         if (prototype) prototype->Clear();
 }

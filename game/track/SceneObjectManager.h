@@ -7,12 +7,14 @@
 #include "core/Singleton.h"
 
 #include "track/AnimationClips.h"
+#include "track/SceneObject.h"
 #include "track/TrackObject.h"
 
 #include "quaternion.h"
 #include "vector3d.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zorvik::io {
 class IReadFile;
@@ -69,8 +71,14 @@ public:
     // The types Update drives.
     static bool IsFrameType(int type);
 
-    // Per race frame (dt in ms): every race car, then the visibility pass.
+    // Per race frame (dt in ms): every race car, then the visibility pass, then the contacts of
+    // the collision props.
     void Update(int dtMs);
+    // The types whose instances' hits are kept as contacts (the obstacles).
+    static bool IsCollisionPropType(int type);
+    // The hits of cars on collision props that no camera sees (their trigger machine does not
+    // run), one per instance until the restart.
+    const std::vector<SceneObjectContact>& GetContacts() const { return m_contacts; }
     // Per viewport: the frame types with the car of the scene's active camera index.
     void UpdateForViewport(int dtMs);
     void UpdateVisibility();
@@ -106,11 +114,13 @@ public:
 
 private:
     bool IsCarFullyUpdated(int carIndex) const;
+    void CollectContacts();
 
     SceneObject* m_prototypes[kTypeCount] = {};
     zorvik::scene::ISceneNode* m_cameraNodes[kCameraAnimationCount] = {};
     ClipAnimator* m_cameraAnimators[kCameraAnimationCount] = {};
     bool m_bCameraAnimationsLoaded = false;
+    std::vector<SceneObjectContact> m_contacts;
 };
 
 // Loading step 7: the track objects of the track (section 1 of its file) into the game's

@@ -5,6 +5,8 @@
 #include "track/TrackList.h"
 
 #include "net/PlayerInfo.h"
+#include "profile/CareerManager.h"
+#include "profile/EventManager.h"
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
@@ -253,12 +255,15 @@ void TrackScene::SetRaceCarCount(int n) {
     const int playerIndex = cars->GetCarIndexById(game->m_carIndices[0]);
     const int32_t playerClass = playerIndex >= 0 ? cars->GetCarParam(playerIndex, kCarParamClass) : 0;
     int32_t low, high;
-    int32_t eventMin = 0, eventMax = 0;
-    bool belowCup = false;
-    const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (game->m_bEventRace && hooks.eventOpponentRange && hooks.eventOpponentRange(eventMin, eventMax, belowCup)) {
-        low = eventMin;
-        high = eventMax;
+    EventManager* events = EventManager::FindInstance();
+    const int32_t event = game->m_bEventRace && events ? events->FindEvent(game->m_nEventId) : -1;
+    if (event >= 0) {
+        // The event's opponent classes; replaying a cup below the one the career has reached with
+        // a stronger car raises them to the car's class.
+        low = events->GetOpponentClassMin(event);
+        high = events->GetOpponentClassMax(event);
+        const CareerManager* career = CareerManager::FindInstance();
+        const bool belowCup = career && game->m_nCurrentCup < career->GetReachedCupId();
         if (belowCup && playerClass > high) {
             low += playerClass - high;
             high = playerClass;
@@ -412,8 +417,6 @@ void TrackScene::ResetRaceStats() {
     stats.Reset();
     const int32_t raceType = currentRaceType();
     if (raceType == 2) SetupRaceGoals();
-    const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (hooks.profileRecordRace) hooks.profileRecordRace(raceType);
     m_raceClock.Clear();
     stats.timeLimitMs = raceType == 2 && !stats.goals.empty() ? stats.goals[0] * 1000 : 0;
     m_lapCounters.assign(static_cast<size_t>(std::max(0, carenv::LapCount())), 0);
@@ -423,10 +426,12 @@ void TrackScene::SetupRaceGoals() {
     Game* game = Game::GetInstance();
     if (currentRaceType() != 2) return;
     std::vector<int32_t> values;
-    const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (game && game->m_bEventRace && hooks.eventListEntry) {
-        const int m = std::max(0, hooks.eventListEntry(1));
-        for (int i = 3; i < 3 * m + 3; ++i) values.push_back(hooks.eventListEntry(i));
+    EventManager* events = EventManager::FindInstance();
+    const int32_t event = game && game->m_bEventRace && events ? events->FindEvent(game->m_nEventId) : -1;
+    if (event >= 0) {
+        // An event's goals: m groups of three from its list entry 3 on, m its entry 1.
+        const int m = std::max(0, events->GetEventListEntry(event, 1));
+        for (int i = 3; i < 3 * m + 3; ++i) values.push_back(events->GetEventListEntry(event, i));
     } else if (TrackList* list = TrackList::FindInstance()) {
         // The three goals of race type 2 (header words 7 to 9).
         for (int word = 7; word <= 9; ++word) values.push_back(list->GetHeaderWord(m_trackIndex, word));

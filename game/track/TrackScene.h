@@ -35,7 +35,7 @@ class PlayerInfo;
 class Trail;
 
 // What the track scene asks of areas that install their part later (traffic, sounds, track
-// objects, the script manager, network, trophies, profile). Each hook left unset does nothing
+// objects, the script manager, network). Each hook left unset does nothing
 // (or answers "none").
 struct TrackSceneHooks {
     // Traffic manager: build the cars for the scene, their count and car i, a frame, the restart,
@@ -47,11 +47,6 @@ struct TrackSceneHooks {
     std::function<void()> trafficReset;
     std::function<void()> trafficReleaseCars;
     std::function<void(LogicCar* car)> trafficStartDespawn;
-    // An event race's opponent class range (the event's minimum and maximum opponent class) and
-    // whether the game's event level lies below the career's current cup; false: no event data.
-    std::function<bool(int32_t& minClass, int32_t& maxClass, bool& belowCurrentCup)> eventOpponentRange;
-    // An event's goal list entry i (race type 2 goals in an event).
-    std::function<int32_t(int i)> eventListEntry;
     // Track objects: the restart, the lap all racing cars completed (race type 8), the unload.
     std::function<void()> objectsReset;
     std::function<void(int lap)> objectsAdvanceSlotLaps;
@@ -73,10 +68,6 @@ struct TrackSceneHooks {
     std::function<PlayerInfo*(int i)> networkPlayer;
     // Whether a network game is active; unset: the driving model's network query.
     std::function<bool()> networkActive;
-    // The trophy manager's race step with racer 0.
-    std::function<void(RaceCar* player)> trophyRaceStep;
-    // The profile's record of the race type and control type, then its save.
-    std::function<void(int raceType)> profileRecordRace;
     // A 2D voice sound by id.
     std::function<void(int soundId)> playVoice;
     // The level's sky texture name (the track objects' sky); empty: none.
@@ -157,6 +148,9 @@ public:
     // Appends a car to the driven cars; its driven-car index orders the touched sets.
     void AddDrivenCar(LogicCar* car);
     void LoadRankImages();
+    // The race statistics, goals, time limit, clock and lap counters for a start. The tutorial-seen
+    // flags of the race type and control scheme are the tutorial page's to set once its pages
+    // were read: set here, at the preview, no tutorial would ever show.
     void ResetRaceStats();
     void SetupRaceGoals();
     void StopLapClocks();

@@ -143,9 +143,6 @@ void TrackScene::UpdateRaceFlow(int32_t dt) {
     for (size_t i = 0; i < m_drivenCars.size(); ++i)
         if (!m_drivenCars[i]->IsInactive()) m_drivenCars[i]->UpdateFrame(dt, static_cast<int>(i));
     UpdateCarEffectSounds(dt);
-    const TrackSceneHooks& hooks = GetTrackSceneHooks();
-    if (RaceCar* player = GetRaceCar(0))
-        if (hooks.trophyRaceStep) hooks.trophyRaceStep(player);
 }
 
 void TrackScene::UpdateLiveOrder() {

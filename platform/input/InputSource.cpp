@@ -123,6 +123,22 @@ int padButtonKey(int button) {
     }
 }
 
+PadButton padButtonName(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    default: return PadButton::None;
+    }
+}
+
 float axisValue(int raw) { return std::clamp(static_cast<float>(raw) / 32767.f, -1.f, 1.f); }
 
 } // namespace
@@ -131,7 +147,8 @@ bool SDLEventTranslator::held(int code) const {
     return std::any_of(m_held.begin(), m_held.end(), [code](const auto& h) { return h.first == code; });
 }
 
-void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out) {
+void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out,
+                              PadButton button) {
     const auto it = std::find(m_held.begin(), m_held.end(), std::make_pair(code, source));
     if (down == (it != m_held.end())) return;
     const bool wasHeld = held(code);
@@ -140,6 +157,7 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
     if (held(code) == wasHeld) return;
     out.push_back(keyEvent(code, down, shift, control));
     out.back().fromController = (source & 0x70000000) == kPadButtonSource || (source & 0x70000000) == kPadTriggerSource;
+    out.back().padButton = button;
     m_tilt.left = held(drivekeys::kLeft);
     m_tilt.right = held(drivekeys::kRight);
 }
@@ -187,16 +205,27 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
             m_mouseDown = true;
             out.push_back(touchEvent(0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
+            out.back().fromMouse = true;
         }
         break;
     case SDL_MOUSEMOTION:
-        if (ev.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (m_mouseDown) {
             out.push_back(touchEvent(1, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), kMouseFinger));
+            out.back().fromMouse = true;
+        } else {
+            Event e;
+            e.kind = EventKind::Hover;
+            e.x = static_cast<float>(ev.motion.x);
+            e.y = static_cast<float>(ev.motion.y);
+            out.push_back(e);
+        }
         break;
     case SDL_MOUSEBUTTONUP:
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
             m_mouseDown = false;
             out.push_back(touchEvent(2, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), kMouseFinger));
+            out.back().fromMouse = true;
         }
         break;
     case SDL_FINGERDOWN:
@@ -240,7 +269,8 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
         if (const int code = padButtonKey(ev.cbutton.button))
-            hold(code, kPadButtonSource | ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN, false, false, out);
+            hold(code, kPadButtonSource | ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN, false, false, out,
+                 padButtonName(ev.cbutton.button));
         break;
     case SDL_CONTROLLERAXISMOTION: {
         const float v = axisValue(ev.caxis.value);

@@ -1,7 +1,8 @@
 // Input for the game shell: touches, keys, tilt, orientation and window life
 // cycle, from SDL2 or from a script (tests and headless runs).
-// Mouse = one finger; SDL finger events keep their finger id; the engine's key
-// codes are the ones the game's key map uses (37..40 arrows, 65..90 letters...).
+// Mouse = one finger, and its moves with no button held a hover; SDL finger events keep their
+// finger id; the engine's key codes are the ones the game's key map uses (37..40 arrows, 65..90
+// letters...).
 // Tilt comes from a gamepad's left stick or, without one, from the arrow keys.
 #pragma once
 
@@ -16,11 +17,15 @@ union SDL_Event;
 
 namespace platform::input {
 
-enum class EventKind { Touch, Key, Accelerometer, Orientation, FocusLost, FocusGained, Quit, Text };
+enum class EventKind { Touch, Key, Accelerometer, Orientation, FocusLost, FocusGained, Quit, Text, Hover };
+
+// The game-controller button a key event comes from.
+enum class PadButton { None, A, B, X, Y, Start, DpadUp, DpadDown, DpadLeft, DpadRight, RightShoulder };
 
 struct Event {
     EventKind kind = EventKind::Quit;
     // Touch: 0 began, 1 moved, 2 ended (cancelled touches too); pixels; finger identity (never 0).
+    // Hover: the mouse's pixels.
     int phase = 0;
     float x = 0.f, y = 0.f;
     std::uintptr_t touchId = 0;
@@ -35,6 +40,11 @@ struct Event {
     std::string text;
     // Made from a game controller (its buttons, triggers or stick), not the keyboard.
     bool fromController = false;
+    // Key: the controller button that pressed or let go of the key (None for the keyboard, the
+    // triggers and the stick).
+    PadButton padButton = PadButton::None;
+    // A touch made by the mouse (one finger), not by a touch screen.
+    bool fromMouse = false;
 };
 
 class IInputSource {
@@ -105,12 +115,13 @@ public:
     static constexpr float kStickDeadZone = 0.1f;
     static constexpr float kTriggerPress = 0.3f;
     // Full stick deflection tilts this far (gravity units).
-    static constexpr float kStickTilt = 0.8f;
+    static constexpr float kStickTilt = 0.45f;
 
 private:
     // source held or let go for an engine key; an event when the key's first source arrives or
     // its last one leaves.
-    void hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out);
+    void hold(int code, int source, bool down, bool shift, bool control, std::deque<Event>& out,
+              PadButton button = PadButton::None);
     bool held(int code) const;
 
     int m_width, m_height;

@@ -3,13 +3,20 @@
 // resources released when the outro takes the player's car and when the results are built, the
 // results waiting (state 50) while a finished car is on show, slot 0 finished at the race end of a
 // hosted local session with an external screen, the debug keys' external layout and "show all",
-// the location's name, the presentation's car steps, and on Mesa the plain race's frame with the
-// device minimap and a 2D image drawn untransformed after the minimaps.
+// the location's name, the presentation's car steps, the race start's split views of a shared
+// screen, and on Mesa the plain race's frame with the device minimap and a 2D image drawn
+// untransformed after the minimaps.
 #include "game/core/RaceGameSupport.h"
 
 #include "core/AirplayHud.h"
 #include "app/AirplayFrame.h"
 #include "core/AirplayManager.h"
+#include "core/FrameDrawing.h"
+#include "game/net/SessionTestSupport.h"
+#include "menus/RaceFlowPages.h"
+#include "menus/T_SWFMovie.h"
+#include "net/CNetworkClock.h"
+#include "net/NetworkManager.h"
 #include "menus/FlashDataBase.h"
 #include "menus/OptionsPage.h"
 #include "menus/RaceHudPage.h"
@@ -161,6 +168,64 @@ TEST_F(AirplayWiringGame, ASinglePlayerRaceEndLeavesThePresentationAlone) {
     ASSERT_TRUE(race->CheckRaceEnd(true, true));
     EXPECT_FALSE(CAirplayHud::Get()->m_finished[0]);
     EXPECT_EQ(CAirplayHud::Get()->m_ranks[0], 0);
+}
+
+// The race start of a local session whose shared screen is on this device's external display:
+// from the tutorial (state 40) on, the external screen shows every player's view in the players'
+// layout; the track preview shows the one race view.
+TEST_F(AirplayWiringGame, TheRaceStartOfASharedScreenSessionDrawsEveryPlayersView) {
+    GS_Race::RacePagesEnabled() = true;
+    StartRace(1, GS_Race::kStateLoad);
+    for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+    ASSERT_TRUE(race->IsLoaded());
+    Frame();
+    MenuEvent skip;
+    skip.character = race->Hud().skip;
+    skip.type = RenderFXEvent::CLICKED;
+    race->OnFlashMouseEvent(&skip);
+    for (int f = 0; f < 80 && StateId() != 40; ++f) Frame();
+    ASSERT_EQ(StateId(), 40);
+
+    // A Wi-Fi session of two players with the shared screen agreed.
+    auto* session = new sessiontest::TestSession;
+    session->Be(0, 0);
+    CNetSession::SetInstance(session);
+    CNetSession::SetMode(NET_SESSION_MODE_LAN);
+    CNetworkClock::GetInstance()->SetNetworkGameActive(true);
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.AddNetworkPlayer(0, true);
+    network.AddNetworkPlayer(1, false);
+    ASSERT_EQ(network.GetPlayerCount(), 2);
+    network.m_bSecondScreenMode = true;
+    CAirplayManager* airplay = game->GetAirplayManager();
+
+    struct Row {
+        int32_t id;
+        bool split;
+    };
+    for (const Row row : {Row{38, false}, Row{40, true}, Row{41, true}}) {
+        SCOPED_TRACE(row.id);
+        game->m_nViewCount = 1;
+        g_nRenderViewIndex = -1;
+        RunRaceStartFrame(33, row.id, [this](int32_t dt) {
+            game->Update(dt);
+            return true;
+        });
+        EXPECT_EQ(game->m_bMultiplayerRace, row.split);
+        EXPECT_EQ(game->m_nViewCount, row.split ? 2 : 1);
+        EXPECT_EQ(g_nRenderViewIndex, row.split ? 1 : -1) << "the last view drawn";
+        if (row.split) EXPECT_EQ(airplay->GetLayoutMode(), 2) << "the two players' layout";
+        FrameScene* frameScene = GetFrameDrawHooks().scene ? GetFrameDrawHooks().scene() : nullptr;
+        ASSERT_NE(frameScene, nullptr);
+        EXPECT_EQ(frameScene->GetActiveCameraIndex(), 0) << "the device screen's view";
+    }
+
+    network.m_bSecondScreenMode = false;
+    network.ClearPlayers();
+    CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+    CNetSession::SetMode(0);
+    CNetSession::DestroyInstance();
+    GS_Race::RacePagesEnabled() = false;
 }
 
 // The location text table over the game's text packs: each location's name, country and

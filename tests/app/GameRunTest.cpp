@@ -301,8 +301,8 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     const std::string savedLang = oldLang ? oldLang : "";
     setenv("LANG", "en_GB.UTF-8", 1);
     const Started started =
-        startGame(tmp, "road", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "20000",
-                                "--frame-dir", frames, "--frame-every", "10", "--script",
+        startGame(tmp, "road", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames",
+                                "20000", "--frame-dir", frames, "--frame-every", "10", "--script",
                                 qxtest::sourceDir() + "/tests/app/scripts/main-road.txt"});
     if (oldLang) setenv("LANG", savedLang.c_str(), 1);
     else unsetenv("LANG");
@@ -328,7 +328,7 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     const Profile start = readProfile(docs + "/profileInit.sav");
     const Profile saved = readProfile(docs + "/profile1.sav");
     EXPECT_EQ(saved.m_racesFinished, 1);
-    EXPECT_EQ(saved.m_racesFirst, 1) << "the HUD's W key wins the race";
+    EXPECT_EQ(saved.m_racesFirst, 1) << "the HUD's W key (a developers' key) wins the race";
     EXPECT_EQ(saved.m_money - start.m_money, raceTotal);
     EXPECT_EQ(std::stoi(total[2].str()), saved.m_money) << "nothing after the race's end changes the money";
     auto eventEntry = [](const Profile& profile, int32_t id) -> const EventSaveEntry* {
@@ -369,6 +369,29 @@ TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
     ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>37", "37>5", "5>21"}), "")
         << "the taps go through every step\n" << run.out;
     EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+}
+
+// The menus by the keys alone, played by tests/app/scripts/menu-keys.txt: the first-language
+// and splash screens, the main menu into the career screen and back, and quitting, asked first
+// and answered by the keys, ends the run in order before its last frame.
+TEST(GameRunMenuKeys, TheKeysLeadThroughTheMenusAndQuitAfterAsking) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "keys", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
+                                "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-keys.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>36", "36>4", "4>5", "5>9", "9>5"}), "")
+        << "the keys go through every step\n" << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    // Asked twice: cancelled by Esc, then quit by Return.
+    EXPECT_NE(run.out.find("quorvex: alert 1: Quit: Quit the game? [Cancel|Quit]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert 1 answered with button 0 (Cancel)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert 2 answered with button 1 (Quit)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("quorvex: done"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("quorvex: state 9 -> 38"), std::string::npos) << "no key started a race";
+    // The profile is saved as at any end of the game.
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("keys-docs") + "/profile1.sav"));
 }
 
 // The store road, tapped by tests/app/scripts/store-stars.txt with the local store and the loopback

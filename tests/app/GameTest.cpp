@@ -382,7 +382,7 @@ TEST_F(GameTest, AnInvitationLaunchKeepsTheInvitersNameForTheLogin) {
 
 TEST_F(GameTest, OrientationIsStoredTurnsTheDriverAndRotatesPoints) {
     // A portrait surface (the phone's) turns to the landscapes; a landscape surface (a desktop
-    // window) already shows them the right way up. Points turn as the drawing does.
+    // window) already shows them the right way up. Points turn as the drawing does, and back.
     const struct {
         const char* surface;
         int width, height;
@@ -409,6 +409,11 @@ TEST_F(GameTest, OrientationIsStoredTurnsTheDriverAndRotatesPoints) {
             game->RotatePointToOrientation(x, y);
             EXPECT_EQ(x, c.x) << c.orientation;
             EXPECT_EQ(y, c.y) << c.orientation;
+            // And back to the point it came from.
+            float bx = static_cast<float>(x), by = static_cast<float>(y);
+            game->RotatePointFromOrientation(bx, by);
+            EXPECT_FLOAT_EQ(bx, 10.f) << c.orientation;
+            EXPECT_FLOAT_EQ(by, 5.f) << c.orientation;
         }
         Game::Destroy();
         zorvik::task::CTaskQueue::instance().reset();

@@ -4,6 +4,7 @@
 // the menu natives and the garage's browsing, turntable and camera.
 #include "game/core/SwfGameSupport.h"
 
+#include "core/DebugKeys.h"
 #include "core/GamePage.h"
 #include "core/ItemManagers.h"
 #include "core/StateFactory.h"
@@ -51,6 +52,9 @@
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
+#include "render/GameRenderHooks.h"
+#include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 #include "track/MenuScene.h"
 #include "track/SceneCamera.h"
@@ -524,6 +528,47 @@ TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
     menu->UnloadGarage();
     EXPECT_TRUE(driver->getOption(zorvik::video::EDO_FORCE_COMMIT_TEXTURE));
     EXPECT_EQ(effects->GetCurrentEffect(), 0);
+}
+
+// A multiplayer race forces the lowest detail settings; the main menu's garage scene takes the
+// device's own settings again when it loads.
+TEST_F(MenuMain, TheGarageSceneTakesTheDevicesDetailSettingsAgain) {
+    ApplyDeviceDetailSettings(false);
+    const DeviceDetailSettings device = g_deviceDetailSettings;
+    ApplyDeviceDetailSettings(true);
+    ASSERT_EQ(g_deviceDetailSettings.menuCarDetailLevel, 2);
+    ASSERT_EQ(g_nCurrentDeviceModel, 0);
+    enter(5);
+    EXPECT_EQ(g_deviceDetailSettings.menuCarDetailLevel, device.menuCarDetailLevel);
+    EXPECT_EQ(g_deviceDetailSettings.deviceRow, device.deviceRow);
+    EXPECT_EQ(g_deviceDetailSettings.viewDistance, device.viewDistance);
+}
+
+// The multiplayer menu's two car pages ("menu_9" and "menu_15" of its movie) tell the frame render
+// whether it shows the garage's car, and which car each page shows.
+TEST_F(MenuMain, TheMultiplayerMenusCarPagesReachTheFrameRender) {
+    enter(11);
+    auto* manager = dynamic_cast<GameSceneManager*>(m_game->GetSceneManager());
+    ASSERT_NE(manager, nullptr);
+    const GameRenderHooks& hooks = manager->hooks();
+    ASSERT_TRUE(hooks.garageMovieShown && hooks.garagePage && hooks.garageCar);
+    EXPECT_TRUE(hooks.garageMovieShown());
+    for (int32_t page : {0, 1}) {
+        SCOPED_TRACE(page);
+        const GarageMenuPage p = hooks.garagePage(page);
+        EXPECT_TRUE(p.exists);
+        EXPECT_TRUE(p.visible);
+        EXPECT_GE(p.alpha, 1.f);
+        EXPECT_TRUE(p.renderCarVisible);
+    }
+    T_SWFMovie* movie = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(movie, nullptr);
+    swfplayer::character* renderCar = movie->FindCharacterFrom("RenderCar", movie->FindCharacter("menu_15"));
+    ASSERT_NE(renderCar, nullptr);
+    renderCar->set_visible(false);
+    EXPECT_FALSE(hooks.garagePage(1).renderCarVisible);
+    EXPECT_TRUE(hooks.garagePage(0).renderCarVisible);
+    renderCar->set_visible(true);
 }
 
 TEST_F(MenuMain, TheHiddenTapSequences) {
@@ -2073,6 +2118,15 @@ TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickAT
     }
 
     enter(11);
+    // Developers' keys: nothing without the debug keys, then their selections.
+    g_nTestSelection = -1;
+    m_game->SetKey(true, 0x10000u, 0);
+    m_game->Update(1);
+    menuPage().OnKey(0, 0);
+    EXPECT_EQ(g_nTestSelection, -1);
+    m_game->SetKey(false, 0x10000u, 0);
+    m_game->Update(1);
+    SetDebugKeysEnabled(true);
     const struct {
         uint32_t bit;
         int32_t selection;
@@ -2091,6 +2145,7 @@ TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickAT
     g_nTestSelection = -1;
     menuPage().OnKey(2, 0);
     EXPECT_EQ(g_nTestSelection, -1);
+    SetDebugKeysEnabled(false);
 }
 
 TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {

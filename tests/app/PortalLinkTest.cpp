@@ -1,5 +1,6 @@
-// The shell's portal forwarder: a trophy sent to the portal reaches the portal manager's trophy
-// file in the documents folder.
+// The shell's portal forwarder: a trophy the game sends through its shell reaches the portal
+// manager's trophy file in the documents folder.
+#include "app/AppShell.h"
 #include "app/PortalLink.h"
 
 #include "KVLiveManager/KVLivePort.h"
@@ -19,9 +20,11 @@ TEST(PortalLink, SendTrophyToPortalReachesTheTrophyFile) {
     qxtest::TempDir tmp;
     platform::device::setDocumentsPath(tmp.path().string());
     kvlive::InitPaths();
-    SendTrophyToPortal(3);
-    SendTrophyToPortal(7);
-    SendTrophyToPortal(-1);  // refused, nothing changes
+    InstallAppShell();
+    GetGameShell().SendTrophyToPortal(3);
+    GetGameShell().SendTrophyToPortal(7);
+    GetGameShell().SendTrophyToPortal(-1);  // refused, nothing changes
+    InstallGameShell(nullptr);
     std::ifstream in(tmp.file("trophy.sav"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     platform::device::setDocumentsPath("");

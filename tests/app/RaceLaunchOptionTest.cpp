@@ -1,5 +1,7 @@
-// The launcher's race options: the track a --race value names and the fixed frame step.
+// The launcher's race options: the track a --race value names, the fixed frame step, the race's
+// opponents and seed, and the developers' keys.
 #include "app/LaunchArgs.h"
+#include "core/DebugKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,17 @@ TEST(RaceLaunchOption, OpponentsSeedDigestFileAndMenus) {
     app::LaunchOptions options;
     ASSERT_TRUE(parseLaunchWords({"--state-hash", "digests.txt"}, options));
     EXPECT_EQ(options.stateHashPath, "digests.txt");
+}
+
+TEST(RaceLaunchOption, TheDebugKeysAreOffUnlessAsked) {
+    app::LaunchOptions plain;
+    ASSERT_TRUE(parseLaunchWords({"--menus"}, plain));
+    EXPECT_FALSE(plain.debugKeys);
+    app::LaunchOptions asked;
+    ASSERT_TRUE(parseLaunchWords({"--debug-keys", "--race", "2"}, asked));
+    EXPECT_TRUE(asked.debugKeys);
+    EXPECT_EQ(app::launchedRaceTrack(asked), 2);
+    EXPECT_FALSE(DebugKeysEnabled()) << "parsing sets no game state";
 }
 
 } // namespace race_launch_option_test

@@ -93,6 +93,8 @@ TEST(ViewInput, EveryTouchKeyAndControllerEventNotesTheKindOfInput) {
         // Tilt from the arrow keys or a stick at rest says nothing of who plays.
         {EventKind::Accelerometer, false, InputKind::Touch, InputKind::Touch},
         {EventKind::FocusLost, false, InputKind::Controller, InputKind::Controller},
+        // The mouse's hover is no touch.
+        {EventKind::Hover, false, InputKind::Keyboard, InputKind::Keyboard},
     };
     for (const auto& c : cases) {
         NoteInputKind(c.before);
@@ -104,6 +106,76 @@ TEST(ViewInput, EveryTouchKeyAndControllerEventNotesTheKindOfInput) {
         DispatchInputEvent(e);
         EXPECT_EQ(GetLastInputKind(), c.after) << static_cast<int>(c.kind) << " " << c.fromController;
     }
+    NoteInputKind(InputKind::Keyboard);
+}
+
+TEST(ViewInput, MenuKeysFromTheKeyboardAndTheControllersButtons) {
+    using platform::input::PadButton;
+    const struct {
+        int code;
+        bool shift;
+        bool fromController;
+        PadButton button;
+        int key; // MenuKey, -1 none
+    } cases[] = {
+        {38, false, false, PadButton::None, static_cast<int>(MenuKey::Up)},
+        {40, false, false, PadButton::None, static_cast<int>(MenuKey::Down)},
+        {37, false, false, PadButton::None, static_cast<int>(MenuKey::Left)},
+        {39, false, false, PadButton::None, static_cast<int>(MenuKey::Right)},
+        {9, false, false, PadButton::None, static_cast<int>(MenuKey::Next)},
+        {9, true, false, PadButton::None, static_cast<int>(MenuKey::Previous)},
+        {13, false, false, PadButton::None, static_cast<int>(MenuKey::Press)},
+        {32, false, false, PadButton::None, static_cast<int>(MenuKey::Press)},
+        {27, false, false, PadButton::None, static_cast<int>(MenuKey::Back)},
+        {8, false, false, PadButton::None, static_cast<int>(MenuKey::Back)},
+        {87, false, false, PadButton::None, -1},
+        {33, false, false, PadButton::None, -1},
+        // The controller: A presses and B goes back although they drive as the up and down keys.
+        {38, false, true, PadButton::A, static_cast<int>(MenuKey::Press)},
+        {40, false, true, PadButton::B, static_cast<int>(MenuKey::Back)},
+        {38, false, true, PadButton::DpadUp, static_cast<int>(MenuKey::Up)},
+        {40, false, true, PadButton::DpadDown, static_cast<int>(MenuKey::Down)},
+        {37, false, true, PadButton::DpadLeft, static_cast<int>(MenuKey::Left)},
+        {39, false, true, PadButton::DpadRight, static_cast<int>(MenuKey::Right)},
+        {32, false, true, PadButton::X, -1},
+        {33, false, true, PadButton::Start, -1},
+        // A trigger is no button.
+        {38, false, true, PadButton::None, -1},
+    };
+    for (const auto& c : cases) {
+        platform::input::Event e;
+        e.kind = platform::input::EventKind::Key;
+        e.keyCode = c.code;
+        e.pressed = true;
+        e.shift = c.shift;
+        e.fromController = c.fromController;
+        e.padButton = c.button;
+        MenuKey key = MenuKey::Back;
+        const bool made = MenuKeyOfEvent(e, key);
+        EXPECT_EQ(made ? static_cast<int>(key) : -1, c.key) << c.code << " shift " << c.shift << " button "
+                                                            << static_cast<int>(c.button);
+    }
+    platform::input::Event touch;
+    touch.kind = platform::input::EventKind::Touch;
+    MenuKey key = MenuKey::Back;
+    EXPECT_FALSE(MenuKeyOfEvent(touch, key));
+}
+
+TEST(ViewInput, OnlyATouchScreensTouchSaysTheMachineHasOne) {
+    SetTouchScreenPresent(false);
+    platform::input::Event e;
+    e.kind = platform::input::EventKind::Touch;
+    e.touchId = 1;
+    e.phase = 2;
+    e.fromMouse = true;
+    DispatchInputEvent(e);
+    EXPECT_EQ(GetLastInputKind(), InputKind::Touch);
+    EXPECT_FALSE(HasTouchScreen()) << "a mouse click is a touch, not a touch screen";
+    e.fromMouse = false;
+    e.touchId = 0x100;
+    DispatchInputEvent(e);
+    EXPECT_TRUE(HasTouchScreen());
+    SetTouchScreenPresent(false);
     NoteInputKind(InputKind::Keyboard);
 }
 

@@ -1,6 +1,7 @@
 // A game shell for tests of the game below the shell: every alert is recorded with its title,
 // message and buttons and answered when the test says (never inside the call that shows it, as
-// the shell does); the links, the screens and the version are plain settings. Installed for its
+// the shell does); the links, the screens and the version are plain settings; the trophies sent
+// to the portal are kept. Installed for its
 // lifetime; the stand-in comes back after it.
 #pragma once
 
@@ -39,6 +40,9 @@ public:
     bool active = true;
     bool clockHeld = false;
     bool statusBarHidden = false;
+    // The trophies sent to the social portal, in order.
+    std::vector<int32_t> portalTrophies;
+    int quitRequests = 0;
 
     const Alert* Last() const { return alerts.empty() ? nullptr : &alerts.back(); }
     void ClearAlerts() { alerts.clear(); }
@@ -90,4 +94,6 @@ public:
     bool HasInternetThroughWWAN() override { return wwan; }
     bool IsAppActive() override { return active; }
     bool IsExternalDisplayConnected() override { return externalDisplay; }
+    void SendTrophyToPortal(int32_t trophy) override { portalTrophies.push_back(trophy); }
+    void RequestQuit() override { ++quitRequests; }
 };

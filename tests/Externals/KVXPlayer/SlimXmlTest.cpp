@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -133,6 +135,41 @@ TEST(SlimXmlTest, FailedParseKeepsEarlierNodesAndReloadReplacesThem) {
     ASSERT_EQ(Load(doc, "<n/>"), 1);
     ASSERT_EQ(doc.getChildCount(), 1u);
     EXPECT_EQ(doc.getChild(0)->getName(), "n");
+}
+
+TEST(SlimXmlTest, TreeKeepsItsTextsAfterTheBufferAndAcrossLoads) {
+    XmlDocument doc;
+    doc.setName("feed");
+    doc.setValue("own value");
+    doc.addAttribute("version", "2");
+    std::string text = "<a k=\"v\"><b>first text</b><c/></a>";
+    ASSERT_EQ(Load(doc, text), 1);
+    // The caller's buffer may go away: the tree holds its own copy.
+    std::fill(text.begin(), text.end(), 'x');
+    text = "overwritten";
+    XmlNode* a = doc.findChild("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->findAttribute("k")->value, "v");
+    EXPECT_EQ(a->findChild("b")->getValue(), "first text");
+    // Nodes added to a parsed tree, and a second load of the same document, keep every text:
+    // the document's own name, value and attributes stay with it.
+    XmlNode* added = a->addChild("added");
+    added->setValue("set later");
+    added->addAttribute("n", "1");
+    EXPECT_EQ(a->getChildCount(), 3u);
+    EXPECT_EQ(a->getChild(2)->getValue(), "set later");
+    EXPECT_EQ(a->getChild(2)->getParent(), a);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Load(doc, "<z><y>" + std::to_string(round) + "</y></z>"), 1);
+        ASSERT_EQ(doc.getChildCount(), 1u);
+        EXPECT_EQ(doc.findChild("z")->findChild("y")->getValue(), std::to_string(round));
+        EXPECT_EQ(doc.getName(), "feed");
+        EXPECT_EQ(doc.getValue(), "own value");
+        ASSERT_EQ(doc.getAttributeCount(), 1u);
+        EXPECT_EQ(doc.getAttribute(0)->name, "version");
+        EXPECT_EQ(doc.getAttribute(0)->value, "2");
+    }
 }
 
 TEST(SlimXmlTest, HostileNestingFailsWithoutExhaustingTheStack) {

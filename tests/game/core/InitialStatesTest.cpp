@@ -1,6 +1,7 @@
 // The start-up road through the game object: GS_Init hands over to the main menu, GS_Video to the
 // garage menu; both clear the screen to black.
 #include "core/BaseState.h"
+#include "core/DebugKeys.h"
 #include "core/GS_Init.h"
 #include "core/GS_Video.h"
 #include "core/StateFactory.h"
@@ -162,15 +163,21 @@ TEST_F(InitialStates, InitAndVideoClearTheScreenToTransparentBlack) {
     }
 }
 
-TEST_F(InitialStates, TabAlonePrintsTheMemoryStatistics) {
+TEST_F(InitialStates, TabAlonePrintsTheMemoryStatisticsWithTheDebugKeys) {
     stack().Update();
     struct Case {
         uint32_t keys;
+        bool debugKeys;
         bool printed;
     };
-    const Case cases[] = {{1u << 23, true}, {(1u << 23) | 2u, false}, {2u, false}};
+    // Tab is the menus' key for a player; the statistics are a developers' key.
+    const Case cases[] = {{1u << 23, true, true},
+                          {(1u << 23) | 2u, true, false},
+                          {2u, true, false},
+                          {1u << 23, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(testing::Message() << c.keys << (c.debugKeys ? " with" : " without") << " the debug keys");
+        SetDebugKeysEnabled(c.debugKeys);
         m_game->Reset();
         m_game->SetKey(true, c.keys);
         testing::internal::CaptureStdout();
@@ -178,6 +185,7 @@ TEST_F(InitialStates, TabAlonePrintsTheMemoryStatistics) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("Memory Stats") != std::string::npos, c.printed) << out;
     }
+    SetDebugKeysEnabled(false);
 }
 
 } // namespace

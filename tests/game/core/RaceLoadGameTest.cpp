@@ -6,6 +6,7 @@
 #include "core/RaceRules.h"
 #include "core/StateStack.h"
 #include "net/PlayerInfo.h"
+#include "profile/CareerManager.h"
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DrivingModel.h"
@@ -19,11 +20,14 @@
 #include "track/SceneCamera.h"
 #include "track/TrackList.h"
 #include "track/TrackScene.h"
+#include "render/TextureNameResolver.h"
 
 #include "os.h"
 #include "scene/ICameraSceneNode.h"
 #include "scene/ISceneManager.h"
 #include "scene/ISceneNode.h"
+#include "video/CTextureManager.h"
+#include "video/IVideoDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,32 @@ TEST_F(RaceLoadGame, TheRaceStateLoadsOneStepPerFrameCountsDownAndRacesTheSample
     EXPECT_FALSE(GetCameraCarLinks().carPosition);
     EXPECT_EQ(CollisionWorld::GetInstance(), nullptr);
     EXPECT_EQ(GetTrackRenderFactor(), kDefaultTrackRenderFactor);
+}
+
+// An opponent's model loads the low-detail body image of its car; the player's car loads the full
+// one.
+TEST_F(RaceLoadGame, AnOpponentsModelLoadsTheLowDetailBodyImage) {
+    CarManager* cars = game->GetCarManager();
+    game->m_nCurrentTrack = 0;
+    game->m_carIndices[0] = cars->GetCarParam(0, 0);
+    game->m_carIndices[1] = cars->GetCarParam(1, 0);
+    for (int k = 2; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
+    game->ChangeState(GS_Race::kStateLoad, true, true);
+    Frame();
+    race = GS_Race::FindInstance();
+    ASSERT_NE(race, nullptr);
+    for (int f = 0; f < 60 && !race->IsLoaded(); ++f) Frame();
+    ASSERT_TRUE(race->IsLoaded());
+    scene = race->GetTrackScene();
+    ASSERT_EQ(scene->GetRaceCarCount(), 2);
+    const std::string player = scene->GetRaceCar(0)->m_modelName.c_str();
+    const std::string opponent = scene->GetRaceCar(1)->m_modelName.c_str();
+    ASSERT_NE(player, opponent);
+    zorvik::video::CTextureManager* textures = game->GetDevice()->getVideoDriver()->getTextureManager();
+    EXPECT_TRUE(textures->findTexture((opponent + "_Body_low.tga").c_str()));
+    EXPECT_FALSE(textures->findTexture((opponent + "_Body.tga").c_str()));
+    EXPECT_TRUE(textures->findTexture((player + "_Body.tga").c_str()));
+    EXPECT_FALSE(lowDetailCarBody) << "set only while an opponent's model loads";
 }
 
 TEST_F(RaceLoadGame, ATrackWithoutItsFilesLeavesTheRaceStateWithALogLine) {
@@ -380,8 +410,6 @@ TEST_F(SampleTrackScene, SharedViewCamerasMoveToTheViewTheirRacerChose) {
 
 TEST_F(SampleTrackScene, RaceStatsOfACheckpointRaceTakeTheTracksGoals) {
     TrackList* list = TrackList::FindInstance();
-    int recorded = -1;
-    GetTrackSceneHooks().profileRecordRace = [&recorded](int type) { recorded = type; };
     RaceStatistics& stats = GetRaceStatistics();
     stats.counters[2] = 9;
     stats.goals = {1, 2, 3, 4};
@@ -392,13 +420,75 @@ TEST_F(SampleTrackScene, RaceStatsOfACheckpointRaceTakeTheTracksGoals) {
     EXPECT_EQ(stats.goals, goals);
     EXPECT_EQ(stats.timeLimitMs, goals[0] * 1000);
     EXPECT_EQ(stats.counters[2], 0);
-    EXPECT_EQ(recorded, 2);
     EXPECT_EQ(scene->m_lapCounters.size(), static_cast<size_t>(game->m_nLapCount));
     game->SetRaceType(0, -1);
     scene->ResetRaceStats();
     EXPECT_TRUE(stats.goals.empty());
     EXPECT_EQ(stats.timeLimitMs, 0);
-    GetTrackSceneHooks() = TrackSceneHooks();
+}
+
+// A checkpoint race of a career event takes its goals from the event: m groups of three from the
+// event's list entry 3 on, m its entry 1; the time limit is the first of them.
+TEST_F(SampleTrackScene, RaceStatsOfACheckpointEventTakeTheEventsGoals) {
+    EventRecord checkpoint;
+    checkpoint.m_id = 70;
+    checkpoint.m_raceType = 2;
+    checkpoint.m_raceParameters = {9, 2, 0, 45, 2, 100, 30, 1, 50};
+    ASSERT_TRUE(LoadEvents({checkpoint}));
+    game->m_nEventId = 70;
+    game->SetRaceType(2, 0);
+    ASSERT_TRUE(game->m_bEventRace);
+    scene->ResetRaceStats();
+    const std::vector<int32_t> goals = {45, 2, 100, 30, 1, 50};
+    EXPECT_EQ(GetRaceStatistics().goals, goals);
+    EXPECT_EQ(GetRaceStatistics().timeLimitMs, 45000);
+    game->SetRaceType(0, -1);
+}
+
+// An event race draws its opponents from the event's class range; a cup replayed below the one
+// the career has reached, with a car above the range, lifts the range to the car's class.
+TEST_F(SampleTrackScene, AnEventRaceDrawsItsOpponentsFromTheEventsClasses) {
+    CarManager* cars = game->GetCarManager();
+    int strongest = 0;
+    for (int i = 0; i < cars->GetCarCount(); ++i)
+        if (cars->GetCarParam(i, 11) > cars->GetCarParam(strongest, 11)) strongest = i;
+    const int32_t playerClass = cars->GetCarParam(strongest, 11);
+    ASSERT_GE(playerClass, 4);
+    EventRecord event;
+    event.m_id = 71;
+    event.m_opponentClassMin = 1;
+    event.m_opponentClassMax = 2;
+    ASSERT_TRUE(LoadEvents({event}));
+    const int32_t reachedCup = game->GetCareerManager()->GetReachedCupId();
+    struct Row {
+        const char* what;
+        int32_t currentCup;
+        int32_t low, high;
+    };
+    const int32_t lift = playerClass - 2;
+    const Row rows[] = {
+        {"the event's range", reachedCup, 1, 2},
+        {"a cup below the reached one", reachedCup - 1, 1 + lift, 2 + lift},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        game->m_carIndices[0] = cars->GetCarParam(strongest, 0);
+        game->m_nEventId = 71;
+        game->SetRaceType(0, 0);
+        game->m_nCurrentCup = row.currentCup;
+        scene->SetRaceCarCount(3);
+        ASSERT_FALSE(scene->m_candidateCarIds.empty());
+        for (int32_t id : scene->m_candidateCarIds) {
+            const int32_t c = cars->GetCarParam(cars->GetCarIndexById(id), 11);
+            EXPECT_GE(c, std::max(1, row.low));
+            EXPECT_LE(c, std::min(10, row.high));
+        }
+        std::set<int32_t> classes;
+        for (int32_t id : scene->m_candidateCarIds) classes.insert(cars->GetCarParam(cars->GetCarIndexById(id), 11));
+        EXPECT_EQ(*classes.rbegin(), std::min(10, row.high)) << "the top of the range is drawn from";
+    }
+    game->SetRaceType(0, -1);
+    game->m_nCurrentCup = -1;
 }
 
 } // namespace race_load_game_test

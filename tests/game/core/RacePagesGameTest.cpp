@@ -24,17 +24,22 @@
 #include "net/CMessageManager.h"
 #include "net/CNetworkClock.h"
 #include "race/ScriptManager.h"
+#include "render/GameUtilities.h"
 #include "sound/SoundManager.h"
 #include "track/AnimationClips.h"
+#include "track/CollisionWorld.h"
+#include "track/NavLineManager.h"
 #include "track/SceneCamera.h"
 #include "track/SceneObject.h"
 #include "track/SceneObjectManager.h"
 #include "ZudEmitter.h"
+#include "scene/ISceneNode.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace race_pages_game_test {
@@ -407,6 +412,60 @@ TEST_F(RacePagesGame, TheCountdownPlaysTheStartLightsAndItsStartSoundFollowsTheC
     ASSERT_TRUE(IsAnimationClipFinished(animator));
     RunUntil(GS_Race::kStateRace, 200);
     EXPECT_FALSE(IsAnimationClipFinished(animator));
+}
+
+// The tutorial gives every car its start boost; the tutorial's and the countdown's camera
+// animations stand on the floor at the end of the player car's line, turned to its last segment.
+TEST_F(RacePagesGame, TheTutorialBoostsTheCarsAndTheStartCamerasStandAtTheLineEnd) {
+    StartRace(1, GS_Race::kStateLoad);
+    for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+    ASSERT_TRUE(race->IsLoaded());
+    Frame();
+    Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+    RunUntil(40, 80);
+    // The tutorial's first update: every car starts its boost.
+    Frame();
+    for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
+        SCOPED_TRACE(i);
+        RaceCar* car = scene->GetRaceCar(i);
+        EXPECT_FLOAT_EQ(car->m_speedBoost, 13.888889f);
+        EXPECT_GT(car->m_boostMs, 2400) << "2500 ms from the tutorial's start";
+        EXPECT_LE(car->m_boostMs, 2500);
+        EXPECT_TRUE(car->m_flagWord & DrivingModel::kFlagSpeedBoost);
+    }
+
+    SceneObjectManager* objects = SceneObjectManager::FindInstance();
+    ASSERT_TRUE(objects->AreCameraAnimationsLoaded());
+    // The pages' scenes load while the cars run on the centre route (each page then puts them on
+    // their start lines): the animations stand at the end of the route, the lap's end.
+    NavLineManager* lines = NavLineManager::FindInstance();
+    const int32_t route = NavLineManager::kCentreRoute;
+    const int32_t points = lines->GetPointCount(route);
+    ASSERT_GE(points, 2);
+    zorvik::core::vector3df end = lines->GetPoint(route, points - 1);
+    const float heading = GetHeadingAngleXZ(end - lines->GetPoint(route, points - 2), false);
+    ASSERT_TRUE(CollisionWorld::GetInstance()->FindFloorAt(end, true));
+    auto expectAtLineEnd = [&](int row) {
+        SCOPED_TRACE(row);
+        zorvik::scene::ISceneNode* node = objects->GetCameraAnimationNode(row);
+        ASSERT_NE(node, nullptr);
+        EXPECT_LT(node->getPosition().getDistanceFrom(end), 1.f);
+        const zorvik::core::quaternion turn = node->getRotation();
+        EXPECT_NEAR(turn.Y, std::sin(heading / 2.f), 1e-4f);
+        EXPECT_NEAR(turn.W, std::cos(heading / 2.f), 1e-4f);
+        EXPECT_NEAR(turn.X, 0.f, 1e-6f);
+        EXPECT_NEAR(turn.Z, 0.f, 1e-6f);
+    };
+    expectAtLineEnd(1);
+    for (int f = 0; f < 3; ++f) Frame();
+    if (race->m_bSkipShown) Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
+    Frame();
+    for (int tap = 0; tap < 5 && StateId() == 40; ++tap) {
+        Mouse(race->Hud().nitro, RenderFXEvent::RELEASE);
+        Frame();
+    }
+    RunUntil(41, 40);
+    expectAtLineEnd(2);
 }
 
 TEST_F(RacePagesGame, TheRaceViewBlendsBackFromThePictureTheCameraShowed) {

@@ -1,7 +1,8 @@
 // What a race keeps of itself on the sample content in the headless game: the profile's race
 // counters and the saved file, the career event's stars and completion, the trophies while the
-// race runs and at its end, the tracking event, the records the race cars report, the money of
-// the driving actions and an invitation arriving during a race.
+// race runs and at its end (sent on to the social portal), the tracking event, the records the
+// race cars report, the money of the driving actions with an event's multiplier, their nitro
+// outside the pause look, and an invitation arriving during a race.
 #include "game/core/RaceGameSupport.h"
 
 #include "core/RaceRules.h"
@@ -19,6 +20,7 @@
 #include "race/RaceCarRaceHooks.h"
 #include "race/ScriptManager.h"
 #include "render/GameSceneManager.h"
+#include "support/RecordingGameShell.h"
 #include "track/TrackList.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +365,93 @@ TEST_F(RaceRecordsGame, DrivingActionMoneyGoesToTheProfile) {
     const int32_t paid = static_cast<int32_t>(scripts->m_raceAwardTotal - totalBefore);
     EXPECT_GT(paid, 0);
     EXPECT_EQ(profile->m_money, before + paid);
+}
+
+// Three opponents wrecked by the player in one frame of the track's pause look win trophy 22 (and
+// 21, three takedowns within 10 s); a takedown while the player drifts wins 19. Each new trophy
+// goes to the social portal through the shell, and the race end saves them with the profile.
+TEST_F(RaceRecordsGame, TakedownsUnderOnePauseLookAndADriftTakedownWinTheirTrophies) {
+    RecordingGameShell shell;
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(3));
+    // A frame of the running race: the cars take its rules (crashes count while racing).
+    Frame();
+    TrophyManager* trophies = game->GetTrophyManager();
+    RaceCar* player = scene->GetRaceCar(0);
+    scene->SetPauseEffect(true, true);
+    for (int i = 1; i <= 3; ++i) {
+        RaceCar* victim = scene->GetRaceCar(i);
+        victim->m_lastContact = player;
+        victim->RequestCrash(DrivingModel::kCrashWreck, DrivingModel::kHitRammed, player, false);
+    }
+    Frame();
+
+    EXPECT_EQ(player->m_takedownCount, 3);
+    EXPECT_EQ(trophies->m_takedownsPerEffect, (std::map<int32_t, int32_t>{{scene->m_pauseCount, 3}}));
+    // The takedown view runs; the running checks come back with the race.
+    for (int f = 0; f < 400 && StateId() != GS_Race::kStateRace; ++f) Frame();
+    ASSERT_EQ(StateId(), GS_Race::kStateRace);
+    Frame();
+    EXPECT_TRUE(profile->m_trophies & (1u << 22));
+    EXPECT_TRUE(profile->m_trophies & (1u << 21));
+    EXPECT_FALSE(profile->m_trophies & (1u << 19)) << "no takedown while drifting yet";
+
+    // A takedown while the player's car drifts under the player's control.
+    RaceCar* victim = scene->GetRaceCar(1);
+    player->m_flagWord |= DrivingModel::kFlagDrifting;
+    player->m_driftValue = 0;
+    victim->m_lastContact = player;
+    victim->CountWreck();
+    EXPECT_TRUE(trophies->m_bControlledTakedown);
+    player->m_flagWord &= ~static_cast<uint32_t>(DrivingModel::kFlagDrifting);
+    Frame();
+    EXPECT_TRUE(profile->m_trophies & (1u << 19));
+    for (int32_t won : {19, 21, 22})
+        EXPECT_EQ(std::count(shell.portalTrophies.begin(), shell.portalTrophies.end(), won), 1) << won;
+
+    ASSERT_NO_FATAL_FAILURE(EndRaceAt(1));
+    Profile saved;
+    ASSERT_TRUE(ReadSavedProfile(saved));
+    for (int32_t won : {19, 21, 22}) EXPECT_TRUE(saved.m_trophies & (1u << won)) << won;
+}
+
+// The money of a driving action is multiplied by the event's money multiplier in an event race;
+// its nitro bonus is not given while the track's pause look is on.
+TEST_F(RaceRecordsGame, AwardsPayTheEventsMultiplierAndNoNitroInThePauseLook) {
+    EventRecord doubled;
+    doubled.m_id = 44;
+    doubled.m_state = doubled.m_tableState = 1;
+    doubled.m_moneyMultiplier = 2.f;
+    doubled.m_raceParameters = {1, 2};
+    ASSERT_TRUE(LoadEvents({doubled}));
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(1));
+    ScriptManager* scripts = ScriptManager::FindInstance();
+    RaceCar* player = scene->GetRaceCar(0);
+    struct Row {
+        const char* what;
+        int32_t eventIndex;
+        bool pauseLook;
+        int32_t paid;
+        float nitro;
+    };
+    // Action 3: 1000 money and 33 nitro.
+    const Row rows[] = {
+        {"a quick race", -1, false, 1000, 33.f},
+        {"the event's race", 0, false, 2000, 33.f},
+        {"the event's race in the pause look", 0, true, 2000, 0.f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        game->m_nEventId = 44;
+        game->SetRaceType(0, row.eventIndex);
+        scene->SetPauseEffect(row.pauseLook, false);
+        player->m_nitroReserve = 0.f;
+        const int32_t money = profile->m_money;
+        scripts->AwardDrivingAction(player, 3, 0.f);
+        EXPECT_EQ(profile->m_money - money, row.paid);
+        EXPECT_FLOAT_EQ(player->m_nitroReserve, row.nitro);
+        scene->SetPauseEffect(false, false);
+    }
+    game->SetRaceType(0, -1);
 }
 
 TEST_F(RaceRecordsGame, AnInvitationLeavesARaceUnlessItsConnectionLostMessageShows) {

@@ -4,6 +4,7 @@
 // counter, and in race type 8 computer cars steering to the free slots and collecting them.
 #include "game/core/RaceGameSupport.h"
 
+#include "core/InputKind.h"
 #include "core/RaceRules.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
@@ -67,6 +68,17 @@ TEST_F(TrackObjectRulesGame, TheSampleTracksSettingsReachItsLines) {
 }
 
 TEST_F(TrackObjectRulesGame, ThePlayersGateTimesReachTheHeadUpDisplayInRaceTypeTwo) {
+    // The player plays by touch, so the car accelerates by itself over the start line.
+    struct TouchPlayer {
+        TouchPlayer() {
+            SetTouchScreenPresent(true);
+            NoteInputKind(InputKind::Touch);
+        }
+        ~TouchPlayer() {
+            SetTouchScreenPresent(false);
+            NoteInputKind(InputKind::Keyboard);
+        }
+    } touch;
     game->SetRaceType(2, -1);
     game->m_raceSettings.checkpointTimes = {20, 45, 70};
     game->m_raceSettings.wholeRaceCheckpoints = false;

@@ -1,7 +1,8 @@
 // Track objects in the headless game on the sample content: the race load fills the manager from
 // the track file (pickups with their nodes and clips, the level, the shortcut with its zones, the
-// race camera animations), the race frame lets the player's car collect a pickup it drives into,
-// the restart resets the objects and the unload takes the manager with the track scene.
+// race camera animations), the race frame lets the player's car collect a pickup it drives into
+// and knock over an obstacle no camera sees, the restart resets the objects and the unload takes
+// the manager with the track scene.
 #include "game/core/RaceGameSupport.h"
 
 #include "race/GS_Race.h"
@@ -14,6 +15,7 @@
 #include "track/SceneObject.h"
 #include "track/SceneObjectManager.h"
 #include "track/SceneObjectTypes.h"
+#include "track/TrackObject.h"
 #include "track/TrackScene.h"
 
 #include "ZudRemoteIODriver.h"
@@ -178,6 +180,69 @@ TEST_F(TrackObjectsGame, TheLevelAmbientAndThePickupSoundsPlayThroughTheGamesSou
     for (int i = 0; i < 300 && sound->IsSoundPlaying(ambient, -1); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(sound->IsSoundPlaying(ambient, -1)) << "the ambient ends with the race";
+
+    GetSceneObjectServices() = SceneObjectServices();
+    zud::RemoteIODriver::SetSinkConfig(saved);
+}
+
+// An obstacle that no camera sees does not run its trigger machine: the player's car driving into
+// it leaves a contact, its fall clip plays from the time of the hit, its hit sound plays once
+// through the game's sound, and it counts as hit; once the clip has run out it stays down until
+// the restart.
+TEST_F(TrackObjectsGame, AnObstacleNoCameraSeesFallsFromItsHitAndSoundsOnce) {
+    const platform::audio::SinkConfig saved = zud::RemoteIODriver::GetSinkConfig();
+    platform::audio::SinkConfig silent = saved;
+    silent.backend = "null";
+    zud::RemoteIODriver::SetSinkConfig(silent);
+    InstallSoundHooks();
+    SoundManager* sound = game->GetSoundManager();
+    sound->LoadBank();
+
+    StartRace(0);
+    SceneObjectManager* objects = SceneObjectManager::FindInstance();
+    SceneObject* barriers = objects->GetPrototype(12);
+    ASSERT_TRUE(SceneObjectManager::IsCollisionPropType(12));
+    ASSERT_GT(barriers->GetInstanceCount(), 1);
+    // Barrier 1 (met by its body) out of every camera's sight: its view distance cut to nothing.
+    auto* viewDistance =
+        dynamic_cast<AttributeInt*>(const_cast<TrackObject*>(barriers->GetInstance(1))->m_attributes.at(11));
+    ASSERT_NE(viewDistance, nullptr);
+    viewDistance->m_value = 0;
+    sAnimatedObjectItem* item = barriers->GetItem(1);
+    ASSERT_NE(item, nullptr);
+    Frame();
+    ASSERT_EQ(item->culled, 1);
+
+    RaceCar* player = scene->GetRaceCar(0);
+    const int32_t hits = race->m_obstacleHits;
+    for (int f = 0; f < 90 && objects->GetContacts().empty(); ++f) {
+        player->m_position = barriers->GetInstancePosition(1);
+        Frame();
+    }
+    ASSERT_EQ(objects->GetContacts().size(), 1u);
+    const SceneObjectContact& contact = objects->GetContacts()[0];
+    EXPECT_EQ(contact.carIndex, 0);
+    EXPECT_EQ(contact.instance, 1);
+    EXPECT_EQ(contact.played, 1) << "the first hit";
+    EXPECT_EQ(item->state, 3) << "done, as a triggered obstacle is";
+    EXPECT_EQ(race->m_obstacleHits, hits + 1);
+    ASSERT_GE(item->soundId, 0);
+    EXPECT_TRUE(sound->IsSoundPlaying(item->soundId, -1));
+
+    // More frames at the obstacle add nothing; the clip runs out and the obstacle stays down.
+    for (int f = 0; f < 300 && item->enabled; ++f) {
+        player->m_position = barriers->GetInstancePosition(1);
+        Frame();
+    }
+    EXPECT_EQ(item->enabled, 0);
+    EXPECT_EQ(objects->GetContacts().size(), 1u);
+    EXPECT_EQ(race->m_obstacleHits, hits + 1);
+    EXPECT_FALSE(item->node->isVisible());
+
+    race->RestartRace(true);
+    EXPECT_TRUE(objects->GetContacts().empty());
+    EXPECT_EQ(item->state, 0);
+    EXPECT_EQ(item->enabled, 1);
 
     GetSceneObjectServices() = SceneObjectServices();
     zud::RemoteIODriver::SetSinkConfig(saved);

@@ -3,6 +3,7 @@
 // the race view.
 #include "menus/RaceHudPage.h"
 
+#include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
 
@@ -33,6 +34,7 @@ public:
     int boostTimerClears = 0;
     int32_t viewClass = 0;
     int32_t announced = -1;
+    float steeringShown = 0.f;
     std::vector<int32_t> levelsSet;
 
     float NitroGauge() const override { return gauge; }
@@ -56,6 +58,7 @@ public:
     void ClearBoostTimer() override { ++boostTimerClears; }
     int32_t ViewClass() const override { return viewClass; }
     void SetAnnouncedView(int32_t v) override { announced = v; }
+    float SteeringShown() const override { return steeringShown; }
 };
 
 class RecordingEnv : public RaceHudEnv {
@@ -138,6 +141,8 @@ public:
         y = 200.f; // 10 pixels
     }
     void SetCharacterRotation(swfplayer::character* clip, float radians) override { rotations[clip] = radians; }
+    void SetCharacterPressed(swfplayer::character* clip, bool on) override { pressed[clip] = on; }
+    std::map<swfplayer::character*, bool> pressed;
     void UpdateWheelCentre(float& x, float& y) override {
         x = centreX;
         y = centreY;
@@ -287,6 +292,36 @@ TEST_F(RaceHud, TheWheelTurnsToTheFingerAndSteersTheCar) {
     EXPECT_FALSE(page.m_bSteering);
     EXPECT_EQ(env.car.wheel, 0.f);
     EXPECT_EQ(env.rotations[env.hud.wheel], 0.f);
+}
+
+TEST_F(RaceHud, TheWheelAndPedalsFollowTheKeysWhileNoFingerHoldsThem) {
+    page.Activate();
+    struct Row {
+        float steering;    // the car's own steering, as a fraction of the wheel's turn
+        uint32_t heldKeys; // the held-keys word
+        float rotation;
+        bool accelerate, brake;
+    } rows[] = {
+        {0.5f, GP_RaceHud::kKeyAccelerate | GP_RaceHud::kKeyRight, std::asin(0.5f), true, false},
+        {-1.5f, GP_RaceHud::kKeyBrake | GP_RaceHud::kKeyLeft, std::asin(-1.f), false, true},
+        {0.f, 0u, 0.f, false, false},
+    };
+    for (const Row& row : rows) {
+        env.car.steeringShown = row.steering;
+        env.keyWords[1] = row.heldKeys;
+        page.Update(33);
+        EXPECT_NEAR(env.rotations[env.hud.wheel], row.rotation, 1e-5f) << row.steering;
+        EXPECT_EQ(env.pressed[env.hud.pedal], row.accelerate) << row.heldKeys;
+        EXPECT_EQ(env.pressed[env.hud.pedalBrake], row.brake) << row.heldKeys;
+        EXPECT_EQ(env.pressed[env.hud.pedalBrakeRight], row.brake) << row.heldKeys;
+    }
+    // A finger on the wheel steers it: the car's own steering does not turn it away.
+    page.m_scaleX = page.m_scaleY = 1.f;
+    Mouse(env.hud.wheel, 4, 0);
+    page.OnTouch(1, 150, 100, 0);
+    env.car.steeringShown = -0.5f;
+    page.Update(33);
+    EXPECT_NEAR(env.rotations[env.hud.wheel], std::asin(1.f), 1e-5f);
 }
 
 TEST_F(RaceHud, AFingerSlidOffTheWheelAndLiftedOutsideStillDropsTheSteering) {
@@ -543,20 +578,29 @@ TEST_F(RaceHud, TheCameraButtonCyclesTheViewsAndIgnoresQuickPresses) {
     EXPECT_EQ(env.car.announced, 2);
 }
 
-TEST_F(RaceHud, KeysSetNitroAndRunTheDebugActions) {
-    env.car.gauge = 60.f;
-    env.keyWords[KeyState::Pressed] = GP_RaceHud::kKeySpace;
-    page.OnKey(0, 0);
-    EXPECT_TRUE(page.m_bNitro);
-    env.keyWords[KeyState::Pressed] = 0;
-    env.keyWords[KeyState::Released] = GP_RaceHud::kKeySpace | GP_RaceHud::kKeyA | GP_RaceHud::kKeyW |
-                                      GP_RaceHud::kKeyF | GP_RaceHud::kKeyCamera;
-    page.OnKey(2, 0);
-    EXPECT_FALSE(page.m_bNitro);
-    EXPECT_EQ(env.presetSteps, 1);
-    EXPECT_EQ(env.wins, 1);
-    EXPECT_EQ(env.externalHuds, 1);
-    EXPECT_TRUE(page.m_bCameraRequested);
+TEST_F(RaceHud, KeysSetNitroAndRunTheDebugActionsOnlyWithTheDebugKeys) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "with the debug keys" : "a player's run");
+        SetDebugKeysEnabled(debug);
+        env.presetSteps = env.wins = env.externalHuds = 0;
+        page.m_bCameraRequested = false;
+        env.car.gauge = 60.f;
+        env.keyWords[KeyState::Released] = 0;
+        env.keyWords[KeyState::Pressed] = GP_RaceHud::kKeySpace;
+        page.OnKey(0, 0);
+        EXPECT_TRUE(page.m_bNitro);
+        env.keyWords[KeyState::Pressed] = 0;
+        env.keyWords[KeyState::Released] = GP_RaceHud::kKeySpace | GP_RaceHud::kKeyA | GP_RaceHud::kKeyW |
+                                          GP_RaceHud::kKeyF | GP_RaceHud::kKeyCamera;
+        page.OnKey(2, 0);
+        EXPECT_FALSE(page.m_bNitro);
+        EXPECT_TRUE(page.m_bCameraRequested);
+        // W wins the race, A steps the camera presets, F refreshes the external HUD: developers' keys.
+        EXPECT_EQ(env.presetSteps, debug ? 1 : 0);
+        EXPECT_EQ(env.wins, debug ? 1 : 0);
+        EXPECT_EQ(env.externalHuds, debug ? 1 : 0);
+    }
+    SetDebugKeysEnabled(false);
 }
 
 TEST_F(RaceHud, TheLayoutEditorStopsTheControls) {

@@ -9,6 +9,7 @@
 #include "core/Game.h"
 #include "platform/device/Documents.h"
 
+#include "support/RecordingGameShell.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ protected:
         ASSERT_TRUE(careertest::loadEvents(*game->GetEventManager(), {event(0, 4), event(1, 2)}));
         game->GetProfileManager()->SelectSlot(1);
         trophies = game->GetTrophyManager();
-        GetTrophyRaceHooks().sendToPortal = [this](int32_t t) { Portal.push_back(t); };
     }
     void TearDown() override {
         GetTrophyRaceHooks() = TrophyRaceHooks();
@@ -56,7 +56,8 @@ protected:
     }
 
     TrophyManager* trophies = nullptr;
-    std::vector<int32_t> Portal;
+    // The shell that passes each new trophy on to the social portal.
+    RecordingGameShell shell;
 };
 
 TEST_F(TrophyTest, EachTrophyAtItsBoundary) {
@@ -146,8 +147,7 @@ TEST_F(TrophyTest, EachTrophyAtItsBoundary) {
         SCOPED_TRACE(c.name);
         Baseline(c.ended);
         GetTrophyRaceHooks() = TrophyRaceHooks();
-        GetTrophyRaceHooks().sendToPortal = [this](int32_t trophy) { Portal.push_back(trophy); };
-        Portal.clear();
+        shell.portalTrophies.clear();
         game->GetEventManager()->SetEventState(1, 2);
         c.setup();
         trophies->CheckRaceTrophies();
@@ -155,7 +155,7 @@ TEST_F(TrophyTest, EachTrophyAtItsBoundary) {
         for (int32_t won : c.won) bits |= 1u << won;
         EXPECT_EQ(GetCurrentProfile()->m_trophies, bits);
         EXPECT_EQ(trophies->m_raceTrophies, c.won);
-        EXPECT_EQ(Portal, c.won);
+        EXPECT_EQ(shell.portalTrophies, c.won);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(TrophyTest, WonTrophyChangesNothingTheNextTime) {
     EXPECT_EQ(GetCurrentProfile()->m_trophies, 1u << 5);
     EXPECT_TRUE(trophies->m_raceTrophies.empty());
     EXPECT_EQ(trophies->PopPendingTrophy(), -1);
-    EXPECT_EQ(Portal, (std::vector<int32_t>{5}));
+    EXPECT_EQ(shell.portalTrophies, (std::vector<int32_t>{5}));
 }
 
 TEST_F(TrophyTest, ShortestThreeTakedownsKeepsTheLastThree) {

@@ -283,6 +283,17 @@ TEST(DrivingModel, ReleasingTheHaltZeroesInputsAndCapInputsLowersDeformation) {
     EXPECT_EQ(car.m_steering, 0.f);
     EXPECT_EQ(car.m_inputWord, 0u);
     EXPECT_EQ(car.m_crashMs, 0);
+    // A car that is not halted keeps driving: the release changes nothing (the race events
+    // release the halt every frame while the car stands on flagged ground).
+    car.m_throttle = 60.f;
+    car.m_steering = 0.2f;
+    car.m_inputWord = 0x1;
+    car.m_crashMs = 300;
+    car.SetHalted(false);
+    EXPECT_EQ(car.m_throttle, 60.f);
+    EXPECT_EQ(car.m_steering, 0.2f);
+    EXPECT_EQ(car.m_inputWord, 0x1u);
+    EXPECT_EQ(car.m_crashMs, 300);
 
     car.SetControlInput(0, 0.8f);
     car.SetControlInput(1, 0.3f);

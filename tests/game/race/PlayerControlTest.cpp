@@ -8,6 +8,7 @@
 #include "race/NetCarStruct.h"
 #include "race/PlayerControl.h"
 
+#include "core/InputKind.h"
 #include "core/ItemManagers.h"
 #include "core/MotionInput.h"
 #include "net/CNetworkClock.h"
@@ -74,7 +75,8 @@ TEST(PlayerControl, PeerSettingsAreBroughtIntoTheirRanges) {
         int steerOut, pedalOut;
         float sensitivityOut;
     } rows[] = {
-        {0, 0, 40.f, 0, 0, 40.f},   {2, 2, 100.f, 2, 2, 100.f}, {3, 1, 139.f, 1, 2, 100.f},
+        {0, 0, 40.f, 0, 0, 40.f},   {2, 2, 100.f, 2, 2, 100.f}, {3, 1, 139.f, 1, 1, 100.f},
+        {0, 3, 10.f, 0, 2, 10.f},
         {-1, 5, -20.f, 1, 2, 0.f},  {1, 2, nan, 1, 2, 0.f},
     };
     for (const Row& row : rows) {
@@ -93,8 +95,24 @@ TEST(PlayerControl, PeerSettingsAreBroughtIntoTheirRanges) {
     }
 }
 
+// The device that drives, as the view's input notes it; the keyboard again afterwards.
+struct DrivingDevice {
+    DrivingDevice(InputKind kind, bool touchScreen) {
+        SetTouchScreenPresent(touchScreen);
+        NoteInputKind(kind);
+    }
+    ~DrivingDevice() {
+        SetTouchScreenPresent(false);
+        NoteInputKind(InputKind::Keyboard);
+    }
+    DrivingDevice(const DrivingDevice&) = delete;
+    DrivingDevice& operator=(const DrivingDevice&) = delete;
+};
+
 TEST(PlayerControl, ControlSchemesAndOptionsComeFromTheProfileAndTheFlashVariables) {
     CarWorld world;
+    // Touch drives every scheme as the table gives it.
+    DrivingDevice touch(InputKind::Touch, true);
     const int expected[8][2] = {{1, 2}, {1, 0}, {2, 2}, {0, 2}, {1, 2}, {1, 0}, {2, 2}, {0, 2}};
     int type = 0;
     GetCarRaceHooks().controlType = [&] { return type; };
@@ -127,6 +145,208 @@ TEST(PlayerControl, ControlSchemesAndOptionsComeFromTheProfileAndTheFlashVariabl
     EXPECT_EQ(s.gearShift, 0);
     EXPECT_EQ(s.sensitivity, 0.f);
     EXPECT_FALSE(s.tractionControl);
+}
+
+TEST(PlayerControl, EachDeviceDrivesTheControlTypesInItsOwnForm) {
+    constexpr int kHeld = PlayerControl::kPedalHeld;
+    using K = InputKind;
+    struct Row {
+        InputKind kind;
+        int type;
+        bool drives;
+        int steer, pedal;
+    } rows[] = {
+        // The keyboard: its button schemes with held pedals, the wheel schemes steered by the
+        // buttons and accelerating by themselves (the player chose them in the options).
+        {K::Keyboard, 3, true, 0, kHeld},     {K::Keyboard, 7, true, 0, kHeld},
+        {K::Keyboard, 2, true, 0, 2},         {K::Keyboard, 6, true, 0, 2},
+        {K::Keyboard, 0, false, 0, kHeld},    {K::Keyboard, 1, false, 0, kHeld},
+        // A controller: the tilt schemes through its stick, its triggers the pedals.
+        {K::Controller, 0, true, 1, kHeld},   {K::Controller, 4, true, 1, kHeld},
+        {K::Controller, 1, true, 1, kHeld},   {K::Controller, 5, true, 1, kHeld},
+        {K::Controller, 2, true, 1, 2},       {K::Controller, 3, false, 1, kHeld},
+        // Touch: the table as it stands; no tilt sensor on a desktop.
+        {K::Touch, 2, true, 2, 2},            {K::Touch, 3, true, 0, 2},
+        {K::Touch, 0, false, 1, 2},           {K::Touch, 1, false, 1, 0},
+        // Outside the table: type 0's form, driven by no device.
+        {K::Keyboard, 8, false, 0, kHeld},    {K::Touch, -1, false, 1, 2},
+    };
+    for (const Row& row : rows) {
+        int32_t steer = -1, pedal = -1;
+        PlayerControl::DeviceScheme(row.kind, row.type, steer, pedal);
+        EXPECT_EQ(PlayerControl::DeviceDrivesType(row.kind, row.type), row.drives) << row.type;
+        EXPECT_EQ(steer, row.steer) << static_cast<int>(row.kind) << " " << row.type;
+        EXPECT_EQ(pedal, row.pedal) << static_cast<int>(row.kind) << " " << row.type;
+    }
+    // A device's own scheme is one it drives.
+    for (InputKind kind : {K::Keyboard, K::Controller, K::Touch})
+        EXPECT_TRUE(PlayerControl::DeviceDrivesType(kind, PlayerControl::DeviceControlType(kind)));
+}
+
+TEST(PlayerControl, TheDeviceUsedLastDrivesAndItsSchemeIsKeptAsTheControlType) {
+    CarWorld world;
+    DrivingDevice device(InputKind::Keyboard, false);
+    int type = 0; // a new profile's
+    std::vector<int> kept;
+    GetCarRaceHooks().controlType = [&] { return type; };
+    GetCarRaceHooks().setControlType = [&](int t) {
+        type = t;
+        kept.push_back(t);
+    };
+    // The keyboard drives from the start: its scheme replaces the tilt scheme it cannot drive.
+    auto car = MakeCar(LogicCar::kModePlayer);
+    PlayerControl& control = *car->GetPlayerControl();
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(control.m_settings.steerMethod, 0);
+    EXPECT_EQ(control.m_settings.pedalMode, PlayerControl::kPedalHeld);
+    struct Step {
+        InputKind used;
+        int chosen; // -1: the options leave the type as it is
+        int type, steer, pedal;
+    } steps[] = {
+        {InputKind::Controller, -1, 0, 1, PlayerControl::kPedalHeld},
+        {InputKind::Keyboard, -1, 3, 0, PlayerControl::kPedalHeld},
+        // The wheel scheme chosen in the options keeps the self-accelerating pedal on the keys,
+        // then on the controller and with touch.
+        {InputKind::Keyboard, 2, 2, 0, 2},
+        {InputKind::Controller, -1, 2, 1, 2},
+        {InputKind::Touch, -1, 2, 2, 2},
+        // Touch after a tilt scheme takes the wheel.
+        {InputKind::Controller, 0, 0, 1, PlayerControl::kPedalHeld},
+        {InputKind::Touch, -1, 2, 2, 2},
+        {InputKind::Keyboard, -1, 3, 0, PlayerControl::kPedalHeld},
+    };
+    for (const Step& step : steps) {
+        if (step.chosen >= 0) {
+            type = step.chosen;
+            control.ReloadSettings();
+        }
+        NoteInputKind(step.used);
+        car->Update(33);
+        EXPECT_EQ(type, step.type) << static_cast<int>(step.used);
+        EXPECT_EQ(control.m_driveKind, step.used);
+        EXPECT_EQ(control.m_settings.steerMethod, step.steer) << static_cast<int>(step.used);
+        EXPECT_EQ(control.m_settings.pedalMode, step.pedal) << static_cast<int>(step.used);
+    }
+    // Input of the device that drives already changes nothing.
+    const size_t changes = kept.size();
+    NoteInputKind(InputKind::Keyboard);
+    car->Update(33);
+    EXPECT_EQ(kept.size(), changes);
+    // Cars that no player drives leave the profile alone.
+    type = 0;
+    auto computer = MakeCar(LogicCar::kModeAI, 1);
+    EXPECT_EQ(type, 0);
+}
+
+TEST(PlayerControl, HeldPedalsMoveTheCarOnlyWhileAKeyIsHeld) {
+    CarWorld world;
+    DrivingDevice device(InputKind::Keyboard, false);
+    GetCarRaceHooks().controlType = [] { return 3; };
+    auto car = MakeCar(LogicCar::kModePlayer, 0);
+    car->Place({0, 0, 0}, 0.f);
+    ASSERT_EQ(car->GetPlayerControl()->m_settings.pedalMode, PlayerControl::kPedalHeld);
+    int frame = 0;
+    const auto drive = [&](uint32_t keys, int frames) {
+        world.keys = keys;
+        for (int f = 0; f < frames; ++f, ++frame) {
+            car->Update(33);
+            car->GroundStep(33, false);
+        }
+    };
+    // Nothing held: the car stands.
+    drive(0, 60);
+    EXPECT_EQ(car->GetSpeed(false), 0.f);
+    EXPECT_EQ(car->m_throttle, 0.f);
+    // The accelerate key drives it; let go, it rolls to a stop.
+    drive(PlayerControl::kAccelerate, 90);
+    EXPECT_GT(car->GetSpeed(false), 30.f);
+    drive(0, 30);
+    EXPECT_EQ(car->m_throttle, 0.f);
+    const float rolling = car->GetSpeed(false);
+    drive(0, 30);
+    EXPECT_LT(car->GetSpeed(false), rolling);
+    // The brake key stops it and, held on, backs it away: the car goes backwards within three
+    // frames of standing still.
+    world.keys = PlayerControl::kBrake;
+    int stood = -1, backwards = -1;
+    for (int f = 0; f < 300 && backwards < 0; ++f) {
+        car->Update(33);
+        car->GroundStep(33, false);
+        if (stood < 0 && car->GetSpeed(false) < 0.5f) stood = f;
+        if (car->GetSpeed(false) < -0.5f) backwards = f;
+    }
+    ASSERT_GE(stood, 0);
+    ASSERT_GE(backwards, 0);
+    EXPECT_LE(backwards - stood, 3);
+    EXPECT_EQ(car->m_gear, 0);
+    drive(PlayerControl::kBrake, 30);
+    // A second of it reaches half the reverse gear's 30 km/h.
+    EXPECT_LT(car->GetSpeed(false), -15.f);
+    // The accelerate key stops the reversing car and drives it forwards again.
+    drive(PlayerControl::kAccelerate, 90);
+    EXPECT_GT(car->GetSpeed(false), 5.f);
+    EXPECT_GE(car->m_gear, 1);
+    // Pedal mode 0: the HUD's accelerator latches the accelerate key, which drives the car.
+    car->Place({0, 0, 0}, 0.f);
+    car->m_driveVelocity.set(0.f, 0.f, 0.f);
+    car->m_throttle = car->m_brake = 0.f;
+    car->GetPlayerControl()->SetSettings(1, 0, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
+    drive(0, 30);
+    ASSERT_EQ(car->GetSpeed(false), 0.f);
+    drive(PlayerControl::kAccelerate, 60);
+    EXPECT_GT(car->GetSpeed(false), 10.f);
+}
+
+TEST(PlayerControl, ButtonRatesFollowTheFrameTime) {
+    CarWorld world;
+    auto car = MakeCar(LogicCar::kModePlayer);
+    PlayerControl& control = *car->GetPlayerControl();
+    control.SetSettings(0, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
+    // Two frames of 16.5 ms turn the wheel as far as one of 33 ms, and bring it back as far.
+    struct Row {
+        int dtMs, frames;
+    } rows[] = {{33, 3}, {11, 9}, {66, 1}};
+    std::vector<float> turned, back;
+    for (const Row& row : rows) {
+        car->m_steerInput = kHalfPi;
+        world.keys = PlayerControl::kRight;
+        for (int f = 0; f < row.frames; ++f) control.Update(row.dtMs);
+        turned.push_back(car->m_steerInput - kHalfPi);
+        world.keys = 0;
+        control.Update(row.dtMs);
+        back.push_back(car->m_steerInput - kHalfPi);
+    }
+    EXPECT_NEAR(turned[0], -3 * 4.4f * kDeg, 1e-4f);
+    EXPECT_NEAR(turned[1], turned[0], 1e-4f);
+    EXPECT_NEAR(turned[2], -2 * 4.4f * kDeg, 1e-4f);
+    EXPECT_NEAR(back[0], turned[0] / 2.f, 1e-4f);
+    EXPECT_NEAR(back[1], turned[1] * std::pow(0.5f, 1.f / 3.f), 1e-4f);
+}
+
+TEST(PlayerControl, TheArrowKeysKeepTheirRateInASlide) {
+    CarWorld world;
+    auto car = MakeCar(LogicCar::kModePlayer);
+    PlayerControl& control = *car->GetPlayerControl();
+    control.SetSettings(0, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
+    car->m_flagWord |= DrivingModel::kFlagDrifting;
+    // The touch buttons turn the wheel by the drift rule (110 / 225 degrees a frame) ...
+    {
+        DrivingDevice touch(InputKind::Touch, true);
+        control.m_driveKind = InputKind::Touch;
+        world.keys = PlayerControl::kRight;
+        control.Update(33); // the drift entry
+        const float before = car->m_steerInput;
+        control.Update(33);
+        EXPECT_NEAR(before - car->m_steerInput, 110.f / 225.f * kDeg, 1e-4f);
+    }
+    // ... the arrow keys at the wheel's constant rate (110 / 25 degrees a frame).
+    control.m_driveKind = InputKind::Keyboard;
+    car->m_steerInput = kHalfPi;
+    control.Update(33);
+    const float before = car->m_steerInput;
+    control.Update(33);
+    EXPECT_NEAR(before - car->m_steerInput, 4.4f * kDeg, 1e-4f);
 }
 
 TEST(PlayerControl, PedalsRampByTheirRatesAndFallWhenControlIsDisabled) {
@@ -197,6 +417,8 @@ TEST(PlayerControl, SteeringLimitFollowsSpeedDriftAndNitro) {
 
 TEST(PlayerControl, ButtonsTurnTheWheelAtAConstantRateAndLetItReturn) {
     CarWorld world;
+    // The touch buttons: their drift rule too.
+    DrivingDevice touch(InputKind::Touch, true);
     auto car = MakeCar(LogicCar::kModePlayer);
     PlayerControl& control = *car->GetPlayerControl();
     control.SetSettings(0, 2, 0, 50.f, 0.f, 0.f, 0.f, 0.f, false);
@@ -249,6 +471,7 @@ TEST(PlayerControl, ButtonsTurnTheWheelAtAConstantRateAndLetItReturn) {
 
 TEST(PlayerControl, DriftEntrySetsTheWheelOnTheSteeringSide) {
     CarWorld world;
+    DrivingDevice touch(InputKind::Touch, true);
     for (float steering : {0.2f, 0.f, -0.2f}) {
         auto car = MakeCar(LogicCar::kModePlayer);
         PlayerControl& control = *car->GetPlayerControl();
@@ -511,7 +734,7 @@ TEST(PlayerControl, HoldingTheBrakeAtAStandstillReversesAndTheThrottleDrivesOnAg
     EXPECT_FALSE(car->m_bReverseOnBrake);
     // At speed the brake only brakes.
     const float before = car->GetSpeed(false);
-    drive(PlayerControl::kBrake, 5);
+    drive(PlayerControl::kBrake, 15);
     EXPECT_LT(car->GetSpeed(false), before);
     EXPECT_GT(car->GetSpeed(false), 0.f);
     EXPECT_GE(car->m_gear, 1);

@@ -136,7 +136,7 @@ TEST(DrivingInput, ArrowsAndTheLeftStickTilt) {
     t.translate(padAxis(SDL_CONTROLLER_AXIS_LEFTY, 16384), out);
     const Event full = t.tiltSample(0.03f);
     EXPECT_NEAR(full.ax, -SDLEventTranslator::kStickTilt, 1e-5f);
-    EXPECT_NEAR(full.ay, 0.4f, 1e-3f);
+    EXPECT_NEAR(full.ay, 0.5f * SDLEventTranslator::kStickTilt, 1e-3f);
     EXPECT_NEAR(full.ax * full.ax + full.ay * full.ay + full.az * full.az, 1.f, 1e-4f);
 
     // Held the other way round (F10), the same stick tilts the device the other way.
@@ -182,6 +182,8 @@ TEST(DrivingInput, MouseAndFingersBecomeTouches) {
     EXPECT_EQ(out[0].kind, EventKind::Touch);
     EXPECT_EQ(out[0].touchId, 1u);
     EXPECT_FLOAT_EQ(out[0].x, 12.f);
+    EXPECT_TRUE(out[0].fromMouse);
+    EXPECT_FALSE(out[1].fromMouse) << "a finger is a touch screen's";
     EXPECT_NE(out[1].touchId, 0u) << "finger 0 gets an identity that is not null";
     EXPECT_FLOAT_EQ(out[1].x, 100.f);
     EXPECT_FLOAT_EQ(out[1].y, 25.f);

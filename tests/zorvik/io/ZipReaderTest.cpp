@@ -285,4 +285,32 @@ TEST(ZipReader, WorkerAndMainThreadReadOneArchiveAtOnce) {
     EXPECT_EQ(bad.load(), 0);
 }
 
+TEST(ZipReader, StoredMembersWithoutConcurrentReadersShareTheOpenArchive) {
+    qxtest::TempDir dir;
+    const std::string first = text(5000, 'a');
+    const std::string second = text(7000, 'k');
+    qxtest::writeFileBytes(dir.file("plain.zip"), zipOf({{"first.bin", first}, {"second.bin", second}}));
+    auto reader = adopt(new io::CZipReader(dir.file("plain.zip").c_str(), true, true, 0));
+    ASSERT_EQ(reader->getFileCount(), 2);
+    // Members read through the handle opened at construction, not by opening the file again.
+    std::remove(dir.file("plain.zip").c_str());
+    auto a = adopt(reader->openFile("first.bin"));
+    auto b = adopt(reader->openFile("second.bin"));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    reader.reset();
+    // Two open windows on one handle keep their own positions.
+    std::string readA, readB;
+    char buffer[333];
+    for (bool more = true; more;) {
+        const s32 n = a->read(buffer, sizeof buffer);
+        if (n > 0) readA.append(buffer, static_cast<size_t>(n));
+        const s32 m = b->read(buffer, sizeof buffer);
+        if (m > 0) readB.append(buffer, static_cast<size_t>(m));
+        more = n > 0 || m > 0;
+    }
+    EXPECT_EQ(readA, first);
+    EXPECT_EQ(readB, second);
+}
+
 }  // namespace zip_reader_test

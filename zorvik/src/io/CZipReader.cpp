@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "CLimitReadFile.h"
 #include "CMemoryReadFile.h"
+#include "CReadFile.h"
 #include "IReadFile.h"
 #include "os.h"
 
@@ -42,6 +43,19 @@ SZipFileHeader decodeLocalHeader(const u8* raw) {
     h.fileNameLength = readLE16(raw + 26);
     h.extraFieldLength = readLE16(raw + 28);
     return h;
+}
+
+// Disk and memory files, and windows on them, read at an offset without using or moving their
+// position (and from several threads at once): windows can share such a file.
+bool hasPositionalReads(IReadFile* file) {
+    for (int depth = 0; file && depth < 16; ++depth) {
+        if (auto* disk = dynamic_cast<CReadFile*>(file)) return disk->isOpen();
+        if (dynamic_cast<CMemoryReadFile*>(file)) return true;
+        auto* window = dynamic_cast<CLimitReadFile*>(file);
+        if (!window) return false;
+        file = window->getParent();
+    }
+    return false;
 }
 
 } // namespace
@@ -326,6 +340,10 @@ IReadFile* CZipReader::openStored(const SZipFileEntry& entry) {
     const char* fullName = isMounted() ? ownName : nullptr;
 
     if (!(m_flags & FLAG_CONCURRENT)) {
+        // Positioned reads leave the archive file's position alone: the window can share it
+        // instead of reopening the archive for every member.
+        if (hasPositionalReads(m_file))
+            return new CLimitReadFile(m_file, entry.dataPos, static_cast<s32>(size), ownName, fullName);
         IReadFile* copy = m_file->clone(false);
         if (!copy) return nullptr;
         IReadFile* window = new CLimitReadFile(copy, entry.dataPos, static_cast<s32>(size), ownName, fullName);

@@ -245,6 +245,9 @@ void RenderFX::Unload() {
     m_movieSerial++;
     if (render_handler* handler = get_render_handler()) handler->release_resources();
     ClearControllers();
+    // The movie goes: its characters need no colours back.
+    m_highlight = nullptr;
+    m_forcedHit = nullptr;
     m_root = nullptr;
     if (m_player) {
         m_player->set_owner(nullptr);

@@ -214,6 +214,28 @@ public:
     void DispatchEvent(RenderFXEvent& event);
     bool IsActive(swfplayer::character* ch) const;
 
+    // Keys and pads, the desktop form of a touch. The topmost character under the screen point,
+    // as the cursor's hit test finds it; null for none or nothing loaded.
+    swfplayer::character* HitTest(float x, float y);
+    // Stage pixels to screen pixels in place (the inverse of the root's mapping); false when
+    // nothing is loaded or the mapping has no inverse.
+    bool StageToScreen(float& x, float& y) const;
+    // The character's bound in stage pixels; false for a null character or one without area.
+    static bool GetStageBounds(swfplayer::character* ch, float& x0, float& y0, float& x1, float& y1);
+    // The events a tap on the character sends: the controller's cursor goes down and comes up at
+    // the character's centre within one call, with the character taken as the one hit. False
+    // (nothing sent) for a null character, one without area, a controller held down or an empty
+    // object.
+    bool TapCharacter(swfplayer::character* ch, int index);
+    // Draws the character in its roll-over state: its "focus_in" frame when it has one ("focus_out"
+    // when the highlight leaves it), else lit (its colour raised by kHighlightLift). Null clears.
+    // One character of the object at a time; unloading forgets it.
+    void SetHighlight(swfplayer::character* ch);
+    swfplayer::character* GetHighlight() const { return m_highlight.get_ptr(); }
+    static constexpr float kHighlightLift = 96.0f;
+    // Moves on at every Unload.
+    unsigned GetMovieSerial() const { return m_movieSerial; }
+
 protected:
     struct SearchEntry {
         swfplayer::character* character;
@@ -240,4 +262,11 @@ protected:
     // Moves on at every Unload (and so at every Load): a call that sees it change stops touching
     // the movie it started with.
     unsigned m_movieSerial = 0;
+    // While TapCharacter runs: the character the cursor hits.
+    swfplayer::smart_ptr<swfplayer::character> m_forcedHit;
+    // The highlighted character; lit (not labelled) it had m_unlit before and shows m_lit.
+    swfplayer::smart_ptr<swfplayer::character> m_highlight;
+    bool m_highlightLabelled = false;
+    swfplayer::cxform m_unlit;
+    swfplayer::cxform m_lit;
 };

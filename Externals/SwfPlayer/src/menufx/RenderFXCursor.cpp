@@ -134,7 +134,7 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
     const bool moved = down && (cursor.x != oldX || cursor.y != oldY);
 
     character* from = (m_flags & FLAG_HIT_CURRENT_ROOT) ? r->root_clip() : m_rootMovie;
-    smart_ptr<character> hit(from ? from->find_mouse_target(X, Y) : nullptr);
+    smart_ptr<character> hit(m_forcedHit ? m_forcedHit.get_ptr() : from ? from->find_mouse_target(X, Y) : nullptr);
     smart_ptr<character> oldFocus(c.focus);
 
     if (!c.pressed) {
@@ -229,4 +229,89 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
     } else if (!keepFocus && !hit && !c.pressed) {
         SetFocus(nullptr, index);
     }
+}
+
+character* RenderFX::HitTest(float x, float y) {
+    if (!m_root) return nullptr;
+    m_root->screen_to_stage(&x, &y);
+    const float X = finiteOrZero(20.0f * x), Y = finiteOrZero(20.0f * y);
+    character* from = (m_flags & FLAG_HIT_CURRENT_ROOT) ? m_root->root_clip() : m_rootMovie;
+    return from ? from->find_mouse_target(X, Y) : nullptr;
+}
+
+bool RenderFX::StageToScreen(float& x, float& y) const {
+    if (!m_root) return false;
+    // The root maps screen to stage by scales, offsets and a possible quarter turn: an affine map,
+    // inverted from three of its points.
+    float ox = 0, oy = 0, ux = 1, uy = 0, vx = 0, vy = 1;
+    m_root->screen_to_stage(&ox, &oy);
+    m_root->screen_to_stage(&ux, &uy);
+    m_root->screen_to_stage(&vx, &vy);
+    const float a = ux - ox, b = vx - ox, c = uy - oy, d = vy - oy;
+    const float det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12f) return false;
+    const float px = x - ox, py = y - oy;
+    const float sx = (d * px - b * py) / det, sy = (a * py - c * px) / det;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
+    x = sx;
+    y = sy;
+    return true;
+}
+
+bool RenderFX::GetStageBounds(character* ch, float& x0, float& y0, float& x1, float& y1) {
+    if (!ch) return false;
+    rect b;
+    ch->get_bound(&b);
+    if (character* parent = ch->get_parent()) parent->get_world_matrix().transform(&b);
+    if (!std::isfinite(b.m_x_min) || !std::isfinite(b.m_x_max) || !std::isfinite(b.m_y_min) ||
+        !std::isfinite(b.m_y_max) || !(b.m_x_max > b.m_x_min) || !(b.m_y_max > b.m_y_min))
+        return false;
+    x0 = b.m_x_min / 20.0f;
+    y0 = b.m_y_min / 20.0f;
+    x1 = b.m_x_max / 20.0f;
+    y1 = b.m_y_max / 20.0f;
+    return true;
+}
+
+bool RenderFX::TapCharacter(character* ch, int index) {
+    if (!ValidController(index, "TapCharacter") || !ch || !m_root || m_controllers[index].cursor.down) return false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!GetStageBounds(ch, x0, y0, x1, y1)) return false;
+    float x = (x0 + x1) * 0.5f, y = (y0 + y1) * 0.5f;
+    if (!StageToScreen(x, y)) return false;
+    smart_ptr<player> keep(m_player);
+    smart_ptr<character> hold(ch);
+    const unsigned serial = m_movieSerial;
+    m_forcedHit = ch;
+    Cursor cursor;
+    cursor.x = x;
+    cursor.y = y;
+    cursor.down = 1;
+    UpdateCursor(cursor, index);
+    if (serial == m_movieSerial) {
+        cursor.down = 0;
+        UpdateCursor(cursor, index);
+    }
+    if (serial == m_movieSerial) m_forcedHit = nullptr;
+    return true;
+}
+
+void RenderFX::SetHighlight(character* ch) {
+    if (m_highlight.get_ptr() == ch) return;
+    smart_ptr<character> old(m_highlight);
+    m_highlight = ch;
+    if (old) {
+        if (m_highlightLabelled)
+            GotoFrame(old.get_ptr(), "focus_out", true);
+        else if (old->get_cxform() == m_lit)
+            old->set_cxform(m_unlit);
+    }
+    if (!ch) return;
+    m_highlightLabelled = GotoFrame(ch, "focus_in", true);
+    if (m_highlightLabelled) return;
+    m_unlit = ch->get_cxform();
+    m_lit = m_unlit;
+    for (int channel = 0; channel < 3; ++channel)
+        m_lit.set(channel, 1, std::fmin(255.0f, m_unlit.m_[channel][1] + kHighlightLift));
+    ch->set_cxform(m_lit);
 }

@@ -15,13 +15,6 @@ namespace swfplayer {
 
 namespace {
 
-// What an out-of-range stack or argument access reads: a fresh undefined value each time.
-as_value& scratch_undefined() {
-    thread_local as_value s_value;
-    s_value.set_undefined();
-    return s_value;
-}
-
 bool is_standard_name(const rt_string& name, const char* standard) {
     return rt_string::stricmp(name.c_str(), standard) == 0;
 }
@@ -39,10 +32,18 @@ bool ends_with_nocase(const rt_string& text, const char* suffix) {
 
 } // namespace
 
+// What an out-of-range stack or argument access reads: a fresh undefined value each time.
+as_value& as_environment::scratch_undefined() {
+    thread_local as_value s_value;
+    s_value.set_undefined();
+    return s_value;
+}
+
+
 as_value& fn_call::arg(int n) const {
-    if (!env || n < 0 || n >= nargs) return scratch_undefined();
+    if (!env || n < 0 || n >= nargs) return as_environment::scratch_undefined();
     int index = first_arg_bottom_index - n;
-    if (index < 0 || index >= env->stack_size()) return scratch_undefined();
+    if (index < 0 || index >= env->stack_size()) return as_environment::scratch_undefined();
     return env->m_stack[index];
 }
 
@@ -57,51 +58,16 @@ as_environment::~as_environment() {
     m_stack.clear();
 }
 
-as_value as_environment::pop() {
-    if (m_stack.empty()) return as_value();
-    as_value result(std::move(m_stack.back()));
-    m_stack.pop_back();
-    return result;
-}
-
-void as_environment::drop(int count) {
-    if (count <= 0) return;
-    int size = m_stack.size() - count;
-    m_stack.resize(size < 0 ? 0 : size);
-}
-
-as_value& as_environment::top(int n) {
-    int index = m_stack.size() - 1 - n;
-    if (n < 0 || index < 0) return scratch_undefined();
-    return m_stack[index];
-}
-
 as_value& as_environment::bottom(int i) {
-    if (i < 0 || i >= m_stack.size()) return scratch_undefined();
+    if (i < 0 || i >= m_stack.size()) return as_environment::scratch_undefined();
     return m_stack[i];
 }
 
 void as_environment::set_stack_size(int size) { m_stack.resize(size < 0 ? 0 : size); }
 
-as_value* as_environment::global_register(int n) {
-    if (n < 0 || n >= 4) return nullptr;
-    return &m_global_register[n];
-}
-
-as_value* as_environment::local_register(int n) {
-    int index = m_local_register.size() - 1 - n;
-    if (n < 0 || index < 0) return nullptr;
-    return &m_local_register[index];
-}
-
 void as_environment::add_local_registers(int count) {
     if (count > 0) m_local_register.resize(m_local_register.size() + count);
     m_register_frames.push_back(count > 0 ? count : 0);
-}
-
-as_value* as_environment::frame_register(int n) {
-    if (m_register_frames.empty() || n < 0 || n >= m_register_frames.back()) return nullptr;
-    return local_register(n);
 }
 
 void as_environment::drop_local_registers(int count) {

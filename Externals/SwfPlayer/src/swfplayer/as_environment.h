@@ -40,26 +40,48 @@ public:
 
     // Stack.
     void push(const as_value& val) { m_stack.push_back(val); }
-    as_value pop();
-    void drop(int count);
+    void push(as_value&& val) { m_stack.push_back(std::move(val)); }
+    as_value pop() {
+        if (m_stack.empty()) return as_value();
+        as_value result(std::move(m_stack.back()));
+        m_stack.pop_back();
+        return result;
+    }
+    void drop(int count) {
+        if (count > m_stack.size()) count = m_stack.size();
+        for (; count > 0; count--) m_stack.pop_back();
+    }
     // The element n below the top.
-    as_value& top(int n);
+    as_value& top(int n) {
+        int index = m_stack.size() - 1 - n;
+        if (n < 0 || index < 0) return scratch_undefined();
+        return m_stack[index];
+    }
     // The element i from the bottom.
     as_value& bottom(int i);
     int get_top_index() const { return m_stack.size() - 1; }
     int stack_size() const { return m_stack.size(); }
     // Shrinks (releasing values) or grows (undefined values) to the size.
     void set_stack_size(int size);
+    // What an out-of-range stack or argument access reads: a fresh undefined value each time.
+    static as_value& scratch_undefined();
 
     // Registers: the four global ones, and the frames of running DefineFunction2 bodies.
-    as_value* global_register(int n);
+    as_value* global_register(int n) { return n < 0 || n >= 4 ? nullptr : &m_global_register[n]; }
     // Register n of the innermost frame, or null when out of range.
-    as_value* local_register(int n);
+    as_value* local_register(int n) {
+        int index = m_local_register.size() - 1 - n;
+        if (n < 0 || index < 0) return nullptr;
+        return &m_local_register[index];
+    }
     void add_local_registers(int count);
     void drop_local_registers(int count);
     int local_register_count() const { return m_local_register.size(); }
     // Register n of the innermost frame when n is inside that frame, else null.
-    as_value* frame_register(int n);
+    as_value* frame_register(int n) {
+        if (m_register_frames.empty() || n < 0 || n >= m_register_frames.back()) return nullptr;
+        return local_register(n);
+    }
 
     // Target and player.
     character* get_target() const;

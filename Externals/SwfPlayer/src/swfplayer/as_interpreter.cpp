@@ -99,6 +99,9 @@ private:
 
     // Makes sure the run has n values: missing ones are undefined values below those present.
     void need(int n) {
+        if (available() < n) fill_missing(n);
+    }
+    void fill_missing(int n) {
         int missing = n - available();
         if (missing <= 0) return;
         array<as_value>& stack = m_env->m_stack;
@@ -188,9 +191,20 @@ void action_run::do_string_add(bool convert) {
     if (string_too_long(bytes > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes))) {
         s(1).set_undefined();
     } else {
-        rt_string joined(a);
-        joined += b;
-        s(1).set_string(joined.c_str());
+        // A counted string: copies of the result (registers, locals, members) share it instead
+        // of copying and hashing its text again.
+        // The joined text ends at its first zero character, as a C string would.
+        int a_length = a.length();
+        int b_length = b.length();
+        if (const void* zero = std::memchr(a.c_str(), 0, static_cast<std::size_t>(a_length))) {
+            a_length = static_cast<int>(static_cast<const char*>(zero) - a.c_str());
+            b_length = 0;
+        } else if (const void* zero_b = std::memchr(b.c_str(), 0, static_cast<std::size_t>(b_length))) {
+            b_length = static_cast<int>(static_cast<const char*>(zero_b) - b.c_str());
+        }
+        smart_ptr<as_string_holder> joined(new as_string_holder);
+        joined->m_string.assign_joined(a.c_str(), a_length, b.c_str(), b_length);
+        s(1).set_shared_string(joined.get_ptr());
     }
     drop(1);
 }
@@ -201,12 +215,17 @@ void action_run::do_push(int q, int end) {
     array<const rt_string*>& table = shared->m_dictionary;
     while (q < end) {
         int type = d[q++];
-        as_value v;
+        // Other type bytes push nothing.
+        if (type > 10) continue;
+        // Built in its stack slot: no temporary to move.
+        m_env->push(as_value());
+        as_value& v = m_env->top(0);
         switch (type) {
         case 0: {
             int length = string_length(d, q, end);
             if (length < 0) {
                 log_error("error: push string runs past its action\n");
+                drop(1);
                 return;
             }
             rt_string text(reinterpret_cast<const char*>(d) + q, length);
@@ -224,7 +243,10 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 1: {
-            if (q + 4 > end) return;
+            if (q + 4 > end) {
+                drop(1);
+                return;
+            }
             std::uint32_t bits = read_u32(d, q);
             float f;
             std::memcpy(&f, &bits, sizeof f);
@@ -235,7 +257,10 @@ void action_run::do_push(int q, int end) {
         case 2: v.set_null(); break;
         case 3: break;
         case 4: {
-            if (q + 1 > end) return;
+            if (q + 1 > end) {
+                drop(1);
+                return;
+            }
             int n = d[q++];
             as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
             if (r)
@@ -245,11 +270,17 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 5:
-            if (q + 1 > end) return;
+            if (q + 1 > end) {
+                drop(1);
+                return;
+            }
             v.set_bool(d[q++] != 0);
             break;
         case 6: {
-            if (q + 8 > end) return;
+            if (q + 8 > end) {
+                drop(1);
+                return;
+            }
             std::uint64_t bits = (static_cast<std::uint64_t>(read_u32(d, q)) << 32) | read_u32(d, q + 4);
             double n;
             std::memcpy(&n, &bits, sizeof n);
@@ -258,14 +289,20 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 7:
-            if (q + 4 > end) return;
+            if (q + 4 > end) {
+                drop(1);
+                return;
+            }
             v.set_double(static_cast<std::int32_t>(read_u32(d, q)));
             q += 4;
             break;
         case 8:
         case 9: {
             int size = type == 8 ? 1 : 2;
-            if (q + size > end) return;
+            if (q + size > end) {
+                drop(1);
+                return;
+            }
             int index = type == 8 ? d[q] : read_u16(d, q);
             q += size;
             if (index >= shared->m_pool_count || shared->m_pool_base + index >= table.size()) {
@@ -277,10 +314,14 @@ void action_run::do_push(int q, int end) {
             break;
         }
         case 10: {
-            if (q + 2 > end) return;
+            if (q + 2 > end) {
+                drop(1);
+                return;
+            }
             int index = read_u16(d, q);
             if (index >= table.size()) {
                 log_error("error: dict_lookup(%d) is out of bounds!\n", index);
+                drop(1);
                 return;
             }
             const rt_string* text = table[index];
@@ -288,6 +329,7 @@ void action_run::do_push(int q, int end) {
             int skip = text->length() + 1;
             if (skip < 2 || q + skip > end) {
                 log_error("error: dict_lookup(%d) is out of bounds!\n", index);
+                drop(1);
                 return;
             }
             v.set_string_copy(*text);
@@ -295,9 +337,8 @@ void action_run::do_push(int q, int end) {
             break;
         }
         default:
-            continue;
+            break;
         }
-        m_env->push(v);
     }
 }
 
@@ -415,9 +456,12 @@ void action_run::do_call_function() {
     smart_ptr<as_object> this_hold;
     smart_ptr<as_object> saved_target;
     bool target_changed = false;
-    rt_string name;
+    // The name's text belongs to the local copy of the value: no copy of its own.
+    static const rt_string s_no_name;
+    const rt_string* name_text = &s_no_name;
     if (name_value.is_string()) {
-        name = name_value.to_tu_string();
+        name_text = &name_value.to_tu_string();
+        const rt_string& name = *name_text;
         int with_index = -1;
         function = m_env->get_variable(name, m_with, &with_index);
         if (with_index >= 0 && with_index < m_with.size()) {
@@ -446,7 +490,7 @@ void action_run::do_call_function() {
     }
     as_value result;
     if (function.is_function())
-        call_method(&result, function, m_env, this_obj, nargs, top_index() - 2, name.c_str());
+        call_method(&result, function, m_env, this_obj, nargs, top_index() - 2, name_text->c_str());
     if (target_changed) m_env->set_target(saved_target.get_ptr());
     need(nargs + 2);
     drop(nargs + 1);
@@ -455,8 +499,10 @@ void action_run::do_call_function() {
 
 void action_run::do_call_method() {
     need(3);
-    rt_string name = s(0).is_string() ? s(0).to_tu_string() : rt_string();
-    bool name_undefined = s(0).is_undefined();
+    // A local copy of the name's value keeps its text for the call without copying the text.
+    const as_value name_value = s(0);
+    const rt_string& name = name_value.to_tu_string();
+    bool name_undefined = name_value.is_undefined();
     as_value object = s(1);
     int nargs = clamp_count(s(2).to_number(), 3);
     int first = top_index() - 3;
@@ -645,11 +691,13 @@ void action_run::do_set_member() {
         as_value value = s(0);
         rt_string scratch;
         // An index write the object refuses keeps the value as the member named by the number's text.
+        // A string value's text lives outside the stack slot (interned, counted or owned), so it
+        // stays put while the write runs; an interned name is not interned again.
         if (name.is_number() && !std::isnan(name.get_number())) {
             if (!obj->set_indexed_member(to_int(name.get_number()), value))
-                obj->set_member(rt_string(name.convert_to_string(scratch)), value);
+                obj->set_member(name.convert_to_string(scratch), value);
         } else if (name.is_string()) {
-            obj->set_member(rt_string(name.to_tu_string()), value);
+            obj->set_member(name.to_tu_string(), value);
         } else {
             obj->set_member(rt_string(), value);
         }
@@ -859,7 +907,7 @@ void action_run::run() {
         case 0x1C: {
             need(1);
             as_value v = m_env->get_variable(s(0).to_tu_string(), m_with);
-            s(0) = v;
+            s(0) = std::move(v);
             break;
         }
         case 0x1D: {
@@ -1026,9 +1074,14 @@ void action_run::run() {
             break;
         case 0x3C: {
             need(2);
-            as_value v = s(0);
-            rt_string name = s(1).to_tu_string();
-            m_env->set_local(name, v);
+            if (!s(0).is_property()) {
+                // Setting a local runs no script: the operands can be read in place.
+                m_env->set_local(s(1).to_tu_string(), s(0));
+            } else {
+                as_value v = s(0);
+                rt_string name = s(1).to_tu_string();
+                m_env->set_local(name, v);
+            }
             drop(2);
             break;
         }

@@ -52,7 +52,7 @@ void add_builtin_property(int table, const char* name, as_c_function_ptr getter)
 
 bool get_registered_native(int table, const rt_string& name, as_value* val) {
     if (table < 0 || table >= BUILTIN_TABLE_COUNT || !s_tables[table]) return false;
-    const as_value* found = s_tables[table]->find_value(rt_stringi(name));
+    const as_value* found = s_tables[table]->find_value_as(name);
     if (!found) return false;
     if (val) *val = *found;
     return true;

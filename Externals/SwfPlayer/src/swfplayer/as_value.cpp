@@ -55,26 +55,7 @@ as_value::as_value(const as_value& getter, const as_value& setter) {
     m_property.m_property = prop;
 }
 
-as_value::as_value(as_value&& v) noexcept {
-    m_flags = v.m_flags;
-    m_type = v.m_type;
-    std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
-    v.m_type = UNDEFINED;
-    v.m_flags = 0;
-}
-
-as_value& as_value::operator=(as_value&& v) noexcept {
-    if (this == &v) return *this;
-    drop_refs();
-    m_flags = v.m_flags;
-    m_type = v.m_type;
-    std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
-    v.m_type = UNDEFINED;
-    v.m_flags = 0;
-    return *this;
-}
-
-as_value& as_value::operator=(const as_value& v) {
+as_value& as_value::assign(const as_value& v) {
     if (this == &v) return *this;
     m_flags = v.m_flags;
     switch (v.m_type) {
@@ -121,7 +102,7 @@ as_value& as_value::operator=(const as_value& v) {
     return *this;
 }
 
-void as_value::drop_refs() {
+void as_value::release() {
     // The value is left undefined before anything is released: a destructor that runs from here
     // may reach this value again.
     std::uint8_t kind = m_type;
@@ -145,18 +126,6 @@ void as_value::drop_refs() {
     default:
         break;
     }
-}
-
-void as_value::set_bool(bool b) {
-    drop_refs();
-    m_type = BOOLEAN;
-    m_bool = b;
-}
-
-void as_value::set_double(double n) {
-    drop_refs();
-    m_type = NUMBER;
-    m_number = n;
 }
 
 void as_value::set_string(const char* text) {
@@ -256,6 +225,22 @@ const rt_string& as_value::convert_to_string(rt_string& scratch) const {
     case NUMBER:
         if (std::isnan(m_number)) {
             scratch = "NaN";
+        } else if (m_number > -1e14 && m_number < 1e14 && m_number == std::trunc(m_number) &&
+                   !(m_number == 0 && std::signbit(m_number))) {
+            // A whole number of at most 14 digits prints as its digits under %.14g: no formatter
+            // needed.
+            char buffer[24];
+            char* end = buffer + sizeof(buffer);
+            char* p = end;
+            long long n = static_cast<long long>(m_number);
+            const bool negative = n < 0;
+            unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+            do {
+                *--p = static_cast<char>('0' + u % 10);
+                u /= 10;
+            } while (u);
+            if (negative) *--p = '-';
+            scratch.assign_joined(p, static_cast<int>(end - p), nullptr, 0);
         } else {
             char buffer[50];
             std::snprintf(buffer, sizeof(buffer), "%.14g", m_number);
@@ -283,7 +268,7 @@ const rt_string& as_value::convert_to_string(rt_string& scratch) const {
     return scratch;
 }
 
-double as_value::to_number() const {
+double as_value::convert_to_number() const {
     switch (m_type) {
     case UNDEFINED:
         return NAN;
@@ -302,7 +287,7 @@ double as_value::to_number() const {
     return NAN;
 }
 
-bool as_value::to_bool() const {
+bool as_value::convert_to_bool() const {
     switch (m_type) {
     case UNDEFINED:
         return false;

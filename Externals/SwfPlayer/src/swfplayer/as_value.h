@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace swfplayer {
 
@@ -54,7 +55,11 @@ public:
     // Copying reads a bound property through its getter.
     as_value(const as_value& v) { *this = v; }
     // Moving hands the payload over as it is (containers relocate values this way).
-    as_value(as_value&& v) noexcept;
+    as_value(as_value&& v) noexcept : m_flags(v.m_flags), m_type(v.m_type) {
+        std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
+        v.m_type = UNDEFINED;
+        v.m_flags = 0;
+    }
     as_value(bool b) { set_bool(b); }
     as_value(int n) { set_double(n); }
     as_value(double n) { set_double(n); }
@@ -66,8 +71,26 @@ public:
     as_value(const as_value& getter, const as_value& setter);
     ~as_value() { drop_refs(); }
 
-    as_value& operator=(const as_value& v);
-    as_value& operator=(as_value&& v) noexcept;
+    as_value& operator=(const as_value& v) {
+        // Undefined, booleans and numbers hold nothing to count or release.
+        if (v.m_type <= NUMBER && m_type <= NUMBER) {
+            m_flags = v.m_type == UNDEFINED ? 0 : v.m_flags;
+            m_type = v.m_type;
+            std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
+            return *this;
+        }
+        return assign(v);
+    }
+    as_value& operator=(as_value&& v) noexcept {
+        if (this == &v) return *this;
+        drop_refs();
+        m_flags = v.m_flags;
+        m_type = v.m_type;
+        std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
+        v.m_type = UNDEFINED;
+        v.m_flags = 0;
+        return *this;
+    }
 
     type get_type() const { return static_cast<type>(m_type); }
     std::uint8_t get_flags() const { return m_flags; }
@@ -86,8 +109,16 @@ public:
         m_type = UNDEFINED;
     }
     void set_null() { set_as_object(nullptr); }
-    void set_bool(bool b);
-    void set_double(double n);
+    void set_bool(bool b) {
+        drop_refs();
+        m_type = BOOLEAN;
+        m_bool = b;
+    }
+    void set_double(double n) {
+        drop_refs();
+        m_type = NUMBER;
+        m_number = n;
+    }
     void set_int(int n) { set_double(n); }
     // Null gives the empty string; an owned string keeps its allocation.
     void set_string(const char* text);
@@ -100,14 +131,19 @@ public:
     void set_native_function(as_c_function_ptr fn);
     void bind_property_owner(as_object* owner);
     // Releases what the value holds; the kind and payload are left as they were.
-    void drop_refs();
+    void drop_refs() {
+        if (m_type > NUMBER)
+            release();
+        else
+            m_type = UNDEFINED;
+    }
 
     // The value's own string for the string kinds, else one shared empty string.
     const rt_string& to_tu_string() const;
     const char* to_string() const { return to_tu_string().c_str(); }
     const rt_string& convert_to_string(rt_string& scratch) const;
-    double to_number() const;
-    bool to_bool() const;
+    double to_number() const { return m_type == NUMBER ? m_number : convert_to_number(); }
+    bool to_bool() const { return m_type == BOOLEAN ? m_bool : convert_to_bool(); }
     // The object when it is a function, else null.
     as_object* to_function() const;
     bool is_function() const { return to_function() != nullptr; }
@@ -129,6 +165,10 @@ public:
     void set_property(const as_value& val);
 
 private:
+    as_value& assign(const as_value& v);
+    void release();
+    double convert_to_number() const;
+    bool convert_to_bool() const;
     // The value that the conversions read: a property's getter result, else this value.
     template <class F>
     decltype(auto) through_getter(F f) const;

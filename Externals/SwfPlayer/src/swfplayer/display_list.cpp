@@ -244,7 +244,7 @@ int display_list::get_next_highest_depth() const {
 }
 
 character* display_list::find_by_name(const rt_string& name) const {
-    character* const* found = m_names.find_value(rt_stringi(name));
+    character* const* found = m_names.find_value_as(name);
     return found ? *found : nullptr;
 }
 

@@ -42,12 +42,13 @@ struct hash_traits<rt_string> {
 template <>
 struct hash_traits<rt_stringi> {
     // The cached 24-bit hash, sign-extended to 32 bits.
-    static std::uint32_t hash(const rt_stringi& key) {
+    // Plain strings hash and compare the same way, so lookups need no rt_stringi copy.
+    static std::uint32_t hash(const rt_string& key) {
         std::uint32_t h = key.get_hash();
         if (h & 0x800000) h |= 0xFF000000u;
         return h;
     }
-    static bool equal(const rt_stringi& a, const rt_stringi& b) { return rt_string::stricmp(a.c_str(), b.c_str()) == 0; }
+    static bool equal(const rt_string& a, const rt_string& b) { return rt_string::stricmp(a.c_str(), b.c_str()) == 0; }
 };
 
 template <class K, class V, class Traits = hash_traits<K>>
@@ -100,7 +101,11 @@ public:
     }
 
     // Entry index of the key, or -1.
-    int find_index(const K& key) const {
+    int find_index(const K& key) const { return find_index_as(key); }
+
+    // The same search for a key of another type that the traits hash and compare like a K.
+    template <class Q>
+    int find_index_as(const Q& key) const {
         if (!m_table) return -1;
         int h = compute_hash(key);
         int index = h & m_table->size_mask;
@@ -125,6 +130,16 @@ public:
     V* find_value(const K& key) {
         int index = find_index(key);
         return index < 0 ? nullptr : &E(index).second;
+    }
+    template <class Q>
+    V* find_value_as(const Q& key) {
+        int index = find_index_as(key);
+        return index >= 0 ? &E(index).second : nullptr;
+    }
+    template <class Q>
+    const V* find_value_as(const Q& key) const {
+        int index = find_index_as(key);
+        return index >= 0 ? &E(index).second : nullptr;
     }
     const V* find_value(const K& key) const {
         int index = find_index(key);

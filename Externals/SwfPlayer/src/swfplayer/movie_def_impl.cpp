@@ -433,7 +433,7 @@ font* movie_def_impl::get_font(int id) {
 }
 
 bool movie_def_impl::find_frame_label(const rt_string& label, int* frame) {
-    const int* found = m_named_frames.find_value(rt_stringi(label));
+    const int* found = m_named_frames.find_value_as(label);
     if (!found) return false;
     if (frame) *frame = *found;
     return true;

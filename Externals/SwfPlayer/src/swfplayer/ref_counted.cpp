@@ -13,18 +13,6 @@ ref_counted::~ref_counted() {
     }
 }
 
-void ref_counted::add_ref() const {
-    assert(m_ref_count >= 0 && "m_ref_count >= 0");
-    ++m_ref_count;
-}
-
-int ref_counted::drop_ref() const {
-    assert(m_ref_count > 0 && "m_ref_count > 0");
-    int count = --m_ref_count;
-    if (count == 0) delete this;
-    return count;
-}
-
 weak_proxy* ref_counted::get_weak_proxy() const {
     if (!m_weak_proxy) {
         m_weak_proxy = new weak_proxy;

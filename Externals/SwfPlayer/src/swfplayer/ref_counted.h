@@ -3,6 +3,8 @@
 
 #include "swfplayer/swfplayer_alloc.h"
 
+#include <cassert>
+
 namespace swfplayer {
 
 // Control block shared by an object and its weak pointers.
@@ -29,9 +31,17 @@ public:
     static void* operator new(std::size_t size) { return swfplayer_alloc_small(size); }
     static void operator delete(void* p, std::size_t size) { swfplayer_free_small(p, size); }
 
-    void add_ref() const;
+    void add_ref() const {
+        assert(m_ref_count >= 0 && "m_ref_count >= 0");
+        ++m_ref_count;
+    }
     // Frees the object at zero; returns the new count.
-    int drop_ref() const;
+    int drop_ref() const {
+        assert(m_ref_count > 0 && "m_ref_count > 0");
+        int count = --m_ref_count;
+        if (count == 0) delete this;
+        return count;
+    }
     int get_ref_count() const { return m_ref_count; }
 
     // Created on first use; the object holds one reference to it.

@@ -107,16 +107,18 @@ void rt_string::resize(int n) {
     } else {
         int capacity = heap_capacity_for(n);
         if (!is_heap()) {
+            // A zeroed buffer holding the text: only the bytes after the text need clearing.
             char* heap = static_cast<char*>(swfplayer_malloc(static_cast<std::size_t>(capacity)));
-            std::memset(heap, 0, static_cast<std::size_t>(capacity));
             std::memcpy(heap, m_local + 1, static_cast<std::size_t>(old));
+            std::memset(heap + old, 0, static_cast<std::size_t>(capacity - old));
             m_local[0] = static_cast<char>(0xFF);
             m_heap.m_buffer = heap;
             m_heap.m_capacity = capacity;
         } else if (capacity != m_heap.m_capacity) {
             char* heap = static_cast<char*>(swfplayer_malloc(static_cast<std::size_t>(capacity)));
-            std::memset(heap, 0, static_cast<std::size_t>(capacity));
-            std::memcpy(heap, m_heap.m_buffer, static_cast<std::size_t>(old < n ? old : n));
+            const int kept = old < n ? old : n;
+            std::memcpy(heap, m_heap.m_buffer, static_cast<std::size_t>(kept));
+            std::memset(heap + kept, 0, static_cast<std::size_t>(capacity - kept));
             swfplayer_free(m_heap.m_buffer);
             m_heap.m_buffer = heap;
             m_heap.m_capacity = capacity;
@@ -139,6 +141,31 @@ void rt_string::append(const char* text, int count) {
     int old = length();
     resize(old + count);
     std::memcpy(buffer() + old, text, static_cast<std::size_t>(count));
+    invalidate_hash();
+}
+
+void rt_string::assign_joined(const char* a, int a_length, const char* b, int b_length) {
+    if (a_length < 0) a_length = 0;
+    if (b_length < 0) b_length = 0;
+    const int n = a_length + b_length;
+    if (n <= 14 || is_heap()) {
+        resize(n);
+        char* out = buffer();
+        if (a_length > 0) std::memcpy(out, a, static_cast<std::size_t>(a_length));
+        if (b_length > 0) std::memcpy(out + a_length, b, static_cast<std::size_t>(b_length));
+        invalidate_hash();
+        return;
+    }
+    // Straight into a new heap buffer: the texts are written once and only the tail is cleared.
+    const int capacity = heap_capacity_for(n);
+    char* heap = static_cast<char*>(swfplayer_malloc(static_cast<std::size_t>(capacity)));
+    if (a_length > 0) std::memcpy(heap, a, static_cast<std::size_t>(a_length));
+    if (b_length > 0) std::memcpy(heap + a_length, b, static_cast<std::size_t>(b_length));
+    std::memset(heap + n, 0, static_cast<std::size_t>(capacity - n));
+    m_local[0] = static_cast<char>(0xFF);
+    m_heap.m_buffer = heap;
+    m_heap.m_capacity = capacity;
+    m_heap.m_size = n + 1;
     invalidate_hash();
 }
 
@@ -200,6 +227,11 @@ void rt_string::set_constant(bool on) {
 
 int rt_string::stricmp(const char* a, const char* b) {
     for (;; a++, b++) {
+        // Equal bytes fold alike: only a difference needs the case mapping.
+        if (*a == *b) {
+            if (*a == 0) return 0;
+            continue;
+        }
         int ca = std::tolower(static_cast<unsigned char>(*a));
         int cb = std::tolower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0) return ca - cb;

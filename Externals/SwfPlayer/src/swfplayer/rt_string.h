@@ -40,6 +40,8 @@ public:
     rt_string& operator+=(const rt_string& o);
     rt_string& operator+=(char c);
     void append(const char* text, int length);
+    // Becomes the text a followed by the text b (neither may lie in this string).
+    void assign_joined(const char* a, int a_length, const char* b, int b_length);
 
     bool operator==(const rt_string& o) const;
     bool operator==(const char* text) const;

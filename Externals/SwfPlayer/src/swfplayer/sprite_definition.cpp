@@ -95,7 +95,7 @@ character_def* sprite_definition::get_character_def(int id) {
 }
 
 bool sprite_definition::find_frame_label(const rt_string& label, int* frame) {
-    const int* found = m_named_frames.find_value(rt_stringi(label));
+    const int* found = m_named_frames.find_value_as(label);
     if (!found) return false;
     if (frame) *frame = *found;
     return true;

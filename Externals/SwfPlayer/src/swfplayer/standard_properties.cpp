@@ -55,7 +55,7 @@ int get_property_index(const rt_string& name) {
         s_index->resize(STANDARD_PROPERTY_COUNT * 3 / 2);
         for (int i = 0; i < STANDARD_PROPERTY_COUNT; i++) s_index->add(rt_stringi(s_index_names[i]), i);
     }
-    const int* found = s_index->find_value(rt_stringi(name));
+    const int* found = s_index->find_value_as(name);
     return found ? *found : -1;
 }
 

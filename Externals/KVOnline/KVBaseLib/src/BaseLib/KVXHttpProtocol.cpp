@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace KVBaseLib {
 
@@ -41,9 +42,9 @@ enum class SizeRead { Ok, Malformed, Overflow };
 
 // A chunk's size line: the text before the first blank at position 1 or later, a hexadecimal
 // number, then nothing or an extension after ';'.
-SizeRead ReadChunkSize(std::string line, int64_t& size) {
+SizeRead ReadChunkSize(std::string_view line, int64_t& size) {
     size_t blank = line.find(' ');
-    if (blank != std::string::npos && blank >= 1) line.resize(blank);
+    if (blank != std::string_view::npos && blank >= 1) line = line.substr(0, blank);
     size_t i = 0;
     int64_t value = 0;
     while (i < line.size() && HexValue(line[i]) >= 0) {
@@ -288,19 +289,23 @@ std::string KVXHttpProtocol::GetHeader(const char* name) const {
 }
 
 bool KVXHttpProtocol::DecodeChunkedBody() {
-    std::string raw;
-    raw.swap(buffer);
+    // Decoded in place: the body never runs ahead of its coding, so each chunk moves down over
+    // the size lines before it. out is the decoded length so far.
+    std::string& raw = buffer;
+    size_t out = 0;
     size_t lineEnd = raw.find("\r\n");
-    if (lineEnd == std::string::npos || lineEnd == 0) return false;
-    // The body is never longer than its coding.
-    buffer.reserve(raw.size());
+    if (lineEnd == std::string::npos || lineEnd == 0) {
+        raw.clear();
+        return false;
+    }
     int64_t size = 0;
     size_t position = 0;
     auto readSize = [&](size_t from, size_t to) {
-        switch (ReadChunkSize(raw.substr(from, to - from), size)) {
+        const std::string_view line(raw.data() + from, to - from);
+        switch (ReadChunkSize(line, size)) {
         case SizeRead::Ok: return true;
         case SizeRead::Malformed:
-            Fail("malformed chunk size \"" + Shown(raw.substr(from, to - from)) + "\"");
+            Fail("malformed chunk size \"" + Shown(std::string(line)) + "\"");
             return false;
         case SizeRead::Overflow: Fail("chunk size overflows"); return false;
         }
@@ -310,17 +315,22 @@ bool KVXHttpProtocol::DecodeChunkedBody() {
     position = lineEnd + 2;
     while (size > 0) {
         size_t take = std::min(static_cast<size_t>(size), raw.size() - position);
-        if (buffer.size() + take > bodyLimit) {
+        if (out + take > bodyLimit) {
             Fail("body over the limit of " + std::to_string(bodyLimit) + " bytes");
             return false;
         }
-        buffer.append(raw, position, take);
+        if (out != position) std::memmove(raw.data() + out, raw.data() + position, take);
+        out += take;
         position = std::min(raw.size(), position + take + 2);
         lineEnd = raw.find("\r\n", position);
-        if (lineEnd == std::string::npos) return false;
+        if (lineEnd == std::string::npos) {
+            raw.resize(out);
+            return false;
+        }
         if (!readSize(position, lineEnd)) return false;
         position = lineEnd + 2;
     }
+    raw.resize(out);
     return true;
 }
 
