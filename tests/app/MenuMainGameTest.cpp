@@ -458,15 +458,28 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
         int32_t kind;
         std::function<std::string(MenuMain&)> stored;
         const char* expected;
+        const char* page;   // the movie's page the field stands on
+        const char* shown;  // what the field shows afterwards (null: not checked)
     };
     const Row rows[] = {
-        {"UserName_txt", "Racer_1", TextEntryRequest::Plain, [](MenuMain& t) { return std::string(t.m_game->m_szLoginName); }, "Racer_1"},
-        {"Password_txt", "s3cret", TextEntryRequest::Secret, [](MenuMain& t) { return std::string(t.m_game->m_szLoginPassword); }, "s3cret"},
+        {"UserName_txt", "Racer_1", TextEntryRequest::Plain, [](MenuMain& t) { return std::string(t.m_game->m_szLoginName); }, "Racer_1",
+         "menu_10", "Racer_1"},
+        {"Password_txt", "s3cret", TextEntryRequest::Secret, [](MenuMain& t) { return std::string(t.m_game->m_szLoginPassword); }, "s3cret",
+         "menu_10", "******"},
         {"ChangeName_txt", "ABCDEFGHIJKLMNOPQRST", TextEntryRequest::Plain,
-         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO"},
+         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO", "menu_main", nullptr},
+    };
+    T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(multiplayer, nullptr);
+    const auto pageShown = [&](const char* page) {
+        swfplayer::character* clip = multiplayer->FindCharacter(page);
+        return clip && clip->get_visible();
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
+        const bool login = std::strcmp(row.page, "menu_10") == 0;
+        m_game->GetSWFManager()->CallMethod(5, "_root", login ? "gotoLoggin" : "gotoMultiMenu", nullptr, 0);
+        ASSERT_TRUE(pageShown(row.page));
         // The field pressed in the multiplayer movie calls "pressTextField" with its name.
         ASSERT_TRUE(PressMovieButton(5, (std::string(row.field) + "_press").c_str()));
         EXPECT_STREQ(menu->m_pendingTextField, row.field);
@@ -485,6 +498,14 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
         EXPECT_EQ(row.stored(*this), row.expected);
         EXPECT_EQ(menu->m_pendingTextField, nullptr);
         EXPECT_TRUE(menu->m_keepLoginFields);
+        // The keyboard's way back leaves the player on the field's page, the typed text shown.
+        EXPECT_TRUE(pageShown(row.page));
+        if (row.shown) {
+            swfplayer::character* shownField =
+                multiplayer->FindCharacter((std::string(row.page) + "." + row.field).c_str());
+            ASSERT_NE(shownField, nullptr);
+            EXPECT_STREQ(shownField->to_string(), row.shown);
+        }
     }
     GetMenuMainHooks().textInput = nullptr;
 }
