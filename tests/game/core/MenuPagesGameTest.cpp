@@ -8,6 +8,7 @@
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
+#include "menus/GarageManager.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
@@ -160,6 +161,17 @@ TEST_F(MenuPages, BoundFieldsShowTheGamesValues) {
     menu->ShowCareerSummary();
     frames(1);
     EXPECT_EQ(field(7, "top_bar.money_value"), "12,500");
+    const std::string stars = std::to_string(m_game->GetCareerManager()->GetTotalStars());
+    EXPECT_EQ(field(7, "top_bar.stars_value"), stars);
+    // The showroom's car stats send a car's stars needed where the menus send the player's
+    // stars: the top bar keeps showing the player's own.
+    int32_t needing = -1;
+    for (int32_t i = 0; i < cars->GetCarCount() && needing < 0; ++i)
+        if (std::to_string(cars->GetCarParam(i, 57)) != stars) needing = i;
+    ASSERT_GE(needing, 0);
+    ShowGarageCarStats(needing);
+    frames(1);
+    EXPECT_EQ(field(7, "top_bar.stars_value"), stars);
 
     // The career wall: the cups' names and the first cup's first event's track.
     FlashDataBase::ManageInstance()->SetNumber(FlashDataBase::FindVariable("selectedCup"), 0);
