@@ -192,6 +192,29 @@ TEST_F(MenuPages, BoundFieldsShowTheGamesValues) {
     EXPECT_EQ(field(19, "kit0.kit_label"), TextManager::GetInstance()->GetText(10 << 16 | 38));
     EXPECT_EQ(field(19, "kit9.kit_label"), TextManager::GetInstance()->GetText(10 << 16 | 47));
 
+    // Each level shows one face: to buy, fitted or locked (a cover over a caption left the two
+    // captions drawn one over the other).
+    const auto shownAlong = [](swfplayer::character* ch) {
+        for (; ch; ch = ch->get_parent())
+            if (!ch->get_visible()) return false;
+        return true;
+    };
+    for (int kit = 0; kit < 10; ++kit)
+        for (int level = 0; level < 3; ++level) {
+            const std::string at = "kit" + std::to_string(kit) + ".level" + std::to_string(level);
+            SCOPED_TRACE(at);
+            swfplayer::character* cell = movie(19)->FindCharacter(at.c_str());
+            ASSERT_NE(cell, nullptr);
+            int faces = 0;
+            for (const std::string& face :
+                 {"btn_kit" + std::to_string(kit) + "_level" + std::to_string(level), std::string("fitted"), std::string("locked")}) {
+                swfplayer::character* ch = movie(19)->FindCharacterFrom(face.c_str(), cell);
+                ASSERT_NE(ch, nullptr) << face;
+                faces += shownAlong(ch) ? 1 : 0;
+            }
+            EXPECT_EQ(faces, 1);
+        }
+
     // The login page: the password masked.
     enterSet(8);
     ASSERT_NE(movie(5), nullptr);
