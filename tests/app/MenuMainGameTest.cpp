@@ -576,6 +576,10 @@ TEST_F(MenuMain, TheMultiplayerMenusCarPagesReachTheFrameRender) {
     EXPECT_TRUE(hooks.garageMovieShown());
     for (int32_t page : {0, 1}) {
         SCOPED_TRACE(page);
+        // The movie shows one page at a time: the car page is shown as the menus push it.
+        EXPECT_FALSE(hooks.garagePage(page).visible);
+        const swfplayer::as_value name(page == 0 ? "menu_9" : "menu_15");
+        m_game->GetSWFManager()->CallMethod(5, "_root", "pushMenu", &name, 1);
         const GarageMenuPage p = hooks.garagePage(page);
         EXPECT_TRUE(p.exists);
         EXPECT_TRUE(p.visible);
@@ -1442,23 +1446,17 @@ TEST_F(MenuScreens, TheMenuMoviesAreDrawnIntoTheirGarageScreens) {
     };
     const bool side = true;
     const Row rows[] = {
+        // The career progress panel, then the background below it.
         {5, 2, kMainScreen, 1024, 512,
-         {{{kMainScreen, !side, 0.3f, 0.2f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.8f}, {0x10, 0x20, 0x40}}}},
-        // The three buttons from left to right: green, red, grey.
-        {6, 3, kMainScreen, 1024, 512,
-         {{{kMainScreen, !side, 0.12f, 0.44f}, {0x20, 0xa0, 0x40}},
-          {{kMainScreen, !side, 0.41f, 0.44f}, {0xa0, 0x20, 0x20}},
-          {{kMainScreen, !side, 0.7f, 0.44f}, {0x60, 0x60, 0x60}},
-          {{kMainScreen, !side, 0.5f, 0.1f}, {0x20, 0x10, 0x20}}}},
-        // The race-type buttons top left, the race button bottom right.
+         {{{kMainScreen, !side, 0.12f, 0.8f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.95f}, {0x10, 0x20, 0x40}}}},
+        // The update's screen (the offer itself is the HUD's panel): its node and texture.
+        {6, 3, kMainScreen, 1024, 512, {}},
+        // The first race type's left edge, the background between the tracks and the race types.
         {35, 6, kDeskScreen, 2048, 1024,
-         {{{kDeskScreen, side, 0.03f, 0.06f}, {0x30, 0x70, 0xb0}},
-          {{kDeskScreen, side, 0.8f, 0.72f}, {0x20, 0xc0, 0x60}},
-          {{kDeskScreen, side, 0.5f, 0.85f}, {0x10, 0x20, 0x18}}}},
+         {{{kDeskScreen, side, 0.685f, 0.2f}, {0x20, 0x60, 0xa0}}, {{kDeskScreen, side, 0.668f, 0.6f}, {0x14, 0x28, 0x18}}}},
+        // The first cup's left edge, the background between the events and the details.
         {9, 4, kDeskScreen, 2048, 1024,
-         {{{kDeskScreen, side, 0.1f, 0.2f}, {0x30, 0x50, 0xa0}},
-          {{kDeskScreen, side, 0.8f, 0.2f}, {0xa0, 0x60, 0x20}},
-          {{kDeskScreen, side, 0.5f, 0.9f}, {0x10, 0x18, 0x30}}}},
+         {{{kDeskScreen, side, 0.021f, 0.196f}, {0x2a, 0x4a, 0x78}}, {{kDeskScreen, side, 0.665f, 0.5f}, {0x14, 0x20, 0x38}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("state " + std::to_string(row.state));
@@ -1503,14 +1501,13 @@ TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
         const char* what;
     };
     const Row rows[] = {
-        // main_menu_disabled's middle button, cancel: saved, back to the main menu (its
-        // neighbour, confirm, goes back without a save).
-        {6, {kMainScreen, false, 0.41f, 0.44f}, 5, -1, true, "btn_cancel_upgrade"},
-        // The quick race's second race type (the first is beside it): elimination, then the car
+        // The update's screen holds no button (the offer is the HUD's panel).
+        {6, {kMainScreen, false, 0.41f, 0.44f}, -1, -1, false, "update screen"},
+        // The quick race's second race type (the first is above it): elimination, then the car
         // choice.
-        {35, {kDeskScreen, true, 0.2f, 0.1f}, 13, 1, false, "btn_last_man_standing"},
+        {35, {kDeskScreen, true, 0.829f, 0.329f}, 13, 1, false, "btn_last_man_standing"},
         // The background between the buttons and points beside the screens press nothing.
-        {35, {kDeskScreen, true, 0.5f, 0.85f}, -1, -1, false, "background"},
+        {35, {kDeskScreen, true, 0.668f, 0.6f}, -1, -1, false, "background"},
         {35, {kDeskScreen, true, 1.3f, 0.5f}, -1, -1, false, "beside the screen"},
         {5, {kMainScreen, false, -0.3f, 0.5f}, -1, -1, false, "beside the screen"},
     };
