@@ -1,7 +1,13 @@
 #include "app/Alerts.h"
 
-#include <SDL2/SDL.h>
+#include "app/RunLog.h"
+#include "platform/input/InputSource.h"
 
+#include "gui/IGUIFont.h"
+#include "video/IVideoDriver.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 
@@ -13,35 +19,28 @@ AlertMode s_mode = AlertMode::Headless;
 int s_nextId = 1;
 std::vector<ShownAlert> s_history;
 std::deque<std::pair<int, AlertAnswer>> s_open;
+// The top alert's focused button and the button a mouse press went down on (-1 none); both
+// belong to the alert of s_focusId and start again with the next alert on top.
+int s_focusId = 0;
+int s_focus = 0;
+int s_pressed = -1;
+// The screen the alert was last laid out on (pixels), for the mouse.
+int s_screenWidth = 480;
+int s_screenHeight = 320;
+// The top alert as last drawn, for the mouse.
+AlertLayout s_drawnLayout;
+int s_drawnId = 0;
+
+constexpr int kCharAdvance = 8;
+constexpr int kLineHeight = 18;
+constexpr int kPadding = 12;
+constexpr int kButtonHeight = 28;
+constexpr int kButtonGap = 10;
 
 ShownAlert* findShown(int id) {
     for (ShownAlert& a : s_history)
         if (a.id == id) return &a;
     return nullptr;
-}
-
-// The button an SDL message box gives for the alert; the cancel button when the box fails.
-int askWithMessageBox(const ShownAlert& alert) {
-    std::vector<SDL_MessageBoxButtonData> buttons;
-    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
-        SDL_MessageBoxButtonData b{};
-        b.buttonid = static_cast<int>(i);
-        b.text = alert.buttons[i].c_str();
-        if (i == 0) b.flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        if (i == 1 || alert.buttons.size() == 1) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        buttons.push_back(b);
-    }
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.title = alert.title.c_str();
-    data.message = alert.message.c_str();
-    data.numbuttons = static_cast<int>(buttons.size());
-    data.buttons = buttons.data();
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0 ||
-        pressed >= static_cast<int>(alert.buttons.size()))
-        return 0;
-    return pressed;
 }
 
 void answerFront(int button) {
@@ -50,9 +49,8 @@ void answerFront(int button) {
     if (ShownAlert* shown = findShown(id)) {
         shown->open = false;
         shown->answer = button;
-        std::printf("quorvex: alert %d answered with button %d (%s)\n", id, button,
+        app::Detail("alert %d answered with button %d (%s)", id, button,
                     button < static_cast<int>(shown->buttons.size()) ? shown->buttons[button].c_str() : "");
-        std::fflush(stdout);
     }
     if (handler) handler(id, button);
 }
@@ -70,11 +68,16 @@ int ShowAlert(const std::string& title, const std::string& message, const std::s
     alert.message = message;
     alert.buttons.push_back(cancelButton);
     for (const std::string& b : otherButtons) alert.buttons.push_back(b);
-    // Headless runs show the alert as a line.
-    std::string line = "quorvex: alert " + std::to_string(alert.id) + ": " + title + ": " + message + " [";
+    // Headless runs show the alert as a line; a window draws it over the frame, and the line is
+    // only in the verbose log.
+    std::string line = "alert " + std::to_string(alert.id) + ": " + title + ": " + message + " [";
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) line += (i ? "|" : "") + alert.buttons[i];
-    std::printf("%s]\n", line.c_str());
-    std::fflush(stdout);
+    if (s_mode == AlertMode::Window) {
+        app::Detail("%s]", line.c_str());
+    } else {
+        std::printf("quorvex: %s]\n", line.c_str());
+        std::fflush(stdout);
+    }
     s_history.push_back(alert);
     s_open.emplace_back(alert.id, std::move(answer));
     return alert.id;
@@ -93,14 +96,11 @@ bool AnswerAlert(int button) {
 }
 
 void PumpAlerts() {
-    if (s_mode == AlertMode::Scripted) return;
+    // In a window the player answers; a script answers its own.
+    if (s_mode != AlertMode::Headless) return;
     // Answers may show new alerts: those wait for the next pump.
     std::size_t due = s_open.size();
-    while (due-- > 0 && !s_open.empty()) {
-        const ShownAlert* shown = findShown(s_open.front().first);
-        const int button = s_mode == AlertMode::Window && shown ? askWithMessageBox(*shown) : 0;
-        answerFront(button);
-    }
+    while (due-- > 0 && !s_open.empty()) answerFront(0);
 }
 
 bool IsAlertAnswerKey(int keyCode) { return keyCode == 13 || keyCode == 27 || keyCode == 8; }
@@ -112,11 +112,234 @@ bool AnswerAlertByKey(int keyCode) {
     return AnswerAlert(keyCode == 13 && buttons > 1 ? 1 : 0);
 }
 
+const ShownAlert* TopOpenAlert() { return s_open.empty() ? nullptr : findShown(s_open.back().first); }
+
+namespace {
+
+int defaultButton(const ShownAlert& alert) { return alert.buttons.size() > 1 ? 1 : 0; }
+
+// Follows the alert on top: a new one starts on its default button.
+const ShownAlert* syncFocus() {
+    const ShownAlert* top = TopOpenAlert();
+    if (!top) {
+        s_focusId = 0;
+        s_pressed = -1;
+        return nullptr;
+    }
+    if (top->id != s_focusId) {
+        s_focusId = top->id;
+        s_focus = defaultButton(*top);
+        s_pressed = -1;
+    }
+    return top;
+}
+
+int textWidth(zorvik::gui::IGUIFont* font, const std::string& text) {
+    if (!font) return static_cast<int>(WideOfUtf8(text).size()) * kCharAdvance;
+    return font->getDimension(WideOfUtf8(text).c_str()).Width;
+}
+
+// Words wrapped into lines no wider than the width; a word wider than a line stands alone.
+std::vector<std::string> wrapText(zorvik::gui::IGUIFont* font, const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t newline = text.find('\n', start);
+        const std::string paragraph = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+        std::string line;
+        std::size_t i = 0;
+        while (i < paragraph.size()) {
+            const std::size_t space = paragraph.find(' ', i);
+            const std::string word = paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && textWidth(font, joined) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = joined;
+            }
+            if (space == std::string::npos) break;
+            i = space + 1;
+        }
+        if (!line.empty() || !paragraph.empty() || lines.empty()) lines.push_back(line);
+        if (newline == std::string::npos) break;
+        start = newline + 1;
+    }
+    return lines;
+}
+
+void moveFocus(const ShownAlert& alert, int step) {
+    const int count = static_cast<int>(alert.buttons.size());
+    if (count > 0) s_focus = ((s_focus + step) % count + count) % count;
+}
+
+} // namespace
+
+int FocusedAlertButton() {
+    syncFocus();
+    return s_focusId ? s_focus : -1;
+}
+
+std::wstring WideOfUtf8(const std::string& utf8) {
+    std::wstring out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
+        if (i + n >= utf8.size()) n = 0;
+        uint32_t cp = n ? (c & (0x3Fu >> n)) : c;
+        for (std::size_t k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        out += static_cast<wchar_t>(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeight, zorvik::gui::IGUIFont* font) {
+    AlertLayout layout;
+    const int count = std::max<int>(1, static_cast<int>(alert.buttons.size()));
+    int buttonWidth = 80;
+    for (const std::string& b : alert.buttons) buttonWidth = std::max(buttonWidth, textWidth(font, b) + 2 * kPadding);
+    const int buttonsWidth = count * buttonWidth + (count - 1) * kButtonGap;
+    const int width = std::min(screenWidth - 2 * kPadding,
+                               std::max({screenWidth * 3 / 5, buttonsWidth + 2 * kPadding, 200}));
+    // Buttons that do not fit side by side share the width.
+    if (buttonsWidth > width - 2 * kPadding) buttonWidth = std::max(1, (width - 2 * kPadding - (count - 1) * kButtonGap) / count);
+    const int inner = width - 2 * kPadding;
+    layout.messageLines = wrapText(font, alert.message, inner);
+    const int titleHeight = alert.title.empty() ? 0 : kLineHeight + kPadding / 2;
+    const int messageHeight = static_cast<int>(layout.messageLines.size()) * kLineHeight;
+    const int height = kPadding + titleHeight + messageHeight + kPadding + kButtonHeight + kPadding;
+    layout.panel = {(screenWidth - width) / 2, std::max(0, (screenHeight - height) / 2), width, height};
+    const int left = layout.panel.x + kPadding;
+    int y = layout.panel.y + kPadding;
+    layout.title = {left, y, inner, alert.title.empty() ? 0 : kLineHeight};
+    y += titleHeight;
+    layout.message = {left, y, inner, messageHeight};
+    y += messageHeight + kPadding;
+    const int rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
+    int x = layout.panel.x + (width - rowWidth) / 2;
+    for (int i = 0; i < count; ++i) {
+        layout.buttons.push_back({x, y, buttonWidth, kButtonHeight});
+        x += buttonWidth + kButtonGap;
+    }
+    return layout;
+}
+
+bool HandleAlertEvent(const platform::input::Event& e) {
+    using platform::input::EventKind;
+    using platform::input::PadButton;
+    if (s_mode != AlertMode::Window) return false;
+    const ShownAlert* top = syncFocus();
+    if (!top) return false;
+    switch (e.kind) {
+    case EventKind::Key: {
+        if (!e.pressed) return true;
+        switch (e.padButton) {
+        case PadButton::A: AnswerAlert(s_focus); return true;
+        case PadButton::B: AnswerAlert(0); return true;
+        case PadButton::DpadLeft:
+        case PadButton::DpadUp: moveFocus(*top, -1); return true;
+        case PadButton::DpadRight:
+        case PadButton::DpadDown: moveFocus(*top, 1); return true;
+        case PadButton::None: break;
+        default: return true;
+        }
+        if (e.fromController) return true;
+        switch (e.keyCode) {
+        case 13:
+        case 32: AnswerAlert(s_focus); break;
+        case 27:
+        case 8: AnswerAlert(0); break;
+        case 37:
+        case 38: moveFocus(*top, -1); break;
+        case 39:
+        case 40: moveFocus(*top, 1); break;
+        case 9: moveFocus(*top, e.shift ? -1 : 1); break;
+        default: break;
+        }
+        return true;
+    }
+    case EventKind::Touch:
+    case EventKind::Hover: {
+        const AlertLayout layout =
+            s_drawnId == top->id ? s_drawnLayout : LayoutAlert(*top, s_screenWidth, s_screenHeight, nullptr);
+        int over = -1;
+        for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+            if (layout.buttons[i].contains(e.x, e.y)) over = static_cast<int>(i);
+        if (e.kind == EventKind::Hover || e.phase == 1) {
+            if (over >= 0) s_focus = over;
+        } else if (e.phase == 0) {
+            s_pressed = over;
+            if (over >= 0) s_focus = over;
+        } else {
+            const int pressed = s_pressed;
+            s_pressed = -1;
+            if (over >= 0 && over == pressed) AnswerAlert(over);
+        }
+        return true;
+    }
+    case EventKind::Text:
+    case EventKind::Accelerometer: return true;
+    default: return false;
+    }
+}
+
+void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
+    if (s_mode != AlertMode::Window || !driver) return;
+    const ShownAlert* top = syncFocus();
+    if (!top) return;
+    namespace video = zorvik::video;
+    namespace core = zorvik::core;
+    const core::dimension2di& screen = driver->getScreenSize();
+    if (screen.Width > 0 && screen.Height > 0) {
+        s_screenWidth = screen.Width;
+        s_screenHeight = screen.Height;
+    }
+    s_drawnLayout = LayoutAlert(*top, s_screenWidth, s_screenHeight, font);
+    s_drawnId = top->id;
+    const AlertLayout& layout = s_drawnLayout;
+    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
+    // The game behind is dimmed; the panel has a light frame.
+    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
+    AlertRect frame = layout.panel;
+    frame.x -= 2;
+    frame.y -= 2;
+    frame.width += 4;
+    frame.height += 4;
+    driver->draw2DRectangle(video::SColor(200, 210, 230, 255), rect(frame), nullptr);
+    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(layout.panel), nullptr);
+    for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+        const bool focused = static_cast<int>(i) == s_focus;
+        const AlertRect& b = layout.buttons[i];
+        if (focused) {
+            AlertRect ring = b;
+            ring.x -= 2;
+            ring.y -= 2;
+            ring.width += 4;
+            ring.height += 4;
+            driver->draw2DRectangle(video::SColor(255, 200, 40, 255), rect(ring), nullptr);
+        }
+        driver->draw2DRectangle(focused ? video::SColor(70, 110, 170, 255) : video::SColor(60, 70, 90, 255), rect(b), nullptr);
+    }
+    if (!font) return;
+    const video::SColor white(255, 255, 255, 255);
+    if (!top->title.empty()) font->draw(WideOfUtf8(top->title).c_str(), rect(layout.title), video::SColor(255, 220, 120, 255), true, true);
+    for (std::size_t i = 0; i < layout.messageLines.size(); ++i) {
+        const AlertRect line{layout.message.x, layout.message.y + static_cast<int>(i) * kLineHeight, layout.message.width, kLineHeight};
+        font->draw(WideOfUtf8(layout.messageLines[i]).c_str(), rect(line), white, true, true);
+    }
+    for (std::size_t i = 0; i < layout.buttons.size() && i < top->buttons.size(); ++i)
+        font->draw(WideOfUtf8(top->buttons[i]).c_str(), rect(layout.buttons[i]), white, true, true);
+}
+
 const std::vector<ShownAlert>& AlertHistory() { return s_history; }
 
 void ClearAlerts() {
     s_history.clear();
     s_open.clear();
+    s_focusId = 0;
+    s_pressed = -1;
+    s_drawnId = 0;
 }
 
 } // namespace app

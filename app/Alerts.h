@@ -1,12 +1,23 @@
 // Alerts with buttons. Button 0 is the cancel button, the others follow from 1. An alert is shown
-// at once (logged) and answered later, from PumpAlerts or a scripted answer, never from inside
-// ShowAlert: in a window by an SDL message box, headless with its cancel button, and in scripted
-// runs by AnswerAlert (the input script's "<frame> alert <button>") or the keys that answer it.
+// at once (logged) and answered later, never from inside ShowAlert: in a window it is drawn over
+// the game's frame (DrawAlerts) and answered by the keys, the mouse or the controller
+// (HandleAlertEvent); headless with its cancel button from PumpAlerts; in scripted runs by
+// AnswerAlert (the input script's "<frame> alert <button>") or the keys that answer it.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace platform::input {
+struct Event;
+}
+namespace zorvik::video {
+class IVideoDriver;
+}
+namespace zorvik::gui {
+class IGUIFont;
+}
 
 namespace app {
 
@@ -41,6 +52,44 @@ bool IsAlertAnswerKey(int keyCode);
 // In a scripted run, the key's answer to the newest open alert. False (the key is not taken) in
 // other modes, without an open alert, or for another key.
 bool AnswerAlertByKey(int keyCode);
+
+// The alert on top, or null when none is open.
+const ShownAlert* TopOpenAlert();
+// The button of the top alert that Return, Space or the controller's A presses: its default
+// button (the first after the cancel button, or the only one) until the arrows, Tab or the mouse
+// move it.
+int FocusedAlertButton();
+
+// The alert drawn in the window: a panel centred on the screen, its title and message above a
+// row of buttons (the cancel button first). Pixels of the screen.
+struct AlertRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(float px, float py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+struct AlertLayout {
+    AlertRect panel;
+    AlertRect title;
+    AlertRect message;
+    std::vector<std::string> messageLines;
+    std::vector<AlertRect> buttons;
+};
+// Lays the alert out on a screen of the size; the font (null: a fixed advance) measures the
+// message's words for wrapping.
+AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeight, zorvik::gui::IGUIFont* font);
+
+// In a window, the top open alert takes every key, touch and hover: arrows, Tab and the d-pad
+// move the focus between its buttons, Return, Space and A press the focused one, Esc, Backspace
+// and B press the cancel button, a click (press and release on the same button) presses the
+// button, and the mouse over a button focuses it. Touches beside the panel are taken too (the
+// alert is modal). Positions are the screen's pixels. False when no alert is open in a window, or
+// for an event the alert leaves alone (focus, quit, orientation).
+bool HandleAlertEvent(const platform::input::Event& event);
+// Draws the top open alert over the frame (nothing unless a window shows alerts).
+void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font);
+
+// UTF-8 to the engine fonts' wide text (a cut sequence keeps its bytes alone).
+std::wstring WideOfUtf8(const std::string& utf8);
+
 // Every alert shown since the last clear, in order.
 const std::vector<ShownAlert>& AlertHistory();
 void ClearAlerts();

@@ -5,6 +5,12 @@
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
 #include "profile/IAPGlue.h"
+#include "profile/IAPToolsManager.h"
+#include "profile/StoreHooks.h"
+#include "core/Game.h"
+#include "core/MemoryWarning.h"
+#include "platform/memory/MemoryPressure.h"
+#include "menus/StoreAlerts.h"
 
 #include "app/GameApp.h"
 #include "net/NetworkManager.h"
@@ -31,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -99,6 +106,8 @@ void OnEnterBackground() {
         // A network race keeps going in the background; elsewhere the game is marked lost.
         if (!NetworkManager::GetInstance().m_bMultiplayerRace) FlagNetworkLossOnBackground();
     }
+    // The store's please-wait alert does not outlive the game's leaving.
+    HideStoreWaitAlert();
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     tracking->AddEvent(14476, 0, 14486);
     tracking->Save();
@@ -108,6 +117,11 @@ void OnEnterBackground() {
 }
 
 void OnEnterForeground() {
+    // Back in a store screen: the product list's merge moves on.
+    if (Game::GetInstance()) {
+        const int id = StoreCurrentStateId();
+        if (id >= 22 && id <= 28) IAPToolsManager::Get()->updateProgress();
+    }
     if (NotificationsManager* notifications = reminders::GetNotificationsManager())
         notifications->cancelScheduledReminders();
     if (IsSocialPortalOpen()) kvlive::KVLiveViewController::sharedSingleton().reloadHomePage();
@@ -216,7 +230,7 @@ bool CheckPromotionViewOpen() {
 }
 
 void RestoreAfterPromotion() {
-    SetStatusBarOrientation(GetDeviceOrientation() == 4 ? 4 : 3);
+    SetStatusBarOrientationByDelegate(GetDeviceOrientation() == 4 ? 4 : 3);
     if (SoundManager* sound = SoundManager::FindInstance()) sound->PlayMusic(602);
 }
 
@@ -231,7 +245,55 @@ void ShowNativeAlert(const char* message, const char* title, const char* button)
     char line[512];
     std::snprintf(line, sizeof line, "%s: %s [%s]", title ? title : "", message ? message : "", button ? button : "");
     zorvik::os::Log::write(line, 1);
+    // The game's own alert: drawn in the window, answered by script or, headless, at once.
+    app::ShowAlert(title ? title : "", message ? message : "", button ? button : "", {}, nullptr);
 }
+
+void OnMemoryWarning() {
+    if (GetGameApp() && Game::GetInstance()) NoteMemoryWarning(Game::GetInstance());
+}
+
+void PollMemoryPressure(uint64_t nowMs) {
+    static platform::memory::MemoryPressureWatch watch;
+    if (watch.poll(nowMs)) OnMemoryWarning();
+}
+
+void LogUTF8Message(const char* text) { zorvik::os::Log::write(text ? text : "", 1); }
+
+namespace {
+std::string s_storeReviewAddress;
+std::string s_storeProductAddress;
+
+void openStorePage(const std::string& address, const char* which) {
+    if (!IsOpenableStoreAddress(address) || !push::GetHooks().openAddress || !push::GetHooks().openAddress(address)) {
+        LogUTF8Message((std::string("Store ") + which + " page: " + (address.empty() ? "no address set" : "not opened")).c_str());
+        TextManager* texts = TextManager::GetInstance();
+        const char* ok = texts ? texts->GetText(NetworkManager::kTextOk) : nullptr;
+        app::ShowAlert("", kStorePageNotAvailableText, ok && *ok ? ok : "OK", {}, nullptr);
+        return;
+    }
+    LogUTF8Message((std::string("Store ") + which + " page opened").c_str());
+}
+} // namespace
+
+void SetStorePageAddresses(const std::string& reviewAddress, const std::string& productAddress) {
+    s_storeReviewAddress = reviewAddress;
+    s_storeProductAddress = productAddress;
+}
+
+bool IsOpenableStoreAddress(const std::string& address) {
+    constexpr std::string_view scheme = "https://";
+    if (address.size() <= scheme.size() || address.size() > 2048 || address.compare(0, scheme.size(), scheme) != 0)
+        return false;
+    const char host = address[scheme.size()];
+    if (host == '/' || host == '?' || host == '#' || host == '@') return false;
+    for (unsigned char c : address)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+void OpenStoreReviewPage() { openStorePage(s_storeReviewAddress, "review"); }
+void OpenStoreProductPage() { openStorePage(s_storeProductAddress, "product"); }
 
 void GetPreferredLanguageCode(char* buffer, int size) {
     if (!buffer || size <= 0) return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace app {
 
@@ -51,7 +52,7 @@ int32_t GetLaunchTrackingCode();
 // Records (or with 0 clears) the launch notification's code.
 void SetLaunchTrackingCode(int32_t code);
 // The promotion service's code of this game, set at launch.
-inline constexpr const char* kPromoGameCode = "QRVX";
+inline constexpr const char* kPromoGameCode = "QXPI";
 // The promotion view: StartIGP opens the promotion page with a language 0..9 (the menu music
 // stops; the page records on this platform, and closes at once while no promotion service is
 // set). While it is open the pump flag is clear and IsPromotionOpen holds; CheckPromotionViewOpen
@@ -67,7 +68,26 @@ bool CheckPromotionViewOpen();
 void RestoreAfterPromotion();
 // Runs the promotion services' timers and posts; once a frame.
 void PumpPromotionServices();
-// One-button alert: a log line on this platform (alerts never block).
+// One-button alert: a log line and the game's alert (app/Alerts.h); it never blocks.
 void ShowNativeAlert(const char* message, const char* title, const char* button);
+// The system is short of memory: with the application object and the game, the game's
+// memory-warning counter goes up and its next update resets the video driver's caches.
+void OnMemoryWarning();
+// Watches the system's memory (platform/memory/MemoryPressure.h) once a running step and warns
+// once per episode of low memory.
+void PollMemoryPressure(uint64_t nowMs);
+// Writes the UTF-8 text to the program's log.
+void LogUTF8Message(const char* text);
+// The game's pages in the platform store, opened in the desktop's browser (xdg-open): the review
+// page (the rate prompt's yes) and the product page (the update notice). Their addresses are
+// settings (https only, none by default); without a usable address the game's alert says the page
+// is not available.
+void SetStorePageAddresses(const std::string& reviewAddress, const std::string& productAddress);
+// True for an address the browser may be handed: "https://" and a host, no blanks or control
+// characters, at most 2048 bytes.
+bool IsOpenableStoreAddress(const std::string& address);
+void OpenStoreReviewPage();
+void OpenStoreProductPage();
+inline constexpr const char* kStorePageNotAvailableText = "This page of the store is not available.";
 // The preferred language code ("en", "fr-FR", ...) from the environment (LANGUAGE, LC_ALL, LANG).
 void GetPreferredLanguageCode(char* buffer, int size);

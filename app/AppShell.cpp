@@ -2,11 +2,17 @@
 
 #include "app/Alerts.h"
 #include "app/AppDelegate.h"
+#include "app/Connectivity.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
 #include "app/PushNotifications.h"
+#include "app/TextEntry.h"
+
+#include "IDevice.h"
+#include "gui/IGUIEnvironment.h"
+#include "gui/IGUISkin.h"
 
 zorvik::IEventReceiver* AppShell::EventReceiver() { return GetGameApp(); }
 
@@ -61,6 +67,7 @@ int AppShell::ShowAlertWithButtons(const std::string& title, const std::string& 
 bool AppShell::IsBluetoothSupported() { return GameApp::IsBluetoothSupported(); }
 bool AppShell::IsBluetoothConnected() { return GameApp::IsBluetoothConnected(); }
 bool AppShell::IsWifiConnected() { return GameApp::IsWifiConnected(); }
+bool AppShell::IsLanPlayable() { return GameApp::IsWifiConnected() || CheckLoopbackUp(); }
 bool AppShell::HasInternetConnection() { return GameApp::HasInternetConnection(); }
 bool AppShell::HasInternetThroughWWAN() { return GameApp::HasInternetThroughWWAN(); }
 
@@ -73,6 +80,17 @@ void AppShell::GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video
 void AppShell::RequestPresentMainScreen() { ::RequestPresentMainScreen(); }
 void AppShell::RequestPresentExternalScreen() { ::RequestPresentExternalScreen(); }
 void AppShell::PresentLoadingFrame() { ::PresentLoadingFrame(); }
+
+void AppShell::DrawOverlay(zorvik::video::IVideoDriver* driver) {
+    zorvik::IDevice* device = GetEngineDevice();
+    zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;
+    zorvik::gui::IGUISkin* skin = gui ? gui->getSkin() : nullptr;
+    zorvik::gui::IGUIFont* font = skin ? skin->getFont() : nullptr;
+    MainLoop* view = MainLoop::Instance();
+    if (view) DrawTextEntryField(view->GetEditBox(), view->m_scaleFactor, driver, font);
+    // The alert lies over everything.
+    app::DrawAlerts(driver, font);
+}
 
 void AppShell::PumpSharedMovie() { ::PumpSharedMovie(); }
 bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }

@@ -25,6 +25,7 @@ public:
     bool IsBluetoothSupported() override;
     bool IsBluetoothConnected() override;
     bool IsWifiConnected() override;
+    bool IsLanPlayable() override;
     bool HasInternetConnection() override;
     bool HasInternetThroughWWAN() override;
 
@@ -35,6 +36,7 @@ public:
     void RequestPresentMainScreen() override;
     void RequestPresentExternalScreen() override;
     void PresentLoadingFrame() override;
+    void DrawOverlay(zorvik::video::IVideoDriver* driver) override;
 
     void PumpSharedMovie() override;
     bool IsSharedMovieEnded() override;

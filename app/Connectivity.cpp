@@ -13,12 +13,17 @@ void logInfo(const char* text) { zorvik::os::Log::write(text, 1); }
 } // namespace
 
 void ConnectivityTests::testBluetoothSupported() {
+    supportAsked = true;
     const int model = modelId ? modelId() : GetDeviceModelId();
     if (model == 0 || model == 5) {
         bluetoothSupported = 0;
         return;
     }
-    bluetoothSupported = platform::net::connectivityBackend().openPeerSession() ? 1 : 0;
+    platform::net::IConnectivityBackend& backend = platform::net::connectivityBackend();
+    // On a desktop the peer broker is Bluetooth: the first game that finds none starts it.
+    bool open = backend.openPeerSession();
+    if (!open && startPeerBroker && startPeerBroker()) open = backend.openPeerSession();
+    bluetoothSupported = open ? 1 : 0;
 }
 
 void ConnectivityTests::testBluetoothConnection() {
@@ -92,6 +97,8 @@ bool CheckBluetoothSupported() {
 
 bool CheckBluetoothConnection() {
     ConnectivityTests& t = GetConnectivityTests();
+    // The Bluetooth button may come before anything asked whether there are peer sessions.
+    if (!t.supportAsked) t.testBluetoothSupported();
     if (t.bluetoothSupported == 0) {
         t.bluetoothConnection = false;
         return false;
@@ -101,5 +108,12 @@ bool CheckBluetoothConnection() {
 }
 
 bool CheckWifiConnection() { return GetConnectivityTests().testWifiConnection(); }
+bool CheckLoopbackUp() {
+    std::vector<platform::net::InterfaceAddress> list;
+    if (!platform::net::connectivityBackend().listInterfaces(list)) return false;
+    for (const platform::net::InterfaceAddress& entry : list)
+        if (entry.up && entry.loopback) return true;
+    return false;
+}
 bool CheckInternet() { return GetConnectivityTests().DoWeHaveInternet(); }
 bool CheckInternetThroughWWAN() { return GetConnectivityTests().DoWeHaveInternetThruWWAN(); }

@@ -27,6 +27,10 @@ public:
 
     // The device model id (-1 unknown) used by the support test; unset, the view's model.
     std::function<int()> modelId;
+    // Starts the local peer broker when none answers (true once one does); unset, none is started.
+    std::function<bool()> startPeerBroker;
+    // The support test ran at least once.
+    bool supportAsked = false;
 };
 
 // The process-wide tests behind the plain functions.
@@ -35,5 +39,7 @@ ConnectivityTests& GetConnectivityTests();
 bool CheckBluetoothSupported();
 bool CheckBluetoothConnection();
 bool CheckWifiConnection();
+// The loopback interface is up: games of this machine reach each other.
+bool CheckLoopbackUp();
 bool CheckInternet();
 bool CheckInternetThroughWWAN();

@@ -5,10 +5,13 @@
 #include "profile/IAPGlue.h"
 
 #include "menus/GS_MenuMain.h"
+#include "menus/RaceResultPages.h"
+#include "net/QuellariumManager.h"
 #include "services/promo/GameInfoSender.h"
 #include "services/promo/PromoLinks.h"
 #include "app/AirplayFrame.h"
 #include "core/LoadingScreen.h"
+#include "core/ScreenLayout.h"
 
 #include "app/AppDelegate.h"
 #include "core/BaseState.h"
@@ -129,6 +132,8 @@ void CreateGameApp(const char* version, const char* resourcePath, int32_t driver
     sScreenHeight = height;
     // Small screens draw the large 3D-screen movies at half width.
     ApplySwfScreenWidth(width);
+    // The menus and the head-up display take the layout nearest to the view's shape.
+    SetScreenLayout(ScreenLayoutForView(width, height));
     s_pGameApp = new GameApp();
     s_pGameApp->Init(version, resourcePath, driverType, unused);
 }
@@ -138,6 +143,7 @@ void DestroyGameApp() {
     GameApp* app = s_pGameApp;
     s_pGameApp = nullptr;
     delete app;
+    ClearScreenLayout();
 }
 
 zorvik::IDevice* GetEngineDevice() {
@@ -306,6 +312,9 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     };
     menuHooks.openPromotionLink = [](bool tracked) { tracked ? RequestPromotionLinkTracked() : RequestPromotionLink(); };
     menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
+    // The game's pages of the platform store: the update notice and the rate prompt.
+    menuHooks.openStoreProductPage = OpenStoreProductPage;
+    GetResultPageHooks().openStoreReviewPage = OpenStoreReviewPage;
     // Multiplayer: the message manager, the race's messages and the network manager.
     NetInstallSessionServices();
     // The online session's academy component reaches the game through these.
@@ -376,14 +385,18 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
             profiles->Save();
             sPlayTimeStart = zorvik::os::Timer::getRealTime();
         }
-        std::printf("\n timeSpent %d\n", profile->GetTimeSpent());
+        zorvik::os::Log::writef(1, "timeSpent %d", profile->GetTimeSpent());
     }
 
-    // Launch tracking with the profile's play time and stars; the launch statistic is 0.
+    // Launch tracking with the profile's play time, stars and launches (this one counted and saved).
     CareerManager* career = CareerManager::FindInstance();
     const int32_t playTime = profile ? profile->GetTimeSpent() : 0;
     const int32_t stars = career ? career->GetTotalStars() : 0;
-    const int32_t launches = 0;
+    int32_t launches = 0;
+    if (profile) {
+        launches = profile->CountLaunch();
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    }
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     if (const int32_t code = GetLaunchTrackingCode(); code != 0) {
         tracking->AddEvent(HasEnteredForeground() ? 14490 : 14489, 0, code, playTime, stars, launches);
@@ -620,7 +633,7 @@ void GameApp::AccumulatePlayTime() {
     const uint32_t now = zorvik::os::Timer::getRealTime();
     if (profile) {
         profile->SetTimeSpent(profile->GetTimeSpent() + static_cast<int32_t>((now - sPlayTimeStart) / 1000u));
-        std::printf("\n timeSpent %d\n", profile->GetTimeSpent());
+        zorvik::os::Log::writef(1, "timeSpent %d", profile->GetTimeSpent());
     }
     sPlayTimeStart = now;
 }
@@ -628,7 +641,10 @@ void GameApp::AccumulatePlayTime() {
 void GameApp::InstallProfileHooks() {
     ProfileHooks& hooks = GetProfileHooks();
     hooks.accumulatePlayTime = [] { GameApp::AccumulatePlayTime(); };
-    hooks.showAlert = [](const char* message, const char* title) { GameApp::ShowAlert(message, title, "OK"); };
+    // Gifts read from the online messages are credited to the player.
+    GetQuellariumHooks().refundGift = [](const char* type, int32_t amount, const char* message) {
+        if (Game* game = Game::GetInstance()) game->RefundGiftReceived(type, amount, message);
+    };
     // The race reads the player's control scheme from the profile.
     GetCarRaceHooks().controlType = [] {
         Profile* profile = GetCurrentProfile();

@@ -1,8 +1,10 @@
 #include "app/Launcher.h"
 
 #include "app/AppShell.h"
+#include "app/Connectivity.h"
 
 #include "app/PortalLink.h"
+#include "app/RunLog.h"
 #include "KVLivePortal/KVLiveViewController.h"
 #include "core/Game.h"
 #include "core/GameAccessors.h"
@@ -17,11 +19,16 @@
 #include "app/ExternalDisplay.h"
 #include "app/GameApp.h"
 #include "core/LaunchedRace.h"
+#include "core/ScreenLayout.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 #include "menus/GS_MenuMain.h"
+#include "net/CBluetoothController.h"
 #include "net/COnlineSession.h"
+#include "net/CTransportManager.h"
+#include "net/NetworkManager.h"
 #include "Online/XPlayerUtils.h"
+#include "platform/net/Connectivity.h"
 #include "menus/MenuPilot.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
@@ -44,6 +51,7 @@
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/display/Display.h"
+#include "platform/display/WindowLayout.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "platform/notify/LocalNotifications.h"
@@ -103,19 +111,6 @@ bool readPayloadFile(const std::string& path, platform::notify::RemotePayload& o
     return true;
 }
 
-void printUsage() {
-    std::fprintf(stderr,
-                 "usage: quorvex [--data-dir DIR] [--documents-dir DIR] [--screensize WxH] [--frames N]\n"
-                 "               [--frame-dir DIR] [--frame-every N] [--script FILE] [--headless] [--es1]\n"
-                 "               [--show-fps] [--device-model ROW] [--tracking on|off]\n"
-                 "               [--notifications on|off] [--launch-notification reminder:N] [--promo-host HOST]\n"
-                 "               [--race [TRACK]] [--frame-ms N] [--laps N] [--opponents N] [--seed N]\n"
-                 "               [--state-hash FILE] [--menus] [--social-portal] [--portal-url URL] [--audio auto|sdl|wav:FILE|null]\n"
-                 "               [--store offline|local|local:FILE] [--store-server URL]\n"
-                 "               [--online-config HOST[:PORT]] [--multiplayer-config URL] [--push-registration on|off]\n"
-                 "               [--external-display none|window|offscreen[:WxH]] [--debug-keys]\n");
-}
-
 bool parseSize(const char* text, int& w, int& h) {
     return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192;
 }
@@ -152,6 +147,67 @@ constexpr int kNewRaceAfterSeconds = 5;
 // The file index a data folder holds, relative to it.
 constexpr const char* kFileIndexPath = "data/file000000.dat";
 
+// The smallest window the menus and the head-up display are laid out in (the phones' screen).
+constexpr int kMinimumWindowWidth = 480;
+constexpr int kMinimumWindowHeight = 320;
+
+// The window of a run: the size asked for (--screensize), else the player's kept size, each made
+// smaller when it does not fit the display; else the largest of the device model's shape that
+// fits. Resizable; fullscreen with --fullscreen, or when the player left it so (a size asked for
+// opens a window).
+platform::gl::ContextConfig windowConfig(const LaunchOptions& o, const platform::display::WindowSettings& kept) {
+    using Fit = platform::gl::ContextConfig::Fit;
+    platform::gl::ContextConfig c;
+    c.wantWindow = !o.headless;
+    c.resizable = true;
+    c.minWidth = kMinimumWindowWidth;
+    c.minHeight = kMinimumWindowHeight;
+    c.fullscreen = o.fullscreen || (!o.sizeGiven && kept.fullscreen);
+    if (o.sizeGiven) {
+        c.width = o.width;
+        c.height = o.height;
+        c.fit = Fit::Shrink;
+    } else if (kept.windowSize.width > 0 && kept.windowSize.height > 0) {
+        c.width = kept.windowSize.width;
+        c.height = kept.windowSize.height;
+        c.fit = Fit::Shrink;
+    } else {
+        const int32_t row = o.deviceModel >= 0 ? o.deviceModel : GetDeviceModelId();
+        const bool tablet = ScreenLayoutOfModel(row) == ScreenLayout::Tablet;
+        c.width = tablet ? kTabletStageWidth : kPhoneStageWidth;
+        c.height = tablet ? kTabletStageHeight : kPhoneStageHeight;
+        c.fit = Fit::Fill;
+    }
+    if (!c.wantWindow) {
+        c.width = o.width;
+        c.height = o.height;
+        c.fit = Fit::Exact;
+        c.fullscreen = false;
+    }
+    return c;
+}
+
+// The sound output the run plays through, and why.
+std::string soundOutputReport(const LaunchOptions& o) {
+    const std::string choice = platform::audio::lastSinkChoice();
+    if (choice.empty()) return "none: the sound engine did not start";
+    if (o.audio.empty() && o.headless && choice.rfind("null", 0) == 0)
+        return "null (silent: a headless run plays no sound unless --audio chooses an output)";
+    return choice;
+}
+
+// The run's log from the parsed options on, taken away again however the run ends.
+struct RunLogScope {
+    explicit RunLogScope(bool verbose) {
+        SetVerbose(verbose);
+        InstallRunLog();
+    }
+    ~RunLogScope() {
+        RemoveRunLog();
+        SetVerbose(false);
+    }
+};
+
 std::string describe(const std::error_code& ec) { return ec ? ec.message() : std::string("unknown error"); }
 
 // How a --race run's race ended and what the profile kept of it.
@@ -159,15 +215,23 @@ void reportRace() {
     GS_Race* race = GS_Race::FindInstance();
     TrackScene* scene = race ? race->GetTrackScene() : nullptr;
     if (!race || !scene || !race->m_bRaceOver) {
-        std::printf("quorvex: the race had not ended when the run stopped\n");
+        Say("the race had not ended when the run stopped");
         return;
     }
-    std::printf("quorvex: race over, rank %d of %d, %s, %d stars, %zu trophies won\n", race->m_finalRank,
+    Say("race over, rank %d of %d, %s, %d stars, %zu trophies won", race->m_finalRank,
                 scene->GetRaceCarCount(), race->m_bRaceSuccess ? "objective met" : "objective missed", race->m_raceStars,
                 race->m_raceTrophies.size());
-    if (const Profile* profile = GetCurrentProfile())
-        std::printf("quorvex: profile kept %d races finished (%d won), money %d, trophy word 0x%08x\n",
-                    profile->m_racesFinished, profile->m_racesFirst, profile->m_money, profile->m_trophies);
+    // What the disk holds, which is what the player keeps: a failed save says so.
+    ProfileManager* profiles = ProfileManager::FindInstance();
+    if (!profiles || !GetCurrentProfile()) return;
+    const int32_t slot = profiles->GetCurrentSlot();
+    const ProfileManager::DiskState disk = profiles->GetDiskState(slot);
+    if (!profiles->GetSaveError().empty())
+        Say("profile not saved (%s); the disk holds %s", profiles->GetSaveError().c_str(),
+            profiles->DescribeDiskState(slot).c_str());
+    else if (disk.known)
+        Say("profile kept %d races finished (%d won), money %d, trophy word 0x%08x", disk.racesFinished,
+            disk.racesFirst, disk.money, disk.trophies);
 }
 
 } // namespace
@@ -261,6 +325,16 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (!(in >> o) || (o != 3 && o != 4)) return fail("orient takes 3 or 4");
             e.kind = EventKind::Orientation;
             e.orientation = o;
+        } else if (word == "resize") {
+            int w = 0, h = 0;
+            if (!(in >> w >> h) || w < 1 || h < 1 || w > 8192 || h > 8192)
+                return fail("resize takes a width and a height from 1 to 8192");
+            e.kind = EventKind::Resize;
+            e.x = static_cast<float>(w);
+            e.y = static_cast<float>(h);
+            e.pressed = true;
+        } else if (word == "fullscreen") {
+            e.kind = EventKind::ToggleFullscreen;
         } else if (word == "focus") {
             std::string what;
             if (!(in >> what) || (what != "lost" && what != "gained")) return fail("focus takes lost or gained");
@@ -287,6 +361,26 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             if (frames <= 0 || frames > 100000000) return fail("waitstate frame count out of range");
             se.waitState = static_cast<int>(id);
             se.waitFrames = static_cast<int>(frames);
+        } else if (word == "memory") {
+            se.action = ScriptedEvent::Action::MemoryWarning;
+        } else if (word == "type") {
+            // The rest of the line, as the keyboard types it (UTF-8).
+            std::string typed;
+            std::getline(in >> std::ws, typed);
+            while (!typed.empty() && (typed.back() == '\r' || typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+            if (typed.empty()) return fail("type needs a text");
+            e.kind = EventKind::Text;
+            e.text = typed;
+        } else if (word == "waitnet") {
+            std::string what;
+            long count = 0, frames = 0;
+            if (!(in >> what >> count >> frames) || (what != "rooms" && what != "players"))
+                return fail("waitnet needs rooms or players, a count and a frame count");
+            if (count < 1 || count > 6) return fail("waitnet count must be 1 to 6");
+            if (frames <= 0 || frames > 100000000) return fail("waitnet frame count out of range");
+            se.netWait = what == "rooms" ? ScriptedEvent::NetWait::Rooms : ScriptedEvent::NetWait::Players;
+            se.netCount = static_cast<int>(count);
+            se.waitFrames = static_cast<int>(frames);
         } else if (word == "portal") {
             // no platform event: a key without a code carries the request
             e.kind = EventKind::Key;
@@ -297,7 +391,7 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         }
         std::string rest;
         if (in >> rest) return fail("extra text after the event");
-        if (se.waitState >= 0) {
+        if (se.IsWait()) {
             sortSegment();
             out.push_back(se);
             segmentStart = out.size();
@@ -309,231 +403,473 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
     return true;
 }
 
+namespace {
+
+using OptionApply = bool (*)(const char* value, LaunchOptions& o, std::string& error);
+
+// One option of the command line: the table --help prints and the parser reads.
+struct OptionEntry {
+    LaunchOptionInfo info;
+    // The value may be left out (the next word starts with "--", or there is none).
+    bool optionalValue;
+    OptionApply apply;
+};
+
+bool onOff(const char* v, const char* name, int& out, std::string& error) {
+    if (v && (std::strcmp(v, "on") == 0 || std::strcmp(v, "off") == 0)) {
+        out = std::strcmp(v, "on") == 0 ? 1 : 0;
+        return true;
+    }
+    error = std::string(name) + " takes on or off";
+    return false;
+}
+
+// The table, in the order --help lists it.
+const std::vector<OptionEntry>& optionEntries() {
+    static const std::vector<OptionEntry> table = {
+        {{"--data-dir", "DIR", "the game's data folder (it holds data/file000000.dat)",
+          "the content installed with the program"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string&) {
+             o.dataDir = v;
+             return true;
+         }},
+        {{"--documents-dir", "DIR", "the folder of the player's files: saves, settings, queues",
+          "$XDG_DATA_HOME/quorvex, else ~/.local/share/quorvex"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string&) {
+             o.documentsDir = v;
+             return true;
+         }},
+        {{"--screensize", "WxH", "the window's size (made smaller to fit the screen), or the headless screen's",
+          "the largest of the device model's shape that fits the screen; 480x320 headless"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseSize(v, o.width, o.height)) {
+                 o.sizeGiven = true;
+                 return true;
+             }
+             error = "--screensize takes WxH (each side 1 to 8192)";
+             return false;
+         }},
+        {{"--fullscreen", "", "a fullscreen window over the whole display (F11 or Alt+Return toggles it)",
+          "the player's last choice, a window at first"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.fullscreen = true;
+             return true;
+         }},
+        {{"--headless", "", "no window: draw off screen and write the frames as PNG files", "a window when a display exists"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.headless = true;
+             return true;
+         }},
+        {{"--frames", "N", "stop after N frames", "run until closed; 120 frames headless, a headless race to its end"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 1000000, o.frames)) return true;
+             error = "--frames takes a count";
+             return false;
+         }},
+        {{"--frame-dir", "DIR", "the folder headless frames are written to", "frames/ in the folder the game starts in"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string&) {
+             o.frameDir = v;
+             return true;
+         }},
+        {{"--frame-every", "N", "write every N-th frame (and the last)", "60"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 1000000, o.frameEvery) && o.frameEvery > 0) return true;
+             error = "--frame-every takes a count above 0";
+             return false;
+         }},
+        {{"--script", "FILE", "play the input events of FILE (one a line: touch, key, tilt, waitstate, ...)", "none"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string&) {
+             o.scriptPath = v;
+             return true;
+         }},
+        {{"--es1", "", "draw with OpenGL ES 1.1 instead of 2.0", "OpenGL ES 2.0"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.es1 = true;
+             return true;
+         }},
+        {{"--show-fps", "", "show the frame rate on the screen", "off"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.showFps = true;
+             return true;
+         }},
+        {{"--device-model", "ROW", "the device model row, 0 to 13: detail, effects and the window's shape "
+                                   "(7, 11 and 12 are tablets, 4:3; the others phones, 3:2)",
+          "12"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, kDeviceModelRowCount - 1, o.deviceModel)) return true;
+             error = "--device-model takes a model row from 0 to 13";
+             return false;
+         }},
+        {{"--tracking", "on|off", "event tracking for this run", "the player's stored choice (off at first)"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) { return onOff(v, "--tracking", o.tracking, error); }},
+        {{"--notifications", "on|off", "reminders recorded for this run", "the player's stored choice"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             return onOff(v, "--notifications", o.notifications, error);
+         }},
+        {{"--launch-notification", "reminder:N|push:FILE.json",
+          "start as if from reminder N, or from the pushed notification in FILE.json", "none"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             reminders::LaunchOptions parsed;
+             const bool push = std::strncmp(v, "push:", 5) == 0 && v[5] != 0;
+             if (!push && !reminders::ParseLaunchNotification(v, parsed)) {
+                 error = "--launch-notification takes reminder:N or push:FILE.json";
+                 return false;
+             }
+             o.launchNotification = v;
+             return true;
+         }},
+        {{"--promo-host", "HOST[:PORT]", "the promotion service's host", "none: nothing is sent"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!*v || std::strpbrk(v, "/?#@ \t\r\n")) {
+                 error = "--promo-host takes a host name, with a port if needed";
+                 return false;
+             }
+             o.promoHost = v;
+             return true;
+         }},
+        {{"--race", "[TRACK]", "race on a track: its index (0 to 11) or its name", "a race on track 0 unless --menus"},
+         true,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             o.raceTrack = v ? parseRaceTrack(v) : 0;
+             if (o.raceTrack >= 0) return true;
+             error = "--race takes a track index (0 to " + std::to_string(track::kTrackCount - 1) + ") or a track name";
+             return false;
+         }},
+        {{"--menus", "", "start in the menus instead of a race", "a race (run-game.sh starts the menus)"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.menus = true;
+             return true;
+         }},
+        {{"--debug-keys", "", "the developers' keys: W wins the race at once, A steps the race camera's preset, "
+                               "and the function keys' logs and tests",
+          "off"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.debugKeys = true;
+             return true;
+         }},
+        {{"--laps", "N", "the laps of the race, 1 to 99", "the race type's"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 99, o.laps) && o.laps > 0) return true;
+             error = "--laps takes a lap count from 1 to 99";
+             return false;
+         }},
+        {{"--opponents", "N", "AI opponents of the race", "5"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, GS_Race::kMaxRacers - 1, o.opponents)) return true;
+             error = "--opponents takes a count from 0 to " + std::to_string(GS_Race::kMaxRacers - 1);
+             return false;
+         }},
+        {{"--seed", "N", "the race world's seed, 0 to 4294967295", "20261218"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             char* end = nullptr;
+             errno = 0;
+             const long long n = std::strtoll(v, &end, 10);
+             if (end == v || *end || errno || n < 0 || n > 0xffffffffLL) {
+                 error = "--seed takes a number from 0 to 4294967295";
+                 return false;
+             }
+             o.seed = n;
+             return true;
+         }},
+        {{"--frame-ms", "N", "every frame lasts N ms (1 to 1000) instead of the real time",
+          "the real clock; 33 ms in headless races"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 1000, o.frameMs) && o.frameMs > 0) return true;
+             error = "--frame-ms takes a count of ms from 1 to 1000";
+             return false;
+         }},
+        {{"--state-hash", "FILE", "write the race world's digest of every race frame to FILE", "none"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!*v) {
+                 error = "--state-hash takes a file name";
+                 return false;
+             }
+             o.stateHashPath = v;
+             return true;
+         }},
+        {{"--audio", "auto|sdl|wav:FILE|null", "the sound output: the system's (sdl), a WAV file, or none",
+          "auto (the system's, else none); null headless"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseAudioOption(v, o)) return true;
+             error = "--audio takes auto, sdl, wav:FILE or null";
+             return false;
+         }},
+        {{"--store", "offline|local|local:FILE",
+          "the in-game store: nothing to buy, or the product list of the data folder (or FILE)", "offline"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (std::strcmp(v, "offline") == 0 || std::strcmp(v, "local") == 0 ||
+                 (std::strncmp(v, "local:", 6) == 0 && v[6])) {
+                 o.store = v;
+                 return true;
+             }
+             error = "--store takes offline, local or local:FILE";
+             return false;
+         }},
+        {{"--store-server", "URL", "the store server, http(s)://HOST[:PORT]", "none"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             std::string why;
+             if (!CheckStoreServer(v, &why)) {
+                 error = "--store-server: " + why;
+                 return false;
+             }
+             o.storeServer = v;
+             return true;
+         }},
+        {{"--store-review-url", "URL", "the store's review page, https://...", "none: the page is not available"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!IsOpenableStoreAddress(v)) {
+                 error = "--store-review-url takes an https:// address";
+                 return false;
+             }
+             o.storeReviewUrl = v;
+             return true;
+         }},
+        {{"--store-product-url", "URL", "the store's product page, https://...", "none: the page is not available"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (!IsOpenableStoreAddress(v)) {
+                 error = "--store-product-url takes an https:// address";
+                 return false;
+             }
+             o.storeProductUrl = v;
+             return true;
+         }},
+        {{"--online-config", "HOST[:PORT]", "the online services' configuration server (port 20001 unless given)",
+          "none: the online services stay dormant"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             KVonlineLib::ConfigServerAddress address;
+             std::string why;
+             if (!KVonlineLib::ServerConfig::ParseAddress(v, address, why)) {
+                 error = "--online-config: " + why;
+                 return false;
+             }
+             o.onlineConfig = v;
+             return true;
+         }},
+        {{"--multiplayer-config", "URL", "the online multiplayer's configuration script, http(s)://HOST[:PORT]",
+          "none: online play cannot log in"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             std::string why;
+             if (!online::CheckConfigurationHost(v, why)) {
+                 error = "--multiplayer-config: " + why;
+                 return false;
+             }
+             o.multiplayerConfig = v;
+             return true;
+         }},
+        {{"--push-registration", "on|off", "register the push token with the player service", "off"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             int on = 0;
+             if (!onOff(v, "--push-registration", on, error)) return false;
+             o.pushRegistration = on == 1;
+             return true;
+         }},
+        {{"--social-portal", "", "open the social portal on the first frame", "off"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.socialPortal = true;
+             return true;
+         }},
+        {{"--portal-url", "URL", "the social portal's web application (https)", "the PortalURL of oconf.bar"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             const kvlive::PageUrlParts parts = kvlive::SplitPageUrl(v);
+             if (!parts.ok || !parts.https) {
+                 error = "--portal-url takes an https address";
+                 return false;
+             }
+             o.portalUrl = v;
+             return true;
+         }},
+        {{"--external-display", "none|window|offscreen[:WxH]",
+          "the second screen: a window on a second display, or a simulated one (frames written beside the main "
+          "ones; 1280x720 unless given)",
+          "none"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             platform::display::ExternalDisplayOption option;
+             std::string why;
+             if (!platform::display::parseExternalDisplayOption(v, option, why)) {
+                 error = "--external-display " + why;
+                 return false;
+             }
+             o.externalDisplay = option.kind;
+             o.externalWidth = option.mode.width;
+             o.externalHeight = option.mode.height;
+             return true;
+         }},
+        {{"--lan-local", "PORT", "LAN games stay on this machine: discovery over loopback on that port", "off"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 65535, o.lanLocalPort) && o.lanLocalPort > 0) return true;
+             error = "--lan-local takes a port from 1 to 65535";
+             return false;
+         }},
+        {{"--peer-broker-port", "PORT", "the local peer broker's port for Bluetooth play", "47810"},
+         false,
+         [](const char* v, LaunchOptions& o, std::string& error) {
+             if (parseCount(v, 65535, o.peerBrokerPort) && o.peerBrokerPort > 0) return true;
+             error = "--peer-broker-port takes a port from 1 to 65535";
+             return false;
+         }},
+        {{"--verbose", "", "every log line: engine and library messages, memory statistics, missing optional files",
+          "off: one line for each thing a player needs"},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.verbose = true;
+             return true;
+         }},
+        {{"--version", "", "print the version and exit", ""},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.version = true;
+             return true;
+         }},
+        {{"--help", "", "print this help and exit (also -h)", ""},
+         false,
+         [](const char*, LaunchOptions& o, std::string&) {
+             o.help = true;
+             return true;
+         }},
+    };
+    return table;
+}
+
+// The keys a player has, as --help lists them.
+constexpr const char* kKeyHelp[][2] = {
+    {"Up, Down", "accelerate, brake (Shift and Control brake too)"},
+    {"Left, Right", "steer"},
+    {"Space", "nitro"},
+    {"Page Up", "pause and resume the race"},
+    {"Page Down", "change the camera"},
+    {"Escape", "the race's pause menu; in the menus back (on the main menu it asks whether to quit)"},
+    {"menus", "the arrows move the highlight, Tab and Shift+Tab step through the buttons, Return or Space "
+              "press, Backspace goes back"},
+    {"F10", "turn the picture to the other landscape"},
+    {"F11, Alt+Return", "fullscreen on or off"},
+    {"mouse", "touch: press, drag and release; the button under it is highlighted"},
+    {"game controller", "A or right trigger accelerate, B or left trigger brake, X or right shoulder nitro, Y camera, "
+                        "Start pause, left stick or d-pad steers; in the menus the d-pad moves, A presses, B goes back"},
+};
+
+const OptionEntry* findOption(const std::string& name) {
+    for (const OptionEntry& e : optionEntries())
+        if (name == e.info.name || (name == "-h" && std::strcmp(e.info.name, "--help") == 0)) return &e;
+    return nullptr;
+}
+
+// Words wrapped to the width, every line after the first indented.
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t width) {
+    std::string out, line;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+
+} // namespace
+
+const std::vector<LaunchOptionInfo>& launchOptionTable() {
+    static const std::vector<LaunchOptionInfo> infos = [] {
+        std::vector<LaunchOptionInfo> out;
+        for (const OptionEntry& e : optionEntries()) out.push_back(e.info);
+        return out;
+    }();
+    return infos;
+}
+
+std::string launchVersionText() { return std::string("quorvex ") + kBundleVersion + "\n"; }
+
+std::string launchHelpText() {
+    constexpr std::size_t kWidth = 100;
+    constexpr std::size_t kIndent = 6;
+    std::string out = "usage: quorvex [OPTION]...\n"
+                      "The Quorvex car-racing game: a race on the first track, or the menus with --menus.\n"
+                      "\nOptions:\n";
+    for (const OptionEntry& e : optionEntries()) {
+        std::string head = std::string("  ") + e.info.name;
+        if (*e.info.value) head += std::string(" ") + e.info.value;
+        out += head + "\n" + std::string(kIndent, ' ');
+        std::string text = e.info.description;
+        if (*e.info.defaultValue) text += std::string(". Default: ") + e.info.defaultValue + ".";
+        out += wrapped(text, kIndent, kWidth) + "\n";
+    }
+    out += "\nKeys:\n";
+    for (const auto& key : kKeyHelp) {
+        std::string head = std::string("  ") + key[0];
+        head.resize(std::max<std::size_t>(head.size() + 2, 20), ' ');
+        out += head + wrapped(key[1], head.size(), kWidth) + "\n";
+    }
+    return out;
+}
+
 bool parseLaunchOptions(int argc, char** argv, LaunchOptions& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "quorvex: %s needs a value\n", name);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (a == "--data-dir") {
-            const char* v = value("--data-dir");
-            if (!v) return false;
-            o.dataDir = v;
-        } else if (a == "--documents-dir") {
-            const char* v = value("--documents-dir");
-            if (!v) return false;
-            o.documentsDir = v;
-        } else if (a == "--frame-dir") {
-            const char* v = value("--frame-dir");
-            if (!v) return false;
-            o.frameDir = v;
-        } else if (a == "--screensize") {
-            const char* v = value("--screensize");
-            if (!v || !parseSize(v, o.width, o.height)) {
-                std::fprintf(stderr, "quorvex: --screensize takes WxH\n");
-                return false;
-            }
-        } else if (a == "--frames") {
-            const char* v = value("--frames");
-            if (!v) return false;
-            if (!parseCount(v, 1000000, o.frames)) {
-                std::fprintf(stderr, "quorvex: --frames takes a count\n");
-                return false;
-            }
-        } else if (a == "--frame-every") {
-            const char* v = value("--frame-every");
-            if (!v || !parseCount(v, 1000000, o.frameEvery) || o.frameEvery == 0) {
-                std::fprintf(stderr, "quorvex: --frame-every takes a count above 0\n");
-                return false;
-            }
-        } else if (a == "--script") {
-            const char* v = value("--script");
-            if (!v) return false;
-            o.scriptPath = v;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--es1") {
-            o.es1 = true;
-        } else if (a == "--show-fps") {
-            o.showFps = true;
-        } else if (a == "--device-model") {
-            const char* v = value("--device-model");
-            if (!v || !parseCount(v, kDeviceModelRowCount - 1, o.deviceModel)) {
-                std::fprintf(stderr, "quorvex: --device-model takes a model row from 0 to 13\n");
-                return false;
-            }
-        } else if (a == "--tracking") {
-            const char* v = value("--tracking");
-            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
-                std::fprintf(stderr, "quorvex: --tracking takes on or off\n");
-                return false;
-            }
-            o.tracking = std::strcmp(v, "on") == 0 ? 1 : 0;
-        } else if (a == "--notifications") {
-            const char* v = value("--notifications");
-            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
-                std::fprintf(stderr, "quorvex: --notifications takes on or off\n");
-                return false;
-            }
-            o.notifications = std::strcmp(v, "on") == 0 ? 1 : 0;
-        } else if (a == "--push-registration") {
-            const char* v = value("--push-registration");
-            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
-                std::fprintf(stderr, "quorvex: --push-registration takes on or off\n");
-                return false;
-            }
-            o.pushRegistration = std::strcmp(v, "on") == 0;
-        } else if (a == "--launch-notification") {
-            const char* v = value("--launch-notification");
-            reminders::LaunchOptions parsed;
-            const bool push = v && std::strncmp(v, "push:", 5) == 0 && v[5] != 0;
-            if (!v || (!push && !reminders::ParseLaunchNotification(v, parsed))) {
-                std::fprintf(stderr, "quorvex: --launch-notification takes reminder:N or push:FILE.json\n");
-                return false;
-            }
-            o.launchNotification = v;
-        } else if (a == "--promo-host") {
-            const char* v = value("--promo-host");
-            if (!v || !*v || std::strpbrk(v, "/?#@ \t\r\n")) {
-                std::fprintf(stderr, "quorvex: --promo-host takes a host name, with a port if needed\n");
-                return false;
-            }
-            o.promoHost = v;
-        } else if (a == "--race") {
-            // The value is optional: without one the race runs on the first sample track.
-            const bool hasValue = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0;
-            o.raceTrack = hasValue ? parseRaceTrack(argv[++i]) : 0;
-            if (o.raceTrack < 0) {
-                std::fprintf(stderr, "quorvex: --race takes a track index (0 to %d) or a track name\n",
-                             track::kTrackCount - 1);
-                return false;
-            }
-        } else if (a == "--frame-ms") {
-            const char* v = value("--frame-ms");
-            if (!v || !parseCount(v, 1000, o.frameMs) || o.frameMs == 0) {
-                std::fprintf(stderr, "quorvex: --frame-ms takes a count of ms from 1 to 1000\n");
-                return false;
-            }
-        } else if (a == "--laps") {
-            const char* v = value("--laps");
-            if (!v || !parseCount(v, 99, o.laps) || o.laps == 0) {
-                std::fprintf(stderr, "quorvex: --laps takes a lap count from 1 to 99\n");
-                return false;
-            }
-        } else if (a == "--audio") {
-            const char* v = value("--audio");
-            if (!v || !parseAudioOption(v, o)) {
-                std::fprintf(stderr, "quorvex: --audio takes auto, sdl, wav:FILE or null\n");
-                return false;
-            }
-        } else if (a == "--opponents") {
-            const char* v = value("--opponents");
-            if (!v || !parseCount(v, GS_Race::kMaxRacers - 1, o.opponents)) {
-                std::fprintf(stderr, "quorvex: --opponents takes a count from 0 to %d\n", GS_Race::kMaxRacers - 1);
-                return false;
-            }
-        } else if (a == "--seed") {
-            const char* v = value("--seed");
-            char* end = nullptr;
-            errno = 0;
-            const long long n = v ? std::strtoll(v, &end, 10) : -1;
-            if (!v || end == v || *end || errno || n < 0 || n > 0xffffffffLL) {
-                std::fprintf(stderr, "quorvex: --seed takes a number from 0 to 4294967295\n");
-                return false;
-            }
-            o.seed = n;
-        } else if (a == "--state-hash") {
-            const char* v = value("--state-hash");
-            if (!v) return false;
-            if (!*v) {
-                std::fprintf(stderr, "quorvex: --state-hash takes a file name\n");
-                return false;
-            }
-            o.stateHashPath = v;
-        } else if (a == "--menus") {
-            o.menus = true;
-        } else if (a == "--debug-keys") {
-            o.debugKeys = true;
-        } else if (a == "--social-portal") {
-            o.socialPortal = true;
-        } else if (a == "--portal-url") {
-            const char* v = value("--portal-url");
-            if (!v) return false;
-            const kvlive::PageUrlParts parts = kvlive::SplitPageUrl(v);
-            if (!parts.ok || !parts.https) {
-                std::fprintf(stderr, "quorvex: --portal-url takes an https address\n");
-                return false;
-            }
-            o.portalUrl = v;
-        } else if (a == "--store") {
-            const char* v = value("--store");
-            if (!v) return false;
-            if (!(std::strcmp(v, "offline") == 0 || std::strcmp(v, "local") == 0 ||
-                  (std::strncmp(v, "local:", 6) == 0 && v[6]))) {
-                std::fprintf(stderr, "quorvex: --store takes offline, local or local:FILE\n");
-                return false;
-            }
-            o.store = v;
-        } else if (a == "--store-server") {
-            const char* v = value("--store-server");
-            if (!v) return false;
-            std::string error;
-            if (!CheckStoreServer(v, &error)) {
-                std::fprintf(stderr, "quorvex: --store-server: %s\n", error.c_str());
-                return false;
-            }
-            o.storeServer = v;
-        } else if (a == "--online-config") {
-            const char* v = value("--online-config");
-            if (!v) return false;
-            KVonlineLib::ConfigServerAddress address;
-            std::string error;
-            if (!KVonlineLib::ServerConfig::ParseAddress(v, address, error)) {
-                std::fprintf(stderr, "quorvex: --online-config: %s\n", error.c_str());
-                return false;
-            }
-            o.onlineConfig = v;
-        } else if (a == "--multiplayer-config") {
-            const char* v = value("--multiplayer-config");
-            if (!v) return false;
-            std::string error;
-            if (!online::CheckConfigurationHost(v, error)) {
-                std::fprintf(stderr, "quorvex: --multiplayer-config: %s\n", error.c_str());
-                return false;
-            }
-            o.multiplayerConfig = v;
-        } else if (a == "--external-display") {
-            const char* v = value("--external-display");
-            if (!v) return false;
-            platform::display::ExternalDisplayOption option;
-            std::string error;
-            if (!platform::display::parseExternalDisplayOption(v, option, error)) {
-                std::fprintf(stderr, "quorvex: --external-display %s\n", error.c_str());
-                return false;
-            }
-            o.externalDisplay = option.kind;
-            o.externalWidth = option.mode.width;
-            o.externalHeight = option.mode.height;
-        } else if (a == "--help" || a == "-h") {
-            printUsage();
-            return false;
+        std::string error;
+        const OptionEntry* entry = findOption(a);
+        if (!entry) {
+            error = "unknown option " + a;
+        } else if (!*entry->info.value) {
+            entry->apply(nullptr, o, error);
         } else {
-            std::fprintf(stderr, "quorvex: unknown option %s\n", a.c_str());
-            printUsage();
+            const bool hasValue = i + 1 < argc && !(entry->optionalValue && std::strncmp(argv[i + 1], "--", 2) == 0);
+            if (!hasValue && !entry->optionalValue) {
+                error = a + " needs a value (" + entry->info.value + ")";
+            } else {
+                entry->apply(hasValue ? argv[++i] : nullptr, o, error);
+            }
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "quorvex: %s; see quorvex --help\n", error.c_str());
             return false;
         }
+        // Help and version need nothing else of the command line.
+        if (o.help || o.version) return true;
     }
     if (o.menus && o.raceTrack >= 0) {
-        std::fprintf(stderr, "quorvex: --menus and --race exclude each other\n");
+        std::fprintf(stderr, "quorvex: --menus and --race exclude each other; see quorvex --help\n");
         return false;
     }
     if (o.externalDisplay == "window" && (o.headless || o.es1)) {
         std::fprintf(stderr, "quorvex: --external-display window needs the game in a window on OpenGL ES 2.0 "
-                             "(not --headless or --es1); use offscreen\n");
+                             "(not --headless or --es1); use offscreen; see quorvex --help\n");
         return false;
     }
     return true;
@@ -545,6 +881,11 @@ std::string defaultDataDir() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return {};
+#ifdef QX_INSTALLED_DATA_DIR
+    // Installed: the content beside the program's folder (bin/quorvex -> share/quorvex).
+    const std::filesystem::path installed = (exe.parent_path() / QX_INSTALLED_DATA_DIR).lexically_normal();
+    if (std::filesystem::is_regular_file(installed / kFileIndexPath, ec)) return installed.string();
+#endif
     return (exe.parent_path().parent_path() / "content").string();
 }
 
@@ -617,6 +958,13 @@ int runLauncher(int argc, char** argv) {
     InstallAppShell();
     LaunchOptions opts;
     if (!parseLaunchOptions(argc, argv, opts)) return 2;
+    if (opts.help || opts.version) {
+        const std::string text = opts.help ? launchHelpText() : launchVersionText();
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    const RunLogScope runLog(opts.verbose);
     {
         std::string error;
         if (!checkLaunchPaths(opts, error)) {
@@ -691,6 +1039,19 @@ int runLauncher(int argc, char** argv) {
     // The online constants (oconf.bar) come with the game's data.
     XPlayerSetSavePathPrefix(opts.dataDir + "/");
     online::SetConfigurationHost(opts.multiplayerConfig);
+    if (opts.lanLocalPort) {
+        NetTransportSettings lan = CTransportManager::GetSettings();
+        lan.discoveryPort = static_cast<uint16_t>(opts.lanLocalPort);
+        CTransportManager::SetSettings(lan);
+        SetLanLocalOnly(true);
+    }
+    // The player's Bluetooth button finds or starts the local peer broker.
+    GetConnectivityTests().startPeerBroker = [] { return CBluetoothController::EnsureBroker(); };
+    if (opts.peerBrokerPort) {
+        CBluetoothController::SetBroker("127.0.0.1", opts.peerBrokerPort);
+        if (auto* probe = dynamic_cast<platform::net::LinuxConnectivityBackend*>(&platform::net::connectivityBackend()))
+            probe->settings().brokerPort = opts.peerBrokerPort;
+    }
     if (opts.tracking < 0)
         platform::device::loadTrackingSetting();
     else
@@ -720,6 +1081,7 @@ int runLauncher(int argc, char** argv) {
     promo::PromoHosts hosts = promo::GetPromoHosts();
     hosts.service = opts.promoHost;
     promo::SetPromoHosts(hosts);
+    SetStorePageAddresses(opts.storeReviewUrl, opts.storeProductUrl);
 
     // The race of the run (--race, or the first sample track unless --menus) starts after the
     // first state, on a fixed step when headless unless a step is given.
@@ -744,13 +1106,13 @@ int runLauncher(int argc, char** argv) {
     GS_Race::RacePagesEnabled() = menuRun;
     // Every applied state change is one line of the run's log.
     StateStack::ChangeListener() = [](int32_t from, int32_t to) {
-        std::printf("quorvex: state %d -> %d\n", from, to);
+        Detail("state %d -> %d", from, to);
         // The race's end: the money its driving actions paid (every award of the race).
         const bool raceEnd = from >= GS_Race::kStateRace && from < GS_Race::kStateResults &&
                              (to == GS_Race::kStateOutro || to == GS_Race::kStateResults);
         if (GS_Race* race = raceEnd ? GS_Race::FindInstance() : nullptr) {
             const Profile* profile = GetCurrentProfile();
-            std::printf("quorvex: race total %d, money %d\n", race->m_actionTotalSum, profile ? profile->m_money : 0);
+            Detail("race total %d, money %d", race->m_actionTotalSum, profile ? profile->m_money : 0);
         }
         std::fflush(stdout);
     };
@@ -792,12 +1154,37 @@ int runLauncher(int argc, char** argv) {
     // is made first then too.
     const bool external = opts.externalDisplay != "none";
     platform::device::GLView* windowView = nullptr;
+    // Why a run that asked for a window draws off-screen (empty when it has its window).
+    std::string noWindowReason;
+    // The window's choices the player's settings keep: fullscreen or not, its last size.
+    platform::display::WindowSettings windowSettings;
+    if (!opts.headless) platform::display::loadWindowSettings(windowSettings);
     if (!opts.headless || opts.es1 || external) {
         windowView = new platform::device::GLView();
         if (opts.es1) windowView->requestedApi = platform::gl::Api::ES1;
+        // The buffers the game's device asks for (16-bit depth, stencil on OpenGL ES 2.0), so
+        // that the engine's view finds them there and keeps this window.
+        windowView->requestedDepthBits = 16;
+        windowView->requestedStencilBits = opts.es1 ? 0 : 8;
         std::string error;
-        if (!windowView->init(opts.width, opts.height, !opts.headless, error))
+        if (!windowView->init(windowConfig(opts, windowSettings), error))
             std::fprintf(stderr, "quorvex: no OpenGL ES %s: %s\n", opts.es1 ? "1.1 context" : "window", error.c_str());
+        // A window asked for and not had: the run draws off-screen, and says why.
+        platform::gl::IGLContext* made = windowView->context();
+        if (!opts.headless && made && !made->isWindowed()) {
+            if (!platform::gl::displayAvailable())
+                noWindowReason = " (no display to open a window on: DISPLAY and WAYLAND_DISPLAY are unset)";
+            else if (!error.empty())
+                noWindowReason = " (no window could be opened: " + error.substr(0, error.find_last_not_of("; ") + 1) + ")";
+        }
+    }
+
+    // A window got its size from the display: the game is made for that size.
+    platform::gl::IGLContext* windowContext = windowView ? windowView->context() : nullptr;
+    const bool inWindow = windowContext && windowContext->isWindowed();
+    if (inWindow) {
+        opts.width = windowContext->width();
+        opts.height = windowContext->height();
     }
 
     MainLoop view;
@@ -881,37 +1268,44 @@ int runLauncher(int argc, char** argv) {
         if (!opts.frameDir.empty()) std::filesystem::create_directories(opts.frameDir);
         if (windowed) sdlInput = platform::input::createSDLInputSource(ctx->width(), ctx->height());
         if (windowed && !scriptedAlerts) app::SetAlertMode(app::AlertMode::Window);
-        std::printf("quorvex: %s, %s, %dx%d\n", ctx->backendName(), driver->getName().c_str(), ctx->width(),
-                    ctx->height());
+        Say("version %s", kBundleVersion);
+        Say("renderer %s (%s)", driver->getName().c_str(), ctx->backendName());
+        if (windowed)
+            Say("%s %dx%d on %s%s", ctx->isFullscreen() ? "fullscreen window" : "window", ctx->width(), ctx->height(),
+                *ctx->videoDriver() ? ctx->videoDriver() : "SDL",
+                ctx->isFullscreen() ? "" : ", resizable (F11 or Alt+Return: fullscreen)");
+        else
+            Say("headless screen %dx%d, frames into %s%s", ctx->width(), ctx->height(), opts.frameDir.c_str(),
+                noWindowReason.c_str());
+        Say("sound output %s", soundOutputReport(opts).c_str());
         if (external) {
             if (ExternalDisplay* display = view.GetExternalDisplay())
-                std::printf("quorvex: external display %s, %s\n", platform::display::displayBackend().name(),
-                            display->isConnected() && display->view()
-                                ? (std::to_string(display->view()->backingWidth()) + "x" +
-                                   std::to_string(display->view()->backingHeight()) + " connected")
-                                      .c_str()
-                                : "no screen connected");
+                Say("external display %s, %s", platform::display::displayBackend().name(),
+                    display->isConnected() && display->view()
+                        ? (std::to_string(display->view()->backingWidth()) + "x" +
+                           std::to_string(display->view()->backingHeight()) + " connected")
+                              .c_str()
+                        : "no screen connected");
             else
-                std::printf("quorvex: external display %s: none on this device model row (rows 11 to 13 have one)\n",
-                            platform::display::displayBackend().name());
+                Say("external display %s: none on this device model row (rows 11 to 13 have one)",
+                    platform::display::displayBackend().name());
         }
-        if (zorvik::io::IFileSystem* fs = device->getFileSystem())
-            std::printf("quorvex: data folder %s\n", fs->getWorkingDirectory());
+        if (zorvik::io::IFileSystem* fs = device->getFileSystem()) Say("data folder %s", fs->getWorkingDirectory());
+        Say("documents folder %s", platform::device::documentsPath().c_str());
         if (Game* game = Game::GetInstance())
-            std::printf("quorvex: device model row %d, %d cars in the catalogue\n", game->m_nDeviceModel,
-                        game->GetCarManager()->GetCarCount());
+            Detail("device model row %d, %d cars in the catalogue", game->m_nDeviceModel,
+                   game->GetCarManager()->GetCarCount());
         if (Game* game = Game::GetInstance())
-            std::printf("quorvex: career of %d cups and %d events, %d%% complete\n",
-                        game->GetCareerManager()->GetCupCount(), game->GetEventManager()->GetEventCount(),
-                        game->GetCareerManager()->GetCompletionPercent());
+            Detail("career of %d cups and %d events, %d%% complete", game->GetCareerManager()->GetCupCount(),
+                   game->GetEventManager()->GetEventCount(), game->GetCareerManager()->GetCompletionPercent());
         if (ProfileManager* profiles = ProfileManager::FindInstance())
-            std::printf("quorvex: profile %s\n", profiles->GetLoadReport().c_str());
-        std::printf("quorvex: store %s, store server %s\n", platform::store::storeBackend().name(),
-                    GetStoreServer().empty() ? "none" : GetStoreServer().c_str());
+            Say("profile %s", profiles->GetLoadReport().c_str());
+        Detail("store %s, store server %s", platform::store::storeBackend().name(),
+               GetStoreServer().empty() ? "none" : GetStoreServer().c_str());
         if (TextManager* texts = TextManager::GetInstance()) {
             const char* name = texts->GetLanguageName();
-            std::printf("quorvex: texts in %s (language %d), race type 0 reads \"%s\"\n", name ? name : "no language",
-                        texts->GetLanguageIndex(), GetRaceTypeText(0));
+            Say("texts in %s (language %d), race type 0 reads \"%s\"", name ? name : "no language",
+                texts->GetLanguageIndex(), GetRaceTypeText(0));
         }
     };
     services.deviceRun = [&] {
@@ -934,7 +1328,7 @@ int runLauncher(int argc, char** argv) {
         if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
         if (piloted) {
             const int screen = StateStack::FindInstance() ? StateStack::FindInstance()->GetCurrentId() : -1;
-            if (const char* pressed = pilot.Step()) std::printf("quorvex: menus: state %d, %s pressed\n", screen, pressed);
+            if (const char* pressed = pilot.Step()) Detail("menus: state %d, %s pressed", screen, pressed);
         }
         if (!racing && !(menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded() &&
                          (IsLaunchedRaceRunning() || IsLaunchedRaceFinished())))
@@ -944,26 +1338,27 @@ int runLauncher(int argc, char** argv) {
         TrackScene* scene = race ? race->GetTrackScene() : nullptr;
         if (stateHashes.is_open() && scene && (IsLaunchedRaceRunning() || (finished && !finishShown)))
             stateHashes << FormatRaceStateHash(ComputeRaceStateHash(*scene)) << '\n';
+        // Each race of the menus prints its own results.
+        if (menuRun && !finished) finishShown = false;
         if (finished && !finishShown) {
             finishShown = true;
             finishFrame = true;
             finishTime = std::chrono::steady_clock::now();
             Game* game = Game::GetInstance();
-            std::printf("quorvex: results: %s\n",
+            Say("results: %s",
                         FormatRaceResults(*scene, game ? game->m_nLapCount : 3).c_str());
             std::fflush(stdout);
         } else if (finished && !scriptedMenus && StepLaunchedRaceEnd() && !windowed) {
             // The outro and the results page have shown: the last frame is the podium.
             finishFrame = true;
-            std::printf("quorvex: results page shown, place %d\n",
+            Detail("results page shown, place %d",
                         scene && scene->GetRaceCar(0) ? scene->GetRaceCar(0)->m_racePosition : 0);
             std::fflush(stdout);
             app::RequestTermination();
-        } else if (finished && windowed && menuRun && !scriptedMenus && StepLaunchedRaceEnd() &&
-                   std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
-            // A race of the menus leads back to the main menu.
-            finishShown = false;
-            if (Game* game = Game::GetInstance()) game->ChangeState(5, true, true);
+        } else if (finished && windowed && menuRun && !scriptedMenus) {
+            // A race of the menus in a window: the outro leads to the results page, whose continue
+            // button the player presses for the result screen and the way back to the menus.
+            StepLaunchedRaceEnd();
         } else if (finished && windowed && StepLaunchedRaceEnd() &&
                    std::chrono::steady_clock::now() - finishTime >= std::chrono::seconds(kNewRaceAfterSeconds)) {
             // The next race of the run: the same track from its countdown, the world seeded anew.
@@ -993,10 +1388,50 @@ int runLauncher(int argc, char** argv) {
         }
         driver->swapBuffers(0);
     };
+    // The player's window choices are kept for the next start: what the player changed in this
+    // run (a size or fullscreen asked for on the command line alone is this run's).
+    bool windowChanged = false;
+    auto keepWindowSettings = [&] {
+        if (!ctx || !ctx->isWindowed() || !windowChanged) return;
+        platform::display::WindowSettings settings;
+        settings.fullscreen = ctx->isFullscreen();
+        ctx->windowedSize(settings.windowSize.width, settings.windowSize.height);
+        if (settings == windowSettings) return;
+        std::string error;
+        if (!platform::display::saveWindowSettings(settings, &error))
+            std::fprintf(stderr, "quorvex: the window settings are not kept: %s\n", error.c_str());
+        else
+            windowSettings = settings;
+    };
     auto handle = [&](const platform::input::Event& e) {
         using platform::input::EventKind;
         if (e.kind == EventKind::Key && e.keyCode == 0 && e.text == "portal") {
             RequestSocialPortal();
+            return;
+        }
+        if (e.kind == EventKind::Resize || e.kind == EventKind::ToggleFullscreen) {
+            // A script's resize line asks for the size; the window's own event reports it.
+            if (e.kind == EventKind::Resize && e.pressed && ctx &&
+                !ctx->setSize(static_cast<int>(e.x), static_cast<int>(e.y)))
+                std::fprintf(stderr, "quorvex: the screen cannot take the size %dx%d\n", static_cast<int>(e.x),
+                             static_cast<int>(e.y));
+            if (e.kind == EventKind::ToggleFullscreen && ctx && ctx->isWindowed()) {
+                windowChanged = true;
+                const bool on = !ctx->isFullscreen();
+                if (!ctx->setFullscreen(on)) std::fprintf(stderr, "quorvex: the window cannot go %s\n", on ? "fullscreen" : "back to a window");
+                keepWindowSettings();
+            }
+            // The game draws at the window's new size from the next frame.
+            platform::device::GLView* glView = platform::device::GLView::instance();
+            if (glView && glView->updateBackingSize() && ctx) {
+                windowChanged = true;
+                view.Resize(ctx->width(), ctx->height());
+                if (sdlInput) sdlInput->setWindowSize(ctx->width(), ctx->height());
+                Detail("%s %dx%d, %s layout", !ctx->isWindowed() ? "headless screen"
+                                              : ctx->isFullscreen() ? "fullscreen window"
+                                                                    : "window",
+                       ctx->width(), ctx->height(), IsTabletLayout() ? "tablet" : "phone");
+            }
             return;
         }
         if (e.kind == EventKind::FocusLost) {
@@ -1012,7 +1447,9 @@ int runLauncher(int argc, char** argv) {
             return;
         else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
             return; // a link request blocks the window
-        else if (e.kind == EventKind::Key && (racing || IsLaunchedRaceRunning()) && HandleRaceKey(e.keyCode, e.pressed))
+        else if (app::HandleAlertEvent(e))
+            return; // an alert in the window is answered before anything else sees the event
+        else if (e.kind == EventKind::Key && HandleRaceKey(e.keyCode, e.pressed, e.fromController))
             return;
         else
             DispatchInputEvent(e);
@@ -1031,7 +1468,7 @@ int runLauncher(int argc, char** argv) {
         }
         if (nextScripted < script.size() && script[nextScripted].frame <= view.GetScriptSteps() - scriptBase) {
             const ScriptedEvent& next = script[nextScripted];
-            if (next.waitState < 0) {
+            if (!next.IsWait()) {
                 const ScriptedEvent& se = script[nextScripted++];
                 if (se.action == ScriptedEvent::Action::Notify) {
                     platform::notify::RemotePayload payload;
@@ -1040,6 +1477,8 @@ int runLauncher(int argc, char** argv) {
                         app::DeliverRemoteNotification(payload);
                     else
                         std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
+                } else if (se.action == ScriptedEvent::Action::MemoryWarning) {
+                    OnMemoryWarning();
                 } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
                     if (!app::AnswerAlert(se.button))
                         std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);
@@ -1056,15 +1495,25 @@ int runLauncher(int argc, char** argv) {
             // A wait: the later lines count from the frame its state is current.
             StateStack* stack = StateStack::FindInstance();
             const int current = stack ? stack->GetCurrentId() : -1;
-            if (current == next.waitState) {
+            NetworkManager& network = NetworkManager::GetInstance();
+            const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms ? static_cast<int>(network.m_rooms.size())
+                                                                              : network.GetPlayerCount();
+            const bool reached = next.netWait == ScriptedEvent::NetWait::None ? current == next.waitState
+                                                                              : netHave >= next.netCount;
+            if (reached) {
                 scriptBase = view.GetScriptSteps();
                 ++nextScripted;
                 return true;
             }
             if (view.GetScriptSteps() - scriptBase - next.frame > next.waitFrames && !waitFailed) {
                 waitFailed = true;
-                std::printf("quorvex: waitstate %d ran out after %d frames; the state reached is %d\n",
-                            next.waitState, next.waitFrames, current);
+                if (next.netWait == ScriptedEvent::NetWait::None)
+                    Say("waitstate %d ran out after %d frames; the state reached is %d", next.waitState,
+                        next.waitFrames, current);
+                else
+                    Say("waitnet %s %d ran out after %d frames; %d reached",
+                        next.netWait == ScriptedEvent::NetWait::Rooms ? "rooms" : "players", next.netCount,
+                        next.waitFrames, netHave);
                 std::fflush(stdout);
                 app::RequestTermination();
             }
@@ -1081,6 +1530,7 @@ int runLauncher(int argc, char** argv) {
         if (!app::IsTerminationRequested()) std::this_thread::sleep_for(std::chrono::microseconds(8333));
     }
 
+    keepWindowSettings();
     // A portal still open at the end closes (its thread is joined).
     if (IsSocialPortalOpen()) QuitSocialPortal();
     if (!failed && (racing || (menuRun && GS_Race::FindInstance() && GS_Race::FindInstance()->IsLoaded())))
@@ -1103,12 +1553,13 @@ int runLauncher(int argc, char** argv) {
     zorvik::task::joinWorkerThreads();
     // The run's store settings end with it.
     SetStoreServer("");
+    GetConnectivityTests().startPeerBroker = nullptr;
     platform::store::setStoreSetting("");
     platform::store::setStoreBackend(nullptr);
     platform::display::setDisplayBackend(nullptr);
     delete windowView;
     if (failed || raceBoundHit || waitFailed) return 1;
-    std::printf("quorvex: done\n");
+    Detail("done");
     return status;
 }
 

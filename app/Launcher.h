@@ -14,8 +14,19 @@ struct LaunchOptions {
     std::string dataDir;
     std::string documentsDir;
     std::string frameDir;   // PNG frames are written here when headless
+    // --screensize: the window's size (made smaller when it does not fit the screen), or the
+    // headless screen's. Without it a window takes the player's kept size, or the largest of the
+    // device model's shape that fits the screen; a headless screen 480 x 320.
     int width = 480;
     int height = 320;
+    bool sizeGiven = false;
+    // --fullscreen: a fullscreen window this run (without it, the player's last choice).
+    bool fullscreen = false;
+    // --verbose: every log line (without it, one line for each thing a player needs).
+    bool verbose = false;
+    // --help and --version: print and exit.
+    bool help = false;
+    bool version = false;
     int frames = -1;        // -1: run until closed (windowed) or 120 frames (headless)
     bool headless = false;
     bool es1 = false;
@@ -30,6 +41,10 @@ struct LaunchOptions {
     // --launch-notification reminder:N: started as if from reminder N; push:FILE.json: started from
     // the pushed notification whose payload the file holds (read before the game starts)
     std::string launchNotification;
+    // --store-review-url, --store-product-url: the game's review and product pages in the
+    // platform store (https); none by default.
+    std::string storeReviewUrl;
+    std::string storeProductUrl;
     std::string promoHost;  // --promo-host: the promotion service's host; none by default (nothing is sent)
     int raceTrack = -1;     // --race: the track index to start a race on; -1: the menus
     int frameMs = 0;        // --frame-ms: every frame lasts this many ms; 0: the real clock
@@ -51,7 +66,7 @@ struct LaunchOptions {
     // --online-config: HOST[:PORT] of the online services' configuration server (plain HTTP,
     // port 20001 unless given); none by default, and then the online services stay dormant.
     std::string onlineConfig;
-    // --multiplayer-config: http(s)://HOST[:PORT] of the online multiplayer's configuration script
+    // --multiplayer-config: http(s)://HOST[:PORT][/PATH] of the online multiplayer's configuration script
     // (the player service and its lobby server are named by its answer); none by default, and
     // then online play cannot log in.
     std::string multiplayerConfig;
@@ -62,6 +77,10 @@ struct LaunchOptions {
     int externalHeight = 720;
     // --push-registration: the push-token registration with the player service (off by default).
     bool pushRegistration = false;
+    // --lan-local PORT: LAN games stay on this machine (discovery over loopback on that port); 0: off.
+    int lanLocalPort = 0;
+    // --peer-broker-port PORT: the local peer broker's port for Bluetooth play; 0: the default.
+    int peerBrokerPort = 0;
 };
 
 // The race a run starts: the --race track, else the first sample track unless --menus asks for
@@ -77,7 +96,7 @@ struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
     // Not an input event: a pushed notification from a file, or the answer to the oldest open alert.
-    enum class Action { Input, Notify, AlertAnswer } action = Action::Input;
+    enum class Action { Input, Notify, AlertAnswer, MemoryWarning } action = Action::Input;
     std::string file;
     int button = -1;
     // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
@@ -86,6 +105,10 @@ struct ScriptedEvent {
     // take.
     int waitState = -1;
     int waitFrames = 0;
+    // A "waitnet" line: what is waited for and how many of it (the frames are waitFrames).
+    enum class NetWait { None, Rooms, Players } netWait = NetWait::None;
+    int netCount = 0;
+    bool IsWait() const { return waitState >= 0 || netWait != NetWait::None; }
 };
 
 // Parses an input script: one event a line, "#" starts a comment:
@@ -96,7 +119,12 @@ struct ScriptedEvent {
 //   <frame> tilt <x> <y> <z>
 //   <frame> waitstate <state id> <max frames>  (later lines count their frames from the moment
 //                                               the state is current)
+//   <frame> waitnet <rooms|players> <count> <max frames>  (as waitstate, until the multiplayer
+//                                               room list shows that many rooms, or the lobby
+//                                               that many players)
 //   <frame> orient <3|4>
+//   <frame> resize <width> <height>   (the window, or the headless screen, takes the size)
+//   <frame> fullscreen                (F11: fullscreen on or off; a window only)
 //   <frame> focus <lost|gained>
 //   <frame> display <connect|disconnect>   (the simulated external screen)
 //   <frame> quit
@@ -104,10 +132,28 @@ struct ScriptedEvent {
 //                                    folder the game was started in)
 //   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
 //   <frame> portal        (opens the social portal)
+//   <frame> memory        (the system warns of low memory)
+//   <frame> type <text>   (the rest of the line typed on the keyboard into the field that holds it)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);
 
-// Parses argv; false with a message on stderr for a bad option.
+// One option of the command line as --help shows it: its name, the value it takes ("" for a
+// switch; in brackets when it may be left out), one line of description and its default.
+struct LaunchOptionInfo {
+    const char* name;
+    const char* value;
+    const char* description;
+    const char* defaultValue;
+};
+// Every option, in the order --help lists them (the parser reads the same table).
+const std::vector<LaunchOptionInfo>& launchOptionTable();
+// What --help prints: the usage, each option with its description and default, the keys.
+std::string launchHelpText();
+// What --version prints.
+std::string launchVersionText();
+
+// Parses argv; false with one line on stderr for a bad option (it points at --help). --help and
+// --version stop the parsing and set their flags.
 bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);
 
 // Checks what the options name before the game starts: the data folder exists and holds the file
@@ -117,8 +163,9 @@ bool parseLaunchOptions(int argc, char** argv, LaunchOptions& out);
 // message for the player in error.
 bool checkLaunchPaths(LaunchOptions& options, std::string& error);
 
-// The sample content folder the program was built with: "content" beside the folder of the
-// executable (build/<kind>/app/quorvex -> build/<kind>/content); empty when unknown.
+// The content folder of the program: the installed one (bin/quorvex -> share/quorvex) when it
+// holds the game's data, else the sample content it was built with, "content" beside the folder
+// of the executable (build/<kind>/app/quorvex -> build/<kind>/content); empty when unknown.
 std::string defaultDataDir();
 
 int runLauncher(int argc, char** argv);

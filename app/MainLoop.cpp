@@ -12,6 +12,8 @@
 #include "app/PortalLink.h"
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
+#include "menus/StoreAlerts.h"
+#include "sound/SoundManager.h"
 
 #include "platform/audio/DeviceInterruptions.h"
 #include "platform/device/GLView.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -37,6 +40,8 @@ bool s_presentExternal = false;
 bool s_motionStarted = false;
 zorvik::video::IRenderTarget* s_externalTarget = nullptr;
 int32_t s_statusBarOrientation = 1;
+// The platform's status bar: hidden from the start (the delegate hides it at launch).
+bool s_statusBarHidden = true;
 
 // The system version text: the kernel release on this platform.
 std::string systemVersionText() {
@@ -65,6 +70,8 @@ float leadingNumber(const std::string& text) {
 MainLoop::MainLoop() {
     InstallAppShell();
     s_view = this;
+    // The view decides what the typing box's field may take.
+    CCustomControl::sView = GetViewTextFieldDelegate();
     m_services.movieEnded = [] {
         PumpSharedMovie();
         return IsSharedMovieEnded();
@@ -108,6 +115,7 @@ MainLoop::MainLoop() {
 
 MainLoop::~MainLoop() {
     DestroyExternalDisplay();
+    if (m_editBox) ForgetTextField(m_editBox->GetTextField());
     delete m_editBox;
     m_editBox = nullptr;
     if (s_view == this) s_view = nullptr;
@@ -130,6 +138,15 @@ void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, cons
     TextEntryRequest::sScreenShortSide = GetScreenShortSide();
 }
 
+void MainLoop::Resize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    m_width = width;
+    m_height = height;
+    TextEntryRequest::sScreenLongSide = GetScreenLongSide();
+    TextEntryRequest::sScreenShortSide = GetScreenShortSide();
+    if (Game* game = Game::GetInstance()) game->ResizeScreen(width, height);
+}
+
 void MainLoop::EventPump() {
     if (IsAppActive() && m_bPump) {
         while (m_bPump && IsAppActive() && !app::IsTerminationRequested()) {
@@ -138,6 +155,10 @@ void MainLoop::EventPump() {
             m_services.sleepMs(1);
         }
     } else if (IsAppActive()) {
+        // Between two ticks the platform's run loop serves the events that wait (the typing
+        // while the keyboard is up among them).
+        while (!app::IsTerminationRequested() && m_services.pollPlatform()) {
+        }
         DrawView();
     } else {
         // Inactive: platform events still arrive (the one that brings the game back among them).
@@ -152,6 +173,7 @@ void MainLoop::EventPump() {
 void MainLoop::DrawView() {
     // Screens attached or detached since the last step reach the external display first.
     platform::display::pumpDisplayEvents(GetScriptSteps());
+    StepStoreWaitAlertCountdown(GetDeviceOrientation());
     switch (m_state) {
     case 0:
         if (m_services.deviceModelId() >= 11) {
@@ -219,7 +241,12 @@ void MainLoop::DrawView() {
         }
         if (IsMotionManagerRunning()) StepDeviceMotion();
         if (!m_services.deviceRun()) return;
+        // The system's memory, as the platform's memory warning would report it.
+        PollMemoryPressure(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now().time_since_epoch())
+                                                     .count()));
         GameApp* app = GetGameApp();
+        if (app && app->m_bStatusBarHidden != s_statusBarHidden) s_statusBarHidden = app->m_bStatusBarHidden;
         if (app && app->IsTextInputActive()) UpdateKeyboard();
         m_services.updateApp();
         PumpPromotionServices();
@@ -231,8 +258,9 @@ void MainLoop::DrawView() {
         break;
     }
     case 6:
-        // The frame that opens the social portal.
+        // The frame that opens the social portal: the game's music stops.
         g_bRemoteLaunchPending = false;
+        if (SoundManager* sound = SoundManager::FindInstance()) sound->PlayMusic(-1);
         m_services.portalOpen(m_services.portalLanguage());
         m_state = 7;
         m_bPump = false;
@@ -251,6 +279,8 @@ void MainLoop::DrawView() {
         BaseState* current = Game::GetInstance() ? Game::GetInstance()->GetCurrentState() : nullptr;
         const char* name = current ? current->GetName() : nullptr;
         if (!name || std::string(name) != "GS_Race") m_services.portalQuit();
+        // The menu music comes back.
+        if (SoundManager* sound = SoundManager::FindInstance()) sound->PlayMusic(602);
         m_state = 5;
         m_bPump = true;
         break;
@@ -276,23 +306,31 @@ void MainLoop::UpdateKeyboard() {
     const bool upsideDown = GetStatusBarOrientation() == 3;
     if (request->open) {
         m_bPump = false;
+        if (m_editBox) ForgetTextField(m_editBox->GetTextField());
         delete m_editBox;
         m_editBox = new CCustomEditBox(request->x, request->y, request->width, request->height, GetScreenLongSide(),
                                        GetScreenShortSide(), request->kind == 2, request->kind == 1);
         m_editBox->OnTextEntered(request->text ? request->text : "");
-        m_editBox->Show();
+        m_editBox->SetKeyboardUp(true);
         zorvik::IDevice* device = GetEngineDevice();
         SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
         m_editBox->SetUpsideDown(upsideDown);
         request->open = 0;
-    } else if (m_editBox && m_editBox->IsKeyboardUp()) {
+        std::printf("quorvex: text entry opened (kind %d)\n", static_cast<int>(request->kind));
+        std::fflush(stdout);
+    } else if (m_editBox && m_editBox->IsKeyboardUp() && g_bKeyboardShown) {
         if (m_editBox->IsUpsideDown() != upsideDown) m_editBox->SetUpsideDown(upsideDown);
     } else {
-        if (m_editBox) request->SetText(m_editBox->GetText());
+        if (m_editBox) {
+            request->SetText(m_editBox->GetText());
+            ForgetTextField(m_editBox->GetTextField());
+        }
         delete m_editBox;
         m_editBox = nullptr;
         request->active = 0;
         m_bPump = true;
+        std::printf("quorvex: text entry closed\n");
+        std::fflush(stdout);
     }
 }
 
@@ -378,6 +416,14 @@ int32_t GetScreenShortSide() {
 int32_t GetScreenLongSide() {
     if (!s_view) return 480;
     return std::max(s_view->GetWidth(), s_view->GetHeight());
+}
+
+bool IsStatusBarHidden() { return s_statusBarHidden; }
+void SetStatusBarHidden(bool hidden) { s_statusBarHidden = hidden; }
+
+void SetStatusBarOrientationByDelegate(int32_t orientation) {
+    if (orientation == 0) SetStatusBarOrientation(1);
+    else if (orientation >= 2 && orientation <= 4) SetStatusBarOrientation(orientation);
 }
 
 int32_t GetStatusBarOrientation() { return s_statusBarOrientation; }

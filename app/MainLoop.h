@@ -59,6 +59,10 @@ public:
     void Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                    const std::string& version);
     ViewServices& Services() { return m_services; }
+    // The view's drawable took a new size (the window was resized or went fullscreen): the
+    // screen sides the view answers, the text entry's and the game's screen follow from the next
+    // frame.
+    void Resize(int32_t width, int32_t height);
 
     // One timer tick (every 1/120 s).
     void EventPump();
@@ -126,6 +130,8 @@ void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderT
 // of the external pass alone); null clears it.
 void SetExternalDisplayRenderTarget(zorvik::video::IRenderTarget* target);
 int32_t GetDeviceModelId();
+// The tablet model ids (7, 11 and 12).
+inline bool IsTabletModel(int32_t modelId) { return modelId == 7 || modelId == 11 || modelId == 12; }
 // The larger of the system version's number and of its first "."-separated component's.
 float GetSystemVersionNumber();
 // The same over a version text: the leading decimal number of each, 0 when there is none.
@@ -136,4 +142,10 @@ int32_t GetScreenShortSide();
 int32_t GetScreenLongSide();
 // The status-bar orientation the view shows (1 portrait, 3 and 4 the landscapes).
 int32_t GetStatusBarOrientation();
+// The delegate's status-bar turn: 0 is portrait (1), 2, 3 and 4 are taken as they are, 1 and
+// anything above 4 change nothing.
+void SetStatusBarOrientationByDelegate(int32_t orientation);
+// The platform's status bar; the running step keeps it as the application object asks.
+bool IsStatusBarHidden();
+void SetStatusBarHidden(bool hidden);
 void SetStatusBarOrientation(int32_t orientation);

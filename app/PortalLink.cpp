@@ -827,6 +827,12 @@ void FriendsListTouch(float wx, float wy) {
 
 }  // namespace
 
+namespace {
+// The game's texts of the alert shown when no portal address is set.
+constexpr int32_t kTextPortalNeedsAddress = 0x40119;
+constexpr int32_t kTextPortalOk = 0x40029;
+}  // namespace
+
 int PortalLanguageOfGame() {
     TextManager* texts = TextManager::GetInstance();
     return kvlive::PortalLanguageForGame(texts ? texts->GetLanguageIndex() : 0);
@@ -836,6 +842,15 @@ void OpenSocialPortal(int language) {
     KVLiveViewController& portal = KVLiveViewController::sharedSingleton();
     if (portal.BaseAddress().empty() && !portal.ReadBaseAddressFromConfig())
         kvlive::PortPrint("portal: no PortalURL in oconf.bar, the portal cannot reach its pages\n");
+    if (portal.BaseAddress().empty()) {
+        // Nothing to wait for: the player is told at once what is missing, and the game goes on.
+        kvlive::PortPrint("portal: no portal address is set (--portal-url); the portal stays closed\n");
+        TextManager* texts = TextManager::GetInstance();
+        const char* message = texts ? texts->GetText(kTextPortalNeedsAddress) : nullptr;
+        const char* button = texts ? texts->GetText(kTextPortalOk) : nullptr;
+        GameApp::ShowAlert("", message && *message ? message : "No portal address is set.", button && *button ? button : "OK");
+        return;
+    }
     portal.SetAlertPresenter(ShowPortalAlert);
     // The interaction sheet is shown on the GUI over the portal.
     portal.SetCompanions(&ExtraScreens());

@@ -1,6 +1,11 @@
 #include "TextEntry.h"
 
+#include "app/Alerts.h"
+
 #include "platform/text/TextField.h"
+
+#include "gui/IGUIFont.h"
+#include "video/IVideoDriver.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,7 +27,7 @@ bool g_bKeyboardShown = false;
 
 void SetEntryTextSource(EntryTextSource source) { entryTextSource() = std::move(source); }
 
-void* CCustomControl::sView = nullptr;
+platform::text::TextFieldDelegate* CCustomControl::sView = nullptr;
 
 CCustomControl::CCustomControl(int32_t x, int32_t y, int32_t width, int32_t height, int32_t screenLong,
                                int32_t screenShort, bool emailKeyboard, bool secret)
@@ -79,8 +84,10 @@ void CCustomControl::Show() {
     m_textField->text = GetText();
     GetPlacement(m_textField->centreX, m_textField->centreY);
     m_textField->rotation = m_upsideDown ? kHalfPi : -kHalfPi;
+    m_textField->moveCursorToEnd();
     m_textField->becomeFirstResponder();
     g_bKeyboardShown = true;
+    if (m_textField->delegate) m_textField->delegate->didBeginEditing(*m_textField);
 }
 
 void CCustomControl::Submit() {
@@ -104,8 +111,11 @@ void CCustomControl::Submit() {
         alert.message = source(kAlertMessageText);
     }
     alert.button = "OK";
-    platform::text::showAlert(alert);
+    // The game's own alert, unless a presenter was put in its place.
+    if (platform::text::hasAlertHandler()) platform::text::showAlert(alert);
+    else app::ShowAlert(alert.title, alert.message, alert.button, {}, nullptr);
     m_textField->text = GetText();
+    m_textField->moveCursorToEnd();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,4 +135,60 @@ void CCustomEditBox::OnTextEntered(const char* text) {
     const size_t length = text ? strnlen(text, sizeof(m_buffer) - 1) : 0;
     if (length) std::memcpy(m_buffer, text, length);
     m_buffer[length] = '\0';
+}
+
+// ---------------------------------------------------------------------------------------------
+// The field on screen
+
+namespace {
+
+std::size_t characterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+void DrawTextEntryField(const CCustomControl* box, float scale, zorvik::video::IVideoDriver* driver,
+                        zorvik::gui::IGUIFont* font) {
+    platform::text::TextField* field = box ? box->GetTextField() : nullptr;
+    if (!field || field->hidden || !driver) return;
+    namespace video = zorvik::video;
+    namespace core = zorvik::core;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    box->GetFrame(x, y, w, h);
+    const core::recti frame(static_cast<int>(x * scale), static_cast<int>(y * scale), static_cast<int>((x + w) * scale),
+                            static_cast<int>((y + h) * scale));
+    // The bezel, then the white inside.
+    driver->draw2DRectangle(video::SColor(90, 90, 90, 255), frame, nullptr);
+    const core::recti inside(frame.UpperLeftCorner.X + 2, frame.UpperLeftCorner.Y + 2, frame.LowerRightCorner.X - 2,
+                             frame.LowerRightCorner.Y - 2);
+    driver->draw2DRectangle(video::SColor(255, 255, 255, 255), inside, nullptr);
+    field->setInputRect(frame.UpperLeftCorner.X, frame.UpperLeftCorner.Y, frame.getWidth(), frame.getHeight());
+    if (!font) return;
+    const std::size_t at = field->cursor();
+    auto shown = [&](const std::string& part) {
+        return field->secure ? std::wstring(characterCount(part), L'*') : app::WideOfUtf8(part);
+    };
+    const std::wstring before = shown(field->text.substr(0, at));
+    const std::wstring composing = app::WideOfUtf8(field->composition);
+    const std::wstring after = shown(field->text.substr(at));
+    const std::wstring whole = before + composing + after;
+    const int wholeWidth = font->getDimension(whole.c_str()).Width;
+    const int lineHeight = std::max(1, font->getDimension(L"Ag").Height);
+    // Centred, as the field aligns its text; a text wider than the box keeps its cursor in view.
+    int left = inside.UpperLeftCorner.X + (inside.getWidth() - wholeWidth) / 2;
+    const int cursorX = font->getDimension((before + composing).c_str()).Width;
+    if (wholeWidth > inside.getWidth() - 8) left = std::min(inside.UpperLeftCorner.X + 4, inside.LowerRightCorner.X - 4 - cursorX);
+    const int top = inside.UpperLeftCorner.Y + (inside.getHeight() - lineHeight) / 2;
+    const core::recti line(left, top, left + wholeWidth + 1, top + lineHeight);
+    const video::SColor black(0, 0, 0, 255);
+    font->draw(whole.c_str(), line, black, false, false, &inside);
+    if (!composing.empty()) {
+        const int from = left + font->getDimension(before.c_str()).Width;
+        const int to = left + cursorX;
+        driver->draw2DRectangle(video::SColor(40, 80, 200, 255), core::recti(from, top + lineHeight, to, top + lineHeight + 2), &inside);
+    }
+    driver->draw2DRectangle(black, core::recti(left + cursorX, top, left + cursorX + 2, top + lineHeight), &inside);
 }

@@ -10,6 +10,13 @@
 
 namespace platform::text {
 class TextField;
+class TextFieldDelegate;
+}
+namespace zorvik::video {
+class IVideoDriver;
+}
+namespace zorvik::gui {
+class IGUIFont;
 }
 
 extern bool g_bKeyboardShown;
@@ -47,8 +54,16 @@ public:
 
     int32_t m_disabled = 0;
 
+    // The box's rectangle in the game's landscape frame (points).
+    void GetFrame(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
+        x = m_x;
+        y = m_y;
+        width = m_width;
+        height = m_height;
+    }
+
     // The game view: the field's delegate.
-    static void* sView;
+    static platform::text::TextFieldDelegate* sView;
 
 protected:
     void CreateTextField();
@@ -61,6 +76,12 @@ protected:
     bool m_keyboardUp = false;
     platform::text::TextField* m_textField = nullptr;
 };
+
+// Draws the box's field while it is shown: a white box at the box's place in the game's frame
+// (points times the scale), its text (a star for each character of a secret one), the input
+// method's composition underlined at the cursor, and the cursor.
+void DrawTextEntryField(const CCustomControl* box, float scale, zorvik::video::IVideoDriver* driver,
+                        zorvik::gui::IGUIFont* font);
 
 class CCustomEditBox : public CCustomControl {
 public:

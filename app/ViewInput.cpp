@@ -8,11 +8,14 @@
 #include "core/InputKind.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
+#include "app/TextEntry.h"
+#include "core/TextEntryRequest.h"
 #include "core/MotionInput.h"
 #include "menus/StoreAlerts.h"
 #include "menus/T_SWFManager.h"
 
 #include "platform/input/InputSource.h"
+#include "platform/text/TextField.h"
 
 #include "IDevice.h"
 #include "IEventReceiver.h"
@@ -25,6 +28,45 @@ int32_t s_gameOrientation = 0;
 int32_t s_deviceOrientation = 0;
 bool s_motionRunning = false;
 bool s_motionRestart = false;
+
+platform::text::TextField* s_curTextField = nullptr;
+
+class ViewTextDelegate final : public platform::text::TextFieldDelegate {
+public:
+    bool shouldChangeCharacters(platform::text::TextField& field, std::size_t, std::size_t,
+                                const std::string& replacement) override {
+        if (replacement.empty()) return true;
+        GameApp* app = GetGameApp();
+        const TextEntryRequest* request = app ? app->GetTextInput() : nullptr;
+        const std::size_t limit = request ? static_cast<std::size_t>(request->GetMaxLength()) : 255;
+        return field.text.size() + replacement.size() <= limit;
+    }
+    void didBeginEditing(platform::text::TextField& field) override {
+        if (s_curTextField && s_curTextField != &field) {
+            s_curTextField->hidden = true;
+            s_curTextField->resignFirstResponder();
+        }
+        s_curTextField = &field;
+        field.hidden = false;
+    }
+    void fieldWillGo(platform::text::TextField& field) override { ForgetTextField(&field); }
+    bool shouldReturn(platform::text::TextField& field) override {
+        if (auto* box = static_cast<CCustomControl*>(field.tag)) {
+            box->Submit();
+            s_curTextField = nullptr;
+        }
+        return true;
+    }
+};
+
+// A pasted text: its first line.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+void insertTyped(platform::text::TextField& field, const std::string& typed) {
+    if (typed.empty()) return;
+    if (field.delegate && !field.delegate->shouldChangeCharacters(field, field.cursor(), 0, typed)) return;
+    field.insertText(typed);
+}
 
 zorvik::video::IVideoDriver* engineDriver() {
     zorvik::IDevice* device = GetGameApp() ? GetEngineDevice() : nullptr;
@@ -62,6 +104,64 @@ bool MenuKeyOfEvent(const platform::input::Event& e, MenuKey& key) {
     }
 }
 
+platform::text::TextFieldDelegate* GetViewTextFieldDelegate() {
+    static ViewTextDelegate delegate;
+    return &delegate;
+}
+
+platform::text::TextField* GetCurTextField() { return s_curTextField; }
+
+void ForgetTextField(platform::text::TextField* field) {
+    if (field && s_curTextField == field) s_curTextField = nullptr;
+}
+
+bool TypeIntoTextField(const platform::input::Event& e) {
+    using platform::input::EventKind;
+    using platform::input::PadButton;
+    platform::text::TextField* field = platform::text::focusedTextField();
+    if (!field) return false;
+    if (e.kind == EventKind::Text) {
+        if (e.composing) {
+            field->composition = e.text;
+            field->compositionCursor = e.compositionCursor;
+            return true;
+        }
+        field->composition.clear();
+        insertTyped(*field, e.text);
+        return true;
+    }
+    if (e.kind != EventKind::Key || e.keyCode == 0) return false;
+    if (!e.pressed) return false;
+    const bool returnKey = e.padButton == PadButton::A || (!e.fromController && e.keyCode == 13);
+    const bool cancelKey = e.padButton == PadButton::B || (!e.fromController && e.keyCode == 27);
+    if (returnKey || cancelKey) {
+        field->composition.clear();
+        if (cancelKey)
+            if (auto* box = static_cast<CCustomControl*>(field->tag)) field->text = box->GetText();
+        if (field->delegate) field->delegate->shouldReturn(*field);
+        return true;
+    }
+    if (e.fromController) return true;
+    switch (e.keyCode) {
+    case 8: {
+        std::size_t location = 0, length = 0;
+        field->previousCharacter(location, length);
+        if (length && (!field->delegate || field->delegate->shouldChangeCharacters(*field, location, length, "")))
+            field->deleteBackward();
+        break;
+    }
+    case 37: field->moveCursor(-1); break;
+    case 39: field->moveCursor(1); break;
+    case 36: field->moveCursorToStart(); break;
+    case 35: field->moveCursorToEnd(); break;
+    case 86:
+        if (e.control) insertTyped(*field, firstLine(platform::text::clipboardText()));
+        break;
+    default: break;
+    }
+    return true;
+}
+
 int32_t GetCurrentGameOrientation() { return s_gameOrientation; }
 void SetCurrentGameOrientation(int32_t orientation) { s_gameOrientation = orientation; }
 int32_t GetDeviceOrientation() { return s_deviceOrientation; }
@@ -70,6 +170,11 @@ void SetDeviceOrientation(int32_t orientation) { s_deviceOrientation = orientati
 void DispatchInputEvent(const platform::input::Event& e) {
     using platform::input::EventKind;
     GameApp* app = GetGameApp();
+    // An alert in the window answers first; it is modal.
+    if (app::HandleAlertEvent(e)) return;
+    // A scripted run's keys answer an open alert before they reach a field.
+    if (e.kind == EventKind::Key && e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
+    if (TypeIntoTextField(e)) return;
     switch (e.kind) {
     case EventKind::Touch: {
         if (!e.fromMouse) SetTouchScreenPresent(true);
@@ -146,7 +251,9 @@ void DidRotate(int32_t deviceOrientation) {
     RotatePendingStoreAlert(deviceOrientation);
     RotateStoreWaitAlert(deviceOrientation);
     if (s_gameOrientation == 0) {
-        s_gameOrientation = 3;
+        // The first notification only sets the orientation: 3 on phones, the device's own on a
+        // tablet.
+        s_gameOrientation = IsTabletModel(GetDeviceModelId()) ? deviceOrientation : 3;
         return;
     }
     SetGameOrientation(deviceOrientation, engineDriver());

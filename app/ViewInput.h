@@ -10,6 +10,10 @@
 namespace platform::input {
 struct Event;
 }
+namespace platform::text {
+class TextField;
+class TextFieldDelegate;
+}
 namespace zorvik::video {
 class IVideoDriver;
 }
@@ -23,14 +27,32 @@ void SetCurrentGameOrientation(int32_t orientation);
 int32_t GetDeviceOrientation();
 void SetDeviceOrientation(int32_t orientation);
 
-// Hands one event of the input source to the game. The keys that answer an open alert answer it
-// in a scripted run (app::AnswerAlertByKey) and go no further; the down edges of the menu keys
+// Hands one event of the input source to the game. An alert open in a window takes the keys, the
+// mouse and the controller (app::HandleAlertEvent); the keys that answer an open alert answer it
+// in a scripted run (app::AnswerAlertByKey); a field that holds the keyboard takes the typing
+// (TypeIntoTextField); those go no further. The down edges of the menu keys
 // also go to the menus' focus (MenuKeyOfEvent), except while the player types into a text entry
 // or the social portal is open.
 void DispatchInputEvent(const platform::input::Event& event);
 // The menus' key of a key event: the arrows and the d-pad move, Tab (with Shift back) steps,
 // Return, Space and A press, Esc, Backspace and B go back. False for any other event.
 bool MenuKeyOfEvent(const platform::input::Event& event, MenuKey& key);
+
+// The view as the delegate of the typing box's field: a change that inserts text is refused when
+// the field's whole text plus the insertion would pass the request's maximum length (the range is
+// not counted off); deleting is always allowed. Beginning to edit hides the field edited before
+// and shows the new one; the return key has the box submit the text.
+platform::text::TextFieldDelegate* GetViewTextFieldDelegate();
+// The field being edited (null when none).
+platform::text::TextField* GetCurTextField();
+// The field goes away with its box.
+void ForgetTextField(platform::text::TextField* field);
+// Typing into the field that holds the keyboard: typed text and the input method's composition,
+// Return (submits), Backspace, the left and right arrows, Home, End, Ctrl+V (pastes the
+// clipboard's first line) and Esc (puts the last accepted text back and submits it); the
+// controller's A is Return and B is Esc. Every key press is taken while a field holds the
+// keyboard (releases go on). False when no field holds it, or for other events.
+bool TypeIntoTextField(const platform::input::Event& event);
 
 void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver);
 void ReapplyGameOrientation();

@@ -1,5 +1,6 @@
 // The configuration script's address (the launcher's --multiplayer-config): any text is taken or
-// refused with a reason, never a crash; a taken one has a scheme, a plain host and a real port.
+// refused with a reason, never a crash; a taken one has a scheme, a plain host, a real port and a
+// path of printable characters without a query.
 #include "net/COnlineSession.h"
 
 #include <cstddef>
@@ -13,8 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok && error.empty()) __builtin_trap();
     if (ok) {
         if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) __builtin_trap();
-        for (char c : text.substr(text.find("//") + 2))
-            if (c == '/' || c == '@' || c == ' ' || c == '?' || c == '\0') __builtin_trap();
+        const std::string rest = text.substr(text.find("//") + 2);
+        const std::string host = rest.substr(0, rest.find('/'));
+        for (char c : host)
+            if (c == '@' || c == ' ' || c == '?' || c == '#' || c == '\0') __builtin_trap();
+        for (char c : rest)
+            if (c == '?' || c == '#' || static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F)
+                __builtin_trap();
     }
     return 0;
 }

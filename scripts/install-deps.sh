@@ -11,15 +11,19 @@ PACKAGES=(
   # libraries the system depends on
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libssl-dev libjsoncpp-dev
   libboost-dev libstb-dev libmpcdec-dev libglu1-mesa-dev libtinygltf-dev
+  # the desktop's Secret Service for the remembered online password (a private file without it)
+  libsecret-1-dev
   # TrueType fonts the text tests draw with, and the menus' device fonts (Japanese, Chinese,
   # Korean, Bitstream Vera)
   fonts-dejavu-core fonts-ipafont-gothic fonts-wqy-zenhei fonts-nanum ttf-bitstream-vera
   # OpenGL ES through Mesa, and SDL2 for window, input and audio
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libasound2-dev
   # comparison libraries for benchmarks, archive checks in tests
   libzip-dev libpugixml-dev libexpat1-dev unzip python3 libmujs-dev
   # encoders of the sound engine's Ogg Vorbis and Musepack test fixtures
   vorbis-tools musepack-tools
+  # the CI stress run (scripts/stress-ctest.sh) loads every core with it
+  stress-ng
 )
 
 missing=()

@@ -38,6 +38,9 @@ public:
     virtual void OnSceneUnload() {}
     virtual void ActivatePage(bool keepUseStates);
     virtual void OnCameraEvent(bool arrived);
+    // The shown movies were loaded again (the screen's layout changed): what the state found in
+    // them is found again.
+    virtual void OnMoviesReloaded() {}
     // The scene and video columns of the current state id's row.
     virtual const char* GetSceneName();
     virtual const char* GetVideoName();

@@ -29,6 +29,8 @@ public:
     // -1: none.
     virtual int32_t GetCurrentEffect() = 0;
     virtual void SelectEffect(int32_t effect) = 0;
+    // The device screen changed size: the effects draw and cover the new one.
+    virtual void ScreenResized() = 0;
 };
 
 // The current scene as the frame drawing sees it: its cameras, its overlay, its colour fades (its

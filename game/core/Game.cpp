@@ -3,6 +3,7 @@
 #include "core/AirplayManager.h"
 #include "core/HudLayout.h"
 #include "core/LoadingScreen.h"
+#include "core/MemoryWarning.h"
 #include "net/NetworkManager.h"
 #include "net/CNetSession.h"
 
@@ -362,6 +363,7 @@ bool Game::Update(int dtMs) {
     game->ProcessAll();
     game->KeyState::Update();
 
+    if (game->m_bLayoutReloadPending) game->ReloadMoviesForLayout();
     GetStateStack()->UpdateTop(dtMs);
     SK_Update();
     game->m_storeWatchdog.Step(dtMs, GetStateStack()->GetCurrentId());
@@ -370,6 +372,8 @@ bool Game::Update(int dtMs) {
     if (SoundManager* sound = SoundManager::FindInstance()) sound->UpdateMusic();
     kvot::TrackingManager::GetInstance()->Update(dtMs);
     if (QuellariumManager* online = QuellariumManager::FindInstance()) online->Update();
+    // A memory warning since the last update: the driver's caches go.
+    ResetDriverCachesIfWarned(*game);
     return true;
 }
 

@@ -162,6 +162,12 @@ public:
     // to the landscapes (4: 1, 3: 3) and upside down (2: 2); a landscape surface (a desktop
     // window) already is the landscape frame and shows 3 and 4 unturned.
     static int32_t GetScreenTurns(int32_t orientation);
+    // The device screen took a new size (the desktop window was resized or went fullscreen): the
+    // driver's screen target and its whole viewport take it at once, the orientation's turns
+    // follow its shape, the cameras re-project, the post effects cover it, and the menus' and the
+    // head-up display's layout is chosen again for it (ScreenLayout.h): a change reloads the
+    // shown movies at the next update. Sizes of no area are ignored.
+    void ResizeScreen(int32_t width, int32_t height);
 
     zorvik::IDevice* GetDevice() { return s_pGame ? s_pGame->m_pDevice : nullptr; }
     zorvik::scene::ISceneManager* GetSceneManager() { return s_pGame ? s_pGame->m_pSceneManager : nullptr; }
@@ -328,6 +334,9 @@ private:
     bool m_bExternalTargetPushed = false;
     // Init installed the frame's movie drawing; the destructor takes it away again.
     bool m_bMoviesHookInstalled = false;
+    // The layout changed with the screen's size: the top state's movies load again.
+    bool m_bLayoutReloadPending = false;
+    void ReloadMoviesForLayout();
 };
 
 // A date for the current profile's language: year.month.day in Japanese, day.month.year in

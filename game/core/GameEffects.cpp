@@ -20,6 +20,7 @@ public:
     void Render() override { m_manager->Render(); }
     int32_t GetCurrentEffect() override { return m_manager->GetCurrentEffect(); }
     void SelectEffect(int32_t effect) override { m_manager->SelectEffect(effect); }
+    void ScreenResized() override { m_manager->ResizeScreen(); }
     PostEffectManager* manager() const { return m_manager; }
 
 private:

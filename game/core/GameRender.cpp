@@ -2,10 +2,15 @@
 // view, one player view and the split-screen views of a shared-screen race.
 #include "core/BaseState.h"
 #include "core/DebugOverlay.h"
+#include "core/Draw2D.h"
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
 #include "core/GameShell.h"
+#include "core/ScreenLayout.h"
 #include "core/StateStack.h"
+
+#include "menus/SWFTables.h"
+#include "menus/T_SWFManager.h"
 
 #include "render/GameSceneManager.h"
 
@@ -13,6 +18,7 @@
 #include "os.h"
 #include "scene/CSceneManager.h"
 #include "scene/ISceneNode.h"
+#include "video/IFramebuffer.h"
 #include "video/IRenderTarget.h"
 #include "video/IVideoDriver.h"
 
@@ -132,11 +138,51 @@ void Game::BeginScreen() {
 void Game::EndScreen() {
     zorvik::video::IVideoDriver* driver = frameDriver(this);
     if (driver) {
+        {
+            Scoped2DMode mode2D(driver);
+            GetGameShell().DrawOverlay(driver);
+        }
         // The debug lines queued this frame go over everything else, once.
         DrawScreenDebug(driver);
         driver->endScene();
     }
     GetGameShell().RequestPresentMainScreen();
+}
+
+void Game::ResizeScreen(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    const bool sizeChanged = width != sScreenWidth || height != sScreenHeight;
+    sScreenWidth = width;
+    sScreenHeight = height;
+    if (zorvik::video::IVideoDriver* driver = frameDriver(this)) {
+        const zorvik::core::dimension2di size(width, height);
+        if (sizeChanged) {
+            driver->onResize(size);
+            driver->resizeScreenRenderTarget(size);
+        }
+        // A window turned between landscape and portrait turns the picture with it.
+        driver->setScreenOrientation(GetScreenTurns(m_nOrientation));
+        if (zorvik::video::IFramebuffer* screen = driver->getScreenRenderTarget())
+            screen->setViewport(zorvik::core::recti(0, 0, screen->getSize().Width, screen->getSize().Height));
+        if (sizeChanged) {
+            if (FrameScene* scene = frameScene()) scene->UpdateAspectRatios();
+            if (FramePostEffects* effects = postEffects(0)) effects->ScreenResized();
+        }
+    }
+    // The menus' 3D screens of movies loaded from now on take their width for this screen.
+    ApplySwfScreenWidth(width);
+    if (SetScreenLayout(ScreenLayoutForView(width, height))) m_bLayoutReloadPending = true;
+}
+
+void Game::ReloadMoviesForLayout() {
+    BaseState* top = GetCurrentState();
+    StateStack* stack = StateStack::FindInstance();
+    // A state being changed to loads its movies in the new layout anyway; a busy one waits.
+    if (!top || top->IsBusy()) return;
+    m_bLayoutReloadPending = false;
+    if (stack && stack->GetRequestKind() != StateStack::None) return;
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    if (movies && movies->ReloadForLayout()) top->OnMoviesReloaded();
 }
 
 void Game::BeginExternalScreen() {

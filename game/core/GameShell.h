@@ -16,6 +16,7 @@ namespace zorvik {
 class IEventReceiver;
 namespace video {
 class IRenderTarget;
+class IVideoDriver;
 }
 } // namespace zorvik
 class TextEntryRequest;
@@ -52,6 +53,9 @@ public:
     virtual bool IsBluetoothSupported() { return false; }
     virtual bool IsBluetoothConnected() { return false; }
     virtual bool IsWifiConnected() { return false; }
+    // LAN games can be played: over Wi-Fi, or on a desktop without a network between the games
+    // of this machine (loopback).
+    virtual bool IsLanPlayable() { return IsWifiConnected(); }
     virtual bool HasInternetConnection() { return false; }
     virtual bool HasInternetThroughWWAN() { return false; }
 
@@ -65,6 +69,8 @@ public:
     virtual void RequestPresentMainScreen() {}
     virtual void RequestPresentExternalScreen() {}
     virtual void PresentLoadingFrame() {}
+    // What the shell draws over the finished frame (its alert, the typing box), in 2D mode.
+    virtual void DrawOverlay(zorvik::video::IVideoDriver* driver) {}
 
     // The shared full-screen movie.
     virtual void PumpSharedMovie() {}

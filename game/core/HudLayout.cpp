@@ -130,20 +130,16 @@ void DragHudButton(RenderFXEvent& event) {
     if (event.controller < 0 || event.controller >= RenderFX::CONTROLLER_COUNT) return;
     const RenderFX::Cursor& cursor = movie->GetController(event.controller).cursor;
     swfplayer::root* root = movie->GetRoot();
-    const float w = root ? static_cast<float>(root->movie_width()) : 0.f;
-    const float h = root ? static_cast<float>(root->movie_height()) : 0.f;
     movie->GotoFrame(clip, "init", false);
-    if (event.type == kDragEvent) {
-        // The cursor runs over the landscape screen: its long side across, its short side down,
-        // whichever way round the screen size is stored.
-        const float across = static_cast<float>(std::max(sScreenWidth, sScreenHeight));
-        const float down = static_cast<float>(std::min(sScreenWidth, sScreenHeight));
-        if (across > 0.f && down > 0.f) {
-            HudButtonRecord& r = sHudButtonLayout[record];
-            r.currentX = cursor.x / across * w;
-            r.currentY = cursor.y / down * h;
-            moveClip(movie, clip, r.currentX, r.currentY);
-        }
+    if (event.type == kDragEvent && root) {
+        // The cursor runs over the screen; the movie is shown whole in it (letterboxed where the
+        // shapes differ), so the stage point is the movie's own mapping of the screen point.
+        float x = cursor.x, y = cursor.y;
+        root->screen_to_stage(&x, &y);
+        HudButtonRecord& r = sHudButtonLayout[record];
+        r.currentX = x;
+        r.currentY = y;
+        moveClip(movie, clip, r.currentX, r.currentY);
     }
     event.handled = true;
 }

@@ -1,7 +1,9 @@
 #include "core/LaunchedRace.h"
 
 #include "core/Game.h"
+#include "core/InputKind.h"
 #include "core/StateStack.h"
+#include "menus/RaceFlowPages.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/RaceSeeds.h"
@@ -93,11 +95,23 @@ bool IsLaunchedRaceRunning() {
            id < GS_Race::kStateResults && !race->m_bRaceOver;
 }
 
-bool HandleRaceKey(int keyCode, bool pressed) {
-    if (keyCode != kPauseRaceKey) return false;
+bool HandleRaceKey(int keyCode, bool pressed, bool fromController) {
     GS_Race* race = GS_Race::FindInstance();
-    if (!pressed || !race || !race->IsLoaded() || race->m_bRaceOver || currentStateId() != GS_Race::kStateRace)
+    const int32_t id = currentStateId();
+    if (!race || !race->IsLoaded() || id < GS_Race::kStateLoad || id > GS_Race::kStateOutro) return false;
+    if (keyCode == kReturnKey || (fromController && keyCode == kControllerAKey)) {
+        auto* tutorial = dynamic_cast<GP_RaceTutorial*>(race->GetPage());
+        if (!tutorial || !tutorial->ShowsPages()) return false;
+        NoteInputKind(fromController ? InputKind::Controller : InputKind::Keyboard);
+        if (pressed) tutorial->TurnPage();
         return true;
-    race->SetPaused(!race->m_bPaused);
+    }
+    if (keyCode != kPauseRaceKey) return false;
+    NoteInputKind(fromController ? InputKind::Controller : InputKind::Keyboard);
+    if (!pressed || race->m_bRaceOver || id != GS_Race::kStateRace) return true;
+    if (race->m_menuMode == GS_Race::kMenuNone)
+        race->OpenInGameMenu();
+    else if (race->m_menuMode == GS_Race::kMenuInGame)
+        race->CloseInGameMenu();
     return true;
 }

@@ -1,5 +1,5 @@
 // The race the launcher starts without the menus (--race and the default run): its start with
-// the launch's track, laps, opponents and seed, the results line of its end and the pause key.
+// the launch's track, laps, opponents and seed, the results line of its end and the race's keys.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +40,13 @@ bool StepLaunchedRaceEnd();
 // state digest covers.
 bool IsLaunchedRaceRunning();
 
-// Pause and resume of the running race by key (down edges of kPauseRaceKey); true when taken.
-bool HandleRaceKey(int keyCode, bool pressed);
+// The engine key code of Return, and the one a game controller's A button arrives as (the
+// accelerator's).
+constexpr int kReturnKey = 13;
+constexpr int kControllerAKey = 38;
+
+// The race's own keys while the race state shows (false, not taken, in any other state): the
+// pause key opens the pause menu of the running race and closes it again (its down edges; the
+// key is taken in every race state); Return or the controller's A turns the tutorial's page while
+// its pages show.
+bool HandleRaceKey(int keyCode, bool pressed, bool fromController = false);

@@ -17,6 +17,7 @@
 #include "core/LaunchedRace.h"
 #include "core/StateStack.h"
 #include "core/TextEntryRequest.h"
+#include "menus/AStorePage.h"
 #include "net/CMatchmaker.h"
 #include "net/CNetSession.h"
 #include "net/COnlineSession.h"
@@ -405,7 +406,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 7: {
         const bool bluetooth = GetGameShell().IsBluetoothSupported();
-        if (!bluetooth && !GetGameShell().IsWifiConnected()) {
+        if (!bluetooth && !GetGameShell().IsLanPlayable()) {
             showUnreachable(kUnreachableText);
             break;
         }
@@ -414,7 +415,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     }
     case 8:
-        if (GetGameShell().IsWifiConnected()) {
+        if (GetGameShell().IsLanPlayable()) {
             callMovie(kMultiplayerMovie, "pushMenu", swfplayer::as_value("menu_2"));
             startSession(NET_SESSION_MODE_LAN);
         } else {
@@ -854,7 +855,11 @@ void GS_MenuMain::CopyBackTextEntry() {
         const std::string masked(std::strlen(game->m_szLoginPassword), '*');
         callMovie(kMultiplayerMovie, "update_Password_txt", swfplayer::as_value(masked.c_str()));
     } else if (std::strcmp(m_pendingTextField, "ChangeName_txt") == 0) {
-        if (Profile* profile = GetCurrentProfile()) profile->SetPlayerName(entered);
+        // A new name is kept at once: nothing later in the menus saves it.
+        if (Profile* profile = GetCurrentProfile()) {
+            profile->SetPlayerName(entered);
+            saveProfile();
+        }
     }
     SetPendingTextField(nullptr);
     m_keepLoginFields = true;

@@ -23,8 +23,9 @@ namespace {
 enum class Scope { None, All, InGameMenu };
 
 // Pop-ups first: a pop-up over a page closes before the page goes back.
-constexpr const char* kPopupBackButtons[] = {"btn_close_notification", "btn_rate_later", "btn_cancel_upgrade",
-                                             "btn_close_update", "back_custom_controls_btn", "resume_btn"};
+constexpr const char* kPopupBackButtons[] = {"btn_close_notification", "btn_rate_later",           "btn_cancel_upgrade",
+                                             "btn_close_update",       "back_custom_controls_btn", "resume_btn",
+                                             "btn_close_error"};
 constexpr const char* kPageBackButtons[] = {
     "btn_back",        "btn_store_back",   "Astore_back",       "Astore_sub_back", "btn_back_loggin",
     "btn_back_host",   "btn_back_join",    "btn_back_lobby",    "btn_back_search", "back_btn",
@@ -251,10 +252,12 @@ void MenuNavigator::Back(T_SWFManager& movies, const std::vector<Target>& target
     const int32_t state = currentStateId();
     if (GS_Race* race = topRace(); race && race->m_menuMode == GS_Race::kMenuNone && !race->m_bRaceOver &&
                                    state == GS_Race::kStateRace) {
-        // The pause button, as a tap on it opens the pause menu.
+        // The pause button, as a tap on it opens the pause menu; it shows only while touch is the
+        // input, so with the keys the pause menu opens as the pause key opens it.
         T_SWFMovie* hud = movies.GetMovie(kRaceHudMovie);
         swfplayer::character* pause = hud ? hud->FindCharacter(kPauseButton) : nullptr;
         if (pause && shownAlongParents(pause) && hud->IsActive(pause)) Tap(hud, pause, "pause with");
+        else race->OpenInGameMenu();
         return;
     }
     auto find = [&](const char* name) -> const Target* {

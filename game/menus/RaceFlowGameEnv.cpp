@@ -242,6 +242,10 @@ public:
         const char* text = texts ? texts->GetText(static_cast<int32_t>(id)) : nullptr;
         return text ? text : "";
     }
+    InputKind LastInputKind() override {
+        GS_Race* r = race();
+        return r ? r->HudInputKind() : GetLastInputKind();
+    }
 
     int32_t CarCount() override { return carCount(); }
     int32_t CarParam(int32_t index, int32_t n) override {
@@ -368,7 +372,8 @@ public:
         if (objects && objects->AreCameraAnimationsLoaded()) objects->HideCameraAnimation(n);
     }
     // The animation stands at the end of the player car's line, on the floor, turned to the
-    // heading of the line's last segment (the half-angle form of the turn about the vertical).
+    // heading of the line's last segment (the half-angle form of the turn about the vertical); on a
+    // car without a line it stands at the car, since hidden it would never report its end.
     void StartCameraAnimationAtLineEnd(int32_t n) override {
         SceneObjectManager* objects = SceneObjectManager::FindInstance();
         if (!objects || !objects->AreCameraAnimationsLoaded()) {
@@ -386,6 +391,8 @@ public:
             if (CollisionWorld* world = CollisionWorld::GetInstance()) world->FindFloorAt(end, true);
             const zorvik::core::quaternion turn(0.f, std::sin(heading / 2.f), 0.f, std::cos(heading / 2.f));
             objects->ShowCameraAnimation(n, end, turn);
+        } else if (player) {
+            objects->ShowCameraAnimation(n, player->m_position, zorvik::core::quaternion());
         }
         objects->StartCameraAnimationScript(n);
     }

@@ -158,6 +158,14 @@ std::vector<uint32_t> GP_RaceTutorial::PageTextIds(int32_t scheme, bool schemeSe
     return ids;
 }
 
+uint32_t GP_RaceTutorial::TextIdForInput(uint32_t id, InputKind input) {
+    if (id < kFirstSchemeText || id > kLastSchemeText) return id;
+    if (input == InputKind::Controller) return id + kControllerTextOffset;
+    // A touch screen has its touch controls, but no tilt: the arrows steer.
+    if (input == InputKind::Touch && id > kTiltInfoText) return id;
+    return id + kKeyboardTextOffset;
+}
+
 void GP_RaceTutorial::OnSceneLoaded() { Env().StartCameraAnimationAtLineEnd(1); }
 
 void GP_RaceTutorial::Activate() {
@@ -180,8 +188,9 @@ bool GP_RaceTutorial::StartTutorial() {
     m_texts.clear();
     const int32_t scheme = env.ControlScheme();
     const int32_t raceType = env.RaceType();
+    const InputKind input = env.LastInputKind();
     for (uint32_t id : PageTextIds(scheme, env.ControlTutorialSeen(scheme), raceType, env.RaceTypeTutorialSeen(raceType)))
-        m_texts.push_back(env.Text(id));
+        m_texts.push_back(env.Text(TextIdForInput(id, input)));
     if (m_texts.empty()) {
         // Nothing to show: no tap may end the tutorial a second time.
         m_bRunning = false;
@@ -226,7 +235,13 @@ void GP_RaceTutorial::OnFlashMouseEvent(const MenuEvent* event) {
         env.PlaySound(GP_RaceStart::kSkipSound);
         return;
     }
-    if (event->type != RenderFXEvent::RELEASE || !m_bRunning) return;
+    if (event->type != RenderFXEvent::RELEASE) return;
+    TurnPage();
+}
+
+void GP_RaceTutorial::TurnPage() {
+    RaceFlowEnv& env = Env();
+    if (!m_bRunning || env.NetworkGame()) return;
     const int32_t pages = static_cast<int32_t>(m_texts.size() / 2);
     if (++m_page < pages) {
         ShowPage(m_page);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/GamePage.h"
+#include "core/InputKind.h"
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,8 @@ public:
     // The tutorials of the scheme and the race type recorded as seen in the profile.
     virtual void MarkTutorialsSeen(int32_t scheme, int32_t raceType) = 0;
     virtual std::string Text(uint32_t id) = 0;
+    // The kind of input the player used last (the view's input notes it).
+    virtual InputKind LastInputKind() = 0;
 
     // The race world.
     virtual int32_t CarCount() = 0;
@@ -186,6 +189,20 @@ public:
     void Deactivate() override;
     // The page texts of a control scheme and a race type (ids of pack 11), two a page.
     static std::vector<uint32_t> PageTextIds(int32_t scheme, bool schemeSeen, int32_t raceType, bool raceTypeSeen);
+    // The control schemes' pages speak of the touch device; played with the keyboard or a
+    // controller their texts name its keys or buttons instead: the same page 32 (keyboard) or 48
+    // (controller) texts further on. With touch the tilt page names the arrow keys, which tilt on
+    // a desktop. Other texts stay.
+    static constexpr uint32_t kFirstSchemeText = 0xB0022;
+    static constexpr uint32_t kTiltInfoText = 0xB0023;
+    static constexpr uint32_t kLastSchemeText = 0xB0031;
+    static constexpr uint32_t kKeyboardTextOffset = 32;
+    static constexpr uint32_t kControllerTextOffset = 48;
+    static uint32_t TextIdForInput(uint32_t id, InputKind input);
+    // The next page, or the countdown after the last one: a tap anywhere, Return or the
+    // controller's A while the pages show (outside network games).
+    void TurnPage();
+    bool ShowsPages() const { return m_bRunning; }
 
     std::vector<int32_t> m_savedStatus;
     bool m_bSkipRequested = false, m_bShown = false, m_bRunning = false, m_bBuilt = false, m_bSpare = false;

@@ -2,6 +2,7 @@
 
 #include "menus/FlashDataBase.h"
 #include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 
 #include "core/Game.h"
@@ -16,6 +17,7 @@
 
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
+#include "swfplayer/character.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +85,16 @@ void changeState(int32_t id) {
 
 void callRoot(int32_t movie, const char* method, const swfplayer::as_value* args, int32_t count) {
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->CallMethod(movie, "_root", method, args, count);
+}
+
+// The end-of-race movie serves both pages: each shows the buttons it answers (the next-event page
+// has no way to the main menu, the summary no next event).
+void showEndRaceButtons(int32_t movieId, bool nextEvent) {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* movie = movies ? movies->GetMovie(movieId) : nullptr;
+    if (!movie) return;
+    if (swfplayer::character* button = movie->FindCharacter("btn_next_event")) button->set_visible(nextEvent);
+    if (swfplayer::character* button = movie->FindCharacter("btn_to_main_menu")) button->set_visible(!nextEvent);
 }
 
 swfplayer::as_value textValue(const char* t) {
@@ -266,6 +278,7 @@ GP_NextEvent::GP_NextEvent() {
 }
 
 void GP_NextEvent::Activate() {
+    showEndRaceButtons(kNextEventMovie, true);
     Game* game = Game::GetInstance();
     if (!game || !game->m_bEventRace) return;
     CareerManager* career = game->GetCareerManager();
@@ -311,6 +324,7 @@ void GP_NextEvent::OnFlashEvent(const char* name, swfplayer::as_object* argument
 // ---- the race summary ----
 
 void GP_RaceSummary::Activate() {
+    showEndRaceButtons(kSummaryMovie, false);
     Game* game = Game::GetInstance();
     if (!game) return;
     int32_t mode = 0;

@@ -2,17 +2,22 @@
 
 #include "menus/FlashDataBase.h"
 #include "menus/GarageManager.h"
+#include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 
 #include "core/Game.h"
+#include "core/InputKind.h"
 #include "core/StateStack.h"
 #include "track/SceneCamera.h"
+
+#include "swfplayer/character.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr int32_t kBackButton = 51;
+constexpr int32_t kMenuHudMovie = 7;
 
 GarageManager& manager() { return *GarageManager::ManageInstance(); }
 
@@ -43,14 +48,29 @@ void releaseUnlessIn(int32_t stayingState) {
     }
 }
 
+// The look pad and the walking stick of the hall are touch controls: shown only while touch is
+// the input (the keys and a controller walk and look on their own).
+void showTouchPads() {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* hud = movies ? movies->GetMovie(kMenuHudMovie) : nullptr;
+    if (!hud) return;
+    const bool touch = GetLastInputKind() == InputKind::Touch;
+    for (const char* path : {"showroom_panel.look_pad", "showroom_panel.look_stick"})
+        if (swfplayer::character* pad = hud->FindCharacter(path)) pad->set_visible(touch);
+}
+
 } // namespace
 
 void GP_Showroom::OnSceneLoaded() { manager().SetUpScene(); }
 
-void GP_Showroom::Activate() { manager().ActivateOverview(); }
+void GP_Showroom::Activate() {
+    manager().ActivateOverview();
+    showTouchPads();
+}
 
 void GP_Showroom::Update(int dtMs) {
     (void)dtMs;
+    showTouchPads();
     GarageManager& m = manager();
     m.UpdateCars();
     m.StoreEyePose();

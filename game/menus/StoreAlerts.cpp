@@ -20,6 +20,7 @@ StoreAlertRecord sWaitAlert;
 StoreAlertRecord sPendingAlert;
 StoreAlertRecord sPrompt;
 int32_t sDeviceOrientation = 0;
+int32_t sWaitAlertCountdown = 0;
 
 const char* const kWaitTexts[6] = {
     "Your request is being processed.\nPlease wait...",
@@ -165,6 +166,18 @@ void HideStoreWaitAlert() {
     std::fflush(stdout);
 }
 
+void SetStoreWaitAlertOrientation(int32_t orientation) { sWaitAlert.orientation = orientation; }
+
+void SetStoreWaitAlertCountdown(int32_t frames) { sWaitAlertCountdown = frames; }
+int32_t GetStoreWaitAlertCountdown() { return sWaitAlertCountdown; }
+
+void StepStoreWaitAlertCountdown(int32_t deviceOrientation) {
+    if (sWaitAlertCountdown <= 0 || --sWaitAlertCountdown > 0) return;
+    // Recorded as the other landscape, so the turn below always matches the device.
+    sWaitAlert.orientation = 4;
+    RotateStoreWaitAlert(deviceOrientation);
+}
+
 void RotateStoreWaitAlert(int32_t deviceOrientation) {
     sDeviceOrientation = deviceOrientation;
     turn(sWaitAlert, deviceOrientation, 0.f);
@@ -222,6 +235,7 @@ void StoreStarsRequiredRequest(int32_t amount) { showPrompt(false, amount); }
 void AnswerStoreAlert(int32_t tag, int button) {
     if (tag != kStoreMoneyPromptTag && tag != kStoreStarsPromptTag) {
         sPendingAlert = StoreAlertRecord();
+        StoreAlertDismissed(tag, button);
         return;
     }
     const bool money = tag == kStoreMoneyPromptTag;
@@ -243,6 +257,7 @@ void InstallStoreAlertHooks() {
     hooks.openAStore = [](int type) { OpenAStore(type); };
     hooks.showStoreWaitAlert = [] { ShowStoreWaitAlert(g_storeLanguage); };
     hooks.hideStoreWaitAlert = [] { HideStoreWaitAlert(); };
+    hooks.setWaitAlertCountdown = [](int frames) { SetStoreWaitAlertCountdown(frames); };
     hooks.showAlert = [](const StoreAlert& alert) { ShowStoreAlert(alert); };
     hooks.moneyRequiredPrompt = [](int amount) { StoreMoneyRequiredRequest(amount); };
     hooks.starsRequiredPrompt = [](int amount) { StoreStarsRequiredRequest(amount); };
@@ -254,4 +269,5 @@ void ResetStoreAlerts() {
     sPendingAlert = StoreAlertRecord();
     sPrompt = StoreAlertRecord();
     sDeviceOrientation = 0;
+    sWaitAlertCountdown = 0;
 }

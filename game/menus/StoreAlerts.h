@@ -39,7 +39,15 @@ const StoreAlertRecord& StorePrompt();
 
 void ShowStoreWaitAlert(int32_t storeLanguage);
 void HideStoreWaitAlert();
+// The orientation the please-wait alert records (the view sets 4 when its countdown runs out).
+void SetStoreWaitAlertOrientation(int32_t orientation);
 void RotateStoreWaitAlert(int32_t deviceOrientation);
+// The frames until the please-wait alert is turned to the device again (the store sets 3 when it
+// shows the alert); the view counts it down once a main-loop step, and when it reaches 0 the
+// alert records orientation 4 and turns to the device's.
+void SetStoreWaitAlertCountdown(int32_t frames);
+int32_t GetStoreWaitAlertCountdown();
+void StepStoreWaitAlertCountdown(int32_t deviceOrientation);
 
 void ShowPendingStoreAlert();
 void RotatePendingStoreAlert(int32_t deviceOrientation);

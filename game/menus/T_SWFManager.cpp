@@ -5,6 +5,7 @@
 #include "menus/TextManager.h"
 
 #include "core/Game.h"
+#include "core/ScreenLayout.h"
 #include "core/GameAccessors.h"
 #include "core/StateStack.h"
 #include "render/LoadingScreenHook.h"
@@ -50,6 +51,14 @@ int32_t deviceModel() {
 bool externalDisplay() {
     const SwfGameHooks& hooks = GetSwfGameHooks();
     return hooks.externalDisplay && hooks.externalDisplay();
+}
+
+// The file of a movie in the current layout: a movie with a tablet variant loads
+// "<name>_IPAD.swf" in the tablets' layout.
+std::string layoutFile(const SwfMovieRecord* record) {
+    std::string path = record->file;
+    if (record->ipadVariant && IsTabletLayout()) path = path.substr(0, path.rfind('.')) + "_IPAD.swf";
+    return path;
 }
 
 int32_t screenCode(const int32_t* set, int32_t slot) { return set ? set[2 * kSwfSetSlots + slot] : 0; }
@@ -234,7 +243,34 @@ void T_SWFManager::SetPlayerViewport(T_SWFMovie* player) {
     const int32_t w = player->GetTargetWidth();
     const int32_t h = player->GetTargetHeight();
     player->SetViewport(0, 0, w, h);
-    player->SetViewportScaled(0, 0, w, h, RenderFX::FIT_STRETCH);
+    // A movie on the screen is shown whole, letterboxed where the screen's shape differs from
+    // its stage's; a movie drawn into a 3D screen's texture fills it.
+    player->SetViewportScaled(0, 0, w, h, player->m_b2D ? RenderFX::FIT_SHRINK : RenderFX::FIT_STRETCH);
+}
+
+bool T_SWFManager::ReloadForLayout() {
+    const int32_t* set = CurrentSet();
+    if (!set) return false;
+    bool reloaded = false;
+    for (int slot = 0; slot < kPlayerCount; ++slot) {
+        T_SWFMovie* player = GetMovieInSlot(slot);
+        const SwfMovieRecord* record = player ? player->GetMovieRecord() : nullptr;
+        if (!record || !record->ipadVariant || player->IsFree() || layoutFile(record) == player->GetFileName())
+            continue;
+        player->m_fileName.clear();
+        player->Unload();
+        player->m_bShown = false;
+        player->m_nMovieSlot = -1;
+        player->m_nMovieId = 0;
+        reloaded = true;
+    }
+    if (!reloaded) return false;
+    for (int slot = 0; slot < kPlayerCount; ++slot)
+        if (T_SWFMovie* player = GetMovieInSlot(slot); player && player->IsFree()) m_slotPlayer[slot] = -1;
+    if (zorvik::video::IVideoDriver* driver = gameDriver()) driver->restoreState();
+    LoadMovies();
+    ApplyUseStates(false, false);
+    return true;
 }
 
 void T_SWFManager::BindPlayer(T_SWFMovie* player, int32_t playerIndex, int32_t slot, const int32_t* set) {
@@ -255,7 +291,6 @@ void T_SWFManager::BindPlayer(T_SWFMovie* player, int32_t playerIndex, int32_t s
 void T_SWFManager::LoadMovies() {
     const int32_t* set = CurrentSet();
     if (!set) return;
-    const int32_t model = deviceModel();
     for (int slot = kPlayerCount - 1; slot >= 0; --slot) {
         m_slotPlayer[slot] = -1;
         const int32_t id = set[slot];
@@ -277,11 +312,7 @@ void T_SWFManager::LoadMovies() {
             }
             T_SWFMovie* player = m_players[index];
             player->m_fileName = record->file;
-            std::string path = record->file;
-            if (record->ipadVariant && (model == 7 || model == 11 || model == 12)) {
-                const std::size_t dot = path.rfind('.');
-                path = path.substr(0, dot) + "_IPAD.swf";
-            }
+            const std::string path = layoutFile(record);
             if (!player->Load(path.c_str()))
                 zorvik::os::Log::writef(2, "T_SWFManager: movie %d (%s) did not load; its player stays empty", id,
                                         path.c_str());

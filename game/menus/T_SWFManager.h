@@ -109,6 +109,10 @@ public:
 
     void LoadMovies();
     void UnloadMovies(bool all);
+    // The shown set's movies that have a tablet variant load again in the current layout's
+    // variant (ScreenLayout.h) when the loaded one is the other; the use states are applied
+    // again. True when a movie was reloaded.
+    bool ReloadForLayout();
     void RequestAttachScreens();
     void AttachScreens();
     void ReleaseScreenTargets(bool all);

@@ -49,9 +49,15 @@ bool packIsSound(const TextPack& pack, const char* fileName, int index) {
                                     index, fileName, s, static_cast<unsigned>(at), static_cast<unsigned>(size));
             return false;
         }
-        if (!std::memchr(pack.m_data.data() + at, 0, size - at)) {
+        const void* end = std::memchr(pack.m_data.data() + at, 0, size - at);
+        if (!end) {
             zorvik::os::Log::writef(2, "TextManager: pack %d of %s refused: string %d has no terminator", index,
                                     fileName, s);
+            return false;
+        }
+        const char* text = pack.m_data.data() + at;
+        if (!IsUtf8(text, static_cast<size_t>(static_cast<const char*>(end) - text))) {
+            zorvik::os::Log::writef(2, "TextManager: pack %d of %s refused: string %d is not UTF-8", index, fileName, s);
             return false;
         }
     }

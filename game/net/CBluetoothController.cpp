@@ -25,6 +25,8 @@ int gBrokerPort = platform::net::ProbeSettings{}.brokerPort;
 std::string gDisplayName = "Bluetooth Device";
 std::string gBrokerProgram;
 int gBrokerPid = 0;
+// How long a broker program started by the game may take to answer.
+constexpr int kBrokerStartMs = 15000;
 std::atomic<CBluetoothController::TimeSource> gTimeSource{nullptr};
 
 // Broker states to the controller's codes.
@@ -109,7 +111,8 @@ public:
         // The first game process that finds no broker starts one.
         if (!open && !program.empty() && options.host == "127.0.0.1") {
             int pid = 0;
-            if (peer::StartDetachedBroker(program, options.port, options.timeoutMs, &pid)) {
+            // A program's start may take a while on a busy machine: longer than a connection.
+            if (peer::StartDetachedBroker(program, options.port, std::max(options.timeoutMs, kBrokerStartMs), &pid)) {
                 if (pid) {
                     std::lock_guard<std::mutex> lock(gSettingsMutex);
                     gBrokerPid = pid;
@@ -237,6 +240,26 @@ void CBluetoothController::SetTimeSource(TimeSource source) { gTimeSource = sour
 void CBluetoothController::SetBrokerProgram(const std::string& path) {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
     gBrokerProgram = path;
+}
+
+bool CBluetoothController::EnsureBroker() {
+    std::string host, program;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> lock(gSettingsMutex);
+        host = gBrokerHost;
+        port = gBrokerPort;
+        program = gBrokerProgram;
+    }
+    if (peer::ProbeBroker(host, port, 200)) return true;
+    if (program.empty() || host != "127.0.0.1") return false;
+    int pid = 0;
+    const bool started = peer::StartDetachedBroker(program, port, 3000, &pid);
+    if (pid) {
+        std::lock_guard<std::mutex> lock(gSettingsMutex);
+        gBrokerPid = pid;
+    }
+    return started;
 }
 
 int CBluetoothController::StartedBrokerPid() {

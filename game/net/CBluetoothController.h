@@ -61,6 +61,9 @@ public:
     static void SetBroker(const std::string& host, int port);
     // The broker program a session starts (detached) when no broker answers; none by default.
     static void SetBrokerProgram(const std::string& path);
+    // True when the broker answers; when it does not and it would listen on this machine, the
+    // broker program (when set) is started first. The form of "Bluetooth is on" here.
+    static bool EnsureBroker();
     // The process id of the broker this process started, 0 when none.
     static int StartedBrokerPid();
     // Network milliseconds; the network clock's time unless set (tests set a virtual clock).

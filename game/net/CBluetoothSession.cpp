@@ -9,6 +9,8 @@
 #include "net/NetChannels.h"
 #include "net/NetEvents.h"
 
+#include "os.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -196,7 +198,7 @@ void CBluetoothSession::AddOrRefreshFound(uint64_t key, const FoundSession& foun
     if (it != m_found.end()) it->second.room.GetString(0, had, CNetRoom::kMaxStringBytes);
     found.room.GetString(0, now, CNetRoom::kMaxStringBytes);
     m_found[key] = stored;
-    std::printf("namemap: %s ; namepeer: %s\n", had, now);
+    zorvik::os::Log::writef(1, "namemap: %s ; namepeer: %s", had, now);
     GetSessionEvents().Post(NET_SESSION_FOUND_CHANGED);
 }
 

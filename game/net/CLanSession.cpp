@@ -286,6 +286,26 @@ int CLanSession::Announce(bool closed) {
     return transports->Broadcast(NET_KIND_UDP, NET_CHANNEL_DISCOVERY_A, packet, n);
 }
 
+int CLanSession::AnnounceTo(const NetAddress& to) {
+    CTransportManager* transports = CTransportManager::GetInstance();
+    if (!transports || !to.HasKind(NET_KIND_UDP)) return -1;
+    LanAnnouncement a;
+    a.address = transports->GetLocalAddress(0);
+    a.hostId = m_ownId;
+    a.playerCount = GetPlayerCount();
+    a.closed = false;
+    uint8_t packet[kMaxAnnouncementBytes];
+    const int n = LanWriteAnnouncement(packet, sizeof(packet), a, m_room);
+    if (n < 0) return -1;
+    return transports->SendToKind(NET_KIND_UDP, UdpPart(to), NET_CHANNEL_DISCOVERY_A, packet, n);
+}
+
+void CLanSession::OnJoinRefused(const NetAddress& from) {
+    // Only a session full of players that are in says so; seats held by joins still shaking
+    // hands free up soon, and the joiner asks again.
+    if (IsLocalHost() && GetPlayerCount() >= GetMaxPlayers()) AnnounceTo(from);
+}
+
 void CLanSession::OnDiscovery(const NetAddress& from, const uint8_t* data, int length) {
     if (!data || length < 1) return;
     if (data[0] == LAN_PACKET_QUERY) {

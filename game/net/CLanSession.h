@@ -115,6 +115,9 @@ public:
     CNetRoom* GetLobbyState() override { return &m_room; }
     bool GetFoundSession(CNetRoom& out, uint64_t key) override;
     int AllocatePeerId() override;
+    // A host full of connected players answers a refused joiner with its announcement, so that
+    // the joiner gives up with "full" rather than asking on.
+    void OnJoinRefused(const NetAddress& from) override;
 
     // The discovery handler (channels 2 and 3).
     void OnDiscovery(const NetAddress& from, const uint8_t* data, int length);
@@ -122,6 +125,8 @@ public:
     void OnHostChange(int peerId, const uint8_t* data, int length);
     // Broadcasts the announcement on channel 2; the transport's answer.
     int Announce(bool closed);
+    // The announcement to one address instead of the network.
+    int AnnounceTo(const NetAddress& to);
 
     LanLobbyState& GetLobby() { return m_lobby; }
     LanPeerRecord& GetPeerRecord(int index) { return m_records[index]; }

@@ -41,18 +41,37 @@ int CNetConnection::Connect(int peerId, const NetAddress& address) {
 
 int CNetConnection::Accept(int peerId, const NetAddress& address, uint64_t joinToken) {
     CNetMutexLock lock(NetConnectionMutex());
-    if (m_address != address) m_confirmedAddress.Clear();
-    m_state = STATE_ACCEPTING;
-    m_peerId = peerId;
-    m_address = address;
-    m_joinToken = joinToken;
     const int now = Now();
-    m_lastReceiveTime = now;
-    m_lastSendTime = now;
-    m_previousUpdateTime = now;
-    m_bSilenceReported = false;
-    SendHandshake(NET_HANDSHAKE_ACCEPT);
+    // A repeated request of the same joiner neither buys it more answers nor puts off its expiry.
+    const bool repeat = m_state == STATE_ACCEPTING && m_address == address && m_joinToken == joinToken &&
+                        m_peerId == peerId;
+    if (repeat) {
+        m_lastReceiveTime = now;
+    } else {
+        if (m_address != address) m_confirmedAddress.Clear();
+        m_state = STATE_ACCEPTING;
+        m_peerId = peerId;
+        m_address = address;
+        m_joinToken = joinToken;
+        m_lastReceiveTime = now;
+        m_lastSendTime = now;
+        m_previousUpdateTime = now;
+        m_bSilenceReported = false;
+        m_answersSent = 0;
+    }
+    if (m_answersSent < kMaxAcceptAnswers) {
+        ++m_answersSent;
+        SendHandshake(NET_HANDSHAKE_ACCEPT);
+    }
     return 0;
+}
+
+void CNetConnection::Expire() {
+    m_state = STATE_CLOSED;
+}
+
+bool CNetConnection::HasExpired(int now) const {
+    return m_state == STATE_ACCEPTING && m_answersSent >= kMaxAcceptAnswers && now - m_lastSendTime >= kHandshakeRepeatMs;
 }
 
 int CNetConnection::Close() {
@@ -116,8 +135,13 @@ void CNetConnection::Update() {
     CNetMutexLock lock(NetConnectionMutex());
     const int now = Now();
 
-    if ((m_state == STATE_CONNECTING || m_state == STATE_ACCEPTING) && now - m_lastSendTime >= kHandshakeRepeatMs) {
-        SendHandshake(m_state == STATE_CONNECTING ? NET_HANDSHAKE_REQUEST : NET_HANDSHAKE_ACCEPT);
+    if (m_state == STATE_CONNECTING && now - m_lastSendTime >= kHandshakeRepeatMs) {
+        SendHandshake(NET_HANDSHAKE_REQUEST);
+        m_lastSendTime = now;
+    }
+    if (m_state == STATE_ACCEPTING && now - m_lastSendTime >= kHandshakeRepeatMs && m_answersSent < kMaxAcceptAnswers) {
+        ++m_answersSent;
+        SendHandshake(NET_HANDSHAKE_ACCEPT);
         m_lastSendTime = now;
     }
 

@@ -21,6 +21,9 @@ public:
     static constexpr int kSilenceMs = 2000;
     static constexpr int kSilenceClearMs = 1000;
     static constexpr int kDefaultTimeoutMs = 15000;
+    // Accepts sent to a joiner that has not confirmed: the first at once, then every 63 ms. A
+    // joiner that has not confirmed 63 ms after the last one is given up (about one second).
+    static constexpr int kMaxAcceptAnswers = 16;
 
     CNetConnection();
     virtual ~CNetConnection();
@@ -33,6 +36,11 @@ public:
     virtual int Accept(int peerId, const NetAddress& address, uint64_t joinToken);
     virtual int Close();
     virtual void Update();
+    // A join that was never confirmed ends: closed without a word to the address (which may be
+    // forged) and without an event, since no one above ever saw the peer.
+    void Expire();
+    // True once an accepting connection has used up its answers and waited its last interval.
+    bool HasExpired(int now) const;
     // One frame on the channel's transport kind to the peer; 0 when closed.
     virtual int Send(int channel, const void* data, int len);
 
@@ -53,6 +61,7 @@ public:
     int GetLastReceiveTime() const { return m_lastReceiveTime; }
     int GetLastSendTime() const { return m_lastSendTime; }
     bool IsSilenceReported() const { return m_bSilenceReported; }
+    int GetAnswersSent() const { return m_answersSent; }
 
 private:
     int Now() const;
@@ -70,4 +79,5 @@ private:
     bool m_bSilenceReported = false;
     NetAddress m_confirmedAddress;
     uint64_t m_joinToken = 0;
+    int m_answersSent = 0; // accepts sent in the current accepting state
 };

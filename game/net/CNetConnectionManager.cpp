@@ -9,6 +9,7 @@
 #include "net/NetHandshake.h"
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 std::atomic<CNetConnectionManager*> g_connections{nullptr};
@@ -61,6 +62,7 @@ int CNetConnectionManager::Start() {
             delete slot;
             slot = nullptr;
         }
+        m_sources.clear();
     }
     if (CTransportManager::Create() != 0) return -1;
     CTransportManager* transports = CTransportManager::GetInstance();
@@ -82,6 +84,7 @@ void CNetConnectionManager::Shutdown() {
             delete slot;
             slot = nullptr;
         }
+        m_sources.clear();
     }
     // Not under the connection mutex: the worker thread is joined here.
     CTransportManager::Destroy();
@@ -119,12 +122,87 @@ int CNetConnectionManager::GetChannelKind(int channel) const {
     return m_kinds[NetGetChannelTransportIndex(channel)];
 }
 
+int CNetConnectionManager::Now() const {
+    CNetworkClock* clock = CNetworkClock::FindInstance();
+    return clock ? clock->GetLocalTime() : 0;
+}
+
+uint64_t CNetConnectionManager::SourceKey(const NetAddress& address) {
+    if (address.HasKind(NET_KIND_UDP)) return (uint64_t(1) << 32) | address.GetIp(NET_KIND_UDP);
+    if (address.HasKind(NET_KIND_TCP)) return (uint64_t(2) << 32) | address.GetIp(NET_KIND_TCP);
+    return address.Identity();
+}
+
+CNetConnectionManager::SourceRecord& CNetConnectionManager::Source(uint64_t key, int now) {
+    auto found = m_sources.find(key);
+    if (found != m_sources.end()) return found->second;
+    // Forged sources are many: records that say nothing any more go first, then the oldest.
+    if (m_sources.size() >= kMaxSourceRecords) {
+        for (auto it = m_sources.begin(); it != m_sources.end();) {
+            const bool quiet = (!it->second.resting || now - it->second.restUntil >= 0) &&
+                               now - it->second.noticeWindow >= kSourceRestMs;
+            it = quiet ? m_sources.erase(it) : std::next(it);
+        }
+        if (m_sources.size() >= kMaxSourceRecords) m_sources.erase(m_sources.begin());
+    }
+    SourceRecord& record = m_sources[key];
+    record.noticeWindow = now;
+    return record;
+}
+
+bool CNetConnectionManager::IsSourceResting(const NetAddress& address) {
+    CNetMutexLock lock(NetConnectionMutex());
+    auto found = m_sources.find(SourceKey(address));
+    return found != m_sources.end() && found->second.resting && Now() - found->second.restUntil < 0;
+}
+
+int CNetConnectionManager::CountHalfOpen() {
+    CNetMutexLock lock(NetConnectionMutex());
+    int count = 0;
+    for (CNetConnection* connection : m_slots)
+        if (connection && connection->GetState() == CNetConnection::STATE_ACCEPTING) ++count;
+    return count;
+}
+
+int CNetConnectionManager::CountHalfOpenFrom(const NetAddress& address) {
+    CNetMutexLock lock(NetConnectionMutex());
+    const uint64_t key = SourceKey(address);
+    int count = 0;
+    for (CNetConnection* connection : m_slots)
+        if (connection && connection->GetState() == CNetConnection::STATE_ACCEPTING &&
+            SourceKey(connection->GetAddress()) == key)
+            ++count;
+    return count;
+}
+
+void CNetConnectionManager::RefuseJoin(const NetAddress& from, bool noSeat) {
+    CNetSession* session = CNetSession::GetInstance();
+    if (!noSeat || !session) return;
+    const int now = Now();
+    SourceRecord& record = Source(SourceKey(from), now);
+    if (now - record.noticeWindow >= kSourceRestMs) {
+        record.noticeWindow = now;
+        record.notices = 0;
+    }
+    if (record.notices >= kMaxRefusalNotices) return;
+    ++record.notices;
+    session->OnJoinRefused(from);
+}
+
 void CNetConnectionManager::Update() {
     std::vector<CNetConnection*> closed;
     {
         CNetMutexLock lock(NetConnectionMutex());
+        const int now = Now();
         for (auto& slot : m_slots) {
             if (!slot) continue;
+            // A join left unconfirmed after all its answers ends, and its source rests.
+            if (slot->HasExpired(now)) {
+                SourceRecord& record = Source(SourceKey(slot->GetAddress()), now);
+                record.resting = true;
+                record.restUntil = now + kSourceRestMs;
+                slot->Expire();
+            }
             slot->Update();
             if (slot->GetState() == CNetConnection::STATE_CLOSED) {
                 closed.push_back(slot);
@@ -270,15 +348,31 @@ void CNetConnectionManager::OnHandshake(const NetAddress& from, const uint8_t* d
     case NET_HANDSHAKE_REQUEST: {
         if (session->IsGameStarted()) return;
         int id = packet.id;
+        CNetConnection* known = nullptr;
         if (id < 0) {
             for (CNetConnection* connection : m_slots)
                 if (connection && connection->GetState() != CNetConnection::STATE_CLOSED &&
                     connection->GetJoinToken() == packet.token) {
                     id = connection->GetPeerId();
+                    known = connection;
                     break;
                 }
+        } else {
+            known = FindByPeerId(id);
+            if (known && known->GetState() == CNetConnection::STATE_CLOSED) known = nullptr;
+        }
+        // A join that would open a new connection: bounded per source and in total, and not
+        // for a source resting after a join it left unconfirmed.
+        if (!known) {
+            auto rest = m_sources.find(SourceKey(from));
+            if (rest != m_sources.end() && rest->second.resting && Now() - rest->second.restUntil < 0) return;
+            if (CountHalfOpenFrom(from) >= kMaxHalfOpenPerSource || CountHalfOpen() >= kMaxHalfOpenJoins) return;
         }
         if (id < 0) id = session->AllocatePeerId();
+        if (id < 0) {
+            RefuseJoin(from, true);
+            return;
+        }
         // A sender may not take this side's id, nor the id of a peer that joined with another token
         // or is connected from another address.
         if (id < 0 || id == own) return;
@@ -307,6 +401,8 @@ void CNetConnectionManager::OnHandshake(const NetAddress& from, const uint8_t* d
         const int state = connection->GetState();
         if (state != CNetConnection::STATE_ACCEPTING && state != CNetConnection::STATE_CONNECTED) return;
         connection->Confirm(from);
+        // A source that completes a join is a real one: whatever it was owed is forgotten.
+        m_sources.erase(SourceKey(from));
         break;
     }
     case NET_HANDSHAKE_PEER_REMOVED: {

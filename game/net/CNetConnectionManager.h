@@ -5,6 +5,7 @@
 #include "net/NetAddress.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CNetConnection;
@@ -12,6 +13,19 @@ class CNetConnection;
 class CNetConnectionManager {
 public:
     static constexpr int kMaxConnections = 32;
+    // Joins this side answers that have not confirmed yet ("half-open": accepting connections)
+    // are bounded, so that requests from forged addresses neither hold seats for long nor make
+    // this side send to those addresses without end: each gets CNetConnection::kMaxAcceptAnswers
+    // answers and is then dropped; at most kMaxHalfOpenPerSource at once come from one source
+    // (one IP address) and kMaxHalfOpenJoins from all; a source whose join expired unconfirmed
+    // is not answered again for kSourceRestMs.
+    static constexpr int kMaxHalfOpenJoins = 4;
+    static constexpr int kMaxHalfOpenPerSource = 2;
+    static constexpr int kSourceRestMs = 10000;
+    // A joiner refused for want of a seat is told so by the session at most this many times per
+    // source and rest period.
+    static constexpr int kMaxRefusalNotices = 4;
+    static constexpr size_t kMaxSourceRecords = 256;
 
     static CNetConnectionManager* GetInstance();
     // Creates the manager when absent, then starts it; -1 when it cannot be created.
@@ -43,6 +57,11 @@ public:
     NetAddress GetPeerAddress(int peerId);
     bool IsPeerConnected(int peerId);
     int CountConnections();
+    // Accepting connections (joins not confirmed yet), all or from the address's source.
+    int CountHalfOpen();
+    int CountHalfOpenFrom(const NetAddress& address);
+    // True while a source whose join expired unconfirmed rests.
+    bool IsSourceResting(const NetAddress& address);
     std::vector<int> CollectPeerIds(bool all);
     void SendHeartbeats();
 
@@ -59,7 +78,22 @@ public:
     // The channel-5 handler.
     void OnHandshake(const NetAddress& from, const uint8_t* data, int length);
 
+    // The source of an address: its IPv4 for the IP kinds, else the whole address.
+    static uint64_t SourceKey(const NetAddress& address);
+
 private:
+    struct SourceRecord {
+        int restUntil = 0;    // local time; resting while before it
+        bool resting = false;
+        int noticeWindow = 0; // local time the notice count started
+        int notices = 0;
+    };
+
+    int Now() const;
+    SourceRecord& Source(uint64_t key, int now);
+    // A request this side will not answer with a new connection; the session may tell a joiner
+    // refused for want of a seat.
+    void RefuseJoin(const NetAddress& from, bool noSeat);
     int SlotOf(int peerId) const;
     CNetConnection* GetOrCreate(int peerId);
     void SendRemoved(int removedId, bool notify);
@@ -68,4 +102,5 @@ private:
     CNetConnection* m_slots[kMaxConnections] = {};
     int m_kinds[3] = {};
     bool m_bStarted = false;
+    std::map<uint64_t, SourceRecord> m_sources; // under the connection mutex
 };

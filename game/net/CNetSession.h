@@ -6,6 +6,7 @@
 
 #include "net/CEventQueue.h"
 #include "net/CNetRoom.h"
+#include "net/NetAddress.h"
 #include "net/NetStructPeerTable.h"
 
 #include <cstdint>
@@ -121,6 +122,9 @@ public:
     virtual int AllocatePeerId() = 0;
     virtual int OnlineQueryC() { return 0; }
     virtual int OnlineQueryD() { return 0; }
+    // The connection manager refused a join request from the address for want of a seat (or of
+    // an id); a session that can say the room is full says so to that address.
+    virtual void OnJoinRefused(const NetAddress& from) {}
 
     // Message clear, slot reset, empty peer table, the protocol magic in slot 0
     // of the room, this side owning the peer table; then HostSession.

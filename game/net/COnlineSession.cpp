@@ -137,31 +137,60 @@ bool CheckConfigurationHost(const std::string& address, std::string& error) {
     } else if (address.rfind("https://", 0) == 0) {
         at = 8;
     } else {
-        error = "needs http://HOST[:PORT] or https://HOST[:PORT]";
+        error = "needs http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]";
         return false;
     }
-    const size_t colon = address.find(':', at);
-    const std::string host = address.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    const size_t authorityEnd = address.find_first_of("/?#", at);
+    const std::string authority = address.substr(at, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - at);
+    const std::string path = authorityEnd == std::string::npos ? std::string() : address.substr(authorityEnd);
+    if (authority.find('@') != std::string::npos) {
+        error = "a user name or password in the address is not taken";
+        return false;
+    }
+    if (!authority.empty() && authority[0] == '[') {
+        error = "an IPv6 address is not taken: give a host name or an IPv4 address";
+        return false;
+    }
+    const size_t colon = authority.find(':');
+    const std::string host = authority.substr(0, colon);
     if (host.empty() || host.size() > 253) {
-        error = "no host";
+        error = host.empty() ? "no host" : "the host name is longer than 253 characters";
         return false;
     }
     for (char c : host) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         if (!ok) {
-            error = "the host may hold only letters, digits, '.' and '-' (and nothing after the port)";
+            error = "the host \"" + host + "\" may hold only letters, digits, '.' and '-'";
             return false;
         }
     }
     if (colon != std::string::npos) {
-        const std::string port = address.substr(colon + 1);
+        const std::string port = authority.substr(colon + 1);
         long value = 0;
         bool digits = !port.empty() && port.size() <= 5;
         for (char c : port) digits = digits && c >= '0' && c <= '9';
         if (digits) value = std::stol(port);
         if (!digits || value < 1 || value > 65535) {
-            error = "the port must be 1 to 65535";
+            error = port.empty() ? "no port after ':'" : "the port \"" + port + "\" is not a number from 1 to 65535";
             return false;
+        }
+    }
+    // The script's own path, if given; the client adds the request after it.
+    if (!path.empty()) {
+        if (path[0] != '/') {
+            error = "a query or fragment is not taken: give the script's path (\"/...\")";
+            return false;
+        }
+        for (char c : path) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (c == '?' || c == '#') {
+                error = "the path may not hold '?' or '#': the client adds the request itself";
+                return false;
+            }
+            if (u <= ' ' || u >= 0x7F) {
+                error = "the path holds a character a URL cannot (spaces, control or non-ASCII characters)";
+                return false;
+            }
         }
     }
     return true;
@@ -700,8 +729,12 @@ int COnlineSession::Start(int maxPlayers) {
     m_lobbyParameters = std::make_unique<CLobbyParameterAndQuery>();
     int32_t result = -1;
     // The configuration host is deployment data; without one nothing is sent.
-    if (!online::GetConfigurationHost().empty()) m_config->GetWebConfig(&result);
-    if (result == -1)
+    if (online::GetConfigurationHost().empty())
+        XPlayerDebugPrint("COnlineSession: no address of the multiplayer service's configuration "
+                          "(--multiplayer-config): online play cannot log in\n");
+    else
+        m_config->GetWebConfig(&result);
+    if (result == -1 && !online::GetConfigurationHost().empty())
         XPlayerDebugPrint("oconf.bar not found!\n");
     else if (result == 1)
         online::LoginListener().SetConfigured(true);
@@ -893,7 +926,12 @@ int COnlineSession::LoadLoginFile() {
     unsigned char bytes[portal::kProfileFileSize + 1] = {};
     const size_t n = std::fread(bytes, 1, sizeof bytes, file);
     std::fclose(file);
-    return OnlineDecodeLoginFile(bytes, n, *this) ? 1 : 0;
+    if (!OnlineDecodeLoginFile(bytes, n, *this)) return 0;
+    // The remembered password comes from the secret store (or, once, from an earlier build's file).
+    portal::ProfileFields fields;
+    if (portal::DecodeProfile(bytes, n, fields))
+        SetPassword(portal::RememberedPassword(fields).substr(0, kLoginFieldBytes - 1));
+    return 1;
 }
 
 bool OnlineDecodeLoginFile(const unsigned char* data, size_t size, COnlineSession& session) {

@@ -87,8 +87,10 @@ void DestroyProcessObjects();
 // The configuration script's address is deployment data; without it Start sends nothing.
 void SetConfigurationHost(const std::string& address);
 const std::string& GetConfigurationHost();
-// An address the configuration host takes: "http://HOST[:PORT]" or "https://HOST[:PORT]", the host
-// of letters, digits, '.' and '-', the port 1 to 65535, nothing after it.
+// An address the configuration host takes: "http://HOST[:PORT][/PATH]" or the same with https, the
+// host of letters, digits, '.' and '-', the port 1 to 65535, the path (the script's own; without
+// it the usual script path is used) of printable characters without '?' or '#'. A refused address
+// gets the reason in error, naming the part at fault.
 bool CheckConfigurationHost(const std::string& address, std::string& error);
 // The game's hooks for the academy component (the menus and the car list).
 void SetAcademyHooks(AcademyHooks hooks);

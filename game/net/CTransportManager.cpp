@@ -7,6 +7,7 @@
 #include "net/NetChannels.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <netdb.h>
@@ -122,6 +123,21 @@ NetTransportSettings CTransportManager::GetSettings() {
     std::lock_guard<std::mutex> lock(g_settingsMutex);
     return g_settings;
 }
+
+namespace {
+std::atomic<bool> g_lanLocalOnly{false};
+} // namespace
+
+NetTransportSettings LanTransportSettings(const NetTransportSettings& current, bool localOnly, bool networkUp) {
+    NetTransportSettings out = current;
+    if (current.broadcastIpv4 != CTransportManager::kBroadcastIpv4 || (networkUp && !localOnly)) return out;
+    out.broadcastIpv4 = htonl(0x7FFFFFFFu);
+    out.advertisedIpv4 = htonl(0x7F000001u);
+    return out;
+}
+
+void SetLanLocalOnly(bool on) { g_lanLocalOnly = on; }
+bool IsLanLocalOnly() { return g_lanLocalOnly; }
 
 int CTransportManager::OpenKind(int kind) {
     if (kind < NET_KIND_UDP || kind > NET_KIND_BLUETOOTH_B) return -1;

@@ -107,3 +107,13 @@ struct NetTransportSettings {
     uint16_t discoveryPort = CTransportManager::kDiscoveryPort;
     uint32_t advertisedIpv4 = 0;
 };
+
+// The settings a LAN game starts with: settings that broadcast to everyone move to loopback
+// (discovery to 127.255.255.255, 127.0.0.1 advertised)
+// when the game is asked to stay on this machine or no network interface but loopback is up;
+// settings chosen otherwise (a test's own address) are kept.
+NetTransportSettings LanTransportSettings(const NetTransportSettings& current, bool localOnly, bool networkUp);
+
+// Asks for LAN play on this machine only (a game started to play beside another on one machine).
+void SetLanLocalOnly(bool on);
+bool IsLanLocalOnly();

@@ -52,7 +52,8 @@ uint32_t NetGameBridge::Random() { return uint32_t(std::rand()); }
 
 void NetGameBridge::DebugPrint(const char* line) { zorvik::os::Log::writef(1, "%s", line); }
 
-void NetGameBridge::ConsolePrint(const char* line) { std::printf("%s\n", line); }
+// The console is the log: standard output stays free for the programs that speak on it.
+void NetGameBridge::ConsolePrint(const char* line) { zorvik::os::Log::writef(1, "%s", line); }
 
 namespace {
 

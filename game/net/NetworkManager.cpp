@@ -11,9 +11,13 @@
 #include "net/CNetworkClock.h"
 #include "net/COnlineSession.h"
 #include "net/CSyncPointManager.h"
+#include "net/CTransportManager.h"
 #include "net/NetEvents.h"
 
+#include "platform/net/Connectivity.h"
+
 #include <cstring>
+#include <vector>
 
 const int32_t NetworkManager::kTrackIds[kTrackCount] = {1, 3, 6, 4, 2, 8, 9, 5, 7, 12, 11, 10};
 
@@ -71,6 +75,27 @@ bool NetworkManager::StartSession(int32_t mode) {
         return false;
     }
     session->Stop();
+    if (mode == NET_SESSION_MODE_LAN) {
+        // Two games on a machine without a network still find each other, over loopback.
+        std::vector<platform::net::InterfaceAddress> interfaces;
+        const bool networkUp = platform::net::connectivityBackend().listInterfaces(interfaces) &&
+                               platform::net::firstNetworkInterface(interfaces) != nullptr;
+        // Loopback chosen here for want of a network gives way to the network once it is up.
+        static bool s_movedToLoopback = false;
+        NetTransportSettings current = CTransportManager::GetSettings();
+        if (s_movedToLoopback && networkUp && !IsLanLocalOnly()) {
+            current.broadcastIpv4 = CTransportManager::kBroadcastIpv4;
+            current.advertisedIpv4 = 0;
+            s_movedToLoopback = false;
+        }
+        const NetTransportSettings settings = LanTransportSettings(current, IsLanLocalOnly(), networkUp);
+        if (settings.broadcastIpv4 != current.broadcastIpv4) {
+            s_movedToLoopback = true;
+            Bridge().DebugPrint(networkUp ? "NetworkManager: LAN play on this machine\n"
+                                          : "NetworkManager: no network interface; LAN play over loopback\n");
+        }
+        CTransportManager::SetSettings(settings);
+    }
     const int players = mode == NET_SESSION_MODE_BLUETOOTH ? kBluetoothPlayers : kMaxPlayers;
     const bool online = mode == NET_SESSION_MODE_ONLINE;
     if (online) PrepareOnlineSession();

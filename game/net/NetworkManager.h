@@ -130,6 +130,8 @@ public:
     static constexpr int32_t kTextNoTime = 0x4004F;
     static constexpr int32_t kTextLeft = 0x40050;
     static constexpr int32_t kTextOk = 0x40029;
+    // Online play without the multiplayer service's configuration address.
+    static constexpr int32_t kTextOnlineNeedsAddress = 0x40118;
 
     static NetworkManager& GetInstance();
 

@@ -112,10 +112,12 @@ void NetworkManager::OnlineLogin(const char* user, const char* password, const c
     COnlineSession* session = COnlineSession::Find();
     if (session) session->SetRemember(remember);
     if (CMatchmaker* matchmaker = CMatchmaker::GetInstance()) {
-        // Without the service's configuration nothing can log in: reported as a network error.
+        // Without the service's configuration address nothing can log in: the player is told at
+        // once what the game needs.
         if (!online::LoginListener().IsConfigured() && online::GetConfigurationHost().empty()) {
-            matchmaker->GetEventQueue().Post(ONLINE_MM_LOGIN_STARTED);
-            online::LoginListener().OnRequestError();
+            Bridge().DebugPrint("NetworkManager: online play needs the multiplayer service's address "
+                                "(--multiplayer-config); no login sent\n");
+            Bridge().ShowAlert("", Bridge().GetText(kTextOnlineNeedsAddress), Bridge().GetText(kTextOk));
             return;
         }
         // The login goes to the address the configuration names: until it has arrived the

@@ -4,6 +4,8 @@
 #include "OnlineLib/ServiceText.h"
 #include "OnlineLib/Tavon.h"
 #include "OnlineLib/Uzo.h"
+#include "net/COnlineSession.h"
+#include "platform/device/Secrets.h"
 #include "profile/ProfileManager.h"
 
 #include <cstdio>
@@ -37,9 +39,20 @@ void StoreSignInInCurrentProfile(const std::string& username, const std::string&
         return;
     }
     CopyText(profile->m_accountText1, sizeof(profile->m_accountText1), username);
-    CopyText(profile->m_accountText2, sizeof(profile->m_accountText2), password);
+    // The password never goes into the profile or its backup: it is kept in the secret store, and
+    // only when the player asked to be remembered.
+    std::memset(profile->m_accountText2, 0, sizeof(profile->m_accountText2));
     CopyText(profile->m_accountText3, sizeof(profile->m_accountText3), extra);
     profiles->Save();
+    const COnlineSession* session = COnlineSession::Find();
+    const std::string name = kOnlinePasswordSecret + username;
+    if (session && session->GetRemember()) {
+        std::string error;
+        if (!platform::device::storeSecret(name, password, &error))
+            KV_LOG(kError, "The password is not remembered: %s", error.c_str());
+    } else {
+        platform::device::eraseSecret(name);
+    }
 }
 
 QuellariumManager::QuellariumManager() {

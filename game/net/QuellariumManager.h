@@ -1,6 +1,7 @@
 // The game's side of the online services: it owns an authentication and a message component,
 // holds the process's configuration component, and turns their results into game effects. A
-// successful sign-in copies the user name and password into the current profile and saves it;
+// successful sign-in copies the user name into the current profile and saves it (the password goes
+// to the secret store when the player asked to be remembered);
 // retrieved messages are read for gifts, which are credited to the player.
 //
 // Made on first use and destroyed by the game's teardown (never a static object: its components
@@ -32,7 +33,11 @@ struct QuellariumHooks {
 };
 QuellariumHooks& GetQuellariumHooks();
 
-// The profile's side of storeSignIn: the current slot's online fields, then ProfileManager::Save.
+// The profile's side of storeSignIn: the current slot's user name and third text, then
+// ProfileManager::Save. The password is kept in the secret store under kOnlinePasswordSecret and
+// the user name when the player asked to be remembered (the online session's remember flag), and
+// forgotten otherwise; the profile's password field stays empty.
+inline constexpr const char* kOnlinePasswordSecret = "online password:";
 void StoreSignInInCurrentProfile(const std::string& username, const std::string& password, const std::string& extra);
 
 class QuellariumManager : public Singleton<QuellariumManager> {

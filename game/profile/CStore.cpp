@@ -40,7 +40,14 @@ std::set<std::string>& CompletedStoreTransactions() {
     return completed;
 }
 
-CStore::~CStore() { cancelProductsRequest(); }
+CStore* CStore::s_current = nullptr;
+
+CStore::CStore(platform::store::StoreBackend& backend) : m_backend(backend) { s_current = this; }
+
+CStore::~CStore() {
+    cancelProductsRequest();
+    if (s_current == this) s_current = nullptr;
+}
 
 void CStore::setCallback(ProductCallback callback, void* caller) {
     m_callback = callback;

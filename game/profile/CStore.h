@@ -23,8 +23,10 @@ public:
 
     static constexpr int kProductsListAlertTag = 1000;
 
-    explicit CStore(platform::store::StoreBackend& backend) : m_backend(backend) {}
+    explicit CStore(platform::store::StoreBackend& backend);
     ~CStore() override;
+    // The store front alive now (the newest), or null: the delegate of its alerts.
+    static CStore* Current() { return s_current; }
     CStore(const CStore&) = delete;
     CStore& operator=(const CStore&) = delete;
 
@@ -54,6 +56,7 @@ private:
     uint64_t m_request = 0;
     std::string m_requestedId;
     bool m_IAPalert = false;
+    static CStore* s_current;
 };
 
 class CStoreObserver : public platform::store::TransactionObserver {

@@ -11,7 +11,9 @@
 
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"
+#include "platform/store/LocalStore.h"
 
+#include <cstdio>
 #include <cstring>
 
 using platform::store::Product;
@@ -338,9 +340,28 @@ void CStoreFacade::finishTransaction(const Transaction& transaction) {
     setError(kStorePaymentFailed);
 }
 
+namespace {
+// The local store (a demo on this machine) with no store server set: the purchase's own local
+// receipt is its proof, so nothing waits for a server's answer.
+bool deliveredFromLocalReceipt(const Transaction& transaction) {
+    if (!GetStoreServer().empty()) return false;
+    const platform::store::StoreBackend& backend = platform::store::storeBackend();
+    if (std::strcmp(backend.name(), "local") != 0) return false;
+    return !transaction.receipt.empty() &&
+           transaction.receipt ==
+               platform::store::LocalStoreBackend::makeReceipt(transaction.transactionId, transaction.productId);
+}
+} // namespace
+
 void CStoreFacade::validateTransaction(const Transaction& transaction) {
     StoreLog("CStoreFacade::validateTransaction\n");
     g_storeAlertCode = -1;
+    if (deliveredFromLocalReceipt(transaction)) {
+        StoreLog("CStoreFacade: local store without a store server: delivered from the local receipt");
+        m_reportedTransaction = transaction.transactionId;
+        finishValidatedTransaction();
+        return;
+    }
     bool contentPack = false;
     if (IAPToolsManager* catalogue = IAPToolsManager::m_pInstance)
         for (const KV_PRODUCT& p : catalogue->GetKVProducts("special")) contentPack = contentPack || p.id == transaction.productId;
@@ -454,6 +475,11 @@ void CStoreFacade::requestResumedContentLink(const Transaction* transaction) {
         return;
     }
     const Transaction t = *transaction;
+    if (deliveredFromLocalReceipt(t)) {
+        m_reportedTransaction = t.transactionId;
+        finishValidatedTransaction();
+        return;
+    }
     StorekitLinkGrabber& client = newServerClient();
     m_reportedTransaction = t.transactionId;
     const int32_t rc =
@@ -468,6 +494,20 @@ StorekitLinkGrabber& CStoreFacade::newServerClient() {
 }
 
 bool CStoreFacade::sendProductDataLink() {
+    // The local store with no store server lists its own packs, as the server would.
+    if (GetStoreServer().empty()) {
+        if (const auto* local = dynamic_cast<const platform::store::LocalStoreBackend*>(&platform::store::storeBackend())) {
+            std::string reply = std::to_string(local->products().size());
+            for (const platform::store::LocalProduct& p : local->products()) {
+                char price[32];
+                std::snprintf(price, sizeof price, "%.2f", p.product.price);
+                reply += "," + p.product.id + "," + p.preview + "," + p.amounts + "," + price;
+            }
+            StoreLog("CStoreFacade: local store without a store server: its own product list");
+            callbackProductData(reply.c_str(), this);
+            return true;
+        }
+    }
     if (!checkWifi(false)) return false;
     StorekitLinkGrabber* client = &newServerClient();
     client->getProductDataLinkAll(&CStoreFacade::callbackProductData, this);

@@ -69,7 +69,7 @@ struct ProfileRecord {
     char m_accountText1[32];         // 656
     char m_accountText2[32];         // 688
     char m_accountText3[16];         // 720
-    int32_t m_reserved736[3];        // 736
+    int32_t m_reserved736[3];        // 736: the first word counts the game's launches
     float m_longestDrift;            // 748
     float m_longestJump;             // 752
     uint32_t m_mostActionMoney;      // 756
@@ -177,6 +177,13 @@ public:
     void SetPlayerName(const char* name);
     int32_t GetTimeSpent() const { return m_timeSpent; }
     void SetTimeSpent(int32_t seconds) { m_timeSpent = seconds; }
+    // The launch statistic: launches of the game with this profile (saved with it).
+    int32_t GetLaunchCount() const { return m_reserved736[0]; }
+    // One more launch; the count stays at its largest value rather than wrap.
+    int32_t CountLaunch() {
+        if (m_reserved736[0] < INT32_MAX) ++m_reserved736[0];
+        return m_reserved736[0];
+    }
     int32_t GetLanguage() const { return m_language; }
     void SetLanguage(int32_t language) { m_language = language; }
     int32_t GetUnitsKmh() const { return m_unitsKmh; }

@@ -15,7 +15,9 @@
 #include "os.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,8 +33,6 @@ constexpr int kParamCustomColours = 89; // three values
 // Flash steering and throttle presets of the control schemes 0..3.
 constexpr int32_t kSteeringPreset[4] = {1, 1, 2, 0};
 constexpr int32_t kThrottlePreset[4] = {2, 0, 2, 2};
-
-constexpr const char* kDamagedTitle = "Saved progress";
 
 std::string ApplicationVersion() {
     const char* version = GetGameShell().Version();
@@ -104,10 +104,20 @@ bool ProfileManager::Save() {
     Profile* profile = GetProfile(m_nCurrentSlot);
     if (!profile) return false;
     if (GetProfileHooks().accumulatePlayTime) GetProfileHooks().accumulatePlayTime();
-    const bool first = SaveSlot(profile, m_nCurrentSlot);
+    const int32_t firstIndex = m_nCurrentSlot;
+    const int32_t secondIndex = m_nCurrentSlot == 1 ? 2 : 0;
     // The second copy is written only after the first is whole on the disk.
-    const bool second = SaveSlot(profile, m_nCurrentSlot == 1 ? 2 : 0);
-    return first && second;
+    if (!SaveSlot(profile, firstIndex)) {
+        ReportSaveFailure(firstIndex, m_lastWriteError);
+        return false;
+    }
+    if (!SaveSlot(profile, secondIndex)) {
+        ReportSaveFailure(secondIndex, m_lastWriteError);
+        return false;
+    }
+    m_saveError.clear();
+    m_bSaveFailureShown = false;
+    return true;
 }
 
 bool ProfileManager::SaveSlot(Profile* profile, int32_t fileIndex) {
@@ -119,22 +129,67 @@ bool ProfileManager::SaveSlot(Profile* profile, int32_t fileIndex) {
     const std::vector<uint8_t> file = profilesave::BuildFile(*profile);
     if (!platform::device::ensureDocumentsFolder(&error) ||
         !platform::device::writeFileDurably(path, file.data(), file.size(), &error)) {
+        m_lastWriteError = error;
         zorvik::os::Log::writef(3, "profile: not saved: %s; the previous file is kept", error.c_str());
         return false;
     }
+    m_lastWriteError.clear();
+    NoteDiskState(fileIndex, *profile);
     return true;
+}
+
+void ProfileManager::NoteDiskState(int32_t fileIndex, const Profile& profile) {
+    if (fileIndex < 0 || fileIndex >= kSlotCount) return;
+    DiskState& disk = m_disk[fileIndex];
+    disk.known = true;
+    disk.money = profile.m_money;
+    disk.racesFinished = profile.m_racesFinished;
+    disk.racesFirst = profile.m_racesFirst;
+    disk.trophies = profile.m_trophies;
+    disk.timeSpent = profile.GetTimeSpent();
+}
+
+ProfileManager::DiskState ProfileManager::GetDiskState(int32_t fileIndex) const {
+    return fileIndex >= 0 && fileIndex < kSlotCount ? m_disk[fileIndex] : DiskState();
+}
+
+std::string ProfileManager::DescribeDiskState(int32_t fileIndex) const {
+    const DiskState disk = GetDiskState(fileIndex);
+    if (!disk.known) return "nothing saved yet";
+    return "money " + std::to_string(disk.money) + ", " + std::to_string(disk.racesFinished) + " races finished (" +
+           std::to_string(disk.racesFirst) + " won), play time " + std::to_string(disk.timeSpent) + " s";
+}
+
+void ProfileManager::ReportSaveFailure(int32_t fileIndex, const std::string& error) {
+    m_saveError = error.empty() ? "the file could not be written" : error;
+    const std::string path = GetSaveFilePath(fileIndex);
+    const std::string onDisk = DescribeDiskState(fileIndex);
+    zorvik::os::Log::writef(3, "profile: the save failed: %s; %s holds %s", m_saveError.c_str(), path.c_str(),
+                            onDisk.c_str());
+    // Once until a save goes through again: a full disk would otherwise alert at every save.
+    if (m_bSaveFailureShown) return;
+    m_bSaveFailureShown = true;
+    const std::string message = "Your progress could not be saved (" + m_saveError +
+                                "). The saved game on the disk is the one saved before (" + onDisk +
+                                "); free some space or make the folder writable to keep playing safely.";
+    GetGameShell().ShowAlert(message.c_str(), kSaveFailedTitle, "OK");
 }
 
 bool ProfileManager::ReadSaveFile(const std::string& path, Profile& profile, std::string& error, bool* opened) {
     std::ifstream in(path, std::ios::binary);
     if (opened) *opened = static_cast<bool>(in);
     if (!in) {
-        error = "cannot be opened";
+        const int why = errno;
+        error = std::string("cannot be opened") + (why ? std::string(": ") + std::strerror(why) : std::string());
         return false;
     }
     std::vector<uint8_t> bytes;
     bytes.resize(profilesave::kMaxFileSize + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        error = "cannot be read";
+        return false;
+    }
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     const profilesave::ReadResult result = profilesave::ReadFile(bytes.data(), bytes.size(), profile, CurrentReadContext());
     if (!result.ok) error = result.error;
@@ -158,7 +213,51 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
 
     const std::string path = GetSaveFilePath(slot);
     IOManager* io = IOManager::ManageInstance();
-    if (!io->FileExists(path.c_str())) {
+    const bool exists = io->FileExists(path.c_str());
+    std::string error;
+    if (exists && ReadSaveFile(path, *profile, error)) {
+        NoteDiskState(slot, *profile);
+        ApplyToGame(profile);
+        m_loadReport = path + " loaded (version " + std::to_string(profile->m_version) + ", play time " +
+                       std::to_string(profile->GetTimeSpent()) + " s, money " + std::to_string(profile->m_money) + ")";
+        zorvik::os::Log::writef(1, "profile: %s", m_loadReport.c_str());
+        return 1;
+    }
+
+    // The slot's file is missing, unreadable, damaged or foreign. A file that is there is moved
+    // aside whole, so that nothing written from here on replaces it.
+    std::string kept;
+    if (exists) {
+        zorvik::os::Log::writef(3, "profile: %s %s%s", path.c_str(), error.rfind("cannot", 0) == 0 ? "" : "is damaged: ",
+                                error.c_str());
+        kept = KeepDamagedFile(path);
+        if (!kept.empty()) zorvik::os::Log::writef(2, "profile: the damaged file is kept as %s", kept.c_str());
+    }
+    const std::string state = exists ? "damaged (" + error + ")" : "missing";
+    bool backupThere = false;
+    std::string keptBackup;
+    if (slot == 1) {
+        const std::string backup = GetSaveFilePath(2);
+        std::string backupError;
+        backupThere = io->FileExists(backup.c_str());
+        if (backupThere && ReadSaveFile(backup, *profile, backupError)) {
+            zorvik::os::Log::writef(3, "profile: %s is %s; the backup %s is sound and used instead", path.c_str(),
+                                    exists ? "damaged" : "missing", backup.c_str());
+            NoteDiskState(2, *profile);
+            ApplyToGame(profile);
+            // Only the slot's own file is written: the backup stays as it was read.
+            if (!SaveSlot(profile, slot)) ReportSaveFailure(slot, m_lastWriteError);
+            m_loadReport = path + " " + state + "; its backup was used";
+            return 1;
+        }
+        if (backupThere) {
+            zorvik::os::Log::writef(3, "profile: the backup %s is damaged too: %s", backup.c_str(), backupError.c_str());
+            keptBackup = KeepDamagedFile(backup);
+            if (!keptBackup.empty())
+                zorvik::os::Log::writef(2, "profile: the damaged backup is kept as %s", keptBackup.c_str());
+        }
+    }
+    if (!exists && !backupThere) {
         // A first run: the defaults over the game's current state, written whole at once.
         SaveFresh(slot);
         m_loadReport = path + " made from the starting state";
@@ -166,44 +265,13 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
         return 1;
     }
 
-    std::string error;
-    bool opened = false;
-    if (ReadSaveFile(path, *profile, error, &opened)) {
-        ApplyToGame(profile);
-        m_loadReport = path + " loaded (version " + std::to_string(profile->m_version) + ", play time " +
-                       std::to_string(profile->GetTimeSpent()) + " s, money " + std::to_string(profile->m_money) + ")";
-        zorvik::os::Log::writef(1, "profile: %s", m_loadReport.c_str());
-        return 1;
-    }
-    if (!opened) {
-        m_loadReport = path + " " + error + "; the slot keeps its defaults";
-        zorvik::os::Log::writef(3, "profile: %s", m_loadReport.c_str());
-        return 1;
-    }
-
-    // Damaged or foreign: the backup of slot 1, else a fresh profile. The damaged file stays.
-    zorvik::os::Log::writef(3, "profile: %s is damaged: %s", path.c_str(), error.c_str());
-    const std::string kept = KeepDamagedFile(path);
-    if (!kept.empty()) zorvik::os::Log::writef(2, "profile: the damaged file is kept as %s", kept.c_str());
-    if (slot == 1) {
-        const std::string backup = GetSaveFilePath(2);
-        std::string backupError;
-        if (io->FileExists(backup.c_str()) && ReadSaveFile(backup, *profile, backupError)) {
-            zorvik::os::Log::writef(2, "profile: the backup %s is sound and used instead", backup.c_str());
-            ApplyToGame(profile);
-            SaveSlot(profile, slot);
-            m_loadReport = path + " damaged (" + error + "); its backup was used";
-            return 1;
-        }
-        if (!backupError.empty())
-            zorvik::os::Log::writef(3, "profile: the backup %s is damaged too: %s", backup.c_str(), backupError.c_str());
-    }
-    const std::string message = "Your saved progress could not be read (" + error +
+    const std::string why = exists ? error : "the file is missing and its backup is damaged";
+    const std::string message = "Your saved progress could not be read (" + why +
                                 "). A new profile was started; the damaged file was kept as " +
-                                (kept.empty() ? path : kept) + ".";
+                                (exists ? (kept.empty() ? path : kept) : (keptBackup.empty() ? GetSaveFilePath(2) : keptBackup)) + ".";
     zorvik::os::Log::writef(3, "profile: %s", message.c_str());
-    if (GetProfileHooks().showAlert) GetProfileHooks().showAlert(message.c_str(), kDamagedTitle);
-    m_loadReport = path + " damaged (" + error + "); a new profile was started";
+    GetGameShell().ShowAlert(message.c_str(), kDamagedTitle, "OK");
+    m_loadReport = path + " " + state + "; a new profile was started";
     // The fresh profile from the starting state the game holds now.
     SaveFresh(slot);
     return 1;
@@ -214,8 +282,12 @@ void ProfileManager::SaveFresh(int32_t slot) {
         Save();
         return;
     }
-    SaveSlot(GetProfile(slot), slot);
-    SaveSlot(GetProfile(slot), slot == 1 ? 2 : slot);
+    const int32_t second = slot == 1 ? 2 : slot;
+    if (!SaveSlot(GetProfile(slot), slot)) {
+        ReportSaveFailure(slot, m_lastWriteError);
+        return;
+    }
+    if (!SaveSlot(GetProfile(slot), second)) ReportSaveFailure(second, m_lastWriteError);
 }
 
 int32_t ProfileManager::SelectSlot(int32_t slot) {

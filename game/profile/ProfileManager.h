@@ -1,8 +1,10 @@
 // The three save slots and their files in the documents folder: slot 0 "profileInit.sav" (the
 // starting state), slot 1 "profile1.sav" (the player's profile) with its second copy
 // "profile1.bak". A save builds the whole file in memory and replaces the old file only by a
-// complete, synced copy; a damaged or foreign file falls back to the backup, else to a fresh
-// profile, and is kept beside it as "<name>.damaged" (docs/profile-saves.md).
+// complete, synced copy; a failed save is logged and shown to the player once, saying what the
+// disk still holds. A missing, unreadable, damaged or foreign file falls back to the backup, else
+// to a fresh profile; a file that was there is kept beside it as "<name>.damaged"
+// (docs/profile-saves.md).
 #pragma once
 
 #include "profile/Profile.h"
@@ -13,12 +15,11 @@
 #include <functional>
 #include <string>
 
-// What the profile asks of the shell. Unset: nothing is counted, the message is only logged.
+// What the profile asks of the shell. Unset: nothing is counted. Messages for the player go
+// through the game shell's alert.
 struct ProfileHooks {
     // Adds the play time since its previous call to the current profile.
     std::function<void()> accumulatePlayTime;
-    // Shows the player a message (the damaged-save notice).
-    std::function<void(const char* message, const char* title)> showAlert;
     // Pushes the saved HUD button positions into the race HUD.
     std::function<void(const Profile&)> loadHudLayout;
     // Sets the sound volumes: master and the four groups (1 music, 2 effects, 3 co-driver, 4 engine).
@@ -30,6 +31,18 @@ class ProfileManager : public Singleton<ProfileManager> {
 public:
     static constexpr int kSlotCount = 3;
     static constexpr const char* kFileNames[kSlotCount] = {"profileInit.sav", "profile1.sav", "profile1.bak"};
+    static constexpr const char* kSaveFailedTitle = "Progress not saved";
+    static constexpr const char* kDamagedTitle = "Saved progress";
+
+    // What a save file on disk holds, as last read or written by this run.
+    struct DiskState {
+        bool known = false; // false: not read or written by this run (or not there)
+        int32_t money = 0;
+        int32_t racesFinished = 0;
+        int32_t racesFirst = 0;
+        uint32_t trophies = 0;
+        int32_t timeSpent = 0;
+    };
 
     ProfileManager();
     ~ProfileManager() override;
@@ -61,9 +74,15 @@ public:
     static void NativeResetProfile();
     static void NativeTrackResetProfile();
 
-    // What the last load of a slot's file found: the file, and loaded, made, or damaged with
-    // what took its place.
+    // What the last load of a slot's file found: the file, and loaded, made, or missing,
+    // unreadable or damaged with what took its place.
     const std::string& GetLoadReport() const { return m_loadReport; }
+    // Why the last save failed; empty when it was written whole.
+    const std::string& GetSaveError() const { return m_saveError; }
+    // What the file of the index holds on disk (file index 0..2).
+    DiskState GetDiskState(int32_t fileIndex) const;
+    // The disk state of a file in words: "money 53170, 3 races finished" or "nothing saved yet".
+    std::string DescribeDiskState(int32_t fileIndex) const;
 
     uint8_t LoadedFlags[kSlotCount] = {0, 0, 0};
 
@@ -74,8 +93,15 @@ private:
     void SaveFresh(int32_t slot);
     // Moves a damaged file aside under a name never used before; the new path, empty on failure.
     static std::string KeepDamagedFile(const std::string& path);
+    // The log line and, the first time after a good save, the player's alert of a failed save.
+    void ReportSaveFailure(int32_t fileIndex, const std::string& error);
+    void NoteDiskState(int32_t fileIndex, const Profile& profile);
 
     Profile m_profiles[kSlotCount];
+    DiskState m_disk[kSlotCount];
     std::string m_loadReport;
+    std::string m_saveError;
+    std::string m_lastWriteError;
+    bool m_bSaveFailureShown = false;
     int32_t m_nCurrentSlot = -1;
 };

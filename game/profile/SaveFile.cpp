@@ -1,5 +1,7 @@
 #include "profile/SaveFile.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +64,8 @@ std::vector<uint8_t> BuildFile(const Profile& profile) {
     record.m_sponsorCount = static_cast<int32_t>(profile.m_sponsorArray.size());
     record.m_tuningKitCount = static_cast<int32_t>(profile.m_tuningKitArray.size());
     record.m_decalCount = static_cast<int32_t>(profile.m_decalArray.size());
+    // The online password is never part of a save (it lives in the secret store).
+    std::memset(record.m_accountText2, 0, sizeof record.m_accountText2);
 
     std::vector<uint8_t> out;
     out.reserve(4 + kBlockALength + kTailLength + 64 * 36);
@@ -77,7 +81,17 @@ std::vector<uint8_t> BuildFile(const Profile& profile) {
     out.insert(out.end(), bytes + kOffsetBlockC, bytes + kOffsetBlockC + kBlockCLength);
     out.insert(out.end(), bytes + kOffsetBlockB, bytes + kOffsetBlockB + kBlockBLength);
     out.insert(out.end(), bytes + kOffsetBlockD, bytes + kOffsetBlockD + kBlockDLength);
+    const uint32_t crc = Checksum(out.data(), out.size());
+    out.insert(out.end(), kCheckMagic, kCheckMagic + sizeof kCheckMagic);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
     return out;
+}
+
+uint32_t Checksum(const uint8_t* data, std::size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GiB at a time; saves are far smaller.
+    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+    return static_cast<uint32_t>(crc);
 }
 
 void Migrate(ProfileRecord& record, int32_t storedVersion, const ReadContext& context) {
@@ -148,7 +162,24 @@ ReadResult ReadFile(const uint8_t* data, std::size_t size, Profile& profile, con
         }
         expected += static_cast<uint64_t>(counts[i]) * kEntrySizes[i];
     }
-    if (expected != size) {
+    // A file of this build ends in its check trailer; an older one has none and loads as before.
+    // A file that ends in the trailer's magic is taken as checked whatever its counts say, so that
+    // a damaged count cannot pass the trailer off as array entries.
+    const bool trailed = size >= kCheckLength && std::memcmp(data + size - kCheckLength, kCheckMagic, sizeof kCheckMagic) == 0;
+    if (trailed) {
+        if (expected + kCheckLength != size) {
+            result.error = "the file holds " + std::to_string(size - kCheckLength) + " bytes before its check where its counts give " +
+                           std::to_string(expected);
+            return result;
+        }
+        const uint32_t stored = static_cast<uint32_t>(ReadInt(data + expected + sizeof kCheckMagic));
+        const uint32_t actual = Checksum(data, static_cast<std::size_t>(expected));
+        if (stored != actual) {
+            result.error = "the checksum does not match the contents (damaged)";
+            return result;
+        }
+        result.checked = true;
+    } else if (expected != size) {
         result.error = "the file holds " + std::to_string(size) + " bytes where its counts give " + std::to_string(expected);
         return result;
     }
@@ -162,6 +193,8 @@ ReadResult ReadFile(const uint8_t* data, std::size_t size, Profile& profile, con
     record.m_playerName[sizeof record.m_playerName - 1] = 0;
     record.m_deviceId[sizeof record.m_deviceId - 1] = 0;
     record.m_pendingItemId[sizeof record.m_pendingItemId - 1] = 0;
+    // A password an earlier build saved in the clear is not taken back.
+    std::memset(record.m_accountText2, 0, sizeof record.m_accountText2);
 
     const uint8_t* p = data + 4 + blockA;
     Take(profile.m_trackArray, p, counts[0]);

@@ -1,7 +1,9 @@
-// The save file of a profile: the whole file built in memory (version 39), and the reader that
-// accepts a file only when its version is 28 to 39 and its length is exactly what its version and
-// array counts give. Older versions are brought up to date by the migration steps; the update
-// check runs at every read (docs/profile-saves.md).
+// The save file of a profile: the whole file built in memory (version 39, followed by a check
+// trailer: "QXCK" and the CRC-32 of everything before it), and the reader that accepts a file only
+// when its version is 28 to 39, its length is exactly what its version and array counts give
+// (plus the trailer, whose CRC must match; files without one load as before). Older versions are
+// brought up to date by the migration steps; the update check runs at every read
+// (docs/profile-saves.md).
 #pragma once
 
 #include "profile/Profile.h"
@@ -22,12 +24,20 @@ constexpr std::size_t kBlockBLength = 172; // record bytes 748..919
 constexpr std::size_t kBlockDLength = 72;  // record bytes 1036..1107
 // A save file is never larger than this; a longer file is refused unread.
 constexpr std::size_t kMaxFileSize = 1u << 20;
+// The check trailer after the last block: the magic, then the CRC-32 (zlib's) of every byte
+// before the trailer, little-endian.
+constexpr char kCheckMagic[4] = {'Q', 'X', 'C', 'K'};
+constexpr std::size_t kCheckLength = 8;
 
 // Length of block A in a file of the version; 0 for a version outside 28..39.
 std::size_t BlockALength(int32_t version);
 
-// The file of the record and its seven arrays (their lengths are the counts written).
+// The file of the record and its seven arrays (their lengths are the counts written), with its
+// check trailer. Online account text 2 (the password) is written as zeros, and read as zeros
+// from files of earlier builds that held it.
 std::vector<uint8_t> BuildFile(const Profile& profile);
+// The CRC-32 of the bytes.
+uint32_t Checksum(const uint8_t* data, std::size_t size);
 
 // What a read needs from the running game.
 struct ReadContext {
@@ -38,7 +48,8 @@ struct ReadContext {
 struct ReadResult {
     bool ok = false;
     int32_t storedVersion = 0;
-    std::string error; // why the file was refused
+    bool checked = false; // the file carried a trailer and its CRC matched
+    std::string error;    // why the file was refused
 };
 
 // Reads a whole file into the profile: the record's saved bytes (migrated to version 39, the

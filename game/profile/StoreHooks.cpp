@@ -1,5 +1,6 @@
 #include "profile/StoreHooks.h"
 
+#include "profile/CStore.h"
 #include "profile/CStoreFacade.h"
 #include "profile/StoreGlobals.h"
 #include "profile/StoreLog.h"
@@ -72,6 +73,10 @@ void StoreMoneyRequiredPrompt(int amount) {
 
 void StoreStarsRequiredPrompt(int amount) {
     if (GetStoreHooks().starsRequiredPrompt) GetStoreHooks().starsRequiredPrompt(amount);
+}
+
+void StoreAlertDismissed(int tag, int button) {
+    if (CStore* store = CStore::Current()) store->alertViewDidDismiss(tag, button);
 }
 
 void StoreSetWaitAlertCountdown(int frames) {

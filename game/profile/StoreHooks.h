@@ -56,5 +56,7 @@ void StoreShowAlert(const StoreAlert& alert);
 void StoreMoneyRequiredPrompt(int amount);
 void StoreStarsRequiredPrompt(int amount);
 void StoreSetWaitAlertCountdown(int frames);
+// A store alert (not a pack prompt) was answered: its delegate, the store front, hears of it.
+void StoreAlertDismissed(int tag, int button);
 int StoreCurrentStateId();
 void StoreChangeState(int stateId);

@@ -107,6 +107,9 @@ void GS_Race::Enter() {
     m_playerLeftName.clear();
     m_playerLeftMs = 0;
     m_finalRank = 0;
+    m_hudInput = GetLastInputKind();
+    if (m_hudInput == InputKind::Touch && !HasTouchScreen()) m_hudInput = InputKind::Keyboard;
+    m_hudInputSerial = GetInputKindSerial();
     RaceManager::ManageInstance();
     // Set-up duties: detail settings, the locked orientation, the race flag, motion updates.
     Services& services = GetServices();
@@ -140,6 +143,9 @@ void GS_Race::Exit(bool leaving) {
         m_pScene = nullptr;
         m_bPaused = false;
         m_hud = RaceHudCharacters();
+        for (swfplayer::character*& field : m_hudValueFields) field = nullptr;
+        m_pHudRoot = nullptr;
+        m_pEndScreen = nullptr;
         m_pContinueButton = nullptr;
         m_bHudStale = true;
         GetCameraCarLinks() = CameraCarLinks();
@@ -372,12 +378,16 @@ void GS_Race::Update(int dtMs) {
         SetPaused(true);
     }
     const int32_t step = SlowMotionStep(dtMs, sSlowMotionFactor);
+    // A touch that just arrived finds the touch controls it shows.
+    if (!m_bHudStale) ApplyHudVisibility();
     BaseState::Update(step);
     const int32_t id = currentId();
-    if (id >= kStateRace && id <= kStateSlowMotion) UpdateHud(step);
-    // The continue button shows while the end pages wait for it.
-    if (swfplayer::character* button = Hud().continueButton) button->set_visible(m_bContinue);
+    // The values from the countdown on; after the finish the outro shows the final ones.
+    if (id >= kStateCountdown && id <= kStateOutro) UpdateHud(step);
+    Hud();
+    ApplyHudVisibility();
     if (m_bPaused) return;
+    UpdateCountdownDisplay(step);
     if (ScriptManager* scripts = ScriptManager::FindInstance()) scripts->Update(step);
     if (UsesRacePages()) RunPageDuties(step);
     else RunStartScript(step);

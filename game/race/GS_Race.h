@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/BaseState.h"
+#include "core/InputKind.h"
 #include "race/RaceHudCharacters.h"
 #include "race/RaceRecordKeeper.h"
 
@@ -136,20 +137,45 @@ public:
     GamePage* StatePage() override;
     static bool& RacePagesEnabled();
     bool UsesRacePages() const { return RacePagesEnabled(); }
-    // The HUD movie's values (variables 10 to 38) and its text fields, in states 42 to 46.
+    // The HUD movie's values (variables 10 to 38) and its text fields, in states 41 to 48.
     void UpdateHud(int dtMs) override;
     // The steering wheel's centre in HUD movie pixels: the centre of its bounds.
     void UpdateHudClipCenter(float& x, float& y);
     // The HUD movie's characters looked up again (each race page activation).
     void LookUpHudCharacters();
-    // Whether the HUD's touch controls show in a state (the race pages read them from the
-    // preview to the crash views; the end pages and the start script's race have none).
-    static bool HudControlsShownIn(int32_t stateId, bool racePages);
-    // The touch controls and the pause button shown or hidden for the state.
-    void ShowHudControls(int32_t stateId);
+    // What the HUD movie shows. The touch controls (wheel, half-screen buttons, pedals, nitro, the
+    // camera button) show from the preview to the crash views with the race pages on, only while
+    // touch is the input (always in the HUD layout editor, so they can be dragged); the pause
+    // button shows in those states while touch is the input, in both modes. The race's values
+    // show from the countdown to the crash views; after the finish the outro shows the final
+    // place and time, the results page none of them (its end screen has the standings). The
+    // pause menu is drawn alone: the whole HUD hides while it shows.
+    struct HudShown {
+        bool hud = true;
+        bool controls = false;
+        bool pauseButton = false;
+        bool liveValues = false;
+        bool finalValues = false;
+    };
+    static HudShown HudShownIn(int32_t stateId, bool racePages, InputKind input, int32_t menuMode);
+    // The HUD movie's characters shown or hidden for the current state, input and menu.
+    void ApplyHudVisibility();
+    // The input the race's pages follow (the touch controls, the tutorial's texts): the one used
+    // last, except that a race begun after mouse clicks on a machine without a touch screen starts
+    // on the keys, as the car's control does; any input after the start counts as it comes.
+    InputKind HudInputKind();
+    // The countdown's figures: 3, 2 and 1 in the last three of its five steps (0: none), then
+    // kCountdownGo for the race's first second; each comes with its voice and its click.
+    static constexpr int32_t kCountdownGo = -1;
+    static constexpr int32_t kCountdownGoMs = 1000;
+    static constexpr uint32_t kCountdownGoText = 0x601A4;
+    static int32_t CountdownFigure(int32_t step);
+    static void CountdownSounds(int32_t figure, int32_t& voice, int32_t& click);
+    int32_t GetCountdownShown() const { return m_countdownShown; }
     // The HUD movie's characters, looked up once after each page activation loaded the movies.
     const RaceHudCharacters& Hud();
     void ActivatePage(bool keepUseStates) override;
+    void OnMoviesReloaded() override;
     // The race pages' countdown: 5 steps of 1000 ms from now; the finished flag is raised at its
     // end (the countdown page clears it).
     void StartCountdown();
@@ -239,6 +265,18 @@ public:
     // stale.
     RaceHudCharacters m_hud;
     bool m_bHudStale = true;
+    InputKind m_hudInput = InputKind::Keyboard;
+    uint32_t m_hudInputSerial = 0;
+    // The HUD movie's text fields of the race's values ("hud.<variable name>": the trophy, speed,
+    // nitro, position, lap, the message lines, the timer, the gap labels, racers and laps) and the
+    // clip "hud" that holds them with the controls.
+    static constexpr int kHudFieldPosition = 18;
+    static constexpr int kHudFieldTimer = 26;
+    static constexpr int kHudFieldTotalPlayers = 32;
+    static constexpr int kHudValueFields[13] = {13, 16, 17, 18, 19, 23, 24, 25, 26, 27, 28, 32, 33};
+    swfplayer::character* m_hudValueFields[13] = {};
+    swfplayer::character* m_pHudRoot = nullptr;
+    swfplayer::character* m_pEndScreen = nullptr;
     bool m_bCountdownRunning = false;
     bool m_bCameraEventPending = false;
     // The HUD's trophy announcement: how long the current one has shown (each stays 3.5 s).
@@ -316,6 +354,12 @@ private:
     // Camera 0 follows the player's car in chase mode, as the race page sets the race view up once
     // the start's camera moves are over; this state's own start does it as the countdown begins.
     void StartRaceCamera();
+
+    // The countdown's figure in the HUD movie ("hud.mc_countdown.txt_count") and its sounds.
+    void UpdateCountdownDisplay(int dtMs);
+    static constexpr int32_t kCountdownUnset = 99;
+    int32_t m_countdownShown = kCountdownUnset;
+    int32_t m_countdownGoLeftMs = 0;
 
     // The track's ambient sound (the level record's name) on or off.
     void StartAmbientSound();

@@ -18,6 +18,7 @@
 #include "profile/TrophyManager.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
+#include "sound/SoundManager.h"
 #include "track/TrackScene.h"
 
 #include "swfplayer/character.h"
@@ -25,6 +26,7 @@
 #include "os.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +38,11 @@ constexpr int32_t kInGameMenuMovieId = 12;
 constexpr int32_t kFirstFlowPage = 6;
 constexpr int32_t kLastFlowPage = 14;
 constexpr int32_t kMainMenuState = 9;
+// The countdown's voices "3" to "1" (631 to 633) and "go", and the interface's countdown clicks.
+constexpr int32_t kCountdownVoice3 = 631;
+constexpr int32_t kCountdownVoiceGo = 634;
+constexpr int32_t kCountdownClick = 613;
+constexpr int32_t kCountdownGoClick = 614;
 
 // HUD variables the race writes, with the HUD movie's text field of the same name.
 enum HudVariable : int {
@@ -99,25 +106,61 @@ GamePage* GS_Race::StatePage() {
 
 void GS_Race::LookUpHudCharacters() {
     swfplayer::character* previous = m_hud.continueButton;
-    LookUpRaceHudCharacters(loadedMovie(kHudMovieId), m_hud);
+    T_SWFMovie* movie = loadedMovie(kHudMovieId);
+    LookUpRaceHudCharacters(movie, m_hud);
     // The HUD's continue button, unless another one was set from outside (a test's).
     if (!m_pContinueButton || m_pContinueButton == previous) m_pContinueButton = m_hud.continueButton;
+    char path[64];
+    for (size_t i = 0; i < std::size(kHudValueFields); ++i) {
+        std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(kHudValueFields[i]));
+        m_hudValueFields[i] = movie ? movie->FindCharacter(path) : nullptr;
+    }
+    m_pHudRoot = movie ? movie->FindCharacter("hud") : nullptr;
+    m_pEndScreen = movie ? movie->FindCharacter("hud.hud_movie_clip_controller.mc_endScreen") : nullptr;
     m_bHudStale = false;
-    ShowHudControls(currentStateId());
+    ApplyHudVisibility();
 }
 
-bool GS_Race::HudControlsShownIn(int32_t stateId, bool racePages) {
-    return racePages && stateId >= kStateLoad && stateId <= kStateSlowMotion;
+InputKind GS_Race::HudInputKind() {
+    if (const uint32_t serial = GetInputKindSerial(); serial != m_hudInputSerial) {
+        m_hudInputSerial = serial;
+        m_hudInput = GetLastInputKind();
+    }
+    return m_hudInput;
 }
 
-void GS_Race::ShowHudControls(int32_t stateId) {
-    // The touch controls show from the preview to the crash views, and only when the race pages
-    // read them; the pause button shows while the race runs. The end pages show neither.
-    const bool controls = HudControlsShownIn(stateId, UsesRacePages());
+GS_Race::HudShown GS_Race::HudShownIn(int32_t stateId, bool racePages, InputKind input, int32_t menuMode) {
+    HudShown shown;
+    const bool racing = stateId >= kStateLoad && stateId <= kStateSlowMotion;
+    const bool touch = input == InputKind::Touch;
+    shown.hud = menuMode != kMenuInGame;
+    shown.controls = racePages && racing && menuMode != kMenuInGame && (touch || menuMode == kMenuHudEditor);
+    shown.pauseButton = racing && touch && menuMode == kMenuNone;
+    shown.liveValues = stateId >= kStateCountdown && stateId <= kStateSlowMotion && menuMode == kMenuNone;
+    shown.finalValues = stateId == kStateOutro;
+    return shown;
+}
+
+void GS_Race::ApplyHudVisibility() {
+    const HudShown shown = HudShownIn(currentStateId(), UsesRacePages(), HudInputKind(), m_menuMode);
+    if (m_pHudRoot) m_pHudRoot->set_visible(shown.hud);
     for (swfplayer::character* control : {m_hud.wheel, m_hud.brake, m_hud.nitro, m_hud.pedalBrake,
                                           m_hud.pedalBrakeRight, m_hud.nitro2, m_hud.pedal, m_hud.info})
-        if (control) control->set_visible(controls);
-    if (m_hud.igm) m_hud.igm->set_visible(stateId >= kStateLoad && stateId <= kStateSlowMotion);
+        if (control) control->set_visible(shown.controls);
+    if (m_hud.igm) m_hud.igm->set_visible(shown.pauseButton);
+    for (size_t i = 0; i < std::size(kHudValueFields); ++i) {
+        swfplayer::character* field = m_hudValueFields[i];
+        if (!field) continue;
+        const int index = kHudValueFields[i];
+        const bool final = index == kHudFieldPosition || index == kHudFieldTotalPlayers || index == kHudFieldTimer;
+        // The position's own flash decides while it runs.
+        const bool flashing = index == kHudFieldPosition && shown.liveValues && !PositionShownAt(m_positionFlashMs);
+        field->set_visible((shown.liveValues && !flashing) || (shown.finalValues && final));
+    }
+    // The continue button shows while the end pages wait for it.
+    if (m_hud.continueButton) m_hud.continueButton->set_visible(m_bContinue);
+    // The end screen ("showEndScreen" shows it) belongs to the results page alone.
+    if (m_pEndScreen && currentStateId() != kStateResults) m_pEndScreen->set_visible(false);
 }
 
 const RaceHudCharacters& GS_Race::Hud() {
@@ -132,9 +175,16 @@ void GS_Race::OnCameraEvent(bool arrived) {
 
 void GS_Race::ActivatePage(bool keepUseStates) {
     m_bHudStale = true;
+    // The countdown's figure is set again on the page's movies.
+    m_countdownShown = kCountdownUnset;
     m_bCameraEventSeen = false;
     BaseState::ActivatePage(keepUseStates);
     if (m_bHudStale) LookUpHudCharacters();
+}
+
+void GS_Race::OnMoviesReloaded() {
+    m_bHudStale = true;
+    LookUpHudCharacters();
 }
 
 void GS_Race::UpdateHudClipCenter(float& x, float& y) {
@@ -171,17 +221,23 @@ void GS_Race::UpdateHud(int dtMs) {
     flash->SetString(kHudThirdText, fields.showGap ? fields.rivalNameText.c_str() : "");
     flash->SetString(kHudLabel1, fields.showGap ? fields.gapAheadText.c_str() : "");
     flash->SetString(kHudLabel2, fields.showGap ? fields.gapBehindText.c_str() : "");
+    // A car that finished shows its own finish time; the race's clock runs on for the others.
+    const int32_t shownTime = player->m_raceStatus == kStatusFinished && player->m_finishTimeMs >= 0
+                                  ? player->m_finishTimeMs
+                                  : player->m_chrono.GetTime();
     char timer[32];
-    Game::FormatRaceTime(static_cast<uint32_t>(std::max(0, player->m_chrono.GetTime())), timer);
+    Game::FormatRaceTime(static_cast<uint32_t>(std::max(0, shownTime)), timer);
     flash->SetString(kHudTimerText, timer);
     flash->SetInt(kHudRpm, static_cast<int32_t>(player->m_rpm));
     flash->SetInt(kHudTotalPlayers, m_pScene->GetRaceCarCount());
     flash->SetInt(kHudTotalLaps, game->m_nLapCount);
     flash->SetBool(kHudMiniMap, profile && profile->m_miniMapOption != 0);
     flash->SetInt(kHudTurnPercent, static_cast<int32_t>(std::lround(player->m_touchWheel * 100.f)));
-    // Trophies won in the race: one name at a time, each shown at least 3.5 s.
-    m_trophyShownMs += dtMs;
-    if (m_trophyShownMs >= kTrophyAnnounceMs) {
+    // Trophies won in the race: one name at a time, each shown at least 3.5 s, while the race runs.
+    const int32_t id = currentStateId();
+    const bool running = id >= kStateRace && id <= kStateSlowMotion;
+    if (running) m_trophyShownMs += dtMs;
+    if (running && m_trophyShownMs >= kTrophyAnnounceMs) {
         TrophyManager* trophies = TrophyManager::FindInstance();
         const int32_t trophy = trophies ? trophies->PopPendingTrophy() : -1;
         if (trophy >= 0) {
@@ -210,14 +266,8 @@ void GS_Race::UpdateHud(int dtMs) {
     T_SWFMovie* movie = loadedMovie(kHudMovieId);
     if (!movie) return;
     char path[64];
-    std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(kHudPosition));
-    if (swfplayer::character* position = movie->FindCharacter(path))
-        position->set_visible(PositionShownAt(m_positionFlashMs));
-    static const int kShown[] = {kHudTrophy, kHudCarSpeed, kHudNitroValue, kHudPosition, kHudLap, kHudPrimeText, kHudSecText,
-                                 kHudThirdText, kHudTimerText, kHudLabel1, kHudLabel2, kHudTotalPlayers,
-                                 kHudTotalLaps};
     char text[64];
-    for (int index : kShown) {
+    for (int index : kHudValueFields) {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(index));
         const swfplayer::as_value& value = flash->GetValue(index);
         if (value.is_string()) {
@@ -227,6 +277,54 @@ void GS_Race::UpdateHud(int dtMs) {
             movie->SetText(path, text, false);
         }
     }
+    ApplyHudVisibility();
+}
+
+int32_t GS_Race::CountdownFigure(int32_t step) {
+    const int32_t left = kCountdownSteps - step;
+    return left >= 1 && left <= 3 ? left : 0;
+}
+
+void GS_Race::CountdownSounds(int32_t figure, int32_t& voice, int32_t& click) {
+    voice = click = -1;
+    if (figure >= 1 && figure <= 3) {
+        voice = kCountdownVoice3 + (3 - figure);
+        click = kCountdownClick;
+    } else if (figure == kCountdownGo) {
+        voice = kCountdownVoiceGo;
+        click = kCountdownGoClick;
+    }
+}
+
+void GS_Race::UpdateCountdownDisplay(int dtMs) {
+    const int32_t id = currentStateId();
+    int32_t figure = 0;
+    if (id == kStateCountdown) {
+        figure = CountdownFigure(m_countdownStep);
+        m_countdownGoLeftMs = kCountdownGoMs;
+    } else if (id == kStateRace && m_countdownGoLeftMs > 0) {
+        figure = kCountdownGo;
+        m_countdownGoLeftMs -= dtMs;
+    } else {
+        m_countdownGoLeftMs = 0;
+    }
+    if (figure == m_countdownShown) return;
+    m_countdownShown = figure;
+    T_SWFMovie* movie = loadedMovie(kHudMovieId);
+    if (figure != 0 && movie) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(figure));
+        TextManager* texts = TextManager::GetInstance();
+        const char* go = texts ? texts->GetText(kCountdownGoText) : nullptr;
+        movie->SetText("hud.mc_countdown.txt_count", figure == kCountdownGo ? (go ? go : "") : text, false);
+    }
+    if (swfplayer::character* clip = movie ? movie->FindCharacter("hud.mc_countdown") : nullptr)
+        clip->set_visible(figure != 0);
+    int32_t voice = -1, click = -1;
+    CountdownSounds(figure, voice, click);
+    if (SoundManager* sound = SoundManager::FindInstance())
+        for (int32_t soundId : {voice, click})
+            if (soundId >= 0) sound->PlaySound(soundId, false, 0, false);
 }
 
 bool GS_Race::PositionShownAt(int32_t flashLeftMs) {
@@ -261,11 +359,13 @@ void GS_Race::OpenInGameMenu() {
     SetPaused(true);
     m_menuMode = kMenuInGame;
     showInGameMenuPanels(true, false);
+    ApplyHudVisibility();
 }
 
 void GS_Race::CloseInGameMenu() {
     m_menuMode = kMenuNone;
     showInGameMenuPanels(false, false);
+    ApplyHudVisibility();
     ResumeWithCarControl(1, true);
     // The speed unit may have changed in the menu.
     if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetUnits();
@@ -313,5 +413,6 @@ void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     } else {
         return;
     }
+    ApplyHudVisibility();
     zorvik::os::Log::writef(1, "GS_Race: in-game menu %s", button);
 }

@@ -358,6 +358,9 @@ public:
     uint8_t* m_pDecalScratch[2] = {};
     zorvik::scene::ISceneNode* m_pEmitters[kEmitterCount] = {};
     float m_emitterBaseRate[kEmitterCount] = {};
+    // The emitters' "BirthRate" and "Direction" values, found once when the emitters are made.
+    float* m_pEmitterBirthRate[kEmitterCount] = {};
+    zorvik::core::vector3df* m_pEmitterDirectionValue[kEmitterCount] = {};
     float m_emitterLevel[kEmitterCount] = {};
     zorvik::scene::ISceneNode* m_pParticleRoots[kEmitterCount] = {};
     float m_emitterDirection[kEmitterCount][3] = {};
@@ -368,6 +371,7 @@ public:
     bool m_bCrashEffectShown = false;
     zorvik::scene::ISceneNode* m_pNitroGlowNodes[2] = {};
     float m_nitroGlowBaseRate[2] = {};
+    float* m_pNitroGlowBirthRate[2] = {};
     float m_nitroGlow[2] = {};
     int32_t m_nitroFlameFirst = 0;
     zorvik::scene::ISceneNode* m_pNitroFireScenes[2] = {};

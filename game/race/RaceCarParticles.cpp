@@ -89,8 +89,8 @@ vector3df* vectorProperty(scene::ISceneNode* node, const char* name) {
     return p ? static_cast<vector3df*>(p->getProperty(name)) : nullptr;
 }
 
-void setBirthRate(scene::ISceneNode* node, float rate) {
-    if (float* birth = floatProperty(node, "BirthRate")) *birth = rate;
+void setBirthRate(float* birth, float rate) {
+    if (birth) *birth = rate;
 }
 
 // A scene file instantiated under parent (the scene manager's root when null) with its lights
@@ -121,6 +121,8 @@ bool RaceCar::CreateWheelParticles() {
     if (std::strcmp(RaceCarStateName(), "GS_MenuMain") == 0 || !allowed) {
         std::fill(std::begin(m_pParticleRoots), std::end(m_pParticleRoots), nullptr);
         std::fill(std::begin(m_pEmitters), std::end(m_pEmitters), nullptr);
+        std::fill(std::begin(m_pEmitterBirthRate), std::end(m_pEmitterBirthRate), nullptr);
+        std::fill(std::begin(m_pEmitterDirectionValue), std::end(m_pEmitterDirectionValue), nullptr);
         return true;
     }
     // 2.
@@ -134,6 +136,8 @@ bool RaceCar::CreateWheelParticles() {
     for (int i = 0; i < kEmitterCount; ++i) {
         scene::ISceneNode* emitter = m_pEmitters[i] = firstEmitter(m_pParticleRoots[i]);
         m_emitterLevel[i] = 0.f;
+        m_pEmitterBirthRate[i] = nullptr;
+        m_pEmitterDirectionValue[i] = nullptr;
         if (!particleNode(emitter)) {
             m_pEmitters[i] = nullptr;
             continue;
@@ -141,7 +145,11 @@ bool RaceCar::CreateWheelParticles() {
         vector3df* direction = vectorProperty(emitter, "Direction");
         // Looked up as the creation reads it (a name the system does not store is entered).
         (void)floatProperty(emitter, "Speed");
-        const float* birth = floatProperty(emitter, "BirthRate");
+        float* birth = floatProperty(emitter, "BirthRate");
+        // A table entry never changes once it exists and the emitter keeps its system, so the
+        // frames write through these instead of looking the names up again.
+        m_pEmitterBirthRate[i] = birth;
+        m_pEmitterDirectionValue[i] = direction;
         if (direction && highDetail && i >= 4 && i < 8) direction->Z = -direction->Z;
         const vector3df d = direction ? *direction : vector3df(0.f, 0.f, 0.f);
         m_emitterDirection[i][0] = d.X;
@@ -175,7 +183,7 @@ void RaceCar::MirrorEmitterDirection(int emitter) {
     d[0] = v.X;
     d[1] = v.Y;
     d[2] = v.Z;
-    if (vector3df* direction = vectorProperty(m_pEmitters[emitter], "Direction")) *direction = v;
+    if (vector3df* direction = m_pEmitters[emitter] ? m_pEmitterDirectionValue[emitter] : nullptr) *direction = v;
 }
 
 bool RaceCar::CreateNitroEffects() {
@@ -208,7 +216,8 @@ bool RaceCar::CreateNitroEffects() {
         m_pNitroFireScenes[s] = addScene(parent, kFireScene);
         scene::ISceneNode* fire = firstEmitter(m_pNitroFireScenes[s]);
         m_pNitroGlowNodes[s] = particleNode(fire) ? fire : nullptr;
-        const float* birth = floatProperty(m_pNitroGlowNodes[s], "BirthRate");
+        float* birth = floatProperty(m_pNitroGlowNodes[s], "BirthRate");
+        m_pNitroGlowBirthRate[s] = birth;
         m_nitroGlowBaseRate[s] = birth ? *birth : 0.f;
     }
     return true;
@@ -218,11 +227,12 @@ void RaceCar::SwitchOffEmitters() {
     const float factor = g_deviceDetailSettings.particleFactor;
     for (int i = 0; i < kEmitterCount; ++i) {
         m_emitterLevel[i] = 0.f;
-        if (m_pEmitters[i]) setBirthRate(m_pEmitters[i], m_emitterBaseRate[i] * factor * 0.f * 0.01f);
+        if (m_pEmitters[i]) setBirthRate(m_pEmitterBirthRate[i], m_emitterBaseRate[i] * factor * 0.f * 0.01f);
     }
     for (int s = 0; s < 2; ++s) {
         m_nitroGlow[s] = 0.f;
-        if (m_pNitroGlowNodes[s]) setBirthRate(m_pNitroGlowNodes[s], m_nitroGlowBaseRate[s] * factor * 0.f * 0.01f);
+        if (m_pNitroGlowNodes[s])
+            setBirthRate(m_pNitroGlowBirthRate[s], m_nitroGlowBaseRate[s] * factor * 0.f * 0.01f);
     }
 }
 
@@ -277,7 +287,7 @@ void RaceCar::UpdateParticles(int dtMs) {
     // The nitro fires take their rate from the glow level and its flicker, as the wheels do.
     for (int s = 0; s < 2; ++s)
         if (m_pNitroGlowNodes[s])
-            setBirthRate(m_pNitroGlowNodes[s], m_nitroGlowBaseRate[s] * CarParticleFactor * m_nitroGlow[s] * 0.01f);
+            setBirthRate(m_pNitroGlowBirthRate[s], m_nitroGlowBaseRate[s] * CarParticleFactor * m_nitroGlow[s] * 0.01f);
 }
 
 void RaceCar::UpdateSparks(int dtMs) {
@@ -322,12 +332,12 @@ void RaceCar::UpdateSparks(int dtMs) {
 void RaceCar::ApplyEmitter(int emitter) {
     if (emitter < 0 || emitter >= kEmitterCount || !m_pEmitters[emitter]) return;
     // 1.
-    setBirthRate(m_pEmitters[emitter], m_emitterBaseRate[emitter] * CarParticleFactor * m_emitterLevel[emitter] * 0.01f);
+    setBirthRate(m_pEmitterBirthRate[emitter], m_emitterBaseRate[emitter] * CarParticleFactor * m_emitterLevel[emitter] * 0.01f);
     // 2.
     const int row = g_deviceDetailSettings.deviceRow;
     if (row != 11 && row != 12) return;
     const float s = GetSpeed(false) < 0.f ? -1.f : 1.f;
-    if (vector3df* direction = vectorProperty(m_pEmitters[emitter], "Direction"))
+    if (vector3df* direction = m_pEmitterDirectionValue[emitter])
         direction->set(m_emitterDirection[emitter][0], m_emitterDirection[emitter][1], m_emitterDirection[emitter][2] * s);
 }
 

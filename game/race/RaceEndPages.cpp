@@ -26,6 +26,7 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/RaceGlobals.h"
+#include "race/RaceStandings.h"
 #include "render/PostEffectManager.h"
 #include "render/SceneUtilities.h"
 #include "sound/SoundManager.h"
@@ -528,7 +529,8 @@ void BuildResultsScreen() {
     playMusic(604);
     playSound(ResultSoundId(game->m_nRaceType, player->m_racePosition, RaceEndRandom::Next()));
 
-    // The end screen.
+    // The end screen, with the race's standings beside it.
+    ShowRaceStandings();
     if (!services.showEndScreen && !hudMoviePresent()) return;
     EndScreenInput in;
     const int32_t event = GS_Race::RaceEventIndex();

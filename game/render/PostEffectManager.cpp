@@ -335,7 +335,11 @@ PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneMa
 PostEffectManager::~PostEffectManager() {
     if (s_instance == this) s_instance = nullptr;
     video::IVideoDriver* d = driver();
-    if (d && m_pushed && d->getCurrentRenderTarget() == m_target.get()) d->popRenderTarget();
+    if (d && m_pushed && d->getCurrentRenderTarget() == m_target.get()) {
+        d->popRenderTarget();
+        d->setScissorRect(m_savedScissorRect);
+        d->setScissorTestEnable(m_savedScissorEnable);
+    }
     for (auto& effect : m_effects) effect.reset();
     if (d) {
         // The global keeps no stale reference to the target.
@@ -413,7 +417,24 @@ void PostEffectManager::Reset() {
         if (video::IRenderTarget* target = d->getCurrentRenderTarget()) target->setViewport(m_viewport);
 }
 
+void PostEffectManager::ResizeScreen() {
+    video::IVideoDriver* d = driver();
+    video::IFramebuffer* screen = d ? d->getScreenRenderTarget() : nullptr;
+    if (!screen) return;
+    s_screenWidth = screen->getSize().Width + screen->getMargin().Width;
+    s_screenHeight = screen->getSize().Height + screen->getMargin().Height;
+    m_destination = core::recti(0, 0, s_screenWidth, s_screenHeight);
+    m_maxScale = 1.0e9f;
+    if (m_colorTarget && s_screenWidth > 0 && s_screenHeight > 0)
+        m_maxScale = std::min(static_cast<float>(m_colorTarget->getWidth()) / static_cast<float>(s_screenWidth),
+                              static_cast<float>(m_colorTarget->getHeight()) / static_cast<float>(s_screenHeight));
+    const float scale = m_scale > 0.f ? m_scale : 1.f;
+    m_scaleSet = false;
+    SetRenderScale(scale);
+}
+
 void PostEffectManager::SetRenderScale(float scale) {
+    scale = std::min(scale, m_maxScale);
     if (m_scaleSet && scale == m_scale) return;
     m_scale = scale;
     m_scaleSet = true;
@@ -509,6 +530,12 @@ void PostEffectManager::Update() {
     if (d && m_target && effect && effect->IsEnabled() && !m_pushed) {
         d->pushRenderTarget(m_target);
         m_target->setViewport(m_viewport);
+        // The target is larger than the screen: its clears (this one and the scene's) cover only
+        // the part the screen reads.
+        m_savedScissorEnable = d->getScissorTestEnable();
+        m_savedScissorRect = d->getScissorRect();
+        d->setScissorTestEnable(true);
+        d->setScissorRect(m_viewport);
         d->clearBuffers(m_clearEachFrame ? video::ECB_COLOR | video::ECB_DEPTH : video::ECB_DEPTH);
         m_pushed = true;
     }
@@ -535,6 +562,8 @@ void PostEffectManager::Render() {
         m_clearPending = false;
     }
     d->popRenderTarget();
+    d->setScissorRect(m_savedScissorRect);
+    d->setScissorTestEnable(m_savedScissorEnable);
     m_pushed = false;
     PostEffect* effect = GetEffect(m_current);
     if (!effect) return;

@@ -154,6 +154,9 @@ public:
     void Update();
     void Render();
     void SetRenderScale(float scale);
+    // The device screen changed size: the quad covers the new screen, and a screen larger than
+    // the target is drawn into the target at the scale that fits and stretched.
+    void ResizeScreen();
     // Queues a screen-space drop for this frame; with 50 queued it replaces the last one.
     void AddRainDrop(float x, float y, float width, float height, float alpha);
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetColorTarget() const { return m_colorTarget; }
@@ -203,8 +206,10 @@ private:
     boost::intrusive_ptr<zorvik::video::IRenderBuffer> m_depth;
     bool m_clearPending = false;
     bool m_clearEachFrame = false;
-    // Update pushed the target; Render pops it.
+    // Update pushed the target; Render pops it, and puts the scissor back as it was.
     bool m_pushed = false;
+    bool m_savedScissorEnable = false;
+    zorvik::core::recti m_savedScissorRect;
 
     SScreenVertex m_quad[4] = {};
     boost::intrusive_ptr<zorvik::video::CVertexStreams> m_quadStreams;
@@ -217,6 +222,8 @@ private:
     zorvik::core::recti m_viewport;
     float m_scale = -1.f;
     bool m_scaleSet = false;
+    // The largest render scale the target holds (a screen grown past it after a resize).
+    float m_maxScale = 1.0e9f;
     uint64_t m_lastMicros = 0;
 
     static int32_t s_screenWidth, s_screenHeight, s_targetWidth, s_targetHeight;

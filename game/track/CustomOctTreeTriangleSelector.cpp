@@ -9,6 +9,7 @@
 #include "video/IBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace zorvik;
@@ -225,6 +226,7 @@ CustomOctTreeTriangleSelector::CustomOctTreeTriangleSelector(const boost::intrus
     m_root = new OctTreeNode();
     m_root->m_triangles = m_triangles;
     buildNode(m_root, 0);
+    buildCastGrid();
 }
 
 CustomOctTreeTriangleSelector::~CustomOctTreeTriangleSelector() { delete m_root; }
@@ -268,12 +270,232 @@ void CustomOctTreeTriangleSelector::buildNode(OctTreeNode* node, int depth) {
     }
 }
 
+void CustomOctTreeTriangleSelector::flattenNode(const OctTreeNode* node, int32_t parent) {
+    const int32_t index = static_cast<int32_t>(m_grid.nodes.size());
+    m_grid.nodes.push_back(FlatNode{node, parent});
+    for (const TriangleSection& t : node->m_triangles) {
+        m_grid.triangles.push_back(t);
+        m_grid.nodeOf.push_back(index);
+    }
+    for (const OctTreeNode* child : node->m_children)
+        if (child) flattenNode(child, index);
+}
+
+namespace {
+
+// The cell of a coordinate, held to the grid; monotonic in v, so boxes that meet share a cell.
+int32_t gridCell(float v, float origin, float inverseCell, int32_t cells) {
+    const float f = (v - origin) * inverseCell;
+    if (!(f >= 0.f)) return 0;
+    if (f >= static_cast<float>(cells)) return cells - 1;
+    return std::min(static_cast<int32_t>(f), cells - 1);
+}
+
+} // namespace
+
+int32_t CustomOctTreeTriangleSelector::cellOf(float v, float origin, int32_t cells) const {
+    return gridCell(v, origin, m_grid.inverseCell, cells);
+}
+
+void CustomOctTreeTriangleSelector::buildFineGrids() {
+    CastGrid& g = m_grid;
+    constexpr uint32_t kCrowded = 12;
+    const size_t cells = static_cast<size_t>(g.cellsX) * static_cast<size_t>(g.cellsZ);
+    g.fineOf.assign(cells, -1);
+    std::vector<uint32_t> counts;
+    for (size_t c = 0; c < cells; ++c) {
+        const uint32_t begin = g.cellStart[c], end = g.cellStart[c + 1];
+        const uint32_t count = end - begin;
+        if (count <= kCrowded) continue;
+        const int32_t side = std::clamp(static_cast<int32_t>(std::ceil(std::sqrt(count / 2.0))), 2, 8);
+        CastGrid::FineGrid fine;
+        fine.originX = g.originX + static_cast<float>(c % static_cast<size_t>(g.cellsX)) / g.inverseCell;
+        fine.originZ = g.originZ + static_cast<float>(c / static_cast<size_t>(g.cellsX)) / g.inverseCell;
+        fine.inverseCell = g.inverseCell * static_cast<float>(side);
+        fine.cells = side;
+        fine.firstOffset = static_cast<uint32_t>(g.fineStart.size());
+        // Counted first: a cell whose triangles all spread over its finer cells stays as it is.
+        counts.assign(static_cast<size_t>(side) * side + 1, 0);
+        auto forFine = [&](const CellEntry& e, auto&& visit) {
+            const int32_t x0 = gridCell(e.minX, fine.originX, fine.inverseCell, side);
+            const int32_t x1 = gridCell(e.maxX, fine.originX, fine.inverseCell, side);
+            const int32_t z0 = gridCell(e.minZ, fine.originZ, fine.inverseCell, side);
+            const int32_t z1 = gridCell(e.maxZ, fine.originZ, fine.inverseCell, side);
+            for (int32_t z = z0; z <= z1; ++z)
+                for (int32_t x = x0; x <= x1; ++x) visit(static_cast<size_t>(z) * side + x);
+        };
+        uint64_t listed = 0;
+        for (uint32_t k = begin; k < end; ++k) forFine(g.entries[k], [&](size_t f) {
+                ++counts[f + 1];
+                ++listed;
+            });
+        if (listed * 2 > static_cast<uint64_t>(count) * static_cast<uint64_t>(side) * side) continue;
+        for (size_t f = 1; f < counts.size(); ++f) counts[f] += counts[f - 1];
+        const uint32_t base = static_cast<uint32_t>(g.fineEntries.size());
+        for (uint32_t v : counts) g.fineStart.push_back(base + v);
+        g.fineEntries.resize(base + counts.back());
+        std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
+        for (uint32_t k = begin; k < end; ++k)
+            forFine(g.entries[k], [&](size_t f) { g.fineEntries[base + fill[f]++] = g.entries[k]; });
+        g.fineOf[c] = static_cast<int32_t>(g.fineGrids.size());
+        g.fineGrids.push_back(fine);
+    }
+}
+
+void CustomOctTreeTriangleSelector::buildCastGrid() {
+    m_grid = CastGrid();
+    flattenNode(m_root, -1);
+    const size_t n = m_grid.triangles.size();
+    for (const TriangleSection& s : m_grid.triangles)
+        for (const core::vector3df* p : {&s.triangle.pointA, &s.triangle.pointB, &s.triangle.pointC})
+            // Coordinates the cell arithmetic and the box test cannot order leave every query to
+            // the walk.
+            if (!std::isfinite(p->X) || !std::isfinite(p->Y) || !std::isfinite(p->Z)) {
+                m_grid = CastGrid();
+                return;
+            }
+    // The root's box is the tight box of every triangle.
+    const float minX = m_root->m_box.MinEdge.X, maxX = m_root->m_box.MaxEdge.X;
+    const float minZ = m_root->m_box.MinEdge.Z, maxZ = m_root->m_box.MaxEdge.Z;
+    const double width = std::max(1e-3, static_cast<double>(maxX) - minX);
+    const double depth = std::max(1e-3, static_cast<double>(maxZ) - minZ);
+    // About two triangles to a cell, coarser while large triangles would list too often.
+    double cell = std::sqrt(width * depth * 2.0 / static_cast<double>(std::max<size_t>(n, 1)));
+    constexpr int32_t kMaxCells = 4096;
+    for (;;) {
+        m_grid.originX = minX;
+        m_grid.originZ = minZ;
+        m_grid.cellsX = static_cast<int32_t>(std::min<double>(kMaxCells, std::max(1.0, std::ceil(width / cell))));
+        m_grid.cellsZ = static_cast<int32_t>(std::min<double>(kMaxCells, std::max(1.0, std::ceil(depth / cell))));
+        m_grid.inverseCell = static_cast<float>(1.0 / cell);
+        u64 entries = 0;
+        for (const TriangleSection& s : m_grid.triangles) {
+            const core::aabbox3df b = s.triangle.getBoundingBox();
+            entries += static_cast<u64>(cellOf(b.MaxEdge.X, m_grid.originX, m_grid.cellsX) -
+                                        cellOf(b.MinEdge.X, m_grid.originX, m_grid.cellsX) + 1) *
+                       static_cast<u64>(cellOf(b.MaxEdge.Z, m_grid.originZ, m_grid.cellsZ) -
+                                        cellOf(b.MinEdge.Z, m_grid.originZ, m_grid.cellsZ) + 1);
+        }
+        const u64 cells = static_cast<u64>(m_grid.cellsX) * static_cast<u64>(m_grid.cellsZ);
+        if (entries <= 8 * static_cast<u64>(n) + cells || cells == 1) break;
+        cell *= 1.5;
+    }
+    const size_t cells = static_cast<size_t>(m_grid.cellsX) * static_cast<size_t>(m_grid.cellsZ);
+    m_grid.cellStart.assign(cells + 1, 0);
+    auto forCells = [this](const core::aabbox3df& b, auto&& visit) {
+        const int32_t x0 = cellOf(b.MinEdge.X, m_grid.originX, m_grid.cellsX);
+        const int32_t x1 = cellOf(b.MaxEdge.X, m_grid.originX, m_grid.cellsX);
+        const int32_t z0 = cellOf(b.MinEdge.Z, m_grid.originZ, m_grid.cellsZ);
+        const int32_t z1 = cellOf(b.MaxEdge.Z, m_grid.originZ, m_grid.cellsZ);
+        for (int32_t z = z0; z <= z1; ++z)
+            for (int32_t x = x0; x <= x1; ++x) visit(static_cast<size_t>(z) * m_grid.cellsX + x);
+    };
+    for (const TriangleSection& s : m_grid.triangles)
+        forCells(s.triangle.getBoundingBox(), [this](size_t c) { ++m_grid.cellStart[c + 1]; });
+    for (size_t c = 0; c < cells; ++c) m_grid.cellStart[c + 1] += m_grid.cellStart[c];
+    m_grid.entries.resize(m_grid.cellStart[cells]);
+    std::vector<uint32_t> fill(m_grid.cellStart.begin(), m_grid.cellStart.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const core::aabbox3df b = m_grid.triangles[i].triangle.getBoundingBox();
+        const CellEntry e{b.MinEdge.X, b.MaxEdge.X, b.MinEdge.Y, b.MaxEdge.Y,
+                          b.MinEdge.Z, b.MaxEdge.Z, static_cast<uint32_t>(i)};
+        forCells(b, [&](size_t c) { m_grid.entries[fill[c]++] = e; });
+    }
+    m_grid.listed.assign(n, 0);
+    buildFineGrids();
+}
+
+bool CustomOctTreeTriangleSelector::nodeTest(const OctTreeNode* node) const {
+    f32 tEnter = 0.f, tExit = 1.f;
+    return node->m_box.intersectsWithBox(m_queryBox) && node->m_box.clipLine(m_queryLine, tEnter, tExit);
+}
+
+bool CustomOctTreeTriangleSelector::nodePathPasses(int32_t node) const {
+    for (; node >= 0; node = m_grid.nodes[static_cast<size_t>(node)].parent)
+        if (!nodeTest(m_grid.nodes[static_cast<size_t>(node)].node)) return false;
+    return true;
+}
+
+bool CustomOctTreeTriangleSelector::testCellEntry(const CellEntry& e) {
+    const core::aabbox3df& q = m_queryBox;
+    // The triangle's box beyond a face of the segment's: the triangle test's own first rejection.
+    if (e.maxX < q.MinEdge.X || e.minX > q.MaxEdge.X || e.maxZ < q.MinEdge.Z || e.minZ > q.MaxEdge.Z ||
+        e.maxY < q.MinEdge.Y || e.minY > q.MaxEdge.Y)
+        return true;
+    const TriangleSection& t = m_grid.triangles[e.index];
+    core::vector3df hit;
+    if (!t.triangle.getIntersectionWithLimitedLine(m_queryLine, m_queryLineLengthSQ, m_queryLineDirection, m_queryBox,
+                                                   hit))
+        return true;
+    if (!nodePathPasses(m_grid.nodeOf[e.index])) return true;
+    return addTriangle(t);
+}
+
+bool CustomOctTreeTriangleSelector::gridLineQuery() {
+    CastGrid& g = m_grid;
+    if (g.cellStart.empty()) return false;
+    const core::aabbox3df& q = m_queryBox;
+    if (std::isnan(q.MinEdge.X) || std::isnan(q.MaxEdge.X) || std::isnan(q.MinEdge.Z) || std::isnan(q.MaxEdge.Z))
+        return false;
+    const int32_t x0 = cellOf(q.MinEdge.X, g.originX, g.cellsX), x1 = cellOf(q.MaxEdge.X, g.originX, g.cellsX);
+    const int32_t z0 = cellOf(q.MinEdge.Z, g.originZ, g.cellsZ), z1 = cellOf(q.MaxEdge.Z, g.originZ, g.cellsZ);
+    constexpr int32_t kMaxQueryCells = 64;
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxQueryCells) return false;
+
+    if (x0 == x1 && z0 == z1) {
+        // One cell: its list is already in tree order, and so is each list of its finer grid.
+        const size_t c = static_cast<size_t>(z0) * g.cellsX + x0;
+        const CellEntry* e = g.entries.data() + g.cellStart[c];
+        const CellEntry* end = g.entries.data() + g.cellStart[c + 1];
+        if (g.fineOf[c] >= 0) {
+            const CastGrid::FineGrid& fine = g.fineGrids[static_cast<size_t>(g.fineOf[c])];
+            const int32_t fx = gridCell(q.MinEdge.X, fine.originX, fine.inverseCell, fine.cells);
+            const int32_t fz = gridCell(q.MinEdge.Z, fine.originZ, fine.inverseCell, fine.cells);
+            if (fx == gridCell(q.MaxEdge.X, fine.originX, fine.inverseCell, fine.cells) &&
+                fz == gridCell(q.MaxEdge.Z, fine.originZ, fine.inverseCell, fine.cells)) {
+                const size_t f = fine.firstOffset + static_cast<size_t>(fz) * fine.cells + fx;
+                e = g.fineEntries.data() + g.fineStart[f];
+                end = g.fineEntries.data() + g.fineStart[f + 1];
+            }
+        }
+        for (; e != end; ++e)
+            if (!testCellEntry(*e)) break;
+        return true;
+    }
+    if (++g.stamp == 0) {
+        std::fill(g.listed.begin(), g.listed.end(), 0u);
+        g.stamp = 1;
+    }
+    g.gathered.clear();
+    for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const size_t c = static_cast<size_t>(z) * g.cellsX + x;
+            for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+                const CellEntry& e = g.entries[k];
+                if (g.listed[e.index] == g.stamp) continue;
+                g.listed[e.index] = g.stamp;
+                g.gathered.push_back(&e);
+            }
+        }
+    std::sort(g.gathered.begin(), g.gathered.end(),
+              [](const CellEntry* a, const CellEntry* b) { return a->index < b->index; });
+    for (const CellEntry* e : g.gathered)
+        if (!testCellEntry(*e)) break;
+    return true;
+}
+
 bool CustomOctTreeTriangleSelector::getQuerySpaceMatrix(core::matrix4& out) const {
     if (!m_node) return false;
     const core::matrix4& absolute = m_node->getAbsoluteTransformation();
     if (absolute.getDefinitelyIdentityMatrix()) return false;
+    if (!m_placementInverted || absolute != m_invertedPlacement) {
+        m_invertedPlacement = absolute;
+        m_placementInvertible = absolute.getInverse(m_placementInverse);
+        m_placementInverted = true;
+    }
     // a singular placement leaves the query as given
-    return absolute.getInverse(out);
+    if (m_placementInvertible) out = m_placementInverse;
+    return m_placementInvertible;
 }
 
 void CustomOctTreeTriangleSelector::beginQuery(TriangleSection* triangles, int32_t arraySize,
@@ -342,7 +564,7 @@ void CustomOctTreeTriangleSelector::getTriangles(TriangleSection* triangles, int
     if (length != 0.f) m_queryLineDirection = m_queryLine.getVector() / length;
     m_queryBox.reset(m_queryLine.start);
     m_queryBox.addInternalPoint(m_queryLine.end);
-    if (m_root && m_outputCapacity > 0) lineTraversal(m_root);
+    if (m_root && m_outputCapacity > 0 && !gridLineQuery()) lineTraversal(m_root);
     outTriangleCount = m_outputCount;
 }
 

@@ -13,7 +13,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zorvik::scene {
 class ISceneNode;
@@ -83,6 +85,54 @@ public:
     zorvik::scene::ISceneNode* getNode() const { return m_node; }
 
 private:
+    // The tree's triangles listed by X/Z cell for the segment casts: every triangle in tree order
+    // with its node, and per cell the triangles whose X/Z box meets the cell, in that order, each
+    // with its box. A segment whose box meets few cells tests only those triangles; a triangle it
+    // hits counts when every node on its path passes the node test, so the answer is the walk's.
+    struct FlatNode {
+        const OctTreeNode* node;
+        int32_t parent;
+    };
+    struct CellEntry {
+        float minX, maxX, minY, maxY, minZ, maxZ;
+        uint32_t index; // into triangles
+    };
+    struct CastGrid {
+        std::vector<TriangleSection> triangles; // tree order
+        std::vector<int32_t> nodeOf;            // index into nodes, per triangle
+        std::vector<FlatNode> nodes;
+        std::vector<uint32_t> cellStart;        // cellsX * cellsZ + 1 offsets into entries
+        std::vector<CellEntry> entries;
+        // A crowded cell is split again into a finer grid over the cell: per cell the index of its
+        // finer grid or -1; each finer grid's offsets into fineEntries start at firstOffset.
+        struct FineGrid {
+            float originX, originZ, inverseCell;
+            int32_t cells; // per side
+            uint32_t firstOffset;
+        };
+        std::vector<int32_t> fineOf;
+        std::vector<FineGrid> fineGrids;
+        std::vector<uint32_t> fineStart;
+        std::vector<CellEntry> fineEntries;
+        float originX = 0.f, originZ = 0.f, inverseCell = 0.f;
+        int32_t cellsX = 0, cellsZ = 0;
+        // Per triangle, the stamp of the last query that listed it (multi-cell gathers).
+        std::vector<uint32_t> listed;
+        uint32_t stamp = 0;
+        std::vector<const CellEntry*> gathered;
+    };
+    void buildCastGrid();
+    void buildFineGrids();
+    void flattenNode(const OctTreeNode* node, int32_t parent);
+    // The cell of a coordinate, held to the grid.
+    int32_t cellOf(float v, float origin, int32_t cells) const;
+    // False when the grid cannot answer the query (the walk then does).
+    bool gridLineQuery();
+    // False once the output is full.
+    bool testCellEntry(const CellEntry& e);
+    bool nodePathPasses(int32_t node) const;
+    bool nodeTest(const OctTreeNode* node) const;
+
     void buildNode(OctTreeNode* node, int depth);
     void beginQuery(TriangleSection* triangles, int32_t arraySize, const zorvik::core::matrix4* transform);
     // The node's absolute transformation inverted; false when it is the identity or singular.
@@ -102,6 +152,12 @@ private:
     zorvik::core::vector3df m_queryLineDirection;
     zorvik::core::aabbox3df m_queryBox;
     zorvik::core::matrix4 m_outputMatrix;
+    CastGrid m_grid;
+    // The last placement and its inverse, kept while the node stays where it is.
+    mutable zorvik::core::matrix4 m_invertedPlacement;
+    mutable zorvik::core::matrix4 m_placementInverse;
+    mutable bool m_placementInverted = false;
+    mutable bool m_placementInvertible = false;
     TriangleSection* m_output = nullptr;
     int32_t m_outputCapacity = 0;
     int32_t m_outputCount = 0;

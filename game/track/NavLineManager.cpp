@@ -487,12 +487,12 @@ int32_t nearestCandidateInGrid(const NavLine& line, const vector3df& p) {
         const int32_t cell = z * grid.width + x;
         for (int32_t k = grid.cellStart[cell]; k < grid.cellStart[cell + 1]; ++k) {
             const int32_t i = grid.points[k];
-            if (!holdsPosition(line, i, p)) continue;
             const float d = p.getDistanceFromSQ(line.points[i]);
-            if (best < 0 || d < bestDistance || (d == bestDistance && i < best)) {
-                best = i;
-                bestDistance = d;
-            }
+            // the cheap test first: a point no nearer than the best needs no segment test
+            if (best >= 0 && !(d < bestDistance || (d == bestDistance && i < best))) continue;
+            if (!holdsPosition(line, i, p)) continue;
+            best = i;
+            bestDistance = d;
         }
     };
     for (int32_t r = 0; r <= rings; ++r) {

@@ -24,6 +24,8 @@ QuadTreeTriangleSelector::QuadTreeTriangleSelector(const boost::intrusive_ptr<sc
     m_root = new QuadTreeNode();
     m_root->m_indices.resize(Triangles.size());
     for (size_t i = 0; i < Triangles.size(); ++i) m_root->m_indices[i] = static_cast<s32>(i);
+    m_triangleBoxes.reserve(Triangles.size());
+    for (const core::triangle3df& t : Triangles) m_triangleBoxes.push_back(t.getBoundingBox());
     build(m_root, maxDepth, true);
 }
 
@@ -75,7 +77,12 @@ bool QuadTreeTriangleSelector::getQueryMatrix(core::matrix4& out) const {
     if (!m_node) return false;
     const core::matrix4& absolute = m_node->getAbsoluteTransformation();
     if (absolute.getDefinitelyIdentityMatrix()) return false;
-    if (!absolute.getInverse(out)) out = absolute;
+    if (!m_placementInverted || absolute != m_invertedPlacement) {
+        m_invertedPlacement = absolute;
+        if (!absolute.getInverse(m_placementInverse)) m_placementInverse = absolute;
+        m_placementInverted = true;
+    }
+    out = m_placementInverse;
     return true;
 }
 
@@ -85,7 +92,7 @@ bool QuadTreeTriangleSelector::walkBox(const QuadTreeNode* node, bool touching) 
     if (!node->m_box.intersectsWithBox(QueryBox)) return true;
     for (s32 index : node->m_indices) {
         if (isOutputFull()) return false;
-        if (touching && !Triangles[static_cast<size_t>(index)].getBoundingBox().intersectsWithBox(QueryBox)) continue;
+        if (touching && !m_triangleBoxes[static_cast<size_t>(index)].intersectsWithBox(QueryBox)) continue;
         if (!addIndexed(index)) return false;
     }
     for (const QuadTreeNode* child : node->m_children)

@@ -9,6 +9,8 @@
 #include "scene/CTriangleSelector.h"
 #include "zorvikString.h"
 
+#include <vector>
+
 struct QuadTreeNode {
     QuadTreeNode() = default;
     ~QuadTreeNode();
@@ -59,4 +61,10 @@ private:
                          const zorvik::core::aabbox3df& box, const zorvik::core::matrix4* transform, bool touching);
 
     QuadTreeNode* m_root = nullptr;
+    // Every triangle's bounding box, by index, for the touching-box walk.
+    std::vector<zorvik::core::aabbox3df> m_triangleBoxes;
+    // The last placement inverted, kept while the node stays where it is.
+    mutable zorvik::core::matrix4 m_invertedPlacement;
+    mutable zorvik::core::matrix4 m_placementInverse;
+    mutable bool m_placementInverted = false;
 };

@@ -1,9 +1,15 @@
 // Implements: SDL2 audio output, a WAV-file recorder and a null sink, each
-// pulling from the render callback on a thread of its own.
+// pulling from the render callback on a thread of its own; the system sound library's own
+// messages routed to a log instead of standard error; what was chosen and why.
 // Does not implement: input, route changes, interruptions.
 #include "platform/audio/AudioSink.h"
 
 #include <SDL2/SDL.h>
+#if QX_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+#include <cstdarg>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +21,40 @@
 namespace platform::audio {
 
 namespace {
+
+std::mutex g_logLock;
+std::function<void(const std::string&)> g_systemLog;
+std::string g_lastChoice;
+
+void systemLog(const std::string& line) {
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> guard(g_logLock);
+        sink = g_systemLog;
+    }
+    if (sink) sink(line);
+}
+
+#if QX_HAVE_ALSA
+// ALSA's error lines (a machine without a sound card has many) go to the log, not the terminal.
+void alsaMessage(const char* file, int line, const char* function, int err, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::string out = std::string("ALSA ") + (file ? file : "") + ":" + std::to_string(line) + " " +
+                      (function ? function : "") + ": " + text;
+    if (err) out += std::string(": ") + snd_strerror(err);
+    systemLog(out);
+}
+#endif
+
+void quietSystemLibrary() {
+#if QX_HAVE_ALSA
+    snd_lib_error_set_handler(alsaMessage);
+#endif
+}
 
 class PacedSink : public IAudioSink {
 public:
@@ -137,6 +177,7 @@ public:
     }
 
     bool open(const AudioFormat& want, std::string& error) {
+        quietSystemLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error += std::string("sdl audio: ") + SDL_GetError() + "; ";
             return false;
@@ -204,22 +245,61 @@ std::unique_ptr<IAudioSink> createSink(const SinkConfig& cfg, RenderCallback cb,
         error += "audio: unsupported format; ";
         return nullptr;
     }
+    auto choose = [](const std::string& why) {
+        std::lock_guard<std::mutex> guard(g_logLock);
+        g_lastChoice = why;
+    };
+    std::string sdlError;
     if (cfg.backend == "sdl" || cfg.backend == "auto") {
         auto sink = std::make_unique<SDLSink>(cb);
-        if (sink->open(cfg.format, error)) return sink;
-        if (cfg.backend == "sdl") return nullptr;
+        if (sink->open(cfg.format, sdlError)) {
+            const char* driver = SDL_GetCurrentAudioDriver();
+            choose(std::string("sdl (the system's sound device through ") + (driver ? driver : "SDL") + ", " +
+                   (cfg.backend == "auto" ? "the first that opens" : "asked for") + ")");
+            return sink;
+        }
+        error += sdlError;
+        if (cfg.backend == "sdl") {
+            choose("none: the system's sound device did not open (" + sdlError + ")");
+            return nullptr;
+        }
     }
     if (cfg.backend == "wav") {
         FILE* f = std::fopen(cfg.wavPath.c_str(), "wb");
         if (!f) {
             error += "audio: cannot write " + cfg.wavPath + "; ";
+            choose("none: the WAV file " + cfg.wavPath + " cannot be written");
             return nullptr;
         }
+        choose("wav (recorded into " + cfg.wavPath + ", asked for)");
         return std::make_unique<WavSink>(cfg, std::move(cb), f);
     }
-    if (cfg.backend == "null" || cfg.backend == "auto") return std::make_unique<NullSink>(cfg, std::move(cb));
+    if (cfg.backend == "null" || cfg.backend == "auto") {
+        std::string reason = "asked for";
+        if (cfg.backend == "auto") {
+            reason = "no sound device opened";
+            if (!sdlError.empty()) {
+                std::string why = sdlError;
+                while (!why.empty() && (why.back() == ' ' || why.back() == ';')) why.pop_back();
+                reason += ": " + why;
+            }
+        }
+        choose("null (silent, " + reason + ")");
+        return std::make_unique<NullSink>(cfg, std::move(cb));
+    }
     error += "audio: unknown backend " + cfg.backend + "; ";
+    choose("none: unknown output " + cfg.backend);
     return nullptr;
+}
+
+void setSystemAudioLog(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> guard(g_logLock);
+    g_systemLog = std::move(sink);
+}
+
+std::string lastSinkChoice() {
+    std::lock_guard<std::mutex> guard(g_logLock);
+    return g_lastChoice;
 }
 
 void renderOffline(const RenderCallback& cb, int channels, int frames, std::vector<int16_t>& out) {

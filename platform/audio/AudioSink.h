@@ -46,6 +46,15 @@ struct SinkConfig {
 
 std::unique_ptr<IAudioSink> createSink(const SinkConfig& config, RenderCallback callback, std::string& error);
 
+// The output the last createSink chose and why, in words for the run's log ("sdl (the system's
+// sound device through pulseaudio, ...)", "null (silent, no sound device opened: ...)"); empty
+// before the first.
+std::string lastSinkChoice();
+
+// The system sound library's own messages (ALSA's error lines) go to this sink instead of
+// standard error; without one they are dropped.
+void setSystemAudioLog(std::function<void(const std::string&)> sink);
+
 // Pulls frames from a callback in the calling thread (tests, offline rendering).
 void renderOffline(const RenderCallback& callback, int channels, int frames, std::vector<int16_t>& out);
 

@@ -96,7 +96,33 @@ bool makePrivateFolder(const std::string& folder, std::error_code& ec) {
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ec = std::error_code(errno, std::generic_category());
     }
+    // A folder made by an earlier build (or by hand) for others to read is closed to them; what
+    // its owner may do is left as it is.
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 0077) != 0)
+        ::chmod(folder.c_str(), status.st_mode & 0700);
     return std::filesystem::is_directory(folder);
+}
+
+std::FILE* openPrivateFile(const std::string& path, const char* mode) {
+    if (!mode || !*mode) return nullptr;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = O_CLOEXEC;
+    switch (mode[0]) {
+    case 'r': return std::fopen(path.c_str(), mode);
+    case 'w': flags |= O_CREAT | O_TRUNC | (plus ? O_RDWR : O_WRONLY); break;
+    case 'a': flags |= O_CREAT | O_APPEND | (plus ? O_RDWR : O_WRONLY); break;
+    default: errno = EINVAL; return nullptr;
+    }
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    // A file that was there keeps its old mode otherwise.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
+    std::FILE* file = ::fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return file;
 }
 
 bool ensureDocumentsFolder(std::string* error) {
@@ -234,7 +260,7 @@ bool writeFileDurably(const std::string& path, const void* data, std::size_t siz
     if (const int fault = injectedFault(DurableStep::Open, 0))
         errno = fault;
     else
-        file = std::fopen(temp.c_str(), "wb");
+        file = openPrivateFile(temp, "wb");
     if (!file) {
         if (error) *error = "cannot write " + temp + ": " + std::strerror(errno);
         return false;

@@ -18,9 +18,14 @@ void setDocumentsPath(const std::string& path);
 std::string documentsPath();
 // The folder's path, "/" and the name.
 std::string documentFilePath(const std::string& name);
-// Makes a folder that is missing with mode 0700 (its missing parents as usual); true when the
-// folder is there afterwards.
+// Makes a folder that is missing with mode 0700 (its missing parents as usual), and closes one of
+// this user that is there to the group and others (the owner's bits stay); true when the folder
+// is there afterwards.
 bool makePrivateFolder(const std::string& folder, std::error_code& ec);
+// Opens a file with the stdio mode; a file opened for writing or appending is made (or made
+// again) with mode 0600, the player's alone. Every file the game writes in the documents folder
+// goes through this or writeFileDurably.
+std::FILE* openPrivateFile(const std::string& path, const char* mode);
 // Makes the folder when it is missing; false with the reason in error.
 bool ensureDocumentsFolder(std::string* error = nullptr);
 
@@ -42,8 +47,8 @@ bool saveTrackingSetting(bool on, std::string* error = nullptr);
 void setBundleVersion(const std::string& version);
 std::string bundleVersion();
 
-// Durable writes. writeFileDurably writes the bytes to "<path>.tmp", flushes them to the disk and
-// renames the file over path, so a crash leaves either the old or the new content. syncAndClose
+// Durable writes. writeFileDurably writes the bytes to "<path>.tmp" (mode 0600), flushes them to
+// the disk and renames the file over path, so a crash leaves either the old or the new content. syncAndClose
 // flushes a stream to the disk and closes it; false when a write failed on the way.
 // renameDurably renames and flushes the folder entry.
 bool writeFileDurably(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);

@@ -69,13 +69,18 @@ uint64_t g_contextGeneration = 0;
 uint64_t GLView::contextGeneration() { return g_contextGeneration; }
 
 bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error) {
-    gl::ContextConfig cfg;
+    gl::ContextConfig cfg = m_window;
     cfg.api = api;
     cfg.width = m_width;
     cfg.height = m_height;
     cfg.depthBits = depthBits;
     cfg.stencilBits = stencilBits;
-    cfg.wantWindow = m_wantWindow;
+    // A window made again keeps the size and the mode the first one got.
+    if (m_context && m_context->isWindowed()) {
+        cfg.fit = gl::ContextConfig::Fit::Exact;
+        cfg.fullscreen = m_context->isFullscreen();
+        m_context->windowedSize(cfg.width, cfg.height);
+    }
     m_context.reset();
     ++g_contextGeneration;
     m_context = gl::createContext(cfg, error);
@@ -86,10 +91,18 @@ bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::strin
 }
 
 bool GLView::init(int width, int height, bool wantWindow, std::string& error) {
+    gl::ContextConfig window;
+    window.width = width;
+    window.height = height;
+    window.wantWindow = wantWindow;
+    return init(window, error);
+}
+
+bool GLView::init(const gl::ContextConfig& window, std::string& error) {
     g_instance = this;
-    m_width = std::max(width, 1);
-    m_height = std::max(height, 1);
-    m_wantWindow = wantWindow;
+    m_window = window;
+    m_width = std::max(window.width, 1);
+    m_height = std::max(window.height, 1);
     m_backingWidth = m_backingHeight = 0;
     m_frameBuffer = false;
     bool ok = (requestedApi == gl::Api::ES2 &&
@@ -98,6 +111,11 @@ bool GLView::init(int width, int height, bool wantWindow, std::string& error) {
     if (ok && !m_context->makeCurrent()) {
         error += "the context cannot be made current; ";
         ok = false;
+    }
+    // A window may have been sized for the display.
+    if (ok) {
+        m_width = m_context->width();
+        m_height = m_context->height();
     }
     m_caps = SurfaceCapabilities{};
     if (ok) m_caps = capabilitiesFromExtensions(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), isES2());
@@ -157,6 +175,19 @@ void GLView::destroyFrameBuffer() { m_frameBuffer = false; }
 
 void GLView::flush() {
     if (m_context) m_context->swapBuffers();
+}
+
+bool GLView::updateBackingSize() {
+    if (!m_context) return false;
+    m_context->updateSize();
+    if (m_context->width() == m_width && m_context->height() == m_height) return false;
+    m_width = m_context->width();
+    m_height = m_context->height();
+    if (m_frameBuffer) {
+        m_backingWidth = m_width;
+        m_backingHeight = m_height;
+    }
+    return true;
 }
 
 bool GLView::setCurrentContext() { return m_context && m_context->makeCurrent(); }

@@ -65,6 +65,9 @@ public:
     // reads the capabilities. The view is initialised even when no context could be made: false
     // then, with the reasons in error.
     bool init(int width, int height, bool wantWindow, std::string& error);
+    // The same with the window's placement, resizing and fullscreen choices of the config (its
+    // API, depth and stencil bits are the view's requests).
+    bool init(const gl::ContextConfig& window, std::string& error);
 
     // The last view initialised (null when none or when it was destroyed).
     static GLView* instance();
@@ -80,6 +83,9 @@ public:
     bool hasFrameBuffer() const { return m_frameBuffer; }
     // Presents the frame.
     void flush();
+    // The window's drawable changed size (the player resized it, or it went fullscreen): the
+    // backing size follows it. True when the size changed.
+    bool updateBackingSize();
     bool setCurrentContext();
 
     // The redraw target of an application's view; this one only prints a reminder.
@@ -125,7 +131,8 @@ private:
     std::unique_ptr<gl::IGLContext> m_context;
     int m_width = 0;
     int m_height = 0;
-    bool m_wantWindow = false;
+    // The window's size, placement and fullscreen choices, kept for a context made again.
+    gl::ContextConfig m_window;
     int m_contextDepth = 0;
     int m_contextStencil = 0;
     int m_animationFrameInterval = 0;

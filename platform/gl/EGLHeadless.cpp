@@ -1,6 +1,7 @@
 // Headless OpenGL ES through Mesa's EGL.
 // Implements: surfaceless (or device/default) display, pbuffer default framebuffer,
-// ES 1.1 and ES 2.0 contexts. Does not implement: multisampling, window surfaces.
+// ES 1.1 and ES 2.0 contexts, a surface made again at a new size. Does not implement:
+// multisampling, window surfaces.
 #include "platform/gl/GLContext.h"
 #include "platform/gl/Backends.h"
 
@@ -10,29 +11,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <map>
 #include <mutex>
 #include <string>
 
 namespace platform::gl {
 namespace {
-
-// Mesa's driver libraries are loaded by the first display and unloaded again at
-// eglTerminate; keeping them for the life of the process saves reloading them
-// for every context and keeps what they allocate once reachable.
-void keepDriverLibrariesLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("_dri") != std::string::npos || name.find("gallium") != std::string::npos ||
-                name.find("libEGL_mesa") != std::string::npos || name.find("libglapi") != std::string::npos)
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 EGLDisplay openDisplay(std::string& error) {
     auto getPlatformDisplay =
@@ -85,6 +69,7 @@ public:
 
     bool init(const ContextConfig& cfg, std::string& error) {
         m_api = cfg.api;
+        m_config = nullptr;
         m_width = cfg.width;
         m_height = cfg.height;
         m_display = openDisplay(error);
@@ -104,6 +89,7 @@ public:
             error += "egl: no pbuffer config for the requested ES version; ";
             return false;
         }
+        m_config = config;
         const EGLint pbAttrs[] = {EGL_WIDTH, cfg.width, EGL_HEIGHT, cfg.height, EGL_NONE};
         m_surface = eglCreatePbufferSurface(m_display, config, pbAttrs);
         if (m_surface == EGL_NO_SURFACE) {
@@ -128,6 +114,23 @@ public:
     bool makeCurrent() override { return eglMakeCurrent(m_display, m_surface, m_surface, m_context) == EGL_TRUE; }
     void releaseCurrent() override { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
     bool swapBuffers() override { return eglSwapBuffers(m_display, m_surface) == EGL_TRUE; }
+    // A surface of the new size; the context and everything made on it stay.
+    bool setSize(int width, int height) override {
+        if (width <= 0 || height <= 0 || !m_config) return false;
+        const EGLint pbAttrs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        EGLSurface surface = eglCreatePbufferSurface(m_display, m_config, pbAttrs);
+        if (surface == EGL_NO_SURFACE) return false;
+        const bool current = eglGetCurrentContext() == m_context;
+        if (current && eglMakeCurrent(m_display, surface, surface, m_context) != EGL_TRUE) {
+            eglDestroySurface(m_display, surface);
+            return false;
+        }
+        eglDestroySurface(m_display, m_surface);
+        m_surface = surface;
+        m_width = width;
+        m_height = height;
+        return true;
+    }
     void* getProcAddress(const char* name) const override {
         return reinterpret_cast<void*>(eglGetProcAddress(name));
     }
@@ -139,6 +142,7 @@ private:
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLSurface m_surface = EGL_NO_SURFACE;
     EGLContext m_context = EGL_NO_CONTEXT;
+    EGLConfig m_config = nullptr;
 };
 
 } // namespace

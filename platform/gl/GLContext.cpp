@@ -1,17 +1,46 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/Backends.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace platform::gl {
+
+void keepDriverLibrariesLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            for (const char* part : {"_dri", "gallium", "libEGL_mesa", "libGLX_mesa", "libglapi", "libX11", "libxcb"})
+                if (name.find(part) != std::string::npos) {
+                    dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            return 0;
+        },
+        nullptr);
+}
 
 bool displayAvailable() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+std::vector<std::string> windowVideoDrivers(const std::string& named, bool x11Display, bool waylandDisplay,
+                                            const std::vector<std::string>& available) {
+    std::vector<std::string> out;
+    if (!named.empty()) out.push_back(named);
+    for (const std::string& driver : available) {
+        const bool session = (driver == "x11" && x11Display) || (driver == "wayland" && waylandDisplay);
+        if (session && std::find(out.begin(), out.end(), driver) == out.end()) out.push_back(driver);
+    }
+    return out;
 }
 
 const std::vector<Backend>& backends() {

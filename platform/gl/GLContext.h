@@ -19,6 +19,17 @@ struct ContextConfig {
     // A window is only made when asked for and a display exists.
     bool wantWindow = false;
     std::string title = "Quorvex";
+    // Windows: how width x height meets the display's usable area (the window's decorations
+    // included). Exact: as asked. Shrink: made smaller, its shape kept, when it does not fit.
+    // Fill: the largest size of width:height's shape that fits.
+    enum class Fit { Exact, Shrink, Fill };
+    Fit fit = Fit::Exact;
+    // Windows: the player may resize it, never below the minimum (when the display has room).
+    bool resizable = false;
+    int minWidth = 0;
+    int minHeight = 0;
+    // Windows: opened as a fullscreen window over the whole display.
+    bool fullscreen = false;
 };
 
 class IGLContext {
@@ -36,7 +47,40 @@ public:
     virtual void* getProcAddress(const char* name) const = 0;
     // Reads the default framebuffer as tightly packed RGBA rows, bottom row first.
     virtual bool readPixels(std::vector<unsigned char>& rgba) = 0;
+
+    // Windows: the system's video driver the window is on ("x11", "wayland"); empty otherwise.
+    virtual const char* videoDriver() const { return ""; }
+    // Windows: reads the drawable's size again after the window changed; true when it changed.
+    virtual bool updateSize() { return false; }
+    // Windows: a fullscreen window over the whole display, or back to the window; false when
+    // the context has no window or the system refused.
+    virtual bool setFullscreen(bool on) {
+        (void)on;
+        return false;
+    }
+    virtual bool isFullscreen() const { return false; }
+    // Asks for a drawable of this size: a window is resized (not while fullscreen), a headless
+    // surface made again at the size. False when the context cannot.
+    virtual bool setSize(int width, int height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
+    // The size the window has (or had last) as a window, not fullscreen; the drawable's size for
+    // contexts without one.
+    virtual void windowedSize(int& width, int& height) const {
+        width = this->width();
+        height = this->height();
+    }
 };
+
+// The SDL video drivers a window is tried on, in order: the one the environment names
+// (SDL_VIDEODRIVER, when set), then each driver of the desktop session that SDL has (x11 with
+// DISPLAY, wayland with WAYLAND_DISPLAY), in SDL's order, without repeating one. SDL's own choice
+// is not asked for: where the session's drivers fail it settles on one that shows nothing on a
+// desktop (offscreen, dummy); those are tried only when the environment names them.
+std::vector<std::string> windowVideoDrivers(const std::string& named, bool x11Display, bool waylandDisplay,
+                                            const std::vector<std::string>& available);
 
 struct Backend {
     const char* name;

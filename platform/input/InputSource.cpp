@@ -78,6 +78,8 @@ int engineKeyCode(int k) {
     case SDLK_RETURN: return 13;
     case SDLK_ESCAPE: return 27;
     case SDLK_BACKSPACE: return 8;
+    case SDLK_HOME: return 36;
+    case SDLK_END: return 35;
     case SDLK_PLUS:
     case SDLK_EQUALS:
     case SDLK_KP_PLUS: return 187;
@@ -195,9 +197,25 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         break;
     }
     case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        // On a desktop a window that only lost the keyboard focus stays in the foreground: it keeps
+        // running and drawing beside the other windows. Minimising it is going to the background.
+        if ((ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) && !m_minimized) {
+            m_minimized = true;
             Event e;
-            e.kind = ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? EventKind::FocusLost : EventKind::FocusGained;
+            e.kind = EventKind::FocusLost;
+            out.push_back(e);
+        } else if ((ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    ev.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+                   m_minimized) {
+            m_minimized = false;
+            Event e;
+            e.kind = EventKind::FocusGained;
+            out.push_back(e);
+        } else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Event e;
+            e.kind = EventKind::Resize;
+            e.x = static_cast<float>(ev.window.data1);
+            e.y = static_cast<float>(ev.window.data2);
             out.push_back(e);
         }
         break;
@@ -243,6 +261,12 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         const bool down = ev.type == SDL_KEYDOWN;
         if (ev.key.repeat) break;
         const int sym = ev.key.keysym.sym;
+        if (down && (sym == SDLK_F11 || (sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))) {
+            Event e;
+            e.kind = EventKind::ToggleFullscreen;
+            out.push_back(e);
+            break;
+        }
         if (down && sym == SDLK_F10) {
             m_orientation = m_orientation == 3 ? 4 : 3;
             Event e;
@@ -263,6 +287,15 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         Event e;
         e.kind = EventKind::Text;
         e.text = ev.text.text;
+        out.push_back(e);
+        break;
+    }
+    case SDL_TEXTEDITING: {
+        Event e;
+        e.kind = EventKind::Text;
+        e.text = ev.edit.text;
+        e.composing = true;
+        e.compositionCursor = ev.edit.start;
         out.push_back(e);
         break;
     }
@@ -340,6 +373,8 @@ public:
         if (on) SDL_StartTextInput();
         else SDL_StopTextInput();
     }
+
+    void setWindowSize(int width, int height) override { m_translator.setWindowSize(width, height); }
 
     bool poll(Event& out) override {
         SDL_Event ev;

@@ -17,7 +17,22 @@ union SDL_Event;
 
 namespace platform::input {
 
-enum class EventKind { Touch, Key, Accelerometer, Orientation, FocusLost, FocusGained, Quit, Text, Hover };
+// Resize: the window's size changed (the player dragged it, or it went fullscreen): x and y the
+// window's size, the drawable's to read from the context; pressed set when the size is asked for
+// (an input script's resize line) rather than reported. ToggleFullscreen: F11 or Alt+Return.
+enum class EventKind {
+    Touch,
+    Key,
+    Accelerometer,
+    Orientation,
+    FocusLost,
+    FocusGained,
+    Quit,
+    Text,
+    Hover,
+    Resize,
+    ToggleFullscreen
+};
 
 // The game-controller button a key event comes from.
 enum class PadButton { None, A, B, X, Y, Start, DpadUp, DpadDown, DpadLeft, DpadRight, RightShoulder };
@@ -36,8 +51,11 @@ struct Event {
     float ax = 0.f, ay = 0.f, az = 0.f;
     // Orientation: 3 or 4 (the two landscape orientations).
     int orientation = 0;
-    // Text typed while text input is on.
+    // Text typed while text input is on; with `composing` the input method's text being composed
+    // (replacing the previous one, empty when the composition ended), its cursor at compositionCursor.
     std::string text;
+    bool composing = false;
+    int compositionCursor = 0;
     // Made from a game controller (its buttons, triggers or stick), not the keyboard.
     bool fromController = false;
     // Key: the controller button that pressed or let go of the key (None for the keyboard, the
@@ -53,6 +71,11 @@ public:
     // Takes the next event; false when none is waiting.
     virtual bool poll(Event& out) = 0;
     virtual void setTextInput(bool on) { (void)on; }
+    // The window's new size in pixels (touch positions given across the window scale to it).
+    virtual void setWindowSize(int width, int height) {
+        (void)width;
+        (void)height;
+    }
 };
 
 // Events pushed by code, delivered in order.
@@ -99,10 +122,15 @@ constexpr int kLeft = 37, kAccelerate = 38, kRight = 39, kBrake = 40, kNitro = 3
 // left trigger brakes, X or the right shoulder is nitro, Y changes the camera, Start pauses, the
 // d-pad is the arrows. One engine key held by several sources goes down with the first and up
 // with the last. Tilt comes from the left and right arrows (and d-pad), or from the left stick
-// when it is off centre. F10 toggles the two landscape orientations.
+// when it is off centre. F10 toggles the two landscape orientations; F11 and Alt+Return toggle
+// fullscreen; a change of the window's size is a Resize event.
 class SDLEventTranslator {
 public:
     SDLEventTranslator(int windowWidth, int windowHeight) : m_width(windowWidth), m_height(windowHeight) {}
+    void setWindowSize(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
     // Appends the events of one SDL event (none for most).
     void translate(const SDL_Event& ev, std::deque<Event>& out);
     // The accelerometer reading dt seconds after the previous one.
@@ -126,6 +154,8 @@ private:
 
     int m_width, m_height;
     bool m_mouseDown = false;
+    // The window is minimised: the game is in the background until it is restored.
+    bool m_minimized = false;
     int m_orientation = 3;
     KeyTilt m_tilt;
     float m_stickX = 0.f, m_stickY = 0.f;

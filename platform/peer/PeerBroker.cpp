@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,14 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What the broker holds for a client that reads slower than it is sent to; past it the client
+// is dropped, so that one client never holds up the others.
+constexpr size_t kMaxQueuedBytes = size_t(1) << 20;
+
 struct Client {
     int fd = -1;
+    std::string out;      // bytes not yet taken by the socket
+    size_t outOffset = 0; // where they start in out
     uint32_t id = 0;
     bool hello = false;
     bool dead = false;
@@ -77,18 +84,41 @@ struct PeerBroker::State {
         }
     }
 
+    // Queues the frame for the client and sends what its socket takes now; never waits.
     void SendTo(Client& c, const Frame& f) {
         if (c.dead) return;
-        std::string out = EncodeFrame(f);
-        size_t at = 0;
-        while (at < out.size()) {
-            ssize_t n = ::send(c.fd, out.data() + at, out.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) {
-                c.dead = true;
-                return;
-            }
-            at += size_t(n);
+        const size_t before = c.out.size();
+        if (!EncodeFrame(f, c.out)) return;
+        if (c.out.size() - c.outOffset > kMaxQueuedBytes) {
+            // It does not read: dropped with what it was owed.
+            c.out.resize(before);
+            c.dead = true;
+            return;
         }
+        Flush(c);
+    }
+
+    // Sends queued bytes until the socket would block; false when the link failed.
+    static bool Flush(Client& c) {
+        while (!c.dead && c.outOffset < c.out.size()) {
+            const ssize_t n =
+                ::send(c.fd, c.out.data() + c.outOffset, c.out.size() - c.outOffset, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                c.outOffset += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            c.dead = true;
+        }
+        if (c.outOffset == c.out.size()) {
+            c.out.clear();
+            c.outOffset = 0;
+        } else if (c.outOffset > (size_t(64) << 10)) {
+            c.out.erase(0, c.outOffset);
+            c.outOffset = 0;
+        }
+        return !c.dead;
     }
 
     void SendState(Client& to, const Client& about, uint32_t state) {
@@ -372,7 +402,7 @@ bool PeerBroker::Start(const BrokerOptions& options, std::string* error) {
         m_listen = -1;
         return false;
     };
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listen < 0) return fail("socket");
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -418,16 +448,17 @@ void PeerBroker::Serve() {
         std::vector<pollfd> fds;
         fds.push_back({m_listen, POLLIN, 0});
         fds.push_back({m_wake[0], POLLIN, 0});
-        for (auto& [fd, c] : state.clients) fds.push_back({fd, POLLIN, 0});
+        for (auto& [fd, c] : state.clients)
+            fds.push_back({fd, short(POLLIN | (c.outOffset < c.out.size() ? POLLOUT : 0)), 0});
         int n = ::poll(fds.data(), fds.size(), 20);
         if (n < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
-            int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            // Every socket is non-blocking: no client can hold the loop up.
+            for (int taken = 0; taken < 64; ++taken) {
+                int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0) break;
                 int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                timeval tv{2, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
                 state.clients[fd].fd = fd;
             }
         }
@@ -436,8 +467,11 @@ void PeerBroker::Serve() {
             auto it = state.clients.find(fds[i].fd);
             if (it == state.clients.end()) continue;
             Client& c = it->second;
-            char buf[4096];
-            ssize_t got = ::recv(c.fd, buf, sizeof buf, 0);
+            if (fds[i].revents & POLLOUT) State::Flush(c);
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || c.dead) continue;
+            char buf[16384];
+            ssize_t got = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (got <= 0) {
                 c.dead = true;
                 continue;

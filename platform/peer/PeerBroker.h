@@ -1,6 +1,7 @@
 // The local peer broker: clients on loopback open sessions (session id, display name, mode),
 // see the available servers of their session id, ask them for connections and exchange data
-// with the peers they are connected to. One thread serves every client.
+// with the peers they are connected to. One thread serves every client over non-blocking sockets
+// with an output queue per client; a client that stops reading is dropped once its queue is full.
 #pragma once
 
 #include <atomic>

@@ -6,7 +6,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -310,8 +312,17 @@ bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, in
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
         if (ProbeBroker("127.0.0.1", port, 100)) return true;
+        // A broker that could not listen (the port taken meanwhile) has ended: nothing to wait for.
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            if (pidOut) *pidOut = 0;
+            return ProbeBroker("127.0.0.1", port, 100);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // One that never answered is not left running on its own.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (pidOut) *pidOut = 0;
     return false;
 }
 

@@ -96,7 +96,8 @@ private:
 bool ProbeBroker(const std::string& host, int port, int timeoutMs);
 // Starts the broker program detached (its own session, standard streams closed), then waits up
 // to the time-out for it to answer. True when a broker answers; the started process's id goes
-// to *pid (0 when a broker answered already).
+// to *pid (0 when a broker answered already). A started broker that does not answer in time is
+// stopped again, so none is left running unseen.
 bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pid = nullptr);
 
 } // namespace platform::peer

@@ -146,6 +146,26 @@ bool parseProductList(const std::string& text, ProductList& out, std::string& er
             return false;
         }
         lp.consumable = consumable.isNull() || consumable.asBool();
+        if (!readText(p, "preview", false, 64, lp.preview, error, where)) return false;
+        if (lp.preview.empty()) lp.preview = "none";
+        if (lp.preview.find_first_of(",|") != std::string::npos || hasControlBytes(lp.preview)) {
+            error = where + ": \"preview\" holds a comma, a bar or a control character";
+            return false;
+        }
+        if (!readText(p, "amount", false, 32, lp.amounts, error, where)) return false;
+        if (lp.amounts.empty()) lp.amounts = "0";
+        {
+            const size_t bar = lp.amounts.find('|');
+            const std::string first = lp.amounts.substr(0, bar);
+            const std::string second = bar == std::string::npos ? "0" : lp.amounts.substr(bar + 1);
+            auto digits = [](const std::string& s) {
+                return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+            };
+            if (!digits(first) || !digits(second)) {
+                error = where + ": \"amount\" is not N or N|PROMO in digits";
+                return false;
+            }
+        }
         product.localeIdentifier = locale;
         product.currencyCode = currencyCode;
         product.currencySymbol = currencySymbol;

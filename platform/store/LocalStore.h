@@ -36,6 +36,10 @@ struct PaymentOutcome {
 struct LocalProduct {
     Product product;
     bool consumable = true;
+    // What the game's store server would list for the product, used when no store server is
+    // set: "amount" ("N" or "N|PROMO", digits) and "preview" (an image name).
+    std::string amounts = "0";
+    std::string preview = "none";
 };
 
 struct ProductList {

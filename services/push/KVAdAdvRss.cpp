@@ -3,6 +3,7 @@
 #include "Online/RssFeed.h"
 #include "Online/SlimXml.h"
 #include "Online/XPlayerUtils.h"
+#include "platform/device/Documents.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,7 @@ void KVAdAdvRss::ApplyFeedReply(std::string_view document) {
 void KVAdAdvRss::StoreNewsId() {
     std::string path;
     if (!XPlayerDocumentFilePath(kFileName, path)) return;
-    std::FILE* file = std::fopen(path.c_str(), "wb+");
+    std::FILE* file = platform::device::openPrivateFile(path, "wb+");
     if (!file) return;
     const uint32_t v = static_cast<uint32_t>(m_lastNewsId);
     const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),

@@ -48,7 +48,7 @@ void moveDamagedTail(const std::string& path, int64_t offset, int64_t length) {
     const std::string aside = path + ".damaged";
     const std::string name = path.substr(path.rfind('/') + 1);
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    std::FILE* out = in ? std::fopen(aside.c_str(), "ab") : nullptr;
+    std::FILE* out = in ? platform::device::openPrivateFile(aside, "ab") : nullptr;
     bool ok = in && out && std::fseek(in, static_cast<long>(offset), SEEK_SET) == 0;
     char chunk[16384];
     std::size_t got = 0;
@@ -251,7 +251,7 @@ int32_t TrackingManager::Load() {
 
 bool TrackingManager::WritePendingFile(const std::string& currentPath, const std::string& newPath) {
     const std::string tempPath = newPath + ".tmp";
-    std::FILE* out = std::fopen(tempPath.c_str(), "wb");
+    std::FILE* out = platform::device::openPrivateFile(tempPath, "wb");
     if (!out) {
         zorvik::os::Log::writef(3, "tracking: cannot write %s: %s; the queues stay as they were", tempPath.c_str(),
                                 std::strerror(errno));

@@ -171,7 +171,7 @@ void LocalTrackingSink::Step() {
         if (c == '\n' || c == '\r') c = ' ';
     line += '\n';
     const long long before = fileSize(path);
-    std::FILE* file = std::fopen(path.c_str(), "ab");
+    std::FILE* file = platform::device::openPrivateFile(path, "ab");
     if (!file) {
         m_error = "cannot write " + path + ": " + std::strerror(errno);
         return;

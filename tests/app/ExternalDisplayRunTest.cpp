@@ -90,7 +90,7 @@ struct GameRun {
 // The game program headless on the sample content, its frames into folder, with args.
 GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::string& folder,
             std::vector<std::string> args) {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--frame-dir", folder};
     // Races run on the game's own screen size; the menus on a small one.
@@ -104,6 +104,9 @@ GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The verbose run's engine log, kept beside its output.
+    const std::string errFile = tmp.file(name + "-stderr.txt");
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     GameRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -176,14 +179,18 @@ TEST(ExternalDisplayRun, AModelRowWithoutAnExternalDisplayWritesTheMainScreenOnl
     EXPECT_EQ(pngFiles(frames), (std::set<std::string>{"frame00000.png", "frame00004.png"}));
 }
 
-// Pixels of the overview movie's title bar (navy, top right of the device frame).
+// Pixels of the overview movie's title bar (navy, top right of the device frame). The movie's
+// 16:9 stage (its description's 480 x 270) is shown whole on the device screen, letterboxed; the
+// bar lies at (296, 8) to (472, 34) of it.
 int overviewTitlePixels(const std::string& path) {
     unsigned w = 0, h = 0;
     const std::vector<unsigned char> px = qxtest::readPngRgb(path, w, h);
     if (px.empty()) return -1;
+    const double scale = std::min(w / 480.0, h / 270.0);
+    const double left = (w - 480.0 * scale) / 2, top = (h - 270.0 * scale) / 2;
     int n = 0;
-    for (unsigned y = h * 3 / 64; y < h * 6 / 64; ++y)
-        for (unsigned x = w * 62 / 96; x < w * 92 / 96; ++x) {
+    for (unsigned y = static_cast<unsigned>(top + 12 * scale); y < static_cast<unsigned>(top + 30 * scale); ++y)
+        for (unsigned x = static_cast<unsigned>(left + 310 * scale); x < static_cast<unsigned>(left + 460 * scale); ++x) {
             const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
             if (std::abs(p[0] - 0x1c) < 14 && std::abs(p[1] - 0x2c) < 14 && std::abs(p[2] - 0x4c) < 14) ++n;
         }

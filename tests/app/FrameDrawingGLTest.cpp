@@ -5,7 +5,10 @@
 #include "core/Draw2D.h"
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
+#include "app/Alerts.h"
+#include "app/AppShell.h"
 #include "app/GameApp.h"
+#include "core/GameShell.h"
 #include "app/MainLoop.h"
 #include "app/ViewInput.h"
 
@@ -422,6 +425,55 @@ TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
     GetGameApp()->Update();
     EXPECT_EQ(greenCells(), 0);
     // The stack lets go of this test's states before they go.
+    m_slots.restore();
+}
+
+TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    InstallAppShell();
+    app::SetAlertMode(app::AlertMode::Window);
+    app::ClearAlerts();
+    int answered = -1;
+    GetGameShell().ShowAlertWithButtons("Quit", "Quit the game?", "Cancel", {"Quit"},
+                                        [&](int, int button) { answered = button; });
+    const app::AlertLayout layout = app::LayoutAlert(*app::TopOpenAlert(), W, H, nullptr);
+    const app::AlertRect& quit = layout.buttons[1];
+    const app::AlertRect& cancel = layout.buttons[0];
+    // The focus ring of the default button, just outside it; the cancel button has none.
+    auto ringAt = [](const ReadBack& px, const app::AlertRect& b) {
+        return static_cast<bool>(near(px.at(b.x - 1, b.y + b.height / 2), {255, 200, 40}));
+    };
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_TRUE(ringAt(px, quit));
+        EXPECT_FALSE(ringAt(px, cancel));
+    }
+    // Left moves the focus to the cancel button, Return presses it.
+    platform::input::ScriptedInputSource keys;
+    keys.pushKey(37, true);
+    platform::input::Event e;
+    keys.poll(e);
+    DispatchInputEvent(e);
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_FALSE(ringAt(px, quit));
+        EXPECT_TRUE(ringAt(px, cancel));
+    }
+    keys.pushKey(13, true);
+    keys.poll(e);
+    DispatchInputEvent(e);
+    EXPECT_EQ(answered, 0);
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_FALSE(ringAt(px, cancel)) << "the answered alert is gone";
+    }
+    app::SetAlertMode(app::AlertMode::Headless);
+    app::ClearAlerts();
     m_slots.restore();
 }
 

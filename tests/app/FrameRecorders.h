@@ -65,6 +65,7 @@ public:
     void Render() override { m_log.push_back("fx render"); }
     int32_t GetCurrentEffect() override { return current; }
     void SelectEffect(int32_t effect) override { m_log.push_back("fx select " + std::to_string(effect)); }
+    void ScreenResized() override { m_log.push_back("fx screen resized"); }
 
     int32_t current = 3;
 

@@ -42,7 +42,7 @@ struct Started {
 // Starts the game program with the sample content, a documents folder of its own and a small
 // off-screen screen on the default device row, as the plain run races, plus args.
 Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
@@ -54,6 +54,9 @@ Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vect
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The verbose run's engine log, kept beside its output.
+    const std::string errFile = tmp.file(name + "-stderr.txt");
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         started.pid = -1;
@@ -280,6 +283,28 @@ Profile readProfile(const std::string& path) {
     return profile;
 }
 
+// Whether a frame of the 480 x 320 race shows the touch controls' pedals: the accelerator
+// (btn_pedal, 384, 216, 88 x 96 of the description, 30a040 at alpha c0) green and the brake
+// (btn_pedal_brake, 300, 236, 70 x 76, a03030 at alpha c0) red over whatever lies beneath, darker
+// while held. The hud's tablet movie shows a description's y at 8/9 of the screen's.
+bool touchPedalsShown(const std::string& file) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
+    if (px.empty() || w < 472 || h < 312) return false;
+    // The share of a box's inner pixels whose channel `main` stands out of the other two.
+    auto tinted = [&](int x0, int y0, int x1, int y1, int main) {
+        size_t hits = 0, all = 0;
+        for (int y = y0 + 2; y < y1 - 2; ++y)
+            for (int x = x0 + 2; x < x1 - 2; ++x, ++all) {
+                const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+                const int c = p[main], o1 = p[(main + 1) % 3], o2 = p[(main + 2) % 3];
+                if (c >= 60 && c - o1 >= 30 && c - o2 >= 30) ++hits;
+            }
+        return all ? static_cast<double>(hits) / static_cast<double>(all) : 0.0;
+    };
+    return tinted(384, 216, 472, 312, 1) > 0.8 && tinted(300, 236, 370, 312, 0) > 0.8;
+}
+
 // The share of a frame's pixels within 12 of a colour on each channel.
 double colourShare(const std::string& file, int r, int g, int b) {
     unsigned w = 0, h = 0;
@@ -355,6 +380,77 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     for (size_t i = 0; i < files.size() && summary == files.size(); ++i)
         if (colourShare(files[i], 0x30, 0x20, 0x40) > 0.2) summary = i;
     EXPECT_LT(summary, files.size()) << "no frame shows the summary";
+    // The race is driven by touch: its frames show the touch controls.
+    EXPECT_GT(std::count_if(files.begin(), files.end(), touchPedalsShown), 10);
+}
+
+// The share of the pixels of a frame's rectangle (rows from the top) within 12 of a colour.
+double colourShareIn(const std::string& file, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    unsigned w = 0, h = 0;
+    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
+    if (px.empty() || x1 > static_cast<int>(w) || y1 > static_cast<int>(h)) return 0.0;
+    size_t near = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) ++near;
+        }
+    return static_cast<double>(near) / static_cast<double>((x1 - x0) * (y1 - y0));
+}
+
+// A race played on the keys by tests/app/scripts/key-race.txt: the keys alone take it from the
+// track preview through the tutorial's pages and the countdown into the race, its pause menu (by
+// Page Up, then by Esc) and its end; the frames show the tutorial's page, the countdown's figures
+// and the pause menu each time, and the touch controls of the tapped menus only until the first
+// key.
+TEST(GameRunKeys, TheKeysPlayThePreviewTutorialCountdownAndPauseMenu) {
+    qxtest::TempDir tmp;
+    const std::string frames = tmp.file("frames");
+    const char* oldLang = std::getenv("LANG");
+    const std::string savedLang = oldLang ? oldLang : "";
+    setenv("LANG", "en_GB.UTF-8", 1);
+    const Started started =
+        startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames", "8000",
+                                "--frame-dir", frames, "--frame-every", "4", "--script",
+                                qxtest::sourceDir() + "/tests/app/scripts/key-race.txt"});
+    if (oldLang) setenv("LANG", savedLang.c_str(), 1);
+    else unsetenv("LANG");
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"5>35", "35>38", "38>40", "40>41", "41>42", "42>48"}), "")
+        << "the keys go through every step\n" << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(quorvex: results: 1\. car 0 \(player\))"))) << run.out;
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(frames))
+        if (entry.path().extension() == ".png") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    // The menus were tapped: the preview shows the touch controls until the first key, and from
+    // then on (the tutorial, the countdown, the race) no frame shows them.
+    int tutorial = 0, countdown = 0, pause = 0, pauses = 0, touchBefore = 0, touchAfter = 0;
+    bool pausedBefore = false;
+    for (const std::string& file : files) {
+        // The tutorial's panel title (f0c040) in its box; the hud's tablet movie shows a
+        // description's y at 8/9 of the screen's.
+        if (colourShareIn(file, 160, 52, 320, 72, 0xf0, 0xc0, 0x40) > 0.02) ++tutorial;
+        if (touchPedalsShown(file)) ++(tutorial == 0 ? touchBefore : touchAfter);
+        // The countdown's figure (ffd040) in its box (176, 88, 128 x 100).
+        if (colourShareIn(file, 176, 78, 304, 167, 0xff, 0xd0, 0x40) > 0.02) ++countdown;
+        // The pause menu's restart (c0a030) and return (806040) buttons (resume has the keys'
+        // focus), on its own 480 x 320 stage.
+        const bool paused = colourShareIn(file, 164, 124, 200, 152, 0xc0, 0xa0, 0x30) > 0.9 &&
+                            colourShareIn(file, 290, 214, 316, 240, 0x80, 0x60, 0x40) > 0.9;
+        if (paused) ++pause;
+        if (paused && !pausedBefore) ++pauses;
+        pausedBefore = paused;
+    }
+    EXPECT_GE(tutorial, 10) << "the tutorial's pages show";
+    EXPECT_GE(countdown, 10) << "the countdown's figures show";
+    EXPECT_GE(pause, 10) << "the pause menu shows, nothing over its buttons";
+    EXPECT_EQ(pauses, 2) << "Page Up and Esc each open the pause menu, and close it";
+    EXPECT_GT(touchBefore, 0) << "the taps' touch controls show in the preview";
+    EXPECT_EQ(touchAfter, 0) << "no frame after the first key shows the touch controls";
 }
 
 // The main menu's HUD buttons i and O, tapped by tests/app/scripts/menu-pages.txt where the
@@ -377,7 +473,7 @@ TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
 TEST(GameRunMenuKeys, TheKeysLeadThroughTheMenusAndQuitAfterAsking) {
     qxtest::TempDir tmp;
     const Started started =
-        startGame(tmp, "keys", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
+        startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
                                 "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-keys.txt"});
     const GameRun run = finishGame(started);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -436,6 +532,76 @@ TEST(GameRunStore, TheScriptedPlayerBuysAStarPackAndSeesTheUnlocks) {
         if (store_test::FormField(request.body, "action") == "online_transaction")
             recorded.push_back(store_test::FormField(request.body, "content"));
     EXPECT_EQ(recorded, std::vector<std::string>{"qx.starpack.10"});
+}
+
+// The multiplayer screen's text fields, typed into by tests/app/scripts/text-fields.txt: a new
+// name refused for its blank (the alert, then the old name back) and then made with the box's
+// editing keys, a user name cut at its 15 bytes and a secret password; the new name is saved with
+// the profile and no typed secret reaches the output.
+TEST(GameRunTextFields, TheScriptedPlayerTypesANameAUserNameAndAPassword) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "typing", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
+                                  "--script", qxtest::sourceDir() + "/tests/app/scripts/text-fields.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>11", "11>5"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    // The three boxes in order, each closed again; the refusal in the first.
+    std::vector<std::string> boxes;
+    for (std::size_t at = run.out.find("quorvex: text entry "); at != std::string::npos;
+         at = run.out.find("quorvex: text entry ", at + 1))
+        boxes.push_back(run.out.substr(at + 20, run.out.find('\n', at) - at - 20));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"opened (kind 0)", "closed", "opened (kind 0)", "closed",
+                                               "opened (kind 1)", "closed"}))
+        << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert 1: Invalid name:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert 1 answered with button 0"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("s3cret_pw"), std::string::npos) << "the password stays out of the output";
+
+    const Profile saved = readProfile(tmp.file("typing-docs") + "/profile1.sav");
+    EXPECT_STREQ(saved.m_playerName, "XRider_9Z");
+}
+
+// The main menu's store buttons, tapped by tests/app/scripts/store-buttons.txt: the store button,
+// the add-money and the add-stars buttons each open the store page.
+TEST(GameRunStore, TheMainMenusStoreButtonsOpenTheStorePage) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "shop", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2400",
+                                "--script", qxtest::sourceDir() + "/tests/app/scripts/store-buttons.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>5", "5>22", "22>5", "5>22"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+}
+
+// The demo of buying: the local store with no store server lists its own packs and delivers a
+// bought pack at once from its own local receipt.
+TEST(GameRunStore, TheLocalStoreAloneListsAndDeliversFromItsOwnReceipt) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "alone", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2400",
+                                 "--store", "local", "--script",
+                                 qxtest::sourceDir() + "/tests/app/scripts/store-stars.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>51", "51>22"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    const std::string docs = tmp.file("alone-docs");
+    const Profile start = readProfile(docs + "/profileInit.sav");
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    EXPECT_EQ(saved.m_extraStars - start.m_extraStars, 10);
+    const std::string oldDocs = platform::device::documentsPath();
+    platform::device::setDocumentsPath(docs);
+    StoreLedger ledger;
+    std::string error;
+    const bool loaded = ledger.Load(&error);
+    platform::device::setDocumentsPath(oldDocs);
+    ASSERT_TRUE(loaded) << error;
+    ASSERT_EQ(ledger.Entries().size(), 1u);
+    EXPECT_EQ(ledger.Entries()[0].productId, "qx.starpack.10");
+    EXPECT_TRUE(ledger.Entries()[0].delivered);
 }
 
 } // namespace game_run_test

@@ -94,11 +94,14 @@ TEST_F(LaunchedRaceGame, TheLaunchSetsTheRacersAndSeedsTheWorld) {
 }
 
 TEST_F(LaunchedRaceGame, ThePauseKeyHoldsTheRunningRaceAndLetsItGo) {
+    EXPECT_FALSE(HandleRaceKey(kPauseRaceKey, true)) << "outside a race the key is the menus'";
     Launch(1, 5);
     for (int f = 0; f < 20; ++f) Frame();
     EXPECT_FALSE(HandleRaceKey(38, true)) << "other keys are the game's";
+    EXPECT_FALSE(HandleRaceKey(kReturnKey, true)) << "Return turns only the tutorial's pages";
     EXPECT_TRUE(HandleRaceKey(kPauseRaceKey, true));
     EXPECT_TRUE(race->m_bPaused);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame) << "the pause menu shows";
     EXPECT_TRUE(HandleRaceKey(kPauseRaceKey, false)) << "the key's release changes nothing";
     EXPECT_TRUE(race->m_bPaused);
     const int32_t clock = scene->m_raceClock.GetTime();
@@ -108,6 +111,7 @@ TEST_F(LaunchedRaceGame, ThePauseKeyHoldsTheRunningRaceAndLetsItGo) {
     EXPECT_EQ(scene->GetRaceCar(1)->m_position, at);
     HandleRaceKey(kPauseRaceKey, true);
     EXPECT_FALSE(race->m_bPaused);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
     for (int f = 0; f < 30; ++f) Frame();
     EXPECT_GT(scene->m_raceClock.GetTime(), clock);
 }

@@ -4,6 +4,14 @@
 #include "app/Launcher.h"
 #include "app/MainLoop.h"
 #include "services/push/KVAppleMain.h"
+#include "core/MemoryWarning.h"
+#include "app/Alerts.h"
+#include "app/PushNotifications.h"
+#include "menus/GS_MenuMain.h"
+#include "menus/RaceResultPages.h"
+#include "net/QuellariumManager.h"
+#include "profile/Profile.h"
+#include "sound/SoundManager.h"
 
 #include "game/core/FramePng.h"
 #include "game/core/HeadlessGame.h"
@@ -159,6 +167,146 @@ TEST_F(LifecycleTest, SigtermEndsThePumpAndTerminatesInOrder) {
 
 // A script that sends the game to the background goes on playing there: its later events still
 // arrive, and a run left in the background by the last of them ends instead of waiting for ever.
+TEST_F(LifecycleTest, AMemoryWarningResetsTheDriverCachesAtTheNextUpdate) {
+    Game* game = Game::GetInstance();
+    EXPECT_EQ(game->m_nPendingDriverReset, -1);
+    const int32_t before = GetDriverCacheResetCount();
+    OnMemoryWarning();
+    OnMemoryWarning();
+    EXPECT_EQ(game->m_nPendingDriverReset, 1) << "each warning counts";
+    game->Update(16);
+    EXPECT_EQ(GetDriverCacheResetCount(), before + 1) << "one reset for the warnings since the last update";
+    EXPECT_EQ(game->m_nPendingDriverReset, -1);
+    game->Update(16);
+    EXPECT_EQ(GetDriverCacheResetCount(), before + 1);
+}
+
+TEST_F(LifecycleTest, AGiftReadFromTheOnlineMessagesIsCreditedToThePlayer) {
+    // The application's set-up installs the online messages' gift hook.
+    ASSERT_TRUE(GetQuellariumHooks().refundGift);
+    Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const int32_t money = profile->m_money;
+    const int32_t stars = profile->m_extraStars;
+    GetQuellariumHooks().refundGift("cash", 500, "Welcome back");
+    GetQuellariumHooks().refundGift("Stars", 3, nullptr);
+    GetQuellariumHooks().refundGift("hats", 9, nullptr); // no such gift: nothing credited
+    EXPECT_EQ(profile->m_money, money + 500);
+    EXPECT_EQ(profile->m_extraStars, stars + 3);
+    Game* game = Game::GetInstance();
+    EXPECT_EQ(game->m_gifts.size(), 2u);
+    EXPECT_NE(game->m_giftMessage.find("Welcome back"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, ThePortalStopsTheMusicAndTheMenuMusicComesBackWhenItCloses) {
+    SoundManager* sound = SoundManager::FindInstance();
+    ASSERT_NE(sound, nullptr);
+    MainLoop view;
+    bool open = false;
+    ViewServices& s = view.Services();
+    s.portalLanguage = [] { return 0; };
+    s.portalOpen = [&](int) { open = true; };
+    s.portalIsOpen = [&] { return open; };
+    s.portalQuit = [&] { open = false; };
+    s.portalStep = [] { return true; };
+    view.SetState(5);
+    sound->PlayMusic(3);
+    RequestSocialPortal();
+    view.DrawView();
+    EXPECT_EQ(view.GetState(), 7);
+    EXPECT_EQ(sound->GetCurrentMusic(), -1);
+    view.DrawView();
+    EXPECT_EQ(sound->GetCurrentMusic(), -1) << "no music while the portal is open";
+    open = false;
+    view.DrawView();
+    EXPECT_EQ(view.GetState(), 5);
+    EXPECT_EQ(sound->GetCurrentMusic(), 602);
+}
+
+TEST(HeadlessRun, AMemoryLineOfTheScriptResetsTheDriverCaches) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    const std::string script = tmp.file("memory.txt");
+    std::ofstream(script) << "3 memory\n";
+    std::vector<std::string> args = {"quorvex", "--headless", "--frames", "8", "--data-dir",
+                                     qxtest::binaryDir() + "/content", "--frame-dir", tmp.file("frames"),
+                                     "--screensize", "64x48", "--documents-dir", tmp.file("docs"), "--script", script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const int32_t before = GetDriverCacheResetCount();
+    EXPECT_EQ(app::runLauncher(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(GetDriverCacheResetCount(), before + 1);
+    app::ClearTerminationRequest();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    headless.Release();
+}
+
+TEST(InputScript, TypedTextAndMemoryWarningLines) {
+    std::vector<app::ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::parseInputScript("2 type Player one \xC3\xA9 \n4 memory\n", events, error)) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].event.kind, platform::input::EventKind::Text);
+    EXPECT_EQ(events[0].event.text, "Player one \xC3\xA9") << "the rest of the line, blanks at its end dropped";
+    EXPECT_EQ(events[1].action, app::ScriptedEvent::Action::MemoryWarning);
+    for (const char* bad : {"1 type\n", "1 type   \n", "1 memory now\n"}) {
+        events.clear();
+        EXPECT_FALSE(app::parseInputScript(bad, events, error)) << bad;
+    }
+}
+
+TEST_F(LifecycleTest, TheRatePromptsYesAndTheUpdateNoticeOpenTheStorePagesInTheBrowser) {
+    std::vector<std::string> opened;
+    push::GetHooks().openAddress = [&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    };
+    app::SetAlertMode(app::AlertMode::Scripted);
+    app::ClearAlerts();
+    SetStorePageAddresses("https://store.example/review?id=1", "");
+    // The rate prompt's yes reaches the review page through the hook the set-up installs.
+    AnswerRatePrompt(0);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/review?id=1"});
+    EXPECT_TRUE(app::AlertHistory().empty());
+    // No product page set: the game's alert says so and nothing is opened.
+    ASSERT_NE(GetMenuMainHooks().openStoreProductPage, nullptr);
+    GetMenuMainHooks().openStoreProductPage();
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(app::AlertHistory().size(), 1u);
+    EXPECT_EQ(app::AlertHistory()[0].message, kStorePageNotAvailableText);
+    // A browser that fails is the same to the player.
+    push::GetHooks().openAddress = [](const std::string&) { return false; };
+    OpenStoreReviewPage();
+    EXPECT_EQ(app::AlertHistory().size(), 2u);
+    SetStorePageAddresses("", "");
+    push::ResetHooks();
+    app::ClearAlerts();
+    app::SetAlertMode(app::AlertMode::Headless);
+}
+
+TEST(StorePages, OnlyHttpsAddressesWithAHostAndNoBlanksAreOpened) {
+    const struct {
+        const char* address;
+        bool ok;
+    } cases[] = {
+        {"https://apps.example.org/app/id123?mt=8", true},
+        {"https://h", true},
+        {"http://apps.example.org/", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://@host", false},
+        {"https://host/a b", false},
+        {"https://host/\n--flag", false},
+        {"file:///etc/passwd", false},
+        {"-https://host", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsOpenableStoreAddress(c.address), c.ok) << c.address;
+    EXPECT_FALSE(IsOpenableStoreAddress("https://h/" + std::string(2040, 'a')));
+}
+
 TEST(HeadlessRun, ScriptGoesOnWhileTheGameIsInTheBackground) {
     HeadlessGame headless;
     headless.Prepare();
@@ -421,6 +569,25 @@ TEST(InputScript, AWaitKeepsItsPlaceAndLaterLinesSortAfterIt) {
     EXPECT_EQ(events[4].waitState, -1);
 }
 
+TEST(InputScript, NetworkWaitsKeepTheirPlaceAsStateWaitsDo) {
+    std::vector<app::ScriptedEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::parseInputScript("4 key 32 1\n0 waitnet players 2 900\n3 key 13 1\n1 waitnet rooms 1 50\n0 quit\n",
+                                      events, error))
+        << error;
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_FALSE(events[0].IsWait());
+    EXPECT_EQ(events[1].netWait, app::ScriptedEvent::NetWait::Players);
+    EXPECT_EQ(events[1].netCount, 2);
+    EXPECT_EQ(events[1].waitFrames, 900);
+    EXPECT_EQ(events[1].waitState, -1);
+    EXPECT_TRUE(events[1].IsWait());
+    EXPECT_EQ(events[2].event.keyCode, 13);
+    EXPECT_EQ(events[3].netWait, app::ScriptedEvent::NetWait::Rooms);
+    EXPECT_EQ(events[3].netCount, 1);
+    EXPECT_EQ(events[4].event.kind, platform::input::EventKind::Quit);
+}
+
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
     const struct {
         const char* text;
@@ -437,7 +604,10 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
                  {"0 waitstate 41", "line 1: waitstate needs a state id and a frame count"},
                  {"0 waitstate -1 10", "line 1: waitstate state id out of range"},
                  {"0 waitstate 41 0", "line 1: waitstate frame count out of range"},
-                 {"0 waitstate 41 10 more", "line 1: extra text after the event"}};
+                 {"0 waitstate 41 10 more", "line 1: extra text after the event"},
+                 {"0 waitnet lobby 2 10", "line 1: waitnet needs rooms or players, a count and a frame count"},
+                 {"0 waitnet players 7 10", "line 1: waitnet count must be 1 to 6"},
+                 {"0 waitnet rooms 1 0", "line 1: waitnet frame count out of range"}};
     for (const auto& c : cases) {
         std::vector<app::ScriptedEvent> events;
         std::string error;

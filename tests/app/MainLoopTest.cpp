@@ -5,6 +5,8 @@
 #include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
+#include "platform/device/SystemInfo.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/display/Display.h"
@@ -295,6 +297,8 @@ TEST(MainLoop, StatusBarFollowsTheDeviceNotTheGameOrientation) {
 }
 
 TEST(MainLoop, RotationRecordsTheDeviceOrientation) {
+    const std::string savedModel = platform::device::deviceModelName();
+    platform::device::setDeviceModelName("iPhone3,1");
     SetCurrentGameOrientation(0);
     SetDeviceOrientation(0);
     DidRotate(4); // the first notification leaves the game in landscape 3
@@ -303,6 +307,7 @@ TEST(MainLoop, RotationRecordsTheDeviceOrientation) {
     DidRotate(3);
     EXPECT_EQ(GetDeviceOrientation(), 3);
     SetDeviceOrientation(0);
+    platform::device::setDeviceModelName(savedModel);
 }
 
 TEST(MainLoop, LoadingFramePresentsBothScreensThenClearsDepthAndStencil) {

@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
 #include "app/ViewInput.h"
+#include "core/InputKind.h"
 #include "core/StateFactory.h"
 #include "core/TextEntryRequest.h"
 #include "core/StateStack.h"
@@ -379,6 +380,11 @@ TEST_F(MenuKeys, InTheShowroomTheArrowsLookAroundAndTheMouseDragsTheStick) {
         key(code);
         EXPECT_EQ(focus(), focused) << code;
     }
+    // With the keys in use the touch pads hide; the mouse counts as touch (the view's input notes
+    // each press as one), so they show again.
+    EXPECT_EQ(target(navigator().CollectTargets(*m_manager), "look_stick"), nullptr);
+    NoteInputKind(InputKind::Touch);
+    frame();
     // The stick pad follows a drag of the mouse: its offset while held, nothing once let go.
     const std::vector<MenuNavigator::Target> targets = navigator().CollectTargets(*m_manager);
     const MenuNavigator::Target* stick = target(targets, "look_stick");
@@ -396,6 +402,7 @@ TEST_F(MenuKeys, InTheShowroomTheArrowsLookAroundAndTheMouseDragsTheStick) {
     stack().TouchTop(2, x + reach, y, 0);
     frame();
     EXPECT_EQ(flash.GetNumber(FlashDataBase::FindVariable("joysticX")), 0.0);
+    NoteInputKind(InputKind::Keyboard);
 }
 
 TEST_F(MenuKeys, ATextFieldsPressCoverIsAButtonThatOpensTheTyping) {

@@ -239,8 +239,12 @@ TEST_F(MenuMain, TheButtonTable) {
              EXPECT_TRUE(GarageManager::FindInstance()->IsSetUpPending()) << "the showroom is prepared";
          }},
         {5, 23, 21, -1, -2, nullptr},
-        {5, 24, 22, 1781, -2, nullptr},
-        {5, 25, 22, 1782, -2, [](MenuMain& t) { EXPECT_FALSE(t.m_game->m_bStoreTabFlag); }},
+        // The store buttons open the store page on their tab.
+        {5, 24, 22, 1781, -2, [](MenuMain&) { EXPECT_EQ(sAStoreType, -1); }},
+        {5, 25, 22, 1782, -2, [](MenuMain& t) {
+             EXPECT_FALSE(t.m_game->m_bStoreTabFlag);
+             EXPECT_EQ(sAStoreType, 1);
+         }},
         {5, 26, 24, 1783, -2, [](MenuMain& t) { EXPECT_TRUE(t.m_game->m_bStoreTabFlag); }},
         {5, 28, -1, 1780, 0, nullptr},
         {5, 29, -1, 1780, 1, nullptr},
@@ -264,8 +268,8 @@ TEST_F(MenuMain, TheButtonTable) {
         {5, 99, 7, -1, -2, nullptr},
         {6, 99, -1, -1, -2, nullptr},
         {6, 102, 5, -1, -2, nullptr},
-        {5, 100, 22, 1781, -2, nullptr},
-        {5, 101, 22, 1781, -2, nullptr},
+        {5, 100, 22, 1781, -2, [](MenuMain&) { EXPECT_EQ(sAStoreType, 0); }},
+        {5, 101, 22, 1781, -2, [](MenuMain&) { EXPECT_EQ(sAStoreType, 1); }},
         {26, 104, 5, -1, -2, nullptr},
         {27, 104, 14, 1787, -2, nullptr},
         {30, 104, 20, -1, -2, nullptr},
@@ -1068,12 +1072,18 @@ TEST_F(MenuNetwork, TheConnectionButtonsStartTheSessionOfTheirMode) {
         Strings lines;
         int mode;
         bool alert;
+        // Not even the loopback interface is up: no two games of this machine meet either.
+        bool noLoopback = false;
     } cases[] = {
         {"local play over Wi-Fi", 7, true, false, false, {"start 1"}, 1, false},
         {"local play with Bluetooth: the Bluetooth page picks the mode", 7, false, false, true, {}, 0, false},
-        {"local play without Wi-Fi or Bluetooth", 7, false, false, false, {}, 0, true},
+        {"local play without Wi-Fi or Bluetooth: the games of this machine, over loopback", 7, false, false, false,
+         {"start 1"}, 1, false},
+        {"local play without any interface up", 7, false, false, false, {}, 0, true, true},
         {"Wi-Fi play", 8, true, false, false, {"start 1"}, 1, false},
-        {"Wi-Fi play without Wi-Fi", 8, false, true, false, {}, 0, true},
+        {"Wi-Fi play without Wi-Fi: the games of this machine, over loopback", 8, false, true, false, {"start 1"}, 1,
+         false},
+        {"Wi-Fi play without any interface up", 8, false, true, false, {}, 0, true, true},
         {"Bluetooth play", 9, false, false, true, {"start 2"}, 2, false},
         {"Bluetooth play without the peer link", 9, true, false, false, {}, 0, true},
         // No online session in this build: the online mode starts nothing.
@@ -1085,6 +1095,7 @@ TEST_F(MenuNetwork, TheConnectionButtonsStartTheSessionOfTheirMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         connect(c.wifi, c.cellular, c.bluetooth);
+        if (c.noLoopback) m_backend->interfaces.clear();
         net().m_bPlayNowPending = net().m_bJoinFriendPending = true;
         m_log.clear();
         netLines().clear();

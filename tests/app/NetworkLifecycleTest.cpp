@@ -1,6 +1,7 @@
 // The application's network steps around its life cycle: the session at launch, the loss flag
 // on going to the background, the Wi-Fi check on coming back and the loss told on the
 // multiplayer menu, over scripted connectivity.
+#include "app/Alerts.h"
 #include "app/AppShell.h"
 #include "app/Connectivity.h"
 #include "core/Game.h"
@@ -131,14 +132,16 @@ TEST_F(NetworkLifecycle, BackOnTheWayAWiFiGameWithoutWiFiIsClosedWithAnAlert) {
         m_stops = 0;
         m_bridge.menu.clear();
         m_log.clear();
+        app::ClearAlerts();
         Connect(c.wifi, false);
         Play(c.mode);
         CheckWifiSessionOnResume();
         EXPECT_EQ(m_stops, c.closed ? 1 : 0);
         EXPECT_EQ(NetworkManager::IsNetworkGameActive(), c.mode != NET_SESSION_MODE_NONE && !c.closed);
         EXPECT_EQ(m_bridge.menu, c.closed ? Strings{"goto_Multi_Root"} : Strings{});
-        // The alert ("title: message [button]"), its message empty; no text packs here.
-        EXPECT_EQ(m_log.contains(":  []"), c.closed);
+        // The game's alert, its message and button empty: no text packs here.
+        ASSERT_EQ(app::AlertHistory().size(), c.closed ? 1u : 0u);
+        if (c.closed) EXPECT_EQ(app::AlertHistory()[0].message, "");
         NetworkManager::GetInstance().CloseConnection();
         CNetSession::SetInstance(nullptr);
     }

@@ -114,31 +114,43 @@ TEST(OnlineLaunchOption, MultiplayerConfigurationScript) {
     const struct {
         std::vector<std::string> words;
         bool ok;
+        const char* fault; // in the reason of a refused address
     } rows[] = {
-        {{}, true},
-        {{"--multiplayer-config", "http://config.example"}, true},
-        {{"--multiplayer-config", "https://127.0.0.1:8443"}, true},
-        {{"--multiplayer-config", "http://a-b.example:1"}, true},
-        {{"--multiplayer-config", "http://config.example:65535"}, true},
-        {{"--multiplayer-config", "config.example"}, false},
-        {{"--multiplayer-config", "ftp://config.example"}, false},
-        {{"--multiplayer-config", "http://"}, false},
-        {{"--multiplayer-config", "http://:80"}, false},
-        {{"--multiplayer-config", "http://config.example:0"}, false},
-        {{"--multiplayer-config", "http://config.example:65536"}, false},
-        {{"--multiplayer-config", "http://config.example:8x"}, false},
-        {{"--multiplayer-config", "http://config.example:"}, false},
-        {{"--multiplayer-config", "http://config.example/path"}, false},
-        {{"--multiplayer-config", "http://user@config.example"}, false},
-        {{"--multiplayer-config", "http://two words"}, false},
-        {{"--multiplayer-config", "http://config.example:80?x=1"}, false},
-        {{"--multiplayer-config"}, false},
+        {{}, true, ""},
+        {{"--multiplayer-config", "http://config.example"}, true, ""},
+        {{"--multiplayer-config", "https://127.0.0.1:8443"}, true, ""},
+        {{"--multiplayer-config", "http://a-b.example:1"}, true, ""},
+        {{"--multiplayer-config", "http://config.example:65535"}, true, ""},
+        {{"--multiplayer-config", "https://127.0.0.1:47444/config.php"}, true, ""},
+        {{"--multiplayer-config", "http://config.example/path"}, true, ""},
+        {{"--multiplayer-config", "http://config.example/ope/ServerConfig.php"}, true, ""},
+        {{"--multiplayer-config", "config.example"}, false, "needs http://"},
+        {{"--multiplayer-config", "ftp://config.example"}, false, "needs http://"},
+        {{"--multiplayer-config", "http://"}, false, "no host"},
+        {{"--multiplayer-config", "http://:80"}, false, "no host"},
+        {{"--multiplayer-config", "http://config.example:0"}, false, "the port \"0\""},
+        {{"--multiplayer-config", "http://config.example:65536"}, false, "the port \"65536\""},
+        {{"--multiplayer-config", "http://config.example:8x"}, false, "the port \"8x\""},
+        {{"--multiplayer-config", "http://config.example:"}, false, "no port"},
+        {{"--multiplayer-config", "http://config.example:99999/config.php"}, false, "the port \"99999\""},
+        {{"--multiplayer-config", "http://user@config.example"}, false, "user name"},
+        {{"--multiplayer-config", "http://two words"}, false, "the host \"two words\""},
+        {{"--multiplayer-config", "http://config.example:80?x=1"}, false, "query"},
+        {{"--multiplayer-config", "http://config.example/script.php?x=1"}, false, "'?'"},
+        {{"--multiplayer-config", "http://config.example/a b"}, false, "character"},
+        {{"--multiplayer-config", "http://[::1]:80/x"}, false, "IPv6"},
+        {{"--multiplayer-config"}, false, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.words.empty() ? std::string("none") : row.words.back());
         app::LaunchOptions options;
         EXPECT_EQ(parseLaunchWords(row.words, options), row.ok);
         if (row.ok) EXPECT_EQ(options.multiplayerConfig, row.words.empty() ? std::string() : row.words.back());
+        if (!row.ok && row.words.size() == 2) {
+            std::string error;
+            EXPECT_FALSE(online::CheckConfigurationHost(row.words[1], error));
+            EXPECT_NE(error.find(row.fault), std::string::npos) << error;
+        }
     }
 }
 

@@ -35,7 +35,7 @@ struct GameRun {
 // Runs the game with the sample content, its own documents folder and a 480 x 320 screen.
 GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args,
                 const std::string& screen = "480x320") {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--data-dir",
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file("docs"),
                                       "--screensize", screen};
     words.insert(words.end(), args.begin(), args.end());

@@ -21,6 +21,7 @@
 #include "services/promo/GameInfoSender.h"
 #include "services/promo/IgpPage.h"
 #include "services/promo/PromoLinks.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -387,10 +388,7 @@ TEST_F(PushTest, LinksGoOverHttpToTheRedirectHostOnLoopback) {
     promo::SetPromoHosts({"", "127.0.0.1:" + std::to_string(server.Port()), "", ""});
     language = 3; // German
     auto run = [] {
-        for (int i = 0; i < 2000 && push::IsLinkRequestRunning(); ++i) {
-            push::PumpLinks();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        qxtest::waitUntil([] { return !push::IsLinkRequestRunning(); }, [] { push::PumpLinks(); }, 2);
     };
     push::buttonEventGet(2);
     ASSERT_TRUE(push::IsLinkRequestRunning());

@@ -67,6 +67,7 @@ struct StoreRun {
 StoreRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"quorvex",
                                      "--headless",
+                                     "--verbose",
                                      "--menus",
                                      "--frames",
                                      "120",
@@ -137,7 +138,8 @@ TEST(StoreLaunchRun, GameStartsTheStoreOnTheChosenBackendAndServer) {
          "quorvex: store offline, store server " + server.Base(), true, false, true},
         {"local", {"--store", "local", "--store-server", server.Base()},
          "quorvex: store local, store server " + server.Base(), true, true, false},
-        {"local without a server", {"--store", "local"}, "quorvex: store local, store server none", false, false, false},
+        // Without a server the local store lists its own packs: nothing is asked of anyone.
+        {"local without a server", {"--store", "local"}, "quorvex: store local, store server none", false, true, false},
     };
     auto lastServerRun = std::chrono::steady_clock::now() - std::chrono::seconds(10);
     for (const Case& c : cases) {

@@ -19,6 +19,11 @@ namespace {
 class TextEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The screen the boxes are placed on, whatever view an earlier test of the binary made.
+        m_savedLong = TextEntryRequest::sScreenLongSide;
+        m_savedShort = TextEntryRequest::sScreenShortSide;
+        TextEntryRequest::sScreenLongSide = 480;
+        TextEntryRequest::sScreenShortSide = 320;
         platform::text::setAlertHandler([this](const platform::text::Alert& a) { m_alerts.push_back(a); });
         SetEntryTextSource([](uint32_t id) { return id == 0x4004D ? std::string("Title") : std::string("Message"); });
         g_bKeyboardShown = false;
@@ -27,8 +32,12 @@ protected:
         platform::text::setAlertHandler(nullptr);
         SetEntryTextSource(nullptr);
         g_bKeyboardShown = false;
+        TextEntryRequest::sScreenLongSide = m_savedLong;
+        TextEntryRequest::sScreenShortSide = m_savedShort;
     }
     std::vector<platform::text::Alert> m_alerts;
+    int32_t m_savedLong = 0;
+    int32_t m_savedShort = 0;
 };
 
 TEST_F(TextEntryTest, OnlyLettersDigitsAndUnderscoreAreAccepted) {

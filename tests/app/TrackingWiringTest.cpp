@@ -5,6 +5,8 @@
 #include "core/Game.h"
 #include "app/GameApp.h"
 #include "app/Launcher.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
 
 #include "game/core/HeadlessGame.h"
 #include "LaunchArgs.h"
@@ -82,6 +84,29 @@ TEST_F(TrackingWiringTest, LaunchBackgroundForegroundAndTerminationAreTracked) {
     EXPECT_EQ(kvot::TrackingManager::FindInstance(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("documents/tracking_data1.dat")));
     SetAppActive(true);
+}
+
+TEST_F(TrackingWiringTest, EachLaunchIsCountedInTheProfileAndSentWithTheLaunchEvent) {
+    platform::device::setTrackingEnabled(true);
+    for (const int launch : {1, 2, 3}) {
+        SCOPED_TRACE(launch);
+        app::OnLaunch();
+        CreateGameApp("1.2", (qxtest::binaryDir() + "/content").c_str(), 1, 0, 64, 48);
+        Game::GetInstance()->Update(16);
+        kvot::TrackingManager* tracking = kvot::TrackingManager::FindInstance();
+        ASSERT_NE(tracking, nullptr);
+        std::string sent;
+        for (const kvot::EventPackage* p : tracking->GetNormalPackages()) sent += p->m_text;
+        EXPECT_NE(sent.find("\"launches\" : " + std::to_string(launch)), std::string::npos) << sent;
+        ASSERT_NE(GetCurrentProfile(), nullptr);
+        EXPECT_EQ(GetCurrentProfile()->GetLaunchCount(), launch);
+        app::OnEnterBackground();
+        app::OnTerminate();
+        SetAppActive(true);
+        // The pending events of this launch do not count for the next one.
+        std::filesystem::remove(m_dir.file("documents/tracking_data1.dat"));
+        std::filesystem::remove(m_dir.file("documents/tracking_data2.dat"));
+    }
 }
 
 TEST_F(TrackingWiringTest, APlainLaunchIsEvent2680AndTrackingOffWritesNoTrackingFile) {

@@ -5,6 +5,7 @@
 #include "core/InputKind.h"
 #include "game/core/HeadlessGame.h"
 
+#include "platform/device/SystemInfo.h"
 #include "platform/input/InputSource.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 namespace view_input_test {
 
 TEST(ViewInput, FirstRotationOnlySetsLandscapeThenTurnsFollow) {
+    const std::string savedModel = platform::device::deviceModelName();
+    platform::device::setDeviceModelName("iPhone3,1");
     SetCurrentGameOrientation(0);
     SetStatusBarOrientation(1);
     DidRotate(4);
@@ -25,6 +28,33 @@ TEST(ViewInput, FirstRotationOnlySetsLandscapeThenTurnsFollow) {
         DidRotate(o);
         EXPECT_EQ(GetCurrentGameOrientation(), 4) << o;
         EXPECT_EQ(GetStatusBarOrientation(), 4) << o;
+    }
+    platform::device::setDeviceModelName(savedModel);
+}
+
+TEST(ViewInput, OnATabletTheFirstRotationTakesTheDevicesOwnOrientation) {
+    const std::string savedModel = platform::device::deviceModelName();
+    for (const char* tablet : {"iPad1,1", "iPad2,1", "iPad3,1"}) {
+        platform::device::setDeviceModelName(tablet);
+        SetCurrentGameOrientation(0);
+        SetStatusBarOrientation(1);
+        DidRotate(4);
+        EXPECT_EQ(GetCurrentGameOrientation(), 4) << tablet;
+        EXPECT_EQ(GetStatusBarOrientation(), 1) << tablet << ": the first notification turns nothing";
+    }
+    platform::device::setDeviceModelName(savedModel);
+}
+
+TEST(ViewInput, TheDelegatesStatusBarTurnMapsPortraitAndIgnoresOthers) {
+    const struct {
+        int argument;
+        int statusBar;
+    } cases[] = {{0, 1}, {2, 2}, {3, 3}, {4, 4}, {1, 4}, {5, 4}, {-1, 4}};
+    SetStatusBarOrientation(4);
+    for (const auto& c : cases) {
+        SetStatusBarOrientationByDelegate(c.argument);
+        EXPECT_EQ(GetStatusBarOrientation(), c.statusBar) << c.argument;
+        SetStatusBarOrientation(4);
     }
 }
 

@@ -2,6 +2,12 @@
 
 #include "platform/peer/PeerClient.h"
 
+#include "net/CLanSession.h"
+#include "net/CNetConnection.h"
+#include "net/NetChannels.h"
+#include "net/NetHandshake.h"
+#include "net/TransportFrame.h"
+
 #include "online_support/LobbyRoomServer.h"
 #include "online_support/PlayerScriptServer.h"
 #include "online_support/TestCertificateAuthority.h"
@@ -9,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,9 +25,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -124,6 +134,18 @@ public:
             if (pid > 0) kill(pid, SIGKILL);
         for (pid_t pid : m_pids)
             if (pid > 0) waitpid(pid, nullptr, 0);
+        // Standard output is one JSON object a line, whatever the peer did (a line cut by a kill
+        // has no end and is left out).
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            std::ifstream in(m_files[i], std::ios::binary);
+            const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            size_t start = 0;
+            for (size_t end = all.find('\n'); end != std::string::npos; start = end + 1, end = all.find('\n', start)) {
+                const std::string line = all.substr(start, end - start);
+                EXPECT_TRUE(line.size() >= 2 && line.front() == '{' && line.back() == '}')
+                    << "peer " << i << " printed a line that is no JSON object: " << line;
+            }
+        }
         // A failed scenario shows what each peer printed.
         if (::testing::Test::HasFailure())
             for (size_t i = 0; i < m_files.size(); ++i) {
@@ -216,6 +238,15 @@ public:
         }
         return true;
     }
+    // Waits until the peer has printed the event at least count times; false at the time-out.
+    bool WaitForEvents(int index, const std::string& event, size_t count, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Events(index, event).size() < count) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
     // The whole lines of an event.
     std::vector<std::string> Raw(int index, const std::string& event) {
         std::vector<std::string> out;
@@ -225,6 +256,7 @@ public:
             if (EventOf(text) == event) out.push_back(text);
         return out;
     }
+    uint16_t Port() const { return m_port; }
     // The own id of the peer's "joined" line, or -1.
     int JoinedId(int index) {
         const std::vector<Line> joined = Events(index, "joined");
@@ -243,16 +275,15 @@ const std::vector<std::string> kLossy = {"--loss", "0.1", "--dup", "0.05", "--re
                                          "--delay", "40", "--jitter", "20"};
 
 TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
+    // Each step waits for what it needs; the peers stay until the test ends (and is killed then).
     Peers peers({});
-    peers.Start({"host", "@9000", "exit"}, {"--max", "4"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < 3; ++i) {
-        peers.Start({"join", "wait:joined", "@9000", "exit"}, {"--max", "4"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    peers.Start({"join", "@8000", "exit"}, {"--max", "4"});
-    EXPECT_TRUE(peers.WaitAll(30000));
+    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
+    for (int i = 0; i < 3; ++i) peers.Start({"join", "wait:joined", "@600000", "exit"}, {"--max", "4"});
+    ASSERT_TRUE(peers.WaitForEvent(0, "joined", 60000));
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "joined", 60000)) << "joiner " << i;
+    peers.Start({"join", "@600000", "exit"}, {"--max", "4"});
+    ASSERT_TRUE(peers.WaitForEvent(4, "full", 60000));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(peers.WaitForEvents(i, "peer_joined", 4, 60000)) << i;
     EXPECT_EQ(peers.JoinedId(0), 1);
     // Ids go out in the order the joiners reach the host, which a loaded machine may shuffle.
     std::vector<int> joiners = {peers.JoinedId(1), peers.JoinedId(2), peers.JoinedId(3)};
@@ -262,6 +293,109 @@ TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
     EXPECT_EQ(peers.JoinedId(4), -1);
     // Everyone sees every peer of the session.
     for (int i = 0; i < 4; ++i) EXPECT_GE(peers.Events(i, "peer_joined").size(), 4u) << i;
+}
+
+// A UDP socket on a loopback address of its own (127.0.0.2 and up stand for other machines).
+class UdpSocket {
+public:
+    explicit UdpSocket(uint32_t hostOrderIp, uint16_t port = 0, bool shared = false) {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        if (shared) setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(hostOrderIp);
+        sa.sin_port = htons(port);
+        EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0) << std::strerror(errno);
+    }
+    ~UdpSocket() { close(m_fd); }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    void SendFrame(uint32_t hostOrderIp, uint16_t port, int channel, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> frame(payload.size() + kNetFrameHeaderSize);
+        const int n = NetWriteFrame(frame.data(), int(frame.size()), channel, payload.data(), int(payload.size()));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(hostOrderIp);
+        to.sin_port = htons(port);
+        sendto(m_fd, frame.data(), size_t(n), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    }
+    // The frames of the datagrams that arrive within the wait (0: only those already there).
+    std::vector<std::pair<int, std::vector<uint8_t>>> Receive(int waitMs) {
+        std::vector<std::pair<int, std::vector<uint8_t>>> out;
+        pollfd p{m_fd, POLLIN, 0};
+        while (poll(&p, 1, waitMs) > 0) {
+            uint8_t buffer[8192];
+            const ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            struct Sink : INetFrameSink {
+                std::vector<std::pair<int, std::vector<uint8_t>>>* out;
+                void OnFrame(int channel, const uint8_t* payload, int length) override {
+                    out->push_back({channel, std::vector<uint8_t>(payload, payload + length)});
+                }
+            } sink;
+            sink.out = &out;
+            NetParseFrames(buffer, int(n), sink);
+            waitMs = 0;
+        }
+        return out;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Three join requests from forged addresses (one 25-byte datagram each, never confirmed) against a
+// real host of four seats: each forged source gets a bounded number of answers, the seats they
+// held free up within the join expiry, three real joiners get in and a fourth is told "full".
+TEST(NetProcessJoin, ForgedJoinsFreeTheirSeatsAndGetBoundedAnswers) {
+    Peers peers({});
+    UdpSocket discovery(INADDR_ANY, peers.Port(), true);
+    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
+    // The host's transport port, from an announcement asked for by a query on the discovery port.
+    uint16_t hostPort = 0;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hostPort == 0 && std::chrono::steady_clock::now() < guard) {
+        discovery.SendFrame(0x7FFFFFFFu, peers.Port(), NET_CHANNEL_DISCOVERY_A, {2});
+        for (const auto& [channel, payload] : discovery.Receive(200)) {
+            LanAnnouncement a;
+            CNetRoom room;
+            if (channel == NET_CHANNEL_DISCOVERY_A && LanReadAnnouncement(payload.data(), int(payload.size()), a, room))
+                hostPort = a.address.GetPort(NET_KIND_UDP);
+        }
+    }
+    ASSERT_NE(hostPort, 0) << "the host never announced itself";
+
+    std::vector<std::unique_ptr<UdpSocket>> forgers;
+    for (uint32_t ip : {0x7F000002u, 0x7F000003u, 0x7F000004u}) {
+        forgers.push_back(std::make_unique<UdpSocket>(ip));
+        NetHandshakePacket request;
+        request.type = NET_HANDSHAKE_REQUEST;
+        request.id = -1;
+        request.other = 1;
+        request.token = 0x5000u + ip;
+        std::vector<uint8_t> payload(kNetHandshakeBufferSize);
+        payload.resize(size_t(NetWriteHandshake(request, payload.data(), int(payload.size()))));
+        forgers.back()->SendFrame(0x7F000001u, hostPort, NET_CHANNEL_HANDSHAKE, payload);
+    }
+    for (int i = 0; i < 3; ++i) peers.Start({"join", "wait:joined", "@600000", "exit"}, {"--max", "4"});
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "joined", 60000)) << "joiner " << i << " got no seat";
+    const int fourth = peers.Start({"join", "@600000", "exit"}, {"--max", "4"});
+    ASSERT_TRUE(peers.WaitForEvent(fourth, "full", 60000)) << "the fourth joiner is told the session is full";
+    EXPECT_EQ(peers.JoinedId(fourth), -1);
+    for (size_t i = 0; i < forgers.size(); ++i) {
+        int accepts = 0;
+        for (const auto& [channel, payload] : forgers[i]->Receive(300)) {
+            NetHandshakePacket p;
+            if (channel == NET_CHANNEL_HANDSHAKE && NetReadHandshake(payload.data(), int(payload.size()), p) &&
+                p.type == NET_HANDSHAKE_ACCEPT)
+                ++accepts;
+        }
+        EXPECT_GE(accepts, 1) << "forger " << i;
+        EXPECT_LE(accepts, CNetConnection::kMaxAcceptAnswers) << "forger " << i;
+    }
 }
 
 TEST(NetProcessBroadcast, EveryProcessGetsEveryBroadcastExactlyOnceUnderLoss) {
@@ -330,7 +464,7 @@ TEST(NetProcessHostLoss, TheSuccessorTakesOverTellsTheOthersOnceAndReopensTheLob
     }
     // The new host's lobby is open: a newcomer finds it and gets the next id of the session.
     const int late = peers.Start({"join", "wait:joined", "@20000", "exit"});
-    ASSERT_TRUE(peers.WaitForEvent(late, "joined", 20000)) << "nobody let the newcomer in";
+    ASSERT_TRUE(peers.WaitForEvent(late, "joined", 60000)) << "nobody let the newcomer in";
     const Line joined = peers.Events(late, "joined").front();
     EXPECT_EQ(joined.id, 65);
     EXPECT_EQ(joined.host, 17);
@@ -427,7 +561,7 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
                  "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     peers.Kill(0);
     EXPECT_TRUE(peers.WaitAll(60000));
@@ -458,7 +592,7 @@ TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
                  "exit"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 20000)) << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     peers.Kill(2);
     EXPECT_TRUE(peers.WaitAll(60000));
@@ -561,7 +695,7 @@ TEST(NetProcessBluetooth, TheJoinerTakesOverWhenTheHostProcessIsKilled) {
     Peers peers({});
     const int host = peers.Start({"host", "@30000", "exit"}, broker.Option());
     const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 8000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 60000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the successor is named
     peers.Kill(host);
     ASSERT_TRUE(peers.WaitAll(20000));
@@ -578,8 +712,8 @@ TEST(NetProcessBluetooth, ALinkDroppedByTheBrokerClosesTheConnectionsOnBothSides
     const uint32_t hostId = broker.OpenControlAndFindHost(5000);
     ASSERT_NE(hostId, 0u);
     const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 8000));
-    ASSERT_TRUE(peers.WaitForEvent(host, "peer_joined", 8000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(host, "peer_joined", 60000));
     ASSERT_TRUE(broker.Control().DropLink(hostId));
     ASSERT_TRUE(peers.WaitAll(20000));
     // the host sees the joiner leave, the joiner loses its connection to the host
@@ -600,7 +734,7 @@ TEST(NetProcessBluetooth, AConnectionRefusedByTheBrokerIsReportedAtOnceAsErrorVa
     ASSERT_NE(broker.OpenControlAndFindHost(5000), 0u);
     ASSERT_TRUE(broker.Control().RefuseRequests(true));
     const int joiner = peers.Start({"join", "wait:clock_error", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(joiner, "clock_error", 5000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "clock_error", 60000));
     const std::vector<Line> errors = peers.Events(joiner, "clock_error");
     EXPECT_EQ(errors.front().data, 1);
     EXPECT_EQ(peers.JoinedId(joiner), -1);
@@ -654,8 +788,8 @@ TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves
     const uint32_t hostId = broker.OpenControlAndFindHost(5000);
     ASSERT_NE(hostId, 0u);
     peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@14000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 12000));
-    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 12000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 60000));
     ASSERT_TRUE(broker.Control().DropLink(hostId));
     EXPECT_TRUE(peers.WaitAll(30000));
     // each side shows the loss, and the other player and its car leave the race
@@ -744,7 +878,7 @@ TEST(NetProcessOnline, AnOwnerAndThreeMembersRaceWithTheSameTable) {
     Peers peers(kLossy);
     peers.Start({"login:bob", "param:1 1 1 1 1 1 0 0", "host", "members:4", "@8000", "launch", "table", "@25000", "exit"},
                 world.Options());
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     const char* names[] = {"carl", "dora", "erin"};
     for (int i = 0; i < 3; ++i)
         peers.Start({std::string("login:") + names[i], "join:bob", "wait:joined", "param:2 2 2 2 2 2 " + std::to_string(i) + " 0",
@@ -780,9 +914,9 @@ TEST(NetProcessOnline, AJoinToAFullRoomIsRefused) {
     OnlineWorld world;
     Peers peers({});
     peers.Start({"login:bob", "host", "members:2", "@15000", "exit"}, world.Options(2));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     peers.Start({"login:carl", "join:bob", "wait:joined", "@15000", "exit"}, world.Options(2));
-    ASSERT_TRUE(peers.WaitForEvent(1, "joined", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "joined", 60000));
     peers.Start({"login:dora", "join:bob", "@8000", "exit"}, world.Options(2));
     EXPECT_TRUE(peers.WaitAll(40000));
     EXPECT_EQ(peers.Events(2, "full").size(), 1u);
@@ -795,12 +929,12 @@ TEST(NetProcessOnline, AKilledOwnerIsOneConnectionLossForEachMember) {
     OnlineWorld world;
     Peers peers({});
     peers.Start({"login:bob", "host", "members:3", "launch", "table", "@60000", "exit"}, world.Options());
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     for (const char* name : {"carl", "dora"})
         peers.Start({std::string("login:") + name, "join:bob", "wait:joined", "table", "@32000", "exit"}, world.Options());
     ASSERT_TRUE(peers.WaitForEvent(0, "table", 30000));
-    ASSERT_TRUE(peers.WaitForEvent(1, "table", 10000));
-    ASSERT_TRUE(peers.WaitForEvent(2, "table", 10000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "table", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(2, "table", 60000));
     peers.Kill(0);
     EXPECT_TRUE(peers.WaitAll(50000));
     for (int i = 1; i <= 2; ++i) EXPECT_EQ(peers.Events(i, "connection_lost").size(), 1u) << "peer " << i;
@@ -814,7 +948,7 @@ TEST(NetProcessOnline, ThreeNetworkManagersRaceAndShowTheSameResults) {
     peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@20000", "finish:60000", "results", "@32000",
                  "exit"},
                 world.ManagerOptions("bob"));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     int i = 0;
     for (const char* name : {"carl", "dora"})
         peers.Start({"online", std::string("login:") + name, "joinname:bob", "race", "@20000",
@@ -842,13 +976,15 @@ TEST(NetProcessOnline, AMemberKilledMidRaceGetsTimeZero) {
     peers.Start({"online", "login:bob", "host", "members:3", "start", "race", "@30000", "finish:60000", "results", "@40000",
                  "exit"},
                 world.ManagerOptions("bob"));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     peers.Start({"online", "login:carl", "joinname:bob", "race", "@30000", "finish:61000", "results", "@40000", "exit"},
                 world.ManagerOptions("carl"));
     peers.Start({"online", "login:dora", "joinname:bob", "race", "@60000", "exit"}, world.ManagerOptions("dora"));
     ASSERT_TRUE(peers.WaitForEvent(2, "race_start", 30000));
+    // Each member's start reaches the test on its own time: both are waited for.
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 30000));
     const int doraId = peers.Events(2, "race_start").front().id;
-    const int carlId = peers.Events(1, "race_start").empty() ? -1 : peers.Events(1, "race_start").front().id;
+    const int carlId = peers.Events(1, "race_start").front().id;
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     peers.Kill(2);
     EXPECT_TRUE(peers.WaitAll(60000));
@@ -867,13 +1003,13 @@ TEST(NetProcessOnline, ALostLobbyServerEndsTheRaceWithConnectionLoss) {
     OnlineWorld world;
     Peers peers({});
     peers.Start({"online", "login:bob", "host", "members:2", "start", "race", "@25000", "exit"}, world.ManagerOptions("bob"));
-    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 20000));
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     peers.Start({"online", "login:carl", "joinname:bob", "race", "@25000", "exit"}, world.ManagerOptions("carl"));
     ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 30000));
-    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 10000));
+    ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 60000));
     world.lobby.reset();
-    EXPECT_TRUE(peers.WaitForEvent(0, "connection_lost", 15000));
-    EXPECT_TRUE(peers.WaitForEvent(1, "connection_lost", 15000));
+    EXPECT_TRUE(peers.WaitForEvent(0, "connection_lost", 60000));
+    EXPECT_TRUE(peers.WaitForEvent(1, "connection_lost", 60000));
     EXPECT_TRUE(peers.WaitAll(40000));
 }
 

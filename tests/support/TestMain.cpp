@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     // and no Mesa thread running while the leak checker stops the process.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     setenv("mesa_glthread", "false", 0);
+    // Remembered passwords go to the documents folder's private file, never to the desktop's
+    // keyring (and no test needs a session bus).
+    setenv("QX_SECRET_STORE", "file", 1);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

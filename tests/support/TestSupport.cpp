@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "os.h"
+#include "zorvikCleanup.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,17 @@
 #include <sstream>
 
 namespace qxtest {
+
+NoLiveDevices::NoLiveDevices() {
+    while (zorvik::getLiveDeviceCount() > 0) {
+        zorvik::runCleanupCallbacks();
+        ++m_left;
+    }
+}
+
+NoLiveDevices::~NoLiveDevices() {
+    for (int i = 0; i < m_left; ++i) zorvik::initCleanupCallbacks();
+}
 
 RecordingLogger::RecordingLogger() { install(); }
 RecordingLogger::~RecordingLogger() { uninstall(); }

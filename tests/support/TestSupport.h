@@ -18,6 +18,20 @@ boost::intrusive_ptr<T> adopt(T* p) {
     return boost::intrusive_ptr<T>(p, false);
 }
 
+// The engine's process tables as the first device of a process finds them: the device starts that
+// earlier tests of the same binary left (their fixtures keep the tables up) are stopped for the
+// scope and made again after it, so a test of the first start and the last stop can run anywhere.
+class NoLiveDevices {
+public:
+    NoLiveDevices();
+    ~NoLiveDevices();
+    NoLiveDevices(const NoLiveDevices&) = delete;
+    NoLiveDevices& operator=(const NoLiveDevices&) = delete;
+
+private:
+    int m_left = 0;
+};
+
 // A logger that keeps every line; installed for the lifetime of the object.
 class RecordingLogger : public zorvik::ILogger {
 public:

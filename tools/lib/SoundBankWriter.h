@@ -28,6 +28,9 @@ bool readSoundBank(const Json::Value& description, const std::string& baseDir, s
 std::string soundBankArchive(const std::vector<Member>& members);
 bool writeSoundBankFromDescription(const std::string& descriptionPath, const std::string& outPath, std::string* error);
 
+// One song description rendered as the bank renders it, as a 16-bit stereo WAV file at 22050 Hz.
+bool writeSongWav(const std::string& songPath, const std::string& outPath, std::string* error);
+
 // The fuzz corpus of bank descriptions: a small valid one of every recipe kind and damaged ones.
 bool writeSoundBankSeeds(const std::string& dir, std::string* error);
 

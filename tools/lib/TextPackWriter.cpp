@@ -168,6 +168,9 @@ bool buildBarFile(const PackStrings& packs, std::string& bytes, std::string* err
         for (const std::string& s : strings) {
             if (s.find('\0') != std::string::npos)
                 return fail(error, std::string("a text of ") + textpacks::kPackNames[p] + " holds a NUL byte");
+            if (!textpacks::IsUtf8(s.data(), s.size()))
+                return fail(error, std::string("text ") + std::to_string(&s - strings.data()) + " of " +
+                                       textpacks::kPackNames[p] + " is not UTF-8");
             if (data.size() > 0xFFFF) {
                 data.resize(textpacks::kMaxPackData + 1);
                 break;

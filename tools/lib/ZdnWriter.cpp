@@ -4,6 +4,7 @@
 #include "ToolSupport.h"
 #include "ZudFileWriters.h"
 #include "scene/EffectCompiler.h"
+#include "synth/SynthFiles.h"
 
 #include "ZudDataSource.h"
 #include "ZudDecoderWav.h"
@@ -385,13 +386,55 @@ private:
         return fail(m_error, std::string(key) + " must be a name or an index");
     }
 
+    // Bars [first, end) of a rendered song ("bars"; a variant's values in "variant"); "ringOut"
+    // keeps the ring-out after the last bar of a song that ends.
+    bool songSegment(const Json::Value& s, Segment& segment) {
+        const Json::Value& path = s["song"];
+        const Json::Value& bars = s["bars"];
+        if (!path.isString() || !bars.isArray() || bars.size() != 2 || !bars[0].isInt() || !bars[1].isInt())
+            return fail(m_error, "segment " + segment.name + ": a song segment gives \"song\" and \"bars\": [first, end]");
+        std::shared_ptr<const synth::RenderedSong> song;
+        std::string inner;
+        if (!synth::renderSongFile((std::filesystem::path(m_baseDir) / path.asString()).string(), s["variant"],
+                                   m_music.sampleRate, song, &inner))
+            return fail(m_error, "segment " + segment.name + ": " + inner);
+        m_songs.push_back(song);
+        const int first = bars[0].asInt(), end = bars[1].asInt();
+        if (first < 0 || end <= first || end > song->song.bars)
+            return fail(m_error, "segment " + segment.name + ": bars " + std::to_string(first) + ".." + std::to_string(end) +
+                                     " are outside the song's " + std::to_string(song->song.bars));
+        const std::size_t from = static_cast<std::size_t>(song->song.barFrame(first, song->rate));
+        std::size_t to = std::min(song->frames(), static_cast<std::size_t>(song->song.barFrame(end, song->rate)));
+        if (s.get("ringOut", false).asBool() && end == song->song.bars) to = song->frames();
+        m_barLines.clear();
+        for (int b = first + 1; b < end; ++b)
+            m_barLines.push_back(static_cast<std::int32_t>(song->song.barFrame(b, song->rate) - static_cast<std::int64_t>(from)));
+        const std::int32_t channels = m_music.channels;
+        const std::vector<std::int16_t> pcm = synth::toPcm16(
+            std::vector<float>(song->samples.begin() + static_cast<std::ptrdiff_t>(2 * from),
+                               song->samples.begin() + static_cast<std::ptrdiff_t>(2 * to)));
+        segment.samples.clear();
+        for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            if (channels == 1) {
+                segment.samples.push_back(static_cast<std::int16_t>((pcm[i] + pcm[i + 1]) / 2));
+            } else {
+                for (std::int32_t c = 0; c < channels; ++c) segment.samples.push_back(pcm[i + (c & 1)]);
+            }
+        }
+        return true;
+    }
+
     bool segment(const Json::Value& s) {
         Segment segment;
         segment.name = s.get("name", "").asString();
         const std::int32_t channels = m_music.channels;
         const double rate = m_music.sampleRate;
+        bool barCues = false;
         if (s.isMember("wav")) {
             if (!readWav((std::filesystem::path(m_baseDir) / s["wav"].asString()).string(), segment.samples)) return false;
+        } else if (s.isMember("song")) {
+            if (!songSegment(s, segment)) return false;
+            barCues = !s.isMember("cues") && !s.isMember("cueFrames");
         } else {
             double seconds = 0.0;
             std::int32_t frames = 0;
@@ -405,7 +448,13 @@ private:
             for (std::size_t i = 0; i < mix.size(); ++i)
                 segment.samples[i] = static_cast<std::int16_t>(std::clamp<long>(std::lround(mix[i]), -32768, 32767));
         }
-        if (s.isMember("cueFrames")) {
+        if (barCues) {
+            // Entry at the start, exit on the last frame, a user cue on every bar line between.
+            const std::int32_t frames = static_cast<std::int32_t>(segment.samples.size() / static_cast<std::size_t>(channels));
+            segment.cues.push_back(0);
+            segment.cues.push_back(frames - 1);
+            for (std::int32_t cue : m_barLines) segment.cues.push_back(cue);
+        } else if (s.isMember("cueFrames")) {
             for (const Json::Value& c : s["cueFrames"]) {
                 if (!c.isInt()) return fail(m_error, "cueFrames are integers");
                 segment.cues.push_back(c.asInt());
@@ -499,6 +548,9 @@ private:
     Music& m_music;
     std::string* m_error;
     Names m_segmentNames, m_playlistNames, m_stateNames, m_ruleNames;
+    std::vector<std::int32_t> m_barLines;
+    // The songs the segments come from, held until the whole description is read.
+    std::vector<std::shared_ptr<const synth::RenderedSong>> m_songs;
 };
 
 } // namespace

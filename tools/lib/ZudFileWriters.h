@@ -37,9 +37,12 @@ inline std::string fmtPayload(std::uint16_t tag, std::uint16_t channels, std::ui
 }
 
 inline std::string pcm16Bytes(const std::vector<std::int16_t>& samples) {
-    std::string out;
-    out.reserve(samples.size() * 2);
-    for (std::int16_t s : samples) out += le16(static_cast<std::uint16_t>(s));
+    std::string out(samples.size() * 2, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        out[2 * i] = static_cast<char>(v & 0xFF);
+        out[2 * i + 1] = static_cast<char>(v >> 8);
+    }
     return out;
 }
 
@@ -76,6 +79,7 @@ public:
         const std::size_t frames = samples.size() / channels;
         std::vector<State> state(channels);
         std::string out;
+        out.reserve((frames / static_cast<std::size_t>(perBlock) + 1) * static_cast<std::size_t>(blockAlign));
         if (reconstruction) reconstruction->assign(samples.size() - samples.size() % channels, 0);
         auto keep = [&](std::size_t f, int ch, std::int32_t value) {
             if (reconstruction && f < frames) (*reconstruction)[f * channels + ch] = static_cast<std::int16_t>(value);

@@ -20,6 +20,7 @@
 //                                                  file01e.bin (track ids from DIR's track descriptions)
 //   qxcontent soundbank <bank.json> <out.bin>      the sound bank file00a.bin (docs/sound-bank.md)
 //   qxcontent enginesounds <description.json> <out.bin>  the engine sound sets EngineSoundSets.bin
+//   qxcontent song <song.json> <out.wav>          one song of the bank as a WAV file (docs/synth.md)
 //   qxcontent onlineconf <description.json> <out oconf.bar>  the player client's online constants
 //                                                  (docs/race-sounds.md)
 //   qxcontent menu <description.json> <outdir> [--texts <table> --fonts <dir>]
@@ -68,7 +69,7 @@ int usage() {
                  "usage: qxcontent index [--key N] <srcdir> <outdir>\n"
                  "       qxcontent zip [--store] <srcdir> <out.zip>\n"
                  "       qxcontent pak <srcdir> <out.pak>\n"
-                 "       qxcontent seeds <zip|pak|file_index|bdae|zdn> <corpusdir>\n"
+                 "       qxcontent seeds <zip|pak|file_index|bdae|zdn|gltf> <corpusdir>\n"
                  "       qxcontent effects <source.json> <out.bdae>\n"
                  "       qxcontent scene <source.json|model.gltf> <out.bdae>\n"
                  "       qxcontent dump <file.bdae>\n"
@@ -84,6 +85,7 @@ int usage() {
                  "       qxcontent textpacks <table.tsv|dir> <outdir>\n"
                  "       qxcontent soundbank <bank.json> <out.bin>\n"
                  "       qxcontent enginesounds <description.json> <out.bin>\n"
+                 "       qxcontent song <song.json> <out.wav>\n"
                  "       qxcontent onlineconf <description.json> <out oconf.bar>\n"
                  "       qxcontent menu <description.json> <outdir> [--texts <table> --fonts <dir>]\n");
     return 2;
@@ -146,6 +148,10 @@ int runSeeds(const std::vector<std::string>& args) {
     }
     if (args[0] == "soundbank") {
         if (!qxtools::soundbank::writeSoundBankSeeds(args[1], &error)) return failed(error);
+        return 0;
+    }
+    if (args[0] == "gltf") {
+        if (!qxtools::scene::writeGltfSeeds(args[1], &error)) return failed(error);
         return 0;
     }
     if (args[0] == "enginesounds") {
@@ -213,6 +219,13 @@ int runZdn(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage();
     std::string error;
     if (!qxtools::zdn::writeZdnFromDescription(args[0], args[1], &error)) return failed(error);
+    return 0;
+}
+
+int runSong(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usage();
+    std::string error;
+    if (!qxtools::soundbank::writeSongWav(args[0], args[1], &error)) return failed(error);
     return 0;
 }
 
@@ -337,6 +350,7 @@ int main(int argc, char** argv) {
     if (command == "textpacks") return runTextPacks(args);
     if (command == "career") return runCareer(args);
     if (command == "soundbank") return runSoundBank(args);
+    if (command == "song") return runSong(args);
     if (command == "enginesounds") return runEngineSounds(args);
     if (command == "menu") return runMenu(args);
     return usage();

@@ -27,6 +27,8 @@
 #include "net/NetEvents.h"
 #include "net/CBluetoothController.h"
 #include "net/NetServices.h"
+#include "Online/XPlayerUtils.h"
+#include "BaseLib/Log.h"
 
 #include "ManagerPeer.h"
 #include "OnlinePeer.h"
@@ -274,6 +276,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_start = SteadyMs();
+    // Standard output carries the events alone; the online client's diagnostics go with the others.
+    XPlayerSetDebugSink([](const std::string& text) { std::fputs(text.c_str(), stderr); });
+    KVBaseLib::Log::AddLogListener([](KVBaseLib::EventDispatcher&, KVBaseLib::KVXEvent& e) {
+        const auto& log = static_cast<KVBaseLib::LogEvent&>(e);
+        std::fprintf(stderr, "%s %s\n", log.GetSender().c_str(), log.GetErrorMsg().c_str());
+    });
     NetTransportSettings settings;
     settings.broadcastIpv4 = htonl(0x7FFFFFFFu);
     settings.discoveryPort = options.port;

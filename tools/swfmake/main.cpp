@@ -4,6 +4,7 @@
 //   swfmake seeds <corpusdir> writes the seed corpus of the SWF loader fuzz target
 //   swfmake shapeseeds <corpusdir> writes the seed corpus of the shape-record fuzz target
 //   swfmake fntseeds <corpusdir> writes the seed corpus of the bitmap-font fuzz target
+//   swfmake descseeds <corpusdir> writes the seed corpus of the movie-description fuzz target
 //   swfmake htmlseeds <corpusdir> writes the seed corpus of the HTML text fuzz target
 //   swfmake abcseeds <corpusdir> writes the seed corpus of the ActionScript 3 block fuzz target
 #include "swf/SwfAbc.h"
@@ -31,6 +32,7 @@ int usage() {
                  "       swfmake seeds <corpusdir>\n"
                  "       swfmake shapeseeds <corpusdir>\n"
                  "       swfmake fntseeds <corpusdir>\n"
+                 "       swfmake descseeds <corpusdir>\n"
                  "       swfmake htmlseeds <corpusdir>\n"
                  "       swfmake abcseeds <corpusdir>\n");
     return 2;
@@ -100,6 +102,21 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(args[1]);
             for (const auto& [name, bytes] : qxtools::swf::bitmapFontSeeds())
                 if (!writeFile(std::filesystem::path(args[1]) / name, bytes)) return 1;
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "descseeds") {
+            std::filesystem::create_directories(args[1]);
+            std::vector<std::pair<std::string, std::string>> texts = qxtools::swf::sampleDescriptions();
+            std::string nested;
+            for (int i = 0; i < 16000; i++) nested += "sprite id=" + std::to_string(i % 60000 + 1) + "\nframe\n";
+            for (int i = 0; i < 16000; i++) nested += "endsprite\n";
+            texts.push_back({"nested_sprites", nested + "frame\n"});
+            texts.push_back({"huge_width", "movie width=4e9 height=320 rate=30\nframe\n"});
+            texts.push_back({"huge_rate", "movie rate=1e300\nframe\n"});
+            texts.push_back({"empty", ""});
+            for (const auto& [name, text] : texts)
+                if (!writeFile(std::filesystem::path(args[1]) / (name + ".txt"), std::vector<std::uint8_t>(text.begin(), text.end())))
+                    return 1;
             return 0;
         }
         if (args.size() == 2 && args[0] == "htmlseeds") {

@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
     const size_t lastByte = header + 2 + 2 * firstCount + firstData - 1;
     if (lastByte < b.size()) b[lastByte] = 'x';
     put("no_terminator.bar", b);
+    // A text that is not UTF-8: the first byte of the first pack's data made a stray continuation.
+    b = uk;
+    const size_t firstText = header + 2 + 2 * firstCount;
+    if (firstText < b.size()) b[firstText] = '\x80';
+    put("not_utf8.bar", b);
     if (!ok) {
         std::fprintf(stderr, "textpackseeds: %s\n", error.c_str());
         return 1;

@@ -91,7 +91,8 @@ int PortFileOpen(const char* path, const char* mode) {
     std::lock_guard<std::mutex> guard(g_fileLock);
     for (size_t i = 0; i < g_files.size(); ++i) {
         if (g_files[i]) continue;
-        std::FILE* f = std::fopen(path, mode);
+        // Files of the documents folder are the player's alone.
+        std::FILE* f = platform::device::openPrivateFile(path, mode);
         if (!f) return 0;
         g_files[i] = f;
         return static_cast<int>(i) + 1;

@@ -1,6 +1,7 @@
 #include "KVLiveManager/PortalProfile.h"
 
 #include "platform/device/Documents.h"
+#include "platform/device/Secrets.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,6 +74,26 @@ std::string EncodeProfile(bool remember, const std::string& user, const std::str
     return out;
 }
 
+std::string RememberedPassword(const ProfileFields& fields) {
+    if (!fields.remember || fields.user.empty()) return std::string();
+    const std::string name = kPasswordSecret + fields.user;
+    if (!fields.password.empty()) {
+        // An earlier build's file: the password moves to the secret store and leaves the file.
+        std::string why;
+        if (platform::device::storeSecret(name, fields.password, &why)) {
+            const std::string path = platform::device::documentFilePath(kProfileFileName);
+            if (!writePrivateFile(path, EncodeProfile(true, fields.user, std::string())))
+                logLine(std::string("SaveProfile(), Error   file ") + kProfileFileName + " \n");
+        } else {
+            logLine("the remembered password stays in " + std::string(kProfileFileName) + ": " + why + "\n");
+        }
+        return fields.password;
+    }
+    std::string password;
+    platform::device::loadSecret(name, password);
+    return password.substr(0, kProfileFieldSize);
+}
+
 bool DecodeProfile(const unsigned char* data, std::size_t size, ProfileFields& out) {
     out = ProfileFields();
     if (!data || size < kProfileHeaderSize + 1) return false;
@@ -87,10 +108,32 @@ bool DecodeProfile(const unsigned char* data, std::size_t size, ProfileFields& o
 
 bool SaveProfile(bool remember, const char* user, const char* password) {
     const std::string path = platform::device::documentFilePath(portal::kProfileFileName);
+    const std::string name = std::string(user ? user : "").substr(0, portal::kProfileFieldSize);
+    const std::string secret = std::string(password ? password : "").substr(0, portal::kProfileFieldSize);
+    // The user the file named before loses a password it no longer holds.
+    {
+        unsigned char bytes[portal::kProfileFileSize] = {};
+        std::size_t size = 0;
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            size = std::fread(bytes, 1, sizeof bytes, file);
+            std::fclose(file);
+        }
+        portal::ProfileFields before;
+        if (portal::DecodeProfile(bytes, size, before) && !before.user.empty() && (before.user != name || !remember))
+            platform::device::eraseSecret(portal::kPasswordSecret + before.user);
+    }
     std::string why;
     bool ok = platform::device::ensureDocumentsFolder(&why);
-    if (ok) ok = portal::writePrivateFile(path, portal::EncodeProfile(remember, user ? user : "", password ? password : ""));
+    if (ok) ok = portal::writePrivateFile(path, portal::EncodeProfile(remember, name, std::string()));
     if (!ok) portal::logLine(std::string("SaveProfile(), Error   file ") + portal::kProfileFileName + " \n");
+    if (ok && !name.empty()) {
+        if (remember && !secret.empty()) {
+            if (!platform::device::storeSecret(portal::kPasswordSecret + name, secret, &why))
+                portal::logLine("the password is not remembered: " + why + "\n");
+        } else {
+            platform::device::eraseSecret(portal::kPasswordSecret + name);
+        }
+    }
     return ok;
 }
 
@@ -109,7 +152,8 @@ bool LoadProfile(char* user, std::size_t userSize, char* password, std::size_t p
     if (!portal::DecodeProfile(bytes, size, fields)) return false;
     std::memset(user, 0, userSize);
     std::memset(password, 0, passwordSize);
+    const std::string remembered = portal::RememberedPassword(fields);
     std::memcpy(user, fields.user.data(), std::min(fields.user.size(), userSize - 1));
-    std::memcpy(password, fields.password.data(), std::min(fields.password.size(), passwordSize - 1));
+    std::memcpy(password, remembered.data(), std::min(remembered.size(), passwordSize - 1));
     return true;
 }

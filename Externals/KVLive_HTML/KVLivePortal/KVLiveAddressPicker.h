@@ -20,6 +20,8 @@ public:
     explicit AddressBookPicker(std::vector<AddressBookEntry> people);
     // Rows of plain names shown as they are (sorted by the owner), found by the given match.
     AddressBookPicker(const std::vector<std::string>& shownNames, NameMatch match);
+    // How the search text finds a name (prefix by default).
+    void SetNameMatch(NameMatch match) { nameMatch = match; }
     // Whether the keyboard stays when the search field stops editing (it goes by default).
     void SetKeyboardKeptOnEnd(bool keep) { keyboardKeptOnEnd = keep; }
 

@@ -549,6 +549,8 @@ void PortalMailScreen::ShowPicker() {
     people.erase(std::remove_if(people.begin(), people.end(), [](const AddressBookEntry& p) { return p.emails.empty(); }),
                  people.end());
     picker = std::make_unique<AddressBookPicker>(std::move(people));
+    // The tablet's picker finds a name by any part of it; the phone's by its start.
+    if (layout == PortalLayoutKind::kTablet) picker->SetNameMatch(AddressBookPicker::NameMatch::Contains);
 }
 
 void PortalMailScreen::DoneSelect() {

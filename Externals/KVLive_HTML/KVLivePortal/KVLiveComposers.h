@@ -150,6 +150,7 @@ public:
     // a path is taken on the portal's base address).
     void Open(const MailSetup& setup, PortalLayoutKind layout, bool portrait);
     void SetLayout(PortalLayoutKind layout, bool portrait);
+    PortalLayoutKind Layout() const { return layout; }
     bool Shown() const { return shown; }
     const ComposerSlide& Closing() const { return closing; }
     const std::string& PageAddress() const { return pageAddress; }

@@ -534,6 +534,11 @@ void KVLiveViewController::webViewDidFinishLoad(PageView& page) {
 
 void KVLiveViewController::webViewDidFailWithError(PageView&, const std::string& error) {
     PortPrint("Error:%s\n", error.c_str());
+    // A failure that is known (refused, no such host) ends the wait at once: the first page never
+    // came, so the start watchdog's alert is shown now rather than when it runs out.
+    browserHaveActivity = false;
+    stopActivityTimer();
+    if (startTimerRunning && !connectionWasOk) showHTTPErrorConnection();
 }
 
 void KVLiveViewController::ShowPageButton(PageView& page) {

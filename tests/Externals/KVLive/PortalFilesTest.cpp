@@ -171,7 +171,7 @@ TEST_F(PortalFilesTest, LoginFileThroughTheManager) {
     ASSERT_TRUE(manager->SaveProfile(true, "sixteen-letters!", "pw"));
     file = *Read("profile.sav");
     EXPECT_EQ(file.substr(32, 16), "sixteen-letters!");
-    EXPECT_EQ(file.substr(48, 3), std::string("pw\0", 3));
+    EXPECT_EQ(file.substr(48), std::string(16, '\0')) << "the remembered password is kept outside the file";
     char whole[17], small[4];
     ASSERT_TRUE(manager->LoadProfile(whole, sizeof whole, password, sizeof password));
     EXPECT_STREQ(whole, "sixteen-letters!");

@@ -1,6 +1,7 @@
 #include "KVLiveManager/PortalProfile.h"
 
 #include "platform/device/Documents.h"
+#include "platform/device/Secrets.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ protected:
     std::filesystem::path root;
 };
 
+// The file keeps its layout, but the remembered password lives in the secret store (here the
+// private file, as the tests keep to it), never in profile.sav.
 TEST_F(PortalProfileTest, SavedFileHasTheLayoutAndIsPrivate) {
     ASSERT_TRUE(SaveProfile(true, "racer", "secret"));
     const std::string bytes = readBytes(file());
@@ -47,11 +50,39 @@ TEST_F(PortalProfileTest, SavedFileHasTheLayoutAndIsPrivate) {
     EXPECT_EQ(bytes.substr(0, 31), std::string("_KVLive_Profile_Head_V_0.0.0.1\0", 31));
     EXPECT_EQ(bytes[31], 1);
     EXPECT_EQ(bytes.substr(32, 16), std::string("racer") + std::string(11, '\0'));
-    EXPECT_EQ(bytes.substr(48, 16), std::string("secret") + std::string(10, '\0'));
+    EXPECT_EQ(bytes.substr(48, 16), std::string(16, '\0')) << "no password in the file";
+    EXPECT_EQ(bytes.find("secret"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(stat((file() + ".tmp").c_str(), &st), 0);
+    ASSERT_EQ(stat(file(platform::device::kSecretsFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string kept;
+    EXPECT_TRUE(platform::device::loadSecret(std::string(portal::kPasswordSecret) + "racer", kept));
+    EXPECT_EQ(kept, "secret");
+    // Not remembered any more: the store forgets it.
+    ASSERT_TRUE(SaveProfile(false, "racer", "secret"));
+    EXPECT_FALSE(platform::device::loadSecret(std::string(portal::kPasswordSecret) + "racer", kept));
+    EXPECT_EQ(readBytes(file(platform::device::kSecretsFileName)).find("secret"), std::string::npos);
+}
+
+// A login file of an earlier build that holds the password in the clear: it is read once, the
+// password moves to the secret store and the file is written again without it.
+TEST_F(PortalProfileTest, AnOldFilesPasswordMovesToTheSecretStore) {
+    writeBytes(file(), portal::EncodeProfile(true, "racer", "secret"));
+    ASSERT_NE(readBytes(file()).find("secret"), std::string::npos);
+    char user[16];
+    char password[16];
+    ASSERT_TRUE(LoadProfile(user, sizeof user, password, sizeof password));
+    EXPECT_STREQ(user, "racer");
+    EXPECT_STREQ(password, "secret");
+    EXPECT_EQ(readBytes(file()).find("secret"), std::string::npos);
+    EXPECT_EQ(readBytes(file()).size(), 64u);
+    // And the next load finds it where it went.
+    std::memset(password, 0, sizeof password);
+    ASSERT_TRUE(LoadProfile(user, sizeof user, password, sizeof password));
+    EXPECT_STREQ(password, "secret");
 }
 
 TEST_F(PortalProfileTest, RoundTrips) {

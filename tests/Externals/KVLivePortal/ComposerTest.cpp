@@ -25,7 +25,7 @@ protected:
         Start();
     }
 
-    bool Pump(const std::function<bool()>& done, int ms = 10000) {
+    bool Pump(const std::function<bool()>& done, int ms = 30000) {
         return online_test::WaitUntil(
             [&] {
                 controller.Update();
@@ -408,6 +408,32 @@ TEST_F(MailTest, PickedPeopleArePostedWithTheirFirstAddressAndDisplayName) {
     EXPECT_EQ(PostedBody(),
               "&email[]=ann@x&email[]=nn@x&email[]=ann@x&email[]=bo@x"
               "&name[]=Ann &name[]=No Name&name[]=Ann &name[]=Bo A%3DB");
+}
+
+TEST_F(MailTest, TheTabletPickerFindsANameByAnyPartOfIt) {
+    book.people = {Person("Ann", "Smith", {"a@x"}), Person("Bob", "Annet", {"b@x"}), Person("Carl", "Doe", {"c@x"})};
+    OpenInvite();
+    ASSERT_EQ(Mail().Layout(), kvlive::PortalLayoutKind::kTablet);
+    Mail().ShowPicker();
+    kvlive::AddressBookPicker* p = Mail().Picker();
+    ASSERT_NE(p, nullptr);
+    p->BeginSearch();
+    const struct {
+        const char* text;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"ann", {"Ann Smith", "Bob Annet"}},
+        {"MITH", {"Ann Smith"}},
+        {"o", {"Bob Annet", "Carl Doe"}},
+        {"zz", {}},
+    };
+    for (const auto& c : cases) {
+        p->SetSearchText(c.text);
+        std::vector<std::string> found;
+        for (int r = 0; r < p->RowCount(0); ++r) found.push_back(p->RowText(0, r));
+        EXPECT_EQ(found, c.found) << c.text;
+    }
+    Mail().CancelSelect();
 }
 
 TEST_F(MailTest, NoRecipientCancelAndAFailedPost) {

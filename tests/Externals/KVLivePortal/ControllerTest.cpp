@@ -10,6 +10,12 @@
 #include "platform/device/Documents.h"
 #include "platform/device/SystemInfo.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -228,18 +234,56 @@ TEST(PortalTransitionTable, SampledAtTheStartTheMiddleAndTheEnd) {
     EXPECT_GT(eased.Progress(225), 0.8);
 }
 
-TEST_F(ControllerTest, StartWatchdogClosesThePortalWithTheNoConnectionAlert) {
+// A first page that is known to fail (nothing listens there) closes the portal with the
+// no-connection alert at once; the watchdog has nothing left to say.
+TEST_F(ControllerTest, AKnownFailureOfTheFirstPageClosesThePortalAtOnce) {
     platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
     platform::clock::ScopedTimeSource scoped(&clock);
     controller.SetBaseAddress("https://127.0.0.1:1");  // nothing listens there
     controller.startKVLIVE(4, nullptr, nullptr, "", 3, false, false);
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(online_test::WaitUntil(
+        [&] {
+            controller.Update();
+            return !controller.isInKVLive();
+        },
+        10000));
+    EXPECT_FALSE(controller.ConnectionWasOk());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, kvlive::PortalTextIn(kvlive::kTextNoConnection, 4));
+    EXPECT_EQ(alerts[0].button, "Acep.");
+    EXPECT_EQ(manager.stops, 1);
+    clock.advanceMs(60000);
+    controller.Update();
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
+// A first page that never answers (a server that takes the connection and says nothing) is
+// given up by the start watchdog after 25 s, with the no-connection alert.
+TEST_F(ControllerTest, StartWatchdogClosesThePortalWithTheNoConnectionAlert) {
+    platform::clock::ManualTimeSource clock(portal_test::NextClockBase());
+    platform::clock::ScopedTimeSource scoped(&clock);
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    controller.SetBaseAddress("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    controller.startKVLIVE(4, nullptr, nullptr, "", 3, false, false);
+    for (int i = 0; i < 20; ++i) {
+        controller.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_FALSE(controller.ConnectionWasOk());
     clock.advanceMs(24999);
     controller.Update();
     EXPECT_TRUE(controller.isInKVLive());
+    EXPECT_TRUE(alerts.empty());
     clock.advanceMs(1);
     controller.Update();
+    ::close(silent);
     EXPECT_FALSE(controller.isInKVLive());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, kvlive::PortalTextIn(kvlive::kTextNoConnection, 4));

@@ -64,7 +64,7 @@ TEST_F(PortalPostTest, APostWithoutAnAnswerTimesOutAfterTenSeconds) {
     ASSERT_TRUE(online_test::WaitUntil([&] {
         post.Update();
         return !results.empty();
-    }, 5000));
+    }));
     EXPECT_FALSE(results[0].ok);
     EXPECT_EQ(results[0].error, "Timeout");
 }

@@ -3,9 +3,11 @@
 // login data of the first address, the background posts and the companion screen hand-offs.
 #include "Externals/KVLivePortal/ControllerFixture.h"
 
+#include "KVLiveManager/PortalProfile.h"
 #include "KVLivePortal/KVLiveLoginData.h"
 #include "KVLivePortal/KVLiveRequestDecision.h"
 #include "platform/device/Documents.h"
+#include "platform/device/Secrets.h"
 #include "platform/device/SystemInfo.h"
 
 #include <cctype>
@@ -476,12 +478,7 @@ TEST_F(RememberedLoginTest, ALoginOnAPageIsKeptOnlyWhenRememberIsOne) {
     struct Row {
         const char* remember;
         char flag;
-        std::string password;
-    } rows[] = {{"0", 0, std::string(16, '\0')},
-                {"2", 0, std::string(16, '\0')},
-                {"1", 1, "pw" + std::string(14, '\0')},
-                {"\"1\"", 1, "pw" + std::string(14, '\0')},
-                {"\"\"", 0, std::string(16, '\0')}};
+    } rows[] = {{"0", 0}, {"2", 0}, {"1", 1}, {"\"1\"", 1}, {"\"\"", 0}};
     for (const Row& r : rows) {
         Fresh();
         Show("/kvlive/login/", {{"strUserName", "\"racer\""}, {"strPassword", "\"pw\""}, {"blnRememberMe", r.remember}});
@@ -489,7 +486,12 @@ TEST_F(RememberedLoginTest, ALoginOnAPageIsKeptOnlyWhenRememberIsOne) {
         ASSERT_EQ(file.size(), 64u) << r.remember;
         EXPECT_EQ(file[31], r.flag) << r.remember;
         EXPECT_EQ(file.substr(32, 16), "racer" + std::string(11, '\0')) << r.remember;
-        EXPECT_EQ(file.substr(48), r.password) << r.remember;
+        // The password never stays in the login file: a remembered one is in the secret store.
+        EXPECT_EQ(file.substr(48), std::string(16, '\0')) << r.remember;
+        std::string kept;
+        EXPECT_EQ(platform::device::loadSecret(std::string(portal::kPasswordSecret) + "racer", kept), r.flag == 1)
+            << r.remember;
+        EXPECT_EQ(kept, r.flag == 1 ? "pw" : "") << r.remember;
         EXPECT_EQ(controller.UserName(), "racer");
         EXPECT_EQ(controller.Password(), "pw");
         EXPECT_EQ(controller.Autologin(), r.flag == 1);

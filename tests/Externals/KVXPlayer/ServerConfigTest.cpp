@@ -120,6 +120,34 @@ TEST_F(ServerConfigTest, ConfigurationReplies) {
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// An address with a path names the script itself; a bare host gets the usual script path.
+TEST_F(ServerConfigTest, AnAddressWithAPathNamesTheScript) {
+    const struct {
+        const char* suffix;
+        const char* target;
+    } cases[] = {
+        {"", "/ope/ServerConfig.php"},
+        {"/config.php", "/config.php"},
+        {"/game/online/config.php", "/game/online/config.php"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        KVXPlayerSereverConfig::ResetProcessState();
+        listener.reports.clear();
+        PlayerScriptServer server({{{'f', 1}, Reply("f|1|r|s|XplayerURL|u1|type|t|XPPHPVerNo|3|")}});
+        KVXPlayerSereverConfig::SetScriptAddress(Address(server) + c.suffix);
+        KVXPlayerSereverConfig config("1.2.3");
+        config.SetListener(&listener);
+        int32_t result = -7;
+        ASSERT_EQ(config.GetWebConfig(&result), 1);
+        ASSERT_TRUE(Pump(config));
+        ASSERT_EQ(server.Requests().size(), 1u);
+        // The request names the whole address: the server's, then the script's path.
+        const std::string target = server.Requests()[0].http.target;
+        EXPECT_EQ(target.substr(0, target.find('?')), Address(server) + c.target) << target;
+    }
+}
+
 TEST_F(ServerConfigTest, SavedFileLayout) {
     PlayerScriptServer server({{{'f', 1}, Reply("f|1|r|s|XplayerURL|https://p.example/x.php|type|t|XPPHPVerNo|3|a|b:c|")}});
     KVXPlayerSereverConfig::SetScriptAddress(Address(server));

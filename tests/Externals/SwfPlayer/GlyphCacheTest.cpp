@@ -395,6 +395,10 @@ TEST(BitmapFont, NoCacheLogsAndBrokenHeadersLoadNothing) {
     const Case cases[] = {
         {"glyph count beyond the file", [&](auto& f) { setBe32(f, 12, 0x40000000u); }, false},
         {"cell beyond the size cap", [&](auto& f) { setBe32(f, 16, 0x10000u); setBe32(f, 20, 0x10000u); }, false},
+        {"height 0 beside a huge width", [&](auto& f) { setBe32(f, 16, 671088640u); setBe32(f, 20, 0); }, false},
+        {"width 0 beside the largest height", [&](auto& f) { setBe32(f, 16, 0); setBe32(f, 20, 0x7FFFFFFFu); }, false},
+        {"a side past 1024 in a small area", [&](auto& f) { setBe32(f, 16, 4096); setBe32(f, 20, 4); }, false},
+        {"the largest cell", [&](auto& f) { setBe32(f, 16, 256); setBe32(f, 20, 256); }, true},
         {"shorter than a header", [](auto& f) { f.resize(30); }, false},
         {"an offset beyond the file", [&](auto& f) { setBe32(f, 44, 0x7FFFFFF0u); }, true},
         {"records cut short", [](auto& f) { f.resize(f.size() - 10); }, true},
@@ -411,9 +415,24 @@ TEST(BitmapFont, NoCacheLogsAndBrokenHeadersLoadNothing) {
             EXPECT_EQ(f->is_loaded(), c.loads);
             glyph_image image;
             glyph_metrics metrics;
-            for (int code = 60; code < 70; code++) f->get_glyph(&image, code, 12, &metrics);
+            for (int code = 60; code < 70; code++) {
+                f->get_glyph(&image, code, 12, &metrics);
+                float placement[4];
+                float advance = 0;
+                provider.get_glyph(f.get_ptr(), code, 12, placement, &advance);
+                rect r;
+                provider.get_cache()->get_glyph_rect(code, f.get_ptr(), 12, &r);
+            }
         }
     }
+}
+
+TEST(GlyphCache, CellSizesStayFiniteForAnyImageSize) {
+    const struct {
+        int pixels;
+        int cell;
+    } cases[] = {{-7, 16}, {0, 16}, {15, 16}, {16, 32}, {1000, 1008}, {(1 << 20) - 1, 1 << 20}, {0x7FFFFFFF, 1 << 20}};
+    for (const auto& c : cases) EXPECT_EQ(glyph_texture_cache::cell_size(c.pixels), c.cell) << c.pixels;
 }
 
 // ---- TrueType faces ----

@@ -4,6 +4,7 @@
 #include "SwfTestSupport.h"
 
 #include "swfplayer/generic_character.h"
+#include "swfplayer/headless_run.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
 #include "swfplayer/player_context.h"
@@ -12,9 +13,12 @@
 
 #include "swf/SwfMovie.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,3 +281,41 @@ TEST_F(PlayerCore, AnInstanceTheCollectorDroppedReturnsToTheHeapWhenReused) {
 }
 
 }  // namespace player_core_test
+
+namespace player_core_test {
+
+// The headless runner (swfrun, swfplay) plays only a file that is a movie: an empty file, random
+// bytes or a file cut inside its header load nothing, so the runners fail instead of playing an
+// empty stage; a whole movie plays.
+TEST(HeadlessRun, OnlyAFileWithASwfHeaderIsPlayed) {
+    qxtest::TempDir tmp;
+    sw::Movie m;
+    m.showFrame();
+    m.end();
+    const std::vector<std::uint8_t> movie = m.build(false);
+    std::string random(300, '\0');
+    std::mt19937 seeded(7);
+    for (char& c : random) c = static_cast<char>(seeded());
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loaded;
+    } cases[] = {
+        {"empty", "", false},
+        {"random bytes", random, false},
+        {"cut inside the header", std::string(movie.begin(), movie.begin() + 5), false},
+        {"a whole movie", std::string(movie.begin(), movie.end()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.file("movie.swf");
+        qxtest::writeFileBytes(path, c.bytes);
+        headless_options options;
+        const headless_output out = run_movie_headless(path.c_str(), options);
+        EXPECT_EQ(out.loaded, c.loaded);
+        EXPECT_EQ(out.frames_run, c.loaded ? 1 : 0);
+    }
+    clear_tag_loaders();
+}
+
+} // namespace player_core_test

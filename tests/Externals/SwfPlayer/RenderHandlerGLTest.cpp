@@ -217,6 +217,31 @@ TEST_F(RenderHandlerGL, MasksShowContentOnlyWhereEveryLevelWasDrawn) {
     }
 }
 
+// The movie draws over a screen whose depth the 3D scene filled (here: all nearest): its mask
+// still starts from a cleared depth buffer, and a movie without masks draws whatever the depth.
+TEST_F(RenderHandlerGL, MasksWorkOverTheDepthTheSceneLeft) {
+    Driver->beginScene();
+    clear(kBlack);
+    Driver->setClearDepth(0.0f);
+    Driver->clearBuffers(ECB_DEPTH);
+    Driver->setClearDepth(1.0f);
+    beginFrame(*Handler, Width, Height);
+    fillRect(*Handler, 40, 0, 64, 32, rgba(0, 255, 0, 255));
+    Handler->end_display();
+    beginFrame(*Handler, Width, Height);
+    Handler->begin_submit_mask();
+    fillRect(*Handler, 8, 8, 24, 24, rgba(255, 255, 255, 255));
+    Handler->end_submit_mask();
+    fillRect(*Handler, 0, 0, 32, 32, rgba(255, 0, 0, 255));
+    Handler->disable_mask();
+    Handler->end_display();
+    Driver->endScene();
+    EXPECT_TRUE(pixelNear(pixel(50, 16), {0, 255, 0, 255})) << "the unmasked movie";
+    EXPECT_TRUE(pixelNear(pixel(16, 16), {255, 0, 0, 255})) << "inside the mask";
+    EXPECT_TRUE(pixelNear(pixel(4, 16), {0, 0, 0, 255})) << "outside the mask";
+    EXPECT_TRUE(pixelNear(pixel(28, 16), {0, 0, 0, 255})) << "outside the mask";
+}
+
 TEST_F(RenderHandlerGL, LeavingANestedLevelBringsBackTheEnclosingMask) {
     frame(kBlack, [&] {
         Handler->begin_submit_mask();

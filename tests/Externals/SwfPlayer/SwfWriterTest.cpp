@@ -45,6 +45,19 @@ TEST(SwfWriter, DescriptionErrorsNameTheLine) {
         {"frame\nmovie\n", "line 2: movie must come first, once"},
         {"action 07 1FF\n", "line 1: bad byte 1FF"},
         {"raw type=2000\n", "line 1: type 0..1023"},
+        // Values past what the file holds are refused, not cut to fit.
+        {"movie width=4e9\n", "line 1: width out of range (-53687091 to 53687091 pixels)"},
+        {"movie rate=1e300\n", "line 1: rate out of range (0 to 255.99)"},
+        {"movie rate=-1\n", "line 1: rate out of range (0 to 255.99)"},
+        {"movie version=300\n", "line 1: version out of range (1 to 255)"},
+        {"movie frames=70000\n", "line 1: frames out of range (-1 to 65535)"},
+        {"movie height=-5\n", "line 1: width and height must not be negative"},
+        {"shape id=70000 w=1 h=1\n", "line 1: id out of range (0 to 65535)"},
+        {"shape id=1.5 w=1 h=1\n", "line 1: id must be a whole number"},
+        {"shape id=1 w=1 h=1 x=-6e7\n", "line 1: x out of range (-53687091 to 53687091 pixels)"},
+        {"place id=1 depth=1 sx=40000\n", "line 1: sx out of range (-32767 to 32767)"},
+        {"", "the description is empty: it holds no command"},
+        {"# only a comment\n\n", "the description is empty: it holds no command"},
     };
     for (const Case& c : cases) {
         sw::MovieDescription d;
@@ -52,6 +65,25 @@ TEST(SwfWriter, DescriptionErrorsNameTheLine) {
         EXPECT_FALSE(sw::parseMovieDescription(c.text, "", &d, &error)) << c.text;
         EXPECT_EQ(error, c.message) << c.text;
     }
+}
+
+// Nested sprites are copied level into level: their depth is bounded, so a description of
+// thousands of levels is refused at once instead of costing the square of its size.
+TEST(SwfWriter, SpriteNestingIsBounded) {
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; i++) text += "sprite id=" + std::to_string(i + 1) + "\nframe\n";
+        for (int i = 0; i < levels; i++) text += "endsprite\n";
+        return text + "frame\n";
+    };
+    sw::MovieDescription d;
+    std::string error;
+    EXPECT_TRUE(sw::parseMovieDescription(nested(64), "", &d, &error)) << error;
+    sw::MovieDescription deep;
+    EXPECT_FALSE(sw::parseMovieDescription(nested(65), "", &deep, &error));
+    EXPECT_EQ(error, "line 129: sprites nest deeper than 64 levels");
+    EXPECT_FALSE(sw::parseMovieDescription(nested(16000), "", &deep, &error));
+    EXPECT_NE(error.find("deeper than 64 levels"), std::string::npos) << error;
 }
 
 TEST(SwfWriter, HeaderAndTagHeadersReadBackThroughTheStream) {

@@ -824,13 +824,21 @@ TEST_F(TagLoaders, ImportLoadsTheSourceMovieAndCopiesNamedEntries) {
         EXPECT_EQ(m->get_character_def(10)->get_id(), 1); // keeps the id of its own movie
         EXPECT_EQ(m->get_font(11), source->get_font(2));
         EXPECT_EQ(m->get_character_def(12), nullptr);
-        EXPECT_EQ(opened, (std::vector<std::string>{"library.swf", "lib/library.swf"}));
+        EXPECT_EQ(opened, (std::vector<std::string>{"lib/library.swf"})) << "only inside the movie's folder";
         EXPECT_FALSE(log.contains("can't import"));
     }
     {
         loaded_movie m(one_frame([&](sw::Movie& mv) { mv.importAssets("nothing.swf", {{10, "box"}}); }), p.get_ptr());
         EXPECT_EQ(m->get_character_def(10), nullptr);
         EXPECT_TRUE(log.contains("can't import movie from url nothing.swf\n"));
+    }
+    // A file of the same name outside the movie's folder is never taken.
+    files["stray.swf"] = files["lib/library.swf"];
+    {
+        opened.clear();
+        loaded_movie m(one_frame([&](sw::Movie& mv) { mv.importAssets("stray.swf", {{10, "box"}}); }), p.get_ptr());
+        EXPECT_EQ(m->get_character_def(10), nullptr);
+        EXPECT_EQ(opened, (std::vector<std::string>{"lib/stray.swf"}));
     }
     // Movie content names files below the working directory only.
     for (const char* url : {"/lib/library.swf", "../lib/library.swf"}) {
@@ -928,6 +936,8 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"odd_tags.swf", {1, 0}},
         {"tag_past_end.swf", {1, 0}},
         {"not_a_movie.swf", {0, 0}},
+        {"empty.swf", {0, 0}},
+        {"no_header.swf", {0, 0}},
         {"every_tag.swf", {2, 8}},
         {"every_tag_compressed.swf", {2, 8}},
         {"every_tag_v5.swf", {2, 8}},

@@ -677,7 +677,7 @@ TEST(EngineCoreThreads, EmittersComeAndGoWhileTheAudioThreadMixes) {
     core->StopGroups(~0u, 0.0f);
     for (zud::Emitter* e : held) e->Release();
     held.clear();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (core->GetEmitterCount() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(core->GetEmitterCount(), 0u) << "every stopped emitter retired; seed " << seed;

@@ -60,7 +60,7 @@ TEST(MusicThroughTheEngineTest, ZdnPlaysFromAnEmitterIntoTheWavSink) {
     ASSERT_NE(emitter, nullptr);
     EXPECT_EQ(emitter->m_cursor->GetFormat().channels, 2);
     core->PlayEmitter(emitter, false, 0.0f);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool done = false;
     while (!done && std::chrono::steady_clock::now() < deadline) {
         core->Update(0.01f);
@@ -132,12 +132,13 @@ TEST(SampleMusicTest, BankMembersPlayAndChangeState) {
         for (std::int16_t s : played) peak = std::max(peak, std::abs(static_cast<int>(s)));
         EXPECT_GT(peak, 4000) << c.file;
 
-        // The second state ends the piece soon after it is asked for.
+        // The second state ends the piece soon after it is asked for: an effect's fade within
+        // 3 s, the music's tag (the next bar line, two bars and the ring-out) within 12 s.
         zud::MusicCursor* second = file.cursor();
         render(second, rate / 10, rate / 10);
         ASSERT_TRUE(second->RequestStateByName(c.second)) << c.file;
-        const auto ending = render(second, 6 * rate, rate / 4);
-        EXPECT_LT(static_cast<int>(ending.size()) / c.channels, 3 * rate) << c.file;
+        const auto ending = render(second, 14 * rate, rate / 4);
+        EXPECT_LT(static_cast<int>(ending.size()) / c.channels, (c.ends ? 3 : 12) * rate) << c.file;
         EXPECT_FALSE(second->IsPlaying()) << c.file;
     }
 }

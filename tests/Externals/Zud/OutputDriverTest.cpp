@@ -296,7 +296,7 @@ protected:
     }
 
     bool waitForFrames(std::uint64_t frames) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             if (m_driver->GetUnit()->framesRendered() >= frames) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -250,7 +250,7 @@ TEST(EngineRunTest, SeededHandleTrafficAgainstTheEngineThreads) {
     emitters.clear();
     sounds.clear();
     zud::EngineCore* core = engine->GetEngineCore();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((core->GetEmitterCount() > 0 || core->GetSoundDataCount() > 0) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(core->GetEmitterCount(), 0u) << "seed " << seed;

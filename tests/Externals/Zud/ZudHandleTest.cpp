@@ -4,6 +4,7 @@
 #include "ZudFacadeTestUtil.h"
 
 #include "ZudDecoderRaw.h"
+#include "support/Wait.h"
 
 #include <cstring>
 #include <functional>
@@ -438,14 +439,11 @@ TEST(FacadeThreads, InitStartsBothPassesAndShutdownStopsThem) {
     const zud::MemoryBufferDesc desc{samples.data(), 640, 1};
     zud::SoundDataHandle data = engine->CreateSoundDataAsync(0, &desc, zud::EEDT_RAW, &format, 0, 0);
     zud::EmitterHandle e;
-    for (int i = 0; i < 500 && e.IsInvalid(); ++i) {
-        e = engine->CreateEmitter(data, 0, nullptr);
-        if (e.IsInvalid()) usleep(2000);
-    }
+    qxtest::waitUntil([&] { return !(e = engine->CreateEmitter(data, 0, nullptr)).IsInvalid(); }, {}, 2);
     ASSERT_FALSE(e.IsInvalid());
     engine->PlayEmitter(e, false, 0.0f);
     // The update thread plays it to its end (10 ms of sound).
-    for (int i = 0; i < 500 && !engine->IsEmitterDone(e); ++i) usleep(2000);
+    qxtest::waitUntil([&] { return engine->IsEmitterDone(e); }, {}, 2);
     EXPECT_TRUE(engine->IsEmitterDone(e));
     engine->Shutdown();
     EXPECT_FALSE(engine->HasThreads());

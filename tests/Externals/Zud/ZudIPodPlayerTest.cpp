@@ -2,6 +2,7 @@
 // queue, the lazily filled lists with their one-query-at-a-time thread, snapshots delivered
 // once, notifications and the polling that replaces them after a library change.
 #include "ZudIPodTestUtil.h"
+#include "support/Wait.h"
 
 // Everything below stays inside this file when unity builds join test files.
 namespace zud_ipod_player_test {
@@ -292,10 +293,7 @@ TEST_F(BridgeTest, BridgeThreadRunsTheCommandsOnItsOwn) {
     m_engine->Init();
     zud::ZudEngine::SetTimeSource(nullptr);
     std::int32_t count = -2;
-    for (int i = 0; i < 2000 && count == -2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        count = m_engine->IPodGetSongCount();
-    }
+    qxtest::waitUntil([&] { return (count = m_engine->IPodGetSongCount()) != -2; }, {}, 2);
     EXPECT_EQ(count, 3);
 }
 

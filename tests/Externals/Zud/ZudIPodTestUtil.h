@@ -11,6 +11,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/media/MediaLayer.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,7 @@ protected:
     }
     // Waits (in real time) until the running library query has finished.
     static void waitForQuery() {
-        for (int i = 0; i < 5000 && zud::MediaQueryThread::s_busy.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        qxtest::waitUntil([] { return !zud::MediaQueryThread::s_busy.load(); });
         ASSERT_EQ(zud::MediaQueryThread::s_busy.load(), 0) << "the library query never finished";
     }
     // Runs bridge passes until the list is there; its count.

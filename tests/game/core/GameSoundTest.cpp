@@ -10,6 +10,7 @@
 
 #include "ZudEngineCore.h"
 #include "ZudRemoteIODriver.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +131,7 @@ TEST_F(GameSoundTest, TheProfilesVolumesReachTheEngineGroups) {
     zud::EngineCore* core = zud::EngineCore::GetInstance();
     ASSERT_NE(core, nullptr);
     float master = core->GetMasterLevel();
-    for (int i = 0; i < 300 && std::fabs(master - 0.8f) > 1e-4f; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        master = core->GetMasterLevel();
-    }
+    qxtest::waitUntil([&] { return std::fabs((master = core->GetMasterLevel()) - 0.8f) <= 1e-4f; }, {}, 10);
     EXPECT_NEAR(master, 0.8f, 1e-4f);
 }
 

@@ -110,7 +110,9 @@ TEST_F(HudLayoutTest, ADragOnTheNitroButtonMovesRecordThreeOnlyAndIsHandled) {
         int32_t width;
         int32_t height;
     };
-    // The cursor is at the screen's centre; the size stored either way round.
+    // The cursor is at the screen's middle column, row 12; the size stored either way round. The
+    // 480 x 320 movie is shown whole on the 64 x 48 screen: all 64 columns, 42 rows from row 3.
+    const Place dragged{32.f * 480.f / 64.f, (12.f - 3.f) * 320.f / 42.f};
     for (const Case& c : {Case{64, 48}, Case{48, 64}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const int32_t savedW = sScreenWidth, savedH = sScreenHeight;
@@ -128,13 +130,14 @@ TEST_F(HudLayoutTest, ADragOnTheNitroButtonMovesRecordThreeOnlyAndIsHandled) {
         EXPECT_TRUE(event.handled);
         for (int i = 0; i < kHudButtonCount; ++i) {
             SCOPED_TRACE(i);
-            const Place want = i == 3 ? Place{240.f, 80.f} : kMoviePlaces[i];
-            EXPECT_FLOAT_EQ(sHudButtonLayout[i].currentX, want.x);
-            EXPECT_FLOAT_EQ(sHudButtonLayout[i].currentY, want.y);
+            const Place want = i == 3 ? dragged : kMoviePlaces[i];
+            EXPECT_NEAR(sHudButtonLayout[i].currentX, want.x, 0.01f);
+            EXPECT_NEAR(sHudButtonLayout[i].currentY, want.y, 0.01f);
             EXPECT_FLOAT_EQ(sHudButtonLayout[i].defaultX, kMoviePlaces[i].x);
+            // The clip's place is kept in whole twips.
             const Place at = placeOf(clip(i));
-            EXPECT_FLOAT_EQ(at.x, want.x);
-            EXPECT_FLOAT_EQ(at.y, want.y);
+            EXPECT_NEAR(at.x, want.x, 1.f);
+            EXPECT_NEAR(at.y, want.y, 1.f);
         }
         sScreenWidth = savedW;
         sScreenHeight = savedH;

@@ -21,6 +21,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -459,8 +460,8 @@ TEST_F(RaceEndPagesGame, ANetworkGamesResultsContinueTo50AndSettleThePodiumOnce)
     EXPECT_EQ(PendingState(), kStateAfterNetworkResults);
 }
 
-// Drawn on OpenGL ES 2.0: the results scene shows the player's car and the podium on an empty
-// background, and leaving the page brings the track back.
+// Drawn on OpenGL ES 2.0: the results scene shows the player's car and the podium before its own
+// sky and on its own ground, nothing of the track, and leaving the page brings the track back.
 TEST_F(RaceEndPagesGame, OnlyThePlayersCarAndThePodiumAreDrawnUntilThePageCloses) {
     EndRace();
     game->ChangeState(GS_Race::kStateResults, false, true);
@@ -493,13 +494,38 @@ TEST_F(RaceEndPagesGame, OnlyThePlayersCarAndThePodiumAreDrawnUntilThePageCloses
                          std::array<int, 3>{200, 200, 210}, std::array<int, 3>{205, 127, 50},
                          std::array<int, 3>{40, 160, 220},  std::array<int, 3>{60, 200, 90},
                          std::array<int, 3>{230, 80, 160}};
+    // Pixels on the colour ramps of the results scene's sky (horizon to top) and ground (near to
+    // far), as its vertex colours blend them.
+    auto onRamps = [](const std::vector<unsigned char>& rgba) {
+        const std::array<std::array<float, 3>, 2> ramps[] = {{{{236, 168, 112}, {70, 120, 200}}},
+                                                             {{{64, 70, 86}, {126, 124, 138}}}};
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            for (const auto& ramp : ramps) {
+                float dot = 0, length = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float d = ramp[1][c] - ramp[0][c];
+                    dot += (rgba[i + c] - ramp[0][c]) * d;
+                    length += d * d;
+                }
+                const float t = std::clamp(dot / length, 0.f, 1.f);
+                bool near = true;
+                for (int c = 0; c < 3; ++c)
+                    near = near && std::abs(rgba[i + c] - (ramp[0][c] + t * (ramp[1][c] - ramp[0][c]))) <= 8.f;
+                if (near) {
+                    ++n;
+                    break;
+                }
+            }
+        return n;
+    };
     const int total = sScreenWidth * sScreenHeight;
     const std::vector<unsigned char> results = draw();
-    const int background = count(results, {{0, 0, 0}});
     const int shown = count(results, podium);
     EXPECT_GT(shown, 0) << "the podium shows";
-    // Everything else is the car: no sky, road or scenery colour fills the view.
-    EXPECT_GT(background, total / 2);
+    // Everything else is the car: the results scene's sky and ground fill the view, no sky, road or
+    // scenery of the track.
+    EXPECT_GT(onRamps(results), total / 2);
     // Closing the page shows the track again, whose sky fills the background.
     sGamePages[15]->Deactivate();
     std::unique_ptr<std::vector<zorvik::scene::ISceneNode*>> hidden(CollectResultsHiddenNodes(scene));

@@ -5,6 +5,8 @@
 
 #include "core/AirplayHud.h"
 #include "core/AirplayManager.h"
+#include "core/InputKind.h"
+#include "core/LaunchedRace.h"
 #include "core/StateFactory.h"
 #include "menus/FlashDataBase.h"
 #include "menus/RaceHudPage.h"
@@ -24,7 +26,9 @@
 #include "net/CMessageManager.h"
 #include "net/CNetworkClock.h"
 #include "race/ScriptManager.h"
+#include "race/ResultManager.h"
 #include "render/GameUtilities.h"
+#include "render/TextFormatting.h"
 #include "sound/SoundManager.h"
 #include "track/AnimationClips.h"
 #include "track/CollisionWorld.h"
@@ -38,8 +42,11 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace race_pages_game_test {
@@ -57,12 +64,16 @@ protected:
         GS_Race::RacePagesEnabled() = true;
         GP_RaceHud::ResetStatics();
         game->GetProfileManager()->SelectSlot(1);
+        NoteInputKind(InputKind::Keyboard);
     }
     void TearDown() override {
         GS_Race::RacePagesEnabled() = false;
+        NoteInputKind(InputKind::Keyboard);
         RaceGameTest::TearDown();
     }
+    // A mouse event of the HUD movie: a touch on one of its characters.
     void Mouse(swfplayer::character* ch, int kind, int touch = 0) {
+        NoteInputKind(InputKind::Touch);
         MenuEvent event;
         event.character = ch;
         event.type = kind;
@@ -218,18 +229,104 @@ TEST_F(RacePagesGame, ThePreviewTutorialAndCountdownLeadIntoTheRaceDrivenByTheHu
     EXPECT_EQ(StateId(), GS_Race::kStateRace);
 }
 
-TEST(RaceHudControls, ShowFromThePreviewToTheCrashViewsWithTheRacePagesOnly) {
+// The touch controls show from the preview to the crash views with the race pages, while touch
+// is the input (and in the layout editor); the pause button while touch is the input in both
+// modes; the race's values from the countdown on, the final ones in the outro; the pause menu
+// hides the whole HUD.
+TEST(RaceHudShown, ByStateInputAndMenu) {
+    using K = InputKind;
+    constexpr int32_t none = GS_Race::kMenuNone, menu = GS_Race::kMenuInGame, editor = GS_Race::kMenuHudEditor;
     struct Row {
         int state;
         bool pages;
-        bool shown;
+        InputKind input;
+        int32_t menuMode;
+        bool hud, controls, pause, live, final;
     };
-    const Row rows[] = {{38, true, true},   {40, true, true},   {41, true, true},   {42, true, true},
-                        {43, true, true},   {46, true, true},   {47, true, false},  {48, true, false},
-                        {53, true, false},  {5, true, false},   {42, false, false}, {48, false, false}};
-    for (const Row& row : rows)
-        EXPECT_EQ(GS_Race::HudControlsShownIn(row.state, row.pages), row.shown)
-            << "state " << row.state << (row.pages ? " with" : " without") << " the pages";
+    const Row rows[] = {
+        {38, true, K::Touch, none, true, true, true, false, false},
+        {38, true, K::Keyboard, none, true, false, false, false, false},
+        {40, true, K::Controller, none, true, false, false, false, false},
+        {41, true, K::Touch, none, true, true, true, true, false},
+        {42, true, K::Touch, none, true, true, true, true, false},
+        {42, true, K::Keyboard, none, true, false, false, true, false},
+        {42, true, K::Controller, none, true, false, false, true, false},
+        {46, true, K::Touch, none, true, true, true, true, false},
+        {42, true, K::Touch, menu, false, false, false, false, false},
+        {42, true, K::Keyboard, editor, true, true, false, false, false},
+        {47, true, K::Touch, none, true, false, false, false, false},
+        {48, true, K::Touch, none, true, false, false, false, true},
+        {48, false, K::Keyboard, none, true, false, false, false, true},
+        {42, false, K::Touch, none, true, false, true, true, false},
+        {42, false, K::Keyboard, none, true, false, false, true, false},
+        {53, true, K::Touch, none, true, false, false, false, false},
+        {5, true, K::Touch, none, true, false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        const GS_Race::HudShown shown = GS_Race::HudShownIn(row.state, row.pages, row.input, row.menuMode);
+        const std::string where = "state " + std::to_string(row.state) + (row.pages ? " with" : " without") +
+                                  " the pages, input " + std::to_string(static_cast<int>(row.input)) + ", menu " +
+                                  std::to_string(row.menuMode);
+        EXPECT_EQ(shown.hud, row.hud) << where;
+        EXPECT_EQ(shown.controls, row.controls) << where;
+        EXPECT_EQ(shown.pauseButton, row.pause) << where;
+        EXPECT_EQ(shown.liveValues, row.live) << where;
+        EXPECT_EQ(shown.finalValues, row.final) << where;
+    }
+}
+
+// The race begins on the input the player used last, except that mouse clicks through the menus of
+// a machine without a touch screen start it on the keys (as the car's control does): the touch
+// controls and the tutorial's texts follow; any touch after the start shows the controls.
+TEST_F(RacePagesGame, ARaceBegunByMouseClicksWithoutATouchScreenShowsNoTouchControls) {
+    struct Row {
+        bool touchScreen;
+        InputKind last;
+        InputKind begun;
+    };
+    const Row rows[] = {{false, InputKind::Touch, InputKind::Keyboard},
+                        {true, InputKind::Touch, InputKind::Touch},
+                        {false, InputKind::Controller, InputKind::Controller},
+                        {false, InputKind::Keyboard, InputKind::Keyboard}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.touchScreen ? "a touch screen" : "no touch screen") + ", input " +
+                     std::to_string(static_cast<int>(row.last)));
+        SetTouchScreenPresent(row.touchScreen);
+        NoteInputKind(row.last);
+        StartRace(1, GS_Race::kStateLoad);
+        for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+        ASSERT_TRUE(race->IsLoaded());
+        Frame();
+        EXPECT_EQ(race->HudInputKind(), row.begun);
+        const bool touch = row.begun == InputKind::Touch;
+        EXPECT_EQ(race->Hud().pedal->get_visible(), touch);
+        EXPECT_EQ(race->Hud().wheel->get_visible(), touch);
+        // A click later counts as a touch, screen or not.
+        NoteInputKind(InputKind::Touch);
+        Frame();
+        EXPECT_TRUE(race->Hud().pedal->get_visible());
+        NoteInputKind(InputKind::Keyboard);
+        Frame();
+        EXPECT_FALSE(race->Hud().pedal->get_visible());
+    }
+    SetTouchScreenPresent(false);
+}
+
+// The countdown's figures by its steps, with their voices and clicks.
+TEST(RaceCountdownFigures, ThreeTwoOneInTheLastStepsThenGo) {
+    const int32_t figures[] = {0, 0, 3, 2, 1, 0};
+    for (int32_t step = 0; step <= GS_Race::kCountdownSteps; ++step)
+        EXPECT_EQ(GS_Race::CountdownFigure(step), figures[step]) << "step " << step;
+    struct Row {
+        int32_t figure, voice, click;
+    };
+    const Row rows[] = {{3, 631, 613}, {2, 632, 613}, {1, 633, 613}, {GS_Race::kCountdownGo, 634, 614}, {0, -1, -1}};
+    for (const Row& row : rows) {
+        int32_t voice = 0, click = 0;
+        GS_Race::CountdownSounds(row.figure, voice, click);
+        EXPECT_EQ(voice, row.voice) << row.figure;
+        EXPECT_EQ(click, row.click) << row.figure;
+    }
 }
 
 TEST_F(RacePagesGame, TheRaceEndHidesTheTouchControlsAndThePauseButton) {
@@ -548,6 +645,437 @@ TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
     EXPECT_FALSE(hud.pedal->get_visible());
     EXPECT_FALSE(hud.wheel->get_visible());
     EXPECT_EQ(race->GetPage(), nullptr) << "the start script runs the race";
+}
+
+
+// The race pages on a 480 x 320 screen, played with the keys through the game's own key handling
+// (the race's keys, then the key state's bits) and read back from the drawn frames. The default
+// device row shows the tablet movies, so a description's y is 8/9 of the screen's.
+class RacePagesOnScreen : public RacePagesGame {
+protected:
+    static constexpr int kWidth = 480;
+    static constexpr int kHeight = 320;
+    // The bound pixel spaces of a frame (rows from the top).
+    struct Picture {
+        std::vector<unsigned char> px;
+        std::array<int, 3> at(int x, int y) const {
+            const unsigned char* p = &px[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+            return {p[0], p[1], p[2]};
+        }
+        // Pixels of the description's rectangle (movie coordinates) that pass the test.
+        template <typename Test>
+        int count(int x, int y, int w, int h, Test test) const {
+            int n = 0;
+            for (int yy = y * 8 / 9; yy < (y + h) * 8 / 9; ++yy)
+                for (int xx = x; xx < x + w; ++xx) n += test(at(xx, yy)) ? 1 : 0;
+            return n;
+        }
+    };
+    void SetUp() override {
+        m_game.SetScreenSize(kWidth, kHeight);
+        RacePagesGame::SetUp();
+    }
+    // The frame as the application draws it.
+    Picture Draw() {
+        Picture picture;
+        picture.px.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+        game->BeginScreen();
+        game->Render();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.px.data());
+        game->EndScreen();
+        return picture;
+    }
+    // A key as the launcher and the view's input hand it on: the race's keys take theirs, the
+    // others note the keyboard (or controller) and latch their bit of the key state.
+    void Key(int code, uint32_t bit, bool down, bool controller = false) {
+        if (HandleRaceKey(code, down, controller)) return;
+        NoteInputKind(controller ? InputKind::Controller : InputKind::Keyboard);
+        if (bit) game->SetKey(down, bit, 0);
+    }
+    void Press(int code, uint32_t bit, bool controller = false) {
+        Key(code, bit, true, controller);
+        Frame();
+        Key(code, bit, false, controller);
+        Frame();
+    }
+    // A tap of the screen at a point of the description (as the view's touches arrive).
+    void Tap(int x, int y) {
+        NoteInputKind(InputKind::Touch);
+        game->Push(0, x, y * 8 / 9, nullptr);
+        Frame();
+        game->Push(2, x, y * 8 / 9, nullptr);
+        Frame();
+    }
+    T_SWFMovie* Hud() { return T_SWFManager::FindInstance()->GetMovie(9); }
+    std::string TextOf(const char* path) {
+        swfplayer::character* ch = Hud() ? Hud()->FindCharacter(path) : nullptr;
+        return ch ? ch->to_string() : "(missing)";
+    }
+    bool Shown(const char* path) {
+        swfplayer::character* ch = Hud() ? Hud()->FindCharacter(path) : nullptr;
+        return ch && ch->get_visible();
+    }
+    GP_RaceTutorial* Tutorial() { return dynamic_cast<GP_RaceTutorial*>(race->GetPage()); }
+    // Return through the tutorial's pages into the countdown.
+    void FinishTutorial() {
+        for (int page = 0; page < 8 && StateId() == 40; ++page) Press(13, 0);
+        ASSERT_EQ(StateId(), 41);
+    }
+    static std::string HudTime(int32_t ms) {
+        char text[32];
+        Game::FormatRaceTime(static_cast<uint32_t>(std::max(0, ms)), text);
+        return text;
+    }
+    // The pixels of the description's rectangle that show the overlay colour laid at alpha over
+    // what the other picture shows there.
+    // The tablet movies keep their shape on the 480 x 320 screen: 8/9 of a description's size,
+    // centred across.
+    static constexpr int kTabletLeft = (480 - 1024 * 320 / 768) / 2;
+    static int OverlayPixels(const Picture& over, const Picture& under, int x, int y, int w, int h,
+                             std::array<int, 3> colour, float alpha) {
+        int n = 0;
+        for (int yy = y * 8 / 9; yy < (y + h) * 8 / 9; ++yy)
+            for (int xx = kTabletLeft + x * 8 / 9; xx < kTabletLeft + (x + w) * 8 / 9; ++xx) {
+                const std::array<int, 3> a = over.at(xx, yy), b = under.at(xx, yy);
+                bool match = true;
+                for (int c = 0; c < 3; ++c)
+                    match = match && std::abs(a[c] - (alpha * colour[c] + (1.f - alpha) * b[c])) <= 10.f;
+                n += match ? 1 : 0;
+            }
+        return n;
+    }
+    // From the load with six racers, the preview skipped with Space, until the tutorial's first
+    // page shows (after the camera's fly-in, with no key pressed).
+    void RunToTutorialPages() {
+        StartRace(5, GS_Race::kStateLoad);
+        for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
+        ASSERT_TRUE(race->IsLoaded());
+        Frame();
+        Press(32, GP_RaceHud::kKeySpace);
+        RunUntil(40, 80);
+        for (int f = 0; f < 300 && !(Tutorial() && Tutorial()->ShowsPages()); ++f) Frame();
+        ASSERT_NE(Tutorial(), nullptr);
+        ASSERT_TRUE(Tutorial()->ShowsPages()) << "the tutorial starts once its camera has flown in";
+        Frame();
+    }
+    static bool Yellow(const std::array<int, 3>& c) { return c[0] > 190 && c[1] > 140 && c[2] < 120; }
+    static bool Bright(const std::array<int, 3>& c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
+    static bool Near(const std::array<int, 3>& c, int r, int g, int b) {
+        return std::abs(c[0] - r) <= 12 && std::abs(c[1] - g) <= 12 && std::abs(c[2] - b) <= 12;
+    }
+};
+
+TEST_F(RacePagesOnScreen, TheTouchControlsShowOnlyWhileTouchIsTheInput) {
+    RunToTutorialPages();
+    const RaceHudCharacters& hud = race->Hud();
+    const std::vector<swfplayer::character*> controls = {hud.wheel,  hud.brake,  hud.nitro, hud.pedalBrake,
+                                                         hud.pedalBrakeRight, hud.nitro2, hud.pedal, hud.info,
+                                                         hud.igm};
+    // The race waits paused under the tutorial's page: the picture holds still.
+    ASSERT_TRUE(race->m_bPaused);
+    // The accelerator's lower part (384, 276, 88 x 36: below its caption, beside the panel), its
+    // green at alpha 0xc0 over the picture.
+    auto pedalOver = [](const Picture& over, const Picture& under) {
+        return OverlayPixels(over, under, 386, 278, 84, 32, {0x30, 0xa0, 0x40}, 192.f / 255.f);
+    };
+    const int pedalPixels = ((386 + 84) * 8 / 9 - 386 * 8 / 9) * (310 * 8 / 9 - 278 * 8 / 9);
+    const Picture keys = Draw();
+    for (swfplayer::character* ch : controls) EXPECT_FALSE(ch->get_visible());
+    // A touch arrives: the controls show; the next key hides them again.
+    NoteInputKind(InputKind::Touch);
+    Frame();
+    const Picture touch = Draw();
+    for (swfplayer::character* ch : controls) EXPECT_TRUE(ch->get_visible());
+    EXPECT_GT(pedalOver(touch, keys), pedalPixels * 9 / 10) << "the accelerator is drawn over the picture";
+    Key(37, GP_RaceHud::kKeyLeft, true);
+    Frame();
+    Key(37, GP_RaceHud::kKeyLeft, false);
+    Frame();
+    const Picture keysAgain = Draw();
+    for (swfplayer::character* ch : controls) EXPECT_FALSE(ch->get_visible());
+    EXPECT_TRUE(keysAgain.px == keys.px) << "nothing of the overlay is left";
+
+    // Into the race on the keys: no overlay at any frame.
+    FinishTutorial();
+    RunUntil(GS_Race::kStateRace, 300);
+    Key(38, GP_RaceHud::kKeyAccelerate, true);
+    for (int f = 0; f < 30; ++f) {
+        Frame();
+        for (swfplayer::character* ch : controls) ASSERT_FALSE(ch->get_visible()) << "frame " << f;
+    }
+    // The custom-controls page shows them to be dragged whatever the input.
+    Key(33, 0, true);
+    Key(33, 0, false);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    FlashDataBase::FindInstance()->SetString(0, "custom_controls_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    Frame();
+    EXPECT_TRUE(hud.pedal->get_visible());
+    FlashDataBase::FindInstance()->SetString(0, "back_custom_controls_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    FlashDataBase::FindInstance()->SetString(0, "resume_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    Frame();
+    EXPECT_FALSE(hud.pedal->get_visible());
+}
+
+TEST_F(RacePagesOnScreen, TheTutorialNamesTheKeysAndTurnsByAClickReturnOrTheControllersA) {
+    RunToTutorialPages();
+    TextManager* texts = TextManager::GetInstance();
+    const Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const std::vector<uint32_t> ids =
+        GP_RaceTutorial::PageTextIds(profile->GetControlType(), false, game->m_nRaceType, false);
+    ASSERT_EQ(ids.size(), 6u) << "two scheme pages and the race type's";
+    auto expectPage = [&](size_t page, const char* what) {
+        const uint32_t title = GP_RaceTutorial::TextIdForInput(ids[2 * page], InputKind::Keyboard);
+        const uint32_t body = GP_RaceTutorial::TextIdForInput(ids[2 * page + 1], InputKind::Keyboard);
+        EXPECT_EQ(TextOf("menu_Tutorial.mc_title.mc_title_text.tf"), texts->GetText(title)) << what;
+        EXPECT_EQ(TextOf("menu_Tutorial.txt_tutorial_Info.txt_label"), texts->GetText(body)) << what;
+    };
+    // The first page: the keyboard's texts, drawn in the panel.
+    EXPECT_TRUE(Shown("menu_Tutorial"));
+    expectPage(0, "first page");
+    EXPECT_NE(TextOf("menu_Tutorial.txt_tutorial_Info.txt_label"), texts->GetText(ids[1]))
+        << "not the touch device's text";
+    Picture page = Draw();
+    // The panel (60, 50, 360 x 170): its title in yellow, its body text bright.
+    EXPECT_GT(page.count(70, 58, 340, 28, Yellow), 40) << "the title is drawn";
+    EXPECT_GT(page.count(70, 96, 340, 60, Bright), 60) << "the body is drawn";
+
+    // A click anywhere (here at the bottom, outside the panel and every control) turns the page;
+    // Return turns the next; the controller's A ends the tutorial.
+    Tap(240, 340);
+    expectPage(1, "after the click");
+    NoteInputKind(InputKind::Keyboard);
+    Press(13, 0);
+    expectPage(2, "after Return");
+    const std::string lastBody = TextOf("menu_Tutorial.txt_tutorial_Info.txt_label");
+    Draw();
+    Press(38, GP_RaceHud::kKeyAccelerate, true);
+    Frame();
+    EXPECT_EQ(StateId(), 41);
+    EXPECT_FALSE(Shown("menu_Tutorial"));
+    EXPECT_FALSE(race->m_bPaused);
+    EXPECT_FALSE(game->Test(1, GP_RaceHud::kKeyAccelerate, 0)) << "the A that turned the page drives nothing";
+    EXPECT_FALSE(lastBody.empty());
+}
+
+TEST_F(RacePagesOnScreen, TheCountdownShowsThreeTwoOneAndGoWithTheirVoices) {
+    SoundManager* sound = game->GetSoundManager();
+    sound->LoadBank();
+    for (int32_t id : {613, 614, 631, 632, 633, 634}) sound->LoadSound(id);
+    RunToTutorialPages();
+    FinishTutorial();
+    // The countdown's box (176, 88, 128 x 100), its figure in 0xffd040.
+    auto figureDrawn = [&] {
+        return Draw().count(176, 88, 128, 100, [](const std::array<int, 3>& c) { return Near(c, 0xff, 0xd0, 0x40); });
+    };
+    std::vector<int32_t> seen;
+    std::vector<std::string> texts;
+    // Whether each figure's voice was heard while the figure showed.
+    std::vector<bool> voices;
+    for (int f = 0; f < 400 && (StateId() == 41 || race->GetCountdownShown() != 0); ++f) {
+        Frame();
+        const int32_t figure = race->GetCountdownShown();
+        const int drawn = figureDrawn();
+        if (figure == 0) {
+            EXPECT_FALSE(Shown("hud.mc_countdown"));
+            EXPECT_LT(drawn, 10) << "frame " << f << " shows no figure";
+        } else {
+            EXPECT_TRUE(Shown("hud.mc_countdown"));
+            EXPECT_GT(drawn, 60) << "frame " << f << " draws its figure " << figure;
+        }
+        if (figure != 0 && (seen.empty() || seen.back() != figure)) {
+            seen.push_back(figure);
+            texts.push_back(TextOf("hud.mc_countdown.txt_count"));
+            voices.push_back(false);
+            // 3, 2 and 1 are the frames of the countdown state; the go, the race's first second.
+            EXPECT_EQ(StateId(), figure == GS_Race::kCountdownGo ? GS_Race::kStateRace : 41) << figure;
+        }
+        if (figure != 0) {
+            int32_t voice = 0, click = 0;
+            GS_Race::CountdownSounds(figure, voice, click);
+            if (sound->IsSoundPlaying(voice, -1)) voices.back() = true;
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{3, 2, 1, GS_Race::kCountdownGo}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"3", "2", "1", TextManager::GetInstance()->GetText(GS_Race::kCountdownGoText)}));
+    EXPECT_EQ(voices, (std::vector<bool>{true, true, true, true})) << "each figure's voice plays";
+    EXPECT_EQ(StateId(), GS_Race::kStateRace);
+    EXPECT_FALSE(Shown("hud.mc_countdown")) << "the go shows for the race's first second only";
+}
+
+TEST_F(RacePagesOnScreen, PageUpShowsThePauseMenuAloneAndTheHudAgreesWithTheRace) {
+    RunToTutorialPages();
+    FinishTutorial();
+    RunUntil(GS_Race::kStateRace, 300);
+    Key(38, GP_RaceHud::kKeyAccelerate, true);
+    RaceCar* player = scene->GetRaceCar(0);
+    // Each frame the HUD shows the race's position, lap and time.
+    for (int f = 0; f < 90; ++f) {
+        Frame();
+        ASSERT_EQ(TextOf("hud.hud_playerPosition"), std::to_string(player->m_racePosition)) << "frame " << f;
+        ASSERT_EQ(TextOf("hud.totalPlayers"), std::to_string(scene->GetRaceCarCount()));
+        ASSERT_EQ(TextOf("hud.hud_playerLap"), std::to_string(std::clamp(player->m_lap, 1, game->m_nLapCount)));
+        ASSERT_EQ(TextOf("hud.TimerText"), HudTime(player->m_chrono.GetTime())) << "frame " << f;
+    }
+    EXPECT_GT(player->m_chrono.GetTime(), 2000);
+
+    // A touch player's pause button, or Page Up: the pause menu over the paused race, with nothing
+    // of the HUD on it (its brake pedal stood over the return button).
+    T_SWFMovie* menu = T_SWFManager::FindInstance()->GetMovie(12);
+    ASSERT_NE(menu, nullptr);
+    NoteInputKind(InputKind::Touch);
+    Frame();
+    ASSERT_TRUE(race->Hud().pedalBrake->get_visible());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the pause button" : "Page Up");
+        if (round == 0)
+            Mouse(race->Hud().igm, RenderFXEvent::CLICKED);
+        else
+            Key(33, 0, true);
+        ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+        EXPECT_TRUE(race->m_bPaused);
+        Frame();
+        EXPECT_TRUE(menu->FindCharacter("igm_panel")->get_visible());
+        EXPECT_FALSE(Shown("hud"));
+        const Picture paused = Draw();
+        // The menu's own 480 x 320 stage: resume (green, under the message lines), restart and
+        // return (brown, where the HUD's brake pedal stood).
+        EXPECT_TRUE(Near(paused.at(170, 94), 0x30, 0xa0, 0x40)) << "resume";
+        EXPECT_TRUE(Near(paused.at(170, 138), 0xc0, 0xa0, 0x30)) << "restart";
+        EXPECT_TRUE(Near(paused.at(310, 226), 0x80, 0x60, 0x40)) << "return";
+        const int32_t clock = player->m_chrono.GetTime();
+        for (int f = 0; f < 20; ++f) Frame();
+        EXPECT_EQ(player->m_chrono.GetTime(), clock) << "the race holds";
+        // Page Up again (its release first) resumes.
+        Key(33, 0, false);
+        Key(33, 0, true);
+        Key(33, 0, false);
+        EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
+        EXPECT_FALSE(race->m_bPaused);
+        Frame();
+        EXPECT_FALSE(menu->FindCharacter("igm_panel")->get_visible());
+        EXPECT_TRUE(Shown("hud"));
+        NoteInputKind(InputKind::Touch);
+    }
+
+    // The finish: the outro shows the final place and time, not the running race's lap.
+    NoteInputKind(InputKind::Keyboard);
+    ASSERT_TRUE(race->CheckRaceEnd(true, true));
+    RunUntil(GS_Race::kStateOutro, 10);
+    for (int f = 0; f < 5; ++f) Frame();
+    EXPECT_TRUE(Shown("hud.hud_playerPosition"));
+    EXPECT_EQ(TextOf("hud.hud_playerPosition"), std::to_string(player->m_racePosition));
+    EXPECT_TRUE(Shown("hud.TimerText"));
+    EXPECT_EQ(TextOf("hud.TimerText"), HudTime(player->m_chrono.GetTime()));
+    EXPECT_FALSE(Shown("hud.hud_playerLap"));
+    EXPECT_FALSE(Shown("hud.hud_carSpeed"));
+}
+
+// The results page in a process of its own: a game made after another one in the same process
+// draws no 3D scene.
+class RaceResultsOnScreen : public RacePagesOnScreen {};
+
+TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneAndTheMoneyCountsUp) {
+    RunToTutorialPages();
+    FinishTutorial();
+    RunUntil(GS_Race::kStateRace, 300);
+    for (int f = 0; f < 60; ++f) Frame();
+    // The player's car completes the race's last lap first: the race ends with its time, the
+    // others out after the laps they had done.
+    RaceCar* player = scene->GetRaceCar(0);
+    player->SetLap(game->m_nLapCount + 1);
+    ASSERT_GE(player->m_finishTimeMs, 0);
+    RunUntil(GS_Race::kStateOutro, 30);
+    ASSERT_EQ(player->m_racePosition, 1);
+    const std::string results = FormatRaceResults(*scene, game->m_nLapCount);
+    // As the launcher's run goes on from the outro once its continue button would work.
+    for (int f = 0; f < 200 && StateId() != GS_Race::kStateResults; ++f) {
+        Frame();
+        StepLaunchedRaceEnd();
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateResults);
+    for (int f = 0; f < 10; ++f) Frame();
+
+    // "1. car 2 00:03.12, 2. car 0 (player) out after 0 laps, ..."
+    const std::regex entry(R"((\d)\. car (\d)( \(player\))? (?:(\d\d:\d\d\.\d\d)|out after (\d) laps))");
+    std::vector<std::smatch> places;
+    for (auto it = std::sregex_iterator(results.begin(), results.end(), entry); it != std::sregex_iterator(); ++it)
+        places.push_back(*it);
+    ASSERT_EQ(places.size(), 6u) << results;
+    EXPECT_TRUE(Shown("hud.hud_movie_clip_controller.mc_endScreen"));
+    TextManager* texts = TextManager::GetInstance();
+    const std::string row = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings.row";
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(results);
+        const std::smatch& m = places[static_cast<size_t>(k)];
+        const int car = std::stoi(m[2]);
+        std::string name;
+        scene->GetRaceCar(car)->GetDisplayName(name);
+        const std::string at = row + std::to_string(k + 1);
+        EXPECT_EQ(TextOf((at + ".place").c_str()), texts->GetText(0x60023 + k));
+        EXPECT_EQ(TextOf((at + ".name").c_str()), name);
+        const std::string time = TextOf((at + ".time").c_str());
+        if (m[4].matched) {
+            EXPECT_EQ(time, m[4].str());
+        } else {
+            EXPECT_NE(time.find(m[5].str()), std::string::npos) << time;
+            EXPECT_EQ(time.find("%d"), std::string::npos) << time;
+        }
+        EXPECT_EQ(Shown((at + ".mark").c_str()), car == 0) << "the player's row is marked";
+    }
+    // The player's place of the results is the race's.
+    EXPECT_EQ(FlashDataBase::FindInstance()->GetNumber(80), scene->GetRaceCar(0)->m_racePosition);
+    EXPECT_EQ(TextOf("hud.hud_movie_clip_controller.mc_endScreen.mc_title.result"),
+              texts->GetText(game->m_bRaceSuccess ? 0x90002 : 0x90003));
+    EXPECT_FALSE(Shown("hud.hud_playerPosition")) << "the running race's fields are gone";
+    // Once the results camera has settled (the continue button works by then).
+    for (int f = 0; f < 120 && !race->m_bContinue; ++f) Frame();
+    ASSERT_TRUE(race->m_bContinue);
+    const Picture page = Draw();
+    // The results scene: its evening sky behind the podium, no black screen.
+    auto lit = [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2] > 150; };
+    EXPECT_GT(page.count(200, 6, 80, 24, lit), 80 * 20) << "the sky above the podium";
+    // The standings panel's rows carry their text.
+    EXPECT_GT(page.count(4, 96, 184, 150, Bright), 200);
+
+    // The continue button leads to the result screen, whose money lines count up.
+    Mouse(race->m_pContinueButton, RenderFXEvent::CLICKED);
+    RunUntil(49, 5);
+    Frame();
+    T_SWFMovie* screen = T_SWFManager::FindInstance()->GetMovie(13);
+    ASSERT_NE(screen, nullptr);
+    FlashDataBase* flash = FlashDataBase::FindInstance();
+    std::string finalTotal;
+    texts->FormatMoney(ResultManager::ManageInstance()->GetResult(6), finalTotal, 2);
+    std::vector<std::string> shown;
+    for (int f = 0; f < 200; ++f) {
+        Frame();
+        const std::string total = flash->GetString(92);
+        if (shown.empty() || shown.back() != total) shown.push_back(total);
+    }
+    EXPECT_GE(shown.size(), 3u) << "the race total counts up";
+    EXPECT_EQ(shown.back(), finalTotal);
+    EXPECT_STREQ(screen->FindCharacter("race_total")->to_string(), finalTotal.c_str());
+    EXPECT_STREQ(screen->FindCharacter("prize_label")->to_string(), texts->GetTextByName("General", "RESULT_PRIZE"));
+    EXPECT_STREQ(screen->FindCharacter("race_total_label")->to_string(),
+                 texts->GetTextByName("General", "RESULT_RACE_TOTAL"));
+
+    // Its next button leads a quick race to the summary: the race's track, with the buttons the
+    // summary answers (no next event).
+    ASSERT_FALSE(game->m_bEventRace);
+    ASSERT_TRUE(screen->TapCharacter(screen->FindCharacter("result_next_btn"), 0));
+    RunUntil(53, 60);
+    Frame();
+    T_SWFMovie* summary = T_SWFManager::FindInstance()->GetMovie(17);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_FALSE(summary->FindCharacter("btn_next_event")->get_visible());
+    for (const char* button : {"btn_retry", "btn_to_career_menu", "btn_to_main_menu"})
+        EXPECT_TRUE(summary->FindCharacter(button)->get_visible()) << button;
+    EXPECT_STRNE(summary->FindCharacter("track_name")->to_string(), "");
 }
 
 } // namespace race_pages_game_test

@@ -3,6 +3,7 @@
 // the close-up's previous/next and back, parking on an empty stand, the occlusion test against
 // the walls, the look inputs and the car panel.
 #include "game/core/SwfGameSupport.h"
+#include "core/InputKind.h"
 
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
@@ -595,9 +596,18 @@ TEST_F(Showroom, TheHudLookPadSendsItsDragAndItsStick) {
     SceneCamera* cam = m_game->GetActiveCamera();
     T_SWFMovie* hud = m_manager->GetMovie(7);
     ASSERT_NE(hud, nullptr);
-    ASSERT_NE(hud->FindCharacter("showroom_panel.look_pad"), nullptr);
-    ASSERT_NE(hud->FindCharacter("showroom_panel.look_stick"), nullptr);
+    swfplayer::character* pad = hud->FindCharacter("showroom_panel.look_pad");
+    swfplayer::character* stick = hud->FindCharacter("showroom_panel.look_stick");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(stick, nullptr);
     EXPECT_TRUE(hud->FindCharacter("showroom_panel")->get_visible()) << "the showroom's panel in its use state";
+    // Touch controls: hidden on the keys, shown once a touch arrives (the view's input notes it
+    // before the game takes the touch).
+    NoteInputKind(InputKind::Keyboard);
+    frame(34);
+    EXPECT_FALSE(pad->get_visible());
+    EXPECT_FALSE(stick->get_visible());
+    NoteInputKind(InputKind::Touch);
     // On the 480 x 320 screen: the pad at (330..470, 170..274), the stick at (96..188, 186..274).
     // Device row 12 loads the tablet variant stretched onto the screen: the same screen points.
     cam->m_lookDelta[0] = cam->m_lookDelta[1] = 0.f;
@@ -627,6 +637,10 @@ TEST_F(Showroom, TheHudLookPadSendsItsDragAndItsStick) {
     EXPECT_LT(cam->m_moveInput[0], -0.5f);
     run(2, 177, 230);
     EXPECT_EQ(cam->m_moveInput[0], 0.f) << "letting go of the stick stops the camera";
+    EXPECT_TRUE(pad->get_visible());
+    NoteInputKind(InputKind::Keyboard);
+    frame(34);
+    EXPECT_FALSE(pad->get_visible()) << "the next key hides them again";
 }
 
 TEST_F(Showroom, TheCarPanelShowsTheCarsNamePriceStateAndStars) {

@@ -22,6 +22,7 @@
 #include "platform/audio/AudioSink.h"
 #include "scene/CEmptySceneNode.h"
 #include "scene/ISceneNode.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -176,9 +177,8 @@ TEST_F(TrackObjectsGame, TheLevelAmbientAndThePickupSoundsPlayThroughTheGamesSou
 
     game->ChangeState(GS_Race::kStateAfterFailedLoad, true, true);
     Frame();
-    // The mixer takes the stop on its own thread: give it up to 3 s.
-    for (int i = 0; i < 300 && sound->IsSoundPlaying(ambient, -1); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The mixer takes the stop on its own thread.
+    qxtest::waitUntil([&] { return !sound->IsSoundPlaying(ambient, -1); }, {}, 10);
     EXPECT_FALSE(sound->IsSoundPlaying(ambient, -1)) << "the ambient ends with the race";
 
     GetSceneObjectServices() = SceneObjectServices();

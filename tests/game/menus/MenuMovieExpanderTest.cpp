@@ -11,6 +11,7 @@
 #include "swfplayer/as_array.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
+#include "swfplayer/as_object.h"
 #include "swfplayer/character.h"
 #include "swfplayer/log.h"
 
@@ -458,6 +459,33 @@ TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsAsMembersThatBoundFieldsShow) {
     EXPECT_STREQ(m_menu.FindCharacter("title")->to_string(), "42");
 }
 
+// A method shows its object's members in the panels' elements of the same names: texts and
+// numbers in text fields (anything else leaves the field empty), booleans as clips shown or hidden.
+TEST_F(ExpandedMovie, AMethodShowsItsObjectsMembersInThePanelsElements) {
+    load(R"({"movie": "m", "children": [{"clip": "ctrl", "methods": [{"name": "show", "args": 1,
+               "showMembers": [{"into": "panel.top", "texts": ["title", "count"]},
+                               {"into": "panel", "texts": ["goal", "missing"], "flags": ["reached", "other"]}]}],
+             "children": [{"clip": "panel", "children": [
+               {"clip": "top", "children": [{"text": "title", "value": "old"}, {"text": "count"}]},
+               {"text": "goal", "value": "old"}, {"text": "missing", "value": "old"},
+               {"clip": "reached", "visible": false}, {"clip": "other"}]}]}]})");
+    swfplayer::smart_ptr<swfplayer::as_object> object(new swfplayer::as_object(m_menu.GetPlayer()));
+    object->set_member(swfplayer::rt_string("title"), swfplayer::as_value("Race won!"));
+    object->set_member(swfplayer::rt_string("count"), swfplayer::as_value(3.0));
+    object->set_member(swfplayer::rt_string("goal"), swfplayer::as_value(false));
+    object->set_member(swfplayer::rt_string("reached"), swfplayer::as_value(true));
+    object->set_member(swfplayer::rt_string("other"), swfplayer::as_value("yes"));
+    const swfplayer::as_value arg(object.get_ptr());
+    m_menu.CallMethod("ctrl", "show", &arg, 1);
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.top.title")->to_string(), "Race won!");
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.top.count")->to_string(), "3");
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.goal")->to_string(), "") << "a boolean is no text";
+    EXPECT_STREQ(m_menu.FindCharacter("ctrl.panel.missing")->to_string(), "") << "an absent member empties it";
+    EXPECT_TRUE(m_menu.FindCharacter("ctrl.panel.reached")->get_visible());
+    EXPECT_FALSE(m_menu.FindCharacter("ctrl.panel.other")->get_visible()) << "only true shows a clip";
+    EXPECT_EQ(traces().size(), 1u) << "the call is traced once";
+}
+
 TEST_F(ExpandedMovie, TextFieldsAreFilledEachFrameFromTheGameData) {
     load(R"({"movie": "m", "gameData": "end_race",
              "children": [{"text": "prize", "var": "prize_cash"}]})");
@@ -490,7 +518,29 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "gameData": "x", "waitFor": {"call": {"native": "f", "keep": "n"}, "while": -1}})",
          "either \"waitFor\" or \"gameData\""},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": "a.b"}]})", "\"storeArgs\" is the plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "storeKeyed": ["a"]}]})", "keyed by the first"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 2, "storeKeyed": ["", "a.b"]}]})", "plain names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "a", "fields": ["x"]}]})", "for a spread answer"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "a", "spread": true, "fields": ["x y"]}]})",
+         "a field is a plain name"},
+        {R"({"movie": "m", "children": [{"clip": "p", "page": true}], "methods": [{"name": "f", "popTo": "q"}]})",
+         "names a page"},
+        {R"({"movie": "m", "children": [{"clip": "p", "page": true}], "methods": [{"name": "f", "pop": true,
+            "popTo": "p"}]})", "one of \"push\""},
+        {R"({"movie": "m", "children": [{"button": "btn_a", "release": {"native": "f", "events": [{"event": "x"}]}}]})",
+         "more events after"},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "showMembers": {"into": "p", "texts": ["a"]}}]})",
+         "members of the first argument"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p..q"}}]})",
+         "dotted list of names"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p", "texts": ["a b"]}}]})",
+         "a shown member has a plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p", "flags": "a"}}]})",
+         "\"flags\" is a list"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": {"into": "p", "shown": []}}]})",
+         "unknown key \"shown\""},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 1, "showMembers": []}]})", "a list of 1 to 8"},
         {R"({"movie": "m", "variants": [{"suffix": "../x"}]})", "is not plain"},
         {R"({"movie": "m", "variants": [{"suffix": ""}, {"suffix": ""}]})", "share the suffix"},
         {R"({"movie": "../m"})", "not a plain file name"},
@@ -769,6 +819,98 @@ TEST_F(ExpandedMovie, AWaitTooLongSetsItsMemberAndGoesOnPolling) {
     sAnswer = 2;
     m_menu.Step(1);
     EXPECT_EQ(rootMember(m_menu, "count"), "2");
+}
+
+TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsByItsFirstAndRowsShowThem) {
+    load(R"({"movie": "m", "methods": [{"name": "changeSlot", "args": 5, "storeKeyed": ["", "empty", "name", "", "ready"]}],
+             "children": [{"clip": "slot_0", "children": [{"text": "name", "var": "_root.name0"},
+                             {"clip": "mark", "shownIf": {"member": "ready0", "equals": true}}]},
+                          {"clip": "slot_4", "children": [{"text": "name", "var": "_root.name4"},
+                             {"clip": "free", "shownIf": {"member": "empty4", "equals": true}}]}]})");
+    const swfplayer::as_value host[5] = {swfplayer::as_value(0.0), swfplayer::as_value(false), swfplayer::as_value("Ada"),
+                                         swfplayer::as_value("Vortex"), swfplayer::as_value(true)};
+    m_menu.CallMethod("_root", "changeSlot", host, 5);
+    // An empty slot's call gives fewer values: the slot, true, then blanks.
+    const swfplayer::as_value empty[3] = {swfplayer::as_value(4.0), swfplayer::as_value(true), swfplayer::as_value("")};
+    m_menu.CallMethod("_root", "changeSlot", empty, 3);
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "slot_0.name"), "Ada");
+    EXPECT_TRUE(shown(m_menu, "slot_0.mark"));
+    EXPECT_EQ(rootMember(m_menu, "slot_30"), "-") << "an argument named \"\" is not kept";
+    EXPECT_EQ(fieldText(m_menu, "slot_4.name"), "");
+    EXPECT_TRUE(shown(m_menu, "slot_4.free"));
+    // The same slot again replaces its values.
+    const swfplayer::as_value away[5] = {swfplayer::as_value(0.0), swfplayer::as_value(false), swfplayer::as_value("Bo"),
+                                         swfplayer::as_value(""), swfplayer::as_value(false)};
+    m_menu.CallMethod("_root", "changeSlot", away, 5);
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "slot_0.name"), "Bo");
+    EXPECT_FALSE(shown(m_menu, "slot_0.mark"));
+}
+
+TEST_F(ExpandedMovie, ASpreadAnswersFieldsBecomeMembersAndAShorterAnswerClearsThem) {
+    static int sRooms = 2;
+    sRooms = 2;
+    swfplayer::register_native_function("qxTestRooms", [](const swfplayer::fn_call& fn) {
+        auto* list = new swfplayer::as_array(fn.env->get_player());
+        for (int i = 0; i < sRooms; ++i) {
+            auto* room = new swfplayer::as_array(fn.env->get_player());
+            room->push(swfplayer::as_value(i == 0 ? "Ada" : "Bo"));
+            room->push(swfplayer::as_value(1.0));
+            room->push(swfplayer::as_value(3.0 + i));
+            list->push(swfplayer::as_value(room));
+        }
+        fn.result->set_as_object(list);
+    });
+    load(R"({"movie": "m", "methods": [{"name": "rooms", "calls": [{"native": "qxTestRooms", "keep": "room", "spread": true,
+               "fields": ["room_name", "", "room_track"]}]}],
+             "children": [{"clip": "row_1", "shownIf": {"member": "room_name1"},
+                           "children": [{"text": "name", "var": "_root.room_name1"}, {"text": "track", "var": "_root.room_track1"}]}]})");
+    m_menu.CallMethod("_root", "rooms", nullptr, 0);
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "row_1.name"), "Bo");
+    EXPECT_EQ(fieldText(m_menu, "row_1.track"), "4");
+    EXPECT_TRUE(shown(m_menu, "row_1"));
+    sRooms = 1;
+    m_menu.CallMethod("_root", "rooms", nullptr, 0);
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "room_name0"), "Ada");
+    EXPECT_EQ(rootMember(m_menu, "room_name1"), "-") << "the longer answer's fields go";
+    EXPECT_FALSE(shown(m_menu, "row_1"));
+}
+
+TEST_F(ExpandedMovie, PopToGoesBackDownToAPageInTheStackAndOtherwiseChangesNothing) {
+    load(R"({"movie": "m", "methods": [{"name": "pushMenu", "args": 1, "push": "$0"}, {"name": "toList", "popTo": "list"}],
+             "children": [{"clip": "main", "page": true}, {"clip": "list", "page": true}, {"clip": "lobby", "page": true,
+               "children": [{"button": "btn_leave", "w": 50, "h": 20, "release": {"popTo": "main"}}]}]})");
+    auto pages = [&] {
+        return std::string(shown(m_menu, "main") ? "M" : "") + (shown(m_menu, "list") ? "L" : "") +
+               (shown(m_menu, "lobby") ? "B" : "");
+    };
+    const swfplayer::as_value list("list"), lobby("lobby");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "M") << "a page not in the stack is not shown";
+    m_menu.CallMethod("_root", "pushMenu", &list, 1);
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    EXPECT_EQ(pages(), "B");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L") << "the page on top stays";
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    ASSERT_TRUE(m_menu.CallMethod("lobby.btn_leave", "onRelease", nullptr, 0));
+    EXPECT_EQ(pages(), "M");
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    EXPECT_EQ(pages(), "B") << "the stack went down to the first page";
+}
+
+TEST_F(ExpandedMovie, AReleaseSendsItsEventsInOrder) {
+    load(R"({"movie": "m", "children": [{"button": "btn_room_2", "x": 10, "y": 10, "w": 60, "h": 30, "color": "2a4060",
+             "release": {"event": "buttonClick", "data": {"buttonClick": "btn_next_join"},
+                         "events": [{"event": "Multiplayer", "data": {"level": 2}}, {"event": "after"}]}}]})");
+    tap(40, 25);
+    EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData buttonClick buttonClick=btn_next_join",
+                                                     "setGameData Multiplayer level=2", "setGameData after"}));
 }
 
 } // namespace menu_movie_expander_test

@@ -113,6 +113,8 @@ public:
     void MarkTutorialsSeen(int32_t s, int32_t t) override { marked.emplace_back(s, t); }
     std::vector<std::pair<int32_t, int32_t>> marked;
     std::string Text(uint32_t id) override { return "text " + std::to_string(id); }
+    InputKind LastInputKind() override { return inputKind; }
+    InputKind inputKind = InputKind::Touch;
     int32_t CarCount() override { return 3; }
     int32_t CarParam(int32_t car, int32_t n) override { return car == 0 && n == 8 ? engineType : 0; }
     void RestartTrack() override { log.push_back("restart"); }
@@ -501,6 +503,51 @@ TEST(RaceTutorial, PageTextsByControlSchemeAndRaceType) {
     for (const Row& row : rows)
         EXPECT_EQ(GP_RaceTutorial::PageTextIds(row.scheme, row.schemeSeen, row.raceType, row.typeSeen), row.ids)
             << row.scheme << " " << row.raceType;
+}
+
+// On the keyboard or a controller the control-scheme pages name its keys or buttons (the same
+// page 32 or 48 texts on); with touch only the tilt page does, a desktop having no tilt.
+TEST(RaceTutorial, TheSchemePagesNameTheKeysOrButtonsInUse) {
+    struct Row {
+        uint32_t id;
+        InputKind input;
+        uint32_t shown;
+    };
+    const Row rows[] = {
+        {0xB0022, InputKind::Keyboard, 0xB0042},   {0xB0023, InputKind::Keyboard, 0xB0043},
+        {0xB0025, InputKind::Keyboard, 0xB0045},   {0xB0031, InputKind::Keyboard, 0xB0051},
+        {0xB0022, InputKind::Controller, 0xB0052}, {0xB002D, InputKind::Controller, 0xB005D},
+        {0xB0031, InputKind::Controller, 0xB0061}, {0xB0022, InputKind::Touch, 0xB0042},
+        {0xB0023, InputKind::Touch, 0xB0043},      {0xB0024, InputKind::Touch, 0xB0024},
+        {0xB002A, InputKind::Touch, 0xB002A},      {0xB0031, InputKind::Touch, 0xB0031},
+        // The race types' pages stay as they are.
+        {0xB0032, InputKind::Keyboard, 0xB0032},   {0xB0041, InputKind::Controller, 0xB0041},
+        {0xB0021, InputKind::Keyboard, 0xB0021},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(GP_RaceTutorial::TextIdForInput(row.id, row.input), row.shown)
+            << std::hex << row.id << " with input " << static_cast<int>(row.input);
+
+    // The pages take the texts of the input used last when they are built.
+    RecordingEnv env;
+    env.scheme = 2;
+    env.raceTypeSeen = true;
+    env.inputKind = InputKind::Controller;
+    GP_RaceTutorial page(&env);
+    page.Activate();
+    page.OnCameraEvent();
+    ASSERT_EQ(env.tutorialPages.size(), 1u);
+    EXPECT_EQ(env.tutorialPages[0], std::make_pair("text " + std::to_string(0xB005A), "text " + std::to_string(0xB005B)));
+    // Return and the controller's A turn the page as a tap does.
+    page.TurnPage();
+    ASSERT_EQ(env.tutorialPages.size(), 2u);
+    EXPECT_EQ(env.tutorialPages[1].second, "text " + std::to_string(0xB005D));
+    EXPECT_TRUE(page.ShowsPages());
+    page.TurnPage();
+    EXPECT_FALSE(page.ShowsPages());
+    EXPECT_EQ(env.states, std::vector<int32_t>{41});
+    page.TurnPage();
+    EXPECT_EQ(env.states.size(), 1u) << "the pages are over";
 }
 
 TEST(RaceTutorial, ANetworkGameOnlyWaitsForTheOthers) {

@@ -396,9 +396,15 @@ protected:
             if (const uint32_t size = u32(2 + 4 * i)) at += 2 + 2 * u16(at) + size;
         return {at, u16(at), u32(2 + 4 * p)};
     }
+    // Where string i of a block starts in the file.
+    static size_t stringAt(const std::string& bar, const Block& b, uint32_t i) {
+        const size_t entry = b.at + 2 + 2 * i;
+        const size_t offset = static_cast<uint8_t>(bar[entry]) | static_cast<uint8_t>(bar[entry + 1]) << 8;
+        return b.at + 2 + 2 * b.count + offset;
+    }
 };
 
-TEST_F(DamagedPackTest, BadOffsetsAndMissingTerminatorsRefuseOnlyTheirPack) {
+TEST_F(DamagedPackTest, BadOffsetsMissingTerminatorsAndBadUtf8RefuseOnlyTheirPack) {
     const std::string good = files["UK.bar"];
     const Block general = block(good, kPackGeneral);
     ASSERT_EQ(general.count, 217u);
@@ -411,6 +417,12 @@ TEST_F(DamagedPackTest, BadOffsetsAndMissingTerminatorsRefuseOnlyTheirPack) {
         {"an offset at the data's end", general.at + 2 + 2 * 4,
          std::string{static_cast<char>(general.size & 0xFF), static_cast<char>(general.size >> 8)}},
         {"no terminator", general.at + 2 + 2 * general.count + general.size - 1, "x"},
+        // Texts that are not UTF-8, in the middle of race type name 0.
+        {"a stray continuation byte", stringAt(good, general, 4) + 1, "\x80"},
+        {"an overlong slash", stringAt(good, general, 4) + 1, "\xC0\xAF"},
+        {"a surrogate", stringAt(good, general, 4) + 1, "\xED\xA0\x80"},
+        {"past U+10FFFF", stringAt(good, general, 4) + 1, "\xF4\x90\x80\x80"},
+        {"a lead byte without its continuation", stringAt(good, general, 4) + 1, "\xE3\x81"},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);

@@ -118,6 +118,16 @@ TEST(TextPackWriter, PacksPastWhatSixteenBitOffsetsReachAreRefused) {
     packs[6] = {std::string("a\0b", 3)};
     EXPECT_FALSE(buildBarFile(packs, bar, &error));
     EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    // Texts are UTF-8: well-formed ones of every length are taken, broken ones refused.
+    for (const char* good : {"plain", "caf\xC3\xA9", "\xE3\x83\xAC\xE3\x83\xBC\xE3\x82\xB9", "\xF0\x9F\x8F\x81"}) {
+        packs[6] = {"ok", good};
+        EXPECT_TRUE(buildBarFile(packs, bar, &error)) << good << ": " << error;
+    }
+    for (const char* broken : {"\x80", "caf\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"}) {
+        packs[6] = {"ok", broken};
+        EXPECT_FALSE(buildBarFile(packs, bar, &error));
+        EXPECT_EQ(error, "text 1 of General is not UTF-8");
+    }
 }
 
 TEST(TextPackWriter, WritesTheTenFilesFromAFolderOfTables) {

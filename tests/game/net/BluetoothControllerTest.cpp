@@ -28,7 +28,7 @@ uint32_t gBtNow = 1000;
 uint32_t BtVirtualNow() { return gBtNow; }
 
 // Takes the first report of that id; its data when asked.
-bool BtTakeReport(int id, std::vector<uint8_t>* data = nullptr, int ms = 3000) {
+bool BtTakeReport(int id, std::vector<uint8_t>* data = nullptr, int ms = 30000) {
     return bttest::WaitUntil([&] {
         CEventQueue& q = BluetoothEventQueue();
         if (!q.Find(id, false)) return false;
@@ -234,7 +234,7 @@ TEST_F(BluetoothControllerTest, APendingAttemptIsRetriedFiveTimesThenReportedFai
     // after five retries the sixth expiry reports the failure instead
     EXPECT_EQ(retries, 0);
     std::vector<uint8_t> data;
-    ASSERT_TRUE(BtTakeReport(BT_CONNECT_FAILED, &data, 100));
+    ASSERT_TRUE(BtTakeReport(BT_CONNECT_FAILED, &data));
     EXPECT_EQ(BtReportId(data), h);
     EXPECT_FALSE(BluetoothEventQueue().Find(BT_CONNECT_FAILED, false));
 }
@@ -252,7 +252,7 @@ TEST_F(BluetoothControllerTest, AHostNeverConnectsAndIgnoresItsOwnReports) {
     bt.OnPeerState(bt.OwnPeerId(), peer::kPeerAvailable, "me");
     EXPECT_FALSE(BluetoothEventQueue().Find(BT_PEER_AVAILABLE, false));
     bt.OnPeerState(other.client.OwnId(), peer::kPeerAvailable, "Other|m=1|");
-    EXPECT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, nullptr, 100));
+    EXPECT_TRUE(BtTakeReport(BT_PEER_AVAILABLE));
 }
 
 TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNone) {
@@ -263,18 +263,18 @@ TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNon
     ASSERT_TRUE(a.Open(broker.Port(), peer::kModeClient, "A"));
     ASSERT_TRUE(bttest::WaitUntil([&] { return !a.client.PeersInState(peer::kPeerAvailable).empty(); }));
     EXPECT_EQ(a.client.DisplayName(bt.OwnPeerId()), "|m=1|");
-    ASSERT_TRUE(a.client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(a.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED));
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt.ConnectedPeerId() == a.client.OwnId(); }));
     // connected: the host stopped being available, a second joiner cannot reach it
     ASSERT_TRUE(b.Open(broker.Port(), peer::kModeClient, "B"));
-    ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) != peer::kPeerConnecting; }));
     EXPECT_NE(b.client.StateOf(bt.OwnPeerId()), peer::kPeerConnected);
     // advertising again lets it in; with two peers there is no single connected peer
     ASSERT_EQ(bt.StartAdvertising(), 1);
     ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
-    ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt.HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt.ConnectedPeerId() == 0; }));
     a.Send(0, "from a");
     b.Send(0, "from b");
@@ -316,14 +316,46 @@ TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
     bt.SetMode(CBluetoothController::MODE_HOST);
     CBluetoothController::SetBrokerProgram("");
     const int pid = CBluetoothController::StartedBrokerPid();
+    // The started broker goes at the end of the test, also when a check below fails.
+    struct StopBroker {
+        int pid;
+        ~StopBroker() {
+            if (pid <= 0) return;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(bt.IsCreated());
     EXPECT_TRUE(bt.IsBluetoothEnabled());
-    EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 500));
+    EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 30000));
     bt.DestroySession();
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    stop.pid = 0;
     EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
+}
+
+// The Bluetooth button's question: a broker that answers is enough; without one the program is
+// started once, and without a program the answer is no.
+TEST_F(BluetoothControllerTest, EnsuringTheBrokerFindsOrStartsIt) {
+    const int port = broker.Port();
+    const int before = CBluetoothController::StartedBrokerPid();
+    EXPECT_TRUE(CBluetoothController::EnsureBroker());
+    EXPECT_EQ(CBluetoothController::StartedBrokerPid(), before) << "the running broker is used";
+    broker.Stop();
+    EXPECT_FALSE(CBluetoothController::EnsureBroker()) << "no broker and no program";
+    CBluetoothController::SetBrokerProgram(QX_PEERBROKER);
+    EXPECT_TRUE(CBluetoothController::EnsureBroker());
+    CBluetoothController::SetBrokerProgram("");
+    const int pid = CBluetoothController::StartedBrokerPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(pid, before);
+    EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 500));
+    EXPECT_TRUE(CBluetoothController::EnsureBroker()) << "found the second time";
+    EXPECT_EQ(CBluetoothController::StartedBrokerPid(), pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST_F(BluetoothControllerTest, OnlyAnAdvertisingHostAcceptsConnectionRequests) {
@@ -340,7 +372,7 @@ TEST_F(BluetoothControllerTest, OnlyAnAdvertisingHostAcceptsConnectionRequests) 
     o.sessionId = "KorvalisBT";
     ASSERT_TRUE(client.Open(o, &asker));
     ASSERT_TRUE(bttest::WaitUntil([&] { return client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
-    ASSERT_TRUE(client.Connect(bt.OwnPeerId(), 5000));
+    ASSERT_TRUE(client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(bttest::WaitUntil([&] { return asker.failed.load() != 0; }));
     EXPECT_EQ(asker.failed.load(), peer::kErrorRefused);
     EXPECT_FALSE(bt.IsConnected());

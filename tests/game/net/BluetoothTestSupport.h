@@ -23,8 +23,8 @@ namespace bttest {
 
 namespace peer = platform::peer;
 
-// Polls until done holds; false on time-out.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+// Polls until done holds; false on time-out (a hang guard: loaded machines are slow, never wrong).
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
         if (done()) return true;

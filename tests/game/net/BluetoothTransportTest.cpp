@@ -135,7 +135,7 @@ TEST_F(BluetoothTransportTest, WithTwoPeersConnectedNothingIsReceived) {
         ASSERT_TRUE(j->Open(broker.Port(), peer::kModeClient, ""));
         ASSERT_EQ(bt->StartAdvertising(), 1);
         ASSERT_TRUE(bttest::WaitUntil([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerAvailable; }));
-        ASSERT_TRUE(j->client.Connect(bt->OwnPeerId(), 5000));
+        ASSERT_TRUE(j->client.Connect(bt->OwnPeerId(), 30000));
         ASSERT_TRUE(bttest::WaitUntil([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerConnected; }));
         j->SendFrame(0, kTestChannel, "from joiner");
         joiners.push_back(std::move(j));

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 // Everything below stays inside this file when unity builds join test files.
 namespace connection_test {
 
@@ -144,7 +147,7 @@ TEST_F(ConnectionTest, QuietPeerGetsHeartbeatsOneSilentEventAndThenTimesOut) {
     m_clock->Advance(2001);
     m->Update();
     std::vector<uint8_t> ping;
-    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, 500)) << "heartbeat after 2 s of quiet";
+    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, kHangGuardMs)) << "heartbeat after 2 s of quiet";
     EXPECT_TRUE(ping.empty());
 
     for (int i = 0; i < 5; ++i) {
@@ -327,10 +330,122 @@ TEST_F(ConnectionTest, HandshakeAndHeartbeatsRunOnTheWorkerThread) {
     peer.Drain();
     m_clock->Advance(2001);
     std::vector<uint8_t> ping;
-    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, 500));
+    EXPECT_TRUE(peer.ReceiveOn(NET_CHANNEL_PING, ping, kHangGuardMs));
     CNetConnectionManager::Destroy();
     NetHandshakePacket leaving;
     EXPECT_TRUE(Expect(peer, leaving, NET_HANDSHAKE_LEAVING));
+}
+
+// The accepts that have reached the peer so far (the transports polled first).
+int TakeAccepts(RawUdpPeer& peer) {
+    int count = 0;
+    std::vector<uint8_t> datagram;
+    while (peer.Receive(datagram, 0)) {
+        FrameCollector frames;
+        NetParseFrames(datagram.data(), int(datagram.size()), frames);
+        for (const ParsedFrame& f : frames.frames) {
+            NetHandshakePacket p;
+            if (f.channel == NET_CHANNEL_HANDSHAKE && NetReadHandshake(f.payload.data(), int(f.payload.size()), p) &&
+                p.type == NET_HANDSHAKE_ACCEPT)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// One request from a forged address, never confirmed, and repeated without end: the host answers
+// it a bounded number of times, frees its slot without a word or an event, and does not answer
+// that source again until it has rested.
+TEST_F(ConnectionTest, UnconfirmedJoinIsAnsweredABoundedNumberOfTimesThenDropped) {
+    CNetConnectionManager* m = Start();
+    m_session->ownId = 0;
+    m_session->hostId = 0;
+    m_session->nextId = 4;
+    RawUdpPeer forger(htonl(0x7F000002u));
+    Send(forger, Packet(NET_HANDSHAKE_REQUEST, -1, 0, 41));
+    ASSERT_TRUE(WaitForConnection(4));
+    int answers = 0;
+    int frames = 0;
+    // 21 ms frames; the forger repeats its request every fifth frame, which buys it nothing.
+    auto frame = [&] {
+        if (++frames % 5 == 0) Send(forger, Packet(NET_HANDSHAKE_REQUEST, -1, 0, 41));
+        m_clock->Advance(21);
+        Poll();
+        m->Update();
+        answers += TakeAccepts(forger);
+    };
+    ASSERT_TRUE(WaitFor([&] { return answers >= CNetConnection::kMaxAcceptAnswers; }, frame));
+    ASSERT_TRUE(WaitFor([&] { return State(4) == -1; }, frame)) << "the join expires";
+    const int expiredAt = frames;
+    for (int i = 0; i < 100; ++i) frame();
+    EXPECT_LE((expiredAt * 21), (CNetConnection::kMaxAcceptAnswers + 2) * CNetConnection::kHandshakeRepeatMs + 5 * 21);
+    std::vector<uint8_t> late;
+    while (forger.Receive(late, 50)) answers += TakeAccepts(forger) + 1; // anything at all is too much
+    EXPECT_EQ(answers, CNetConnection::kMaxAcceptAnswers);
+    EXPECT_EQ(m->CountHalfOpen(), 0);
+    EXPECT_TRUE(m->GetPeerAddress(4).IsEmpty());
+    EXPECT_FALSE(m->GetEventQueue().Find(NET_EVENT_CLOSED, false)) << "the game never saw this peer";
+    EXPECT_TRUE(m->IsSourceResting(forger.Address()));
+    EXPECT_EQ(m_session->nextId.load(), 5) << "one id for the whole join";
+
+    // Rested, the source is a joiner like any other.
+    m_clock->Advance(CNetConnectionManager::kSourceRestMs);
+    EXPECT_FALSE(m->IsSourceResting(forger.Address()));
+    Send(forger, Packet(NET_HANDSHAKE_REQUEST, -1, 0, 42));
+    NetHandshakePacket accept;
+    ASSERT_TRUE(Expect(forger, accept, NET_HANDSHAKE_ACCEPT));
+    EXPECT_EQ(accept.token, 42u);
+    // And one that confirms is connected and owes nothing.
+    Send(forger, Packet(NET_HANDSHAKE_CONFIRM, accept.other, 0, 42));
+    ASSERT_TRUE(WaitFor([&] {
+        Poll();
+        m->Update();
+        return m->IsPeerConnected(accept.other);
+    }));
+    EXPECT_FALSE(m->IsSourceResting(forger.Address()));
+}
+
+// Joins not confirmed yet: at most two at once from one source (an IP address, whatever its
+// ports) and four from all; a confirmed join makes room for the next.
+TEST_F(ConnectionTest, HalfOpenJoinsAreLimitedPerSourceAndInTotal) {
+    CNetConnectionManager* m = Start();
+    m_session->ownId = 0;
+    m_session->hostId = 0;
+    const struct {
+        uint32_t ip;
+        bool answered;
+    } cases[] = {
+        {0x7F000002u, true},  {0x7F000002u, true}, {0x7F000002u, false}, // a third from the same machine
+        {0x7F000003u, true},  {0x7F000004u, true},                       // four at once
+        {0x7F000005u, false},                                            // one too many
+    };
+    std::vector<std::unique_ptr<RawUdpPeer>> peers;
+    for (const auto& c : cases) {
+        peers.push_back(std::make_unique<RawUdpPeer>(htonl(c.ip)));
+        Send(*peers.back(), Packet(NET_HANDSHAKE_REQUEST, -1, 0, 100 + peers.size()));
+    }
+    std::vector<NetHandshakePacket> accepts(peers.size());
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (!cases[i].answered) continue;
+        ASSERT_TRUE(Expect(*peers[i], accepts[i], NET_HANDSHAKE_ACCEPT)) << "case " << i;
+    }
+    EXPECT_EQ(m->CountHalfOpen(), CNetConnectionManager::kMaxHalfOpenJoins);
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (cases[i].answered) continue;
+        NetHandshakePacket none;
+        EXPECT_FALSE(Expect(*peers[i], none, NET_HANDSHAKE_ACCEPT, 50)) << "case " << i;
+    }
+    // The first confirms: the last source's next request is answered.
+    Send(*peers[0], Packet(NET_HANDSHAKE_CONFIRM, accepts[0].other, 0, 101));
+    ASSERT_TRUE(WaitFor([&] {
+        Poll();
+        m->Update();
+        return m->IsPeerConnected(accepts[0].other);
+    }));
+    Send(*peers[5], Packet(NET_HANDSHAKE_REQUEST, -1, 0, 106));
+    NetHandshakePacket late;
+    ASSERT_TRUE(Expect(*peers[5], late, NET_HANDSHAKE_ACCEPT));
+    EXPECT_EQ(late.token, 106u);
 }
 
 TEST(NetHandshake, PacketSizesAndShortPayloads) {

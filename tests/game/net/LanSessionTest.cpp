@@ -277,14 +277,71 @@ TEST_F(LanSessionTest, AFullHostTakesNobodyMoreButAnswersItsJoinersAgain) {
     RawUdpPeer first;
     EXPECT_EQ(RequestJoin(first, port, 501), 17);
     RawUdpPeer second;
-    EXPECT_EQ(RequestJoin(second, port, 502), -1) << "no seat left: no id, no answer";
+    EXPECT_EQ(RequestJoin(second, port, 502, kQuietMs), -1) << "no seat left: no id, no answer";
     EXPECT_EQ(RequestJoin(first, port, 501), 17) << "a joiner's repeated request is answered again";
     first.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, 17, 1, 501)));
     ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(17); }, [&] {
         CTransportManager::GetInstance()->Update();
         connections->Update();
     }));
-    EXPECT_EQ(RequestJoin(second, port, 502), -1);
+    EXPECT_EQ(RequestJoin(second, port, 502, kQuietMs), -1);
+    EXPECT_EQ(m_lan->GetPlayerCount(), 2);
+}
+
+// A host whose seats are all taken by players that are in answers a refused joiner with its
+// announcement (so the joiner gives up with "full"), a few times per source and no more.
+TEST_F(LanSessionTest, AHostFullOfPlayersTellsARefusedJoinerAFewTimes) {
+    m_lan->Stop();
+    ASSERT_EQ(m_lan->Start(2), 0);
+    m_lan->Update();
+    CNetRoom room;
+    ASSERT_EQ(m_lan->Host(true, room), 0);
+    CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
+    const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
+    auto poll = [&] {
+        CTransportManager::GetInstance()->Update();
+        connections->Update();
+    };
+    RawUdpPeer first;
+    ASSERT_EQ(RequestJoin(first, port, 501), 17);
+    first.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_CONFIRM, 17, 1, 501)));
+    ASSERT_TRUE(WaitFor([&] { return connections->IsPeerConnected(17); }, poll));
+
+    RawUdpPeer late(htonl(0x7F000002u));
+    for (int i = 0; i < 3 * CNetConnectionManager::kMaxRefusalNotices; ++i)
+        late.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, 600)));
+    int notices = 0;
+    int accepts = 0;
+    auto take = [&] {
+        std::vector<uint8_t> datagram;
+        while (late.Receive(datagram, 0)) {
+            FrameCollector frames;
+            NetParseFrames(datagram.data(), int(datagram.size()), frames);
+            for (const ParsedFrame& f : frames.frames) {
+                LanAnnouncement a;
+                CNetRoom r;
+                if (f.channel == NET_CHANNEL_DISCOVERY_A &&
+                    LanReadAnnouncement(f.payload.data(), int(f.payload.size()), a, r)) {
+                    EXPECT_EQ(a.playerCount, 2);
+                    EXPECT_EQ(a.hostId, 1);
+                    EXPECT_FALSE(a.closed);
+                    ++notices;
+                }
+                if (f.channel == NET_CHANNEL_HANDSHAKE) ++accepts;
+            }
+        }
+    };
+    ASSERT_TRUE(WaitFor([&] { return notices >= CNetConnectionManager::kMaxRefusalNotices; }, [&] {
+        poll();
+        take();
+    }));
+    for (int i = 0; i < 20; ++i) {
+        poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    take();
+    EXPECT_EQ(notices, CNetConnectionManager::kMaxRefusalNotices);
+    EXPECT_EQ(accepts, 0);
     EXPECT_EQ(m_lan->GetPlayerCount(), 2);
 }
 
@@ -379,7 +436,7 @@ TEST_F(LanSessionTest, JoiningWhileAnnouncementsArriveNeverDeadlocks) {
             ++joins;
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (joins.load() < 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (joins.load() < 200) {

@@ -27,7 +27,7 @@ TEST(CNetMutex, RecursiveLockNeedsAsManyUnlocksBeforeAnotherThreadGetsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(acquired.load()) << "still held once";
     mutex.Unlock();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30); // a hang guard
     while (!acquired.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(acquired.load());

@@ -176,11 +176,13 @@ inline std::vector<uint8_t> Frame(int channel, const std::vector<uint8_t>& paylo
 // A plain UDP socket on loopback standing for a remote device.
 class RawUdpPeer {
 public:
-    RawUdpPeer() {
+    // Bound to a loopback address of its own choosing (network order), 127.0.0.1 by default:
+    // 127.0.0.2 and up stand for other machines.
+    explicit RawUdpPeer(uint32_t ip = Loopback()) : m_ip(ip) {
         m_fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = Loopback();
+        sa.sin_addr.s_addr = ip;
         bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
         socklen_t len = sizeof(sa);
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
@@ -193,7 +195,7 @@ public:
     uint16_t Port() const { return m_port; }
     NetAddress Address() const {
         NetAddress a;
-        a.MakeIp(NET_KIND_UDP, Loopback(), m_port);
+        a.MakeIp(NET_KIND_UDP, m_ip, m_port);
         return a;
     }
 
@@ -246,13 +248,20 @@ public:
     }
 
 private:
+    uint32_t m_ip;
     int m_fd = -1;
     uint16_t m_port = 0;
 };
 
+// How long a test waits for something that must happen: a guard against a hang, never a
+// measure of speed (CI runs on loaded machines).
+constexpr int kHangGuardMs = 30000;
+// How long a test listens to be sure that something does not happen.
+constexpr int kQuietMs = 300;
+
 // Waits until the condition holds, running the step between checks; false on time-out.
 inline bool WaitFor(const std::function<bool()>& condition, const std::function<void()>& step = {},
-                    int timeoutMs = 1000) {
+                    int timeoutMs = kHangGuardMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -293,8 +302,9 @@ inline NetHandshakePacket Packet(int type, int id, int other = -1, uint64_t toke
 }
 
 // A join request from the raw peer to the local UDP port, the transports polled while it waits
-// for the accept; the id handed out, or -1 when none came in time.
-inline int RequestJoin(RawUdpPeer& peer, uint16_t port, uint64_t token, int timeoutMs = 300) {
+// for the accept; the id handed out, or -1 when none came in time (pass kQuietMs where no
+// answer is expected).
+inline int RequestJoin(RawUdpPeer& peer, uint16_t port, uint64_t token, int timeoutMs = kHangGuardMs) {
     peer.SendFrame(port, NET_CHANNEL_HANDSHAKE, Encode(Packet(NET_HANDSHAKE_REQUEST, -1, 1, token)));
     NetHandshakePacket answer;
     const bool answered = WaitFor(
@@ -331,7 +341,7 @@ protected:
     }
     void Poll() { CTransportManager::GetInstance()->Update(); }
     void Send(RawUdpPeer& peer, const NetHandshakePacket& p) { peer.SendFrame(OurPort(), NET_CHANNEL_HANDSHAKE, Encode(p)); }
-    bool Expect(RawUdpPeer& peer, NetHandshakePacket& out, int type, int timeoutMs = 500) {
+    bool Expect(RawUdpPeer& peer, NetHandshakePacket& out, int type, int timeoutMs = kHangGuardMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         std::vector<uint8_t> payload;
         // Keeps this side polling while it waits, as its worker thread would.

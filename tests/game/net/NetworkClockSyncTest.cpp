@@ -37,7 +37,7 @@ protected:
     }
     // Makes the raw peer the host and this side its client.
     void BecomeClient() { m_session->Be(0, m_peerId); }
-    bool NextSample(RawUdpPeer& peer, NetClockSample& out, int timeoutMs = 500) {
+    bool NextSample(RawUdpPeer& peer, NetClockSample& out, int timeoutMs = kHangGuardMs) {
         std::vector<uint8_t> payload;
         if (!peer.ReceiveOn(NET_CHANNEL_CLOCK, payload, timeoutMs) || payload.size() != NetClockSample::kWireSize)
             return false;

@@ -149,6 +149,10 @@ public:
     uint32_t NowMs() override { return now; }
     uint32_t Random() override { return random++; }
     void DebugPrint(const char* line) override { console.push_back(line); }
+    void ShowAlert(const std::string& title, const std::string& text, const std::string& button) override {
+        alerts.push_back(title + "|" + text + "|" + button);
+    }
+    std::vector<std::string> alerts;
     void ConsolePrint(const char* line) override { console.push_back(line); }
     std::string FormatRaceTime(int32_t ms) override { return "t" + std::to_string(ms); }
 };

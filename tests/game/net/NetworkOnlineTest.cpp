@@ -79,4 +79,26 @@ TEST_F(OnlineManagerTest, MatchmakerEventsShowTheirErrors) {
     CMatchmaker::SetFactory(nullptr);
 }
 
+// A login without the multiplayer service's address tells the player at once what is missing and
+// sends nothing; the log names the option.
+TEST_F(OnlineManagerTest, LoginWithoutTheServiceAddressShowsWhatIsMissingAtOnce) {
+    online::SetConfigurationHost("");
+    CMatchmaker::SetFactory([]() -> CMatchmaker* { return new COnlineMatchmaker(); });
+    net.OnlineLogin("driver", "secret", "");
+    ASSERT_EQ(game.alerts.size(), 1u);
+    EXPECT_EQ(game.alerts[0], "|T40118|T40029");
+    bool logged = false;
+    for (const std::string& line : game.console) logged |= line.find("--multiplayer-config") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(net.m_bLoginAwaitsConfiguration);
+    // Nothing else follows: no network error is shown later.
+    game.menu.clear();
+    for (int i = 0; i < 5; ++i) net.HandleSessionEvents();
+    EXPECT_TRUE(game.menu.empty());
+    EXPECT_EQ(game.alerts.size(), 1u);
+    net.CloseConnection();
+    CMatchmaker::DestroyInstance();
+    CMatchmaker::SetFactory(nullptr);
+}
+
 } // namespace network_online_test

@@ -161,7 +161,7 @@ protected:
                 {{'f', 17}, Reply("f|17|r|s|")},
                 {{'f', 61}, Reply("f|61|r|s|0|")}};
     }
-    bool Pump(const std::function<bool()>& done, int timeoutMs = 20000) {
+    bool Pump(const std::function<bool()>& done, int timeoutMs = 30000) {
         return online_test::WaitUntil(
             [&] {
                 clock->Advance(1);
@@ -253,7 +253,10 @@ TEST_F(OnlineFixture, StartWithoutAConfigurationHostSendsNothing) {
     StartServers(LoginAnswers());
     online::SetConfigurationHost("");
     EXPECT_EQ(session->Start(6), -1);
-    EXPECT_NE(debug.find("oconf.bar not found!\n"), std::string::npos);
+    // What is missing is named: the address, not the constants file the game has.
+    EXPECT_NE(debug.find("no address of the multiplayer service's configuration (--multiplayer-config)"),
+              std::string::npos);
+    EXPECT_EQ(debug.find("oconf.bar not found!"), std::string::npos);
     for (int i = 0; i < 50; ++i) session->Update();
     EXPECT_EQ(config->Requests().size(), 0u);
     EXPECT_FALSE(session->AreComponentsCreated());
@@ -681,7 +684,7 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     const uint16_t port = CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP);
     RawUdpPeer stranger;
     EXPECT_TRUE(session->IsGameStarted()) << "the hosting owner froze its lobby";
-    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "before the launch";
+    EXPECT_EQ(RequestJoin(stranger, port, 900, kQuietMs), -1) << "before the launch";
     // Three members joined the room; then the launch.
     for (const char* name : {"bob", "carl", "dora"}) lobby->Inject(LS::Frame(17, Member(name, "1 1 1 1 1 1 1 0")));
     ASSERT_TRUE(Pump([&] { return online::LobbyListener().GetMembers().size() == 4; }));
@@ -692,7 +695,8 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     EXPECT_EQ(session->GetHostPeerId(), 1);
     EXPECT_EQ(session->LaunchGame(), 1) << "launched once";
     EXPECT_FALSE(session->IsGameStarted());
-    RawUdpPeer b, c, d;
+    // The members on machines of their own (one source holds at most two joins open at once).
+    RawUdpPeer b(htonl(0x7F000002u)), c(htonl(0x7F000003u)), d(htonl(0x7F000004u));
     EXPECT_EQ(RequestJoin(b, port, 501), 17);
     EXPECT_EQ(RequestJoin(c, port, 502), 33);
     EXPECT_EQ(RequestJoin(b, port, 501), 17) << "a repeated request gets its id back";
@@ -703,9 +707,9 @@ TEST_F(OnlineFixture, TheOwnersPeerIdsAndTheGameStartedRule) {
     ASSERT_TRUE(WaitFor([&] { return connections->CountConnections() == 3; }, [&] {
         CTransportManager::GetInstance()->Update();
         connections->Update();
-    }, 3000));
+    }));
     EXPECT_TRUE(session->IsGameStarted()) << "every member of the launch is in";
-    EXPECT_EQ(RequestJoin(stranger, port, 900), -1) << "once all members are in";
+    EXPECT_EQ(RequestJoin(stranger, port, 900, kQuietMs), -1) << "once all members are in";
     EXPECT_EQ(session->GetPlayerCount(), 4);
     EXPECT_TRUE(session->IsConnected());
 }
@@ -752,8 +756,8 @@ TEST_F(OnlineFixture, AMemberConnectsToTheOwnerAndTakesItsId) {
     ASSERT_TRUE(WaitFor([&] { return CNetConnectionManager::GetInstance()->IsPeerConnected(1); }, [&] {
         CTransportManager::GetInstance()->Update();
         CNetConnectionManager::GetInstance()->Update();
-    }, 3000));
-    ASSERT_TRUE(Pump([&] { return session->GetPeerNameRecord(2).name.Get() == "alice"; }, 3000));
+    }));
+    ASSERT_TRUE(Pump([&] { return session->GetPeerNameRecord(2).name.Get() == "alice"; }));
     EXPECT_EQ(session->GetOwnPeerId(), 33);
     EXPECT_EQ(session->GetHostPeerId(), 1);
     EXPECT_EQ(CNetConnectionManager::GetInstance()->CountConnections(), 1) << "one id, one connection";

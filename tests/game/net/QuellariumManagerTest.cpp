@@ -8,13 +8,17 @@
 #include "OnlineLib/Tavon.h"
 #include "OnlineLib/Uzo.h"
 
+#include "net/COnlineSession.h"
 #include "platform/device/Documents.h"
+#include "platform/device/Secrets.h"
 #include "profile/ProfileManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace quellarium_test {
 namespace {
@@ -205,23 +209,57 @@ TEST(QuellariumHandlers, MessageEventsAndGifts) {
     EXPECT_EQ(glue.GetStateValue(), 7);
 }
 
-// The profile's side: the current slot's online fields written and saved, so a new start reads them.
-TEST(QuellariumProfile, SignInIsSavedInTheCurrentProfile) {
-    qxtest::TempDir documents;
-    platform::device::setDocumentsPath(documents.path().string());
-    ProfileManager* profiles = ProfileManager::ManageInstance();
-    profiles->SelectSlot(1);
-    StoreSignInInCurrentProfile("rider", "pw", "x");
-    DestroySingletons<ProfileManager>();
-    profiles = ProfileManager::ManageInstance();
-    profiles->SelectSlot(1);
-    const Profile* profile = profiles->GetProfile(1);
-    ASSERT_NE(profile, nullptr);
-    EXPECT_STREQ(profile->m_accountText1, "rider");
-    EXPECT_STREQ(profile->m_accountText2, "pw");
-    EXPECT_STREQ(profile->m_accountText3, "x");
-    DestroySingletons<ProfileManager>();
-    platform::device::setDocumentsPath("");
+// The profile's side: the user name and the third text written and saved, so a new start reads
+// them; the password is in neither profile file, and is kept (in the secret store, here its
+// private file) only when the player asked to be remembered.
+TEST(QuellariumProfile, SignInIsSavedWithoutThePassword) {
+    for (bool remember : {false, true}) {
+        SCOPED_TRACE(remember ? "remembered" : "not remembered");
+        qxtest::TempDir documents;
+        platform::device::setDocumentsPath(documents.path().string());
+        CNetSession::SetMode(NET_SESSION_MODE_ONLINE);
+        CNetSession::SetFactory(&COnlineSession::Make);
+        COnlineSession* session = dynamic_cast<COnlineSession*>(CNetSession::GetInstance());
+        ASSERT_NE(session, nullptr);
+        session->SetRemember(remember);
+        ProfileManager* profiles = ProfileManager::ManageInstance();
+        profiles->SelectSlot(1);
+        const std::string password = "Pw-8c1f-secret";
+        StoreSignInInCurrentProfile("rider", password, "x");
+        for (int file : {1, 2}) {
+            const std::string bytes = qxtest::readFileBytes(ProfileManager::GetSaveFilePath(file));
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_EQ(bytes.find(password), std::string::npos) << ProfileManager::GetSaveFilePath(file);
+            EXPECT_NE(bytes.find("rider"), std::string::npos);
+        }
+        std::string kept;
+        EXPECT_EQ(platform::device::loadSecret(std::string(kOnlinePasswordSecret) + "rider", kept), remember);
+        if (remember) {
+            EXPECT_EQ(kept, password);
+            struct stat st {};
+            ASSERT_EQ(::stat(platform::device::documentFilePath(platform::device::kSecretsFileName).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        DestroySingletons<ProfileManager>();
+        profiles = ProfileManager::ManageInstance();
+        profiles->SelectSlot(1);
+        const Profile* profile = profiles->GetProfile(1);
+        ASSERT_NE(profile, nullptr);
+        EXPECT_STREQ(profile->m_accountText1, "rider");
+        EXPECT_STREQ(profile->m_accountText2, "");
+        EXPECT_STREQ(profile->m_accountText3, "x");
+        // Every file written in the documents folder is the player's alone.
+        for (const auto& entry : std::filesystem::directory_iterator(documents.path())) {
+            struct stat st {};
+            ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+        }
+        DestroySingletons<ProfileManager>();
+        CNetSession::DestroyInstance();
+        CNetSession::SetFactory(nullptr);
+        CNetSession::SetMode(NET_SESSION_MODE_NONE);
+        platform::device::setDocumentsPath("");
+    }
 }
 
 class QuellariumRunTest : public services_test::ServicesFixture {

@@ -193,8 +193,8 @@ protected:
     uint16_t OurPort() { return CTransportManager::GetInstance()->GetLocalAddress(NET_KIND_UDP).GetPort(NET_KIND_UDP); }
     void Poll() { CTransportManager::GetInstance()->Update(); }
     void Send(nettest::RawUdpPeer& peer, const NetHandshakePacket& p) { peer.SendFrame(OurPort(), NET_CHANNEL_HANDSHAKE, nettest::Encode(p)); }
-    bool Expect(nettest::RawUdpPeer& peer, NetHandshakePacket& out, int type) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    bool Expect(nettest::RawUdpPeer& peer, NetHandshakePacket& out, int type, int timeoutMs = nettest::kHangGuardMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         std::vector<uint8_t> payload;
         while (std::chrono::steady_clock::now() < deadline) {
             Poll();

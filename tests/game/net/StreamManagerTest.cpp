@@ -91,7 +91,7 @@ protected:
     }
     bool NextPacket(RawUdpPeer& peer, Decoded& d) {
         std::vector<uint8_t> payload;
-        return peer.ReceiveOn(NET_CHANNEL_RELIABLE, payload, 500) && Decode(payload, d);
+        return peer.ReceiveOn(NET_CHANNEL_RELIABLE, payload, kHangGuardMs) && Decode(payload, d);
     }
 
     CNetStreamManager* m_streams = nullptr;

@@ -127,7 +127,7 @@ TEST_F(TransportManagerTest, PingIsAnsweredOnChannelEightToTheSender) {
     RawUdpPeer peer;
     peer.SendFrame(PublishedUdpPort(), NET_CHANNEL_PING, {});
     std::vector<uint8_t> answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (answer.empty() && std::chrono::steady_clock::now() < deadline) {
         Manager()->Update();
         peer.Receive(answer, 2);
@@ -165,7 +165,7 @@ TEST_F(TransportManagerTest, SendsGoThroughTheSendQueueToTheAddress) {
     RawUdpPeer peer;
     ASSERT_GT(m->SendToKind(NET_KIND_UDP, peer.Address(), 4, "\x01\x02", 2), 0);
     std::vector<uint8_t> got;
-    ASSERT_TRUE(peer.Receive(got, 1000));
+    ASSERT_TRUE(peer.Receive(got, kHangGuardMs));
     EXPECT_EQ(got, Frame(4, {1, 2}));
     EXPECT_EQ(m->SendToKind(NET_KIND_UDP, peer.Address(), 4, got.data(), 4089), -1);
     NetAddress tcpOnly;
@@ -340,7 +340,7 @@ TEST_F(TransportManagerTest, TcpFramesArriveWholeAcrossChunks) {
     EXPECT_EQ(m->SendToKind(NET_KIND_TCP, clientAddress, 4, "hi", 2), 10);
     uint8_t got[16] = {};
     pollfd p{client, POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 1000), 0);
+    ASSERT_GT(poll(&p, 1, kHangGuardMs), 0);
     EXPECT_EQ(recv(client, got, sizeof(got), 0), 10);
     EXPECT_EQ(std::vector<uint8_t>(got, got + 10), Frame(4, {'h', 'i'}));
     close(client);

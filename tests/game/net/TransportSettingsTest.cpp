@@ -26,6 +26,39 @@ protected:
     }
 };
 
+// A LAN game moves to loopback only from the broadcast to everyone, and only when asked to stay on
+// this machine or when no network interface is up; its port is kept.
+TEST(LanTransportSettings, LoopbackWhenAloneOrAskedAndOtherwiseTheSettingsGiven) {
+    NetTransportSettings everyone;
+    everyone.discoveryPort = 47001;
+    NetTransportSettings own;
+    own.broadcastIpv4 = htonl(0x0A0000FFu);
+    own.advertisedIpv4 = htonl(0x0A000001u);
+    const struct {
+        const char* name;
+        NetTransportSettings current;
+        bool localOnly, networkUp, loopback;
+    } cases[] = {
+        {"a network", everyone, false, true, false},
+        {"no network", everyone, false, false, true},
+        {"asked to stay on this machine", everyone, true, true, true},
+        {"settings of its own with a network", own, false, true, false},
+        {"settings of its own without a network", own, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NetTransportSettings s = LanTransportSettings(c.current, c.localOnly, c.networkUp);
+        EXPECT_EQ(s.discoveryPort, c.current.discoveryPort);
+        if (c.loopback) {
+            EXPECT_EQ(s.broadcastIpv4, htonl(0x7FFFFFFFu));
+            EXPECT_EQ(s.advertisedIpv4, htonl(0x7F000001u));
+        } else {
+            EXPECT_EQ(s.broadcastIpv4, c.current.broadcastIpv4);
+            EXPECT_EQ(s.advertisedIpv4, c.current.advertisedIpv4);
+        }
+    }
+}
+
 TEST_F(TransportSettingsTest, DiscoveryGoesToTheConfiguredBroadcastAddressAndPort) {
     NetTransportSettings settings;
     settings.broadcastIpv4 = htonl(0x7FFFFFFFu); // 127.255.255.255

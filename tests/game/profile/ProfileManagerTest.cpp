@@ -17,6 +17,7 @@
 #include "race/CarFileNames.h"
 #include "race/CarManager.h"
 
+#include "support/RecordingGameShell.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,10 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <functional>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +45,26 @@ using careertest::cup;
 using careertest::event;
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// Runs the step in a child process that file permissions hold (the superuser's child drops the
+// capabilities that override them); the step's answer, or -1 when the child could not run it.
+int asUnprivileged(const std::function<int()>& step) {
+    if (geteuid() != 0) return step();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (syscall(SYS_capget, &header, caps) != 0) _exit(100);
+        const unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        caps[0].effective &= ~overrides;
+        caps[0].permitted &= ~overrides;
+        if (syscall(SYS_capset, &header, caps) != 0) _exit(100);
+        _exit(step());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
 
 class ProfileManagerTest : public ::testing::Test {
 protected:
@@ -60,7 +84,6 @@ protected:
         }
         CarManager::ManageInstance()->SetFileOpener(Cars.Opener());
         CarManager::ManageInstance()->LoadCars();
-        GetProfileHooks().showAlert = [this](const char* message, const char*) { Alerts.push_back(message); };
         Log.install();
     }
     void TearDown() override {
@@ -86,7 +109,7 @@ protected:
     qxtest::TempDir Documents;
     PackFileFixture Cars;
     qxtest::RecordingLogger Log;
-    std::vector<std::string> Alerts;
+    RecordingGameShell Shell;
 };
 
 TEST_F(ProfileManagerTest, FirstRunWritesTheFilesAndTheNextRunLoadsThem) {
@@ -113,7 +136,7 @@ TEST_F(ProfileManagerTest, FirstRunWritesTheFilesAndTheNextRunLoadsThem) {
     // Save, load, save: the same bytes.
     ASSERT_TRUE(m->Save());
     EXPECT_EQ(FileOf(1), saved);
-    EXPECT_TRUE(Alerts.empty());
+    EXPECT_TRUE(Shell.alerts.empty());
     EXPECT_FALSE(Log.contains("damaged"));
 }
 
@@ -154,12 +177,12 @@ TEST_F(ProfileManagerTest, DamagedFilesFallBackToTheBackupOrAFreshProfileAndAreK
             if (entry.path().filename().string().rfind("profile1", 0) == 0) std::filesystem::remove(entry.path());
         qxtest::writeFileBytes(ProfileManager::GetSaveFilePath(1), c.sav);
         if (!c.bak.empty()) qxtest::writeFileBytes(ProfileManager::GetSaveFilePath(2), c.bak);
-        Alerts.clear();
+        Shell.ClearAlerts();
         Log.clear();
         m = Start();
         EXPECT_EQ(m->GetProfile(1)->m_money, c.money);
-        EXPECT_EQ(Alerts.size(), c.alert ? 1u : 0u);
-        if (c.alert) EXPECT_NE(Alerts[0].find("profile1.sav.damaged"), std::string::npos) << Alerts[0];
+        EXPECT_EQ(Shell.alerts.size(), c.alert ? 1u : 0u);
+        if (c.alert) EXPECT_NE(Shell.alerts[0].message.find("profile1.sav.damaged"), std::string::npos) << Shell.alerts[0].message;
         EXPECT_TRUE(Log.contains(c.alert ? "A new profile was started" : "backup"));
         // The damaged file is kept whole; the slot's file is sound again.
         EXPECT_EQ(qxtest::readFileBytes(Documents.file("profile1.sav.damaged")), c.sav);
@@ -179,11 +202,161 @@ TEST_F(ProfileManagerTest, DamagedStartingStateIsRebuiltAndKept) {
     Start();
     qxtest::writeFileBytes(ProfileManager::GetSaveFilePath(0), "xx");
     Start();
-    EXPECT_EQ(Alerts.size(), 1u);
+    EXPECT_EQ(Shell.alerts.size(), 1u);
     EXPECT_EQ(qxtest::readFileBytes(Documents.file("profileInit.sav.damaged")), "xx");
     Profile check;
     const std::string now = FileOf(0);
     EXPECT_TRUE(profilesave::ReadFile(reinterpret_cast<const uint8_t*>(now.data()), now.size(), check, {"1", "d"}).ok);
+}
+
+// A slot file that is missing, cannot be opened or has one bit flipped: the backup is loaded,
+// the slot's file is written from it, the backup is left as it was and a file that was there is
+// kept aside; no fresh profile replaces the saved progress.
+TEST_F(ProfileManagerTest, MissingUnreadableOrFlippedFileLoadsTheBackup) {
+    ProfileManager* m = Start();
+    m->GetProfile(1)->m_money = 53170;
+    ASSERT_TRUE(m->Save());
+    // The bytes of a loaded profile, which a load and a save give back unchanged.
+    m = Start();
+    ASSERT_TRUE(m->Save());
+    const std::string sound = FileOf(1);
+    const std::size_t moneyAt = 4 + 744 + 8 * m->GetProfile(1)->m_trackArray.size() + 36 * m->GetProfile(1)->m_carArray.size() +
+                                12 * m->GetProfile(1)->m_eventArray.size() +
+                                8 * (m->GetProfile(1)->m_cupArray.size() + m->GetProfile(1)->m_sponsorArray.size() +
+                                     m->GetProfile(1)->m_tuningKitArray.size() + m->GetProfile(1)->m_decalArray.size()) +
+                                (964 - 948);
+    auto flipped = [&](std::size_t offset, int bit) {
+        std::string f = sound;
+        f[offset] = static_cast<char>(f[offset] ^ (1 << bit));
+        return f;
+    };
+    ASSERT_EQ(flipped(moneyAt + 3, 4).size(), sound.size());
+    enum class Sav { Missing, Folder, NoReadPermission, Bytes };
+    const struct {
+        const char* name;
+        Sav sav;
+        std::string bytes;
+        const char* state; // in the load report
+    } cases[] = {
+        {"missing", Sav::Missing, "", "missing"},
+        {"a folder in its place", Sav::Folder, "", "damaged"},
+        {"no read permission", Sav::NoReadPermission, sound, "cannot be opened"},
+        {"money bit 28 flipped", Sav::Bytes, flipped(moneyAt + 3, 4), "checksum"},
+        {"first byte of block A flipped", Sav::Bytes, flipped(4 + 40, 0), "checksum"},
+        {"last byte of block D flipped", Sav::Bytes, flipped(sound.size() - 9, 7), "checksum"},
+        {"check value flipped", Sav::Bytes, flipped(sound.size() - 1, 2), "checksum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(Documents.path()))
+            if (entry.path().filename().string().rfind("profile1", 0) == 0) std::filesystem::remove_all(entry.path());
+        const std::string sav = ProfileManager::GetSaveFilePath(1);
+        if (c.sav == Sav::Folder) std::filesystem::create_directory(sav);
+        if (c.sav == Sav::Bytes || c.sav == Sav::NoReadPermission) qxtest::writeFileBytes(sav, c.bytes);
+        if (c.sav == Sav::NoReadPermission) ::chmod(sav.c_str(), 0);
+        qxtest::writeFileBytes(ProfileManager::GetSaveFilePath(2), sound);
+        Shell.ClearAlerts();
+        Log.clear();
+        if (c.sav == Sav::NoReadPermission) {
+            // Loaded where the permission holds; what it leaves on disk is checked below.
+            const int loaded = asUnprivileged([&] {
+                ProfileManager* child = Start();
+                return child->GetProfile(1)->m_money == 53170 &&
+                               child->GetLoadReport().find(c.state) != std::string::npos &&
+                               child->GetLoadReport().find("its backup was used") != std::string::npos &&
+                               Shell.alerts.empty()
+                           ? 0
+                           : 1;
+            });
+            ASSERT_EQ(loaded, 0);
+            m = Start();
+        } else {
+            m = Start();
+            EXPECT_NE(m->GetLoadReport().find(c.state), std::string::npos) << m->GetLoadReport();
+            EXPECT_NE(m->GetLoadReport().find("its backup was used"), std::string::npos) << m->GetLoadReport();
+        }
+        EXPECT_EQ(m->GetProfile(1)->m_money, 53170);
+        EXPECT_TRUE(Shell.alerts.empty());
+        EXPECT_EQ(FileOf(2), sound);
+        EXPECT_EQ(FileOf(1), sound);
+        EXPECT_EQ(Exists("profile1.sav.damaged"), c.sav != Sav::Missing);
+        if (c.sav == Sav::Bytes) EXPECT_EQ(qxtest::readFileBytes(Documents.file("profile1.sav.damaged")), c.bytes);
+        // The next save keeps the progress in both files.
+        ASSERT_TRUE(m->Save());
+        Profile check;
+        const std::string now = FileOf(2);
+        ASSERT_TRUE(profilesave::ReadFile(reinterpret_cast<const uint8_t*>(now.data()), now.size(), check, {"1", "d"}).ok);
+        EXPECT_EQ(check.m_money, 53170);
+    }
+    // Missing with a damaged backup: the progress is gone, the player is told and the damaged
+    // backup is kept, not overwritten by the fresh profile.
+    for (const auto& entry : std::filesystem::directory_iterator(Documents.path()))
+        if (entry.path().filename().string().rfind("profile1", 0) == 0) std::filesystem::remove_all(entry.path());
+    qxtest::writeFileBytes(ProfileManager::GetSaveFilePath(2), flipped(moneyAt, 0));
+    Shell.ClearAlerts();
+    m = Start();
+    EXPECT_EQ(m->GetProfile(1)->m_money, 0);
+    ASSERT_EQ(Shell.alerts.size(), 1u);
+    EXPECT_NE(Shell.alerts[0].message.find("profile1.bak.damaged"), std::string::npos) << Shell.alerts[0].message;
+    EXPECT_EQ(qxtest::readFileBytes(Documents.file("profile1.bak.damaged")), flipped(moneyAt, 0));
+}
+
+// A full disk or a folder that cannot be written: the save reports false, the player is told
+// once what the disk still holds, and a save that goes through again ends the report.
+TEST_F(ProfileManagerTest, FailedSaveIsReportedOnceWithWhatTheDiskHolds) {
+    ProfileManager* m = Start();
+    m->GetProfile(1)->m_money = 53170;
+    ASSERT_TRUE(m->Save());
+    const std::string before = FileOf(1);
+    using platform::device::DurableStep;
+    const struct {
+        const char* name;
+        DurableStep step;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"full disk", DurableStep::Write, ENOSPC, "No space left on device"},
+        {"read-only folder", DurableStep::Open, EROFS, "Read-only file system"},
+        {"no write permission", DurableStep::Open, EACCES, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell.ClearAlerts();
+        Log.clear();
+        platform::device::setDurableFaultHook([&](DurableStep step, int) { return step == c.step ? c.error : 0; });
+        m->GetProfile(1)->m_money = 79170;
+        EXPECT_FALSE(m->Save());
+        EXPECT_FALSE(m->Save());
+        platform::device::setDurableFaultHook(nullptr);
+        EXPECT_EQ(FileOf(1), before);
+        ASSERT_EQ(Shell.alerts.size(), 1u) << "one alert for a run of failed saves";
+        EXPECT_EQ(Shell.alerts[0].title, ProfileManager::kSaveFailedTitle);
+        EXPECT_NE(Shell.alerts[0].message.find(c.reason), std::string::npos) << Shell.alerts[0].message;
+        EXPECT_NE(Shell.alerts[0].message.find("money 53170"), std::string::npos) << Shell.alerts[0].message;
+        EXPECT_NE(m->GetSaveError().find(c.reason), std::string::npos) << m->GetSaveError();
+        EXPECT_EQ(m->GetDiskState(1).money, 53170);
+        EXPECT_TRUE(Log.contains("the save failed"));
+        EXPECT_TRUE(Log.contains("money 53170"));
+        // The disk frees up: the save goes through and the next failure is told again.
+        m->GetProfile(1)->m_money = 53170;
+        ASSERT_TRUE(m->Save());
+        EXPECT_TRUE(m->GetSaveError().empty());
+        EXPECT_EQ(FileOf(1), before);
+    }
+    // A real folder without write permission, where the permission holds.
+    ::chmod(Documents.path().c_str(), 0500);
+    const int reported = asUnprivileged([&] {
+        Shell.ClearAlerts();
+        m->GetProfile(1)->m_money = 1;
+        const bool saved = m->Save();
+        return !saved && Shell.alerts.size() == 1 && Shell.alerts[0].message.find("money 53170") != std::string::npos &&
+                       Shell.alerts[0].message.find("Permission denied") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    ::chmod(Documents.path().c_str(), 0700);
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(FileOf(1), before);
 }
 
 TEST_F(ProfileManagerTest, FailedSavesLeaveTheOldFileWholeAndLoadable) {

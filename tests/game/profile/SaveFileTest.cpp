@@ -120,13 +120,39 @@ TEST(SaveFileTest, UpdateNoticeFollowsTheApplicationVersion) {
 TEST(SaveFileTest, FileOfALoadedRecordEqualsTheFixtureByteForByte) {
     const std::vector<uint8_t> file = writeFile(39, sampleFields("1.0.0"), sampleArrays());
     Profile p;
-    ASSERT_TRUE(profilesave::ReadFile(file.data(), file.size(), p, kContext).ok);
-    EXPECT_EQ(profilesave::BuildFile(p), file);
+    const profilesave::ReadResult read = profilesave::ReadFile(file.data(), file.size(), p, kContext);
+    ASSERT_TRUE(read.ok);
+    EXPECT_FALSE(read.checked) << "a file without a check trailer loads as before";
+    // The game's file is the fixture's bytes and the check trailer after them.
+    std::vector<uint8_t> trailed = file;
+    const uint32_t crc = profilesave::Checksum(file.data(), file.size());
+    trailed.insert(trailed.end(), {'Q', 'X', 'C', 'K', uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24)});
+    EXPECT_EQ(profilesave::BuildFile(p), trailed);
+    EXPECT_TRUE(profilesave::ReadFile(trailed.data(), trailed.size(), p, kContext).checked);
     // And once more through a second record.
     Profile q;
     const std::vector<uint8_t> again = profilesave::BuildFile(p);
     ASSERT_TRUE(profilesave::ReadFile(again.data(), again.size(), q, kContext).ok);
-    EXPECT_EQ(profilesave::BuildFile(q), file);
+    EXPECT_EQ(profilesave::BuildFile(q), trailed);
+}
+
+// Every single flipped bit of a file with its check trailer is refused, wherever it falls.
+TEST(SaveFileTest, AnyFlippedBitOfACheckedFileIsRefused) {
+    Profile source;
+    ASSERT_TRUE(profilesave::ReadFile(writeFile(39, sampleFields("1.0.0"), sampleArrays()).data(),
+                                      writeFile(39, sampleFields("1.0.0"), sampleArrays()).size(), source, kContext)
+                    .ok);
+    const std::vector<uint8_t> good = profilesave::BuildFile(source);
+    for (std::size_t offset = 0; offset < good.size(); ++offset) {
+        for (int bit : {int(offset % 8), int((offset + 3) % 8)}) {
+            std::vector<uint8_t> bad = good;
+            bad[offset] ^= uint8_t(1u << bit);
+            Profile p;
+            const profilesave::ReadResult r = profilesave::ReadFile(bad.data(), bad.size(), p, kContext);
+            EXPECT_FALSE(r.ok) << "offset " << offset << " bit " << bit;
+            if (r.ok) return;
+        }
+    }
 }
 
 TEST(SaveFileTest, DamagedAndForeignFilesAreRefusedAndChangeNothing) {

@@ -3,6 +3,9 @@
 // through the shell's alerts as the input script would.
 #include "StorePageSupport.h"
 
+#include "profile/CStore.h"
+#include "profile/StoreHooks.h"
+
 namespace store_alerts_test {
 
 using namespace store_page_test;
@@ -241,6 +244,49 @@ TEST_F(StoreAlertsTest, HeadlessPromptsAreAnsweredWithCancelAtTheNextPump) {
     EXPECT_TRUE(pendingRequests.empty());
     EXPECT_TRUE(stateChanges.empty());
     EXPECT_EQ(catalogue->m_moneyNeeded, 0);
+}
+
+TEST_F(StoreAlertsTest, TheProductsListAlertAnsweredLeavesTheStoreScreenAndMayShowAgain) {
+    // The store's alerts go through the shell's alerts as the game installs them.
+    GetStoreHooks().showAlert = [](const StoreAlert& a) { ShowStoreAlert(a); };
+    gameState = 22;
+    CStore front(*backend);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        catalogue->SKstatus = kListRequested;
+        front.productsReceived(0, {}, {"q.starpack1", "q.moneypack1"});
+        ASSERT_TRUE(front.IsProductsListAlertUp());
+        const RecordingGameShell::Alert* shown = Last();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->message, "AStore error.\n(Products list is not available)");
+        stateChanges.clear();
+        shell.CancelOpenAlerts();
+        EXPECT_FALSE(front.IsProductsListAlertUp()) << "answered: the store front forgets it";
+        EXPECT_EQ(stateChanges, std::vector<int>{5});
+    }
+}
+
+TEST_F(StoreAlertsTest, TheWaitAlertsCountdownTurnsItToTheDeviceWhenItRunsOut) {
+    InstallStoreAlertHooks();
+    GetStoreHooks().currentStateId = [this] { return gameState; };
+    gameState = 22;
+    SetStoreDeviceOrientation(3);
+    ShowStoreWaitAlert(0);
+    ASSERT_EQ(StoreWaitAlert().orientation, 3);
+    // The store sets the count through its hook; the view counts it down once a step.
+    StoreSetWaitAlertCountdown(3);
+    EXPECT_EQ(GetStoreWaitAlertCountdown(), 3);
+    StepStoreWaitAlertCountdown(3);
+    StepStoreWaitAlertCountdown(3);
+    EXPECT_EQ(StoreWaitAlert().orientation, 3);
+    EXPECT_FLOAT_EQ(StoreWaitAlert().rotation, 0.f);
+    StepStoreWaitAlertCountdown(3);
+    // Recorded as 4, then turned to the device's 3.
+    EXPECT_EQ(GetStoreWaitAlertCountdown(), 0);
+    EXPECT_EQ(StoreWaitAlert().orientation, 3);
+    EXPECT_FLOAT_EQ(StoreWaitAlert().rotation, float(M_PI));
+    StepStoreWaitAlertCountdown(3);
+    EXPECT_FLOAT_EQ(StoreWaitAlert().rotation, float(M_PI)) << "nothing more once it ran out";
 }
 
 TEST(StoreTextFormatTest, ArgumentsReplaceConversionsInOrder) {

@@ -78,7 +78,7 @@ TEST_F(RaceCarLoading, CancelStopsTheBuildBetweenSteps) {
     RaceCarLoader::Request request;
     request.carId = 1;
     ASSERT_TRUE(loader.Start(request));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!reached && std::chrono::steady_clock::now() < end) loader.Wait(5);
     ASSERT_TRUE(reached);
     EXPECT_FALSE(loader.IsDone());

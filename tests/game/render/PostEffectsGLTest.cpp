@@ -16,6 +16,8 @@
 #include "video/CGlobalMaterialParameterManager.h"
 #include "video/CMaterialRenderer.h"
 
+#include <GLES2/gl2.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -428,6 +430,63 @@ TEST_F(PostEffectsGL, NullReproducesTheFramePixelForPixel) {
     const std::vector<unsigned char> copied = frame([&] { drawPattern(); });
     EXPECT_EQ(differingPixels(direct, copied, 0), 0);
     EXPECT_TRUE(pixelNear(at(copied, 30, 2), {0, 255, 0, 255}));
+}
+
+// The tablet models' target is 2048 x 2048 for this 48 x 40 screen: the frame's clears into it
+// (the manager's and the scene's) cover only the part the screen reads, and the screen gets its
+// scissor back.
+TEST_F(PostEffectsGL, TheTargetsClearsCoverOnlyThePartTheScreenReads) {
+    make(12);
+    Manager->SelectEffect(0);
+    Manager->SetClearEachFrame(true);
+    ASSERT_EQ(Manager->GetColorTarget()->getWidth(), 2048u);
+    boost::intrusive_ptr<IRenderTarget> view(Driver->createTextureRenderTarget(Manager->GetColorTarget(), 0), false);
+    ASSERT_TRUE(view);
+    auto texel = [&](int x, int y) {
+        Driver->pushRenderTarget(view);
+        unsigned char px[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        Driver->popRenderTarget();
+        return Pixel{px[0], px[1], px[2], px[3]};
+    };
+    // The whole target yellow first.
+    Driver->pushRenderTarget(view);
+    Driver->setClearColor(SColor(255, 255, 0, 255));
+    Driver->clearBuffers(ECB_COLOR);
+    Driver->popRenderTarget();
+    frame([&] { drawPattern(); });
+    EXPECT_FALSE(Driver->getScissorTestEnable()) << "the screen's scissor is back";
+    for (auto [x, y] : {std::pair{100, 100}, std::pair{60, 5}, std::pair{5, 60}, std::pair{2047, 2047}})
+        EXPECT_TRUE(pixelNear(texel(x, y), {255, 255, 0, 255})) << x << ", " << y << ": outside, kept";
+    for (auto [x, y] : {std::pair{30, 10}, std::pair{30, 30}, std::pair{10, 10}, std::pair{10, 30}})
+        EXPECT_FALSE(pixelNear(texel(x, y), {255, 255, 0, 255})) << x << ", " << y << ": inside, drawn";
+    // The screen is cleared whole after the frame.
+    Driver->setClearColor(SColor(0, 0, 255, 255));
+    Driver->clearBuffers(ECB_COLOR);
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(Context->readPixels(rgba));
+    EXPECT_TRUE(pixelNear(at(rgba, 47, 39), {0, 0, 255, 255}));
+    EXPECT_TRUE(pixelNear(at(rgba, 0, 0), {0, 0, 255, 255}));
+}
+
+// The screen grown past the target after a resize: the scene is drawn into the target at the
+// scale that fits, and the quad still covers the whole screen.
+TEST_F(PostEffectsGL, AScreenGrownPastTheTargetIsDrawnAtTheScaleThatFits) {
+    make(10);
+    ASSERT_EQ(PostEffectManager::GetTargetWidth(), 64);
+    Driver->onResize({100, 40});
+    Driver->resizeScreenRenderTarget({100, 40});
+    Manager->ResizeScreen();
+    EXPECT_EQ(PostEffectManager::GetScreenWidth(), 100);
+    EXPECT_EQ(PostEffectManager::GetScreenHeight(), 40);
+    Manager->SetRenderScale(1.0f);
+    // 64 of the target's columns hold the screen's 100: the scale is 0.64.
+    EXPECT_EQ(Manager->GetViewportRect(), zorvik::core::recti(0, 0, 64, 25));
+    Driver->onResize({kW, kH});
+    Driver->resizeScreenRenderTarget({kW, kH});
+    Manager->ResizeScreen();
+    Manager->SetRenderScale(1.0f);
+    EXPECT_EQ(Manager->GetViewportRect(), zorvik::core::recti(0, 0, kW, kH));
 }
 
 TEST_F(PostEffectsGL, TheRaceEffectOfTheTabletModelsKeepsTheFrameTheRightWayUp) {

@@ -1,7 +1,7 @@
 // The generated bank played end to end: the sound manager and an engine sound on manual ticks,
 // recorded by the platform's WAV sink, checked by level and by the frequencies of the recipes
-// (docs/sound-bank.md): the title music's chord, a positional whine on either side, and an
-// engine layer whose pitch follows a rev step and a rev ramp.
+// (docs/sound-bank.md): the title music's first chord, a positional whine on either side, and an
+// engine layer whose firing harmonics follow a rev step and a rev ramp.
 #include "SoundTestUtil.h"
 
 #include "sound/EngineSound.h"
@@ -62,10 +62,10 @@ protected:
 
 TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     m_sound->LoadBank();
-    // Title music: the A major chord.
+    // Title music: its first bar holds A minor (the pad's attack past).
     m_sound->PlayMusic(602);
-    run(3);
-    const std::size_t musicFrom = run(15), musicTo = now();
+    run(24);
+    const std::size_t musicFrom = run(24), musicTo = now();
     m_sound->StopAllSounds();
     run(3);
     // The turbo whine (1800 Hz) to one side, then to the other.
@@ -78,16 +78,17 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     const std::size_t rightFrom = run(9), rightTo = now();
     m_sound->StopAllSounds();
     run(3);
-    // One engine layer (60 Hz with its octave, at 2000 revs) under a rev step to 4000.
-    m_sound->LoadSound(256);
+    // One engine layer (4NA under load, taken at 3500 revs: four cylinders fire at 116.67 Hz),
+    // played from 2000 revs (66.67 Hz), then stepped to 4000 (133.33 Hz).
+    m_sound->LoadSound(264);
     EngineSoundSet set(1, 0);
     set.revMin = 500;
     set.revMax = 8000;
     set.startRevs = 2000;
     set.loadBank.volume = 1.0f;
-    set.loadBank.layers[0] = m_sound->GetSourceHandle(256);
+    set.loadBank.layers[0] = m_sound->GetSourceHandle(264);
     set.loadBank.lowRevs = {500};
-    set.loadBank.pitchRevs = {2000};
+    set.loadBank.pitchRevs = {3500};
     set.loadBank.highRevs = {8000};
     EngineSound engine;
     engine.Setup(set);
@@ -119,11 +120,14 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     ASSERT_GE(s.size() / 2, quietTo);
     using soundtest::rms;
     using soundtest::toneLevel;
-    for (const double hz : {220.0, 277.18, 329.63}) {
-        EXPECT_GT(toneLevel(s, 0, kRate, hz, musicFrom, musicTo), 800.0) << hz;
-        EXPECT_GT(toneLevel(s, 1, kRate, hz, musicFrom, musicTo), 800.0) << hz;
-    }
-    EXPECT_LT(toneLevel(s, 0, kRate, 440.0, musicFrom, musicTo), 200.0);
+    // C4, E4 and A4 sound; the semitones beside them (C sharp, D sharp, B flat) hardly.
+    const double chord[] = {261.63, 329.63, 440.0}, beside[] = {277.18, 311.13, 466.16};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c) {
+            const double in = toneLevel(s, c, kRate, chord[k], musicFrom, musicTo);
+            EXPECT_GT(in, 60.0) << chord[k];
+            EXPECT_GT(in, 4.0 * toneLevel(s, c, kRate, beside[k], musicFrom, musicTo)) << chord[k];
+        }
     const double leftL = toneLevel(s, 0, kRate, 1800.0, leftFrom, leftTo);
     const double leftR = toneLevel(s, 1, kRate, 1800.0, leftFrom, leftTo);
     const double rightL = toneLevel(s, 0, kRate, 1800.0, rightFrom, rightTo);
@@ -134,28 +138,30 @@ TEST_F(BankRenderTest, MusicPositionalSoundAndRevRampSoundAsTheirRecipes) {
     EXPECT_NEAR(leftL, rightR, 0.2 * leftL) << "the two sides mirror each other";
     EXPECT_NEAR(leftR, rightL, 0.2 * std::max(leftR, 50.0));
     EXPECT_GT(std::fabs(leftL - leftR), 0.3 * std::max(leftL, leftR)) << "the whine is panned";
-    // Pitch by revs: the 60 Hz fundamental at 2000 revs, none of it at 4000, where 120 and 240 sound.
-    const double at60Low = toneLevel(s, 0, kRate, 60.0, lowFrom, lowTo);
-    const double at60High = toneLevel(s, 0, kRate, 60.0, highFrom, highTo);
-    const double at180Low = toneLevel(s, 0, kRate, 180.0, lowFrom, lowTo);
-    const double at180High = toneLevel(s, 0, kRate, 180.0, highFrom, highTo);
-    EXPECT_GT(at60Low, 1000.0);
-    EXPECT_LT(at60High, 0.1 * at60Low);
-    EXPECT_GT(toneLevel(s, 0, kRate, 120.0, highFrom, highTo), 1000.0);
-    EXPECT_GT(at180Low, 400.0) << "the saw's third harmonic at 2000 revs";
-    EXPECT_LT(at180High, 0.1 * at180Low) << "no harmonic of 120 Hz";
-    // Down the ramp the fundamental follows the revs: 60 Hz x revs / 2000, falling window by window.
+    // Pitch by revs: the firing frequency at 2000 revs, none of it at 4000, where its octave sounds.
+    const double low = 116.67 * 2000.0 / 3500.0, high = 2.0 * low;
+    const double fireLow = toneLevel(s, 0, kRate, low, lowFrom, lowTo);
+    const double fireHigh = toneLevel(s, 0, kRate, low, highFrom, highTo);
+    const double thirdLow = toneLevel(s, 0, kRate, 3.0 * low, lowFrom, lowTo);
+    const double thirdHigh = toneLevel(s, 0, kRate, 3.0 * low, highFrom, highTo);
+    EXPECT_GT(fireLow, 1000.0);
+    EXPECT_LT(fireHigh, 0.1 * fireLow);
+    EXPECT_GT(toneLevel(s, 0, kRate, high, highFrom, highTo), 1000.0);
+    EXPECT_GT(thirdLow, 400.0) << "the third firing harmonic at 2000 revs";
+    EXPECT_LT(thirdHigh, 0.1 * thirdLow) << "no harmonic of the higher firing frequency";
+    // Down the ramp the firing frequency follows the revs, falling window by window; each window
+    // looks for it between a fifth below and a third above (its octave lies outside).
     double previousPeak = 1e9;
     for (int w = 0; w < kRampTicks / kWindowTicks; ++w) {
         double peak = 0.0, best = 0.0;
-        for (double hz = 50.0; hz <= 130.0; hz += 0.5) {
+        const double expected = 116.67 * rampRevs[w] / 3500.0;
+        for (double hz = 0.67 * expected; hz <= 1.25 * expected; hz += 0.5) {
             const double level = toneLevel(s, 0, kRate, hz, rampFrom[w], rampFrom[w + 1]);
             if (level > best) {
                 best = level;
                 peak = hz;
             }
         }
-        const double expected = 60.0 * rampRevs[w] / 2000.0;
         EXPECT_NEAR(peak, expected, 4.0) << "window " << w << " at " << rampRevs[w] << " revs";
         EXPECT_LT(peak, previousPeak) << "window " << w;
         EXPECT_GT(best, 1000.0) << "window " << w;

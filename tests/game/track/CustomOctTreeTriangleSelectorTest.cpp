@@ -12,8 +12,11 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
+#include <string>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace custom_oct_tree_triangle_selector_test {
@@ -368,6 +371,127 @@ TEST(OctTree, RandomMeshesAgreeWithBruteForce) {
     }
 }
 
+// The line query as the plain walk of the tree gives it: a node whose box the segment misses is
+// skipped with its children; the node's triangles, then children 0 to 7; stops at capacity.
+struct TreeWalk {
+    core::line3df Line;
+    f32 LengthSQ = 0.f;
+    core::vector3df Direction;
+    core::aabbox3df Box;
+    size_t Capacity = 0;
+    std::vector<const TriangleSection*> Out;
+
+    TreeWalk(const core::line3df& line, size_t capacity) : Line(line), Capacity(capacity) {
+        LengthSQ = line.getLengthSQ();
+        if (line.getLength() != 0.f) Direction = line.getVector() / line.getLength();
+        Box.reset(line.start);
+        Box.addInternalPoint(line.end);
+    }
+    bool walk(const OctTreeNode* n) {
+        f32 enter = 0.f, exit = 1.f;
+        if (!n->m_box.intersectsWithBox(Box) || !n->m_box.clipLine(Line, enter, exit)) return true;
+        core::vector3df hit;
+        for (const TriangleSection& t : n->m_triangles) {
+            if (!t.triangle.getIntersectionWithLimitedLine(Line, LengthSQ, Direction, Box, hit)) continue;
+            if (Out.size() >= Capacity) return false;
+            Out.push_back(&t);
+            if (Out.size() >= Capacity) return false;
+        }
+        for (const OctTreeNode* c : n->m_children)
+            if (c && !walk(c)) return false;
+        return true;
+    }
+};
+
+// The selector's line query against the walk, record for record and in order.
+void expectWalkAnswer(Selector& s, const core::line3df& line, size_t capacity, const std::string& what) {
+    TreeWalk walk(line, capacity);
+    if (s.getRoot() && capacity > 0) walk.walk(s.getRoot());
+    std::vector<TriangleSection> out(capacity + 1);
+    s32 count = -1;
+    s.getTriangles(out.data(), static_cast<s32>(capacity), count, line);
+    ASSERT_EQ(count, static_cast<s32>(walk.Out.size())) << what;
+    for (size_t k = 0; k < walk.Out.size(); ++k) {
+        EXPECT_EQ(out[k].triangle, walk.Out[k]->triangle) << what << " #" << k;
+        EXPECT_EQ(out[k].surfaceType, walk.Out[k]->surfaceType) << what << " #" << k;
+    }
+}
+
+TEST(OctTree, LineCastsAnswerAsTheTreeWalk) {
+    // a floor of unit squares (two triangles each) over [0, 24] x [0, 24], a second layer above it,
+    // a ramp, triangles wider than the whole floor, one-point and edge-on ones, random clutter
+    std::vector<Tri> triangles;
+    for (int x = 0; x < 24; ++x)
+        for (int z = 0; z < 24; ++z) {
+            const f32 y = 0.05f * static_cast<f32>((x * 7 + z * 3) % 5);
+            triangles.push_back(Tri({f32(x), y, f32(z)}, {f32(x) + 1, y, f32(z)}, {f32(x), y, f32(z) + 1}));
+            triangles.push_back(Tri({f32(x) + 1, y, f32(z)}, {f32(x) + 1, y, f32(z) + 1}, {f32(x), y, f32(z) + 1}));
+        }
+    for (int x = 4; x < 12; ++x) triangles.push_back(Tri({f32(x), 3.f, 4.f}, {f32(x) + 1, 3.f, 4.f}, {f32(x), 3.f, 9.f}));
+    triangles.push_back(Tri({2.f, 0.f, 2.f}, {20.f, 6.f, 2.f}, {2.f, 0.f, 20.f}));
+    triangles.push_back(Tri({-40.f, -2.f, -40.f}, {80.f, -2.f, -40.f}, {-40.f, -2.f, 80.f}));
+    triangles.push_back(Tri({5.5f, 1.f, 5.5f}, {5.5f, 1.f, 5.5f}, {5.5f, 1.f, 5.5f}));
+    triangles.push_back(Tri({7.f, -1.f, 7.f}, {7.f, 2.f, 7.f}, {8.f, 2.f, 8.f}));
+    std::mt19937 rng(77);
+    const core::vector3df middle(12.f, 0.f, 12.f);
+    for (const Tri& t : randomTriangles(rng, 300, 12.f))
+        triangles.push_back(Tri(t.pointA + middle, t.pointB + middle, t.pointC + middle));
+
+    const f32 nan = std::nanf("");
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        core::line3df Line;
+        const char* What;
+    } cases[] = {
+        {{3.3f, 5.f, 3.7f, 3.3f, -5.f, 3.7f}, "vertical, inside a square"},
+        {{6.f, 5.f, 6.f, 6.f, -5.f, 6.f}, "vertical through a shared corner"},
+        {{6.5f, 5.f, 6.f, 6.5f, -5.f, 6.f}, "vertical along a shared edge"},
+        {{6.5f, 5.f, 6.5f, 6.5f, -5.f, 6.5f}, "vertical along a diagonal"},
+        {{0.f, 5.f, 0.f, 0.f, -5.f, 0.f}, "the floor's corner"},
+        {{24.f, 5.f, 24.f, 24.f, -5.f, 24.f}, "the far corner"},
+        {{-30.f, 5.f, -30.f, -30.f, -5.f, -30.f}, "off the floor, on the wide triangle"},
+        {{-50.f, 5.f, -50.f, -50.f, -5.f, -50.f}, "outside everything"},
+        {{5.5f, 5.f, 5.5f, 5.5f, -5.f, 5.5f}, "through the one-point triangle"},
+        {{7.2f, 5.f, 7.2f, 7.2f, -5.f, 7.2f}, "past the edge-on triangle"},
+        {{5.2f, 4.f, 6.1f, 5.2f, -1.f, 6.1f}, "under the second layer"},
+        {{5.2f, 2.f, 6.1f, 5.2f, 4.f, 6.1f}, "upwards into the second layer"},
+        {{3.f, 3.f, 3.f, 9.f, -3.f, 14.f}, "slanted over several squares"},
+        {{1.f, 1.f, 1.f, 23.f, -1.f, 22.f}, "across the floor"},
+        {{-60.f, 1.f, 12.f, 80.f, -1.f, 12.f}, "longer than the floor is wide"},
+        {{12.f, 0.5f, 0.f, 12.f, 0.5f, 24.f}, "level, inside the clutter"},
+        {{2.25f, 0.f, 2.25f, 2.25f, 0.f, 2.25f}, "start equals end"},
+        {{2.25f, 0.1f, 2.25f, 2.25f, 0.05f, 2.25f}, "ends short of the floor"},
+        {{nan, 5.f, 3.f, 3.f, -5.f, 3.f}, "a NaN end"},
+        {{3.f, 5.f, 3.f, 3.f, nan, 3.f}, "a NaN height"},
+        {{inf, 5.f, 3.f, 3.f, -5.f, 3.f}, "an infinite end"},
+        {{3.f, 5.f, -inf, 3.f, -5.f, 3.f}, "an infinite depth"},
+    };
+    for (int minimal : {0, 2, 16}) {
+        auto s = octTree(meshOfTriangles(triangles), minimal);
+        for (const Case& c : cases)
+            for (size_t capacity : {size_t(0), size_t(1), size_t(2), size_t(500)})
+                expectWalkAnswer(*s, c.Line, capacity,
+                                 std::string(c.What) + " /" + std::to_string(minimal) + " cap " + std::to_string(capacity));
+        // random segments over and around the floor, short drops to long slants
+        std::uniform_real_distribution<f32> over(-4.f, 28.f), height(-3.f, 6.f), reach(0.f, 1.f);
+        for (int q = 0; q < 400; ++q) {
+            const core::vector3df a(over(rng), height(rng), over(rng));
+            const f32 r = q % 4 == 0 ? 30.f : q % 4 == 1 ? 3.f : 0.2f;
+            const core::vector3df d((reach(rng) - 0.5f) * r, height(rng) - a.Y - 1.f, (reach(rng) - 0.5f) * r);
+            expectWalkAnswer(*s, core::line3df(a, a + d), q % 3 == 0 ? 3 : 500, "random " + std::to_string(q));
+        }
+    }
+    // one triangle, a single flat row and a mesh with no triangles
+    for (const std::vector<Tri>& few : {std::vector<Tri>{Tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1})},
+                                        std::vector<Tri>{Tri({0, 0, 0}, {1, 0, 0}, {0, 0, 0}), Tri({2, 0, 0}, {3, 0, 0}, {2, 0, 0})}}) {
+        auto s = octTree(meshOfTriangles(few), 0);
+        for (const Case& c : cases) expectWalkAnswer(*s, c.Line, 8, std::string(c.What) + " (few)");
+        expectWalkAnswer(*s, core::line3df(0.2f, 1.f, 0.2f, 0.2f, -1.f, 0.2f), 8, "onto the one triangle");
+    }
+    auto none = octTree(meshOf({}), 0);
+    for (const Case& c : cases) expectWalkAnswer(*none, c.Line, 8, std::string(c.What) + " (none)");
+}
+
 class GeneratedFloor : public tracktest::EngineFixture {};
 
 TEST_F(GeneratedFloor, SurfacesColoursAndRouteOfTheTracksFloor) {
@@ -436,6 +560,35 @@ TEST_F(GeneratedFloor, SurfacesColoursAndRouteOfTheTracksFloor) {
     ASSERT_EQ(named2->getTriangleCount(), 4);
     const u32 expect[4] = {13, 0, 2, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(named2->getTriangleList()[static_cast<size_t>(i)].surfaceType, expect[i]) << i;
+}
+
+TEST_F(GeneratedFloor, WheelCastsAnswerAsTheTreeWalk) {
+    const qxtools::track::GeneratedTrack track = tracktest::generate(tracktest::smallTrack());
+    collada::CRootSceneNode* root = load(*track.file("SmallCol.bdae"), "SmallCol.bdae");
+    ASSERT_NE(root, nullptr);
+    collada::CMeshSceneNode* floor = tracktest::meshNodeBelow(root->getSceneNodeFromName("Collision_Floor"));
+    ASSERT_NE(floor, nullptr);
+    auto s = octTree(floor->getMesh(), 8);
+    const auto& list = s->getTriangleList();
+    ASSERT_GT(list.size(), 100u);
+    // wheel-length drops at every corner and centre of a sample of the floor, and slants between them
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<f32> jitter(-0.5f, 0.5f);
+    int hits = 0;
+    for (size_t i = 0; i < list.size(); i += std::max<size_t>(1, list.size() / 300)) {
+        const Tri& t = list[i].triangle;
+        for (const core::vector3df& p : {t.pointA, t.pointB, (t.pointA + t.pointB + t.pointC) / 3.f}) {
+            const core::line3df drop(p + core::vector3df(0.f, 1.5f, 0.f), p - core::vector3df(0.f, 1.5f, 0.f));
+            expectWalkAnswer(*s, drop, 16, "drop at " + std::to_string(i));
+            TreeWalk probe(drop, 16);
+            probe.walk(s->getRoot());
+            hits += probe.Out.empty() ? 0 : 1;
+        }
+        const core::vector3df q = list[(i * 7919) % list.size()].triangle.pointC;
+        const core::vector3df from = t.pointA + core::vector3df(jitter(rng), 3.f, jitter(rng));
+        expectWalkAnswer(*s, core::line3df(from, q - core::vector3df(0.f, 3.f, 0.f)), 64, "slant from " + std::to_string(i));
+    }
+    EXPECT_GT(hits, 300);
 }
 
 } // namespace custom_oct_tree_triangle_selector_test

@@ -187,6 +187,17 @@ TEST(QuadTreeTriangleSelector, NodeAndCallerTransformations) {
     bare->getTrianglesTouchingBox(out, 4, count, core::aabbox3df(-1.f, -1.f, -1.f, 0.5f, 1.f, 0.5f), &up);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(out[0], Tri({0, 7, 1}, {1, 7, 0}, {0, 7, 0}));
+    // the node moves: the next queries follow its new placement
+    m.setTranslation({200.f, 0.f, 0.f});
+    node.place(m);
+    s->getTrianglesTouchingBox(out, 4, count, core::aabbox3df(99.f, -1.f, -1.f, 100.5f, 1.f, 0.5f));
+    EXPECT_EQ(count, 0);
+    s->getTrianglesTouchingBox(out, 4, count, core::aabbox3df(199.f, -1.f, -1.f, 200.5f, 1.f, 0.5f));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(out[0], Tri({200, 0, 1}, {201, 0, 0}, {200, 0, 0}));
+    s->getTriangles(out, 4, count, core::line3df(210.2f, 5.f, 10.2f, 210.2f, -5.f, 10.2f));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(out[0], Tri({210, 0, 11}, {211, 0, 10}, {210, 0, 10}));
 }
 
 TEST(QuadTreeTriangleSelector, RandomMeshesAgreeWithTheFlatSelectorAndTheTree) {

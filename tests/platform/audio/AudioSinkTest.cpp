@@ -1,5 +1,6 @@
 #include "platform/audio/AudioSink.h"
 #include "support/TestSupport.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ using namespace platform::audio;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& pred) {
-    for (int i = 0; i < 2000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return pred();
-}
+bool waitFor(const std::function<bool()>& pred) { return qxtest::waitUntil(pred); }
 
 TEST(AudioSink, NullSinkPullsFromTheCallback) {
     SinkConfig cfg;

@@ -3,6 +3,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 // Everything below stays inside this file when unity builds join test files.
 namespace gl_context_test {
 
@@ -105,6 +109,55 @@ TEST(GLContext, WindowIsNotChosenWithoutADisplay) {
     cfg.wantWindow = false;
     for (const auto& b : platform::gl::backends())
         if (std::string(b.name) == "sdl_window") EXPECT_FALSE(b.supported(cfg));
+}
+
+TEST(GLContext, AWindowIsTriedOnTheNamedDriverThenOnTheSessionsOwn) {
+    const std::vector<std::string> sdl = {"x11", "wayland", "KMSDRM", "offscreen", "dummy", "evdev"};
+    struct Case {
+        const char* named;
+        bool x11, wayland;
+        std::vector<std::string> drivers;
+    };
+    const Case cases[] = {
+        {"", true, false, {"x11"}},
+        {"", true, true, {"x11", "wayland"}},
+        {"", false, true, {"wayland"}},
+        {"", false, false, {}},
+        // A driver the environment names goes first, even one that shows nothing.
+        {"dummy", true, false, {"dummy", "x11"}},
+        {"wayland", true, true, {"wayland", "x11"}},
+        {"x11", true, false, {"x11"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + (c.x11 ? " x11" : "") + (c.wayland ? " wayland" : ""));
+        EXPECT_EQ(platform::gl::windowVideoDrivers(c.named, c.x11, c.wayland, sdl), c.drivers);
+    }
+    // A driver this SDL lacks is not tried.
+    EXPECT_EQ(platform::gl::windowVideoDrivers("", true, true, {"x11", "dummy"}), (std::vector<std::string>{"x11"}));
+}
+
+// A window asked for where none can open (a driver without OpenGL named, a display that is not
+// there): each driver is tried in turn and the run draws off-screen, the reasons kept.
+TEST(GLContext, AWindowThatNoDriverOpensFallsBackOffScreenWithEachDriversReason) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("DISPLAY", ":none-such", 1);
+    platform::gl::ContextConfig cfg;
+    cfg.wantWindow = true;
+    cfg.width = 16;
+    cfg.height = 8;
+    std::string error;
+    auto ctx = platform::gl::createContext(cfg, error);
+    unsetenv("SDL_VIDEODRIVER");
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
+    ASSERT_TRUE(ctx) << error;
+    EXPECT_STREQ(ctx->backendName(), "egl_headless");
+    EXPECT_STREQ(ctx->videoDriver(), "");
+    EXPECT_EQ(ctx->width(), 16);
+    EXPECT_NE(error.find("sdl dummy: window: "), std::string::npos) << error;
+    EXPECT_NE(error.find("sdl x11: "), std::string::npos) << error;
 }
 
 TEST(GLContext, WritesReadBackAsPNG) {

@@ -10,11 +10,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace platform::peer;
 
@@ -46,7 +53,8 @@ public:
     }
 
     // The first event of that kind (and state, for states), taken; false after the time-out.
-    bool Wait(const std::string& kind, Event* out = nullptr, int value = -1, int ms = 3000) {
+    // (The time-out guards against a hang: the event is expected long before it.)
+    bool Wait(const std::string& kind, Event* out = nullptr, int value = -1, int ms = 30000) {
         std::unique_lock<std::mutex> lock(m_mutex);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
@@ -101,7 +109,7 @@ protected:
         EXPECT_EQ(e.text, "Host|m=1|");
     }
     void Connect() {
-        ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+        ASSERT_TRUE(client.Connect(server.OwnId(), 30000));
         ASSERT_TRUE(clientRec.Wait("state", nullptr, kPeerConnected));
         ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerConnected));
     }
@@ -178,7 +186,7 @@ TEST_F(PeerBrokerTest, ServerAndClientConnectAndExchangeDataInOrder) {
     EXPECT_NE(server.OwnId(), client.OwnId());
     // a client is not advertised to the server
     EXPECT_TRUE(serverRec.None("state"));
-    ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+    ASSERT_TRUE(client.Connect(server.OwnId(), 30000));
     Event req;
     ASSERT_TRUE(serverRec.Wait("request", &req));
     EXPECT_EQ(req.peer, client.OwnId());
@@ -220,7 +228,7 @@ TEST_F(PeerBrokerTest, DataGoesOnlyToConnectedListedPeers) {
     PeerClient stranger;
     ASSERT_TRUE(stranger.Open(Options(kModeClient, "S", "OtherGame"), &strangerRec));
     EXPECT_TRUE(strangerRec.None("state"));
-    ASSERT_TRUE(stranger.Connect(server.OwnId(), 1000));
+    ASSERT_TRUE(stranger.Connect(server.OwnId(), 30000));
     Event f;
     ASSERT_TRUE(strangerRec.Wait("failed", &f));
     EXPECT_EQ(f.value, kErrorUnknownPeer);
@@ -228,7 +236,7 @@ TEST_F(PeerBrokerTest, DataGoesOnlyToConnectedListedPeers) {
 
 TEST_F(PeerBrokerTest, RequestsAreRefusedTimedOutOrStalled) {
     OpenPair(2);
-    ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+    ASSERT_TRUE(client.Connect(server.OwnId(), 30000));
     Event f;
     ASSERT_TRUE(clientRec.Wait("failed", &f));
     EXPECT_EQ(f.peer, server.OwnId());
@@ -241,7 +249,7 @@ TEST_F(PeerBrokerTest, RequestsAreRefusedTimedOutOrStalled) {
     // the broker refuses at once, the server never hears of it
     serverRec.answer = 1;
     ASSERT_TRUE(client.RefuseRequests(true));
-    ASSERT_TRUE(client.Connect(server.OwnId(), 5000));
+    ASSERT_TRUE(client.Connect(server.OwnId(), 30000));
     ASSERT_TRUE(clientRec.Wait("failed", &f));
     EXPECT_EQ(f.value, kErrorRefused);
     EXPECT_TRUE(serverRec.Wait("request")); // the earlier timed-out one
@@ -291,6 +299,154 @@ TEST_F(PeerBrokerTest, ClientSeesEveryPeerDisconnectedWhenTheBrokerGoes) {
     ASSERT_TRUE(clientRec.Wait("session", &e));
     EXPECT_FALSE(client.IsOpen());
     EXPECT_FALSE(client.Send({}, "x", 1));
+}
+
+namespace {
+
+// A link to the broker over a plain socket, for clients that do what PeerClient never does.
+class RawLink {
+public:
+    // A receive buffer of its own (bytes, 0: the system's) is set before connecting.
+    RawLink(int port, int receiveBuffer = 0) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawLink() { ::close(m_fd); }
+    RawLink(const RawLink&) = delete;
+    RawLink& operator=(const RawLink&) = delete;
+
+    bool Send(const Frame& f) {
+        const std::string wire = EncodeFrame(f);
+        for (size_t at = 0; at < wire.size();) {
+            const ssize_t n = ::send(m_fd, wire.data() + at, wire.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += size_t(n);
+        }
+        return true;
+    }
+    // The next frame from the broker within the wait (a hang guard by default); false at the end
+    // of the link or the wait.
+    bool Next(Frame& out, int waitMs = 30000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            if (m_reader.Next(out) == FrameReader::Result::Frame) return true;
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+            pollfd p{m_fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
+            char buf[16384];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            m_reader.Feed(buf, size_t(n));
+        }
+    }
+    // The next frame of the type, others skipped.
+    bool NextOf(FrameType type, Frame& out, int waitMs = 30000) {
+        while (Next(out, waitMs))
+            if (out.type == type) return true;
+        return false;
+    }
+    bool connected() const { return m_connected; }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    FrameReader m_reader;
+};
+
+Frame Hello(uint32_t mode, const std::string& name) {
+    return Frame{FrameType::Hello, 0, mode, {}, std::string("KorvalisBT") + '\0' + name};
+}
+
+} // namespace
+
+// Thirty clients that connect to a server and then never read while the server floods them:
+// the broker queues what they do not take and drops each once its queue is full, and a client
+// that connects meanwhile is welcomed at once, not after the others' send time-outs.
+TEST(PeerBrokerLoadTest, ClientsThatNeverReadDelayNoConnectingClient) {
+    PeerBroker broker;
+    BrokerOptions o;
+    o.port = 0;
+    ASSERT_TRUE(broker.Start(o));
+    RawLink server(broker.Port());
+    ASSERT_TRUE(server.connected());
+    ASSERT_TRUE(server.Send(Hello(kModeServer, "Host")));
+    Frame f;
+    ASSERT_TRUE(server.NextOf(FrameType::Welcome, f));
+    const uint32_t serverId = f.peer;
+    ASSERT_TRUE(server.Send(Frame{FrameType::Available, 0, 1, {}, {}}));
+
+    constexpr int kStalled = 30;
+    std::vector<std::unique_ptr<RawLink>> stalled;
+    for (int i = 0; i < kStalled; ++i) {
+        stalled.push_back(std::make_unique<RawLink>(broker.Port(), 4096));
+        RawLink& c = *stalled.back();
+        ASSERT_TRUE(c.Send(Hello(kModeClient, "stalled " + std::to_string(i))));
+        ASSERT_TRUE(c.NextOf(FrameType::Welcome, f));
+        ASSERT_TRUE(c.Send(Frame{FrameType::Connect, serverId, 30000, {}, {}}));
+    }
+    // The server takes every request; the stalled clients read nothing from here on.
+    int connected = 0;
+    while (connected < kStalled) {
+        ASSERT_TRUE(server.Next(f)) << connected << " connected";
+        if (f.type == FrameType::Request) ASSERT_TRUE(server.Send(Frame{FrameType::Accept, f.peer, 0, {}, {}}));
+        if (f.type == FrameType::PeerState && f.value == kPeerConnected) ++connected;
+    }
+
+    // The server floods everyone it is connected to, reading what the broker tells it meanwhile.
+    std::atomic<bool> stop{false};
+    std::atomic<int> dropped{0};
+    std::atomic<size_t> flooded{0};
+    std::thread flood([&] {
+        const Frame data{FrameType::Send, 0, 0, {}, std::string(8000, 'x')};
+        const std::string wire = EncodeFrame(data);
+        FrameReader reader;
+        while (!stop) {
+            pollfd p{server.fd(), POLLIN | POLLOUT, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            if (p.revents & POLLIN) {
+                char buf[16384];
+                const ssize_t n = ::recv(server.fd(), buf, sizeof buf, MSG_DONTWAIT);
+                if (n <= 0) break;
+                reader.Feed(buf, size_t(n));
+                Frame in;
+                while (reader.Next(in) == FrameReader::Result::Frame)
+                    if (in.type == FrameType::PeerState && in.value == kPeerDisconnected) ++dropped;
+            }
+            if ((p.revents & POLLOUT) && ::send(server.fd(), wire.data(), wire.size(), MSG_NOSIGNAL) > 0)
+                flooded += wire.size();
+        }
+    });
+
+    // Newcomers, one after another while the flood runs: each is welcomed at once.
+    std::vector<double> delays;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        RawLink newcomer(broker.Port());
+        ASSERT_TRUE(newcomer.connected());
+        ASSERT_TRUE(newcomer.Send(Hello(kModeClient, "newcomer")));
+        ASSERT_TRUE(newcomer.NextOf(FrameType::Welcome, f));
+        delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    // Every stalled client is dropped once its queue is full; the server stays.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (dropped < kStalled && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    flood.join();
+    EXPECT_EQ(dropped.load(), kStalled);
+    EXPECT_GT(flooded.load(), size_t(kStalled) * 8000);
+    std::sort(delays.begin(), delays.end());
+    EXPECT_LT(delays.front(), 100.0) << "the fastest of five newcomers waited " << delays.front() << " ms";
+    EXPECT_LT(delays[delays.size() / 2], 1000.0) << "the median newcomer waited " << delays[delays.size() / 2] << " ms";
+    RawLink after(broker.Port());
+    ASSERT_TRUE(after.Send(Hello(kModeClient, "after")));
+    EXPECT_TRUE(after.NextOf(FrameType::Welcome, f));
 }
 
 TEST(PeerBrokerControlTest, ControlAndBadFramesCloseTheLinkWithAnError) {
@@ -352,7 +508,7 @@ TEST(PeerBrokerProbeTest, ProbeAndOpenFailWithoutABroker) {
     o.port = 0;
     ASSERT_TRUE(broker.Start(o));
     int port = broker.Port();
-    EXPECT_TRUE(ProbeBroker("127.0.0.1", port, 500));
+    EXPECT_TRUE(ProbeBroker("127.0.0.1", port, 30000));
     broker.Stop();
     EXPECT_FALSE(ProbeBroker("127.0.0.1", port, 200));
     PeerClient c;

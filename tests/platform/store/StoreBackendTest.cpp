@@ -128,6 +128,21 @@ TEST(StoreBackendTest, ANewObserverHearsWhatIsStillUnfinished) {
     EXPECT_EQ(later.updates.size(), store.unfinished().size());
 }
 
+// What a store server would list beside the product, for a store without one: the amount (with
+// its promotion's) and the preview image, "0" and "none" when not given.
+TEST(StoreBackendTest, ProductsCarryTheirServerAmountsAndPreviews) {
+    ProductList list;
+    std::string error;
+    ASSERT_TRUE(parseProductList(R"({"locale":"en","currencyCode":"U","currencySymbol":"$","products":[
+        {"id":"a","title":"t","price":1,"formattedPrice":"1","amount":"25|30","preview":"stars_large"},
+        {"id":"b","title":"t","price":1,"formattedPrice":"1"}]})", list, error)) << error;
+    ASSERT_EQ(list.products.size(), 2u);
+    EXPECT_EQ(list.products[0].amounts, "25|30");
+    EXPECT_EQ(list.products[0].preview, "stars_large");
+    EXPECT_EQ(list.products[1].amounts, "0");
+    EXPECT_EQ(list.products[1].preview, "none");
+}
+
 TEST(StoreBackendTest, ProductListsThatDoNotRead) {
     const std::string good = kList;
     const struct {
@@ -146,6 +161,12 @@ TEST(StoreBackendTest, ProductListsThatDoNotRead) {
             {"id":"a","title":"t","price":"1","formattedPrice":"1"}]})"},
         {"a comma in the id", R"({"locale":"en","currencyCode":"U","currencySymbol":"$","products":[
             {"id":"a,b","title":"t","price":1,"formattedPrice":"1"}]})"},
+        {"an amount that is no number", R"({"locale":"en","currencyCode":"U","currencySymbol":"$","products":[
+            {"id":"a","title":"t","price":1,"formattedPrice":"1","amount":"10,5"}]})"},
+        {"an amount with an empty promo", R"({"locale":"en","currencyCode":"U","currencySymbol":"$","products":[
+            {"id":"a","title":"t","price":1,"formattedPrice":"1","amount":"10|"}]})"},
+        {"a comma in the preview", R"({"locale":"en","currencyCode":"U","currencySymbol":"$","products":[
+            {"id":"a","title":"t","price":1,"formattedPrice":"1","preview":"x,y"}]})"},
         {"an unknown outcome", R"({"locale":"en","currencyCode":"U","currencySymbol":"$","products":[],"outcomes":["maybe"]})"},
         {"too large", std::string(kMaxProductListBytes + 1, ' ')},
     };

@@ -9,6 +9,7 @@
 #include "platform/device/Documents.h"
 #include "platform/device/SystemInfo.h"
 #include "support/TestSupport.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST_F(GameInfoSenderTest, PostsOverHttpToALoopbackServer) {
     auto run = [this](sendInfoInterface& sender) {
         // the socket layer spaces its name lookups on the monotonic clock
         clock.advanceMs(KVBaseLib::KVXSockPosixImp::kLookupGuardMs);
-        for (int i = 0; i < 5000 && sender.Update(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        qxtest::waitUntil([&] { return !sender.Update(); });
     };
     {
         sendInfoInterface sender;

@@ -13,8 +13,11 @@
 #include "scene/CLightSceneNode.h"
 #include "video/CLight.h"
 
+#include "support/TestSupport.h"
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace scene_gltf_import_test {
@@ -179,12 +182,71 @@ TEST_F(SceneGltfImport, RefusesBrokenModelsWithAReason) {
              "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1, "type": "VEC3"},
                            {"bufferView": 0, "byteOffset": 8, "componentType": 5125, "count": 3, "type": "SCALAR"}]})",
          "accessor runs past its buffer"},
+        // A count without a buffer view is never checked against bytes: it is bounded on its own.
+        {R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+             "accessors": [{"componentType": 5126, "count": 1000000000, "type": "MAT4"}]})",
+         "more than the importer takes"},
+        {R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+             "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
+             "bufferViews": [{"buffer": 0, "byteLength": 12}],
+             "accessors": [{"bufferView": 0, "componentType": 5126, "count": 4000000, "type": "VEC3"}]})",
+         "accessor runs past its buffer"},
+        // One accessor within its bound, named by a thousand primitives: the model as a whole is bounded.
+        {[] {
+             std::string primitives;
+             for (int i = 0; i < 1000; ++i) primitives += std::string(i ? "," : "") + R"({"attributes": {"POSITION": 0}})";
+             return R"({"asset": {"version": "2.0"}, "meshes": [{"primitives": [)" + primitives + R"(]}],
+               "accessors": [{"componentType": 5126, "count": 4000000, "type": "VEC3"}]})";
+         }(),
+         "elements in all"},
+        {std::string(100000, '[') + std::string(100000, ']'), "deeper than 64 levels"},
+        {R"({"asset": {"version": "2.0"}, "extras": )" + std::string(65, '[') + std::string(65, ']') + "}",
+         "deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         qxtools::scene::SceneFileWriter writer;
         std::string error;
-        EXPECT_FALSE(qxtools::scene::importGltfText(c.gltf, ".", Json::Value(), ".", writer, &error)) << c.gltf;
+        EXPECT_FALSE(qxtools::scene::importGltfText(c.gltf, ".", Json::Value(), ".", writer, &error)) << c.gltf.substr(0, 200);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+// External buffers come only from files inside the model's folder: a path outside it, a climb
+// out of it or a link that leads out is refused with the reason, and nothing outside is read.
+TEST_F(SceneGltfImport, BuffersAreReadOnlyFromTheModelsFolder) {
+    qxtest::TempDir tmp;
+    const std::filesystem::path models = tmp.path() / "models";
+    std::filesystem::create_directories(models);
+    std::string triangle;
+    put<f32>(triangle, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    qxtest::writeFileBytes((models / "tri.bin").string(), triangle);
+    qxtest::writeFileBytes((tmp.path() / "outside.bin").string(), triangle);
+    std::filesystem::create_symlink(tmp.path() / "outside.bin", models / "link.bin");
+    auto model = [](const std::string& uri) {
+        return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+          "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+          "buffers": [{"byteLength": 36, "uri": ")" + uri + R"("}],
+          "bufferViews": [{"buffer": 0, "byteLength": 36}],
+          "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+    };
+    const struct {
+        std::string uri;
+        bool ok;
+    } cases[] = {
+        {"tri.bin", true},
+        {"../outside.bin", false},
+        {(tmp.path() / "outside.bin").string(), false},
+        {"/etc/passwd", false},
+        {"link.bin", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const std::string path = (models / "model.gltf").string();
+        qxtest::writeFileBytes(path, model(c.uri));
+        qxtools::scene::SceneFileWriter writer;
+        std::string error;
+        EXPECT_EQ(qxtools::scene::importGltfFile(path, writer, &error), c.ok) << error;
+        if (!c.ok) EXPECT_NE(error.find("outside the model's folder"), std::string::npos) << error;
     }
 }
 

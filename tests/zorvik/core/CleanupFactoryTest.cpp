@@ -20,6 +20,7 @@ void first(bool start) { g_calls += start ? "1+" : "1-"; }
 void second(bool start) { g_calls += start ? "2+" : "2-"; }
 
 TEST(CleanupRegistry, RunsOnFirstStartAndLastStopInOrder) {
+    qxtest::NoLiveDevices fresh;
     // The engine's own callbacks come first; count ours by their marks.
     const s32 before = registerCleanupCallback(&first);
     EXPECT_EQ(registerCleanupCallback(&second), before + 1);
@@ -36,6 +37,7 @@ TEST(CleanupRegistry, RunsOnFirstStartAndLastStopInOrder) {
 }
 
 TEST(CleanupRegistry, MainThreadArenaLivesWithTheDevice) {
+    qxtest::NoLiveDevices fresh;
     auto& heap = thread::getCurrentThread()->processBufferHeap();
     ASSERT_TRUE(initCleanupCallbacks());
     ASSERT_NE(heap.start, nullptr);

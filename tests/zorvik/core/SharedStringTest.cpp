@@ -16,6 +16,8 @@ class SharedStrings : public testing::Test {
 protected:
     void SetUp() override { zorvik::initCleanupCallbacks(); }
     void TearDown() override { zorvik::runCleanupCallbacks(); }
+    // Whatever earlier tests of the binary left started is stopped for the test.
+    qxtest::NoLiveDevices m_fresh;
 };
 
 TEST_F(SharedStrings, LookupRules) {
@@ -59,6 +61,7 @@ TEST_F(SharedStrings, HandlesCountAndFreeOnLastRelease) {
 }
 
 TEST(SharedStringTable, LivesWithTheFirstDeviceAndReportsLeftovers) {
+    qxtest::NoLiveDevices fresh;
     EXPECT_EQ(CSharedStringHeap::instance(), nullptr);
     qxtest::RecordingLogger log;
     ASSERT_TRUE(zorvik::initCleanupCallbacks());

@@ -1,6 +1,7 @@
 #include "os.h"
 #include "zorvikTask.h"
 #include "zorvikThread.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ protected:
         CTaskQueue::instance().quit();
         CTaskQueue::instance().reset();
     }
-    static bool waitUntil(const std::function<bool()>& pred, int ms = 3000) {
+    // A hang guard only: workers on a loaded machine run late, never wrong.
+    static bool waitUntil(const std::function<bool()>& pred, int ms = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             if (pred()) return true;
@@ -210,8 +212,7 @@ TEST(Thread, StartRunsTheFunctionAndJoinFinishes) {
     auto* fn = new Fn;
     fn->n = &n;
     auto* t = new thread::CThread(fn);
-    for (int i = 0; i < 2000 && t->getState() != thread::ETS_WAITING_TO_START; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qxtest::waitUntil([&] { return t->getState() == thread::ETS_WAITING_TO_START; });
     EXPECT_EQ(t->getState(), thread::ETS_WAITING_TO_START);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(n, 0) << "suspended until start";

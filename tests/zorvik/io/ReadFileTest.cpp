@@ -25,7 +25,7 @@ std::string digits(size_t n) {
 }
 
 void drainAsyncReads() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (io::hasPendingAsyncReads() && std::chrono::steady_clock::now() < deadline) {
         io::dispatchAsyncReadCompletions();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -84,7 +84,7 @@ inline bool runOnWorkerServingMainThread(const std::function<void()>& work) {
         work();
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < deadline) {
         mainConsumer.process(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

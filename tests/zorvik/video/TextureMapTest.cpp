@@ -204,7 +204,7 @@ TEST(TextureBind, FromAnotherThreadRunsOnTheMainThread) {
         t->bind(false);
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < deadline) {
         mainConsumer.process(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -250,7 +250,7 @@ TEST(TextureBind, RegenerateFromAnotherThreadReturnsTheMainThreadsResult) {
     auto t = makeTexture(makeDesc(ETT_2D, EPF_L8, 8, 8, 1, true), &driver);
     std::atomic<int> result{-1};
     std::thread worker([&] { result = t->regenerateMipmapLevels() ? 1 : 0; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (result < 0 && std::chrono::steady_clock::now() < deadline) {
         mainConsumer.process(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -274,7 +274,7 @@ TEST(TextureBind, FreeRegenerationRunsOnTheGraphicsThreadAndAnswersItsResult) {
     for (auto* t : {chain.get(), single.get()}) {
         std::atomic<int> result{-1};
         std::thread worker([&] { result = regenerateMipmapLevels(t) ? 1 : 0; });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (result < 0 && std::chrono::steady_clock::now() < deadline) {
             mainConsumer.process(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -6,8 +6,10 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +24,91 @@ using namespace zorvik;
 // Images are named, not decoded: textures are loaded by the engine.
 bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
     return true;
+}
+
+// The most elements an accessor may have (a game model has far fewer), so that no count in a
+// small file makes the importer allocate without bound.
+constexpr size_t kMaxAccessorElements = size_t(1) << 22;
+// The most elements read from all accessors of a model together: primitives may name one
+// accessor again and again, and each read costs its elements anew.
+constexpr size_t kMaxModelElements = size_t(1) << 23;
+// The deepest nesting of arrays and objects a model's text may have, checked before it is parsed.
+constexpr int kMaxJsonNesting = 64;
+// The largest external buffer file read.
+constexpr uintmax_t kMaxBufferFileBytes = uintmax_t(256) << 20;
+
+// How deep the arrays and objects of a JSON text nest (strings skipped).
+int jsonNesting(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+        else if ((c == ']' || c == '}') && depth > 0) --depth;
+    }
+    return deepest;
+}
+
+// External buffers are read only from files inside the model's folder (symbolic links followed
+// first); nothing is written.
+struct ModelFolder {
+    std::filesystem::path root;
+    std::string refused; // the first path refused
+};
+
+bool insideFolder(const std::string& file, ModelFolder& folder) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::path(file), ec);
+    bool inside = !ec && !folder.root.empty();
+    if (inside) {
+        auto r = folder.root.begin();
+        auto p = real.begin();
+        for (; r != folder.root.end() && p != real.end(); ++r, ++p)
+            if (*r != *p) break;
+        inside = r == folder.root.end() && p != real.end();
+    }
+    if (!inside && folder.refused.empty()) folder.refused = file;
+    return inside;
+}
+
+bool folderFileExists(const std::string& file, void* user) {
+    auto& folder = *static_cast<ModelFolder*>(user);
+    std::error_code ec;
+    return insideFolder(file, folder) && std::filesystem::is_regular_file(file, ec);
+}
+
+std::string keepPath(const std::string& path, void*) { return path; }
+
+bool folderReadFile(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {
+    auto& folder = *static_cast<ModelFolder*>(user);
+    std::error_code ec;
+    if (!insideFolder(file, folder)) {
+        if (err) *err += "the buffer " + file + " lies outside the model's folder\n";
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxBufferFileBytes) {
+        if (err) *err += "the buffer " + file + (ec ? " cannot be read" : " is larger than 256 MiB") + "\n";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    out->resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size))) {
+        if (err) *err += "the buffer " + file + " cannot be read\n";
+        return false;
+    }
+    return true;
+}
+
+bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "writing is not allowed\n";
+    return false;
 }
 
 class Importer {
@@ -53,6 +140,7 @@ private:
     std::string* m_error;
     std::vector<int> m_meshIndex;
     std::vector<std::string> m_nodeUid;
+    size_t m_elementsRead = 0; // over every accessor read so far
 };
 
 bool Importer::readFloats(int accessorIndex, unsigned components, std::vector<float>& out) {
@@ -63,8 +151,18 @@ bool Importer::readFloats(int accessorIndex, unsigned components, std::vector<fl
     if (n == 0 || n > 16) return fail("unsupported accessor type");
     const int size = tinygltf::GetComponentSizeInBytes(a.componentType);
     if (size <= 0) return fail("unsupported component type");
-    out.assign(static_cast<size_t>(a.count) * components, 0.f);
-    if (a.bufferView < 0) return true; // all zero
+    // Every bound is checked before anything is allocated.
+    if (a.count > kMaxAccessorElements)
+        return fail("an accessor of " + std::to_string(a.count) + " elements is more than the importer takes (" +
+                    std::to_string(kMaxAccessorElements) + ")");
+    if (a.count > kMaxModelElements - m_elementsRead)
+        return fail("the model's accessors hold more than " + std::to_string(kMaxModelElements) +
+                    " elements in all, more than the importer takes");
+    m_elementsRead += a.count;
+    if (a.bufferView < 0) {
+        out.assign(static_cast<size_t>(a.count) * components, 0.f); // all zero
+        return true;
+    }
     if (static_cast<size_t>(a.bufferView) >= m_model.bufferViews.size()) return fail("buffer view out of range");
     const tinygltf::BufferView& view = m_model.bufferViews[a.bufferView];
     if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= m_model.buffers.size()) return fail("buffer out of range");
@@ -72,9 +170,11 @@ bool Importer::readFloats(int accessorIndex, unsigned components, std::vector<fl
     const size_t element = static_cast<size_t>(size) * n;
     const size_t stride = view.byteStride ? view.byteStride : element;
     const size_t start = view.byteOffset + a.byteOffset;
-    if (a.count && (view.byteOffset + view.byteLength > data.size() ||
-                    a.byteOffset + (a.count - 1) * stride + element > view.byteLength))
+    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset || stride > 255 ||
+        (a.count && (a.byteOffset > view.byteLength ||
+                     (a.count - 1) * stride + element > view.byteLength - a.byteOffset)))
         return fail("accessor runs past its buffer");
+    out.assign(static_cast<size_t>(a.count) * components, 0.f);
     for (size_t i = 0; i < a.count; ++i) {
         const unsigned char* p = data.data() + start + i * stride;
         for (unsigned c = 0; c < n && c < components; ++c) {
@@ -445,13 +545,32 @@ bool importGltfText(const std::string& gltfText, const std::string& gltfDir, con
         if (sidecar.isObject() && sidecar.isMember(key)) effects[key] = sidecar[key];
     if (!compileEffectSource(effects, baseDir, writer, error)) return false;
 
+    // The parser recurses once per level: a text nested without end would run it out of stack.
+    if (jsonNesting(gltfText) > kMaxJsonNesting) {
+        if (error) *error = "glTF: the text nests arrays and objects deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+        return false;
+    }
+    if (gltfText.size() > std::numeric_limits<unsigned>::max()) {
+        if (error) *error = "glTF: the text is too large";
+        return false;
+    }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
+    ModelFolder folder;
+    {
+        std::error_code ec;
+        folder.root = std::filesystem::weakly_canonical(std::filesystem::absolute(gltfDir.empty() ? "." : gltfDir), ec);
+        if (ec) folder.root.clear();
+    }
+    loader.SetFsCallbacks(tinygltf::FsCallbacks{folderFileExists, keepPath, folderReadFile, refuseWrite, &folder});
     tinygltf::Model model;
     std::string err, warn;
     if (!loader.LoadASCIIFromString(&model, &err, &warn, gltfText.data(), static_cast<unsigned>(gltfText.size()),
                                     gltfDir)) {
-        if (error) *error = "glTF: " + (err.empty() ? std::string("cannot be read") : err);
+        if (error) {
+            *error = "glTF: " + (err.empty() ? std::string("cannot be read") : err);
+            if (!folder.refused.empty()) *error += " (" + folder.refused + " lies outside the model's folder)";
+        }
         return false;
     }
     static const Json::Value none;
@@ -474,6 +593,44 @@ bool importGltfFile(const std::string& gltfPath, SceneFileWriter& writer, std::s
     if (!importGltfText(text.str(), dir, sidecar, dir, writer, error)) {
         if (error) *error = gltfPath + ": " + *error;
         return false;
+    }
+    return true;
+}
+
+bool writeGltfSeeds(const std::string& folder, std::string* error) {
+    const std::string head = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],)";
+    const std::string triangle = head + R"(
+  "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],
+  "bufferViews": [{"buffer": 0, "byteLength": 36}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+    const std::vector<std::pair<std::string, std::string>> seeds = {
+        {"triangle.gltf", triangle},
+        {"count_without_view.gltf", head + R"( "accessors": [{"componentType": 5126, "count": 1000000000, "type": "MAT4"}]})"},
+        {"count_past_view.gltf", head + R"(
+  "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
+  "bufferViews": [{"buffer": 0, "byteLength": 12, "byteStride": 12}],
+  "accessors": [{"bufferView": 0, "byteOffset": 18446744073709551615, "componentType": 5126, "count": 4000000000, "type": "VEC3"}]})"},
+        {"buffer_outside.gltf", head + R"(
+  "buffers": [{"byteLength": 36, "uri": "/etc/passwd"}, {"byteLength": 36, "uri": "../../outside.bin"}],
+  "bufferViews": [{"buffer": 0, "byteLength": 36}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}]})"},
+        {"deep_nesting.gltf", std::string(100000, '[') + std::string(100000, ']')},
+        {"accessor_named_often.gltf", [] {
+             std::string primitives;
+             for (int i = 0; i < 1000; ++i) primitives += std::string(i ? "," : "") + R"({"attributes": {"POSITION": 0}})";
+             return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  "meshes": [{"primitives": [)" + primitives + R"(]}],
+  "accessors": [{"componentType": 5126, "count": 4000000, "type": "VEC3"}]})";
+         }()},
+    };
+    for (const auto& [name, text] : seeds) {
+        std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+        out << text;
+        if (!out) {
+            if (error) *error = "cannot write " + (std::filesystem::path(folder) / name).string();
+            return false;
+        }
     }
     return true;
 }

@@ -18,7 +18,12 @@ namespace qxtools::scene {
 // sidecar: null or an object; baseDir: the folder of the sidecar's GLSL files.
 bool importGltfText(const std::string& gltfText, const std::string& gltfDir, const Json::Value& sidecar,
                     const std::string& baseDir, SceneFileWriter& writer, std::string* error);
-// A .gltf file, with "<name>.json" beside it taken as the sidecar when it exists.
+// A .gltf file, with "<name>.json" beside it taken as the sidecar when it exists. External buffers
+// are read only from files inside the model's folder; accessors are bounded before anything is
+// allocated, and a text nested deeper than 64 levels is refused before it is parsed.
 bool importGltfFile(const std::string& gltfPath, SceneFileWriter& writer, std::string* error);
+
+// The seed corpus of the glTF fuzz target: a sound model and hostile ones, one file each.
+bool writeGltfSeeds(const std::string& folder, std::string* error);
 
 } // namespace qxtools::scene

@@ -142,6 +142,16 @@ struct Method {
     Json::Value calls;
     // Argument i kept as the member storeNames[i] of the clip.
     std::vector<std::string> storeNames;
+    // Argument i kept as the member storeKeyed[i] + argument 0 of the clip ("" keeps nothing).
+    std::vector<std::string> storeKeyed;
+    // Argument 0's members shown in the elements of the same names below a child clip: a text or
+    // a number as a field's text (anything else as ""), true or not as a clip's visibility.
+    struct Show {
+        std::vector<std::string> into;
+        std::vector<std::string> texts;
+        std::vector<std::string> flags;
+    };
+    std::vector<Show> shows;
 };
 
 // The scripts of the movie, gathered while the tree is walked.
@@ -171,6 +181,7 @@ private:
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
     void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    void sendEvent(const Json::Value& action, const std::string& where);
     // A pad's press, release and per-frame scripts: while pressed it sends its event with the
     // cursor's motion (mode "delta") or its offset from the pad's centre as -1..1 (mode "stick").
     void pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h, const std::string& where);
@@ -333,6 +344,36 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
         getPath(path);
         s << "Push \"_visible\"\nPush true\nSetMember\n" << end << ":\n";
     }
+    for (const Method::Show& show : m.shows) {
+        std::vector<std::string> into = path;
+        into.insert(into.end(), show.into.begin(), show.into.end());
+        auto memberOfArgument = [&](const std::string& name) {
+            s << "Push \"p0\"\nGetVariable\nPush " << quoted(name) << "\nGetMember\n";
+        };
+        for (const std::string& name : show.texts) {
+            const std::string shown = "L" + std::to_string(m_scripts.label++);
+            const std::string set = "L" + std::to_string(m_scripts.label++);
+            std::vector<std::string> field = into;
+            field.push_back(name);
+            getPath(field);
+            s << "Push \"text\"\n";
+            for (const char* type : {"string", "number"}) {
+                memberOfArgument(name);
+                s << "TypeOf\nPush " << quoted(type) << "\nStrictEquals\nIf " << shown << "\n";
+            }
+            s << "Push \"\"\nJump " << set << "\n" << shown << ":\n";
+            memberOfArgument(name);
+            s << set << ":\nSetMember\n";
+        }
+        for (const std::string& name : show.flags) {
+            std::vector<std::string> clip = into;
+            clip.push_back(name);
+            getPath(clip);
+            s << "Push \"_visible\"\n";
+            memberOfArgument(name);
+            s << "Push true\nStrictEquals\nSetMember\n";
+        }
+    }
     for (const Method::Set& set : m.sets) {
         getPath(set.path);
         s << "Push " << quoted(set.member) << "\nPush " << pushItem(set.value, m.name) << "\nSetMember\n";
@@ -340,6 +381,12 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
     for (std::size_t i = 0; i < m.storeNames.size() && static_cast<int>(i) < m.args; ++i) {
         getPath(path);
         s << "Push " << quoted(m.storeNames[i]) << "\nPush \"p" << i << "\"\nGetVariable\nSetMember\n";
+    }
+    for (std::size_t i = 0; i < m.storeKeyed.size() && static_cast<int>(i) < m.args; ++i) {
+        if (m.storeKeyed[i].empty()) continue;
+        getPath(path);
+        s << "Push " << quoted(m.storeKeyed[i]) << "\nPush \"p0\"\nGetVariable\nAdd2\nPush \"p" << i
+          << "\"\nGetVariable\nSetMember\n";
     }
     if (!m.calls.isNull()) {
         m_methodArgs = m.args;
@@ -358,6 +405,40 @@ void Expander::pageAction(const Json::Value& owner, const std::string& where) {
     std::ostringstream& s = m_scripts.lines;
     if (m_pages.empty()) fail(where, "a page is shown, but no clip is a page");
     const auto stack = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxStack\"\nGetMember\n"; };
+    if (owner.isMember("popTo")) {
+        // Back down to the page when it is in the stack; otherwise nothing changes.
+        const Json::Value& page = owner["popTo"];
+        if (!page.isString() || std::find(m_pages.begin(), m_pages.end(), page.asString()) == m_pages.end())
+            fail(where, "\"popTo\" names a page of the movie");
+        const std::string name = quoted(page.asString());
+        const std::string look = "L" + std::to_string(m_scripts.label++);
+        const std::string found = "L" + std::to_string(m_scripts.label++);
+        const std::string cut = "L" + std::to_string(m_scripts.label++);
+        const std::string end = "L" + std::to_string(m_scripts.label++);
+        const auto at = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\nGetMember\n"; };
+        s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\nPush 0\nSetMember\n" << look << ":\n";
+        at();
+        stack();
+        s << "Push \"length\"\nGetMember\nLess2\nNot\nIf " << end << "\n";
+        stack();
+        at();
+        s << "GetMember\nPush " << name << "\nEquals2\nIf " << found << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\n";
+        at();
+        s << "Increment\nSetMember\nJump " << look << "\n" << found << ":\n" << cut << ":\n";
+        stack();
+        s << "Push \"length\"\nGetMember\n";
+        at();
+        s << "Push 1\nAdd2\nGreater\nNot\nIf " << end << "\n";
+        s << "Push 0\n";
+        stack();
+        s << "Push \"pop\"\nCallMethod\nPop\nJump " << cut << "\n" << end << ":\n";
+        stack();
+        stack();
+        s << "Push \"length\"\nGetMember\nDecrement\nGetMember\nPush 1\nPush \"_root\"\nGetVariable\nPush \"qxShowPage\"\n"
+             "CallMethod\nPop\n";
+        return;
+    }
     if (owner.isMember("pop")) {
         // Back to the page below; the first page stays.
         const std::string keep = "L" + std::to_string(m_scripts.label++);
@@ -395,22 +476,39 @@ void Expander::pageAction(const Json::Value& owner, const std::string& where) {
          "CallMethod\nPop\n";
 }
 
+void Expander::sendEvent(const Json::Value& action, const std::string& where) {
+    std::ostringstream& s = m_scripts.lines;
+    const Json::Value& data = action["data"];
+    if (!data.isNull() && !data.isObject()) fail(where, "\"data\" must be an object");
+    int count = 0;
+    for (const std::string& key : data.getMemberNames()) {
+        if (!validName(key)) fail(where, "the data member \"" + key + "\" is not a plain name");
+        s << "Push " << quoted(key) << " " << pushItem(data[key], where) << "\n";
+        ++count;
+    }
+    if (!action["event"].isString() || action["event"].asString().empty()) fail(where, "\"event\" must be a text");
+    s << "Push " << count << "\nInitObject\n";
+    s << "Push " << quoted(action["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
+}
+
 void Expander::release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where) {
     std::ostringstream& s = m_scripts.lines;
     getPath(path);
     s << "Push \"onRelease\"\nDefineFunction \"\" () {\n";
-    if (action.isMember("event")) {
-        const Json::Value& data = action["data"];
-        if (!data.isNull() && !data.isObject()) fail(where, "\"data\" must be an object");
-        int count = 0;
-        for (const std::string& key : data.getMemberNames()) {
-            if (!validName(key)) fail(where, "the data member \"" + key + "\" is not a plain name");
-            s << "Push " << quoted(key) << " " << pushItem(data[key], where) << "\n";
-            ++count;
+    if (action.isMember("event")) sendEvent(action, where);
+    if (action.isMember("events")) {
+        // Further events, sent in order after the first.
+        const Json::Value& events = action["events"];
+        if (!action.isMember("event") || !events.isArray() || events.empty() || events.size() > 8)
+            fail(where, "\"events\" lists 1 to 8 more events after \"event\"");
+        for (const Json::Value& e : events) {
+            checkKeys(e, where + " events", {"event", "data"});
+            Json::Value one(Json::objectValue);
+            one["event"] = e["event"];
+            one["data"] = e.get("data", Json::Value(Json::objectValue));
+            if (!one["event"].isString() || one["event"].asString().empty()) fail(where, "\"event\" must be a text");
+            sendEvent(one, where);
         }
-        if (!action["event"].isString() || action["event"].asString().empty()) fail(where, "\"event\" must be a text");
-        s << "Push " << count << "\nInitObject\n";
-        s << "Push " << quoted(action["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
     }
     if (action.isMember("native")) {
         if (!action["native"].isString() || !validName(action["native"].asString()))
@@ -422,7 +520,7 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
     }
     if (action.isMember("natives")) nativeCalls(action["natives"], where + " natives");
     if (action.isMember("sets")) releaseSets(action["sets"], where);
-    if (action.isMember("push") || action.isMember("pop")) pageAction(action, where);
+    if (action.isMember("push") || action.isMember("pop") || action.isMember("popTo")) pageAction(action, where);
     s << "}\nSetMember\n";
 }
 
@@ -592,7 +690,7 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
         releaseSets(sets, where);
         return;
     }
-    checkKeys(call, where, {"native", "args", "keep", "trace", "spread"});
+    checkKeys(call, where, {"native", "args", "keep", "trace", "spread", "fields"});
     if (!call["native"].isString() || !validName(call["native"].asString()))
         fail(where, "\"native\" must be a plain function name");
     const std::string native = call["native"].asString();
@@ -622,8 +720,20 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
     s << "Push \"_root\"\nGetVariable\nStackSwap\n";
     keepName();
     s << "StackSwap\nSetMember\n";
+    if (call.isMember("fields") && !call.get("spread", false).asBool()) fail(where, "\"fields\" are for a spread answer");
     if (call.get("spread", false).asBool()) {
         if (m_inEach) fail(where, "a spread answer is not for the calls of \"each\"");
+        // With "fields", element j of element i of the answer also becomes the member <fields[j]>i.
+        std::vector<std::string> fields;
+        if (call.isMember("fields")) {
+            const Json::Value& list = call["fields"];
+            if (!list.isArray() || list.empty() || list.size() > 16) fail(where, "\"fields\" is a list of 1 to 16 names");
+            for (const Json::Value& f : list) {
+                if (!f.isString() || (!f.asString().empty() && !validName(f.asString())))
+                    fail(where, "a field is a plain name, or \"\" for an element left out");
+                fields.push_back(f.asString());
+            }
+        }
         // Element i of the array answer becomes the member <keep>i, its length <keep>_count.
         const std::string loop = "L" + std::to_string(m_scripts.label++);
         const std::string done = "L" + std::to_string(m_scripts.label++);
@@ -639,6 +749,12 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
         s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep) << "\n";
         index();
         s << "Add2\nPush undefined\nSetMember\n";
+        for (const std::string& field : fields) {
+            if (field.empty()) continue;
+            s << "Push \"_root\"\nGetVariable\nPush " << quoted(field) << "\n";
+            index();
+            s << "Add2\nPush undefined\nSetMember\n";
+        }
         s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\n";
         index();
         s << "Increment\nSetMember\nJump " << clear << "\n" << cleared << ":\n";
@@ -655,6 +771,15 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
         answer();
         index();
         s << "GetMember\nSetMember\n";
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            if (fields[j].empty()) continue;
+            s << "Push \"_root\"\nGetVariable\nPush " << quoted(fields[j]) << "\n";
+            index();
+            s << "Add2\n";
+            answer();
+            index();
+            s << "GetMember\nPush " << j << "\nGetMember\nSetMember\n";
+        }
         s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\n";
         index();
         s << "Increment\nSetMember\nJump " << loop << "\n" << done << ":\n";
@@ -751,7 +876,9 @@ void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
 }
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
-    checkKeys(v, where, {"name", "args", "returns", "sets", "storeArgs", "push", "pop", "calls", "storeNames"});
+    checkKeys(v, where,
+              {"name", "args", "returns", "sets", "storeArgs", "push", "pop", "popTo", "calls", "storeNames", "storeKeyed",
+               "showMembers"});
     Method m;
     if (!v["name"].isString() || !validName(v["name"].asString())) fail(where, "a method needs a plain \"name\"");
     m.name = v["name"].asString();
@@ -765,9 +892,22 @@ Method Expander::readMethod(const Json::Value& v, const std::string& where) {
         }
         if (static_cast<int>(m.storeNames.size()) > m.args) fail(where, "more \"storeNames\" than arguments");
     }
-    if (v.isMember("push") || v.isMember("pop")) {
+    if (v.isMember("storeKeyed")) {
+        if (!v["storeKeyed"].isArray()) fail(where, "\"storeKeyed\" is a list of member names");
+        for (const Json::Value& n : v["storeKeyed"]) {
+            if (!n.isString() || (!n.asString().empty() && !validName(n.asString())))
+                fail(where, "\"storeKeyed\" holds plain names, or \"\" for an argument not kept");
+            m.storeKeyed.push_back(n.asString());
+        }
+        if (m.args < 1 || static_cast<int>(m.storeKeyed.size()) > m.args)
+            fail(where, "\"storeKeyed\" keeps at most the method's arguments, keyed by the first");
+    }
+    if (static_cast<int>(v.isMember("push")) + v.isMember("pop") + v.isMember("popTo") > 1)
+        fail(where, "one of \"push\", \"pop\" and \"popTo\"");
+    if (v.isMember("push") || v.isMember("pop") || v.isMember("popTo")) {
         m.page = Json::Value(Json::objectValue);
         if (v.isMember("push")) m.page["push"] = v["push"];
+        else if (v.isMember("popTo")) m.page["popTo"] = v["popTo"];
         else m.page["pop"] = true;
         if (m.page.isMember("push") && m.page["push"].asString() == "$0" && m.args < 1)
             fail(where, "a method showing the page its argument names takes an argument");
@@ -781,6 +921,34 @@ Method Expander::readMethod(const Json::Value& v, const std::string& where) {
         m.hasReturn = true;
         m.returns = v["returns"];
         pushItem(m.returns, where);
+    }
+    if (v.isMember("showMembers")) {
+        // One panel, or a list of panels.
+        const Json::Value& value = v["showMembers"];
+        std::vector<Json::Value> panels;
+        if (value.isArray()) {
+            if (value.empty() || value.size() > 8) fail(where, "\"showMembers\" is a panel or a list of 1 to 8");
+            for (const Json::Value& panel : value) panels.push_back(panel);
+        } else {
+            panels.push_back(value);
+        }
+        for (const Json::Value& panel : panels) {
+            checkKeys(panel, where + " showMembers", {"into", "texts", "flags"});
+            if (!panel["into"].isString()) fail(where, "\"into\" is the dotted path of a child clip");
+            Method::Show show;
+            show.into = dottedPath(panel["into"].asString(), where);
+            for (const char* key : {"texts", "flags"}) {
+                const Json::Value& names = panel.get(key, Json::Value(Json::arrayValue));
+                if (!names.isArray() || names.size() > 64)
+                    fail(where, std::string("\"") + key + "\" is a list of member names");
+                for (const Json::Value& name : names) {
+                    if (!name.isString() || !validName(name.asString())) fail(where, "a shown member has a plain name");
+                    (std::string(key) == "texts" ? show.texts : show.flags).push_back(name.asString());
+                }
+            }
+            m.shows.push_back(show);
+        }
+        if (m.args < 1) fail(where, "\"showMembers\" shows the members of the first argument");
     }
     if (v.isMember("sets")) {
         if (!v["sets"].isArray()) fail(where, "\"sets\" must be a list");
@@ -1138,9 +1306,11 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         if (e.isMember("release")) {
             // A pressed field: a transparent clip "<name>_press" over it takes the release.
             const Json::Value& action = e["release"];
-            checkKeys(action, here + " release", {"event", "data", "native", "args", "natives", "push", "pop", "sets"});
+            checkKeys(action, here + " release",
+                      {"event", "data", "events", "native", "args", "natives", "push", "pop", "popTo", "sets"});
             if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives") &&
-                !action.isMember("push") && !action.isMember("pop") && !action.isMember("sets"))
+                !action.isMember("push") && !action.isMember("pop") && !action.isMember("popTo") &&
+                !action.isMember("sets"))
                 fail(here, "a release sends an event, calls a native or shows a page");
             const std::string press = name + "_press";
             if (!siblings.insert(press).second) fail(here, "two elements of one clip share the name");
@@ -1275,9 +1445,11 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 action["event"] = "buttonClick";
                 action["data"]["buttonClick"] = name;
             } else {
-                checkKeys(action, here + " release", {"event", "data", "native", "args", "natives", "push", "pop", "sets"});
+                checkKeys(action, here + " release",
+                      {"event", "data", "events", "native", "args", "natives", "push", "pop", "popTo", "sets"});
                 if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives") &&
-                    !action.isMember("push") && !action.isMember("pop") && !action.isMember("sets"))
+                    !action.isMember("push") && !action.isMember("pop") && !action.isMember("popTo") &&
+                !action.isMember("sets"))
                     fail(here, "a release sends an event, calls a native or shows a page");
             }
             release(path, action, here);

@@ -50,6 +50,9 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
+// The deepest sprites may nest in a description.
+constexpr std::size_t kMaxSpriteNesting = 64;
+
 struct Line {
     int number = 0;
     std::string command;
@@ -87,6 +90,18 @@ public:
         double v = *out;
         if (!number(line, key, &v, required)) return false;
         if (v < -2147483648.0 || v > 2147483647.0) return fail(line, key + " out of range");
+        if (v != std::floor(v)) return fail(line, key + " must be a whole number");
+        // Values the file holds in 16 bits (the version in 8) are never cut to fit.
+        static const std::map<std::string, std::pair<int, int>> kRanges = {
+            {"bitmap", {0, 65535}}, {"clipdepth", {0, 65535}}, {"depth", {0, 65535}}, {"font", {0, 65535}},
+            {"frames", {-1, 65535}}, {"id", {0, 65535}},       {"loops", {-1, 65535}}, {"maxlength", {0, 65535}},
+            {"ratio", {0, 65535}},  {"sprite", {0, 65535}},    {"version", {1, 255}},
+        };
+        auto range = kRanges.find(key);
+        if (range != kRanges.end() && line.keys.count(key) &&
+            (v < range->second.first || v > range->second.second))
+            return fail(line, key + " out of range (" + std::to_string(range->second.first) + " to " +
+                                  std::to_string(range->second.second) + ")");
         *out = static_cast<int>(v);
         return true;
     }
@@ -140,7 +155,19 @@ public:
     bool twips(const Line& line, const std::string& key, int* out, bool required = false) {
         double v = *out / 20.0;
         if (!number(line, key, &v, required)) return false;
+        // A coordinate of the file is a signed field of at most 31 bits.
+        constexpr double kLimit = double((1 << 30) - 1) / 20.0;
+        if (v < -kLimit || v > kLimit)
+            return fail(line, key + " out of range (" + std::to_string(-static_cast<long>(kLimit)) + " to " +
+                                  std::to_string(static_cast<long>(kLimit)) + " pixels)");
         *out = static_cast<int>(std::lround(v * 20.0));
+        return true;
+    }
+
+    // A scale of a placement or fill matrix (16.16 fixed point).
+    bool scale(const Line& line, const std::string& key, double* out) {
+        if (!number(line, key, out)) return false;
+        if (*out < -32767.0 || *out > 32767.0) return fail(line, key + " out of range (-32767 to 32767)");
         return true;
     }
 
@@ -183,6 +210,10 @@ public:
             lines.push_back(line);
         }
         if (!lines.empty() && lines.back().hasBlock && !blockClosed) return fail(lines.back(), "actions without endactions");
+        if (lines.empty()) {
+            if (m_error) *m_error = "the description is empty: it holds no command";
+            return false;
+        }
 
         std::vector<Timeline*> stack = {&out->movie};
         std::vector<std::pair<int, int>> sprites; // (id, frames)
@@ -217,12 +248,16 @@ public:
                 if (!integer(line, "version", &h.version) || !number(line, "rate", &rate) ||
                     !twips(line, "width", &w) || !twips(line, "height", &ht))
                     return false;
+                // The rate is 8.8 fixed point.
+                if (rate < 0 || rate * 256.0 > 65535.0) return fail(line, "rate out of range (0 to 255.99)");
+                if (w < 0 || ht < 0) return fail(line, "width and height must not be negative");
                 h.frameRate = rate;
                 h.xMax = w;
                 h.yMax = ht;
                 if (line.keys.count("frames")) {
                     int frames = 0;
                     if (!integer(line, "frames", &frames)) return false;
+                    if (frames < 0) return fail(line, "frames out of range (0 to 65535)");
                     h.frameCount = frames;
                 }
                 if (line.keys.count("compress")) out->compressed = line.keys.at("compress") == "yes";
@@ -366,8 +401,8 @@ public:
                 for (const std::string& word : line.words) p.move |= word == "move";
                 int x = 0, y = 0;
                 double sx = 1, sy = 1, rot = 0;
-                if (!twips(line, "x", &x) || !twips(line, "y", &y) || !number(line, "sx", &sx) ||
-                    !number(line, "sy", &sy) || !number(line, "rot", &rot))
+                if (!twips(line, "x", &x) || !twips(line, "y", &y) || !scale(line, "sx", &sx) ||
+                    !scale(line, "sy", &sy) || !number(line, "rot", &rot))
                     return false;
                 if (line.keys.count("x") || line.keys.count("y") || line.keys.count("sx") || line.keys.count("sy") ||
                     line.keys.count("rot")) {
@@ -376,6 +411,7 @@ public:
                 if (line.keys.count("alpha")) {
                     double a = 1;
                     if (!number(line, "alpha", &a)) return false;
+                    if (a < -128.0 || a > 127.99) return fail(line, "alpha out of range (-128 to 127.99)");
                     CxForm cx;
                     cx.hasMult = true;
                     cx.mult[3] = a;
@@ -500,6 +536,9 @@ public:
             } else if (c == "sprite") {
                 int id = 0, frames = -1;
                 if (!integer(line, "id", &id, true) || !integer(line, "frames", &frames)) return false;
+                // Each level is copied into the one above it: deep nesting costs its square.
+                if (stack.size() > kMaxSpriteNesting)
+                    return fail(line, "sprites nest deeper than " + std::to_string(kMaxSpriteNesting) + " levels");
                 sprites.push_back({id, frames});
                 spriteTimelines.emplace_back();
                 stack.push_back(&spriteTimelines.back());
@@ -511,6 +550,7 @@ public:
                 auto [id, frames] = sprites.back();
                 sprites.pop_back();
                 stack.back()->defineSprite(id, *sprite, frames);
+                *sprite = Timeline(); // its bytes live on in the level above
             } else if (c == "frame") {
                 t.showFrame();
             } else if (c == "end") {

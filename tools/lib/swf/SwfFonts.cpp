@@ -290,6 +290,18 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> bitmapFontSeeds()
     offsets[47] ^= 0x55;
     offsets[51] = 0xFF;
     seeds.push_back({"bad_offsets.fnt", offsets});
+    // A side of 0 beside a huge other side: the area alone looks small.
+    auto withCell = [&](std::uint32_t width, std::uint32_t height) {
+        std::vector<std::uint8_t> f = plain;
+        for (int i = 0; i < 4; i++) {
+            f[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+            f[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+        }
+        return f;
+    };
+    seeds.push_back({"zero_height_wide.fnt", withCell(671088640u, 0)});
+    seeds.push_back({"zero_width_tall.fnt", withCell(0, 0x7FFFFFFFu)});
+    seeds.push_back({"side_past_limit.fnt", withCell(4096, 4)});
     return seeds;
 }
 

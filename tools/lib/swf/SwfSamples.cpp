@@ -357,6 +357,12 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> fuzzSeeds() {
     for (std::size_t i = 12; i < badZ.size(); i += 7) badZ[i] ^= 0x5A;
     seeds.push_back({"corrupt_zlib.swf", badZ});
 
+    // No movie at all: nothing, and bytes without a header.
+    seeds.push_back({"empty.swf", {}});
+    std::vector<std::uint8_t> noise(256);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    seeds.push_back({"no_header.swf", noise});
+
     // Declared lengths that disagree with the data.
     Movie small;
     small.setBackgroundColor({1, 2, 3, 255});

@@ -3,6 +3,7 @@
 #include "Online/XPlayerConfig.h"
 #include "Online/XPlayerConfigFile.h"
 #include "Online/XPlayerUtils.h"
+#include "platform/device/Documents.h"
 #include "platform/clock/Clock.h"
 
 #include <cstdio>
@@ -51,7 +52,10 @@ KVXPlayerSereverConfig::KVXPlayerSereverConfig(const char* gameVersion) {
 KVXPlayerSereverConfig::~KVXPlayerSereverConfig() = default;
 
 int32_t KVXPlayerSereverConfig::Initialize() {
-    m_url = g_scriptAddress.empty() ? std::string() : g_scriptAddress + kScriptPath;
+    // An address with a path names the script itself; a bare host gets the usual script path.
+    const size_t hostStart = g_scriptAddress.find("//");
+    const bool hasPath = hostStart != std::string::npos && g_scriptAddress.find('/', hostStart + 2) != std::string::npos;
+    m_url = g_scriptAddress.empty() ? std::string() : hasPath ? g_scriptAddress : g_scriptAddress + kScriptPath;
     m_host.clear();
     m_path.clear();
     m_version.clear();
@@ -215,7 +219,7 @@ int32_t KVXPlayerSereverConfig::saveConfigToLocal() {
     }
     // A temporary file renamed over the old one, so a failed write leaves the previous file whole.
     std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb+");
+    std::FILE* file = platform::device::openPrivateFile(temporary, "wb+");
     if (!file) {
         XPlayerDebugPrint("SaveProfile(), Error creating file %s \n", path.c_str());
         return 0;

@@ -51,8 +51,8 @@ public:
     static std::string GetXPPHPVerNo() { return GetValue("XPPHPVerNo"); }
     static std::string GetXplayerURL() { return GetValue("XplayerURL"); }
     static bool IsConfigured();
-    // The configuration script's address ("http://host[:port]"; the path is fixed); empty for
-    // none.
+    // The configuration script's address: "http://host[:port]" (the script is at kScriptPath) or
+    // "http://host[:port]/path" (the script itself); empty for none.
     static void SetScriptAddress(const std::string& address);
     // Empties the map and clears the configured flag (a new online session, tests).
     static void ResetProcessState();

@@ -187,7 +187,8 @@ int XPlayerFileOpen(const char* path, const char* mode) {
     if (!path || !mode) return 0;
     for (int slot = 0; slot < kXPlayerFileSlots; ++slot) {
         if (g_files[slot]) continue;
-        std::FILE* stream = std::fopen(path, mode);
+        // Files of the documents folder are the player's alone.
+        std::FILE* stream = platform::device::openPrivateFile(path, mode);
         if (!stream) return 0;
         g_files[slot] = stream;
         return slot + 1;

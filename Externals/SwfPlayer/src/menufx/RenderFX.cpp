@@ -131,7 +131,6 @@ void RenderFX::Shutdown() {
     clear_tag_loaders();
     release_extension_libraries();
     event_id::clear_function_names();
-    clear_native_tables();
     register_file_opener_callback(nullptr);
     if (s_ownsEngineOpener && get_game_file_opener() == openEngineFile) set_game_file_opener(nullptr);
     s_ownsEngineOpener = false;
@@ -139,7 +138,8 @@ void RenderFX::Shutdown() {
     set_bitmap_substitution_callback(nullptr);
     if (get_log_callback() == LogHandler) set_log_callback(standard_log_handler);
     clear_standard_properties();
-    get_global_string_table()->clear();
+    // The built-in method tables and the string table refill when the menus start again.
+    clear_method_tables();
 }
 
 void RenderFX::ClearFonts(player_context* context) {

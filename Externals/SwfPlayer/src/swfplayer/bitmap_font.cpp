@@ -52,6 +52,13 @@ bitmap_font::bitmap_font(bitmap_glyph_provider* provider, const char* path) : m_
         m_file.reset();
         return;
     }
+    // A side of 0 would pass the area check with the other side as large as it likes.
+    if (width < 1 || height < 1 || width > max_bitmap_font_side || height > max_bitmap_font_side) {
+        log_error("bitmap font '%s': the cell of %u x %u pixels is not 1 to %d on each side\n", path, width, height,
+                  max_bitmap_font_side);
+        m_file.reset();
+        return;
+    }
     m_scale = size_value == 0 ? 0.0f : size_value * (1024.0f / (size_value * 20.0f));
     m_header.resize(static_cast<int>(header_size));
     m_file->seek(0);

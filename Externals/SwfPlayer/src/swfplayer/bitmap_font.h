@@ -23,6 +23,8 @@ class rt_file;
 // Files larger than this, or cells of more texels, are refused.
 constexpr int max_bitmap_font_file = 64 << 20;
 constexpr int max_bitmap_font_cell = 1 << 16;
+// Each side of a cell is 1 to this many pixels (and the cell at most max_bitmap_font_cell).
+constexpr int max_bitmap_font_side = 1024;
 
 class bitmap_font : public ref_counted, public glyph_image_source {
 public:

@@ -23,7 +23,11 @@ int round_up_16(int v) {
 std::uint32_t glyph_source_generation() { return s_glyph_source_generation.load(); }
 void glyph_sources_dropped() { s_glyph_source_generation.fetch_add(1); }
 
-int glyph_texture_cache::cell_size(int pixels) { return round_up_16(pixels + 1); }
+int glyph_texture_cache::cell_size(int pixels) {
+    // Larger than any texture: such a glyph finds no room, whatever its exact size.
+    constexpr int largest = 1 << 20;
+    return round_up_16(pixels < 0 ? 0 : pixels >= largest ? largest : pixels + 1);
+}
 
 glyph_texture_cache::glyph_texture_cache(int width, int height, int bytes_per_texel, bool render_target)
     : m_bytes_per_texel(bytes_per_texel), m_width(round_up_16(width)), m_height(round_up_16(height)) {

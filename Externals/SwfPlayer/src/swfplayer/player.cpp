@@ -193,6 +193,11 @@ smart_ptr<root> player::load_file(const char* path) {
         std::fprintf(stderr, "error: can't create a movie from '%s'\n", path ? path : "");
         return nullptr;
     }
+    // An empty file or one of another kind reads into an empty definition: it is no movie to play.
+    if (def->is(AS_MOVIE_DEF) && !static_cast<movie_def_impl*>(def)->has_header()) {
+        std::fprintf(stderr, "error: '%s' is not a movie: it has no SWF header\n", path ? path : "");
+        return nullptr;
+    }
     // The definition makes its root and runs its first frame; the root registers itself as this
     // player's current root.
     smart_ptr<root> r(def->make_root());

@@ -204,10 +204,10 @@ void render_handler_zorvik::begin_display(rgba, int viewport_x, int viewport_y, 
     set_color_writes(true);
 
     m_driver->setOption(EDO_BATCHING, false);
-    m_driver->clearBuffers(ECB_DEPTH);
 
     m_mask_level = 0;
     m_mask_depth = 0.0f;
+    m_mask_depth_cleared = false;
     for (std::vector<float>& level : m_mask_triangles) level.clear();
 
     m_projection.makeIdentity();
@@ -841,6 +841,11 @@ void render_handler_zorvik::draw_mask_level(int level) {
 
 void render_handler_zorvik::begin_submit_mask() {
     flush();
+    // The frame's first mask starts from a cleared depth buffer.
+    if (!m_mask_depth_cleared && m_driver) {
+        m_driver->clearBuffers(ECB_DEPTH);
+        m_mask_depth_cleared = true;
+    }
     switch_blend_mode(BLEND_MASK);
     m_mask_level++;
     m_mask_depth += 0.001f;

@@ -2,7 +2,9 @@
 // vertices of a draw are built on the processor, already transformed and coloured, and appended
 // to one batch drawn with a single driver call when the texture, blend mode, primitive kind or
 // mask state changes, or when the frame ends. Masks are drawn into the depth buffer; nested masks
-// are intersected on the processor.
+// are intersected on the processor. Only masks use the depth buffer (everything else draws
+// without depth test), so a frame clears the depth when its first mask is submitted, not before:
+// the movies of a screen without masks share the depth the screen has.
 #pragma once
 
 #include "swfplayer/array.h"
@@ -153,6 +155,7 @@ public:
     int get_blend_mode() const { return m_blend_mode; }
     int get_mask_level() const { return m_mask_level; }
     float get_mask_depth() const { return m_mask_depth; }
+    bool mask_depth_cleared() const { return m_mask_depth_cleared; }
     int get_batch_vertex_count() const { return m_vertex_count; }
     int get_batch_index_count() const { return m_index_count; }
     int get_batch_capacity() const { return m_capacity; }
@@ -230,6 +233,8 @@ private:
     // Masks.
     int m_mask_level = 0;
     float m_mask_depth = 0.0f;
+    // The depth buffer was cleared for this frame's masks.
+    bool m_mask_depth_cleared = false;
     std::vector<std::vector<float>> m_mask_triangles;
     std::vector<float> m_mask_points;
     array<float> m_clip_output;

@@ -729,13 +729,12 @@ void import_loader(stream* in, int tag_type, movie_definition_sub* m) {
 
     player* p = m->get_player();
     movie_definition_sub* source = nullptr;
+    // Resolved only below the movie's own folder of the data, never against the process's
+    // working directory.
     if (p && player::accepts_content_path(url.c_str())) {
-        source = p->create_movie(url.c_str());
-        if (!source && p->get_workdir()[0] != 0) {
-            rt_string path(p->get_workdir());
-            path += url;
-            source = p->create_movie(path.c_str());
-        }
+        rt_string path(p->get_workdir());
+        path += url;
+        source = p->create_movie(path.c_str());
     }
     if (!source) {
         log_error("can't import movie from url %s\n", url.c_str());

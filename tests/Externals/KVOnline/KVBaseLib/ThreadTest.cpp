@@ -1,6 +1,7 @@
 // Threads: a refused start, a loop ended by RunOnce, Stop waking a blocked loop; and the mutex.
 #include "BaseLib/Mutex.h"
 #include "BaseLib/Thread.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(OnlineThread, NegativeRunOnceEndsTheLoopAfterOneCall) {
     t.runResult = -1;
     ASSERT_EQ(t.Start(), 0);
     // The first call may come late on a busy machine; a second one must never come.
-    for (int i = 0; i < 5000 && t.runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qxtest::waitUntil([&] { return t.runs.load() != 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(t.Stop(), 0);
     EXPECT_EQ(t.runs.load(), 1);

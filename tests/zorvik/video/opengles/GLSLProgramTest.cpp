@@ -461,7 +461,7 @@ TEST_F(GLSLProgram, CreationOnAnotherThreadRunsOnTheMainThread) {
         fromWorker = glsl().createShaderProgram("Worker", "Worker.vsh", nullptr, "Worker.fsh", nullptr);
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < deadline) {
         mainConsumer.process(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

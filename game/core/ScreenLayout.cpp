@@ -1,0 +1,44 @@
+#include "core/ScreenLayout.h"
+
+#include "core/Game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+std::optional<ScreenLayout> s_layout;
+
+} // namespace
+
+ScreenLayout ScreenLayoutOfModel(int32_t model) {
+    return model == 7 || model == 11 || model == 12 ? ScreenLayout::Tablet : ScreenLayout::Phone;
+}
+
+ScreenLayout ScreenLayoutForView(int32_t width, int32_t height) {
+    const double across = std::max(width, height), down = std::min(width, height);
+    if (down <= 0) return ScreenLayout::Phone;
+    // Nearest in the ratio of the shapes: the boundary lies at the geometric mean of 4:3 and 3:2.
+    const double shape = across / down;
+    const double tablet = static_cast<double>(kTabletStageWidth) / kTabletStageHeight;
+    const double phone = static_cast<double>(kPhoneStageWidth) / kPhoneStageHeight;
+    return std::fabs(std::log(shape / tablet)) <= std::fabs(std::log(shape / phone)) ? ScreenLayout::Tablet
+                                                                                     : ScreenLayout::Phone;
+}
+
+ScreenLayout GetScreenLayout() {
+    if (s_layout) return *s_layout;
+    Game* game = Game::GetInstance();
+    return ScreenLayoutOfModel(game ? game->m_nDeviceModel : 0);
+}
+
+bool IsTabletLayout() { return GetScreenLayout() == ScreenLayout::Tablet; }
+
+bool SetScreenLayout(ScreenLayout layout) {
+    const bool changed = GetScreenLayout() != layout;
+    s_layout = layout;
+    return changed;
+}
+
+void ClearScreenLayout() { s_layout.reset(); }

@@ -1,0 +1,97 @@
+#include "race/RaceStandings.h"
+
+#include "core/Game.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "render/TextFormatting.h"
+#include "track/TrackScene.h"
+
+#include "swfplayer/character.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kHudMovieId = 9;
+constexpr int32_t kFirstPlaceText = 0x60023;
+constexpr int32_t kOutAfterText = 0x601A5;
+constexpr int32_t kStandingsTitleText = 0x601AE;
+constexpr int kRows = 6;
+constexpr const char* kStandings = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings";
+
+std::string text(int32_t id) {
+    TextManager* texts = TextManager::GetInstance();
+    const char* t = texts ? texts->GetText(id) : nullptr;
+    return t ? t : "";
+}
+
+} // namespace
+
+std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
+    std::vector<StandingsRow> rows;
+    for (int32_t i = 0; i < scene.GetRaceCarCount(); ++i) {
+        const RaceCar* car = scene.GetRaceCar(i);
+        if (!car) continue;
+        StandingsRow row;
+        row.car = i;
+        row.place = car->m_racePosition;
+        if (car->m_netPlayerName[0]) {
+            row.name.assign(car->m_netPlayerName, strnlen(car->m_netPlayerName, sizeof car->m_netPlayerName));
+        } else {
+            car->GetDisplayName(row.name);
+        }
+        row.finished = car->m_raceStatus == GS_Race::kStatusFinished;
+        row.timeMs = car->m_finishTimeMs >= 0 ? car->m_finishTimeMs : car->m_chrono.GetTime();
+        row.laps = std::clamp(car->m_lap - 1, 0, std::max(raceLaps, 0));
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const StandingsRow& a, const StandingsRow& b) { return a.place < b.place; });
+    for (size_t k = 0; k < rows.size(); ++k) rows[k].place = static_cast<int32_t>(k) + 1;
+    return rows;
+}
+
+std::string StandingsPlaceText(const StandingsRow& row) {
+    if (row.place >= 1 && row.place <= kRows) return text(kFirstPlaceText + row.place - 1);
+    return std::to_string(row.place);
+}
+
+std::string StandingsTimeText(const StandingsRow& row) {
+    if (row.finished) return FormatRaceTime(row.timeMs);
+    const std::string format = text(kOutAfterText);
+    // The text takes the laps once, as its "%d".
+    const size_t at = format.find("%d");
+    if (at == std::string::npos) return format;
+    return format.substr(0, at) + std::to_string(row.laps) + format.substr(at + 2);
+}
+
+void ShowRaceStandings() {
+    Game* game = Game::GetInstance();
+    auto* scene = dynamic_cast<TrackScene*>(game ? game->GetScene() : nullptr);
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* movie = movies ? movies->GetMovie(kHudMovieId) : nullptr;
+    if (!scene || !movie || !movie->IsLoaded()) return;
+    const std::vector<StandingsRow> rows = BuildStandings(*scene, game->m_nLapCount);
+    char path[128];
+    std::snprintf(path, sizeof path, "%s.title", kStandings);
+    movie->SetText(path, text(kStandingsTitleText).c_str(), false);
+    for (int k = 0; k < kRows; ++k) {
+        const StandingsRow* row = k < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(k)] : nullptr;
+        std::snprintf(path, sizeof path, "%s.row%d", kStandings, k + 1);
+        if (swfplayer::character* clip = movie->FindCharacter(path)) clip->set_visible(row != nullptr);
+        if (!row) continue;
+        const std::string cells[3] = {StandingsPlaceText(*row), row->name, StandingsTimeText(*row)};
+        const char* names[3] = {"place", "name", "time"};
+        for (int c = 0; c < 3; ++c) {
+            std::snprintf(path, sizeof path, "%s.row%d.%s", kStandings, k + 1, names[c]);
+            movie->SetText(path, cells[c].c_str(), false);
+        }
+        std::snprintf(path, sizeof path, "%s.row%d.mark", kStandings, k + 1);
+        if (swfplayer::character* mark = movie->FindCharacter(path)) mark->set_visible(row->car == 0);
+    }
+}

@@ -1,0 +1,32 @@
+// The standings of a race in its order of places, as the results page's end screen shows them:
+// each racer's place, name and race time, or the laps it had done when it went out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TrackScene;
+
+struct StandingsRow {
+    int32_t place = 0;
+    // The racer's index in the track scene (0: the player's car).
+    int32_t car = -1;
+    std::string name;
+    bool finished = false;
+    // The race time of a car that finished (its own finish time), else the laps it completed.
+    int32_t timeMs = 0;
+    int32_t laps = 0;
+};
+
+// Every racer of the scene by its race position (ties keep the racers' order); a car that did not
+// finish counts its completed laps, at most the race's.
+std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps);
+
+// The row's texts: the place ("1st", ...), the name, the time ("01:02.34") or "out after N laps".
+std::string StandingsPlaceText(const StandingsRow& row);
+std::string StandingsTimeText(const StandingsRow& row);
+
+// The standings of the current race into the end screen of the HUD movie (six rows, the
+// player's marked); nothing without the movie.
+void ShowRaceStandings();

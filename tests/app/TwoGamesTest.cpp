@@ -1,0 +1,179 @@
+// Two game programs on one machine race each other through the menus, headless and scripted as a
+// player taps: one hosts a room, the other finds it and joins, the lobby fills, the race loads on
+// both, both reach the multiplayer results and the host goes back to the multiplayer menu by the
+// lobby button. Over the LAN the games stay on loopback (--lan-local, a port of the test's own);
+// over Bluetooth they meet at a peer broker the test starts.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// Everything below stays inside this file when unity builds join test files.
+namespace two_games_test {
+
+struct Process {
+    pid_t pid = -1;
+    std::string outFile;
+};
+
+Process spawn(std::vector<std::string> words, const std::string& outFile) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    Process p;
+    p.outFile = outFile;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (outFile + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        p.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
+}
+
+// A game of the pair: the sample content, a documents folder of its own, the small screen the
+// scripts tap, one lap, the developers' keys (the scripts end the lap with 'W').
+Process startGame(const qxtest::TempDir& tmp, const std::string& name, const std::string& script,
+                  const std::vector<std::string>& network) {
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex",
+                                      "--headless",
+                                      "--verbose",
+                                      "--menus",
+                                      "--debug-keys",
+                                      "--laps",
+                                      "1",
+                                      "--frame-ms",
+                                      "33",
+                                      "--frames",
+                                      "400000",
+                                      "--screensize",
+                                      "480x320",
+                                      "--data-dir",
+                                      qxtest::binaryDir() + "/content",
+                                      "--documents-dir",
+                                      tmp.file(name + "-docs"),
+                                      "--script",
+                                      qxtest::sourceDir() + "/tests/app/scripts/" + script};
+    words.insert(words.end(), network.begin(), network.end());
+    return spawn(words, tmp.file(name + "-stdout.txt"));
+}
+
+struct Ended {
+    int status = -1;
+    std::string out;
+};
+
+Ended finish(const Process& p) {
+    Ended e;
+    int status = 0;
+    if (p.pid <= 0 || waitpid(p.pid, &status, 0) != p.pid) return e;
+    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    e.out = qxtest::readFileBytes(p.outFile);
+    return e;
+}
+
+// The state changes ("from>to") the run went through, in order.
+std::vector<std::string> stateSteps(const std::string& out) {
+    std::vector<std::string> steps;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(out.begin(), out.end(), change), end; it != end; ++it)
+        steps.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    return steps;
+}
+
+// The first of the wanted steps the run does not go through in this order; empty when none.
+std::string firstMissing(const std::string& out, const std::vector<std::string>& wanted) {
+    const std::vector<std::string> steps = stateSteps(out);
+    size_t at = 0;
+    for (const std::string& w : wanted) {
+        while (at < steps.size() && steps[at] != w) ++at;
+        if (at == steps.size()) return w;
+        ++at;
+    }
+    return "";
+}
+
+// A free port on loopback for the games' discovery (UDP) and their transports.
+int freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+void expectTheRoad(const Ended& host, const Ended& join) {
+    ASSERT_EQ(host.status, 0) << host.out;
+    ASSERT_EQ(join.status, 0) << join.out;
+    for (const Ended* e : {&host, &join}) {
+        EXPECT_EQ(e->out.find("ran out"), std::string::npos) << e->out;
+        // The menus to the multiplayer menu, the race loaded from its lobby, the lap, the outro,
+        // the multiplayer results.
+        EXPECT_EQ(firstMissing(e->out, {"4>5", "5>11", "11>38", "41>42", "42>47", "47>50"}), "") << e->out;
+    }
+    EXPECT_EQ(firstMissing(host.out, {"47>50", "50>11"}), "") << "the lobby button leads back\n" << host.out;
+}
+
+TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
+    qxtest::TempDir tmp;
+    const int port = freeUdpPort();
+    ASSERT_GT(port, 0);
+    const std::vector<std::string> lan = {"--lan-local", std::to_string(port)};
+    const Process host = startGame(tmp, "host", "two-games-lan-host.txt", lan);
+    const Process join = startGame(tmp, "join", "two-games-lan-join.txt", lan);
+    const Ended hostEnd = finish(host);
+    const Ended joinEnd = finish(join);
+    expectTheRoad(hostEnd, joinEnd);
+}
+
+TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResults) {
+    qxtest::TempDir tmp;
+    const std::string portFile = tmp.file("broker-port");
+    const Process broker = spawn({qxtest::binaryDir() + "/tools/qxpeerbroker", "--port", "0", "--port-file", portFile},
+                                 tmp.file("broker-stdout.txt"));
+    ASSERT_GT(broker.pid, 0);
+    // The broker writes its port once it listens.
+    std::string port;
+    for (int i = 0; i < 3000 && port.empty(); ++i) {
+        port = qxtest::readFileBytes(portFile);
+        while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+        if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(port.empty()) << "the broker never listened";
+    const std::vector<std::string> bluetooth = {"--peer-broker-port", port};
+    const Process host = startGame(tmp, "host", "two-games-bluetooth-host.txt", bluetooth);
+    const Process join = startGame(tmp, "join", "two-games-bluetooth-join.txt", bluetooth);
+    const Ended hostEnd = finish(host);
+    const Ended joinEnd = finish(join);
+    ::kill(broker.pid, SIGTERM);
+    int status = 0;
+    waitpid(broker.pid, &status, 0);
+    expectTheRoad(hostEnd, joinEnd);
+}
+
+} // namespace two_games_test
