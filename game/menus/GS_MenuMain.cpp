@@ -859,6 +859,7 @@ void GS_MenuMain::CopyBackTextEntry() {
         if (Profile* profile = GetCurrentProfile()) {
             profile->SetPlayerName(entered);
             saveProfile();
+            callMovie(kMultiplayerMovie, "update_ChangeName_txt", swfplayer::as_value(profile->GetPlayerName()));
         }
     }
     SetPendingTextField(nullptr);

@@ -450,6 +450,7 @@ TEST_F(MenuMain, AGiftNotificationIsShownUntilTheMovieTakesIt) {
 }
 
 TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
+    GetCurrentProfile()->SetPlayerName("Ada");
     enter(11);
     static TextEntryRequest* sRequest = nullptr;
     TextEntryRequest own;
@@ -471,10 +472,14 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
         {"Password_txt", "s3cret", TextEntryRequest::Secret, [](MenuMain& t) { return std::string(t.m_game->m_szLoginPassword); }, "s3cret",
          "menu_10", "******"},
         {"ChangeName_txt", "ABCDEFGHIJKLMNOPQRST", TextEntryRequest::Plain,
-         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO", "menu_main", nullptr},
+         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO", "menu_main", "ABCDEFGHIJKLMNO"},
     };
     T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
     ASSERT_NE(multiplayer, nullptr);
+    // The name field shows the profile's name from the start.
+    swfplayer::character* nameField = multiplayer->FindCharacter("menu_main.ChangeName_txt");
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_STREQ(nameField->to_string(), "Ada");
     const auto pageShown = [&](const char* page) {
         swfplayer::character* clip = multiplayer->FindCharacter(page);
         return clip && clip->get_visible();
