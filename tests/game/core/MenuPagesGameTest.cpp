@@ -12,6 +12,8 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "net/NetworkManager.h"
+#include "net/PlayerInfo.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
@@ -25,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace menu_pages_game_test {
@@ -119,6 +123,13 @@ const CaptionCase kCaptions[] = {
     {8, 5, "menu_10.pass_title", "Multiplayer:MP_PASSWORD"},
     {38, 15, "btn_next.label", "MENU_TEXTS:UL_CONTINUE"},
     {37, 14, "btnMainMenu.label", "Multiplayer:MP_MAIN_MENU"},
+    {29, 12, "igm_panel.resume_btn.label", "PauseMenu:PM_RESUME"},
+    {29, 12, "igm_panel.return_btn.label", "PauseMenu:PM_QUIT_RACE"},
+    {29, 12, "custom_panel.reset_controls_pos_btn.label", "PauseMenu:PM_RESET"},
+    {8, 5, "menu_2.btn_back_lobby.label", "Multiplayer:MP_FIND_RACE"},
+    {8, 5, "menu_2.rooms.btn_play_now.label", "Multiplayer:MP_PLAY_NOW"},
+    {8, 5, "menu_lobby.btn_back_lobby.label", "Multiplayer:MP_LEAVE"},
+    {6, 4, "details.goals_title", "General:LOADING_GOALS"},
 };
 
 TEST_F(MenuPages, EveryPageShowsItsCaptionsFromThePacksInThePlayersLanguage) {
@@ -185,6 +196,10 @@ TEST_F(MenuPages, BoundFieldsShowTheGamesValues) {
     frames(1);
     EXPECT_TRUE(shown(4, "details"));
     EXPECT_EQ(field(4, "details.track"), field(4, "event_0.btn_event_0.label"));
+    // The sample career's first event: a wreck limit of 3 and money at 100 %.
+    EXPECT_EQ(field(4, "details.goals"), packText("General:GOAL_TITLE_WRECKS") + ": 3");
+    EXPECT_FALSE(shown(4, "details.no_goals"));
+    EXPECT_EQ(field(4, "details.prize"), "\xC3\x97" "1");
 
     // The tuning shop: the kits' names from the packs.
     enterSet(13);
@@ -310,6 +325,64 @@ TEST_F(MenuPages, ADrawnMainMenuLaysOutThePacksWordsOfEachLanguage) {
         seen[language - 1] = career;
     }
     EXPECT_NE(seen[0], seen[1]) << "English and French lay out different glyphs";
+}
+
+TEST_F(MenuPages, TheMultiplayerPagesShowTheLobbysSlotsTheRoomsAndTheErrors) {
+    enterSet(8);
+    ASSERT_NE(movie(5), nullptr);
+    frames(1);
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.ClearPlayers();
+    // The Wi-Fi game's page, then the room selection: with no session no room is found.
+    m_manager->CallMethod(5, "_root", "pushMenu", std::vector<swfplayer::as_value>{"menu_2"}.data(), 1);
+    frames(1);
+    EXPECT_TRUE(shown(5, "menu_2"));
+    EXPECT_FALSE(shown(5, "menu_2.rooms")) << "no list before the search";
+    network.EnterRoomSelection();
+    frames(1);
+    EXPECT_TRUE(shown(5, "menu_2.rooms"));
+    EXPECT_TRUE(shown(5, "menu_2.rooms.no_rooms"));
+    EXPECT_EQ(field(5, "menu_2.rooms.no_rooms.searching"), packText("Multiplayer:MP_NO_ROOMS"));
+    EXPECT_FALSE(shown(5, "menu_2.rooms.room_0"));
+
+    // A room joined: the lobby with the local player in slot 0, the other five waiting.
+    CarManager* cars = m_game->GetCarManager();
+    network.AddNetworkPlayer(1, true);
+    PlayerInfo* own = network.GetPlayer(0);
+    ASSERT_NE(own, nullptr);
+    std::snprintf(own->m_name, sizeof own->m_name, "%s", "Racer");
+    own->m_carId = cars->GetCarParam(0, 0);
+    m_manager->CallMethod(5, "_root", "gotoLobby", nullptr, 0);
+    for (int slot = 0; slot < 6; ++slot) network.RefreshSlot(slot);
+    frames(1);
+    EXPECT_TRUE(shown(5, "menu_lobby"));
+    EXPECT_FALSE(shown(5, "menu_2"));
+    EXPECT_EQ(field(5, "menu_lobby.slot_0.slot_name"), "Racer");
+    EXPECT_EQ(field(5, "menu_lobby.slot_0.slot_car"), cars->GetCarText(0, 1, 0));
+    EXPECT_TRUE(shown(5, "menu_lobby.slot_0.ready_mark"));
+    EXPECT_FALSE(shown(5, "menu_lobby.slot_0.free"));
+    for (const char* empty : {"menu_lobby.slot_1", "menu_lobby.slot_5"}) {
+        SCOPED_TRACE(empty);
+        EXPECT_TRUE(shown(5, (std::string(empty) + ".free").c_str()));
+        EXPECT_FALSE(shown(5, (std::string(empty) + ".ready_mark").c_str()));
+        EXPECT_EQ(field(5, (std::string(empty) + ".slot_name").c_str()), "");
+    }
+    EXPECT_EQ(field(5, "menu_lobby.slot_1.free.free_text"), packText("Multiplayer:MP_FREE_SLOT"));
+
+    // Leaving the room goes back to the room list; joining the fullest room of none says so on screen.
+    network.EnterRoomSelection();
+    frames(1);
+    EXPECT_TRUE(shown(5, "menu_2"));
+    EXPECT_FALSE(shown(5, "menu_lobby"));
+    EXPECT_FALSE(shown(5, "Multi_menu"));
+    network.JoinRoom(-1);
+    frames(1);
+    EXPECT_TRUE(shown(5, "Multi_menu"));
+    EXPECT_EQ(field(5, "Multi_menu.error"), TextManager::GetInstance()->GetText(0x40072));
+    press(5, "Multi_menu.btn_close_error");
+    frames(1);
+    EXPECT_FALSE(shown(5, "Multi_menu"));
+    network.ClearPlayers();
 }
 
 } // namespace menu_pages_game_test
