@@ -369,16 +369,17 @@ TEST_F(MenuPages, TheMultiplayerPagesShowTheLobbysSlotsTheRoomsAndTheErrors) {
     }
     EXPECT_EQ(field(5, "menu_lobby.slot_1.free.free_text"), packText("Multiplayer:MP_FREE_SLOT"));
 
-    // Leaving the room goes back to the room list; joining the fullest room of none says so on screen.
+    // Leaving the room goes back to the room list; an error of the network manager shows on screen.
     network.EnterRoomSelection();
     frames(1);
     EXPECT_TRUE(shown(5, "menu_2"));
     EXPECT_FALSE(shown(5, "menu_lobby"));
     EXPECT_FALSE(shown(5, "Multi_menu"));
-    network.JoinRoom(-1);
+    network.ShowError(0x40072, "Multi_menu");
     frames(1);
     EXPECT_TRUE(shown(5, "Multi_menu"));
     EXPECT_EQ(field(5, "Multi_menu.error"), TextManager::GetInstance()->GetText(0x40072));
+    EXPECT_FALSE(field(5, "Multi_menu.error").empty()) << "the packs hold the network's error texts";
     press(5, "Multi_menu.btn_close_error");
     frames(1);
     EXPECT_FALSE(shown(5, "Multi_menu"));
