@@ -1,12 +1,14 @@
 #include "app/GameApp.h"
 
 #include "app/AppShell.h"
+#include "app/Alerts.h"
 #include "profile/IAPGlue.h"
 
 #include "menus/GS_MenuMain.h"
 #include "menus/RaceResultPages.h"
 #include "net/QuellariumManager.h"
 #include "services/promo/GameInfoSender.h"
+#include "services/promo/PromoLinks.h"
 #include "app/AirplayFrame.h"
 #include "core/LoadingScreen.h"
 #include "core/ScreenLayout.h"
@@ -295,7 +297,19 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
     InstallProfileHooks();
     // The menus' promotion page, promotion links and language choice.
     MenuMainHooks& menuHooks = GetMenuMainHooks();
-    menuHooks.startPromotion = [](int32_t language) { StartIGP(language); };
+    menuHooks.startPromotion = [](int32_t language) {
+        // Without a promotion service the page has nothing to show: the player is told so.
+        if (promo::GetPromoHosts().service.empty()) {
+            TextManager* texts = TextManager::GetInstance();
+            const auto text = [texts](const char* name) {
+                const char* t = texts ? texts->GetTextByName("MENU_TEXTS", name) : nullptr;
+                return t ? t : "";
+            };
+            app::ShowAlert(text("MM_MORE_GAMES"), text("MM_NO_PROMOTION"), text("MM_CLOSE"), {}, nullptr);
+            return;
+        }
+        StartIGP(language);
+    };
     menuHooks.openPromotionLink = [](bool tracked) { tracked ? RequestPromotionLinkTracked() : RequestPromotionLink(); };
     menuHooks.languageChosen = [](int32_t language) { SendIGPGameInfo(language, false); };
     // The game's pages of the platform store: the update notice and the rate prompt.

@@ -116,25 +116,6 @@ foreach(source ${flash_sources})
     message(FATAL_ERROR "compiling the movie ${name} failed")
   endif()
 endforeach()
-# The project's menu movies: each JSON description under content/menus is expanded by
-# `qxcontent menu` into one swfmake description per stage variant, compiled like the movies above.
-file(REMOVE_RECURSE ${STAGE}_menus)
-file(GLOB menu_sources ${SRC}/menus/*.json)
-foreach(source ${menu_sources})
-  get_filename_component(name ${source} NAME_WE)
-  execute_process(COMMAND ${QXCONTENT} menu ${source} ${STAGE}_menus RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "expanding the menu movie ${name} failed")
-  endif()
-endforeach()
-file(GLOB menu_descriptions ${STAGE}_menus/*.txt)
-foreach(source ${menu_descriptions})
-  get_filename_component(name ${source} NAME_WE)
-  execute_process(COMMAND ${SWFMAKE} build ${source} ${STAGE}/${name}.swf RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "compiling the menu movie ${name} failed")
-  endif()
-endforeach()
 # The menus' device fonts (scripts/install-deps.sh installs their packages), under the names of the
 # game's font table (docs/menu-movies.md).
 set(menu_fonts
@@ -153,6 +134,27 @@ foreach(entry ${menu_fonts})
     message(FATAL_ERROR "the menu font ${from} is missing: install the Debian package ${package} (scripts/install-deps.sh)")
   endif()
   configure_file(${from} ${STAGE}/${to} COPYONLY)
+endforeach()
+# The project's menu movies: each JSON description under content/menus is expanded by
+# `qxcontent menu` into one swfmake description per stage variant, compiled like the movies above;
+# their captions are sized for the longest of their texts in the fonts copied above.
+file(REMOVE_RECURSE ${STAGE}_menus)
+file(GLOB menu_sources ${SRC}/menus/*.json)
+foreach(source ${menu_sources})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${QXCONTENT} menu ${source} ${STAGE}_menus --texts ${SRC}/text --fonts ${STAGE}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "expanding the menu movie ${name} failed")
+  endif()
+endforeach()
+file(GLOB menu_descriptions ${STAGE}_menus/*.txt)
+foreach(source ${menu_descriptions})
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${SWFMAKE} build ${source} ${STAGE}/${name}.swf RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the menu movie ${name} failed")
+  endif()
 endforeach()
 # The promotion page's images: plain PNG files of the bundle's IGP_RES folder (read by path).
 file(REMOVE_RECURSE ${OUT}/IGP_RES)

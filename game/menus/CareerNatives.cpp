@@ -15,6 +15,8 @@
 #include "swfplayer/as_object.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -72,6 +74,34 @@ void appendSeparated(std::string& out, const char* appended) {
         texts->AppendText(out, appended);
     else
         out.append(" ").append(appended);
+}
+
+// The goals of one event as lines "title: amount" (drift, takedowns, wreck limit, collection),
+// those without a goal left out.
+std::string eventGoals(const EventManager& events, int32_t event) {
+    constexpr int32_t kGoalTitles = 0x60158;
+    std::string out;
+    for (int32_t type = 0; type < 4; ++type) {
+        const int32_t goal = events.GetGoalThreshold(event, type);
+        if (goal < 0) continue;
+        if (!out.empty()) out += "\n";
+        out += text(kGoalTitles + type);
+        out += ": ";
+        out += formatInt(goal);
+    }
+    return out;
+}
+
+// The event's money multiplier as "×1.5" (two decimals at most).
+std::string eventPrize(const EventManager& events, int32_t event) {
+    const float multiplier = events.GetMoneyMultiplier(event);
+    if (!(multiplier > 0.f)) return "";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(multiplier));
+    std::string number = buf;
+    while (number.back() == '0') number.pop_back();
+    if (number.back() == '.') number.pop_back();
+    return "\xC3\x97" + number;
 }
 
 } // namespace
@@ -199,6 +229,19 @@ void NativeGetCareerInfos(const swfplayer::fn_call& fn) {
     target->set_member("CareerStars", swfplayer::as_value(double(career ? career->GetTotalStars() : 0)));
     target->set_member("CareerCompletion", swfplayer::as_value(double(career ? career->GetCompletionPercent() : 0)));
     target->set_member("CareerCompletionString", swfplayer::as_value(completion.c_str()));
+    // The selected cup's events, in the order of "getArrSelectedCupEvents": goals and money multiplier.
+    if (!career || !events) return;
+    const double cupNumber = FlashDataBase::ManageInstance()->GetNumber(FlashDataBase::FindVariable("selectedCup"));
+    const int32_t cup = std::isfinite(cupNumber) ? static_cast<int32_t>(cupNumber) : 0;
+    const int32_t count = career->GetCupEventCount(cup);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t event = events->FindEvent(career->GetCupEventId(cup, k));
+        const std::string goals = event >= 0 ? eventGoals(*events, event) : "";
+        const std::string prize = event >= 0 ? eventPrize(*events, event) : "";
+        const std::string index = std::to_string(k);
+        target->set_member(("EventGoals" + index).c_str(), swfplayer::as_value(goals.c_str()));
+        target->set_member(("EventPrize" + index).c_str(), swfplayer::as_value(prize.c_str()));
+    }
 }
 
 void NativeGetRaceTrackString(const swfplayer::fn_call& fn) {

@@ -1,5 +1,7 @@
 #include "menus/GS_MenuMain.h"
 
+#include "menus/AStorePage.h"
+
 #include "menus/FlashDataBase.h"
 #include "menus/GarageManager.h"
 #include "menus/GarageLoader.h"
@@ -275,6 +277,10 @@ void GS_MenuMain::FillCareerButton() {
     if (T_SWFManager* m = movies()) m->CallMethod(kMainMenuMovie, "_root", "apply_CarrerBtn_String", &percent, 1);
 }
 
+namespace {
+constexpr int kOptionsScreenCode = 7;
+} // namespace
+
 void GS_MenuMain::ShowBoundScreens() {
     T_SWFManager* m = movies();
     for (int code = 1; code < kScreenNodeCount; ++code) {
@@ -283,6 +289,9 @@ void GS_MenuMain::ShowBoundScreens() {
         bool bound = false;
         for (int32_t screen = 0; m && screen < T_SWFManager::kPlayerCount && !bound; ++screen)
             bound = m->GetScreenNode(screen) == node;
+        // The options' screen stands before the main menu's camera: kept without its movie it
+        // would hide the garage.
+        if (code == kOptionsScreenCode && m && !m->GetMovie(kOptionsMovie)) bound = false;
         node->setVisible(bound);
     }
 }
@@ -295,6 +304,7 @@ void GS_MenuMain::ActivatePage(bool keepUseStates) {
     if (id >= 5 && id <= 8) {
         FillCareerButton();
         callMovie(kHudMovie, "loadGameData");
+        if (m_shownCarIndex >= 0) RefreshCarPanel(m_shownCarIndex);
     } else if (id == 18) {
         InstallRenderCarCallbacks();
     } else if (id == 14) {
@@ -849,6 +859,7 @@ void GS_MenuMain::CopyBackTextEntry() {
         if (Profile* profile = GetCurrentProfile()) {
             profile->SetPlayerName(entered);
             saveProfile();
+            callMovie(kMultiplayerMovie, "update_ChangeName_txt", swfplayer::as_value(profile->GetPlayerName()));
         }
     }
     SetPendingTextField(nullptr);
@@ -974,6 +985,8 @@ void GS_MenuMain::RunSetupStep() {
         if (profile && profile->m_selectedCarId == -1) m_position = 0;
         SoundManager* sound = SoundManager::FindInstance();
         if (sound && sound->GetCurrentMusic() != 602) sound->PlayMusic(602);
+        // The car panel shows the car the scene starts with.
+        if (m_shownCarIndex >= 0) RefreshCarPanel(m_shownCarIndex);
         break;
     }
     case 3: {

@@ -162,9 +162,22 @@ void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
     char name[160];
     std::snprintf(name, sizeof name, "%s %s", maker ? maker : "", model ? model : "");
     const CarPanelStats stats = ComputeCarPanelStats(*cars, carIndex);
+    // The showroom's layout of the panel: the name, the six ratings and their maxima in 1-12 (13-16
+    // unused), the price as a number and as money text, parameter 1, the car's state, false and
+    // parameter 57.
     std::vector<swfplayer::as_value> args{text(name)};
     for (int s = 0; s < 6; ++s) args.emplace_back(double(stats.value[s]));
     for (int s = 0; s < 6; ++s) args.emplace_back(double(stats.maximum[s]));
+    for (int i = 13; i <= 16; ++i) args.emplace_back(0.0);
+    const int32_t price = cars->GetCarParam(carIndex, 5);
+    std::string money;
+    if (TextManager* texts = TextManager::GetInstance()) texts->FormatMoney(price, money, 2);
+    args.emplace_back(double(price));
+    args.push_back(text(money.c_str()));
+    args.emplace_back(double(cars->GetCarParam(carIndex, 1)));
+    args.emplace_back(double(cars->GetCarState(carIndex)));
+    args.emplace_back(false);
+    args.emplace_back(double(cars->GetCarParam(carIndex, 57)));
     call(kHudMovie, "set_car_stats", args.data(), int32_t(args.size()));
 
     RefreshDecalPanel(carIndex);

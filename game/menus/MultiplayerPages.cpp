@@ -15,6 +15,7 @@
 #include "net/CNetworkClock.h"
 #include "net/COnlineSession.h"
 #include "net/NetworkManager.h"
+#include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "sound/SoundManager.h"
 #include "track/TrackList.h"
@@ -135,6 +136,12 @@ void GP_MultiplayerMenu::Activate() {
         callRoot(kMenuMovie, "go_to_academyMenu");
         requestAcademyChallenge();
         network.ResetAcademyWeek();
+    }
+
+    // The name field of the first page shows the profile's name.
+    if (Profile* profile = GetCurrentProfile()) {
+        const swfplayer::as_value name(profile->GetPlayerName());
+        callRoot(kMenuMovie, "update_ChangeName_txt", &name, 1);
     }
 
     T_SWFManager* movies = T_SWFManager::FindInstance();

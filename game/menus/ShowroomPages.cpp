@@ -55,7 +55,7 @@ void showTouchPads() {
     T_SWFMovie* hud = movies ? movies->GetMovie(kMenuHudMovie) : nullptr;
     if (!hud) return;
     const bool touch = GetLastInputKind() == InputKind::Touch;
-    for (const char* path : {"main_menu_2d_movie_controller.look_pad", "main_menu_2d_movie_controller.look_stick"})
+    for (const char* path : {"showroom_panel.look_pad", "showroom_panel.look_stick"})
         if (swfplayer::character* pad = hud->FindCharacter(path)) pad->set_visible(touch);
 }
 

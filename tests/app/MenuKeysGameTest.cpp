@@ -185,7 +185,7 @@ TEST_F(MenuKeys, TheMainMenusButtonsAreReachedByTabAndPressedByReturnThenEscGoes
         {"btn_i", 37, "btn_close_info", 5},
         {"btnQuickRace", 35, "btn_back", -2},
         {"btnOptions", 21, "btn_back", -2},
-        {"btn_AStore_buy_tunnings", 22, "btn_store_back", -2},
+        {"btnAStore", 22, "btn_close_store", -2},
         {"btnGarage", 33, "btn_back", -2},
     };
     for (const Row& row : rows) {
@@ -233,12 +233,16 @@ TEST_F(MenuKeys, ArrowsMoveToTheNearestButtonInTheirDirectionAndTabFollowsTheRea
         const char* from;
         const char* to;
     };
-    // The main menu's left column, then across the bottom row.
+    // The main menu's left column, from its last button across the bottom row and back.
     const Step steps[] = {
-        {kKeyDown, "btnCareer", "btnQuickRace"},          {kKeyDown, "btnQuickRace", "btnGarage"},
-        {kKeyUp, "btnGarage", "btnQuickRace"},            {kKeyRight, "btnCareer", "btn_AStore_buy_tunnings"},
-        {kKeyLeft, "btn_AStore_buy_tunnings", "btnCareer"}, {kKeyRight, "btn_previous_vehicle", "btn_race"},
-        {kKeyRight, "btn_race", "btn_next_vehicle"},      {kKeyLeft, "btn_next_vehicle", "btn_race"},
+        {kKeyDown, "btnCareer", "btnQuickRace"},
+        {kKeyDown, "btnQuickRace", "btnMultiplayer"},
+        {kKeyUp, "btnMultiplayer", "btnQuickRace"},
+        {kKeyRight, "btnMoreGames", "btn_previous_vehicle"},
+        {kKeyLeft, "btn_previous_vehicle", "btnMoreGames"},
+        {kKeyRight, "btn_previous_vehicle", "btn_next_vehicle"},
+        {kKeyRight, "btn_next_vehicle", "btn_tunning"},
+        {kKeyLeft, "btn_tunning", "btn_next_vehicle"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.from) + " " + std::to_string(s.key));
@@ -407,7 +411,9 @@ TEST_F(MenuKeys, ATextFieldsPressCoverIsAButtonThatOpensTheTyping) {
     TextEntryRequest own;
     sRequest = &own;
     GetMenuMainHooks().textInput = [] { return sRequest; };
-    // The multiplayer movie's login field, through the press cover over it.
+    // The multiplayer movie's login field on its page, through the press cover over it.
+    m_manager->CallMethod(5, "_root", "gotoLoggin", nullptr, 0);
+    frame();
     ASSERT_TRUE(tabTo("UserName_txt_press"));
     key(kKeyReturn);
     EXPECT_STREQ(menu->m_pendingTextField, "UserName_txt");

@@ -348,7 +348,7 @@ TEST_F(MenuMain, TheBackTable) {
         {9, 5, false, 0},     {11, 5, false, 0},  {14, 35, false, 0}, {18, 35, false, 0}, {15, 14, false, 1787},
         {27, 14, false, 1787}, {28, 14, false, 1787}, {32, 14, false, 1787}, {16, 14, true, 1787},
         {17, 14, false, 1787}, {19, 18, true, 0},  {20, 18, false, 0},  {23, 9, false, 0},  {25, 9, false, 0},
-        {26, 5, false, 0},    {29, 5, false, 0},  {55, 5, false, 0},  {35, -1, false, 0}, {21, -1, false, 0},
+        {26, 5, false, 0},    {29, 5, false, 0},  {55, 5, false, 0},  {35, 5, false, 0}, {21, 8, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "back in state " << row.state);
@@ -450,6 +450,7 @@ TEST_F(MenuMain, AGiftNotificationIsShownUntilTheMovieTakesIt) {
 }
 
 TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
+    GetCurrentProfile()->SetPlayerName("Ada");
     enter(11);
     static TextEntryRequest* sRequest = nullptr;
     TextEntryRequest own;
@@ -462,15 +463,32 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
         int32_t kind;
         std::function<std::string(MenuMain&)> stored;
         const char* expected;
+        const char* page;   // the movie's page the field stands on
+        const char* shown;  // what the field shows afterwards (null: not checked)
     };
     const Row rows[] = {
-        {"UserName_txt", "Racer_1", TextEntryRequest::Plain, [](MenuMain& t) { return std::string(t.m_game->m_szLoginName); }, "Racer_1"},
-        {"Password_txt", "s3cret", TextEntryRequest::Secret, [](MenuMain& t) { return std::string(t.m_game->m_szLoginPassword); }, "s3cret"},
+        {"UserName_txt", "Racer_1", TextEntryRequest::Plain, [](MenuMain& t) { return std::string(t.m_game->m_szLoginName); }, "Racer_1",
+         "menu_10", "Racer_1"},
+        {"Password_txt", "s3cret", TextEntryRequest::Secret, [](MenuMain& t) { return std::string(t.m_game->m_szLoginPassword); }, "s3cret",
+         "menu_10", "******"},
         {"ChangeName_txt", "ABCDEFGHIJKLMNOPQRST", TextEntryRequest::Plain,
-         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO"},
+         [](MenuMain&) { return std::string(GetCurrentProfile()->GetPlayerName()); }, "ABCDEFGHIJKLMNO", "menu_main", "ABCDEFGHIJKLMNO"},
+    };
+    T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(multiplayer, nullptr);
+    // The name field shows the profile's name from the start.
+    swfplayer::character* nameField = multiplayer->FindCharacter("menu_main.ChangeName_txt");
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_STREQ(nameField->to_string(), "Ada");
+    const auto pageShown = [&](const char* page) {
+        swfplayer::character* clip = multiplayer->FindCharacter(page);
+        return clip && clip->get_visible();
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
+        const bool login = std::strcmp(row.page, "menu_10") == 0;
+        m_game->GetSWFManager()->CallMethod(5, "_root", login ? "gotoLoggin" : "gotoMultiMenu", nullptr, 0);
+        ASSERT_TRUE(pageShown(row.page));
         // The field pressed in the multiplayer movie calls "pressTextField" with its name.
         ASSERT_TRUE(PressMovieButton(5, (std::string(row.field) + "_press").c_str()));
         EXPECT_STREQ(menu->m_pendingTextField, row.field);
@@ -489,6 +507,14 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
         EXPECT_EQ(row.stored(*this), row.expected);
         EXPECT_EQ(menu->m_pendingTextField, nullptr);
         EXPECT_TRUE(menu->m_keepLoginFields);
+        // The keyboard's way back leaves the player on the field's page, the typed text shown.
+        EXPECT_TRUE(pageShown(row.page));
+        if (row.shown) {
+            swfplayer::character* shownField =
+                multiplayer->FindCharacter((std::string(row.page) + "." + row.field).c_str());
+            ASSERT_NE(shownField, nullptr);
+            EXPECT_STREQ(shownField->to_string(), row.shown);
+        }
     }
     GetMenuMainHooks().textInput = nullptr;
 }
@@ -559,6 +585,10 @@ TEST_F(MenuMain, TheMultiplayerMenusCarPagesReachTheFrameRender) {
     EXPECT_TRUE(hooks.garageMovieShown());
     for (int32_t page : {0, 1}) {
         SCOPED_TRACE(page);
+        // The movie shows one page at a time: the car page is shown as the menus push it.
+        EXPECT_FALSE(hooks.garagePage(page).visible);
+        const swfplayer::as_value name(page == 0 ? "menu_9" : "menu_15");
+        m_game->GetSWFManager()->CallMethod(5, "_root", "pushMenu", &name, 1);
         const GarageMenuPage p = hooks.garagePage(page);
         EXPECT_TRUE(p.exists);
         EXPECT_TRUE(p.visible);
@@ -1432,23 +1462,17 @@ TEST_F(MenuScreens, TheMenuMoviesAreDrawnIntoTheirGarageScreens) {
     };
     const bool side = true;
     const Row rows[] = {
+        // The career progress panel, then the background below it.
         {5, 2, kMainScreen, 1024, 512,
-         {{{kMainScreen, !side, 0.3f, 0.2f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.8f}, {0x10, 0x20, 0x40}}}},
-        // The three buttons from left to right: green, red, grey.
-        {6, 3, kMainScreen, 1024, 512,
-         {{{kMainScreen, !side, 0.12f, 0.44f}, {0x20, 0xa0, 0x40}},
-          {{kMainScreen, !side, 0.41f, 0.44f}, {0xa0, 0x20, 0x20}},
-          {{kMainScreen, !side, 0.7f, 0.44f}, {0x60, 0x60, 0x60}},
-          {{kMainScreen, !side, 0.5f, 0.1f}, {0x20, 0x10, 0x20}}}},
-        // The race-type buttons top left, the race button bottom right.
+         {{{kMainScreen, !side, 0.12f, 0.8f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.95f}, {0x10, 0x20, 0x40}}}},
+        // The update's screen (the offer itself is the HUD's panel): its node and texture.
+        {6, 3, kMainScreen, 1024, 512, {}},
+        // The first race type's left edge, the background between the tracks and the race types.
         {35, 6, kDeskScreen, 2048, 1024,
-         {{{kDeskScreen, side, 0.03f, 0.06f}, {0x30, 0x70, 0xb0}},
-          {{kDeskScreen, side, 0.8f, 0.72f}, {0x20, 0xc0, 0x60}},
-          {{kDeskScreen, side, 0.5f, 0.85f}, {0x10, 0x20, 0x18}}}},
+         {{{kDeskScreen, side, 0.685f, 0.2f}, {0x20, 0x60, 0xa0}}, {{kDeskScreen, side, 0.668f, 0.6f}, {0x14, 0x28, 0x18}}}},
+        // The first cup's left edge, the background between the events and the details.
         {9, 4, kDeskScreen, 2048, 1024,
-         {{{kDeskScreen, side, 0.1f, 0.2f}, {0x30, 0x50, 0xa0}},
-          {{kDeskScreen, side, 0.8f, 0.2f}, {0xa0, 0x60, 0x20}},
-          {{kDeskScreen, side, 0.5f, 0.9f}, {0x10, 0x18, 0x30}}}},
+         {{{kDeskScreen, side, 0.021f, 0.196f}, {0x2a, 0x4a, 0x78}}, {{kDeskScreen, side, 0.665f, 0.5f}, {0x14, 0x20, 0x38}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("state " + std::to_string(row.state));
@@ -1493,14 +1517,13 @@ TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
         const char* what;
     };
     const Row rows[] = {
-        // main_menu_disabled's middle button, cancel: saved, back to the main menu (its
-        // neighbour, confirm, goes back without a save).
-        {6, {kMainScreen, false, 0.41f, 0.44f}, 5, -1, true, "btn_cancel_upgrade"},
-        // The quick race's second race type (the first is beside it): elimination, then the car
+        // The update's screen holds no button (the offer is the HUD's panel).
+        {6, {kMainScreen, false, 0.41f, 0.44f}, -1, -1, false, "update screen"},
+        // The quick race's second race type (the first is above it): elimination, then the car
         // choice.
-        {35, {kDeskScreen, true, 0.2f, 0.1f}, 13, 1, false, "btn_last_man_standing"},
+        {35, {kDeskScreen, true, 0.829f, 0.329f}, 13, 1, false, "btn_last_man_standing"},
         // The background between the buttons and points beside the screens press nothing.
-        {35, {kDeskScreen, true, 0.5f, 0.85f}, -1, -1, false, "background"},
+        {35, {kDeskScreen, true, 0.668f, 0.6f}, -1, -1, false, "background"},
         {35, {kDeskScreen, true, 1.3f, 0.5f}, -1, -1, false, "beside the screen"},
         {5, {kMainScreen, false, -0.3f, 0.5f}, -1, -1, false, "beside the screen"},
     };
@@ -1626,7 +1649,14 @@ TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
     EXPECT_TRUE(traced(takeTraces(), "_root.initDecal(2)")) << "the decal list shows the new decal";
     ASSERT_TRUE(PressMovieButton(18, "btn_custom_color_sec"));
     EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 1);
-    // The custom colour button's sliders: pure green on the secondary part.
+    // The custom colour's sliders, each sent when let go: pure green on the secondary part.
+    T_SWFMovie* paint = T_SWFManager::FindInstance()->GetMovie(18);
+    const std::pair<const char*, double> sliders[] = {{"r_value", 120}, {"g_value", 100}, {"b_value", 255}};
+    for (const auto& [member, value] : sliders) {
+        paint->GetRootMovie()->set_member(swfplayer::rt_string(member), swfplayer::as_value(value));
+        ASSERT_TRUE(paint->CallMethod((std::string("color_menu.sld_") + member).c_str(), "onRelease", nullptr, 0));
+    }
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
     ASSERT_TRUE(PressMovieButton(18, "btn_apply_custom_color"));
     EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
     EXPECT_EQ(cars().GetCarParam(car, 42), 10);

@@ -14,6 +14,7 @@
 #include "LaunchArgs.h"
 
 #include "menus/GS_MenuMain.h"
+#include "menus/TextManager.h"
 
 #include "online_support/HttpTestServer.h"
 #include "platform/notify/RemotePayload.h"
@@ -539,6 +540,25 @@ TEST_F(PushGameTest, TheMenusAndTheForegroundReachThePromotionServices) {
     MainLoop view;
     MenuMainHooks& hooks = GetMenuMainHooks();
     ASSERT_NE(hooks.startPromotion, nullptr);
+    // Without a promotion service the page has nothing to show: the game's alert says so, in
+    // the player's language, and no page opens.
+    for (int32_t language : {1, 2}) {
+        SCOPED_TRACE(language);
+        TextManager* texts = TextManager::GetInstance();
+        ASSERT_NE(texts, nullptr);
+        texts->SetLanguageIndex(language);
+        const size_t shown = app::AlertHistory().size();
+        hooks.startPromotion(3);
+        EXPECT_FALSE(IsPromotionOpen());
+        ASSERT_EQ(app::AlertHistory().size(), shown + 1);
+        EXPECT_EQ(app::AlertHistory().back().title, texts->GetTextByName("MENU_TEXTS", "MM_MORE_GAMES"));
+        EXPECT_EQ(app::AlertHistory().back().message, texts->GetTextByName("MENU_TEXTS", "MM_NO_PROMOTION"));
+        ASSERT_EQ(app::AlertHistory().back().buttons.size(), 1u);
+        EXPECT_EQ(app::AlertHistory().back().buttons[0], texts->GetTextByName("MENU_TEXTS", "MM_CLOSE"));
+        EXPECT_TRUE(app::AnswerAlert(0));
+    }
+    TextManager::GetInstance()->SetLanguageIndex(1);
+    promo::SetPromoHosts({"promo.test", "redir.test", "", ""});
     hooks.startPromotion(3);
     EXPECT_TRUE(IsPromotionOpen());
     EXPECT_EQ(push::GetPromotionLanguage(), 3);

@@ -23,8 +23,10 @@
 //   qxcontent song <song.json> <out.wav>          one song of the bank as a WAV file (docs/synth.md)
 //   qxcontent onlineconf <description.json> <out oconf.bar>  the player client's online constants
 //                                                  (docs/race-sounds.md)
-//   qxcontent menu <description.json> <outdir>     a menu movie's swfmake descriptions, one per stage
-//                                                  variant (docs/menu-movies.md)
+//   qxcontent menu <description.json> <outdir> [--texts <table> --fonts <dir>]
+//                                                  a menu movie's swfmake descriptions, one per stage
+//                                                  variant, captions sized for the longest of their
+//                                                  texts (docs/menu-movies.md)
 #include "ArchiveSeeds.h"
 #include "BatchArchiveWriter.h"
 #include "BitmapFontWriter.h"
@@ -41,6 +43,7 @@
 #include "ZipBuilder.h"
 #include "cars/CarModelSet.h"
 #include "scene/EffectCompiler.h"
+#include "swf/MenuCaptions.h"
 #include "swf/MenuMovieExpander.h"
 #include "scene/GltfImporter.h"
 #include "scene/SceneCompiler.h"
@@ -84,7 +87,7 @@ int usage() {
                  "       qxcontent enginesounds <description.json> <out.bin>\n"
                  "       qxcontent song <song.json> <out.wav>\n"
                  "       qxcontent onlineconf <description.json> <out oconf.bar>\n"
-                 "       qxcontent menu <description.json> <outdir>\n");
+                 "       qxcontent menu <description.json> <outdir> [--texts <table> --fonts <dir>]\n");
     return 2;
 }
 
@@ -306,9 +309,19 @@ int runCareer(const std::vector<std::string>& args) {
 }
 
 int runMenu(const std::vector<std::string>& args) {
-    if (args.size() != 2) return usage();
+    // <description.json> <outdir> [--texts <table> --fonts <dir>]
+    if (args.size() != 2 && args.size() != 6) return usage();
     std::string error;
-    if (!qxtools::swf::writeMenuDescriptions(args[0], args[1], nullptr, &error)) return failed(error);
+    qxtools::swf::CaptionTexts texts;
+    qxtools::swf::FontCaptionMeasure fonts;
+    qxtools::swf::MenuCaptionSource captions;
+    if (args.size() == 6) {
+        if (args[2] != "--texts" || args[4] != "--fonts") return usage();
+        if (!texts.load(args[3], &error) || !fonts.open(args[5], &error)) return failed(error);
+        captions.texts = &texts;
+        captions.measure = &fonts;
+    }
+    if (!qxtools::swf::writeMenuDescriptions(args[0], args[1], nullptr, &error, &captions)) return failed(error);
     return 0;
 }
 

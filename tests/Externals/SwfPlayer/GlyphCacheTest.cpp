@@ -528,4 +528,67 @@ TEST(FreeTypeFaces, OutlineAndBlurGrowTheCachedRegion) {
     EXPECT_EQ(provider.get_cache()->glyph_count(), 4) << "each effect is its own entry";
 }
 
+// A render handler whose alpha textures are memory the cache can write.
+struct MemoryTexture : bitmap_info {
+    MemoryTexture(int w, int h) : m_w(w), m_h(h), m_pixels(static_cast<size_t>(w) * h, 0) {}
+    unsigned char* lock() override { return m_pixels.data(); }
+    int get_width() const override { return m_w; }
+    int get_height() const override { return m_h; }
+    int m_w, m_h;
+    std::vector<std::uint8_t> m_pixels;
+};
+struct MemoryTextures : render_handler {
+    bitmap_info* create_bitmap_info_alpha(int w, int h, const std::uint8_t*) override { return new MemoryTexture(w, h); }
+};
+
+TEST(FreeTypeFaces, AOneRowGlyphIsCachedAndPlacedTwoRowsHigh) {
+    // A dash at small sizes renders as a single row; drawn smaller than one pixel, one texel row
+    // falls between the pixel centres, so the cache keeps it twice. Taller glyphs keep their rows.
+    DejaVuFiles game;
+    MemoryTextures textures;
+    render_handler* saved = get_render_handler();
+    set_render_handler(&textures);
+    freetype_provider provider(256, 256);
+    face_entity* face = provider.get_face("DejaVu Sans", false, false);
+    ASSERT_NE(face, nullptr);
+    struct Case {
+        int code, size;
+    };
+    for (const Case c : {Case{'-', 10}, Case{'-', 12}, Case{'H', 12}}) {
+        SCOPED_TRACE(std::to_string(c.code) + " at " + std::to_string(c.size));
+        FT_Set_Pixel_Sizes(face->m_face, 0, c.size);
+        ASSERT_EQ(FT_Load_Char(face->m_face, c.code, FT_LOAD_RENDER), 0);
+        const int rows = static_cast<int>(face->m_face->glyph->bitmap.rows);
+        const int width = static_cast<int>(face->m_face->glyph->bitmap.width);
+        const int top = face->m_face->glyph->bitmap_top;
+        const int kept = rows == 1 ? 2 : rows;
+        float placement[4];
+        float advance = 0;
+        ASSERT_NE(provider.get_glyph(c.code, "DejaVu Sans", false, false, c.size, placement, &advance), nullptr)
+            << "the cache's texture";
+        rect r;
+        ASSERT_TRUE(provider.get_cached_glyph_rect(provider.get_cache(), c.code, face, c.size, 0, 0, 0, &r));
+        EXPECT_FLOAT_EQ(placement[3] * r.height(), static_cast<float>(kept));
+        EXPECT_FLOAT_EQ(placement[1] * r.width(), static_cast<float>(width)) << "the whole width, no column cut";
+        EXPECT_FLOAT_EQ(placement[2] * r.height(), static_cast<float>(top)) << "the top stays where it was";
+        // The cell's rows hold the ink: both rows of a doubled one alike.
+        glyph_texture_cache* cache = provider.get_cache();
+        const std::uint8_t* pixels = cache->lock_pixels();
+        ASSERT_NE(pixels, nullptr);
+        const int x0 = static_cast<int>(r.m_x_min), y0 = static_cast<int>(r.m_y_min);
+        auto ink = [&](int row) {
+            int sum = 0;
+            for (int x = 0; x < width; ++x) sum += pixels[static_cast<size_t>(y0 + row) * cache->row_bytes() + x0 + x];
+            return sum;
+        };
+        EXPECT_GT(ink(0), 0);
+        EXPECT_GT(ink(kept - 1), 0);
+        if (rows == 1) {
+            EXPECT_EQ(ink(1), ink(0));
+        }
+        EXPECT_EQ(ink(kept), 0) << "the row below the glyph stays clear";
+    }
+    set_render_handler(saved);
+}
+
 } // namespace glyph_cache_test

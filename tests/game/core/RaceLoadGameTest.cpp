@@ -22,6 +22,7 @@
 #include "track/TrackScene.h"
 #include "render/TextureNameResolver.h"
 
+#include "IDevice.h"
 #include "os.h"
 #include "scene/ICameraSceneNode.h"
 #include "scene/ISceneManager.h"

@@ -596,10 +596,11 @@ TEST_F(Showroom, TheHudLookPadSendsItsDragAndItsStick) {
     SceneCamera* cam = m_game->GetActiveCamera();
     T_SWFMovie* hud = m_manager->GetMovie(7);
     ASSERT_NE(hud, nullptr);
-    swfplayer::character* pad = hud->FindCharacter("main_menu_2d_movie_controller.look_pad");
-    swfplayer::character* stick = hud->FindCharacter("main_menu_2d_movie_controller.look_stick");
+    swfplayer::character* pad = hud->FindCharacter("showroom_panel.look_pad");
+    swfplayer::character* stick = hud->FindCharacter("showroom_panel.look_stick");
     ASSERT_NE(pad, nullptr);
     ASSERT_NE(stick, nullptr);
+    EXPECT_TRUE(hud->FindCharacter("showroom_panel")->get_visible()) << "the showroom's panel in its use state";
     // Touch controls: hidden on the keys, shown once a touch arrives (the view's input notes it
     // before the game takes the touch).
     NoteInputKind(InputKind::Keyboard);
@@ -607,7 +608,7 @@ TEST_F(Showroom, TheHudLookPadSendsItsDragAndItsStick) {
     EXPECT_FALSE(pad->get_visible());
     EXPECT_FALSE(stick->get_visible());
     NoteInputKind(InputKind::Touch);
-    // On the 480 x 320 screen: the pad at (300..420, 150..268), the stick at (96..180, 186..270).
+    // On the 480 x 320 screen: the pad at (330..470, 170..274), the stick at (96..188, 186..274).
     // Device row 12 loads the tablet variant stretched onto the screen: the same screen points.
     cam->m_lookDelta[0] = cam->m_lookDelta[1] = 0.f;
     auto run = [&](int phase, int x, int y) {
@@ -629,12 +630,12 @@ TEST_F(Showroom, TheHudLookPadSendsItsDragAndItsStick) {
     EXPECT_LT(FlashDataBase::ManageInstance()->GetNumber(FlashDataBase::FindVariable("yDelta")), 0.0);
     run(2, 380, 190);
 
-    run(0, 170, 228);
+    run(0, 177, 230);
     frame(34);
     EXPECT_NEAR(FlashDataBase::ManageInstance()->GetNumber(FlashDataBase::FindVariable("joysticX")), 0.76, 0.1);
     EXPECT_NEAR(FlashDataBase::ManageInstance()->GetNumber(FlashDataBase::FindVariable("joysticY")), 0.0, 0.1);
     EXPECT_LT(cam->m_moveInput[0], -0.5f);
-    run(2, 170, 228);
+    run(2, 177, 230);
     EXPECT_EQ(cam->m_moveInput[0], 0.f) << "letting go of the stick stops the camera";
     EXPECT_TRUE(pad->get_visible());
     NoteInputKind(InputKind::Keyboard);
@@ -651,8 +652,12 @@ TEST_F(Showroom, TheCarPanelShowsTheCarsNamePriceStateAndStars) {
     const char* maker = cars().GetCarText(owned[1], 1, 0);
     const char* model = cars().GetCarText(owned[1], 1, 1);
     std::string expected = std::string("_root.set_car_stats(") + maker + " " + model;
-    for (int k = 1; k <= 15; ++k) expected += ", 0";
-    expected += ")";
+    for (int k = 1; k <= 16; ++k) expected += ", 0";
+    std::string price;
+    TextManager::GetInstance()->FormatMoney(cars().GetCarParam(owned[1], 5), price, 2);
+    expected += ", " + std::to_string(cars().GetCarParam(owned[1], 5)) + ", " + price + ", " +
+                std::to_string(cars().GetCarParam(owned[1], 1)) + ", " + std::to_string(cars().GetCarState(owned[1])) +
+                ", false, " + std::to_string(cars().GetCarParam(owned[1], 57)) + ")";
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << (lines.empty() ? "" : lines[0]);
     std::string money;
     TextManager::GetInstance()->FormatMoney(profile().m_money, money, 2);

@@ -594,10 +594,8 @@ TEST_F(UnlocksDrawing, AGameCarChangesOnlyTheCharactersPixels) {
     ASSERT_NE(page->GetCar()->GetRaceCar(), nullptr) << "the game's own car";
     for (int frame = 0; frame < 3; ++frame) m_game->Update(33);
     const std::vector<unsigned char> withCar = gameFramePixels();
-    // The same screen without a car: an entry that changes no shown text.
+    // The same screen without its car: the page lets the car go, the movie shows the same entry.
     page->Deactivate();
-    unlocks().AddPending(3, 7);
-    page->Activate();
     EXPECT_EQ(page->GetCar(), nullptr);
     for (int frame = 0; frame < 3; ++frame) m_game->Update(33);
     const std::vector<unsigned char> without = gameFramePixels();

@@ -60,6 +60,10 @@ const char kTable[] =
     "General\t202\tUNIT_KMH\tkm/h\tkm/h\tkm/h\tkm/h\tkm/h\tキロ\n"
     "General\t203\tUNIT_MPH\tmph\n"
     "General\t214\tCURRENCY\t$\n"
+    "General\t344\tGOAL_DRIFT\tDrift\tDérapage\n"
+    "General\t345\tGOAL_TAKEDOWNS\tTakedowns\n"
+    "General\t346\tGOAL_WRECKS\tMax. wrecks\n"
+    "General\t347\tGOAL_COLLECT\tCollect\n"
     "General\t367\tCOMPLETION\tStars: %s done (100%%)\n"
     "Credits\t0\tCREDITS_0\tQuorvex\n"
     "Credits\t1\tCREDITS_1\tVersion %v and %v\n"
@@ -234,6 +238,44 @@ TEST_F(CareerNativesTest, CareerInfosMeasureStarsInTheTextAndCompletedEventsInTh
         EXPECT_EQ(std::string(Member(info, "CareerCash").to_string()), money);
         EXPECT_NE(money.find('-'), std::string::npos);
     }
+}
+
+TEST_F(CareerNativesTest, CareerInfosCarryTheSelectedCupsEventGoalsAndPrizes) {
+    EventRecord drift = Event(5, 1, 1, 0, 0);
+    drift.m_goals[0] = 1500;
+    drift.m_goals[2] = 3;
+    drift.m_moneyMultiplier = 1.5f;
+    EventRecord plain = Event(6, 1, 2, 1, 0);
+    EventRecord all = Event(7, 1, 3, 0, 0);
+    for (int32_t g = 0; g < 4; ++g) all.m_goals[g] = g + 1;
+    all.m_moneyMultiplier = 1.25f;
+    Tables({drift, plain, all}, {Cup(10, 1, 0, {6}, 40), Cup(11, 1, 0, {5, 6, 7, 99}, 41)});
+    FlashDataBase::ManageInstance()->SetNumber(FlashDataBase::FindVariable("selectedCup"), 1);
+    auto infos = [&] {
+        auto* info = new swfplayer::as_object(player.get_ptr());
+        as_value keep(info);
+        Call(NativeGetCareerInfos, {keep});
+        std::map<std::string, std::string> out;
+        for (int k = 0; k < 5; ++k)
+            for (const char* name : {"EventGoals", "EventPrize"}) {
+                const as_value v = Member(info, (name + std::to_string(k)).c_str());
+                out[name + std::to_string(k)] = v.is_undefined() ? "undefined" : v.to_string();
+            }
+        return out;
+    };
+    std::map<std::string, std::string> got = infos();
+    EXPECT_EQ(got["EventGoals0"], "Drift: 1,500\nMax. wrecks: 3");
+    EXPECT_EQ(got["EventPrize0"], "\xC3\x97" "1.5");
+    EXPECT_EQ(got["EventGoals1"], "") << "an event without goals";
+    EXPECT_EQ(got["EventPrize1"], "\xC3\x97" "1");
+    EXPECT_EQ(got["EventGoals2"], "Drift: 1\nTakedowns: 2\nMax. wrecks: 3\nCollect: 4");
+    EXPECT_EQ(got["EventPrize2"], "\xC3\x97" "1.25");
+    EXPECT_EQ(got["EventGoals3"], "") << "an id no event has";
+    EXPECT_EQ(got["EventGoals4"], "undefined") << "only the cup's events";
+    // The titles follow the language.
+    Language(2);
+    got = infos();
+    EXPECT_EQ(got["EventGoals0"].rfind("Dérapage: ", 0), 0u) << got["EventGoals0"];
 }
 
 TEST_F(CareerNativesTest, CareerInfosWithoutEventsGiveZeroPercent) {

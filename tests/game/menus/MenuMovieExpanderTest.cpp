@@ -1,6 +1,7 @@
 // The menu descriptions expanded into movies: the sample movies in both stage variants, what the
 // expanded scripts do in the menu layer (recorded methods, answers, buttons sending game data or
 // calling natives, panels shown by a native), and the descriptions refused with their place.
+#include "swf/MenuCaptions.h"
 #include "swf/MenuMovieExpander.h"
 #include "swf/SwfDescription.h"
 
@@ -366,12 +367,10 @@ TEST_F(ExpandedMovie, TheSampleStarStoreAsksForItsPacksThenBuysTheTappedOne) {
                                 "NativeGetPrice stars 0", "NativeGetDiscount stars 0", "NativeAStoreDescription stars 0",
                                 "NativeGetPrice stars 1", "NativeGetDiscount stars 1", "NativeAStoreDescription stars 1"}));
     sNativeCalls.clear();
-    // The second pack's buy button, then the close and leave buttons.
-    tap(120, 100);
-    tap(340, 300);
-    tap(430, 300);
-    EXPECT_EQ(sNativeCalls,
-              (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore", "NativeAStoreBack"}));
+    // The second pack's buy button, then the close button.
+    tap(436, 126);
+    tap(420, 300);
+    EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore"}));
     // Each answer went to the trace.
     EXPECT_NE(std::find(traces().begin(), traces().end(), "NativeGetPrice(stars, 1) = $1"), traces().end());
 }
@@ -509,7 +508,7 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "colour": "ff0000"}]})", "unknown key \"colour\""},
         {R"({"movie": "m", "children": [{"clip": "a", "color": "red"}]})", "colour is RRGGBB"},
         {R"({"movie": "m", "children": [{"clip": "a", "w": -4}]})", "\"w\" is outside"},
-        {R"({"movie": "m", "methods": [{"name": "f", "args": 17}]})", "\"args\" is outside"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 25}]})", "\"args\" is outside"},
         {R"({"movie": "m", "methods": [{"name": "f"}, {"name": "f"}]})", "declared twice"},
         {R"({"movie": "m", "waitFor": {"call": {"native": "f"}, "while": -1}})", "keeps its answer"},
         {R"({"movie": "m", "waitFor": {"call": {"native": "f", "keep": "n"}}})", "\"while\" is the answer"},
@@ -519,6 +518,17 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "gameData": "x", "waitFor": {"call": {"native": "f", "keep": "n"}, "while": -1}})",
          "either \"waitFor\" or \"gameData\""},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": "a.b"}]})", "\"storeArgs\" is the plain name"},
+        {R"({"movie": "m", "methods": [{"name": "f", "storeKeyed": ["a"]}]})", "keyed by the first"},
+        {R"({"movie": "m", "methods": [{"name": "f", "args": 2, "storeKeyed": ["", "a.b"]}]})", "plain names"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "a", "fields": ["x"]}]})", "for a spread answer"},
+        {R"({"movie": "m", "onLoad": [{"native": "f", "keep": "a", "spread": true, "fields": ["x y"]}]})",
+         "a field is a plain name"},
+        {R"({"movie": "m", "children": [{"clip": "p", "page": true}], "methods": [{"name": "f", "popTo": "q"}]})",
+         "names a page"},
+        {R"({"movie": "m", "children": [{"clip": "p", "page": true}], "methods": [{"name": "f", "pop": true,
+            "popTo": "p"}]})", "one of \"push\""},
+        {R"({"movie": "m", "children": [{"button": "btn_a", "release": {"native": "f", "events": [{"event": "x"}]}}]})",
+         "more events after"},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
         {R"({"movie": "m", "methods": [{"name": "f", "showMembers": {"into": "p", "texts": ["a"]}}]})",
          "members of the first argument"},
@@ -537,8 +547,8 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"text": "t", "var": "a..b"}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b."}]})", "plain variable name"},
         {R"({"movie": "m", "children": [{"text": "t", "var": "a.b c"}]})", "plain variable name"},
-        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event or calls"},
-        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text, button or pad"},
+        {R"({"movie": "m", "children": [{"button": "btn_x", "release": {}}]})", "sends an event, calls a native or shows a page"},
+        {R"({"movie": "m", "children": [{"clip": "a", "text": "b"}]})", "one of clip, text, button, pad or slider"},
         {R"({"movie": "m", "children": [{"pad": "p"}]})", "needs its \"drag\""},
         {R"({"movie": "m", "children": [{"pad": "p", "drag": {"event": "e", "mode": "spin", "x": "a", "y": "b"}}]})",
          "delta or stick"},
@@ -558,7 +568,7 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
          "unknown key \"when\""},
         {R"({"movie": "m", "children": [{"button": "btn_x", "children": []}]})", "unknown key \"children\""},
         {R"({"movie": 1})", "names the file"},
-        {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event or calls"},
+        {R"({"movie": "m", "children": [{"text": "t", "release": {}}]})", "sends an event, calls a native or shows a page"},
         {R"({"movie": "m", "children": [{"text": "t", "release": {"native": "f"}}, {"clip": "t_press"}]})",
          "share the name"},
         {R"([1])", "must be an object"},
@@ -613,6 +623,294 @@ TEST(MenuMovieExpander, TextsWithBlanksQuotesAndMarkupSurviveTheDescription) {
     std::string error;
     EXPECT_TRUE(qxtools::swf::parseMovieDescription(movies[0].description, "", &d, &error)) << error;
     EXPECT_NE(movies[0].description.find("text=a%20%22b%22%20%23%20c%20%25%20%3Cd%3E"), std::string::npos);
+}
+
+// Member values of the loaded movie's root as texts ("-" for undefined).
+std::string rootMember(MenuHarness& menu, const char* name) {
+    swfplayer::as_value v;
+    swfplayer::rt_string scratch;
+    if (!menu.GetRootMovie()->get_member(swfplayer::rt_string(name), &v) || v.is_undefined()) return "-";
+    return v.convert_to_string(scratch).c_str();
+}
+
+std::string fieldText(MenuHarness& menu, const char* path) {
+    swfplayer::character* field = menu.FindCharacter(path);
+    return field ? std::string(field->to_string()) : std::string("(missing)");
+}
+
+bool shown(MenuHarness& menu, const char* path) {
+    swfplayer::character* clip = menu.FindCharacter(path);
+    return clip && clip->get_visible();
+}
+
+TEST_F(ExpandedMovie, CaptionsComeFromTheTextPacksAndFollowTheLanguage) {
+    m_menu.strings["MENU_TEXTS:MM_CAREER"] = "Career";
+    m_menu.strings["General:TITLE"] = "Quorvex";
+    load(R"({"movie": "m", "children": [{"button": "btnCareer", "w": 120, "h": 30, "caption": "MENU_TEXTS:MM_CAREER"},
+             {"text": "title", "w": 200, "h": 30, "caption": "General:TITLE"}]})");
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "btnCareer.label"), "Career");
+    EXPECT_EQ(fieldText(m_menu, "title"), "Quorvex");
+    // A new language: the menu layer tells the clips, the captions are asked again.
+    m_menu.strings["MENU_TEXTS:MM_CAREER"] = "Carrière";
+    m_menu.SendChangeLanguage("french");
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "btnCareer.label"), "Carrière");
+    EXPECT_EQ(fieldText(m_menu, "title"), "Quorvex");
+}
+
+// Every glyph as wide as 0.6 of the size, lines 1.2 of it.
+class FixedMeasure final : public qxtools::swf::CaptionMeasure {
+public:
+    bool advances(const std::string& text, int, int size, std::vector<double>& out) const override {
+        out.clear();
+        for (unsigned char c : text)
+            if ((c & 0xC0) != 0x80) out.push_back(size * 0.6);
+        return true;
+    }
+    double lineHeight(int, int size) const override { return size * 1.2; }
+};
+
+TEST(MenuMovieExpander, ACaptionIsSizedForItsLongestLanguageOrRefused) {
+    qxtools::swf::CaptionTexts texts;
+    qxtools::swf::CaptionLanguages go;
+    for (int l = 1; l < 10; ++l) go[l] = "Go";
+    go[3] = "Losfahren";
+    texts.add("MENU_TEXTS:GO", go);
+    FixedMeasure measure;
+    const qxtools::swf::MenuCaptionSource source{&texts, &measure};
+    struct Case {
+        int width;
+        int lines;
+        const char* size;  // the label's size in the description, or null when refused
+    };
+    // The room is the width less 2 x 3 padding and the player's 4 pixels; 9 glyphs of 0.6 em.
+    const Case cases[] = {
+        {200, 1, "size=14"},  // 9 x 8.4 fits at the asked 14
+        {80, 1, "size=12"},   // 70 wide: 9 x 7.2 = 64.8 at 12
+        {50, 1, nullptr},     // 40 wide: 9 glyphs need 9 pixels each at least
+        {50, 2, nullptr},     // a single word cannot wrap at a blank
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string json = R"({"movie": "m", "children": [{"button": "btn_go", "w": )" + std::to_string(c.width) +
+                                 R"(, "h": 40, "lines": )" + std::to_string(c.lines) +
+                                 R"(, "caption": "MENU_TEXTS:GO", "minSize": 9}]})";
+        std::vector<ExpandedMenuMovie> movies;
+        std::string error;
+        const bool ok = expandMenuDescription(json, &movies, &error, &source);
+        if (!c.size) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find("in de does not fit"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        EXPECT_NE(movies[0].description.find(c.size), std::string::npos);
+    }
+    // A key the packs have not is refused.
+    std::vector<ExpandedMenuMovie> movies;
+    std::string error;
+    EXPECT_FALSE(expandMenuDescription(R"({"movie": "m", "children": [{"button": "btn_x", "caption": "MENU_TEXTS:NONE"}]})",
+                                       &movies, &error, &source));
+    EXPECT_NE(error.find("is no text of the text packs"), std::string::npos) << error;
+}
+
+TEST(MenuCaptions, LinesWrapAtBlanksElseGlyphByGlyph) {
+    struct Case {
+        const char* text;
+        double width;
+        int lines;
+    };
+    // Each glyph 10 wide.
+    const Case cases[] = {
+        {"abc def", 100, 1}, {"abc def", 50, 2}, {"abcdef", 35, 2}, {"abcdefgh", 35, 3}, {"a\nb", 100, 2}, {"a\r\nb", 100, 2},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> advances(std::string(c.text).size(), 10.0);
+        EXPECT_EQ(qxtools::swf::captionLines(advances, c.text, c.width), c.lines) << c.text << " in " << c.width;
+    }
+}
+
+TEST_F(ExpandedMovie, PagesShowOneAtATimeAndReturnInTurn) {
+    load(R"({"movie": "m", "methods": [{"name": "pushMenu", "args": 1, "push": "$0"}, {"name": "popMenu", "pop": true},
+             {"name": "gotoLogin", "push": "login"}],
+             "children": [{"clip": "main", "page": true}, {"clip": "login", "page": true}, {"clip": "local", "page": true,
+               "children": [{"button": "btn_back_local", "w": 50, "h": 20, "release": {"pop": true}}]}]})");
+    auto pages = [&] {
+        return std::string(shown(m_menu, "main") ? "M" : "") + (shown(m_menu, "login") ? "L" : "") +
+               (shown(m_menu, "local") ? "O" : "");
+    };
+    EXPECT_EQ(pages(), "M");
+    const swfplayer::as_value local("local"), unknown("nowhere");
+    m_menu.CallMethod("_root", "pushMenu", &local, 1);
+    EXPECT_EQ(pages(), "O");
+    m_menu.CallMethod("_root", "pushMenu", &unknown, 1);
+    EXPECT_EQ(pages(), "O") << "a name that is no page changes nothing";
+    m_menu.CallMethod("_root", "gotoLogin", nullptr, 0);
+    EXPECT_EQ(pages(), "L");
+    m_menu.CallMethod("_root", "popMenu", nullptr, 0);
+    EXPECT_EQ(pages(), "O");
+    ASSERT_TRUE(m_menu.CallMethod("local.btn_back_local", "onRelease", nullptr, 0));
+    EXPECT_EQ(pages(), "M");
+    m_menu.CallMethod("_root", "popMenu", nullptr, 0);
+    EXPECT_EQ(pages(), "M") << "the first page stays";
+}
+
+TEST_F(ExpandedMovie, ASliderFollowsTheCursorAndSendsItsValueWhenLetGo) {
+    load(R"({"movie": "m", "children": [{"slider": "sld_music", "x": 100, "y": 100, "w": 216, "h": 20,
+             "var": "sound_music_lvl", "max": 100, "event": "Option Menu"}]})");
+    // The track's range is its width less the 16-pixel knob; the value is whole.
+    m_menu.Touch(100 + 8 + 50, 110, true);
+    m_menu.Step(1);
+    m_menu.Touch(100 + 8 + 100, 110, true);
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "sound_music_lvl"), "50");
+    EXPECT_TRUE(m_menu.sent.empty()) << "nothing is sent while the slider is held";
+    m_menu.Touch(100 + 8 + 400, 110, true);
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "sound_music_lvl"), "100") << "held to the track";
+    m_menu.Touch(100 + 8 + 400, 110, false);
+    m_menu.Step(1);
+    ASSERT_EQ(m_menu.sent.size(), 1u);
+    EXPECT_EQ(m_menu.sent[0].rfind("setGameData Option Menu", 0), 0u);
+    // The game's value places the knob.
+    m_menu.GetRootMovie()->set_member(swfplayer::rt_string("sound_music_lvl"), swfplayer::as_value(25.0));
+    m_menu.Step(1);
+    swfplayer::character* knob = m_menu.FindCharacter("sld_music.knob");
+    ASSERT_NE(knob, nullptr);
+    swfplayer::as_value x;
+    ASSERT_TRUE(knob->get_member(swfplayer::rt_string("_x"), &x));
+    EXPECT_NEAR(x.to_number(), 50.0, 1.0);
+}
+
+TEST_F(ExpandedMovie, ASpreadAnswerBindsItsElementsAndClipsShowByTheirMembers) {
+    swfplayer::register_native_function("qxTestNames", [](const swfplayer::fn_call& fn) {
+        auto* list = new swfplayer::as_array(fn.env->get_player());
+        for (const char* n : {"Rookie", "City"}) list->push(swfplayer::as_value(n));
+        fn.result->set_as_object(list);
+    });
+    load(R"({"movie": "m", "onLoad": [{"native": "qxTestNames", "keep": "cup", "spread": true}],
+             "children": [{"clip": "cup_0", "shownIf": {"member": "cup0"}, "children": [{"text": "name", "var": "_root.cup0"}]},
+               {"clip": "cup_2", "shownIf": {"member": "cup2"}},
+               {"clip": "two", "shownIf": {"member": "cup_count", "equals": [2, 3]}},
+               {"button": "btn_pick", "w": 40, "h": 20, "release": {"sets": [{"member": "picked", "from": "cup1"}]}}]})");
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "cup_count"), "2");
+    EXPECT_EQ(fieldText(m_menu, "cup_0.name"), "Rookie");
+    EXPECT_TRUE(shown(m_menu, "cup_0"));
+    EXPECT_FALSE(shown(m_menu, "cup_2"));
+    EXPECT_TRUE(shown(m_menu, "two"));
+    ASSERT_TRUE(m_menu.CallMethod("btn_pick", "onRelease", nullptr, 0));
+    EXPECT_EQ(rootMember(m_menu, "picked"), "City");
+}
+
+TEST_F(ExpandedMovie, AWaitTooLongSetsItsMemberAndGoesOnPolling) {
+    static int sAnswer = -1;
+    sAnswer = -1;
+    swfplayer::register_native_function("qxTestCount", [](const swfplayer::fn_call& fn) { fn.result->set_double(sAnswer); });
+    load(R"({"movie": "m", "waitFor": {"call": {"native": "qxTestCount", "keep": "count"}, "while": -1,
+             "timeout": {"frames": 3, "set": "unavailable"}},
+             "children": [{"clip": "status", "shownIf": {"member": "unavailable", "equals": true}}]})");
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "unavailable"), "-");
+    for (int i = 0; i < 3; ++i) m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "unavailable"), "true");
+    EXPECT_TRUE(shown(m_menu, "status"));
+    sAnswer = 2;
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "count"), "2");
+}
+
+TEST_F(ExpandedMovie, AMethodKeepsItsArgumentsByItsFirstAndRowsShowThem) {
+    load(R"({"movie": "m", "methods": [{"name": "changeSlot", "args": 5, "storeKeyed": ["", "empty", "name", "", "ready"]}],
+             "children": [{"clip": "slot_0", "children": [{"text": "name", "var": "_root.name0"},
+                             {"clip": "mark", "shownIf": {"member": "ready0", "equals": true}}]},
+                          {"clip": "slot_4", "children": [{"text": "name", "var": "_root.name4"},
+                             {"clip": "free", "shownIf": {"member": "empty4", "equals": true}}]}]})");
+    const swfplayer::as_value host[5] = {swfplayer::as_value(0.0), swfplayer::as_value(false), swfplayer::as_value("Ada"),
+                                         swfplayer::as_value("Vortex"), swfplayer::as_value(true)};
+    m_menu.CallMethod("_root", "changeSlot", host, 5);
+    // An empty slot's call gives fewer values: the slot, true, then blanks.
+    const swfplayer::as_value empty[3] = {swfplayer::as_value(4.0), swfplayer::as_value(true), swfplayer::as_value("")};
+    m_menu.CallMethod("_root", "changeSlot", empty, 3);
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "slot_0.name"), "Ada");
+    EXPECT_TRUE(shown(m_menu, "slot_0.mark"));
+    EXPECT_EQ(rootMember(m_menu, "slot_30"), "-") << "an argument named \"\" is not kept";
+    EXPECT_EQ(fieldText(m_menu, "slot_4.name"), "");
+    EXPECT_TRUE(shown(m_menu, "slot_4.free"));
+    // The same slot again replaces its values.
+    const swfplayer::as_value away[5] = {swfplayer::as_value(0.0), swfplayer::as_value(false), swfplayer::as_value("Bo"),
+                                         swfplayer::as_value(""), swfplayer::as_value(false)};
+    m_menu.CallMethod("_root", "changeSlot", away, 5);
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "slot_0.name"), "Bo");
+    EXPECT_FALSE(shown(m_menu, "slot_0.mark"));
+}
+
+TEST_F(ExpandedMovie, ASpreadAnswersFieldsBecomeMembersAndAShorterAnswerClearsThem) {
+    static int sRooms = 2;
+    sRooms = 2;
+    swfplayer::register_native_function("qxTestRooms", [](const swfplayer::fn_call& fn) {
+        auto* list = new swfplayer::as_array(fn.env->get_player());
+        for (int i = 0; i < sRooms; ++i) {
+            auto* room = new swfplayer::as_array(fn.env->get_player());
+            room->push(swfplayer::as_value(i == 0 ? "Ada" : "Bo"));
+            room->push(swfplayer::as_value(1.0));
+            room->push(swfplayer::as_value(3.0 + i));
+            list->push(swfplayer::as_value(room));
+        }
+        fn.result->set_as_object(list);
+    });
+    load(R"({"movie": "m", "methods": [{"name": "rooms", "calls": [{"native": "qxTestRooms", "keep": "room", "spread": true,
+               "fields": ["room_name", "", "room_track"]}]}],
+             "children": [{"clip": "row_1", "shownIf": {"member": "room_name1"},
+                           "children": [{"text": "name", "var": "_root.room_name1"}, {"text": "track", "var": "_root.room_track1"}]}]})");
+    m_menu.CallMethod("_root", "rooms", nullptr, 0);
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "row_1.name"), "Bo");
+    EXPECT_EQ(fieldText(m_menu, "row_1.track"), "4");
+    EXPECT_TRUE(shown(m_menu, "row_1"));
+    sRooms = 1;
+    m_menu.CallMethod("_root", "rooms", nullptr, 0);
+    m_menu.Step(1);
+    EXPECT_EQ(rootMember(m_menu, "room_name0"), "Ada");
+    EXPECT_EQ(rootMember(m_menu, "room_name1"), "-") << "the longer answer's fields go";
+    EXPECT_FALSE(shown(m_menu, "row_1"));
+}
+
+TEST_F(ExpandedMovie, PopToGoesBackDownToAPageInTheStackAndOtherwiseChangesNothing) {
+    load(R"({"movie": "m", "methods": [{"name": "pushMenu", "args": 1, "push": "$0"}, {"name": "toList", "popTo": "list"}],
+             "children": [{"clip": "main", "page": true}, {"clip": "list", "page": true}, {"clip": "lobby", "page": true,
+               "children": [{"button": "btn_leave", "w": 50, "h": 20, "release": {"popTo": "main"}}]}]})");
+    auto pages = [&] {
+        return std::string(shown(m_menu, "main") ? "M" : "") + (shown(m_menu, "list") ? "L" : "") +
+               (shown(m_menu, "lobby") ? "B" : "");
+    };
+    const swfplayer::as_value list("list"), lobby("lobby");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "M") << "a page not in the stack is not shown";
+    m_menu.CallMethod("_root", "pushMenu", &list, 1);
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    EXPECT_EQ(pages(), "B");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L") << "the page on top stays";
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    ASSERT_TRUE(m_menu.CallMethod("lobby.btn_leave", "onRelease", nullptr, 0));
+    EXPECT_EQ(pages(), "M");
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    EXPECT_EQ(pages(), "B") << "the stack went down to the first page";
+}
+
+TEST_F(ExpandedMovie, AReleaseSendsItsEventsInOrder) {
+    load(R"({"movie": "m", "children": [{"button": "btn_room_2", "x": 10, "y": 10, "w": 60, "h": 30, "color": "2a4060",
+             "release": {"event": "buttonClick", "data": {"buttonClick": "btn_next_join"},
+                         "events": [{"event": "Multiplayer", "data": {"level": 2}}, {"event": "after"}]}}]})");
+    tap(40, 25);
+    EXPECT_EQ(m_menu.sent, (std::vector<std::string>{"setGameData buttonClick buttonClick=btn_next_join",
+                                                     "setGameData Multiplayer level=2", "setGameData after"}));
 }
 
 } // namespace menu_movie_expander_test

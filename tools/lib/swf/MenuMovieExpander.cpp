@@ -1,5 +1,7 @@
 #include "swf/MenuMovieExpander.h"
 
+#include "swf/MenuCaptions.h"
+
 #include <json/json.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -16,6 +19,8 @@ namespace qxtools::swf {
 namespace {
 
 constexpr int kMaxArgs = 16;
+// A recorded method takes more: the car panel has 23 values.
+constexpr int kMaxMethodArgs = 24;
 // Clips inside clips, deepest.
 constexpr int kMaxNesting = 32;
 constexpr int kMaxStage = 4096;
@@ -108,6 +113,8 @@ std::string pushItem(const Json::Value& v, const std::string& where) {
     fail(where, "a value is a text, a number, a boolean or null");
 }
 
+std::vector<std::string> dottedPath(const std::string& text, const std::string& where);
+
 struct Variant {
     std::string suffix;
     int width = 480;
@@ -129,6 +136,14 @@ struct Method {
     std::string storeArgs;
     // useState of a controller: the clip is visible only in these states.
     std::vector<int> shownIn;
+    // The page the call shows (a name, or "$0": the page its first argument names), or a pop.
+    Json::Value page;
+    // Native calls the method makes (their arguments may be the method's: {"arg": n}).
+    Json::Value calls;
+    // Argument i kept as the member storeNames[i] of the clip.
+    std::vector<std::string> storeNames;
+    // Argument i kept as the member storeKeyed[i] + argument 0 of the clip ("" keeps nothing).
+    std::vector<std::string> storeKeyed;
     // Argument 0's members shown in the elements of the same names below a child clip: a text or
     // a number as a field's text (anything else as ""), true or not as a clip's visibility.
     struct Show {
@@ -147,7 +162,8 @@ struct Scripts {
 
 class Expander {
 public:
-    Expander(const Json::Value& root, const Variant& variant) : m_root(root), m_variant(variant) {
+    Expander(const Json::Value& root, const Variant& variant, const MenuCaptionSource& captions)
+        : m_root(root), m_variant(variant), m_captions(captions) {
         m_scale = static_cast<double>(variant.width) / kBaseWidth;
     }
 
@@ -165,6 +181,7 @@ private:
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
     void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    void sendEvent(const Json::Value& action, const std::string& where);
     // A pad's press, release and per-frame scripts: while pressed it sends its event with the
     // cursor's motion (mode "delta") or its offset from the pad's centre as -1..1 (mode "stick").
     void pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h, const std::string& where);
@@ -186,16 +203,93 @@ private:
         return element(e, parent, depth, where, siblings);
     }
     int shape(int w, int h, const std::string& fill);
-    int textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text);
+    int textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text,
+                  const std::string& var = std::string());
+    // A caption: the label field bound to a member of its clip, filled from the text packs.
+    struct CaptionLayout {
+        int size = 0;
+        int top = 0;
+    };
+    CaptionLayout fitCaption(const std::string& key, int w, int h, int size, int minSize, int lines,
+                             const std::string& where) const;
+    void captionField(const Json::Value& e, const std::vector<std::string>& clipPath, const std::string& member,
+                      int w, int h, const std::string& where, std::vector<std::string>& places, int& childDepth,
+                      const char* fieldName);
+    void slider(const std::vector<std::string>& path, const Json::Value& e, int w, int h, int knobW,
+                const std::string& where);
+    void pageAction(const Json::Value& owner, const std::string& where);
+    void shownIf(const std::vector<std::string>& path, const Json::Value& cond, const std::string& where);
+    void captionScripts();
+    // The clip's colour follows a member of _root (0xRRGGBB) each frame.
+    void tint(const std::vector<std::string>& path, const Json::Value& member, const std::string& where) {
+        if (!member.isString() || !validName(member.asString())) fail(where, "\"tint\" names a member of _root");
+        FrameLines lines(*this);
+        std::ostringstream& s = m_scripts.lines;
+        const std::string skip = "L" + std::to_string(m_scripts.label++);
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(member.asString()) << "\nGetMember\nPush undefined\nStrictEquals\nIf "
+          << skip << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(member.asString()) << "\nGetMember\nPush 1\n";
+        getPath(path);
+        s << "Push 1\nPush \"Color\"\nNewObject\nPush \"setRGB\"\nCallMethod\nPop\n" << skip << ":\n";
+    }
+    // Lines written meanwhile go to the per-frame function instead of the first frame's script.
+    struct FrameLines {
+        explicit FrameLines(Expander& e) : m_e(e) { m_saved.swap(m_e.m_scripts.lines); }
+        ~FrameLines() {
+            m_e.m_frameLines << m_e.m_scripts.lines.str();
+            m_e.m_scripts.lines.swap(m_saved);
+        }
+        Expander& m_e;
+        std::ostringstream m_saved;
+    };
+    std::ostringstream m_frameLines;
 
     const Json::Value& m_root;
     Variant m_variant;
+    MenuCaptionSource m_captions;
+    struct Caption {
+        std::vector<std::string> path;
+        std::string member;
+        std::string key;
+    };
+    std::vector<Caption> m_captionList;
+    std::vector<std::string> m_pages;
+    std::vector<std::vector<std::string>> m_pagePaths;
+    void collectPages(const Json::Value& owner, int nesting, std::vector<std::string> path = {}) {
+        if (nesting > kMaxNesting || !owner.isObject() || !owner["children"].isArray()) return;
+        for (const Json::Value& child : owner["children"]) {
+            if (!child.isObject() || !child["clip"].isString()) continue;
+            std::vector<std::string> here = path;
+            here.push_back(child["clip"].asString());
+            if (child.get("page", false).asBool()) {
+                if (std::find(m_pages.begin(), m_pages.end(), here.back()) != m_pages.end())
+                    fail("page " + here.back(), "two pages share the name");
+                m_pages.push_back(here.back());
+                m_pagePaths.push_back(here);
+            }
+            collectPages(child, nesting + 1, here);
+        }
+    }
     double m_scale = 1.0;
     int m_nextId = 1;
     int m_fontId = 0;
     std::ostringstream m_defs;
     Scripts m_scripts;
     bool m_inEach = false;
+    // The argument count of the method whose calls are made, -1 outside methods.
+    int m_methodArgs = -1;
+    std::map<std::string, int> m_faceIds;
+    int faceId(const std::string& face) {
+        if (face.empty()) return fontId();
+        auto it = m_faceIds.find(face);
+        if (it != m_faceIds.end()) return it->second;
+        const int id = m_nextId++;
+        m_defs << "font id=" << id << " name=" << percentEscape(face) << "\n";
+        m_faceIds[face] = id;
+        return id;
+    }
+    // Release "sets": members of _root given a value or another member's value.
+    void releaseSets(const Json::Value& sets, const std::string& where);
 };
 
 int Expander::fontId() {
@@ -284,26 +378,137 @@ void Expander::method(const std::vector<std::string>& path, const Method& m) {
         getPath(set.path);
         s << "Push " << quoted(set.member) << "\nPush " << pushItem(set.value, m.name) << "\nSetMember\n";
     }
+    for (std::size_t i = 0; i < m.storeNames.size() && static_cast<int>(i) < m.args; ++i) {
+        getPath(path);
+        s << "Push " << quoted(m.storeNames[i]) << "\nPush \"p" << i << "\"\nGetVariable\nSetMember\n";
+    }
+    for (std::size_t i = 0; i < m.storeKeyed.size() && static_cast<int>(i) < m.args; ++i) {
+        if (m.storeKeyed[i].empty()) continue;
+        getPath(path);
+        s << "Push " << quoted(m.storeKeyed[i]) << "\nPush \"p0\"\nGetVariable\nAdd2\nPush \"p" << i
+          << "\"\nGetVariable\nSetMember\n";
+    }
+    if (!m.calls.isNull()) {
+        m_methodArgs = m.args;
+        nativeCalls(m.calls, m.name + " calls");
+        m_methodArgs = -1;
+    }
+    if (!m.page.isNull()) pageAction(m.page, m.name);
+    // A new use state shows its panels at once, not a frame later.
+    if (m.name == "useState" && !m.storeNames.empty())
+        s << "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxChecks\"\nCallMethod\nPop\n";
     if (m.hasReturn) s << "Push " << pushItem(m.returns, m.name) << "\nReturn\n";
     s << "}\nSetMember\n";
+}
+
+void Expander::pageAction(const Json::Value& owner, const std::string& where) {
+    std::ostringstream& s = m_scripts.lines;
+    if (m_pages.empty()) fail(where, "a page is shown, but no clip is a page");
+    const auto stack = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxStack\"\nGetMember\n"; };
+    if (owner.isMember("popTo")) {
+        // Back down to the page when it is in the stack; otherwise nothing changes.
+        const Json::Value& page = owner["popTo"];
+        if (!page.isString() || std::find(m_pages.begin(), m_pages.end(), page.asString()) == m_pages.end())
+            fail(where, "\"popTo\" names a page of the movie");
+        const std::string name = quoted(page.asString());
+        const std::string look = "L" + std::to_string(m_scripts.label++);
+        const std::string found = "L" + std::to_string(m_scripts.label++);
+        const std::string cut = "L" + std::to_string(m_scripts.label++);
+        const std::string end = "L" + std::to_string(m_scripts.label++);
+        const auto at = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\nGetMember\n"; };
+        s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\nPush 0\nSetMember\n" << look << ":\n";
+        at();
+        stack();
+        s << "Push \"length\"\nGetMember\nLess2\nNot\nIf " << end << "\n";
+        stack();
+        at();
+        s << "GetMember\nPush " << name << "\nEquals2\nIf " << found << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\n";
+        at();
+        s << "Increment\nSetMember\nJump " << look << "\n" << found << ":\n" << cut << ":\n";
+        stack();
+        s << "Push \"length\"\nGetMember\n";
+        at();
+        s << "Push 1\nAdd2\nGreater\nNot\nIf " << end << "\n";
+        s << "Push 0\n";
+        stack();
+        s << "Push \"pop\"\nCallMethod\nPop\nJump " << cut << "\n" << end << ":\n";
+        stack();
+        stack();
+        s << "Push \"length\"\nGetMember\nDecrement\nGetMember\nPush 1\nPush \"_root\"\nGetVariable\nPush \"qxShowPage\"\n"
+             "CallMethod\nPop\n";
+        return;
+    }
+    if (owner.isMember("pop")) {
+        // Back to the page below; the first page stays.
+        const std::string keep = "L" + std::to_string(m_scripts.label++);
+        stack();
+        s << "Push \"length\"\nGetMember\nPush 1\nGreater\nNot\nIf " << keep << "\n";
+        s << "Push 0\n";
+        stack();
+        s << "Push \"pop\"\nCallMethod\nPop\n" << keep << ":\n";
+    } else {
+        const Json::Value& page = owner["push"];
+        if (!page.isString()) fail(where, "\"push\" names a page, or \"$0\" for the first argument");
+        const std::string name = page.asString();
+        const std::string end = "L" + std::to_string(m_scripts.label++);
+        if (name == "$0") {
+            // A name that is no page changes nothing.
+            s << "Push \"p0\"\nGetVariable\nPush 1\nPush \"_root\"\nGetVariable\nPush \"qxIsPage\"\nCallMethod\nNot\nIf " << end
+              << "\n";
+            s << "Push \"p0\"\nGetVariable\n";
+        }
+        else if (std::find(m_pages.begin(), m_pages.end(), name) == m_pages.end())
+            fail(where, "\"" + name + "\" is no page of the movie");
+        else s << "Push " << quoted(name) << "\n";
+        s << "Push 1\n";
+        stack();
+        s << "Push \"push\"\nCallMethod\nPop\n";
+        stack();
+        stack();
+        s << "Push \"length\"\nGetMember\nDecrement\nGetMember\nPush 1\nPush \"_root\"\nGetVariable\nPush \"qxShowPage\"\n"
+             "CallMethod\nPop\n" << end << ":\n";
+        return;
+    }
+    stack();
+    stack();
+    s << "Push \"length\"\nGetMember\nDecrement\nGetMember\nPush 1\nPush \"_root\"\nGetVariable\nPush \"qxShowPage\"\n"
+         "CallMethod\nPop\n";
+}
+
+void Expander::sendEvent(const Json::Value& action, const std::string& where) {
+    std::ostringstream& s = m_scripts.lines;
+    const Json::Value& data = action["data"];
+    if (!data.isNull() && !data.isObject()) fail(where, "\"data\" must be an object");
+    int count = 0;
+    for (const std::string& key : data.getMemberNames()) {
+        if (!validName(key)) fail(where, "the data member \"" + key + "\" is not a plain name");
+        s << "Push " << quoted(key) << " " << pushItem(data[key], where) << "\n";
+        ++count;
+    }
+    if (!action["event"].isString() || action["event"].asString().empty()) fail(where, "\"event\" must be a text");
+    s << "Push " << count << "\nInitObject\n";
+    s << "Push " << quoted(action["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
 }
 
 void Expander::release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where) {
     std::ostringstream& s = m_scripts.lines;
     getPath(path);
     s << "Push \"onRelease\"\nDefineFunction \"\" () {\n";
-    if (action.isMember("event")) {
-        const Json::Value& data = action["data"];
-        if (!data.isNull() && !data.isObject()) fail(where, "\"data\" must be an object");
-        int count = 0;
-        for (const std::string& key : data.getMemberNames()) {
-            if (!validName(key)) fail(where, "the data member \"" + key + "\" is not a plain name");
-            s << "Push " << quoted(key) << " " << pushItem(data[key], where) << "\n";
-            ++count;
+    if (action.isMember("event")) sendEvent(action, where);
+    if (action.isMember("events")) {
+        // Further events, sent in order after the first.
+        const Json::Value& events = action["events"];
+        if (!action.isMember("event") || !events.isArray() || events.empty() || events.size() > 8)
+            fail(where, "\"events\" lists 1 to 8 more events after \"event\"");
+        for (const Json::Value& e : events) {
+            checkKeys(e, where + " events", {"event", "data"});
+            Json::Value one(Json::objectValue);
+            one["event"] = e["event"];
+            one["data"] = e.get("data", Json::Value(Json::objectValue));
+            if (!one["event"].isString() || one["event"].asString().empty()) fail(where, "\"event\" must be a text");
+            sendEvent(one, where);
         }
-        if (!action["event"].isString() || action["event"].asString().empty()) fail(where, "\"event\" must be a text");
-        s << "Push " << count << "\nInitObject\n";
-        s << "Push " << quoted(action["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
     }
     if (action.isMember("native")) {
         if (!action["native"].isString() || !validName(action["native"].asString()))
@@ -314,7 +519,29 @@ void Expander::release(const std::vector<std::string>& path, const Json::Value& 
         s << "Push " << args.size() << "\nPush " << quoted(action["native"].asString()) << "\nCallFunction\nPop\n";
     }
     if (action.isMember("natives")) nativeCalls(action["natives"], where + " natives");
+    if (action.isMember("sets")) releaseSets(action["sets"], where);
+    if (action.isMember("push") || action.isMember("pop") || action.isMember("popTo")) pageAction(action, where);
     s << "}\nSetMember\n";
+}
+
+void Expander::releaseSets(const Json::Value& sets, const std::string& where) {
+    if (!sets.isArray() || sets.empty()) fail(where, "\"sets\" is a list of {member, value or from}");
+    std::ostringstream& s = m_scripts.lines;
+    for (const Json::Value& set : sets) {
+        checkKeys(set, where + " sets", {"member", "value", "from"});
+        if (!set["member"].isString()) fail(where, "a set names the member of _root");
+        const std::vector<std::string> to = dottedPath(set["member"].asString(), where);
+        getPath(std::vector<std::string>(to.begin(), to.end() - 1));
+        s << "Push " << quoted(to.back()) << "\n";
+        if (set.isMember("from")) {
+            const std::vector<std::string> from = dottedPath(set["from"].asString(), where);
+            getPath(std::vector<std::string>(from.begin(), from.end() - 1));
+            s << "Push " << quoted(from.back()) << "\nGetMember\n";
+        } else {
+            s << "Push " << pushItem(set["value"], where) << "\n";
+        }
+        s << "SetMember\n";
+    }
 }
 
 void Expander::pad(const std::vector<std::string>& path, const Json::Value& drag, int w, int h,
@@ -393,7 +620,10 @@ std::vector<std::string> dottedPath(const std::string& text, const std::string& 
     std::vector<std::string> out;
     std::stringstream parts(text);
     for (std::string part; std::getline(parts, part, '.');) {
-        if (!validName(part)) fail(where, "\"" + text + "\" is not a dotted list of names");
+        // After the first, a part may be an array element's number.
+        const bool element = !out.empty() && !part.empty() && part.size() < 6 &&
+                             part.find_first_not_of("0123456789") == std::string::npos;
+        if (!validName(part) && !element) fail(where, "\"" + text + "\" is not a dotted list of names");
         out.push_back(part);
     }
     if (out.empty() || text.back() == '.') fail(where, "\"" + text + "\" is not a dotted list of names");
@@ -406,8 +636,19 @@ void Expander::nativeArg(const Json::Value& arg, const std::string& where) {
         s << "Push " << pushItem(arg, where) << "\n";
         return;
     }
-    checkKeys(arg, where + " argument", {"newArray", "object", "member", "index"});
-    if (arg.size() != 1) fail(where, "an argument object is one of newArray, object, member or index");
+    checkKeys(arg, where + " argument", {"newArray", "object", "member", "index", "arg", "root"});
+    if (arg.size() != 1) fail(where, "an argument object is one of newArray, object, member, index, arg or root");
+    if (arg.isMember("root")) {
+        s << "Push \"_root\"\nGetVariable\n";
+        return;
+    }
+    if (arg.isMember("arg")) {
+        if (m_methodArgs < 0) fail(where, "an \"arg\" argument is only for the calls of a method");
+        if (!arg["arg"].isInt() || arg["arg"].asInt() < 0 || arg["arg"].asInt() >= m_methodArgs)
+            fail(where, "\"arg\" is the number of one of the method's arguments");
+        s << "Push \"p" << arg["arg"].asInt() << "\"\nGetVariable\n";
+        return;
+    }
     if (arg.isMember("index")) {
         if (!m_inEach) fail(where, "an index argument is only for the calls of \"each\"");
         s << "Push \"_root\"\nGetVariable\nPush \"qxIndex\"\nGetMember\n";
@@ -438,7 +679,18 @@ void Expander::nativeArg(const Json::Value& arg, const std::string& where) {
 }
 
 void Expander::nativeCall(const Json::Value& call, const std::string& where) {
-    checkKeys(call, where, {"native", "args", "keep", "trace"});
+    if (call.isObject() && call.isMember("set")) {
+        // Not a call: a member of _root takes another's value (an array element by its number).
+        checkKeys(call, where, {"set", "from"});
+        Json::Value sets(Json::arrayValue);
+        Json::Value one(Json::objectValue);
+        one["member"] = call["set"];
+        one["from"] = call["from"];
+        sets.append(one);
+        releaseSets(sets, where);
+        return;
+    }
+    checkKeys(call, where, {"native", "args", "keep", "trace", "spread", "fields"});
     if (!call["native"].isString() || !validName(call["native"].asString()))
         fail(where, "\"native\" must be a plain function name");
     const std::string native = call["native"].asString();
@@ -456,6 +708,7 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
     for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) nativeArg(args[i], where);
     s << "Push " << args.size() << "\nPush " << quoted(native) << "\nCallFunction\n";
     if (keep.empty()) {
+        if (call.get("spread", false).asBool()) fail(where, "a spread answer is kept (\"keep\")");
         s << "Pop\n";
         return;
     }
@@ -467,6 +720,70 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
     s << "Push \"_root\"\nGetVariable\nStackSwap\n";
     keepName();
     s << "StackSwap\nSetMember\n";
+    if (call.isMember("fields") && !call.get("spread", false).asBool()) fail(where, "\"fields\" are for a spread answer");
+    if (call.get("spread", false).asBool()) {
+        if (m_inEach) fail(where, "a spread answer is not for the calls of \"each\"");
+        // With "fields", element j of element i of the answer also becomes the member <fields[j]>i.
+        std::vector<std::string> fields;
+        if (call.isMember("fields")) {
+            const Json::Value& list = call["fields"];
+            if (!list.isArray() || list.empty() || list.size() > 16) fail(where, "\"fields\" is a list of 1 to 16 names");
+            for (const Json::Value& f : list) {
+                if (!f.isString() || (!f.asString().empty() && !validName(f.asString())))
+                    fail(where, "a field is a plain name, or \"\" for an element left out");
+                fields.push_back(f.asString());
+            }
+        }
+        // Element i of the array answer becomes the member <keep>i, its length <keep>_count.
+        const std::string loop = "L" + std::to_string(m_scripts.label++);
+        const std::string done = "L" + std::to_string(m_scripts.label++);
+        const auto answer = [&] { s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep) << "\nGetMember\n"; };
+        const auto index = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\nGetMember\n"; };
+        // The members of an earlier, longer answer go first.
+        const std::string clear = "L" + std::to_string(m_scripts.label++);
+        const std::string cleared = "L" + std::to_string(m_scripts.label++);
+        s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\nPush 0\nSetMember\n" << clear << ":\n";
+        index();
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep + "_count") << "\nGetMember\nLess2\nNot\nIf " << cleared
+          << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep) << "\n";
+        index();
+        s << "Add2\nPush undefined\nSetMember\n";
+        for (const std::string& field : fields) {
+            if (field.empty()) continue;
+            s << "Push \"_root\"\nGetVariable\nPush " << quoted(field) << "\n";
+            index();
+            s << "Add2\nPush undefined\nSetMember\n";
+        }
+        s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\n";
+        index();
+        s << "Increment\nSetMember\nJump " << clear << "\n" << cleared << ":\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep + "_count") << "\n";
+        answer();
+        s << "Push \"length\"\nGetMember\nSetMember\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\nPush 0\nSetMember\n" << loop << ":\n";
+        index();
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep + "_count") << "\nGetMember\nLess2\nNot\nIf " << done
+          << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep) << "\n";
+        index();
+        s << "Add2\n";
+        answer();
+        index();
+        s << "GetMember\nSetMember\n";
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            if (fields[j].empty()) continue;
+            s << "Push \"_root\"\nGetVariable\nPush " << quoted(fields[j]) << "\n";
+            index();
+            s << "Add2\n";
+            answer();
+            index();
+            s << "GetMember\nPush " << j << "\nGetMember\nSetMember\n";
+        }
+        s << "Push \"_root\"\nGetVariable\nPush \"qxSpread\"\n";
+        index();
+        s << "Increment\nSetMember\nJump " << loop << "\n" << done << ":\n";
+    }
     if (!trace) return;
     // native(arguments) = answer; an array made for the call shows as name:length.
     s << "Push " << quoted(native + "(") << "\n";
@@ -490,7 +807,7 @@ void Expander::nativeCall(const Json::Value& call, const std::string& where) {
 }
 
 void Expander::waitFor(const Json::Value& wait) {
-    checkKeys(wait, "waitFor", {"call", "while", "then", "each"});
+    checkKeys(wait, "waitFor", {"call", "while", "then", "each", "timeout"});
     if (!wait.isMember("call") || !wait["call"].isObject()) fail("waitFor", "\"call\" is the native call made each frame");
     const Json::Value& call = wait["call"];
     if (!call.isMember("keep")) fail("waitFor", "the call keeps its answer (\"keep\")");
@@ -499,6 +816,7 @@ void Expander::waitFor(const Json::Value& wait) {
     std::ostringstream& s = m_scripts.lines;
     const std::string keep = call["keep"].asString();
     const std::string end = "L" + std::to_string(m_scripts.label++);
+    if (wait.isMember("timeout")) s << "Push \"_root\"\nGetVariable\nPush \"qxWaited\"\nPush 0\nSetMember\n";
     s << "Push \"_root\"\nGetVariable\nPush \"onEnterFrame\"\nDefineFunction \"\" () {\n";
     nativeCall(call, "waitFor call");
     s << "Push \"_root\"\nGetVariable\nPush " << quoted(keep) << "\nGetMember\nPush " << pushItem(wait["while"], "waitFor")
@@ -534,6 +852,21 @@ void Expander::waitFor(const Json::Value& wait) {
               << loop << "\n" << done << ":\n";
         }
     }
+    if (wait.isMember("timeout")) {
+        // Still waiting after so many frames: a member says so (the polling goes on).
+        const Json::Value& t = wait["timeout"];
+        checkKeys(t, "waitFor timeout", {"frames", "set"});
+        if (!t["set"].isString() || !validName(t["set"].asString())) fail("waitFor timeout", "\"set\" is a plain name");
+        const int frames = static_cast<int>(number(t, "frames", "waitFor timeout", 150, 1, 100000));
+        const std::string over = "L" + std::to_string(m_scripts.label++);
+        s << "Jump " << over << "\n" << end << ":\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxWaited\"\nPush \"_root\"\nGetVariable\nPush \"qxWaited\"\nGetMember\n"
+             "Increment\nSetMember\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxWaited\"\nGetMember\nPush " << frames << "\nLess2\nIf " << over << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(t["set"].asString()) << "\nPush true\nSetMember\n";
+        s << over << ":\n}\nSetMember\n";
+        return;
+    }
     s << end << ":\n}\nSetMember\n";
 }
 
@@ -543,11 +876,42 @@ void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
 }
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
-    checkKeys(v, where, {"name", "args", "returns", "sets", "storeArgs", "showMembers"});
+    checkKeys(v, where,
+              {"name", "args", "returns", "sets", "storeArgs", "push", "pop", "popTo", "calls", "storeNames", "storeKeyed",
+               "showMembers"});
     Method m;
     if (!v["name"].isString() || !validName(v["name"].asString())) fail(where, "a method needs a plain \"name\"");
     m.name = v["name"].asString();
-    m.args = static_cast<int>(number(v, "args", where, 0, 0, kMaxArgs));
+    m.args = static_cast<int>(number(v, "args", where, 0, 0, kMaxMethodArgs));
+    if (v.isMember("calls")) m.calls = v["calls"];
+    if (v.isMember("storeNames")) {
+        if (!v["storeNames"].isArray()) fail(where, "\"storeNames\" is a list of member names");
+        for (const Json::Value& n : v["storeNames"]) {
+            if (!n.isString() || !validName(n.asString())) fail(where, "\"storeNames\" holds plain names");
+            m.storeNames.push_back(n.asString());
+        }
+        if (static_cast<int>(m.storeNames.size()) > m.args) fail(where, "more \"storeNames\" than arguments");
+    }
+    if (v.isMember("storeKeyed")) {
+        if (!v["storeKeyed"].isArray()) fail(where, "\"storeKeyed\" is a list of member names");
+        for (const Json::Value& n : v["storeKeyed"]) {
+            if (!n.isString() || (!n.asString().empty() && !validName(n.asString())))
+                fail(where, "\"storeKeyed\" holds plain names, or \"\" for an argument not kept");
+            m.storeKeyed.push_back(n.asString());
+        }
+        if (m.args < 1 || static_cast<int>(m.storeKeyed.size()) > m.args)
+            fail(where, "\"storeKeyed\" keeps at most the method's arguments, keyed by the first");
+    }
+    if (static_cast<int>(v.isMember("push")) + v.isMember("pop") + v.isMember("popTo") > 1)
+        fail(where, "one of \"push\", \"pop\" and \"popTo\"");
+    if (v.isMember("push") || v.isMember("pop") || v.isMember("popTo")) {
+        m.page = Json::Value(Json::objectValue);
+        if (v.isMember("push")) m.page["push"] = v["push"];
+        else if (v.isMember("popTo")) m.page["popTo"] = v["popTo"];
+        else m.page["pop"] = true;
+        if (m.page.isMember("push") && m.page["push"].asString() == "$0" && m.args < 1)
+            fail(where, "a method showing the page its argument names takes an argument");
+    }
     if (v.isMember("storeArgs")) {
         if (!v["storeArgs"].isString() || !validName(v["storeArgs"].asString()) || v["storeArgs"].asString().size() > 60)
             fail(where, "\"storeArgs\" is the plain name the arguments' members start with");
@@ -618,6 +982,8 @@ void Expander::readMethods(const Json::Value& owner, const std::vector<std::stri
         Method use;
         use.name = "useState";
         use.args = 1;
+        // Kept, so that the clip's panels can show by it (shownIf its member qxState).
+        use.storeNames.push_back("qxState");
         if (owner.isMember("shownInStates")) {
             const Json::Value& states = owner["shownInStates"];
             if (!states.isArray() || states.empty() || states.size() > static_cast<Json::ArrayIndex>(kMaxArgs))
@@ -647,8 +1013,9 @@ int Expander::shape(int w, int h, const std::string& fill) {
     return id;
 }
 
-int Expander::textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text) {
-    const int font = fontId();
+int Expander::textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text,
+                        const std::string& boundVar) {
+    const int font = e.isMember("font") ? faceId(e["font"].asString()) : fontId();
     const int id = m_nextId++;
     const int size = std::max(1, px(number(e, "size", where, 14, 1, 200)));
     const std::string col = e.isMember("color") ? colour(e["color"], where) : "ffffffff";
@@ -656,7 +1023,9 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
     if (align != "left" && align != "right" && align != "center") fail(where, "\"align\" is left, right or center");
     m_defs << "edittext id=" << id << " w=" << std::max(w, 1) << " h=" << std::max(h, 1) << " font=" << font
            << " size=" << size << " color=" << col << " align=" << align;
-    if (e.isMember("var")) {
+    if (!boundVar.empty()) {
+        m_defs << " var=" << boundVar;
+    } else if (e.isMember("var")) {
         const std::string var = e["var"].asString();
         // A plain name is the parent clip's member; a dotted path names another clip's.
         std::stringstream parts(var);
@@ -667,20 +1036,221 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
     }
     if (!text.empty()) m_defs << " text=" << percentEscape(text);
     if (e.get("html", false).asBool()) m_defs << " html";
+    if (e.get("password", false).asBool()) m_defs << " password";
     m_defs << " readonly noselect\n";
     return id;
 }
 
+Expander::CaptionLayout Expander::fitCaption(const std::string& key, int w, int h, int size, int minSize, int lines,
+                                             const std::string& where) const {
+    CaptionLayout out;
+    out.size = size;
+    const CaptionLanguages* texts = m_captions.texts ? m_captions.texts->find(key) : nullptr;
+    if (m_captions.texts && !texts) fail(where, "the caption \"" + key + "\" is no text of the text packs");
+    const int pad = std::max(1, px(3));
+    if (!texts || !m_captions.measure) {
+        out.top = std::max(0, static_cast<int>((h - size * 1.2) / 2));
+        return out;
+    }
+    static const char* const kLanguages[10] = {"", "en", "fr", "de", "es", "it", "ja", "pt", "zh", "ko"};
+    // The player wraps once a line reaches the field's width less four pixels.
+    const double room = w - 2.0 * pad - 4.0;
+    std::string worst;
+    for (int candidate = size; candidate >= minSize; --candidate) {
+        double blockHeight = 0;
+        bool fits = true;
+        for (int l = 1; l < 10 && fits; ++l) {
+            std::vector<double> advances;
+            const std::string& text = (*texts)[l];
+            if (!m_captions.measure->advances(text, l, candidate, advances)) fail(where, "the fonts do not measure");
+            const int used = captionLines(advances, text, room);
+            const double height = used * m_captions.measure->lineHeight(l, candidate);
+            // A word is never cut, except in Japanese and Chinese, which wrap glyph by glyph.
+            bool wordCut = false;
+            if (l != 6 && l != 8) {
+                double word = 0;
+                std::size_t glyph = 0;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    const unsigned char c = static_cast<unsigned char>(text[i]);
+                    if ((c & 0xC0) == 0x80) continue;
+                    const double advance = glyph < advances.size() ? advances[glyph] : 0;
+                    ++glyph;
+                    word = (c == ' ' || c == '\n') ? 0 : word + advance;
+                    if (word >= room) wordCut = true;
+                }
+            }
+            if (used > lines || height > h || wordCut) {
+                fits = false;
+                worst = kLanguages[l];
+            }
+            blockHeight = std::max(blockHeight, height);
+        }
+        if (fits) {
+            out.size = candidate;
+            out.top = std::max(0, static_cast<int>((h - blockHeight) / 2));
+            return out;
+        }
+    }
+    fail(where, "the caption \"" + key + "\" in " + worst + " does not fit " + std::to_string(w) + " x " +
+                    std::to_string(h) + " at " + std::to_string(minSize) + " pixels");
+}
+
+void Expander::captionField(const Json::Value& e, const std::vector<std::string>& clipPath, const std::string& member,
+                            int w, int h, const std::string& where, std::vector<std::string>& places,
+                            int& childDepth, const char* fieldName) {
+    if (!e["caption"].isString()) fail(where, "\"caption\" is a text key PACK:NAME");
+    const std::string key = e["caption"].asString();
+    const std::size_t colon = key.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == key.size() || colon > 63)
+        fail(where, "\"caption\" is a text key PACK:NAME, not \"" + key + "\"");
+    const int size = std::max(1, px(number(e, "size", where, 14, 1, 200)));
+    const int minSize = std::max(1, px(number(e, "minSize", where, 9, 1, 200)));
+    const int lines = static_cast<int>(number(e, "lines", where, 1, 1, 8));
+    const CaptionLayout fit = fitCaption(key, w, h, size, std::min(size, minSize), lines, where);
+    Json::Value field(Json::objectValue);
+    field["align"] = e.get("align", "center");
+    if (e.isMember("font")) field["font"] = e["font"];
+    field["size"] = fit.size / m_scale;
+    if (e.isMember("textColor")) field["color"] = e["textColor"];
+    else if (e.isMember("color") && !e.isMember("clip") && !e.isMember("button") && !e.isMember("pad"))
+        field["color"] = e["color"];
+    const int pad = std::max(1, px(3));
+    const int id = textField(field, std::max(1, w - 2 * pad), std::max(1, h - fit.top), where, "", member);
+    places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(id) + " x=" +
+                     std::to_string(pad) + " y=" + std::to_string(fit.top) + " name=" + fieldName);
+    m_captionList.push_back({clipPath, member, key});
+}
+
+void Expander::captionScripts() {
+    if (m_captionList.empty()) return;
+    std::ostringstream& s = m_scripts.lines;
+    // Each caption from the packs in the player's language, again when the language changes.
+    s << "Push \"_root\"\nGetVariable\nPush \"qxCaptions\"\nDefineFunction \"\" () {\n";
+    for (const Caption& c : m_captionList) {
+        getPath(c.path);
+        s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key) << "\nPush 1\nPush \"getString\"\nCallFunction\nSetMember\n";
+    }
+    s << "}\nSetMember\n";
+    s << "Push \"_root\"\nGetVariable\nPush \"qxLanguage\"\nGetMember\nPush \"onChangeLanguage\"\nDefineFunction \"\" (p0) {\n"
+         "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxCaptions\"\nCallMethod\nPop\n}\nSetMember\n";
+    s << "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxCaptions\"\nCallMethod\nPop\n";
+}
+
+void Expander::shownIf(const std::vector<std::string>& path, const Json::Value& cond, const std::string& where) {
+    checkKeys(cond, where + " shownIf", {"member", "equals", "notEquals"});
+    if (!cond["member"].isString()) fail(where, "\"shownIf\" names a member of _root");
+    const std::vector<std::string> member = [&] {
+        std::vector<std::string> out;
+        std::stringstream parts(cond["member"].asString());
+        for (std::string part; std::getline(parts, part, '.');) {
+            if (!validName(part)) fail(where, "\"shownIf\" names a dotted member of _root");
+            out.push_back(part);
+        }
+        if (out.empty()) fail(where, "\"shownIf\" names a member of _root");
+        return out;
+    }();
+    // Checked each frame by a clip that is always shown (a hidden clip does not run its frames): the
+    // clip shows while the member holds (or, with notEquals, differs from) the value.
+    FrameLines lines(*this);
+    std::ostringstream& s = m_scripts.lines;
+    getPath(path);
+    s << "Push \"_visible\"\n";
+    getPath(std::vector<std::string>(member.begin(), member.end() - 1));
+    s << "Push " << quoted(member.back()) << "\nGetMember\n";
+    if (cond.isMember("equals") && cond["equals"].isArray()) {
+        // Any of the values.
+        if (cond["equals"].empty()) fail(where, "\"equals\" lists one value or more");
+        s << "StoreRegister 0\nPop\n";
+        for (Json::ArrayIndex i = 0; i < cond["equals"].size(); ++i) {
+            s << "Push r:0 " << pushItem(cond["equals"][i], where) << "\nEquals2\n";
+            if (i) s << "Or\n";
+        }
+    } else if (cond.isMember("equals")) s << "Push " << pushItem(cond["equals"], where) << "\nEquals2\n";
+    else if (cond.isMember("notEquals")) s << "Push " << pushItem(cond["notEquals"], where) << "\nEquals2\nNot\n";
+    else s << "Not\nNot\n";
+    s << "SetMember\n";
+}
+
+void Expander::slider(const std::vector<std::string>& path, const Json::Value& e, int w, int h, int knobW,
+                      const std::string& where) {
+    if (!e["var"].isString() || !validName(e["var"].asString())) fail(where, "a slider names its member of _root (\"var\")");
+    if (!e["event"].isString() || e["event"].asString().empty()) fail(where, "a slider names its event");
+    const std::string var = e["var"].asString();
+    const double max = number(e, "max", where, 100, 1, 100000);
+    std::ostringstream& s = m_scripts.lines;
+    char maxText[40], rangeText[40];
+    std::snprintf(maxText, sizeof maxText, "d:%.17g", max);
+    std::snprintf(rangeText, sizeof rangeText, "d:%.17g", double(std::max(1, w - knobW)));
+    const auto rootVar = [&] { s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\nGetMember\n"; };
+    const auto member = [&](const char* name) {
+        getPath(path);
+        s << "Push " << quoted(name) << "\nGetMember\n";
+    };
+    getPath(path);
+    s << "Push \"onPress\"\nDefineFunction \"\" () {\n";
+    getPath(path);
+    s << "Push \"qxDown\"\nPush true\nSetMember\n}\nSetMember\n";
+    for (const char* handler : {"onRelease", "onReleaseOutside"}) {
+        getPath(path);
+        s << "Push " << quoted(handler) << "\nDefineFunction \"\" () {\n";
+        getPath(path);
+        s << "Push \"qxDown\"\nPush false\nSetMember\n";
+        // The value reaches the game once, when the slider is let go.
+        s << "Push " << quoted(var) << "\n";
+        rootVar();
+        s << "Push 1\nInitObject\nPush " << quoted(e["event"].asString())
+          << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n}\nSetMember\n";
+    }
+    const std::string idle = "L" + std::to_string(m_scripts.label++);
+    const std::string low = "L" + std::to_string(m_scripts.label++);
+    const std::string high = "L" + std::to_string(m_scripts.label++);
+    const std::string set = "L" + std::to_string(m_scripts.label++);
+    const std::string place = "L" + std::to_string(m_scripts.label++);
+    getPath(path);
+    s << "Push \"onEnterFrame\"\nDefineFunction \"\" () {\n";
+    member("qxDown");
+    s << "Not\nIf " << idle << "\n";
+    // Pressed: the value follows the cursor across the track, whole numbers from 0 to max.
+    getPath(path);
+    s << "Push \"qxX\"\n";
+    member("_xmouse");
+    s << "Push " << knobW / 2 << "\nSubtract\nPush " << rangeText << "\nDivide\nSetMember\n";
+    member("qxX");
+    s << "Push 0\nLess2\nIf " << low << "\n";
+    member("qxX");
+    s << "Push 1\nGreater\nIf " << high << "\nJump " << set << "\n";
+    s << low << ":\n";
+    getPath(path);
+    s << "Push \"qxX\"\nPush 0\nSetMember\nJump " << set << "\n";
+    s << high << ":\n";
+    getPath(path);
+    s << "Push \"qxX\"\nPush 1\nSetMember\n";
+    s << set << ":\n";
+    s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\n";
+    member("qxX");
+    s << "Push " << maxText << "\nMultiply\nPush d:0.5\nAdd2\nToInteger\nSetMember\n";
+    s << idle << ":\n";
+    // The knob shows the value, whoever set it (the game's data, or the cursor).
+    rootVar();
+    s << "Push undefined\nStrictEquals\nIf " << place << "\n";
+    getPath(path);
+    s << "Push \"knob\"\nGetMember\nPush \"_x\"\n";
+    rootVar();
+    s << "Push " << maxText << "\nDivide\nPush " << rangeText << "\nMultiply\nSetMember\n";
+    s << place << ":\n}\nSetMember\n";
+}
+
 std::string Expander::element(const Json::Value& e, const std::vector<std::string>& parent, int depth,
                               const std::string& where, std::set<std::string>& siblings) {
-    const char* kinds[] = {"clip", "text", "button", "pad"};
+    const char* kinds[] = {"clip", "text", "button", "pad", "slider"};
     std::string kind;
     for (const char* k : kinds)
         if (e.isObject() && e.isMember(k)) {
-            if (!kind.empty()) fail(where, "an element is one of clip, text, button or pad");
+            if (!kind.empty()) fail(where, "an element is one of clip, text, button, pad or slider");
             kind = k;
         }
-    if (kind.empty()) fail(where, "an element names a \"clip\", a \"text\", a \"button\" or a \"pad\"");
+    if (kind.empty())
+        fail(where, "an element names a \"clip\", a \"text\", a \"button\", a \"pad\" or a \"slider\"");
     const std::string name = e[kind].asString();
     if (!validName(name)) fail(where, "the name \"" + name + "\" is not a plain name");
     const std::string here = where + " (" + name + ")";
@@ -689,13 +1259,21 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     if (!siblings.insert(name).second) fail(here, "two elements of one clip share the name");
     if (kind == "clip")
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
-                            "visible", "visibleWhen", "shownInStates"});
+                            "visible", "visibleWhen", "shownInStates", "page", "shownIf", "tint"});
     else if (kind == "text")
-        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release"});
+        checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release",
+                            "caption", "minSize", "lines", "password", "font"});
     else if (kind == "pad")
-        checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag"});
+        checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag", "caption", "minSize", "lines",
+                            "textColor"});
+    else if (kind == "slider")
+        checkKeys(e, here, {"slider", "x", "y", "w", "h", "color", "knobColor", "var", "max", "event"});
     else
-        checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release"});
+        checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release", "caption", "minSize",
+                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar"});
+    if (e.isMember("label") && e.isMember("caption")) fail(here, "an element has a label or a caption, not both");
+    if (kind == "text" && e.isMember("caption") && (e.isMember("value") || e.isMember("var")))
+        fail(here, "a caption is the field's text: no value or var beside it");
 
     const int x = px(number(e, "x", here, 0, -kMaxStage, kMaxStage));
     const int y = px(number(e, "y", here, 0, -kMaxStage, kMaxStage));
@@ -706,14 +1284,34 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
 
     int id = 0;
     std::string pressPlace;
-    if (kind == "text") {
+    int top = 0;
+    if (kind == "text" && e.isMember("caption")) {
+        // The field itself shows the caption, bound to a member of its clip.
+        const std::string member = "qxc_" + name;
+        if (!e["caption"].isString()) fail(here, "\"caption\" is a text key PACK:NAME");
+        const int size = std::max(1, px(number(e, "size", here, 14, 1, 200)));
+        const int minSize = std::max(1, px(number(e, "minSize", here, 9, 1, 200)));
+        const int lines = static_cast<int>(number(e, "lines", here, 1, 1, 8));
+        const CaptionLayout fit = fitCaption(e["caption"].asString(), w, h, size, std::min(size, minSize), lines, here);
+        Json::Value field = e;
+        field["size"] = fit.size / m_scale;
+        if (!e.isMember("align")) field["align"] = "center";
+        id = textField(field, w, std::max(1, h - fit.top), here, "", member);
+        top = fit.top;
+        m_captionList.push_back({parent, member, e["caption"].asString()});
+    } else if (kind == "text") {
         id = textField(e, w, h, here, e.get("value", "").asString());
+    }
+    if (kind == "text") {
         if (e.isMember("release")) {
             // A pressed field: a transparent clip "<name>_press" over it takes the release.
             const Json::Value& action = e["release"];
-            checkKeys(action, here + " release", {"event", "data", "native", "args", "natives"});
-            if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives"))
-                fail(here, "a release sends an event or calls a native");
+            checkKeys(action, here + " release",
+                      {"event", "data", "events", "native", "args", "natives", "push", "pop", "popTo", "sets"});
+            if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives") &&
+                !action.isMember("push") && !action.isMember("pop") && !action.isMember("popTo") &&
+                !action.isMember("sets"))
+                fail(here, "a release sends an event, calls a native or shows a page");
             const std::string press = name + "_press";
             if (!siblings.insert(press).second) fail(here, "two elements of one clip share the name");
             const int cover = shape(w, h, "ffffff00");
@@ -734,10 +1332,53 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             const int background = shape(w, h, colour(e["color"], here));
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
         }
+        if ((kind == "button" || kind == "pad") && e.isMember("caption"))
+            captionField(e, path, "qxCaption", w, h, here, places, childDepth, "label");
+        if (kind == "slider") {
+            // The track (a clear one takes the presses without a colour), then its knob.
+            if (!e.isMember("color")) {
+                const int track = shape(w, h, "ffffff01");
+                places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(track));
+            }
+            const int knobW = std::max(1, px(16));
+            const int knob = shape(knobW, h, e.isMember("knobColor") ? colour(e["knobColor"], here) : "f0f0f0");
+            const int knobClip = m_nextId++;
+            m_defs << "sprite id=" << knobClip << " frames=1\nplace depth=1 id=" << knob
+                   << "\nactions\nStop\nendactions\nframe\nendsprite\n";
+            places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(knobClip) +
+                             " name=knob");
+            slider(path, e, w, h, knobW, here);
+        }
+        if (kind == "button" && e.isMember("labelVar")) {
+            // A label bound to a member (the upper line when a second line is bound too).
+            if (!e["labelVar"].isString()) fail(here, "\"labelVar\" names a member");
+            Json::Value field(Json::objectValue);
+            field["align"] = e.get("align", "center");
+            field["var"] = e["labelVar"];
+            if (e.isMember("size")) field["size"] = e["size"];
+            if (e.isMember("textColor")) field["color"] = e["textColor"];
+            const int pad = std::max(1, px(3));
+            const bool two = e.isMember("subVar");
+            const int label = textField(field, std::max(1, w - 2 * pad), two ? h / 2 : h, here, "");
+            places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) + " x=" +
+                             std::to_string(pad) + " y=" + std::to_string(two ? px(2) : std::max(0, (h - px(18)) / 2)) +
+                             " name=label");
+            if (two) {
+                if (!e["subVar"].isString()) fail(here, "\"subVar\" names a member");
+                field["var"] = e["subVar"];
+                field["size"] = number(e, "size", here, 14, 1, 200) * 0.8;
+                field["color"] = "c0d0f0";
+                const int sub = textField(field, std::max(1, w - 2 * pad), h / 2, here, "");
+                places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(sub) + " x=" +
+                                 std::to_string(pad) + " y=" + std::to_string(h / 2) + " name=sublabel");
+            }
+        }
         if ((kind == "button" || kind == "pad") && e.isMember("label")) {
             Json::Value caption(Json::objectValue);
             caption["align"] = "center";
             if (e.isMember("size")) caption["size"] = e["size"];
+            if (e.isMember("font")) caption["font"] = e["font"];
+            if (e.isMember("textColor")) caption["color"] = e["textColor"];
             const int label = textField(caption, w, h, here, e["label"].asString());
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) +
                              " name=label");
@@ -770,6 +1411,16 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
 
         if (kind == "clip") {
             readMethods(e, path, here);
+            if (e.isMember("shownIf")) shownIf(path, e["shownIf"], here);
+            if (e.isMember("tint")) {
+                if (e.isMember("shownIf")) fail(here, "a clip has \"shownIf\" or \"tint\", not both");
+                tint(path, e["tint"], here);
+            }
+            if (e.get("page", false).asBool() && m_pages.size() > 1 && m_pages.front() != name) {
+                // Pages but the first start hidden.
+                getPath(path);
+                m_scripts.lines << "Push \"_visible\"\nPush false\nSetMember\n";
+            }
             if (e.isMember("visible") && !e["visible"].asBool()) {
                 getPath(path);
                 m_scripts.lines << "Push \"_visible\"\nPush false\nSetMember\n";
@@ -784,6 +1435,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         } else if (kind == "pad") {
             if (!e.isMember("drag")) fail(here, "a pad needs its \"drag\"");
             pad(path, e["drag"], w, h, here);
+        } else if (kind == "slider") {
+            // Its scripts were made with its knob.
         } else {
             Json::Value action = e.get("release", Json::Value());
             if (action.isNull()) {
@@ -792,27 +1445,67 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 action["event"] = "buttonClick";
                 action["data"]["buttonClick"] = name;
             } else {
-                checkKeys(action, here + " release", {"event", "data", "native", "args", "natives"});
-                if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives"))
-                    fail(here, "a release sends an event or calls a native");
+                checkKeys(action, here + " release",
+                      {"event", "data", "events", "native", "args", "natives", "push", "pop", "popTo", "sets"});
+                if (!action.isMember("event") && !action.isMember("native") && !action.isMember("natives") &&
+                    !action.isMember("push") && !action.isMember("pop") && !action.isMember("popTo") &&
+                !action.isMember("sets"))
+                    fail(here, "a release sends an event, calls a native or shows a page");
             }
             release(path, action, here);
+            if (e.isMember("shownIf")) shownIf(path, e["shownIf"], here);
         }
     }
     return "place depth=" + std::to_string(depth) + " id=" + std::to_string(id) + " x=" + std::to_string(x) +
-           " y=" + std::to_string(y) + " name=" + name + pressPlace;
+           " y=" + std::to_string(y + top) + " name=" + name + pressPlace;
 }
 
 std::string Expander::run() {
     const std::string bg = m_root.isMember("background") ? colour(m_root["background"], "background") : "000000";
     std::vector<std::string> places;
     std::set<std::string> names;
+    collectPages(m_root, 0);
+    if (!m_pages.empty()) {
+        // The pages' stack starts on the first page; a shown page hides the others.
+        std::ostringstream& s = m_scripts.lines;
+        s << "Push \"_root\"\nGetVariable\nPush \"qxStack\"\nPush " << quoted(m_pages.front())
+          << "\nPush 1\nInitArray\nSetMember\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxIsPage\"\nDefineFunction \"\" (p0) {\nPush false\n";
+        for (const std::string& page : m_pages) s << "Push \"p0\"\nGetVariable\nPush " << quoted(page) << "\nEquals2\nOr\n";
+        s << "Return\n}\nSetMember\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxShowPage\"\nDefineFunction \"\" (p0) {\n";
+        for (const auto& page : m_pagePaths) {
+            getPath(page);
+            s << "Push \"_visible\"\nPush \"p0\"\nGetVariable\nPush " << quoted(page.back()) << "\nEquals2\nSetMember\n";
+        }
+        s << "}\nSetMember\n";
+    }
     readMethods(m_root, {}, "_root");
     if (m_root.isMember("children")) {
         if (!m_root["children"].isArray()) fail("_root", "\"children\" must be a list");
         for (Json::ArrayIndex i = 0; i < m_root["children"].size(); ++i)
             places.push_back(element(m_root["children"][i], {}, static_cast<int>(i) + 1,
                                      "child " + std::to_string(i), names));
+    }
+    if (!m_frameLines.str().empty()) {
+        // A clip that is always shown runs the checks each frame (and once now).
+        const int frame = m_nextId++;
+        m_defs << "sprite id=" << frame << " frames=1\nactions\nStop\nendactions\nframe\nendsprite\n";
+        places.push_back("place depth=" + std::to_string(places.size() + 1) + " id=" + std::to_string(frame) +
+                         " name=qxFrame");
+        std::ostringstream& s = m_scripts.lines;
+        s << "Push \"_root\"\nGetVariable\nPush \"qxChecks\"\nDefineFunction \"\" () {\n" << m_frameLines.str()
+          << "}\nSetMember\n";
+        s << "Push \"_root\"\nGetVariable\nPush \"qxFrame\"\nGetMember\nPush \"onEnterFrame\"\nDefineFunction \"\" () {\n"
+             "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxChecks\"\nCallMethod\nPop\n}\nSetMember\n";
+    }
+    if (!m_captionList.empty()) {
+        // A hidden clip hears the language change for the captions.
+        const int listener = m_nextId++;
+        m_defs << "sprite id=" << listener << " frames=1\nactions\nStop\nendactions\nframe\nendsprite\n";
+        places.push_back("place depth=" + std::to_string(places.size() + 1) + " id=" + std::to_string(listener) +
+                         " name=qxLanguage");
+        captionScripts();
     }
     if (m_root.isMember("onLoad")) nativeCalls(m_root["onLoad"], "onLoad");
     if (m_root.isMember("waitFor")) {
@@ -833,13 +1526,16 @@ std::string Expander::run() {
     out << "background " << bg.substr(0, 6) << "\n";
     out << m_defs.str();
     for (const std::string& place : places) out << place << "\n";
-    out << "actions\n" << m_scripts.lines.str() << "Stop\nendactions\nframe\n";
+    out << "actions\n" << m_scripts.lines.str();
+    if (!m_frameLines.str().empty()) out << "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxChecks\"\nCallMethod\nPop\n";
+    out << "Stop\nendactions\nframe\n";
     return out.str();
 }
 
 } // namespace
 
-bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovie>* out, std::string* error) {
+bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovie>* out, std::string* error,
+                           const MenuCaptionSource* captions) {
     Json::Value root;
     Json::CharReaderBuilder builder;
     std::string parseErrors;
@@ -886,7 +1582,7 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
         }
         std::vector<ExpandedMenuMovie> result;
         for (const Variant& variant : variants) {
-            Expander expander(root, variant);
+            Expander expander(root, variant, captions ? *captions : MenuCaptionSource{});
             result.push_back({movie + variant.suffix, expander.run()});
         }
         *out = std::move(result);
@@ -901,7 +1597,7 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
 }
 
 bool writeMenuDescriptions(const std::string& jsonPath, const std::string& outDir, std::vector<std::string>* written,
-                           std::string* error) {
+                           std::string* error, const MenuCaptionSource* captions) {
     std::ifstream in(jsonPath, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot read " + jsonPath;
@@ -910,7 +1606,7 @@ bool writeMenuDescriptions(const std::string& jsonPath, const std::string& outDi
     std::stringstream text;
     text << in.rdbuf();
     std::vector<ExpandedMenuMovie> movies;
-    if (!expandMenuDescription(text.str(), &movies, error)) {
+    if (!expandMenuDescription(text.str(), &movies, error, captions)) {
         if (error) *error = jsonPath + ": " + *error;
         return false;
     }

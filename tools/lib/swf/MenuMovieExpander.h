@@ -8,6 +8,8 @@
 
 namespace qxtools::swf {
 
+struct MenuCaptionSource;
+
 struct ExpandedMenuMovie {
     // The movie's file name without ".swf" (the description's name and the variant's suffix).
     std::string name;
@@ -15,10 +17,13 @@ struct ExpandedMenuMovie {
     std::string description;
 };
 
-// False with a message naming the place of the fault; nothing is returned then.
-bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovie>* out, std::string* error);
+// False with a message naming the place of the fault; nothing is returned then. With captions, each
+// caption is sized so that the longest of its nine texts fits its box (a caption that fits at no
+// size is refused); without, captions keep their size.
+bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovie>* out, std::string* error,
+                           const MenuCaptionSource* captions = nullptr);
 // Reads the file and writes <outDir>/<name>.txt for each variant.
 bool writeMenuDescriptions(const std::string& jsonPath, const std::string& outDir, std::vector<std::string>* written,
-                           std::string* error);
+                           std::string* error, const MenuCaptionSource* captions = nullptr);
 
 } // namespace qxtools::swf

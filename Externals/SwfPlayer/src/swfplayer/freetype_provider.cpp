@@ -39,12 +39,16 @@ const std::uint8_t* outline_table() {
     return table;
 }
 
-// The rendered glyph as 8-bit coverage; a converted 1-bit bitmap is owned by the holder.
+// The rendered glyph as 8-bit coverage; a converted 1-bit bitmap is owned by the holder. A glyph of
+// one row (a dash or a long-vowel mark at small sizes) gets a second, equal row: a single texel row
+// drawn smaller than one pixel falls between the pixel centres and vanishes.
 struct gray_bitmap {
     FT_Library library;
     FT_Bitmap converted;
     bool owned = false;
     const FT_Bitmap* bitmap = nullptr;
+    FT_Bitmap doubled{};
+    std::vector<std::uint8_t> doubled_rows;
 
     gray_bitmap(FT_Library lib, const FT_Bitmap* source) : library(lib) {
         FT_Bitmap_Init(&converted);
@@ -57,6 +61,17 @@ struct gray_bitmap {
             }
         } else if (source->pixel_mode == FT_PIXEL_MODE_GRAY) {
             bitmap = source;
+        }
+        if (bitmap && bitmap->rows == 1 && bitmap->width > 0 && bitmap->buffer) {
+            const int pitch = std::abs(bitmap->pitch);
+            doubled_rows.assign(static_cast<size_t>(pitch) * 2, 0);
+            std::memcpy(doubled_rows.data(), bitmap->buffer, static_cast<size_t>(pitch));
+            std::memcpy(doubled_rows.data() + pitch, bitmap->buffer, static_cast<size_t>(pitch));
+            doubled = *bitmap;
+            doubled.rows = 2;
+            doubled.pitch = pitch;
+            doubled.buffer = doubled_rows.data();
+            bitmap = &doubled;
         }
     }
     ~gray_bitmap() {
@@ -193,12 +208,18 @@ bitmap_info* freetype_provider::get_glyph(int code, const char* name, bool bold,
         if (FT_Set_Pixel_Sizes(f, 0, pixels) != 0) return nullptr;
         truetype_glyph rec;
         if (m_cache) {
-            if (FT_Load_Char(f, code, 0) != 0) return nullptr;
-            const FT_Glyph_Metrics& m = f->glyph->metrics;
-            const int w = round_up_16(static_cast<int>(m.width / 64) + 1);
-            const int h = round_up_16(static_cast<int>(m.height / 64) + 1);
-            rec.m_u_scale = static_cast<float>(m.width / 64) / w;
-            rec.m_v_scale = static_cast<float>(m.height / 64) / h;
+            // The cell the cache makes for the rendered glyph (as in rasterise, without effects).
+            if (FT_Load_Char(f, code, FT_LOAD_RENDER) != 0) return nullptr;
+            gray_bitmap gray(m_library, &f->glyph->bitmap);
+            const FT_Bitmap* b = gray.bitmap;
+            const int bw = b ? static_cast<int>(b->width) : 0;
+            const int rows = b ? static_cast<int>(b->rows) : 0;
+            const int w = round_up_16((b ? std::abs(b->pitch) : 0) + 1);
+            const int h = round_up_16(rows + 1);
+            rec.m_u_scale = static_cast<float>(bw) / w;
+            rec.m_v_scale = static_cast<float>(rows) / h;
+            rec.m_x_offset = bw < 1 ? 0 : -static_cast<float>(f->glyph->bitmap_left) / w;
+            rec.m_y_offset = rows < 1 ? 0 : static_cast<float>(f->glyph->bitmap_top) / h;
         } else {
             if (FT_Load_Char(f, code, FT_LOAD_RENDER) != 0) return nullptr;
             gray_bitmap gray(m_library, &f->glyph->bitmap);
@@ -213,10 +234,10 @@ bitmap_info* freetype_provider::get_glyph(int code, const char* name, bool bold,
             if (render_handler* r = get_render_handler()) rec.m_bitmap = r->create_bitmap_info_alpha(tw, th, pixels_buf.data());
             rec.m_u_scale = static_cast<float>(bw) / tw;
             rec.m_v_scale = static_cast<float>(rows) / th;
+            rec.m_x_offset = bw < 1 ? 0 : -static_cast<float>(f->glyph->bitmap_left) / tw;
+            rec.m_y_offset = rows < 1 ? 0 : static_cast<float>(f->glyph->bitmap_top) / th;
         }
         const FT_Glyph_Metrics& m = f->glyph->metrics;
-        rec.m_x_offset = m.width < 1 ? 0 : -rec.m_u_scale * (static_cast<float>(m.horiBearingX) / m.width);
-        rec.m_y_offset = m.height < 1 ? 0 : rec.m_v_scale * (static_cast<float>(m.horiBearingY) / m.height);
         rec.m_advance = static_cast<float>(m.horiAdvance) * 16.0f / pixel_size;
         face->m_glyph_table.set(key, rec);
         g = face->m_glyph_table.find_value(key);
