@@ -97,7 +97,7 @@ bool AppShell::IsSharedMovieEnded() { return ::IsSharedMovieEnded(); }
 
 void AppShell::OpenPendingPushPromotion() { ::OpenPendingPushPromotion(); }
 
-void AppShell::SendTrophyToPortal(int32_t trophy) { ::SendTrophyToPortal(trophy); }
+bool AppShell::SendTrophyToPortal(int32_t trophy, std::string& error) { return ::SendTrophyToPortal(trophy, &error); }
 void AppShell::RequestQuit() { app::RequestTermination(); }
 
 void InstallAppShell() {

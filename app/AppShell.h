@@ -43,7 +43,7 @@ public:
 
     void OpenPendingPushPromotion() override;
 
-    void SendTrophyToPortal(int32_t trophy) override;
+    bool SendTrophyToPortal(int32_t trophy, std::string& error) override;
     void RequestQuit() override;
 };
 

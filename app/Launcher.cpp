@@ -37,6 +37,7 @@
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "profile/StoreGlobals.h"
+#include "profile/TrophyManager.h"
 #include "race/CarManager.h"
 #include "race/GS_Race.h"
 #include "sound/SoundManager.h"
@@ -248,6 +249,8 @@ void reportRace() {
                 scene->GetRaceCarCount(), race->m_bRaceSuccess ? "objective met" : "objective missed", race->m_raceStars,
                 race->m_raceTrophies.size());
     // What the disk holds, which is what the player keeps: a failed save says so.
+    if (const TrophyManager* trophies = TrophyManager::FindInstance(); trophies && !trophies->GetSaveError().empty())
+        Say("trophy not saved (%s); the trophy file keeps the trophies saved before", trophies->GetSaveError().c_str());
     ProfileManager* profiles = ProfileManager::FindInstance();
     if (!profiles || !GetCurrentProfile()) return;
     const int32_t slot = profiles->GetCurrentSlot();

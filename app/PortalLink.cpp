@@ -1136,4 +1136,6 @@ void SocialPortalKey(int keyCode, bool pressed, bool shift) {
     }
 }
 
-void SendTrophyToPortal(int32_t trophyIndex) { KVLiveViewController::sharedSingleton().NotifyTrophy(trophyIndex); }
+bool SendTrophyToPortal(int32_t trophyIndex, std::string* error) {
+    return KVLiveViewController::sharedSingleton().NotifyTrophy(trophyIndex, error);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zorvik::video {
 class IVideoDriver;
@@ -35,4 +36,5 @@ void DrawPortalComposers(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIE
 // A key while the portal is open: typed into the composer shown.
 void SocialPortalKey(int keyCode, bool pressed, bool shift);
 
-void SendTrophyToPortal(int32_t trophyIndex);
+// False, with the reason in error when given, when the portal's trophy file was not written.
+bool SendTrophyToPortal(int32_t trophyIndex, std::string* error = nullptr);

@@ -27,7 +27,7 @@ public:
         password[0] = 'p';
         return true;
     }
-    bool NotifyTrophy(int32_t) override { return true; }
+    bool NotifyTrophy(int32_t, std::string*) override { return true; }
     void UploadSaveFile(const char*) override { ++acts; }
     void DownloadSaveFile(const char*) override { ++acts; }
     int32_t GetGameId() override { return 1; }

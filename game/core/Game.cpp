@@ -236,6 +236,7 @@ Game::~Game() {
     m_pTextureNameResolver = nullptr;
     m_pDevice = nullptr;
     m_pSceneManager = nullptr;
+    if (m_bResourcePathSet && GetResourcePath() == m_resourceRoot + "/" + "data" + "/") SetResourcePath(m_resourceRoot);
     if (s_pGame == this) s_pGame = nullptr;
 }
 
@@ -263,7 +264,11 @@ bool Game::Init() {
     BuildStateTables();
 
     zorvik::io::IFileSystem* fs = m_pDevice ? m_pDevice->getFileSystem() : nullptr;
-    SetResourcePath(GetResourcePath() + "/" + "data" + "/");
+    // The game's files are in the data folder of the resource path; the game puts the path back
+    // when it ends, so that a next game in this process starts from the same folder.
+    m_resourceRoot = GetResourcePath();
+    m_bResourcePathSet = true;
+    SetResourcePath(m_resourceRoot + "/" + "data" + "/");
     if (fs) {
         fs->changeWorkingDirectoryTo(GetResourcePath().c_str());
         fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, "");

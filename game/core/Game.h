@@ -282,6 +282,9 @@ public:
     bool m_bGiftReceived = false;
     std::vector<GiftInfo> m_gifts;
     std::string m_giftMessage;
+    // The resource path Init found (the data folder's parent), put back when the game ends.
+    std::string m_resourceRoot;
+    bool m_bResourcePathSet = false;
     // The main menu shows a gift notification now.
     bool m_bNotificationShown = false;
     // The store opened from the main menu on its star tab.

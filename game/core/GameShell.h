@@ -79,8 +79,9 @@ public:
     // A launch by a promotion push opens its link at the first update.
     virtual void OpenPendingPushPromotion() {}
 
-    // The social portal learns of a trophy won for the first time.
-    virtual void SendTrophyToPortal(int32_t trophy) {}
+    // The social portal learns of a trophy won for the first time and keeps it in its trophy
+    // file; false, with the reason in error, when that file was not written.
+    virtual bool SendTrophyToPortal(int32_t trophy, std::string& error) { return true; }
     // The player chose to quit: the program ends in order, saving as closing its window does.
     virtual void RequestQuit() {}
 };

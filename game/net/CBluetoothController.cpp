@@ -24,6 +24,7 @@ std::string gBrokerHost = platform::net::ProbeSettings{}.brokerHost;
 int gBrokerPort = platform::net::ProbeSettings{}.brokerPort;
 std::string gDisplayName = "Bluetooth Device";
 std::string gBrokerProgram;
+bool gBrokerEndsWithUs = false;
 int gBrokerPid = 0;
 // How long a broker program started by the game may take to answer.
 constexpr int kBrokerStartMs = 15000;
@@ -104,15 +105,18 @@ public:
         std::string error;
         bool open = m_client.Open(options, this, &error);
         std::string program;
+        bool endsWithUs = false;
         {
             std::lock_guard<std::mutex> lock(gSettingsMutex);
             program = gBrokerProgram;
+            endsWithUs = gBrokerEndsWithUs;
         }
         // The first game process that finds no broker starts one.
         if (!open && !program.empty() && options.host == "127.0.0.1") {
             int pid = 0;
             // A program's start may take a while on a busy machine: longer than a connection.
-            if (peer::StartDetachedBroker(program, options.port, std::max(options.timeoutMs, kBrokerStartMs), &pid)) {
+            if (peer::StartDetachedBroker(program, options.port, std::max(options.timeoutMs, kBrokerStartMs), &pid,
+                                          endsWithUs)) {
                 if (pid) {
                     std::lock_guard<std::mutex> lock(gSettingsMutex);
                     gBrokerPid = pid;
@@ -237,24 +241,27 @@ void CBluetoothController::SetBroker(const std::string& host, int port) {
 
 void CBluetoothController::SetTimeSource(TimeSource source) { gTimeSource = source; }
 
-void CBluetoothController::SetBrokerProgram(const std::string& path) {
+void CBluetoothController::SetBrokerProgram(const std::string& path, bool endWithThisProcess) {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
     gBrokerProgram = path;
+    gBrokerEndsWithUs = endWithThisProcess;
 }
 
 bool CBluetoothController::EnsureBroker() {
     std::string host, program;
     int port = 0;
+    bool endsWithUs = false;
     {
         std::lock_guard<std::mutex> lock(gSettingsMutex);
         host = gBrokerHost;
         port = gBrokerPort;
         program = gBrokerProgram;
+        endsWithUs = gBrokerEndsWithUs;
     }
     if (peer::ProbeBroker(host, port, 200)) return true;
     if (program.empty() || host != "127.0.0.1") return false;
     int pid = 0;
-    const bool started = peer::StartDetachedBroker(program, port, 3000, &pid);
+    const bool started = peer::StartDetachedBroker(program, port, 3000, &pid, endsWithUs);
     if (pid) {
         std::lock_guard<std::mutex> lock(gSettingsMutex);
         gBrokerPid = pid;

@@ -60,7 +60,9 @@ public:
     // Where the broker listens (the connectivity settings' broker address by default).
     static void SetBroker(const std::string& host, int port);
     // The broker program a session starts (detached) when no broker answers; none by default.
-    static void SetBrokerProgram(const std::string& path);
+    // endWithThisProcess: the started broker also ends when this process ends, however it ends
+    // (a test's broker); otherwise it stays for the other games of the machine.
+    static void SetBrokerProgram(const std::string& path, bool endWithThisProcess = false);
     // True when the broker answers; when it does not and it would listen on this machine, the
     // broker program (when set) is started first. The form of "Bluetooth is on" here.
     static bool EnsureBroker();

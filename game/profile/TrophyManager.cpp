@@ -6,6 +6,8 @@
 #include "core/Game.h"
 #include "core/GameShell.h"
 
+#include "os.h"
+
 #include <algorithm>
 
 namespace {
@@ -33,6 +35,8 @@ TrophyRaceHooks& GetTrophyRaceHooks() {
 }
 
 void TrophyManager::Reset() {
+    m_bRaceRunning = false;
+    ShowPendingAlert();
     std::fill(std::begin(m_lapJump), std::end(m_lapJump), 0.f);
     std::fill(std::begin(m_lapPosition), std::end(m_lapPosition), 0);
     m_position = m_raceStars = m_takedowns = m_wrecks = 0;
@@ -61,8 +65,40 @@ void TrophyManager::AwardTrophy(int32_t trophy) {
     profile->m_trophies |= bit;
     m_announcements.push_back(trophy);
     m_raceTrophies.push_back(trophy);
-    // The social portal hears of it through the shell.
-    GetGameShell().SendTrophyToPortal(trophy);
+    // The social portal hears of it through the shell; trophies whose write failed before go
+    // again, oldest first, so that its file catches up.
+    m_unsaved.push_back(trophy);
+    while (!m_unsaved.empty()) {
+        std::string error;
+        if (!GetGameShell().SendTrophyToPortal(m_unsaved.front(), error)) {
+            ReportSaveFailure(m_unsaved.front(), error);
+            return;
+        }
+        m_unsaved.erase(m_unsaved.begin());
+    }
+    m_saveError.clear();
+    m_bSaveFailureShown = false;
+}
+
+void TrophyManager::ReportSaveFailure(int32_t trophy, const std::string& error) {
+    m_saveError = error.empty() ? "the trophy file could not be written" : error;
+    zorvik::os::Log::writef(3, "trophies: trophy %d not saved: %s; the trophy file keeps the trophies saved before",
+                            trophy, m_saveError.c_str());
+    // Once until a write goes through again: a full disk would otherwise alert at every trophy.
+    if (m_bSaveFailureShown) return;
+    m_bSaveFailureShown = true;
+    // An alert takes the keys: a race under way tells it when it ends (or is left).
+    m_bAlertPending = true;
+    if (!m_bRaceRunning) ShowPendingAlert();
+}
+
+void TrophyManager::ShowPendingAlert() {
+    if (!m_bAlertPending) return;
+    m_bAlertPending = false;
+    const std::string message = "Your new trophy could not be saved (" + m_saveError +
+                                "). The trophy file on the disk keeps the trophies saved before; free some space "
+                                "or make the folder writable to keep them safely.";
+    GetGameShell().ShowAlert(message.c_str(), kSaveFailedTitle, "OK");
 }
 
 int32_t TrophyManager::PopPendingTrophy() {
@@ -96,10 +132,13 @@ void TrophyManager::AddContactTime(int32_t car, int32_t timeMs) {
 
 void TrophyManager::CheckRaceTrophies() {
     const int32_t raceType = RaceType();
-    if (!m_bRaceEnded)
+    m_bRaceRunning = !m_bRaceEnded;
+    if (!m_bRaceEnded) {
         CheckRunning(raceType);
-    else
+    } else {
         CheckRaceEnd(raceType);
+        ShowPendingAlert();
+    }
 }
 
 void TrophyManager::CheckRunning(int32_t /*raceType*/) {

@@ -10,12 +10,14 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 // What the checks read of the race beyond the counters. Unset parts read from the game object
 // (race type, lap count, career event) or count as absent (no race cars' scores: trophy 20 is
 // not given; no pause effect: nothing counted for trophy 22). A new trophy goes to the social
-// portal through the game's shell.
+// portal through the game's shell, which keeps it in the portal's trophy file; a failed write of
+// that file is logged and shown to the player once, as a failed profile save is.
 struct TrophyRaceHooks {
     std::function<int32_t()> raceCarCount;          // every race car, the player's included
     std::function<int32_t(int32_t car)> carScore;   // race type 8 scores
@@ -28,6 +30,7 @@ class TrophyManager : public Singleton<TrophyManager> {
 public:
     static constexpr int32_t kTrophyCount = 30;
     static constexpr int32_t kFirstNameText = 30; // trophy i's name is text i + 30
+    static constexpr const char* kSaveFailedTitle = "Trophy not saved";
 
     TrophyManager() { Reset(); }
 
@@ -40,6 +43,8 @@ public:
     void AddEffectTakedown();
     void AddContactTime(int32_t car, int32_t timeMs);
     void CheckRaceTrophies();
+    // Why the last trophy was not written to the portal's trophy file; empty when it was.
+    const std::string& GetSaveError() const { return m_saveError; }
 
     // Per-race counters.
     float m_lapJump[3];
@@ -70,4 +75,14 @@ public:
 private:
     void CheckRunning(int32_t raceType);
     void CheckRaceEnd(int32_t raceType);
+    // The log line and, the first time after a good write, the player's alert.
+    void ReportSaveFailure(int32_t trophy, const std::string& error);
+    void ShowPendingAlert();
+
+    // Kept across races (Reset leaves them): the launcher reads them after the race.
+    std::string m_saveError;
+    bool m_bSaveFailureShown = false;
+    bool m_bAlertPending = false;
+    bool m_bRaceRunning = false; // the running race's checks are under way: alerts wait for its end
+    std::vector<int32_t> m_unsaved; // not yet in the trophy file, oldest first
 };

@@ -292,19 +292,47 @@ bool ProbeBroker(const std::string& host, int port, int timeoutMs) {
     return true;
 }
 
-bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pidOut) {
+int LifelineFd() {
+    // Made once per process and never closed: both ends close-on-exec, so only a program given
+    // the read end on purpose holds it, and the write end goes only with this process. A forked
+    // child makes its own: the write end it inherited is its parent's lifeline too.
+    static std::mutex lock;
+    static pid_t owner = 0;
+    static int readEnd = -1;
+    std::lock_guard<std::mutex> guard(lock);
+    if (owner == ::getpid()) return readEnd;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    // Above the broker's own number, so that handing it over is a real copy.
+    readEnd = ::fcntl(fds[0], F_DUPFD_CLOEXEC, kBrokerLifelineFd + 1);
+    ::close(fds[0]);
+    owner = ::getpid();
+    return readEnd;
+}
+
+bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pidOut, bool endWithThisProcess) {
     if (pidOut) *pidOut = 0;
     if (ProbeBroker("127.0.0.1", port, 100)) return true;
+    const int lifeline = endWithThisProcess ? LifelineFd() : -1;
+    if (endWithThisProcess && lifeline < 0) return false;
     std::string portText = std::to_string(port);
-    const char* argv[] = {program.c_str(), "--port", portText.c_str(), nullptr};
+    const std::string watchText = std::to_string(kBrokerLifelineFd);
+    std::vector<const char*> argv = {program.c_str(), "--port", portText.c_str()};
+    if (lifeline >= 0) {
+        argv.push_back("--watch-fd");
+        argv.push_back(watchText.c_str());
+    }
+    argv.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    // dup2 clears close-on-exec on the copy: the broker keeps only that one.
+    if (lifeline >= 0) posix_spawn_file_actions_adddup2(&actions, lifeline, kBrokerLifelineFd);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, const_cast<char* const*>(argv), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;

@@ -97,7 +97,16 @@ bool ProbeBroker(const std::string& host, int port, int timeoutMs);
 // Starts the broker program detached (its own session, standard streams closed), then waits up
 // to the time-out for it to answer. True when a broker answers; the started process's id goes
 // to *pid (0 when a broker answered already). A started broker that does not answer in time is
-// stopped again, so none is left running unseen.
-bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pid = nullptr);
+// stopped again, so none is left running unseen. endWithThisProcess: the broker also ends when
+// this process ends, however it ends (it watches this process's lifeline, --watch-fd).
+bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pid = nullptr,
+                         bool endWithThisProcess = false);
+
+// This process's lifeline: the read end of a pipe whose write end it keeps open until it ends,
+// which no program it starts inherits unless handed it. A broker given it as its file descriptor
+// kBrokerLifelineFd (--watch-fd 3) reads end-of-file when this process is gone, and ends. -1 when
+// no pipe could be made.
+int LifelineFd();
+inline constexpr int kBrokerLifelineFd = 3;
 
 } // namespace platform::peer

@@ -202,6 +202,29 @@ TEST(GameRun, AShortRaceEndsWithItsResultsAndDrawsTheRace) {
     EXPECT_GT(looks.back().variance, kBlankVariance) << "the results page is drawn";
 }
 
+// The portal's trophy file cannot be written (a folder stands in its place): the race's new
+// trophies are told by the game's alert and by the launcher's line, the folder is left alone, and
+// the profile is saved as always.
+TEST(GameRunSaves, AFailedTrophyFileWriteIsToldByItsAlertAndTheLaunchersLine) {
+    qxtest::TempDir tmp;
+    const std::string trophyFile = tmp.file("trophy-docs") + "/trophy.sav";
+    std::filesystem::create_directories(trophyFile);
+    const GameRun run = finishGame(startGame(tmp, "trophy", {"--laps", "1", "--opponents", "0"}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::smatch won;
+    ASSERT_TRUE(std::regex_search(run.out, won, std::regex(R"(quorvex: race over, rank 1 of 1, [^\n]*, ([1-9]\d*) trophies won)")))
+        << "a solo race won is a trophy: " << run.out;
+    const std::string reason = "cannot read " + trophyFile + ": Is a directory";
+    const size_t alert = run.out.find("Trophy not saved: Your new trophy could not be saved (" + reason + ")");
+    EXPECT_NE(alert, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Trophy not saved:", alert + 1), std::string::npos) << "told once: " << run.out;
+    EXPECT_NE(run.out.find("quorvex: trophy not saved (" + reason + "); the trophy file keeps the trophies saved before"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("quorvex: profile kept 1 races finished (1 won)"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_directory(trophyFile));
+}
+
 // The plain run's fixed seed races alike twice, frame by frame; another seed races otherwise. The
 // three runs go side by side.
 TEST(GameRunSeeds, OneSeedGivesTheSameStateDigestsAndAnotherSeedOthers) {

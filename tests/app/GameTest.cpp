@@ -8,6 +8,7 @@
 #include "app/GameApp.h"
 #include "race/DeviceDetailSettings.h"
 #include "track/NavLineManager.h"
+#include "platform/device/SystemInfo.h"
 
 #include "support/TestSupport.h"
 
@@ -193,6 +194,34 @@ TEST_F(GameTest, InitLoadsTheFileIndexAndMountsTheSixTextureArchives) {
     // The start-up state is requested for the next frame.
     EXPECT_EQ(game->GetStateStack()->GetPendingId(), 1);
     EXPECT_EQ(game->GetStateStack()->GetRequestKind(), StateStack::PushFirst);
+}
+
+// A game that ends leaves the resource path as it found it: the next game in the process starts
+// in the same data folder and opens its movies, also where the device starts in the bundle
+// folder (as the launcher's runs set it).
+TEST_F(GameTest, EveryGameOfTheProcessStartsInTheSameDataFolder) {
+    const struct {
+        const char* name;
+        std::string bundle;
+    } cases[] = {{"no bundle folder", ""}, {"the bundle folder", m_content}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::device::setBundlePath(c.bundle);
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            Game* game = CreateAndInit();
+            ASSERT_NE(game, nullptr);
+            EXPECT_EQ(GetResourcePath(), m_content + "/data/");
+            zorvik::io::IFileSystem* fs = game->GetDevice()->getFileSystem();
+            EXPECT_TRUE(std::filesystem::equivalent(fs->getWorkingDirectory(), m_content + "/data"));
+            zorvik::io::IReadFile* movie = fs->createAndOpenFile("loading_IPAD.swf");
+            EXPECT_NE(movie, nullptr);
+            if (movie) movie->drop();
+            Game::Destroy();
+            EXPECT_EQ(GetResourcePath(), m_content);
+        }
+    }
+    platform::device::setBundlePath("");
 }
 
 TEST_F(GameTest, MissingDataFolderIsReportedAndInitStillSucceeds) {

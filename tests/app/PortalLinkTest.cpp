@@ -21,9 +21,10 @@ TEST(PortalLink, SendTrophyToPortalReachesTheTrophyFile) {
     platform::device::setDocumentsPath(tmp.path().string());
     kvlive::InitPaths();
     InstallAppShell();
-    GetGameShell().SendTrophyToPortal(3);
-    GetGameShell().SendTrophyToPortal(7);
-    GetGameShell().SendTrophyToPortal(-1);  // refused, nothing changes
+    std::string error;
+    EXPECT_TRUE(GetGameShell().SendTrophyToPortal(3, error)) << error;
+    EXPECT_TRUE(GetGameShell().SendTrophyToPortal(7, error)) << error;
+    EXPECT_FALSE(GetGameShell().SendTrophyToPortal(-1, error));  // refused, nothing changes
     InstallGameShell(nullptr);
     std::ifstream in(tmp.file("trophy.sav"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

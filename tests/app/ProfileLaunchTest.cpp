@@ -29,6 +29,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("LANGUAGE");
+        platform::device::setBundlePath("");
         platform::device::setDocumentsPath("");
         HeadlessGameTest::TearDown();
     }

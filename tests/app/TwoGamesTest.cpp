@@ -4,6 +4,7 @@
 // lobby button. Over the LAN the games stay on loopback (--lan-local, a port of the test's own);
 // over Bluetooth they meet at a peer broker the test starts. Online, a game logs in against the
 // loopback online services tool as a player types the login.
+#include "platform/peer/PeerClient.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ struct Process {
     std::string outFile;
 };
 
-Process spawn(std::vector<std::string> words, const std::string& outFile) {
+// lifeline: the program is handed this process's lifeline, so that it ends with this process.
+Process spawn(std::vector<std::string> words, const std::string& outFile, bool lifeline = false) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -43,6 +45,8 @@ Process spawn(std::vector<std::string> words, const std::string& outFile) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (outFile + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (lifeline)
+        posix_spawn_file_actions_adddup2(&actions, platform::peer::LifelineFd(), platform::peer::kBrokerLifelineFd);
     if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         p.pid = -1;
@@ -155,9 +159,20 @@ TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
 TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResults) {
     qxtest::TempDir tmp;
     const std::string portFile = tmp.file("broker-port");
-    const Process broker = spawn({qxtest::binaryDir() + "/tools/qxpeerbroker", "--port", "0", "--port-file", portFile},
-                                 tmp.file("broker-stdout.txt"));
+    // The broker ends with the test, also when it is killed hard, and at the end of the test,
+    // also when a check fails.
+    const Process broker = spawn({qxtest::binaryDir() + "/tools/qxpeerbroker", "--port", "0", "--port-file", portFile,
+                                  "--watch-fd", std::to_string(platform::peer::kBrokerLifelineFd)},
+                                 tmp.file("broker-stdout.txt"), true);
     ASSERT_GT(broker.pid, 0);
+    struct StopBroker {
+        pid_t pid;
+        ~StopBroker() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{broker.pid};
     // The broker writes its port once it listens.
     std::string port;
     for (int i = 0; i < 3000 && port.empty(); ++i) {
@@ -174,6 +189,7 @@ TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResult
     ::kill(broker.pid, SIGTERM);
     int status = 0;
     waitpid(broker.pid, &status, 0);
+    stop.pid = 0;
     expectTheRoad(hostEnd, joinEnd);
 }
 

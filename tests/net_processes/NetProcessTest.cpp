@@ -620,17 +620,22 @@ public:
         const std::string portFile =
             ::testing::TempDir() + "qxpeerbroker_" + std::to_string(getpid()) + "_" + std::to_string(++s_count);
         std::remove(portFile.c_str());
-        std::vector<std::string> args = {QX_PEERBROKER, "--port", "0", "--allow-control", "--port-file", portFile};
+        // The broker ends with this process, also when it is killed hard.
+        std::vector<std::string> args = {QX_PEERBROKER, "--port",     "0",
+                                         "--allow-control", "--port-file", portFile,
+                                         "--watch-fd",      std::to_string(platform::peer::kBrokerLifelineFd)};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, platform::peer::LifelineFd(), platform::peer::kBrokerLifelineFd);
         const int rc = posix_spawn(&m_pid, QX_PEERBROKER, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0) << "cannot start " << QX_PEERBROKER;
-        for (int i = 0; i < 200 && m_port == 0; ++i) {
+        // A hang guard of 30 s: a loaded machine may take a while to start it.
+        for (int i = 0; i < 3000 && m_port == 0 && rc == 0; ++i) {
             std::ifstream in(portFile);
             if (!(in >> m_port)) m_port = 0;
             if (m_port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -42,6 +42,8 @@ public:
     bool statusBarHidden = false;
     // The trophies sent to the social portal, in order.
     std::vector<int32_t> portalTrophies;
+    // Set: the portal's trophy file is not written, for this reason.
+    std::string portalTrophyError;
     int quitRequests = 0;
 
     const Alert* Last() const { return alerts.empty() ? nullptr : &alerts.back(); }
@@ -94,6 +96,10 @@ public:
     bool HasInternetThroughWWAN() override { return wwan; }
     bool IsAppActive() override { return active; }
     bool IsExternalDisplayConnected() override { return externalDisplay; }
-    void SendTrophyToPortal(int32_t trophy) override { portalTrophies.push_back(trophy); }
+    bool SendTrophyToPortal(int32_t trophy, std::string& error) override {
+        portalTrophies.push_back(trophy);
+        error = portalTrophyError;
+        return portalTrophyError.empty();
+    }
     void RequestQuit() override { ++quitRequests; }
 };

@@ -58,24 +58,34 @@ ReadResult ReadWhole(const std::string& path, std::vector<uint8_t>& out, size_t 
     return result;
 }
 
-bool WriteDocument(const std::string& path, const void* data, size_t size) {
+bool WriteDocument(const std::string& path, const void* data, size_t size, std::string* error = nullptr) {
     std::string why;
-    if (path.empty() || !platform::device::ensureDocumentsFolder(&why)) return false;
-    if (!platform::device::writeFileDurably(path, data, size, &why)) {
+    if (path.empty()) why = "no documents folder";
+    if (path.empty() || !platform::device::ensureDocumentsFolder(&why) ||
+        !platform::device::writeFileDurably(path, data, size, &why)) {
         PortPrint("[KVLiveState] %s\n", why.c_str());
+        if (error) *error = why;
         return false;
     }
     return true;
 }
 
-// trophy.sav laid over 1024 zero bytes; false when it exists but cannot be read (so that nothing
-// is written over it).
-bool ReadTrophyFile(kvlive::TrophyBytes& bytes, bool& missing) {
+// trophy.sav laid over 1024 zero bytes; false with the reason when it exists but cannot be read
+// (so that nothing is written over it).
+bool ReadTrophyFile(kvlive::TrophyBytes& bytes, bool& missing, std::string* error = nullptr) {
     std::vector<uint8_t> data;
-    const ReadResult r = ReadWhole(kvlive::PortDocumentFilePath(kvlive::kTrophyFileName), data,
-                                   std::numeric_limits<size_t>::max() / 2);
+    const std::string path = kvlive::PortDocumentFilePath(kvlive::kTrophyFileName);
+    errno = 0;
+    const ReadResult r = ReadWhole(path, data, std::numeric_limits<size_t>::max() / 2);
+    const int why = errno;
     missing = r == ReadResult::Missing;
-    if (r == ReadResult::Unreadable || r == ReadResult::TooLarge) return false;
+    if (r == ReadResult::Unreadable || r == ReadResult::TooLarge) {
+        if (error)
+            *error = "cannot read " + path +
+                     (r == ReadResult::TooLarge ? std::string(": too large")
+                                                : why ? ": " + std::string(std::strerror(why)) : std::string());
+        return false;
+    }
     bytes = kvlive::TrophyBytesOf(data.data(), data.size());
     return true;
 }
@@ -501,13 +511,16 @@ std::optional<std::vector<uint8_t>> KVLiveStateKVLIVE::GetTrophyData(int32_t acc
     return kvlive::TrophyFlagsFor(bytes, accountId);
 }
 
-bool KVLiveStateKVLIVE::NotifyTrophy(int32_t index) {
+bool KVLiveStateKVLIVE::NotifyTrophy(int32_t index, std::string* error) {
     PortPrint("[NotifyTrophy]\n");
-    if (index < 0 || index >= kvlive::kTrophyCount) return false;
+    if (index < 0 || index >= kvlive::kTrophyCount) {
+        if (error) *error = "no trophy " + std::to_string(index);
+        return false;
+    }
     std::lock_guard<std::mutex> guard(g_trophyLock);
     kvlive::TrophyBytes bytes{};
     bool missing = false;
-    if (!ReadTrophyFile(bytes, missing)) {
+    if (!ReadTrophyFile(bytes, missing, error)) {
         // An existing file that cannot be read is not replaced by a fresh one.
         PortPrint("SaveTrophyData(), Error creating file %s \n", kvlive::kTrophyFileName);
         return false;
@@ -516,7 +529,7 @@ bool KVLiveStateKVLIVE::NotifyTrophy(int32_t index) {
     bool cleared = false;
     kvlive::MarkTrophy(bytes, index, &cleared);
     if (cleared) PortPrint("[NotifyTrophy] Header check failed! Clear ALL RECORD!\n");
-    if (!WriteDocument(kvlive::PortDocumentFilePath(kvlive::kTrophyFileName), bytes.data(), bytes.size())) {
+    if (!WriteDocument(kvlive::PortDocumentFilePath(kvlive::kTrophyFileName), bytes.data(), bytes.size(), error)) {
         PortPrint("SaveTrophyData(), Error creating file %s \n", kvlive::kTrophyFileName);
         return false;
     }

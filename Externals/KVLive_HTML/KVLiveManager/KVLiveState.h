@@ -112,7 +112,9 @@ public:
     bool LoadProfile(char* userName, size_t userSize, char* password, size_t passwordSize);
     bool BindTrophyAccount(int32_t accountId);
     std::optional<std::vector<uint8_t>> GetTrophyData(int32_t accountId);
-    bool NotifyTrophy(int32_t index);
+    // Marks a trophy in trophy.sav; false, with the reason in error when given, when the file was
+    // not written (the file on disk is then kept as it was).
+    bool NotifyTrophy(int32_t index, std::string* error = nullptr);
     // A user file under its lower-cased name (plain names only, written through a temporary file).
     bool SaveFile(const char* name, const void* data, int32_t length);
     bool LoadFile(const char* name, std::vector<uint8_t>& data);

@@ -43,7 +43,9 @@ public:
     bool LoadProfile(char* userName, size_t userSize, char* password, size_t passwordSize) override {
         return KVLiveStateKVLIVE::GetInstance()->LoadProfile(userName, userSize, password, passwordSize);
     }
-    bool NotifyTrophy(int32_t index) override { return KVLiveStateKVLIVE::GetInstance()->NotifyTrophy(index); }
+    bool NotifyTrophy(int32_t index, std::string* error) override {
+        return KVLiveStateKVLIVE::GetInstance()->NotifyTrophy(index, error);
+    }
     void UploadSaveFile(const char* name) override { KVLiveStateKVLIVE::GetInstance()->UploadSaveFile(name); }
     void DownloadSaveFile(const char* name) override { KVLiveStateKVLIVE::GetInstance()->DownloadSaveFile(name); }
     int32_t GetGameId() override { return KVLiveStateKVLIVE::GetInstance()->GetGameId(); }
@@ -694,9 +696,9 @@ bool KVLiveViewController::ReadUserInfo(char* userBuffer, size_t userSize, char*
     return manager->LoadProfile(userBuffer, userSize, passwordBuffer, passwordSize);
 }
 
-bool KVLiveViewController::NotifyTrophy(int32_t index) {
+bool KVLiveViewController::NotifyTrophy(int32_t index, std::string* error) {
     if (!manager) manager = &DefaultPortalManagerLink();
-    return manager->NotifyTrophy(index);
+    return manager->NotifyTrophy(index, error);
 }
 
 void KVLiveViewController::uploadSaveFile(const std::string& name) {

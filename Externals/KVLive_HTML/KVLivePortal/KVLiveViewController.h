@@ -34,7 +34,8 @@ public:
     virtual void StopThread() = 0;
     virtual bool SaveProfile(bool remember, const char* userName, const char* password) = 0;
     virtual bool LoadProfile(char* userName, size_t userSize, char* password, size_t passwordSize) = 0;
-    virtual bool NotifyTrophy(int32_t index) = 0;
+    // False, with the reason in error when given, when trophy.sav was not written.
+    virtual bool NotifyTrophy(int32_t index, std::string* error) = 0;
     virtual void UploadSaveFile(const char* name) = 0;
     virtual void DownloadSaveFile(const char* name) = 0;
     virtual int32_t GetGameId() = 0;
@@ -201,7 +202,7 @@ public:
     void startKVLiveManager();
     bool SaveUserInfo(bool remember, const char* userName, const char* password);
     bool ReadUserInfo(char* userBuffer, size_t userSize, char* passwordBuffer, size_t passwordSize);
-    bool NotifyTrophy(int32_t index);
+    bool NotifyTrophy(int32_t index, std::string* error = nullptr);
     void uploadSaveFile(const std::string& name);
     void downloadSaveFile(const std::string& name);
     void setSaveFileName(std::string name) { saveFileName = std::move(name); }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -130,7 +131,11 @@ TEST_F(PortalFilesTest, FailedWritesAndUnreadableFilesLoseNothing) {
         SCOPED_TRACE(static_cast<int>(step));
         platform::device::setDurableFaultHook(
             [step](platform::device::DurableStep s, int) { return s == step ? EIO : 0; });
-        EXPECT_FALSE(manager->NotifyTrophy(9));
+        std::string error;
+        EXPECT_FALSE(manager->NotifyTrophy(9, &error));
+        // The reason names the file and the fault.
+        EXPECT_NE(error.find("trophy.sav"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
         EXPECT_FALSE(manager->BindTrophyAccount(1));
         EXPECT_FALSE(manager->SaveFile("save1.dat", "abc", 3));
         EXPECT_EQ(*Read("trophy.sav"), before);
@@ -144,7 +149,10 @@ TEST_F(PortalFilesTest, FailedWritesAndUnreadableFilesLoseNothing) {
     // A trophy.sav that exists but cannot be read is not replaced by a fresh file.
     std::filesystem::remove(Doc("trophy.sav"));
     std::filesystem::create_directory(Doc("trophy.sav"));
-    EXPECT_FALSE(manager->NotifyTrophy(1));
+    std::string error;
+    EXPECT_FALSE(manager->NotifyTrophy(1, &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
     EXPECT_FALSE(manager->BindTrophyAccount(1));
     EXPECT_FALSE(manager->GetTrophyData(-1));
     EXPECT_TRUE(std::filesystem::is_directory(Doc("trophy.sav")));

@@ -36,7 +36,7 @@ public:
         std::strncpy(password, profilePassword.c_str(), passwordSize - 1);
         return true;
     }
-    bool NotifyTrophy(int32_t index) override {
+    bool NotifyTrophy(int32_t index, std::string*) override {
         trophies.push_back(index);
         return true;
     }

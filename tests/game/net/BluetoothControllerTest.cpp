@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -312,7 +314,7 @@ TEST_F(BluetoothControllerTest, ADroppedLinkAndASessionFailureAreReported) {
 TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
     const int port = broker.Port();
     broker.Stop();
-    CBluetoothController::SetBrokerProgram(QX_PEERBROKER);
+    CBluetoothController::SetBrokerProgram(QX_PEERBROKER, true);
     bt.SetMode(CBluetoothController::MODE_HOST);
     CBluetoothController::SetBrokerProgram("");
     const int pid = CBluetoothController::StartedBrokerPid();
@@ -336,6 +338,60 @@ TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
     EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
 }
 
+// A broker started for a test ends with the process that started it, even one killed hard (as a
+// test binary is on a time-out); one started for the machine's games stays for the others.
+TEST_F(BluetoothControllerTest, AStartedBrokerTiedToItsStarterEndsWhenTheStarterIsKilled) {
+    const int port = broker.Port();
+    broker.Stop();
+    // The started broker is an orphan once its starter is gone: it comes back to this process,
+    // which sees it end.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Unset {
+        ~Unset() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } unset;
+    const struct {
+        const char* name;
+        bool tied;
+    } cases[] = {{"tied to its starter", true}, {"for the machine's games", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t starter = fork();
+        ASSERT_GE(starter, 0);
+        if (starter == 0) {
+            // The starter: a session that finds no broker starts one, then waits to be killed.
+            close(fds[0]);
+            CBluetoothController::SetBrokerProgram(QX_PEERBROKER, c.tied);
+            bt.SetMode(CBluetoothController::MODE_HOST);
+            const int pid = bt.IsCreated() ? CBluetoothController::StartedBrokerPid() : 0;
+            if (write(fds[1], &pid, sizeof pid) != sizeof pid) _exit(1);
+            for (;;) pause();
+        }
+        close(fds[1]);
+        int pid = 0;
+        const bool told = read(fds[0], &pid, sizeof pid) == sizeof pid;
+        close(fds[0]);
+        kill(starter, SIGKILL);
+        waitpid(starter, nullptr, 0);
+        ASSERT_TRUE(told && pid > 0) << "the starter started no broker";
+        if (c.tied) {
+            const bool ended = bttest::WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; });
+            EXPECT_TRUE(ended) << "the broker outlived its starter";
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            EXPECT_FALSE(peer::ProbeBroker("127.0.0.1", port, 200));
+        } else {
+            EXPECT_TRUE(peer::ProbeBroker("127.0.0.1", port, 30000));
+            EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the machine's broker stays";
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
 // The Bluetooth button's question: a broker that answers is enough; without one the program is
 // started once, and without a program the answer is no.
 TEST_F(BluetoothControllerTest, EnsuringTheBrokerFindsOrStartsIt) {
@@ -345,7 +401,7 @@ TEST_F(BluetoothControllerTest, EnsuringTheBrokerFindsOrStartsIt) {
     EXPECT_EQ(CBluetoothController::StartedBrokerPid(), before) << "the running broker is used";
     broker.Stop();
     EXPECT_FALSE(CBluetoothController::EnsureBroker()) << "no broker and no program";
-    CBluetoothController::SetBrokerProgram(QX_PEERBROKER);
+    CBluetoothController::SetBrokerProgram(QX_PEERBROKER, true);
     EXPECT_TRUE(CBluetoothController::EnsureBroker());
     CBluetoothController::SetBrokerProgram("");
     const int pid = CBluetoothController::StartedBrokerPid();

@@ -175,6 +175,54 @@ TEST_F(TrophyTest, WonTrophyChangesNothingTheNextTime) {
     EXPECT_EQ(shell.portalTrophies, (std::vector<int32_t>{5}));
 }
 
+// The portal's trophy file cannot be written: the player is told once, after the race that won
+// the trophy (an alert takes the keys), the launcher reads the reason, and the trophies go to the
+// file again, oldest first, once it can be written.
+TEST_F(TrophyTest, FailedTrophyFileWriteIsToldOnceAfterTheRaceAndCaughtUpLater) {
+    qxtest::RecordingLogger log;
+    log.install();
+    shell.portalTrophyError = "cannot write /docs/trophy.sav: No space left on device";
+    Baseline(false);
+    trophies->m_nitroPickups = 15;  // trophy 2 while the race runs
+    trophies->CheckRaceTrophies();
+    EXPECT_EQ(GetCurrentProfile()->m_trophies, 1u << 2) << "the profile keeps the trophy";
+    EXPECT_TRUE(shell.alerts.empty()) << "no alert while the race runs";
+    EXPECT_EQ(trophies->GetSaveError(), shell.portalTrophyError);
+    EXPECT_TRUE(log.contains("trophy 2 not saved: cannot write /docs/trophy.sav: No space left on device"));
+    // The race ends and wins trophy 14 (no wreck outside an event): one alert for both.
+    game->m_bEventRace = false;
+    trophies->m_wrecks = 0;
+    trophies->m_bRaceEnded = true;
+    trophies->CheckRaceTrophies();
+    EXPECT_EQ(trophies->m_raceTrophies, (std::vector<int32_t>{2, 14}));
+    ASSERT_EQ(shell.alerts.size(), 1u);
+    EXPECT_EQ(shell.alerts[0].title, TrophyManager::kSaveFailedTitle);
+    EXPECT_NE(shell.alerts[0].message.find("No space left on device"), std::string::npos) << shell.alerts[0].message;
+    EXPECT_NE(shell.alerts[0].message.find("keeps the trophies saved before"), std::string::npos);
+
+    // A race left before its end tells it when it is left.
+    shell.ClearAlerts();
+    shell.portalTrophies.clear();
+    shell.portalTrophyError.clear();
+    GetCurrentProfile()->m_trophies = 0;
+    trophies->Reset();
+    trophies->m_nitroPickups = 15;
+    trophies->CheckRaceTrophies();  // written: the unsaved trophies first, then the new one
+    EXPECT_EQ(shell.portalTrophies, (std::vector<int32_t>{2, 14, 2}));
+    EXPECT_TRUE(trophies->GetSaveError().empty());
+    shell.portalTrophies.clear();
+    shell.portalTrophyError = "cannot write /docs/trophy.sav: Read-only file system";
+    trophies->m_nitroPickups = 25;  // trophy 3
+    trophies->CheckRaceTrophies();
+    EXPECT_TRUE(shell.alerts.empty());
+    trophies->Reset();
+    ASSERT_EQ(shell.alerts.size(), 1u) << "a write that went through ends the report: the next failure is told";
+    EXPECT_NE(shell.alerts[0].message.find("Read-only file system"), std::string::npos) << shell.alerts[0].message;
+    trophies->Reset();
+    EXPECT_EQ(shell.alerts.size(), 1u);
+    log.uninstall();
+}
+
 TEST_F(TrophyTest, ShortestThreeTakedownsKeepsTheLastThree) {
     trophies->AddTakedown(1000, 2);
     trophies->AddTakedown(5000, 3);
