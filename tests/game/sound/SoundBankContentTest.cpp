@@ -5,6 +5,7 @@
 #include "sound/SoundBankTable.h"
 #include "synth/SynthDsp.h"
 #include "synth/SynthFiles.h"
+#include "synth/SynthVoice.h"
 
 #include "ZdnTestUtil.h"
 #include "ZudDecoderWav.h"
@@ -178,6 +179,16 @@ TEST_F(SoundBankContent, EveryMemberDecodesHasItsRecipesLengthAndIsNotSilent) {
         } else if (rule->isMember("revs")) {
             const Json::Value& curve = (*rule)["revs"];
             EXPECT_EQ(frames, std::lround(curve[curve.size() - 1][0].asDouble() * rate)) << names[id];
+        } else if (rule->isMember("voice")) {
+            // A spoken line lasts as long as its words at its voice's pace, and a short silence.
+            const Json::Value voices = readDescription(soundDir() + "/voice.json");
+            qxtools::synth::VoiceSpec voice;
+            qxtools::synth::VoiceLine line;
+            std::string error;
+            ASSERT_TRUE(qxtools::synth::readVoiceSpec(voices["voices"][(*rule)["voice"].asString()], voice, &error)) << error;
+            ASSERT_TRUE(qxtools::synth::lineOf((*rule)["say"][k].asString(), voices["words"], line, &error)) << error;
+            EXPECT_NEAR(frames / rate, qxtools::synth::lineSeconds(line, voice) + 0.08, 2.0 / rate) << names[id];
+            EXPECT_LT(frames / rate, 4.0) << names[id] << ": a co-driver's line is short";
         } else {
             EXPECT_EQ(frames, std::lround(seconds * rate)) << names[id];
         }
@@ -286,20 +297,24 @@ TEST_F(SoundBankContent, SoundsOfOneFamilyCanBeToldApart) {
         int id;
         double seconds, level, brightness;
     };
-    std::vector<Print> prints;
-    for (int id = 607; id <= 629; ++id) {
-        const Decoded d = decodeWav(member(id));
-        prints.push_back({id, static_cast<double>(d.format.sampleCount) / d.format.sampleRate, rmsOf(d.samples), crossingsPerSecond(d)});
-    }
-    for (std::size_t a = 0; a < prints.size(); ++a)
-        for (std::size_t b = a + 1; b < prints.size(); ++b) {
-            const Print& p = prints[a];
-            const Print& q = prints[b];
-            const bool differ = std::fabs(p.seconds - q.seconds) > 0.1 * std::max(p.seconds, q.seconds) ||
-                                std::fabs(p.level - q.level) > 0.1 * std::max(p.level, q.level) ||
-                                std::fabs(p.brightness - q.brightness) > 0.1 * std::max(p.brightness, q.brightness);
-            EXPECT_TRUE(differ) << p.id << " and " << q.id << " sound alike";
+    // So do the countdown's voices, the lines of a co-driver's family and the ambiences.
+    const std::pair<int, int> families[] = {{607, 629}, {631, 634}, {155, 158}, {193, 196}, {77, 89}};
+    for (const auto& [first, last] : families) {
+        std::vector<Print> prints;
+        for (int id = first; id <= last; ++id) {
+            const Decoded d = decodeWav(member(id));
+            prints.push_back({id, static_cast<double>(d.format.sampleCount) / d.format.sampleRate, rmsOf(d.samples), crossingsPerSecond(d)});
         }
+        for (std::size_t a = 0; a < prints.size(); ++a)
+            for (std::size_t b = a + 1; b < prints.size(); ++b) {
+                const Print& p = prints[a];
+                const Print& q = prints[b];
+                const bool differ = std::fabs(p.seconds - q.seconds) > 0.1 * std::max(p.seconds, q.seconds) ||
+                                    std::fabs(p.level - q.level) > 0.1 * std::max(p.level, q.level) ||
+                                    std::fabs(p.brightness - q.brightness) > 0.1 * std::max(p.brightness, q.brightness);
+                EXPECT_TRUE(differ) << p.id << " and " << q.id << " sound alike";
+            }
+    }
 }
 
 } // namespace
