@@ -550,6 +550,8 @@ void GS_Race::StartCountdown() {
     m_countdownMs = 0;
     m_bCountdownFinished = false;
     m_bCountdownRunning = true;
+    // The loading music makes way for the race's own from the start grid on.
+    SoundPlayRaceMusic();
 }
 
 void GS_Race::RunPageDuties(int dtMs) {
@@ -580,7 +582,10 @@ void GS_Race::RunStartScript(int dtMs) {
     }
     if (id == kStateCountdown) {
         // The start's camera moves are the race page's: this start shows the race view at once.
-        if (m_countdownStep == 0 && m_countdownMs == 0) StartRaceCamera();
+        if (m_countdownStep == 0 && m_countdownMs == 0) {
+            StartRaceCamera();
+            SoundPlayRaceMusic();
+        }
         m_countdownMs += dtMs;
         while (m_countdownMs >= kCountdownStepMs && m_countdownStep < kCountdownSteps) {
             m_countdownMs -= kCountdownStepMs;

@@ -138,6 +138,10 @@ void SoundRacePause(bool paused, bool withSound) {
     }
 }
 
+void SoundPlayRaceMusic() {
+    if (SoundManager* s = SoundManager::FindInstance()) s->PlayRandomMusic();
+}
+
 void SoundPlayLooped(int soundId) {
     if (SoundManager* s = SoundManager::FindInstance()) s->PlaySound(soundId, true, 0, false);
 }

@@ -18,6 +18,9 @@ constexpr int SoundHandle(int soundId, int slot) { return slot < 0 ? -1 : soundI
 // click when asked for.
 void SoundRacePause(bool paused, bool withSound);
 
+// The race's music from its start: the race tracks in random order, one after another.
+void SoundPlayRaceMusic();
+
 // A sound of the bank played 2D and looped, and stopped; nothing without a sound manager.
 void SoundPlayLooped(int soundId);
 void SoundStop(int soundId);

@@ -9,6 +9,7 @@
 #include "synth/EngineModel.h"
 #include "synth/SynthFiles.h"
 #include "synth/SynthInstrument.h"
+#include "synth/SynthVoice.h"
 
 #include <sched.h>
 #include <zlib.h>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr std::int32_t kMaxRate = 96000;
 constexpr double kMaxSeconds = 120.0;
+// The silence after a spoken line.
+constexpr double kVoiceTail = 0.08;
 
 struct Rule {
     const Json::Value* value = nullptr;
@@ -395,6 +398,37 @@ bool effectMember(const Json::Value& own, const Json::Value* base, const Json::V
     return true;
 }
 
+// A spoken line: line k of the rule's "say" in its voice of the voices file, a little higher or
+// lower for each line of a range, brought to the rule's loudness. Its length is the line's own.
+bool voiceMember(const Json::Value& own, const Json::Value* base, const Json::Value& voices, std::int32_t k,
+                 std::string& bytes, std::string* error) {
+    const Json::Value& recipe = base ? *base : own;
+    std::int32_t rate;
+    bool adpcm;
+    if (!memberFormat(own, base, "pcm", rate, adpcm, error)) return false;
+    const Json::Value& name = recipe["voice"];
+    if (!name.isString() || !voices["voices"].isObject() || !voices["voices"].isMember(name.asString()))
+        return fail(error, "\"voice\" names a voice of the voices file");
+    synth::VoiceSpec voice;
+    if (!synth::readVoiceSpec(voices["voices"][name.asString()], voice, error)) return false;
+    const Json::Value& lines = recipe["say"];
+    if (!lines.isArray() || k < 0 || static_cast<Json::ArrayIndex>(k) >= lines.size() || !lines[k].isString())
+        return fail(error, "\"say\" holds one line for every id of the range");
+    double loudness, spread;
+    if (!numberOf(recipe, "loudness", -18.0, loudness, error) || !numberOf(recipe, "spread", 0.04, spread, error))
+        return false;
+    if (!(loudness >= -40.0 && loudness <= -6.0)) return fail(error, "loudness must be -40 to -6");
+    synth::VoiceLine line;
+    if (!synth::lineOf(lines[k].asString(), voices["words"], line, error)) return false;
+    if (synth::lineSeconds(line, voice) > 12.0) return fail(error, "a line lasts at most 12 s");
+    // The lines of a range take turns a little above and below the voice's pitch.
+    voice.pitch *= 1.0 + std::clamp(spread, 0.0, 0.3) * static_cast<double>((k * 5) % 7 - 3) / 3.0;
+    std::vector<float> mono = synth::speak(line, voice, rate, static_cast<std::uint32_t>(k * 977 + 31), kVoiceTail);
+    synth::normaliseLoudness(mono, 1, rate, loudness, 0.89f);
+    bytes = wavOf(mono, 1, rate, adpcm);
+    return true;
+}
+
 // The cores this process may run on (a CI runner's share, not the machine's).
 unsigned usableCores() {
     cpu_set_t set;
@@ -404,7 +438,7 @@ unsigned usableCores() {
 }
 
 bool isGenerated(const Json::Value& rule) {
-    return rule.isMember("tones") || rule.isMember("engine") || rule.isMember("effect");
+    return rule.isMember("tones") || rule.isMember("engine") || rule.isMember("effect") || rule.isMember("voice");
 }
 
 bool readRules(const Json::Value& description, const std::string& baseDir, std::vector<Member>& members,
@@ -418,6 +452,12 @@ bool readRules(const Json::Value& description, const std::string& baseDir, std::
         if (!name.isString()) return fail(error, "\"library\" names an instruments file");
         if (!synth::readJson((std::filesystem::path(baseDir) / name.asString()).string(), library, error)) return false;
         if (!library.isObject()) return fail(error, "the instruments file is an object of named instruments");
+    }
+    Json::Value voices(Json::objectValue);
+    if (const Json::Value& name = description["voices"]; !name.isNull()) {
+        if (!name.isString()) return fail(error, "\"voices\" names a voices file");
+        if (!synth::readJson((std::filesystem::path(baseDir) / name.asString()).string(), voices, error)) return false;
+        if (!voices.isObject()) return fail(error, "the voices file is an object of \"voices\" and \"words\"");
     }
     EngineContext engines;
     if (!loadEngineContext(description, baseDir, engines, error)) return false;
@@ -480,6 +520,12 @@ bool readRules(const Json::Value& description, const std::string& baseDir, std::
             budget -= std::max(seconds, 0.0);
             make = [&own, base, &library, k, count](std::string& bytes, std::string* e) {
                 return effectMember(own, base, library, k, count, bytes, e);
+            };
+        } else if (recipe.isMember("voice")) {
+            if (budget < 3.0) return fail(error, "the bank asks for more sound than the limit");
+            budget -= 3.0;
+            make = [&own, base, &voices, k](std::string& bytes, std::string* e) {
+                return voiceMember(own, base, voices, k, bytes, e);
             };
         } else {
             // Tone recipes are quick: made here, in order, against the budget.

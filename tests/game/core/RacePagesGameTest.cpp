@@ -480,6 +480,10 @@ TEST_F(RacePagesGame, TheCountdownPlaysTheStartLightsAndItsStartSoundFollowsTheC
     for (int32_t id = 17; id <= 28; ++id) sound->LoadSound(id);
     RunChainUntil(41);
     Frame();
+    // The start grid brings in the race music in place of the loading screen's.
+    EXPECT_GE(sound->GetCurrentMusic(), 590);
+    EXPECT_LE(sound->GetCurrentMusic(), 601);
+    EXPECT_TRUE(sound->IsRandomMusic());
     // The start sound plays at the player's car and moves with it.
     auto* countdown = dynamic_cast<GP_RaceCountdown*>(sGamePages[9]);
     ASSERT_NE(countdown, nullptr);

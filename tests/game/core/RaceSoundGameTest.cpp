@@ -1,7 +1,7 @@
 // The race's sounds end to end: a short race of the game on the sample track with the sample
 // engine sound sets and the generated bank, the sound engine on manual ticks recording through
 // the WAV sink. The engines sound while the race runs, are silent in the wreck view (every engine
-// input silent), and sound again when the race goes on.
+// input silent), and sound again when the race goes on; the race music follows the loading's.
 #include "game/core/HeadlessGame.h"
 
 #include "ZudIPodTestUtil.h"
@@ -160,6 +160,67 @@ TEST_F(RaceSoundGame, EnginesSoundWhileTheRaceRunsAndFallSilentWithEveryEngineIn
     EXPECT_GT(running, 200.0);
     EXPECT_LT(quiet, 5.0);
     EXPECT_GT(again, 200.0);
+}
+
+// The race's own music: the loading screen's 606 plays while the track loads, the start grid
+// switches to the race tracks (590 to 601, picked at random and heard through the music group),
+// a pause keeps the track and the race goes on with it, and a restart picks the music again.
+TEST_F(RaceSoundGame, TheRaceStartSwitchesFromTheLoadingMusicToTheRaceMusic) {
+    game->SetRaceType(0, -1);
+    game->m_nCurrentTrack = 0;
+    game->m_carIndices[0] = 0;
+    for (int k = 1; k < 6; ++k) game->m_carIndices[k] = GS_Race::kAbsentRacer;
+    GetRaceLaunch().autopilot = true;
+    SoundManager* sound = game->GetSoundManager();
+    // Only the music is heard.
+    sound->SetGroupVolume(SOUND_GROUP_EFFECTS, 0.f);
+    sound->SetGroupVolume(SOUND_GROUP_VOICE, 0.f);
+    sound->SetGroupVolume(SOUND_GROUP_ENGINE, 0.f);
+    game->ChangeState(GS_Race::kStateLoad, true, true);
+    bool loadingMusicHeard = false;
+    for (int f = 0; f < 600 && game->GetStateStack()->GetCurrentId() != GS_Race::kStateCountdown; ++f) {
+        Frame();
+        if (sound->GetCurrentMusic() == 606 && sound->IsSoundPlaying(606, -1)) loadingMusicHeard = true;
+    }
+    ASSERT_EQ(game->GetStateStack()->GetCurrentId(), GS_Race::kStateCountdown);
+    EXPECT_TRUE(loadingMusicHeard) << "the loading screen plays its music while the track loads";
+    for (int f = 0; f < 600 && game->GetStateStack()->GetCurrentId() != GS_Race::kStateRace; ++f) Frame();
+    ASSERT_EQ(game->GetStateStack()->GetCurrentId(), GS_Race::kStateRace);
+    for (int f = 0; f < 15; ++f) Frame();
+    const int32_t track = sound->GetCurrentMusic();
+    EXPECT_GE(track, 590);
+    EXPECT_LE(track, 601);
+    EXPECT_TRUE(sound->IsRandomMusic());
+    EXPECT_TRUE(sound->IsSoundPlaying(track, -1)) << track;
+    EXPECT_FALSE(sound->IsSoundPlaying(606, -1)) << "the loading music has stopped";
+    const std::size_t heardFrom = Now();
+    for (int f = 0; f < 45; ++f) Frame();
+    const std::size_t heardTo = Now();
+
+    // The pause menu holds the music; the race goes on with the same track.
+    GS_Race* race = GS_Race::FindInstance();
+    race->SetPaused(true, false);
+    for (int f = 0; f < 30; ++f) Frame();
+    EXPECT_FALSE(sound->IsRandomMusic()) << "a paused track does not look finished";
+    race->SetPaused(false, false);
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(sound->GetCurrentMusic(), track);
+    EXPECT_TRUE(sound->IsRandomMusic());
+    EXPECT_TRUE(sound->IsSoundPlaying(track, -1));
+
+    // A restart from the grid picks the race music again: another track of the twelve.
+    race->RestartRace(true);
+    for (int f = 0; f < 10; ++f) Frame();
+    const int32_t again = sound->GetCurrentMusic();
+    EXPECT_GE(again, 590);
+    EXPECT_LE(again, 601);
+    EXPECT_NE(again, track) << "no track repeats within three picks";
+    EXPECT_TRUE(sound->IsSoundPlaying(again, -1));
+    EXPECT_FALSE(sound->IsSoundPlaying(track, -1));
+
+    const std::vector<std::int16_t> s = Recording();
+    ASSERT_GE(s.size() / 2, heardTo);
+    EXPECT_GT(Rms(s, heardFrom, heardTo), 300.0) << "the race music is heard";
 }
 
 } // namespace race_sound_game_test

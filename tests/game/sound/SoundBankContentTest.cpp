@@ -5,6 +5,7 @@
 #include "sound/SoundBankTable.h"
 #include "synth/SynthDsp.h"
 #include "synth/SynthFiles.h"
+#include "synth/SynthVoice.h"
 
 #include "ZdnTestUtil.h"
 #include "ZudDecoderWav.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -89,6 +91,59 @@ double crossingsPerSecond(const Decoded& d) {
     for (std::size_t i = static_cast<std::size_t>(channels); i < d.samples.size(); i += static_cast<std::size_t>(channels))
         if ((d.samples[i] >= 0) != (d.samples[i - static_cast<std::size_t>(channels)] >= 0)) ++crossings;
     return crossings / (static_cast<double>(d.samples.size() / static_cast<std::size_t>(channels)) / d.format.sampleRate);
+}
+
+constexpr int kBands = 5;
+
+// The level (dB) of each of five octave-wide bands from 100 Hz in every 20 ms of a sound.
+std::vector<std::array<double, kBands>> bandProfile(const Decoded& d) {
+    const double rate = d.format.sampleRate;
+    const std::size_t channels = static_cast<std::size_t>(d.format.channels);
+    const std::size_t frame = static_cast<std::size_t>(0.02 * rate);
+    std::array<qxtools::synth::Biquad, kBands> lows, highs;
+    for (int b = 0; b < kBands; ++b) {
+        const double lo = 100.0 * std::pow(2.0, b * 1.2);
+        highs[b] = qxtools::synth::Biquad::highPass(lo, 0.7, rate);
+        lows[b] = qxtools::synth::Biquad::lowPass(std::min(2.3 * lo, 0.45 * rate), 0.7, rate);
+    }
+    std::vector<std::array<double, kBands>> out;
+    std::array<double, kBands> sum{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + channels <= d.samples.size(); i += channels) {
+        const double x = d.samples[i] / 32768.0;
+        for (int b = 0; b < kBands; ++b) {
+            const double y = lows[b].process(highs[b].process(x));
+            sum[b] += y * y;
+        }
+        if (++n == frame) {
+            std::array<double, kBands> levels{};
+            for (int b = 0; b < kBands; ++b) levels[b] = 10.0 * std::log10(sum[b] / static_cast<double>(n) + 1e-9);
+            out.push_back(levels);
+            sum = {};
+            n = 0;
+        }
+    }
+    return out;
+}
+
+// The mean distance (dB) of two profiles frame by frame, the shorter one padded with silence.
+double profileDistance(const std::vector<std::array<double, kBands>>& a, const std::vector<std::array<double, kBands>>& b) {
+    const std::size_t frames = std::max(a.size(), b.size());
+    std::array<double, kBands> quiet;
+    quiet.fill(-90.0);
+    double total = 0.0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::array<double, kBands>& p = f < a.size() ? a[f] : quiet;
+        const std::array<double, kBands>& q = f < b.size() ? b[f] : quiet;
+        double sum = 0.0;
+        for (int k = 0; k < kBands; ++k) {
+            // Differences below the quietest useful level do not count.
+            const double dp = std::max(p[k], -60.0), dq = std::max(q[k], -60.0);
+            sum += (dp - dq) * (dp - dq);
+        }
+        total += std::sqrt(sum / kBands);
+    }
+    return frames ? total / static_cast<double>(frames) : 0.0;
 }
 
 Json::Value readDescription(const std::string& path) {
@@ -178,6 +233,16 @@ TEST_F(SoundBankContent, EveryMemberDecodesHasItsRecipesLengthAndIsNotSilent) {
         } else if (rule->isMember("revs")) {
             const Json::Value& curve = (*rule)["revs"];
             EXPECT_EQ(frames, std::lround(curve[curve.size() - 1][0].asDouble() * rate)) << names[id];
+        } else if (rule->isMember("voice")) {
+            // A spoken line lasts as long as its words at its voice's pace, and a short silence.
+            const Json::Value voices = readDescription(soundDir() + "/voice.json");
+            qxtools::synth::VoiceSpec voice;
+            qxtools::synth::VoiceLine line;
+            std::string error;
+            ASSERT_TRUE(qxtools::synth::readVoiceSpec(voices["voices"][(*rule)["voice"].asString()], voice, &error)) << error;
+            ASSERT_TRUE(qxtools::synth::lineOf((*rule)["say"][k].asString(), voices["words"], line, &error)) << error;
+            EXPECT_NEAR(frames / rate, qxtools::synth::lineSeconds(line, voice) + 0.08, 2.0 / rate) << names[id];
+            EXPECT_LT(frames / rate, 4.0) << names[id] << ": a co-driver's line is short";
         } else {
             EXPECT_EQ(frames, std::lround(seconds * rate)) << names[id];
         }
@@ -300,6 +365,16 @@ TEST_F(SoundBankContent, SoundsOfOneFamilyCanBeToldApart) {
                                 std::fabs(p.brightness - q.brightness) > 0.1 * std::max(p.brightness, q.brightness);
             EXPECT_TRUE(differ) << p.id << " and " << q.id << " sound alike";
         }
+    // The countdown's voices, the lines of a co-driver's family and the ambiences differ in how
+    // their sound moves through the bands over time: at least 3 dB on average.
+    const std::pair<int, int> families[] = {{631, 634}, {155, 158}, {193, 196}, {113, 120}, {77, 89}};
+    for (const auto& [first, last] : families) {
+        std::vector<std::vector<std::array<double, kBands>>> profiles;
+        for (int id = first; id <= last; ++id) profiles.push_back(bandProfile(decodeWav(member(id))));
+        for (int a = first; a <= last; ++a)
+            for (int b = a + 1; b <= last; ++b)
+                EXPECT_GT(profileDistance(profiles[a - first], profiles[b - first]), 3.0) << a << " and " << b << " sound alike";
+    }
 }
 
 } // namespace

@@ -54,7 +54,8 @@ TEST_F(SoundGameHooksTest, RaceAndAiVoiceLinesPlayOneVariantOfTheirFamily) {
         else
             carenv::PlayRandomVariant(row.family);
         EXPECT_EQ(playing(row.family, row.last).size(), 1u) << row.who;
-        run(0.8);
+        // The line ends on its own (within 30 s of the engine's time at the most).
+        for (int i = 0; i < 300 && !playing(row.family, row.last).empty(); ++i) run(0.1);
         EXPECT_TRUE(playing(row.family, row.last).empty()) << row.who << ": the line has ended";
     }
     // The nitro loop stopped at the finish.

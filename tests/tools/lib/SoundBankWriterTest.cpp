@@ -1,15 +1,18 @@
 // The sound bank writer's rules that use the synthesiser: song members (and their variants),
-// engine layers taken at the revs the engine-sound sets give them, effects, and the errors of
-// descriptions that cannot be made.
+// engine layers taken at the revs the engine-sound sets give them, effects, spoken lines, and the
+// errors of descriptions that cannot be made.
 #include "SoundBankWriter.h"
 
 #include "ContentFolder.h"
 #include "sound/SoundBankTable.h"
+#include "synth/SynthFiles.h"
+#include "synth/SynthVoice.h"
 #include "tools/lib/synth/SynthTestUtil.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -50,6 +53,8 @@ protected:
     void SetUp() override {
         write("instruments.json", R"({"tone": {"osc": [{"wave": "sine"}], "amp": [0.002, 0.05, 1.0, 0.02]},
                                       "kick": {"type": "kick"}})");
+        write("voice.json", R"({"voices": {"low": {"pitch": 100, "radio": 0.5}},
+                                "words": {"three": "th r iy1", "two": "t uw1", "one": "w ah1 n", "go": "g ow1"}})");
         write("engines.json", R"({"FOUR": {"cylinders": 4, "idle": 800, "redline": 8000}})");
         write("sets.json", R"({"sets": [{"a": [[264, 3500, 2000, 5000]], "b": []}]})");
         write("song.json", R"({"library": "instruments.json", "tempo": 120, "key": "A", "loop": true, "tail": 0.5,
@@ -63,7 +68,7 @@ protected:
     }
     // A bank of tiny tones with the given rules in front (later rules for the same ids win).
     bool read(const std::string& rules, std::vector<Member>& members, std::string* error) {
-        Json::Value d = parse(R"({"library": "instruments.json", "engines": "engines.json", "engineSets": "sets.json", "sounds": [)" + rules + "]}");
+        Json::Value d = parse(R"({"library": "instruments.json", "voices": "voice.json", "engines": "engines.json", "engineSets": "sets.json", "sounds": [)" + rules + "]}");
         std::vector<bool> taken(::soundbank::kSoundCount, false);
         for (const Json::Value& r : d["sounds"])
             for (int id = r["ids"][0].asInt(); id <= r["ids"][r["ids"].size() - 1].asInt(); ++id) taken[id] = true;
@@ -141,6 +146,46 @@ TEST_F(SoundBankWriter, AnEffectIsItsNotesAndItsStrengthGrowsAlongTheRange) {
     }
 }
 
+TEST_F(SoundBankWriter, ASpokenLineIsItsWordsAtItsOwnLengthAndTheRangeTakesTurnsInPitch) {
+    std::vector<Member> members;
+    std::string error;
+    ASSERT_TRUE(read(R"({"ids": [631, 634], "voice": "low", "say": ["Three!", "Two!", "One!", "Go!"]})", members, &error)) << error;
+    Json::Value voices;
+    ASSERT_TRUE(qxtools::synth::readJson(m_dir.file("voice.json"), voices, &error)) << error;
+    qxtools::synth::VoiceSpec voice;
+    ASSERT_TRUE(qxtools::synth::readVoiceSpec(voices["voices"]["low"], voice, &error)) << error;
+    const char* lines[] = {"Three!", "Two!", "One!", "Go!"};
+    std::vector<double> pitches;
+    for (int id = 631; id <= 634; ++id) {
+        int channels = 0, rate = 0;
+        const std::vector<float> s = pcm(bytesOf(members, id), &channels, &rate);
+        EXPECT_EQ(channels, 1) << id;
+        EXPECT_EQ(rate, 22050) << id;
+        qxtools::synth::VoiceLine line;
+        ASSERT_TRUE(qxtools::synth::lineOf(lines[id - 631], voices["words"], line, &error)) << error;
+        // The line's own length and a short silence after it.
+        EXPECT_NEAR(static_cast<double>(s.size()) / rate, qxtools::synth::lineSeconds(line, voice) + 0.08, 2.0 / rate) << id;
+        EXPECT_GT(synthtest::rms(s, 1, 0, s.size()), 0.05) << id;
+        const std::size_t tail = static_cast<std::size_t>(0.06 * rate);
+        EXPECT_LT(synthtest::rms(s, 1, s.size() - tail, s.size()), 1e-3) << id << " ends in silence";
+        // The voice's pitch: the strongest low partial of the line's loudest tenth of a second.
+        std::size_t best = 0;
+        double loudest = 0.0;
+        const std::size_t window = static_cast<std::size_t>(0.1 * rate);
+        for (std::size_t at = 0; at + window <= s.size(); at += window / 4) {
+            const double level = synthtest::rms(s, 1, at, at + window);
+            if (level > loudest) {
+                loudest = level;
+                best = at;
+            }
+        }
+        pitches.push_back(synthtest::peakFrequency(s, 1, rate, 70.0, 180.0, best, best + window, 1.0));
+        EXPECT_NEAR(pitches.back(), 100.0 * 1.12, 40.0) << id << ": an exclamation a little above the voice's pitch";
+    }
+    EXPECT_GT(*std::max_element(pitches.begin(), pitches.end()) - *std::min_element(pitches.begin(), pitches.end()), 3.0)
+        << "the lines of a range are not all said on one pitch";
+}
+
 TEST_F(SoundBankWriter, DescriptionsThatCannotBeMadeAreRefusedNamingTheSound) {
     const struct {
         const char* rules;
@@ -156,6 +201,10 @@ TEST_F(SoundBankWriter, DescriptionsThatCannotBeMadeAreRefusedNamingTheSound) {
         {R"({"ids": [607], "effect": [{"instrument": "violin"}]})", "no instrument \"violin\""},
         {R"({"ids": [607], "effect": []})", "an effect is a list of 1 to 64 notes"},
         {R"({"ids": [607], "seconds": 0.1, "effect": [{"instrument": "kick", "at": 0.2}]})", "a note starts inside the effect"},
+        {R"({"ids": [631], "voice": "high", "say": ["Go!"]})", "\"voice\" names a voice of the voices file"},
+        {R"({"ids": [631, 632], "voice": "low", "say": ["Go!"]})", "sound 632 (vfx_countdown_2.wav): \"say\" holds one line for every id"},
+        {R"({"ids": [631], "voice": "low", "say": ["Four!"]})", "no pronunciation for \"four\""},
+        {R"({"ids": [631], "voice": "low", "say": ["Go!"], "loudness": 3})", "loudness must be -40 to -6"},
         {R"({"ids": [607], "sameAs": -5}, {"ids": [602], "song": "song.json"})", "\"sameAs\" names no tone, engine or effect recipe"},
     };
     for (const auto& c : cases) {
