@@ -70,6 +70,7 @@ float leadingNumber(const std::string& text) {
 MainLoop::MainLoop() {
     InstallAppShell();
     s_view = this;
+    if (IsHighResolutionModel(GetDeviceModelId())) m_scaleFactor = 2.0f;
     // The view decides what the typing box's field may take.
     CCustomControl::sView = GetViewTextFieldDelegate();
     m_services.movieEnded = [] {
@@ -78,7 +79,7 @@ MainLoop::MainLoop() {
     };
     m_services.openMovie = [](const char* path) { OpenSharedMovie(path, false); };
     m_services.createApp = [this] {
-        CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_width, m_height);
+        CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_pixelWidth, m_pixelHeight);
     };
     m_services.deviceRun = [] {
         zorvik::IDevice* device = GetEngineDevice();
@@ -129,21 +130,24 @@ void MainLoop::DestroyExternalDisplay() { m_externalDisplay.reset(); }
 
 void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                          const std::string& version) {
-    m_width = width;
-    m_height = height;
+    setSize(width, height);
     m_driverType = driverType;
     m_resourcePath = resourcePath;
     m_version = version;
+}
+
+void MainLoop::setSize(int32_t pixelWidth, int32_t pixelHeight) {
+    m_pixelWidth = pixelWidth;
+    m_pixelHeight = pixelHeight;
+    m_width = std::max(1, static_cast<int32_t>(static_cast<float>(pixelWidth) / m_scaleFactor));
+    m_height = std::max(1, static_cast<int32_t>(static_cast<float>(pixelHeight) / m_scaleFactor));
     TextEntryRequest::sScreenLongSide = GetScreenLongSide();
     TextEntryRequest::sScreenShortSide = GetScreenShortSide();
 }
 
 void MainLoop::Resize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
-    m_width = width;
-    m_height = height;
-    TextEntryRequest::sScreenLongSide = GetScreenLongSide();
-    TextEntryRequest::sScreenShortSide = GetScreenShortSide();
+    setSize(width, height);
     if (Game* game = Game::GetInstance()) game->ResizeScreen(width, height);
 }
 

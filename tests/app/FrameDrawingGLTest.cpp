@@ -5,6 +5,7 @@
 #include "core/Draw2D.h"
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
+#include "core/TextEntryRequest.h"
 #include "app/Alerts.h"
 #include "app/AppShell.h"
 #include "app/GameApp.h"
@@ -20,6 +21,7 @@
 
 #include "IDevice.h"
 #include "platform/device/GLView.h"
+#include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "scene/CCameraSceneNode.h"
@@ -475,6 +477,77 @@ TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
     app::SetAlertMode(app::AlertMode::Headless);
     app::ClearAlerts();
     m_slots.restore();
+}
+
+
+TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesIt) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    InstallAppShell();
+    app::SetAlertMode(app::AlertMode::Window);
+    app::ClearAlerts();
+    GetGameShell().ShowWaitAlert("Your request is being processed.\nPlease wait...");
+    const app::WaitAlertLayout layout = app::LayoutWaitAlert(app::WaitAlertMessage(), W, H, nullptr);
+    // The panel's light frame just outside it, and a spoke of the indicator lit on its circle.
+    auto frameAt = [&](const ReadBack& px) {
+        return static_cast<bool>(near(px.at(layout.panel.x - 1, layout.panel.y + layout.panel.height / 2), {200, 210, 230}));
+    };
+    auto spokesLit = [&](const ReadBack& px) {
+        int lit = 0;
+        for (int x = layout.indicator.x; x < layout.indicator.x + layout.indicator.width; ++x)
+            for (int y = layout.indicator.y; y < layout.indicator.y + layout.indicator.height; ++y) {
+                const Rgb c = px.at(x, y);
+                if (c[0] > 150 && c[0] == c[1] && c[1] == c[2]) ++lit;
+            }
+        return lit;
+    };
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_TRUE(frameAt(px));
+        EXPECT_GT(spokesLit(px), 0) << "the indicator's spokes";
+        EXPECT_TRUE(near(px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2),
+                         {28, 36, 52}))
+            << "the panel at the indicator's centre";
+    }
+    GetGameShell().HideWaitAlert();
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_FALSE(frameAt(px)) << "the hidden alert is gone";
+        EXPECT_FALSE(near(px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + 2), {28, 36, 52}))
+            << "no panel behind the indicator";
+    }
+    app::SetAlertMode(app::AlertMode::Headless);
+    app::ClearAlerts();
+    m_slots.restore();
+}
+
+
+TEST_F(GameOnES2, AWindowsClickReachesTheGameAtItsPixelOnEveryScale) {
+    const std::string savedModel = platform::device::deviceModelName();
+    for (const char* machine : {"iPad3,1", "iPhone4,1", "iPad2,1", "iPhone2,1"}) {
+        platform::device::setDeviceModelName(machine);
+        MainLoop view;
+        view.Configure(W, H, 1, "", "1");
+        platform::input::Event e;
+        e.kind = platform::input::EventKind::Touch;
+        e.fromMouse = true;
+        e.touchId = 7;
+        e.x = 101;
+        e.y = 57;
+        for (int phase : {0, 2}) {
+            e.phase = phase;
+            DispatchInputEvent(e);
+        }
+        game->ProcessAll();
+        EXPECT_EQ(game->GetLastX(), 101) << machine << " (scale " << view.m_scaleFactor << ")";
+        EXPECT_EQ(game->GetLastY(), 57) << machine;
+    }
+    platform::device::setDeviceModelName(savedModel);
+    TextEntryRequest::sScreenLongSide = 480;
+    TextEntryRequest::sScreenShortSide = 320;
 }
 
 } // namespace frame_drawing_gl_test
