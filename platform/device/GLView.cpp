@@ -68,13 +68,14 @@ uint64_t g_contextGeneration = 0;
 
 uint64_t GLView::contextGeneration() { return g_contextGeneration; }
 
-bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error) {
+bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, int samples, std::string& error) {
     gl::ContextConfig cfg = m_window;
     cfg.api = api;
     cfg.width = m_width;
     cfg.height = m_height;
     cfg.depthBits = depthBits;
     cfg.stencilBits = stencilBits;
+    cfg.samples = samples;
     // A window made again keeps the size and the mode the first one got.
     if (m_context && m_context->isWindowed()) {
         cfg.fit = gl::ContextConfig::Fit::Exact;
@@ -87,6 +88,7 @@ bool GLView::makeContext(gl::Api api, int depthBits, int stencilBits, std::strin
     if (!m_context) return false;
     m_contextDepth = depthBits;
     m_contextStencil = stencilBits;
+    m_contextSamples = samples;
     return true;
 }
 
@@ -106,8 +108,8 @@ bool GLView::init(const gl::ContextConfig& window, std::string& error) {
     m_backingWidth = m_backingHeight = 0;
     m_frameBuffer = false;
     bool ok = (requestedApi == gl::Api::ES2 &&
-               makeContext(gl::Api::ES2, requestedDepthBits, requestedStencilBits, error)) ||
-              makeContext(gl::Api::ES1, requestedDepthBits, requestedStencilBits, error);
+               makeContext(gl::Api::ES2, requestedDepthBits, requestedStencilBits, 0, error)) ||
+              makeContext(gl::Api::ES1, requestedDepthBits, requestedStencilBits, 0, error);
     if (ok && !m_context->makeCurrent()) {
         error += "the context cannot be made current; ";
         ok = false;
@@ -127,7 +129,10 @@ bool GLView::init(const gl::ContextConfig& window, std::string& error) {
 
 bool GLView::fallBackToES1(std::string& error) {
     const int depth = m_contextDepth, stencil = m_contextStencil;
-    if (!makeContext(gl::Api::ES1, depth, stencil, error) || !m_context->makeCurrent()) {
+    // An OpenGL ES 1.1 driver may have no multisampled surfaces: then it draws single-sample.
+    if (!(m_contextSamples > 0 && makeContext(gl::Api::ES1, depth, stencil, m_contextSamples, error) &&
+          m_context->makeCurrent()) &&
+        (!makeContext(gl::Api::ES1, depth, stencil, 0, error) || !m_context->makeCurrent())) {
         m_context.reset();
         m_frameBuffer = false;
         return false;
@@ -135,6 +140,7 @@ bool GLView::fallBackToES1(std::string& error) {
     m_caps = capabilitiesFromExtensions(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), false);
     m_backingWidth = m_context->width();
     m_backingHeight = m_context->height();
+    m_samples = m_context->samples();
     return true;
 }
 
@@ -144,21 +150,42 @@ bool GLView::createFrameBuffer() {
     if (!m_context) return false;
     // No contentScaleFactor on this platform.
     screenScaleFactor = 1.0f;
-    // platform/gl offers no multisampled surfaces.
-    const int maxSamples = 0;
-    m_samples = std::min(maxSamples, desiredMSAA);
     m_colorFormat = colorFormatForBits(requestedScreenBits);
     m_choice = chooseDepthStencil(m_caps, requestedDepthBits, requestedStencilBits);
+    // The context's own default framebuffer is multisampled: the system resolves it when it is
+    // shown or read.
+    int samples = 0;
+    if (activateMSAA && desiredMSAA >= 1) {
+        // The kinds of framebuffer the driver offers with the depth and stencil chosen.
+        if (m_choice.depthBits != m_contextDepth || m_choice.stencilBits != m_contextStencil) {
+            std::string error;
+            if (!makeContext(m_context->api(), m_choice.depthBits, m_choice.stencilBits, 0, error) ||
+                !m_context->makeCurrent()) {
+                m_context.reset();
+                return false;
+            }
+        }
+        samples = std::min(m_context->maxSamples(), desiredMSAA);
+    }
 
-    if (m_choice.depthBits != m_contextDepth || m_choice.stencilBits != m_contextStencil) {
-        // The default framebuffer carries depth and stencil: make the context again with them.
+    if (m_choice.depthBits != m_contextDepth || m_choice.stencilBits != m_contextStencil || samples != m_contextSamples) {
+        // The default framebuffer carries depth, stencil and samples: make the context again with them.
         std::string error;
         const gl::Api api = m_context->api();
-        if (!makeContext(api, m_choice.depthBits, m_choice.stencilBits, error) || !m_context->makeCurrent()) {
+        bool made = makeContext(api, m_choice.depthBits, m_choice.stencilBits, samples, error) && m_context->makeCurrent();
+        if (!made && samples > 0) {
+            std::fprintf(stderr, "Failed to make complete framebuffer object with %d samples: %s\n", samples,
+                         error.c_str());
+            // No multisampled framebuffer after all: the single-sample one.
+            error.clear();
+            made = makeContext(api, m_choice.depthBits, m_choice.stencilBits, 0, error) && m_context->makeCurrent();
+        }
+        if (!made) {
             m_context.reset();
             return false;
         }
     }
+    m_samples = m_context->samples();
     GLint depth = 0, stencil = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depth);
     glGetIntegerv(GL_STENCIL_BITS, &stencil);

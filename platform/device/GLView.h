@@ -4,9 +4,10 @@
 //
 // Implements: the defaults, context creation with its fallback, the capability flags, the
 // depth/stencil and sample-count choices, the framebuffer (the context's default framebuffer,
-// made again with the chosen depth and stencil bits when they differ), present, the animation
-// state. Does not implement: multisampled storage and RGB565 surfaces (platform/gl makes
-// single-sample RGBA8 surfaces; the choices are still computed and kept), a redraw timer (the
+// made again with the chosen depth and stencil bits and samples when they differ; multisampled
+// ones are resolved by the system when shown or read, and a driver without them gives a
+// single-sample one), present, the animation state. Does not implement: RGB565 surfaces
+// (platform/gl makes RGBA8 surfaces; the choice is still computed and kept), a redraw timer (the
 // application's loop drives the frames).
 #pragma once
 
@@ -119,6 +120,7 @@ public:
     const SurfaceCapabilities& capabilities() const { return m_caps; }
     // What createFrameBuffer chose.
     const DepthStencilChoice& depthStencil() const { return m_choice; }
+    // Samples per pixel the framebuffer really has (0: single-sample).
     int samples() const { return m_samples; }
     ColorFormat colorFormat() const { return m_colorFormat; }
     // Bits the framebuffer really has.
@@ -126,7 +128,7 @@ public:
     int actualStencilBits() const { return m_actualStencil; }
 
 private:
-    bool makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error);
+    bool makeContext(gl::Api api, int depthBits, int stencilBits, int samples, std::string& error);
 
     std::unique_ptr<gl::IGLContext> m_context;
     int m_width = 0;
@@ -135,6 +137,7 @@ private:
     gl::ContextConfig m_window;
     int m_contextDepth = 0;
     int m_contextStencil = 0;
+    int m_contextSamples = 0;
     int m_animationFrameInterval = 0;
     double m_animationInterval = 1.0 / 60.0;
     bool m_animating = false;

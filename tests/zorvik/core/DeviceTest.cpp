@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -464,6 +466,45 @@ TEST_F(DeviceTest, HeadlessDeviceClearsPresentsAndReadsBackOnMesa) {
     flushGLView();
     device->drop();
     EXPECT_FALSE(platform::device::GLView::wasInitialised());
+}
+
+
+TEST_F(DeviceTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDriverDrawsIntoThem) {
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    const struct {
+        unsigned level;
+        int samples;
+    } cases[] = {{1, 2}, {2, 4}};
+    for (const auto& c : cases) {
+        SDeviceCreationParameters p;
+        p.driverType = 1;
+        p.windowWidth = 32;
+        p.windowHeight = 32;
+        p.stencil = true;
+        p.multisample = true;
+        p.multisampleLevel = c.level;
+        IDevice* device = createLinuxDevice(p);
+        ASSERT_NE(device, nullptr);
+        auto* view = static_cast<CLinuxDevice*>(device)->getView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->desiredMSAA, c.samples) << c.level;
+        EXPECT_EQ(view->samples(), std::min(view->context()->maxSamples(), c.samples)) << c.level;
+        EXPECT_GE(view->actualStencilBits(), 8) << c.level;
+        video::IVideoDriver* driver = device->getVideoDriver();
+        ASSERT_NE(driver, nullptr);
+        ASSERT_TRUE(device->run());
+        driver->beginScene();
+        driver->setClearColor(video::SColor(255, 0, 0, 255));
+        driver->clearBuffers(video::ECB_COLOR | video::ECB_DEPTH | video::ECB_STENCIL);
+        driver->endScene();
+        // Read back resolved.
+        std::vector<unsigned char> px;
+        ASSERT_TRUE(view->context()->readPixels(px));
+        ASSERT_EQ(px.size(), 32u * 32u * 4u);
+        EXPECT_EQ(px[px.size() / 2], 255) << c.level;
+        EXPECT_EQ(px[px.size() / 2 + 2], 0) << c.level;
+        device->drop();
+    }
 }
 
 }  // namespace device_test
