@@ -19,6 +19,7 @@
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/display/Display.h"
+#include "platform/display/LogoView.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
@@ -115,6 +116,7 @@ MainLoop::MainLoop() {
 }
 
 MainLoop::~MainLoop() {
+    hideLogoView();
     DestroyExternalDisplay();
     if (m_editBox) ForgetTextField(m_editBox->GetTextField());
     delete m_editBox;
@@ -127,6 +129,29 @@ MainLoop* MainLoop::Instance() { return s_view; }
 void MainLoop::SetExternalDisplay(std::unique_ptr<ExternalDisplay> display) { m_externalDisplay = std::move(display); }
 
 void MainLoop::DestroyExternalDisplay() { m_externalDisplay.reset(); }
+
+void MainLoop::showLogoView() {
+    if (m_logo) return;
+    auto logo = std::make_unique<platform::display::LogoView>();
+    std::string error;
+    const std::string folder = m_resourcePath.empty() ? std::string(".") : m_resourcePath;
+    if (!logo->show(m_services.mainContext(), folder + "/data/l.png", error)) {
+        // Told once a run: the start goes on without the logo.
+        if (!m_logoFailureTold) std::fprintf(stderr, "quorvex: no start-up logo: %s\n", error.c_str());
+        m_logoFailureTold = true;
+        return;
+    }
+    m_logoContextGeneration = m_services.contextGeneration();
+    m_logo = std::move(logo);
+}
+
+void MainLoop::hideLogoView() {
+    if (!m_logo) return;
+    if (m_services.contextGeneration() != m_logoContextGeneration) m_logo->forget();
+    m_logo.reset();
+}
+
+bool MainLoop::IsLogoViewShown() const { return m_logo != nullptr; }
 
 void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                          const std::string& version) {
@@ -178,6 +203,19 @@ void MainLoop::DrawView() {
     // Screens attached or detached since the last step reach the external display first.
     platform::display::pumpDisplayEvents(GetScriptSteps());
     StepStoreWaitAlertCountdown(GetDeviceOrientation());
+    // The logo stays on the screen from step to step until it is hidden.
+    struct LogoFrame {
+        MainLoop& view;
+        ~LogoFrame() {
+            if (!view.m_logo) return;
+            if (view.m_services.contextGeneration() != view.m_logoContextGeneration) {
+                view.m_logo->forget();
+                view.m_logo.reset();
+                return;
+            }
+            view.m_logo->draw();
+        }
+    } logoFrame{*this};
     switch (m_state) {
     case 0:
         if (m_services.deviceModelId() >= 11) {
@@ -186,6 +224,7 @@ void MainLoop::DrawView() {
             if (display->initWithContext(m_services.mainContext())) m_externalDisplay = std::move(display);
         }
         SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        if (IsExternalDisplayConnected()) showLogoView();
         m_state = 2;
         break;
     case 2: {
@@ -202,6 +241,10 @@ void MainLoop::DrawView() {
         // Pulling the headphones out pauses the movie: it resumes a second later.
         platform::audio::setRouteChangeListener(AudioRouteChangeListener);
         m_services.openMovie(m_introMovie.c_str());
+        if (IsExternalDisplayConnected())
+            showLogoView();
+        else
+            hideLogoView();
         m_state = 3;
         break;
     }
@@ -218,6 +261,7 @@ void MainLoop::DrawView() {
         m_bPump = true;
         // The status bar follows the way the device is held.
         SetStatusBarOrientation(GetDeviceOrientation() == 4 ? 3 : 4);
+        hideLogoView();
         m_state = 5;
         break;
     case 5: {

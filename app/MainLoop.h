@@ -18,6 +18,9 @@ class IInputSource;
 namespace platform::gl {
 class IGLContext;
 }
+namespace platform::display {
+class LogoView;
+}
 class CCustomControl;
 class ExternalDisplay;
 
@@ -89,6 +92,12 @@ public:
     // Frames the social portal ran (state 7).
     int64_t GetPortalSteps() const { return m_portalSteps; }
 
+    // The logo over the screen while an external display is attached at start-up ("data/l.png"
+    // of the resource folder, drawn on the view's context before the engine exists).
+    void showLogoView();
+    void hideLogoView();
+    bool IsLogoViewShown() const;
+
     // The keyboard of the text-entry box (called by the running step while a request is active).
     void UpdateKeyboard();
     CCustomControl* GetEditBox() const { return m_editBox; }
@@ -126,6 +135,9 @@ private:
     ViewServices m_services;
     std::unique_ptr<ExternalDisplay> m_externalDisplay;
     uint64_t m_externalContextGeneration = 0;
+    std::unique_ptr<platform::display::LogoView> m_logo;
+    uint64_t m_logoContextGeneration = 0;
+    bool m_logoFailureTold = false;
 };
 
 bool IsMainLoopRunning();
