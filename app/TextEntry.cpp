@@ -166,9 +166,9 @@ void DrawTextEntryField(const CCustomControl* box, float scale, zorvik::video::I
     if (!field || field->hidden || !driver) return;
     namespace video = zorvik::video;
     namespace core = zorvik::core;
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    EditBoxPixelFrame(box, scale, left, top, right, bottom);
-    const core::recti frame(left, top, right, bottom);
+    int32_t frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+    EditBoxPixelFrame(box, scale, frameLeft, frameTop, frameRight, frameBottom);
+    const core::recti frame(frameLeft, frameTop, frameRight, frameBottom);
     // The bezel, then the white inside.
     driver->draw2DRectangle(video::SColor(90, 90, 90, 255), frame, nullptr);
     const core::recti inside(frame.UpperLeftCorner.X + 2, frame.UpperLeftCorner.Y + 2, frame.LowerRightCorner.X - 2,
