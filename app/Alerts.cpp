@@ -364,7 +364,8 @@ WaitAlertLayout LayoutWaitAlert(const std::string& message, int screenWidth, int
     const int inner = std::max(1, width - 2 * kPadding);
     layout.messageLines = wrapText(font, message, inner);
     const int messageHeight = static_cast<int>(layout.messageLines.size()) * kLineHeight;
-    const int indicator = 2 * kButtonHeight;
+    // The indicator gives way on a short screen.
+    const int indicator = std::clamp(screenHeight - 3 * kPadding - messageHeight, 12, 2 * kButtonHeight);
     const int height = kPadding + messageHeight + kPadding + indicator + kPadding;
     layout.panel = {(screenWidth - width) / 2, std::max(0, (screenHeight - height) / 2), width, height};
     layout.message = {layout.panel.x + kPadding, layout.panel.y + kPadding, inner, messageHeight};

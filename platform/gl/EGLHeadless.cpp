@@ -1,7 +1,7 @@
 // Headless OpenGL ES through Mesa's EGL.
 // Implements: surfaceless (or device/default) display, pbuffer default framebuffer,
-// ES 1.1 and ES 2.0 contexts, multisampled pbuffers (resolved when read), a surface made again
-// at a new size. Does not implement: window surfaces.
+// ES 1.1 and ES 2.0 contexts, a surface made again at a new size. Does not implement:
+// multisampling, window surfaces.
 #include "platform/gl/GLContext.h"
 #include "platform/gl/Backends.h"
 
@@ -9,13 +9,11 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace platform::gl {
 namespace {
@@ -82,23 +80,16 @@ public:
             return false;
         }
         const EGLint renderable = cfg.api == Api::ES1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT;
-        const int samples = std::max(cfg.samples, 0);
         const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                EGL_DEPTH_SIZE, cfg.depthBits, EGL_STENCIL_SIZE, cfg.stencilBits,
-                                EGL_SAMPLE_BUFFERS, samples > 0 ? 1 : 0, EGL_SAMPLES, samples, EGL_NONE};
-        m_maxSamples = largestSampleCount(renderable, cfg.depthBits, cfg.stencilBits);
+                                EGL_DEPTH_SIZE, cfg.depthBits, EGL_STENCIL_SIZE, cfg.stencilBits, EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (!eglChooseConfig(m_display, attrs, &config, 1, &count) || count < 1) {
-            error += samples > 0 ? "egl: no multisampled pbuffer config with " + std::to_string(samples) + " samples; "
-                                 : std::string("egl: no pbuffer config for the requested ES version; ");
+            error += "egl: no pbuffer config for the requested ES version; ";
             return false;
         }
         m_config = config;
-        EGLint got = 0;
-        eglGetConfigAttrib(m_display, config, EGL_SAMPLES, &got);
-        m_samples = got;
         const EGLint pbAttrs[] = {EGL_WIDTH, cfg.width, EGL_HEIGHT, cfg.height, EGL_NONE};
         m_surface = eglCreatePbufferSurface(m_display, config, pbAttrs);
         if (m_surface == EGL_NO_SURFACE) {
@@ -116,8 +107,6 @@ public:
     }
 
     const char* backendName() const override { return "egl_headless"; }
-    int samples() const override { return m_samples; }
-    int maxSamples() const override { return m_maxSamples; }
     Api api() const override { return m_api; }
     int width() const override { return m_width; }
     int height() const override { return m_height; }
@@ -148,27 +137,8 @@ public:
     bool readPixels(std::vector<unsigned char>& rgba) override { return readDefaultFramebuffer(m_width, m_height, rgba); }
 
 private:
-    // The most samples of the display's pbuffer configs of the kind and buffers asked for.
-    int largestSampleCount(EGLint renderable, int depthBits, int stencilBits) const {
-        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable, EGL_RED_SIZE, 8,
-                                EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, depthBits,
-                                EGL_STENCIL_SIZE, stencilBits, EGL_NONE};
-        EGLint count = 0;
-        if (!eglChooseConfig(m_display, attrs, nullptr, 0, &count) || count < 1) return 0;
-        std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
-        if (!eglChooseConfig(m_display, attrs, configs.data(), count, &count)) return 0;
-        EGLint most = 0;
-        for (EGLint i = 0; i < count; ++i) {
-            EGLint n = 0;
-            if (eglGetConfigAttrib(m_display, configs[static_cast<std::size_t>(i)], EGL_SAMPLES, &n)) most = std::max(most, n);
-        }
-        return most;
-    }
-
     Api m_api = Api::ES2;
     int m_width = 0, m_height = 0;
-    int m_samples = 0;
-    int m_maxSamples = 0;
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLSurface m_surface = EGL_NO_SURFACE;
     EGLContext m_context = EGL_NO_CONTEXT;

@@ -16,9 +16,6 @@ struct ContextConfig {
     int height = 320;
     int depthBits = 24;
     int stencilBits = 8;
-    // Samples per pixel of a multisampled default framebuffer (resolved when it is shown or
-    // read); 0 for a single-sample one.
-    int samples = 0;
     // A window is only made when asked for and a display exists.
     bool wantWindow = false;
     std::string title = "Quorvex";
@@ -50,11 +47,6 @@ public:
     virtual void* getProcAddress(const char* name) const = 0;
     // Reads the default framebuffer as tightly packed RGBA rows, bottom row first.
     virtual bool readPixels(std::vector<unsigned char>& rgba) = 0;
-
-    // Samples per pixel of the default framebuffer (0: single-sample).
-    virtual int samples() const { return 0; }
-    // The most samples a default framebuffer of this context's kind can have (0: none).
-    virtual int maxSamples() const { return 0; }
 
     // Windows: the system's video driver the window is on ("x11", "wayland"); empty otherwise.
     virtual const char* videoDriver() const { return ""; }

@@ -1,8 +1,7 @@
 // OpenGL ES in an SDL2 window.
 // Implements: a window with an ES 1.1 or ES 2.0 context, sized against the display's usable area
 // with its decorations, resizable by the player above a minimum, a desktop fullscreen window and
-// back, a multisampled default framebuffer when asked, swap, pixel read-back; the first video
-// driver of the session that opens one.
+// back, swap, pixel read-back; the first video driver of the session that opens one.
 // Does not implement: multiple windows, exclusive fullscreen video modes.
 #include "platform/gl/GLContext.h"
 #include "platform/gl/Backends.h"
@@ -10,7 +9,6 @@
 #include "platform/display/WindowLayout.h"
 
 #include <SDL2/SDL.h>
-#include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <string>
@@ -80,8 +78,6 @@ public:
     }
 
     const char* backendName() const override { return "sdl_window"; }
-    int samples() const override { return m_samples; }
-    int maxSamples() const override { return m_maxSamples; }
     const char* videoDriver() const override { return m_videoDriver.c_str(); }
     Api api() const override { return m_api; }
     int width() const override { return m_width; }
@@ -115,8 +111,6 @@ private:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, cfg.depthBits);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, cfg.stencilBits);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, cfg.samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, std::max(cfg.samples, 0));
         const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (cfg.resizable ? SDL_WINDOW_RESIZABLE : 0);
         m_window = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(cfg.width, 1), std::max(cfg.height, 1), flags);
@@ -143,12 +137,6 @@ private:
         SDL_GL_MakeCurrent(m_window, m_context);
         SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
         SDL_GL_SetSwapInterval(0);
-        // What the window's framebuffer has, and the most the context's driver offers.
-        GLint got = 0, most = 0;
-        glGetIntegerv(GL_SAMPLES, &got);
-        m_samples = glGetError() == GL_NO_ERROR ? got : 0;
-        glGetIntegerv(kMaxSamples, &most);
-        m_maxSamples = glGetError() == GL_NO_ERROR ? most : 0;
         return true;
     }
 
@@ -200,13 +188,8 @@ private:
         SDL_SetWindowPosition(m_window, x, y);
     }
 
-    // GL_MAX_SAMPLES of OpenGL ES 3.0, which the ES 2.0 contexts of Mesa answer as well.
-    static constexpr GLenum kMaxSamples = 0x8D57;
-
     Api m_api = Api::ES2;
     int m_width = 0, m_height = 0;
-    int m_samples = 0;
-    int m_maxSamples = 0;
     int m_windowedWidth = 0, m_windowedHeight = 0;
     display::Size m_borders;
     // Left and top decorations (as a size: width the left, height the top).

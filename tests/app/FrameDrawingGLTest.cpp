@@ -495,8 +495,8 @@ TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesI
     };
     auto spokesLit = [&](const ReadBack& px) {
         int lit = 0;
-        for (int x = layout.indicator.x; x < layout.indicator.x + layout.indicator.width; ++x)
-            for (int y = layout.indicator.y; y < layout.indicator.y + layout.indicator.height; ++y) {
+        for (int x = layout.indicator.x; x < std::min(W, layout.indicator.x + layout.indicator.width); ++x)
+            for (int y = layout.indicator.y; y < std::min(H, layout.indicator.y + layout.indicator.height); ++y) {
                 const Rgb c = px.at(x, y);
                 if (c[0] > 150 && c[0] == c[1] && c[1] == c[2]) ++lit;
             }

@@ -235,7 +235,7 @@ TEST_F(WindowAlert, TheStoresPleaseWaitAlertIsModalLiesBeneathAlertsWithButtonsA
 
 TEST_F(WindowAlert, ThePleaseWaitPanelHoldsItsMessageAndIndicatorOnEveryScreen) {
     const std::string message = "Your request is being processed.\nPlease wait...";
-    for (const auto& [w, h] : {std::pair{480, 320}, {1024, 768}, {200, 120}}) {
+    for (const auto& [w, h] : {std::pair{480, 320}, {1024, 768}, {200, 120}, {160, 120}}) {
         const app::WaitAlertLayout l = app::LayoutWaitAlert(message, w, h, nullptr);
         EXPECT_GE(l.panel.x, 0) << w;
         EXPECT_LE(l.panel.x + l.panel.width, w) << w;
@@ -244,6 +244,8 @@ TEST_F(WindowAlert, ThePleaseWaitPanelHoldsItsMessageAndIndicatorOnEveryScreen) 
         EXPECT_GE(l.indicator.x, l.panel.x) << w;
         EXPECT_LE(l.indicator.x + l.indicator.width, l.panel.x + l.panel.width) << w;
         EXPECT_LE(l.indicator.y + l.indicator.height, l.panel.y + l.panel.height) << w;
+        EXPECT_LE(l.panel.y + l.panel.height, h) << w << ": the panel stays on the screen";
+        EXPECT_GE(l.indicator.width, 12) << w;
     }
 }
 

@@ -3,7 +3,7 @@
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,18 @@
 namespace gl_view_test {
 
 using namespace platform::device;
+
+// The most samples the current context's driver offers for a renderbuffer (0: none, as on a
+// context held to OpenGL ES 2.0).
+int offeredSamples() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint major = 0, most = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (glGetError() != GL_NO_ERROR || major < 3) return 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    return glGetError() == GL_NO_ERROR ? most : 0;
+}
 
 TEST(GLViewChoice, ReadsCapabilitiesFromWholeExtensionNames) {
     struct Case {
@@ -111,7 +123,8 @@ TEST(GLViewMesa, MakesTheChosenFramebufferAndPresents) {
             view.activateMSAA = true;
             view.desiredMSAA = 4;
             ASSERT_TRUE(view.createFrameBuffer());
-            EXPECT_EQ(view.samples(), std::min(view.context()->maxSamples(), 4));
+            EXPECT_EQ(view.samples() > 0, offeredSamples() > 0);
+            EXPECT_GE(view.samples(), std::min(offeredSamples(), 4));
             EXPECT_EQ(view.depthStencil(), chooseDepthStencil(view.capabilities(), c.depth, c.stencil));
             EXPECT_GE(view.actualDepthBits(), view.depthStencil().depthBits);
             EXPECT_GE(view.actualStencilBits(), view.depthStencil().stencilBits);
@@ -120,7 +133,7 @@ TEST(GLViewMesa, MakesTheChosenFramebufferAndPresents) {
         }
         view.flush();
         std::vector<unsigned char> px;
-        EXPECT_TRUE(view.context()->readPixels(px));
+        EXPECT_TRUE(view.readPixels(px));
 
         view.setAnimationFrameInterval(0);
         EXPECT_EQ(view.animationFrameInterval(), 0);
@@ -166,7 +179,7 @@ int smoothedEdgePixels(GLView& view) {
     glDeleteProgram(program);
     view.flush();
     std::vector<unsigned char> px;
-    EXPECT_TRUE(view.context()->readPixels(px));
+    EXPECT_TRUE(view.readPixels(px));
     int between = 0, white = 0;
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
         if (px[i] == 255) ++white;
@@ -178,8 +191,10 @@ int smoothedEdgePixels(GLView& view) {
 
 } // namespace
 
-TEST(GLViewMesa, AMultisampledFramebufferSmoothsEdgesAndNoneKeepsThemHard) {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+// Its own suite (a process of its own under ctest): Mesa keeps the first version override it
+// reads for the process, and multisampling needs the driver's own OpenGL ES 3 version.
+TEST(GLViewMultisample, AMultisampledFramebufferSmoothsEdgesAndNoneKeepsThemHard) {
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
     const struct {
         bool activate;
         unsigned level;
@@ -195,18 +210,25 @@ TEST(GLViewMesa, AMultisampledFramebufferSmoothsEdgesAndNoneKeepsThemHard) {
         view.activateMSAA = c.activate;
         view.desiredMSAA = c.activate ? desiredSamplesForLevel(c.level) : 0;
         ASSERT_TRUE(view.createFrameBuffer());
-        const int offered = view.context()->maxSamples();
-        EXPECT_EQ(view.samples(), std::min(offered, c.samples));
+        const int offered = offeredSamples();
         if (c.samples > 0 && offered < c.samples) GTEST_SKIP() << "the driver offers " << offered << " samples";
+        if (c.samples > 0)
+            EXPECT_GE(view.samples(), c.samples) << "the driver may give more than asked";
+        else
+            EXPECT_EQ(view.samples(), 0);
+        EXPECT_EQ(view.drawFramebuffer() != 0, c.samples > 0) << "drawn into the multisampled framebuffer";
         EXPECT_GE(view.actualStencilBits(), 8) << "the depth and stencil asked for come with the samples";
         const int smoothed = smoothedEdgePixels(view);
         if (c.samples > 0)
             EXPECT_GT(smoothed, 20) << "the slanted edges are smoothed";
         else
             EXPECT_EQ(smoothed, 0) << "single-sample edges are hard";
-        // Made again (the same requests), the framebuffer keeps its samples.
+        // Made again (the same requests), the framebuffer keeps its samples, and a frame is
+        // resolved again after presenting.
+        const int samples = view.samples();
         ASSERT_TRUE(view.createFrameBuffer());
-        EXPECT_EQ(view.samples(), std::min(offered, c.samples));
+        EXPECT_EQ(view.samples(), samples);
+        EXPECT_EQ(smoothedEdgePixels(view) > 20, c.samples > 0);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "zorvikCleanup.h"
 #include "zorvikTask.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,8 +470,12 @@ TEST_F(DeviceTest, HeadlessDeviceClearsPresentsAndReadsBackOnMesa) {
 }
 
 
-TEST_F(DeviceTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDriverDrawsIntoThem) {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+// A suite of its own (its own process under ctest): Mesa keeps the first version override it
+// reads, and the multisampled framebuffer needs the driver's own OpenGL ES 3 version.
+class DeviceMultisampleTest : public DeviceTest {};
+
+TEST_F(DeviceMultisampleTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDriverDrawsIntoThem) {
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
     const struct {
         unsigned level;
         int samples;
@@ -488,7 +493,13 @@ TEST_F(DeviceTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDriverDrawsIntoT
         auto* view = static_cast<CLinuxDevice*>(device)->getView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->desiredMSAA, c.samples) << c.level;
-        EXPECT_EQ(view->samples(), std::min(view->context()->maxSamples(), c.samples)) << c.level;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
+            device->drop();
+            GTEST_SKIP() << "the process is held to " << (version ? version : "no version");
+        }
+        EXPECT_GE(view->samples(), c.samples) << c.level << ": llvmpipe offers 4";
+        EXPECT_NE(view->drawFramebuffer(), 0u) << c.level;
         EXPECT_GE(view->actualStencilBits(), 8) << c.level;
         video::IVideoDriver* driver = device->getVideoDriver();
         ASSERT_NE(driver, nullptr);
@@ -499,7 +510,7 @@ TEST_F(DeviceTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDriverDrawsIntoT
         driver->endScene();
         // Read back resolved.
         std::vector<unsigned char> px;
-        ASSERT_TRUE(view->context()->readPixels(px));
+        ASSERT_TRUE(view->readPixels(px));
         ASSERT_EQ(px.size(), 32u * 32u * 4u);
         EXPECT_EQ(px[px.size() / 2], 255) << c.level;
         EXPECT_EQ(px[px.size() / 2 + 2], 0) << c.level;
