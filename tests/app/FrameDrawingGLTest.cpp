@@ -20,6 +20,9 @@
 #include "render/GameSceneManager.h"
 
 #include "IDevice.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUISkin.h"
+#include "gui/IGUIEnvironment.h"
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
@@ -488,10 +491,17 @@ TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesI
     app::SetAlertMode(app::AlertMode::Window);
     app::ClearAlerts();
     GetGameShell().ShowWaitAlert("Your request is being processed.\nPlease wait...");
-    const app::WaitAlertLayout layout = app::LayoutWaitAlert(app::WaitAlertMessage(), W, H, nullptr);
+    // Laid out with the font the shell draws with.
+    zorvik::gui::IGUIEnvironment* gui = GetEngineDevice() ? GetEngineDevice()->getGUIEnvironment() : nullptr;
+    zorvik::gui::IGUIFont* font = gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr;
+    const app::WaitAlertLayout layout = app::LayoutWaitAlert(app::WaitAlertMessage(), W, H, font);
     // The panel's light frame just outside it, and a spoke of the indicator lit on its circle.
     auto frameAt = [&](const ReadBack& px) {
         return static_cast<bool>(near(px.at(layout.panel.x - 1, layout.panel.y + layout.panel.height / 2), {200, 210, 230}));
+    };
+    // The panel's dark slate, nearly opaque over the dimmed blue frame.
+    auto panelColour = [](const Rgb& c) {
+        return c[0] >= 20 && c[0] <= 60 && c[1] >= 25 && c[1] <= 65 && c[2] >= 40 && c[2] <= 90;
     };
     auto spokesLit = [&](const ReadBack& px) {
         int lit = 0;
@@ -507,17 +517,17 @@ TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesI
         const ReadBack px(W, H);
         EXPECT_TRUE(frameAt(px));
         EXPECT_GT(spokesLit(px), 0) << "the indicator's spokes";
-        EXPECT_TRUE(near(px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2),
-                         {28, 36, 52}))
-            << "the panel at the indicator's centre";
+        // The panel (28, 36, 52 nearly opaque over the dimmed frame) at the indicator's centre.
+        const Rgb centre = px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2);
+        EXPECT_TRUE(panelColour(centre)) << centre[0] << " " << centre[1] << " " << centre[2];
     }
     GetGameShell().HideWaitAlert();
     GetGameApp()->Update();
     {
         const ReadBack px(W, H);
         EXPECT_FALSE(frameAt(px)) << "the hidden alert is gone";
-        EXPECT_FALSE(near(px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + 2), {28, 36, 52}))
-            << "no panel behind the indicator";
+        const Rgb centre = px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2);
+        EXPECT_FALSE(panelColour(centre)) << "no panel behind the indicator";
     }
     app::SetAlertMode(app::AlertMode::Headless);
     app::ClearAlerts();
