@@ -7,6 +7,8 @@
 #include "video/IVideoDriver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -30,6 +32,10 @@ int s_screenHeight = 320;
 // The top alert as last drawn, for the mouse.
 AlertLayout s_drawnLayout;
 int s_drawnId = 0;
+
+// The busy alert.
+bool s_waitShown = false;
+std::string s_waitMessage;
 
 constexpr int kCharAdvance = 8;
 constexpr int kLineHeight = 18;
@@ -230,7 +236,18 @@ bool HandleAlertEvent(const platform::input::Event& e) {
     using platform::input::PadButton;
     if (s_mode != AlertMode::Window) return false;
     const ShownAlert* top = syncFocus();
-    if (!top) return false;
+    if (!top) {
+        // The busy alert has nothing to answer: it only keeps the game beneath from the input.
+        if (!s_waitShown) return false;
+        switch (e.kind) {
+        case EventKind::Key:
+        case EventKind::Touch:
+        case EventKind::Hover:
+        case EventKind::Text:
+        case EventKind::Accelerometer: return true;
+        default: return false;
+        }
+    }
     switch (e.kind) {
     case EventKind::Key: {
         if (!e.pressed) return true;
@@ -284,10 +301,86 @@ bool HandleAlertEvent(const platform::input::Event& e) {
     }
 }
 
+namespace {
+
+void drawWaitAlert(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
+    namespace video = zorvik::video;
+    namespace core = zorvik::core;
+    const WaitAlertLayout layout = LayoutWaitAlert(s_waitMessage, s_screenWidth, s_screenHeight, font);
+    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
+    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
+    AlertRect frame = layout.panel;
+    frame.x -= 2;
+    frame.y -= 2;
+    frame.width += 4;
+    frame.height += 4;
+    driver->draw2DRectangle(video::SColor(200, 210, 230, 255), rect(frame), nullptr);
+    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(layout.panel), nullptr);
+    // Twelve spokes round the indicator's centre; the bright one turns, the ones behind it fade.
+    const AlertRect& ind = layout.indicator;
+    const float cx = ind.x + ind.width / 2.f, cy = ind.y + ind.height / 2.f;
+    const float radius = ind.width / 2.f;
+    const int spoke = WaitIndicatorSpoke();
+    const int dot = std::max(2, ind.width / 8);
+    for (int i = 0; i < 12; ++i) {
+        const float angle = static_cast<float>(i) * 3.14159265f / 6.f;
+        const int x = static_cast<int>(std::lround(cx + std::sin(angle) * (radius - dot)));
+        const int y = static_cast<int>(std::lround(cy - std::cos(angle) * (radius - dot)));
+        const int behind = (spoke - i + 12) % 12;
+        const uint32_t level = static_cast<uint32_t>(std::max(60, 255 - behind * 20));
+        driver->draw2DRectangle(video::SColor(level, level, level, 255),
+                                core::recti(x - dot / 2, y - dot / 2, x - dot / 2 + dot, y - dot / 2 + dot), nullptr);
+    }
+    if (!font) return;
+    const video::SColor white(255, 255, 255, 255);
+    for (std::size_t i = 0; i < layout.messageLines.size(); ++i) {
+        const AlertRect line{layout.message.x, layout.message.y + static_cast<int>(i) * kLineHeight, layout.message.width,
+                             kLineHeight};
+        font->draw(WideOfUtf8(layout.messageLines[i]).c_str(), rect(line), white, true, true);
+    }
+}
+
+} // namespace
+
+void ShowWaitAlert(const std::string& message) {
+    s_waitMessage = message;
+    if (s_mode == AlertMode::Window)
+        app::Detail("wait alert: %s", message.c_str());
+    s_waitShown = true;
+}
+
+void HideWaitAlert() {
+    if (s_waitShown && s_mode == AlertMode::Window) app::Detail("wait alert hidden");
+    s_waitShown = false;
+}
+
+bool IsWaitAlertShown() { return s_waitShown; }
+const std::string& WaitAlertMessage() { return s_waitMessage; }
+
+WaitAlertLayout LayoutWaitAlert(const std::string& message, int screenWidth, int screenHeight,
+                                zorvik::gui::IGUIFont* font) {
+    WaitAlertLayout layout;
+    const int width = std::min(screenWidth - 2 * kPadding, std::max(screenWidth * 3 / 5, 200));
+    const int inner = std::max(1, width - 2 * kPadding);
+    layout.messageLines = wrapText(font, message, inner);
+    const int messageHeight = static_cast<int>(layout.messageLines.size()) * kLineHeight;
+    // The indicator gives way on a short screen.
+    const int indicator = std::clamp(screenHeight - 3 * kPadding - messageHeight, 12, 2 * kButtonHeight);
+    const int height = kPadding + messageHeight + kPadding + indicator + kPadding;
+    layout.panel = {(screenWidth - width) / 2, std::max(0, (screenHeight - height) / 2), width, height};
+    layout.message = {layout.panel.x + kPadding, layout.panel.y + kPadding, inner, messageHeight};
+    layout.indicator = {layout.panel.x + (width - indicator) / 2, layout.message.y + messageHeight + kPadding, indicator,
+                        indicator};
+    return layout;
+}
+
+int WaitIndicatorSpoke() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int>((std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 83) % 12);
+}
+
 void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
     if (s_mode != AlertMode::Window || !driver) return;
-    const ShownAlert* top = syncFocus();
-    if (!top) return;
     namespace video = zorvik::video;
     namespace core = zorvik::core;
     const core::dimension2di& screen = driver->getScreenSize();
@@ -295,6 +388,10 @@ void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font
         s_screenWidth = screen.Width;
         s_screenHeight = screen.Height;
     }
+    // The busy alert lies beneath the alerts with buttons.
+    if (s_waitShown) drawWaitAlert(driver, font);
+    const ShownAlert* top = syncFocus();
+    if (!top) return;
     s_drawnLayout = LayoutAlert(*top, s_screenWidth, s_screenHeight, font);
     s_drawnId = top->id;
     const AlertLayout& layout = s_drawnLayout;
@@ -335,6 +432,8 @@ void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font
 const std::vector<ShownAlert>& AlertHistory() { return s_history; }
 
 void ClearAlerts() {
+    s_waitShown = false;
+    s_waitMessage.clear();
     s_history.clear();
     s_open.clear();
     s_focusId = 0;

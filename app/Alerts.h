@@ -90,6 +90,26 @@ void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font
 // UTF-8 to the engine fonts' wide text (a cut sequence keeps its bytes alone).
 std::wstring WideOfUtf8(const std::string& utf8);
 
+// The busy alert: a message over a turning indicator and no buttons, shown until it is hidden
+// (the store's please-wait alert). In a window it is drawn beneath the alerts with buttons and,
+// while none of those is open, takes every key, touch and hover (it is modal); headless and
+// scripted runs only log it. Showing it again while it is shown changes its message.
+void ShowWaitAlert(const std::string& message);
+void HideWaitAlert();
+bool IsWaitAlertShown();
+const std::string& WaitAlertMessage();
+struct WaitAlertLayout {
+    AlertRect panel;
+    AlertRect message;
+    std::vector<std::string> messageLines;
+    // The indicator's square, under the message.
+    AlertRect indicator;
+};
+WaitAlertLayout LayoutWaitAlert(const std::string& message, int screenWidth, int screenHeight,
+                                zorvik::gui::IGUIFont* font);
+// The indicator's bright spoke (0 to 11): it moves one spoke each 1/12 s of the draws' clock.
+int WaitIndicatorSpoke();
+
 // Every alert shown since the last clear, in order.
 const std::vector<ShownAlert>& AlertHistory();
 void ClearAlerts();

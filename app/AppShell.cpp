@@ -81,6 +81,9 @@ void AppShell::RequestPresentMainScreen() { ::RequestPresentMainScreen(); }
 void AppShell::RequestPresentExternalScreen() { ::RequestPresentExternalScreen(); }
 void AppShell::PresentLoadingFrame() { ::PresentLoadingFrame(); }
 
+void AppShell::ShowWaitAlert(const std::string& message) { app::ShowWaitAlert(message); }
+void AppShell::HideWaitAlert() { app::HideWaitAlert(); }
+
 void AppShell::DrawOverlay(zorvik::video::IVideoDriver* driver) {
     zorvik::IDevice* device = GetEngineDevice();
     zorvik::gui::IGUIEnvironment* gui = device ? device->getGUIEnvironment() : nullptr;

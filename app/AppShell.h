@@ -21,6 +21,8 @@ public:
     void ShowAlert(const char* message, const char* title, const char* button) override;
     int ShowAlertWithButtons(const std::string& title, const std::string& message, const std::string& cancelButton,
                              const std::vector<std::string>& otherButtons, AlertAnswer answer) override;
+    void ShowWaitAlert(const std::string& message) override;
+    void HideWaitAlert() override;
 
     bool IsBluetoothSupported() override;
     bool IsBluetoothConnected() override;

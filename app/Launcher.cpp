@@ -1510,7 +1510,8 @@ int runLauncher(int argc, char** argv) {
         }
         else if (e.kind == EventKind::Quit)
             app::RequestTermination();
-        else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, e.x, e.y))
+        // The movie's overlay lies in the view's points.
+        else if (e.kind == EventKind::Touch && RouteTouchToSharedMovie(e.phase, view.PointOfPixel(e.x), view.PointOfPixel(e.y)))
             return;
         else if (e.kind == EventKind::Touch && !push::IsWindowInteractionEnabled())
             return; // a link request blocks the window

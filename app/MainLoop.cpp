@@ -19,6 +19,7 @@
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/display/Display.h"
+#include "platform/display/LogoView.h"
 #include "services/tracking/TrackingManager.h"
 
 #include "IDevice.h"
@@ -70,6 +71,7 @@ float leadingNumber(const std::string& text) {
 MainLoop::MainLoop() {
     InstallAppShell();
     s_view = this;
+    if (IsHighResolutionModel(GetDeviceModelId())) m_scaleFactor = 2.0f;
     // The view decides what the typing box's field may take.
     CCustomControl::sView = GetViewTextFieldDelegate();
     m_services.movieEnded = [] {
@@ -78,7 +80,7 @@ MainLoop::MainLoop() {
     };
     m_services.openMovie = [](const char* path) { OpenSharedMovie(path, false); };
     m_services.createApp = [this] {
-        CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_width, m_height);
+        CreateGameApp(m_version.c_str(), m_resourcePath.c_str(), m_driverType, 0, m_pixelWidth, m_pixelHeight);
     };
     m_services.deviceRun = [] {
         zorvik::IDevice* device = GetEngineDevice();
@@ -114,6 +116,7 @@ MainLoop::MainLoop() {
 }
 
 MainLoop::~MainLoop() {
+    hideLogoView();
     DestroyExternalDisplay();
     if (m_editBox) ForgetTextField(m_editBox->GetTextField());
     delete m_editBox;
@@ -127,23 +130,49 @@ void MainLoop::SetExternalDisplay(std::unique_ptr<ExternalDisplay> display) { m_
 
 void MainLoop::DestroyExternalDisplay() { m_externalDisplay.reset(); }
 
+void MainLoop::showLogoView() {
+    if (m_logo) return;
+    auto logo = std::make_unique<platform::display::LogoView>();
+    std::string error;
+    const std::string folder = m_resourcePath.empty() ? std::string(".") : m_resourcePath;
+    if (!logo->show(m_services.mainContext(), folder + "/data/l.png", error)) {
+        // Told once a run: the start goes on without the logo.
+        if (!m_logoFailureTold) std::fprintf(stderr, "quorvex: no start-up logo: %s\n", error.c_str());
+        m_logoFailureTold = true;
+        return;
+    }
+    m_logoContextGeneration = m_services.contextGeneration();
+    m_logo = std::move(logo);
+}
+
+void MainLoop::hideLogoView() {
+    if (!m_logo) return;
+    if (m_services.contextGeneration() != m_logoContextGeneration) m_logo->forget();
+    m_logo.reset();
+}
+
+bool MainLoop::IsLogoViewShown() const { return m_logo != nullptr; }
+
 void MainLoop::Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                          const std::string& version) {
-    m_width = width;
-    m_height = height;
+    setSize(width, height);
     m_driverType = driverType;
     m_resourcePath = resourcePath;
     m_version = version;
+}
+
+void MainLoop::setSize(int32_t pixelWidth, int32_t pixelHeight) {
+    m_pixelWidth = pixelWidth;
+    m_pixelHeight = pixelHeight;
+    m_width = std::max(1, static_cast<int32_t>(static_cast<float>(pixelWidth) / m_scaleFactor));
+    m_height = std::max(1, static_cast<int32_t>(static_cast<float>(pixelHeight) / m_scaleFactor));
     TextEntryRequest::sScreenLongSide = GetScreenLongSide();
     TextEntryRequest::sScreenShortSide = GetScreenShortSide();
 }
 
 void MainLoop::Resize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
-    m_width = width;
-    m_height = height;
-    TextEntryRequest::sScreenLongSide = GetScreenLongSide();
-    TextEntryRequest::sScreenShortSide = GetScreenShortSide();
+    setSize(width, height);
     if (Game* game = Game::GetInstance()) game->ResizeScreen(width, height);
 }
 
@@ -174,6 +203,19 @@ void MainLoop::DrawView() {
     // Screens attached or detached since the last step reach the external display first.
     platform::display::pumpDisplayEvents(GetScriptSteps());
     StepStoreWaitAlertCountdown(GetDeviceOrientation());
+    // The logo stays on the screen from step to step until it is hidden.
+    struct LogoFrame {
+        MainLoop& view;
+        ~LogoFrame() {
+            if (!view.m_logo) return;
+            if (view.m_services.contextGeneration() != view.m_logoContextGeneration) {
+                view.m_logo->forget();
+                view.m_logo.reset();
+                return;
+            }
+            view.m_logo->draw();
+        }
+    } logoFrame{*this};
     switch (m_state) {
     case 0:
         if (m_services.deviceModelId() >= 11) {
@@ -182,6 +224,7 @@ void MainLoop::DrawView() {
             if (display->initWithContext(m_services.mainContext())) m_externalDisplay = std::move(display);
         }
         SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        if (IsExternalDisplayConnected()) showLogoView();
         m_state = 2;
         break;
     case 2: {
@@ -198,6 +241,10 @@ void MainLoop::DrawView() {
         // Pulling the headphones out pauses the movie: it resumes a second later.
         platform::audio::setRouteChangeListener(AudioRouteChangeListener);
         m_services.openMovie(m_introMovie.c_str());
+        if (IsExternalDisplayConnected())
+            showLogoView();
+        else
+            hideLogoView();
         m_state = 3;
         break;
     }
@@ -214,6 +261,7 @@ void MainLoop::DrawView() {
         m_bPump = true;
         // The status bar follows the way the device is held.
         SetStatusBarOrientation(GetDeviceOrientation() == 4 ? 3 : 4);
+        hideLogoView();
         m_state = 5;
         break;
     case 5: {

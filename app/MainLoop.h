@@ -18,6 +18,9 @@ class IInputSource;
 namespace platform::gl {
 class IGLContext;
 }
+namespace platform::display {
+class LogoView;
+}
 class CCustomControl;
 class ExternalDisplay;
 
@@ -55,7 +58,8 @@ public:
 
     static MainLoop* Instance();
 
-    // The view's pixel size and driver type (1: OpenGL ES 2.0).
+    // The view's pixel size and driver type (1: OpenGL ES 2.0). The view's bounds are that size
+    // in points (the pixels divided by the scale factor).
     void Configure(int32_t width, int32_t height, int32_t driverType, const std::string& resourcePath,
                    const std::string& version);
     ViewServices& Services() { return m_services; }
@@ -73,8 +77,12 @@ public:
     void SetState(int32_t state) { m_state = state; }
     bool GetPumpFlag() const { return m_bPump; }
     void SetPumpFlag(bool on) { m_bPump = on; }
+    // The view's bounds in points.
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
+    // The drawable's size in pixels.
+    int32_t GetPixelWidth() const { return m_pixelWidth; }
+    int32_t GetPixelHeight() const { return m_pixelHeight; }
     int32_t GetDriverType() const { return m_driverType; }
     const char* GetIntroMovie() const { return m_introMovie.c_str(); }
     // Running steps that reached the game update.
@@ -83,6 +91,12 @@ public:
     int64_t GetScriptSteps() const { return m_runningSteps + m_inactiveTicks + m_portalSteps; }
     // Frames the social portal ran (state 7).
     int64_t GetPortalSteps() const { return m_portalSteps; }
+
+    // The logo over the screen while an external display is attached at start-up ("data/l.png"
+    // of the resource folder, drawn on the view's context before the engine exists).
+    void showLogoView();
+    void hideLogoView();
+    bool IsLogoViewShown() const;
 
     // The keyboard of the text-entry box (called by the running step while a request is active).
     void UpdateKeyboard();
@@ -94,13 +108,22 @@ public:
     // Ends the external display while the engine and the context still exist.
     void DestroyExternalDisplay();
 
+    // Pixels per point: 2 on the high-resolution models (IsHighResolutionModel), else 1; set
+    // when the view is made.
     float m_scaleFactor = 1.0f;
+    // The window's pixel positions (those of mouse and touch events) as the view's points, and back.
+    float PointOfPixel(float pixel) const { return pixel / m_scaleFactor; }
+    float PixelOfPoint(float point) const { return point * m_scaleFactor; }
 
 private:
+    void setSize(int32_t pixelWidth, int32_t pixelHeight);
+
     int32_t m_state = 0;
     bool m_bPump = false;
     int32_t m_width = 480;
     int32_t m_height = 320;
+    int32_t m_pixelWidth = 480;
+    int32_t m_pixelHeight = 320;
     int32_t m_driverType = 1;
     std::string m_resourcePath;
     std::string m_version;
@@ -112,6 +135,9 @@ private:
     ViewServices m_services;
     std::unique_ptr<ExternalDisplay> m_externalDisplay;
     uint64_t m_externalContextGeneration = 0;
+    std::unique_ptr<platform::display::LogoView> m_logo;
+    uint64_t m_logoContextGeneration = 0;
+    bool m_logoFailureTold = false;
 };
 
 bool IsMainLoopRunning();
@@ -130,6 +156,8 @@ void GetExternalDisplayRenderTarget(boost::intrusive_ptr<zorvik::video::IRenderT
 // of the external pass alone); null clears it.
 void SetExternalDisplayRenderTarget(zorvik::video::IRenderTarget* target);
 int32_t GetDeviceModelId();
+// The models whose screen has two pixels per point (3, 13, 9 and 12).
+inline bool IsHighResolutionModel(int32_t modelId) { return modelId == 3 || modelId == 13 || modelId == 9 || modelId == 12; }
 // The tablet model ids (7, 11 and 12).
 inline bool IsTabletModel(int32_t modelId) { return modelId == 7 || modelId == 11 || modelId == 12; }
 // The larger of the system version's number and of its first "."-separated component's.
@@ -138,6 +166,7 @@ float GetSystemVersionNumber();
 float SystemVersionNumberFromText(const char* text);
 // Model id of a machine name (-1: not in the table).
 int32_t ModelIdFromName(const char* name);
+// The sides of the view's bounds, in points.
 int32_t GetScreenShortSide();
 int32_t GetScreenLongSide();
 // The status-bar orientation the view shows (1 portrait, 3 and 4 the landscapes).

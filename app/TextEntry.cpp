@@ -150,16 +150,25 @@ std::size_t characterCount(const std::string& text) {
 
 } // namespace
 
+void EditBoxPixelFrame(const CCustomControl* box, float scale, int32_t& left, int32_t& top, int32_t& right,
+                       int32_t& bottom) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (box) box->GetFrame(x, y, w, h);
+    left = static_cast<int32_t>(x * scale);
+    top = static_cast<int32_t>(y * scale);
+    right = static_cast<int32_t>((x + w) * scale);
+    bottom = static_cast<int32_t>((y + h) * scale);
+}
+
 void DrawTextEntryField(const CCustomControl* box, float scale, zorvik::video::IVideoDriver* driver,
                         zorvik::gui::IGUIFont* font) {
     platform::text::TextField* field = box ? box->GetTextField() : nullptr;
     if (!field || field->hidden || !driver) return;
     namespace video = zorvik::video;
     namespace core = zorvik::core;
-    int32_t x = 0, y = 0, w = 0, h = 0;
-    box->GetFrame(x, y, w, h);
-    const core::recti frame(static_cast<int>(x * scale), static_cast<int>(y * scale), static_cast<int>((x + w) * scale),
-                            static_cast<int>((y + h) * scale));
+    int32_t frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+    EditBoxPixelFrame(box, scale, frameLeft, frameTop, frameRight, frameBottom);
+    const core::recti frame(frameLeft, frameTop, frameRight, frameBottom);
     // The bezel, then the white inside.
     driver->draw2DRectangle(video::SColor(90, 90, 90, 255), frame, nullptr);
     const core::recti inside(frame.UpperLeftCorner.X + 2, frame.UpperLeftCorner.Y + 2, frame.LowerRightCorner.X - 2,

@@ -77,6 +77,11 @@ protected:
     platform::text::TextField* m_textField = nullptr;
 };
 
+// The box's place in the game's frame: its frame in points times the scale, in pixels
+// (left, top, right, bottom).
+void EditBoxPixelFrame(const CCustomControl* box, float scale, int32_t& left, int32_t& top, int32_t& right,
+                       int32_t& bottom);
+
 // Draws the box's field while it is shown: a white box at the box's place in the game's frame
 // (points times the scale), its text (a star for each character of a secret one), the input
 // method's composition underlined at the cursor, and the cursor.

@@ -184,9 +184,12 @@ void DispatchInputEvent(const platform::input::Event& e) {
             return;
         }
         if (!app) return;
-        const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
+        // The touch's place in the view is in points; the game takes pixels.
+        const MainLoop* view = MainLoop::Instance();
+        const float x = view ? view->PointOfPixel(e.x) : e.x, y = view ? view->PointOfPixel(e.y) : e.y;
+        const float scale = view ? view->m_scaleFactor : 1.0f;
         const int32_t phase = e.phase >= 2 ? 2 : e.phase;
-        app->PushTouch(phase, e.x * scale, e.y * scale, 0.0, 1, 0.f, 0.f, reinterpret_cast<const void*>(e.touchId));
+        app->PushTouch(phase, x * scale, y * scale, 0.0, 1, 0.f, 0.f, reinterpret_cast<const void*>(e.touchId));
         break;
     }
     case EventKind::Key: {
@@ -217,9 +220,11 @@ void DispatchInputEvent(const platform::input::Event& e) {
     case EventKind::Hover: {
         // The mouse over the menus: no touch, so the kind of input stays.
         if (IsSocialPortalOpen()) return;
-        const float scale = MainLoop::Instance() ? MainLoop::Instance()->m_scaleFactor : 1.0f;
+        const MainLoop* view = MainLoop::Instance();
+        const float x = view ? view->PointOfPixel(e.x) : e.x, y = view ? view->PointOfPixel(e.y) : e.y;
+        const float scale = view ? view->m_scaleFactor : 1.0f;
         if (T_SWFManager* movies = T_SWFManager::FindInstance())
-            movies->SetHover(static_cast<int32_t>(e.x * scale), static_cast<int32_t>(e.y * scale));
+            movies->SetHover(static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale));
         break;
     }
     default:

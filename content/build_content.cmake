@@ -201,3 +201,8 @@ execute_process(COMMAND ${QXCONTENT} index ${STAGE} ${OUT}/data RESULT_VARIABLE 
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "indexing the data folder failed")
 endif()
+# The start-up logo shown while a second screen is attached: data/l.png, read by path.
+execute_process(COMMAND ${QXCONTENT} texture ${SRC}/logo/l.json ${OUT}/data/l.png RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "painting the start-up logo failed")
+endif()

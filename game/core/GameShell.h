@@ -48,6 +48,9 @@ public:
     virtual int ShowAlertWithButtons(const std::string& title, const std::string& message,
                                      const std::string& cancelButton, const std::vector<std::string>& otherButtons,
                                      AlertAnswer answer);
+    // The busy alert without buttons (the store's please-wait alert), shown until it is hidden.
+    virtual void ShowWaitAlert(const std::string& message) {}
+    virtual void HideWaitAlert() {}
 
     // Network links.
     virtual bool IsBluetoothSupported() { return false; }

@@ -155,6 +155,7 @@ void ShowStoreWaitAlert(int32_t storeLanguage) {
     }
     sWaitAlert.orientation = sDeviceOrientation;
     sWaitAlert.shown = true;
+    GetGameShell().ShowWaitAlert(sWaitAlert.message);
     std::printf("quorvex: store wait alert: %s\n", sWaitAlert.message.c_str());
     std::fflush(stdout);
 }
@@ -162,6 +163,7 @@ void ShowStoreWaitAlert(int32_t storeLanguage) {
 void HideStoreWaitAlert() {
     if (!sWaitAlert.shown) return;
     sWaitAlert.shown = false;
+    GetGameShell().HideWaitAlert();
     std::printf("quorvex: store wait alert hidden\n");
     std::fflush(stdout);
 }

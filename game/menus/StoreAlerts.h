@@ -2,8 +2,8 @@
 // store alert the frame loop shows after a failed or cancelled purchase or a missing network, and
 // the prompts that offer a money or stars pack when the player lacks either. Prompts and pending
 // alerts go through the shell's alerts with buttons (answered at a later frame, by the input
-// script, or with their cancel button headless); the please-wait alert has no buttons and is a
-// log line. Alerts turn with the device between the two landscape orientations. Main thread only.
+// script, or with their cancel button headless); the please-wait alert has no buttons and is the
+// shell's busy alert (drawn in a window, a log line headless). Alerts turn with the device between the two landscape orientations. Main thread only.
 #pragma once
 
 #include <cstdint>

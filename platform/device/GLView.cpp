@@ -1,6 +1,6 @@
 #include "platform/device/GLView.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -126,6 +126,8 @@ bool GLView::init(const gl::ContextConfig& window, std::string& error) {
 }
 
 bool GLView::fallBackToES1(std::string& error) {
+    // OpenGL ES 1.1 draws single-sample.
+    destroyMultisampled();
     const int depth = m_contextDepth, stencil = m_contextStencil;
     if (!makeContext(gl::Api::ES1, depth, stencil, error) || !m_context->makeCurrent()) {
         m_context.reset();
@@ -144,9 +146,8 @@ bool GLView::createFrameBuffer() {
     if (!m_context) return false;
     // No contentScaleFactor on this platform.
     screenScaleFactor = 1.0f;
-    // platform/gl offers no multisampled surfaces.
-    const int maxSamples = 0;
-    m_samples = std::min(maxSamples, desiredMSAA);
+    destroyMultisampled();
+    m_samples = 0;
     m_colorFormat = colorFormatForBits(requestedScreenBits);
     m_choice = chooseDepthStencil(m_caps, requestedDepthBits, requestedStencilBits);
 
@@ -168,13 +169,106 @@ bool GLView::createFrameBuffer() {
     m_backingWidth = m_context->width();
     m_backingHeight = m_context->height();
     m_frameBuffer = true;
+    if (activateMSAA && desiredMSAA >= 1 && isES2()) {
+        // The most samples the driver offers: multisampled renderbuffers and their resolve need
+        // OpenGL ES 3.0 (a context held to 2.0 has neither, and answers the version with an error).
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLint major = 0, most = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        if (glGetError() != GL_NO_ERROR || major < 3) major = 0;
+        if (major) glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (!major || glGetError() != GL_NO_ERROR) most = 0;
+        const int samples = std::min(static_cast<int>(most), desiredMSAA);
+        if (samples >= 1 && !makeMultisampled(samples))
+            std::fprintf(stderr, "Failed to make complete framebuffer object: the frame is drawn single-sample\n");
+    }
     return true;
 }
 
-void GLView::destroyFrameBuffer() { m_frameBuffer = false; }
+bool GLView::makeMultisampled(int samples) {
+    const GLsizei w = m_backingWidth, h = m_backingHeight;
+    auto storage = [&](GLuint& name, GLenum format, GLenum attachment) {
+        glGenRenderbuffers(1, &name);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, name);
+    };
+    glGenFramebuffers(1, &m_msFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_msFramebuffer);
+    storage(m_msColor, m_colorFormat == ColorFormat::RGB565 ? GL_RGB565 : GL_RGBA8, GL_COLOR_ATTACHMENT0);
+    // OpenGL ES 3.0 always has the packed format; drivers may refuse separate depth and stencil.
+    if (m_choice.packed || m_choice.stencilBits >= 8) {
+        storage(m_msDepth, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT);
+    } else {
+        storage(m_msDepth, m_choice.depthBits == 24 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT);
+        if (m_choice.stencilBits >= 8) storage(m_msStencil, GL_STENCIL_INDEX8, GL_STENCIL_ATTACHMENT);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    GLint got = 0;
+    if (status == GL_FRAMEBUFFER_COMPLETE) glGetIntegerv(GL_SAMPLES, &got);
+    if (status != GL_FRAMEBUFFER_COMPLETE || got < 1 || glGetError() != GL_NO_ERROR) {
+        std::fprintf(stderr, "Failed to make complete framebuffer object %x\n", status);
+        destroyMultisampled();
+        return false;
+    }
+    // The frame is drawn here: the engine takes the framebuffer bound at its start as the screen's.
+    m_samples = got;
+    return true;
+}
+
+void GLView::destroyMultisampled() {
+    if (m_msFramebuffer && m_context && m_context->makeCurrent()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &m_msFramebuffer);
+        for (GLuint* name : {&m_msColor, &m_msDepth, &m_msStencil})
+            if (*name) glDeleteRenderbuffers(1, name);
+    }
+    m_msFramebuffer = m_msColor = m_msDepth = m_msStencil = 0;
+    m_samples = 0;
+}
+
+void GLView::resolve() {
+    if (!m_msFramebuffer) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_msFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, m_backingWidth, m_backingHeight, 0, 0, m_backingWidth, m_backingHeight, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+}
+
+void GLView::destroyFrameBuffer() {
+    destroyMultisampled();
+    m_frameBuffer = false;
+}
 
 void GLView::flush() {
-    if (m_context) m_context->swapBuffers();
+    if (!m_context) return;
+    if (m_msFramebuffer) {
+        resolve();
+        // The samples are not kept from frame to frame.
+        const GLenum discard[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        glBindFramebuffer(GL_FRAMEBUFFER, m_msFramebuffer);
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 3, discard);
+    }
+    m_context->swapBuffers();
+    if (m_msFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, m_msFramebuffer);
+}
+
+bool GLView::readPixels(std::vector<unsigned char>& rgba) {
+    if (!m_context) return false;
+    if (!m_msFramebuffer) return m_context->readPixels(rgba);
+    resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool ok = m_context->readPixels(rgba);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_msFramebuffer);
+    return ok;
 }
 
 bool GLView::updateBackingSize() {
@@ -186,6 +280,12 @@ bool GLView::updateBackingSize() {
     if (m_frameBuffer) {
         m_backingWidth = m_width;
         m_backingHeight = m_height;
+        // The multisampled framebuffer follows the drawable's size.
+        if (m_msFramebuffer) {
+            const int samples = m_samples;
+            destroyMultisampled();
+            makeMultisampled(samples);
+        }
     }
     return true;
 }

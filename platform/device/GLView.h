@@ -4,10 +4,12 @@
 //
 // Implements: the defaults, context creation with its fallback, the capability flags, the
 // depth/stencil and sample-count choices, the framebuffer (the context's default framebuffer,
-// made again with the chosen depth and stencil bits when they differ), present, the animation
-// state. Does not implement: multisampled storage and RGB565 surfaces (platform/gl makes
-// single-sample RGBA8 surfaces; the choices are still computed and kept), a redraw timer (the
-// application's loop drives the frames).
+// made again with the chosen depth and stencil bits when they differ), the multisampled
+// framebuffer drawn into and resolved into the default one when presented or read (OpenGL ES
+// 2.0 contexts whose driver answers a sample count; a single-sample one otherwise), present, the
+// animation state. Does not implement: RGB565 default surfaces (platform/gl makes RGBA8 ones;
+// the choice is kept and used for the multisampled storage), a redraw timer (the application's
+// loop drives the frames).
 #pragma once
 
 #include "platform/gl/GLContext.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::device {
 
@@ -81,8 +84,12 @@ public:
     bool createFrameBuffer();
     void destroyFrameBuffer();
     bool hasFrameBuffer() const { return m_frameBuffer; }
-    // Presents the frame.
+    // Presents the frame (resolving the multisampled one first).
     void flush();
+    // Reads the frame as RGBA rows, bottom row first (the multisampled one resolved).
+    bool readPixels(std::vector<unsigned char>& rgba);
+    // The framebuffer the frame is drawn into: the multisampled one, else 0 (the default one).
+    unsigned drawFramebuffer() const { return m_msFramebuffer; }
     // The window's drawable changed size (the player resized it, or it went fullscreen): the
     // backing size follows it. True when the size changed.
     bool updateBackingSize();
@@ -119,6 +126,7 @@ public:
     const SurfaceCapabilities& capabilities() const { return m_caps; }
     // What createFrameBuffer chose.
     const DepthStencilChoice& depthStencil() const { return m_choice; }
+    // Samples per pixel of the multisampled framebuffer (0: none, the frame is single-sample).
     int samples() const { return m_samples; }
     ColorFormat colorFormat() const { return m_colorFormat; }
     // Bits the framebuffer really has.
@@ -126,6 +134,10 @@ public:
     int actualStencilBits() const { return m_actualStencil; }
 
 private:
+    // The multisampled framebuffer at the backing size; false (nothing kept) when incomplete.
+    bool makeMultisampled(int samples);
+    void destroyMultisampled();
+    void resolve();
     bool makeContext(gl::Api api, int depthBits, int stencilBits, std::string& error);
 
     std::unique_ptr<gl::IGLContext> m_context;
@@ -147,6 +159,10 @@ private:
     int m_actualDepth = 0;
     int m_actualStencil = 0;
     bool m_frameBuffer = false;
+    unsigned m_msFramebuffer = 0;
+    unsigned m_msColor = 0;
+    unsigned m_msDepth = 0;
+    unsigned m_msStencil = 0;
 };
 
 } // namespace platform::device

@@ -15,6 +15,7 @@
 #include "game/core/FramePng.h"
 #include "FrameRecorders.h"
 #include "game/core/HeadlessGame.h"
+#include "support/TestSupport.h"
 #include "game/core/ScreenColourState.h"
 
 #include "IDevice.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +244,99 @@ INSTANTIATE_TEST_SUITE_P(Api, ExternalOnMesa, ::testing::Values(platform::gl::Ap
                          [](const ::testing::TestParamInfo<platform::gl::Api>& info) {
                              return info.param == platform::gl::Api::ES1 ? "ES1" : "ES2";
                          });
+
+// A 32 x 16 logo: the left half red, the right half blue, its top four rows green.
+void writeTestLogo(const std::string& folder) {
+    std::filesystem::create_directories(folder + "/data");
+    const int w = 32, h = 16;
+    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) // bottom row first
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = &rows[(static_cast<size_t>(y) * w + x) * 4];
+            const bool top = y >= h - 4;
+            p[0] = !top && x < w / 2 ? 255 : 0;
+            p[1] = top ? 255 : 0;
+            p[2] = !top && x >= w / 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    ASSERT_TRUE(platform::gl::writePNG(folder + "/data/l.png", w, h, rows));
+}
+
+TEST(ExternalDisplayMainLoop, TheLogoCoversTheScreenWhileTheSecondScreenIsAttachedAtStartUp) {
+    HeadlessGame headless;
+    headless.Prepare();
+    auto view = std::make_unique<platform::device::GLView>();
+    std::string error;
+    ASSERT_TRUE(view->init(64, 48, false, error)) << error;
+    qxtest::TempDir tmp;
+    writeTestLogo(tmp.file("bundle"));
+    auto screens = std::make_shared<platform::display::ScriptedDisplays>(64, 48);
+    const int tv = screens->addScreen("tv", {{120, 80}});
+    platform::display::setDisplayBackend(screens);
+    auto mainPixels = [&] {
+        std::vector<unsigned char> px;
+        EXPECT_TRUE(view->context()->readPixels(px));
+        return px;
+    };
+    const struct {
+        const char* name;
+        int32_t model;
+        bool attached;
+        bool logoFile;
+        bool shown;
+    } cases[] = {
+        {"a tablet with the second screen", 11, true, true, true},
+        {"no second screen", 11, false, true, false},
+        {"a model without external displays", 10, true, true, false},
+        {"no logo file: the start goes on", 12, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens->disconnect(tv, false);
+        if (c.attached) screens->connect(tv, false);
+        MainLoop loop;
+        loop.Configure(64, 48, 1, c.logoFile ? tmp.file("bundle") : tmp.file("none"), "1.0");
+        const int32_t model = c.model;
+        loop.Services().deviceModelId = [model] { return model; };
+        loop.Services().openMovie = [](const char*) {};
+        loop.Services().movieEnded = [] { return true; };
+        loop.DrawView(); // 0
+        EXPECT_EQ(loop.IsLogoViewShown(), c.shown);
+        if (c.shown) {
+            // The 2:1 image fills the 4:3 screen: its sides are cut, the top band stays on top.
+            const std::vector<unsigned char> px = mainPixels();
+            EXPECT_TRUE(nearRgb(pixelAt(px, 64, 48, 4, 30), {255, 0, 0, 255}));
+            EXPECT_TRUE(nearRgb(pixelAt(px, 64, 48, 59, 30), {0, 0, 255, 255}));
+            EXPECT_TRUE(nearRgb(pixelAt(px, 64, 48, 32, 2), {0, 255, 0, 255}));
+        }
+        loop.DrawView(); // 2: shown again while the screen is attached
+        EXPECT_EQ(loop.IsLogoViewShown(), c.shown);
+        loop.DrawView(); // 3: the movie ended
+        EXPECT_EQ(loop.IsLogoViewShown(), c.shown);
+        loop.DrawView(); // 4
+        EXPECT_EQ(loop.GetState(), 5);
+        EXPECT_FALSE(loop.IsLogoViewShown()) << "the running game has the screen";
+        loop.DestroyExternalDisplay();
+    }
+    // Detached between the first two steps: the intro step takes the logo away.
+    {
+        screens->connect(tv, false);
+        MainLoop loop;
+        loop.Configure(64, 48, 1, tmp.file("bundle"), "1.0");
+        loop.Services().deviceModelId = [] { return 11; };
+        loop.Services().openMovie = [](const char*) {};
+        loop.DrawView();
+        ASSERT_TRUE(loop.IsLogoViewShown());
+        screens->disconnect(tv);
+        loop.DrawView();
+        EXPECT_FALSE(IsExternalDisplayConnected());
+        EXPECT_FALSE(loop.IsLogoViewShown());
+        loop.DestroyExternalDisplay();
+    }
+    platform::display::setDisplayBackend(nullptr);
+    view.reset();
+    headless.Release();
+}
 
 TEST(ExternalDisplayMainLoop, StateZeroMakesTheDisplayAndTheFirstRunningStepGivesItTheDriver) {
     HeadlessGame headless;

@@ -5,6 +5,7 @@
 #include "core/Draw2D.h"
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
+#include "core/TextEntryRequest.h"
 #include "app/Alerts.h"
 #include "app/AppShell.h"
 #include "app/GameApp.h"
@@ -19,7 +20,11 @@
 #include "render/GameSceneManager.h"
 
 #include "IDevice.h"
+#include "gui/IGUIFont.h"
+#include "gui/IGUISkin.h"
+#include "gui/IGUIEnvironment.h"
 #include "platform/device/GLView.h"
+#include "platform/device/SystemInfo.h"
 #include "platform/gl/GLContext.h"
 #include "platform/input/InputSource.h"
 #include "scene/CCameraSceneNode.h"
@@ -475,6 +480,84 @@ TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
     app::SetAlertMode(app::AlertMode::Headless);
     app::ClearAlerts();
     m_slots.restore();
+}
+
+
+TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesIt) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    InstallAppShell();
+    app::SetAlertMode(app::AlertMode::Window);
+    app::ClearAlerts();
+    GetGameShell().ShowWaitAlert("Your request is being processed.\nPlease wait...");
+    // Laid out with the font the shell draws with.
+    zorvik::gui::IGUIEnvironment* gui = GetEngineDevice() ? GetEngineDevice()->getGUIEnvironment() : nullptr;
+    zorvik::gui::IGUIFont* font = gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr;
+    const app::WaitAlertLayout layout = app::LayoutWaitAlert(app::WaitAlertMessage(), W, H, font);
+    // The panel's light frame just outside it, and a spoke of the indicator lit on its circle.
+    auto frameAt = [&](const ReadBack& px) {
+        return static_cast<bool>(near(px.at(layout.panel.x - 1, layout.panel.y + layout.panel.height / 2), {200, 210, 230}));
+    };
+    // The panel's dark slate, nearly opaque over the dimmed blue frame.
+    auto panelColour = [](const Rgb& c) {
+        return c[0] >= 20 && c[0] <= 60 && c[1] >= 25 && c[1] <= 65 && c[2] >= 40 && c[2] <= 90;
+    };
+    auto spokesLit = [&](const ReadBack& px) {
+        int lit = 0;
+        for (int x = layout.indicator.x; x < std::min(W, layout.indicator.x + layout.indicator.width); ++x)
+            for (int y = layout.indicator.y; y < std::min(H, layout.indicator.y + layout.indicator.height); ++y) {
+                const Rgb c = px.at(x, y);
+                if (c[0] > 150 && c[0] == c[1] && c[1] == c[2]) ++lit;
+            }
+        return lit;
+    };
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_TRUE(frameAt(px));
+        EXPECT_GT(spokesLit(px), 0) << "the indicator's spokes";
+        // The panel (28, 36, 52 nearly opaque over the dimmed frame) at the indicator's centre.
+        const Rgb centre = px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2);
+        EXPECT_TRUE(panelColour(centre)) << centre[0] << " " << centre[1] << " " << centre[2];
+    }
+    GetGameShell().HideWaitAlert();
+    GetGameApp()->Update();
+    {
+        const ReadBack px(W, H);
+        EXPECT_FALSE(frameAt(px)) << "the hidden alert is gone";
+        const Rgb centre = px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2);
+        EXPECT_FALSE(panelColour(centre)) << "no panel behind the indicator";
+    }
+    app::SetAlertMode(app::AlertMode::Headless);
+    app::ClearAlerts();
+    m_slots.restore();
+}
+
+
+TEST_F(GameOnES2, AWindowsClickReachesTheGameAtItsPixelOnEveryScale) {
+    const std::string savedModel = platform::device::deviceModelName();
+    for (const char* machine : {"iPad3,1", "iPhone4,1", "iPad2,1", "iPhone2,1"}) {
+        platform::device::setDeviceModelName(machine);
+        MainLoop view;
+        view.Configure(W, H, 1, "", "1");
+        platform::input::Event e;
+        e.kind = platform::input::EventKind::Touch;
+        e.fromMouse = true;
+        e.touchId = 7;
+        e.x = 101;
+        e.y = 57;
+        for (int phase : {0, 2}) {
+            e.phase = phase;
+            DispatchInputEvent(e);
+        }
+        game->ProcessAll();
+        EXPECT_EQ(game->GetLastX(), 101) << machine << " (scale " << view.m_scaleFactor << ")";
+        EXPECT_EQ(game->GetLastY(), 57) << machine;
+    }
+    platform::device::setDeviceModelName(savedModel);
+    TextEntryRequest::sScreenLongSide = 480;
+    TextEntryRequest::sScreenShortSide = 320;
 }
 
 } // namespace frame_drawing_gl_test

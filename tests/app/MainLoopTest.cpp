@@ -296,6 +296,60 @@ TEST(MainLoop, StatusBarFollowsTheDeviceNotTheGameOrientation) {
     SetDeviceOrientation(0);
 }
 
+TEST(MainLoop, HighResolutionModelsCountTwoPixelsAPointInTheBoundsTheBoxAndTheMovie) {
+    const std::string savedModel = platform::device::deviceModelName();
+    const struct {
+        const char* machine;
+        float scale;
+    } cases[] = {{"iPhone3,1", 2.f}, {"iPhone4,1", 2.f}, {"iPod4,1", 2.f}, {"iPad3,1", 2.f}, {"iPhone2,1", 1.f},
+                 {"iPod3,1", 1.f},   {"iPad1,1", 1.f},   {"iPad2,1", 1.f}, {"Pixel7,1", 1.f}};
+    for (const auto& c : cases) {
+        platform::device::setDeviceModelName(c.machine);
+        RecordedView r;
+        EXPECT_EQ(r.view.m_scaleFactor, c.scale) << c.machine;
+        // A 960 x 640 pixel screen: its bounds in points, the game made at its pixels.
+        r.view.Configure(960, 640, 1, "", "1");
+        EXPECT_EQ(GetScreenLongSide(), static_cast<int>(960 / c.scale)) << c.machine;
+        EXPECT_EQ(GetScreenShortSide(), static_cast<int>(640 / c.scale)) << c.machine;
+        EXPECT_EQ(r.view.GetPixelWidth(), 960) << c.machine;
+        EXPECT_EQ(r.view.GetPixelHeight(), 640) << c.machine;
+        // The typing box the menus ask for lies centred on the pixel screen at any scale.
+        TextEntryRequest request;
+        CCustomEditBox box(request.x, request.y, request.width, request.height, GetScreenLongSide(),
+                           GetScreenShortSide(), false, false);
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        EditBoxPixelFrame(&box, r.view.m_scaleFactor, left, top, right, bottom);
+        EXPECT_EQ(left + right, 960) << c.machine;
+        EXPECT_EQ(right - left, static_cast<int>(request.width * c.scale)) << c.machine;
+        EXPECT_EQ(bottom - top, static_cast<int>(request.height * c.scale)) << c.machine;
+        // A window's pixel is half a point on these models.
+        EXPECT_EQ(r.view.PointOfPixel(300.f), 300.f / c.scale) << c.machine;
+        EXPECT_EQ(r.view.PixelOfPoint(r.view.PointOfPixel(301.f)), 301.f) << c.machine;
+        // The intro movie goes by pixels: 960 x 640 is none of the named sizes.
+        r.toRunning();
+        EXPECT_STREQ(r.view.GetIntroMovie(), "data/QX_480x320.m4v") << c.machine;
+        r.view.Resize(1280, 720);
+        EXPECT_EQ(GetScreenLongSide(), static_cast<int>(1280 / c.scale)) << c.machine;
+        EXPECT_EQ(TextEntryRequest::sScreenShortSide, static_cast<int>(720 / c.scale)) << c.machine;
+        EXPECT_EQ(r.view.GetPixelWidth(), 1280) << c.machine;
+    }
+    // A 640 x 960 screen is the retina phone's at both scales: its bounds are 320 x 480 points there.
+    platform::device::setDeviceModelName("iPhone3,1");
+    {
+        RecordedView r;
+        r.view.Configure(640, 960, 1, "", "1");
+        EXPECT_EQ(GetScreenShortSide(), 320);
+        platform::display::setDisplayBackend(testScreens(false));
+        r.view.DrawView();
+        r.view.DrawView();
+        EXPECT_STREQ(r.view.GetIntroMovie(), "data/QX_640_960.m4v");
+        platform::display::setDisplayBackend(nullptr);
+    }
+    platform::device::setDeviceModelName(savedModel);
+    TextEntryRequest::sScreenLongSide = 480;
+    TextEntryRequest::sScreenShortSide = 320;
+}
+
 TEST(MainLoop, RotationRecordsTheDeviceOrientation) {
     const std::string savedModel = platform::device::deviceModelName();
     platform::device::setDeviceModelName("iPhone3,1");

@@ -7,7 +7,12 @@
 #include "app/ViewInput.h"
 
 #include "core/GameShell.h"
+#include "menus/StoreAlerts.h"
+#include "profile/CStore.h"
+#include "profile/StoreGlobals.h"
+#include "profile/StoreHooks.h"
 #include "platform/input/InputSource.h"
+#include "platform/store/LocalStore.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +186,66 @@ TEST_F(WindowAlert, LongMessagesWrapInsideThePanelAndTheButtonsFitTheScreen) {
             EXPECT_GE(b.x, l.panel.x) << w;
             EXPECT_LE(b.x + b.width, l.panel.x + l.panel.width) << w;
         }
+    }
+}
+
+
+TEST_F(WindowAlert, TheStoresPleaseWaitAlertIsModalLiesBeneathAlertsWithButtonsAndGoesWhenTheStoreHidesIt) {
+    InstallStoreAlertHooks();
+    ResetStoreAlerts();
+    // The store asks the platform for the product it is to buy: the please-wait alert shows.
+    const int32_t mode = g_storeRequestMode;
+    g_storeRequestMode = kRequestProductToBuy;
+    platform::store::RecordingStoreBackend backend;
+    {
+        CStore store(backend);
+        store.requestProductData("com.quorvex.money1");
+        ASSERT_TRUE(app::IsWaitAlertShown());
+        EXPECT_EQ(app::WaitAlertMessage(), StoreWaitAlert().message);
+        EXPECT_NE(app::WaitAlertMessage().find("Please wait"), std::string::npos);
+        // No buttons to answer: every key, touch and hover is kept from the game beneath.
+        EXPECT_EQ(app::TopOpenAlert(), nullptr);
+        Event hover;
+        hover.kind = EventKind::Hover;
+        for (const Event& e : {key(13), key(27), pad(PadButton::A), touch(0, 240, 160), touch(2, 240, 160), hover})
+            EXPECT_TRUE(app::HandleAlertEvent(e));
+        Event focus;
+        focus.kind = EventKind::FocusLost;
+        EXPECT_FALSE(app::HandleAlertEvent(focus)) << "the life cycle goes on";
+        // An alert with buttons shown meanwhile lies on top and takes the keys.
+        show();
+        DispatchInputEvent(key(13));
+        EXPECT_EQ(m_answer, 1);
+        EXPECT_TRUE(app::IsWaitAlertShown()) << "answering the alert above leaves the busy alert";
+        EXPECT_TRUE(app::HandleAlertEvent(key(13)));
+        // The store's answer takes it away, and the keys reach the game again.
+        StoreHideWaitAlert();
+        EXPECT_FALSE(app::IsWaitAlertShown());
+        EXPECT_FALSE(app::HandleAlertEvent(key(13)));
+    }
+    // Headless, the alert is only told: it takes nothing.
+    app::SetAlertMode(app::AlertMode::Headless);
+    StoreShowWaitAlert();
+    EXPECT_TRUE(app::IsWaitAlertShown());
+    EXPECT_FALSE(app::HandleAlertEvent(key(13)));
+    StoreHideWaitAlert();
+    g_storeRequestMode = mode;
+    ResetStoreAlerts();
+}
+
+TEST_F(WindowAlert, ThePleaseWaitPanelHoldsItsMessageAndIndicatorOnEveryScreen) {
+    const std::string message = "Your request is being processed.\nPlease wait...";
+    for (const auto& [w, h] : {std::pair{480, 320}, {1024, 768}, {200, 120}, {160, 120}}) {
+        const app::WaitAlertLayout l = app::LayoutWaitAlert(message, w, h, nullptr);
+        EXPECT_GE(l.panel.x, 0) << w;
+        EXPECT_LE(l.panel.x + l.panel.width, w) << w;
+        EXPECT_GE(l.messageLines.size(), 2u) << "the message's own line break";
+        EXPECT_GE(l.indicator.y, l.message.y + l.message.height) << "the indicator under the message";
+        EXPECT_GE(l.indicator.x, l.panel.x) << w;
+        EXPECT_LE(l.indicator.x + l.indicator.width, l.panel.x + l.panel.width) << w;
+        EXPECT_LE(l.indicator.y + l.indicator.height, l.panel.y + l.panel.height) << w;
+        EXPECT_LE(l.panel.y + l.panel.height, h) << w << ": the panel stays on the screen";
+        EXPECT_GE(l.indicator.width, 12) << w;
     }
 }
 

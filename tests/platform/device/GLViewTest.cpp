@@ -3,15 +3,30 @@
 #include "platform/device/GLView.h"
 #include "platform/device/SystemInfo.h"
 
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace gl_view_test {
 
 using namespace platform::device;
+
+// The most samples the current context's driver offers for a renderbuffer (0: none, as on a
+// context held to OpenGL ES 2.0).
+int offeredSamples() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint major = 0, most = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (glGetError() != GL_NO_ERROR || major < 3) return 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    return glGetError() == GL_NO_ERROR ? most : 0;
+}
 
 TEST(GLViewChoice, ReadsCapabilitiesFromWholeExtensionNames) {
     struct Case {
@@ -104,11 +119,12 @@ TEST(GLViewMesa, MakesTheChosenFramebufferAndPresents) {
             SCOPED_TRACE(c.depth * 100 + c.stencil);
             view.requestedDepthBits = c.depth;
             view.requestedStencilBits = c.stencil;
-            // Multisampling is asked for but this platform has none: single-sample.
+            // Multisampling asked for: as many samples as the driver offers, up to 4.
             view.activateMSAA = true;
             view.desiredMSAA = 4;
             ASSERT_TRUE(view.createFrameBuffer());
-            EXPECT_EQ(view.samples(), 0);
+            EXPECT_EQ(view.samples() > 0, offeredSamples() > 0);
+            EXPECT_GE(view.samples(), std::min(offeredSamples(), 4));
             EXPECT_EQ(view.depthStencil(), chooseDepthStencil(view.capabilities(), c.depth, c.stencil));
             EXPECT_GE(view.actualDepthBits(), view.depthStencil().depthBits);
             EXPECT_GE(view.actualStencilBits(), view.depthStencil().stencilBits);
@@ -117,7 +133,7 @@ TEST(GLViewMesa, MakesTheChosenFramebufferAndPresents) {
         }
         view.flush();
         std::vector<unsigned char> px;
-        EXPECT_TRUE(view.context()->readPixels(px));
+        EXPECT_TRUE(view.readPixels(px));
 
         view.setAnimationFrameInterval(0);
         EXPECT_EQ(view.animationFrameInterval(), 0);
@@ -128,6 +144,92 @@ TEST(GLViewMesa, MakesTheChosenFramebufferAndPresents) {
         EXPECT_EQ(view.animationFrameInterval(), 3);
     }
     EXPECT_FALSE(GLView::wasInitialised());
+}
+
+namespace {
+
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    EXPECT_EQ(ok, GL_TRUE);
+    return shader;
+}
+
+// A white triangle with a slanted edge over black, read back: the pixels that are neither black
+// nor white (the edge's smoothed ones).
+int smoothedEdgePixels(GLView& view) {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }"));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = vec4(1.0); }"));
+    glBindAttribLocation(program, 0, "p");
+    glLinkProgram(program);
+    glUseProgram(program);
+    const GLfloat triangle[] = {-0.9f, -0.9f, 0.9f, -0.7f, -0.6f, 0.9f};
+    glViewport(0, 0, view.backingWidth(), view.backingHeight());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, triangle);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisableVertexAttribArray(0);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    view.flush();
+    std::vector<unsigned char> px;
+    EXPECT_TRUE(view.readPixels(px));
+    int between = 0, white = 0;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        if (px[i] == 255) ++white;
+        else if (px[i] > 0) ++between;
+    }
+    EXPECT_GT(white, 100) << "the triangle was drawn";
+    return between;
+}
+
+} // namespace
+
+// Its own suite (a process of its own under ctest): Mesa keeps the first version override it
+// reads for the process, and multisampling needs the driver's own OpenGL ES 3 version.
+TEST(GLViewMultisample, AMultisampledFramebufferSmoothsEdgesAndNoneKeepsThemHard) {
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    const struct {
+        bool activate;
+        unsigned level;
+        int samples; // when the driver offers 4 (llvmpipe does)
+    } cases[] = {{false, 2, 0}, {true, 0, 0}, {true, 3, 0}, {true, 1, 2}, {true, 2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.activate ? " on" : " off"));
+        GLView view;
+        std::string error;
+        ASSERT_TRUE(view.init(64, 64, false, error)) << error;
+        view.requestedDepthBits = 16;
+        view.requestedStencilBits = 8;
+        view.activateMSAA = c.activate;
+        view.desiredMSAA = c.activate ? desiredSamplesForLevel(c.level) : 0;
+        ASSERT_TRUE(view.createFrameBuffer());
+        const int offered = offeredSamples();
+        if (c.samples > 0 && offered < c.samples) GTEST_SKIP() << "the driver offers " << offered << " samples";
+        if (c.samples > 0)
+            EXPECT_GE(view.samples(), c.samples) << "the driver may give more than asked";
+        else
+            EXPECT_EQ(view.samples(), 0);
+        EXPECT_EQ(view.drawFramebuffer() != 0, c.samples > 0) << "drawn into the multisampled framebuffer";
+        EXPECT_GE(view.actualStencilBits(), 8) << "the depth and stencil asked for come with the samples";
+        const int smoothed = smoothedEdgePixels(view);
+        if (c.samples > 0)
+            EXPECT_GT(smoothed, 20) << "the slanted edges are smoothed";
+        else
+            EXPECT_EQ(smoothed, 0) << "single-sample edges are hard";
+        // Made again (the same requests), the framebuffer keeps its samples, and a frame is
+        // resolved again after presenting.
+        const int samples = view.samples();
+        ASSERT_TRUE(view.createFrameBuffer());
+        EXPECT_EQ(view.samples(), samples);
+        EXPECT_EQ(smoothedEdgePixels(view) > 20, c.samples > 0);
+    }
 }
 
 TEST(SystemInfo, ReadsKernelAndClockAndKeepsAValidModel) {

@@ -18,7 +18,10 @@
 #include "zorvikCleanup.h"
 #include "zorvikTask.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <memory>
@@ -464,6 +467,55 @@ TEST_F(DeviceTest, HeadlessDeviceClearsPresentsAndReadsBackOnMesa) {
     flushGLView();
     device->drop();
     EXPECT_FALSE(platform::device::GLView::wasInitialised());
+}
+
+
+// A suite of its own (its own process under ctest): Mesa keeps the first version override it
+// reads, and the multisampled framebuffer needs the driver's own OpenGL ES 3 version.
+class DeviceMultisampleTest : public DeviceTest {};
+
+TEST_F(DeviceMultisampleTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDriverDrawsIntoThem) {
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    const struct {
+        unsigned level;
+        int samples;
+    } cases[] = {{1, 2}, {2, 4}};
+    for (const auto& c : cases) {
+        SDeviceCreationParameters p;
+        p.driverType = 1;
+        p.windowWidth = 32;
+        p.windowHeight = 32;
+        p.stencil = true;
+        p.multisample = true;
+        p.multisampleLevel = c.level;
+        IDevice* device = createLinuxDevice(p);
+        ASSERT_NE(device, nullptr);
+        auto* view = static_cast<CLinuxDevice*>(device)->getView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->desiredMSAA, c.samples) << c.level;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
+            device->drop();
+            GTEST_SKIP() << "the process is held to " << (version ? version : "no version");
+        }
+        EXPECT_GE(view->samples(), c.samples) << c.level << ": llvmpipe offers 4";
+        EXPECT_NE(view->drawFramebuffer(), 0u) << c.level;
+        EXPECT_GE(view->actualStencilBits(), 8) << c.level;
+        video::IVideoDriver* driver = device->getVideoDriver();
+        ASSERT_NE(driver, nullptr);
+        ASSERT_TRUE(device->run());
+        driver->beginScene();
+        driver->setClearColor(video::SColor(255, 0, 0, 255));
+        driver->clearBuffers(video::ECB_COLOR | video::ECB_DEPTH | video::ECB_STENCIL);
+        driver->endScene();
+        // Read back resolved.
+        std::vector<unsigned char> px;
+        ASSERT_TRUE(view->readPixels(px));
+        ASSERT_EQ(px.size(), 32u * 32u * 4u);
+        EXPECT_EQ(px[px.size() / 2], 255) << c.level;
+        EXPECT_EQ(px[px.size() / 2 + 2], 0) << c.level;
+        device->drop();
+    }
 }
 
 }  // namespace device_test
