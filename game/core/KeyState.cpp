@@ -5,8 +5,10 @@ void KeyState::SetKey(bool down, uint32_t mask, int) {
     const uint32_t held = m_words[Held];
     if (down) {
         if ((held & mask) == 0) m_words[PendingPress] |= mask;
-    } else {
-        if (held & mask) m_words[PendingRelease] |= mask;
+    } else if (held & mask) {
+        m_words[PendingRelease] |= mask;
+    } else if (m_words[PendingPress] & mask) {
+        m_lateRelease |= mask & m_words[PendingPress];
     }
 }
 
@@ -20,7 +22,8 @@ void KeyState::Update() {
     m_words[Held] = (held | press) & ~release;
     m_words[Released] = release;
     m_words[PendingPress] = 0;
-    m_words[PendingRelease] = 0;
+    m_words[PendingRelease] = m_lateRelease;
+    m_lateRelease = 0;
     if (newPress) OnKeyChange(0, 0);
     if (released) OnKeyChange(2, 0);
 }
@@ -33,4 +36,5 @@ bool KeyState::Test(int word, uint32_t mask, int device) const {
 
 void KeyState::Reset() {
     for (uint32_t& w : m_words) w = 0;
+    m_lateRelease = 0;
 }

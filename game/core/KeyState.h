@@ -12,7 +12,9 @@ public:
     virtual ~KeyState() = default;
 
     // Latches a change of the keys in mask: a press only when none of them is held, a release
-    // only when one of them is. Mask 0 does nothing.
+    // only when one of them is. A release of a press latched since the last update (a tap
+    // shorter than a frame) is kept for the update after, so the key is held for one frame and
+    // never stays down. Mask 0 does nothing.
     void SetKey(bool down, uint32_t mask, int device = 0);
     // Once per frame: moves the latched changes into pressed, held and released, then reports a
     // new press (action 0) and a release (action 2) to OnKeyChange.
@@ -29,4 +31,6 @@ protected:
 private:
     // One record: the index is always 0.
     uint32_t m_words[5] = {0, 0, 0, 0, 0};
+    // Releases of keys whose press was still pending: latched by the next update.
+    uint32_t m_lateRelease = 0;
 };

@@ -115,19 +115,23 @@ TEST(KeyState, LatchesPressesAndReleasesPerFrame) {
     struct Case {
         const char* name;
         std::vector<std::vector<Op>> frames;
-        // Pressed, held, released after the last frame; hook actions over all frames.
-        uint32_t pressed, held, released;
+        // Pressed, held, released and the pending release after the last frame; hook actions
+        // over all frames.
+        uint32_t pressed, held, released, pendingRelease;
         std::vector<int> actions;
     };
     const std::vector<Case> cases = {
-        {"press", {{{true, 1}}}, 1, 1, 0, {0}},
-        {"press and release in one frame count as held", {{{true, 1}, {false, 1}}}, 1, 1, 0, {0}},
-        {"then a release", {{{true, 1}, {false, 1}}, {{false, 1}}}, 0, 0, 1, {0, 2}},
-        {"press of a held key changes nothing", {{{true, 2}}, {{true, 2}}}, 0, 2, 0, {0}},
-        {"release of a key not held changes nothing", {{{false, 4}}}, 0, 0, 0, {}},
-        {"mask 0 does nothing", {{{true, 0}}}, 0, 0, 0, {}},
-        {"press while another is held", {{{true, 1}}, {{true, 2}, {false, 1}}}, 2, 2, 1, {0, 0, 2}},
-        {"partly held mask is not pressed", {{{true, 1}}, {{true, 3}}}, 0, 1, 0, {0}},
+        {"press", {{{true, 1}}}, 1, 1, 0, 0, {0}},
+        // A tap shorter than a frame: held for its frame, its release latched for the next.
+        {"press and release in one frame count as held", {{{true, 1}, {false, 1}}}, 1, 1, 0, 1, {0}},
+        {"and are released the frame after", {{{true, 1}, {false, 1}}, {}}, 0, 0, 1, 0, {0, 2}},
+        {"then a release", {{{true, 1}, {false, 1}}, {{false, 1}}}, 0, 0, 1, 0, {0, 2}},
+        {"a tap leaves a held key held", {{{true, 2}}, {{true, 1}, {false, 1}}, {}}, 0, 2, 1, 0, {0, 0, 2}},
+        {"press of a held key changes nothing", {{{true, 2}}, {{true, 2}}}, 0, 2, 0, 0, {0}},
+        {"release of a key not held changes nothing", {{{false, 4}}}, 0, 0, 0, 0, {}},
+        {"mask 0 does nothing", {{{true, 0}}}, 0, 0, 0, 0, {}},
+        {"press while another is held", {{{true, 1}}, {{true, 2}, {false, 1}}}, 2, 2, 1, 0, {0, 0, 2}},
+        {"partly held mask is not pressed", {{{true, 1}}, {{true, 3}}}, 0, 1, 0, 0, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +144,7 @@ TEST(KeyState, LatchesPressesAndReleasesPerFrame) {
         EXPECT_EQ(keys.GetWord(KeyState::Held), c.held);
         EXPECT_EQ(keys.GetWord(KeyState::Released), c.released);
         EXPECT_EQ(keys.GetWord(KeyState::PendingPress), 0u);
-        EXPECT_EQ(keys.GetWord(KeyState::PendingRelease), 0u);
+        EXPECT_EQ(keys.GetWord(KeyState::PendingRelease), c.pendingRelease);
         EXPECT_EQ(keys.actions, c.actions);
     }
 }
@@ -156,6 +160,12 @@ TEST(KeyState, TestNeedsAPositiveMaskSharingABit) {
     EXPECT_FALSE(keys.Test(KeyState::Held, 2));
     EXPECT_EQ(keys.GetWord(7), 0u);
     keys.Reset();
+    for (int w = 0; w < 5; ++w) EXPECT_EQ(keys.GetWord(w), 0u);
+    // A reset forgets a tap in flight.
+    keys.SetKey(true, 4);
+    keys.SetKey(false, 4);
+    keys.Reset();
+    keys.Update();
     for (int w = 0; w < 5; ++w) EXPECT_EQ(keys.GetWord(w), 0u);
 }
 
