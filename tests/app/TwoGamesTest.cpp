@@ -141,7 +141,7 @@ void expectTheRoad(const Ended& host, const Ended& join) {
         // the multiplayer results.
         EXPECT_EQ(firstMissing(e->out, {"4>5", "5>11", "11>38", "41>42", "42>47", "47>50"}), "") << e->out;
     }
-    EXPECT_EQ(firstMissing(host.out, {"47>50", "50>11"}), "") << "the lobby button leads back\n" << host.out;
+    EXPECT_EQ(firstMissing(host.out, {"47>50", "50>11"}), "") << "the results page leads back\n" << host.out;
 }
 
 TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
