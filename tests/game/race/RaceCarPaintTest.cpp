@@ -145,7 +145,7 @@ TEST_F(RaceCarPaint, BodyIsPaintedFromItsBaseMaskAndColours) {
     };
     EXPECT_EQ(texel(body, 256, 5), pixelOf(*base, 256, 5));
     EXPECT_EQ(texel(body, 256, 5), 0xFF28282Cu);
-    for (u32 y : {100u, 200u}) EXPECT_EQ(texel(body, 256, y), swapped(colour(0), pixelOf(*base, 256, y))) << y;
+    for (u32 y : {60u, 200u}) EXPECT_EQ(texel(body, 256, y), swapped(colour(0), pixelOf(*base, 256, y))) << y;
     EXPECT_EQ(texel(body, 256, 388), swapped(colour(1), pixelOf(*base, 256, 388)));
     EXPECT_EQ(texel(body, 256, 270), swapped(colour(2), pixelOf(*base, 256, 270)));
     // The buffers are gone and the upload was not deferred.

@@ -47,10 +47,12 @@ Json::Value rect(const Json::Value& c, double u0, double v0, double u1, double v
 
 // Layout of the body texture in u, v: a trim border, the main colour, a stripe of colour 1 and a
 // lower band of colour 2.
-// The body image's areas (docs/car-models.md): both sides above v 0.57, the top (bonnet, roof,
-// boot) from v 0.60, its centre line at v 0.785; the glass patch in the right border.
+// The body image's areas (docs/car-models.md): both sides above v 0.57 (their shoulder line near
+// v 0.15), the top (bonnet, roof, boot) from v 0.60, its centre line at v 0.785; the glass patch
+// in the right border.
 constexpr double kTrim = 0.03;
 constexpr double kTopStripes[2][2] = {{0.745, 0.772}, {0.798, 0.825}};
+constexpr double kPinstripe[2] = {0.15, 0.20};
 constexpr double kSill[2] = {0.47, 0.57};
 constexpr double kGlass[4] = {0.975, 0.3, 1.0, 0.7};
 
@@ -87,6 +89,7 @@ Json::Value maskImage(int size) {
     d["layers"].append(rect(colour(0, 0, 0), 0, 0, 1, 1));
     d["layers"].append(rect(colour(0, 255, 0), kTrim, kTrim, 1 - kTrim, 1 - kTrim));
     for (const auto& stripe : kTopStripes) d["layers"].append(rect(colour(255, 0, 0), kTrim, stripe[0], 1 - kTrim, stripe[1]));
+    d["layers"].append(rect(colour(255, 0, 0), kTrim, kPinstripe[0], 1 - kTrim, kPinstripe[1]));
     d["layers"].append(rect(colour(0, 0, 255), kTrim, kSill[0], 1 - kTrim, kSill[1]));
     return d;
 }
