@@ -306,7 +306,7 @@ TEST_F(CarModelWriter, MorphTargetsMoveTheBodyWithoutChangingItsVertices) {
         for (int level = 1; level < 4; ++level) {
             SCOPED_TRACE(std::string(carBodyStyleName(style)) + " level " + std::to_string(level));
             const CarModelParams p = styled(style);
-            const track::MeshBuilder plain = carBodyMesh(p, level, -1), front = carBodyMesh(p, level, 0),
+            const qxtools::track::MeshBuilder plain = carBodyMesh(p, level, -1), front = carBodyMesh(p, level, 0),
                                      back = carBodyMesh(p, level, 1);
             EXPECT_EQ(front.vertexCount(), plain.vertexCount());
             EXPECT_EQ(back.vertexCount(), plain.vertexCount());

@@ -181,7 +181,7 @@ TEST_F(RaceCarPaint, AnOpponentPaintsAHalfSizeTextureOfItsOwn) {
     ASSERT_TRUE(base);
     EXPECT_EQ(texel(own, 128, 2), pixelOf(*base, 128, 2));
     const uint32_t rgb = opponent->m_paintColors[0] << 16 | opponent->m_paintColors[1] << 8 | opponent->m_paintColors[2];
-    EXPECT_EQ(texel(own, 128, 128), shaded(0xFF000000u | rgb, pixelOf(*base, 128, 128)));
+    EXPECT_EQ(texel(own, 128, 100), shaded(0xFF000000u | rgb, pixelOf(*base, 128, 100)));
     // The opponent's model shows its own texture; the texture leaves the manager with the car.
     const std::string ownName = own->getName().c_str();
     EXPECT_NE(textures()->getTextureID(ownName.c_str()), video::CTextureManager::InvalidId);

@@ -487,8 +487,16 @@ MeshBuilder carBodyMesh(const CarModelParams& p, int level, int squash) {
         const double yt = f.top(0.5);
         e.box("Body_Refl", {-f.hx, std::max(f.y0, f.s.floor * p.WheelRadius), -f.hz}, {f.hx, yt, f.hz}, paintU, paintV, kWhite);
         const double roof = f.roofTop();
-        e.box("Window_Refl", {-f.hx * f.s.roofWidth, yt, f.zOf(f.s.cabinBack)}, {f.hx * f.s.roofWidth, roof, f.zOf(f.s.cabinFront)},
-              bodyuv::kGlassU, bodyuv::kGlassV, kWhite, false);
+        // The glasshouse: glass sides under a painted roof.
+        const double gx = f.hx * f.s.roofWidth, gz0 = f.zOf(f.s.cabinBack), gz1 = f.zOf(f.s.cabinFront);
+        const Vec3 sides[4][4] = {{{-gx, yt, gz1}, {gx, yt, gz1}, {gx, roof, gz1}, {-gx, roof, gz1}},
+                                  {{gx, yt, gz0}, {-gx, yt, gz0}, {-gx, roof, gz0}, {gx, roof, gz0}},
+                                  {{gx, yt, gz1}, {gx, yt, gz0}, {gx, roof, gz0}, {gx, roof, gz1}},
+                                  {{-gx, yt, gz0}, {-gx, yt, gz1}, {-gx, roof, gz1}, {-gx, roof, gz0}}};
+        const Vec3 outward[4] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
+        for (int k = 0; k < 4; ++k) e.flat("Window_Refl", sides[k], outward[k], bodyuv::kGlassU, bodyuv::kGlassV, kWhite);
+        const Vec3 lid[4] = {{-gx, roof, gz1}, {gx, roof, gz1}, {gx, roof, gz0}, {-gx, roof, gz0}};
+        e.flat("Body_Refl", lid, {0, 1, 0}, paintU, paintV, kWhite);
         for (int k = 0; k < 4; ++k) {
             const Vec3 c = wheelAt(p, k);
             const double r = p.WheelRadius, w = p.WheelWidth * 0.5;

@@ -433,7 +433,7 @@ bool writeCarTextures(const CarModelParams& p, const std::string& dir, std::stri
     trim["to"].append(1.0);
     body["layers"].append(trim);
     Json::Value glassPatch = layer("rect");
-    glassPatch["color"] = colourArray({36, 46, 62});
+    glassPatch["color"] = colourArray({22, 30, 44});
     glassPatch["from"].append(0.975);
     glassPatch["from"].append(0.3);
     glassPatch["to"].append(1.0);

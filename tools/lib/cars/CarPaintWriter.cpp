@@ -77,7 +77,7 @@ Json::Value baseImage(int size) {
     d["layers"].append(rect(trim, 0, 1 - kTrim, 1, 1));
     d["layers"].append(rect(trim, 0, 0, kTrim, 1));
     d["layers"].append(rect(trim, 1 - kTrim, 0, 1, 1));
-    d["layers"].append(rect(colour(36, 46, 62), kGlass[0], kGlass[1], kGlass[2], kGlass[3]));
+    d["layers"].append(rect(colour(22, 30, 44), kGlass[0], kGlass[1], kGlass[2], kGlass[3]));
     return d;
 }
 
