@@ -314,6 +314,37 @@ TEST_F(CarModelWriter, MorphTargetsMoveTheBodyWithoutChangingItsVertices) {
         }
 }
 
+TEST_F(CarModelWriter, ModelsStartAsTheMenusShowThemAtTheirFinestLevel) {
+    // The menus never run the race's visibility pass: a model must come up with its finest level,
+    // that level's wheels and no stop, reverse or rank quads, or every level would draw at once.
+    struct Case {
+        CarModelVariant variant;
+        const char* shown;
+        std::vector<const char*> hidden;
+    };
+    const Case cases[] = {
+        {CarModelVariant::HiResMorph, "HiRes", {"BoxRes", "LowRes", "FullRes", "Wheel_FL", "Rim_BR"}},
+        {CarModelVariant::HiResNoMorph, "WheelHiRes_FR", {"FullRes", "Rim_FL", "GlowStop", "LightsStopOn", "Rank"}},
+        {CarModelVariant::NoMorph, "FullRes", {"BoxRes", "LowRes", "GlowReverse", "GlowStop"}},
+        {CarModelVariant::Morph, "Wheel_BL", {"LowRes", "Rank", "LightsStopOn"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(carModelSuffix(c.variant));
+        BuiltModel m;
+        build(styled(CarBodyStyle::Saloon), c.variant, Driver, m);
+        scene::ISceneNode* shown = m.root->getSceneNodeFromName(c.shown);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible()) << c.shown;
+        for (const char* name : {"LightsHeadOn", "GlowHead", "ShadowPlane", "Driver"})
+            EXPECT_TRUE(m.root->getSceneNodeFromName(name)->isVisible()) << name;
+        for (const char* name : c.hidden) {
+            scene::ISceneNode* node = m.root->getSceneNodeFromName(name);
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_FALSE(node->isVisible()) << name;
+        }
+    }
+}
+
 TEST_F(CarModelWriter, TheCatalogueGivesEachClassItsStyle) {
     struct Case {
         const char* what;
