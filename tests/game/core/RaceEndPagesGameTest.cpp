@@ -490,33 +490,44 @@ TEST_F(RaceEndPagesGame, OnlyThePlayersCarAndThePodiumAreDrawnUntilThePageCloses
                     ++n;
         return n;
     };
-    const auto podium = {std::array<int, 3>{90, 90, 110},  std::array<int, 3>{255, 215, 0},
-                         std::array<int, 3>{200, 200, 210}, std::array<int, 3>{205, 127, 50},
-                         std::array<int, 3>{40, 160, 220},  std::array<int, 3>{60, 200, 90},
-                         std::array<int, 3>{230, 80, 160}};
-    // Pixels on the colour ramps of the results scene's sky (horizon to top) and ground (near to
-    // far), as its vertex colours blend them.
+    // The steps' lit rims, and the figures' place colours on their sides away from the stage's
+    // light (the ambient light alone: 0.5, 0.5, 0.55).
+    const auto podium = {std::array<int, 3>{255, 245, 220}, std::array<int, 3>{128, 108, 0},
+                         std::array<int, 3>{100, 100, 116}, std::array<int, 3>{102, 64, 28},
+                         std::array<int, 3>{20, 80, 121},   std::array<int, 3>{30, 100, 50},
+                         std::array<int, 3>{115, 40, 88}};
+    // Pixels of the results scene's backdrop (its gradient from the warm horizon through rose and
+    // blue to the top, brightened up to a quarter in the light beams) and of its ground (the tiles
+    // from the ambient light alone to the lit ring), as its vertex colours blend them.
     auto onRamps = [](const std::vector<unsigned char>& rgba) {
-        const std::array<std::array<float, 3>, 2> ramps[] = {{{{236, 168, 112}, {70, 120, 200}}},
-                                                             {{{64, 70, 86}, {126, 124, 138}}}};
-        int n = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            for (const auto& ramp : ramps) {
-                float dot = 0, length = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const float d = ramp[1][c] - ramp[0][c];
-                    dot += (rgba[i + c] - ramp[0][c]) * d;
-                    length += d * d;
-                }
-                const float t = std::clamp(dot / length, 0.f, 1.f);
-                bool near = true;
-                for (int c = 0; c < 3; ++c)
-                    near = near && std::abs(rgba[i + c] - (ramp[0][c] + t * (ramp[1][c] - ramp[0][c]))) <= 8.f;
-                if (near) {
-                    ++n;
-                    break;
-                }
+        using Colour = std::array<float, 3>;
+        const std::vector<Colour> backdrop = {{236, 168, 112}, {180, 130, 150}, {60, 90, 170}, {24, 34, 80}};
+        const std::vector<Colour> ground = {{34, 36, 48}, {130, 134, 150}};
+        auto onSegment = [](const unsigned char* p, const Colour& a, const Colour& b) {
+            float dot = 0, length = 0;
+            for (int c = 0; c < 3; ++c) {
+                dot += (p[c] - a[c]) * (b[c] - a[c]);
+                length += (b[c] - a[c]) * (b[c] - a[c]);
             }
+            const float t = std::clamp(dot / length, 0.f, 1.f);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - (a[c] + t * (b[c] - a[c]))) > 8.f) return false;
+            return true;
+        };
+        auto onRamp = [&](const unsigned char* p, const std::vector<Colour>& ramp, float scale) {
+            auto scaled = [&](const Colour& c) {
+                return Colour{std::min(255.f, c[0] * scale), std::min(255.f, c[1] * scale), std::min(255.f, c[2] * scale)};
+            };
+            for (size_t k = 0; k + 1 < ramp.size(); ++k)
+                if (onSegment(p, scaled(ramp[k]), scaled(ramp[k + 1]))) return true;
+            return false;
+        };
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            bool on = onRamp(&rgba[i], ground, 1.f);
+            for (int beam = 0; beam <= 5 && !on; ++beam) on = onRamp(&rgba[i], backdrop, 1.f + 0.05f * beam);
+            if (on) ++n;
+        }
         return n;
     };
     const int total = sScreenWidth * sScreenHeight;

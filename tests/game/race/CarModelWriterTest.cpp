@@ -1,6 +1,10 @@
-// The box-and-wheel car models of the content tool: the nodes, meshes and morphers of each
-// variant as the engine reads them back, the images, and refused parameters.
+// The generated car models of the content tool: the nodes, meshes and morphers of each variant as
+// the engine reads them back, the triangles each level shows, the wheels round their nodes, the
+// outline the levels share, the silhouettes, the images, and refused parameters.
+#include "cars/CarBodyMesh.h"
+#include "cars/CarModelSet.h"
 #include "cars/CarModelWriter.h"
+#include "race/CarPackFormat.h"
 
 #include "support/TestSupport.h"
 #include "zorvik/collada/SceneTestSupport.h"
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace car_model_writer_test {
@@ -144,6 +149,239 @@ TEST_F(CarModelWriter, TheTrafficModelHasItsShadowNodeUnderTheTrafficName) {
     EXPECT_NE(shadow->getSceneNodeFromType(collada::CMeshSceneNode::Type), nullptr);
     EXPECT_EQ(root->getSceneNodeFromName("ShadowPlane"), nullptr);
     EXPECT_NE(root->getSceneNodeFromName("LowRes"), nullptr);
+}
+
+const CarBodyStyle kStyles[] = {CarBodyStyle::Hatch, CarBodyStyle::Saloon, CarBodyStyle::Muscle, CarBodyStyle::Coupe,
+                                CarBodyStyle::Wedge, CarBodyStyle::Bike,   CarBodyStyle::Van,    CarBodyStyle::Truck};
+
+// A car of the style with the sample catalogue's measures (two-wheelers narrow, as the catalogue
+// makes them).
+CarModelParams styled(CarBodyStyle style) {
+    CarModelParams p;
+    p.BaseName = std::string("Car_") + carBodyStyleName(style);
+    p.Style = style;
+    p.Wheelbase = 260;
+    p.Track = 158;
+    p.WheelRadius = 33;
+    p.BodyLength = 421;
+    p.BodyWidth = 186;
+    p.BodyHeight = 62;
+    p.CabinHeight = 46;
+    p.RideHeight = 16;
+    if (style == CarBodyStyle::Bike) {
+        p.BodyWidth *= 0.45;
+        p.Track = p.BodyWidth * 0.6;
+        p.BodyLength = p.Wheelbase * 1.3;
+    }
+    if (style == CarBodyStyle::Van || style == CarBodyStyle::Truck) {
+        p.BodyHeight = 90;
+        p.CabinHeight = 60;
+    }
+    return p;
+}
+
+struct BuiltModel {
+    std::string bytes;
+    std::unique_ptr<collada::CColladaDatabase> database;
+    boost::intrusive_ptr<collada::CRootSceneNode> root;
+};
+
+void build(const CarModelParams& p, CarModelVariant variant, video::IVideoDriver* driver, BuiltModel& out) {
+    std::string error;
+    ASSERT_TRUE(buildCarModel(p, variant, out.bytes, &error)) << error;
+    out.database = std::make_unique<collada::CColladaDatabase>(
+        collada::CResFile::loadFromMemory(out.bytes.data(), out.bytes.size(), (p.BaseName + ".bdae").c_str(), 0));
+    ASSERT_TRUE(out.database->isValid());
+    out.root = out.database->buildScene(driver);
+    ASSERT_TRUE(out.root);
+}
+
+// The mesh node under a named node of the model (null for an anchor or a missing node).
+scene::CMeshSceneNode* meshOf(const BuiltModel& m, const std::string& name) {
+    scene::ISceneNode* node = m.root->getSceneNodeFromName(name.c_str());
+    return node ? static_cast<scene::CMeshSceneNode*>(node->getSceneNodeFromType(collada::CMeshSceneNode::Type)) : nullptr;
+}
+
+u32 trianglesOf(const BuiltModel& m, const std::string& name) {
+    scene::CMeshSceneNode* node = meshOf(m, name);
+    if (!node || !node->getMesh()) return 0;
+    u32 count = 0;
+    for (u32 i = 0; i < node->getMesh()->getMeshBufferCount(); ++i)
+        count += node->getMesh()->getMeshBuffer(i)->getPrimitiveStream().getPrimitiveCount();
+    return count;
+}
+
+TEST_F(CarModelWriter, EveryLevelKeepsToItsTriangleBudget) {
+    // What the race car shows at each level: the body; from level 2 on the wheels and rims, lamps,
+    // glass, shadow, interior and driver; the menus' level 3 the high-resolution wheels.
+    const std::vector<std::string> detail = {"GlowHead", "LightsHeadOn", "GlowStop", "LightsStopOn", "GlassLights",
+                                             "ShadowPlane", "Interior", "InteriorBack", "Seats", "SeatsBack", "Driver"};
+    const char* suffix[4] = {"FL", "FR", "BL", "BR"};
+    for (CarBodyStyle style : kStyles) {
+        SCOPED_TRACE(carBodyStyleName(style));
+        BuiltModel m;
+        build(styled(style), CarModelVariant::HiResNoMorph, Driver, m);
+        u32 previous = 0;
+        for (int level = 0; level < 4; ++level) {
+            const char* names[4] = {"BoxRes", "LowRes", "FullRes", "HiRes"};
+            const u32 body = trianglesOf(m, names[level]);
+            EXPECT_GT(body, previous) << "each level finer than the one below: " << level;
+            previous = body;
+            u32 shown = body;
+            if (level >= 2) {
+                for (const std::string& n : detail) shown += trianglesOf(m, n);
+                for (const char* s : suffix) {
+                    const std::string rim = std::string(level == 3 ? "RimHiRes_" : "Rim_") + s;
+                    const std::string tyre = std::string(level == 3 ? "WheelHiRes_" : "Wheel_") + s;
+                    EXPECT_GT(trianglesOf(m, rim), 0u) << rim;
+                    EXPECT_GT(trianglesOf(m, tyre), 0u) << tyre;
+                    shown += trianglesOf(m, rim) + trianglesOf(m, tyre);
+                }
+            }
+            EXPECT_LE(shown, kCarTriangleBudget[level]) << names[level];
+        }
+    }
+}
+
+TEST_F(CarModelWriter, WheelsAndRimsStandRoundTheNodesTheCarTurns) {
+    // The race car spins the rims about the node's x axis and steers wheels and rims about its y
+    // axis, so each mesh must be centred on its node and round about x.
+    const CarModelParams p = styled(CarBodyStyle::Coupe);
+    BuiltModel m;
+    build(p, CarModelVariant::HiResMorph, Driver, m);
+    for (const char* name : {"Wheel_FL", "Wheel_BR", "Rim_FR", "Rim_BL", "WheelHiRes_FR", "RimHiRes_BL"}) {
+        SCOPED_TRACE(name);
+        scene::CMeshSceneNode* node = meshOf(m, name);
+        ASSERT_NE(node, nullptr);
+        const core::aabbox3df box = node->getMesh()->getBoundingBox();
+        const core::vector3df centre = box.getCenter(), extent = box.getExtent();
+        EXPECT_NEAR(centre.X, 0.f, 0.5f);
+        EXPECT_NEAR(centre.Y, 0.f, 0.5f);
+        EXPECT_NEAR(centre.Z, 0.f, 0.5f);
+        EXPECT_NEAR(extent.Y, extent.Z, 0.05f * extent.Y) << "round about the axle";
+        EXPECT_LE(extent.X, static_cast<float>(p.WheelWidth) + 0.5f);
+        const bool rim = std::string(name).find("Rim") == 0;
+        if (rim) EXPECT_LT(extent.Y, static_cast<float>(p.WheelRadius) * 1.5f) << "the rim sits inside the tyre";
+        else EXPECT_NEAR(extent.Y, static_cast<float>(p.WheelRadius) * 2.f, 1.f) << "the tyre reaches the ground";
+    }
+}
+
+TEST_F(CarModelWriter, LowerLevelsKeepTheOutlineOfTheFinest) {
+    for (CarBodyStyle style : kStyles) {
+        SCOPED_TRACE(carBodyStyleName(style));
+        const CarModelParams p = styled(style);
+        BuiltModel m;
+        build(p, CarModelVariant::HiResNoMorph, Driver, m);
+        const core::aabbox3df fine = meshOf(m, "HiRes")->getMesh()->getBoundingBox();
+        for (const char* name : {"BoxRes", "LowRes", "FullRes"}) {
+            SCOPED_TRACE(name);
+            const core::aabbox3df box = meshOf(m, name)->getMesh()->getBoundingBox();
+            EXPECT_NEAR(box.MaxEdge.Z, fine.MaxEdge.Z, 3.f);
+            EXPECT_NEAR(box.MinEdge.Z, fine.MinEdge.Z, 3.f);
+            EXPECT_NEAR(box.MaxEdge.X, fine.MaxEdge.X, 0.04f * fine.getExtent().X);
+            EXPECT_NEAR(box.MaxEdge.Y, fine.MaxEdge.Y, 0.08f * fine.getExtent().Y);
+        }
+    }
+}
+
+TEST_F(CarModelWriter, EveryStyleHasASilhouetteOfItsOwn) {
+    // Styles differ in the roof's height or the glasshouse's place along the car.
+    std::map<CarBodyStyle, CarCabinPlaces> cabins;
+    for (CarBodyStyle style : kStyles) cabins[style] = carCabinPlaces(styled(style));
+    for (CarBodyStyle a : kStyles)
+        for (CarBodyStyle b : kStyles) {
+            if (a >= b) continue;
+            const CarCabinPlaces &ca = cabins[a], &cb = cabins[b];
+            const bool distinct = std::fabs(ca.roofY - cb.roofY) > 4 || std::fabs(ca.frontZ - cb.frontZ) > 10 ||
+                                  std::fabs(ca.backZ - cb.backZ) > 10;
+            EXPECT_TRUE(distinct) << carBodyStyleName(a) << " and " << carBodyStyleName(b);
+        }
+    // The wedge sits lower than the saloon, the van stands taller than both.
+    EXPECT_LT(cabins[CarBodyStyle::Wedge].roofY, cabins[CarBodyStyle::Saloon].roofY);
+    EXPECT_GT(cabins[CarBodyStyle::Van].roofY, cabins[CarBodyStyle::Saloon].roofY);
+}
+
+TEST_F(CarModelWriter, MorphTargetsMoveTheBodyWithoutChangingItsVertices) {
+    for (CarBodyStyle style : kStyles)
+        for (int level = 1; level < 4; ++level) {
+            SCOPED_TRACE(std::string(carBodyStyleName(style)) + " level " + std::to_string(level));
+            const CarModelParams p = styled(style);
+            const qxtools::track::MeshBuilder plain = carBodyMesh(p, level, -1), front = carBodyMesh(p, level, 0),
+                                     back = carBodyMesh(p, level, 1);
+            EXPECT_EQ(front.vertexCount(), plain.vertexCount());
+            EXPECT_EQ(back.vertexCount(), plain.vertexCount());
+            EXPECT_EQ(front.triangleCount(), plain.triangleCount());
+        }
+}
+
+TEST_F(CarModelWriter, ModelsStartAsTheMenusShowThemAtTheirFinestLevel) {
+    // The menus never run the race's visibility pass: a model must come up with its finest level,
+    // that level's wheels and no stop, reverse or rank quads, or every level would draw at once.
+    struct Case {
+        CarModelVariant variant;
+        const char* shown;
+        std::vector<const char*> hidden;
+    };
+    const Case cases[] = {
+        {CarModelVariant::HiResMorph, "HiRes", {"BoxRes", "LowRes", "FullRes", "Wheel_FL", "Rim_BR"}},
+        {CarModelVariant::HiResNoMorph, "WheelHiRes_FR", {"FullRes", "Rim_FL", "GlowStop", "LightsStopOn", "Rank"}},
+        {CarModelVariant::NoMorph, "FullRes", {"BoxRes", "LowRes", "GlowReverse", "GlowStop"}},
+        {CarModelVariant::Morph, "Wheel_BL", {"LowRes", "Rank", "LightsStopOn"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(carModelSuffix(c.variant));
+        BuiltModel m;
+        build(styled(CarBodyStyle::Saloon), c.variant, Driver, m);
+        scene::ISceneNode* shown = m.root->getSceneNodeFromName(c.shown);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible()) << c.shown;
+        for (const char* name : {"LightsHeadOn", "GlowHead", "ShadowPlane", "Driver"})
+            EXPECT_TRUE(m.root->getSceneNodeFromName(name)->isVisible()) << name;
+        for (const char* name : c.hidden) {
+            scene::ISceneNode* node = m.root->getSceneNodeFromName(name);
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_FALSE(node->isVisible()) << name;
+        }
+    }
+}
+
+TEST_F(CarModelWriter, TheCatalogueGivesEachClassItsStyle) {
+    struct Case {
+        const char* what;
+        int cls;
+        bool twoWheeler;
+        const char* classStyles; // JSON or null
+        bool ok;
+        CarBodyStyle style;
+    };
+    const Case cases[] = {
+        {"class 1", 1, false, nullptr, true, CarBodyStyle::Hatch},
+        {"class 4", 4, false, nullptr, true, CarBodyStyle::Saloon},
+        {"class 6", 6, false, nullptr, true, CarBodyStyle::Muscle},
+        {"class 8", 8, false, nullptr, true, CarBodyStyle::Coupe},
+        {"class 10", 10, false, nullptr, true, CarBodyStyle::Wedge},
+        {"a two-wheeler", 7, true, nullptr, true, CarBodyStyle::Bike},
+        {"the description's list", 2, false, R"(["van", "truck"])", true, CarBodyStyle::Truck},
+        {"a short list ends with its last", 9, false, R"(["muscle"])", true, CarBodyStyle::Muscle},
+        {"an unknown style", 2, false, R"(["limousine"])", false, CarBodyStyle::Saloon},
+        {"not a list", 2, false, R"("coupe")", false, CarBodyStyle::Saloon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qxtools::CarFileContents car;
+        car.params[carfiles::kParamClass] = c.cls;
+        car.params[carfiles::kParamTwoWheeler] = c.twoWheeler ? 1 : 0;
+        Json::Value models(Json::objectValue);
+        if (c.classStyles) {
+            Json::Reader reader;
+            ASSERT_TRUE(reader.parse(c.classStyles, models["classStyles"]));
+        }
+        CarModelParams params;
+        std::string error;
+        EXPECT_EQ(carModelParamsOf(car, 3, models, params, &error), c.ok) << error;
+        if (c.ok) EXPECT_EQ(params.Style, c.style);
+        else EXPECT_FALSE(error.empty());
+    }
 }
 
 } // namespace car_model_writer_test

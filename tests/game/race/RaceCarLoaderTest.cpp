@@ -51,15 +51,17 @@ TEST_F(RaceCarLoading, BuildsTheCarOnAWorker) {
     EXPECT_GT(steps.load(), 0);
     EXPECT_EQ(onMain.load(), 0);
     EXPECT_EQ(loader.TakeCar(), nullptr) << "handed out once";
-    // The worker painted the body: its middle shows paint colour 0 of set 0, not the grey base.
+    // The worker painted the body: the side's colour-0 area (v 0.4) shows paint colour 0 of set 0,
+    // not the grey base.
     video::ITexture* body = car->m_pPaintTextures[0];
     ASSERT_NE(body, nullptr);
     const auto* texels = static_cast<const uint8_t*>(body->getClientData());
     ASSERT_NE(texels, nullptr);
     const uint32_t rgb = static_cast<uint32_t>(Cars->GetCarParam(1, carfiles::kParamPaintPresets));
-    const uint8_t* middle = texels + (static_cast<size_t>(body->getHeight() / 2) * body->getWidth() + body->getWidth() / 2) * 4;
-    EXPECT_NEAR(middle[2], int(rgb >> 16 & 0xFF) + 20, 2);
-    EXPECT_NEAR(middle[0], int(rgb & 0xFF) + 20, 2);
+    const uint8_t* middle = texels + (static_cast<size_t>(body->getHeight() * 2 / 5) * body->getWidth() + body->getWidth() / 2) * 4;
+    // The base image's highlight band adds up to 20 (at the middle row).
+    EXPECT_NEAR(middle[2], int(rgb >> 16 & 0xFF) + 10, 12);
+    EXPECT_NEAR(middle[0], int(rgb & 0xFF) + 10, 12);
 }
 
 // The main thread cancels while the worker waits right after step 12: the worker stops at that

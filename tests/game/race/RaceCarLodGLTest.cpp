@@ -10,6 +10,7 @@
 #include "scene/CCameraSceneNode.h"
 
 #include <cmath>
+#include <map>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace race_car_lod_gl_test {
@@ -54,6 +55,7 @@ protected:
         clear(SColor(255, 0, 40, 255)); // red 255, green 0, blue 40
         Smgr->drawAll(nullptr, false, false, true);
         Driver->endScene();
+        LastPrimitives = Driver->getPrimitiveCountDrawn(0);
         Smgr->setActiveCamera(nullptr);
         camera->remove();
         camera->drop();
@@ -61,6 +63,7 @@ protected:
     }
 
     core::vector3df LodCamera;
+    u32 LastPrimitives = 0;
 };
 
 TEST_F(RaceCarLodGL, EachDistanceDrawsItsLevelsMesh) {
@@ -73,15 +76,15 @@ TEST_F(RaceCarLodGL, EachDistanceDrawsItsLevelsMesh) {
     car->SetVisible(false); // the driver would show through the glass
     car->PlaceNode();
     Smgr->Root->addChild(car->m_pRootNode);
-    // Heights from the generated levels: the box reaches the cabin top in paint; the low level's
-    // cabin is glass.
+    // Heights from the generated levels: the glasshouse stands on the body's belt.
     const float bodyTop = 16.f + 62.f;
     scene::ISceneNode* low = FindMeshSceneNode(car->m_pNodes[RaceCar::kLowRes]);
     ASSERT_NE(low, nullptr);
     const float cabinTop = low->getBoundingBox().MaxEdge.Y;
     ASSERT_GT(cabinTop, bodyTop + 10.f);
 
-    // The body paint with its reflection draws bright, the tinted glass dark.
+    // The body paint with its reflection draws bright, the tinted glass dark. Every level has the
+    // same outline (a painted roof over glass sides); the coarser the level, the fewer triangles.
     auto kind = [&](const Pixel& p) {
         if (pixelNear(p, kClear, 3)) return 'c';
         return p[0] >= 55 ? 'p' : 'g';
@@ -91,14 +94,15 @@ TEST_F(RaceCarLodGL, EachDistanceDrawsItsLevelsMesh) {
         int lod;
         char top, side;
     } cases[] = {
-        {1.0e7f, 2, 'p', 'g'},   // roof panel in paint, glass sides
+        {1.0e7f, 2, 'p', 'g'},   // roof in paint, glass sides
         {2.0e7f, 2, 'p', 'g'},   // at the low threshold: still full
-        {3.0e7f, 1, 'g', 'g'},   // glass cabin without its roof panel
-        {4.0e7f, 1, 'g', 'g'},
-        {1.0e8f, 0, 'p', 'p'},   // the box: paint up to the cabin top
-        {2.25e8f, 0, 'p', 'p'},  // the hide distance itself keeps the box
+        {3.0e7f, 1, 'p', 'g'},   // the low level: the same outline, coarser
+        {4.0e7f, 1, 'p', 'g'},
+        {1.0e8f, 0, 'p', 'g'},   // the blocks: body, glasshouse with its roof, wheels
+        {2.25e8f, 0, 'p', 'g'},  // the hide distance itself keeps the blocks
         {2.3e8f, -1, 'c', 'c'},  // hidden: nothing drawn
     };
+    std::map<int, u32> drawn;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distanceSq);
         LodCamera.set(std::sqrt(c.distanceSq), 0.f, 0.f);
@@ -106,10 +110,15 @@ TEST_F(RaceCarLodGL, EachDistanceDrawsItsLevelsMesh) {
         ASSERT_EQ(car->m_lod, c.lod);
         car->UpdateVisibility(33);
         const Pixel top = Draw({0.f, 3000.f, 0.f}, {0.f, 0.f, 0.f});
+        drawn[c.lod] = LastPrimitives;
         const Pixel side = Draw({3000.f, (bodyTop + cabinTop) * 0.5f, 0.f}, {0.f, (bodyTop + cabinTop) * 0.5f, 0.f});
         EXPECT_EQ(kind(top), c.top) << top[0] << "," << top[1] << "," << top[2];
         EXPECT_EQ(kind(side), c.side) << side[0] << "," << side[1] << "," << side[2];
     }
+    EXPECT_GT(drawn[2], drawn[1]);
+    EXPECT_GT(drawn[1], drawn[0]);
+    EXPECT_GT(drawn[0], 0u);
+    EXPECT_EQ(drawn[-1], 0u);
     car->m_pRootNode->remove();
 }
 

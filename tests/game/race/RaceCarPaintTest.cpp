@@ -145,9 +145,9 @@ TEST_F(RaceCarPaint, BodyIsPaintedFromItsBaseMaskAndColours) {
     };
     EXPECT_EQ(texel(body, 256, 5), pixelOf(*base, 256, 5));
     EXPECT_EQ(texel(body, 256, 5), 0xFF28282Cu);
-    for (u32 y : {100u, 256u}) EXPECT_EQ(texel(body, 256, y), swapped(colour(0), pixelOf(*base, 256, y))) << y;
-    EXPECT_EQ(texel(body, 256, 340), swapped(colour(1), pixelOf(*base, 256, 340)));
-    EXPECT_EQ(texel(body, 256, 470), swapped(colour(2), pixelOf(*base, 256, 470)));
+    for (u32 y : {60u, 200u}) EXPECT_EQ(texel(body, 256, y), swapped(colour(0), pixelOf(*base, 256, y))) << y;
+    EXPECT_EQ(texel(body, 256, 388), swapped(colour(1), pixelOf(*base, 256, 388)));
+    EXPECT_EQ(texel(body, 256, 270), swapped(colour(2), pixelOf(*base, 256, 270)));
     // The buffers are gone and the upload was not deferred.
     for (int k = 0; k < 4; ++k) EXPECT_EQ(car->m_pPaintBuffers[k], nullptr) << k;
     EXPECT_FALSE(car->m_bPaintDirty);
@@ -160,9 +160,9 @@ TEST_F(RaceCarPaint, ACarWithoutPaintSetsTakesTheDefaultColours) {
     auto car = showroomCar(1);
     const auto base = car->LoadPaintImage(car->m_paintTextureNames[0].c_str());
     ASSERT_TRUE(base);
-    EXPECT_EQ(texel(car->m_pPaintTextures[0], 256, 256), shaded(0xFF9B1616u, pixelOf(*base, 256, 256)));
-    EXPECT_EQ(texel(car->m_pPaintTextures[0], 256, 340), shaded(0xFFF5F5F5u, pixelOf(*base, 256, 340)));
-    EXPECT_EQ(texel(car->m_pPaintTextures[0], 256, 470), shaded(0xFF808080u, pixelOf(*base, 256, 470)));
+    EXPECT_EQ(texel(car->m_pPaintTextures[0], 256, 200), shaded(0xFF9B1616u, pixelOf(*base, 256, 200)));
+    EXPECT_EQ(texel(car->m_pPaintTextures[0], 256, 388), shaded(0xFFF5F5F5u, pixelOf(*base, 256, 388)));
+    EXPECT_EQ(texel(car->m_pPaintTextures[0], 256, 270), shaded(0xFF808080u, pixelOf(*base, 256, 270)));
 }
 
 TEST_F(RaceCarPaint, AnOpponentPaintsAHalfSizeTextureOfItsOwn) {
@@ -181,7 +181,7 @@ TEST_F(RaceCarPaint, AnOpponentPaintsAHalfSizeTextureOfItsOwn) {
     ASSERT_TRUE(base);
     EXPECT_EQ(texel(own, 128, 2), pixelOf(*base, 128, 2));
     const uint32_t rgb = opponent->m_paintColors[0] << 16 | opponent->m_paintColors[1] << 8 | opponent->m_paintColors[2];
-    EXPECT_EQ(texel(own, 128, 128), shaded(0xFF000000u | rgb, pixelOf(*base, 128, 128)));
+    EXPECT_EQ(texel(own, 128, 100), shaded(0xFF000000u | rgb, pixelOf(*base, 128, 100)));
     // The opponent's model shows its own texture; the texture leaves the manager with the car.
     const std::string ownName = own->getName().c_str();
     EXPECT_NE(textures()->getTextureID(ownName.c_str()), video::CTextureManager::InvalidId);

@@ -1,6 +1,7 @@
 // The sample garage drawn for real on OpenGL ES 2.0 (Mesa, off-screen) through its menu scene:
-// preset 2's camera sees the blue console in front of the green back wall, and after the move to
-// preset 4 the camera looks at the red car in front of the yellow side wall.
+// preset 2's camera sees the dark console in front of the lit panels of the back wall over the
+// tiled floor, and after the move to preset 4 the camera looks at the red tool chest in front of
+// the warm side wall. The colours are the scene's lit vertex colours.
 #include "game/track/MenuSceneSupport.h"
 #include "game/track/SceneReadbackSupport.h"
 
@@ -25,7 +26,8 @@ namespace {
 using namespace menuscenetest;
 using namespace scenecamtest;
 
-const Rgb kConsole{40, 60, 220}, kBackWall{40, 160, 60}, kCar{220, 30, 30}, kSideWall{230, 200, 40}, kFloor{90, 90, 90};
+const Rgb kConsole{44, 46, 54}, kBackWall{218, 223, 246}, kChest{156, 24, 24}, kSideWall{242, 213, 178},
+    kFloor{113, 114, 128};
 
 class GarageGL : public MenuSceneFixture {
 protected:
@@ -35,7 +37,7 @@ protected:
     FrameReadback readback{kWidth, kHeight};
 };
 
-TEST_F(GarageGL, PresetTwoSeesTheConsoleAndPresetFourTheCarAfterTheMove) {
+TEST_F(GarageGL, PresetTwoSeesTheConsoleAndPresetFourTheChestAfterTheMove) {
     ASSERT_EQ(game->GetDevice()->getVideoDriver()->getDriverType(), zorvik::video::EDT_OGLES2);
     ASSERT_NE(loadState(kStatePreset2), nullptr);
     run(200);
@@ -50,8 +52,8 @@ TEST_F(GarageGL, PresetTwoSeesTheConsoleAndPresetFourTheCarAfterTheMove) {
     run(1300);
     ASSERT_EQ(camera0()->m_pPreset, GetMenuCameraPreset(4));
     frameAndRead();
-    // From (500, 100, 0) down -x: the car in the middle, the side wall behind it.
-    EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), kCar));
+    // From (500, 100, 0) down -x: the tool chest in the middle, the side wall behind it.
+    EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), kChest));
     EXPECT_TRUE(near(at(kWidth / 2, 2), kSideWall));
 }
 

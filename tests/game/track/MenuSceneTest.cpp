@@ -252,13 +252,14 @@ TEST_F(GarageTouches, OnlyStatesThirteenToSeventeenRegisterTheCarForTouches) {
     }
 }
 
+// The sample garage keeps its stand-in car (the node the touch table names) under the turntable.
 TEST_F(GarageTouches, ATouchOnTheCarOrItsLowResChildRunsTheCarsRecordOnlyOnPhaseTwo) {
     MenuScene* scene = loadState(kStateTouch);
     ASSERT_NE(scene, nullptr);
     scene->m_bTouchEnabled = true;
-    lookAt({0.f, 400.f, 900.f}, {-300.f, 50.f, 0.f});
-    const zorvik::core::vector2di body = screenPoint({-300.f, 50.f, 150.f});
-    const zorvik::core::vector2di lowRes = screenPoint({-300.f, 160.f, 0.f});
+    lookAt({0.f, 400.f, 900.f}, {0.f, -120.f, 0.f});
+    const zorvik::core::vector2di body = screenPoint({0.f, -120.f, 150.f});
+    const zorvik::core::vector2di lowRes = screenPoint({0.f, -10.f, 0.f});
     const zorvik::core::vector2di wall = screenPoint({600.f, 600.f, -700.f});
     struct Case {
         int phase;
@@ -280,8 +281,8 @@ TEST_F(GarageTouches, ATouchOnTheCarOrItsLowResChildRunsTheCarsRecordOnlyOnPhase
 TEST_F(GarageTouches, OutsideTheTouchStatesATouchDoesNothing) {
     MenuScene* scene = loadState(kStatePreset2);
     ASSERT_NE(scene, nullptr);
-    lookAt({0.f, 400.f, 900.f}, {-300.f, 50.f, 0.f});
-    const zorvik::core::vector2di body = screenPoint({-300.f, 50.f, 150.f});
+    lookAt({0.f, 400.f, 900.f}, {0.f, -120.f, 0.f});
+    const zorvik::core::vector2di body = screenPoint({0.f, -120.f, 150.f});
     EXPECT_EQ(scene->HandleTouch(2, body.X, body.Y), nullptr);
     // The car is still there to be picked by the ray-cast manager itself.
     EXPECT_TRUE(RayCastManager::ManageInstance()->IsNodeHit(body.X, body.Y, node("SelectableMenuCar"), true));

@@ -4,6 +4,7 @@
 #include "race/CarFileNames.h"
 #include "scene/EffectCompiler.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -26,6 +27,27 @@ bool number(const Json::Value& models, const char* name, double lo, double hi, d
     value = v.asDouble();
     return true;
 }
+
+// The silhouette of entry i of a list of style names ("classStyles", "trafficStyles"), or the
+// fallback when the list is absent.
+bool styleAt(const Json::Value& models, const char* name, int i, CarBodyStyle fallback, CarBodyStyle& out,
+             std::string* error) {
+    out = fallback;
+    if (!models.isObject() || !models.isMember(name)) return true;
+    const Json::Value& list = models[name];
+    if (!list.isArray() || list.empty()) return fail(error, std::string("carModels.") + name + ": a list of style names");
+    const Json::Value& entry = list[static_cast<Json::ArrayIndex>(std::min<int>(i, static_cast<int>(list.size()) - 1))];
+    if (!entry.isString() || !carBodyStyleFromName(entry.asString(), out))
+        return fail(error, std::string("carModels.") + name +
+                               ": styles are hatch, saloon, muscle, coupe, wedge, bike, van or truck");
+    return true;
+}
+
+// Classes 1 to 10: small hatches, saloons, muscle cars, coupes, then wedge-shaped supercars.
+constexpr CarBodyStyle kClassStyles[10] = {CarBodyStyle::Hatch,  CarBodyStyle::Hatch, CarBodyStyle::Saloon,
+                                           CarBodyStyle::Saloon, CarBodyStyle::Muscle, CarBodyStyle::Muscle,
+                                           CarBodyStyle::Coupe,  CarBodyStyle::Coupe, CarBodyStyle::Wedge,
+                                           CarBodyStyle::Wedge};
 
 } // namespace
 
@@ -54,10 +76,14 @@ bool carModelParamsOf(const CarFileContents& car, int i, const Json::Value& mode
     out.WheelRadius = drive(kDriveWheelRadius, 0.34) * 100.0;
     out.BodyLength = out.Wheelbase * lengthOverWheelbase;
     out.BodyWidth = out.Track * widthOverTrack;
+    const int cls = std::max(1, std::min(10, static_cast<int>(car.params[kParamClass])));
+    if (!styleAt(models, "classStyles", cls - 1, kClassStyles[cls - 1], out.Style, error)) return false;
     if (car.params[kParamTwoWheeler] == 1) {
-        // Two-wheelers: a narrow body over wheels close together.
+        // Two-wheelers: a narrow body over wheels close together, the wheels out in front and behind.
         out.BodyWidth *= twoWheelerWidth;
         out.Track = out.BodyWidth * 0.6;
+        out.BodyLength = out.Wheelbase * 1.3;
+        out.Style = CarBodyStyle::Bike;
     }
     const uint32_t paint = static_cast<uint32_t>(car.params[kParamPaintPresets]);
     out.BodyColour = {static_cast<uint8_t>(paint >> 16), static_cast<uint8_t>(paint >> 8), static_cast<uint8_t>(paint)};
@@ -82,6 +108,10 @@ bool writeCatalogueModels(const std::string& jsonPath, const std::string& modelD
     static const std::array<uint8_t, 3> kTrafficColours[carfiles::kTrafficFileCount] = {
         {230, 180, 20}, {70, 120, 200}, {40, 40, 45}, {240, 200, 30}, {150, 30, 40},
         {200, 200, 205}, {20, 90, 60}, {120, 120, 130}, {235, 235, 235}};
+    // The slow first vehicle is a lorry; vans, hatches and saloons make the rest.
+    static const CarBodyStyle kTrafficStyles[carfiles::kTrafficFileCount] = {
+        CarBodyStyle::Truck, CarBodyStyle::Hatch, CarBodyStyle::Saloon, CarBodyStyle::Van,   CarBodyStyle::Saloon,
+        CarBodyStyle::Hatch, CarBodyStyle::Muscle, CarBodyStyle::Van,   CarBodyStyle::Saloon};
     for (size_t i = 0; i < catalogue.traffic.size() && i < static_cast<size_t>(carfiles::kTrafficFileCount); ++i) {
         const std::vector<float>& drive = catalogue.traffic[i].drive;
         auto value = [&](int index, double fallback) {
@@ -99,6 +129,7 @@ bool writeCatalogueModels(const std::string& jsonPath, const std::string& modelD
         params.BodyHeight = 90;
         params.CabinHeight = 60;
         params.BodyColour = kTrafficColours[i];
+        if (!styleAt(models, "trafficStyles", static_cast<int>(i), kTrafficStyles[i], params.Style, error)) return false;
         params.Paintable = false;
         if (!writeTrafficModel(params, modelDir, error) || !writeCarTextures(params, textureDir, error)) return false;
     }

@@ -1,4 +1,5 @@
 #include "cars/CarModelWriter.h"
+#include "cars/CarBodyMesh.h"
 #include "cars/CarPaintWriter.h"
 
 #include "TextureGenerator.h"
@@ -127,90 +128,25 @@ void quad(MeshBuilder& m, const std::string& material, const Vec3& centre, const
     m.flatQuad(material, corners, normal, colour, uv);
 }
 
-// A wheel (or a rim disc when rim) centred on the origin, its axle along x.
-void wheel(MeshBuilder& m, const std::string& material, double radius, double width, int segments, bool rim,
-           const Rgba& colour) {
-    const double half = width * 0.5;
-    std::vector<Vec3> ring;
-    for (int k = 0; k < segments; ++k) {
-        const double a = 2.0 * M_PI * k / segments;
-        ring.push_back({0, std::sin(a) * radius, std::cos(a) * radius});
-    }
-    for (int side = -1; side <= 1; side += 2) {
-        const Vec3 axis{static_cast<double>(side), 0, 0};
-        const double x = side * (rim ? half + 0.5 : half);
-        const uint32_t centre = m.vertex({x, 0, 0}, axis, 0.5, 0.5, colour);
-        std::vector<uint32_t> edge;
-        for (const Vec3& p : ring)
-            edge.push_back(m.vertex({x, p.y * (rim ? 0.75 : 1.0), p.z * (rim ? 0.75 : 1.0)}, axis,
-                                    0.5 + p.z / radius * 0.5, 0.5 - p.y / radius * 0.5, colour));
-        for (int k = 0; k < segments; ++k) {
-            const uint32_t a = edge[k], b = edge[(k + 1) % segments];
-            if (side > 0) m.triangle(material, centre, a, b);
-            else m.triangle(material, centre, b, a);
-        }
-    }
-    if (rim) return;
-    for (int k = 0; k < segments; ++k) {
-        const Vec3 p = ring[k], q = ring[(k + 1) % segments];
-        const Vec3 n = (p + q).normalized();
-        const Vec3 corners[4] = {{-half, p.y, p.z}, {half, p.y, p.z}, {half, q.y, q.z}, {-half, q.y, q.z}};
-        const double uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-        m.flatQuad(material, corners, n, colour, uv);
-    }
-}
-
-// The body of a level of detail: the lower box and the cabin (windows), finer levels with a
-// bonnet and boot step. squash: front (0) or back (1) pushed in, for the morph targets; -1 none.
-MeshBuilder bodyMesh(const CarModelParams& p, int level, int squash) {
-    MeshBuilder m;
-    const double hx = p.BodyWidth * 0.5, hz = p.BodyLength * 0.5;
-    double front = hz, back = -hz;
-    if (squash == 0) front -= p.BodyLength * 0.12;
-    if (squash == 1) back += p.BodyLength * 0.12;
-    const double y0 = p.RideHeight, y1 = p.RideHeight + p.BodyHeight;
-    if (level == 0) {
-        box(m, "Body_Refl", {-hx, y0, back}, {hx, y1 + p.CabinHeight, front}, kWhite);
-        return m;
-    }
-    box(m, "Body_Refl", {-hx, y0, back}, {hx, y1, front}, kWhite);
-    const double cabinFront = front - p.BodyLength * (level >= 2 ? 0.38 : 0.35);
-    const double cabinBack = back + p.BodyLength * (level >= 2 ? 0.22 : 0.2);
-    const Rgba glass = {40, 55, 80, 255};
-    box(m, "Window_Refl", {-hx * 0.86, y1, cabinBack}, {hx * 0.86, y1 + p.CabinHeight, cabinFront}, glass, false);
-    if (level >= 2) {
-        // Roof panel and a spoiler lip in body paint.
-        box(m, "Body_Refl", {-hx * 0.8, y1 + p.CabinHeight, cabinBack + 8}, {hx * 0.8, y1 + p.CabinHeight + 4, cabinFront - 8},
-            kWhite, false);
-        box(m, "Body_Refl", {-hx * 0.9, y1, back}, {hx * 0.9, y1 + 10, back + 14}, kWhite, false);
-    }
-    if (level >= 3) {
-        // Side skirts and bumpers.
-        box(m, "Body_Refl", {-hx - 3, y0 - 4, back + 40}, {-hx, y0 + 12, front - 40}, kWhite);
-        box(m, "Body_Refl", {hx, y0 - 4, back + 40}, {hx + 3, y0 + 12, front - 40}, kWhite);
-        box(m, "Body_Refl", {-hx * 0.95, y0 - 6, front - 6}, {hx * 0.95, y0 + 14, front + 4}, kWhite);
-        box(m, "Body_Refl", {-hx * 0.95, y0 - 6, back - 4}, {hx * 0.95, y0 + 14, back + 6}, kWhite);
-    }
-    return m;
-}
-
 Vec3 wheelPosition(const CarModelParams& p, int k) {
     const double x = (k % 2 == 0 ? -1.0 : 1.0) * p.Track * 0.5;
     const double z = (k < 2 ? 1.0 : -1.0) * p.Wheelbase * 0.5;
     return {x, p.WheelRadius, z};
 }
 
-// A driver box, leaning by pose (0 upright).
+// The driver: body and helmet on the seat under the roof, leaning by pose (-1 upright).
 MeshBuilder driverMesh(const CarModelParams& p, int pose) {
     MeshBuilder m;
-    const double y1 = p.RideHeight + p.BodyHeight;
+    const CarCabinPlaces cabin = carCabinPlaces(p);
     const double lean = pose < 0 ? 0.0 : (pose % 4 - 1.5) * 3.0;
-    const double rise = pose == 7 ? 6.0 : 0.0;
-    const Rgba suit = {30, 30, 34, 255}, helmet = {230, 230, 230, 255};
-    box(m, "Interior", {-p.BodyWidth * 0.22 + lean, y1 - 20 + rise, -30}, {-p.BodyWidth * 0.06 + lean, y1 + 18 + rise, -8},
-        suit);
-    box(m, "Interior", {-p.BodyWidth * 0.2 + lean, y1 + 18 + rise, -26}, {-p.BodyWidth * 0.08 + lean, y1 + 34 + rise, -12},
-        helmet);
+    const double rise = pose == 7 ? 4.0 : 0.0;
+    const double head = cabin.roofY - 5.0, seat = cabin.beltY - 20.0;
+    const double helmet = std::min(16.0, (head - seat) * 0.3);
+    const double z = (cabin.backZ + cabin.frontZ) * 0.5 - 10.0;
+    const Rgba suit = {30, 30, 34, 255}, visor = {230, 230, 230, 255};
+    const double x0 = -p.BodyWidth * 0.22 + lean, x1 = -p.BodyWidth * 0.06 + lean;
+    box(m, "Interior", {x0, seat + rise, z - 11}, {x1, head - helmet + rise, z + 11}, suit);
+    box(m, "Interior", {x0 + 2, head - helmet + rise, z - 8}, {x1 - 2, head + rise, z + 6}, visor);
     return m;
 }
 
@@ -276,15 +212,30 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
     const bool hiRes = isHiRes(variant), morph = isMorph(variant);
     const double hx = p.BodyWidth * 0.5, hz = p.BodyLength * 0.5;
     const double y1 = p.RideHeight + p.BodyHeight;
+    // Nodes start as a car shown outside a race looks at its finest level (the menus never run
+    // the race's visibility pass on their cars): the lower levels, the wheels of the other set,
+    // the stop, reverse and rank quads hidden. The race shows and hides them by its own rules.
+    const int finest = hiRes ? 3 : 2;
+    auto startsHidden = [&](const std::string& name) {
+        for (int level = 0; level < 4; ++level)
+            if (name == kLodNames[level]) return level != finest;
+        const bool hiResWheel = name.rfind("RimHiRes_", 0) == 0 || name.rfind("WheelHiRes_", 0) == 0;
+        const bool wheel = name.rfind("Rim_", 0) == 0 || name.rfind("Wheel_", 0) == 0;
+        if (hiResWheel) return false;
+        if (wheel) return hiRes;
+        return name == "GlowReverse" || name == "GlowStop" || name == "LightsStopOn" || name == "Rank";
+    };
     auto meshNode = [&](const char* name, const MeshBuilder& m, const Vec3* at = nullptr) {
-        return scene.meshNode(-1, name, m, error, nullptr, at) >= 0;
+        const int node = scene.meshNode(-1, name, m, error, nullptr, at);
+        if (node >= 0 && startsHidden(name)) scene.hide(node);
+        return node >= 0;
     };
 
     // Levels of detail, each with its front and back morph targets in the morph variants.
     int baseMesh[4] = {-1, -1, -1, -1};
     for (int level = 0; level < 4; ++level) {
         if (level == 3 && !hiRes) continue;
-        if (!meshNode(kLodNames[level], bodyMesh(p, level, -1))) return false;
+        if (!meshNode(kLodNames[level], carBodyMesh(p, level, -1))) return false;
         baseMesh[level] = scene.lastMesh();
     }
     if (morph)
@@ -293,7 +244,7 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
             std::vector<int> targets;
             for (int part = 0; part < 2; ++part) {
                 const std::string name = std::string(kLodNames[level]) + (part == 0 ? "_F-mesh" : "_B-mesh");
-                const int t = scene.mesh(name, bodyMesh(p, level, part), error);
+                const int t = scene.mesh(name, carBodyMesh(p, level, part), error);
                 if (t < 0) return false;
                 targets.push_back(t);
             }
@@ -301,12 +252,15 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
         }
 
     // Interior, seats and driver.
+    // Dashboard, rear shelf and seats kept under the belt of the glasshouse.
     const Rgba trim = {60, 58, 55, 255}, seat = {35, 35, 38, 255};
+    const CarCabinPlaces cabin = carCabinPlaces(p);
+    const double belt = cabin.beltY, mid = (cabin.backZ + cabin.frontZ) * 0.5, reach = cabin.frontZ - cabin.backZ;
     MeshBuilder interior, interiorBack, seats, seatsBack;
-    box(interior, "Interior", {-hx * 0.8, y1 - 18, 0}, {hx * 0.8, y1 + 2, hz * 0.3}, trim);
-    box(interiorBack, "Interior", {-hx * 0.8, y1 - 18, -hz * 0.45}, {hx * 0.8, y1 - 2, -hz * 0.1}, trim);
-    box(seats, "Interior", {-hx * 0.6, y1 - 22, -30}, {hx * 0.6, y1 + 10, -12}, seat);
-    box(seatsBack, "Interior", {-hx * 0.6, y1 - 22, -hz * 0.4}, {hx * 0.6, y1 + 4, -hz * 0.25}, seat);
+    box(interior, "Interior", {-hx * 0.8, belt - 18, mid + reach * 0.12}, {hx * 0.8, belt - 1, cabin.frontZ - 4}, trim);
+    box(interiorBack, "Interior", {-hx * 0.8, belt - 18, cabin.backZ + 4}, {hx * 0.8, belt - 3, mid - reach * 0.3}, trim);
+    box(seats, "Interior", {-hx * 0.6, belt - 22, mid - 24}, {hx * 0.6, belt + 8, mid - 8}, seat);
+    box(seatsBack, "Interior", {-hx * 0.6, belt - 22, mid - reach * 0.3}, {hx * 0.6, belt + 2, mid - reach * 0.18}, seat);
     if (!meshNode("Interior", interior) || !meshNode("InteriorBack", interiorBack) || !meshNode("Seats", seats) ||
         !meshNode("SeatsBack", seatsBack) || !meshNode("Driver", driverMesh(p, -1)))
         return false;
@@ -321,14 +275,11 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
         scene.morpher("Driver-mesh-morpher", base, targets);
     }
 
-    // Rims and wheels, plain then high-resolution.
-    const Rgba rimColour = {p.RimColour[0], p.RimColour[1], p.RimColour[2], 255};
-    const Rgba tyre = {28, 28, 30, 255};
+    // Rims and tyres, plain then high-resolution; each node stands at its wheel's centre, which
+    // the race car turns (rims spin and steer, tyres steer).
     for (int set = 0; set < (hiRes ? 2 : 1); ++set) {
-        const int segments = set == 0 ? 10 : 20;
-        MeshBuilder rim, tyreMesh;
-        wheel(rim, "Rim", p.WheelRadius, p.WheelWidth, segments, true, rimColour);
-        wheel(tyreMesh, "Tyre", p.WheelRadius, p.WheelWidth, segments, false, tyre);
+        const int segments = set == 0 ? 12 : 24;
+        const MeshBuilder rim = carRimMesh(p, segments), tyreMesh = carTyreMesh(p, segments);
         for (int k = 0; k < 4; ++k) {
             const Vec3 at = wheelPosition(p, k);
             const std::string rimName = std::string(set == 0 ? "Rim_" : "RimHiRes_") + kWheelSuffix[k];
@@ -341,26 +292,55 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
         }
     }
 
-    // Lights and glows: head lights at the front face, stop and reverse lights at the back.
+    // Lights and glows over the lamp housings of the body: head lights on the nose, stop and
+    // reverse lights on the tail.
+    const CarLampPlaces lamp = carLampPlaces(p);
     const Vec3 fwd{0, 0, 1}, backN{0, 0, -1};
-    const double ly = p.RideHeight + p.BodyHeight * 0.6;
     MeshBuilder glowHead, glowReverse, glowStop, lightsHead, lightsStop, glass;
     const Rgba headColour = {255, 250, 220, 255}, stopColour = {255, 20, 10, 255}, reverseColour = {240, 240, 255, 255};
     for (double side : {-1.0, 1.0}) {
-        quad(glowHead, "Glow", {side * hx * 0.7, ly, hz + 2}, {hx * 0.18, 0, 0}, {0, 8, 0}, fwd, headColour);
-        quad(lightsHead, "Lights", {side * hx * 0.7, ly, hz + 1}, {hx * 0.14, 0, 0}, {0, 6, 0}, fwd, headColour);
-        quad(glass, "Lights", {side * hx * 0.7, ly, hz + 1.5}, {hx * 0.16, 0, 0}, {0, 7, 0}, fwd, {200, 210, 220, 255});
-        quad(glowStop, "Glow", {side * hx * 0.75, ly, -hz - 2}, {hx * 0.15, 0, 0}, {0, 7, 0}, backN, stopColour);
-        quad(lightsStop, "Lights", {side * hx * 0.75, ly, -hz - 1}, {hx * 0.12, 0, 0}, {0, 5, 0}, backN, stopColour);
-        quad(glowReverse, "Glow", {side * hx * 0.45, ly, -hz - 2}, {hx * 0.06, 0, 0}, {0, 5, 0}, backN, reverseColour);
+        const double hxl = side * lamp.headX, txl = side * lamp.tailX;
+        quad(glowHead, "Glow", {hxl, lamp.headY, lamp.frontZ + 3}, {lamp.headHalfWidth * 1.3, 0, 0},
+             {0, lamp.headHalfHeight * 1.6, 0}, fwd, headColour);
+        quad(lightsHead, "Lights", {hxl, lamp.headY, lamp.frontZ + 1.2}, {lamp.headHalfWidth * 0.85, 0, 0},
+             {0, lamp.headHalfHeight * 0.8, 0}, fwd, headColour);
+        quad(glass, "Lights", {hxl, lamp.headY, lamp.frontZ + 1.8}, {lamp.headHalfWidth, 0, 0},
+             {0, lamp.headHalfHeight, 0}, fwd, {200, 210, 220, 255});
+        quad(glowStop, "Glow", {txl, lamp.tailY, lamp.backZ - 3}, {lamp.tailHalfWidth * 1.3, 0, 0},
+             {0, lamp.tailHalfHeight * 1.6, 0}, backN, stopColour);
+        quad(lightsStop, "Lights", {txl, lamp.tailY, lamp.backZ - 1.2}, {lamp.tailHalfWidth * 0.9, 0, 0},
+             {0, lamp.tailHalfHeight * 0.85, 0}, backN, stopColour);
+        quad(glowReverse, "Glow", {side * lamp.tailX * 0.55, lamp.tailY, lamp.backZ - 3}, {lamp.tailHalfWidth * 0.35, 0, 0},
+             {0, lamp.tailHalfHeight, 0}, backN, reverseColour);
     }
     if (!meshNode("GlowHead", glowHead) || !meshNode("GlowReverse", glowReverse) || !meshNode("GlowStop", glowStop) ||
         !meshNode("LightsHeadOn", lightsHead) || !meshNode("LightsStopOn", lightsStop))
         return false;
 
     // The shadow plane just above the ground.
+    // The shadow plane: a rounded patch just inside the body's outline, darkest in the middle.
     MeshBuilder shadow;
-    quad(shadow, "Shadow", {0, 1, 0}, {hx * 1.05, 0, 0}, {0, 0, hz * 1.02}, {0, 1, 0}, {0, 0, 0, 255});
+    {
+        const int sides = 16;
+        const uint32_t centre = shadow.vertex({0, 1, 0}, {0, 1, 0}, 0.5, 0.5, {8, 8, 10, 255});
+        std::vector<uint32_t> edge;
+        std::vector<Vec3> at;
+        for (int k = 0; k < sides; ++k) {
+            const double a = 2.0 * M_PI * k / sides;
+            const double c = std::cos(a), s = std::sin(a);
+            // A rounded rectangle: a superellipse of the body's half sizes.
+            const double x = hx * 0.98 * (c < 0 ? -1 : 1) * std::pow(std::fabs(c), 0.4);
+            const double z = hz * 0.97 * (s < 0 ? -1 : 1) * std::pow(std::fabs(s), 0.4);
+            at.push_back({x, 1, z});
+            edge.push_back(shadow.vertex(at.back(), {0, 1, 0}, 0.5, 0.5, {26, 26, 30, 255}));
+        }
+        for (int k = 0; k < sides; ++k) {
+            const int k1 = (k + 1) % sides;
+            // Counter-clockwise seen from above.
+            if ((at[k1] - Vec3{0, 1, 0}).cross(at[k] - Vec3{0, 1, 0}).y >= 0) shadow.triangle("Shadow", centre, edge[k1], edge[k]);
+            else shadow.triangle("Shadow", centre, edge[k], edge[k1]);
+        }
+    }
     if (!meshNode(p.ShadowNodeName.c_str(), shadow)) return false;
 
     // Effect anchors: wheel particles at the contact points, exhaust fires, brakes, damage.
@@ -372,13 +352,13 @@ bool buildCarModel(const CarModelParams& p, CarModelVariant variant, std::string
     const Vec3 fireL{-hx * 0.5, p.RideHeight + 6, -hz - 4}, fireR{hx * 0.5, p.RideHeight + 6, -hz - 4};
     scene.node(-1, "ParticleFireL", &fireL);
     scene.node(-1, "ParticleFireR", &fireR);
-    const Vec3 brakeL{-hx * 0.75, ly, -hz}, brakeR{hx * 0.75, ly, -hz};
+    const Vec3 brakeL{-lamp.tailX, lamp.tailY, lamp.backZ}, brakeR{lamp.tailX, lamp.tailY, lamp.backZ};
     scene.node(-1, "BrakeL", &brakeL);
     scene.node(-1, "BrakeR", &brakeR);
 
     // The rank badge above the roof and the light glass.
     MeshBuilder rank;
-    quad(rank, "Rank", {0, y1 + p.CabinHeight + 60, 0}, {25, 0, 0}, {0, 25, 0}, backN, {255, 255, 255, 255});
+    quad(rank, "Rank", {0, cabin.roofY + 60, 0}, {25, 0, 0}, {0, 25, 0}, backN, {255, 255, 255, 255});
     if (!meshNode("Rank", rank) || !meshNode("GlassLights", glass)) return false;
     const Vec3 damage{0, y1, hz * 0.6};
     scene.node(-1, "Damage_Effect", &damage);
@@ -444,21 +424,43 @@ bool writeCarTextures(const CarModelParams& p, const std::string& dir, std::stri
     band["colors"].append(colourArray({255, 255, 255}, 40));
     band["colors"].append(colourArray({255, 255, 255}, 0));
     body["layers"].append(band);
-    // Rim: spokes as a ring and a hub.
+    // A trim border and the glass patch the windows sample (docs/car-models.md).
+    Json::Value trim = layer("rect");
+    trim["color"] = colourArray({40, 40, 44});
+    trim["from"].append(0.97);
+    trim["from"].append(0.0);
+    trim["to"].append(1.0);
+    trim["to"].append(1.0);
+    body["layers"].append(trim);
+    Json::Value glassPatch = layer("rect");
+    glassPatch["color"] = colourArray({22, 30, 44});
+    glassPatch["from"].append(0.975);
+    glassPatch["from"].append(0.3);
+    glassPatch["to"].append(1.0);
+    glassPatch["to"].append(0.7);
+    body["layers"].append(glassPatch);
+    // Rim: five spokes from the hub to the rim's lip over the dark barrel, the lip a bright ring;
+    // the image turns with the rim, so the wheels are seen to spin.
     Json::Value rim(Json::objectValue);
-    rim["width"] = 32;
-    rim["height"] = 32;
+    rim["width"] = 64;
+    rim["height"] = 64;
     Json::Value rimFill = layer("fill");
-    rimFill["color"] = colourArray(p.RimColour);
+    rimFill["color"] = colourArray({38, 38, 42});
     rim["layers"].append(rimFill);
-    Json::Value ring = layer("ring");
-    ring["color"] = colourArray({60, 60, 64});
-    ring["radius"] = 0.36;
-    ring["width"] = 0.08;
-    rim["layers"].append(ring);
+    Json::Value spokes = layer("star");
+    spokes["color"] = colourArray(p.RimColour);
+    spokes["radius"] = 0.47;
+    spokes["inner"] = 0.3;
+    spokes["points"] = 5;
+    rim["layers"].append(spokes);
+    Json::Value lip = layer("ring");
+    lip["color"] = colourArray(p.RimColour);
+    lip["radius"] = 0.46;
+    lip["width"] = 0.06;
+    rim["layers"].append(lip);
     Json::Value hub = layer("disc");
-    hub["color"] = colourArray({90, 90, 95});
-    hub["radius"] = 0.12;
+    hub["color"] = colourArray({150, 150, 156});
+    hub["radius"] = 0.1;
     rim["layers"].append(hub);
     if (!writeImage(rim, dir, p.BaseName + "_Rim.tga", error)) return false;
     return p.Paintable ? writeCarPaintImages(p.BaseName, dir, error) : writeImage(body, dir, p.BaseName + "_Body.tga", error);

@@ -1,4 +1,4 @@
-// Box-and-wheel car models: the scene files of one car in the four variants the race car loads
+// Generated car models: the scene files of one car in the four variants the race car loads
 // (".bdae", "_NoMorph.bdae", "_HiRes.bdae", "_HiResNoMorph.bdae"), with the 42 named nodes the
 // race car looks up, the level-of-detail and driver morphers, and the plain body, rim and
 // reflection images their materials name. Shared by the content tool and the tests; the traffic
@@ -16,6 +16,12 @@
 
 namespace qxtools::cars {
 
+// The silhouette of a generated car: the proportions of its bonnet, glasshouse and tail.
+enum class CarBodyStyle { Hatch, Saloon, Muscle, Coupe, Wedge, Bike, Van, Truck };
+// "hatch", "saloon", "muscle", "coupe", "wedge", "bike", "van", "truck".
+const char* carBodyStyleName(CarBodyStyle style);
+bool carBodyStyleFromName(const std::string& name, CarBodyStyle& out);
+
 // Sizes in units (100 units = 1 m); +z forward, y up, the origin on the ground under the middle.
 struct CarModelParams {
     // The model's base name; also the prefix of its body and rim textures.
@@ -27,6 +33,7 @@ struct CarModelParams {
     double RideHeight = 18;
     std::array<uint8_t, 3> BodyColour = {200, 30, 30};
     std::array<uint8_t, 3> RimColour = {190, 190, 195};
+    CarBodyStyle Style = CarBodyStyle::Saloon;
     // Catalogue parameter 18: the morph variants carry the twelve driver poses.
     bool DriverPoses = false;
     // The shadow plane's node ("Shadow" in the traffic models).
@@ -49,6 +56,11 @@ inline constexpr const char* const* kCarNodeNames = carmodel::kNodeNames;
 // Whether a variant carries node i (the non-high-resolution variants have no HiRes body and no
 // high-resolution wheels and rims).
 bool carModelHasNode(CarModelVariant variant, int node);
+
+// The most triangles a car shows at each level of detail (BoxRes, LowRes, FullRes, HiRes): its
+// body with the wheels, lamps, interior and driver that level shows; the HiRes level counts the
+// high-resolution wheels of the menus.
+inline constexpr unsigned kCarTriangleBudget[4] = {120, 700, 2600, 4800};
 
 // The bytes of one variant's scene file; false with *error on a bad parameter.
 bool buildCarModel(const CarModelParams& params, CarModelVariant variant, std::string& out, std::string* error);

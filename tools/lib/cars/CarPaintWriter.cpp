@@ -47,9 +47,14 @@ Json::Value rect(const Json::Value& c, double u0, double v0, double u1, double v
 
 // Layout of the body texture in u, v: a trim border, the main colour, a stripe of colour 1 and a
 // lower band of colour 2.
+// The body image's areas (docs/car-models.md): both sides above v 0.57 (their shoulder line near
+// v 0.15), the top (bonnet, roof, boot) from v 0.60, its centre line at v 0.785; the glass patch
+// in the right border.
 constexpr double kTrim = 0.03;
-constexpr double kStripe[2] = {0.62, 0.72};
-constexpr double kLower[2] = {0.86, 1.0 - kTrim};
+constexpr double kTopStripes[2][2] = {{0.745, 0.772}, {0.798, 0.825}};
+constexpr double kPinstripe[2] = {0.15, 0.20};
+constexpr double kSill[2] = {0.47, 0.57};
+constexpr double kGlass[4] = {0.975, 0.3, 1.0, 0.7};
 
 // The base image: mid-grey (the paint colours come out as they are) with a soft highlight band,
 // the trim border dark.
@@ -72,6 +77,7 @@ Json::Value baseImage(int size) {
     d["layers"].append(rect(trim, 0, 1 - kTrim, 1, 1));
     d["layers"].append(rect(trim, 0, 0, kTrim, 1));
     d["layers"].append(rect(trim, 1 - kTrim, 0, 1, 1));
+    d["layers"].append(rect(colour(22, 30, 44), kGlass[0], kGlass[1], kGlass[2], kGlass[3]));
     return d;
 }
 
@@ -82,8 +88,9 @@ Json::Value maskImage(int size) {
     d["height"] = size;
     d["layers"].append(rect(colour(0, 0, 0), 0, 0, 1, 1));
     d["layers"].append(rect(colour(0, 255, 0), kTrim, kTrim, 1 - kTrim, 1 - kTrim));
-    d["layers"].append(rect(colour(255, 0, 0), kTrim, kStripe[0], 1 - kTrim, kStripe[1]));
-    d["layers"].append(rect(colour(0, 0, 255), kTrim, kLower[0], 1 - kTrim, kLower[1]));
+    for (const auto& stripe : kTopStripes) d["layers"].append(rect(colour(255, 0, 0), kTrim, stripe[0], 1 - kTrim, stripe[1]));
+    d["layers"].append(rect(colour(255, 0, 0), kTrim, kPinstripe[0], 1 - kTrim, kPinstripe[1]));
+    d["layers"].append(rect(colour(0, 0, 255), kTrim, kSill[0], 1 - kTrim, kSill[1]));
     return d;
 }
 

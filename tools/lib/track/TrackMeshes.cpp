@@ -179,6 +179,11 @@ int SceneAssembler::meshNode(int parent, const std::string& name, const MeshBuil
     return holder;
 }
 
+void SceneAssembler::hide(int node) {
+    Json::Value& nodes = m_writer.document()["nodes"];
+    if (node >= 0 && static_cast<Json::ArrayIndex>(node) < nodes.size()) nodes[static_cast<Json::ArrayIndex>(node)]["visible"] = false;
+}
+
 void SceneAssembler::channel(const std::string& target, const char* type, unsigned components,
                              const std::vector<uint32_t>& times, const std::vector<float>& values) {
     Json::Value& animation = m_writer.document()["animation"];

@@ -60,6 +60,8 @@ public:
     // named name + "_geom"); returns the plain node's index. Empty builders make no node (-1).
     int meshNode(int parent, const std::string& name, const MeshBuilder& mesh, std::string* error,
                  const char* userText = nullptr, const Vec3* translation = nullptr);
+    // The node starts hidden (the scene's builder leaves it invisible).
+    void hide(int node);
     // An animation channel of a node (target = its uid) with key times in ms.
     void channel(const std::string& target, const char* type, unsigned components, const std::vector<uint32_t>& times,
                  const std::vector<float>& values);
