@@ -28,14 +28,14 @@ run() { # run <frame folder> <options...>
   local frames="$1"; shift
   mkdir -p "$frames"
   env -u DISPLAY -u WAYLAND_DISPLAY bash "$ROOT/scripts/run-game.sh" --headless --screensize 1280x720 \
-    --documents-dir "$WORK/documents-$(basename "$frames")" --frame-dir "$frames" --frame-every 100000 "$@"
+    --documents-dir "$WORK/documents-$(basename "$frames")" --frame-dir "$frames" "$@"
 }
-run "$WORK/menu" --menus --frame-ms 33 --frames 6000 --script "$WORK/menu.txt"
-run "$WORK/race" --race 0 --laps 1 --frames 900
+run "$WORK/menu" --menus --frame-ms 33 --frames 6000 --frame-every 30 --script "$WORK/menu.txt"
+run "$WORK/race" --race 0 --laps 1 --frames 900 --frame-every 100000
 
-keep() { # keep <frame folder> <name>
+keep() { # keep <frame folder> <name> <which from the end: 1 the last>
   local last
-  last="$(ls "$1"/*.png | sort | tail -1)"
+  last="$(ls "$1"/*.png | sort | tail -"$3" | head -1)"
   if command -v convert >/dev/null 2>&1; then
     convert "$last" -resize 50% -strip "$OUT/$2.png"
   else
@@ -43,5 +43,6 @@ keep() { # keep <frame folder> <name>
   fi
   echo "$OUT/$2.png"
 }
-keep "$WORK/menu" menu
-keep "$WORK/race" race
+# The menu run's last frame is drawn as the game closes: the one before it shows the menu.
+keep "$WORK/menu" menu 2
+keep "$WORK/race" race 1
