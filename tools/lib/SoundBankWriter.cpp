@@ -409,8 +409,8 @@ bool voiceMember(const Json::Value& own, const Json::Value* base, const Json::Va
     const Json::Value& name = recipe["voice"];
     if (!name.isString() || !voices["voices"].isObject() || !voices["voices"].isMember(name.asString()))
         return fail(error, "\"voice\" names a voice of the voices file");
-    synth::VoiceSpec voice;
-    if (!synth::readVoiceSpec(voices["voices"][name.asString()], voice, error)) return false;
+    synth::VoiceSettings voice;
+    if (!synth::readVoiceSettings(voices["voices"][name.asString()], voice, error)) return false;
     const Json::Value& lines = recipe["say"];
     if (!lines.isArray() || k < 0 || static_cast<Json::ArrayIndex>(k) >= lines.size() || !lines[k].isString())
         return fail(error, "\"say\" holds one line for every id of the range");

@@ -236,10 +236,10 @@ TEST_F(SoundBankContent, EveryMemberDecodesHasItsRecipesLengthAndIsNotSilent) {
         } else if (rule->isMember("voice")) {
             // A spoken line lasts as long as its words at its voice's pace, and a short silence.
             const Json::Value voices = readDescription(soundDir() + "/voice.json");
-            qxtools::synth::VoiceSpec voice;
+            qxtools::synth::VoiceSettings voice;
             qxtools::synth::VoiceLine line;
             std::string error;
-            ASSERT_TRUE(qxtools::synth::readVoiceSpec(voices["voices"][(*rule)["voice"].asString()], voice, &error)) << error;
+            ASSERT_TRUE(qxtools::synth::readVoiceSettings(voices["voices"][(*rule)["voice"].asString()], voice, &error)) << error;
             ASSERT_TRUE(qxtools::synth::lineOf((*rule)["say"][k].asString(), voices["words"], line, &error)) << error;
             EXPECT_NEAR(frames / rate, qxtools::synth::lineSeconds(line, voice) + 0.08, 2.0 / rate) << names[id];
             EXPECT_LT(frames / rate, 4.0) << names[id] << ": a co-driver's line is short";

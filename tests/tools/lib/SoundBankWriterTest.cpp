@@ -152,8 +152,8 @@ TEST_F(SoundBankWriter, ASpokenLineIsItsWordsAtItsOwnLengthAndTheRangeTakesTurns
     ASSERT_TRUE(read(R"({"ids": [631, 634], "voice": "low", "say": ["Three!", "Two!", "One!", "Go!"]})", members, &error)) << error;
     Json::Value voices;
     ASSERT_TRUE(qxtools::synth::readJson(m_dir.file("voice.json"), voices, &error)) << error;
-    qxtools::synth::VoiceSpec voice;
-    ASSERT_TRUE(qxtools::synth::readVoiceSpec(voices["voices"]["low"], voice, &error)) << error;
+    qxtools::synth::VoiceSettings voice;
+    ASSERT_TRUE(qxtools::synth::readVoiceSettings(voices["voices"]["low"], voice, &error)) << error;
     const char* lines[] = {"Three!", "Two!", "One!", "Go!"};
     std::vector<double> pitches;
     for (int id = 631; id <= 634; ++id) {

@@ -35,7 +35,7 @@ bool adsr(const Json::Value& v, const char* key, Adsr& out, std::string* error) 
     return true;
 }
 
-bool oscillator(const Json::Value& v, OscillatorSpec& o, std::string* error) {
+bool oscillator(const Json::Value& v, OscillatorSettings& o, std::string* error) {
     if (!v.isObject()) return fail(error, "an oscillator is an object");
     o.fm = v.get("fm", false).asBool();
     if (!o.fm) {
@@ -98,9 +98,9 @@ bool parse(const Json::Value& v, Instrument& ins, std::string* error) {
         if (list.size() > 16) return fail(error, "an instrument has at most 16 oscillators");
         ins.oscillators.clear();
         for (const Json::Value& o : list) {
-            OscillatorSpec spec;
-            if (!oscillator(o, spec, error)) return false;
-            ins.oscillators.push_back(spec);
+            OscillatorSettings settings;
+            if (!oscillator(o, settings, error)) return false;
+            ins.oscillators.push_back(settings);
         }
     }
     if (!adsr(v, "amp", ins.amp, error)) return false;
@@ -166,7 +166,7 @@ bool parse(const Json::Value& v, Instrument& ins, std::string* error) {
         }
     }
     if (ins.kind == Instrument::Synth && ins.oscillators.empty() && ins.noise <= 0.0)
-        ins.oscillators.push_back(OscillatorSpec{});
+        ins.oscillators.push_back(OscillatorSettings{});
     return true;
 }
 
@@ -192,7 +192,7 @@ struct Voice {
     Oscillator osc;
     double detune = 1.0;
     float left = 1.0f, right = 1.0f;
-    const OscillatorSpec* spec = nullptr;
+    const OscillatorSettings* settings = nullptr;
     double modPhase = 0.0;
 };
 
@@ -203,17 +203,17 @@ std::size_t renderSynth(const Instrument& ins, double frequency, double velocity
     Noise random(seed);
     std::vector<Voice> voices;
     bool stereo = false;
-    for (const OscillatorSpec& spec : ins.oscillators)
-        for (int u = 0; u < spec.unison; ++u) {
-            const double spreadAt = spec.unison > 1 ? 2.0 * u / (spec.unison - 1) - 1.0 : 0.0;
+    for (const OscillatorSettings& settings : ins.oscillators)
+        for (int u = 0; u < settings.unison; ++u) {
+            const double spreadAt = settings.unison > 1 ? 2.0 * u / (settings.unison - 1) - 1.0 : 0.0;
             Voice v;
-            v.spec = &spec;
-            v.osc = Oscillator(spec.wave, spec.unison > 1 ? random.unit() : 0.0, seed * 31u + static_cast<std::uint32_t>(u));
-            v.detune = std::pow(2.0, (spec.semitones + (spec.cents + spec.spread * spreadAt) / 100.0) / 12.0);
-            panGains(spec.stereo * spreadAt, v.left, v.right);
-            v.left *= static_cast<float>(spec.level / std::sqrt(static_cast<double>(spec.unison)));
-            v.right *= static_cast<float>(spec.level / std::sqrt(static_cast<double>(spec.unison)));
-            if (spec.stereo * spreadAt != 0.0) stereo = true;
+            v.settings = &settings;
+            v.osc = Oscillator(settings.wave, settings.unison > 1 ? random.unit() : 0.0, seed * 31u + static_cast<std::uint32_t>(u));
+            v.detune = std::pow(2.0, (settings.semitones + (settings.cents + settings.spread * spreadAt) / 100.0) / 12.0);
+            panGains(settings.stereo * spreadAt, v.left, v.right);
+            v.left *= static_cast<float>(settings.level / std::sqrt(static_cast<double>(settings.unison)));
+            v.right *= static_cast<float>(settings.level / std::sqrt(static_cast<double>(settings.unison)));
+            if (settings.stereo * spreadAt != 0.0) stereo = true;
             voices.push_back(v);
         }
     Svf filterL, filterR;
@@ -247,8 +247,8 @@ std::size_t renderSynth(const Instrument& ins, double frequency, double velocity
         }
         double index[8] = {};
         for (std::size_t k = 0; k < voices.size() && k < 8; ++k)
-            if (voices[k].spec->fm) {
-                const OscillatorSpec& s = *voices[k].spec;
+            if (voices[k].settings->fm) {
+                const OscillatorSettings& s = *voices[k].settings;
                 index[k] = s.indexSustain + (s.index - s.indexSustain) * std::exp(-t / s.indexDecay);
             }
         const std::size_t end = std::min(frames, b + kBlock);
@@ -258,18 +258,18 @@ std::size_t renderSynth(const Instrument& ins, double frequency, double velocity
             Voice& v = voices[k];
             const double inc = f * v.detune / rate;
             float wave[kBlock] = {};
-            if (v.spec->fm) {
+            if (v.settings->fm) {
                 double carrier = v.osc.phase();
                 for (std::size_t i = 0; i < n; ++i) {
                     wave[i] = static_cast<float>(std::sin(2.0 * kPi * carrier + (k < 8 ? index[k] : 0.0) * std::sin(2.0 * kPi * v.modPhase)));
-                    v.modPhase += inc * v.spec->ratio;
+                    v.modPhase += inc * v.settings->ratio;
                     if (v.modPhase >= 1.0) v.modPhase -= std::floor(v.modPhase);
                     carrier += inc;
                     if (carrier >= 1.0) carrier -= 1.0;
                 }
                 v.osc = Oscillator(Wave::Sine, carrier, 0);
             } else {
-                v.osc.addBlock(wave, n, inc, static_cast<float>(v.spec->width), 1.0f);
+                v.osc.addBlock(wave, n, inc, static_cast<float>(v.settings->width), 1.0f);
             }
             for (std::size_t i = 0; i < n; ++i) {
                 blockL[i] += wave[i] * v.left;

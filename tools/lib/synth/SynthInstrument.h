@@ -14,7 +14,7 @@
 
 namespace qxtools::synth {
 
-struct OscillatorSpec {
+struct OscillatorSettings {
     Wave wave = Wave::Saw;
     // Phase modulation instead of a plain wave: a sine carrier moved by a sine modulator at
     // ratio x the note, with an index that falls from index to indexSustain over indexDecay.
@@ -33,7 +33,7 @@ struct OscillatorSpec {
     double stereo = 0.0;
 };
 
-struct FilterSpec {
+struct FilterSettings {
     bool enabled = false;
     Svf::Mode mode = Svf::LowPass;
     double cutoff = 20000.0;
@@ -58,10 +58,10 @@ struct Mode {
 struct Instrument {
     enum Kind { Synth, Kick, Snare, Hat, Clap, Tom, Modal };
     Kind kind = Synth;
-    std::vector<OscillatorSpec> oscillators;
+    std::vector<OscillatorSettings> oscillators;
     double noise = 0.0;
     Adsr amp;
-    FilterSpec filter;
+    FilterSettings filter;
     // A pitch offset at the start (semitones) that falls to 0 with the time constant.
     double pitchDrop = 0.0;
     double pitchDropTime = 0.05;

@@ -123,7 +123,7 @@ void neighbourFormants(const std::vector<Phone>& phones, std::size_t i, Params& 
     }
 }
 
-std::vector<Segment> segmentsOf(const VoiceLine& line, const VoiceSpec& voice) {
+std::vector<Segment> segmentsOf(const VoiceLine& line, const VoiceSettings& voice) {
     std::vector<Segment> out;
     const double speed = std::max(voice.speed, 0.1);
     Params last;
@@ -224,7 +224,7 @@ bool isVowelSymbol(const std::string& symbol) {
     return i >= 0 && kPhonemes[i].kind == Kind::Vowel;
 }
 
-bool readVoiceSpec(const Json::Value& value, VoiceSpec& out, std::string* error) {
+bool readVoiceSettings(const Json::Value& value, VoiceSettings& out, std::string* error) {
     if (!value.isObject()) return fail(error, "a voice is an object");
     struct Field {
         const char* key;
@@ -317,9 +317,9 @@ bool lineOf(const std::string& text, const Json::Value& dictionary, VoiceLine& o
     return true;
 }
 
-double lineSeconds(const VoiceLine& line, const VoiceSpec& voice) { return segmentsSeconds(segmentsOf(line, voice)); }
+double lineSeconds(const VoiceLine& line, const VoiceSettings& voice) { return segmentsSeconds(segmentsOf(line, voice)); }
 
-std::vector<float> speak(const VoiceLine& line, const VoiceSpec& voice, double rate, std::uint32_t seed, double tail) {
+std::vector<float> speak(const VoiceLine& line, const VoiceSettings& voice, double rate, std::uint32_t seed, double tail) {
     const std::vector<Segment> segments = segmentsOf(line, voice);
     const double total = segmentsSeconds(segments);
     const auto spoken = static_cast<std::size_t>(std::lround(total * rate));

@@ -12,7 +12,7 @@
 
 namespace qxtools::synth {
 
-struct VoiceSpec {
+struct VoiceSettings {
     // The voice's pitch at the start of a line (Hz) and how far it falls by the end (share).
     double pitch = 110.0;
     double fall = 0.15;
@@ -43,7 +43,7 @@ struct VoiceLine {
     bool question = false;
 };
 
-bool readVoiceSpec(const Json::Value& value, VoiceSpec& out, std::string* error);
+bool readVoiceSettings(const Json::Value& value, VoiceSettings& out, std::string* error);
 
 // The phonemes of a line of words: each word from the dictionary (an object of word to
 // phonemes such as "th r iy1"; a 1 marks the stressed vowel, else a word's first vowel is).
@@ -51,10 +51,10 @@ bool readVoiceSpec(const Json::Value& value, VoiceSpec& out, std::string* error)
 bool lineOf(const std::string& text, const Json::Value& dictionary, VoiceLine& out, std::string* error);
 
 // How long the line sounds at the voice's speed, in seconds (without a tail).
-double lineSeconds(const VoiceLine& line, const VoiceSpec& voice);
+double lineSeconds(const VoiceLine& line, const VoiceSettings& voice);
 
 // The line spoken, mono, at rate; tail seconds of silence after it.
-std::vector<float> speak(const VoiceLine& line, const VoiceSpec& voice, double rate, std::uint32_t seed,
+std::vector<float> speak(const VoiceLine& line, const VoiceSettings& voice, double rate, std::uint32_t seed,
                          double tail = 0.05);
 
 // Whether a phoneme names a vowel of the table (for tests).

@@ -52,7 +52,7 @@ double band(const std::vector<float>& s, double lo, double hi, std::size_t from,
 }
 
 // The middle half of a line's sound.
-std::pair<std::size_t, std::size_t> middle(const std::vector<float>& s, const VoiceLine& line, const VoiceSpec& v) {
+std::pair<std::size_t, std::size_t> middle(const std::vector<float>& s, const VoiceLine& line, const VoiceSettings& v) {
     const auto spoken = static_cast<std::size_t>(lineSeconds(line, v) * kRate);
     return {spoken / 4, spoken * 3 / 4};
 }
@@ -60,7 +60,7 @@ std::pair<std::size_t, std::size_t> middle(const std::vector<float>& s, const Vo
 } // namespace
 
 TEST(SynthVoice, VowelsCarryTheirFormants) {
-    VoiceSpec voice;
+    VoiceSettings voice;
     voice.pitch = 100.0;
     voice.jitter = 0.0;
     // "ee" has its second formant high (about 2.3 kHz), "ah" low (about 1.1 kHz); "oo" both low.
@@ -78,7 +78,7 @@ TEST(SynthVoice, VowelsCarryTheirFormants) {
 }
 
 TEST(SynthVoice, FricativesAreNoiseInTheirBandsAndVowelsAreVoiced) {
-    VoiceSpec voice;
+    VoiceSettings voice;
     const VoiceLine s = lineOrFail("ss"), sh = lineOrFail("sh"), ee = lineOrFail("ee");
     const std::vector<float> hiss = speak(s, voice, kRate, 1), hush = speak(sh, voice, kRate, 1), vowel = speak(ee, voice, kRate, 1);
     const auto [a, b] = middle(hiss, s, voice);
@@ -98,7 +98,7 @@ TEST(SynthVoice, ThePitchIsTheVoicesAndAnExclamationLiftsIt) {
         double low, high;
     } cases[] = {{100.0, "ah", 85.0, 112.0}, {180.0, "ah", 160.0, 200.0}, {100.0, "ah!", 108.0, 150.0}};
     for (const auto& c : cases) {
-        VoiceSpec voice;
+        VoiceSettings voice;
         voice.pitch = c.pitch;
         voice.jitter = 0.0;
         const VoiceLine line = lineOrFail(c.text);
@@ -111,11 +111,11 @@ TEST(SynthVoice, ThePitchIsTheVoicesAndAnExclamationLiftsIt) {
 }
 
 TEST(SynthVoice, PunctuationPacesTheLineAndTheSameSeedSaysItAlike) {
-    VoiceSpec voice;
+    VoiceSettings voice;
     const double plain = lineSeconds(lineOrFail("go now"), voice);
     EXPECT_NEAR(lineSeconds(lineOrFail("go, now"), voice), plain + 0.14, 1e-9);
     EXPECT_NEAR(lineSeconds(lineOrFail("go. now"), voice), plain + 0.24, 1e-9);
-    VoiceSpec faster = voice;
+    VoiceSettings faster = voice;
     faster.speed = 2.0;
     EXPECT_NEAR(lineSeconds(lineOrFail("go now"), faster), plain / 2.0, 1e-9);
     EXPECT_TRUE(lineOrFail("go now!").exclaim);
@@ -157,9 +157,9 @@ TEST(SynthVoice, LinesAndVoicesThatCannotBeSaidAreRefused) {
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         ASSERT_TRUE(reader->parse(c.json, c.json + std::strlen(c.json), &v, nullptr));
-        VoiceSpec spec;
+        VoiceSettings settings;
         std::string error;
-        EXPECT_FALSE(readVoiceSpec(v, spec, &error)) << c.json;
+        EXPECT_FALSE(readVoiceSettings(v, settings, &error)) << c.json;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << ": " << error;
     }
 }
