@@ -210,16 +210,18 @@ TEST(GLViewMultisample, AMultisampledFramebufferSmoothsEdgesAndNoneKeepsThemHard
         view.activateMSAA = c.activate;
         view.desiredMSAA = c.activate ? desiredSamplesForLevel(c.level) : 0;
         ASSERT_TRUE(view.createFrameBuffer());
+        // A driver that offers fewer samples gives at most its own; one with none draws
+        // single-sample.
         const int offered = offeredSamples();
-        if (c.samples > 0 && offered < c.samples) GTEST_SKIP() << "the driver offers " << offered << " samples";
-        if (c.samples > 0)
-            EXPECT_GE(view.samples(), c.samples) << "the driver may give more than asked";
+        const int want = c.samples > 0 && offered >= 2 ? std::min(c.samples, offered) : 0;
+        if (want > 0)
+            EXPECT_GE(view.samples(), want) << "the driver may give more than asked";
         else
             EXPECT_EQ(view.samples(), 0);
-        EXPECT_EQ(view.drawFramebuffer() != 0, c.samples > 0) << "drawn into the multisampled framebuffer";
+        EXPECT_EQ(view.drawFramebuffer() != 0, want > 0) << "drawn into the multisampled framebuffer";
         EXPECT_GE(view.actualStencilBits(), 8) << "the depth and stencil asked for come with the samples";
         const int smoothed = smoothedEdgePixels(view);
-        if (c.samples > 0)
+        if (want > 0)
             EXPECT_GT(smoothed, 20) << "the slanted edges are smoothed";
         else
             EXPECT_EQ(smoothed, 0) << "single-sample edges are hard";
@@ -228,7 +230,7 @@ TEST(GLViewMultisample, AMultisampledFramebufferSmoothsEdgesAndNoneKeepsThemHard
         const int samples = view.samples();
         ASSERT_TRUE(view.createFrameBuffer());
         EXPECT_EQ(view.samples(), samples);
-        EXPECT_EQ(smoothedEdgePixels(view) > 20, c.samples > 0);
+        EXPECT_EQ(smoothedEdgePixels(view) > 20, want > 0);
     }
 }
 

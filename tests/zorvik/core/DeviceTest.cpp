@@ -493,13 +493,16 @@ TEST_F(DeviceMultisampleTest, AMultisampleLevelGivesTheViewItsSamplesAndTheDrive
         auto* view = static_cast<CLinuxDevice*>(device)->getView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->desiredMSAA, c.samples) << c.level;
+        // A context held to OpenGL ES 2.0 draws single-sample; the frame still reads back.
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
-            device->drop();
-            GTEST_SKIP() << "the process is held to " << (version ? version : "no version");
+        const bool es3 = version && std::string(version).find("OpenGL ES 3") != std::string::npos;
+        if (es3) {
+            EXPECT_GE(view->samples(), c.samples) << c.level << ": llvmpipe offers 4";
+            EXPECT_NE(view->drawFramebuffer(), 0u) << c.level;
+        } else {
+            EXPECT_EQ(view->samples(), 0) << c.level << " on " << (version ? version : "no version");
+            EXPECT_EQ(view->drawFramebuffer(), 0u) << c.level;
         }
-        EXPECT_GE(view->samples(), c.samples) << c.level << ": llvmpipe offers 4";
-        EXPECT_NE(view->drawFramebuffer(), 0u) << c.level;
         EXPECT_GE(view->actualStencilBits(), 8) << c.level;
         video::IVideoDriver* driver = device->getVideoDriver();
         ASSERT_NE(driver, nullptr);
