@@ -303,19 +303,27 @@ bool HandleAlertEvent(const platform::input::Event& e) {
 
 namespace {
 
-void drawWaitAlert(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
+// The game behind is dimmed; the panel has a light frame.
+void drawDimmedPanel(zorvik::video::IVideoDriver* driver, const AlertRect& panel) {
     namespace video = zorvik::video;
     namespace core = zorvik::core;
-    const WaitAlertLayout layout = LayoutWaitAlert(s_waitMessage, s_screenWidth, s_screenHeight, font);
     auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
     driver->draw2DRectangle(video::SColor(0, 0, 0, 140), core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
-    AlertRect frame = layout.panel;
+    AlertRect frame = panel;
     frame.x -= 2;
     frame.y -= 2;
     frame.width += 4;
     frame.height += 4;
     driver->draw2DRectangle(video::SColor(200, 210, 230, 255), rect(frame), nullptr);
-    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(layout.panel), nullptr);
+    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(panel), nullptr);
+}
+
+void drawWaitAlert(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
+    namespace video = zorvik::video;
+    namespace core = zorvik::core;
+    const WaitAlertLayout layout = LayoutWaitAlert(s_waitMessage, s_screenWidth, s_screenHeight, font);
+    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
+    drawDimmedPanel(driver, layout.panel);
     // Twelve spokes round the indicator's centre; the bright one turns, the ones behind it fade.
     const AlertRect& ind = layout.indicator;
     const float cx = ind.x + ind.width / 2.f, cy = ind.y + ind.height / 2.f;
@@ -396,15 +404,7 @@ void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font
     s_drawnId = top->id;
     const AlertLayout& layout = s_drawnLayout;
     auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
-    // The game behind is dimmed; the panel has a light frame.
-    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
-    AlertRect frame = layout.panel;
-    frame.x -= 2;
-    frame.y -= 2;
-    frame.width += 4;
-    frame.height += 4;
-    driver->draw2DRectangle(video::SColor(200, 210, 230, 255), rect(frame), nullptr);
-    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(layout.panel), nullptr);
+    drawDimmedPanel(driver, layout.panel);
     for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
         const bool focused = static_cast<int>(i) == s_focus;
         const AlertRect& b = layout.buttons[i];

@@ -98,8 +98,6 @@ Json::Value carEffects() {
     return source;
 }
 
-const Rgba kWhite = {255, 255, 255, 255};
-
 // An axis-aligned box with outward faces, texture coordinates spanning each face.
 void box(MeshBuilder& m, const std::string& material, const Vec3& lo, const Vec3& hi, const Rgba& colour,
          bool bottom = true) {
