@@ -1485,7 +1485,8 @@ int runLauncher(int argc, char** argv) {
             if (e.kind == EventKind::ToggleFullscreen && ctx && ctx->isWindowed()) {
                 windowChanged = true;
                 const bool on = !ctx->isFullscreen();
-                if (!ctx->setFullscreen(on)) std::fprintf(stderr, "quorvex: the window cannot go %s\n", on ? "fullscreen" : "back to a window");
+                if (!ctx->setFullscreen(on))
+                    std::fprintf(stderr, "quorvex: the window cannot go %s\n", on ? "fullscreen" : "back to a window");
                 keepWindowSettings();
             }
             // The game draws at the window's new size from the next frame.
