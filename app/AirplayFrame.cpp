@@ -50,7 +50,6 @@ void fullViewport(zorvik::video::IVideoDriver* driver) {
 // The device screen's overview: layout 1, backgrounds, the state's HUD, the feed, the state's
 // drawing and the external minimap.
 void drawOverview(Game* game, CAirplayManager* airplay, int32_t dt, bool feed) {
-    zorvik::video::IVideoDriver* driver = driverOf(game);
     BaseState* top = game->GetCurrentState();
     game->BeginScreen();
     airplay->SetLayoutMode(1);

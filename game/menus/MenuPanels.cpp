@@ -35,7 +35,6 @@ namespace {
 constexpr int32_t kHudMovie = 7;
 constexpr int32_t kMultiplayerMovie = 5;
 constexpr int32_t kTuningMovie = 18;
-constexpr int32_t kParamStats = 26;
 constexpr int32_t kParamStatMaxima = 32;
 constexpr int32_t kParamColorIndex = 42;
 constexpr int32_t kParamDecal = 43;

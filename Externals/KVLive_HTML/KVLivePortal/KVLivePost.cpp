@@ -24,7 +24,7 @@ public:
     int started = 0;
 };
 
-PortalPost::PortalPost(PortalCookieJar* j) : jar(j), page(j), listener(std::make_unique<Listener>(*this)) {
+PortalPost::PortalPost(PortalCookieJar* j) : page(j), listener(std::make_unique<Listener>(*this)) {
     page.SetDelegate(listener.get());
     page.SetTimeoutMs(kTimeoutMs);
 }

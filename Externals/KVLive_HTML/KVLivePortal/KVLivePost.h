@@ -38,7 +38,6 @@ public:
 private:
     void Finish(const Result& r);
 
-    PortalCookieJar* jar;
     PageView page;
     bool busy = false;
     std::function<void(const Result&)> onDone;
