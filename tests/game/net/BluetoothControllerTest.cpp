@@ -250,11 +250,15 @@ TEST_F(BluetoothControllerTest, AHostNeverConnectsAndIgnoresItsOwnReports) {
     uint32_t t;
     int r;
     EXPECT_FALSE(bt.GetAttempt(other.client.OwnId(), t, r));
-    // reports of one's own id as available are ignored, others' are posted
+    // reports of one's own id as available are ignored, others' are posted; the broker's own
+    // report of the other peer may come in at any time as well
     bt.OnPeerState(bt.OwnPeerId(), peer::kPeerAvailable, "me");
-    EXPECT_FALSE(BluetoothEventQueue().Find(BT_PEER_AVAILABLE, false));
     bt.OnPeerState(other.client.OwnId(), peer::kPeerAvailable, "Other|m=1|");
-    EXPECT_TRUE(BtTakeReport(BT_PEER_AVAILABLE));
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, &data));
+    do {
+        EXPECT_EQ(BtReportId(data), other.client.OwnId());
+    } while (BtTakeReport(BT_PEER_AVAILABLE, &data, 0));
 }
 
 TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNone) {
