@@ -130,6 +130,10 @@ const CaptionCase kCaptions[] = {
     {8, 5, "menu_2.rooms.btn_play_now.label", "Multiplayer:MP_PLAY_NOW"},
     {8, 5, "menu_lobby.btn_back_lobby.label", "Multiplayer:MP_LEAVE"},
     {6, 4, "details.goals_title", "General:LOADING_GOALS"},
+    {36, 13, "rate_panel.rate_prompt", "MENU_TEXTS:RT_PROMPT"},
+    {36, 13, "rate_panel.btn_rate_no.label", "MENU_TEXTS:RT_NO"},
+    {39, 16, "rate_panel.btn_rate_yes.label", "MENU_TEXTS:RT_YES"},
+    {39, 16, "rate_panel.btn_rate_later.label", "MENU_TEXTS:MM_LATER"},
 };
 
 TEST_F(MenuPages, EveryPageShowsItsCaptionsFromThePacksInThePlayersLanguage) {
