@@ -1379,9 +1379,12 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             if (e.isMember("size")) caption["size"] = e["size"];
             if (e.isMember("font")) caption["font"] = e["font"];
             if (e.isMember("textColor")) caption["color"] = e["textColor"];
-            const int label = textField(caption, w, h, here, e["label"].asString());
+            // One line, centred in the element's height as the captions are.
+            const int size = std::max(1, px(number(e, "size", here, 14, 1, 200)));
+            const int top = std::max(0, static_cast<int>((h - size * 1.2) / 2));
+            const int label = textField(caption, w, h - top, here, e["label"].asString());
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) +
-                             " name=label");
+                             (top > 0 ? " y=" + std::to_string(top) : std::string()) + " name=label");
         }
         std::set<std::string> childNames;
         if (e.isMember("children")) {
