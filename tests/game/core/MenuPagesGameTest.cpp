@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -329,6 +330,25 @@ TEST_F(MenuPages, ADrawnMainMenuLaysOutThePacksWordsOfEachLanguage) {
         seen[language - 1] = career;
     }
     EXPECT_NE(seen[0], seen[1]) << "English and French lay out different glyphs";
+}
+
+TEST_F(MenuPages, TheCreditsStartInsideTheirFieldWithTheTitleFirst) {
+    enterSet(42);
+    ASSERT_NE(movie(29), nullptr);
+    frames(1);
+    auto* credits = dynamic_cast<swfplayer::edit_text_character*>(movie(29)->FindCharacter("menu_About.credits"));
+    ASSERT_NE(credits, nullptr);
+    ASSERT_FALSE(credits->get_runs().empty());
+    // The first line is the pack's title, its glyphs' tops at or below the field's top.
+    const swfplayer::glyph_run& first = credits->get_runs()[0];
+    EXPECT_EQ(std::u32string(1, char32_t(first.m_glyphs.empty() ? 0 : first.m_glyphs[0].m_code)),
+              codes(packText("Credits:CREDITS_TITLE").substr(0, 1)));
+    swfplayer::rect bound;
+    credits->get_bound(&bound);
+    EXPECT_GE(first.m_y_offset - first.m_height, bound.m_y_min);
+    float lowest = first.m_y_offset;
+    for (const swfplayer::glyph_run& run : credits->get_runs()) lowest = std::max(lowest, run.m_y_offset);
+    EXPECT_LE(lowest, bound.m_y_max) << "the last line within the field";
 }
 
 TEST_F(MenuPages, TheMultiplayerPagesShowTheLobbysSlotsTheRoomsAndTheErrors) {

@@ -1037,6 +1037,9 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
     if (!text.empty()) m_defs << " text=" << percentEscape(text);
     if (e.get("html", false).asBool()) m_defs << " html";
     if (e.get("password", false).asBool()) m_defs << " password";
+    // A field of several lines lays them out from its top (a single-line field centres them on
+    // its first line, which lifts the first lines out of the field).
+    if (e.isMember("lines") && e["lines"].isNumeric() && e["lines"].asDouble() > 1) m_defs << " multiline";
     m_defs << " readonly noselect\n";
     return id;
 }
@@ -1111,6 +1114,7 @@ void Expander::captionField(const Json::Value& e, const std::vector<std::string>
     field["align"] = e.get("align", "center");
     if (e.isMember("font")) field["font"] = e["font"];
     field["size"] = fit.size / m_scale;
+    field["lines"] = lines;
     if (e.isMember("textColor")) field["color"] = e["textColor"];
     else if (e.isMember("color") && !e.isMember("clip") && !e.isMember("button") && !e.isMember("pad"))
         field["color"] = e["color"];
