@@ -72,6 +72,7 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 #include "zorvikTask.h"
+#include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "IDevice.h"
 
@@ -1563,10 +1564,14 @@ TEST_F(MenuScreens, EveryScreenStaysWholeInWindowsOfEveryShape) {
     // 4:3 (the default window), 16:9, 3:2 and a portrait window.
     const Window windows[] = {{926, 694}, {1280, 720}, {480, 320}, {600, 800}};
     for (const Window& window : windows) {
-        // The size reaches the game as a window's size change does.
+        // The size reaches the game as a window's size change does; a portrait window may show the
+        // landscape picture turned, so the corners are checked in the picture the game draws.
         m_game->ResizeScreen(window.width, window.height);
+        const zorvik::core::dimension2di drawn =
+            m_game->GetDevice()->getVideoDriver()->getScreenRenderTarget()->getSize();
         for (const Page& page : pages) {
-            SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " state " +
+            SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " (drawn " +
+                         std::to_string(drawn.Width) + "x" + std::to_string(drawn.Height) + ") state " +
                          std::to_string(page.state));
             enterScreens(page.state);
             drawFrame();
@@ -1584,20 +1589,20 @@ TEST_F(MenuScreens, EveryScreenStaysWholeInWindowsOfEveryShape) {
             zorvik::scene::ICameraSceneNode* camera = m_game->GetActiveCamera()->GetCameraNode();
             ASSERT_NE(camera, nullptr);
             // Every corner inside the window with a margin of 2 % of its side.
-            const int marginX = window.width / 50, marginY = window.height / 50;
-            int left = window.width, right = 0;
+            const int marginX = drawn.Width / 50, marginY = drawn.Height / 50;
+            int left = drawn.Width, right = 0;
             for (const zorvik::core::vector3df& corner : corners) {
                 const zorvik::core::vector2di at =
                     scene->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(corner, camera);
                 EXPECT_GE(at.X, marginX) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
-                EXPECT_LE(at.X, window.width - marginX) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
+                EXPECT_LE(at.X, drawn.Width - marginX) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
                 EXPECT_GE(at.Y, marginY) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
-                EXPECT_LE(at.Y, window.height - marginY) << "corner " << corner.X << ", " << corner.Y << ", "
+                EXPECT_LE(at.Y, drawn.Height - marginY) << "corner " << corner.X << ", " << corner.Y << ", "
                                                          << corner.Z;
                 left = std::min(left, at.X);
                 right = std::max(right, at.X);
             }
-            if (page.beforeTheCamera) EXPECT_GE(right - left, window.width * 3 / 4);
+            if (page.beforeTheCamera) EXPECT_GE(right - left, drawn.Width * 3 / 4);
         }
     }
 }
