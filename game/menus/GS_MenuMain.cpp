@@ -315,6 +315,16 @@ void GS_MenuMain::ActivatePage(bool keepUseStates) {
     }
 }
 
+void GS_MenuMain::OnMoviesReloaded() {
+    callMovie(kHudMovie, "loadGameData");
+    if (m_shownCarIndex >= 0)
+        RefreshCarPanel(m_shownCarIndex);
+    else
+        ShowCareerSummary();
+    if (stateId() == 18) InstallRenderCarCallbacks();
+    ShowBoundScreens();
+}
+
 void GS_MenuMain::CloseNotification() {
     Game* game = Game::GetInstance();
     if (game) game->m_bNotificationShown = false;

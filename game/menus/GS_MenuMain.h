@@ -58,6 +58,9 @@ public:
     void OnSceneLoaded() override;
     void OnSceneUnload() override;
     void ActivatePage(bool keepUseStates) override;
+    // The 2D movies loaded again for a window of another shape start empty: the top bar's money
+    // and stars, the car panel and the car selection's car frames are filled again.
+    void OnMoviesReloaded() override;
     void OnTouch(int phase, int x, int y, int slot) override;
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
 

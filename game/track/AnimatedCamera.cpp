@@ -8,6 +8,7 @@
 #include "track/MenuCameraPresets.h"
 #include "track/NavLineManager.h"
 #include "track/Scene.h"
+#include "track/SceneState.h"
 #include "track/TrackList.h"
 
 #include "race/LogicCar.h"
@@ -16,6 +17,7 @@
 
 #include "core/BaseState.h"
 #include "core/Game.h"
+#include "core/StateStack.h"
 
 #include "CAttributes.h"
 #include "collada/CCameraSceneNode.h"
@@ -60,6 +62,15 @@ ICameraSceneNode* FindSceneFileCamera(const char* name) {
         if (!start) return nullptr;
     }
     return dynamic_cast<ICameraSceneNode*>(start->getSceneNodeFromType(zorvik::collada::CCameraSceneNode::Type));
+}
+
+// The file's field of view of a scene-file camera seen in a menu state (the race keeps its
+// cameras' own); 0 for anything else.
+float MenuFileFov(const ICameraSceneNode* node) {
+    const StateInfo* row = scenestate::CurrentRow();
+    const auto* file = dynamic_cast<const zorvik::collada::CCameraSceneNode*>(node);
+    if (!row || row->raceKind != 0 || !file || file->Camera.Orthographic) return 0.f;
+    return file->Camera.YFov;
 }
 
 bool SharedViewCopies() {
@@ -129,6 +140,7 @@ void SceneCamera::SetupAnimated(int32_t mode, const char* name, const char* anim
     }
 
     m_pNode = FindSceneFileCamera(nodeName);
+    m_fFileFov = MenuFileFov(m_pNode);
     if (auto* clips = dynamic_cast<ClipAnimator*>(animator); clips && clip) PlayAnimationClip(clips, clip, loop, false);
     if (!m_pNode) m_pNode = CreateNode();
     if (m_pNode) UpdateAspectRatio();
@@ -150,6 +162,7 @@ void SceneCamera::SetupCopied(const char* name, const char* animationName, zorvi
         m_pNode->deserializeAttributes(&attributes);
         // The copy keeps its own name: the scene file's camera stays the one found by name.
         m_pNode->setName("createdCam");
+        m_fFileFov = MenuFileFov(source);
         if (auto* clips = dynamic_cast<ClipAnimator*>(animator); clips && animationName)
             ApplyClipFrameToNode(clips, m_pNode, source->getName(), animationName, 0);
     }

@@ -146,6 +146,7 @@ void SceneCamera::Setup(int32_t mode, int32_t storeMode, const char* name, const
                         const vector3df* roadsidePoint, bool loop) {
     ReleaseOwnedNode();
     m_pNode = nullptr;
+    m_fFileFov = 0.f;
     const float nearClip = g_fRaceCameraNearClip;
     float farClip = kDefaultFar;
     if (storeMode) m_nMode = mode;
@@ -334,6 +335,7 @@ void SceneCamera::Init() {
     m_bFreeCameraEnabled = true;
     ReleaseOwnedNode();
     m_pNode = nullptr;
+    m_fFileFov = 0.f;
     ApplyStatePreset();
 }
 
@@ -389,8 +391,15 @@ void SceneCamera::UpdateAspectRatio() {
     const int32_t height = viewport.getHeight();
     // An empty viewport keeps the ratio it had.
     if (width <= 0 || height <= 0) return;
-    m_pNode->setAspectRatio(static_cast<float>(width) / static_cast<float>(height));
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    m_pNode->setAspectRatio(aspect);
+    if (m_fFileFov > 0.f) m_pNode->setFOV(MenuFieldOfView(m_fFileFov, aspect));
     m_pNode->recalculateViewMatrix();
+}
+
+float SceneCamera::MenuFieldOfView(float fileFov, float aspect) {
+    if (!(aspect > 0.f) || aspect >= kMenuFramingAspect) return fileFov;
+    return 2.f * std::atan(std::tan(fileFov * 0.5f) * kMenuFramingAspect / aspect);
 }
 
 bool SceneCamera::IsBoxVisible(const zorvik::core::aabbox3df& box) {

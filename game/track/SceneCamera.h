@@ -164,8 +164,16 @@ public:
 
     void GetViewport(int32_t out[4]) const;
     void SetViewport(const int32_t viewport[4]);
-    // The node's aspect ratio from the renderer's current viewport.
+    // The node's aspect ratio from the renderer's current viewport; a menu's scene-file camera
+    // also takes its field of view for that ratio (MenuFieldOfView).
     void UpdateAspectRatio();
+    // The menus' scene-file cameras keep at least the horizontal view their file gives at this
+    // aspect ratio: a narrower viewport (4:3, portrait) widens the vertical field of view, so the
+    // garage's screens framed for it stay whole, with a margin, in any window.
+    static constexpr float kMenuFramingAspect = 1.6f;
+    // The vertical field of view (radians) of a menu camera whose file gives fileFov, at the
+    // viewport's aspect ratio (width / height).
+    static float MenuFieldOfView(float fileFov, float aspect);
     zorvik::scene::ICameraSceneNode* GetCameraNode() const { return m_pNode; }
     // True when the box may be seen by the active camera of the game's scene manager.
     static bool IsBoxVisible(const zorvik::core::aabbox3df& box);
@@ -287,6 +295,10 @@ public:
     int32_t m_dragOffset[2] = {0, 0};
 
 private:
+    // The file's vertical field of view of a menu state's scene-file camera; 0: the camera keeps
+    // the field of view its mode gives it.
+    float m_fFileFov = 0.f;
+
     // A new owned camera node ("createdCam") under the scene manager's root; null without one.
     zorvik::scene::ICameraSceneNode* CreateNode();
     void ReleaseOwnedNode();

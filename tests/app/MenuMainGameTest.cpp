@@ -72,6 +72,7 @@
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
 #include "zorvikTask.h"
+#include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "IDevice.h"
 
@@ -1543,6 +1544,122 @@ TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
         if (row.raceType >= 0) EXPECT_EQ(raceType, row.raceType);
         EXPECT_EQ(profileSaved(), row.saves);
     }
+}
+
+TEST_F(MenuScreens, EveryScreenStaysWholeInWindowsOfEveryShape) {
+    constexpr const char* kTableScreen = "MenuFlashScreenTable_node";
+    struct Page {
+        int state;
+        const char* node;
+        // A screen standing before the camera fills most of the view's width.
+        bool beforeTheCamera;
+    };
+    const Page pages[] = {
+        {5, kMainScreen, false}, {9, kDeskScreen, true}, {11, kDeskScreen, true},
+        {21, kTableScreen, true}, {35, kDeskScreen, true},
+    };
+    struct Window {
+        int width, height;
+    };
+    // 4:3 (the default window), 16:9, 3:2 and a portrait window.
+    const Window windows[] = {{926, 694}, {1280, 720}, {480, 320}, {600, 800}};
+    for (const Window& window : windows) {
+        // The size reaches the game as a window's size change does; a portrait window may show the
+        // landscape picture turned, so the corners are checked in the picture the game draws.
+        m_game->ResizeScreen(window.width, window.height);
+        const zorvik::core::dimension2di drawn =
+            m_game->GetDevice()->getVideoDriver()->getScreenRenderTarget()->getSize();
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " (drawn " +
+                         std::to_string(drawn.Width) + "x" + std::to_string(drawn.Height) + ") state " +
+                         std::to_string(page.state));
+            enterScreens(page.state);
+            drawFrame();
+            zorvik::scene::ISceneNode* node = m_game->GetSceneManager()->getSceneNodeFromName(page.node);
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->isVisible());
+            node->updateAbsolutePosition();
+            const zorvik::core::aabbox3df box = node->getTransformedBoundingBox();
+            std::vector<zorvik::core::vector3df> corners;
+            for (int k = 0; k < 8; ++k)
+                corners.emplace_back(k & 1 ? box.MaxEdge.X : box.MinEdge.X, k & 2 ? box.MaxEdge.Y : box.MinEdge.Y,
+                                     k & 4 ? box.MaxEdge.Z : box.MinEdge.Z);
+            auto* scene = dynamic_cast<zorvik::scene::CSceneManager*>(m_game->GetSceneManager());
+            ASSERT_NE(m_game->GetActiveCamera(), nullptr);
+            zorvik::scene::ICameraSceneNode* camera = m_game->GetActiveCamera()->GetCameraNode();
+            ASSERT_NE(camera, nullptr);
+            // Every corner inside the window with a margin of 2 % of its side.
+            const int marginX = drawn.Width / 50, marginY = drawn.Height / 50;
+            int left = drawn.Width, right = 0;
+            for (const zorvik::core::vector3df& corner : corners) {
+                const zorvik::core::vector2di at =
+                    scene->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(corner, camera);
+                EXPECT_GE(at.X, marginX) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
+                EXPECT_LE(at.X, drawn.Width - marginX) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
+                EXPECT_GE(at.Y, marginY) << "corner " << corner.X << ", " << corner.Y << ", " << corner.Z;
+                EXPECT_LE(at.Y, drawn.Height - marginY) << "corner " << corner.X << ", " << corner.Y << ", "
+                                                         << corner.Z;
+                left = std::min(left, at.X);
+                right = std::max(right, at.X);
+            }
+            if (page.beforeTheCamera) EXPECT_GE(right - left, drawn.Width * 3 / 4);
+        }
+    }
+}
+
+TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
+    // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.
+    const auto lowestInk = [&](const char* name) {
+        const swfplayer::as_value text(name);
+        m_manager->CallMethod(5, "_root", "update_ChangeName_txt", &text, 1);
+        for (int k = 0; k < 2; ++k) frame();
+        drawFrame();
+        // The name box of "menu_main": (240, 144) 200 x 26 of the 480 x 240 stage.
+        const zorvik::core::vector2di a = onScreen({kDeskScreen, true, 240.f / 480, 144.f / 240});
+        const zorvik::core::vector2di b = onScreen({kDeskScreen, true, 440.f / 480, 170.f / 240});
+        int lowest = -1;
+        for (int y = std::min(a.Y, b.Y); y <= std::max(a.Y, b.Y); ++y)
+            for (int x = std::min(a.X, b.X); x <= std::max(a.X, b.X); ++x) {
+                const Rgb p = pixel({x, y});
+                if (p[0] > 180 && p[1] > 180 && p[2] > 180) lowest = std::max(lowest, y);
+            }
+        return lowest;
+    };
+    struct Window {
+        int width, height;
+    };
+    for (const Window& window : {Window{1280, 720}, Window{480, 320}}) {
+        SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+        m_game->ResizeScreen(window.width, window.height);
+        enterScreens(11);
+        EXPECT_EQ(lowestInk(""), -1);
+        const int letters = lowestInk("John Doe");
+        ASSERT_GE(letters, 0);
+        // The underscore lies below the baseline of letters without descenders.
+        EXPECT_GT(lowestInk("John_Doe"), letters);
+        EXPECT_GE(lowestInk("____"), 0);
+    }
+}
+
+TEST_F(MenuScreens, TheTopBarKeepsTheMoneyAndStarsWhenANewWindowShapeReloadsIt) {
+    GetCurrentProfile()->m_money = 4321;
+    enterScreens(5);
+    enterScreens(21);
+    const auto topBar = [&](const char* field) {
+        T_SWFMovie* hud = m_manager->GetMovie(7);
+        swfplayer::character* ch = hud ? hud->FindCharacter(field) : nullptr;
+        return ch ? std::string(ch->to_string()) : std::string("(missing)");
+    };
+    const std::string stars = std::to_string(m_game->GetCareerManager()->GetTotalStars());
+    EXPECT_EQ(topBar("top_bar.money_value"), "4,321");
+    const std::string phoneFile = m_manager->GetMovie(7)->m_fileName;
+    // A 4:3 window takes the tablet layout: the top bar's movie is loaded again.
+    m_game->ResizeScreen(926, 694);
+    for (int k = 0; k < 3; ++k) frame();
+    ASSERT_NE(m_manager->GetMovie(7), nullptr);
+    EXPECT_NE(m_manager->GetMovie(7)->m_fileName, phoneFile);
+    EXPECT_EQ(topBar("top_bar.money_value"), "4,321");
+    EXPECT_EQ(topBar("top_bar.stars_value"), stars);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,6 +131,10 @@ const CaptionCase kCaptions[] = {
     {8, 5, "menu_2.rooms.btn_play_now.label", "Multiplayer:MP_PLAY_NOW"},
     {8, 5, "menu_lobby.btn_back_lobby.label", "Multiplayer:MP_LEAVE"},
     {6, 4, "details.goals_title", "General:LOADING_GOALS"},
+    {36, 13, "rate_panel.rate_prompt", "MENU_TEXTS:RT_PROMPT"},
+    {36, 13, "rate_panel.btn_rate_no.label", "MENU_TEXTS:RT_NO"},
+    {39, 16, "rate_panel.btn_rate_yes.label", "MENU_TEXTS:RT_YES"},
+    {39, 16, "rate_panel.btn_rate_later.label", "MENU_TEXTS:MM_LATER"},
 };
 
 TEST_F(MenuPages, EveryPageShowsItsCaptionsFromThePacksInThePlayersLanguage) {
@@ -325,6 +330,25 @@ TEST_F(MenuPages, ADrawnMainMenuLaysOutThePacksWordsOfEachLanguage) {
         seen[language - 1] = career;
     }
     EXPECT_NE(seen[0], seen[1]) << "English and French lay out different glyphs";
+}
+
+TEST_F(MenuPages, TheCreditsStartInsideTheirFieldWithTheTitleFirst) {
+    enterSet(42);
+    ASSERT_NE(movie(29), nullptr);
+    frames(1);
+    auto* credits = dynamic_cast<swfplayer::edit_text_character*>(movie(29)->FindCharacter("menu_About.credits"));
+    ASSERT_NE(credits, nullptr);
+    ASSERT_FALSE(credits->get_runs().empty());
+    // The first line is the pack's title, its glyphs' tops at or below the field's top.
+    const swfplayer::glyph_run& first = credits->get_runs()[0];
+    EXPECT_EQ(std::u32string(1, char32_t(first.m_glyphs.empty() ? 0 : first.m_glyphs[0].m_code)),
+              codes(packText("Credits:CREDITS_TITLE").substr(0, 1)));
+    swfplayer::rect bound;
+    credits->get_bound(&bound);
+    EXPECT_GE(first.m_y_offset - first.m_height, bound.m_y_min);
+    float lowest = first.m_y_offset;
+    for (const swfplayer::glyph_run& run : credits->get_runs()) lowest = std::max(lowest, run.m_y_offset);
+    EXPECT_LE(lowest, bound.m_y_max) << "the last line within the field";
 }
 
 TEST_F(MenuPages, TheMultiplayerPagesShowTheLobbysSlotsTheRoomsAndTheErrors) {

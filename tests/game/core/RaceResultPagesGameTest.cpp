@@ -7,6 +7,7 @@
 #include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
 #include "menus/RaceResultPages.h"
+#include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
@@ -17,6 +18,8 @@
 #include "track/TrackList.h"
 
 #include "platform/device/Documents.h"
+
+#include "swfplayer/character.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +334,42 @@ TEST_F(ResultPages, TheRatePromptComesBackAfter50MoreStarsForLaterAnd500ForAnAns
     counter = 11;
     EXPECT_FALSE(IsRatePromptDue(580, counter));
     EXPECT_TRUE(IsRatePromptDue(581, counter));
+}
+
+TEST_F(ResultPages, TheResultScreensRateButtonsAnswerWithTheirCaptionsAndPutThePromptAway) {
+    struct Case {
+        const char* button;
+        const char* caption;
+        int counterAfter;
+    };
+    const Case cases[] = {
+        {"btn_rate_yes", "RT_YES", 11},
+        {"btn_rate_no", "RT_NO", 11},
+        {"btn_rate_later", "MM_LATER", 1},
+    };
+    Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    enter(49);
+    frame();
+    T_SWFMovie* screen = m_manager->GetMovie(13);
+    ASSERT_NE(screen, nullptr);
+    swfplayer::character* panel = screen->FindCharacter("rate_panel");
+    ASSERT_NE(panel, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        panel->set_visible(true);
+        profile->m_rateCounter = 1;
+        const std::string path = std::string("rate_panel.") + c.button;
+        swfplayer::character* label = screen->FindCharacter((path + ".label").c_str());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(std::string(label->to_string()), TextManager::GetInstance()->GetTextByName("MENU_TEXTS", c.caption));
+        ASSERT_TRUE(screen->CallMethod(path.c_str(), "onRelease", nullptr, 0));
+        EXPECT_EQ(profile->m_rateCounter, c.counterAfter) << "the page's native answered";
+        EXPECT_FALSE(panel->get_visible()) << "an answered prompt goes away";
+    }
+    swfplayer::character* prompt = screen->FindCharacter("rate_panel.rate_prompt");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(std::string(prompt->to_string()), TextManager::GetInstance()->GetTextByName("MENU_TEXTS", "RT_PROMPT"));
 }
 
 TEST_F(ResultPages, AHeadlessGameIsTappedFromTheResultsToTheSummaryAndOn) {

@@ -1037,6 +1037,9 @@ int Expander::textField(const Json::Value& e, int w, int h, const std::string& w
     if (!text.empty()) m_defs << " text=" << percentEscape(text);
     if (e.get("html", false).asBool()) m_defs << " html";
     if (e.get("password", false).asBool()) m_defs << " password";
+    // A field of several lines lays them out from its top (a single-line field centres them on
+    // its first line, which lifts the first lines out of the field).
+    if (e.isMember("lines") && e["lines"].isNumeric() && e["lines"].asDouble() > 1) m_defs << " multiline";
     m_defs << " readonly noselect\n";
     return id;
 }
@@ -1111,6 +1114,7 @@ void Expander::captionField(const Json::Value& e, const std::vector<std::string>
     field["align"] = e.get("align", "center");
     if (e.isMember("font")) field["font"] = e["font"];
     field["size"] = fit.size / m_scale;
+    field["lines"] = lines;
     if (e.isMember("textColor")) field["color"] = e["textColor"];
     else if (e.isMember("color") && !e.isMember("clip") && !e.isMember("button") && !e.isMember("pad"))
         field["color"] = e["color"];
@@ -1379,9 +1383,12 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             if (e.isMember("size")) caption["size"] = e["size"];
             if (e.isMember("font")) caption["font"] = e["font"];
             if (e.isMember("textColor")) caption["color"] = e["textColor"];
-            const int label = textField(caption, w, h, here, e["label"].asString());
+            // One line, centred in the element's height as the captions are.
+            const int size = std::max(1, px(number(e, "size", here, 14, 1, 200)));
+            const int top = std::max(0, static_cast<int>((h - size * 1.2) / 2));
+            const int label = textField(caption, w, h - top, here, e["label"].asString());
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) +
-                             " name=label");
+                             (top > 0 ? " y=" + std::to_string(top) : std::string()) + " name=label");
         }
         std::set<std::string> childNames;
         if (e.isMember("children")) {
