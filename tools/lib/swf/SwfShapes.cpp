@@ -377,4 +377,167 @@ Shape ellipseShape(int cx, int cy, int rx, int ry, const FillStyle& fill, std::o
     return s;
 }
 
+namespace {
+
+// The colour moved toward another by t (0..1); the alpha stays the first one's.
+Rgba mixed(Rgba a, Rgba b, double t) {
+    auto channel = [t](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+    return Rgba{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), a.a};
+}
+
+Rgba lighter(Rgba c, double t) { return mixed(c, Rgba{255, 255, 255, c.a}, t); }
+Rgba darker(Rgba c, double t) { return mixed(c, Rgba{0, 0, 0, c.a}, t); }
+
+Rgba withAlpha(Rgba c, int alpha) {
+    c.a = static_cast<std::uint8_t>(std::clamp(alpha, 0, 255));
+    return c;
+}
+
+double luminance(Rgba c) { return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255.0; }
+
+// Records for absolute points: edges relative to the pen, long straight edges in pieces a record
+// holds (deltas of at most 16 bits and a sign).
+class Pen {
+public:
+    explicit Pen(Shape& s) : m_s(s) {}
+    void move(long long x, long long y) {
+        m_s.move(static_cast<int>(x), static_cast<int>(y));
+        m_x = x;
+        m_y = y;
+    }
+    void line(long long x, long long y) {
+        const long long dx = x - m_x, dy = y - m_y;
+        if (dx == 0 && dy == 0) return;
+        const long long longest = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+        const long long pieces = (longest + kMaxDelta - 1) / kMaxDelta;
+        const long long fromX = m_x, fromY = m_y;
+        for (long long i = 1; i <= pieces; i++) {
+            const long long nx = fromX + dx * i / pieces, ny = fromY + dy * i / pieces;
+            m_s.straight(static_cast<int>(nx - m_x), static_cast<int>(ny - m_y));
+            m_x = nx;
+            m_y = ny;
+        }
+    }
+    // A quarter circle from the pen around the centre, starting at the angle (degrees, y down), as
+    // two curves of 45 degrees.
+    void quarter(double cx, double cy, double r, double startDegrees) {
+        if (r <= 0) return;
+        const double pi = 3.14159265358979323846;
+        const double reach = r / std::cos(pi / 8);
+        for (int k = 0; k < 2; k++) {
+            const double mid = (startDegrees + 45.0 * k + 22.5) * pi / 180.0;
+            const double end = (startDegrees + 45.0 * (k + 1)) * pi / 180.0;
+            const long long ctrlX = std::llround(cx + reach * std::cos(mid)), ctrlY = std::llround(cy + reach * std::sin(mid));
+            const long long ax = std::llround(cx + r * std::cos(end)), ay = std::llround(cy + r * std::sin(end));
+            m_s.curve(static_cast<int>(ctrlX - m_x), static_cast<int>(ctrlY - m_y), static_cast<int>(ax - ctrlX),
+                      static_cast<int>(ay - ctrlY));
+            m_x = ax;
+            m_y = ay;
+        }
+    }
+
+private:
+    static constexpr long long kMaxDelta = 60000;
+    Shape& m_s;
+    long long m_x = 0, m_y = 0;
+};
+
+struct Corners {
+    int topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+};
+
+// A closed rounded rectangle, clockwise on the screen (y down): its inside is on fill side 1.
+void roundedContour(Shape& s, long long x0, long long y0, long long x1, long long y1, const Corners& r, int fill0,
+                    int fill1) {
+    Pen pen(s);
+    pen.move(x0 + r.topLeft, y0);
+    s.style(fill0, fill1, std::nullopt);
+    pen.line(x1 - r.topRight, y0);
+    pen.quarter(static_cast<double>(x1 - r.topRight), static_cast<double>(y0 + r.topRight), r.topRight, -90);
+    pen.line(x1, y1 - r.bottomRight);
+    pen.quarter(static_cast<double>(x1 - r.bottomRight), static_cast<double>(y1 - r.bottomRight), r.bottomRight, 0);
+    pen.line(x0 + r.bottomLeft, y1);
+    pen.quarter(static_cast<double>(x0 + r.bottomLeft), static_cast<double>(y1 - r.bottomLeft), r.bottomLeft, 90);
+    pen.line(x0, y0 + r.topLeft);
+    pen.quarter(static_cast<double>(x0 + r.topLeft), static_cast<double>(y0 + r.topLeft), r.topLeft, 180);
+}
+
+} // namespace
+
+Rgba focusRingColour(Rgba base) {
+    return luminance(base) < 0.6 ? Rgba{255, 255, 255, 255} : Rgba{0x18, 0x28, 0x48, 255};
+}
+
+Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border, PanelEdges edges) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (look == PanelLook::Over) border *= 2;
+    border = std::max(border, 0);
+    radius = std::clamp(radius, 0, std::min({w / 2, h / 2, 20000}));
+
+    Rgba ring;
+    std::vector<GradientStop> stops;
+    const int ringAlpha = std::min(255, base.a + 48);
+    switch (look) {
+    case PanelLook::Panel:
+        ring = withAlpha(lighter(base, 0.30), ringAlpha);
+        stops = {{0, lighter(base, 0.14)}, {255, darker(base, 0.18)}};
+        break;
+    case PanelLook::Up:
+        ring = withAlpha(darker(base, 0.55), ringAlpha);
+        stops = {{0, lighter(base, 0.32)}, {112, lighter(base, 0.10)}, {144, base}, {255, darker(base, 0.30)}};
+        break;
+    case PanelLook::Over:
+        ring = withAlpha(focusRingColour(base), ringAlpha);
+        stops = {{0, lighter(base, 0.50)}, {112, lighter(base, 0.28)}, {144, lighter(base, 0.16)}, {255, darker(base, 0.08)}};
+        break;
+    case PanelLook::Down:
+        ring = withAlpha(darker(base, 0.65), ringAlpha);
+        stops = {{0, darker(base, 0.38)}, {112, darker(base, 0.18)}, {144, darker(base, 0.10)}, {255, lighter(base, 0.08)}};
+        break;
+    }
+
+    const Corners outer{!edges.left && !edges.top ? radius : 0, !edges.right && !edges.top ? radius : 0,
+                        !edges.right && !edges.bottom ? radius : 0, !edges.left && !edges.bottom ? radius : 0};
+    const int insetLeft = edges.left ? 0 : border, insetTop = edges.top ? 0 : border;
+    const int insetRight = edges.right ? 0 : border, insetBottom = edges.bottom ? 0 : border;
+    const bool withRing = border > 0 && w - insetLeft - insetRight >= 1 && h - insetTop - insetBottom >= 1 &&
+                          (insetLeft || insetTop || insetRight || insetBottom);
+    long long x0 = 0, y0 = 0, x1 = w, y1 = h;
+    Corners inner = outer;
+    if (withRing) {
+        x0 = insetLeft;
+        y0 = insetTop;
+        x1 = w - insetRight;
+        y1 = h - insetBottom;
+        const int innerMost = static_cast<int>(std::min(x1 - x0, y1 - y0) / 2);
+        auto in = [&](int r) { return std::clamp(r - border, 0, innerMost); };
+        inner = Corners{outer.topLeft ? in(outer.topLeft) : 0, outer.topRight ? in(outer.topRight) : 0,
+                        outer.bottomRight ? in(outer.bottomRight) : 0, outer.bottomLeft ? in(outer.bottomLeft) : 0};
+    }
+
+    // The gradient square (-16384..16384) turned upright over the inside's height.
+    Matrix m;
+    const double scale = static_cast<double>(y1 - y0) / 32768.0;
+    m.hasScale = true;
+    m.scaleX = 0;
+    m.scaleY = 0;
+    m.hasRotate = true;
+    m.rotateSkew0 = scale;
+    m.rotateSkew1 = -scale;
+    m.translateX = static_cast<int>((x0 + x1) / 2);
+    m.translateY = static_cast<int>((y0 + y1) / 2);
+
+    Shape s;
+    s.fills = {FillStyle::solid(ring), FillStyle::linear(stops, m)};
+    if (withRing) {
+        roundedContour(s, 0, 0, w, h, outer, 0, 1);
+        roundedContour(s, x0, y0, x1, y1, inner, 1, 2);
+    } else {
+        roundedContour(s, 0, 0, w, h, outer, 0, 2);
+    }
+    s.fitBounds();
+    return s;
+}
+
 } // namespace qxtools::swf
