@@ -97,7 +97,7 @@ TEST(ShapeWriter, VectorShapeErrors) {
     }
 }
 
-TEST(ShapeWriter, APanelIsARoundedRingAroundAnUprightGradient) {
+TEST(ShapeWriter, APanelIsARoundedRingAroundShadedBands) {
     register_standard_tag_loaders();
     const std::string text = R"(movie version=8 width=200 height=100 rate=30
 panel id=1 w=100 h=40 fill=2060c0 look=up radius=8 border=2
@@ -112,15 +112,15 @@ frame
     auto* over = dynamic_cast<shape_definition*>(m->get_character_def(2));
     ASSERT_NE(up, nullptr);
     ASSERT_NE(over, nullptr);
-    ASSERT_EQ(up->get_fill_styles().size(), 2);
-    EXPECT_EQ(up->get_fill_styles()[0].m_type, fill_style::SOLID);
-    EXPECT_EQ(up->get_fill_styles()[1].m_type, fill_style::LINEAR_GRADIENT);
-    EXPECT_EQ(up->get_fill_styles()[1].m_gradients.size(), 4);
-    ASSERT_EQ(up->get_paths().size(), 2);
+    // The ring and three bands, all solid: one texture for the whole panel.
+    ASSERT_EQ(up->get_fill_styles().size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(up->get_fill_styles()[i].m_type, fill_style::SOLID);
+    // The ring's two outlines and the bands' three.
+    ASSERT_EQ(up->get_paths().size(), 5);
     int curves = 0;
     for (const shape_path& p : up->get_paths())
         for (const edge& e : p.m_edges) curves += e.is_straight() ? 0 : 1;
-    EXPECT_EQ(curves, 16);
+    EXPECT_EQ(curves, 8 + 8 + 4 + 4);
     EXPECT_FLOAT_EQ(up->get_bound_rect().m_x_max, 2000);
     EXPECT_FLOAT_EQ(up->get_bound_rect().m_y_max, 800);
     // The face and the ring take points; a corner's tip lies outside the rounding.

@@ -469,8 +469,8 @@ TEST_F(ExpandedMovie, PanelsAreShadedButBackgroundsAndClearCoversStayFlat) {
         EXPECT_EQ(first->get_fill_styles()[0].m_color.m_a, 0);
         swfplayer::shape_definition* look = shapeAt(m_menu, row.clip, 2);
         ASSERT_NE(look, nullptr);
-        ASSERT_EQ(look->get_fill_styles().size(), 2);
-        EXPECT_EQ(look->get_fill_styles()[1].m_type, swfplayer::fill_style::LINEAR_GRADIENT);
+        // A ring and bands of shading.
+        EXPECT_EQ(look->get_fill_styles().size(), 4);
     }
     // The bar lies on the stage's lower edge and sides: square there, its only rounding gone.
     swfplayer::shape_definition* bar = shapeAt(m_menu, "bar", 2);

@@ -475,25 +475,28 @@ Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border
     border = std::max(border, 0);
     radius = std::clamp(radius, 0, std::min({w / 2, h / 2, 20000}));
 
+    // The ring's colour, then the bands from the top: their colours and where each ends (a share
+    // of the inside's height).
     Rgba ring;
-    std::vector<GradientStop> stops;
+    std::vector<std::pair<Rgba, double>> bands;
     const int ringAlpha = std::min(255, base.a + 48);
     switch (look) {
     case PanelLook::Panel:
         ring = withAlpha(lighter(base, 0.30), ringAlpha);
-        stops = {{0, lighter(base, 0.14)}, {255, darker(base, 0.18)}};
+        bands = {{lighter(base, 0.10), 0.5}, {base, 0.8}, {darker(base, 0.14), 1.0}};
         break;
     case PanelLook::Up:
-        ring = withAlpha(darker(base, 0.55), ringAlpha);
-        stops = {{0, lighter(base, 0.32)}, {112, lighter(base, 0.10)}, {144, base}, {255, darker(base, 0.30)}};
+        ring = withAlpha(darker(base, 0.40), ringAlpha);
+        bands = {{lighter(base, 0.30), 0.5}, {base, 0.8}, {darker(base, 0.24), 1.0}};
         break;
     case PanelLook::Over:
         ring = withAlpha(focusRingColour(base), ringAlpha);
-        stops = {{0, lighter(base, 0.50)}, {112, lighter(base, 0.28)}, {144, lighter(base, 0.16)}, {255, darker(base, 0.08)}};
+        // Light enough to show, dark enough for a white caption on a dark button.
+        bands = {{lighter(base, 0.40), 0.5}, {lighter(base, 0.22), 0.8}, {lighter(base, 0.08), 1.0}};
         break;
     case PanelLook::Down:
-        ring = withAlpha(darker(base, 0.65), ringAlpha);
-        stops = {{0, darker(base, 0.38)}, {112, darker(base, 0.18)}, {144, darker(base, 0.10)}, {255, lighter(base, 0.08)}};
+        ring = withAlpha(darker(base, 0.60), ringAlpha);
+        bands = {{darker(base, 0.36), 0.5}, {darker(base, 0.18), 0.8}, {darker(base, 0.06), 1.0}};
         break;
     }
 
@@ -516,25 +519,63 @@ Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border
                         outer.bottomRight ? in(outer.bottomRight) : 0, outer.bottomLeft ? in(outer.bottomLeft) : 0};
     }
 
-    // The gradient square (-16384..16384) turned upright over the inside's height.
-    Matrix m;
-    const double scale = static_cast<double>(y1 - y0) / 32768.0;
-    m.hasScale = true;
-    m.scaleX = 0;
-    m.scaleY = 0;
-    m.hasRotate = true;
-    m.rotateSkew0 = scale;
-    m.rotateSkew1 = -scale;
-    m.translateX = static_cast<int>((x0 + x1) / 2);
-    m.translateY = static_cast<int>((y0 + y1) / 2);
-
+    // Solid fills only: the menu layer draws them all from one texture in one batch.
     Shape s;
-    s.fills = {FillStyle::solid(ring), FillStyle::linear(stops, m)};
+    s.fills.push_back(FillStyle::solid(ring));
     if (withRing) {
         roundedContour(s, 0, 0, w, h, outer, 0, 1);
-        roundedContour(s, x0, y0, x1, y1, inner, 1, 2);
-    } else {
-        roundedContour(s, 0, 0, w, h, outer, 0, 2);
+        roundedContour(s, x0, y0, x1, y1, inner, 1, 0);
+    }
+    // Band edges lie where the sides are straight, below the upper corners and above the lower ones.
+    const long long top = y0 + std::max(inner.topLeft, inner.topRight);
+    const long long bottom = y1 - std::max(inner.bottomLeft, inner.bottomRight);
+    std::vector<long long> ends;
+    std::vector<Rgba> colours;
+    for (const auto& [colour, share] : bands) {
+        long long end = share >= 1.0 ? y1 : std::clamp(y0 + std::llround((y1 - y0) * share), top, bottom);
+        if (!ends.empty() && end <= ends.back()) continue;
+        if (share < 1.0 && (end <= y0 || end >= y1)) continue;
+        ends.push_back(end);
+        colours.push_back(colour);
+    }
+    long long from = y0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        s.fills.push_back(FillStyle::solid(colours[i]));
+        const int style = static_cast<int>(s.fills.size());
+        const bool first = i == 0, last = i + 1 == ends.size();
+        const long long to = ends[i];
+        Pen pen(s);
+        if (first && last) {
+            roundedContour(s, x0, y0, x1, y1, inner, 0, style);
+        } else if (first) {
+            pen.move(x0 + inner.topLeft, y0);
+            s.style(0, style, std::nullopt);
+            pen.line(x1 - inner.topRight, y0);
+            pen.quarter(static_cast<double>(x1 - inner.topRight), static_cast<double>(y0 + inner.topRight), inner.topRight, -90);
+            pen.line(x1, to);
+            pen.line(x0, to);
+            pen.line(x0, y0 + inner.topLeft);
+            pen.quarter(static_cast<double>(x0 + inner.topLeft), static_cast<double>(y0 + inner.topLeft), inner.topLeft, 180);
+        } else if (last) {
+            pen.move(x0, from);
+            s.style(0, style, std::nullopt);
+            pen.line(x1, from);
+            pen.line(x1, y1 - inner.bottomRight);
+            pen.quarter(static_cast<double>(x1 - inner.bottomRight), static_cast<double>(y1 - inner.bottomRight),
+                        inner.bottomRight, 0);
+            pen.line(x0 + inner.bottomLeft, y1);
+            pen.quarter(static_cast<double>(x0 + inner.bottomLeft), static_cast<double>(y1 - inner.bottomLeft),
+                        inner.bottomLeft, 90);
+            pen.line(x0, from);
+        } else {
+            pen.move(x0, from);
+            s.style(0, style, std::nullopt);
+            pen.line(x1, from);
+            pen.line(x1, to);
+            pen.line(x0, to);
+            pen.line(x0, from);
+        }
+        from = to;
     }
     s.fitBounds();
     return s;

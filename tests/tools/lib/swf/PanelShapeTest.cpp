@@ -1,5 +1,5 @@
-// The writer's menu panels and button faces as records: a rounded border ring around an upright
-// gradient, each look's shading and ring, square corners and no border on the stage's edges, and
+// The writer's menu panels and button faces as records: a rounded border ring around shaded
+// bands, each look's shading and ring, square corners and no border on the stage's edges, and
 // sizes the rounding or the records cannot take whole.
 #include "swf/SwfShapes.h"
 
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -73,55 +74,74 @@ std::vector<Contour> contours(const Shape& s) {
     return out;
 }
 
-// The gradient's first and last stop as the fill's matrix puts them on the shape (y of the ends).
-void gradientEnds(const FillStyle& f, double* top, double* bottom) {
-    *top = f.matrix.rotateSkew0 * -16384 + f.matrix.translateY;
-    *bottom = f.matrix.rotateSkew0 * 16384 + f.matrix.translateY;
-}
-
 int brightness(const Rgba& c) { return c.r + c.g + c.b; }
 
-TEST(PanelShape, ARoundedRingAroundAnUprightGradientFillsTheWholeSize) {
+// The outlines of the border ring (those with fill style 1 on a side) and of the bands.
+void split(const std::vector<Contour>& all, std::vector<Contour>* ring, std::vector<Contour>* bands) {
+    for (const Contour& c : all) (c.fill0 == 1 || c.fill1 == 1 ? ring : bands)->push_back(c);
+}
+
+// Where the bands reach together.
+Contour extent(const std::vector<Contour>& bands) {
+    Contour e = bands.front();
+    for (const Contour& b : bands) {
+        e.minX = std::min(e.minX, b.minX);
+        e.maxX = std::max(e.maxX, b.maxX);
+        e.minY = std::min(e.minY, b.minY);
+        e.maxY = std::max(e.maxY, b.maxY);
+    }
+    return e;
+}
+
+TEST(PanelShape, ARoundedRingAroundShadedBandsFillsTheWholeSize) {
     const Rgba base{0x20, 0x60, 0xc0, 0xff};
     const Shape s = panelShape(2000, 600, base, PanelLook::Up, 120, 25);
     EXPECT_EQ(s.xMin, 0);
     EXPECT_EQ(s.xMax, 2000);
     EXPECT_EQ(s.yMin, 0);
     EXPECT_EQ(s.yMax, 600);
-    ASSERT_EQ(s.fills.size(), 2u);
-    EXPECT_EQ(s.fills[0].type, 0x00);
-    EXPECT_EQ(s.fills[1].type, 0x10);
+    // Solid fills only (one texture, one batch): the ring and three bands.
+    ASSERT_EQ(s.fills.size(), 4u);
+    for (const FillStyle& f : s.fills) EXPECT_EQ(f.type, 0x00);
     EXPECT_TRUE(s.lines.empty()) << "the border is a filled ring, not a line";
 
-    const std::vector<Contour> c = contours(s);
-    ASSERT_EQ(c.size(), 2u);
-    // Outside: nothing left of the edges, the ring on their right; inside: the ring left, the
-    // gradient right. Both are closed and round every corner with two curves.
-    EXPECT_EQ(c[0].fill0, 0);
-    EXPECT_EQ(c[0].fill1, 1);
-    EXPECT_EQ(c[1].fill0, 1);
-    EXPECT_EQ(c[1].fill1, 2);
-    for (const Contour& k : c) {
-        EXPECT_EQ(k.startX, k.endX);
-        EXPECT_EQ(k.startY, k.endY);
-        EXPECT_EQ(k.curves, 8);
-    }
-    EXPECT_EQ(c[0].minX, 0);
-    EXPECT_EQ(c[0].maxX, 2000);
-    EXPECT_EQ(c[0].minY, 0);
-    EXPECT_EQ(c[0].maxY, 600);
-    EXPECT_EQ(c[1].minX, 25);
-    EXPECT_EQ(c[1].maxX, 1975);
-    EXPECT_EQ(c[1].minY, 25);
-    EXPECT_EQ(c[1].maxY, 575);
+    std::vector<Contour> ring, bands;
+    split(contours(s), &ring, &bands);
+    ASSERT_EQ(ring.size(), 2u);
+    ASSERT_EQ(bands.size(), 3u);
+    // Outside: nothing left of the edges, the ring on their right; inside: the ring on the left.
+    EXPECT_EQ(ring[0].fill0, 0);
+    EXPECT_EQ(ring[0].fill1, 1);
+    EXPECT_EQ(ring[1].fill0, 1);
+    for (const Contour& k : ring) EXPECT_EQ(k.curves, 8) << "every corner rounded by two curves";
+    EXPECT_EQ(ring[0].minX, 0);
+    EXPECT_EQ(ring[0].maxX, 2000);
+    EXPECT_EQ(ring[0].minY, 0);
+    EXPECT_EQ(ring[0].maxY, 600);
+    EXPECT_EQ(ring[1].minX, 25);
+    EXPECT_EQ(ring[1].maxX, 1975);
+    EXPECT_EQ(ring[1].minY, 25);
+    EXPECT_EQ(ring[1].maxY, 575);
     // The top edge starts after the corner's radius.
-    EXPECT_EQ(c[0].startX, 120);
-    EXPECT_EQ(c[0].startY, 0);
-
-    double top = 0, bottom = 0;
-    gradientEnds(s.fills[1], &top, &bottom);
-    EXPECT_NEAR(top, 25, 1);
-    EXPECT_NEAR(bottom, 575, 1);
+    EXPECT_EQ(ring[0].startX, 120);
+    EXPECT_EQ(ring[0].startY, 0);
+    // The bands fill the ring's inside from the top down, each on its own style, the upper corners
+    // in the first and the lower ones in the last.
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_EQ(bands[i].startX, bands[i].endX);
+        EXPECT_EQ(bands[i].startY, bands[i].endY);
+        EXPECT_EQ(bands[i].fill0, 0);
+        EXPECT_EQ(bands[i].fill1, static_cast<int>(i) + 2);
+        EXPECT_EQ(bands[i].minX, 25);
+        EXPECT_EQ(bands[i].maxX, 1975);
+        if (i > 0) EXPECT_EQ(bands[i].minY, bands[i - 1].maxY);
+    }
+    EXPECT_EQ(bands[0].minY, 25);
+    EXPECT_EQ(bands[0].maxY, 300);
+    EXPECT_EQ(bands[2].maxY, 575);
+    EXPECT_EQ(bands[0].curves, 4);
+    EXPECT_EQ(bands[1].curves, 0);
+    EXPECT_EQ(bands[2].curves, 4);
 }
 
 TEST(PanelShape, EachLookShadesAndRingsTheBaseColourItsOwnWay) {
@@ -139,22 +159,21 @@ TEST(PanelShape, EachLookShadesAndRingsTheBaseColourItsOwnWay) {
     const Rgba base{0x20, 0x60, 0xc0, 0xff};
     auto meanOf = [](const Shape& s) {
         int sum = 0;
-        for (const GradientStop& stop : s.fills[1].stops) sum += brightness(stop.color);
-        return sum / static_cast<int>(s.fills[1].stops.size());
+        for (std::size_t i = 1; i < s.fills.size(); ++i) sum += brightness(s.fills[i].color);
+        return sum / static_cast<int>(s.fills.size() - 1);
     };
     const int upMean = meanOf(panelShape(2000, 600, base, PanelLook::Up, 120, 25));
     for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.look));
         const Shape s = panelShape(2000, 600, base, k.look, 120, 25);
-        const std::vector<GradientStop>& stops = s.fills[1].stops;
-        ASSERT_GE(stops.size(), 2u);
-        EXPECT_EQ(stops.front().ratio, 0);
-        EXPECT_EQ(stops.back().ratio, 255);
-        EXPECT_EQ(brightness(stops.front().color) > brightness(stops.back().color), k.topLighterThanBottom)
-            << static_cast<int>(k.look);
-        for (const GradientStop& stop : stops) EXPECT_EQ(stop.color.a, 0xff);
-        const std::vector<Contour> c = contours(s);
-        ASSERT_EQ(c.size(), 2u);
-        EXPECT_EQ(c[1].minX, k.borderTwips) << static_cast<int>(k.look);
+        ASSERT_EQ(s.fills.size(), 4u);
+        EXPECT_EQ(brightness(s.fills[1].color) > brightness(s.fills[3].color), k.topLighterThanBottom);
+        for (std::size_t i = 1; i < s.fills.size(); ++i) EXPECT_EQ(s.fills[i].color.a, 0xff);
+        std::vector<Contour> ring, bands;
+        split(contours(s), &ring, &bands);
+        ASSERT_EQ(ring.size(), 2u);
+        EXPECT_EQ(ring[1].minX, k.borderTwips);
+        EXPECT_EQ(extent(bands).minY, k.borderTwips);
         if (k.look == PanelLook::Over) EXPECT_GT(meanOf(s), upMean + 60);
         if (k.look == PanelLook::Down) EXPECT_LT(meanOf(s), upMean - 60);
     }
@@ -179,7 +198,7 @@ TEST(PanelShape, TheFocusRingStandsOutFromDarkAndLightColours) {
 TEST(PanelShape, SidesOnTheStagesEdgeHaveNoBorderAndSquareCorners) {
     struct Case {
         PanelEdges edges;
-        int curvesPerContour;
+        int curvesPerRing;
         long long innerMinX, innerMinY, innerMaxX, innerMaxY;
     };
     const Case cases[] = {
@@ -191,50 +210,64 @@ TEST(PanelShape, SidesOnTheStagesEdgeHaveNoBorderAndSquareCorners) {
     };
     for (const Case& k : cases) {
         const Shape s = panelShape(1000, 400, Rgba{0x0c, 0x18, 0x30, 0xc0}, PanelLook::Panel, 120, 25, k.edges);
-        const std::vector<Contour> c = contours(s);
-        ASSERT_EQ(c.size(), 2u);
-        for (const Contour& one : c) {
-            EXPECT_EQ(one.curves, k.curvesPerContour);
+        std::vector<Contour> ring, bands;
+        split(contours(s), &ring, &bands);
+        ASSERT_EQ(ring.size(), 2u);
+        int bandCurves = 0;
+        for (const Contour& one : ring) {
+            EXPECT_EQ(one.curves, k.curvesPerRing);
             EXPECT_EQ(one.startX, one.endX);
             EXPECT_EQ(one.startY, one.endY);
         }
-        EXPECT_EQ(c[1].minX, k.innerMinX);
-        EXPECT_EQ(c[1].minY, k.innerMinY);
-        EXPECT_EQ(c[1].maxX, k.innerMaxX);
-        EXPECT_EQ(c[1].maxY, k.innerMaxY);
+        for (const Contour& one : bands) bandCurves += one.curves;
+        EXPECT_EQ(bandCurves, k.curvesPerRing) << "the bands round the same corners inside";
+        EXPECT_EQ(ring[1].minX, k.innerMinX);
+        EXPECT_EQ(ring[1].minY, k.innerMinY);
+        EXPECT_EQ(ring[1].maxX, k.innerMaxX);
+        EXPECT_EQ(ring[1].maxY, k.innerMaxY);
+        const Contour inside = extent(bands);
+        EXPECT_EQ(inside.minX, k.innerMinX);
+        EXPECT_EQ(inside.minY, k.innerMinY);
+        EXPECT_EQ(inside.maxX, k.innerMaxX);
+        EXPECT_EQ(inside.maxY, k.innerMaxY);
         // A translucent panel's ring is a little more opaque than its face.
         EXPECT_EQ(s.fills[0].color.a, 0xc0 + 48);
-        EXPECT_EQ(s.fills[1].stops[0].color.a, 0xc0);
+        EXPECT_EQ(s.fills[1].color.a, 0xc0);
     }
 }
 
 TEST(PanelShape, SizesTheRoundingOrTheRecordsCannotTakeWhole) {
     struct Case {
         int w, h, radius, border;
-        std::size_t contours;
+        std::size_t ringContours, bands;
     };
     const Case cases[] = {
-        {1, 1, 120, 25, 1},        // smaller than its border: the face alone
-        {40, 40, 400, 10, 2},      // a radius beyond half the side is kept to it
-        {200000, 300, 120, 25, 2}, // wider than one edge record reaches
-        {300, 200000, 120, 25, 2},
-        {0, -5, 120, 25, 1},       // nothing to draw still makes a closed pixel
-        {500, 300, 0, 0, 1},       // square and without a border
+        {1, 1, 120, 25, 0, 1},        // smaller than its border: one band, no ring
+        {40, 40, 400, 10, 2, 2},      // a radius of half the side: the corners meet, no middle band
+        {200000, 300, 120, 25, 2, 3}, // wider than one edge record reaches
+        {300, 200000, 120, 25, 2, 3},
+        {0, -5, 120, 25, 0, 1},       // nothing to draw still makes a closed pixel
+        {500, 300, 0, 0, 0, 3},       // square and without a border
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.w) + " x " + std::to_string(k.h));
         const Shape s = panelShape(k.w, k.h, Rgba{0x80, 0x30, 0x30, 0xff}, PanelLook::Up, k.radius, k.border);
-        const std::vector<Contour> c = contours(s);
-        ASSERT_EQ(c.size(), k.contours) << k.w << " x " << k.h;
+        std::vector<Contour> ring, bands;
+        split(contours(s), &ring, &bands);
+        EXPECT_EQ(ring.size(), k.ringContours);
+        ASSERT_EQ(bands.size(), k.bands);
         const int w = std::max(k.w, 1), h = std::max(k.h, 1);
-        EXPECT_EQ(c[0].minX, 0);
-        EXPECT_EQ(c[0].maxX, w);
-        EXPECT_EQ(c[0].minY, 0);
-        EXPECT_EQ(c[0].maxY, h);
-        for (const Contour& one : c) {
-            EXPECT_EQ(one.startX, one.endX);
-            EXPECT_EQ(one.startY, one.endY);
-            EXPECT_LE(one.longestDelta, 65535) << "every edge fits a record";
-        }
+        const Contour all = extent(ring.empty() ? bands : ring);
+        EXPECT_EQ(all.minX, 0);
+        EXPECT_EQ(all.maxX, w);
+        EXPECT_EQ(all.minY, 0);
+        EXPECT_EQ(all.maxY, h);
+        for (const std::vector<Contour>* list : {&ring, &bands})
+            for (const Contour& one : *list) {
+                EXPECT_EQ(one.startX, one.endX);
+                EXPECT_EQ(one.startY, one.endY);
+                EXPECT_LE(one.longestDelta, 65535) << "every edge fits a record";
+            }
         // Whatever the size, the shape is written.
         Timeline t;
         EXPECT_NO_THROW(defineShape(t, 1, s));
