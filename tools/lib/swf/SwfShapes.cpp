@@ -483,16 +483,16 @@ Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border
     switch (look) {
     case PanelLook::Panel:
         ring = withAlpha(lighter(base, 0.30), ringAlpha);
-        bands = {{lighter(base, 0.10), 0.5}, {base, 0.8}, {darker(base, 0.14), 1.0}};
+        bands = {{lighter(base, 0.08), 0.5}, {base, 0.8}, {darker(base, 0.14), 1.0}};
         break;
     case PanelLook::Up:
         ring = withAlpha(darker(base, 0.40), ringAlpha);
-        bands = {{lighter(base, 0.30), 0.5}, {base, 0.8}, {darker(base, 0.24), 1.0}};
+        bands = {{lighter(base, 0.20), 0.5}, {base, 0.8}, {darker(base, 0.25), 1.0}};
         break;
     case PanelLook::Over:
         ring = withAlpha(focusRingColour(base), ringAlpha);
-        // Light enough to show, dark enough for a white caption on a dark button.
-        bands = {{lighter(base, 0.40), 0.5}, {lighter(base, 0.22), 0.8}, {lighter(base, 0.08), 1.0}};
+        // A little lighter than at rest: the ring shows the focus, and a white caption stays readable.
+        bands = {{lighter(base, 0.30), 0.5}, {lighter(base, 0.12), 0.8}, {darker(base, 0.10), 1.0}};
         break;
     case PanelLook::Down:
         ring = withAlpha(darker(base, 0.60), ringAlpha);

@@ -174,7 +174,7 @@ TEST(PanelShape, EachLookShadesAndRingsTheBaseColourItsOwnWay) {
         ASSERT_EQ(ring.size(), 2u);
         EXPECT_EQ(ring[1].minX, k.borderTwips);
         EXPECT_EQ(extent(bands).minY, k.borderTwips);
-        if (k.look == PanelLook::Over) EXPECT_GT(meanOf(s), upMean + 60);
+        if (k.look == PanelLook::Over) EXPECT_GT(meanOf(s), upMean + 30);
         if (k.look == PanelLook::Down) EXPECT_LT(meanOf(s), upMean - 60);
     }
     // The ring: darker than the face at rest and pressed, the focus ring's colour under focus,
