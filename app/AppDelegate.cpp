@@ -296,11 +296,10 @@ void OpenStoreReviewPage() { openStorePage(s_storeReviewAddress, "review"); }
 void OpenStoreProductPage() { openStorePage(s_storeProductAddress, "product"); }
 
 std::string StoreWebAddress() {
-    const std::string& page = IsOpenableStoreAddress(s_storeProductAddress) ? s_storeProductAddress : s_storeReviewAddress;
-    if (!IsOpenableStoreAddress(page)) return {};
+    if (!IsOpenableStoreAddress(s_storeProductAddress)) return {};
     constexpr std::size_t kScheme = 8;  // "https://"
-    const std::size_t end = page.find_first_of("/?#", kScheme);
-    return page.substr(0, end) + "/";
+    const std::size_t end = s_storeProductAddress.find_first_of("/?#", kScheme);
+    return s_storeProductAddress.substr(0, end) + "/";
 }
 
 bool OpenStoreAddress(const std::string& address) {

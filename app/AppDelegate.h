@@ -88,8 +88,8 @@ void SetStorePageAddresses(const std::string& reviewAddress, const std::string& 
 bool IsOpenableStoreAddress(const std::string& address);
 void OpenStoreReviewPage();
 void OpenStoreProductPage();
-// The store's web address: the scheme and host of the product page (else the review page) and a
-// '/'; empty when neither is set. Portal pages that lead there are opened in the browser.
+// The store's web address: the scheme and host of the product page and a '/'; empty when it is not
+// set. Portal pages that lead there are opened in the browser.
 std::string StoreWebAddress();
 // Hands an address of the store to the desktop's browser: an openable address under the store's
 // web address only. False (with a log line) when it was refused or the browser did not take it.

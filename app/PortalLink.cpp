@@ -874,7 +874,7 @@ void OpenSocialPortal(int language) {
         kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());
         if (Game* game = Game::GetInstance()) game->OnRemoteLaunchRequest(kind, user.c_str());
     });
-    // Pages that lead to the store open in the desktop's browser.
+    // Pages that lead to the store (under the product page's host) open in the desktop's browser.
     portal.SetStoreCatalogueAddress(StoreWebAddress());
     portal.SetOutsideOpener([](const std::string& address) { OpenStoreAddress(address); });
     zorvik::IDevice* device = GetEngineDevice();
