@@ -295,6 +295,27 @@ bool IsOpenableStoreAddress(const std::string& address) {
 void OpenStoreReviewPage() { openStorePage(s_storeReviewAddress, "review"); }
 void OpenStoreProductPage() { openStorePage(s_storeProductAddress, "product"); }
 
+std::string StoreWebAddress() {
+    if (!IsOpenableStoreAddress(s_storeProductAddress)) return {};
+    constexpr std::size_t kScheme = 8;  // "https://"
+    const std::size_t end = s_storeProductAddress.find_first_of("/?#", kScheme);
+    return s_storeProductAddress.substr(0, end) + "/";
+}
+
+bool OpenStoreAddress(const std::string& address) {
+    const std::string web = StoreWebAddress();
+    if (web.empty() || address.compare(0, web.size(), web) != 0 || !IsOpenableStoreAddress(address)) {
+        LogUTF8Message("Store page from the portal: refused (not under the store's address)");
+        return false;
+    }
+    if (!push::GetHooks().openAddress || !push::GetHooks().openAddress(address)) {
+        LogUTF8Message("Store page from the portal: not opened");
+        return false;
+    }
+    LogUTF8Message("Store page from the portal opened");
+    return true;
+}
+
 void GetPreferredLanguageCode(char* buffer, int size) {
     if (!buffer || size <= 0) return;
     std::memset(buffer, 0, static_cast<std::size_t>(size));

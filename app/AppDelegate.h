@@ -88,6 +88,12 @@ void SetStorePageAddresses(const std::string& reviewAddress, const std::string& 
 bool IsOpenableStoreAddress(const std::string& address);
 void OpenStoreReviewPage();
 void OpenStoreProductPage();
+// The store's web address: the scheme and host of the product page and a '/'; empty when it is not
+// set. Portal pages that lead there are opened in the browser.
+std::string StoreWebAddress();
+// Hands an address of the store to the desktop's browser: an openable address under the store's
+// web address only. False (with a log line) when it was refused or the browser did not take it.
+bool OpenStoreAddress(const std::string& address);
 inline constexpr const char* kStorePageNotAvailableText = "This page of the store is not available.";
 // The preferred language code ("en", "fr-FR", ...) from the environment (LANGUAGE, LC_ALL, LANG).
 void GetPreferredLanguageCode(char* buffer, int size);

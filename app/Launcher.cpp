@@ -683,7 +683,8 @@ const std::vector<OptionEntry>& optionEntries() {
              o.storeReviewUrl = v;
              return true;
          }},
-        {{"--store-product-url", "URL", "the store's product page, https://...", "none: the page is not available"},
+        {{"--store-product-url", "URL", "the store's product page, https://... (the portal's links under its host open in the browser)",
+          "none: the page is not available"},
          false,
          [](const char* v, LaunchOptions& o, std::string& error) {
              if (!IsOpenableStoreAddress(v)) {

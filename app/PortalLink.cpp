@@ -1,6 +1,7 @@
 #include "app/PortalLink.h"
 
 #include "core/Draw2D.h"
+#include "app/AppDelegate.h"
 #include "app/PortalAvatar.h"
 #include "core/Game.h"
 #include "app/GameApp.h"
@@ -873,6 +874,9 @@ void OpenSocialPortal(int language) {
         kvlive::PortPrint("portal: invitation sent to %s, the race is launched\n", user.c_str());
         if (Game* game = Game::GetInstance()) game->OnRemoteLaunchRequest(kind, user.c_str());
     });
+    // Pages that lead to the store (under the product page's host) open in the desktop's browser.
+    portal.SetStoreCatalogueAddress(StoreWebAddress());
+    portal.SetOutsideOpener([](const std::string& address) { OpenStoreAddress(address); });
     zorvik::IDevice* device = GetEngineDevice();
     if (video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr) {
         const auto& size = driver->getScreenSize();

@@ -2,13 +2,16 @@
 
 #include "BaseLib/Log.h"
 
-#include <cstdio>
+#include "ILogger.h"
+#include "os.h"
+
+#include <string>
 
 void PrintOnlineLog(KVBaseLib::EventDispatcher& sender, KVBaseLib::KVXEvent& e) {
     (void)sender;
     auto& log = static_cast<KVBaseLib::LogEvent&>(e);
-    std::printf("Class:%s\t", log.GetSender().c_str());
-    std::printf("%s\r\n", log.GetErrorMsg().c_str());
+    const std::string line = "Class:" + log.GetSender() + "\t" + log.GetErrorMsg();
+    zorvik::os::Log::write(line.c_str(), zorvik::ELL_INFORMATION);
 }
 
 void InstallOnlineLogListener() {

@@ -1,5 +1,6 @@
-// The game's listener for the online libraries' log: every message goes to standard output as
-// "Class:<sender>\t<message>\r\n".
+// The game's listener for the online libraries' log: every message goes to the engine's log as
+// an information line "Class:<sender>\t<message>", so the run shows it only when asked for
+// (--verbose) and a test's logger sees it.
 #pragma once
 
 namespace KVBaseLib {

@@ -307,6 +307,52 @@ TEST(StorePages, OnlyHttpsAddressesWithAHostAndNoBlanksAreOpened) {
     EXPECT_FALSE(IsOpenableStoreAddress("https://h/" + std::string(2040, 'a')));
 }
 
+// The store's web address is the product page's scheme and host; only openable addresses under it
+// reach the browser.
+TEST(StorePages, ThePortalHandsTheBrowserOnlyAddressesUnderTheStoresHost) {
+    std::vector<std::string> opened;
+    push::GetHooks().openAddress = [&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    };
+    const struct {
+        const char* product;
+        const char* web;
+    } settings[] = {
+        {"https://apps.example.org/app/id123?mt=8", "https://apps.example.org/"},
+        {"https://apps.example.org:8443?id=1", "https://apps.example.org:8443/"},
+        {"https://h", "https://h/"},
+        {"http://apps.example.org/app", ""},
+        {"", ""},
+    };
+    for (const auto& c : settings) {
+        SetStorePageAddresses("https://review.example/", c.product);
+        EXPECT_EQ(StoreWebAddress(), c.web) << c.product;
+    }
+    SetStorePageAddresses("", "https://apps.example.org/app/1");
+    const struct {
+        const char* address;
+        bool opened;
+    } links[] = {
+        {"https://apps.example.org/app/12?from=portal", true},
+        {"https://apps.example.org.evil.test/app/12", false},
+        {"https://other.example/apps.example.org/", false},
+        {"https://apps.example.org/app/1 --flag", false},
+        {"http://apps.example.org/app/12", false},
+    };
+    for (const auto& c : links) {
+        opened.clear();
+        EXPECT_EQ(OpenStoreAddress(c.address), c.opened) << c.address;
+        EXPECT_EQ(opened.size(), c.opened ? 1u : 0u) << c.address;
+    }
+    // no product page: nothing goes out
+    SetStorePageAddresses("", "");
+    opened.clear();
+    EXPECT_FALSE(OpenStoreAddress("https://apps.example.org/app/12"));
+    EXPECT_TRUE(opened.empty());
+    push::ResetHooks();
+}
+
 TEST(HeadlessRun, ScriptGoesOnWhileTheGameIsInTheBackground) {
     HeadlessGame headless;
     headless.Prepare();

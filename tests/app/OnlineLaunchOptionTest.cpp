@@ -113,6 +113,53 @@ TEST(OnlineLaunchRun, GameFetchesTheConfigurationOnlyWhenAServerIsSet) {
     ServerConfig::SetAddress(ConfigServerAddress());
 }
 
+// The online libraries' own lines ("Class:<sender>\t<message>") are part of the run's log: a
+// default run keeps them off both outputs, --verbose shows them on standard error.
+TEST(OnlineLaunchRun, TheOnlineLibrariesLinesShowOnlyInAVerboseRun) {
+    HeadlessGame headless;
+    headless.Prepare();
+    qxtest::TempDir tmp;
+    online_test::HttpTestServer server(
+        {{online_test::HttpReply::Whole(online_test::HttpResponseText(200, "OK", R"({"status":"ok"})"))},
+         {online_test::HttpReply::Whole(online_test::HttpResponseText(200, "OK", R"({"status":"ok"})"))}});
+    const std::string config = "127.0.0.1:" + std::to_string(server.Port());
+    struct Output {
+        int status;
+        std::string out, err;
+    };
+    auto run = [&](const std::string& name, bool verbose) {
+        std::vector<std::string> args = {"quorvex", "--headless", "--menus", "--frames", "60", "--data-dir",
+                                         qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
+                                         "--frame-dir", tmp.file(name + "-frames"), "--screensize", "64x48",
+                                         "--online-config", config};
+        if (verbose) args.push_back("--verbose");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Output o;
+        o.status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+        o.err = testing::internal::GetCapturedStderr();
+        o.out = testing::internal::GetCapturedStdout();
+        app::ClearTerminationRequest();
+        return o;
+    };
+    const Output quiet = run("quiet", false);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_TRUE(online_test::WaitUntil([&] { return server.RequestCount() == 1; }));
+    EXPECT_EQ(quiet.out.find("Class:"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.err.find("Class:"), std::string::npos) << quiet.err;
+
+    const Output loud = run("loud", true);
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    ASSERT_TRUE(online_test::WaitUntil([&] { return server.RequestCount() == 2; }));
+    EXPECT_EQ(loud.out.find("Class:"), std::string::npos) << loud.out;
+    // the request the game sent, as the HTTP protocol logs it
+    EXPECT_NE(loud.err.find("quorvex: Class:"), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find("\tSendHttpData:{"), std::string::npos) << loud.err;
+    ServerConfig::SetAddress(ConfigServerAddress());
+}
+
 TEST(OnlineLaunchOption, MultiplayerConfigurationScript) {
     const struct {
         std::vector<std::string> words;

@@ -3,6 +3,7 @@
 // back button; the frames read back show the header, the footer and the selected tab.
 #include "game/core/FramePng.h"
 
+#include "online_support/PortalScriptServer.h"
 #include "online_support/PortalWebServer.h"
 #include "online_support/TestCertificateAuthority.h"
 #include "support/TestSupport.h"
@@ -17,7 +18,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,11 +36,14 @@ struct GameRun {
 };
 
 // Runs the game with the sample content, its own documents folder and a 480 x 320 screen.
+// A folder given as pathFirst is searched first for the programs the game starts.
 GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vector<std::string> args,
-                const std::string& screen = "480x320") {
-    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
-                                      qxtest::binaryDir() + "/content", "--documents-dir", tmp.file("docs"),
-                                      "--screensize", screen};
+                const std::string& screen = "480x320", const std::string& pathFirst = "") {
+    std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose",
+                                      "--documents-dir", tmp.file("docs"), "--screensize", screen};
+    // the sample content unless the test gives its own
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end())
+        words.insert(words.end(), {"--data-dir", qxtest::binaryDir() + "/content"});
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -47,6 +53,10 @@ GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vect
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
+        if (!pathFirst.empty() && entry.rfind("PATH=", 0) == 0) {
+            env.push_back("PATH=" + pathFirst + ":" + entry.substr(5));
+            continue;
+        }
         if (entry.rfind("SSL_CERT_FILE=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(entry);
     }
     env.push_back("SSL_CERT_FILE=" + caFile);
@@ -146,6 +156,95 @@ TEST(PortalGame, AScriptOpensThePortalTapsFriendsALinkAndBack) {
     };
     EXPECT_TRUE(backMark("frame01100.png"));
     EXPECT_FALSE(backMark("frame01350.png"));
+}
+
+// A page's link into the store: the portal hands the address to the desktop's browser (the
+// store's web address is that of --store-product-url); a link elsewhere stays in the portal.
+TEST(PortalGame, ALinkIntoTheStoreOpensInTheBrowser) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    // port 9 on this machine: the portal's own attempt to load the store page fails at once
+    const std::string store = "https://127.0.0.1:9/";
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {}, {{store + "app/12?from=portal", "In the store"}}));
+    server.SetPage("/kvlive/friends/",
+                   online_test::PortalPageHtml("Friends page", {}, {{"https://127.0.0.1:1/app/12", "Elsewhere"}}));
+
+    qxtest::TempDir tmp;
+    // the desktop's browser: notes each address it is handed
+    const std::string bin = tmp.file("bin");
+    std::filesystem::create_directories(bin);
+    const std::string opened = tmp.file("opened.txt");
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n"
+                             "400 touch 0 240 50\n400 touch 2 240 50\n"   // the Home page's store link
+                             "800 touch 0 300 307\n800 touch 2 300 307\n" // the Friends tab
+                             "1200 touch 0 240 50\n1200 touch 2 240 50\n"; // its link elsewhere
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--portal-url", server.Base(), "--store-product-url", store + "app/12",
+                           "--script", script, "--frames", "1400"},
+                          "480x320", bin);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(qxtest::readFileBytes(opened), store + "app/12?from=portal\n") << run.out;
+    EXPECT_NE(run.out.find("Store page from the portal opened"), std::string::npos) << run.out;
+    std::vector<std::string> paths;
+    for (const std::string& t : server.Targets()) paths.push_back(t.substr(0, t.find('?')));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/kvlive/", "/kvlive/friends/"})) << run.out;
+}
+
+// Trophies earned on this device reach the portal account of the player who signs in: the home
+// page names the user, and the portal thread the opening started fetches the game's trophy list
+// from the portal's server script and awards the trophies flagged in trophy.sav.
+TEST(PortalGame, TheSignedInPlayersTrophiesAreAwardedOnThePortal) {
+    online_test::TestCertificateAuthority authority;
+    online_test::PortalWebServer server(authority.Server());
+    server.SetPage("/kvlive/", online_test::PortalPageHtml("Home page", {{"sUserUid", "\"u1\""}, {"iUserId", "\"42\""}}));
+    online_test::PortalScriptServer portalScript(4242, "5^a^b^10^c|9^d^e^20^f|12^g^h^30^i");
+
+    qxtest::TempDir tmp;
+    // The sample content, with the portal's configuration naming the loopback script.
+    const std::filesystem::path content = tmp.file("content");
+    const std::filesystem::path sample = qxtest::binaryDir() + "/content";
+    std::filesystem::create_directories(content / "KVLIVE_RES_IPAD");
+    for (const auto& entry : std::filesystem::directory_iterator(sample)) {
+        if (entry.path().filename() == "KVLIVE_RES_IPAD") {
+            for (const auto& file : std::filesystem::directory_iterator(entry.path()))
+                std::filesystem::create_symlink(file.path(), content / "KVLIVE_RES_IPAD" / file.path().filename());
+        } else {
+            std::filesystem::create_symlink(entry.path(), content / entry.path().filename());
+        }
+    }
+    std::filesystem::remove(content / "KVLIVE_RES_IPAD" / "oconf.bar");
+    std::ofstream((content / "KVLIVE_RES_IPAD" / "oconf.bar").string())
+        << "QZN: 4242\nXPlayerURL: http://127.0.0.1:" << portalScript.Port()
+        << "/kvlive/xplayer.php\nXPPHPVerNo: 3\nGameVer: 1.0.0\n";
+    // trophies 0 and 2 of the list earned before, on no account yet
+    std::filesystem::create_directories(tmp.file("docs"));
+    std::string trophies(1024, '\0');
+    trophies.replace(0, 15, "_Trophy_Header_");
+    trophies.replace(15, 4, std::string(4, '\xff'));
+    trophies[19 + 0] = 1;
+    trophies[19 + 2] = 1;
+    std::ofstream(tmp.file("docs") + "/trophy.sav", std::ios::binary) << trophies;
+
+    const std::string script = tmp.file("portal.txt");
+    std::ofstream(script) << "1 portal\n";
+    GameRun run = runGame(tmp, authority.CaFile(),
+                          {"--menus", "--data-dir", content.string(), "--portal-url", server.Base(), "--script",
+                           script, "--frames", "900"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> asked;
+    for (const online_test::PlayerRequest& r : portalScript.Requests()) asked.push_back(r.text);
+    ASSERT_EQ(asked.size(), 2u) << run.out;
+    EXPECT_EQ(asked[0], "f|86|i|4242|u|u1|");
+    EXPECT_EQ(portalScript.Awarded(), (std::vector<int32_t>{5, 12})) << run.out;
+    // the trophy file is bound to the account now, its flags kept
+    const std::string after = qxtest::readFileBytes(tmp.file("docs") + "/trophy.sav");
+    ASSERT_EQ(after.size(), 1024u);
+    EXPECT_EQ(after.substr(15, 4), std::string("\x2a\0\0\0", 4));
+    EXPECT_EQ(after[19], 1);
+    EXPECT_EQ(after[21], 1);
 }
 
 TEST(PortalGame, TheTabBadgesShowThePageCountsAndATouchOnOneOpensItsTab) {

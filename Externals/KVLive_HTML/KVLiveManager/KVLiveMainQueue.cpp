@@ -11,17 +11,12 @@ void KVLiveMainQueue::PostReloadPage() { Post({KVLiveMainRequest::Kind::ReloadPa
 void KVLiveMainQueue::PostAvatarUploadEnded() { Post({KVLiveMainRequest::Kind::AvatarUploadEnded, {}}); }
 
 void KVLiveMainQueue::Post(KVLiveMainRequest request) {
-    std::function<void()> wake;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_requests.size() >= kLimit) {
-            PortPrint("[KVLiveState] main-thread queue full, oldest request dropped\n");
-            m_requests.pop_front();
-        }
-        m_requests.push_back(std::move(request));
-        wake = m_wake;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_requests.size() >= kLimit) {
+        PortPrint("[KVLiveState] main-thread queue full, oldest request dropped\n");
+        m_requests.pop_front();
     }
-    if (wake) wake();
+    m_requests.push_back(std::move(request));
 }
 
 std::vector<KVLiveMainRequest> KVLiveMainQueue::TakeAll() {
@@ -36,14 +31,13 @@ std::vector<KVLiveMainRequest> KVLiveMainQueue::Pending() const {
     return {m_requests.begin(), m_requests.end()};
 }
 
-void KVLiveMainQueue::SetWake(std::function<void()> wake) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_wake = std::move(wake);
-}
-
 KVLiveMainQueue& PortalMainQueue() {
     static KVLiveMainQueue queue;
     return queue;
 }
+
+void startAlert(const std::string& message) { PortalMainQueue().PostAlert(message); }
+
+void reloadPage() { PortalMainQueue().PostReloadPage(); }
 
 }  // namespace kvlive

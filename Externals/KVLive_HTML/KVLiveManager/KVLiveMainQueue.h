@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,19 +32,21 @@ public:
     std::vector<KVLiveMainRequest> TakeAll();
     // A copy of the requests waiting, oldest first.
     std::vector<KVLiveMainRequest> Pending() const;
-    // Called (on the posting thread, without the queue's lock) after each post, so that the
-    // controller can wake its main thread; an empty function removes it.
-    void SetWake(std::function<void()> wake);
 
 private:
     void Post(KVLiveMainRequest request);
 
     mutable std::mutex m_lock;
     std::deque<KVLiveMainRequest> m_requests;
-    std::function<void()> m_wake;
 };
 
 // The one queue of the process.
 KVLiveMainQueue& PortalMainQueue();
+
+// The controller's alert and page reload for any thread (the manager's thread among them): queued
+// on PortalMainQueue() without waiting; the controller's Update shows the alert (no title, the
+// row-2 button) or reloads its top page on the main thread.
+void startAlert(const std::string& message);
+void reloadPage();
 
 }  // namespace kvlive

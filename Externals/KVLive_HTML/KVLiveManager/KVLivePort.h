@@ -42,7 +42,7 @@ size_t PortFileRead(void* buffer, size_t size, size_t count, int handle);
 size_t PortFileWrite(const void* data, size_t size, size_t count, int handle);
 // The file's length; the position is left at the start. -1 for a handle that is not open.
 long PortFileSize(int handle);
-// Closes every open slot (tests and the portal's shutdown).
+// Closes every open slot (the tests, between cases; the portal itself closes each file it opens).
 void PortFileCloseAll();
 
 // ---- Clocks ----

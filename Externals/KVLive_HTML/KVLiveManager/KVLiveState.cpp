@@ -144,7 +144,7 @@ void KVLiveStateKVLIVE::BindUser() {
     if (!g_user) return;
     g_user->SetListener(this);
     g_user->SetStoreWriter([this](const std::string& value) { return StoreDownload(value); });
-    g_user->SetAlertSink([](const std::string& text) { kvlive::PortalMainQueue().PostAlert(text); });
+    g_user->SetAlertSink([](const std::string& text) { kvlive::startAlert(text); });
 }
 
 KVLiveStateKVLIVE::~KVLiveStateKVLIVE() {
@@ -410,7 +410,7 @@ size_t KVLiveStateKVLIVE::SaveFileLimit() const {
 
 // ---- Replies ----
 
-void KVLiveStateKVLIVE::Alert(const char* text) { kvlive::PortalMainQueue().PostAlert(text); }
+void KVLiveStateKVLIVE::Alert(const char* text) { kvlive::startAlert(text); }
 
 void KVLiveStateKVLIVE::OnError() { OnRequestFailure(0, -2); }
 
@@ -431,7 +431,7 @@ void KVLiveStateKVLIVE::OnRequestSuccess(int32_t functionId, const char* text, i
         break;
     case 71:
         PortPrint("[KVLiveStateUser] upload avatar OK!!!\n");
-        kvlive::PortalMainQueue().PostReloadPage();
+        kvlive::reloadPage();
         kvlive::PortalMainQueue().PostAvatarUploadEnded();
         break;
     case 85:

@@ -158,14 +158,14 @@ std::string KVLiveViewController::FillPortalLoginData(const std::string& address
 
 // ---- the should-start decision ----
 
-void KVLiveViewController::RestartConnectionTimer() {
+void KVLiveViewController::StartConnectionTimer() {
     connectionTimerRunning = true;
     connectionTimerDue = platform::clock::MonotonicMs() + kConnectionWatchdogMs;
 }
 
 bool KVLiveViewController::webViewShouldStartLoad(PageView&, const std::string& url, NavigationType type) {
     bNoBackground = false;
-    RestartConnectionTimer();
+    StartConnectionTimer();
     if (ticker.showing && ticker.showing() && ticker.endNow) ticker.endNow();
     browserHaveActivity = true;
     PortPrint("\nshould start load with url:%s", KVBaseLib::RedactRequestText(url).c_str());
@@ -303,7 +303,6 @@ void KVLiveViewController::PageVariableSteps(PageView& page) {
         int count = VarInt(page, name);
         elements[badge].text = std::to_string(count);
         Badge(badge).drawWithCount(count);
-        if (badgeHook) badgeHook(badge, count);
     }
 
     if (SameNoCase(page.Evaluate("bHasSentInvitation"), "1")) {

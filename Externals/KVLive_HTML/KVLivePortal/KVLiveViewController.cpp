@@ -328,10 +328,6 @@ BadgeNumber& KVLiveViewController::Badge(PortalElement badge) {
 
 // ---- alerts and the main-thread queue ----
 
-void KVLiveViewController::startAlert(const std::string& message) { PortalMainQueue().PostAlert(message); }
-
-void KVLiveViewController::reloadPage() { PortalMainQueue().PostReloadPage(); }
-
 void KVLiveViewController::showAlert(const std::string& message) {
     const std::string button = PortalText(kTextAlertButton);
     PortPrint("alert: %s\n", message.c_str());
@@ -393,12 +389,6 @@ void KVLiveViewController::showHTTPErrorConnection() {
     releaseAllObjectsFromSuperview();
     startTimerRunning = false;
     showAlert(PortalText(kTextNoConnection));
-}
-
-void KVLiveViewController::StartConnectionTimer() {
-    isStillConnected = false;
-    connectionTimerRunning = true;
-    connectionTimerDue = platform::clock::MonotonicMs() + kConnectionWatchdogMs;
 }
 
 void KVLiveViewController::showHTTPNotConnected() {
@@ -471,7 +461,6 @@ void KVLiveViewController::RemoveHeaderButtons(bool includingClose) {
 }
 
 bool KVLiveViewController::ShouldStartLoad(PageView& page, const std::string& url, NavigationType type) {
-    if (shouldStartHook) return shouldStartHook(page, url, type);
     return webViewShouldStartLoad(page, url, type);
 }
 
@@ -528,7 +517,6 @@ void KVLiveViewController::webViewDidFinishLoad(PageView& page) {
     }
     PageVariableSteps(page);
     if (!inKVLive) return;
-    if (didFinishHook) didFinishHook(page);
     bNoBackground = false;
     nPagesToRemove = 0;
     browserHaveActivity = false;

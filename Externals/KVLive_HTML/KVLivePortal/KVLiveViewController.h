@@ -2,7 +2,7 @@
 // same class): start and quit, the screen model (header, footer, tabs, the on-demand buttons),
 // the page stack with its transitions, the start and per-request watchdogs, alerts, and the bridge
 // to the portal manager. Everything runs on the main thread; the manager's thread reaches it only
-// through kvlive::PortalMainQueue(), which Update drains.
+// through kvlive::startAlert and kvlive::reloadPage (KVLiveMainQueue.h), whose queue Update drains.
 #pragma once
 
 #include "KVLivePortal/KVLiveBadge.h"
@@ -91,12 +91,6 @@ public:
     void SetLoginDataFiller(std::function<std::string(const std::string& address)> filler) {
         loginDataFiller = std::move(filler);
     }
-    // The page signals' decision in place of the controller's own (tests).
-    void SetShouldStartHook(std::function<bool(PageView&, const std::string&, NavigationType)> hook) {
-        shouldStartHook = std::move(hook);
-    }
-    // Called after a page has loaded and its page variables were read.
-    void SetDidFinishHook(std::function<void(PageView&)> hook) { didFinishHook = std::move(hook); }
     // The popup ticker's hooks: whether it shows a message, ending it at once when a page opens,
     // and dismissing it (the back button then does nothing else).
     struct TickerHooks {
@@ -112,14 +106,13 @@ public:
     void SetRemoteLaunchHandler(std::function<void(int kind, const std::string& userName)> handler) {
         remoteLaunch = std::move(handler);
     }
-    // Addresses handed to the platform to open outside the game (the store's catalogue). The
-    // default records them and opens nothing.
+    // Addresses handed to the platform to open outside the game (the store's catalogue); each is
+    // also recorded. Without an opener nothing is opened.
     void SetOutsideOpener(std::function<void(const std::string& address)> opener) { outsideOpener = std::move(opener); }
     const std::vector<std::string>& AddressesForOutside() const { return outsideAddresses; }
-    // The store catalogue's address prefix (plain http); empty: no address is handed over.
+    // The platform store's web address, the prefix of the catalogue's addresses (the game sets the
+    // store's scheme and host with a '/'); empty: no address is handed over.
     void SetStoreCatalogueAddress(std::string address) { storeCatalogue = std::move(address); }
-    // A badge drawn with its count (the badge screens' hook; the count is also the element's text).
-    void SetBadgeHook(std::function<void(PortalElement badge, int count)> hook) { badgeHook = std::move(hook); }
     // The login data's key; the default is kDefaultPortalLoginKey, "PortalKey" in oconf.bar names another.
     void SetLoginKey(std::string key) { loginKey = std::move(key); }
     // The first address with its login data (every "DATA_DATA" replaced).
@@ -151,9 +144,6 @@ public:
     bool isInKVLive() const { return inKVLive; }
     void reloadHomePage() { footerActionMethod(0); }
 
-    // Any thread: queued for the main thread.
-    static void startAlert(const std::string& message);
-    static void reloadPage();
     void showAlert(const std::string& message);
 
     // One main-thread step: the queued alerts and reloads, the pages, the timers, the transition.
@@ -183,9 +173,6 @@ public:
     void setBNoBackground(bool v) { bNoBackground = v; }
     int getNTransition() const { return nTransition; }
     int getNPagesToRemove() const { return nPagesToRemove; }
-
-    // The per-request watchdog (started by the page signals on every request).
-    void StartConnectionTimer();
 
     // Spinner and busy flag.
     void startActivityTimer();
@@ -299,7 +286,8 @@ private:
     void OpenAsNewPage(const std::string& url);
     void PageVariableSteps(PageView& page);
     bool IsFriendSearchPage(const PageView& page) const;
-    void RestartConnectionTimer();
+    // The per-request watchdog, stopped and started anew by every request a page makes.
+    void StartConnectionTimer();
     void SlideContainer(const char* key);
     bool Portrait() const { return orientation == 1 || orientation == 2; }
     void QueuePost(const std::string& path, std::string body);
@@ -311,11 +299,8 @@ private:
     PortalManagerLink* manager = nullptr;
     std::function<void(const std::string&, const std::string&)> alertPresenter;
     std::function<std::string(const std::string&)> loginDataFiller;
-    std::function<bool(PageView&, const std::string&, NavigationType)> shouldStartHook;
-    std::function<void(PageView&)> didFinishHook;
     std::function<void(int, const std::string&)> remoteLaunch;
     std::function<void(const std::string&)> outsideOpener;
-    std::function<void(PortalElement, int)> badgeHook;
     PortalCompanions* companions = nullptr;
     std::unique_ptr<RecordingPortalCompanions> recordingCompanions;
     std::vector<std::string> outsideAddresses;

@@ -518,15 +518,12 @@ TEST_F(PortalManagerTest, AnIdleThreadCostsNoProcessorTime) {
 TEST(PortalMainQueue, KeepsTheNewestRequestsInOrder) {
     kvlive_test::PrintRecord print;
     kvlive::KVLiveMainQueue queue;
-    int woken = 0;
-    queue.SetWake([&] { ++woken; });
     for (size_t i = 0; i < kvlive::KVLiveMainQueue::kLimit + 3; ++i) queue.PostAlert(std::to_string(i));
     queue.PostReloadPage();
     std::vector<KVLiveMainRequest> all = queue.TakeAll();
     ASSERT_EQ(all.size(), kvlive::KVLiveMainQueue::kLimit);
     EXPECT_EQ(all.front(), AlertOf("4"));
     EXPECT_EQ(all.back().kind, KVLiveMainRequest::Kind::ReloadPage);
-    EXPECT_EQ(woken, int(kvlive::KVLiveMainQueue::kLimit) + 4);
     EXPECT_TRUE(queue.TakeAll().empty());
     EXPECT_TRUE(print.Has("[KVLiveState] main-thread queue full, oldest request dropped\n"));
 }

@@ -74,8 +74,6 @@ protected:
             if (at != std::string::npos) out.replace(at, 9, "LOGIN" + std::string(kvlive::PortalText(0)));
             return out;
         });
-        controller.SetShouldStartHook(nullptr);
-        controller.SetDidFinishHook(nullptr);
         controller.SetBaseAddress(server.Base());
         controller.SetWindowSize(1024, 768);
         for (const char* path : {"/kvlive/", "/kvlive/messages/", "/kvlive/friends/", "/kvlive/games/",
@@ -92,7 +90,6 @@ protected:
         controller.SetRemoteLaunchHandler(nullptr);
         controller.SetOutsideOpener(nullptr);
         controller.SetStoreCatalogueAddress("");
-        controller.SetBadgeHook(nullptr);
         controller.SetLoginKey("");
         kvlive::PortalMainQueue().TakeAll();
         PortalNetFixture::TearDown();

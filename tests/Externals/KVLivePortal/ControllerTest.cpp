@@ -305,8 +305,11 @@ TEST_F(ControllerTest, AWatchdogAfterALoadedPageStaysQuiet) {
     controller.Update();
     EXPECT_TRUE(controller.isInKVLive());
     EXPECT_TRUE(alerts.empty());
-    // the per-request watchdog: an alert, the portal stays
-    controller.StartConnectionTimer();
+    // the per-request watchdog: a form the page sends that gets no answer gives an alert, the
+    // portal stays
+    server.SetPage("/kvlive/slow", PortalPageHtml("Slow"));
+    ASSERT_TRUE(controller.ShouldStartLoad(*controller.TopPage(), server.Base() + "/kvlive/slow",
+                                           kvlive::NavigationType::kFormSubmitted));
     clock.advanceMs(25000);
     controller.Update();
     EXPECT_TRUE(controller.isInKVLive());
@@ -337,8 +340,8 @@ TEST_F(ControllerTest, AlertsAndReloadsQueuedFromAnotherThreadRunOnTheMainThread
     Start();
     size_t before = server.Targets().size();
     std::thread other([] {
-        KVLiveViewController::startAlert("Download done");
-        KVLiveViewController::reloadPage();
+        kvlive::startAlert("Download done");
+        kvlive::reloadPage();
     });
     other.join();
     EXPECT_TRUE(alerts.empty());

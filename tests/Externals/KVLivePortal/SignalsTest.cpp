@@ -391,39 +391,38 @@ TEST_F(PageVariablesTest, AStatusTextGoesToTheSocialNetwork) {
 
 TEST_F(PageVariablesTest, BadgesAreDrawnWithTheirCounts) {
     Fresh();
-    std::vector<std::string> drawn;
-    controller.SetBadgeHook([&](kvlive::PortalElement e, int n) { drawn.push_back(std::to_string(e) + ":" + std::to_string(n)); });
     Show("/kvlive/a/", {{"iInboxMessages", "3"}, {"iGamesMessages", "\"12\""}});
     EXPECT_EQ(controller.Element(kvlive::kElInboxBadge).text, "3");
     EXPECT_EQ(controller.Element(kvlive::kElGamesBadge).text, "12");
     EXPECT_EQ(controller.Element(kvlive::kElFriendsBadge).text, "0");
-    EXPECT_EQ(drawn, (std::vector<std::string>{std::to_string(kvlive::kElInboxBadge) + ":3",
-                                               std::to_string(kvlive::kElGamesBadge) + ":12",
-                                               std::to_string(kvlive::kElFriendsBadge) + ":0"}));
+    EXPECT_EQ(controller.Badge(kvlive::kElInboxBadge).Count(), 3);
+    EXPECT_EQ(controller.Badge(kvlive::kElGamesBadge).Count(), 12);
+    EXPECT_EQ(controller.Badge(kvlive::kElFriendsBadge).Count(), 0);
 }
 
 TEST_F(PageVariablesTest, ASentInvitationLaunchesTheRaceAfterTheBadgesAndClosesThePortal) {
     std::vector<std::string> order;
-    controller.SetBadgeHook([&](kvlive::PortalElement, int n) {
-        order.push_back("badge " + std::to_string(n) + (controller.isInKVLive() ? " open" : " closed"));
-    });
+    // The launch notes the badges as they stand then and whether the portal is still open.
     controller.SetRemoteLaunchHandler([&](int kind, const std::string& user) {
-        order.push_back("launch " + std::to_string(kind) + " " + user);
+        order.push_back("launch " + std::to_string(kind) + " " + user + " badges " +
+                        controller.Element(kvlive::kElInboxBadge).text + controller.Element(kvlive::kElGamesBadge).text +
+                        controller.Element(kvlive::kElFriendsBadge).text +
+                        (controller.isInKVLive() ? " open" : " closed"));
     });
     // Without the interaction sheet the variable is ignored.
     Fresh();
     order.clear();
     Show("/kvlive/a/", {{"bHasSentInvitation", "\"1\""}, {"iInboxMessages", "2"}});
     EXPECT_TRUE(controller.isInKVLive());
-    EXPECT_EQ(order, (std::vector<std::string>{"badge 2 open", "badge 0 open", "badge 0 open"}));
-    order.clear();
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(controller.Badge(kvlive::kElInboxBadge).Count(), 2);
     // With it: the badges, then the launch with the sheet's user name, then the quit.
     Show("/kvlive/friend/", {{"iUserId", "\"42\""}, {"sUserName", "\"Ann Lee\""}});
     order.clear();
     controller.friendInteract();
     int stopsBefore = manager.stops;
     Show("/kvlive/b/", {{"bHasSentInvitation", "\"1\""}, {"iFriendsMessages", "5"}});
-    EXPECT_EQ(order, (std::vector<std::string>{"badge 0 open", "badge 0 open", "badge 5 open", "launch 1 Ann Lee"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"launch 1 Ann Lee badges 005 open"}));
     EXPECT_FALSE(controller.isInKVLive());
     EXPECT_EQ(manager.stops, stopsBefore + 1);
     // Any other value is no invitation.
@@ -431,9 +430,10 @@ TEST_F(PageVariablesTest, ASentInvitationLaunchesTheRaceAfterTheBadgesAndClosesT
         Fresh();
         controller.friendInteract();
         order.clear();
-        Show("/kvlive/c/", {{"bHasSentInvitation", value}});
+        Show("/kvlive/c/", {{"bHasSentInvitation", value}, {"iGamesMessages", "4"}});
         EXPECT_TRUE(controller.isInKVLive()) << value;
-        EXPECT_EQ(order.size(), 3u) << value;
+        EXPECT_TRUE(order.empty()) << value;
+        EXPECT_EQ(controller.Badge(kvlive::kElGamesBadge).Count(), 4) << value;
     }
 }
 

@@ -1,5 +1,5 @@
-// The Game's constructor sets the online log to trace everything and prints each message
-// through its listener.
+// The Game's constructor sets the online log to trace everything and hands each message to the
+// engine's log through its listener (the run shows that log only with --verbose).
 #include "core/OnlineLogListener.h"
 
 #include "BaseLib/Log.h"
@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace online_log_listener_test {
 
-TEST_F(HeadlessGameTest, OnlineLogLinesPrintThroughTheGamesListener) {
+TEST_F(HeadlessGameTest, OnlineLogLinesGoToTheEnginesLogThroughTheGamesListener) {
     Game::Create();
     ASSERT_NE(Game::GetInstance(), nullptr);
     EXPECT_EQ(KVBaseLib::Log::GetLogLevel(), KVBaseLib::Log::KVONLINE_LOG_TRACE_ALL);
@@ -23,8 +24,15 @@ TEST_F(HeadlessGameTest, OnlineLogLinesPrintThroughTheGamesListener) {
     testing::internal::CaptureStdout();
     KVBaseLib::Log::WriteFormat("Session.cpp", "OnConnect", 42, 5, "connect %s", "Success");
     KVBaseLib::Log::WriteLine("Http.cpp", "SendHttpData", 7, 1, "100%");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Class:OnConnect[LINE:42]\tconnect Success\r\nClass:SendHttpData[LINE:7]\t100%\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<std::string> logged;
+    for (const auto& line : m_logger.lines())
+        if (line.text.rfind("Class:", 0) == 0) {
+            logged.push_back(line.text);
+            EXPECT_EQ(line.level, zorvik::ELL_INFORMATION) << line.text;
+        }
+    EXPECT_EQ(logged, (std::vector<std::string>{"Class:OnConnect[LINE:42]\tconnect Success",
+                                                "Class:SendHttpData[LINE:7]\t100%"}));
 }
 
 }  // namespace online_log_listener_test
