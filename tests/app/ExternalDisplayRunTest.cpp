@@ -7,6 +7,7 @@
 #include "game/core/FramePng.h"
 #include "LaunchArgs.h"
 
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // Everything below stays inside this file when unity builds join test files.
 namespace external_display_run_test {
@@ -97,26 +93,18 @@ GameRun runGame(const qxtest::TempDir& tmp, const std::string& name, const std::
     if (std::find(args.begin(), args.end(), "--race") == args.end())
         words.insert(words.end(), {"--menus", "--screensize", "96x64"});
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     const std::string outFile = tmp.file(name + "-stdout.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    qxtest::HelperOptions io;
+    io.out = outFile;
     // The verbose run's engine log, kept beside its output.
-    const std::string errFile = tmp.file(name + "-stderr.txt");
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
+    io.err = tmp.file(name + "-stderr.txt");
     GameRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = qxtest::startHelper(words, io);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << words[0];
         return run;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = qxtest::waitHelper(pid);
     run.out = qxtest::readFileBytes(outFile);
     return run;
 }

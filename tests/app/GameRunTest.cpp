@@ -7,13 +7,10 @@
 #include "platform/device/Documents.h"
 #include "profile/SaveFile.h"
 #include "profile/StoreLedger.h"
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +19,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // Everything below stays inside this file when unity builds join test files.
 namespace game_run_test {
@@ -46,31 +41,23 @@ Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vect
                                       qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                       "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     Started started;
     started.outFile = tmp.file(name + "-stdout.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    qxtest::HelperOptions io;
+    io.out = started.outFile;
     // The verbose run's engine log, kept beside its output.
-    const std::string errFile = tmp.file(name + "-stderr.txt");
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        started.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    io.err = tmp.file(name + "-stderr.txt");
+    started.pid = qxtest::startHelper(words, io);
+    if (started.pid < 0) ADD_FAILURE() << "cannot start " << words[0];
     return started;
 }
 
 // Waits for a started game to end.
 GameRun finishGame(const Started& started) {
     GameRun run;
-    int status = 0;
-    if (started.pid <= 0 || waitpid(started.pid, &status, 0) != started.pid) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (started.pid <= 0) return run;
+    run.status = qxtest::waitHelper(started.pid);
+    if (run.status < 0) return run;
     run.out = qxtest::readFileBytes(started.outFile);
     return run;
 }

@@ -28,11 +28,9 @@
 #include "track/TrackScene.h"
 #include "track/TrafficCar.h"
 #include "track/TrafficManager.h"
+#include "support/HelperProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -318,20 +316,17 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
     // beside the second race of this one.
     const std::string file = ::testing::TempDir() + "headless_race_hashes_child.txt";
     std::remove(file.c_str());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back(std::string(kHashFileEnv) + "=" + file);
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=HeadlessRace.TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden";
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, filter.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()), 0);
+    qxtest::HelperOptions io;
+    io.useEnv = true;
+    for (char** e = environ; *e; ++e) io.env.emplace_back(*e);
+    io.env.push_back(std::string(kHashFileEnv) + "=" + file);
+    const pid_t pid = qxtest::startHelper(
+            {"/proc/self/exe",
+             "--gtest_filter=HeadlessRace.TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatchTheGolden"},
+            io);
+    ASSERT_GT(pid, 0);
     const RaceRun second = Race(kSeed);
-    int status = 0;
-    const pid_t waited = waitpid(pid, &status, 0);
+    const int status = qxtest::waitHelper(pid);
 
     auto expectSame = [&](const std::vector<uint64_t>& run, const char* which) {
         EXPECT_EQ(run.size(), first.hashes.size()) << which;
@@ -342,8 +337,7 @@ TEST_F(HeadlessRace, TwoRunsInOneProcessAndOneInAnotherGiveTheSameDigestsAndMatc
             }
     };
     expectSame(second.hashes, "the second run");
-    ASSERT_EQ(waited, pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(status, 0);
     const std::vector<uint64_t> child = ReadHashes(file);
     std::remove(file.c_str());
     expectSame(child, "the run in the second process");

@@ -1,19 +1,15 @@
 // cmake --install of this build into a temporary prefix, as a packager does it: the program, its
 // content, its desktop entry and icon land in the GNUInstallDirs layout, and the installed
 // program finds its content without --data-dir and runs headless.
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // Everything below stays inside this file when unity builds join test files.
 namespace install_test {
@@ -25,24 +21,17 @@ struct InstallRun {
 
 // Runs a program with its standard output and error into a file of the folder.
 InstallRun run(std::vector<std::string> words, const std::string& outFile, const std::string& folder) {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    qxtest::HelperOptions io;
+    io.out = outFile;
+    io.errToOut = true;
+    io.workDir = folder;
     InstallRun r;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        ADD_FAILURE() << "cannot start " << argv[0];
+    const pid_t pid = qxtest::startHelper(words, io);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << words[0];
         return r;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = qxtest::waitHelper(pid);
     r.out = qxtest::readFileBytes(outFile);
     return r;
 }

@@ -17,6 +17,7 @@
 #include "game/core/HeadlessGame.h"
 
 #include "IDevice.h"
+#include "support/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -540,7 +541,7 @@ bool checkPathsUnprivileged(app::LaunchOptions o, std::string& error) {
         ADD_FAILURE() << "no pipe";
         return true;
     }
-    const pid_t pid = fork();
+    const pid_t pid = qxtest::forkHelper();
     if (pid == 0) {
         close(fds[0]);
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};

@@ -31,6 +31,7 @@
 #include "sound/SoundManager.h"
 #include "swfplayer/as_function.h"
 #include "swfplayer/character.h"
+#include "swfplayer/sprite_instance.h"
 #include "net/CMatchmaker.h"
 #include "net/COnlineMatchmaker.h"
 #include "net/COnlineSession.h"

@@ -6,6 +6,7 @@
 #include "online_support/PortalScriptServer.h"
 #include "online_support/PortalWebServer.h"
 #include "online_support/TestCertificateAuthority.h"
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include "CMemoryWriteFile.h"
@@ -13,10 +14,6 @@
 #include "video/IImageWriter.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,41 +42,31 @@ GameRun runGame(const qxtest::TempDir& tmp, const std::string& caFile, std::vect
     if (std::find(args.begin(), args.end(), "--data-dir") == args.end())
         words.insert(words.end(), {"--data-dir", qxtest::binaryDir() + "/content"});
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     // The test CA joins the trust store of the game's TLS. The leak checker runs with the suites'
     // setting (it does not walk the GL driver's dynamic TLS blocks, whose walk crashed its tracer).
-    std::vector<std::string> env;
+    qxtest::HelperOptions io;
+    io.useEnv = true;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (!pathFirst.empty() && entry.rfind("PATH=", 0) == 0) {
-            env.push_back("PATH=" + pathFirst + ":" + entry.substr(5));
+            io.env.push_back("PATH=" + pathFirst + ":" + entry.substr(5));
             continue;
         }
-        if (entry.rfind("SSL_CERT_FILE=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(entry);
+        if (entry.rfind("SSL_CERT_FILE=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) io.env.push_back(entry);
     }
-    env.push_back("SSL_CERT_FILE=" + caFile);
-    env.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    io.env.push_back("SSL_CERT_FILE=" + caFile);
+    io.env.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0");
     const std::string outFile = tmp.file("stdout.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
+    io.out = outFile;
+    io.errToOut = true;
     GameRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = qxtest::startHelper(words, io);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << words[0];
         return run;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = qxtest::waitHelper(pid);
+    if (run.status < 0) return run;
     run.out = qxtest::readFileBytes(outFile);
     return run;
 }

@@ -5,17 +5,15 @@
 // over Bluetooth they meet at a peer broker the test starts. Online, a game logs in against the
 // loopback online services tool as a player types the login.
 #include "platform/peer/PeerClient.h"
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 // Everything below stays inside this file when unity builds join test files.
 namespace two_games_test {
@@ -36,22 +32,14 @@ struct Process {
 
 // lifeline: the program is handed this process's lifeline, so that it ends with this process.
 Process spawn(std::vector<std::string> words, const std::string& outFile, bool lifeline = false) {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     Process p;
     p.outFile = outFile;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (outFile + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (lifeline)
-        posix_spawn_file_actions_adddup2(&actions, platform::peer::LifelineFd(), platform::peer::kBrokerLifelineFd);
-    if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        p.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    qxtest::HelperOptions io;
+    io.out = outFile;
+    io.err = outFile + ".err";
+    if (lifeline) io.handOver.push_back({platform::peer::LifelineFd(), platform::peer::kBrokerLifelineFd});
+    p.pid = qxtest::startHelper(words, io);
+    if (p.pid < 0) ADD_FAILURE() << "cannot start " << words[0];
     return p;
 }
 
@@ -89,9 +77,8 @@ struct Ended {
 
 Ended finish(const Process& p) {
     Ended e;
-    int status = 0;
-    if (p.pid <= 0 || waitpid(p.pid, &status, 0) != p.pid) return e;
-    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    e.status = qxtest::waitHelper(p.pid);
+    if (e.status < 0) return e;
     e.out = qxtest::readFileBytes(p.outFile);
     return e;
 }
@@ -170,7 +157,7 @@ TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResult
         ~StopBroker() {
             if (pid <= 0) return;
             ::kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+            qxtest::waitHelper(pid);
         }
     } stop{broker.pid};
     // The broker writes its port once it listens.
@@ -187,8 +174,7 @@ TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResult
     const Ended hostEnd = finish(host);
     const Ended joinEnd = finish(join);
     ::kill(broker.pid, SIGTERM);
-    int status = 0;
-    waitpid(broker.pid, &status, 0);
+    qxtest::waitHelper(broker.pid);
     stop.pid = 0;
     expectTheRoad(hostEnd, joinEnd);
 }

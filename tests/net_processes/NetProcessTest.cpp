@@ -11,13 +11,14 @@
 #include "online_support/LobbyRoomServer.h"
 #include "online_support/PlayerScriptServer.h"
 #include "online_support/TestCertificateAuthority.h"
+#include "support/HelperProcess.h"
+#include "support/Wait.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +37,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 // Everything below stays inside this file when unity builds join test files.
 namespace net_process_test {
@@ -167,17 +166,11 @@ public:
         args.insert(args.end(), m_link.begin(), m_link.end());
         args.insert(args.end(), options.begin(), options.end());
         args.insert(args.end(), script.begin(), script.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, QX_NETPEER, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << "cannot start " << QX_NETPEER;
-        m_pids.push_back(rc == 0 ? pid : -1);
+        qxtest::HelperOptions io;
+        io.out = out;
+        const pid_t pid = qxtest::startHelper(args, io);
+        EXPECT_GT(pid, 0) << "cannot start " << QX_NETPEER;
+        m_pids.push_back(pid);
         m_files.push_back(out);
         return index;
     }
@@ -624,15 +617,11 @@ public:
         std::vector<std::string> args = {QX_PEERBROKER, "--port",     "0",
                                          "--allow-control", "--port-file", portFile,
                                          "--watch-fd",      std::to_string(platform::peer::kBrokerLifelineFd)};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, platform::peer::LifelineFd(), platform::peer::kBrokerLifelineFd);
-        const int rc = posix_spawn(&m_pid, QX_PEERBROKER, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        qxtest::HelperOptions io;
+        io.out = "/dev/null";
+        io.handOver.push_back({platform::peer::LifelineFd(), platform::peer::kBrokerLifelineFd});
+        m_pid = qxtest::startHelper(args, io);
+        const int rc = m_pid > 0 ? 0 : -1;
         EXPECT_EQ(rc, 0) << "cannot start " << QX_PEERBROKER;
         // A hang guard of 30 s: a loaded machine may take a while to start it.
         for (int i = 0; i < 3000 && m_port == 0 && rc == 0; ++i) {
@@ -680,7 +669,7 @@ TEST(NetProcessBluetooth, AJoinerFindsTheHostJoinsAs17AndMessagesAndASyncPassBot
     Peers peers({});
     const int host = peers.Start({"host", "@5000", "send:3", "sync", "@9000", "exit"}, broker.Option());
     const int joiner = peers.Start({"join", "wait:joined", "send:2", "sync", "@9000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitAll(20000));
+    ASSERT_TRUE(peers.WaitAll(qxtest::kHangGuardMs));
     EXPECT_FALSE(peers.Events(joiner, "found").empty());
     EXPECT_EQ(peers.JoinedId(joiner), 17);
     EXPECT_EQ(peers.JoinedId(host), 1);
@@ -703,7 +692,7 @@ TEST(NetProcessBluetooth, TheJoinerTakesOverWhenTheHostProcessIsKilled) {
     ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 60000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the successor is named
     peers.Kill(host);
-    ASSERT_TRUE(peers.WaitAll(20000));
+    ASSERT_TRUE(peers.WaitAll(qxtest::kHangGuardMs));
     const std::vector<Line> took = peers.Events(joiner, "host");
     ASSERT_EQ(took.size(), 1u);
     EXPECT_EQ(took[0].host, 17);
@@ -714,13 +703,13 @@ TEST(NetProcessBluetooth, ALinkDroppedByTheBrokerClosesTheConnectionsOnBothSides
     BrokerProcess broker;
     Peers peers({});
     const int host = peers.Start({"host", "@12000", "exit"}, broker.Option());
-    const uint32_t hostId = broker.OpenControlAndFindHost(5000);
+    const uint32_t hostId = broker.OpenControlAndFindHost(qxtest::kHangGuardMs);
     ASSERT_NE(hostId, 0u);
     const int joiner = peers.Start({"join", "wait:joined", "@12000", "exit"}, broker.Option());
     ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 60000));
     ASSERT_TRUE(peers.WaitForEvent(host, "peer_joined", 60000));
     ASSERT_TRUE(broker.Control().DropLink(hostId));
-    ASSERT_TRUE(peers.WaitAll(20000));
+    ASSERT_TRUE(peers.WaitAll(qxtest::kHangGuardMs));
     // the host sees the joiner leave, the joiner loses its connection to the host
     bool joinerLeft = false;
     for (const Line& l : peers.Events(host, "peer_left")) joinerLeft = joinerLeft || l.data == 17;
@@ -736,14 +725,14 @@ TEST(NetProcessBluetooth, AConnectionRefusedByTheBrokerIsReportedAtOnceAsErrorVa
     BrokerProcess broker;
     Peers peers({});
     peers.Start({"host", "@8000", "exit"}, broker.Option());
-    ASSERT_NE(broker.OpenControlAndFindHost(5000), 0u);
+    ASSERT_NE(broker.OpenControlAndFindHost(qxtest::kHangGuardMs), 0u);
     ASSERT_TRUE(broker.Control().RefuseRequests(true));
     const int joiner = peers.Start({"join", "wait:clock_error", "exit"}, broker.Option());
     ASSERT_TRUE(peers.WaitForEvent(joiner, "clock_error", 60000));
     const std::vector<Line> errors = peers.Events(joiner, "clock_error");
     EXPECT_EQ(errors.front().data, 1);
     EXPECT_EQ(peers.JoinedId(joiner), -1);
-    ASSERT_TRUE(peers.WaitAll(15000));
+    ASSERT_TRUE(peers.WaitAll(qxtest::kHangGuardMs));
 }
 
 TEST(NetProcessBluetooth, TwoNetworkManagersRaceOverBluetoothAndShowTheSameResults) {
@@ -774,7 +763,7 @@ TEST(NetProcessBluetooth, AHostThatLeavesIsToldOnceWhenOnlyItRemains) {
     Peers peers({});
     const int host = peers.Start({"host", "wait:peer_joined", "@3000", "leave", "@7000", "exit"}, broker.Option());
     const int joiner = peers.Start({"join", "wait:joined", "@7000", "exit"}, broker.Option());
-    ASSERT_TRUE(peers.WaitAll(15000));
+    ASSERT_TRUE(peers.WaitAll(qxtest::kHangGuardMs));
     ASSERT_EQ(peers.JoinedId(joiner), 17);
     const std::vector<Line> left = peers.Events(host, "session_left");
     EXPECT_EQ(left.size(), 1u);
@@ -790,7 +779,7 @@ TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves
     Peers peers({});
     peers.Start({"--manager", "Hosty", "bluetooth", "host", "players:2", "@5000", "load", "race", "@14000", "exit"},
                 broker.Option());
-    const uint32_t hostId = broker.OpenControlAndFindHost(5000);
+    const uint32_t hostId = broker.OpenControlAndFindHost(qxtest::kHangGuardMs);
     ASSERT_NE(hostId, 0u);
     peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "@14000", "exit"}, broker.Option());
     ASSERT_TRUE(peers.WaitForEvent(0, "race_start", 60000));
@@ -1027,15 +1016,9 @@ public:
     OnlineServicesTool() {
         const std::string info = folder.File("info");
         const std::string out = folder.File("stdout");
-        std::vector<std::string> words = {QX_ONLINESERVERS, "--info-file", info};
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        qxtest::HelperOptions io;
+        io.out = out;
+        pid = qxtest::startHelper({QX_ONLINESERVERS, "--info-file", info}, io);
         // The tool writes the file once every server listens (a hang guard only).
         std::string ready;
         for (int i = 0; i < 6000 && ready.empty() && pid > 0; ++i) {

@@ -6,6 +6,7 @@
 
 #include "platform/peer/PeerBroker.h"
 #include "platform/peer/PeerClient.h"
+#include "support/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +362,7 @@ TEST_F(BluetoothControllerTest, AStartedBrokerTiedToItsStarterEndsWhenTheStarter
         SCOPED_TRACE(c.name);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        const pid_t starter = fork();
+        const pid_t starter = qxtest::forkHelper();
         ASSERT_GE(starter, 0);
         if (starter == 0) {
             // The starter: a session that finds no broker starts one, then waits to be killed.

@@ -17,6 +17,7 @@
 #include "race/CarFileNames.h"
 #include "race/CarManager.h"
 
+#include "support/HelperProcess.h"
 #include "support/RecordingGameShell.h"
 #include "support/TestSupport.h"
 
@@ -50,7 +51,7 @@ std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(
 // capabilities that override them); the step's answer, or -1 when the child could not run it.
 int asUnprivileged(const std::function<int()>& step) {
     if (geteuid() != 0) return step();
-    const pid_t pid = fork();
+    const pid_t pid = qxtest::forkHelper();
     if (pid == 0) {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct caps[2] = {};
@@ -401,7 +402,7 @@ TEST_F(ProfileManagerTest, SaveKilledAtRandomMomentsLeavesAWholeOldOrNewProfile)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 12; ++round) {
-        const pid_t child = fork();
+        const pid_t child = qxtest::forkHelper();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Saves two profiles in turn, as fast as it can, until killed.

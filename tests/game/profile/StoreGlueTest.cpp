@@ -21,6 +21,7 @@
 #include "platform/device/Documents.h"
 #include "platform/net/Connectivity.h"
 #include "platform/store/LocalStore.h"
+#include "support/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ protected:
     // for it to die by the signal.
     void DeliverInKilledChild(const char* transaction, const std::function<void()>& arm) {
         std::fflush(nullptr);
-        const pid_t child = fork();
+        const pid_t child = qxtest::forkHelper();
         ASSERT_GE(child, 0);
         if (child == 0) {
             TrackingRecorder quiet;

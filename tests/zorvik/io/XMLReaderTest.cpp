@@ -1,5 +1,6 @@
 #include "IXMLReader.h"
 #include "XMLTestFiles.h"
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -226,9 +227,8 @@ public:
         const std::string def = m_dir.file("comma.def");
         qxtest::writeFileBytes(def, "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
                                     "grouping 3;3\nEND LC_NUMERIC\n");
-        const std::string cmd = "localedef -c -i '" + def + "' -f UTF-8 '" + m_dir.file("xx_COMMA.UTF-8") +
-                                "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == -1) return;
+        if (qxtest::runHelper({"localedef", "-c", "-i", def, "-f", "UTF-8", m_dir.file("xx_COMMA.UTF-8")}).status < 0)
+            return;
         setenv("LOCPATH", m_dir.path().c_str(), 1);
         m_active = std::setlocale(LC_NUMERIC, "xx_COMMA.UTF-8") != nullptr;
         m_usedLocPath = true;

@@ -2,6 +2,7 @@
 #include "CZipReader.h"
 #include "CZipWriter.h"
 #include "IoTestSupport.h"
+#include "support/HelperProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +26,13 @@ std::string bytesOf(const io::CMemoryWriteFile& f) {
 }
 
 bool haveCommand(const char* name) {
-    const std::string check = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(check.c_str()) == 0;
+    return qxtest::runHelper({"sh", "-c", "command -v \"$1\"", "sh", name}).status == 0;
 }
 
-std::string runCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) {
-        status = -1;
-        return out;
-    }
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    status = pclose(p);
-    return out;
+std::string runCommand(const std::vector<std::string>& argv, int& status) {
+    qxtest::HelperRun run = qxtest::runHelper(argv);
+    status = run.status;
+    return run.output;
 }
 
 const std::vector<std::pair<std::string, std::string>> kMembers = {
@@ -119,7 +112,7 @@ TEST(ZipWriter, ArchivePassesUnzipAndPythonZipfile) {
     bool checked = false;
     if (haveCommand("unzip")) {
         int status = 0;
-        const std::string out = runCommand("unzip -t '" + path + "'", status);
+        const std::string out = runCommand({"unzip", "-t", path}, status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
         checked = true;
@@ -132,7 +125,7 @@ TEST(ZipWriter, ArchivePassesUnzipAndPythonZipfile) {
             "assert z.testzip() is None\n"
             "print(','.join(i.filename + '=' + str(i.file_size) for i in z.infolist()))\n";
         qxtest::writeFileBytes(dir.file("check.py"), script);
-        const std::string out = runCommand("python3 '" + dir.file("check.py") + "' '" + path + "'", status);
+        const std::string out = runCommand({"python3", dir.file("check.py"), path}, status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_NE(out.find("readme.txt=9,data/level.bin=5000,empty.txt=0,textures/Car_01.pvr=10"), std::string::npos)
             << out;

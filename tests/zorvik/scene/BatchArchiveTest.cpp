@@ -8,6 +8,7 @@
 #include "zorvik/collada/SceneTestSupport.h"
 
 #include "BatchArchiveWriter.h"
+#include "support/HelperProcess.h"
 
 #include <bit>
 #include <cstdlib>
@@ -119,9 +120,9 @@ protected:
     std::string golden() {
         qxtest::TempDir dir;
         const std::string path = dir.file("golden.zip");
-        const std::string command =
-            "python3 \"" + qxtest::sourceDir() + "/tests/zorvik/scene/data/make_batch_archive.py\" \"" + path + "\"";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        const qxtest::HelperRun run =
+                qxtest::runHelper({"python3", qxtest::sourceDir() + "/tests/zorvik/scene/data/make_batch_archive.py", path});
+        EXPECT_EQ(run.status, 0) << run.output;
         return qxtest::readFileBytes(path);
     }
 };
