@@ -801,10 +801,7 @@ void DrivingModel::WallPass(bool detail, const vector3df& worldVelocity) {
     m_box.SetPosition(m_position);
     DriveWallContact contact;
     bool touched = false;
-    if (detail) {
-        bool onGround = false;
-        touched = g_world->CollideBody(*this, contact, onGround);
-    }
+    if (detail) touched = g_world->CollideBody(*this, contact, nullptr);
     const vector3df before = m_box.m_position;
     DriveWallContact push;
     const bool pushed = g_world->CollideBoxWithWalls(m_box, push);

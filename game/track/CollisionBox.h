@@ -79,4 +79,12 @@ public:
     // Pitch, yaw, roll in radians; the angle of each axis is base + extra.
     zorvik::core::vector3df m_angles;
     zorvik::core::vector3df m_extraAngles;
+
+private:
+    // The axes of yaw a, roll b and pitch c.
+    void updateAxes(double a, double b, double c);
+
+    // The angle sums (yaw, roll, pitch) the axes were last made from.
+    double m_axesAngles[3] = {0.0, 0.0, 0.0};
+    bool m_axesKept = false;
 };

@@ -489,10 +489,14 @@ bool CollisionWorld::CollideBoxWithTriangles(const core::triangle3df* triangles,
 
 bool CollisionWorld::CollideBody(PhysicsBody& body, WallContact& contact, bool& onGround, bool& hitWall) {
     onGround = ProbeGround(body);
+    hitWall = CollideBodyWithWalls(body, contact);
+    return hitWall;
+}
+
+bool CollisionWorld::CollideBodyWithWalls(PhysicsBody& body, WallContact& contact) {
     body.m_box.Update();
     const int count = GatherWallTriangles(body.m_box.m_bounds);
-    hitWall = CollideBoxWithTriangles(m_wallScratch, count, body.m_box, contact, false, 1.f);
-    return hitWall;
+    return CollideBoxWithTriangles(m_wallScratch, count, body.m_box, contact, false, 1.f);
 }
 
 bool CollisionWorld::ProbeGround(PhysicsBody& body) {

@@ -120,6 +120,8 @@ public:
     bool CollideBoxWithTriangles(const zorvik::core::triangle3df* triangles, int count, CollisionBox& box,
                                  WallContact& contact, bool applyPush, float pushScale);
     bool CollideBody(PhysicsBody& body, WallContact& contact, bool& onGround, bool& hitWall);
+    // The same wall contacts without the floor candidates.
+    bool CollideBodyWithWalls(PhysicsBody& body, WallContact& contact);
     bool ProbeGround(PhysicsBody& body);
     // The two contact routines; the triangle is in the box's local frame (x side, y up, z forward).
     static bool BoxTriangleContactFlat(const CollisionBox& box, const zorvik::core::triangle3df& triangle,
