@@ -576,16 +576,26 @@ bool AIDriver::IsLaneFree(int32_t lane, bool checkTraffic, bool setTarget) {
     NavLineManager& nav = Nav();
     const bool open = nav.IsLaneFree(m_pCar->m_navLine, m_pCar->m_navPoint, lane);
     if (!checkTraffic || !open) return open;
-    const int traffic = std::min(raceenv::TrafficCount(), 7);
+    const int traffic = std::min(raceenv::TrafficCount(), kLaneCheckedTraffic);
     for (int i = 0; i < traffic; ++i) {
-        LogicCar* other = raceenv::Traffic(i);
-        if (!other || !other->IsActive()) continue;
-        const float d = other->GetTrackDistanceToCar(m_pCar, false);
-        if (d <= 0.f || d >= 10000.f) continue;
-        int32_t segment = m_pCar->m_navPoint;
-        vector3df p = m_pCar->m_position;
-        nav.AdvanceAlongLine(m_pCar->m_navLine, segment, p, d, 0.f);
-        const int32_t otherLane = nav.GetNearestLane(m_pCar->m_navLine, segment, other->m_position);
+        TrafficLane seen;
+        if (m_choosingLane && m_trafficLanes[i].known) {
+            seen = m_trafficLanes[i];
+        } else {
+            seen.known = true;
+            LogicCar* other = raceenv::Traffic(i);
+            const float d = other && other->IsActive() ? other->GetTrackDistanceToCar(m_pCar, false) : 0.f;
+            if (d > 0.f && d < 10000.f) {
+                int32_t segment = m_pCar->m_navPoint;
+                vector3df p = m_pCar->m_position;
+                nav.AdvanceAlongLine(m_pCar->m_navLine, segment, p, d, 0.f);
+                seen.inReach = true;
+                seen.lane = nav.GetNearestLane(m_pCar->m_navLine, segment, other->m_position);
+            }
+            if (m_choosingLane) m_trafficLanes[i] = seen;
+        }
+        if (!seen.inReach) continue;
+        const int32_t otherLane = seen.lane;
         if (std::abs(otherLane - lane) <= 1) {
             if (setTarget) m_targetLane = otherLane;
             return false;
@@ -644,6 +654,9 @@ void AIDriver::ChooseLane(int32_t dtMs) {
     default: break;
     }
 
+    // Nothing moves while the lane is chosen: each traffic car's lane ahead is worked out once.
+    for (TrafficLane& t : m_trafficLanes) t = TrafficLane();
+    m_choosingLane = true;
     const int32_t current = FindNearestLane(nullptr, -1, nullptr, -1, 0, true);
     if (!IsLaneFree(current, true, true) && b != AIBHV_COLLECTOR) {
         const int32_t t = m_targetLane;
@@ -667,6 +680,7 @@ void AIDriver::ChooseLane(int32_t dtMs) {
         }
         m_targetLane = lane;
     }
+    m_choosingLane = false;
     m_pCar->m_laneOffset = NavLine::LaneOffset(std::clamp(m_targetLane, 0, kLaneCount - 1));
 }
 
@@ -681,7 +695,8 @@ void AIDriver::Update(int32_t dtMs) {
     const float speed = car->GetSpeed(false);
     const float lookAhead = speed < 100.f ? 1000.f : 10.f * speed;
     const float widthFactor = car->m_halfWidth / 100.f * 2.f + 0.5f;
-    std::vector<sObstacleToCheck> candidates;
+    std::vector<sObstacleToCheck>& candidates = m_candidates;
+    candidates.clear();
     const ObstacleResult obstacle = ScanObstacles(dtMs, lookAhead, widthFactor, candidates);
     const float steer = Steer(target, obstacle, candidates);
 
