@@ -59,6 +59,8 @@ public:
     }
 
     uint32_t m_dirty = 0xFFFF;
+    // Counts the updates that had something to rebuild.
+    uint32_t m_revision = 0;
     zorvik::core::aabbox3df m_bounds{-1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
     float m_radius = 0.f;
     // Body extents: front and back along forward, the sides along side, height along up.
