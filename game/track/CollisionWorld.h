@@ -183,8 +183,6 @@ private:
     void BuildOptionalSurfaces(const CustomOctTreeTriangleSelector::NavLineLookup& lookup);
     void BuildSkyLine(zorvik::scene::ISceneNode* trackRoot);
     void WidenHeightRange(const zorvik::core::aabbox3df& box);
-    // The wall candidates along a segment, into the wall scratch array; the count.
-    int GatherWallLine(const zorvik::core::line3df& segment);
     // Runs the query on the enabled walls, last to first, into the rest of the wall scratch array.
     template <typename Query>
     int GatherWalls(const Query& query);

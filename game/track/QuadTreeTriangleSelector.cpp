@@ -202,7 +202,20 @@ bool QuadTreeTriangleSelector::getQueryMatrix(core::matrix4& out) const {
     return true;
 }
 
-bool QuadTreeTriangleSelector::addIndexed(s32 index) { return addTriangle(Triangles[static_cast<size_t>(index)]); }
+bool QuadTreeTriangleSelector::addIndexed(s32 index) {
+    if (!m_sink) return addTriangle(Triangles[static_cast<size_t>(index)]);
+    // addTriangle's count and transformation, the triangle handed over instead of written.
+    if (isOutputFull()) return false;
+    core::triangle3df t = Triangles[static_cast<size_t>(index)];
+    if (!QueryMatrix.getDefinitelyIdentityMatrix()) {
+        QueryMatrix.transformVect(t.pointA);
+        QueryMatrix.transformVect(t.pointB);
+        QueryMatrix.transformVect(t.pointC);
+    }
+    ++OutCount;
+    if (!m_sink(m_sinkContext, t)) return false;
+    return !isOutputFull();
+}
 
 bool QuadTreeTriangleSelector::walkBox(const QuadTreeNode* node, bool touching) {
     if (!node->m_box.intersectsWithBox(QueryBox)) return true;
@@ -252,6 +265,16 @@ s32 QuadTreeTriangleSelector::getTrianglesTouchingBox(core::triangle3df* triangl
                                                       s32& outTriangleCount, const core::aabbox3df& box,
                                                       const core::matrix4* transform) {
     return boxQuery(triangles, arraySize, outTriangleCount, box, transform, true);
+}
+
+s32 QuadTreeTriangleSelector::visitLine(s32 arraySize, const core::line3df& line, Sink sink, void* context) {
+    m_sink = sink;
+    m_sinkContext = context;
+    s32 count = 0;
+    getTriangles(nullptr, arraySize, count, line, nullptr);
+    m_sink = nullptr;
+    m_sinkContext = nullptr;
+    return count;
 }
 
 void QuadTreeTriangleSelector::getTriangles(core::triangle3df* triangles, s32 arraySize, s32& outTriangleCount,

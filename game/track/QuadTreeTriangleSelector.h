@@ -11,6 +11,7 @@
 #include "scene/CTriangleSelector.h"
 #include "zorvikString.h"
 
+#include <type_traits>
 #include <vector>
 
 struct QuadTreeNode {
@@ -45,6 +46,14 @@ public:
     // of the segment's box; no exact test.
     void getTriangles(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize, zorvik::s32& outTriangleCount,
                       const zorvik::core::line3df& line, const zorvik::core::matrix4* transform = nullptr) override;
+    // The segment walk's triangles (as getTriangles gives them, at most arraySize) handed to visit
+    // one by one until it returns false; the number handed over.
+    template <typename Visit>
+    zorvik::s32 visitTriangles(zorvik::s32 arraySize, const zorvik::core::line3df& line, Visit&& visit) {
+        using Fn = std::remove_reference_t<Visit>;
+        return visitLine(arraySize, line, [](void* f, const zorvik::core::triangle3df& t) { return (*static_cast<Fn*>(f))(t); },
+                         &visit);
+    }
     // The leaves' triangles whose own bounding box touches the query box.
     virtual zorvik::s32 getTrianglesTouchingBox(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize,
                                                 zorvik::s32& outTriangleCount, const zorvik::core::aabbox3df& box,
@@ -65,6 +74,8 @@ private:
     template <typename Keep>
     bool listLeaf(const QuadTreeNode* node, const Keep& keep);
     void buildLeafGrids(QuadTreeNode* node);
+    using Sink = bool (*)(void* context, const zorvik::core::triangle3df& triangle);
+    zorvik::s32 visitLine(zorvik::s32 arraySize, const zorvik::core::line3df& line, Sink sink, void* context);
     zorvik::s32 boxQuery(zorvik::core::triangle3df* triangles, zorvik::s32 arraySize, zorvik::s32& outTriangleCount,
                          const zorvik::core::aabbox3df& box, const zorvik::core::matrix4* transform, bool touching);
 
@@ -85,6 +96,9 @@ private:
     std::vector<zorvik::u32> m_seen;
     zorvik::u32 m_stamp = 0;
     std::vector<zorvik::u32> m_gathered;
+    // While visitTriangles runs: where the walk's triangles go instead of the output array.
+    Sink m_sink = nullptr;
+    void* m_sinkContext = nullptr;
     // The last placement inverted, kept while the node stays where it is.
     mutable zorvik::core::matrix4 m_invertedPlacement;
     mutable zorvik::core::matrix4 m_placementInverse;

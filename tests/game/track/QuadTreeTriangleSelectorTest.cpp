@@ -260,7 +260,7 @@ TEST(QuadTreeTriangleSelector, RandomMeshesAgreeWithTheFlatSelectorAndTheTree) {
 
 // Crowded leaves (a shallow tree over many triangles) list their triangles by cell: queries within
 // one cell, across a few cells and across most of the leaf, with and without a short capacity, still
-// give the walk's triangles in the walk's order.
+// give the walk's triangles in the walk's order, written out or handed to a visitor.
 TEST(QuadTreeTriangleSelector, CrowdedLeavesGiveTheWalksAnswersInItsOrder) {
     struct Case {
         int Depth;
@@ -299,6 +299,28 @@ TEST(QuadTreeTriangleSelector, CrowdedLeavesGiveTheWalksAnswersInItsOrder) {
             const s32 lineCap = static_cast<s32>(expectLine.size() / 3);
             s->getTriangles(out.data(), lineCap, count, line);
             EXPECT_EQ(indicesOf(*s, out, count), std::vector<s32>(expectLine.begin(), expectLine.begin() + lineCap));
+            // Handed over one by one: the same triangles, and nothing after the visitor stops.
+            std::vector<Tri> visited;
+            const s32 all = s->visitTriangles(static_cast<s32>(out.size()), line, [&](const Tri& t) {
+                visited.push_back(t);
+                return true;
+            });
+            EXPECT_EQ(all, static_cast<s32>(expectLine.size()));
+            EXPECT_EQ(indicesOf(*s, visited, static_cast<s32>(visited.size())), expectLine);
+            visited.clear();
+            const size_t stopAfter = expectLine.size() / 2 + 1;
+            s->visitTriangles(static_cast<s32>(out.size()), line, [&](const Tri& t) {
+                visited.push_back(t);
+                return visited.size() < stopAfter;
+            });
+            EXPECT_EQ(visited.size(), std::min(stopAfter, expectLine.size()));
+            visited.clear();
+            s->visitTriangles(lineCap, line, [&](const Tri& t) {
+                visited.push_back(t);
+                return true;
+            });
+            EXPECT_EQ(indicesOf(*s, visited, static_cast<s32>(visited.size())),
+                      std::vector<s32>(expectLine.begin(), expectLine.begin() + lineCap));
         }
     }
 }
