@@ -350,9 +350,11 @@ float AIDriver::ComputeBendSpeed() const {
     // The path ahead: the point behind the car, then the line's points from the car's point on; a
     // side route goes on along the centre route from where it rejoins it. Distances are from the
     // car, along the path.
+    // Plain floats: the array is not cleared on every call.
     struct PathPoint {
-        vector3df p;
+        float x, y, z;
         float along;
+        vector3df p() const { return vector3df(x, y, z); }
     };
     PathPoint path[256];
     int32_t size = 0;
@@ -362,13 +364,13 @@ float AIDriver::ComputeBendSpeed() const {
     };
     const bool sideRoute = line->type == NAV_CUSTOM_SPLINE;
     const vector3df behind = sideRoute && i == 0 ? car->m_position : nav.GetPoint(l, nav.GetPrevPointIndex(l, i));
-    path[size++] = {behind, -horizontal(behind, car->m_position)};
+    path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position)};
     vector3df previous = car->m_position;
     float along = 0.f;
     while (size < 256) {
         const vector3df p = nav.GetPoint(l, i);
         along += horizontal(previous, p);
-        path[size++] = {p, along};
+        path[size++] = {p.X, p.Y, p.Z, along};
         previous = p;
         if (along > reach + kBendSpan * 0.5f) break;
         const NavLine* current = nav.GetLine(l);
@@ -394,7 +396,7 @@ float AIDriver::ComputeBendSpeed() const {
         while (hi < size && path[hi].along - path[j].along < half) ++hi;
         if (hi >= size) break;
         float inside = 1.f;
-        const float radius = BendRadius(path[lo].p, path[j].p, path[hi].p, &inside);
+        const float radius = BendRadius(path[lo].p(), path[j].p(), path[hi].p(), &inside);
         if (radius >= kNoBendLimit) continue;
         // A lane on the inside of the bend drives it tighter; one outside is not counted on.
         const float driven = std::max(radius - std::max(0.f, inside * offset), 0.25f * radius) / 100.f; // m
