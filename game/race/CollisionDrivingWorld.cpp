@@ -36,13 +36,16 @@ bool CollisionDrivingWorld::ProbeWheels(CollisionBox& box, bool deep, bool pickL
     return any;
 }
 
-bool CollisionDrivingWorld::CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) {
+bool CollisionDrivingWorld::CollideBody(PhysicsBody& body, DriveWallContact& contact, bool* onGround) {
     CollisionWorld* world = World();
-    onGround = false;
+    if (onGround) *onGround = false;
     if (!world) return false;
     WallContact found;
     bool hitWall = false;
-    world->CollideBody(body, found, onGround, hitWall);
+    if (onGround)
+        world->CollideBody(body, found, *onGround, hitWall);
+    else
+        hitWall = world->CollideBodyWithWalls(body, found);
     if (hitWall) {
         contact.point = found.point;
         contact.normal = found.normal;

@@ -14,7 +14,7 @@ public:
     // The floor probe of the body (probe lengths, carried floor data, heights), telling which
     // points hit a floor triangle; a point without one keeps its height.
     bool ProbeWheels(CollisionBox& box, bool deep, bool pickLowest, bool hits[4]) override;
-    bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) override;
+    bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool* onGround) override;
     bool CollideBoxWithWalls(CollisionBox& box, DriveWallContact& contact) override;
     // The collision world's car response; without a world the same response without walls.
     bool CollideCars(DrivingModel& a, DrivingModel& b) override;

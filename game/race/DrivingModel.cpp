@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace carfiles;
 using zorvik::core::vector3df;
@@ -81,6 +82,12 @@ int recordOfCarId(CarDataManager& catalogue, int carId) {
 }
 
 vector3df horizontal(const vector3df& v) { return {v.X, 0.f, v.Z}; }
+
+// The same entries bit for bit (read without touching the identity flag).
+bool sameMatrix(const zorvik::core::matrix4& a, const zorvik::core::matrix4& b) {
+    return a.getDefinitelyIdentityMatrix() == b.getDefinitelyIdentityMatrix() &&
+           std::memcmp(a.pointer(), b.pointer(), 16 * sizeof(float)) == 0;
+}
 
 } // namespace
 
@@ -801,10 +808,7 @@ void DrivingModel::WallPass(bool detail, const vector3df& worldVelocity) {
     m_box.SetPosition(m_position);
     DriveWallContact contact;
     bool touched = false;
-    if (detail) {
-        bool onGround = false;
-        touched = g_world->CollideBody(*this, contact, onGround);
-    }
+    if (detail) touched = g_world->CollideBody(*this, contact, nullptr);
     const vector3df before = m_box.m_position;
     DriveWallContact push;
     const bool pushed = g_world->CollideBoxWithWalls(m_box, push);
@@ -945,9 +949,21 @@ bool DrivingModel::TestContact(DrivingModel& other) {
 }
 
 void DrivingModel::RebuildCollisionBody() {
+    BodySource& s = m_bodySource;
+    if (s.kept && m_box.m_dirty == 0 && m_box.m_revision == s.boxRevision &&
+        std::memcmp(&s.position, &m_position, sizeof(m_position)) == 0 &&
+        std::memcmp(&m_box.m_position, &m_position, sizeof(m_position)) == 0 &&
+        std::memcmp(s.referencePoints, m_box.m_referencePoints, sizeof(s.referencePoints)) == 0 &&
+        sameMatrix(s.heading, PhysicsBody::m_heading))
+        return;
     m_box.SetPosition(m_position);
     m_box.Update();
     m_collisionBody = CurrentCollisionBody();
+    s.kept = true;
+    s.boxRevision = m_box.m_revision;
+    s.position = m_position;
+    std::memcpy(s.referencePoints, m_box.m_referencePoints, sizeof(s.referencePoints));
+    s.heading = PhysicsBody::m_heading;
 }
 
 CCollisionBody DrivingModel::CurrentCollisionBody() const {

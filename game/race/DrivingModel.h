@@ -413,4 +413,14 @@ private:
     bool m_bWallContact = false;
     float m_gripBonus = 1.f, m_powerBonus = 1.f, m_brakeBonus = 1.f, m_nitroBonus = 1.f, m_topBonus = 1.f;
     float m_driftBonus = 1.f;
+    // What the collision body was last made from; a rebuild from the same is left out (the pair
+    // loop asks again for every pair).
+    struct BodySource {
+        bool kept = false;
+        uint32_t boxRevision = 0;
+        zorvik::core::vector3df position;
+        zorvik::core::vector3df referencePoints[4];
+        zorvik::core::matrix4 heading;
+    };
+    BodySource m_bodySource;
 };

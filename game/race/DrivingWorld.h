@@ -22,9 +22,9 @@ public:
     // values written into the box as the body's floor probe does); hits[i]: point i found a
     // floor triangle. False when no point did.
     virtual bool ProbeWheels(CollisionBox& box, bool deep, bool pickLowest, bool hits[4]) = 0;
-    // The contact pass of a body: the walls its box touches (nothing moved); onGround: floor
-    // candidates around the box.
-    virtual bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) = 0;
+    // The contact pass of a body: the walls its box touches (nothing moved); onGround, when
+    // given: floor candidates around the box.
+    virtual bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool* onGround) = 0;
     // Pushes the box out of every wall it touches.
     virtual bool CollideBoxWithWalls(CollisionBox& box, DriveWallContact& contact) = 0;
     // The full response for two cars; true when they touched.

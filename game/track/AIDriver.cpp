@@ -350,9 +350,11 @@ float AIDriver::ComputeBendSpeed() const {
     // The path ahead: the point behind the car, then the line's points from the car's point on; a
     // side route goes on along the centre route from where it rejoins it. Distances are from the
     // car, along the path.
+    // Plain floats: the array is not cleared on every call.
     struct PathPoint {
-        vector3df p;
+        float x, y, z;
         float along;
+        vector3df p() const { return vector3df(x, y, z); }
     };
     PathPoint path[256];
     int32_t size = 0;
@@ -362,13 +364,13 @@ float AIDriver::ComputeBendSpeed() const {
     };
     const bool sideRoute = line->type == NAV_CUSTOM_SPLINE;
     const vector3df behind = sideRoute && i == 0 ? car->m_position : nav.GetPoint(l, nav.GetPrevPointIndex(l, i));
-    path[size++] = {behind, -horizontal(behind, car->m_position)};
+    path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position)};
     vector3df previous = car->m_position;
     float along = 0.f;
     while (size < 256) {
         const vector3df p = nav.GetPoint(l, i);
         along += horizontal(previous, p);
-        path[size++] = {p, along};
+        path[size++] = {p.X, p.Y, p.Z, along};
         previous = p;
         if (along > reach + kBendSpan * 0.5f) break;
         const NavLine* current = nav.GetLine(l);
@@ -394,7 +396,7 @@ float AIDriver::ComputeBendSpeed() const {
         while (hi < size && path[hi].along - path[j].along < half) ++hi;
         if (hi >= size) break;
         float inside = 1.f;
-        const float radius = BendRadius(path[lo].p, path[j].p, path[hi].p, &inside);
+        const float radius = BendRadius(path[lo].p(), path[j].p(), path[hi].p(), &inside);
         if (radius >= kNoBendLimit) continue;
         // A lane on the inside of the bend drives it tighter; one outside is not counted on.
         const float driven = std::max(radius - std::max(0.f, inside * offset), 0.25f * radius) / 100.f; // m
@@ -576,16 +578,26 @@ bool AIDriver::IsLaneFree(int32_t lane, bool checkTraffic, bool setTarget) {
     NavLineManager& nav = Nav();
     const bool open = nav.IsLaneFree(m_pCar->m_navLine, m_pCar->m_navPoint, lane);
     if (!checkTraffic || !open) return open;
-    const int traffic = std::min(raceenv::TrafficCount(), 7);
+    const int traffic = std::min(raceenv::TrafficCount(), kLaneCheckedTraffic);
     for (int i = 0; i < traffic; ++i) {
-        LogicCar* other = raceenv::Traffic(i);
-        if (!other || !other->IsActive()) continue;
-        const float d = other->GetTrackDistanceToCar(m_pCar, false);
-        if (d <= 0.f || d >= 10000.f) continue;
-        int32_t segment = m_pCar->m_navPoint;
-        vector3df p = m_pCar->m_position;
-        nav.AdvanceAlongLine(m_pCar->m_navLine, segment, p, d, 0.f);
-        const int32_t otherLane = nav.GetNearestLane(m_pCar->m_navLine, segment, other->m_position);
+        TrafficLane seen;
+        if (m_choosingLane && m_trafficLanes[i].known) {
+            seen = m_trafficLanes[i];
+        } else {
+            seen.known = true;
+            LogicCar* other = raceenv::Traffic(i);
+            const float d = other && other->IsActive() ? other->GetTrackDistanceToCar(m_pCar, false) : 0.f;
+            if (d > 0.f && d < 10000.f) {
+                int32_t segment = m_pCar->m_navPoint;
+                vector3df p = m_pCar->m_position;
+                nav.AdvanceAlongLine(m_pCar->m_navLine, segment, p, d, 0.f);
+                seen.inReach = true;
+                seen.lane = nav.GetNearestLane(m_pCar->m_navLine, segment, other->m_position);
+            }
+            if (m_choosingLane) m_trafficLanes[i] = seen;
+        }
+        if (!seen.inReach) continue;
+        const int32_t otherLane = seen.lane;
         if (std::abs(otherLane - lane) <= 1) {
             if (setTarget) m_targetLane = otherLane;
             return false;
@@ -644,6 +656,9 @@ void AIDriver::ChooseLane(int32_t dtMs) {
     default: break;
     }
 
+    // Nothing moves while the lane is chosen: each traffic car's lane ahead is worked out once.
+    for (TrafficLane& t : m_trafficLanes) t = TrafficLane();
+    m_choosingLane = true;
     const int32_t current = FindNearestLane(nullptr, -1, nullptr, -1, 0, true);
     if (!IsLaneFree(current, true, true) && b != AIBHV_COLLECTOR) {
         const int32_t t = m_targetLane;
@@ -667,6 +682,7 @@ void AIDriver::ChooseLane(int32_t dtMs) {
         }
         m_targetLane = lane;
     }
+    m_choosingLane = false;
     m_pCar->m_laneOffset = NavLine::LaneOffset(std::clamp(m_targetLane, 0, kLaneCount - 1));
 }
 
@@ -681,7 +697,8 @@ void AIDriver::Update(int32_t dtMs) {
     const float speed = car->GetSpeed(false);
     const float lookAhead = speed < 100.f ? 1000.f : 10.f * speed;
     const float widthFactor = car->m_halfWidth / 100.f * 2.f + 0.5f;
-    std::vector<sObstacleToCheck> candidates;
+    std::vector<sObstacleToCheck>& candidates = m_candidates;
+    candidates.clear();
     const ObstacleResult obstacle = ScanObstacles(dtMs, lookAhead, widthFactor, candidates);
     const float steer = Steer(target, obstacle, candidates);
 

@@ -197,4 +197,17 @@ public:
 
 private:
     static uint32_t s_randomState;
+
+    // While ChooseLane runs: per traffic car looked at, whether it is within reach ahead and the
+    // lane it drives in there (the same for every lane asked about).
+    struct TrafficLane {
+        bool known = false;
+        bool inReach = false;
+        int32_t lane = -1;
+    };
+    static constexpr int kLaneCheckedTraffic = 7;
+    TrafficLane m_trafficLanes[kLaneCheckedTraffic];
+    bool m_choosingLane = false;
+    // The obstacle candidates of the frame, kept for their storage.
+    std::vector<sObstacleToCheck> m_candidates;
 };

@@ -1,23 +1,36 @@
 #include "track/CollisionBox.h"
 
 #include <cmath>
+#include <cstring>
 
 using zorvik::core::vector3df;
 
 CollisionBox::CollisionBox() = default;
 
+void CollisionBox::updateAxes(double a, double b, double c) {
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
+                 sc = std::sin(c);
+    m_side.set(static_cast<float>(ca * cb), static_cast<float>(ca * sb), static_cast<float>(-sa));
+    m_up.set(static_cast<float>(sc * sa * cb - cc * sb), static_cast<float>(sc * sa * sb + cc * cb),
+             static_cast<float>(sc * ca));
+    m_forward.set(static_cast<float>(cc * sa * cb + sc * sb), static_cast<float>(cc * sa * sb - sc * cb),
+                  static_cast<float>(cc * ca));
+}
+
 void CollisionBox::Update() {
+    if (m_dirty != 0) ++m_revision;
     if (m_dirty & DIRTY_ANGLES) {
         const double c = static_cast<double>(m_angles.X) + m_extraAngles.X; // pitch
         const double a = static_cast<double>(m_angles.Y) + m_extraAngles.Y; // yaw
         const double b = static_cast<double>(m_angles.Z) + m_extraAngles.Z; // roll
-        const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
-                     sc = std::sin(c);
-        m_side.set(static_cast<float>(ca * cb), static_cast<float>(ca * sb), static_cast<float>(-sa));
-        m_up.set(static_cast<float>(sc * sa * cb - cc * sb), static_cast<float>(sc * sa * sb + cc * cb),
-                 static_cast<float>(sc * ca));
-        m_forward.set(static_cast<float>(cc * sa * cb + sc * sb), static_cast<float>(cc * sa * sb - sc * cb),
-                      static_cast<float>(cc * ca));
+        // The axes of the angles last turned into axes are kept: the angles are set again every step,
+        // mostly to what they were.
+        const double angles[3] = {a, b, c};
+        if (!m_axesKept || std::memcmp(angles, m_axesAngles, sizeof(angles)) != 0) {
+            std::memcpy(m_axesAngles, angles, sizeof(angles));
+            m_axesKept = true;
+            updateAxes(a, b, c);
+        }
     }
     const vector3df frontPlus = m_position + m_forward * m_front + m_side * m_sidePlus;
     const vector3df frontMinus = m_position + m_forward * m_front - m_side * m_sideMinus;

@@ -59,6 +59,8 @@ public:
     }
 
     uint32_t m_dirty = 0xFFFF;
+    // Counts the updates that had something to rebuild.
+    uint32_t m_revision = 0;
     zorvik::core::aabbox3df m_bounds{-1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
     float m_radius = 0.f;
     // Body extents: front and back along forward, the sides along side, height along up.
@@ -79,4 +81,12 @@ public:
     // Pitch, yaw, roll in radians; the angle of each axis is base + extra.
     zorvik::core::vector3df m_angles;
     zorvik::core::vector3df m_extraAngles;
+
+private:
+    // The axes of yaw a, roll b and pitch c.
+    void updateAxes(double a, double b, double c);
+
+    // The angle sums (yaw, roll, pitch) the axes were last made from.
+    double m_axesAngles[3] = {0.0, 0.0, 0.0};
+    bool m_axesKept = false;
 };

@@ -357,12 +357,6 @@ int CollisionWorld::GatherWalls(const Query& query) {
     return count;
 }
 
-int CollisionWorld::GatherWallLine(const core::line3df& segment) {
-    return GatherWalls([&segment](QuadTreeTriangleSelector& s, core::triangle3df* out, s32 room, s32& found) {
-        s.getTriangles(out, room, found, segment, nullptr);
-    });
-}
-
 int CollisionWorld::GatherWallTriangles(const core::aabbox3df& box) {
     return GatherWalls([&box](QuadTreeTriangleSelector& s, core::triangle3df* out, s32 room, s32& found) {
         s.getTrianglesTouchingBox(out, room, found, box, nullptr);
@@ -370,21 +364,29 @@ int CollisionWorld::GatherWallTriangles(const core::aabbox3df& box) {
 }
 
 bool CollisionWorld::TestWallLine(const core::line3df& segment, WallLineHit& hit, bool twoSided) {
-    const int count = GatherWallLine(segment);
-    for (int k = 0; k < count; ++k) {
-        const core::triangle3df& t = m_wallScratch[k];
+    // The gather's triangles in its order, each tested as it comes: the first one crossed is the
+    // answer, and the walk stops there.
+    bool found = false;
+    auto test = [&](const core::triangle3df& t) {
         vector3df h;
-        if (!t.getIntersectionWithLimitedLine(segment, h)) continue;
+        if (!t.getIntersectionWithLimitedLine(segment, h)) return true;
         const vector3df normal = wallNormal(t);
-        if (!twoSided && normal.dotProduct(h - segment.start) > 0.f) continue;
+        if (!twoSided && normal.dotProduct(h - segment.start) > 0.f) return true;
         const vector3df n = normalisedOrSelf(normal);
         const float d = n.dotProduct(h - segment.end);
         hit.point = h;
         hit.normal = n;
         hit.push.set(n.X * d, 0.f, n.Z * d);
-        return true;
+        found = true;
+        return false;
+    };
+    s32 count = 0;
+    for (size_t k = m_walls.size(); k-- > 0 && count < kWallScratchSize && !found;) {
+        const WallTriangleSelector& wall = m_walls[k];
+        if (!wall.enabled || !wall.selector) continue;
+        count += wall.selector->visitTriangles(kWallScratchSize - count, segment, test);
     }
-    return false;
+    return found;
 }
 
 bool CollisionWorld::IsLineBlocked(const vector3df& from, const vector3df& to) {
@@ -489,10 +491,14 @@ bool CollisionWorld::CollideBoxWithTriangles(const core::triangle3df* triangles,
 
 bool CollisionWorld::CollideBody(PhysicsBody& body, WallContact& contact, bool& onGround, bool& hitWall) {
     onGround = ProbeGround(body);
+    hitWall = CollideBodyWithWalls(body, contact);
+    return hitWall;
+}
+
+bool CollisionWorld::CollideBodyWithWalls(PhysicsBody& body, WallContact& contact) {
     body.m_box.Update();
     const int count = GatherWallTriangles(body.m_box.m_bounds);
-    hitWall = CollideBoxWithTriangles(m_wallScratch, count, body.m_box, contact, false, 1.f);
-    return hitWall;
+    return CollideBoxWithTriangles(m_wallScratch, count, body.m_box, contact, false, 1.f);
 }
 
 bool CollisionWorld::ProbeGround(PhysicsBody& body) {

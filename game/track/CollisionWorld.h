@@ -120,6 +120,8 @@ public:
     bool CollideBoxWithTriangles(const zorvik::core::triangle3df* triangles, int count, CollisionBox& box,
                                  WallContact& contact, bool applyPush, float pushScale);
     bool CollideBody(PhysicsBody& body, WallContact& contact, bool& onGround, bool& hitWall);
+    // The same wall contacts without the floor candidates.
+    bool CollideBodyWithWalls(PhysicsBody& body, WallContact& contact);
     bool ProbeGround(PhysicsBody& body);
     // The two contact routines; the triangle is in the box's local frame (x side, y up, z forward).
     static bool BoxTriangleContactFlat(const CollisionBox& box, const zorvik::core::triangle3df& triangle,
@@ -181,8 +183,6 @@ private:
     void BuildOptionalSurfaces(const CustomOctTreeTriangleSelector::NavLineLookup& lookup);
     void BuildSkyLine(zorvik::scene::ISceneNode* trackRoot);
     void WidenHeightRange(const zorvik::core::aabbox3df& box);
-    // The wall candidates along a segment, into the wall scratch array; the count.
-    int GatherWallLine(const zorvik::core::line3df& segment);
     // Runs the query on the enabled walls, last to first, into the rest of the wall scratch array.
     template <typename Query>
     int GatherWalls(const Query& query);

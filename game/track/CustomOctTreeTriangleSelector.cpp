@@ -402,6 +402,18 @@ void CustomOctTreeTriangleSelector::buildCastGrid() {
         forCells(b, [&](size_t c) { m_grid.entries[fill[c]++] = e; });
     }
     m_grid.listed.assign(n, 0);
+    m_grid.planes.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        // The expressions of the triangle's own plane and same-side tests.
+        const core::triangle3df& t = m_grid.triangles[i].triangle;
+        CastPlane& p = m_grid.planes[i];
+        p.normal = (t.pointC - t.pointA).crossProduct(t.pointB - t.pointA);
+        p.normal.normalize();
+        p.offset = t.pointA.dotProduct(p.normal);
+        p.sideA = (t.pointC - t.pointB).crossProduct(t.pointA - t.pointB);
+        p.sideB = (t.pointC - t.pointA).crossProduct(t.pointB - t.pointA);
+        p.sideC = (t.pointB - t.pointA).crossProduct(t.pointC - t.pointA);
+    }
     buildFineGrids();
 }
 
@@ -416,6 +428,27 @@ bool CustomOctTreeTriangleSelector::nodePathPasses(int32_t node) const {
     return true;
 }
 
+bool CustomOctTreeTriangleSelector::castHit(const TriangleSection& section, const CastPlane& plane,
+                                            core::vector3df& hit) const {
+    // triangle3d::getIntersectionWithLimitedLine step by step, with the triangle's parts given.
+    const core::triangle3df& t = section.triangle;
+    if (t.isTotalOutsideBox(m_queryBox)) return false;
+    const core::vector3df& start = m_queryLine.start;
+    const core::vector3df& direction = m_queryLineDirection;
+    const f32 t2 = plane.normal.dotProduct(direction);
+    if (std::fabs(static_cast<f64>(t2)) <= 1e-6) return false;
+    const f32 along = -(plane.normal.dotProduct(start) - plane.offset) / t2;
+    const core::vector3df p = start + direction * along;
+    if (!((t.pointC - t.pointB).crossProduct(p - t.pointB).dotProduct(plane.sideA) >= 0.f) ||
+        !((t.pointC - t.pointA).crossProduct(p - t.pointA).dotProduct(plane.sideB) >= 0.f) ||
+        !((t.pointB - t.pointA).crossProduct(p - t.pointA).dotProduct(plane.sideC) >= 0.f))
+        return false;
+    if (!(p.getDistanceFromSQ(start) < m_queryLineLengthSQ) || !(p.getDistanceFromSQ(m_queryLine.end) < m_queryLineLengthSQ))
+        return false;
+    hit = p;
+    return true;
+}
+
 bool CustomOctTreeTriangleSelector::testCellEntry(const CellEntry& e) {
     const core::aabbox3df& q = m_queryBox;
     // The triangle's box beyond a face of the segment's: the triangle test's own first rejection.
@@ -424,9 +457,7 @@ bool CustomOctTreeTriangleSelector::testCellEntry(const CellEntry& e) {
         return true;
     const TriangleSection& t = m_grid.triangles[e.index];
     core::vector3df hit;
-    if (!t.triangle.getIntersectionWithLimitedLine(m_queryLine, m_queryLineLengthSQ, m_queryLineDirection, m_queryBox,
-                                                   hit))
-        return true;
+    if (!castHit(t, m_grid.planes[e.index], hit)) return true;
     if (!nodePathPasses(m_grid.nodeOf[e.index])) return true;
     return addTriangle(t);
 }

@@ -97,8 +97,16 @@ private:
         float minX, maxX, minY, maxY, minZ, maxZ;
         uint32_t index; // into triangles
     };
+    // What the segment test works out per triangle before the segment: the plane's unit normal
+    // and offset, and per corner the cross product its same-side test compares with.
+    struct CastPlane {
+        zorvik::core::vector3df normal;
+        float offset;
+        zorvik::core::vector3df sideA, sideB, sideC;
+    };
     struct CastGrid {
         std::vector<TriangleSection> triangles; // tree order
+        std::vector<CastPlane> planes;          // per triangle
         std::vector<int32_t> nodeOf;            // index into nodes, per triangle
         std::vector<FlatNode> nodes;
         std::vector<uint32_t> cellStart;        // cellsX * cellsZ + 1 offsets into entries
@@ -131,6 +139,8 @@ private:
     // False once the output is full.
     bool testCellEntry(const CellEntry& e);
     bool nodePathPasses(int32_t node) const;
+    // The segment test of the triangle with its planes worked out: the same answer and hit.
+    bool castHit(const TriangleSection& t, const CastPlane& plane, zorvik::core::vector3df& hit) const;
     bool nodeTest(const OctTreeNode* node) const;
 
     void buildNode(OctTreeNode* node, int depth);

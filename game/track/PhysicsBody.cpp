@@ -1,6 +1,7 @@
 #include "track/PhysicsBody.h"
 
 #include <cmath>
+#include <cstring>
 
 using zorvik::core::vector3df;
 
@@ -82,6 +83,10 @@ void PhysicsBody::WrapAngles(vector3df& angles, bool yawOnlyMatrix) {
         angles.Z = 0.f;
     }
     const vector3df r = yawOnlyMatrix ? vector3df(0.f, angles.Y, 0.f) : angles;
+    // The heading of the angles it was last made from stands.
+    if (m_headingKept && std::memcmp(&r, &m_headingAngles, sizeof(r)) == 0) return;
+    m_headingAngles = r;
+    m_headingKept = true;
     const double cx = std::cos(r.X), sx = std::sin(r.X), cy = std::cos(r.Y), sy = std::sin(r.Y), cz = std::cos(r.Z),
                  sz = std::sin(r.Z);
     zorvik::core::matrix4& m = m_heading;

@@ -86,4 +86,8 @@ public:
 
 private:
     void MoveAndTurn();
+
+    // The angles the heading was last made from.
+    zorvik::core::vector3df m_headingAngles;
+    bool m_headingKept = false;
 };

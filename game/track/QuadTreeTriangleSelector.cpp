@@ -2,13 +2,34 @@
 
 #include "scene/ISceneNode.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace zorvik;
 
 namespace {
 
 bool degenerate(f32 lo, f32 hi) { return lo + 1e-6f >= hi && lo - 1e-6f <= hi; }
 
+// Leaves with more triangles than this get a grid, of about this many triangles to a cell.
+constexpr size_t kLeafGridMinimum = 24;
+constexpr size_t kTrianglesPerCell = 4;
+constexpr s32 kMaxCellsPerSide = 64;
+
+bool finite(const core::aabbox3df& b) {
+    return std::isfinite(b.MinEdge.X) && std::isfinite(b.MinEdge.Y) && std::isfinite(b.MinEdge.Z) &&
+           std::isfinite(b.MaxEdge.X) && std::isfinite(b.MaxEdge.Y) && std::isfinite(b.MaxEdge.Z);
+}
+
 } // namespace
+
+// Monotonic in v, so boxes that overlap get cell ranges that overlap.
+s32 QuadTreeTriangleSelector::LeafGrid::cellOf(f32 v, f32 origin) const {
+    const f32 f = std::floor((v - origin) * inverseCell);
+    if (!(f > 0.f)) return 0;
+    if (f >= static_cast<f32>(cells)) return cells - 1;
+    return static_cast<s32>(f);
+}
 
 QuadTreeNode::~QuadTreeNode() {
     for (QuadTreeNode*& child : m_children) {
@@ -27,6 +48,101 @@ QuadTreeTriangleSelector::QuadTreeTriangleSelector(const boost::intrusive_ptr<sc
     m_triangleBoxes.reserve(Triangles.size());
     for (const core::triangle3df& t : Triangles) m_triangleBoxes.push_back(t.getBoundingBox());
     build(m_root, maxDepth, true);
+    buildLeafGrids(m_root);
+}
+
+void QuadTreeTriangleSelector::buildLeafGrids(QuadTreeNode* node) {
+    for (QuadTreeNode* child : node->m_children)
+        if (child) buildLeafGrids(child);
+    const size_t n = node->m_indices.size();
+    if (n <= kLeafGridMinimum) return;
+    const core::aabbox3df& box = node->m_box;
+    if (!finite(box)) return;
+    for (s32 index : node->m_indices)
+        if (!finite(m_triangleBoxes[static_cast<size_t>(index)])) return;
+    const f32 extent = std::max(box.MaxEdge.X - box.MinEdge.X, box.MaxEdge.Z - box.MinEdge.Z);
+    if (!(extent > 0.f)) return;
+    LeafGrid grid;
+    grid.cells = std::clamp(static_cast<s32>(std::sqrt(static_cast<double>(n / kTrianglesPerCell))), 2,
+                            kMaxCellsPerSide);
+    grid.originX = box.MinEdge.X;
+    grid.originZ = box.MinEdge.Z;
+    grid.inverseCell = static_cast<f32>(grid.cells) / extent;
+    if (!std::isfinite(grid.inverseCell)) return;
+    const size_t cells = static_cast<size_t>(grid.cells) * static_cast<size_t>(grid.cells);
+    grid.cellStart.assign(cells + 1, 0);
+    auto forCells = [&grid](const core::aabbox3df& b, auto&& visit) {
+        const s32 x0 = grid.cellOf(b.MinEdge.X, grid.originX), x1 = grid.cellOf(b.MaxEdge.X, grid.originX);
+        const s32 z0 = grid.cellOf(b.MinEdge.Z, grid.originZ), z1 = grid.cellOf(b.MaxEdge.Z, grid.originZ);
+        for (s32 z = z0; z <= z1; ++z)
+            for (s32 x = x0; x <= x1; ++x) visit(static_cast<size_t>(z) * static_cast<size_t>(grid.cells) + x);
+    };
+    for (size_t k = 0; k < n; ++k)
+        forCells(m_triangleBoxes[static_cast<size_t>(node->m_indices[k])], [&](size_t c) { ++grid.cellStart[c + 1]; });
+    for (size_t c = 0; c < cells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
+    grid.positions.resize(grid.cellStart[cells]);
+    std::vector<u32> fill(grid.cellStart.begin(), grid.cellStart.end() - 1);
+    for (size_t k = 0; k < n; ++k)
+        forCells(m_triangleBoxes[static_cast<size_t>(node->m_indices[k])],
+                 [&](size_t c) { grid.positions[fill[c]++] = static_cast<u32>(k); });
+    node->m_grid = static_cast<s32>(m_leafGrids.size());
+    m_leafGrids.push_back(std::move(grid));
+    if (m_seen.size() < n) m_seen.resize(n, 0);
+}
+
+template <typename Keep>
+bool QuadTreeTriangleSelector::listLeaf(const QuadTreeNode* node, const Keep& keep) {
+    const s32* indices = node->m_indices.data();
+    const size_t n = node->m_indices.size();
+    auto visit = [&](size_t k) {
+        if (isOutputFull()) return false;
+        if (!keep(indices[k])) return true;
+        return addIndexed(indices[k]);
+    };
+    const core::aabbox3df& q = QueryBox;
+    const bool usable = node->m_grid >= 0 && !std::isnan(q.MinEdge.X) && !std::isnan(q.MaxEdge.X) &&
+                        !std::isnan(q.MinEdge.Z) && !std::isnan(q.MaxEdge.Z);
+    if (!usable) {
+        for (size_t k = 0; k < n; ++k)
+            if (!visit(k)) return false;
+        return true;
+    }
+    // A triangle the query keeps has a box that meets the query box, so it is listed in one of
+    // the cells the query box meets.
+    const LeafGrid& g = m_leafGrids[static_cast<size_t>(node->m_grid)];
+    const s32 x0 = g.cellOf(q.MinEdge.X, g.originX), x1 = g.cellOf(q.MaxEdge.X, g.originX);
+    const s32 z0 = g.cellOf(q.MinEdge.Z, g.originZ), z1 = g.cellOf(q.MaxEdge.Z, g.originZ);
+    const size_t side = static_cast<size_t>(g.cells);
+    if (x0 == x1 && z0 == z1) {
+        const size_t c = static_cast<size_t>(z0) * side + static_cast<size_t>(x0);
+        for (u32 k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k)
+            if (!visit(g.positions[k])) return false;
+        return true;
+    }
+    if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 4 > side * side) {
+        for (size_t k = 0; k < n; ++k)
+            if (!visit(k)) return false;
+        return true;
+    }
+    if (++m_stamp == 0) {
+        std::fill(m_seen.begin(), m_seen.end(), 0u);
+        m_stamp = 1;
+    }
+    m_gathered.clear();
+    for (s32 z = z0; z <= z1; ++z)
+        for (s32 x = x0; x <= x1; ++x) {
+            const size_t c = static_cast<size_t>(z) * side + static_cast<size_t>(x);
+            for (u32 k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+                const u32 p = g.positions[k];
+                if (m_seen[p] == m_stamp) continue;
+                m_seen[p] = m_stamp;
+                m_gathered.push_back(p);
+            }
+        }
+    std::sort(m_gathered.begin(), m_gathered.end());
+    for (u32 p : m_gathered)
+        if (!visit(p)) return false;
+    return true;
 }
 
 QuadTreeTriangleSelector::~QuadTreeTriangleSelector() { delete m_root; }
@@ -86,14 +202,33 @@ bool QuadTreeTriangleSelector::getQueryMatrix(core::matrix4& out) const {
     return true;
 }
 
-bool QuadTreeTriangleSelector::addIndexed(s32 index) { return addTriangle(Triangles[static_cast<size_t>(index)]); }
+bool QuadTreeTriangleSelector::addIndexed(s32 index) {
+    if (!m_sink) return addTriangle(Triangles[static_cast<size_t>(index)]);
+    // addTriangle's count and transformation, the triangle handed over instead of written.
+    if (isOutputFull()) return false;
+    core::triangle3df t = Triangles[static_cast<size_t>(index)];
+    if (!QueryMatrix.getDefinitelyIdentityMatrix()) {
+        QueryMatrix.transformVect(t.pointA);
+        QueryMatrix.transformVect(t.pointB);
+        QueryMatrix.transformVect(t.pointC);
+    }
+    ++OutCount;
+    if (!m_sink(m_sinkContext, t)) return false;
+    return !isOutputFull();
+}
 
 bool QuadTreeTriangleSelector::walkBox(const QuadTreeNode* node, bool touching) {
     if (!node->m_box.intersectsWithBox(QueryBox)) return true;
-    for (s32 index : node->m_indices) {
-        if (isOutputFull()) return false;
-        if (touching && !m_triangleBoxes[static_cast<size_t>(index)].intersectsWithBox(QueryBox)) continue;
-        if (!addIndexed(index)) return false;
+    if (touching) {
+        if (!listLeaf(node, [this](s32 index) {
+                return m_triangleBoxes[static_cast<size_t>(index)].intersectsWithBox(QueryBox);
+            }))
+            return false;
+    } else {
+        for (s32 index : node->m_indices) {
+            if (isOutputFull()) return false;
+            if (!addIndexed(index)) return false;
+        }
     }
     for (const QuadTreeNode* child : node->m_children)
         if (child && !walkBox(child, touching)) return false;
@@ -103,11 +238,8 @@ bool QuadTreeTriangleSelector::walkBox(const QuadTreeNode* node, bool touching) 
 bool QuadTreeTriangleSelector::walkLine(const QuadTreeNode* node) {
     f32 tEnter = 0.f, tExit = 1.f;
     if (!node->m_box.intersectsWithBox(QueryBox) || !node->m_box.clipLine(QueryLine, tEnter, tExit)) return true;
-    for (s32 index : node->m_indices) {
-        if (isOutputFull()) return false;
-        if (Triangles[static_cast<size_t>(index)].isTotalOutsideBox(QueryBox)) continue;
-        if (!addIndexed(index)) return false;
-    }
+    if (!listLeaf(node, [this](s32 index) { return !Triangles[static_cast<size_t>(index)].isTotalOutsideBox(QueryBox); }))
+        return false;
     for (const QuadTreeNode* child : node->m_children)
         if (child && !walkLine(child)) return false;
     return true;
@@ -133,6 +265,16 @@ s32 QuadTreeTriangleSelector::getTrianglesTouchingBox(core::triangle3df* triangl
                                                       s32& outTriangleCount, const core::aabbox3df& box,
                                                       const core::matrix4* transform) {
     return boxQuery(triangles, arraySize, outTriangleCount, box, transform, true);
+}
+
+s32 QuadTreeTriangleSelector::visitLine(s32 arraySize, const core::line3df& line, Sink sink, void* context) {
+    m_sink = sink;
+    m_sinkContext = context;
+    s32 count = 0;
+    getTriangles(nullptr, arraySize, count, line, nullptr);
+    m_sink = nullptr;
+    m_sinkContext = nullptr;
+    return count;
 }
 
 void QuadTreeTriangleSelector::getTriangles(core::triangle3df* triangles, s32 arraySize, s32& outTriangleCount,

@@ -20,8 +20,8 @@ public:
         }
         return true;
     }
-    bool CollideBody(PhysicsBody&, DriveWallContact&, bool& onGround) override {
-        onGround = true;
+    bool CollideBody(PhysicsBody&, DriveWallContact&, bool* onGround) override {
+        if (onGround) *onGround = true;
         return false;
     }
     bool CollideBoxWithWalls(CollisionBox&, DriveWallContact&) override { return false; }

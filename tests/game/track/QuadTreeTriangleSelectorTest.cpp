@@ -258,6 +258,73 @@ TEST(QuadTreeTriangleSelector, RandomMeshesAgreeWithTheFlatSelectorAndTheTree) {
     }
 }
 
+// Crowded leaves (a shallow tree over many triangles) list their triangles by cell: queries within
+// one cell, across a few cells and across most of the leaf, with and without a short capacity, still
+// give the walk's triangles in the walk's order, written out or handed to a visitor.
+TEST(QuadTreeTriangleSelector, CrowdedLeavesGiveTheWalksAnswersInItsOrder) {
+    struct Case {
+        int Depth;
+        int Triangles;
+        f32 QuerySize;
+    } cases[] = {{0, 400, 0.5f}, {0, 400, 6.f}, {0, 400, 60.f}, {1, 900, 0.f},
+                 {1, 900, 3.f},  {2, 1500, 10.f}, {1, 300, 25.f}};
+    const std::uint32_t seed = 977;
+    std::mt19937 rng(seed);
+    for (const Case& c : cases) {
+        const std::vector<Tri> triangles = randomTriangles(rng, c.Triangles, 50.f);
+        auto s = quadTree(triangles, nullptr, c.Depth);
+        std::uniform_real_distribution<f32> pos(-55.f, 55.f), size(0.f, c.QuerySize), turn(-1.f, 1.f);
+        std::vector<Tri> out(triangles.size() * 4 + 1);
+        for (int q = 0; q < 60; ++q) {
+            const core::vector3df a(pos(rng), pos(rng), pos(rng));
+            const core::aabbox3df box(a, a + core::vector3df(size(rng), size(rng), size(rng)));
+            const auto overlaps = [&](const core::aabbox3df& b) { return b.intersectsWithBox(box); };
+            std::vector<s32> expectTouching;
+            expectedWalk(s->getRoot(), overlaps, [&](s32 i) { return s->getStoredTriangles()[static_cast<size_t>(i)].getBoundingBox().intersectsWithBox(box); }, expectTouching);
+            s32 count = -1;
+            s->getTrianglesTouchingBox(out.data(), static_cast<s32>(out.size()), count, box);
+            EXPECT_EQ(indicesOf(*s, out, count), expectTouching) << "seed " << seed << " depth " << c.Depth << " query " << q;
+            const s32 cap = static_cast<s32>(expectTouching.size() / 2);
+            s->getTrianglesTouchingBox(out.data(), cap, count, box);
+            EXPECT_EQ(indicesOf(*s, out, count), std::vector<s32>(expectTouching.begin(), expectTouching.begin() + cap));
+
+            const core::line3df line(a, a + core::vector3df(turn(rng), turn(rng), turn(rng)) * c.QuerySize);
+            core::aabbox3df lineBox(line.start);
+            lineBox.addInternalPoint(line.end);
+            std::vector<s32> expectLine;
+            expectedWalk(s->getRoot(), [&](const core::aabbox3df& b) { f32 t0, t1; return b.intersectsWithBox(lineBox) && b.clipLine(line, t0, t1); },
+                         [&](s32 i) { return !s->getStoredTriangles()[static_cast<size_t>(i)].isTotalOutsideBox(lineBox); }, expectLine);
+            s->getTriangles(out.data(), static_cast<s32>(out.size()), count, line);
+            EXPECT_EQ(indicesOf(*s, out, count), expectLine) << "seed " << seed << " depth " << c.Depth << " query " << q;
+            const s32 lineCap = static_cast<s32>(expectLine.size() / 3);
+            s->getTriangles(out.data(), lineCap, count, line);
+            EXPECT_EQ(indicesOf(*s, out, count), std::vector<s32>(expectLine.begin(), expectLine.begin() + lineCap));
+            // Handed over one by one: the same triangles, and nothing after the visitor stops.
+            std::vector<Tri> visited;
+            const s32 all = s->visitTriangles(static_cast<s32>(out.size()), line, [&](const Tri& t) {
+                visited.push_back(t);
+                return true;
+            });
+            EXPECT_EQ(all, static_cast<s32>(expectLine.size()));
+            EXPECT_EQ(indicesOf(*s, visited, static_cast<s32>(visited.size())), expectLine);
+            visited.clear();
+            const size_t stopAfter = expectLine.size() / 2 + 1;
+            s->visitTriangles(static_cast<s32>(out.size()), line, [&](const Tri& t) {
+                visited.push_back(t);
+                return visited.size() < stopAfter;
+            });
+            EXPECT_EQ(visited.size(), std::min(stopAfter, expectLine.size()));
+            visited.clear();
+            s->visitTriangles(lineCap, line, [&](const Tri& t) {
+                visited.push_back(t);
+                return true;
+            });
+            EXPECT_EQ(indicesOf(*s, visited, static_cast<s32>(visited.size())),
+                      std::vector<s32>(expectLine.begin(), expectLine.begin() + lineCap));
+        }
+    }
+}
+
 class GeneratedWalls : public tracktest::EngineFixture {};
 
 TEST_F(GeneratedWalls, CarBoxesAlongTheRoadFindTheFlatSelectorsWalls) {
