@@ -73,6 +73,10 @@ bool writePNG(const std::string& path, int width, int height, const std::vector<
     png_init_io(png, f);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // A headless run writes many frames: one row filter and zlib's fastest level take a fraction
+    // of the default's time (all five filters tried on every row, level 6) for the same pixels.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int y = height - 1; y >= 0; --y)
         png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * width * 4));

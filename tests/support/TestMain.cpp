@@ -27,9 +27,15 @@ int main(int argc, char** argv) {
     // The engine targets OpenGL ES 2.0; Mesa would otherwise hand out 3.2, and its
     // driver (kept loaded for the process) reads the setting only once.
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-    // No shader disk cache and no GL worker thread: nothing written under $HOME,
-    // and no Mesa thread running while the leak checker stops the process.
+    // The GL driver's compiled shaders go to one folder of the build, shared by every test
+    // process and the games they start (nothing is written under $HOME): a shader the run has
+    // compiled once is read back instead of compiled again.
+#ifdef QX_SHADER_CACHE_DIR
+    setenv("MESA_SHADER_CACHE_DIR", QX_SHADER_CACHE_DIR, 0);
+#else
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+#endif
+    // No GL worker thread running while the leak checker stops the process.
     setenv("mesa_glthread", "false", 0);
     // Remembered passwords go to the documents folder's private file, never to the desktop's
     // keyring (and no test needs a session bus).
