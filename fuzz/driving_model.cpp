@@ -27,8 +27,8 @@ public:
         }
         return true;
     }
-    bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool& onGround) override {
-        onGround = true;
+    bool CollideBody(PhysicsBody& body, DriveWallContact& contact, bool* onGround) override {
+        if (onGround) *onGround = true;
         CollisionBox copy = body.m_box;
         return Push(copy, contact);
     }
