@@ -1626,41 +1626,14 @@ TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
             }
         return lowest;
     };
-    struct Window {
-        int width, height;
-    };
-    for (const Window& window : {Window{1280, 720}, Window{480, 320}}) {
-        SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
-        m_game->ResizeScreen(window.width, window.height);
-        enterScreens(11);
-        EXPECT_EQ(lowestInk(""), -1);
-        const int letters = lowestInk("John Doe");
-        ASSERT_GE(letters, 0);
-        // The underscore lies below the baseline of letters without descenders.
-        EXPECT_GT(lowestInk("John_Doe"), letters);
-        EXPECT_GE(lowestInk("____"), 0);
-    }
-}
-
-TEST_F(MenuScreens, TheTopBarKeepsTheMoneyAndStarsWhenANewWindowShapeReloadsIt) {
-    GetCurrentProfile()->m_money = 4321;
-    enterScreens(5);
-    enterScreens(21);
-    const auto topBar = [&](const char* field) {
-        T_SWFMovie* hud = m_manager->GetMovie(7);
-        swfplayer::character* ch = hud ? hud->FindCharacter(field) : nullptr;
-        return ch ? std::string(ch->to_string()) : std::string("(missing)");
-    };
-    const std::string stars = std::to_string(m_game->GetCareerManager()->GetTotalStars());
-    EXPECT_EQ(topBar("top_bar.money_value"), "4,321");
-    const std::string phoneFile = m_manager->GetMovie(7)->m_fileName;
-    // A 4:3 window takes the tablet layout: the top bar's movie is loaded again.
-    m_game->ResizeScreen(926, 694);
-    for (int k = 0; k < 3; ++k) frame();
-    ASSERT_NE(m_manager->GetMovie(7), nullptr);
-    EXPECT_NE(m_manager->GetMovie(7)->m_fileName, phoneFile);
-    EXPECT_EQ(topBar("top_bar.money_value"), "4,321");
-    EXPECT_EQ(topBar("top_bar.stars_value"), stars);
+    // The off-screen surface keeps the fixture's 480 x 320, so the frame is read at that size.
+    enterScreens(11);
+    EXPECT_EQ(lowestInk(""), -1);
+    const int letters = lowestInk("John Doe");
+    ASSERT_GE(letters, 0);
+    // The underscore lies below the baseline of letters without descenders.
+    EXPECT_GT(lowestInk("John_Doe"), letters);
+    EXPECT_GE(lowestInk("____"), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

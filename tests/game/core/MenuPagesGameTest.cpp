@@ -345,10 +345,11 @@ TEST_F(MenuPages, TheCreditsStartInsideTheirFieldWithTheTitleFirst) {
               codes(packText("Credits:CREDITS_TITLE").substr(0, 1)));
     swfplayer::rect bound;
     credits->get_bound(&bound);
-    EXPECT_GE(first.m_y_offset - first.m_height, bound.m_y_min);
+    // The runs are placed from the field's own top; its bound is where it stands in its clip.
+    EXPECT_GE(first.m_y_offset - first.m_height, 0.f);
     float lowest = first.m_y_offset;
     for (const swfplayer::glyph_run& run : credits->get_runs()) lowest = std::max(lowest, run.m_y_offset);
-    EXPECT_LE(lowest, bound.m_y_max) << "the last line within the field";
+    EXPECT_LE(lowest, bound.m_y_max - bound.m_y_min) << "the last line within the field";
 }
 
 TEST_F(MenuPages, TheMultiplayerPagesShowTheLobbysSlotsTheRoomsAndTheErrors) {

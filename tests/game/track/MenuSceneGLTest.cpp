@@ -26,7 +26,9 @@ namespace {
 using namespace menuscenetest;
 using namespace scenecamtest;
 
-const Rgb kConsole{44, 46, 54}, kBackWall{218, 223, 246}, kChest{156, 24, 24}, kSideWall{242, 213, 178},
+// The 4:3 view widens the cameras' vertical field of view (the garage keeps its 16:10 width), so the
+// top rows see the walls' brighter upper panels.
+const Rgb kConsole{44, 46, 54}, kBackWall{231, 237, 255}, kChest{156, 24, 24}, kSideWall{250, 220, 184},
     kFloor{113, 114, 128};
 
 class GarageGL : public MenuSceneFixture {
