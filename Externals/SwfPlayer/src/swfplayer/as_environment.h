@@ -116,7 +116,7 @@ public:
     // Slot index from the innermost down, or -1; the search stops at the frame barrier unless told not to.
     int find_local(const rt_string& name, bool ignore_barrier) const;
     // Appends the barrier that starts a function's locals.
-    void push_frame_barrier() { m_local_frames.push_back(local_slot()); }
+    void push_frame_barrier() { m_local_frames.resize(m_local_frames.size() + 1); }
     int local_frame_size() const { return m_local_frames.size(); }
     void set_local_frame_size(int size) { m_local_frames.resize(size); }
     local_slot& local_at(int index) { return m_local_frames[index]; }
