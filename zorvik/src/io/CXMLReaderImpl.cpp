@@ -69,6 +69,11 @@ inline const wchar_t* findOrEnd(const wchar_t* p, wchar_t c) {
 
 const char* const kSpecialCharacters[] = {"&amp;", "<lt;", ">gt;", "\"quot;", "'apos;"};
 
+// Each byte sign-extended to a wide character.
+inline void widen(wchar_t* __restrict dst, const char* __restrict src, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<wchar_t>(static_cast<s8>(src[i]));
+}
+
 } // namespace
 
 template <typename CharT, typename SuperClass>
@@ -83,7 +88,8 @@ template <typename CharT, typename SuperClass>
 void CXMLReaderImpl<CharT, SuperClass>::freeText() {
     EngineFree(m_textData);
     m_textData = nullptr;
-    m_p = m_textBegin = nullptr;
+    m_narrowText = true;
+    m_pos = 0;
     m_textSize = 0;
 }
 
@@ -122,64 +128,56 @@ bool CXMLReaderImpl<CharT, SuperClass>::readFile(IXMLReadCallback* callback) {
 
     const std::size_t n = size + 4;
     const bool bigEndian = m_sourceFormat == ETF_UTF32_BE || m_sourceFormat == ETF_UTF16_BE;
-    CharT* text = nullptr;
+    CharT* converted = nullptr;
     std::size_t count = 0;
 
     if (m_sourceFormat == ETF_UTF32_LE || m_sourceFormat == ETF_UTF32_BE) {
         // Characters after the mark; nothing is decoded beyond the byte order.
         count = n / 4 - 1;
-        text = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
+        converted = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
         for (std::size_t i = 0; i < count; ++i) {
             const u32 c = unit32(raw + 4 * (i + 1), bigEndian);
             if constexpr (std::is_same_v<CharT, char>)
-                text[i] = static_cast<char>(c & 0xFF);
+                converted[i] = static_cast<char>(c & 0xFF);
             else
-                text[i] = static_cast<CharT>(c);
+                converted[i] = static_cast<CharT>(c);
         }
-        text[count] = 0;
+        converted[count] = 0;
         EngineFree(raw);
     } else if (m_sourceFormat == ETF_UTF16_LE || m_sourceFormat == ETF_UTF16_BE) {
         // Units zero-extended; surrogate pairs are not combined.
         count = n / 2 - 1;
-        text = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
+        converted = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
         for (std::size_t i = 0; i < count; ++i) {
             const u32 c = unit16(raw + 2 * (i + 1), bigEndian);
             if constexpr (std::is_same_v<CharT, char>)
-                text[i] = static_cast<char>(c & 0xFF);
+                converted[i] = static_cast<char>(c & 0xFF);
             else
-                text[i] = static_cast<CharT>(c);
+                converted[i] = static_cast<CharT>(c);
         }
-        text[count] = 0;
+        converted[count] = 0;
         EngineFree(raw);
     } else {
+        // The bytes stay in place (raw[n] is zero); the wide reader widens
+        // what it returns.
         count = n;
-        if constexpr (std::is_same_v<CharT, char>) {
-            text = reinterpret_cast<char*>(raw); // bytes stay in place; raw[n] is zero
-        } else {
-            // Each byte sign-extended.
-            text = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
-            for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<CharT>(static_cast<s8>(raw[i]));
-            text[count] = 0;
-            EngineFree(raw);
-        }
     }
 
-    m_textData = text;
-    m_textBegin = text;
+    if (converted) {
+        m_textData = converted;
+        m_narrowText = std::is_same_v<CharT, char>;
+    } else {
+        m_textData = raw;
+        m_narrowText = true;
+    }
     m_textSize = static_cast<u32>(count);
-    m_p = m_textBegin;
+    m_pos = 0;
     return true;
 }
 
 template <typename CharT, typename SuperClass>
 void CXMLReaderImpl<CharT, SuperClass>::initialize() {
-    m_specialCharacters.clear();
-    for (const char* entry : kSpecialCharacters) {
-        string_type s;
-        for (const char* c = entry; *c; ++c) s.push_back(static_cast<CharT>(*c));
-        m_specialCharacters.push_back(std::move(s));
-    }
-    m_p = m_textBegin;
+    m_pos = 0;
 }
 
 template <typename CharT, typename SuperClass>
@@ -191,9 +189,13 @@ bool CXMLReaderImpl<CharT, SuperClass>::read() {
         clearAttributes();
         return true;
     }
-    if (!m_textData || m_textSize == 0 || !m_p) return false;
-    if (m_p >= m_textBegin + m_textSize - 1 || *m_p == 0) return false;
-    return parseCurrentNode();
+    if (!m_textData || m_textSize == 0) return false;
+    if (m_pos >= m_textSize - 1) return false;
+    if constexpr (std::is_same_v<CharT, char>) {
+        return parseCurrentNode<char>();
+    } else {
+        return m_narrowText ? parseCurrentNode<char>() : parseCurrentNode<CharT>();
+    }
 }
 
 template <typename CharT, typename SuperClass>
@@ -205,39 +207,70 @@ bool CXMLReaderImpl<CharT, SuperClass>::readNextElement() {
 }
 
 template <typename CharT, typename SuperClass>
+template <typename SrcT>
+void CXMLReaderImpl<CharT, SuperClass>::assignText(string_type& out, const SrcT* begin, const SrcT* end) {
+    if constexpr (std::is_same_v<SrcT, CharT>) {
+        out.assign(begin, end);
+    } else {
+        const std::size_t length = static_cast<std::size_t>(end - begin);
+        out.resize(length);
+        widen(out.data(), begin, length);
+    }
+}
+
+template <typename CharT, typename SuperClass>
+template <typename SrcT>
+void CXMLReaderImpl<CharT, SuperClass>::appendText(string_type& out, const SrcT* begin, const SrcT* end) {
+    if constexpr (std::is_same_v<SrcT, CharT>) {
+        out.append(begin, end);
+    } else {
+        const std::size_t at = out.size();
+        const std::size_t length = static_cast<std::size_t>(end - begin);
+        out.resize(at + length);
+        widen(out.data() + at, begin, length);
+    }
+}
+
+template <typename CharT, typename SuperClass>
+template <typename SrcT>
 bool CXMLReaderImpl<CharT, SuperClass>::parseCurrentNode() {
-    const CharT* start = m_p;
-    const CharT* p = findOrEnd(start, CharT('<'));
-    m_p = p;
+    const SrcT* base = text<SrcT>();
+    const SrcT* start = base + m_pos;
+    if (!*start) return false;
+    const SrcT* p = findOrEnd(start, SrcT('<'));
+    m_pos = static_cast<std::size_t>(p - base);
     // Text after the last tag is never reported.
     if (!*p) return false;
 
     if (p != start && setText(start, p)) return true;
 
-    m_p = p + 1;
-    switch (*m_p) {
+    ++p;
+    switch (*p) {
     case '/':
-        parseClosingXMLElement();
+        p = parseClosingXMLElement(p);
         break;
     case '?':
-        ignoreDefinition();
+        p = ignoreDefinition(p);
         break;
     case '!':
-        if (!parseCDATA()) parseComment();
+        p = parseCDATA(p);
+        if (!p) p = parseComment(base + m_pos + 1);
         break;
     default:
-        parseOpeningXMLElement();
+        p = parseOpeningXMLElement(p);
         break;
     }
+    m_pos = static_cast<std::size_t>(p - base);
     return true;
 }
 
 template <typename CharT, typename SuperClass>
-bool CXMLReaderImpl<CharT, SuperClass>::setText(const CharT* start, const CharT* end) {
+template <typename SrcT>
+bool CXMLReaderImpl<CharT, SuperClass>::setText(const SrcT* start, const SrcT* end) {
     // Short runs of white space between tags are no node.
     if (end - start < 3) {
         bool onlyWhiteSpace = true;
-        for (const CharT* c = start; c != end; ++c) {
+        for (const SrcT* c = start; c != end; ++c) {
             if (!isWhiteSpace(*c)) {
                 onlyWhiteSpace = false;
                 break;
@@ -257,19 +290,18 @@ typename CXMLReaderImpl<CharT, SuperClass>::SAttribute& CXMLReaderImpl<CharT, Su
 }
 
 template <typename CharT, typename SuperClass>
-void CXMLReaderImpl<CharT, SuperClass>::parseOpeningXMLElement() {
+template <typename SrcT>
+const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseOpeningXMLElement(const SrcT* p) {
     m_currentNodeType = EXN_ELEMENT;
     m_isEmptyElement = false;
     clearAttributes();
 
-    // A local position: stores through the member would alias the text.
-    const CharT* p = m_p;
-    const CharT* startName = p;
+    const SrcT* startName = p;
     while (*p && *p != '>' && !isWhiteSpace(*p)) ++p;
-    const CharT* endName = p;
+    const SrcT* endName = p;
 
     // "/>" closes the tag as well as '>'.
-    auto atTagEnd = [](const CharT* c) { return *c == '>' || (*c == '/' && c[1] == '>'); };
+    auto atTagEnd = [](const SrcT* c) { return *c == '>' || (*c == '/' && c[1] == '>'); };
 
     while (*p != '>') {
         if (isWhiteSpace(*p)) {
@@ -283,31 +315,28 @@ void CXMLReaderImpl<CharT, SuperClass>::parseOpeningXMLElement() {
         }
 
         // An attribute: its name ends at white space, '=' or the end of the tag.
-        const CharT* nameBegin = p;
+        // A '/' not followed by '>' belongs to the name or the gap.
+        const SrcT* nameBegin = p;
         while (*p && !isWhiteSpace(*p) && *p != '=' && !atTagEnd(p)) ++p;
-        const CharT* nameEnd = p;
+        const SrcT* nameEnd = p;
 
         // Its value is the next quoted text inside the tag.
         while (*p && *p != '"' && *p != '\'' && !atTagEnd(p)) ++p;
-        if (!*p) {
-            m_p = p; // unclosed tag: stop where the text ends
-            return;
-        }
+        if (!*p) return p; // unclosed tag: stop where the text ends
 
         SAttribute& attr = appendAttribute();
-        attr.Name.assign(nameBegin, nameEnd);
+        assignText(attr.Name, nameBegin, nameEnd);
         if (atTagEnd(p)) {
             // No value before the tag ends.
             attr.Value.clear();
             continue;
         }
 
-        const CharT* valueBegin = p + 1;
+        const SrcT* valueBegin = p + 1;
         p = findOrEnd(valueBegin, *p);
         if (!*p) {
             --m_attributeCount; // unclosed value: stop where the text ends
-            m_p = p;
-            return;
+            return p;
         }
         replaceSpecialCharacters(valueBegin, p, attr.Value);
         ++p;
@@ -318,44 +347,47 @@ void CXMLReaderImpl<CharT, SuperClass>::parseOpeningXMLElement() {
         --endName;
         m_isEmptyElement = true;
     }
-    m_nodeName.assign(startName, endName);
-    m_p = *p ? p + 1 : p;
+    assignText(m_nodeName, startName, endName);
+    return *p ? p + 1 : p;
 }
 
 template <typename CharT, typename SuperClass>
-void CXMLReaderImpl<CharT, SuperClass>::parseClosingXMLElement() {
+template <typename SrcT>
+const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseClosingXMLElement(const SrcT* p) {
     m_currentNodeType = EXN_ELEMENT_END;
     m_isEmptyElement = false;
     clearAttributes();
 
-    const CharT* begin = m_p + 1; // after '/'
-    const CharT* p = findOrEnd(begin, CharT('>'));
-    m_nodeName.assign(begin, p);
-    m_p = *p ? p + 1 : p;
+    const SrcT* begin = p + 1; // after '/'
+    p = findOrEnd(begin, SrcT('>'));
+    assignText(m_nodeName, begin, p);
+    return *p ? p + 1 : p;
 }
 
 template <typename CharT, typename SuperClass>
-void CXMLReaderImpl<CharT, SuperClass>::ignoreDefinition() {
+template <typename SrcT>
+const SrcT* CXMLReaderImpl<CharT, SuperClass>::ignoreDefinition(const SrcT* p) {
     m_currentNodeType = EXN_UNKNOWN;
-    const CharT* p = findOrEnd(m_p, CharT('>'));
-    m_p = *p ? p + 1 : p;
+    p = findOrEnd(p, SrcT('>'));
+    return *p ? p + 1 : p;
 }
 
 template <typename CharT, typename SuperClass>
-void CXMLReaderImpl<CharT, SuperClass>::parseComment() {
+template <typename SrcT>
+const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseComment(const SrcT* p) {
     m_currentNodeType = EXN_COMMENT;
-    ++m_p; // '!'
-    const CharT* begin = m_p;
+    ++p; // '!'
+    const SrcT* begin = p;
 
     // Nested angle brackets count; the '>' that balances the opening one ends it.
     int depth = 1;
     bool closed = false;
-    while (*m_p) {
-        if (*m_p == '>')
+    while (*p) {
+        if (*p == '>')
             --depth;
-        else if (*m_p == '<')
+        else if (*p == '<')
             ++depth;
-        ++m_p;
+        ++p;
         if (depth == 0) {
             closed = true;
             break;
@@ -363,77 +395,89 @@ void CXMLReaderImpl<CharT, SuperClass>::parseComment() {
     }
 
     // Drop "--" at the start and "-->" at the end.
-    const CharT* end = closed ? m_p - 3 : m_p;
+    const SrcT* end = closed ? p - 3 : p;
     const std::ptrdiff_t length = end - begin - 2;
     if (length > 0)
-        m_nodeName.assign(begin + 2, static_cast<std::size_t>(length));
+        assignText(m_nodeName, begin + 2, begin + 2 + length);
     else
         m_nodeName.clear();
+    return p;
 }
 
+// Null when the node is no CDATA section (the comment parse takes it).
 template <typename CharT, typename SuperClass>
-bool CXMLReaderImpl<CharT, SuperClass>::parseCDATA() {
-    if (m_p[1] != '[') return false;
+template <typename SrcT>
+const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseCDATA(const SrcT* p) {
+    if (p[1] != '[') return nullptr;
     m_currentNodeType = EXN_CDATA;
 
     // "![CDATA[" is skipped, not compared.
     int skipped = 0;
-    while (*m_p && skipped < 8) {
-        ++m_p;
+    while (*p && skipped < 8) {
+        ++p;
         ++skipped;
     }
-    if (!*m_p) return true;
+    if (!*p) return p;
 
-    const CharT* begin = m_p;
-    const CharT* end = nullptr;
-    while (*m_p && !end) {
-        if (*m_p == '>' && m_p[-1] == ']' && m_p[-2] == ']') end = m_p - 2;
-        ++m_p;
+    const SrcT* begin = p;
+    const SrcT* end = nullptr;
+    while (*p && !end) {
+        if (*p == '>' && p[-1] == ']' && p[-2] == ']') end = p - 2;
+        ++p;
     }
     if (end && end > begin)
-        m_nodeName.assign(begin, end);
+        assignText(m_nodeName, begin, end);
     else
         m_nodeName.clear();
-    return true;
+    return p;
 }
 
 template <typename CharT, typename SuperClass>
-void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const CharT* begin, const CharT* end, string_type& out) const {
+template <typename SrcT>
+void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* begin, const SrcT* end, string_type& out) {
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    const CharT* amp = std::char_traits<CharT>::find(begin, length, CharT('&'));
+    const SrcT* amp = std::char_traits<SrcT>::find(begin, length, SrcT('&'));
     if (!amp) {
-        out.assign(begin, end);
+        assignText(out, begin, end);
         return;
     }
+
+    // Each entry: the character, then the name after '&'.
+    auto matches = [begin](std::size_t at, const char* name, std::size_t nameLength) {
+        for (std::size_t k = 0; k < nameLength; ++k)
+            if (begin[at + k] != static_cast<SrcT>(name[k])) return false;
+        return true;
+    };
 
     out.clear();
     std::size_t oldPos = 0;
     std::size_t pos = static_cast<std::size_t>(amp - begin);
     while (length >= 2 && pos < length - 2) {
-        const string_type* match = nullptr;
-        for (const string_type& entry : m_specialCharacters) {
-            const std::size_t nameLength = entry.size() - 1;
-            if (length - pos - 1 >= nameLength &&
-                std::char_traits<CharT>::compare(begin + pos + 1, entry.data() + 1, nameLength) == 0) {
-                match = &entry;
+        const char* match = nullptr;
+        std::size_t matchSize = 0;
+        for (const char* entry : kSpecialCharacters) {
+            const std::size_t nameLength = std::strlen(entry) - 1;
+            if (length - pos - 1 >= nameLength && matches(pos + 1, entry + 1, nameLength)) {
+                match = entry;
+                matchSize = nameLength + 1;
                 break;
             }
         }
         if (match) {
-            out.append(begin + oldPos, pos - oldPos);
-            out.push_back((*match)[0]);
-            pos += match->size();
+            appendText(out, begin + oldPos, begin + pos);
+            out.push_back(static_cast<CharT>(match[0]));
+            pos += matchSize;
         } else {
-            out.append(begin + oldPos, pos - oldPos + 1);
+            appendText(out, begin + oldPos, begin + pos + 1);
             pos += 1;
         }
         oldPos = pos;
         if (pos >= length) break;
-        amp = std::char_traits<CharT>::find(begin + pos, length - pos, CharT('&'));
+        amp = std::char_traits<SrcT>::find(begin + pos, length - pos, SrcT('&'));
         if (!amp) break;
         pos = static_cast<std::size_t>(amp - begin);
     }
-    out.append(begin + oldPos, length - oldPos);
+    appendText(out, begin + oldPos, begin + length);
 }
 
 template <typename CharT, typename SuperClass>

@@ -2,11 +2,16 @@
 //
 // Lenient: no validation, no document type definitions, no namespaces, only
 // the five predefined entities. Every scan stops at the end of the text.
+//
+// The wide reader parses an 8-bit text as bytes and widens (sign-extends)
+// only the names and values it returns; 16- and 32-bit texts are converted
+// to wide characters once and parsed as such.
 #pragma once
 
 #include "IXMLReader.h"
 #include "zorvikString.h"
 
+#include <cstddef>
 #include <string>
 
 namespace zorvik::io {
@@ -27,7 +32,7 @@ public:
     // Takes in the whole input and converts it to the reader's characters;
     // false (and no text) when the size is negative or nothing could be read.
     bool readFile(IXMLReadCallback* callback);
-    // Builds the entity table and moves to the start of the text.
+    // Moves to the start of the text.
     void initialize();
 
     bool read() override;
@@ -57,25 +62,44 @@ private:
         string_type Value;
     };
 
-    static bool isWhiteSpace(CharT c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    template <typename SrcT>
+    static bool isWhiteSpace(SrcT c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+    // The parse runs over the stored text's own characters (SrcT): bytes, or
+    // CharT for converted 16- and 32-bit input.
+    template <typename SrcT>
+    const SrcT* text() const { return static_cast<const SrcT*>(m_textData); }
+    template <typename SrcT>
     bool parseCurrentNode();
-    bool setText(const CharT* start, const CharT* end);
-    void parseOpeningXMLElement();
-    void parseClosingXMLElement();
-    void ignoreDefinition();
-    void parseComment();
-    bool parseCDATA();
-    void replaceSpecialCharacters(const CharT* begin, const CharT* end, string_type& out) const;
+    template <typename SrcT>
+    bool setText(const SrcT* start, const SrcT* end);
+    template <typename SrcT>
+    const SrcT* parseOpeningXMLElement(const SrcT* p);
+    template <typename SrcT>
+    const SrcT* parseClosingXMLElement(const SrcT* p);
+    template <typename SrcT>
+    const SrcT* ignoreDefinition(const SrcT* p);
+    template <typename SrcT>
+    const SrcT* parseComment(const SrcT* p);
+    template <typename SrcT>
+    const SrcT* parseCDATA(const SrcT* p);
+    template <typename SrcT>
+    static void assignText(string_type& out, const SrcT* begin, const SrcT* end);
+    template <typename SrcT>
+    static void appendText(string_type& out, const SrcT* begin, const SrcT* end);
+    template <typename SrcT>
+    static void replaceSpecialCharacters(const SrcT* begin, const SrcT* end, string_type& out);
 
     void clearAttributes() { m_attributeCount = 0; }
     SAttribute& appendAttribute();
     const SAttribute* findAttribute(const CharT* name) const;
     void freeText();
 
-    CharT* m_textData = nullptr;
-    const CharT* m_p = nullptr;
-    const CharT* m_textBegin = nullptr;
+    // Bytes when m_narrowText, else CharT characters; zero-terminated.
+    void* m_textData = nullptr;
+    bool m_narrowText = true;
+    // The parse position, in characters from the start of the text.
+    std::size_t m_pos = 0;
     u32 m_textSize = 0;
 
     E_XML_NODE_TYPE m_currentNodeType = EXN_NONE;
@@ -86,7 +110,6 @@ private:
     string_type m_emptyString;
     bool m_isEmptyElement = false;
 
-    core::array<string_type> m_specialCharacters;
     // Slots beyond m_attributeCount keep their storage for the next element.
     core::array<SAttribute> m_attributes;
     u32 m_attributeCount = 0;

@@ -65,20 +65,6 @@ as_value& as_environment::bottom(int i) {
 
 void as_environment::set_stack_size(int size) { m_stack.resize(size < 0 ? 0 : size); }
 
-void as_environment::add_local_registers(int count) {
-    if (count > 0) m_local_register.resize(m_local_register.size() + count);
-    m_register_frames.push_back(count > 0 ? count : 0);
-}
-
-void as_environment::drop_local_registers(int count) {
-    if (!m_register_frames.empty()) m_register_frames.pop_back();
-    if (count <= 0) return;
-    int size = m_local_register.size() - count;
-    m_local_register.resize(size < 0 ? 0 : size);
-}
-
-player* as_environment::get_player() const { return m_player.get_ptr(); }
-
 character* as_environment::get_target() const {
     as_object* target = m_target.get_ptr();
     if (target && target->is(AS_CHARACTER)) return static_cast<character*>(target);

@@ -74,8 +74,16 @@ public:
         if (n < 0 || index < 0) return nullptr;
         return &m_local_register[index];
     }
-    void add_local_registers(int count);
-    void drop_local_registers(int count);
+    void add_local_registers(int count) {
+        if (count > 0) m_local_register.resize(m_local_register.size() + count);
+        m_register_frames.push_back(count > 0 ? count : 0);
+    }
+    void drop_local_registers(int count) {
+        if (!m_register_frames.empty()) m_register_frames.pop_back();
+        if (count <= 0) return;
+        int size = m_local_register.size() - count;
+        m_local_register.resize(size < 0 ? 0 : size);
+    }
     int local_register_count() const { return m_local_register.size(); }
     // Register n of the innermost frame when n is inside that frame, else null.
     as_value* frame_register(int n) {
@@ -91,7 +99,7 @@ public:
     void set_target(const as_value& target, character* original_target);
     bool get_member(const rt_string& name, as_value* val) const;
     void set_member(const rt_string& name, const as_value& val);
-    player* get_player() const;
+    player* get_player() const { return m_player.get_ptr(); }
 
     // Variables.
     as_value get_variable(const rt_string& path, const with_stack& with, int* with_index = nullptr) const;
@@ -108,7 +116,7 @@ public:
     // Slot index from the innermost down, or -1; the search stops at the frame barrier unless told not to.
     int find_local(const rt_string& name, bool ignore_barrier) const;
     // Appends the barrier that starts a function's locals.
-    void push_frame_barrier() { m_local_frames.push_back(local_slot()); }
+    void push_frame_barrier() { m_local_frames.resize(m_local_frames.size() + 1); }
     int local_frame_size() const { return m_local_frames.size(); }
     void set_local_frame_size(int size) { m_local_frames.resize(size); }
     local_slot& local_at(int index) { return m_local_frames[index]; }

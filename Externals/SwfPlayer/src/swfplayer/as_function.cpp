@@ -15,6 +15,13 @@ namespace {
 as_body_executor s_executor = nullptr;
 as_array_maker s_array_maker = nullptr;
 
+// A name whose hash is cached before it is shared.
+rt_string hashed_name(const char* text) {
+    rt_string name(text);
+    name.get_hash();
+    return name;
+}
+
 bool is_prototype_name(const rt_string& name) { return rt_string::stricmp(name.c_str(), "prototype") == 0; }
 
 // Reads the data of a definition action without running past its end.
@@ -147,11 +154,20 @@ void as_s_function::call(const fn_call& fn) {
         this_obj = linked ? linked : fn.this_ptr;
     }
     smart_ptr<as_object> this_obj_hold(this_obj);
-    as_value this_value(this_obj);
+    // A DefineFunction2 body that suppresses this and super never sees them.
+    const std::uint16_t flags = m_is_function2 ? m_function2_flags : 0;
+    const bool wants_this = !m_is_function2 || (flags & PRELOAD_THIS) || !(flags & SUPPRESS_THIS);
+    const bool wants_super = !m_is_function2 || (flags & PRELOAD_SUPER) || !(flags & SUPPRESS_SUPER);
+    as_value this_value;
+    if (wants_this) this_value.set_as_object(this_obj);
 
     // The prototype of a missing this object is taken as null.
     as_value super_value;
-    super_value.set_as_object(fn.this_ptr ? fn.this_ptr->get_proto() : nullptr);
+    if (wants_super) super_value.set_as_object(fn.this_ptr ? fn.this_ptr->get_proto() : nullptr);
+
+    static const rt_string s_this = hashed_name("this");
+    static const rt_string s_super = hashed_name("super");
+    static const rt_string s_arguments = hashed_name("arguments");
 
     int frame_size = env->local_frame_size();
     env->push_frame_barrier();
@@ -159,8 +175,8 @@ void as_s_function::call(const fn_call& fn) {
     int arg_count = fn.nargs < m_args.size() ? fn.nargs : m_args.size();
     if (!m_is_function2) {
         for (int i = 0; i < arg_count; i++) env->add_local(m_args[i].m_name, fn.arg(i));
-        env->set_local("this", this_value);
-        if (fn.this_ptr) env->add_local("super", super_value);
+        env->set_local(s_this, this_value);
+        if (fn.this_ptr) env->add_local(s_super, super_value);
     } else {
         int register_count = m_local_register_count;
         env->add_local_registers(register_count + 1);
@@ -177,12 +193,11 @@ void as_s_function::call(const fn_call& fn) {
         }
 
         int next = 1;
-        std::uint16_t flags = m_function2_flags;
         if (flags & PRELOAD_THIS) {
             if (as_value* r = reg(next)) *r = this_value;
             next++;
         }
-        if (!(flags & SUPPRESS_THIS)) env->add_local("this", this_value);
+        if (!(flags & SUPPRESS_THIS)) env->add_local(s_this, this_value);
 
         as_value arguments;
         if (!((flags & SUPPRESS_ARGUMENTS) && !(flags & PRELOAD_ARGUMENTS))) {
@@ -197,13 +212,13 @@ void as_s_function::call(const fn_call& fn) {
             if (as_value* r = reg(next)) *r = arguments;
             next++;
         }
-        if (!(flags & SUPPRESS_ARGUMENTS)) env->add_local("arguments", arguments);
+        if (!(flags & SUPPRESS_ARGUMENTS)) env->add_local(s_arguments, arguments);
 
         if (flags & PRELOAD_SUPER) {
             if (as_value* r = reg(next)) *r = super_value;
             next++;
         }
-        if (!(flags & SUPPRESS_SUPER)) env->add_local("super", super_value);
+        if (!(flags & SUPPRESS_SUPER)) env->add_local(s_super, super_value);
 
         if (flags & PRELOAD_ROOT) {
             player* p = env->get_player();

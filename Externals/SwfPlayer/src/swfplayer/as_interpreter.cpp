@@ -85,9 +85,9 @@ struct run_depth_guard {
 // One execute call.
 class action_run {
 public:
-    action_run(const action_buffer& ab, as_environment* env, int start, int stop, as_value* retval,
-               const with_stack& with, bool is_function2)
-        : m_ab(ab), m_env(env), m_player(env->get_player()), m_state(state_of(m_player)), m_start(start),
+    action_run(const action_buffer& ab, as_environment* env, player* p, script_state& state, int start, int stop,
+               as_value* retval, const with_stack& with, bool is_function2)
+        : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start),
           m_stop(stop), m_retval(retval), m_with(with), m_function2(is_function2), m_base(env->stack_size()) {}
 
     void run();
@@ -1338,7 +1338,8 @@ void execute(const action_buffer& ab, as_environment* env, int start_pc, int exe
     if (!env) return;
     // The run keeps the bytes alive whatever the actions release.
     action_buffer hold(ab);
-    script_state& st = state_of(env->get_player());
+    player* p = env->get_player();
+    script_state& st = state_of(p);
     if (st.m_stopped) return;
     if (st.m_run_depth >= st.m_call_depth_limit) {
         log_error("script call depth limit %d reached; call skipped\n", st.m_call_depth_limit);
@@ -1348,7 +1349,7 @@ void execute(const action_buffer& ab, as_environment* env, int start_pc, int exe
     if (start_pc < 0 || start_pc >= size || exec_bytes <= 0) return;
     int stop = exec_bytes > size - start_pc ? size : start_pc + exec_bytes;
     run_depth_guard depth(st);
-    action_run run(hold, env, start_pc, stop, retval, with, is_function2);
+    action_run run(hold, env, p, st, start_pc, stop, retval, with, is_function2);
     run.run();
 }
 

@@ -94,7 +94,9 @@ public:
     // Entries counted by add (the load measure; removed slots keep counting until a resize).
     int entry_count() const { return m_table ? m_table->entry_count : 0; }
 
-    static int compute_hash(const K& key) {
+    // Q is K or a type the traits hash like a K (no conversion copy of the key).
+    template <class Q>
+    static int compute_hash(const Q& key) {
         std::uint32_t h = Traits::hash(key);
         if (h == 0xFFFFFFFFu) h ^= 0x8000u;
         return static_cast<int>(h);

@@ -15,12 +15,6 @@ int heap_capacity_for(int length) { return (length + 16) & ~15; }
 
 } // namespace
 
-rt_string::rt_string() {
-    std::memset(m_local, 0, sizeof(m_local));
-    m_heap.m_buffer = nullptr;
-    m_local[0] = 1;
-}
-
 rt_string::rt_string(const char* text) : rt_string() {
     if (text) assign(text, static_cast<int>(std::strlen(text)));
 }
@@ -34,18 +28,7 @@ rt_string::rt_string(const rt_string& o) : rt_string() {
     m_hash_flags = o.get_hash();
 }
 
-rt_string::rt_string(rt_string&& o) noexcept : rt_string() {
-    std::memcpy(static_cast<void*>(&m_heap), &o.m_heap, sizeof(m_heap));
-    m_hash_flags = o.m_hash_flags & ~FLAG_CONSTANT;
-    std::memset(o.m_local, 0, sizeof(o.m_local));
-    o.m_heap.m_buffer = nullptr;
-    o.m_local[0] = 1;
-    o.invalidate_hash();
-}
-
-rt_string::~rt_string() {
-    if (is_heap()) swfplayer_free(m_heap.m_buffer);
-}
+void rt_string::free_heap() { swfplayer_free(m_heap.m_buffer); }
 
 rt_string& rt_string::operator=(const rt_string& o) {
     if (this == &o) return *this;

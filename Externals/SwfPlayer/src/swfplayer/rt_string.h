@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace swfplayer {
 
@@ -11,12 +12,21 @@ public:
     static constexpr std::uint32_t HASH_NOT_COMPUTED = 0xFFFFFF;
     static constexpr std::uint32_t FLAG_CONSTANT = 1u << 24;
 
-    rt_string();
+    rt_string() {
+        clear_local();
+    }
     rt_string(const char* text);
     rt_string(const char* text, int length);
     rt_string(const rt_string& o);
-    rt_string(rt_string&& o) noexcept;
-    ~rt_string();
+    rt_string(rt_string&& o) noexcept : m_hash_flags(o.m_hash_flags & ~FLAG_CONSTANT) {
+        // Both forms are moved as raw bytes; the source becomes the empty inline string.
+        std::memcpy(static_cast<void*>(&m_heap), &o.m_heap, sizeof(m_heap));
+        o.clear_local();
+        o.invalidate_hash();
+    }
+    ~rt_string() {
+        if (is_heap()) free_heap();
+    }
 
     rt_string& operator=(const rt_string& o);
     rt_string& operator=(rt_string&& o) noexcept;
@@ -78,6 +88,12 @@ public:
 
 private:
     char* buffer() { return is_heap() ? m_heap.m_buffer : m_local + 1; }
+    void clear_local() {
+        std::memset(m_local, 0, sizeof(m_local));
+        m_heap.m_buffer = nullptr;
+        m_local[0] = 1;
+    }
+    void free_heap();
     void invalidate_hash() { m_hash_flags = (m_hash_flags & 0xFF000000u) | HASH_NOT_COMPUTED; }
     void assign(const char* text, int length);
 

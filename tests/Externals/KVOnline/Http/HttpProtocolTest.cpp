@@ -363,6 +363,10 @@ TEST(HttpProtocolTest, HostileResponsesEndWithAClearError) {
         {"a malformed later chunk size", chunked + "2\r\nhi\r\nq1\r\nx\r\n0\r\n\r\n", 0, true,
          "malformed chunk size \"q1\""},
         {"a chunk size that overflows", chunked + "100000000\r\nx\r\n0\r\n\r\n", 0, true, "chunk size overflows"},
+        {"a chunk size after a blank", chunked + " 5\r\nhello\r\n0\r\n\r\n", 0, true, "malformed chunk size \" 5\""},
+        {"a stray character before the blank", chunked + "5g 1\r\nhello\r\n0\r\n\r\n", 0, true,
+         "malformed chunk size \"5g 1\""},
+        {"a lone CR ending a size line", chunked + "5\rhello\r\n0\r\n\r\n", 0, true, "malformed chunk size \"5?hello\""},
         {"chunks over the limit", chunked + "300\r\n" + std::string(0x300, 'c') + "\r\n300\r\n" +
                                       std::string(0x300, 'c') + "\r\n0\r\n\r\n",
          1000, false, "body over the limit of 1000 bytes"},

@@ -41,21 +41,30 @@ std::string Shown(const std::string& text) {
 enum class SizeRead { Ok, Malformed, Overflow };
 
 // A chunk's size line: the text before the first blank at position 1 or later, a hexadecimal
-// number, then nothing or an extension after ';'.
+// number, then nothing or an extension after ';'. One pass: a blank right after the digits ends
+// the text there.
 SizeRead ReadChunkSize(std::string_view line, int64_t& size) {
-    size_t blank = line.find(' ');
-    if (blank != std::string_view::npos && blank >= 1) line = line.substr(0, blank);
     size_t i = 0;
     int64_t value = 0;
-    while (i < line.size() && HexValue(line[i]) >= 0) {
-        value = value * 16 + HexValue(line[i]);
+    int digit = 0;
+    while (i < line.size() && (digit = HexValue(line[i])) >= 0) {
+        value = value * 16 + digit;
         if (value > INT32_MAX) return SizeRead::Overflow;
         ++i;
     }
     if (i == 0) return SizeRead::Malformed;
-    if (i < line.size() && line[i] != ';' && line[i] != '\t') return SizeRead::Malformed;
+    if (i < line.size() && line[i] != ';' && line[i] != '\t' && line[i] != ' ') return SizeRead::Malformed;
     size = value;
     return SizeRead::Ok;
+}
+
+// The first CR LF at or after from, or npos. Size lines are short: a plain scan.
+size_t FindLineEnd(const std::string& text, size_t from) {
+    const char* data = text.data();
+    const size_t size = text.size();
+    for (size_t i = from; i + 1 < size; ++i)
+        if (data[i] == '\r' && data[i + 1] == '\n') return i;
+    return std::string::npos;
 }
 
 }  // namespace
@@ -293,7 +302,7 @@ bool KVXHttpProtocol::DecodeChunkedBody() {
     // the size lines before it. out is the decoded length so far.
     std::string& raw = buffer;
     size_t out = 0;
-    size_t lineEnd = raw.find("\r\n");
+    size_t lineEnd = FindLineEnd(raw, 0);
     if (lineEnd == std::string::npos || lineEnd == 0) {
         raw.clear();
         return false;
@@ -322,7 +331,7 @@ bool KVXHttpProtocol::DecodeChunkedBody() {
         if (out != position) std::memmove(raw.data() + out, raw.data() + position, take);
         out += take;
         position = std::min(raw.size(), position + take + 2);
-        lineEnd = raw.find("\r\n", position);
+        lineEnd = FindLineEnd(raw, position);
         if (lineEnd == std::string::npos) {
             raw.resize(out);
             return false;
