@@ -1,5 +1,5 @@
 // The writer's shapes as the player reads them: the vshape commands of the description format
-// (and their errors), and the busy movie played and drawn.
+// (and their errors), the menu panels, and the busy movie played and drawn.
 #include "PlayTestSupport.h"
 #include "ShapeTestSupport.h"
 #include "SwfTestSupport.h"
@@ -87,6 +87,67 @@ TEST(ShapeWriter, VectorShapeErrors) {
         {"vshape id=1\ncurveto 1 2\nendvshape\n", "missing coordinates"},
         {"vshape id=1\nwiggle\nendvshape\n", "unknown shape command wiggle"},
         {"vshape id=1\nellipse cx=0 cy=0 rx=0 ry=5\nendvshape\n", "radii 0..3000 pixels"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        sw::MovieDescription d;
+        std::string error;
+        EXPECT_FALSE(sw::parseMovieDescription(r.text, "", &d, &error));
+        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+    }
+}
+
+TEST(ShapeWriter, APanelIsARoundedRingAroundShadedBands) {
+    register_standard_tag_loaders();
+    const std::string text = R"(movie version=8 width=200 height=100 rate=30
+panel id=1 w=100 h=40 fill=2060c0 look=up radius=8 border=2
+panel id=2 w=100 h=40 fill=2060c0 look=over radius=8 border=2 edges=left,top
+frame
+)";
+    sw::MovieDescription d;
+    std::string error;
+    ASSERT_TRUE(sw::parseMovieDescription(text, "", &d, &error)) << error;
+    swfdefs::loaded_movie m(d.movie);
+    auto* up = dynamic_cast<shape_definition*>(m->get_character_def(1));
+    auto* over = dynamic_cast<shape_definition*>(m->get_character_def(2));
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(over, nullptr);
+    // The ring and three bands, all solid: one texture for the whole panel.
+    ASSERT_EQ(up->get_fill_styles().size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(up->get_fill_styles()[i].m_type, fill_style::SOLID);
+    // The ring's two outlines and the bands' three.
+    ASSERT_EQ(up->get_paths().size(), 5);
+    int curves = 0;
+    for (const shape_path& p : up->get_paths())
+        for (const edge& e : p.m_edges) curves += e.is_straight() ? 0 : 1;
+    EXPECT_EQ(curves, 8 + 8 + 4 + 4);
+    EXPECT_FLOAT_EQ(up->get_bound_rect().m_x_max, 2000);
+    EXPECT_FLOAT_EQ(up->get_bound_rect().m_y_max, 800);
+    // The face and the ring take points; a corner's tip lies outside the rounding.
+    EXPECT_TRUE(up->contains_point(1000, 400));
+    EXPECT_TRUE(up->contains_point(1000, 20));
+    EXPECT_FALSE(up->contains_point(10, 10));
+    EXPECT_FALSE(up->contains_point(1990, 790));
+    // On the stage's edges the corner stays square.
+    EXPECT_TRUE(over->contains_point(10, 10));
+    EXPECT_FALSE(over->contains_point(1990, 790));
+    // Under the focus the ring is white around the blue.
+    EXPECT_EQ(over->get_fill_styles()[0].m_color, rgba(255, 255, 255, 255));
+}
+
+TEST(ShapeWriter, PanelErrors) {
+    struct row {
+        const char* text;
+        const char* message;
+    };
+    const row rows[] = {
+        {"panel id=1 w=0 h=10 fill=ffffff\n", "w and h must be above 0"},
+        {"panel id=1 w=10 h=10\n", "panel fill=RRGGBB[AA]"},
+        {"panel id=1 w=10 h=10 fill=fff\n", "colour must be RRGGBB or RRGGBBAA"},
+        {"panel id=1 w=10 h=10 fill=ffffff look=shiny\n", "look must be panel, up, over or down"},
+        {"panel id=1 w=10 h=10 fill=ffffff edges=left,middle\n", "edges lists left, top, right and bottom"},
+        {"panel id=1 w=10 h=10 fill=ffffff radius=-1\n", "must not be negative"},
+        {"panel w=10 h=10 fill=ffffff\n", "missing id="},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);

@@ -1,6 +1,7 @@
 // The menu descriptions expanded into movies: the sample movies in both stage variants, what the
 // expanded scripts do in the menu layer (recorded methods, answers, buttons sending game data or
-// calling natives, panels shown by a native), and the descriptions refused with their place.
+// calling natives, panels shown by a native, buttons' looks under the focus and the press), and the
+// descriptions refused with their place.
 #include "swf/MenuCaptions.h"
 #include "swf/MenuMovieExpander.h"
 #include "swf/SwfDescription.h"
@@ -14,6 +15,8 @@
 #include "swfplayer/as_object.h"
 #include "swfplayer/character.h"
 #include "swfplayer/log.h"
+#include "swfplayer/shape_definition.h"
+#include "swfplayer/sprite_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +376,111 @@ TEST_F(ExpandedMovie, TheSampleStarStoreAsksForItsPacksThenBuysTheTappedOne) {
     EXPECT_EQ(sNativeCalls, (std::vector<std::string>{"NativeBuyAStoreItem stars 1", "NativeCloseAStore"}));
     // Each answer went to the trace.
     EXPECT_NE(std::find(traces().begin(), traces().end(), "NativeGetPrice(stars, 1) = $1"), traces().end());
+}
+
+// The look a button's face shows: 0 up, 1 over, 2 down; -1 without a face.
+int faceFrame(MenuHarness& menu, const std::string& button) {
+    swfplayer::character* face = menu.FindCharacter((button + ".qxFace").c_str());
+    return face && face->is(swfplayer::AS_SPRITE) ? static_cast<swfplayer::sprite_instance*>(face)->get_current_frame() : -1;
+}
+
+// The shape drawn at the depth of the clip, or null.
+swfplayer::shape_definition* shapeAt(MenuHarness& menu, const char* clip, int depth) {
+    swfplayer::character* c = menu.FindCharacter(clip);
+    if (!c || !c->is(swfplayer::AS_SPRITE)) return nullptr;
+    swfplayer::character* child = static_cast<swfplayer::sprite_instance*>(c)->get_display_list().get_character_at_depth(depth);
+    return child ? dynamic_cast<swfplayer::shape_definition*>(child->get_character_def()) : nullptr;
+}
+
+TEST_F(ExpandedMovie, AButtonShowsItsOverLookWithTheFocusAndItsDownLookWhilePressed) {
+    load(R"({"movie": "m", "children": [
+               {"button": "btn_go", "x": 100, "y": 100, "w": 120, "h": 40, "color": "2060c0", "label": "Go"},
+               {"button": "btn_other", "x": 300, "y": 100, "w": 120, "h": 40, "color": "803030", "label": "No"}]})");
+    // As the game's menus: the focus on press, following a drag, no label animations of the cursor.
+    m_menu.SetFlags(0xd0);
+    swfplayer::character* go = m_menu.FindCharacter("btn_go");
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(faceFrame(m_menu, "btn_go"), 0);
+
+    // The game's focus (the pointer's hover or the keys') shows the over look, and leaving it the up look.
+    m_menu.SetHighlight(go);
+    m_menu.Step(1);
+    EXPECT_EQ(faceFrame(m_menu, "btn_go"), 1);
+    EXPECT_EQ(faceFrame(m_menu, "btn_other"), 0);
+    m_menu.SetHighlight(nullptr);
+    m_menu.Step(1);
+    EXPECT_EQ(faceFrame(m_menu, "btn_go"), 0);
+
+    struct Step {
+        float x, y;
+        bool down;
+        bool lit;      // the game's focus on btn_go
+        int expected;  // btn_go's look afterwards
+        const char* sent;
+    };
+    const Step steps[] = {
+        {160, 120, true, false, 2, nullptr},         // pressed
+        {160, 120, false, false, 0, "btn_go"},       // released: the press sends its name and the look lifts
+        {160, 120, true, true, 2, nullptr},          // pressed under the focus
+        {160, 120, false, true, 1, "btn_go"},        // released: back to the focus's look
+        {160, 120, true, false, 2, nullptr},         // pressed, then slid off: the look lifts
+        {250, 200, true, false, 0, nullptr},
+        {160, 120, true, false, 2, nullptr},         // and back onto it: down again
+        {250, 200, true, false, 0, nullptr},
+        {250, 200, false, false, 0, nullptr},        // let go outside: nothing sent
+        {100.5f, 100.5f, true, false, 2, nullptr},   // a press on the corner's tip still takes the button
+        {100.5f, 100.5f, false, false, 0, "btn_go"},
+    };
+    for (const Step& step : steps) {
+        m_menu.sent.clear();
+        m_menu.SetHighlight(step.lit ? go : nullptr);
+        m_menu.Step(1);
+        m_menu.Touch(step.x, step.y, step.down);
+        m_menu.Step(1);
+        EXPECT_EQ(faceFrame(m_menu, "btn_go"), step.expected) << step.x << "," << step.y << " " << step.down;
+        EXPECT_EQ(faceFrame(m_menu, "btn_other"), 0);
+        if (step.sent)
+            EXPECT_EQ(m_menu.sent, (std::vector<std::string>{std::string("setGameData buttonClick buttonClick=") + step.sent}));
+        else
+            EXPECT_TRUE(m_menu.sent.empty()) << m_menu.sent.front();
+    }
+    m_menu.SetHighlight(nullptr);
+}
+
+TEST_F(ExpandedMovie, PanelsAreShadedButBackgroundsAndClearCoversStayFlat) {
+    load(R"({"movie": "m", "children": [
+               {"clip": "background", "x": 0, "y": 0, "w": 480, "h": 320, "color": "101828"},
+               {"clip": "cover", "x": 40, "y": 40, "w": 100, "h": 50, "color": "00000001"},
+               {"clip": "panel", "x": 200, "y": 60, "w": 200, "h": 120, "color": "0c1830c0",
+                "children": [{"clip": "inner", "x": 10, "y": 10, "w": 60, "h": 30, "color": "2a4a78"}]},
+               {"clip": "bar", "x": 0, "y": 290, "w": 480, "h": 30, "color": "203050"}]})");
+    struct Row {
+        const char* clip;
+        bool shaded;
+    };
+    for (const Row& row : {Row{"background", false}, Row{"cover", false}, Row{"panel", true}, Row{"panel.inner", true},
+                           Row{"bar", true}}) {
+        SCOPED_TRACE(row.clip);
+        swfplayer::shape_definition* first = shapeAt(m_menu, row.clip, 1);
+        ASSERT_NE(first, nullptr);
+        // The first child is the whole rectangle: the flat colour, or the clear hit area under the panel.
+        EXPECT_EQ(first->get_fill_styles().size(), 1);
+        if (!row.shaded) continue;
+        EXPECT_EQ(first->get_fill_styles()[0].m_color.m_a, 0);
+        swfplayer::shape_definition* look = shapeAt(m_menu, row.clip, 2);
+        ASSERT_NE(look, nullptr);
+        // A ring and bands of shading.
+        EXPECT_EQ(look->get_fill_styles().size(), 4);
+    }
+    // The bar lies on the stage's lower edge and sides: square there, its only rounding gone.
+    swfplayer::shape_definition* bar = shapeAt(m_menu, "bar", 2);
+    int curves = 0;
+    for (const swfplayer::shape_path& p : bar->get_paths())
+        for (const swfplayer::edge& e : p.m_edges) curves += e.is_straight() ? 0 : 1;
+    EXPECT_EQ(curves, 0);
+    // Inside a panel, a panel is rounded where its parent's place puts it (not at the stage's corner).
+    swfplayer::shape_definition* inner = shapeAt(m_menu, "panel.inner", 2);
+    EXPECT_FALSE(inner->contains_point(10, 10));
 }
 
 TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {

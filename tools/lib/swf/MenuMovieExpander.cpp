@@ -180,7 +180,9 @@ private:
     static std::string tracePath(const std::vector<std::string>& path);
     void getPath(const std::vector<std::string>& path);
     void method(const std::vector<std::string>& path, const Method& m);
-    void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where);
+    // With looks, the release first lifts the button's down look.
+    void release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where,
+                 bool looks = false);
     void sendEvent(const Json::Value& action, const std::string& where);
     // A pad's press, release and per-frame scripts: while pressed it sends its event with the
     // cursor's motion (mode "delta") or its offset from the pad's centre as -1..1 (mode "stick").
@@ -203,6 +205,20 @@ private:
         return element(e, parent, depth, where, siblings);
     }
     int shape(int w, int h, const std::string& fill);
+    // A colour drawn as a shaded panel: not a clear cover (alpha up to 0x10) nor one over the
+    // whole stage (a background or a dimmer), which stay flat rectangles.
+    bool shaded(const std::string& fill, int absX, int absY, int w, int h) const;
+    // A rounded, bordered, shaded panel of the look ("panel", "up", "over" or "down") at the
+    // stage position, square and without border where it meets the stage's edge.
+    int panel(int w, int h, const std::string& fill, const char* look, const std::string& edges);
+    // The sides of a w x h element at the stage position that lie on the stage's edge.
+    std::string stageEdges(int absX, int absY, int w, int h) const;
+    // A button's face: a clip of three frames, the up, over and down looks.
+    int buttonFace(int w, int h, const std::string& fill, int absX, int absY);
+    // The press, drag and release-outside handlers that show a button's down look.
+    void buttonLooks(const std::vector<std::string>& path);
+    // The look of a clip: `this` (inside the clip's own frame) or the clip on the stack.
+    void showLook(bool self);
     int textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text,
                   const std::string& var = std::string());
     // A caption: the label field bound to a member of its clip, filled from the text packs.
@@ -271,6 +287,10 @@ private:
         }
     }
     double m_scale = 1.0;
+    // The stage position of the clip whose children are expanded.
+    int m_originX = 0, m_originY = 0;
+    // A button with looks was made: the movie defines _root.qxLook.
+    bool m_looks = false;
     int m_nextId = 1;
     int m_fontId = 0;
     std::ostringstream m_defs;
@@ -491,10 +511,18 @@ void Expander::sendEvent(const Json::Value& action, const std::string& where) {
     s << "Push " << quoted(action["event"].asString()) << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
 }
 
-void Expander::release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where) {
+void Expander::release(const std::vector<std::string>& path, const Json::Value& action, const std::string& where,
+                       bool looks) {
     std::ostringstream& s = m_scripts.lines;
     getPath(path);
     s << "Push \"onRelease\"\nDefineFunction \"\" () {\n";
+    if (looks) {
+        // Before the actions, which may hide the page or load another movie.
+        getPath(path);
+        s << "Push \"qxDown\"\nPush false\nSetMember\n";
+        getPath(path);
+        showLook(false);
+    }
     if (action.isMember("event")) sendEvent(action, where);
     if (action.isMember("events")) {
         // Further events, sent in order after the first.
@@ -1013,6 +1041,76 @@ int Expander::shape(int w, int h, const std::string& fill) {
     return id;
 }
 
+bool Expander::shaded(const std::string& fill, int absX, int absY, int w, int h) const {
+    const int alpha = fill.size() == 8 ? std::stoi(fill.substr(6, 2), nullptr, 16) : 255;
+    if (alpha <= 0x10) return false;
+    const bool wholeStage = absX <= 0 && absY <= 0 && absX + w >= m_variant.width && absY + h >= m_variant.height;
+    return !wholeStage;
+}
+
+std::string Expander::stageEdges(int absX, int absY, int w, int h) const {
+    std::string edges;
+    auto edge = [&](bool on, const char* side) {
+        if (on) edges += (edges.empty() ? "" : ",") + std::string(side);
+    };
+    edge(absX <= 0, "left");
+    edge(absY <= 0, "top");
+    edge(absX + w >= m_variant.width, "right");
+    edge(absY + h >= m_variant.height, "bottom");
+    return edges;
+}
+
+int Expander::panel(int w, int h, const std::string& fill, const char* look, const std::string& edges) {
+    const int id = m_nextId++;
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    // Corners of 6 pixels at the 480-wide stage, at most a third of the shorter side.
+    const double radius = std::min(6.0 * m_scale, std::min(w, h) / 3.0);
+    const double border = 1.25 * m_scale;
+    char sizes[80];
+    std::snprintf(sizes, sizeof sizes, " radius=%.2f border=%.2f", radius, border);
+    m_defs << "panel id=" << id << " w=" << w << " h=" << h << " fill=" << fill << " look=" << look << sizes;
+    if (!edges.empty()) m_defs << " edges=" << edges;
+    m_defs << "\n";
+    return id;
+}
+
+int Expander::buttonFace(int w, int h, const std::string& fill, int absX, int absY) {
+    const std::string edges = stageEdges(absX, absY, w, h);
+    const int up = panel(w, h, fill, "up", edges);
+    const int over = panel(w, h, fill, "over", edges);
+    const int down = panel(w, h, fill, "down", edges);
+    const int face = m_nextId++;
+    m_defs << "sprite id=" << face << " frames=3\n";
+    m_defs << "place depth=1 id=" << up << "\nactions\nStop\nendactions\nframe\n";
+    m_defs << "place depth=1 id=" << over << " move\nactions\nStop\nendactions\nframe\n";
+    m_defs << "place depth=1 id=" << down << " move\nactions\nStop\nendactions\nframe\n";
+    m_defs << "endsprite\n";
+    m_looks = true;
+    return face;
+}
+
+void Expander::showLook(bool self) {
+    std::ostringstream& s = self ? m_defs : m_scripts.lines;
+    if (self) s << "Push \"this\"\nGetVariable\n";
+    s << "Push 1\nPush \"_root\"\nGetVariable\nPush \"qxLook\"\nCallMethod\nPop\n";
+}
+
+void Expander::buttonLooks(const std::vector<std::string>& path) {
+    std::ostringstream& s = m_scripts.lines;
+    const std::pair<const char*, bool> handlers[] = {
+        {"onPress", true}, {"onDragOver", true}, {"onDragOut", false}, {"onReleaseOutside", false}};
+    for (const auto& [handler, down] : handlers) {
+        getPath(path);
+        s << "Push " << quoted(handler) << "\nDefineFunction \"\" () {\n";
+        getPath(path);
+        s << "Push \"qxDown\"\nPush " << (down ? "true" : "false") << "\nSetMember\n";
+        getPath(path);
+        showLook(false);
+        s << "}\nSetMember\n";
+    }
+}
+
 int Expander::textField(const Json::Value& e, int w, int h, const std::string& where, const std::string& text,
                         const std::string& boundVar) {
     const int font = e.isMember("font") ? faceId(e["font"].asString()) : fontId();
@@ -1283,6 +1381,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     const int y = px(number(e, "y", here, 0, -kMaxStage, kMaxStage));
     const int w = px(number(e, "w", here, 100, 0, kMaxStage));
     const int h = px(number(e, "h", here, 20, 0, kMaxStage));
+    const int absX = m_originX + x, absY = m_originY + y;
     std::vector<std::string> path = parent;
     path.push_back(name);
 
@@ -1332,9 +1431,26 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         // Children first: definitions come before the sprite that places them.
         std::vector<std::string> places;
         int childDepth = 1;
+        bool looks = false;
         if (e.isMember("color")) {
-            const int background = shape(w, h, colour(e["color"], here));
-            places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
+            const std::string fill = colour(e["color"], here);
+            if (shaded(fill, absX, absY, w, h)) {
+                // A clear rectangle under the rounded look keeps the hit area the whole element.
+                const int hit = shape(w, h, "ffffff00");
+                places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(hit));
+                if (kind == "button") {
+                    const int face = buttonFace(w, h, fill, absX, absY);
+                    places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(face) +
+                                     " name=qxFace");
+                    looks = true;
+                } else {
+                    const int background = panel(w, h, fill, "panel", stageEdges(absX, absY, w, h));
+                    places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
+                }
+            } else {
+                const int background = shape(w, h, fill);
+                places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(background));
+            }
         }
         if ((kind == "button" || kind == "pad") && e.isMember("caption"))
             captionField(e, path, "qxCaption", w, h, here, places, childDepth, "label");
@@ -1345,7 +1461,10 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(track));
             }
             const int knobW = std::max(1, px(16));
-            const int knob = shape(knobW, h, e.isMember("knobColor") ? colour(e["knobColor"], here) : "f0f0f0");
+            const std::string knobColour = e.isMember("knobColor") ? colour(e["knobColor"], here) : "f0f0f0";
+            // The knob moves along the track: rounded on every side.
+            const int knob = shaded(knobColour, 1, 1, knobW, h) ? panel(knobW, h, knobColour, "up", "")
+                                                                 : shape(knobW, h, knobColour);
             const int knobClip = m_nextId++;
             m_defs << "sprite id=" << knobClip << " frames=1\nplace depth=1 id=" << knob
                    << "\nactions\nStop\nendactions\nframe\nendsprite\n";
@@ -1394,9 +1513,14 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         if (e.isMember("children")) {
             if (kind != "clip") fail(here, "only clips have children");
             if (!e["children"].isArray()) fail(here, "\"children\" must be a list");
+            const int savedX = m_originX, savedY = m_originY;
+            m_originX = absX;
+            m_originY = absY;
             for (Json::ArrayIndex i = 0; i < e["children"].size(); ++i)
                 places.push_back(elementChecked(e["children"][i], path, childDepth++,
                                                 here + " child " + std::to_string(i), childNames));
+            m_originX = savedX;
+            m_originY = savedY;
         }
         std::vector<std::string> labels;
         if (e.isMember("labels")) {
@@ -1407,12 +1531,26 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             }
         }
         id = m_nextId++;
-        const std::size_t frames = std::max<std::size_t>(1, labels.size());
+        const std::size_t frames = looks ? 3 : std::max<std::size_t>(1, labels.size());
         m_defs << "sprite id=" << id << " frames=" << frames << "\n";
         for (const std::string& place : places) m_defs << place << "\n";
-        for (std::size_t f = 0; f < frames; ++f) {
-            if (f < labels.size()) m_defs << "label " << labels[f] << "\n";
+        if (looks) {
+            // The menu layer's focus (the pointer's or the keys') moves the button to these labels;
+            // leaving it also lifts a press that never saw its release.
             m_defs << "actions\nStop\nendactions\nframe\n";
+            for (const bool lit : {false, true}) {
+                m_defs << "label " << (lit ? "focus_in" : "focus_out") << "\nactions\n";
+                m_defs << "Push \"this\"\nGetVariable\nPush \"qxLit\"\nPush " << (lit ? "true" : "false")
+                       << "\nSetMember\n";
+                if (!lit) m_defs << "Push \"this\"\nGetVariable\nPush \"qxDown\"\nPush false\nSetMember\n";
+                showLook(true);
+                m_defs << "Stop\nendactions\nframe\n";
+            }
+        } else {
+            for (std::size_t f = 0; f < frames; ++f) {
+                if (f < labels.size()) m_defs << "label " << labels[f] << "\n";
+                m_defs << "actions\nStop\nendactions\nframe\n";
+            }
         }
         m_defs << "endsprite\n";
 
@@ -1459,7 +1597,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                 !action.isMember("sets"))
                     fail(here, "a release sends an event, calls a native or shows a page");
             }
-            release(path, action, here);
+            release(path, action, here, looks);
+            if (looks) buttonLooks(path);
             if (e.isMember("shownIf")) shownIf(path, e["shownIf"], here);
         }
     }
@@ -1493,6 +1632,24 @@ std::string Expander::run() {
         for (Json::ArrayIndex i = 0; i < m_root["children"].size(); ++i)
             places.push_back(element(m_root["children"][i], {}, static_cast<int>(i) + 1,
                                      "child " + std::to_string(i), names));
+    }
+    if (m_looks) {
+        // A button's face shows its down look while pressed, else its over look while it has the
+        // focus, else its up look.
+        std::ostringstream& s = m_scripts.lines;
+        const std::string down = "L" + std::to_string(m_scripts.label++);
+        const std::string over = "L" + std::to_string(m_scripts.label++);
+        const std::string go = "L" + std::to_string(m_scripts.label++);
+        const std::string none = "L" + std::to_string(m_scripts.label++);
+        s << "Push \"_root\"\nGetVariable\nPush \"qxLook\"\nDefineFunction \"\" (p0) {\n"
+          << "Push \"p0\"\nGetVariable\nPush \"qxFace\"\nGetMember\nPush undefined\nStrictEquals\nIf " << none << "\n"
+          << "Push \"p0\"\nGetVariable\nPush \"qxDown\"\nGetMember\nPush true\nStrictEquals\nIf " << down << "\n"
+          << "Push \"p0\"\nGetVariable\nPush \"qxLit\"\nGetMember\nPush true\nStrictEquals\nIf " << over << "\n"
+          << "Push 1\nJump " << go << "\n"
+          << over << ":\nPush 2\nJump " << go << "\n"
+          << down << ":\nPush 3\n"
+          << go << ":\nPush 1\nPush \"p0\"\nGetVariable\nPush \"qxFace\"\nGetMember\nPush \"gotoAndStop\"\nCallMethod\nPop\n"
+          << none << ":\n}\nSetMember\n";
     }
     if (!m_frameLines.str().empty()) {
         // A clip that is always shown runs the checks each frame (and once now).

@@ -286,6 +286,40 @@ public:
                     s.line = lc;
                 }
                 t.defineShapeRect(id, s, tag);
+            } else if (c == "panel") {
+                int id = 0, w = 0, h = 0, radius = 120, border = 20;
+                if (!integer(line, "id", &id, true) || !twips(line, "w", &w, true) || !twips(line, "h", &h, true) ||
+                    !twips(line, "radius", &radius) || !twips(line, "border", &border))
+                    return false;
+                if (w <= 0 || h <= 0) return fail(line, "a panel's w and h must be above 0");
+                if (radius < 0 || border < 0) return fail(line, "a panel's radius and border must not be negative");
+                Rgba base{255, 255, 255, 255};
+                if (!line.keys.count("fill")) return fail(line, "panel fill=RRGGBB[AA]");
+                if (!colour(line, line.keys.at("fill"), &base)) return false;
+                static const std::map<std::string, PanelLook> kLooks = {
+                    {"panel", PanelLook::Panel}, {"up", PanelLook::Up}, {"over", PanelLook::Over}, {"down", PanelLook::Down}};
+                PanelLook look = PanelLook::Panel;
+                if (line.keys.count("look")) {
+                    auto it = kLooks.find(line.keys.at("look"));
+                    if (it == kLooks.end()) return fail(line, "look must be panel, up, over or down");
+                    look = it->second;
+                }
+                PanelEdges edges;
+                if (line.keys.count("edges")) {
+                    std::istringstream list(line.keys.at("edges"));
+                    for (std::string side; std::getline(list, side, ',');) {
+                        if (side == "left") edges.left = true;
+                        else if (side == "top") edges.top = true;
+                        else if (side == "right") edges.right = true;
+                        else if (side == "bottom") edges.bottom = true;
+                        else return fail(line, "edges lists left, top, right and bottom, not \"" + side + "\"");
+                    }
+                }
+                try {
+                    defineShape(t, id, panelShape(w, h, base, look, radius, border, edges));
+                } catch (const std::exception& e) {
+                    return fail(line, e.what());
+                }
             } else if (c == "bitmap") {
                 int id = 0, w = 0, h = 0;
                 if (!integer(line, "id", &id, true) || !integer(line, "w", &w, true) || !integer(line, "h", &h, true))

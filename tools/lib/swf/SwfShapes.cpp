@@ -377,4 +377,208 @@ Shape ellipseShape(int cx, int cy, int rx, int ry, const FillStyle& fill, std::o
     return s;
 }
 
+namespace {
+
+// The colour moved toward another by t (0..1); the alpha stays the first one's.
+Rgba mixed(Rgba a, Rgba b, double t) {
+    auto channel = [t](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+    return Rgba{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), a.a};
+}
+
+Rgba lighter(Rgba c, double t) { return mixed(c, Rgba{255, 255, 255, c.a}, t); }
+Rgba darker(Rgba c, double t) { return mixed(c, Rgba{0, 0, 0, c.a}, t); }
+
+Rgba withAlpha(Rgba c, int alpha) {
+    c.a = static_cast<std::uint8_t>(std::clamp(alpha, 0, 255));
+    return c;
+}
+
+double luminance(Rgba c) { return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255.0; }
+
+// Records for absolute points: edges relative to the pen, long straight edges in pieces a record
+// holds (deltas of at most 16 bits and a sign).
+class Pen {
+public:
+    explicit Pen(Shape& s) : m_s(s) {}
+    void move(long long x, long long y) {
+        m_s.move(static_cast<int>(x), static_cast<int>(y));
+        m_x = x;
+        m_y = y;
+    }
+    void line(long long x, long long y) {
+        const long long dx = x - m_x, dy = y - m_y;
+        if (dx == 0 && dy == 0) return;
+        const long long longest = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+        const long long pieces = (longest + kMaxDelta - 1) / kMaxDelta;
+        const long long fromX = m_x, fromY = m_y;
+        for (long long i = 1; i <= pieces; i++) {
+            const long long nx = fromX + dx * i / pieces, ny = fromY + dy * i / pieces;
+            m_s.straight(static_cast<int>(nx - m_x), static_cast<int>(ny - m_y));
+            m_x = nx;
+            m_y = ny;
+        }
+    }
+    // A quarter circle from the pen around the centre, starting at the angle (degrees, y down), as
+    // two curves of 45 degrees.
+    void quarter(double cx, double cy, double r, double startDegrees) {
+        if (r <= 0) return;
+        const double pi = 3.14159265358979323846;
+        const double reach = r / std::cos(pi / 8);
+        for (int k = 0; k < 2; k++) {
+            const double mid = (startDegrees + 45.0 * k + 22.5) * pi / 180.0;
+            const double end = (startDegrees + 45.0 * (k + 1)) * pi / 180.0;
+            const long long ctrlX = std::llround(cx + reach * std::cos(mid)), ctrlY = std::llround(cy + reach * std::sin(mid));
+            const long long ax = std::llround(cx + r * std::cos(end)), ay = std::llround(cy + r * std::sin(end));
+            m_s.curve(static_cast<int>(ctrlX - m_x), static_cast<int>(ctrlY - m_y), static_cast<int>(ax - ctrlX),
+                      static_cast<int>(ay - ctrlY));
+            m_x = ax;
+            m_y = ay;
+        }
+    }
+
+private:
+    static constexpr long long kMaxDelta = 60000;
+    Shape& m_s;
+    long long m_x = 0, m_y = 0;
+};
+
+struct Corners {
+    int topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+};
+
+// A closed rounded rectangle, clockwise on the screen (y down): its inside is on fill side 1.
+void roundedContour(Shape& s, long long x0, long long y0, long long x1, long long y1, const Corners& r, int fill0,
+                    int fill1) {
+    Pen pen(s);
+    pen.move(x0 + r.topLeft, y0);
+    s.style(fill0, fill1, std::nullopt);
+    pen.line(x1 - r.topRight, y0);
+    pen.quarter(static_cast<double>(x1 - r.topRight), static_cast<double>(y0 + r.topRight), r.topRight, -90);
+    pen.line(x1, y1 - r.bottomRight);
+    pen.quarter(static_cast<double>(x1 - r.bottomRight), static_cast<double>(y1 - r.bottomRight), r.bottomRight, 0);
+    pen.line(x0 + r.bottomLeft, y1);
+    pen.quarter(static_cast<double>(x0 + r.bottomLeft), static_cast<double>(y1 - r.bottomLeft), r.bottomLeft, 90);
+    pen.line(x0, y0 + r.topLeft);
+    pen.quarter(static_cast<double>(x0 + r.topLeft), static_cast<double>(y0 + r.topLeft), r.topLeft, 180);
+}
+
+} // namespace
+
+Rgba focusRingColour(Rgba base) {
+    return luminance(base) < 0.6 ? Rgba{255, 255, 255, 255} : Rgba{0x18, 0x28, 0x48, 255};
+}
+
+Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border, PanelEdges edges) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (look == PanelLook::Over) border *= 2;
+    border = std::max(border, 0);
+    radius = std::clamp(radius, 0, std::min({w / 2, h / 2, 20000}));
+
+    // The ring's colour, then the bands from the top: their colours and where each ends (a share
+    // of the inside's height).
+    Rgba ring;
+    std::vector<std::pair<Rgba, double>> bands;
+    const int ringAlpha = std::min(255, base.a + 48);
+    switch (look) {
+    case PanelLook::Panel:
+        ring = withAlpha(lighter(base, 0.30), ringAlpha);
+        bands = {{lighter(base, 0.08), 0.5}, {base, 0.8}, {darker(base, 0.14), 1.0}};
+        break;
+    case PanelLook::Up:
+        ring = withAlpha(darker(base, 0.40), ringAlpha);
+        bands = {{lighter(base, 0.20), 0.5}, {base, 0.8}, {darker(base, 0.25), 1.0}};
+        break;
+    case PanelLook::Over:
+        ring = withAlpha(focusRingColour(base), ringAlpha);
+        // A little lighter than at rest: the ring shows the focus, and a white caption stays readable.
+        bands = {{lighter(base, 0.30), 0.5}, {lighter(base, 0.12), 0.8}, {darker(base, 0.10), 1.0}};
+        break;
+    case PanelLook::Down:
+        ring = withAlpha(darker(base, 0.60), ringAlpha);
+        bands = {{darker(base, 0.36), 0.5}, {darker(base, 0.18), 0.8}, {darker(base, 0.06), 1.0}};
+        break;
+    }
+
+    const Corners outer{!edges.left && !edges.top ? radius : 0, !edges.right && !edges.top ? radius : 0,
+                        !edges.right && !edges.bottom ? radius : 0, !edges.left && !edges.bottom ? radius : 0};
+    const int insetLeft = edges.left ? 0 : border, insetTop = edges.top ? 0 : border;
+    const int insetRight = edges.right ? 0 : border, insetBottom = edges.bottom ? 0 : border;
+    const bool withRing = border > 0 && w - insetLeft - insetRight >= 1 && h - insetTop - insetBottom >= 1 &&
+                          (insetLeft || insetTop || insetRight || insetBottom);
+    long long x0 = 0, y0 = 0, x1 = w, y1 = h;
+    Corners inner = outer;
+    if (withRing) {
+        x0 = insetLeft;
+        y0 = insetTop;
+        x1 = w - insetRight;
+        y1 = h - insetBottom;
+        const int innerMost = static_cast<int>(std::min(x1 - x0, y1 - y0) / 2);
+        auto in = [&](int r) { return std::clamp(r - border, 0, innerMost); };
+        inner = Corners{outer.topLeft ? in(outer.topLeft) : 0, outer.topRight ? in(outer.topRight) : 0,
+                        outer.bottomRight ? in(outer.bottomRight) : 0, outer.bottomLeft ? in(outer.bottomLeft) : 0};
+    }
+
+    // Solid fills only: the menu layer draws them all from one texture in one batch.
+    Shape s;
+    s.fills.push_back(FillStyle::solid(ring));
+    if (withRing) {
+        roundedContour(s, 0, 0, w, h, outer, 0, 1);
+        roundedContour(s, x0, y0, x1, y1, inner, 1, 0);
+    }
+    // Band edges lie where the sides are straight, below the upper corners and above the lower ones.
+    const long long top = y0 + std::max(inner.topLeft, inner.topRight);
+    const long long bottom = y1 - std::max(inner.bottomLeft, inner.bottomRight);
+    std::vector<long long> ends;
+    std::vector<Rgba> colours;
+    for (const auto& [colour, share] : bands) {
+        long long end = share >= 1.0 ? y1 : std::clamp(y0 + std::llround((y1 - y0) * share), top, bottom);
+        if (!ends.empty() && end <= ends.back()) continue;
+        if (share < 1.0 && (end <= y0 || end >= y1)) continue;
+        ends.push_back(end);
+        colours.push_back(colour);
+    }
+    long long from = y0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        s.fills.push_back(FillStyle::solid(colours[i]));
+        const int style = static_cast<int>(s.fills.size());
+        const bool first = i == 0, last = i + 1 == ends.size();
+        const long long to = ends[i];
+        Pen pen(s);
+        if (first && last) {
+            roundedContour(s, x0, y0, x1, y1, inner, 0, style);
+        } else if (first) {
+            pen.move(x0 + inner.topLeft, y0);
+            s.style(0, style, std::nullopt);
+            pen.line(x1 - inner.topRight, y0);
+            pen.quarter(static_cast<double>(x1 - inner.topRight), static_cast<double>(y0 + inner.topRight), inner.topRight, -90);
+            pen.line(x1, to);
+            pen.line(x0, to);
+            pen.line(x0, y0 + inner.topLeft);
+            pen.quarter(static_cast<double>(x0 + inner.topLeft), static_cast<double>(y0 + inner.topLeft), inner.topLeft, 180);
+        } else if (last) {
+            pen.move(x0, from);
+            s.style(0, style, std::nullopt);
+            pen.line(x1, from);
+            pen.line(x1, y1 - inner.bottomRight);
+            pen.quarter(static_cast<double>(x1 - inner.bottomRight), static_cast<double>(y1 - inner.bottomRight),
+                        inner.bottomRight, 0);
+            pen.line(x0 + inner.bottomLeft, y1);
+            pen.quarter(static_cast<double>(x0 + inner.bottomLeft), static_cast<double>(y1 - inner.bottomLeft),
+                        inner.bottomLeft, 90);
+            pen.line(x0, from);
+        } else {
+            pen.move(x0, from);
+            s.style(0, style, std::nullopt);
+            pen.line(x1, from);
+            pen.line(x1, to);
+            pen.line(x0, to);
+            pen.line(x0, from);
+        }
+        from = to;
+    }
+    s.fitBounds();
+    return s;
+}
+
 } // namespace qxtools::swf

@@ -109,4 +109,24 @@ void defineMorph(Timeline& t, int id, const MorphShape& morph, int tagType = TAG
 // outlined with the line when given. Centre and radii in twips.
 Shape ellipseShape(int cx, int cy, int rx, int ry, const FillStyle& fill, std::optional<LineStyle> line = {});
 
+// The looks of a menu panel or button face: a panel's quiet shading, a button at rest, under the
+// pointer or focus (lighter, with a ring in a contrasting colour) and held down (shaded the other
+// way, darker).
+enum class PanelLook { Panel, Up, Over, Down };
+
+// Sides of a panel that lie on the stage's edge: no border there, and the corners they meet stay
+// square.
+struct PanelEdges {
+    bool left = false, top = false, right = false, bottom = false;
+};
+
+// A panel w x h twips from (0, 0): a border ring (fill style 1) around a vertical linear gradient
+// (fill style 2) made from the base colour by the look, with corners of the radius rounded by
+// quadratic curves. Sizes too small for the border leave the ring out; the radius is kept within
+// half the shorter side. Edges longer than a record holds are written in pieces.
+Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border, PanelEdges edges = {});
+
+// The ring colour of the Over look: white around dark colours, a dark blue around light ones.
+Rgba focusRingColour(Rgba base);
+
 } // namespace qxtools::swf
