@@ -1366,7 +1366,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                             "caption", "minSize", "lines", "password", "font"});
     else if (kind == "pad")
         checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag", "caption", "minSize", "lines",
-                            "textColor"});
+                            "textColor", "flat"});
     else if (kind == "slider")
         checkKeys(e, here, {"slider", "x", "y", "w", "h", "color", "knobColor", "var", "max", "event", "flat"});
     else
