@@ -315,15 +315,18 @@ bool touchPedalsShown(const std::string& file) {
     return tinted(384, 216, 472, 312, 1) > 0.8 && tinted(300, 236, 370, 312, 0) > 0.8;
 }
 
-// The share of a frame's pixels within 12 of a colour on each channel.
-double colourShare(const std::string& file, int r, int g, int b) {
+// The share of the pixels of a frame's rectangle (rows from the top) within 12 of a colour.
+double colourShareIn(const std::string& file, int x0, int y0, int x1, int y1, int r, int g, int b) {
     unsigned w = 0, h = 0;
     const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
-    if (px.empty()) return 0.0;
+    if (px.empty() || x1 > static_cast<int>(w) || y1 > static_cast<int>(h)) return 0.0;
     size_t near = 0;
-    for (size_t i = 0; i + 2 < px.size(); i += 3)
-        if (std::abs(px[i] - r) <= 12 && std::abs(px[i + 1] - g) <= 12 && std::abs(px[i + 2] - b) <= 12) ++near;
-    return static_cast<double>(near) / static_cast<double>(w * h);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) ++near;
+        }
+    return static_cast<double>(near) / static_cast<double>((x1 - x0) * (y1 - y0));
 }
 
 // The main road, played by tests/app/scripts/main-road.txt with the player's touches and keys: the
@@ -380,7 +383,8 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     EXPECT_EQ(eventEntry(start, 0)->m_stars, 0);
     EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
 
-    // A frame after the race shows the summary's event panel (302040).
+    // A frame after the race shows the summary's event panel (302040 at 40, 16, 400 x 150): its
+    // middle band, which keeps the panel's own colour, beside the texts on both sides.
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(frames))
         if (entry.path().extension() == ".png") files.push_back(entry.path().string());
@@ -388,24 +392,12 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     ASSERT_GT(files.size(), 50u);
     size_t summary = files.size();
     for (size_t i = 0; i < files.size() && summary == files.size(); ++i)
-        if (colourShare(files[i], 0x30, 0x20, 0x40) > 0.2) summary = i;
+        if (colourShareIn(files[i], 44, 95, 58, 130, 0x30, 0x20, 0x40) > 0.9 &&
+            colourShareIn(files[i], 422, 95, 436, 130, 0x30, 0x20, 0x40) > 0.9)
+            summary = i;
     EXPECT_LT(summary, files.size()) << "no frame shows the summary";
     // The race is driven by touch: its frames show the touch controls.
     EXPECT_GT(std::count_if(files.begin(), files.end(), touchPedalsShown), 10);
-}
-
-// The share of the pixels of a frame's rectangle (rows from the top) within 12 of a colour.
-double colourShareIn(const std::string& file, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    unsigned w = 0, h = 0;
-    const std::vector<unsigned char> px = qxtest::readPngRgb(file, w, h);
-    if (px.empty() || x1 > static_cast<int>(w) || y1 > static_cast<int>(h)) return 0.0;
-    size_t near = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 3];
-            if (std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12) ++near;
-        }
-    return static_cast<double>(near) / static_cast<double>((x1 - x0) * (y1 - y0));
 }
 
 // A race played on the keys by tests/app/scripts/key-race.txt: the keys alone take it from the

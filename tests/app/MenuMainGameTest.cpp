@@ -1459,22 +1459,26 @@ TEST_F(MenuScreens, TheMenuMoviesAreDrawnIntoTheirGarageScreens) {
         const char* node;
         // The size of the screen texture on device model 12.
         int width, height;
-        // Points of the movie and the colour drawn there (a panel, buttons, the background).
+        // Points of the movie and the colour drawn there (a panel, buttons, the background). Panels
+        // and button faces are shaded in bands from the top; the band from a half to four fifths of
+        // the face's height is the element's own colour.
         std::vector<std::pair<MoviePoint, Rgb>> points;
     };
     const bool side = true;
     const Row rows[] = {
-        // The career progress panel, then the background below it.
+        // The career progress panel's middle band left of its texts, then the background below it.
         {5, 2, kMainScreen, 1024, 512,
-         {{{kMainScreen, !side, 0.12f, 0.8f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.95f}, {0x10, 0x20, 0x40}}}},
+         {{{kMainScreen, !side, 0.12f, 0.673f}, {0x20, 0x60, 0xc0}}, {{kMainScreen, !side, 0.5f, 0.95f}, {0x10, 0x20, 0x40}}}},
         // The update's screen (the offer itself is the HUD's panel): its node and texture.
         {6, 3, kMainScreen, 1024, 512, {}},
-        // The first race type's left edge, the background between the tracks and the race types.
+        // The first race type's middle band by its left edge, the background between the tracks and
+        // the race types.
         {35, 6, kDeskScreen, 2048, 1024,
-         {{{kDeskScreen, side, 0.685f, 0.2f}, {0x20, 0x60, 0xa0}}, {{kDeskScreen, side, 0.668f, 0.6f}, {0x14, 0x28, 0x18}}}},
-        // The first cup's left edge, the background between the events and the details.
+         {{{kDeskScreen, side, 0.685f, 0.241f}, {0x20, 0x60, 0xa0}}, {{kDeskScreen, side, 0.668f, 0.6f}, {0x14, 0x28, 0x18}}}},
+        // The first cup's middle band by its left edge, the background between the events and the
+        // details.
         {9, 4, kDeskScreen, 2048, 1024,
-         {{{kDeskScreen, side, 0.021f, 0.196f}, {0x2a, 0x4a, 0x78}}, {{kDeskScreen, side, 0.665f, 0.5f}, {0x14, 0x20, 0x38}}}},
+         {{{kDeskScreen, side, 0.021f, 0.263f}, {0x2a, 0x4a, 0x78}}, {{kDeskScreen, side, 0.665f, 0.5f}, {0x14, 0x20, 0x38}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("state " + std::to_string(row.state));

@@ -115,8 +115,8 @@ frame
     // The ring and three bands, all solid: one texture for the whole panel.
     ASSERT_EQ(up->get_fill_styles().size(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(up->get_fill_styles()[i].m_type, fill_style::SOLID);
-    // The ring's two outlines and the bands' three.
-    ASSERT_EQ(up->get_paths().size(), 5);
+    // The ring's eight pieces and the three bands.
+    ASSERT_EQ(up->get_paths().size(), 11);
     int curves = 0;
     for (const shape_path& p : up->get_paths())
         for (const edge& e : p.m_edges) curves += e.is_straight() ? 0 : 1;

@@ -483,6 +483,59 @@ TEST_F(ExpandedMovie, PanelsAreShadedButBackgroundsAndClearCoversStayFlat) {
     EXPECT_FALSE(inner->contains_point(10, 10));
 }
 
+// True when the clip's colour is a rounded, shaded panel (or a button's face of looks) over a clear
+// hit area; false when it is one flat rectangle of its colour.
+bool drawnShaded(MenuHarness& menu, const char* clip) {
+    swfplayer::shape_definition* first = shapeAt(menu, clip, 1);
+    if (!first || first->get_fill_styles().size() != 1) {
+        ADD_FAILURE() << clip << " has no rectangle first";
+        return false;
+    }
+    if (first->get_fill_styles()[0].m_color.m_a != 0) return false;
+    swfplayer::shape_definition* look = shapeAt(menu, clip, 2);
+    // A button's looks are the frames of its face.
+    return look ? look->get_fill_styles().size() == 4 : faceFrame(menu, clip) == 0;
+}
+
+TEST_F(ExpandedMovie, AFlatElementKeepsItselfAndItsChildrenFlatAndAFlatMovieKeepsEverything) {
+    // A picture made of coloured clips (sky, hills, road) beside a panel and a button.
+    const std::string children = R"("children": [
+               {"clip": "picture", "x": 0, "y": 0, "w": 480, "h": 200, "color": "1c3552", FLAT
+                "children": [{"clip": "sky_glow", "x": 0, "y": 110, "w": 480, "h": 50, "color": "d9824a"},
+                             {"clip": "lane", "x": 20, "y": 150, "w": 70, "h": 6, "color": "f0d040"}]},
+               {"clip": "panel", "x": 200, "y": 220, "w": 200, "h": 60, "color": "0c1830c0"},
+               {"button": "btn_flat", "x": 20, "y": 220, "w": 120, "h": 40, "color": "2060c0", "label": "A",
+                "flat": true},
+               {"button": "btn_go", "x": 20, "y": 270, "w": 120, "h": 40, "color": "2060c0", "label": "B"}]})";
+    auto description = [&](const char* root, const char* flat) {
+        std::string d = std::string(R"({"movie": "m", )") + root + children;
+        d.replace(d.find("FLAT"), 4, flat);
+        return d;
+    };
+    struct Row {
+        const char* clip;
+        bool shadedByElement;  // with "flat" on the picture only
+    };
+    const Row rows[] = {{"picture", false}, {"picture.sky_glow", false}, {"picture.lane", false},
+                        {"panel", true},    {"btn_flat", false},         {"btn_go", true}};
+
+    // Without the picture's flag its parts are panels too: the fault the flag mends.
+    load(description("", ""));
+    EXPECT_TRUE(drawnShaded(m_menu, "picture.sky_glow"));
+    EXPECT_TRUE(drawnShaded(m_menu, "picture"));
+
+    load(description("", R"("flat": true,)"));
+    for (const Row& row : rows) EXPECT_EQ(drawnShaded(m_menu, row.clip), row.shadedByElement) << row.clip;
+    // A flat button keeps its colour as one rectangle and has no looks to switch.
+    EXPECT_EQ(faceFrame(m_menu, "btn_flat"), -1);
+    EXPECT_EQ(faceFrame(m_menu, "btn_go"), 0);
+
+    // "flat": false inside a flat movie does not bring the look back.
+    load(description(R"("flat": true, )", R"("flat": false,)"));
+    for (const Row& row : rows) EXPECT_FALSE(drawnShaded(m_menu, row.clip)) << row.clip;
+    EXPECT_EQ(faceFrame(m_menu, "btn_go"), -1);
+}
+
 TEST_F(ExpandedMovie, APressedTextFieldCallsItsReleaseAndKeepsItsName) {
     sNativeCalls.clear();
     swfplayer::register_native_function("NativeAnswer", recordingNative);
@@ -685,6 +738,9 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
         {R"({"movie": "m", "children": [{"clip": "a", "controller": true, "shownInStates": []}]})", "list of 1 to 16"},
         {R"({"movie": "m", "children": [{"clip": "a", "controller": true, "shownInStates": [-1]}]})", "use states 0 to 999"},
         {R"({"movie": "m", "children": [{"clip": "a", "controller": true, "shownInStates": ["1"]}]})", "use states 0 to 999"},
+        {R"({"movie": "m", "children": [{"clip": "a", "flat": "yes"}]})", "\"flat\" is true or false"},
+        {R"({"movie": "m", "flat": 1})", "\"flat\" is true or false"},
+        {R"({"movie": "m", "children": [{"text": "t", "flat": true}]})", "unknown key \"flat\""},
     };
     for (const Case& c : cases) {
         std::vector<ExpandedMenuMovie> movies;

@@ -205,8 +205,9 @@ private:
         return element(e, parent, depth, where, siblings);
     }
     int shape(int w, int h, const std::string& fill);
-    // A colour drawn as a shaded panel: not a clear cover (alpha up to 0x10) nor one over the
-    // whole stage (a background or a dimmer), which stay flat rectangles.
+    // A colour drawn as a shaded panel: not inside a flat element or movie (a picture), nor a
+    // clear cover (alpha up to 0x10) nor one over the whole stage (a background or a dimmer),
+    // which stay flat rectangles.
     bool shaded(const std::string& fill, int absX, int absY, int w, int h) const;
     // A rounded, bordered, shaded panel of the look ("panel", "up", "over" or "down") at the
     // stage position, square and without border where it meets the stage's edge.
@@ -291,6 +292,8 @@ private:
     int m_originX = 0, m_originY = 0;
     // A button with looks was made: the movie defines _root.qxLook.
     bool m_looks = false;
+    // Inside an element (or a movie) marked "flat": colours stay plain rectangles.
+    bool m_flat = false;
     int m_nextId = 1;
     int m_fontId = 0;
     std::ostringstream m_defs;
@@ -1043,7 +1046,7 @@ int Expander::shape(int w, int h, const std::string& fill) {
 
 bool Expander::shaded(const std::string& fill, int absX, int absY, int w, int h) const {
     const int alpha = fill.size() == 8 ? std::stoi(fill.substr(6, 2), nullptr, 16) : 255;
-    if (alpha <= 0x10) return false;
+    if (m_flat || alpha <= 0x10) return false;
     const bool wholeStage = absX <= 0 && absY <= 0 && absX + w >= m_variant.width && absY + h >= m_variant.height;
     return !wholeStage;
 }
@@ -1361,18 +1364,18 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     if (!siblings.insert(name).second) fail(here, "two elements of one clip share the name");
     if (kind == "clip")
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
-                            "visible", "visibleWhen", "shownInStates", "page", "shownIf", "tint"});
+                            "visible", "visibleWhen", "shownInStates", "page", "shownIf", "tint", "flat"});
     else if (kind == "text")
         checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release",
                             "caption", "minSize", "lines", "password", "font"});
     else if (kind == "pad")
         checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag", "caption", "minSize", "lines",
-                            "textColor"});
+                            "textColor", "flat"});
     else if (kind == "slider")
-        checkKeys(e, here, {"slider", "x", "y", "w", "h", "color", "knobColor", "var", "max", "event"});
+        checkKeys(e, here, {"slider", "x", "y", "w", "h", "color", "knobColor", "var", "max", "event", "flat"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release", "caption", "minSize",
-                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar"});
+                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar", "flat"});
     if (e.isMember("label") && e.isMember("caption")) fail(here, "an element has a label or a caption, not both");
     if (kind == "text" && e.isMember("caption") && (e.isMember("value") || e.isMember("var")))
         fail(here, "a caption is the field's text: no value or var beside it");
@@ -1382,6 +1385,12 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     const int w = px(number(e, "w", here, 100, 0, kMaxStage));
     const int h = px(number(e, "h", here, 20, 0, kMaxStage));
     const int absX = m_originX + x, absY = m_originY + y;
+    // A flat element keeps itself and everything inside it plain.
+    const bool savedFlat = m_flat;
+    if (e.isMember("flat")) {
+        if (!e["flat"].isBool()) fail(here, "\"flat\" is true or false");
+        m_flat = m_flat || e["flat"].asBool();
+    }
     std::vector<std::string> path = parent;
     path.push_back(name);
 
@@ -1602,6 +1611,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             if (e.isMember("shownIf")) shownIf(path, e["shownIf"], here);
         }
     }
+    m_flat = savedFlat;
     return "place depth=" + std::to_string(depth) + " id=" + std::to_string(id) + " x=" + std::to_string(x) +
            " y=" + std::to_string(y + top) + " name=" + name + pressPlace;
 }
@@ -1627,6 +1637,10 @@ std::string Expander::run() {
         s << "}\nSetMember\n";
     }
     readMethods(m_root, {}, "_root");
+    if (m_root.isMember("flat")) {
+        if (!m_root["flat"].isBool()) fail("description", "\"flat\" is true or false");
+        m_flat = m_root["flat"].asBool();
+    }
     if (m_root.isMember("children")) {
         if (!m_root["children"].isArray()) fail("_root", "\"children\" must be a list");
         for (Json::ArrayIndex i = 0; i < m_root["children"].size(); ++i)
@@ -1718,7 +1732,7 @@ bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovi
     try {
         checkKeys(root, "description",
                   {"movie", "variants", "background", "font", "controller", "methods", "children", "gameData",
-                   "onLoad", "waitFor"});
+                   "onLoad", "waitFor", "flat"});
         if (!root["movie"].isString() || root["movie"].asString().empty())
             fail("description", "\"movie\" names the file");
         const std::string movie = root["movie"].asString();

@@ -419,14 +419,14 @@ public:
         }
     }
     // A quarter circle from the pen around the centre, starting at the angle (degrees, y down), as
-    // two curves of 45 degrees.
-    void quarter(double cx, double cy, double r, double startDegrees) {
+    // two curves of 45 degrees; clockwise on the screen, or back with a sweep of -1.
+    void quarter(double cx, double cy, double r, double startDegrees, int sweep = 1) {
         if (r <= 0) return;
         const double pi = 3.14159265358979323846;
         const double reach = r / std::cos(pi / 8);
         for (int k = 0; k < 2; k++) {
-            const double mid = (startDegrees + 45.0 * k + 22.5) * pi / 180.0;
-            const double end = (startDegrees + 45.0 * (k + 1)) * pi / 180.0;
+            const double mid = (startDegrees + sweep * (45.0 * k + 22.5)) * pi / 180.0;
+            const double end = (startDegrees + sweep * 45.0 * (k + 1)) * pi / 180.0;
             const long long ctrlX = std::llround(cx + reach * std::cos(mid)), ctrlY = std::llround(cy + reach * std::sin(mid));
             const long long ax = std::llround(cx + r * std::cos(end)), ay = std::llround(cy + r * std::sin(end));
             m_s.curve(static_cast<int>(ctrlX - m_x), static_cast<int>(ctrlY - m_y), static_cast<int>(ax - ctrlX),
@@ -460,6 +460,74 @@ void roundedContour(Shape& s, long long x0, long long y0, long long x1, long lon
     pen.quarter(static_cast<double>(x0 + r.bottomLeft), static_cast<double>(y1 - r.bottomLeft), r.bottomLeft, 90);
     pen.line(x0, y0 + r.topLeft);
     pen.quarter(static_cast<double>(x0 + r.topLeft), static_cast<double>(y0 + r.topLeft), r.topLeft, 180);
+}
+
+void rectangle(Shape& s, long long x0, long long y0, long long x1, long long y1, int style) {
+    if (x1 <= x0 || y1 <= y0) return;
+    Pen pen(s);
+    pen.move(x0, y0);
+    s.style(0, style, std::nullopt);
+    pen.line(x1, y0);
+    pen.line(x1, y1);
+    pen.line(x0, y1);
+    pen.line(x0, y0);
+}
+
+// A border ring of simple pieces: a strip along each side with a border and a piece at each
+// corner (a quarter of a ring where the corner is rounded, else a small square). One outline with
+// a hole would be tessellated into long slivers across the whole panel, which a software
+// rasteriser pays for in every tile they cross. Rounded corners need inner = outer - border.
+void ringPieces(Shape& s, long long w, long long h, const Corners& outer, const Corners& inner, int left, int top,
+                int right, int bottom, int style) {
+    const long long tlW = outer.topLeft ? outer.topLeft : left, tlH = outer.topLeft ? outer.topLeft : top;
+    const long long trW = outer.topRight ? outer.topRight : right, trH = outer.topRight ? outer.topRight : top;
+    const long long brW = outer.bottomRight ? outer.bottomRight : right, brH = outer.bottomRight ? outer.bottomRight : bottom;
+    const long long blW = outer.bottomLeft ? outer.bottomLeft : left, blH = outer.bottomLeft ? outer.bottomLeft : bottom;
+    if (top) rectangle(s, tlW, 0, w - trW, top, style);
+    if (bottom) rectangle(s, blW, h - bottom, w - brW, h, style);
+    if (left) rectangle(s, 0, tlH, left, h - blH, style);
+    if (right) rectangle(s, w - right, trH, w, h - brH, style);
+    Pen pen(s);
+    if (const long long R = outer.topLeft, r = inner.topLeft; R) {
+        pen.move(0, R);
+        s.style(0, style, std::nullopt);
+        pen.quarter(static_cast<double>(R), static_cast<double>(R), static_cast<double>(R), 180);
+        pen.line(R, R - r);
+        pen.quarter(static_cast<double>(R), static_cast<double>(R), static_cast<double>(r), 270, -1);
+        pen.line(0, R);
+    } else {
+        rectangle(s, 0, 0, left, top, style);
+    }
+    if (const long long R = outer.topRight, r = inner.topRight; R) {
+        pen.move(w - R, 0);
+        s.style(0, style, std::nullopt);
+        pen.quarter(static_cast<double>(w - R), static_cast<double>(R), static_cast<double>(R), -90);
+        pen.line(w - R + r, R);
+        pen.quarter(static_cast<double>(w - R), static_cast<double>(R), static_cast<double>(r), 0, -1);
+        pen.line(w - R, 0);
+    } else {
+        rectangle(s, w - right, 0, w, top, style);
+    }
+    if (const long long R = outer.bottomRight, r = inner.bottomRight; R) {
+        pen.move(w, h - R);
+        s.style(0, style, std::nullopt);
+        pen.quarter(static_cast<double>(w - R), static_cast<double>(h - R), static_cast<double>(R), 0);
+        pen.line(w - R, h - R + r);
+        pen.quarter(static_cast<double>(w - R), static_cast<double>(h - R), static_cast<double>(r), 90, -1);
+        pen.line(w, h - R);
+    } else {
+        rectangle(s, w - right, h - bottom, w, h, style);
+    }
+    if (const long long R = outer.bottomLeft, r = inner.bottomLeft; R) {
+        pen.move(R, h);
+        s.style(0, style, std::nullopt);
+        pen.quarter(static_cast<double>(R), static_cast<double>(h - R), static_cast<double>(R), 90);
+        pen.line(R - r, h - R);
+        pen.quarter(static_cast<double>(R), static_cast<double>(h - R), static_cast<double>(r), 180, -1);
+        pen.line(R, h);
+    } else {
+        rectangle(s, 0, h - bottom, left, h, style);
+    }
 }
 
 } // namespace
@@ -523,8 +591,15 @@ Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border
     Shape s;
     s.fills.push_back(FillStyle::solid(ring));
     if (withRing) {
-        roundedContour(s, 0, 0, w, h, outer, 0, 1);
-        roundedContour(s, x0, y0, x1, y1, inner, 1, 0);
+        const auto concentric = [&](int R, int r) { return R == 0 || (R > border && r == R - border); };
+        if (concentric(outer.topLeft, inner.topLeft) && concentric(outer.topRight, inner.topRight) &&
+            concentric(outer.bottomRight, inner.bottomRight) && concentric(outer.bottomLeft, inner.bottomLeft)) {
+            ringPieces(s, w, h, outer, inner, insetLeft, insetTop, insetRight, insetBottom, 1);
+        } else {
+            // Corners about as small as the border: the ring as one outline around a hole.
+            roundedContour(s, 0, 0, w, h, outer, 0, 1);
+            roundedContour(s, x0, y0, x1, y1, inner, 1, 0);
+        }
     }
     // Band edges lie where the sides are straight, below the upper corners and above the lower ones.
     const long long top = y0 + std::max(inner.topLeft, inner.topRight);

@@ -107,24 +107,25 @@ TEST(PanelShape, ARoundedRingAroundShadedBandsFillsTheWholeSize) {
 
     std::vector<Contour> ring, bands;
     split(contours(s), &ring, &bands);
-    ASSERT_EQ(ring.size(), 2u);
+    // The ring in pieces: a strip along each side and a quarter ring at each corner, each closed
+    // with the ring on its right (nothing on its left), two curves on each of a corner's arcs.
+    ASSERT_EQ(ring.size(), 8u);
     ASSERT_EQ(bands.size(), 3u);
-    // Outside: nothing left of the edges, the ring on their right; inside: the ring on the left.
-    EXPECT_EQ(ring[0].fill0, 0);
-    EXPECT_EQ(ring[0].fill1, 1);
-    EXPECT_EQ(ring[1].fill0, 1);
-    for (const Contour& k : ring) EXPECT_EQ(k.curves, 8) << "every corner rounded by two curves";
-    EXPECT_EQ(ring[0].minX, 0);
-    EXPECT_EQ(ring[0].maxX, 2000);
-    EXPECT_EQ(ring[0].minY, 0);
-    EXPECT_EQ(ring[0].maxY, 600);
-    EXPECT_EQ(ring[1].minX, 25);
-    EXPECT_EQ(ring[1].maxX, 1975);
-    EXPECT_EQ(ring[1].minY, 25);
-    EXPECT_EQ(ring[1].maxY, 575);
-    // The top edge starts after the corner's radius.
-    EXPECT_EQ(ring[0].startX, 120);
-    EXPECT_EQ(ring[0].startY, 0);
+    int ringCurves = 0;
+    for (const Contour& k : ring) {
+        EXPECT_EQ(k.startX, k.endX);
+        EXPECT_EQ(k.startY, k.endY);
+        EXPECT_EQ(k.fill0, 0);
+        EXPECT_EQ(k.fill1, 1);
+        EXPECT_TRUE(k.curves == 0 || k.curves == 4) << k.curves;
+        ringCurves += k.curves;
+    }
+    EXPECT_EQ(ringCurves, 16);
+    const Contour outside = extent(ring);
+    EXPECT_EQ(outside.minX, 0);
+    EXPECT_EQ(outside.maxX, 2000);
+    EXPECT_EQ(outside.minY, 0);
+    EXPECT_EQ(outside.maxY, 600);
     // The bands fill the ring's inside from the top down, each on its own style, the upper corners
     // in the first and the lower ones in the last.
     for (std::size_t i = 0; i < bands.size(); ++i) {
@@ -171,8 +172,8 @@ TEST(PanelShape, EachLookShadesAndRingsTheBaseColourItsOwnWay) {
         for (std::size_t i = 1; i < s.fills.size(); ++i) EXPECT_EQ(s.fills[i].color.a, 0xff);
         std::vector<Contour> ring, bands;
         split(contours(s), &ring, &bands);
-        ASSERT_EQ(ring.size(), 2u);
-        EXPECT_EQ(ring[1].minX, k.borderTwips);
+        ASSERT_EQ(ring.size(), 8u);
+        EXPECT_EQ(extent(bands).minX, k.borderTwips);
         EXPECT_EQ(extent(bands).minY, k.borderTwips);
         if (k.look == PanelLook::Over) EXPECT_GT(meanOf(s), upMean + 30);
         if (k.look == PanelLook::Down) EXPECT_LT(meanOf(s), upMean - 60);
@@ -198,7 +199,7 @@ TEST(PanelShape, TheFocusRingStandsOutFromDarkAndLightColours) {
 TEST(PanelShape, SidesOnTheStagesEdgeHaveNoBorderAndSquareCorners) {
     struct Case {
         PanelEdges edges;
-        int curvesPerRing;
+        int curvesPerRing;  // curves of one outline round every rounded corner
         long long innerMinX, innerMinY, innerMaxX, innerMaxY;
     };
     const Case cases[] = {
@@ -212,19 +213,17 @@ TEST(PanelShape, SidesOnTheStagesEdgeHaveNoBorderAndSquareCorners) {
         const Shape s = panelShape(1000, 400, Rgba{0x0c, 0x18, 0x30, 0xc0}, PanelLook::Panel, 120, 25, k.edges);
         std::vector<Contour> ring, bands;
         split(contours(s), &ring, &bands);
-        ASSERT_EQ(ring.size(), 2u);
-        int bandCurves = 0;
+        ASSERT_FALSE(ring.empty());
+        int ringCurves = 0, bandCurves = 0;
         for (const Contour& one : ring) {
-            EXPECT_EQ(one.curves, k.curvesPerRing);
+            ringCurves += one.curves;
             EXPECT_EQ(one.startX, one.endX);
             EXPECT_EQ(one.startY, one.endY);
         }
         for (const Contour& one : bands) bandCurves += one.curves;
+        // Each rounded corner: its ring piece's two arcs, and the band's arc inside.
+        EXPECT_EQ(ringCurves, 2 * k.curvesPerRing);
         EXPECT_EQ(bandCurves, k.curvesPerRing) << "the bands round the same corners inside";
-        EXPECT_EQ(ring[1].minX, k.innerMinX);
-        EXPECT_EQ(ring[1].minY, k.innerMinY);
-        EXPECT_EQ(ring[1].maxX, k.innerMaxX);
-        EXPECT_EQ(ring[1].maxY, k.innerMaxY);
         const Contour inside = extent(bands);
         EXPECT_EQ(inside.minX, k.innerMinX);
         EXPECT_EQ(inside.minY, k.innerMinY);
@@ -243,9 +242,10 @@ TEST(PanelShape, SizesTheRoundingOrTheRecordsCannotTakeWhole) {
     };
     const Case cases[] = {
         {1, 1, 120, 25, 0, 1},        // smaller than its border: one band, no ring
-        {40, 40, 400, 10, 2, 2},      // a radius of half the side: the corners meet, no middle band
-        {200000, 300, 120, 25, 2, 3}, // wider than one edge record reaches
-        {300, 200000, 120, 25, 2, 3},
+        {40, 40, 400, 10, 4, 2},      // a radius of half the side: the corners meet, no strips, no middle band
+        {30, 30, 10, 12, 2, 3},       // corners no larger than the border: the ring as one outline and its hole
+        {200000, 300, 120, 25, 8, 3}, // wider than one edge record reaches
+        {300, 200000, 120, 25, 8, 3},
         {0, -5, 120, 25, 0, 1},       // nothing to draw still makes a closed pixel
         {500, 300, 0, 0, 0, 3},       // square and without a border
     };
