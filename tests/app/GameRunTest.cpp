@@ -439,10 +439,11 @@ TEST(GameRunKeys, TheKeysPlayThePreviewTutorialCountdownAndPauseMenu) {
         if (touchPedalsShown(file)) ++(tutorial == 0 ? touchBefore : touchAfter);
         // The countdown's figure (ffd040) in its box (176, 88, 128 x 100).
         if (colourShareIn(file, 176, 78, 304, 167, 0xff, 0xd0, 0x40) > 0.02) ++countdown;
-        // The pause menu's restart (c0a030) and return (806040) buttons (resume has the keys'
-        // focus), on its own 480 x 320 stage.
-        const bool paused = colourShareIn(file, 164, 124, 200, 152, 0xc0, 0xa0, 0x30) > 0.9 &&
-                            colourShareIn(file, 290, 214, 316, 240, 0x80, 0x60, 0x40) > 0.9;
+        // The pause menu's restart (c0a030 at 160, 120) and return (806040 at 160, 208) buttons
+        // (resume has the keys' focus), on its own 480 x 320 stage: beside their captions, in the
+        // band of their shading that keeps their own colour (a half to four fifths of the height).
+        const bool paused = colourShareIn(file, 164, 139, 200, 147, 0xc0, 0xa0, 0x30) > 0.9 &&
+                            colourShareIn(file, 290, 227, 316, 235, 0x80, 0x60, 0x40) > 0.9;
         if (paused) ++pause;
         if (paused && !pausedBefore) ++pauses;
         pausedBefore = paused;

@@ -778,12 +778,12 @@ TEST_F(RacePagesOnScreen, TheTouchControlsShowOnlyWhileTouchIsTheInput) {
                                                          hud.igm};
     // The race waits paused under the tutorial's page: the picture holds still.
     ASSERT_TRUE(race->m_bPaused);
-    // The accelerator's lower part (384, 276, 88 x 36: below its caption, beside the panel), its
-    // green at alpha 0xc0 over the picture.
+    // The accelerator (384, 216, 88 x 96) below its caption, in the band of its shading that keeps
+    // its own green (a half to four fifths of its height), at alpha 0xc0 over the picture.
     auto pedalOver = [](const Picture& over, const Picture& under) {
-        return OverlayPixels(over, under, 386, 278, 84, 32, {0x30, 0xa0, 0x40}, 192.f / 255.f);
+        return OverlayPixels(over, under, 388, 276, 80, 14, {0x30, 0xa0, 0x40}, 192.f / 255.f);
     };
-    const int pedalPixels = ((386 + 84) * 8 / 9 - 386 * 8 / 9) * (310 * 8 / 9 - 278 * 8 / 9);
+    const int pedalPixels = ((388 + 80) * 8 / 9 - 388 * 8 / 9) * (290 * 8 / 9 - 276 * 8 / 9);
     const Picture keys = Draw();
     for (swfplayer::character* ch : controls) EXPECT_FALSE(ch->get_visible());
     // A touch arrives: the controls show; the next key hides them again.
