@@ -23,7 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -73,10 +76,26 @@ TEST(OnlineLaunchOption, ConfigurationServerAddress) {
     }
 }
 
-int RunMenus(const qxtest::TempDir& tmp, const std::string& name, const std::vector<std::string>& extra) {
+// A run that waits for something the game sends ends when it has arrived (or after a minute, a
+// bound against a hang), not after a fixed number of frames the sender may not get a turn in.
+class StopWhen {
+public:
+    explicit StopWhen(std::function<bool()> arrived)
+        : m_thread([arrived = std::move(arrived)] {
+              online_test::WaitUntil(arrived, 60000);
+              app::RequestTermination();
+          }) {}
+    ~StopWhen() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+int RunMenus(const qxtest::TempDir& tmp, const std::string& name, const std::vector<std::string>& extra,
+             std::function<bool()> until = {}) {
     std::vector<std::string> args = {"quorvex",       "--headless",
                                      "--menus",       "--frames",
-                                     "60",            "--data-dir",
+                                     until ? "1000000" : "60", "--data-dir",
                                      qxtest::binaryDir() + "/content", "--documents-dir",
                                      tmp.file(name + "-docs"), "--frame-dir",
                                      tmp.file(name + "-frames"), "--screensize",
@@ -85,7 +104,12 @@ int RunMenus(const qxtest::TempDir& tmp, const std::string& name, const std::vec
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
-    const int status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+    int status = 0;
+    {
+        std::optional<StopWhen> stop;
+        if (until) stop.emplace(until);
+        status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+    }
     testing::internal::GetCapturedStdout();
     app::ClearTerminationRequest();
     return status;
@@ -104,7 +128,9 @@ TEST(OnlineLaunchRun, GameFetchesTheConfigurationOnlyWhenAServerIsSet) {
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_EQ(QuellariumManager::FindInstance(), nullptr);
 
-    EXPECT_EQ(RunMenus(tmp, "live", {"--online-config", "127.0.0.1:" + std::to_string(server.Port())}), 0);
+    EXPECT_EQ(RunMenus(tmp, "live", {"--online-config", "127.0.0.1:" + std::to_string(server.Port())},
+                       [&] { return server.RequestCount() >= 1; }),
+              0);
     ASSERT_TRUE(online_test::WaitUntil([&] { return server.RequestCount() == 1; }));
     const auto requests = server.Requests();
     EXPECT_EQ(requests[0].method, "GET");
@@ -127,8 +153,8 @@ TEST(OnlineLaunchRun, TheOnlineLibrariesLinesShowOnlyInAVerboseRun) {
         int status;
         std::string out, err;
     };
-    auto run = [&](const std::string& name, bool verbose) {
-        std::vector<std::string> args = {"quorvex", "--headless", "--menus", "--frames", "60", "--data-dir",
+    auto run = [&](const std::string& name, bool verbose, size_t requests) {
+        std::vector<std::string> args = {"quorvex", "--headless", "--menus", "--frames", "1000000", "--data-dir",
                                          qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
                                          "--frame-dir", tmp.file(name + "-frames"), "--screensize", "64x48",
                                          "--online-config", config};
@@ -138,19 +164,22 @@ TEST(OnlineLaunchRun, TheOnlineLibrariesLinesShowOnlyInAVerboseRun) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         Output o;
-        o.status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+        {
+            const StopWhen stop([&] { return server.RequestCount() >= requests; });
+            o.status = app::runLauncher(static_cast<int>(argv.size()), argv.data());
+        }
         o.err = testing::internal::GetCapturedStderr();
         o.out = testing::internal::GetCapturedStdout();
         app::ClearTerminationRequest();
         return o;
     };
-    const Output quiet = run("quiet", false);
+    const Output quiet = run("quiet", false, 1);
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     ASSERT_TRUE(online_test::WaitUntil([&] { return server.RequestCount() == 1; }));
     EXPECT_EQ(quiet.out.find("Class:"), std::string::npos) << quiet.out;
     EXPECT_EQ(quiet.err.find("Class:"), std::string::npos) << quiet.err;
 
-    const Output loud = run("loud", true);
+    const Output loud = run("loud", true, 2);
     ASSERT_EQ(loud.status, 0) << loud.err;
     ASSERT_TRUE(online_test::WaitUntil([&] { return server.RequestCount() == 2; }));
     EXPECT_EQ(loud.out.find("Class:"), std::string::npos) << loud.out;
@@ -222,7 +251,9 @@ TEST(OnlineLaunchRun, TheMultiplayerConfigurationIsAskedForOnlyWhenAScriptIsSet)
     EXPECT_EQ(RunMenus(tmp, "quiet", {}), 0);
     EXPECT_EQ(script.RequestCount(), 0u);
 
-    EXPECT_EQ(RunMenus(tmp, "online", {"--multiplayer-config", "http://127.0.0.1:" + std::to_string(script.Port())}), 0);
+    EXPECT_EQ(RunMenus(tmp, "online", {"--multiplayer-config", "http://127.0.0.1:" + std::to_string(script.Port())},
+                       [&] { return script.RequestCount() >= 1; }),
+              0);
     ASSERT_TRUE(online_test::WaitUntil([&] { return script.RequestCount() >= 1; }));
     EXPECT_EQ(script.Requests()[0].number, 1);
     EXPECT_EQ(script.Requests()[0].Value("i"), "4242");
