@@ -13,11 +13,30 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 // Everything below stays inside this file when unity builds join test files.
 namespace shape_writer_test {
 
 using namespace swfplayer;
 namespace sw = qxtools::swf;
+
+// A description the writer refuses, and what its error must say.
+struct ErrorCase {
+    const char* text;
+    const char* message;
+};
+
+void expectErrors(std::span<const ErrorCase> cases) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        sw::MovieDescription d;
+        std::string error;
+        EXPECT_FALSE(sw::parseMovieDescription(c.text, "", &d, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
 
 TEST(ShapeWriter, VectorShapeCommandsBecomeStylesAndPaths) {
     register_standard_tag_loaders();
@@ -70,11 +89,7 @@ frame
 }
 
 TEST(ShapeWriter, VectorShapeErrors) {
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
+    const ErrorCase rows[] = {
         {"vshape id=1\nmoveto 0 0\n", "vshape without endvshape"},
         {"vshape id=1 tag=5\nendvshape\n", "tag must be 2, 22, 32 or 83"},
         {"vshape id=1\nfill linear stops=0:ff0000,300:00ff00\nendvshape\n", "stop ratio 0..255"},
@@ -88,13 +103,7 @@ TEST(ShapeWriter, VectorShapeErrors) {
         {"vshape id=1\nwiggle\nendvshape\n", "unknown shape command wiggle"},
         {"vshape id=1\nellipse cx=0 cy=0 rx=0 ry=5\nendvshape\n", "radii 0..3000 pixels"},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.text);
-        sw::MovieDescription d;
-        std::string error;
-        EXPECT_FALSE(sw::parseMovieDescription(r.text, "", &d, &error));
-        EXPECT_NE(error.find(r.message), std::string::npos) << error;
-    }
+    expectErrors(rows);
 }
 
 TEST(ShapeWriter, APanelIsARoundedRingAroundShadedBands) {
@@ -136,11 +145,7 @@ frame
 }
 
 TEST(ShapeWriter, PanelErrors) {
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
+    const ErrorCase rows[] = {
         {"panel id=1 w=0 h=10 fill=ffffff\n", "w and h must be above 0"},
         {"panel id=1 w=10 h=10\n", "panel fill=RRGGBB[AA]"},
         {"panel id=1 w=10 h=10 fill=fff\n", "colour must be RRGGBB or RRGGBBAA"},
@@ -149,13 +154,7 @@ TEST(ShapeWriter, PanelErrors) {
         {"panel id=1 w=10 h=10 fill=ffffff radius=-1\n", "must not be negative"},
         {"panel w=10 h=10 fill=ffffff\n", "missing id="},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.text);
-        sw::MovieDescription d;
-        std::string error;
-        EXPECT_FALSE(sw::parseMovieDescription(r.text, "", &d, &error));
-        EXPECT_NE(error.find(r.message), std::string::npos) << error;
-    }
+    expectErrors(rows);
 }
 
 TEST(ShapeWriter, BusyMoviePlaysAndDrawsEveryFrame) {
