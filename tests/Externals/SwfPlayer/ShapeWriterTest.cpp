@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -38,8 +39,25 @@ void expectErrors(std::span<const ErrorCase> cases) {
     }
 }
 
-TEST(ShapeWriter, VectorShapeCommandsBecomeStylesAndPaths) {
+// The description parsed by the writer and loaded by the player; null, with a failure that
+// carries the writer's error, when it does not parse.
+std::unique_ptr<swfdefs::loaded_movie> load(const std::string& text) {
     register_standard_tag_loaders();
+    sw::MovieDescription d;
+    std::string error;
+    if (!sw::parseMovieDescription(text, "", &d, &error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return std::make_unique<swfdefs::loaded_movie>(d.movie);
+}
+
+// The loaded movie's character as a shape; null when it is none.
+shape_definition* shapeOf(const swfdefs::loaded_movie& m, int id) {
+    return dynamic_cast<shape_definition*>(m->get_character_def(id));
+}
+
+TEST(ShapeWriter, VectorShapeCommandsBecomeStylesAndPaths) {
     const std::string text = R"(movie version=8 width=200 height=200 rate=30
 bitmap id=1 w=4 h=4 color=ff0000ff
 vshape id=2 tag=83
@@ -56,11 +74,9 @@ vshape id=2 tag=83
 endvshape
 frame
 )";
-    sw::MovieDescription d;
-    std::string error;
-    ASSERT_TRUE(sw::parseMovieDescription(text, "", &d, &error)) << error;
-    swfdefs::loaded_movie m(d.movie);
-    auto* s = dynamic_cast<shape_definition*>(m->get_character_def(2));
+    const auto m = load(text);
+    ASSERT_NE(m, nullptr);
+    shape_definition* s = shapeOf(*m, 2);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->get_fill_styles().size(), 3);
     EXPECT_EQ(s->get_fill_styles()[0].m_color, rgba(0x10, 0x20, 0x30, 0x40));
@@ -107,18 +123,15 @@ TEST(ShapeWriter, VectorShapeErrors) {
 }
 
 TEST(ShapeWriter, APanelIsARoundedRingAroundShadedBands) {
-    register_standard_tag_loaders();
     const std::string text = R"(movie version=8 width=200 height=100 rate=30
 panel id=1 w=100 h=40 fill=2060c0 look=up radius=8 border=2
 panel id=2 w=100 h=40 fill=2060c0 look=over radius=8 border=2 edges=left,top
 frame
 )";
-    sw::MovieDescription d;
-    std::string error;
-    ASSERT_TRUE(sw::parseMovieDescription(text, "", &d, &error)) << error;
-    swfdefs::loaded_movie m(d.movie);
-    auto* up = dynamic_cast<shape_definition*>(m->get_character_def(1));
-    auto* over = dynamic_cast<shape_definition*>(m->get_character_def(2));
+    const auto m = load(text);
+    ASSERT_NE(m, nullptr);
+    shape_definition* up = shapeOf(*m, 1);
+    shape_definition* over = shapeOf(*m, 2);
     ASSERT_NE(up, nullptr);
     ASSERT_NE(over, nullptr);
     // The ring and three bands, all solid: one texture for the whole panel.
