@@ -294,13 +294,32 @@ protected:
     }
     void TearDown() override {
         m_slots.restore();
+        if (m_alertsInWindow) {
+            app::SetAlertMode(app::AlertMode::Headless);
+            app::ClearAlerts();
+        }
         ResetFrameDrawHooks();
         SetExternalDisplayRenderTarget(nullptr);
         DestroyGameApp();
         m_headless.Release();
     }
 
+    // The test's state on top of the stack; the test lets the slots go before its state goes.
+    void enterTopState(BaseState& state) {
+        m_slots.put(GetStateInfo(33)->stateObject, &state);
+        enterState(33);
+    }
+
+    // Alerts drawn over the frame in the window through the game's shell, none open yet.
+    void drawAlertsInTheWindow() {
+        InstallAppShell();
+        app::SetAlertMode(app::AlertMode::Window);
+        app::ClearAlerts();
+        m_alertsInWindow = true;
+    }
+
     Game* game = nullptr;
+    bool m_alertsInWindow = false;
     Log m_log;
     SlotSwap m_slots;
     HeadlessGame m_headless;
@@ -365,8 +384,7 @@ using app_gl_test::ScreenColourState;
 
 TEST_F(GameOnES2, ExternalFrameLandsInItsTargetWhileTheScreenKeepsItsOwn) {
     ScreenColourState state;
-    m_slots.put(GetStateInfo(33)->stateObject, &state);
-    enterState(33);
+    enterTopState(state);
     zorvik::video::IVideoDriver* driver = gameDriver();
     zorvik::video::STextureDesc desc;
     desc.Format = zorvik::video::EPF_R8G8B8A8;
@@ -411,8 +429,7 @@ TEST_F(GameOnES2, ExternalFrameLandsInItsTargetWhileTheScreenKeepsItsOwn) {
 
 TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
     ScreenColourState state;
-    m_slots.put(GetStateInfo(33)->stateObject, &state);
-    enterState(33);
+    enterTopState(state);
     // Green cells of the line's glyphs in the strip it is written in (x from 10, y 10 to 14).
     auto greenCells = [] {
         const ReadBack px(W, H);
@@ -435,11 +452,8 @@ TEST_F(GameOnES2, FrameRateLineIsDrawnOverTheFrameWhileItIsOn) {
 
 TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
     ScreenColourState state;
-    m_slots.put(GetStateInfo(33)->stateObject, &state);
-    enterState(33);
-    InstallAppShell();
-    app::SetAlertMode(app::AlertMode::Window);
-    app::ClearAlerts();
+    enterTopState(state);
+    drawAlertsInTheWindow();
     int answered = -1;
     GetGameShell().ShowAlertWithButtons("Quit", "Quit the game?", "Cancel", {"Quit"},
                                         [&](int, int button) { answered = button; });
@@ -477,19 +491,14 @@ TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
         const ReadBack px(W, H);
         EXPECT_FALSE(ringAt(px, cancel)) << "the answered alert is gone";
     }
-    app::SetAlertMode(app::AlertMode::Headless);
-    app::ClearAlerts();
     m_slots.restore();
 }
 
 
 TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesIt) {
     ScreenColourState state;
-    m_slots.put(GetStateInfo(33)->stateObject, &state);
-    enterState(33);
-    InstallAppShell();
-    app::SetAlertMode(app::AlertMode::Window);
-    app::ClearAlerts();
+    enterTopState(state);
+    drawAlertsInTheWindow();
     GetGameShell().ShowWaitAlert("Your request is being processed.\nPlease wait...");
     // Laid out with the font the shell draws with.
     zorvik::gui::IGUIEnvironment* gui = GetEngineDevice() ? GetEngineDevice()->getGUIEnvironment() : nullptr;
@@ -529,8 +538,6 @@ TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesI
         const Rgb centre = px.at(layout.indicator.x + layout.indicator.width / 2, layout.indicator.y + layout.indicator.height / 2);
         EXPECT_FALSE(panelColour(centre)) << "no panel behind the indicator";
     }
-    app::SetAlertMode(app::AlertMode::Headless);
-    app::ClearAlerts();
     m_slots.restore();
 }
 

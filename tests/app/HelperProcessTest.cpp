@@ -48,32 +48,22 @@ TEST(HelperProcesses, AHelperEndsWhenTheTestThatStartedItIsKilledHard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         // The test killed hard: a child of this process starts the helper, then waits to be killed.
-        const pid_t starter = qxtest::forkHelper();
-        ASSERT_GE(starter, 0);
-        if (starter == 0) {
-            close(fds[0]);
-            pid_t helper = -1;
+        const qxtest::Starter started = qxtest::forkStarter([&] {
             if (c.argv.empty()) {
-                helper = qxtest::forkHelper();
+                const pid_t helper = qxtest::forkHelper();
                 if (helper == 0)
                     for (;;) pause();
-            } else {
-                qxtest::HelperOptions options;
-                options.out = c.out;
-                options.errToOut = !c.out.empty();
-                helper = qxtest::startHelper(c.argv, options);
+                return helper;
             }
-            if (write(fds[1], &helper, sizeof helper) != sizeof helper) _exit(1);
-            for (;;) pause();
-        }
-        close(fds[1]);
-        pid_t helper = -1;
-        const bool told = read(fds[0], &helper, sizeof helper) == sizeof helper;
-        close(fds[0]);
-        if (!told || helper <= 0) {
+            qxtest::HelperOptions options;
+            options.out = c.out;
+            options.errToOut = !c.out.empty();
+            return qxtest::startHelper(c.argv, options);
+        });
+        ASSERT_GE(started.pid, 0);
+        const pid_t starter = started.pid, helper = started.started;
+        if (helper <= 0) {
             qxtest::killHelper(starter);
             FAIL() << "the helper did not start";
         }

@@ -118,6 +118,30 @@ pid_t forkHelper() {
     return pid;
 }
 
+Starter forkStarter(const std::function<pid_t()>& start) {
+    Starter starter;
+    int fds[2];
+    if (::pipe(fds) != 0) return starter;
+    starter.pid = forkHelper();
+    if (starter.pid == 0) {
+        ::close(fds[0]);
+        const pid_t started = start();
+        if (::write(fds[1], &started, sizeof started) != sizeof started) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    if (starter.pid > 0) {
+        pid_t started = -1;
+        ssize_t n;
+        do {
+            n = ::read(fds[0], &started, sizeof started);
+        } while (n < 0 && errno == EINTR);
+        if (n == sizeof started) starter.started = started;
+    }
+    ::close(fds[0]);
+    return starter;
+}
+
 int waitHelper(pid_t pid) {
     if (pid <= 0) return -1;
     int status = 0;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,14 @@ pid_t startHelper(const std::vector<std::string>& argv, const HelperOptions& opt
 
 // fork() for a child that runs test code: the child (0 returned) is tied as a started helper is.
 pid_t forkHelper();
+
+// A forked child that calls start and then waits to be killed: the stand-in for a test that
+// starts a process and is then killed hard. start runs in the child; what it gives comes back.
+struct Starter {
+    pid_t pid = -1;     // the child (to kill and reap); -1 when it could not be made
+    pid_t started = -1; // start's answer in it; -1 as well when the child gave none
+};
+Starter forkStarter(const std::function<pid_t()>& start);
 
 // Waits for a helper to end: its exit code, 128 + the signal that ended it, or -1 when it was
 // not a child of this process.

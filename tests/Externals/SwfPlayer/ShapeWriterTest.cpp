@@ -13,14 +13,51 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
+#include <string>
+
 // Everything below stays inside this file when unity builds join test files.
 namespace shape_writer_test {
 
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
-TEST(ShapeWriter, VectorShapeCommandsBecomeStylesAndPaths) {
+// A description the writer refuses, and what its error must say.
+struct ErrorCase {
+    const char* text;
+    const char* message;
+};
+
+void expectErrors(std::span<const ErrorCase> cases) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        sw::MovieDescription d;
+        std::string error;
+        EXPECT_FALSE(sw::parseMovieDescription(c.text, "", &d, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// The description parsed by the writer and loaded by the player; null, with a failure that
+// carries the writer's error, when it does not parse.
+std::unique_ptr<swfdefs::loaded_movie> load(const std::string& text) {
     register_standard_tag_loaders();
+    sw::MovieDescription d;
+    std::string error;
+    if (!sw::parseMovieDescription(text, "", &d, &error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return std::make_unique<swfdefs::loaded_movie>(d.movie);
+}
+
+// The loaded movie's character as a shape; null when it is none.
+shape_definition* shapeOf(const swfdefs::loaded_movie& m, int id) {
+    return dynamic_cast<shape_definition*>(m->get_character_def(id));
+}
+
+TEST(ShapeWriter, VectorShapeCommandsBecomeStylesAndPaths) {
     const std::string text = R"(movie version=8 width=200 height=200 rate=30
 bitmap id=1 w=4 h=4 color=ff0000ff
 vshape id=2 tag=83
@@ -37,11 +74,9 @@ vshape id=2 tag=83
 endvshape
 frame
 )";
-    sw::MovieDescription d;
-    std::string error;
-    ASSERT_TRUE(sw::parseMovieDescription(text, "", &d, &error)) << error;
-    swfdefs::loaded_movie m(d.movie);
-    auto* s = dynamic_cast<shape_definition*>(m->get_character_def(2));
+    const auto m = load(text);
+    ASSERT_NE(m, nullptr);
+    shape_definition* s = shapeOf(*m, 2);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->get_fill_styles().size(), 3);
     EXPECT_EQ(s->get_fill_styles()[0].m_color, rgba(0x10, 0x20, 0x30, 0x40));
@@ -70,11 +105,7 @@ frame
 }
 
 TEST(ShapeWriter, VectorShapeErrors) {
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
+    const ErrorCase rows[] = {
         {"vshape id=1\nmoveto 0 0\n", "vshape without endvshape"},
         {"vshape id=1 tag=5\nendvshape\n", "tag must be 2, 22, 32 or 83"},
         {"vshape id=1\nfill linear stops=0:ff0000,300:00ff00\nendvshape\n", "stop ratio 0..255"},
@@ -88,28 +119,19 @@ TEST(ShapeWriter, VectorShapeErrors) {
         {"vshape id=1\nwiggle\nendvshape\n", "unknown shape command wiggle"},
         {"vshape id=1\nellipse cx=0 cy=0 rx=0 ry=5\nendvshape\n", "radii 0..3000 pixels"},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.text);
-        sw::MovieDescription d;
-        std::string error;
-        EXPECT_FALSE(sw::parseMovieDescription(r.text, "", &d, &error));
-        EXPECT_NE(error.find(r.message), std::string::npos) << error;
-    }
+    expectErrors(rows);
 }
 
 TEST(ShapeWriter, APanelIsARoundedRingAroundShadedBands) {
-    register_standard_tag_loaders();
     const std::string text = R"(movie version=8 width=200 height=100 rate=30
 panel id=1 w=100 h=40 fill=2060c0 look=up radius=8 border=2
 panel id=2 w=100 h=40 fill=2060c0 look=over radius=8 border=2 edges=left,top
 frame
 )";
-    sw::MovieDescription d;
-    std::string error;
-    ASSERT_TRUE(sw::parseMovieDescription(text, "", &d, &error)) << error;
-    swfdefs::loaded_movie m(d.movie);
-    auto* up = dynamic_cast<shape_definition*>(m->get_character_def(1));
-    auto* over = dynamic_cast<shape_definition*>(m->get_character_def(2));
+    const auto m = load(text);
+    ASSERT_NE(m, nullptr);
+    shape_definition* up = shapeOf(*m, 1);
+    shape_definition* over = shapeOf(*m, 2);
     ASSERT_NE(up, nullptr);
     ASSERT_NE(over, nullptr);
     // The ring and three bands, all solid: one texture for the whole panel.
@@ -136,11 +158,7 @@ frame
 }
 
 TEST(ShapeWriter, PanelErrors) {
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
+    const ErrorCase rows[] = {
         {"panel id=1 w=0 h=10 fill=ffffff\n", "w and h must be above 0"},
         {"panel id=1 w=10 h=10\n", "panel fill=RRGGBB[AA]"},
         {"panel id=1 w=10 h=10 fill=fff\n", "colour must be RRGGBB or RRGGBBAA"},
@@ -149,13 +167,7 @@ TEST(ShapeWriter, PanelErrors) {
         {"panel id=1 w=10 h=10 fill=ffffff radius=-1\n", "must not be negative"},
         {"panel w=10 h=10 fill=ffffff\n", "missing id="},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.text);
-        sw::MovieDescription d;
-        std::string error;
-        EXPECT_FALSE(sw::parseMovieDescription(r.text, "", &d, &error));
-        EXPECT_NE(error.find(r.message), std::string::npos) << error;
-    }
+    expectErrors(rows);
 }
 
 TEST(ShapeWriter, BusyMoviePlaysAndDrawsEveryFrame) {

@@ -360,26 +360,17 @@ TEST_F(BluetoothControllerTest, AStartedBrokerTiedToItsStarterEndsWhenTheStarter
     } cases[] = {{"tied to its starter", true}, {"for the machine's games", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t starter = qxtest::forkHelper();
-        ASSERT_GE(starter, 0);
-        if (starter == 0) {
-            // The starter: a session that finds no broker starts one, then waits to be killed.
-            close(fds[0]);
+        // The starter: a session that finds no broker starts one, then waits to be killed.
+        const qxtest::Starter starter = qxtest::forkStarter([&]() -> pid_t {
             CBluetoothController::SetBrokerProgram(QX_PEERBROKER, c.tied);
             bt.SetMode(CBluetoothController::MODE_HOST);
-            const int pid = bt.IsCreated() ? CBluetoothController::StartedBrokerPid() : 0;
-            if (write(fds[1], &pid, sizeof pid) != sizeof pid) _exit(1);
-            for (;;) pause();
-        }
-        close(fds[1]);
-        int pid = 0;
-        const bool told = read(fds[0], &pid, sizeof pid) == sizeof pid;
-        close(fds[0]);
-        kill(starter, SIGKILL);
-        waitpid(starter, nullptr, 0);
-        ASSERT_TRUE(told && pid > 0) << "the starter started no broker";
+            return bt.IsCreated() ? CBluetoothController::StartedBrokerPid() : 0;
+        });
+        ASSERT_GE(starter.pid, 0);
+        kill(starter.pid, SIGKILL);
+        waitpid(starter.pid, nullptr, 0);
+        const pid_t pid = starter.started;
+        ASSERT_GT(pid, 0) << "the starter started no broker";
         if (c.tied) {
             const bool ended = bttest::WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; });
             EXPECT_TRUE(ended) << "the broker outlived its starter";

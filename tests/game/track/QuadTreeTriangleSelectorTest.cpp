@@ -36,6 +36,34 @@ void expectedWalk(const QuadTreeNode* node, NodeTest nodeTest, TriangleTest tria
     for (const QuadTreeNode* child : node->m_children) expectedWalk(child, nodeTest, triangleTest, out);
 }
 
+// The walk of the box: every triangle of the leaves the box overlaps.
+std::vector<s32> expectedBoxWalk(const QuadTreeTriangleSelector& s, const core::aabbox3df& box) {
+    std::vector<s32> out;
+    expectedWalk(s.getRoot(), [&](const core::aabbox3df& b) { return b.intersectsWithBox(box); }, [](s32) { return true; }, out);
+    return out;
+}
+
+// The walk of the triangles touching the box: of those leaves, the triangles whose own box
+// overlaps it.
+std::vector<s32> expectedTouchingWalk(const QuadTreeTriangleSelector& s, const core::aabbox3df& box) {
+    std::vector<s32> out;
+    expectedWalk(s.getRoot(), [&](const core::aabbox3df& b) { return b.intersectsWithBox(box); },
+                 [&](s32 i) { return s.getStoredTriangles()[static_cast<size_t>(i)].getBoundingBox().intersectsWithBox(box); },
+                 out);
+    return out;
+}
+
+// The walk of the segment: leaves the segment's box overlaps and the segment crosses, triangles
+// not wholly outside the segment's box.
+std::vector<s32> expectedLineWalk(const QuadTreeTriangleSelector& s, const core::line3df& line) {
+    core::aabbox3df lineBox(line.start);
+    lineBox.addInternalPoint(line.end);
+    std::vector<s32> out;
+    expectedWalk(s.getRoot(), [&](const core::aabbox3df& b) { f32 t0, t1; return b.intersectsWithBox(lineBox) && b.clipLine(line, t0, t1); },
+                 [&](s32 i) { return !s.getStoredTriangles()[static_cast<size_t>(i)].isTotalOutsideBox(lineBox); }, out);
+    return out;
+}
+
 // Output triangles back to their indices in the stored list (the mesh space equals the output).
 std::vector<s32> indicesOf(const QuadTreeTriangleSelector& s, const std::vector<Tri>& out, s32 count) {
     std::vector<s32> result;
@@ -219,10 +247,8 @@ TEST(QuadTreeTriangleSelector, RandomMeshesAgreeWithTheFlatSelectorAndTheTree) {
             std::set<s32> truth;
             for (s32 k = 0; k < count; ++k) truth.insert(indicesOf(*s, {out[static_cast<size_t>(k)]}, 1)[0]);
 
-            const auto overlaps = [&](const core::aabbox3df& b) { return b.intersectsWithBox(box); };
-            std::vector<s32> expectTouching, expectBox;
-            expectedWalk(s->getRoot(), overlaps, [&](s32 i) { return s->getStoredTriangles()[static_cast<size_t>(i)].getBoundingBox().intersectsWithBox(box); }, expectTouching);
-            expectedWalk(s->getRoot(), overlaps, [](s32) { return true; }, expectBox);
+            const std::vector<s32> expectTouching = expectedTouchingWalk(*s, box);
+            const std::vector<s32> expectBox = expectedBoxWalk(*s, box);
 
             s->getTrianglesTouchingBox(out.data(), static_cast<s32>(out.size()), count, box);
             const std::vector<s32> touching = indicesOf(*s, out, count);
@@ -241,11 +267,7 @@ TEST(QuadTreeTriangleSelector, RandomMeshesAgreeWithTheFlatSelectorAndTheTree) {
             EXPECT_EQ(indicesOf(*s, out, count), std::vector<s32>(expectBox.begin(), expectBox.begin() + cap));
 
             const core::line3df line(a, a + core::vector3df(size(rng) - 15.f, size(rng) - 15.f, size(rng) - 15.f));
-            core::aabbox3df lineBox(line.start);
-            lineBox.addInternalPoint(line.end);
-            std::vector<s32> expectLine;
-            expectedWalk(s->getRoot(), [&](const core::aabbox3df& b) { f32 t0, t1; return b.intersectsWithBox(lineBox) && b.clipLine(line, t0, t1); },
-                         [&](s32 i) { return !s->getStoredTriangles()[static_cast<size_t>(i)].isTotalOutsideBox(lineBox); }, expectLine);
+            const std::vector<s32> expectLine = expectedLineWalk(*s, line);
             s->getTriangles(out.data(), static_cast<s32>(out.size()), count, line);
             EXPECT_EQ(indicesOf(*s, out, count), expectLine);
             // every triangle the segment really hits is among them
@@ -278,9 +300,7 @@ TEST(QuadTreeTriangleSelector, CrowdedLeavesGiveTheWalksAnswersInItsOrder) {
         for (int q = 0; q < 60; ++q) {
             const core::vector3df a(pos(rng), pos(rng), pos(rng));
             const core::aabbox3df box(a, a + core::vector3df(size(rng), size(rng), size(rng)));
-            const auto overlaps = [&](const core::aabbox3df& b) { return b.intersectsWithBox(box); };
-            std::vector<s32> expectTouching;
-            expectedWalk(s->getRoot(), overlaps, [&](s32 i) { return s->getStoredTriangles()[static_cast<size_t>(i)].getBoundingBox().intersectsWithBox(box); }, expectTouching);
+            const std::vector<s32> expectTouching = expectedTouchingWalk(*s, box);
             s32 count = -1;
             s->getTrianglesTouchingBox(out.data(), static_cast<s32>(out.size()), count, box);
             EXPECT_EQ(indicesOf(*s, out, count), expectTouching) << "seed " << seed << " depth " << c.Depth << " query " << q;
@@ -289,11 +309,7 @@ TEST(QuadTreeTriangleSelector, CrowdedLeavesGiveTheWalksAnswersInItsOrder) {
             EXPECT_EQ(indicesOf(*s, out, count), std::vector<s32>(expectTouching.begin(), expectTouching.begin() + cap));
 
             const core::line3df line(a, a + core::vector3df(turn(rng), turn(rng), turn(rng)) * c.QuerySize);
-            core::aabbox3df lineBox(line.start);
-            lineBox.addInternalPoint(line.end);
-            std::vector<s32> expectLine;
-            expectedWalk(s->getRoot(), [&](const core::aabbox3df& b) { f32 t0, t1; return b.intersectsWithBox(lineBox) && b.clipLine(line, t0, t1); },
-                         [&](s32 i) { return !s->getStoredTriangles()[static_cast<size_t>(i)].isTotalOutsideBox(lineBox); }, expectLine);
+            const std::vector<s32> expectLine = expectedLineWalk(*s, line);
             s->getTriangles(out.data(), static_cast<s32>(out.size()), count, line);
             EXPECT_EQ(indicesOf(*s, out, count), expectLine) << "seed " << seed << " depth " << c.Depth << " query " << q;
             const s32 lineCap = static_cast<s32>(expectLine.size() / 3);

@@ -1,9 +1,8 @@
 // The writer's menu buttons drawn by the menu layer on Mesa and read back: rounded corners and a
 // border at rest, a different look under the game's focus and while pressed, and the caption
 // readable on every look of a dark and of a light button.
-#include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
+#include "Externals/SwfPlayer/menufx/MenuGLFixture.h"
 #include "Externals/SwfPlayer/menufx/MenuTestSupport.h"
-#include "zorvik/video/opengles/GLES2TestSupport.h"
 
 #include "menufx/RenderFX.h"
 
@@ -66,15 +65,10 @@ struct Look {
     double caption; // the caption's strongest contrast on the face
 };
 
-class MenuButtonLooksGL : public GLES2Fixture {
+class MenuButtonLooksGL : public menutest::MenuGLFixture {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(kStageW, kStageH));
-        ASSERT_TRUE(makeDriver({kStageW, kStageH}));
-        Effects = rendertest::installEffects(Folder);
-        RenderFX::InitRecord init;
-        init.videoDriver = Driver;
-        ASSERT_NE(RenderFX::Initialize(init), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startMenuLayer(kStageW, kStageH));
         swfplayer::set_font_file_lookup([](const char*, bool, bool, char* path, int size) {
             std::snprintf(path, static_cast<std::size_t>(size), "%s",
                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
@@ -89,18 +83,7 @@ protected:
     }
     void TearDown() override {
         swfplayer::set_font_file_lookup(nullptr);
-        RenderFX::Shutdown();
-        Effects.reset();
-        GLES2Fixture::TearDown();
-    }
-
-    void draw(RenderFX& menu) {
-        menu.SetViewport(0, 0, kStageW, kStageH);
-        Driver->beginScene();
-        Driver->setClearColor(SColor(0, 0, 0, 255));
-        Driver->clearBuffers(ECB_ALL);
-        menu.Render();
-        Driver->endScene();
+        MenuGLFixture::TearDown();
     }
 
     Look look(const Button& b) {
@@ -121,8 +104,6 @@ protected:
         return l;
     }
 
-    std::unique_ptr<scenetest::CContentEffects> Effects;
-    qxtest::TempDir Movies;
     std::string Movie;
 };
 

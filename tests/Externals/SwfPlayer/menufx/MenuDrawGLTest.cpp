@@ -1,9 +1,8 @@
 // The menu layer on Mesa: a writer-made menu drawn by Render, whose button clip visibly changes
 // frame after a scripted press, and a whole-layer run (two game menu objects, cursors, updates
 // and renders for 120 frames, unload, shutdown and a fresh start) that leaves no table filled.
-#include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
+#include "Externals/SwfPlayer/menufx/MenuGLFixture.h"
 #include "Externals/SwfPlayer/menufx/MenuTestSupport.h"
-#include "zorvik/video/opengles/GLES2TestSupport.h"
 
 #include "menufx/MenuHarness.h"
 
@@ -50,35 +49,13 @@ place depth=1 id=3 x=16 y=4 name=btn_go
 frame
 )";
 
-class MenuDrawGL : public GLES2Fixture {
+class MenuDrawGL : public menutest::MenuGLFixture {
 protected:
     void SetUp() override {
-        GLES2Fixture::SetUp();
-        ASSERT_TRUE(makeDriver());
-        Effects = rendertest::installEffects(Folder);
-        RenderFX::InitRecord init;
-        init.videoDriver = Driver;
-        ASSERT_NE(RenderFX::Initialize(init), nullptr);
-        ASSERT_NE(swfplayer::get_render_handler(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startMenuLayer(Width, Height));
         Movie = menutest::writeMovie(Movies, "menu", kMenu);
     }
-    void TearDown() override {
-        RenderFX::Shutdown();
-        Effects.reset();
-        GLES2Fixture::TearDown();
-    }
 
-    void draw(RenderFX& menu) {
-        menu.SetViewport(0, 0, Width, Height);
-        Driver->beginScene();
-        Driver->setClearColor(SColor(0, 0, 0, 255));
-        Driver->clearBuffers(ECB_ALL);
-        menu.Render();
-        Driver->endScene();
-    }
-
-    std::unique_ptr<scenetest::CContentEffects> Effects;
-    qxtest::TempDir Movies;
     std::string Movie;
 };
 

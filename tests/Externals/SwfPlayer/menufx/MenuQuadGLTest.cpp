@@ -3,9 +3,8 @@
 // camera, and the read-back pixels show each quarter of the stage where the projection puts it.
 // The anchor maps a cursor over each of those pixels back onto the same quarter of the stage, so
 // what the player sees on the quad is what the cursor hits.
-#include "Externals/SwfPlayer/RenderHandlerTestSupport.h"
+#include "Externals/SwfPlayer/menufx/MenuGLFixture.h"
 #include "Externals/SwfPlayer/menufx/MenuTestSupport.h"
-#include "zorvik/video/opengles/GLES2TestSupport.h"
 
 #include "menufx/RenderFX.h"
 #include "menufx/RenderFXAnchor3D.h"
@@ -60,16 +59,10 @@ constexpr int kStage = 64;
 // bottom left.
 const vector3df kA{-2, -2, 0}, kB{-2, 2, 0}, kC{2, 2, 0}, kD{2, -2, 0};
 
-class MenuQuadGL : public GLES2Fixture {
+class MenuQuadGL : public menutest::MenuGLFixture {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(makeContext(kScreenW, kScreenH));
-        ASSERT_TRUE(makeDriver({kScreenW, kScreenH}));
-        Effects = rendertest::installEffects(Folder);
-        RenderFX::InitRecord init;
-        init.videoDriver = Driver;
-        ASSERT_NE(RenderFX::Initialize(init), nullptr);
-        ASSERT_NE(swfplayer::get_render_handler(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startMenuLayer(kScreenW, kScreenH));
         ASSERT_NE(Menu.Load(menutest::writeMovie(Movies, "quarters", kQuarters).c_str()), nullptr);
         Menu.Update(34, 0);
 
@@ -102,10 +95,10 @@ protected:
         Target = nullptr;
         Texture = nullptr;
         Menu.Unload();
+        // The layer's context points into the scene: the layer goes first.
         RenderFX::Shutdown();
         Smgr = nullptr;
-        Effects.reset();
-        GLES2Fixture::TearDown();
+        MenuGLFixture::TearDown();
     }
 
     // The movie into the render-target texture, through the anchor (the root clip carries it, so
@@ -191,8 +184,6 @@ protected:
         return Smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(p);
     }
 
-    std::unique_ptr<scenetest::CContentEffects> Effects;
-    qxtest::TempDir Movies;
     RenderFX Menu;
     boost::intrusive_ptr<scene::CSceneManager> Smgr;
     scene::CCameraSceneNode* Camera = nullptr;
