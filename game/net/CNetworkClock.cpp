@@ -295,11 +295,13 @@ void CNetworkClock::DriveSession(CNetSession& session) {
     }
     if (connections && PeekId(connections->GetEventQueue(), NET_EVENT_CLOSED, id) && connections->CountConnections() == 0)
         m_events.Post(NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED);
+    // The host's table may say a peer left before this side's own link to it has timed out (a
+    // client's link to another client carries only heartbeats, heard later than the host heard
+    // the peer's last frame when this side was slow): the link closes without a word, and the
+    // game hears of the departure all the same, since nothing else would tell it.
     if (PeekId(sessionEvents, NET_SESSION_PEER_LEFT, id)) {
-        if (connections && connections->IsPeerConnected(id))
-            connections->RemovePeer(id, false);
-        else
-            PostId(gameEvents, NET_GAME_PEER_LEFT, id);
+        if (connections && connections->IsPeerConnected(id)) connections->RemovePeer(id, false);
+        PostId(gameEvents, NET_GAME_PEER_LEFT, id);
     }
     if (connections && PeekId(connections->GetEventQueue(), NET_EVENT_REMOVED, id)) {
         if (id == own) {

@@ -180,6 +180,14 @@ public:
         waitpid(m_pids[size_t(index)], nullptr, 0);
         m_pids[size_t(index)] = -1;
     }
+    // Stops a peer as a starved machine would, until Resume: what reaches it meanwhile waits
+    // in its sockets and is heard late.
+    void Pause(int index) {
+        if (m_pids[size_t(index)] > 0) kill(m_pids[size_t(index)], SIGSTOP);
+    }
+    void Resume(int index) {
+        if (m_pids[size_t(index)] > 0) kill(m_pids[size_t(index)], SIGCONT);
+    }
     // Waits for every peer to exit; what is left at the time-out is killed. False on a time-out.
     bool WaitAll(int timeoutMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -575,6 +583,37 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
     }
 }
 
+// Bob is stopped while the host's last frames reach him, so that he hears them late: the successor
+// takes over and its table drops the host while Bob's own link to the host is still up. Bob
+// still removes the host's car and shows the results.
+TEST(NetProcessRace, AClientThatHeardTheKilledHostLastStillSeesItLeave) {
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results", "@42000",
+                 "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
+                 "exit"});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    peers.Pause(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Kill(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    peers.Resume(2);
+    EXPECT_TRUE(peers.WaitAll(60000));
+    ASSERT_EQ(LobbyId(peers, 1), 17);
+    ASSERT_EQ(LobbyId(peers, 2), 33);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(Field(removed.front(), "car"), 1);
+        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",70000],[\"Bob\",75000],[\"Hosty\",0]]");
+    }
+}
+
 TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
     Peers peers({});
     // Everyone stays after its results until the others have the last finish too.
@@ -592,6 +631,37 @@ TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         // Bob's car was the last one (index 2) on both devices.
+        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(Field(removed.front(), "car"), 2);
+        EXPECT_EQ(peers.Raw(i, "player_left").size(), 1u);
+        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",65000],[\"Hosty\",66000],[\"Bob\",0]]");
+    }
+}
+
+// The other client is stopped while the killed one's last heartbeat reaches it, so that it hears
+// that heartbeat late: its own link to the killed client outlives the host's, and the host's
+// table tells it of the departure first. It still removes the car and shows the results.
+TEST(NetProcessRace, AClientThatHeardTheKilledClientLastStillSeesItLeave) {
+    Peers peers({});
+    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@32000", "finish:66000",
+                 "results", "@40000", "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results", "@40000",
+                 "exit"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Bob sends Ann a heartbeat within every 2 s of quiet between them.
+    peers.Pause(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    peers.Kill(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    peers.Resume(1);
+    EXPECT_TRUE(peers.WaitAll(60000));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
         const std::vector<std::string> removed = peers.Raw(i, "car_removed");
         ASSERT_EQ(removed.size(), 1u);
         EXPECT_EQ(Field(removed.front(), "car"), 2);

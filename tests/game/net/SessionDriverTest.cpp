@@ -149,11 +149,41 @@ TEST_F(SessionDriverTest, APeerLeavingTheTableWhileStillConnectedIsRemoved) {
     PostId(Session(), NET_SESSION_PEER_LEFT, id);
     Drive();
     EXPECT_FALSE(CNetConnectionManager::GetInstance()->IsPeerConnected(id));
-    EXPECT_EQ(Game().Find(NET_GAME_PEER_LEFT, false), 0);
+    EXPECT_EQ(TakeAll(Game(), NET_GAME_PEER_LEFT), std::vector<int>{id}) << "the game hears of it too";
     NetHandshakePacket removed;
     EXPECT_TRUE(Expect(peer, removed, NET_HANDSHAKE_PEER_REMOVED));
     EXPECT_EQ(removed.id, id);
     EXPECT_EQ(removed.other, 0) << "no notify";
+}
+
+// A client's link to another client carries only heartbeats, so the host's table can drop a
+// peer that crashed before this side's own link to it times out. The game must hear of the
+// departure then too, once: nothing else would tell it, and a race would wait for that car.
+TEST_F(SessionDriverTest, AClientStillLinkedToAPeerTheTableDropsClosesTheLinkAndReportsTheDepartureOnce) {
+    StartSession();
+    m_session->Be(0, 0);
+    RawUdpPeer peer;
+    const int id = Join(peer, 7);
+    ASSERT_GE(id, 1);
+    m_session->Be(9, 0); // a client of host 0, linked to the peer
+    NetStructPeerRecord& record = m_session->GetPeerTable().GetRecord(id);
+    record.peerId.Set(id);
+    m_session->SyncPeerTable();
+    Drive();
+    EXPECT_EQ(TakeAll(Game(), NET_GAME_PEER_JOINED), std::vector<int>{id});
+    ASSERT_TRUE(CNetConnectionManager::GetInstance()->IsPeerConnected(id)) << "its own link has not timed out";
+
+    record.peerId.Set(-1); // the host's table, replicated
+    m_session->SyncPeerTable();
+    Drive();
+    EXPECT_FALSE(CNetConnectionManager::GetInstance()->IsPeerConnected(id));
+    EXPECT_EQ(TakeAll(Game(), NET_GAME_PEER_LEFT), std::vector<int>{id});
+    for (int frame = 0; frame < 3; ++frame) {
+        m_session->Update();
+        Drive();
+    }
+    EXPECT_TRUE(TakeAll(Game(), NET_GAME_PEER_LEFT).empty()) << "reported once";
+    EXPECT_EQ(Game().Find(NET_GAME_PEER_REMOVED, false), 0) << "a client announces no removals";
 }
 
 TEST_F(SessionDriverTest, HostChangeHandsThePeerTableToTheNewHost) {
