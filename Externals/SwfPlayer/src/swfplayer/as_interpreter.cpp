@@ -214,13 +214,37 @@ void action_run::do_push(int q, int end) {
     const unsigned char* d = m_ab.data();
     action_buffer_shared* shared = m_ab.shared();
     array<const rt_string*>& table = shared->m_dictionary;
+    array<as_value>& stack = m_env->m_stack;
     while (q < end) {
         int type = d[q++];
         // Other type bytes push nothing.
         if (type > 10) continue;
         // Built in its stack slot: no temporary to move.
-        m_env->push(as_value());
-        as_value& v = m_env->top(0);
+        stack.push_back(as_value());
+        as_value& v = stack.back();
+        // Registers and integers are the common items: tested ahead of the switch.
+        if (type == 4) {
+            if (q + 1 > end) {
+                stack.pop_back();
+                return;
+            }
+            int n = d[q++];
+            as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
+            if (r)
+                v = *r;
+            else
+                log_error("push register[%d] -- register out of bounds!\n", n);
+            continue;
+        }
+        if (type == 7) {
+            if (q + 4 > end) {
+                stack.pop_back();
+                return;
+            }
+            v.set_double(static_cast<std::int32_t>(read_u32(d, q)));
+            q += 4;
+            continue;
+        }
         switch (type) {
         case 0: {
             int length = string_length(d, q, end);
@@ -257,19 +281,6 @@ void action_run::do_push(int q, int end) {
         }
         case 2: v.set_null(); break;
         case 3: break;
-        case 4: {
-            if (q + 1 > end) {
-                drop(1);
-                return;
-            }
-            int n = d[q++];
-            as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
-            if (r)
-                v = *r;
-            else
-                log_error("push register[%d] -- register out of bounds!\n", n);
-            break;
-        }
         case 5:
             if (q + 1 > end) {
                 drop(1);
@@ -289,14 +300,6 @@ void action_run::do_push(int q, int end) {
             q += 8;
             break;
         }
-        case 7:
-            if (q + 4 > end) {
-                drop(1);
-                return;
-            }
-            v.set_double(static_cast<std::int32_t>(read_u32(d, q)));
-            q += 4;
-            break;
         case 8:
         case 9: {
             int size = type == 8 ? 1 : 2;
@@ -450,7 +453,14 @@ void action_run::do_start_drag() {
 
 void action_run::do_call_function() {
     need(2);
-    as_value name_value = s(0);
+    // An interned name's text lives in the string table: read in place; any other value is
+    // copied, so its text outlives the call.
+    as_value name_value;
+    const as_value* name_ref = &s(0);
+    if (!(name_ref->get_type() == as_value::SHARED_STRING && name_ref->to_tu_string().is_constant())) {
+        name_value = *name_ref;
+        name_ref = &name_value;
+    }
     int nargs = clamp_count(s(1).to_number(), 2);
     as_value function;
     as_object* this_obj = nullptr;
@@ -460,8 +470,8 @@ void action_run::do_call_function() {
     // The name's text belongs to the local copy of the value: no copy of its own.
     static const rt_string s_no_name;
     const rt_string* name_text = &s_no_name;
-    if (name_value.is_string()) {
-        name_text = &name_value.to_tu_string();
+    if (name_ref->is_string()) {
+        name_text = &name_ref->to_tu_string();
         const rt_string& name = *name_text;
         int with_index = -1;
         function = m_env->get_variable(name, m_with, &with_index);
@@ -487,7 +497,7 @@ void action_run::do_call_function() {
         }
         if (!function.is_function()) log_error("error in call_function: '%s' is not a function\n", name.c_str());
     } else {
-        function = name_value;
+        function = *name_ref;
     }
     as_value result;
     if (function.is_function())
