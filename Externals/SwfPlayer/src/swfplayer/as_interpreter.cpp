@@ -453,8 +453,9 @@ void action_run::do_start_drag() {
 
 void action_run::do_call_function() {
     need(2);
-    // An interned name's text lives in the string table: read in place; any other value is
-    // copied, so its text outlives the call.
+    // An interned name's text lives in the string table: read in place (only its text is used
+    // once the lookup may have moved the stack); any other value is copied, so its text outlives
+    // the call.
     as_value name_value;
     const as_value* name_ref = &s(0);
     if (!(name_ref->get_type() == as_value::SHARED_STRING && name_ref->to_tu_string().is_constant())) {
@@ -467,7 +468,7 @@ void action_run::do_call_function() {
     smart_ptr<as_object> this_hold;
     smart_ptr<as_object> saved_target;
     bool target_changed = false;
-    // The name's text belongs to the local copy of the value: no copy of its own.
+    // The name's text belongs to the string table or to the local copy: no copy of its own.
     static const rt_string s_no_name;
     const rt_string* name_text = &s_no_name;
     if (name_ref->is_string()) {
