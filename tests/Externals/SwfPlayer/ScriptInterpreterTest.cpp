@@ -247,6 +247,16 @@ TEST_F(ActionInterpreter, TheBudgetStopsEveryScriptUntilItRestarts) {
     EXPECT_EQ(env->stack_size(), 1);
 }
 
+TEST_F(ActionInterpreter, ABudgetRunOutInACallStopsItsCallersSilently) {
+    m_player->scripts().m_action_budget = 1000;
+    action_buffer ab;
+    run(ab, "DefineFunction2 \"spin\" () regs=1 flags=suppress_this|suppress_arguments|suppress_super {\n"
+            "top:\nJump top\n}\nPush 0 \"spin\"\nCallFunction\nPush \"after\"\nTrace");
+    EXPECT_EQ(take_log(), "E:script budget of 1000 actions exceeded; scripts stopped until the next frame\n");
+    ASSERT_EQ(env->stack_size(), 1) << "the call's result, nothing after it";
+    EXPECT_TRUE(env->top(0).is_undefined());
+}
+
 TEST_F(ActionInterpreter, UnknownClassesNeverReachTheLibraryLoader) {
     const int before = get_libraries().size();
     action_buffer ab;

@@ -160,6 +160,8 @@ struct function_less {
     const array<as_value>* items;
     as_environment* env;
     player* owner;
+    // A script function, called directly.
+    as_s_function* script = nullptr;
     bool given_up = false;
     bool operator()(int a, int b) {
         if (given_up) return false;
@@ -167,11 +169,17 @@ struct function_less {
             given_up = true;
             return false;
         }
-        env->push((*items)[a]);
-        env->push((*items)[b]);
         as_value result;
-        call_method(&result, *function, env, *function, 2, env->get_top_index(), "sort");
-        env->drop(2);
+        if (script) {
+            // The arguments straight from the copy: nothing pushed, no call record.
+            const as_value* args[2] = {&(*items)[b], &(*items)[a]};
+            script->call_with(env, script, args, 2, &result);
+        } else {
+            env->push((*items)[a]);
+            env->push((*items)[b]);
+            call_method(&result, *function, env, *function, 2, env->get_top_index(), "sort");
+            env->drop(2);
+        }
         return to_int32(result.to_number()) == 1;
     }
 };
@@ -429,6 +437,8 @@ void as_array_sort(const fn_call& fn) {
         player* p = fn.env ? fn.env->get_player() : a->get_player();
         as_environment local(p);
         function_less less{&function, &items, fn.env ? fn.env : &local, p};
+        as_object* compare = function.to_object();
+        if (compare && compare->is(AS_S_FUNCTION)) less.script = static_cast<as_s_function*>(compare);
         array<int> order;
         order.resize(n);
         for (int i = 0; i < n; i++) order[i] = i;

@@ -132,28 +132,56 @@ void as_s_function::add_arg(int arg_register, const rt_string& name) {
     m_args.back().m_name = name;
 }
 
-void as_s_function::call(const fn_call& fn) {
-    smart_ptr<as_object> target(m_target.get_ptr());
-    smart_ptr<as_object> this_hold(fn.this_ptr);
-
-    as_environment* env = fn.env;
-    if (fn.this_ptr) {
-        if (as_environment* own = fn.this_ptr->get_environment()) env = own;
+as_environment* as_s_function::frame_environment(as_environment* env, as_object* this_ptr, as_object** owner) {
+    *owner = nullptr;
+    if (this_ptr) {
+        if (as_environment* own = this_ptr->get_environment()) {
+            env = own;
+            *owner = this_ptr;
+        }
     }
-    character* target_ch = target && target->is(AS_CHARACTER) ? static_cast<character*>(target.get_ptr()) : nullptr;
+    as_object* target = m_target.get_ptr();
+    character* target_ch = target && target->is(AS_CHARACTER) ? static_cast<character*>(target) : nullptr;
     if (target_ch && (target_ch->get_depth() != 0 || (!target_ch->get_parent() && target_ch->get_id() == -1))) {
-        if (as_environment* own = target_ch->get_environment()) env = own;
+        if (as_environment* own = target_ch->get_environment()) {
+            env = own;
+            *owner = target_ch;
+        }
     }
-    if (!env) return;
+    return env;
+}
 
+void as_s_function::call(const fn_call& fn) {
+    as_object* owner;
+    as_environment* env = frame_environment(fn.env, fn.this_ptr, &owner);
+    if (!env) return;
+    // The environment's object lives as long as the call; the caller holds the function, and this
+    // and super are held by their values.
+    smart_ptr<as_object> owner_hold(owner);
+    run_frame(env, fn.this_ptr, fn.nargs, [&fn](int i) -> const as_value& { return fn.arg(i); }, fn.result);
+}
+
+void as_s_function::call_with(as_environment* env, as_object* this_ptr, const as_value* const* args, int nargs,
+                              as_value* result) {
+    if (result) result->set_undefined();
+    as_object* owner;
+    env = frame_environment(env, this_ptr, &owner);
+    if (!env) return;
+    smart_ptr<as_object> owner_hold(owner);
+    as_value scratch;
+    run_frame(env, this_ptr, nargs, [args](int i) -> const as_value& { return *args[i]; }, result ? result : &scratch);
+}
+
+template <class ArgAt>
+void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg,
+                              as_value* result) {
     as_object* this_obj;
-    if (!fn.this_ptr) {
+    if (!this_ptr) {
         this_obj = env->get_target();
     } else {
-        as_object* linked = fn.this_ptr->get_this_link();
-        this_obj = linked ? linked : fn.this_ptr;
+        as_object* linked = this_ptr->get_this_link();
+        this_obj = linked ? linked : this_ptr;
     }
-    smart_ptr<as_object> this_obj_hold(this_obj);
     // A DefineFunction2 body that suppresses this and super never sees them.
     const std::uint16_t flags = m_is_function2 ? m_function2_flags : 0;
     const bool wants_this = !m_is_function2 || (flags & PRELOAD_THIS) || !(flags & SUPPRESS_THIS);
@@ -163,7 +191,7 @@ void as_s_function::call(const fn_call& fn) {
 
     // The prototype of a missing this object is taken as null.
     as_value super_value;
-    if (wants_super) super_value.set_as_object(fn.this_ptr ? fn.this_ptr->get_proto() : nullptr);
+    if (wants_super) super_value.set_as_object(this_ptr ? this_ptr->get_proto() : nullptr);
 
     static const rt_string s_this = hashed_name("this");
     static const rt_string s_super = hashed_name("super");
@@ -172,11 +200,11 @@ void as_s_function::call(const fn_call& fn) {
     int frame_size = env->local_frame_size();
     env->push_frame_barrier();
 
-    int arg_count = fn.nargs < m_args.size() ? fn.nargs : m_args.size();
+    int arg_count = nargs < m_args.size() ? nargs : m_args.size();
     if (!m_is_function2) {
-        for (int i = 0; i < arg_count; i++) env->add_local(m_args[i].m_name, fn.arg(i));
+        for (int i = 0; i < arg_count; i++) env->add_local(m_args[i].m_name, arg(i));
         env->set_local(s_this, this_value);
-        if (fn.this_ptr) env->add_local(s_super, super_value);
+        if (this_ptr) env->add_local(s_super, super_value);
     } else {
         int register_count = m_local_register_count;
         env->add_local_registers(register_count + 1);
@@ -186,59 +214,64 @@ void as_s_function::call(const fn_call& fn) {
         };
         for (int i = 0; i < arg_count; i++) {
             if (m_args[i].m_register == 0) {
-                env->add_local(m_args[i].m_name, fn.arg(i));
+                env->add_local(m_args[i].m_name, arg(i));
             } else if (as_value* r = reg(m_args[i].m_register)) {
-                *r = fn.arg(i);
+                *r = arg(i);
             }
         }
 
-        int next = 1;
-        if (flags & PRELOAD_THIS) {
-            if (as_value* r = reg(next)) *r = this_value;
-            next++;
-        }
-        if (!(flags & SUPPRESS_THIS)) env->add_local(s_this, this_value);
-
-        as_value arguments;
-        if (!((flags & SUPPRESS_ARGUMENTS) && !(flags & PRELOAD_ARGUMENTS))) {
-            player* p = env->get_player();
-            as_object* array_obj = s_array_maker ? s_array_maker(p) : new as_object(p);
-            arguments.set_as_object(array_obj);
-            if (array_obj) {
-                for (int i = 0; i < fn.nargs; i++) array_obj->set_indexed_member(i, fn.arg(i));
+        if (flags & (PRELOAD_THIS | PRELOAD_ARGUMENTS | PRELOAD_SUPER | PRELOAD_ROOT | PRELOAD_PARENT |
+                     PRELOAD_GLOBAL) ||
+            (flags & (SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER)) !=
+                (SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER)) {
+            int next = 1;
+            if (flags & PRELOAD_THIS) {
+                if (as_value* r = reg(next)) *r = this_value;
+                next++;
             }
-        }
-        if (flags & PRELOAD_ARGUMENTS) {
-            if (as_value* r = reg(next)) *r = arguments;
-            next++;
-        }
-        if (!(flags & SUPPRESS_ARGUMENTS)) env->add_local(s_arguments, arguments);
+            if (!(flags & SUPPRESS_THIS)) env->add_local(s_this, this_value);
 
-        if (flags & PRELOAD_SUPER) {
-            if (as_value* r = reg(next)) *r = super_value;
-            next++;
-        }
-        if (!(flags & SUPPRESS_SUPER)) env->add_local(s_super, super_value);
+            // Built only when the body can read it.
+            as_value arguments;
+            if (!((flags & SUPPRESS_ARGUMENTS) && !(flags & PRELOAD_ARGUMENTS))) {
+                player* p = env->get_player();
+                as_object* array_obj = s_array_maker ? s_array_maker(p) : new as_object(p);
+                arguments.set_as_object(array_obj);
+                if (array_obj) {
+                    for (int i = 0; i < nargs; i++) array_obj->set_indexed_member(i, arg(i));
+                }
+            }
+            if (flags & PRELOAD_ARGUMENTS) {
+                if (as_value* r = reg(next)) *r = arguments;
+                next++;
+            }
+            if (!(flags & SUPPRESS_ARGUMENTS)) env->add_local(s_arguments, arguments);
 
-        if (flags & PRELOAD_ROOT) {
-            player* p = env->get_player();
-            root* r_root = p ? p->get_root() : nullptr;
-            if (as_value* r = reg(next)) r->set_as_object(r_root ? r_root->get_root_movie() : nullptr);
-            next++;
-        }
-        if (flags & PRELOAD_PARENT) {
-            if (as_value* r = reg(next)) *r = env->get_variable("_parent", with_stack());
-            next++;
-        }
-        if (flags & PRELOAD_GLOBAL) {
-            if (as_value* r = reg(next)) r->set_as_object(get_global());
-            next++;
+            if (flags & PRELOAD_SUPER) {
+                if (as_value* r = reg(next)) *r = super_value;
+                next++;
+            }
+            if (!(flags & SUPPRESS_SUPER)) env->add_local(s_super, super_value);
+
+            if (flags & PRELOAD_ROOT) {
+                player* p = env->get_player();
+                root* r_root = p ? p->get_root() : nullptr;
+                if (as_value* r = reg(next)) r->set_as_object(r_root ? r_root->get_root_movie() : nullptr);
+                next++;
+            }
+            if (flags & PRELOAD_PARENT) {
+                if (as_value* r = reg(next)) *r = env->get_variable("_parent", with_stack());
+                next++;
+            }
+            if (flags & PRELOAD_GLOBAL) {
+                if (as_value* r = reg(next)) r->set_as_object(get_global());
+                next++;
+            }
         }
     }
 
     int stack_size = env->stack_size();
-    if (s_executor)
-        s_executor(m_action_buffer, env, m_start_pc, m_length, fn.result, m_with_stack, m_is_function2);
+    if (s_executor) s_executor(m_action_buffer, env, m_start_pc, m_length, result, m_with_stack, m_is_function2);
 
     if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
     env->set_local_frame_size(frame_size);

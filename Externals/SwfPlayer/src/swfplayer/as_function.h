@@ -71,6 +71,10 @@ public:
     bool is(int class_id) const override { return class_id == AS_S_FUNCTION || as_function::is(class_id); }
     bool get_member(const rt_string& name, as_value* val) override;
     void call(const fn_call& fn) override;
+    // Calls with the arguments given directly instead of on the stack (a sort's comparisons);
+    // the caller holds the function. The result starts undefined.
+    void call_with(as_environment* env, as_object* this_ptr, const as_value* const* args, int nargs,
+                   as_value* result);
 
     void set_target(character* target);
     void set_is_function2() { m_is_function2 = true; }
@@ -89,6 +93,12 @@ public:
     const with_stack& get_with_stack() const { return m_with_stack; }
 
 private:
+    // The environment a call runs in: the this object's own, the target clip's own, else the
+    // caller's; owner is the object whose environment it is (null for the caller's).
+    as_environment* frame_environment(as_environment* env, as_object* this_ptr, as_object** owner);
+    template <class ArgAt>
+    void run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg, as_value* result);
+
     action_buffer m_action_buffer;
     with_stack m_with_stack;
     int m_start_pc;

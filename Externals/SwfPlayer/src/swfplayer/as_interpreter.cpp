@@ -10,6 +10,7 @@
 #include "swfplayer/sound_handler.h"
 #include "swfplayer/standard_properties.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -213,13 +214,37 @@ void action_run::do_push(int q, int end) {
     const unsigned char* d = m_ab.data();
     action_buffer_shared* shared = m_ab.shared();
     array<const rt_string*>& table = shared->m_dictionary;
+    array<as_value>& stack = m_env->m_stack;
     while (q < end) {
         int type = d[q++];
         // Other type bytes push nothing.
         if (type > 10) continue;
         // Built in its stack slot: no temporary to move.
-        m_env->push(as_value());
-        as_value& v = m_env->top(0);
+        stack.push_back(as_value());
+        as_value& v = stack.back();
+        // Registers and integers are the common items: tested ahead of the switch.
+        if (type == 4) {
+            if (q + 1 > end) {
+                stack.pop_back();
+                return;
+            }
+            int n = d[q++];
+            as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
+            if (r)
+                v = *r;
+            else
+                log_error("push register[%d] -- register out of bounds!\n", n);
+            continue;
+        }
+        if (type == 7) {
+            if (q + 4 > end) {
+                stack.pop_back();
+                return;
+            }
+            v.set_double(static_cast<std::int32_t>(read_u32(d, q)));
+            q += 4;
+            continue;
+        }
         switch (type) {
         case 0: {
             int length = string_length(d, q, end);
@@ -256,19 +281,6 @@ void action_run::do_push(int q, int end) {
         }
         case 2: v.set_null(); break;
         case 3: break;
-        case 4: {
-            if (q + 1 > end) {
-                drop(1);
-                return;
-            }
-            int n = d[q++];
-            as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
-            if (r)
-                v = *r;
-            else
-                log_error("push register[%d] -- register out of bounds!\n", n);
-            break;
-        }
         case 5:
             if (q + 1 > end) {
                 drop(1);
@@ -288,14 +300,6 @@ void action_run::do_push(int q, int end) {
             q += 8;
             break;
         }
-        case 7:
-            if (q + 4 > end) {
-                drop(1);
-                return;
-            }
-            v.set_double(static_cast<std::int32_t>(read_u32(d, q)));
-            q += 4;
-            break;
         case 8:
         case 9: {
             int size = type == 8 ? 1 : 2;
@@ -449,18 +453,26 @@ void action_run::do_start_drag() {
 
 void action_run::do_call_function() {
     need(2);
-    as_value name_value = s(0);
+    // An interned name's text lives in the string table: read in place (only its text is used
+    // once the lookup may have moved the stack); any other value is copied, so its text outlives
+    // the call.
+    as_value name_value;
+    const as_value* name_ref = &s(0);
+    if (!(name_ref->get_type() == as_value::SHARED_STRING && name_ref->to_tu_string().is_constant())) {
+        name_value = *name_ref;
+        name_ref = &name_value;
+    }
     int nargs = clamp_count(s(1).to_number(), 2);
     as_value function;
     as_object* this_obj = nullptr;
     smart_ptr<as_object> this_hold;
     smart_ptr<as_object> saved_target;
     bool target_changed = false;
-    // The name's text belongs to the local copy of the value: no copy of its own.
+    // The name's text belongs to the string table or to the local copy: no copy of its own.
     static const rt_string s_no_name;
     const rt_string* name_text = &s_no_name;
-    if (name_value.is_string()) {
-        name_text = &name_value.to_tu_string();
+    if (name_ref->is_string()) {
+        name_text = &name_ref->to_tu_string();
         const rt_string& name = *name_text;
         int with_index = -1;
         function = m_env->get_variable(name, m_with, &with_index);
@@ -486,7 +498,7 @@ void action_run::do_call_function() {
         }
         if (!function.is_function()) log_error("error in call_function: '%s' is not a function\n", name.c_str());
     } else {
-        function = name_value;
+        function = *name_ref;
     }
     as_value result;
     if (function.is_function())
@@ -784,45 +796,250 @@ void action_run::do_extends() {
     drop(2);
 }
 
+// The actions with a handler of their own in the run loop; every other code goes through the switch.
+enum hot_action : std::uint8_t {
+    HOT_OTHER,
+    HOT_ARITHMETIC,
+    HOT_EQUALS,
+    HOT_NOT,
+    HOT_POP,
+    HOT_GET_VARIABLE,
+    HOT_DEFINE_LOCAL,
+    HOT_CALL_FUNCTION,
+    HOT_RETURN,
+    HOT_ADD2,
+    HOT_COMPARE,
+    HOT_DUPLICATE,
+    HOT_GET_MEMBER,
+    HOT_SET_MEMBER,
+    HOT_INCREMENT,
+    HOT_CALL_METHOD,
+    HOT_STORE_REGISTER,
+    HOT_PUSH,
+    HOT_BRANCH,
+};
+
+struct hot_table {
+    std::uint8_t kind[256] = {};
+    constexpr hot_table() {
+        for (int c = 0x0A; c <= 0x0D; c++) kind[c] = HOT_ARITHMETIC;
+        kind[0x0E] = kind[0x49] = kind[0x66] = HOT_EQUALS;
+        kind[0x12] = HOT_NOT;
+        kind[0x17] = HOT_POP;
+        kind[0x1C] = HOT_GET_VARIABLE;
+        kind[0x3C] = HOT_DEFINE_LOCAL;
+        kind[0x3D] = HOT_CALL_FUNCTION;
+        kind[0x3E] = HOT_RETURN;
+        kind[0x47] = HOT_ADD2;
+        kind[0x48] = kind[0x67] = HOT_COMPARE;
+        kind[0x4C] = HOT_DUPLICATE;
+        kind[0x4E] = HOT_GET_MEMBER;
+        kind[0x4F] = HOT_SET_MEMBER;
+        kind[0x50] = kind[0x51] = HOT_INCREMENT;
+        kind[0x52] = HOT_CALL_METHOD;
+        kind[0x87] = HOT_STORE_REGISTER;
+        kind[0x96] = HOT_PUSH;
+        kind[0x99] = kind[0x9D] = HOT_BRANCH;
+    }
+};
+constexpr hot_table k_hot;
+
 void action_run::run() {
     const unsigned char* d = m_ab.data();
     smart_ptr<as_object> entry_target(m_env->get_target_object());
     m_original_target = m_env->get_target();
-    smart_ptr<character> original_hold(m_original_target);
+    // The entry target is usually the original one: one hold keeps both.
+    smart_ptr<character> original_hold(static_cast<as_object*>(m_original_target) == entry_target.get_ptr()
+                                           ? nullptr
+                                           : m_original_target);
+
+    // Each handler ends by starting the next action itself (one indirect jump per handler,
+    // which the branch predictor tells apart).
+    static void* const s_handlers[] = {
+        &&op_other,     &&op_arithmetic,  &&op_equals,      &&op_not,           &&op_pop,
+        &&op_get_variable, &&op_define_local, &&op_call_function, &&op_return, &&op_add2,
+        &&op_compare,   &&op_duplicate,   &&op_get_member,  &&op_set_member,    &&op_increment,
+        &&op_call_method, &&op_store_register, &&op_push,   &&op_branch,
+    };
+    static_assert(sizeof(s_handlers) / sizeof(s_handlers[0]) == HOT_BRANCH + 1, "a handler per hot action");
 
     int pc = m_start;
+    int code = 0;
+    int next = pc;
+    int data = pc;
+    int end = pc;
     bool restore_target = true;
-    while (pc < m_stop) {
-        while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();
+    // Where the innermost with block ends (the run's with stack changes only at With and here).
+    int with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
+    const int stack_limit = m_state.m_stack_limit;
+    array<as_value>& stack = m_env->m_stack;
 
-        if (m_state.m_stopped) break;
-        if (++m_state.m_action_count > m_state.m_action_budget) {
-            m_state.m_stopped = true;
-            log_error("script budget of %d actions exceeded; scripts stopped until the next frame\n",
-                      m_state.m_action_budget);
-            break;
+    // Leaves the with blocks that ended, spends one action of the budget (a nested run or a
+    // native that ran out of it leaves the count above the budget too), reads the record.
+#define AS_START_ACTION()                                                                                  \
+    do {                                                                                               \
+        if (pc >= m_stop) goto finished;                                                               \
+        if (pc >= with_end) {                                                                          \
+            while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();         \
+            with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;                        \
+        }                                                                                              \
+        if (++m_state.m_action_count > m_state.m_action_budget) goto over_budget;                      \
+        code = d[pc];                                                                                  \
+        next = pc + 1;                                                                                 \
+        data = next;                                                                                   \
+        end = next;                                                                                    \
+        if (code >= 0x80) {                                                                            \
+            if (pc + 3 > m_stop) goto past_end;                                                        \
+            data = pc + 3;                                                                             \
+            end = data + read_u16(d, pc + 1);                                                          \
+            next = end;                                                                                \
+            if (end > m_stop) goto past_end;                                                           \
+        }                                                                                              \
+        goto* s_handlers[k_hot.kind[code]];                                                            \
+    } while (0)
+    // Checks the stack limit and goes on with the next action.
+#define AS_NEXT_ACTION()                                                                                   \
+    do {                                                                                               \
+        if (stack.size() > stack_limit) goto over_stack;                                               \
+        pc = next;                                                                                     \
+        AS_START_ACTION();                                                                             \
+    } while (0)
+
+    AS_START_ACTION();
+
+op_arithmetic:
+    binary_number(code);
+    AS_NEXT_ACTION();
+
+op_equals:
+    need(2);
+    s(1).set_bool(s(1).equals(s(0)));
+    drop(1);
+    AS_NEXT_ACTION();
+
+op_not:
+    need(1);
+    s(0).set_bool(!s(0).to_bool());
+    AS_NEXT_ACTION();
+
+op_pop:
+    if (available() > 0) stack.pop_back();
+    AS_NEXT_ACTION();
+
+op_get_variable:
+    need(1);
+    s(0) = m_env->get_variable(s(0).to_tu_string(), m_with);
+    AS_NEXT_ACTION();
+
+op_define_local:
+    need(2);
+    if (!s(0).is_property()) {
+        // Setting a local runs no script: the operands can be read in place.
+        m_env->set_local(s(1).to_tu_string(), s(0));
+    } else {
+        as_value v = s(0);
+        rt_string name = s(1).to_tu_string();
+        m_env->set_local(name, v);
+    }
+    drop(2);
+    AS_NEXT_ACTION();
+
+op_call_function:
+    do_call_function();
+    AS_NEXT_ACTION();
+
+op_return:
+    need(1);
+    if (m_retval) *m_retval = s(0);
+    drop(1);
+    next = m_stop;
+    AS_NEXT_ACTION();
+
+op_add2: {
+    need(2);
+    as_value& b = s(0);
+    as_value& a = s(1);
+    if (a.is_number() && b.is_number()) {
+        a.set_double(a.get_number() + b.get_number());
+        stack.pop_back();
+    } else if (a.is_string() || b.is_string()) {
+        do_string_add(true);
+    } else {
+        binary_number(0x0A);
+    }
+    AS_NEXT_ACTION();
+}
+
+op_compare: {
+    need(2);
+    bool r;
+    if (s(1).is_string()) {
+        int c = std::strcmp(s(1).to_tu_string().c_str(), s(0).to_tu_string().c_str());
+        r = code == 0x48 ? c < 0 : c > 0;
+    } else {
+        double a = s(1).to_number(), b = s(0).to_number();
+        r = code == 0x48 ? a < b : a > b;
+    }
+    s(1).set_bool(r);
+    drop(1);
+    AS_NEXT_ACTION();
+}
+
+op_duplicate:
+    need(1);
+    {
+        as_value v = s(0);
+        m_env->push(std::move(v));
+    }
+    AS_NEXT_ACTION();
+
+op_get_member:
+    do_get_member();
+    AS_NEXT_ACTION();
+
+op_set_member:
+    do_set_member();
+    AS_NEXT_ACTION();
+
+op_increment: {
+    need(1);
+    const double n = s(0).to_number();
+    s(0).set_double(n + (code == 0x50 ? 1 : -1));
+    AS_NEXT_ACTION();
+}
+
+op_call_method:
+    do_call_method();
+    AS_NEXT_ACTION();
+
+op_store_register:
+    do_store_register(data, end);
+    AS_NEXT_ACTION();
+
+op_push:
+    do_push(data, end);
+    AS_NEXT_ACTION();
+
+op_branch: {
+    bool take = true;
+    if (code == 0x9D) {
+        need(1);
+        take = m_env->pop().to_bool();
+    }
+    if (take && end - data >= 2) {
+        int target_pc = next + static_cast<std::int16_t>(read_u16(d, data));
+        if (target_pc > m_stop || target_pc < m_start) {
+            log_error("branch to offset %d -- this section only runs to %d\n", target_pc, m_stop);
+            next = m_stop;
+        } else {
+            next = target_pc;
         }
+    }
+    AS_NEXT_ACTION();
+}
 
-        const int code = d[pc];
-        int next = pc + 1;
-        int data = next;
-        int end = next;
-        if (code >= 0x80) {
-            if (pc + 3 > m_stop) {
-                log_error("error: action 0x%02X at %d runs past the end of its section\n", code, pc);
-                break;
-            }
-            const int length = read_u16(d, pc + 1);
-            data = pc + 3;
-            end = data + length;
-            next = end;
-            if (end > m_stop) {
-                log_error("error: action 0x%02X at %d runs past the end of its section\n", code, pc);
-                break;
-            }
-        }
-
-        switch (code) {
+op_other:
+    switch (code) {
         case 0x00:
             restore_target = false;
             next = m_stop;
@@ -841,19 +1058,6 @@ void action_run::run() {
         case 0x09:
             if (sound_handler* sh = get_sound_handler()) sh->stop_all_sounds();
             break;
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-            binary_number(code);
-            break;
-        case 0x0E:
-        case 0x49:
-        case 0x66:
-            need(2);
-            s(1).set_bool(s(1).equals(s(0)));
-            drop(1);
-            break;
         case 0x0F:
             need(2);
             s(1).set_bool(s(1).to_number() < s(0).to_number());
@@ -868,10 +1072,6 @@ void action_run::run() {
             need(2);
             s(1).set_bool(s(1).to_bool() || s(0).to_bool());
             drop(1);
-            break;
-        case 0x12:
-            need(1);
-            s(0).set_bool(!s(0).to_bool());
             break;
         case 0x13:
             need(2);
@@ -897,19 +1097,10 @@ void action_run::run() {
             drop(2);
             break;
         }
-        case 0x17:
-            if (available() > 0) drop(1);
-            break;
         case 0x18:
             need(1);
             s(0).set_double(to_int(std::floor(s(0).to_number())));
             break;
-        case 0x1C: {
-            need(1);
-            as_value v = m_env->get_variable(s(0).to_tu_string(), m_with);
-            s(0) = std::move(v);
-            break;
-        }
         case 0x1D: {
             need(2);
             as_value v = s(0);
@@ -1072,28 +1263,6 @@ void action_run::run() {
         case 0x3B:
             do_delete2();
             break;
-        case 0x3C: {
-            need(2);
-            if (!s(0).is_property()) {
-                // Setting a local runs no script: the operands can be read in place.
-                m_env->set_local(s(1).to_tu_string(), s(0));
-            } else {
-                as_value v = s(0);
-                rt_string name = s(1).to_tu_string();
-                m_env->set_local(name, v);
-            }
-            drop(2);
-            break;
-        }
-        case 0x3D:
-            do_call_function();
-            break;
-        case 0x3E:
-            need(1);
-            if (m_retval) *m_retval = s(0);
-            drop(1);
-            next = m_stop;
-            break;
         case 0x3F: {
             need(2);
             double a = m_env->pop().to_number();
@@ -1135,28 +1304,6 @@ void action_run::run() {
             }
             break;
         }
-        case 0x47:
-            need(2);
-            if (s(0).is_string() || s(1).is_string())
-                do_string_add(true);
-            else
-                binary_number(0x0A);
-            break;
-        case 0x48:
-        case 0x67: {
-            need(2);
-            bool r;
-            if (s(1).is_string()) {
-                int c = std::strcmp(s(1).to_tu_string().c_str(), s(0).to_tu_string().c_str());
-                r = code == 0x48 ? c < 0 : c > 0;
-            } else {
-                double a = s(1).to_number(), b = s(0).to_number();
-                r = code == 0x48 ? a < b : a > b;
-            }
-            s(1).set_bool(r);
-            drop(1);
-            break;
-        }
         case 0x4A:
             need(1);
             s(0).set_double(s(0).to_number());
@@ -1168,12 +1315,6 @@ void action_run::run() {
             s(0).set_string(text.c_str());
             break;
         }
-        case 0x4C: {
-            need(1);
-            as_value v = s(0);
-            m_env->push(v);
-            break;
-        }
         case 0x4D: {
             need(2);
             as_value a = s(0);
@@ -1181,20 +1322,6 @@ void action_run::run() {
             s(1) = a;
             break;
         }
-        case 0x4E:
-            do_get_member();
-            break;
-        case 0x4F:
-            do_set_member();
-            break;
-        case 0x50:
-        case 0x51:
-            need(1);
-            s(0).set_double(s(0).to_number() + (code == 0x50 ? 1 : -1));
-            break;
-        case 0x52:
-            do_call_method();
-            break;
         case 0x53:
             do_new_method();
             break;
@@ -1245,9 +1372,6 @@ void action_run::run() {
         case 0x83:
             do_geturl(data, end);
             break;
-        case 0x87:
-            do_store_register(data, end);
-            break;
         case 0x88:
             process_decl_dict(m_ab, pc, next, m_player);
             break;
@@ -1276,27 +1400,6 @@ void action_run::run() {
             }
             drop(1);
             break;
-        case 0x96:
-            do_push(data, end);
-            break;
-        case 0x99:
-        case 0x9D: {
-            bool take = true;
-            if (code == 0x9D) {
-                need(1);
-                take = m_env->pop().to_bool();
-            }
-            if (take && end - data >= 2) {
-                int target_pc = next + static_cast<std::int16_t>(read_u16(d, data));
-                if (target_pc > m_stop || target_pc < m_start) {
-                    log_error("branch to offset %d -- this section only runs to %d\n", target_pc, m_stop);
-                    next = m_stop;
-                } else {
-                    next = target_pc;
-                }
-            }
-            break;
-        }
         case 0x9A:
             do_geturl2();
             break;
@@ -1312,17 +1415,29 @@ void action_run::run() {
         case 0x9F:
             do_goto_frame2(data, end);
             break;
-        default:
-            break;
-        }
-
-        if (m_env->stack_size() > m_state.m_stack_limit) {
-            log_error("script stack limit %d reached; run ended\n", m_state.m_stack_limit);
-            m_env->set_stack_size(m_base);
-            break;
-        }
-        pc = next;
+    default:
+        break;
     }
+    with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
+    AS_NEXT_ACTION();
+
+#undef AS_NEXT_ACTION
+#undef AS_START_ACTION
+
+over_budget:
+    if (!m_state.m_stopped) {
+        m_state.m_stopped = true;
+        log_error("script budget of %d actions exceeded; scripts stopped until the next frame\n",
+                  m_state.m_action_budget);
+    }
+    goto finished;
+past_end:
+    log_error("error: action 0x%02X at %d runs past the end of its section\n", code, pc);
+    goto finished;
+over_stack:
+    log_error("script stack limit %d reached; run ended\n", m_state.m_stack_limit);
+    m_env->set_stack_size(m_base);
+finished:
     if (restore_target) m_env->set_target(entry_target.get_ptr());
 }
 
