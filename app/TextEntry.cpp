@@ -1,6 +1,7 @@
 #include "TextEntry.h"
 
 #include "app/Alerts.h"
+#include "app/ShellFonts.h"
 
 #include "platform/text/TextField.h"
 
@@ -175,6 +176,8 @@ void DrawTextEntryField(const CCustomControl* box, float scale, zorvik::video::I
                              frame.LowerRightCorner.Y - 2);
     driver->draw2DRectangle(video::SColor(255, 255, 255, 255), inside, nullptr);
     field->setInputRect(frame.UpperLeftCorner.X, frame.UpperLeftCorner.Y, frame.getWidth(), frame.getHeight());
+    // The menus' font of the player's language, three fifths of the box's height.
+    font = app::ShellFont(driver, font, std::max(8, inside.getHeight() * 3 / 5));
     if (!font) return;
     const std::size_t at = field->cursor();
     auto shown = [&](const std::string& part) {
