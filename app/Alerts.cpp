@@ -400,19 +400,21 @@ bool HandleAlertEvent(const platform::input::Event& e) {
 
 namespace {
 
+zorvik::core::recti screenRect(const AlertRect& r) { return zorvik::core::recti(r.x, r.y, r.x + r.width, r.y + r.height); }
+
+// A box with a 2-pixel border of its own colour round it.
+void drawFramed(zorvik::video::IVideoDriver* driver, const AlertRect& box, zorvik::video::SColor border,
+                zorvik::video::SColor fill) {
+    const AlertRect frame{box.x - 2, box.y - 2, box.width + 4, box.height + 4};
+    driver->draw2DRectangle(border, screenRect(frame), nullptr);
+    driver->draw2DRectangle(fill, screenRect(box), nullptr);
+}
+
 // The game behind is dimmed; the panel has a light frame.
 void drawDimmedPanel(zorvik::video::IVideoDriver* driver, const AlertRect& panel) {
     namespace video = zorvik::video;
-    namespace core = zorvik::core;
-    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
-    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
-    AlertRect frame = panel;
-    frame.x -= 2;
-    frame.y -= 2;
-    frame.width += 4;
-    frame.height += 4;
-    driver->draw2DRectangle(video::SColor(200, 210, 230, 255), rect(frame), nullptr);
-    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(panel), nullptr);
+    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), zorvik::core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
+    drawFramed(driver, panel, video::SColor(200, 210, 230, 255), video::SColor(28, 36, 52, 245));
 }
 
 void drawWaitAlert(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
@@ -493,27 +495,20 @@ void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* fall
     s_drawnLayout = LayoutAlert(*top, s_screenWidth, s_screenHeight, font);
     s_drawnId = top->id;
     const AlertLayout& layout = s_drawnLayout;
-    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
     drawDimmedPanel(driver, layout.panel);
+    // The focused button has a gold ring.
     for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
         const bool focused = static_cast<int>(i) == s_focus;
-        const AlertRect& b = layout.buttons[i];
-        if (focused) {
-            AlertRect ring = b;
-            ring.x -= 2;
-            ring.y -= 2;
-            ring.width += 4;
-            ring.height += 4;
-            driver->draw2DRectangle(video::SColor(255, 200, 40, 255), rect(ring), nullptr);
-        }
-        driver->draw2DRectangle(focused ? video::SColor(70, 110, 170, 255) : video::SColor(60, 70, 90, 255), rect(b), nullptr);
+        const video::SColor fill = focused ? video::SColor(70, 110, 170, 255) : video::SColor(60, 70, 90, 255);
+        if (focused) drawFramed(driver, layout.buttons[i], video::SColor(255, 200, 40, 255), fill);
+        else driver->draw2DRectangle(fill, screenRect(layout.buttons[i]), nullptr);
     }
     if (!font) return;
     const video::SColor white(255, 255, 255, 255);
     drawLines(font, layout.titleLines, layout.title, metricsOf(font).line, video::SColor(255, 220, 120, 255));
     drawLines(font, layout.messageLines, layout.message, metricsOf(font).line, white);
     for (std::size_t i = 0; i < layout.buttons.size() && i < top->buttons.size(); ++i) {
-        const core::recti button = rect(layout.buttons[i]);
+        const core::recti button = screenRect(layout.buttons[i]);
         font->draw(WideOfUtf8(top->buttons[i]).c_str(), button, white, true, true, &button);
     }
 }
