@@ -1,6 +1,7 @@
 #include "app/Alerts.h"
 
 #include "app/RunLog.h"
+#include "app/ShellFonts.h"
 #include "platform/input/InputSource.h"
 
 #include "gui/IGUIFont.h"
@@ -37,11 +38,26 @@ int s_drawnId = 0;
 bool s_waitShown = false;
 std::string s_waitMessage;
 
+// Without a font a character is 8 pixels wide; with one the panel's spacing follows its height.
 constexpr int kCharAdvance = 8;
-constexpr int kLineHeight = 18;
-constexpr int kPadding = 12;
-constexpr int kButtonHeight = 28;
-constexpr int kButtonGap = 10;
+
+struct PanelMetrics {
+    int line = 18;
+    int padding = 12;
+    int buttonHeight = 28;
+    int gap = 10;
+};
+
+PanelMetrics metricsOf(zorvik::gui::IGUIFont* font) {
+    PanelMetrics m;
+    if (!font) return m;
+    const int h = std::max(8, static_cast<int>(font->getDimension(L"Ag").Height));
+    m.line = h + std::max(2, h / 4);
+    m.padding = std::max(8, h * 3 / 5);
+    m.buttonHeight = h + std::max(10, h * 4 / 5);
+    m.gap = std::max(6, h / 2);
+    return m;
+}
 
 ShownAlert* findShown(int id) {
     for (ShownAlert& a : s_history)
@@ -145,33 +161,114 @@ int textWidth(zorvik::gui::IGUIFont* font, const std::string& text) {
     return font->getDimension(WideOfUtf8(text).c_str()).Width;
 }
 
-// Words wrapped into lines no wider than the width; a word wider than a line stands alone.
+// Characters after which a line may break in a text without spaces (CJK ideographs, kana,
+// hangul and their punctuation).
+bool breaksAnywhere(wchar_t c) { return (c >= 0x2E80 && c < 0xA4D0) || (c >= 0xAC00 && c < 0xD7B0) || (c >= 0xFF00 && c < 0xFFF0); }
+
+std::string utf8OfWide(const std::wstring& wide) {
+    std::string out;
+    for (wchar_t wc : wide) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+int wideWidth(zorvik::gui::IGUIFont* font, const std::wstring& text) {
+    if (!font) return static_cast<int>(text.size()) * kCharAdvance;
+    return font->getDimension(text.c_str()).Width;
+}
+
+// Lines no wider than the width: breaks at spaces and anywhere in CJK text; a word wider than a
+// line stands alone. Each newline starts a paragraph.
 std::vector<std::string> wrapText(zorvik::gui::IGUIFont* font, const std::string& text, int width) {
+    const std::wstring all = WideOfUtf8(text);
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t newline = text.find('\n', start);
-        const std::string paragraph = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-        std::string line;
-        std::size_t i = 0;
-        while (i < paragraph.size()) {
-            const std::size_t space = paragraph.find(' ', i);
-            const std::string word = paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (!line.empty() && textWidth(font, joined) > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = joined;
+    while (true) {
+        const std::size_t newline = all.find(L'\n', start);
+        const std::wstring paragraph = all.substr(start, newline == std::wstring::npos ? std::wstring::npos : newline - start);
+        std::size_t from = 0;
+        bool any = false;
+        while (from < paragraph.size()) {
+            // The longest run from `from` that fits, ended where a break is allowed.
+            std::size_t end = from, lastBreak = std::wstring::npos;
+            while (end < paragraph.size()) {
+                if (wideWidth(font, paragraph.substr(from, end + 1 - from)) > width && end > from) break;
+                const wchar_t c = paragraph[end];
+                ++end;
+                if (c == L' ' || breaksAnywhere(c) || (end < paragraph.size() && breaksAnywhere(paragraph[end])))
+                    lastBreak = end;
             }
-            if (space == std::string::npos) break;
-            i = space + 1;
+            if (end < paragraph.size() && lastBreak != std::wstring::npos && lastBreak > from) {
+                end = lastBreak;
+            } else {
+                while (end < paragraph.size() && paragraph[end] != L' ' && !breaksAnywhere(paragraph[end])) ++end;
+            }
+            std::wstring line = paragraph.substr(from, end - from);
+            while (!line.empty() && line.back() == L' ') line.pop_back();
+            lines.push_back(utf8OfWide(line));
+            any = true;
+            from = end;
+            while (from < paragraph.size() && paragraph[from] == L' ') ++from;
         }
-        if (!line.empty() || !paragraph.empty() || lines.empty()) lines.push_back(line);
-        if (newline == std::string::npos) break;
+        if (!any) lines.push_back(std::string());
+        if (newline == std::wstring::npos) break;
         start = newline + 1;
     }
     return lines;
+}
+
+// The panel both alerts share, centred on the screen: the title's lines, the message's lines and,
+// under them, a footer of the given height (the buttons, or the busy alert's indicator).
+struct PanelLayout {
+    AlertRect panel, title, message, footer;
+    std::vector<std::string> titleLines, messageLines;
+};
+
+PanelLayout layoutPanel(const std::string& title, const std::string& message, int minWidth, int footerHeight,
+                        int screenWidth, int screenHeight, zorvik::gui::IGUIFont* font, const PanelMetrics& m) {
+    PanelLayout out;
+    const int width = std::max(1, std::min(screenWidth - 2 * m.padding, std::max({screenWidth * 3 / 5, minWidth, 200})));
+    const int inner = std::max(1, width - 2 * m.padding);
+    if (!title.empty()) out.titleLines = wrapText(font, title, inner);
+    out.messageLines = wrapText(font, message, inner);
+    const int titleHeight = static_cast<int>(out.titleLines.size()) * m.line;
+    const int titleGap = title.empty() ? 0 : m.padding / 2;
+    const int messageHeight = static_cast<int>(out.messageLines.size()) * m.line;
+    const int height = m.padding + titleHeight + titleGap + messageHeight + m.padding + footerHeight + m.padding;
+    out.panel = {(screenWidth - width) / 2, std::max(0, (screenHeight - height) / 2), width, height};
+    const int left = out.panel.x + m.padding;
+    int y = out.panel.y + m.padding;
+    out.title = {left, y, inner, titleHeight};
+    y += titleHeight + titleGap;
+    out.message = {left, y, inner, messageHeight};
+    y += messageHeight + m.padding;
+    out.footer = {left, y, inner, footerHeight};
+    return out;
+}
+
+void drawLines(zorvik::gui::IGUIFont* font, const std::vector<std::string>& lines, const AlertRect& area, int lineHeight,
+               zorvik::video::SColor colour) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int y = area.y + static_cast<int>(i) * lineHeight;
+        font->draw(WideOfUtf8(lines[i]).c_str(), zorvik::core::recti(area.x, y, area.x + area.width, y + lineHeight),
+                   colour, true, true);
+    }
 }
 
 void moveFocus(const ShownAlert& alert, int step) {
@@ -201,32 +298,32 @@ std::wstring WideOfUtf8(const std::string& utf8) {
 }
 
 AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeight, zorvik::gui::IGUIFont* font) {
-    AlertLayout layout;
+    const PanelMetrics m = metricsOf(font);
     const int count = std::max<int>(1, static_cast<int>(alert.buttons.size()));
     int buttonWidth = 80;
-    for (const std::string& b : alert.buttons) buttonWidth = std::max(buttonWidth, textWidth(font, b) + 2 * kPadding);
-    const int buttonsWidth = count * buttonWidth + (count - 1) * kButtonGap;
-    const int width = std::min(screenWidth - 2 * kPadding,
-                               std::max({screenWidth * 3 / 5, buttonsWidth + 2 * kPadding, 200}));
-    // Buttons that do not fit side by side share the width.
-    if (buttonsWidth > width - 2 * kPadding) buttonWidth = std::max(1, (width - 2 * kPadding - (count - 1) * kButtonGap) / count);
-    const int inner = width - 2 * kPadding;
-    layout.messageLines = wrapText(font, alert.message, inner);
-    const int titleHeight = alert.title.empty() ? 0 : kLineHeight + kPadding / 2;
-    const int messageHeight = static_cast<int>(layout.messageLines.size()) * kLineHeight;
-    const int height = kPadding + titleHeight + messageHeight + kPadding + kButtonHeight + kPadding;
-    layout.panel = {(screenWidth - width) / 2, std::max(0, (screenHeight - height) / 2), width, height};
-    const int left = layout.panel.x + kPadding;
-    int y = layout.panel.y + kPadding;
-    layout.title = {left, y, inner, alert.title.empty() ? 0 : kLineHeight};
-    y += titleHeight;
-    layout.message = {left, y, inner, messageHeight};
-    y += messageHeight + kPadding;
-    const int rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
-    int x = layout.panel.x + (width - rowWidth) / 2;
+    for (const std::string& b : alert.buttons) buttonWidth = std::max(buttonWidth, textWidth(font, b) + 2 * m.padding);
+    const int rowWidth = count * buttonWidth + (count - 1) * m.gap;
+    // Buttons side by side while their row fits the screen, else one under another.
+    const int widest = screenWidth - 4 * m.padding;
+    const bool stacked = count > 1 && rowWidth > widest;
+    const int footer = stacked ? count * m.buttonHeight + (count - 1) * m.gap : m.buttonHeight;
+    const PanelLayout panel = layoutPanel(alert.title, alert.message, (stacked ? buttonWidth : rowWidth) + 2 * m.padding,
+                                          footer, screenWidth, screenHeight, font, m);
+    AlertLayout layout;
+    layout.panel = panel.panel;
+    layout.title = panel.title;
+    layout.message = panel.message;
+    layout.titleLines = panel.titleLines;
+    layout.messageLines = panel.messageLines;
+    const AlertRect& row = panel.footer;
+    buttonWidth = std::min(buttonWidth, stacked ? row.width : std::max(1, (row.width - (count - 1) * m.gap) / count));
+    int x = stacked ? row.x + (row.width - buttonWidth) / 2
+                    : row.x + (row.width - (count * buttonWidth + (count - 1) * m.gap)) / 2;
+    int y = row.y;
     for (int i = 0; i < count; ++i) {
-        layout.buttons.push_back({x, y, buttonWidth, kButtonHeight});
-        x += buttonWidth + kButtonGap;
+        layout.buttons.push_back({x, y, buttonWidth, m.buttonHeight});
+        if (stacked) y += m.buttonHeight + m.gap;
+        else x += buttonWidth + m.gap;
     }
     return layout;
 }
@@ -303,26 +400,27 @@ bool HandleAlertEvent(const platform::input::Event& e) {
 
 namespace {
 
+zorvik::core::recti screenRect(const AlertRect& r) { return zorvik::core::recti(r.x, r.y, r.x + r.width, r.y + r.height); }
+
+// A box with a 2-pixel border of its own colour round it.
+void drawFramed(zorvik::video::IVideoDriver* driver, const AlertRect& box, zorvik::video::SColor border,
+                zorvik::video::SColor fill) {
+    const AlertRect frame{box.x - 2, box.y - 2, box.width + 4, box.height + 4};
+    driver->draw2DRectangle(border, screenRect(frame), nullptr);
+    driver->draw2DRectangle(fill, screenRect(box), nullptr);
+}
+
 // The game behind is dimmed; the panel has a light frame.
 void drawDimmedPanel(zorvik::video::IVideoDriver* driver, const AlertRect& panel) {
     namespace video = zorvik::video;
-    namespace core = zorvik::core;
-    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
-    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
-    AlertRect frame = panel;
-    frame.x -= 2;
-    frame.y -= 2;
-    frame.width += 4;
-    frame.height += 4;
-    driver->draw2DRectangle(video::SColor(200, 210, 230, 255), rect(frame), nullptr);
-    driver->draw2DRectangle(video::SColor(28, 36, 52, 245), rect(panel), nullptr);
+    driver->draw2DRectangle(video::SColor(0, 0, 0, 140), zorvik::core::recti(0, 0, s_screenWidth, s_screenHeight), nullptr);
+    drawFramed(driver, panel, video::SColor(200, 210, 230, 255), video::SColor(28, 36, 52, 245));
 }
 
 void drawWaitAlert(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
     namespace video = zorvik::video;
     namespace core = zorvik::core;
     const WaitAlertLayout layout = LayoutWaitAlert(s_waitMessage, s_screenWidth, s_screenHeight, font);
-    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
     drawDimmedPanel(driver, layout.panel);
     // Twelve spokes round the indicator's centre; the bright one turns, the ones behind it fade.
     const AlertRect& ind = layout.indicator;
@@ -340,12 +438,7 @@ void drawWaitAlert(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* f
                                 core::recti(x - dot / 2, y - dot / 2, x - dot / 2 + dot, y - dot / 2 + dot), nullptr);
     }
     if (!font) return;
-    const video::SColor white(255, 255, 255, 255);
-    for (std::size_t i = 0; i < layout.messageLines.size(); ++i) {
-        const AlertRect line{layout.message.x, layout.message.y + static_cast<int>(i) * kLineHeight, layout.message.width,
-                             kLineHeight};
-        font->draw(WideOfUtf8(layout.messageLines[i]).c_str(), rect(line), white, true, true);
-    }
+    drawLines(font, layout.messageLines, layout.message, metricsOf(font).line, video::SColor(255, 255, 255, 255));
 }
 
 } // namespace
@@ -367,18 +460,16 @@ const std::string& WaitAlertMessage() { return s_waitMessage; }
 
 WaitAlertLayout LayoutWaitAlert(const std::string& message, int screenWidth, int screenHeight,
                                 zorvik::gui::IGUIFont* font) {
-    WaitAlertLayout layout;
-    const int width = std::min(screenWidth - 2 * kPadding, std::max(screenWidth * 3 / 5, 200));
-    const int inner = std::max(1, width - 2 * kPadding);
-    layout.messageLines = wrapText(font, message, inner);
-    const int messageHeight = static_cast<int>(layout.messageLines.size()) * kLineHeight;
+    const PanelMetrics m = metricsOf(font);
     // The indicator gives way on a short screen.
-    const int indicator = std::clamp(screenHeight - 3 * kPadding - messageHeight, 12, 2 * kButtonHeight);
-    const int height = kPadding + messageHeight + kPadding + indicator + kPadding;
-    layout.panel = {(screenWidth - width) / 2, std::max(0, (screenHeight - height) / 2), width, height};
-    layout.message = {layout.panel.x + kPadding, layout.panel.y + kPadding, inner, messageHeight};
-    layout.indicator = {layout.panel.x + (width - indicator) / 2, layout.message.y + messageHeight + kPadding, indicator,
-                        indicator};
+    const int messageHeight = layoutPanel("", message, 0, 0, screenWidth, screenHeight, font, m).message.height;
+    const int indicator = std::clamp(screenHeight - 3 * m.padding - messageHeight, 12, 2 * m.buttonHeight);
+    const PanelLayout panel = layoutPanel("", message, 0, indicator, screenWidth, screenHeight, font, m);
+    WaitAlertLayout layout;
+    layout.panel = panel.panel;
+    layout.message = panel.message;
+    layout.messageLines = panel.messageLines;
+    layout.indicator = {panel.panel.x + (panel.panel.width - indicator) / 2, panel.footer.y, indicator, indicator};
     return layout;
 }
 
@@ -387,8 +478,9 @@ int WaitIndicatorSpoke() {
     return static_cast<int>((std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 83) % 12);
 }
 
-void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font) {
+void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* fallback) {
     if (s_mode != AlertMode::Window || !driver) return;
+    zorvik::gui::IGUIFont* font = ShellFont(driver, fallback);
     namespace video = zorvik::video;
     namespace core = zorvik::core;
     const core::dimension2di& screen = driver->getScreenSize();
@@ -403,30 +495,22 @@ void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font
     s_drawnLayout = LayoutAlert(*top, s_screenWidth, s_screenHeight, font);
     s_drawnId = top->id;
     const AlertLayout& layout = s_drawnLayout;
-    auto rect = [](const AlertRect& r) { return core::recti(r.x, r.y, r.x + r.width, r.y + r.height); };
     drawDimmedPanel(driver, layout.panel);
+    // The focused button has a gold ring.
     for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
         const bool focused = static_cast<int>(i) == s_focus;
-        const AlertRect& b = layout.buttons[i];
-        if (focused) {
-            AlertRect ring = b;
-            ring.x -= 2;
-            ring.y -= 2;
-            ring.width += 4;
-            ring.height += 4;
-            driver->draw2DRectangle(video::SColor(255, 200, 40, 255), rect(ring), nullptr);
-        }
-        driver->draw2DRectangle(focused ? video::SColor(70, 110, 170, 255) : video::SColor(60, 70, 90, 255), rect(b), nullptr);
+        const video::SColor fill = focused ? video::SColor(70, 110, 170, 255) : video::SColor(60, 70, 90, 255);
+        if (focused) drawFramed(driver, layout.buttons[i], video::SColor(255, 200, 40, 255), fill);
+        else driver->draw2DRectangle(fill, screenRect(layout.buttons[i]), nullptr);
     }
     if (!font) return;
     const video::SColor white(255, 255, 255, 255);
-    if (!top->title.empty()) font->draw(WideOfUtf8(top->title).c_str(), rect(layout.title), video::SColor(255, 220, 120, 255), true, true);
-    for (std::size_t i = 0; i < layout.messageLines.size(); ++i) {
-        const AlertRect line{layout.message.x, layout.message.y + static_cast<int>(i) * kLineHeight, layout.message.width, kLineHeight};
-        font->draw(WideOfUtf8(layout.messageLines[i]).c_str(), rect(line), white, true, true);
+    drawLines(font, layout.titleLines, layout.title, metricsOf(font).line, video::SColor(255, 220, 120, 255));
+    drawLines(font, layout.messageLines, layout.message, metricsOf(font).line, white);
+    for (std::size_t i = 0; i < layout.buttons.size() && i < top->buttons.size(); ++i) {
+        const core::recti button = screenRect(layout.buttons[i]);
+        font->draw(WideOfUtf8(top->buttons[i]).c_str(), button, white, true, true, &button);
     }
-    for (std::size_t i = 0; i < layout.buttons.size() && i < top->buttons.size(); ++i)
-        font->draw(WideOfUtf8(top->buttons[i]).c_str(), rect(layout.buttons[i]), white, true, true);
 }
 
 const std::vector<ShownAlert>& AlertHistory() { return s_history; }

@@ -70,11 +70,13 @@ struct AlertLayout {
     AlertRect panel;
     AlertRect title;
     AlertRect message;
+    std::vector<std::string> titleLines;
     std::vector<std::string> messageLines;
     std::vector<AlertRect> buttons;
 };
 // Lays the alert out on a screen of the size; the font (null: a fixed advance) measures the
-// message's words for wrapping.
+// texts for wrapping and sets the spacing. The buttons stand side by side while their row fits
+// the screen, else one under another.
 AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeight, zorvik::gui::IGUIFont* font);
 
 // In a window, the top open alert takes every key, touch and hover: arrows, Tab and the d-pad
@@ -84,8 +86,9 @@ AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeig
 // alert is modal). Positions are the screen's pixels. False when no alert is open in a window, or
 // for an event the alert leaves alone (focus, quit, orientation).
 bool HandleAlertEvent(const platform::input::Event& event);
-// Draws the top open alert over the frame (nothing unless a window shows alerts).
-void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* font);
+// Draws the top open alert over the frame (nothing unless a window shows alerts), in the menus'
+// font of the player's language sized for the screen (ShellFont), or the fallback without it.
+void DrawAlerts(zorvik::video::IVideoDriver* driver, zorvik::gui::IGUIFont* fallback);
 
 // UTF-8 to the engine fonts' wide text (a cut sequence keeps its bytes alone).
 std::wstring WideOfUtf8(const std::string& utf8);

@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/ShellFonts.h"
 
 #include "app/AppShell.h"
 #include "app/Alerts.h"
@@ -163,6 +164,8 @@ GameApp::GameApp() {
 
 GameApp::~GameApp() {
     CNetworkClock::Shutdown();
+    // The shell's fonts hold glyphs of the game's driver.
+    app::ReleaseShellFonts();
     Game::Destroy();
     // After the game: the device's scene manager holds it to the end.
     delete m_pColladaFactory;

@@ -356,8 +356,10 @@ void MainLoop::UpdateKeyboard() {
         m_bPump = false;
         if (m_editBox) ForgetTextField(m_editBox->GetTextField());
         delete m_editBox;
-        m_editBox = new CCustomEditBox(request->x, request->y, request->width, request->height, GetScreenLongSide(),
-                                       GetScreenShortSide(), request->kind == 2, request->kind == 1);
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        PlaceEntryBox(*request, sScreenWidth, sScreenHeight, m_scaleFactor, x, y, width, height);
+        m_editBox = new CCustomEditBox(x, y, width, height, GetScreenLongSide(), GetScreenShortSide(),
+                                       request->kind == 2, request->kind == 1);
         m_editBox->OnTextEntered(request->text ? request->text : "");
         m_editBox->SetKeyboardUp(true);
         zorvik::IDevice* device = GetEngineDevice();
@@ -368,6 +370,10 @@ void MainLoop::UpdateKeyboard() {
         std::fflush(stdout);
     } else if (m_editBox && m_editBox->IsKeyboardUp() && g_bKeyboardShown) {
         if (m_editBox->IsUpsideDown() != upsideDown) m_editBox->SetUpsideDown(upsideDown);
+        // The field may have moved (a new window shape, the camera).
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        PlaceEntryBox(*request, sScreenWidth, sScreenHeight, m_scaleFactor, x, y, width, height);
+        m_editBox->SetFrame(x, y, width, height);
     } else {
         if (m_editBox) {
             request->SetText(m_editBox->GetText());

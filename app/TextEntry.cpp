@@ -1,6 +1,7 @@
 #include "TextEntry.h"
 
 #include "app/Alerts.h"
+#include "app/ShellFonts.h"
 
 #include "platform/text/TextField.h"
 
@@ -8,6 +9,7 @@
 #include "video/IVideoDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -46,6 +48,45 @@ void CCustomControl::GetPlacement(float& cx, float& cy) const {
     const int32_t across = m_upsideDown ? m_screenShort - m_y - m_height / 2 : m_y + m_height / 2;
     cx = static_cast<float>(across);
     cy = static_cast<float>(m_x + m_width / 2);
+}
+
+void CCustomControl::SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) {
+    m_x = x;
+    m_y = y;
+    m_width = width;
+    m_height = height;
+    if (!m_textField) return;
+    m_textField->width = width;
+    m_textField->height = height;
+    GetPlacement(m_textField->centreX, m_textField->centreY);
+}
+
+void PlaceEntryBox(const TextEntryRequest& request, int32_t screenWidth, int32_t screenHeight, float scale,
+                   int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+    if (!(scale > 0.f)) scale = 1.f;
+    const int32_t sideX = std::max(1, static_cast<int32_t>(static_cast<float>(screenWidth) / scale));
+    const int32_t sideY = std::max(1, static_cast<int32_t>(static_cast<float>(screenHeight) / scale));
+    if (request.fieldShown && request.fieldRight > request.fieldLeft && request.fieldBottom > request.fieldTop) {
+        const float left = static_cast<float>(request.fieldLeft) / scale;
+        const float top = static_cast<float>(request.fieldTop) / scale;
+        const float right = static_cast<float>(request.fieldRight) / scale;
+        const float bottom = static_cast<float>(request.fieldBottom) / scale;
+        width = std::max(kMinEntryBoxWidth, static_cast<int32_t>(std::ceil(right - left)));
+        height = std::max(kMinEntryBoxHeight, static_cast<int32_t>(std::ceil(bottom - top)));
+        x = static_cast<int32_t>(std::lround((left + right - static_cast<float>(width)) / 2.f));
+        y = static_cast<int32_t>(std::lround((top + bottom - static_cast<float>(height)) / 2.f));
+    } else {
+        width = std::max(1, request.width);
+        height = std::max(1, request.height);
+        x = (sideX - std::min(width, sideX)) / 2;
+        const int32_t title = static_cast<int32_t>(std::ceil(static_cast<float>(request.titleBottom) / scale));
+        y = std::max((sideY + kTitleBandParts - 1) / kTitleBandParts, title + kTitleGap);
+    }
+    // Inside the screen, a box larger than it from its top-left corner.
+    width = std::min(width, sideX);
+    height = std::min(height, sideY);
+    x = std::clamp(x, 0, sideX - width);
+    y = std::clamp(y, 0, sideY - height);
 }
 
 void CCustomControl::CreateTextField() {
@@ -175,6 +216,8 @@ void DrawTextEntryField(const CCustomControl* box, float scale, zorvik::video::I
                              frame.LowerRightCorner.Y - 2);
     driver->draw2DRectangle(video::SColor(255, 255, 255, 255), inside, nullptr);
     field->setInputRect(frame.UpperLeftCorner.X, frame.UpperLeftCorner.Y, frame.getWidth(), frame.getHeight());
+    // The menus' font of the player's language, three fifths of the box's height.
+    font = app::ShellFont(driver, font, std::max(8, inside.getHeight() * 3 / 5));
     if (!font) return;
     const std::size_t at = field->cursor();
     auto shown = [&](const std::string& part) {

@@ -62,6 +62,9 @@ public:
         height = m_height;
     }
 
+    // Moves the box (points, the game's landscape frame); a shown field follows.
+    void SetFrame(int32_t x, int32_t y, int32_t width, int32_t height);
+
     // The game view: the field's delegate.
     static platform::text::TextFieldDelegate* sView;
 
@@ -76,6 +79,18 @@ protected:
     bool m_keyboardUp = false;
     platform::text::TextField* m_textField = nullptr;
 };
+
+// Where the box goes, in points of the game's frame: over the menus' field while they see it on
+// the screen (at least kMinEntryBoxWidth by kMinEntryBoxHeight, grown about the field's centre),
+// else the request's size centred across the screen below the title band (the top
+// 1 / kTitleBandParts of the screen, or down to kTitleGap below the page's title where the menus
+// see it lower); always inside the screen. The screen's sides are in pixels.
+inline constexpr int32_t kMinEntryBoxWidth = 120;
+inline constexpr int32_t kMinEntryBoxHeight = 26;
+inline constexpr int32_t kTitleBandParts = 5;
+inline constexpr int32_t kTitleGap = 4;
+void PlaceEntryBox(const TextEntryRequest& request, int32_t screenWidth, int32_t screenHeight, float scale,
+                   int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 
 // The box's place in the game's frame: its frame in points times the scale, in pixels
 // (left, top, right, bottom).

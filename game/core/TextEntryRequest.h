@@ -37,6 +37,12 @@ public:
     uint8_t reserved = 0;
     int32_t x = 0, y = 0, width = 240, height = 30;
     int32_t kind = Plain;
+    // The pressed field's place on the game's screen in pixels (left, top, right, bottom), kept
+    // by the menus while it shows; fieldShown is 0 when they cannot see it there. titleBottom: the
+    // lower edge of the page's title on the screen, 0 when it shows nowhere.
+    uint8_t fieldShown = 0;
+    int32_t fieldLeft = 0, fieldTop = 0, fieldRight = 0, fieldBottom = 0;
+    int32_t titleBottom = 0;
 };
 
 // Set while a box shows its keyboard; cleared when a submitted text is accepted.

@@ -35,6 +35,7 @@
 #include "race/RaceSeeds.h"
 #include "render/GameRenderHooks.h"
 #include "swfplayer/character.h"
+#include "swfplayer/sprite_instance.h"
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 #include "race/RaceCar.h"
@@ -52,10 +53,12 @@
 #include "swfplayer/as_value.h"
 #include "video/IVideoDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -851,6 +854,61 @@ TextEntryRequest* GetMenuTextInput() {
     return GetGameShell().TextInput();
 }
 
+namespace {
+
+// The visible character of that name in the movie, or null.
+swfplayer::character* shownCharacter(T_SWFMovie& movie, const char* name) {
+    const swfplayer::array<swfplayer::character*>& found =
+        movie.FindCharacters(movie.GetRootMovie(), name, RenderFX::FILTER_VISIBLE);
+    for (swfplayer::character* c : found)
+        if (c && std::strcmp(c->get_name().c_str(), name) == 0) return c;
+    return nullptr;
+}
+
+// The character's bound on the game's screen in pixels (left, top, right, bottom); false when it
+// is not on the screen or too thin to be seen.
+bool screenRect(T_SWFManager& m, int32_t slot, T_SWFMovie& movie, swfplayer::character* ch, int32_t out[4]) {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!ch || !RenderFX::GetStageBounds(ch, x0, y0, x1, y1)) return false;
+    float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+    for (int corner = 0; corner < 4; ++corner) {
+        float x = (corner & 1) ? x1 : x0, y = (corner & 2) ? y1 : y0, sx = 0, sy = 0;
+        if (!movie.StageToScreen(x, y) || !m.MovieToScreen(slot, x, y, sx, sy)) return false;
+        left = std::min(left, sx);
+        top = std::min(top, sy);
+        right = std::max(right, sx);
+        bottom = std::max(bottom, sy);
+    }
+    if (right - left < 1.f || bottom - top < 1.f || right <= 0.f || bottom <= 0.f ||
+        left >= static_cast<float>(sScreenWidth) || top >= static_cast<float>(sScreenHeight))
+        return false;
+    out[0] = static_cast<int32_t>(std::floor(left));
+    out[1] = static_cast<int32_t>(std::floor(top));
+    out[2] = static_cast<int32_t>(std::ceil(right));
+    out[3] = static_cast<int32_t>(std::ceil(bottom));
+    return true;
+}
+
+} // namespace
+
+void LocateTextEntryField(TextEntryRequest& request, const char* field) {
+    request.fieldShown = 0;
+    request.titleBottom = 0;
+    T_SWFManager* m = movies();
+    const int32_t slot = m ? m->FindSlotOfMovie(kMultiplayerMovie) : -1;
+    T_SWFMovie* movie = slot >= 0 ? m->GetMovieInSlot(slot) : nullptr;
+    if (!movie || !movie->m_bShown || !movie->IsLoaded()) return;
+    int32_t rect[4];
+    if (screenRect(*m, slot, *movie, shownCharacter(*movie, "title"), rect)) request.titleBottom = std::max(0, rect[3]);
+    // Only a field of the page on show: the other pages keep fields of the same name.
+    if (!field || !*field || !screenRect(*m, slot, *movie, shownCharacter(*movie, field), rect)) return;
+    request.fieldLeft = rect[0];
+    request.fieldTop = rect[1];
+    request.fieldRight = rect[2];
+    request.fieldBottom = rect[3];
+    request.fieldShown = 1;
+}
+
 void GS_MenuMain::CopyBackTextEntry() {
     if (!m_pendingTextField) return;
     TextEntryRequest* request = GetMenuTextInput();
@@ -910,6 +968,10 @@ void GS_MenuMain::Update(int dtMs) {
     HandleOnlinePlayRequest();
     BaseState::Update(dtMs);
     if (id == 3) changeState(5);
+    // The box follows its field while the keyboard is up (the window's shape, the camera).
+    if (m_pendingTextField)
+        if (TextEntryRequest* request = GetMenuTextInput(); request && request->active)
+            LocateTextEntryField(*request, m_pendingTextField);
     CopyBackTextEntry();
     if (network().m_bLeaderboardWait) {
         network().m_bLeaderboardWait = false;

@@ -39,6 +39,9 @@ struct MenuMainHooks {
 };
 MenuMainHooks& GetMenuMainHooks();
 TextEntryRequest* GetMenuTextInput();
+// Notes where the movie's text field of that name shows on the game's screen (through the garage
+// screen it is drawn on), or that it shows nowhere.
+void LocateTextEntryField(TextEntryRequest& request, const char* field);
 
 class GS_MenuMain : public BaseState {
 public:

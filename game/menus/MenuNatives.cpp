@@ -275,5 +275,6 @@ void NativePressTextField(const swfplayer::fn_call& fn) {
         request->kind = TextEntryRequest::Plain;
         request->SetText(profile ? profile->GetPlayerName() : "");
     }
+    LocateTextEntryField(*request, name);
     request->Open();
 }

@@ -249,6 +249,10 @@ void GP_RaceHud::OnKey(int action, int key) {
     if (env.TestKey(KeyState::Pressed, kKeySpace)) m_bNitro = true;
     if (env.TestKey(KeyState::Released, kKeySpace)) m_bNitro = false;
     if (env.TestKey(KeyState::Released, kKeyCamera)) m_bCameraRequested = true;
+    DebugKeys(env);
+}
+
+void GP_RaceHud::DebugKeys(RaceHudEnv& env) {
     if (!DebugKeysEnabled()) return;
     if (env.TestKey(KeyState::Released, kKeyA)) env.NextCameraPreset();
     if (env.TestKey(KeyState::Released, kKeyW)) env.WinRace();

@@ -134,6 +134,10 @@ public:
     void Deactivate() override;
 
     void RequestCameraSwitch() { m_bCameraRequested = true; }
+    // The developers' race keys, with the debug keys on: A steps the race camera's preset, W wins
+    // the race, F shows every car on the external screen's HUD. The page takes them, and the race
+    // state does in a race without its pages.
+    static void DebugKeys(RaceHudEnv& env);
     void SetEnv(RaceHudEnv* env) { m_env = env; }
     // The screen-to-HUD scale of a screen width (1.0 for widths the table does not list).
     static void ScaleForWidth(int32_t width, float& x, float& y);

@@ -131,6 +131,10 @@ public:
     void OnFlashMouseEvent(const MenuEvent* event) override;
     // The in-game menu's buttons.
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
+    // The keys go to the page; without the race pages the state takes the HUD page's debug keys
+    // itself while its row names that page, on their release (the race of --race has the same
+    // keys as the menus').
+    void OnKey(int action, int key) override;
     // The race pages (preview, tutorial, countdown, HUD, crash views) run the race when they are
     // on; off, the state's own start script runs the start and the crash views (a race launched
     // with --race, and the tests of the race itself). The results and outro pages run either way.

@@ -37,6 +37,7 @@ constexpr int32_t kInGameMenuMovieId = 12;
 // The pages only the race pages mode uses: preview, tutorial, countdown, HUD, crash views.
 constexpr int32_t kFirstFlowPage = 6;
 constexpr int32_t kLastFlowPage = 14;
+constexpr int32_t kHudPage = 10;
 constexpr int32_t kMainMenuState = 9;
 // The countdown's voices "3" to "1" (631 to 633) and "go", and the interface's countdown clicks.
 constexpr int32_t kCountdownVoice3 = 631;
@@ -79,7 +80,7 @@ int32_t currentStateId() {
     return stack ? stack->GetCurrentId() : -1;
 }
 
-GP_RaceHud* hudPage() { return dynamic_cast<GP_RaceHud*>(sGamePages[10]); }
+GP_RaceHud* hudPage() { return dynamic_cast<GP_RaceHud*>(sGamePages[kHudPage]); }
 
 void showInGameMenuPanels(bool menu, bool customControls) {
     T_SWFMovie* movie = loadedMovie(kInGameMenuMovieId);
@@ -93,6 +94,13 @@ void showInGameMenuPanels(bool menu, bool customControls) {
 bool& GS_Race::RacePagesEnabled() {
     static bool enabled = false;
     return enabled;
+}
+
+void GS_Race::OnKey(int action, int key) {
+    BaseState::OnKey(action, key);
+    if (UsesRacePages()) return;
+    const StateInfo* row = GetStateInfo(currentStateId());
+    if (action == 2 && row && row->page == kHudPage) GP_RaceHud::DebugKeys(GameRaceHudEnv());
 }
 
 GamePage* GS_Race::StatePage() {

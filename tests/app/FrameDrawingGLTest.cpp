@@ -6,7 +6,10 @@
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
 #include "core/TextEntryRequest.h"
+#include "menus/QuitPrompts.h"
+#include "menus/TextManager.h"
 #include "app/Alerts.h"
+#include "app/ShellFonts.h"
 #include "app/AppShell.h"
 #include "app/GameApp.h"
 #include "core/GameShell.h"
@@ -20,6 +23,7 @@
 #include "render/GameSceneManager.h"
 
 #include "IDevice.h"
+#include "gui/CGUITTFont.h"
 #include "gui/IGUIFont.h"
 #include "gui/IGUISkin.h"
 #include "gui/IGUIEnvironment.h"
@@ -39,6 +43,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,7 +462,11 @@ TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
     int answered = -1;
     GetGameShell().ShowAlertWithButtons("Quit", "Quit the game?", "Cancel", {"Quit"},
                                         [&](int, int button) { answered = button; });
-    const app::AlertLayout layout = app::LayoutAlert(*app::TopOpenAlert(), W, H, nullptr);
+    // Laid out with the font the shell draws with.
+    zorvik::gui::IGUIEnvironment* gui = GetEngineDevice() ? GetEngineDevice()->getGUIEnvironment() : nullptr;
+    zorvik::gui::IGUIFont* skinFont = gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr;
+    const app::AlertLayout layout =
+        app::LayoutAlert(*app::TopOpenAlert(), W, H, app::ShellFont(gameDriver(), skinFont));
     const app::AlertRect& quit = layout.buttons[1];
     const app::AlertRect& cancel = layout.buttons[0];
     // The focus ring of the default button, just outside it; the cancel button has none.
@@ -495,6 +504,93 @@ TEST_F(GameOnES2, AnOpenAlertIsDrawnOverTheFrameUntilItIsAnswered) {
 }
 
 
+// The game's leave-race alert in the menus' own faces: in each of the nine languages its title,
+// message and buttons fit their places on a small, a middle and a large window, in a font that
+// grows with the window; English is drawn in the Latin face and Japanese in the Japanese one,
+// which has a glyph for every character the Latin face lacks, and the message's glyphs are drawn.
+TEST_F(GameOnES2, TheLeaveRaceAlertIsDrawnInTheMenusFontOfTheLanguageAndFitsEveryWindow) {
+    ScreenColourState state;
+    m_slots.put(GetStateInfo(33)->stateObject, &state);
+    enterState(33);
+    InstallAppShell();
+    app::SetAlertMode(app::AlertMode::Window);
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    const int32_t language = texts->GetLanguageIndex();
+    zorvik::video::IVideoDriver* driver = gameDriver();
+    for (int lang = 1; lang <= 9; ++lang) {
+        texts->SetLanguageIndex(lang);
+        app::ClearAlerts();
+        AskToLeaveRace(nullptr);
+        const app::ShownAlert* alert = app::TopOpenAlert();
+        ASSERT_NE(alert, nullptr);
+        int previousSize = 0;
+        for (const auto& [w, h] : {std::pair{480, 320}, {926, 694}, {1280, 720}}) {
+            SCOPED_TRACE("language " + std::to_string(lang) + " at " + std::to_string(w) + "x" + std::to_string(h));
+            const int size = app::ShellFontPixelSize(w, h);
+            EXPECT_GT(size, previousSize) << "the text grows with the window";
+            previousSize = size;
+            zorvik::gui::IGUIFont* font = app::ShellFontFor(driver, lang, size);
+            ASSERT_NE(font, nullptr) << app::ShellFontFile(lang);
+            const app::AlertLayout l = app::LayoutAlert(*alert, w, h, font);
+            EXPECT_GE(l.panel.x, 0);
+            EXPECT_LE(l.panel.x + l.panel.width, w);
+            EXPECT_LE(l.panel.y + l.panel.height, h);
+            auto fits = [&](const std::string& text, const app::AlertRect& r) {
+                const auto d = font->getDimension(app::WideOfUtf8(text).c_str());
+                EXPECT_LE(d.Width, r.width) << text;
+            };
+            for (const std::string& line : l.titleLines) fits(line, l.title);
+            for (const std::string& line : l.messageLines) fits(line, l.message);
+            ASSERT_EQ(l.buttons.size(), alert->buttons.size());
+            for (size_t i = 0; i < l.buttons.size(); ++i) {
+                fits(alert->buttons[i], l.buttons[i]);
+                EXPECT_GE(l.buttons[i].x, l.panel.x);
+                EXPECT_LE(l.buttons[i].x + l.buttons[i].width, l.panel.x + l.panel.width);
+            }
+        }
+    }
+    EXPECT_STREQ(app::ShellFontFile(1), "DejaVuSans-Bold.ttf");
+    EXPECT_STREQ(app::ShellFontFile(6), "IPAGothic.ttf");
+    EXPECT_STREQ(app::ShellFontFile(8), "wqyzenhei.ttf");
+    EXPECT_STREQ(app::ShellFontFile(9), "NanumGothic.ttf");
+
+    // Drawn over the frame: the message's glyphs in each language's face.
+    std::map<int, std::vector<bool>> drawn;
+    for (const int lang : {1, 6}) {
+        texts->SetLanguageIndex(lang);
+        app::ClearAlerts();
+        AskToLeaveRace(nullptr);
+        auto* face = dynamic_cast<zorvik::gui::CGUITTFont*>(app::ShellFont(driver, nullptr));
+        ASSERT_NE(face, nullptr) << "a TrueType face, not the skin's bitmap font";
+        auto* latin = dynamic_cast<zorvik::gui::CGUITTFont*>(app::ShellFontFor(driver, 1, face->getPixelSize()));
+        ASSERT_NE(latin, nullptr);
+        for (const wchar_t c : app::WideOfUtf8(app::TopOpenAlert()->message + app::TopOpenAlert()->title)) {
+            if (c == L' ') continue;
+            EXPECT_NE(face->getGlyphIndex(static_cast<uint32_t>(c)), 0u) << "language " << lang << ": U+" << std::hex
+                                                                          << static_cast<int>(c);
+            if (lang == 6 && c >= 0x3000) EXPECT_EQ(latin->getGlyphIndex(static_cast<uint32_t>(c)), 0u);
+        }
+        const app::AlertLayout l = app::LayoutAlert(*app::TopOpenAlert(), W, H, face);
+        GetGameApp()->Update();
+        const ReadBack px(W, H);
+        std::vector<bool>& lit = drawn[lang];
+        int bright = 0;
+        for (int y = l.message.y; y < std::min(H, l.message.y + l.message.height); ++y)
+            for (int x = l.message.x; x < std::min(W, l.message.x + l.message.width); ++x) {
+                const Rgb c = px.at(x, y);
+                lit.push_back(c[0] > 160 && c[1] > 160 && c[2] > 160);
+                bright += lit.back();
+            }
+        EXPECT_GT(bright, 20) << "language " << lang << ": the message's glyphs are drawn";
+    }
+    EXPECT_NE(drawn[1], drawn[6]) << "English and Japanese draw other glyphs";
+    texts->SetLanguageIndex(language);
+    app::SetAlertMode(app::AlertMode::Headless);
+    app::ClearAlerts();
+    m_slots.restore();
+}
+
 TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesIt) {
     ScreenColourState state;
     enterTopState(state);
@@ -502,7 +598,7 @@ TEST_F(GameOnES2, TheStoresPleaseWaitAlertIsDrawnOverTheFrameUntilTheStoreHidesI
     GetGameShell().ShowWaitAlert("Your request is being processed.\nPlease wait...");
     // Laid out with the font the shell draws with.
     zorvik::gui::IGUIEnvironment* gui = GetEngineDevice() ? GetEngineDevice()->getGUIEnvironment() : nullptr;
-    zorvik::gui::IGUIFont* font = gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr;
+    zorvik::gui::IGUIFont* font = app::ShellFont(gameDriver(), gui && gui->getSkin() ? gui->getSkin()->getFont() : nullptr);
     const app::WaitAlertLayout layout = app::LayoutWaitAlert(app::WaitAlertMessage(), W, H, font);
     // The panel's light frame just outside it, and a spoke of the indicator lit on its circle.
     auto frameAt = [&](const ReadBack& px) {

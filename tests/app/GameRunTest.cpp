@@ -400,6 +400,25 @@ TEST(GameRunMainRoad, TheScriptedPlayerRacesFromTheMenusToASavedProfile) {
     EXPECT_GT(std::count_if(files.begin(), files.end(), touchPedalsShown), 10);
 }
 
+// The race of --race has the developers' keys of a race reached through the menus: W, pressed
+// by tests/app/scripts/race-debug-keys.txt once the race runs, wins it for the player's car; the
+// same keys without --debug-keys leave the race to run on.
+TEST(GameRunKeys, TheDebugKeysWinTheRaceOfRaceOnlyWhenAskedFor) {
+    qxtest::TempDir tmp;
+    const std::string script = qxtest::sourceDir() + "/tests/app/scripts/race-debug-keys.txt";
+    const Started asked = startGame(tmp, "asked", {"--race", "--debug-keys", "--frame-ms", "33", "--frames", "3000",
+                                                   "--script", script});
+    const Started plain = startGame(tmp, "plain", {"--race", "--frame-ms", "33", "--frames", "600", "--script", script});
+    const GameRun run = finishGame(asked);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(quorvex: results: 1\. car 0 \(player\))"))) << run.out;
+    EXPECT_NE(run.out.find("results page shown, place 1"), std::string::npos) << run.out;
+    const GameRun without = finishGame(plain);
+    EXPECT_EQ(without.out.find("quorvex: results:"), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("the race had not ended when the run stopped"), std::string::npos) << without.out;
+}
+
 // A race played on the keys by tests/app/scripts/key-race.txt: the keys alone take it from the
 // track preview through the tutorial's pages and the countdown into the race, its pause menu (by
 // Page Up, then by Esc) and its end; the frames show the tutorial's page, the countdown's figures

@@ -1612,6 +1612,96 @@ TEST_F(MenuScreens, EveryScreenStaysWholeInWindowsOfEveryShape) {
     }
 }
 
+TEST_F(MenuScreens, TheTypingBoxLiesOverItsFieldAndClearOfThePageTitleInWindowsOfEveryShape) {
+    static TextEntryRequest* sRequest = nullptr;
+    TextEntryRequest own;
+    sRequest = &own;
+    GetMenuMainHooks().textInput = [] { return sRequest; };
+    struct Field {
+        const char* page;    // the movie's method that shows the field's page
+        const char* name;
+        const char* hidden;  // a field of another page, not on show
+    };
+    const Field fields[] = {{"gotoLoggin", "UserName_txt", "ChangeName_txt"},
+                            {"gotoMultiMenu", "ChangeName_txt", "Password_txt"}};
+    struct Window {
+        int width, height;
+    };
+    const Window windows[] = {{480, 320}, {926, 694}, {1280, 720}, {600, 800}};
+    T_SWFManager* movies = m_game->GetSWFManager();
+    for (const Window& window : windows) {
+        m_game->ResizeScreen(window.width, window.height);
+        enterScreens(11);
+        T_SWFMovie* multiplayer = movies->GetMovie(5);
+        ASSERT_NE(multiplayer, nullptr);
+        const int32_t slot = movies->FindSlotOfMovie(5);
+        ASSERT_GE(slot, 0);
+        // A character's bound in the movie's pixels, where a screen point lands through its node.
+        const auto movieRect = [&](swfplayer::character* ch, float r[4]) {
+            ASSERT_NE(ch, nullptr);
+            ASSERT_TRUE(RenderFX::GetStageBounds(ch, r[0], r[1], r[2], r[3]));
+            ASSERT_TRUE(multiplayer->StageToScreen(r[0], r[1]));
+            ASSERT_TRUE(multiplayer->StageToScreen(r[2], r[3]));
+        };
+        const auto landsIn = [&](float px, float py, const float r[4]) {
+            float mx = -1, my = -1;
+            return movies->ScreenToMovie(slot, static_cast<int32_t>(px), static_cast<int32_t>(py), mx, my) &&
+                   mx >= r[0] && mx <= r[2] && my >= r[1] && my <= r[3];
+        };
+        float title[4];
+        movieRect(multiplayer->FindCharacter("title"), title);
+        // No point of the box lands on the title (a grid of 9 by 5 points over it).
+        const auto clearOfTitle = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+            for (int i = 0; i <= 8; ++i)
+                for (int j = 0; j <= 4; ++j)
+                    EXPECT_FALSE(landsIn(x + w * i / 8.f, y + h * j / 4.f, title))
+                        << "point " << i << ", " << j << " of the box " << x << ", " << y << ", " << w << "x" << h;
+        };
+        for (const Field& field : fields) {
+            SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " " + field.name);
+            movies->CallMethod(5, "_root", field.page, nullptr, 0);
+            frame();
+            ASSERT_TRUE(PressMovieButton(5, (std::string(field.name) + "_press").c_str()));
+            ASSERT_TRUE(own.open);
+            ASSERT_TRUE(own.fieldShown);
+            int32_t x = 0, y = 0, w = 0, h = 0;
+            PlaceEntryBox(own, sScreenWidth, sScreenHeight, 1.f, x, y, w, h);
+            EXPECT_GE(x, 0);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(x + w, sScreenWidth);
+            EXPECT_LE(y + h, sScreenHeight);
+            // The box's middle band lands on the field across its width.
+            float shown[4];
+            movieRect(multiplayer->FindCharacter((std::string(field.name)).c_str()), shown);
+            const float fieldWide = own.fieldRight - own.fieldLeft;
+            for (float f : {0.1f, 0.5f, 0.9f})
+                EXPECT_TRUE(landsIn(own.fieldLeft + fieldWide * f, y + h / 2.f, shown)) << "at " << f;
+            EXPECT_LE(x, own.fieldLeft + 1);
+            EXPECT_GE(x + w, own.fieldRight - 1);
+            clearOfTitle(x, y, w, h);
+            // The box follows the field while the keyboard is up.
+            own.open = 0;
+            const int32_t top = own.fieldTop;
+            own.fieldTop = -50;
+            frame();
+            EXPECT_EQ(own.fieldTop, top);
+            // A field of a page not on show: centred across the screen, below the title band.
+            LocateTextEntryField(own, field.hidden);
+            EXPECT_FALSE(own.fieldShown);
+            PlaceEntryBox(own, sScreenWidth, sScreenHeight, 1.f, x, y, w, h);
+            EXPECT_NEAR(x + w / 2.f, sScreenWidth / 2.f, 1.f);
+            EXPECT_GE(y, sScreenHeight / 5);
+            EXPECT_LE(y + h, sScreenHeight);
+            clearOfTitle(x, y, w, h);
+            // The keyboard closes; the text goes back into the field.
+            own.active = 0;
+            frame();
+            EXPECT_EQ(menu->m_pendingTextField, nullptr);
+        }
+    }
+    GetMenuMainHooks().textInput = nullptr;
+}
+
 TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
     // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.
     const auto lowestInk = [&](const char* name) {

@@ -88,6 +88,63 @@ TEST_F(TextEntryTest, RequestIsCentredInTheUpperHalfAndCutsItsText) {
     EXPECT_EQ(r.text, nullptr);
 }
 
+TEST_F(TextEntryTest, TheBoxIsPlacedInPointsOverTheFieldGrownToItsLeastSizeAndKeptOnTheScreen) {
+    const struct {
+        bool shown;
+        int32_t left, top, right, bottom;  // the field on the screen, pixels
+        int32_t titleBottom;
+        int32_t screenW, screenH;
+        float scale;
+        int32_t x, y, w, h;  // the box, points
+        const char* what;
+    } cases[] = {
+        {true, 400, 300, 800, 316, 0, 1280, 720, 1.f, 400, 295, 400, 26, "a thin field: as high as the least box"},
+        {true, 400, 300, 800, 360, 0, 1280, 720, 2.f, 200, 150, 200, 30, "pixels of a doubled screen become points"},
+        {true, 10, 100, 50, 140, 0, 480, 320, 1.f, 0, 100, 120, 40, "a narrow field at the edge: kept on the screen"},
+        {true, 900, 700, 1400, 760, 0, 1280, 720, 1.f, 780, 660, 500, 60, "a field past the corner"},
+        {false, 0, 0, 0, 0, 0, 1280, 720, 1.f, 520, 144, 240, 30, "no field: centred below the title band"},
+        {false, 0, 0, 0, 0, 0, 600, 800, 2.f, 30, 80, 240, 30, "no field, a tall doubled window"},
+        {false, 0, 0, 0, 0, 0, 200, 100, 1.f, 0, 20, 200, 30, "no field, a screen narrower than the box"},
+        {false, 0, 0, 0, 0, 300, 600, 800, 1.f, 180, 304, 240, 30, "no field, the title seen low in a tall window"},
+        {false, 0, 0, 0, 0, 80, 1280, 720, 1.f, 520, 144, 240, 30, "no field, the title within the band"},
+        {false, 0, 0, 0, 0, 800, 1280, 720, 1.f, 520, 690, 240, 30, "no field, a title at the bottom: kept on the screen"},
+        {true, 300, 50, 300, 80, 0, 1280, 720, 1.f, 520, 144, 240, 30, "an empty field counts as none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextEntryRequest r;
+        r.fieldShown = c.shown;
+        r.fieldLeft = c.left;
+        r.fieldTop = c.top;
+        r.fieldRight = c.right;
+        r.fieldBottom = c.bottom;
+        r.titleBottom = c.titleBottom;
+        int32_t x = -1, y = -1, w = -1, h = -1;
+        PlaceEntryBox(r, c.screenW, c.screenH, c.scale, x, y, w, h);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+TEST_F(TextEntryTest, AMovedBoxMovesItsFieldWithIt) {
+    CCustomEditBox box(120, 65, 240, 30, 480, 320, false, false);
+    box.SetFrame(100, 200, 300, 40);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    box.GetFrame(x, y, w, h);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 200);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 40);
+    ASSERT_NE(box.GetTextField(), nullptr);
+    EXPECT_EQ(box.GetTextField()->width, 300);
+    EXPECT_EQ(box.GetTextField()->height, 40);
+    // Upside down: (short side - y - height / 2, x + width / 2).
+    EXPECT_FLOAT_EQ(box.GetTextField()->centreX, 320 - 200 - 20);
+    EXPECT_FLOAT_EQ(box.GetTextField()->centreY, 100 + 150);
+}
+
 TEST_F(TextEntryTest, FieldIsMadeHiddenAndPlacedTurnedIntoThePortraitView) {
     CCustomEditBox box(120, 65, 240, 30, 480, 320, false, true);
     platform::text::TextField* field = box.GetTextField();
