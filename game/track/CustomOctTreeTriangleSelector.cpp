@@ -560,6 +560,7 @@ void CustomOctTreeTriangleSelector::beginQuery(TriangleSection* triangles, int32
     m_output = triangles;
     m_outputCapacity = arraySize;
     m_outputCount = 0;
+    m_outputPlaneCount = 0;
     m_outputMatrix.makeIdentity();
     if (transform) m_outputMatrix = *transform;
     if (!m_node) return;
@@ -609,7 +610,6 @@ void CustomOctTreeTriangleSelector::getTriangles(TriangleSection* triangles, int
                                                  int32_t& outTriangleCount, const core::line3df& line,
                                                  const core::matrix4* transform) {
     beginQuery(triangles, arraySize, transform);
-    m_outputPlaneCount = 0;
     m_queryLine = line;
     core::matrix4 m;
     if (getQuerySpaceMatrix(m)) {

@@ -426,6 +426,16 @@ void expectWalkAnswer(Selector& s, const core::line3df& line, size_t capacity, c
     core::vector3df untouched(-7.f, -7.f, -7.f);
     EXPECT_FALSE(s.getLimitedLineHit(static_cast<s32>(walk.Out.size()), line, untouched)) << what;
     EXPECT_FALSE(s.getLimitedLineHit(-1, line, untouched)) << what;
+    // After a box query the hits are those of the box query's triangles.
+    core::aabbox3df box(line.start);
+    box.addInternalPoint(line.end);
+    s.getTriangles(out.data(), static_cast<s32>(out.size()), count, box);
+    for (s32 k = 0; k < count; ++k) {
+        core::vector3df kept(-7.f, -7.f, -7.f), own(-7.f, -7.f, -7.f);
+        const bool keptHit = s.getLimitedLineHit(k, line, kept);
+        ASSERT_EQ(keptHit, out[static_cast<size_t>(k)].triangle.getIntersectionWithLimitedLine(line, own)) << what << " box #" << k;
+        if (keptHit) EXPECT_EQ(kept, own) << what << " box #" << k;
+    }
 }
 
 TEST(OctTree, LineCastsAnswerAsTheTreeWalk) {
