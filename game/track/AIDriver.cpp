@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 using zorvik::core::vector3df;
 
@@ -386,7 +387,8 @@ float AIDriver::ComputeBendSpeed() const {
     // Each point's bend over the span around it, where the path reaches that far on both sides.
     const float half = kBendSpan * 0.5f;
     const float offset = car->m_laneOffset;
-    float limit = kNoBendLimit;
+    // The least bend speed: the root of the least square (the root keeps the order).
+    float leastSquare = std::numeric_limits<float>::infinity();
     int32_t lo = 0, hi = 0;
     for (int32_t j = 1; j + 1 < size; ++j) {
         if (path[j].along > reach) break;
@@ -402,8 +404,10 @@ float AIDriver::ComputeBendSpeed() const {
         const float driven = std::max(radius - std::max(0.f, inside * offset), 0.25f * radius) / 100.f; // m
         const float bend = std::sqrt(lateral * driven);
         const float room = std::max(0.f, path[j].along / 100.f - reaction);
-        limit = std::min(limit, std::sqrt(bend * bend + 2.f * braking * room));
+        const float square = bend * bend + 2.f * braking * room;
+        if (square < leastSquare) leastSquare = square;
     }
+    const float limit = std::min(kNoBendLimit, std::sqrt(leastSquare));
     return limit >= kNoBendLimit ? kNoBendLimit : limit * 3.6f * factor;
 }
 

@@ -286,6 +286,7 @@ void CollisionWorld::ResetOptionalSurfaces(bool enabled) {
 bool CollisionWorld::CastFloor(const core::line3df& segment, vector3df& point, bool wantHeight,
                                TriangleSection* triangle, bool pickHighest) {
     s32 count = 0;
+    const CustomOctTreeTriangleSelector* hitFloor = nullptr;
     for (size_t k = m_floors.size(); k-- > 0;) {
         const FloorTriangleSelector& floor = m_floors[k];
         if (!floor.enabled || !floor.selector) continue;
@@ -293,6 +294,7 @@ bool CollisionWorld::CastFloor(const core::line3df& segment, vector3df& point, b
         floor.selector->getTriangles(m_floorScratch, kFloorScratchSize, found, segment, nullptr);
         if (found > 0) {
             count = found;
+            hitFloor = floor.selector;
             break;
         }
     }
@@ -302,7 +304,7 @@ bool CollisionWorld::CastFloor(const core::line3df& segment, vector3df& point, b
     s32 chosen = -1;
     for (s32 k = 0; k < count; ++k) {
         vector3df hit;
-        if (!m_floorScratch[k].triangle.getIntersectionWithLimitedLine(segment, hit)) continue;
+        if (!hitFloor->getLimitedLineHit(k, segment, hit)) continue;
         if (pickHighest ? hit.Y > height : hit.Y < height) {
             height = hit.Y;
             chosen = k;

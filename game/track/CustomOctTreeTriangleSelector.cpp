@@ -430,9 +430,10 @@ bool CustomOctTreeTriangleSelector::nodePathPasses(int32_t node) const {
 
 bool CustomOctTreeTriangleSelector::castHit(const TriangleSection& section, const CastPlane& plane,
                                             core::vector3df& hit) const {
-    // triangle3d::getIntersectionWithLimitedLine step by step, with the triangle's parts given.
+    // triangle3d::getIntersectionWithLimitedLine step by step, with the triangle's parts given. The
+    // caller has already rejected a triangle wholly beyond a face of the segment's box (a corner
+    // that is not a number fails the same-side tests below).
     const core::triangle3df& t = section.triangle;
-    if (t.isTotalOutsideBox(m_queryBox)) return false;
     const core::vector3df& start = m_queryLine.start;
     const core::vector3df& direction = m_queryLineDirection;
     const f32 t2 = plane.normal.dotProduct(direction);
@@ -459,7 +460,32 @@ bool CustomOctTreeTriangleSelector::testCellEntry(const CellEntry& e) {
     core::vector3df hit;
     if (!castHit(t, m_grid.planes[e.index], hit)) return true;
     if (!nodePathPasses(m_grid.nodeOf[e.index])) return true;
+    if (m_outputPlaneCount == m_outputCount && m_outputPlaneCount < kKeptPlanes &&
+        m_outputMatrix.getDefinitelyIdentityMatrix())
+        m_outputPlanes[m_outputPlaneCount++] = &m_grid.planes[e.index];
     return addTriangle(t);
+}
+
+bool CustomOctTreeTriangleSelector::getLimitedLineHit(int32_t k, const core::line3df& line,
+                                                      core::vector3df& hit) const {
+    if (k < 0 || k >= m_outputCount) return false;
+    const core::triangle3df& t = m_output[k].triangle;
+    if (k >= m_outputPlaneCount) return t.getIntersectionWithLimitedLine(line, hit);
+    // getIntersectionOfPlaneWithLine, isPointInside and the end tests with the plane's parts given.
+    const CastPlane& plane = *m_outputPlanes[k];
+    const core::vector3df vect = line.end - line.start;
+    const f32 t2 = plane.normal.dotProduct(vect);
+    if (std::fabs(static_cast<f64>(t2)) <= 1e-6) return false;
+    const f32 along = -(plane.normal.dotProduct(line.start) - plane.offset) / t2;
+    const core::vector3df p = line.start + vect * along;
+    if (!((t.pointC - t.pointB).crossProduct(p - t.pointB).dotProduct(plane.sideA) >= 0.f) ||
+        !((t.pointC - t.pointA).crossProduct(p - t.pointA).dotProduct(plane.sideB) >= 0.f) ||
+        !((t.pointB - t.pointA).crossProduct(p - t.pointA).dotProduct(plane.sideC) >= 0.f))
+        return false;
+    const f32 lengthSQ = vect.getLengthSQ();
+    if (!(p.getDistanceFromSQ(line.start) <= lengthSQ) || !(p.getDistanceFromSQ(line.end) <= lengthSQ)) return false;
+    hit = p;
+    return true;
 }
 
 bool CustomOctTreeTriangleSelector::gridLineQuery() {
@@ -534,6 +560,7 @@ void CustomOctTreeTriangleSelector::beginQuery(TriangleSection* triangles, int32
     m_output = triangles;
     m_outputCapacity = arraySize;
     m_outputCount = 0;
+    m_outputPlaneCount = 0;
     m_outputMatrix.makeIdentity();
     if (transform) m_outputMatrix = *transform;
     if (!m_node) return;

@@ -69,6 +69,10 @@ public:
     virtual void getTriangles(TriangleSection* triangles, int32_t arraySize, int32_t& outTriangleCount,
                               const zorvik::core::line3df& line, const zorvik::core::matrix4* transform = nullptr);
     virtual int32_t getTriangleCount() const { return static_cast<int32_t>(m_triangles.size()); }
+    // triangle3d::getIntersectionWithLimitedLine(line, hit) of the k-th triangle the last query
+    // wrote (false past its count): the same answer and hit, from the triangle's plane worked out
+    // beforehand where a segment query kept it.
+    bool getLimitedLineHit(int32_t k, const zorvik::core::line3df& line, zorvik::core::vector3df& hit) const;
 
     // Appends one record per triangle of a buffer's triangle list. indices: indexBytes (2 or 4)
     // each, or null to take the vertices in order; count: indices, or vertices without them.
@@ -171,4 +175,9 @@ private:
     TriangleSection* m_output = nullptr;
     int32_t m_outputCapacity = 0;
     int32_t m_outputCount = 0;
+    // The planes of the first triangles the last query wrote, where a segment query's grid wrote
+    // its own triangles (no transformation); none after a box query.
+    static constexpr int32_t kKeptPlanes = 8;
+    const CastPlane* m_outputPlanes[kKeptPlanes] = {};
+    int32_t m_outputPlaneCount = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -414,6 +415,26 @@ void expectWalkAnswer(Selector& s, const core::line3df& line, size_t capacity, c
     for (size_t k = 0; k < walk.Out.size(); ++k) {
         EXPECT_EQ(out[k].triangle, walk.Out[k]->triangle) << what << " #" << k;
         EXPECT_EQ(out[k].surfaceType, walk.Out[k]->surfaceType) << what << " #" << k;
+        // The found triangle's hit for the caller, bit for bit the triangle's own both-ends test.
+        core::vector3df kept(-7.f, -7.f, -7.f), own(-7.f, -7.f, -7.f);
+        const bool keptHit = s.getLimitedLineHit(static_cast<s32>(k), line, kept);
+        EXPECT_EQ(keptHit, out[k].triangle.getIntersectionWithLimitedLine(line, own)) << what << " #" << k;
+        const f32 keptAxes[3] = {kept.X, kept.Y, kept.Z}, ownAxes[3] = {own.X, own.Y, own.Z};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(std::bit_cast<u32>(keptAxes[c]), std::bit_cast<u32>(ownAxes[c])) << what << " #" << k << " axis " << c;
+    }
+    core::vector3df untouched(-7.f, -7.f, -7.f);
+    EXPECT_FALSE(s.getLimitedLineHit(static_cast<s32>(walk.Out.size()), line, untouched)) << what;
+    EXPECT_FALSE(s.getLimitedLineHit(-1, line, untouched)) << what;
+    // After a box query the hits are those of the box query's triangles.
+    core::aabbox3df box(line.start);
+    box.addInternalPoint(line.end);
+    s.getTriangles(out.data(), static_cast<s32>(out.size()), count, box);
+    for (s32 k = 0; k < count; ++k) {
+        core::vector3df kept(-7.f, -7.f, -7.f), own(-7.f, -7.f, -7.f);
+        const bool keptHit = s.getLimitedLineHit(k, line, kept);
+        ASSERT_EQ(keptHit, out[static_cast<size_t>(k)].triangle.getIntersectionWithLimitedLine(line, own)) << what << " box #" << k;
+        if (keptHit) EXPECT_EQ(kept, own) << what << " box #" << k;
     }
 }
 
