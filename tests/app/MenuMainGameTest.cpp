@@ -1379,7 +1379,7 @@ protected:
     void SetUp() override {
         // The game reaches the shell as it does in the program.
         InstallAppShell();
-        m_headless.SetScreenSize(480, 320);
+        m_headless.SetScreenSize(m_surfaceWidth, m_surfaceHeight);
         MenuMain::SetUp();
         InstallMenuSceneHooks();
         m_game->m_nDeviceModel = 12;
@@ -1447,7 +1447,20 @@ protected:
         frame();
     }
 
+public:
+    void ResizeForTest(int width, int height) { m_game->ResizeScreen(width, height); }
+    void EnterForTest(int state) {
+        enterScreens(state);
+        drawFrame();
+    }
+    ::testing::AssertionResult PixelNear(const zorvik::core::vector2di& at, const Rgb& colour) const {
+        return near(pixel(at), colour);
+    }
+
+protected:
     std::vector<unsigned char> m_pixels;
+    // The off-screen surface the frames are drawn on.
+    int m_surfaceWidth = 480, m_surfaceHeight = 320;
 };
 
 constexpr const char* kMainScreen = "MenuFlash_Screen_node03";
@@ -1793,6 +1806,50 @@ TEST_F(MenuScreens, TheChosenCareerEventKeepsItsTextsReadable) {
         EXPECT_GE(contrast(mid, raceType), 4.5) << mid[0] << ", " << mid[1] << ", " << mid[2];
     }
 }
+
+// A full-screen page drawn on a surface of another shape than its stage.
+class MenuScreensWide : public MenuScreens {
+protected:
+    MenuScreensWide() {
+        m_surfaceWidth = 1280;
+        m_surfaceHeight = 720;
+    }
+};
+class MenuScreensTall : public MenuScreens {
+protected:
+    MenuScreensTall() {
+        m_surfaceWidth = 600;
+        m_surfaceHeight = 800;
+    }
+};
+
+// The pages' own colour fills the bands the window leaves beside or above and below the stage,
+// where the garage would show through.
+void ExpectBandsFilled(MenuScreens& screens, int width, int height) {
+    screens.ResizeForTest(width, height);
+    const float stageW = IsTabletLayout() ? kTabletStageWidth : kPhoneStageWidth;
+    const float stageH = IsTabletLayout() ? kTabletStageHeight : kPhoneStageHeight;
+    const float scale = std::min(width / stageW, height / stageH);
+    const int bandX = int((width - stageW * scale) / 2), bandY = int((height - stageH * scale) / 2);
+    std::vector<zorvik::core::vector2di> inBands;
+    if (bandX >= 4) inBands = {{bandX / 2, height / 2}, {width - 1 - bandX / 2, height / 4}};
+    if (bandY >= 4) inBands = {{width / 2, bandY / 2}, {width / 4, height - 1 - bandY / 2}};
+    ASSERT_FALSE(inBands.empty()) << "the window leaves bands";
+    const struct {
+        int state;
+        std::array<int, 3> colour;
+    } pages[] = {{36, {0x10, 0x18, 0x28}}, {37, {0x10, 0x18, 0x28}}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE("state " + std::to_string(page.state));
+        screens.EnterForTest(page.state);
+        for (const zorvik::core::vector2di& at : inBands)
+            EXPECT_TRUE(screens.PixelNear(at, page.colour)) << "at " << at.X << ", " << at.Y;
+    }
+}
+
+TEST_F(MenuScreensWide, AFullScreenPageFillsTheBandsBesideItsStage) { ExpectBandsFilled(*this, 1280, 720); }
+
+TEST_F(MenuScreensTall, AFullScreenPageFillsTheBandsAboveAndBelowItsStage) { ExpectBandsFilled(*this, 600, 800); }
 
 TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
     // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.
