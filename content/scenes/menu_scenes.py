@@ -231,7 +231,7 @@ def garage():
         table.ring((0, 0), r, r + 6, 6.8, 40, (60, 62, 68))
     # Bezels round the wall screens.
     bezel = Mesh("ScreenBezels", "GarageMaterial", lights)
-    for (x0, x1, y0, y1) in ((350, 750, 300, 700), (-850, -450, 600, 1000)):
+    for (x0, x1, y0, y1) in ((350, 750, 240, 640), (-850, -450, 600, 1000)):
         bezel.box((x0 - 24, y0 - 24, -700), (x1 + 24, y1 + 24, -697), (30, 30, 34))
         bezel.box((x0 - 30, y0 - 34, -700), (x1 + 30, y0 - 26, -694), (120, 200, 255), emissive=True)
     bezel.box((-900, 486, 36), (-897, 844, 704), (30, 30, 34))

@@ -38,7 +38,9 @@ constexpr int32_t kInGameMenuMovieId = 12;
 constexpr int32_t kFirstFlowPage = 6;
 constexpr int32_t kLastFlowPage = 14;
 constexpr int32_t kHudPage = 10;
-constexpr int32_t kMainMenuState = 9;
+// Leaving a race: a career event goes back to the career menu, any other race to the main menu.
+constexpr int32_t kCareerMenuState = 9;
+constexpr int32_t kMainMenuState = 5;
 // The countdown's voices "3" to "1" (631 to 633) and "go", and the interface's countdown clicks.
 constexpr int32_t kCountdownVoice3 = 631;
 constexpr int32_t kCountdownVoiceGo = 634;
@@ -407,7 +409,8 @@ void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
             showInGameMenuPanels(false, false);
             race->SetPaused(false);
             race->m_menuMode = kMenuNone;
-            ChangeState(kMainMenuState, true, true);
+            const Game* game = Game::GetInstance();
+            ChangeState(game && game->m_bEventRace ? kCareerMenuState : kMainMenuState, true, true);
         });
     } else if (std::strcmp(button, "custom_controls_btn") == 0) {
         m_menuMode = kMenuHudEditor;

@@ -8,6 +8,7 @@
 #include "core/GamePage.h"
 #include "core/ItemManagers.h"
 #include "core/StateFactory.h"
+#include "core/ScreenLayout.h"
 #include "core/StateStack.h"
 #include "app/AppShell.h"
 #include "app/TextEntry.h"
@@ -1378,7 +1379,7 @@ protected:
     void SetUp() override {
         // The game reaches the shell as it does in the program.
         InstallAppShell();
-        m_headless.SetScreenSize(480, 320);
+        m_headless.SetScreenSize(m_surfaceWidth, m_surfaceHeight);
         MenuMain::SetUp();
         InstallMenuSceneHooks();
         m_game->m_nDeviceModel = 12;
@@ -1446,7 +1447,20 @@ protected:
         frame();
     }
 
+public:
+    void ResizeForTest(int width, int height) { m_game->ResizeScreen(width, height); }
+    void EnterForTest(int state) {
+        enterScreens(state);
+        drawFrame();
+    }
+    ::testing::AssertionResult PixelNear(const zorvik::core::vector2di& at, const Rgb& colour) const {
+        return near(pixel(at), colour);
+    }
+
+protected:
     std::vector<unsigned char> m_pixels;
+    // The off-screen surface the frames are drawn on.
+    int m_surfaceWidth = 480, m_surfaceHeight = 320;
 };
 
 constexpr const char* kMainScreen = "MenuFlash_Screen_node03";
@@ -1701,6 +1715,231 @@ TEST_F(MenuScreens, TheTypingBoxLiesOverItsFieldAndClearOfThePageTitleInWindowsO
     }
     GetMenuMainHooks().textInput = nullptr;
 }
+
+TEST_F(MenuScreens, TheTopBarLeavesEveryWallPageFree) {
+    constexpr const char* kTableScreen = "MenuFlashScreenTable_node";
+    const struct {
+        int state;
+        const char* node;
+    } pages[] = {{5, kMainScreen}, {9, kDeskScreen}, {11, kDeskScreen}, {21, kTableScreen}, {35, kDeskScreen}};
+    // 4:3 (the default window, the tablets' movies), 16:9, 3:2 (the phones' movies) and a tall
+    // window.
+    const struct {
+        int width, height;
+    } windows[] = {{926, 694}, {1280, 720}, {480, 320}, {600, 800}};
+    for (const auto& window : windows) {
+        m_game->ResizeScreen(window.width, window.height);
+        const zorvik::core::dimension2di drawn =
+            m_game->GetDevice()->getVideoDriver()->getScreenRenderTarget()->getSize();
+        for (const auto& page : pages) {
+            SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height) + " (drawn " +
+                         std::to_string(drawn.Width) + "x" + std::to_string(drawn.Height) + ") state " +
+                         std::to_string(page.state));
+            enterScreens(page.state);
+            drawFrame();
+            // The top bar as the HUD movie shows it in the window.
+            T_SWFMovie* hud = m_manager->GetMovie(7);
+            ASSERT_NE(hud, nullptr);
+            swfplayer::character* bar = hud->FindCharacter("top_bar");
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(bar->get_visible());
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            ASSERT_TRUE(RenderFX::GetStageBounds(bar, x0, y0, x1, y1));
+            // The movie is shown whole in the drawn picture, centred: its stage is the layout's.
+            const float stageW = IsTabletLayout() ? kTabletStageWidth : kPhoneStageWidth;
+            const float stageH = IsTabletLayout() ? kTabletStageHeight : kPhoneStageHeight;
+            const float scale = std::min(drawn.Width / stageW, drawn.Height / stageH);
+            const float offX = (drawn.Width - stageW * scale) / 2, offY = (drawn.Height - stageH * scale) / 2;
+            x0 = offX + x0 * scale;
+            x1 = offX + x1 * scale;
+            y0 = offY + y0 * scale;
+            y1 = offY + y1 * scale;
+            const float barLeft = std::min(x0, x1), barRight = std::max(x0, x1);
+            const float barTop = std::min(y0, y1), barBottom = std::max(y0, y1);
+            ASSERT_GT(barBottom - barTop, 4.f) << "the bar has a height";
+
+            // The wall page's corners as the garage camera projects them.
+            zorvik::scene::ISceneNode* node = m_game->GetSceneManager()->getSceneNodeFromName(page.node);
+            ASSERT_NE(node, nullptr);
+            ASSERT_TRUE(node->isVisible());
+            node->updateAbsolutePosition();
+            const zorvik::core::aabbox3df box = node->getTransformedBoundingBox();
+            auto* scene = dynamic_cast<zorvik::scene::CSceneManager*>(m_game->GetSceneManager());
+            ASSERT_NE(m_game->GetActiveCamera(), nullptr);
+            zorvik::scene::ICameraSceneNode* camera = m_game->GetActiveCamera()->GetCameraNode();
+            ASSERT_NE(camera, nullptr);
+            float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+            for (int k = 0; k < 8; ++k) {
+                const zorvik::core::vector3df corner(k & 1 ? box.MaxEdge.X : box.MinEdge.X,
+                                                     k & 2 ? box.MaxEdge.Y : box.MinEdge.Y,
+                                                     k & 4 ? box.MaxEdge.Z : box.MinEdge.Z);
+                const zorvik::core::vector2di at =
+                    scene->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(corner, camera);
+                left = std::min(left, float(at.X));
+                right = std::max(right, float(at.X));
+                top = std::min(top, float(at.Y));
+                bottom = std::max(bottom, float(at.Y));
+            }
+            // The page and the bar share no pixel.
+            const bool apart = right < barLeft || left > barRight || bottom < barTop || top > barBottom;
+            EXPECT_TRUE(apart) << "bar " << barLeft << ".." << barRight << " x " << barTop << ".." << barBottom
+                               << ", page " << left << ".." << right << " x " << top << ".." << bottom;
+        }
+    }
+}
+
+TEST_F(MenuScreens, AWindowOfAnotherShapeFillsTheTopBarAgain) {
+    const auto field = [&](const char* path) {
+        T_SWFMovie* hud = m_manager->GetMovie(7);
+        swfplayer::character* ch = hud ? hud->FindCharacter(path) : nullptr;
+        return ch ? std::string(ch->to_string()) : std::string("(missing ") + path + ")";
+    };
+    GetCurrentProfile()->m_money = 12500;
+    enterScreens(5);
+    EXPECT_EQ(field("top_bar.money_value"), "12,500");
+    const std::string stars = std::to_string(m_game->GetCareerManager()->GetTotalStars());
+    // Each shape loads the top bar's movie in the other layout; the money changed meanwhile is
+    // what the new movie shows.
+    const struct {
+        int width, height;
+        const char* file;
+        int32_t money;
+        const char* shown;
+    } windows[] = {{1280, 720, "main_menu_2d_hud.swf", 20000, "20,000"},
+                   {926, 694, "main_menu_2d_hud_IPAD.swf", 31500, "31,500"},
+                   {480, 320, "main_menu_2d_hud.swf", 7, "7"}};
+    for (const auto& window : windows) {
+        SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+        GetCurrentProfile()->m_money = window.money;
+        m_game->ResizeScreen(window.width, window.height);
+        for (int k = 0; k < 3; ++k) frame();
+        ASSERT_NE(m_manager->GetMovie(7), nullptr);
+        const std::string file = m_manager->GetMovie(7)->GetFileName();
+        EXPECT_NE(file.find(window.file), std::string::npos) << file;
+        EXPECT_EQ(field("top_bar.money_value"), window.shown);
+        EXPECT_EQ(field("top_bar.stars_value"), stars);
+    }
+}
+
+TEST_F(MenuScreens, ThePaintPagesSwatchesShowTheShownCarsTenPresets) {
+    enterScreens(14);
+    showCarAt(0);
+    const int32_t car = menu->m_shownCarIndex;
+    ASSERT_GE(car, 0);
+    enterScreens(16);
+    for (int k = 0; k < 3; ++k) frame();
+    drawFrame();
+    T_SWFMovie* paint = m_manager->GetMovie(18);
+    ASSERT_NE(paint, nullptr);
+    for (int p = 0; p < 10; ++p) {
+        SCOPED_TRACE("preset " + std::to_string(p));
+        const std::string name = "preset_colors.swatch_" + std::to_string(p);
+        swfplayer::character* swatch = paint->FindCharacter(name.c_str());
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_TRUE(swatch->get_visible());
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(RenderFX::GetStageBounds(swatch, x0, y0, x1, y1));
+        // The face's middle band, where a panel keeps its own colour.
+        float x = (x0 + x1) / 2, y = y0 + 0.65f * (y1 - y0);
+        ASSERT_TRUE(paint->StageToScreen(x, y));
+        const uint32_t preset = uint32_t(cars().GetCarParam(car, 59 + 3 * p));
+        // The sample palette holds no black: a preset without colours would read 0.
+        EXPECT_NE(preset, 0u) << "the preset has its colours";
+        const Rgb expected{int(preset >> 16 & 0xff), int(preset >> 8 & 0xff), int(preset & 0xff)};
+        EXPECT_TRUE(near(pixel({int(x), int(y)}), expected)) << "at " << x << ", " << y;
+    }
+}
+
+TEST_F(MenuScreens, TheChosenCareerEventKeepsItsTextsReadable) {
+    // The contrast ratio of two colours by their relative luminance.
+    const auto luminance = [](const Rgb& c) {
+        double l = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int k = 0; k < 3; ++k) {
+            const double v = c[k] / 255.0;
+            l += weights[k] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return l;
+    };
+    const auto contrast = [&](const Rgb& a, const Rgb& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // The event's track name (white) stands on the face's upper band, its race type (pale blue)
+    // on the middle one: event 0 is (156, 44) 160 x 46 of the 480 x 240 stage.
+    const MoviePoint upper{kDeskScreen, true, 236.f / 480, (44 + 0.25f * 46) / 240};
+    const MoviePoint middle{kDeskScreen, true, 236.f / 480, (44 + 0.65f * 46) / 240};
+    const Rgb white{255, 255, 255}, raceType{0xc0, 0xd0, 0xf0};
+    enterScreens(9);
+    drawFrame();
+    const Rgb restUpper = pixel(onScreen(upper));
+    // Chosen: the event's details show.
+    tap(onScreen(upper));
+    for (int k = 0; k < 3; ++k) frame();
+    T_SWFMovie* career = m_manager->GetMovie(4);
+    ASSERT_NE(career, nullptr);
+    swfplayer::character* details = career->FindCharacter("details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->get_visible());
+    // Chosen, then with the pointer over it (the lighter look).
+    for (bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered ? "pointer over it" : "chosen");
+        if (hovered) {
+            m_manager->GetNavigator().Hover(onScreen(upper).X, onScreen(upper).Y);
+            for (int k = 0; k < 3; ++k) frame();
+        }
+        drawFrame();
+        const Rgb top = pixel(onScreen(upper)), mid = pixel(onScreen(middle));
+        ASSERT_NE(top[0], -1);
+        if (hovered) EXPECT_FALSE(near(top, restUpper)) << "the look changed";
+        EXPECT_GE(contrast(top, white), 4.5) << top[0] << ", " << top[1] << ", " << top[2];
+        EXPECT_GE(contrast(mid, raceType), 4.5) << mid[0] << ", " << mid[1] << ", " << mid[2];
+    }
+}
+
+// A full-screen page drawn on a surface of another shape than its stage.
+class MenuScreensWide : public MenuScreens {
+protected:
+    MenuScreensWide() {
+        m_surfaceWidth = 1280;
+        m_surfaceHeight = 720;
+    }
+};
+class MenuScreensTall : public MenuScreens {
+protected:
+    MenuScreensTall() {
+        m_surfaceWidth = 600;
+        m_surfaceHeight = 800;
+    }
+};
+
+// The pages' own colour fills the bands the window leaves beside or above and below the stage,
+// where the garage would show through.
+void ExpectBandsFilled(MenuScreens& screens, int width, int height) {
+    screens.ResizeForTest(width, height);
+    const float stageW = IsTabletLayout() ? kTabletStageWidth : kPhoneStageWidth;
+    const float stageH = IsTabletLayout() ? kTabletStageHeight : kPhoneStageHeight;
+    const float scale = std::min(width / stageW, height / stageH);
+    const int bandX = int((width - stageW * scale) / 2), bandY = int((height - stageH * scale) / 2);
+    std::vector<zorvik::core::vector2di> inBands;
+    if (bandX >= 4) inBands = {{bandX / 2, height / 2}, {width - 1 - bandX / 2, height / 4}};
+    if (bandY >= 4) inBands = {{width / 2, bandY / 2}, {width / 4, height - 1 - bandY / 2}};
+    ASSERT_FALSE(inBands.empty()) << "the window leaves bands";
+    const struct {
+        int state;
+        std::array<int, 3> colour;
+    } pages[] = {{36, {0x10, 0x18, 0x28}}, {37, {0x10, 0x18, 0x28}}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE("state " + std::to_string(page.state));
+        screens.EnterForTest(page.state);
+        for (const zorvik::core::vector2di& at : inBands)
+            EXPECT_TRUE(screens.PixelNear(at, page.colour)) << "at " << at.X << ", " << at.Y;
+    }
+}
+
+TEST_F(MenuScreensWide, AFullScreenPageFillsTheBandsBesideItsStage) { ExpectBandsFilled(*this, 1280, 720); }
+
+TEST_F(MenuScreensTall, AFullScreenPageFillsTheBandsAboveAndBelowItsStage) { ExpectBandsFilled(*this, 600, 800); }
 
 TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
     // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.

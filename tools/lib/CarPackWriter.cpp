@@ -427,9 +427,10 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
         q[kParamCustomColours] = customFrom > 0 && cls >= customFrom ? 1 : 0;
         for (int k = 0; k < kKitCount; ++k) q[kParamKitLevels + k] = -1;
         q[kParamStarsNeeded] = starsPerClass * (cls - 1) + starsPerIndex * (i % 3);
-        const int presetCount = 3 + i % 8;
-        q[kParamPaintPresetCount] = presetCount;
-        for (int c = 0; c < presetCount; ++c)
+        // The opponents draw from the first 3 + i mod 8 sets; the paint page offers all ten, so each
+        // set has its colours.
+        q[kParamPaintPresetCount] = 3 + i % 8;
+        for (int c = 0; c < kMaxPaintPresets; ++c)
             for (int layer = 0; layer < 3; ++layer) {
                 const std::string& hex = palette[static_cast<size_t>(i * 3 + c + layer * 5) % palette.size()];
                 q[kParamPaintPresets + 3 * c + layer] = static_cast<int32_t>(std::strtoul(hex.c_str(), nullptr, 16));

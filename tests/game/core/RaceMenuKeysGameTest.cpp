@@ -88,12 +88,40 @@ TEST_F(RaceMenuKeys, ThePauseMenusWayBackToTheMenusAsksFirst) {
     Frame();
     EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
     EXPECT_EQ(StateId(), GS_Race::kStateRace);
-    // Asked again and left: to the career menu, the race running no more.
+    // Asked again and left: a quick race goes back to the main menu, the race running no more.
     Key(MenuKey::Press);
     ASSERT_EQ(shell.alerts.size(), 2u);
     ASSERT_TRUE(shell.Answer(1));
     EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
-    EXPECT_EQ(game->GetStateStack()->GetPendingId(), 9);
+    EXPECT_EQ(game->GetStateStack()->GetPendingId(), 5);
+}
+
+TEST_F(RaceMenuKeys, LeavingThroughThePauseMenuGoesBackWhereTheRaceCameFrom) {
+    struct Row {
+        int32_t eventIndex;
+        int32_t menu;
+        const char* what;
+    };
+    // A career event goes back to the career menu, a quick race to the main menu.
+    const Row rows[] = {{0, 9, "career event"}, {-1, 5, "quick race"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        game->SetRaceType(0, row.eventIndex);
+        StartRace(1);
+        ASSERT_EQ(game->m_bEventRace, row.eventIndex != -1);
+        Key(MenuKey::Back);
+        ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+        Frame();
+        for (int k = 0; k < 3; ++k) Key(MenuKey::Down);
+        ASSERT_EQ(Focus(), "return_btn");
+        Key(MenuKey::Press);
+        ASSERT_FALSE(shell.alerts.empty());
+        ASSERT_TRUE(shell.Answer(1));
+        EXPECT_EQ(game->GetStateStack()->GetPendingId(), row.menu);
+        // The menu asked for comes up before the next race starts.
+        for (int f = 0; f < 200 && StateId() != row.menu; ++f) Frame();
+        EXPECT_EQ(StateId(), row.menu);
+    }
 }
 
 TEST_F(RaceMenuKeys, EscBeforeTheRaceRunsPausesNothing) {

@@ -52,6 +52,20 @@ TEST(CarsDescription, SampleExpandsToEveryCarAndVehicle) {
         EXPECT_LE(car.torque.size(), 255u);
     }
     for (int c = 1; c <= 10; ++c) EXPECT_GE(perClass[c], 4) << c;
+    // Every car's ten paint presets carry the palette's colours (the paint page shows them all);
+    // the opponents draw from the first 3 + i mod 8.
+    const Json::Value palette = sampleDescription()["palette"];
+    ASSERT_GE(palette.size(), 2u);
+    for (int i = 0; i < kCarFileCount; ++i) {
+        const qxtools::CarFileContents& car = catalogue.cars[static_cast<size_t>(i)];
+        EXPECT_EQ(car.params[kParamPaintPresetCount], 3 + i % 8) << "car " << i;
+        for (int p = 0; p < kMaxPaintPresets; ++p)
+            for (int layer = 0; layer < 3; ++layer) {
+                const std::string hex = palette[(3 * i + p + 5 * layer) % palette.size()].asString();
+                EXPECT_EQ(car.params[kParamPaintPresets + 3 * p + layer], int32_t(std::stoul(hex, nullptr, 16)))
+                    << "car " << i << " preset " << p << " layer " << layer;
+            }
+    }
     // The two-wheelers ride the bike preset, with driver poses.
     for (int i : {15, 18, 19, 27}) {
         EXPECT_EQ(catalogue.cars[static_cast<size_t>(i)].params[kParamTwoWheeler], 1) << i;
