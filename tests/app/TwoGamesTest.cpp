@@ -119,6 +119,37 @@ int freeUdpPort() {
     return port;
 }
 
+// A peer broker of the test's own on a free port. It ends with the test, also when the test is
+// killed hard (its lifeline), and at the end of the test, also when a check fails.
+struct TestBroker {
+    Process process;
+    std::string port;
+
+    explicit TestBroker(const qxtest::TempDir& tmp) {
+        const std::string portFile = tmp.file("broker-port");
+        process = spawn({qxtest::binaryDir() + "/tools/qxpeerbroker", "--port", "0", "--port-file", portFile,
+                         "--watch-fd", std::to_string(platform::peer::kBrokerLifelineFd)},
+                        tmp.file("broker-stdout.txt"), true);
+        if (process.pid <= 0) return;
+        // The broker writes its port once it listens.
+        for (int i = 0; i < 3000 && port.empty(); ++i) {
+            port = qxtest::readFileBytes(portFile);
+            while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+            if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    TestBroker(const TestBroker&) = delete;
+    TestBroker& operator=(const TestBroker&) = delete;
+    ~TestBroker() { stop(); }
+
+    void stop() {
+        if (process.pid <= 0) return;
+        ::kill(process.pid, SIGTERM);
+        qxtest::waitHelper(process.pid);
+        process.pid = -1;
+    }
+};
+
 void expectTheRoad(const Ended& host, const Ended& join) {
     ASSERT_EQ(host.status, 0) << host.out;
     ASSERT_EQ(join.status, 0) << join.out;
@@ -135,7 +166,13 @@ TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
     qxtest::TempDir tmp;
     const int port = freeUdpPort();
     ASSERT_GT(port, 0);
-    const std::vector<std::string> lan = {"--lan-local", std::to_string(port)};
+    // The local game's button asks whether there is Bluetooth, which finds or starts the peer
+    // broker: the games find the test's, so that none starts the machine's, which would outlive
+    // the test.
+    const TestBroker broker(tmp);
+    ASSERT_GT(broker.process.pid, 0);
+    ASSERT_FALSE(broker.port.empty()) << "the broker never listened";
+    const std::vector<std::string> lan = {"--lan-local", std::to_string(port), "--peer-broker-port", broker.port};
     const Process host = startGame(tmp, "host", "two-games-lan-host.txt", lan);
     const Process join = startGame(tmp, "join", "two-games-lan-join.txt", lan);
     const Ended hostEnd = finish(host);
@@ -145,37 +182,15 @@ TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
 
 TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResults) {
     qxtest::TempDir tmp;
-    const std::string portFile = tmp.file("broker-port");
-    // The broker ends with the test, also when it is killed hard, and at the end of the test,
-    // also when a check fails.
-    const Process broker = spawn({qxtest::binaryDir() + "/tools/qxpeerbroker", "--port", "0", "--port-file", portFile,
-                                  "--watch-fd", std::to_string(platform::peer::kBrokerLifelineFd)},
-                                 tmp.file("broker-stdout.txt"), true);
-    ASSERT_GT(broker.pid, 0);
-    struct StopBroker {
-        pid_t pid;
-        ~StopBroker() {
-            if (pid <= 0) return;
-            ::kill(pid, SIGTERM);
-            qxtest::waitHelper(pid);
-        }
-    } stop{broker.pid};
-    // The broker writes its port once it listens.
-    std::string port;
-    for (int i = 0; i < 3000 && port.empty(); ++i) {
-        port = qxtest::readFileBytes(portFile);
-        while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-        if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_FALSE(port.empty()) << "the broker never listened";
-    const std::vector<std::string> bluetooth = {"--peer-broker-port", port};
+    TestBroker broker(tmp);
+    ASSERT_GT(broker.process.pid, 0);
+    ASSERT_FALSE(broker.port.empty()) << "the broker never listened";
+    const std::vector<std::string> bluetooth = {"--peer-broker-port", broker.port};
     const Process host = startGame(tmp, "host", "two-games-bluetooth-host.txt", bluetooth);
     const Process join = startGame(tmp, "join", "two-games-bluetooth-join.txt", bluetooth);
     const Ended hostEnd = finish(host);
     const Ended joinEnd = finish(join);
-    ::kill(broker.pid, SIGTERM);
-    qxtest::waitHelper(broker.pid);
-    stop.pid = 0;
+    broker.stop();
     expectTheRoad(hostEnd, joinEnd);
 }
 
