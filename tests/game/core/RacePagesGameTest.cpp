@@ -13,12 +13,14 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "swfplayer/character.h"
+#include "swfplayer/edit_text_character.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "profile/TrophyManager.h"
 #include "menus/TextManager.h"
 #include "race/DrivingModel.h"
 #include "race/GS_Race.h"
+#include "race/RaceStandings.h"
 #include "race/RaceCar.h"
 #include "track/TrackScene.h"
 #include "menus/RaceFlowPages.h"
@@ -716,6 +718,16 @@ protected:
         swfplayer::character* ch = Hud() ? Hud()->FindCharacter(path) : nullptr;
         return ch ? ch->to_string() : "(missing)";
     }
+    // The lines a text field laid its text out on (its runs' distinct baselines).
+    int LinesOf(const char* path) {
+        auto* field = dynamic_cast<swfplayer::edit_text_character*>(Hud() ? Hud()->FindCharacter(path) : nullptr);
+        if (!field) return -1;
+        std::vector<float> baselines;
+        for (const swfplayer::glyph_run& run : field->get_runs())
+            if (!run.m_glyphs.empty() && std::find(baselines.begin(), baselines.end(), run.m_y_offset) == baselines.end())
+                baselines.push_back(run.m_y_offset);
+        return static_cast<int>(baselines.size());
+    }
     bool Shown(const char* path) {
         swfplayer::character* ch = Hud() ? Hud()->FindCharacter(path) : nullptr;
         return ch && ch->get_visible();
@@ -977,6 +989,49 @@ TEST_F(RacePagesOnScreen, PageUpShowsThePauseMenuAloneAndTheHudAgreesWithTheRace
     EXPECT_EQ(TextOf("hud.TimerText"), HudTime(player->m_chrono.GetTime()));
     EXPECT_FALSE(Shown("hud.hud_playerLap"));
     EXPECT_FALSE(Shown("hud.hud_carSpeed"));
+}
+
+// The standings' places in a process of their own, read back from the fields' layout.
+class RaceStandingsPlaces : public RacePagesOnScreen {};
+
+TEST_F(RaceStandingsPlaces, EveryLanguagesPlaceStaysOnOneLineAtEveryWindowShape) {
+    RunToTutorialPages();
+    FinishTutorial();
+    RunUntil(GS_Race::kStateRace, 300);
+    for (int f = 0; f < 60; ++f) Frame();
+    scene->GetRaceCar(0)->SetLap(game->m_nLapCount + 1);
+    RunUntil(GS_Race::kStateOutro, 30);
+    for (int f = 0; f < 200 && StateId() != GS_Race::kStateResults; ++f) {
+        Frame();
+        StepLaunchedRaceEnd();
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateResults);
+    for (int f = 0; f < 10; ++f) Frame();
+
+    TextManager* texts = TextManager::GetInstance();
+    const int32_t language = texts->GetLanguageIndex();
+    const std::string row = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings.row";
+    const std::array<std::array<int, 2>, 5> shapes = {{{480, 320}, {1280, 720}, {1920, 1080}, {1024, 768}, {720, 1280}}};
+    for (const auto& shape : shapes) {
+        // The window takes the new shape and the movies are laid out again for it.
+        game->ResizeScreen(shape[0], shape[1]);
+        for (int f = 0; f < 10; ++f) Frame();
+        // The widest places are the Chinese "第N名" and the English "2nd".
+        for (int32_t l = 1; l <= 9; ++l) {
+            ASSERT_EQ(texts->SetLanguageIndex(l), 0);
+            ShowRaceStandings();
+            Frame();
+            for (int k = 0; k < 6; ++k) {
+                SCOPED_TRACE(std::to_string(shape[0]) + " x " + std::to_string(shape[1]) + ", language " +
+                             std::to_string(l) + ", row " + std::to_string(k + 1));
+                const std::string at = row + std::to_string(k + 1) + ".place";
+                ASSERT_EQ(TextOf(at.c_str()), texts->GetText(0x60023 + k));
+                EXPECT_EQ(LinesOf(at.c_str()), 1) << TextOf(at.c_str());
+            }
+        }
+    }
+    EXPECT_EQ(texts->SetLanguageIndex(language), 0);
+    game->ResizeScreen(kWidth, kHeight);
 }
 
 // The results page in a process of its own: a game made after another one in the same process
