@@ -552,18 +552,51 @@ TEST(NetProcessRace, TheRoomOfARaceTakesANewcomerForTheNextRace) {
     EXPECT_NE(loads[1].find("\"racers\":3"), std::string::npos) << loads[1];
 }
 
-TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) {
-    Peers peers({});
-    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Everyone stays after its results until the others have the last finish too.
-    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results", "@42000",
-                 "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
-                 "exit"});
+// The three-player races whose host (Hosty) or last client (Bob) is killed mid-race.
+enum class KilledLater { kHost, kClient };
+
+// Starts the race's three peers and returns a second after every one of them started racing.
+// Everyone stays after its results until the others have the last finish too.
+void RaceUntilAllStarted(Peers& peers, KilledLater killed) {
+    if (killed == KilledLater::kHost) {
+        peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results",
+                     "@42000", "exit"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results",
+                     "@42000", "exit"});
+    } else {
+        peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@32000",
+                     "finish:66000", "results", "@40000", "exit"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results",
+                     "@40000", "exit"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
+    }
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+}
+
+// Every peer left removed the killed one's car, and its row keeps time 0 below the finishers: the
+// host's car is index 1 on both clients, Bob's the last one (index 2) on the host and Ann.
+void ExpectTheKilledCarLeft(Peers& peers, KilledLater killed) {
+    const bool host = killed == KilledLater::kHost;
+    for (int i = host ? 1 : 0; i < (host ? 3 : 2); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(Field(removed.front(), "car"), host ? 1 : 2);
+        if (!host) EXPECT_EQ(peers.Raw(i, "player_left").size(), 1u);
+        EXPECT_EQ(ResultRows(peers, i), host ? "[[\"Ann\",70000],[\"Bob\",75000],[\"Hosty\",0]]"
+                                             : "[[\"Ann\",65000],[\"Hosty\",66000],[\"Bob\",0]]");
+    }
+}
+
+TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) {
+    Peers peers({});
+    ASSERT_NO_FATAL_FAILURE(RaceUntilAllStarted(peers, KilledLater::kHost));
     peers.Kill(0);
     EXPECT_TRUE(peers.WaitAll(60000));
     ASSERT_EQ(LobbyId(peers, 1), 17);
@@ -573,14 +606,7 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
     const std::vector<Line> resumes = peers.Events(2, "resume_from");
     ASSERT_FALSE(resumes.empty());
     EXPECT_EQ(resumes.front().from, 17);
-    for (int i = 1; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        // The host's car (index 1 on both) leaves; its row keeps time 0 below the finishers.
-        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
-        ASSERT_EQ(removed.size(), 1u);
-        EXPECT_EQ(Field(removed.front(), "car"), 1);
-        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",70000],[\"Bob\",75000],[\"Hosty\",0]]");
-    }
+    ExpectTheKilledCarLeft(peers, KilledLater::kHost);
 }
 
 // Bob is stopped while the host's last frames reach him, so that he hears them late: the successor
@@ -588,15 +614,7 @@ TEST(NetProcessRace, TheHostKilledMidRaceHandsTheRaceToTheSmallestUnfinishedId) 
 // still removes the host's car and shows the results.
 TEST(NetProcessRace, AClientThatHeardTheKilledHostLastStillSeesItLeave) {
     Peers peers({});
-    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@60000", "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@34000", "finish:70000", "results", "@42000",
-                 "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@35000", "finish:75000", "results", "@42000",
-                 "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_NO_FATAL_FAILURE(RaceUntilAllStarted(peers, KilledLater::kHost));
     peers.Pause(2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     peers.Kill(0);
@@ -605,38 +623,15 @@ TEST(NetProcessRace, AClientThatHeardTheKilledHostLastStillSeesItLeave) {
     EXPECT_TRUE(peers.WaitAll(60000));
     ASSERT_EQ(LobbyId(peers, 1), 17);
     ASSERT_EQ(LobbyId(peers, 2), 33);
-    for (int i = 1; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
-        ASSERT_EQ(removed.size(), 1u);
-        EXPECT_EQ(Field(removed.front(), "car"), 1);
-        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",70000],[\"Bob\",75000],[\"Hosty\",0]]");
-    }
+    ExpectTheKilledCarLeft(peers, KilledLater::kHost);
 }
 
 TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
     Peers peers({});
-    // Everyone stays after its results until the others have the last finish too.
-    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@32000", "finish:66000",
-                 "results", "@40000", "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results", "@40000",
-                 "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_NO_FATAL_FAILURE(RaceUntilAllStarted(peers, KilledLater::kClient));
     peers.Kill(2);
     EXPECT_TRUE(peers.WaitAll(60000));
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        // Bob's car was the last one (index 2) on both devices.
-        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
-        ASSERT_EQ(removed.size(), 1u);
-        EXPECT_EQ(Field(removed.front(), "car"), 2);
-        EXPECT_EQ(peers.Raw(i, "player_left").size(), 1u);
-        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",65000],[\"Hosty\",66000],[\"Bob\",0]]");
-    }
+    ExpectTheKilledCarLeft(peers, KilledLater::kClient);
 }
 
 // The other client is stopped while the killed one's last heartbeat reaches it, so that it hears
@@ -644,15 +639,7 @@ TEST(NetProcessRace, AClientKilledMidRaceGetsTimeZeroAndItsCarLeaves) {
 // table tells it of the departure first. It still removes the car and shows the results.
 TEST(NetProcessRace, AClientThatHeardTheKilledClientLastStillSeesItLeave) {
     Peers peers({});
-    peers.Start({"--manager", "Hosty", "lan", "host", "players:3", "@6000", "load", "race", "@32000", "finish:66000",
-                 "results", "@40000", "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    peers.Start({"--manager", "Ann", "lan", "join", "players:3", "race", "@33000", "finish:65000", "results", "@40000",
-                 "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    peers.Start({"--manager", "Bob", "lan", "join", "players:3", "race", "@60000", "exit"});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(peers.WaitForEvent(i, "race_start", 60000)) << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_NO_FATAL_FAILURE(RaceUntilAllStarted(peers, KilledLater::kClient));
     // Bob sends Ann a heartbeat within every 2 s of quiet between them.
     peers.Pause(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
@@ -660,14 +647,7 @@ TEST(NetProcessRace, AClientThatHeardTheKilledClientLastStillSeesItLeave) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     peers.Resume(1);
     EXPECT_TRUE(peers.WaitAll(60000));
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const std::vector<std::string> removed = peers.Raw(i, "car_removed");
-        ASSERT_EQ(removed.size(), 1u);
-        EXPECT_EQ(Field(removed.front(), "car"), 2);
-        EXPECT_EQ(peers.Raw(i, "player_left").size(), 1u);
-        EXPECT_EQ(ResultRows(peers, i), "[[\"Ann\",65000],[\"Hosty\",66000],[\"Bob\",0]]");
-    }
+    ExpectTheKilledCarLeft(peers, KilledLater::kClient);
 }
 
 } // namespace
