@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -100,6 +101,9 @@ TEST_F(BluetoothTransportTest, FramesTravelOnTheSelectorOfEachTransport) {
         b.Poll();
         return received.size() == 3;
     }));
+    // Each transport keeps its own frames in order; the two transports' frames may interleave.
+    std::stable_partition(received.begin(), received.end(),
+                          [](const Received& r) { return !r.from.HasKind(NET_KIND_BLUETOOTH_B); });
     EXPECT_EQ(received[0].payload, "for A");
     EXPECT_TRUE(received[0].from.HasKind(NET_KIND_BLUETOOTH_A));
     EXPECT_EQ(received[0].from.GetId(NET_KIND_BLUETOOTH_A), server.client.OwnId());
