@@ -1037,7 +1037,8 @@ void GS_MenuMain::RunSetupStep() {
             CarManager* carList = cars();
             Profile* profile = GetCurrentProfile();
             int32_t index = carList && profile ? carList->GetCarIndexById(profile->m_selectedCarId) : -1;
-            if (index < 0) index = 0;
+            // The first car is the one step 2 selects for a profile without a car.
+            if (index < 0) index = FirstSortedCarIndex();
             if (carList && carList->GetCarCount() > 0) {
                 m_shownCar = GarageLoader::Get().Factory().Build(index, nullptr);
                 if (m_shownCar) {

@@ -94,6 +94,8 @@ public:
     // Garage car presentation.
     void EnsureSortedCars();
     void BuildSortedCars();
+    // The car a profile without a selected car starts with: the first of the garage's order.
+    int32_t FirstSortedCarIndex() const;
     void ApplySelectedCar();
     void ShowCar();
     void PrevCar();

@@ -84,21 +84,35 @@ void GS_MenuMain::EnsureSortedCars() {
     if (!m_sortedCars) BuildSortedCars();
 }
 
-void GS_MenuMain::BuildSortedCars() {
-    delete[] m_sortedCars;
-    m_sortedCars = nullptr;
-    m_sortedCount = 0;
-    std::vector<int32_t> ids;
+namespace {
+// The catalogue indices of the cars in the garage's order; ids the catalogue has no car for are
+// left out. `ids` gets the ids as the events list them.
+std::vector<int32_t> SortedCarIndices(CarManager* carList, std::vector<int32_t>& ids) {
     if (EventManager* events = EventManager::FindInstance()) events->CollectCarsToUnlock(ids);
-    CarManager* carList = cars();
-    std::string before = "\n BEFORE: tmpListOfIDs[] = ";
-    for (int32_t id : ids) before += " " + std::to_string(id);
-    // Ids the catalogue has no car for are left out.
     std::vector<int32_t> indices;
     for (int32_t id : ids) {
         const int32_t index = carList ? carList->GetCarIndexById(id) : -1;
         if (index >= 0) indices.push_back(index);
     }
+    return indices;
+}
+} // namespace
+
+int32_t GS_MenuMain::FirstSortedCarIndex() const {
+    std::vector<int32_t> ids;
+    const std::vector<int32_t> indices = SortedCarIndices(cars(), ids);
+    return indices.empty() ? 0 : indices.front();
+}
+
+void GS_MenuMain::BuildSortedCars() {
+    delete[] m_sortedCars;
+    m_sortedCars = nullptr;
+    m_sortedCount = 0;
+    std::vector<int32_t> ids;
+    CarManager* carList = cars();
+    const std::vector<int32_t> indices = SortedCarIndices(carList, ids);
+    std::string before = "\n BEFORE: tmpListOfIDs[] = ";
+    for (int32_t id : ids) before += " " + std::to_string(id);
     m_sortedCars = new int32_t[indices.empty() ? 1 : indices.size()];
     m_sortedCount = static_cast<int32_t>(indices.size());
     std::string between = "\n BETWEEN: m_sortedCars[] = ";

@@ -544,6 +544,12 @@ TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
     EXPECT_EQ(menu->GetSetupStep(), 3);
     EXPECT_NE(menu->GetSortedCars(), nullptr);
     EXPECT_EQ(menu->GetPosition(), 0);
+    // The car step 1 showed is the one the profile got: the first of the garage's order, which
+    // is not the catalogue's first car.
+    ASSERT_GT(menu->GetSortedCarCount(), 0);
+    ASSERT_NE(menu->GetSortedCars()[0], 0) << "the sample order starts with another car";
+    EXPECT_EQ(static_cast<TestCar*>(menu->GetShownMenuCar())->carIndex, menu->GetSortedCars()[0]);
+    EXPECT_EQ(GetCurrentProfile()->m_selectedCarId, cars().GetCarParam(menu->GetSortedCars()[0], 0));
     EXPECT_TRUE(grid->isVisible());
     zorvik::video::IVideoDriver* driver = m_game->GetDevice()->getVideoDriver();
     PostEffectManager* effects = m_game->GetPostEffectManager();
