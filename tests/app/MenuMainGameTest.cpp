@@ -1571,6 +1571,53 @@ TEST_F(MenuScreens, ATouchOnAScreenPressesTheMovieButtonUnderIt) {
     }
 }
 
+// A page's desk screen is drawn from the front while the page is up; once the page is left the
+// screen keeps its last picture (the next set reserves it) but the camera there sees its back,
+// which must not show the movie mirrored: the frame is the same as without the screen.
+TEST_F(MenuScreens, ADeskScreenLeftByItsPageIsNotSeenFromBehind) {
+    struct Row {
+        int page;
+        int then;
+        const char* what;
+    };
+    const Row rows[] = {
+        {11, 5, "multiplayer, then the main menu"},
+        {11, 14, "multiplayer, then the car choice"},
+        {35, 14, "quick race, then the car choice"},
+        {11, 16, "multiplayer, then the paint page"},
+    };
+    // The pixels that differ between the frame as the game draws it and the frame without the desk.
+    const auto deskPixels = [&] {
+        zorvik::scene::ISceneNode* desk = m_game->GetSceneManager()->getSceneNodeFromName(kDeskScreen);
+        if (!desk) {
+            ADD_FAILURE() << "no desk screen in the garage";
+            return -1;
+        }
+        drawFrame();
+        const std::vector<unsigned char> shown = m_pixels;
+        const bool visible = desk->isVisible();
+        desk->setVisible(false);
+        drawFrame();
+        desk->setVisible(visible);
+        int differing = 0;
+        for (size_t p = 0; p + 3 < shown.size(); p += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(shown[p + c] - m_pixels[p + c]) > 8) {
+                    ++differing;
+                    break;
+                }
+        return differing;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        enterScreens(5);
+        enterScreens(row.page);
+        EXPECT_GT(deskPixels(), 1000) << "the page's movie is drawn on the desk";
+        enterScreens(row.then);
+        EXPECT_EQ(deskPixels(), 0) << "the desk's back is drawn with the movie";
+    }
+}
+
 TEST_F(MenuScreens, EveryScreenStaysWholeInWindowsOfEveryShape) {
     constexpr const char* kTableScreen = "MenuFlashScreenTable_node";
     struct Page {
