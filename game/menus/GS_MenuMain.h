@@ -100,6 +100,8 @@ public:
     void ShowCar();
     void PrevCar();
     void NextCar();
+    // One step through the sorted cars (-1 or 1); see PrevCar and NextCar.
+    void StepCar(int32_t step);
     RaceCar* GetShownCar();
     MenuCar* GetShownMenuCar() const { return m_shownCar; }
     void PlaceCarAtGarageNode();

@@ -195,23 +195,28 @@ void GS_MenuMain::ShowCar() {
     m_zoomDistance = 0;
 }
 
-void GS_MenuMain::PrevCar() {
+void GS_MenuMain::StepCar(int32_t step) {
     EnsureSortedCars();
     if (m_sortedCount == 0) return;
-    --m_position;
-    if (networkGameActive() && (m_position == 1 || m_position == 25)) --m_position;
-    if (m_position < 0) m_position = m_sortedCount - 1;
+    // The main menu shows only bought cars (its update goes back to the last one otherwise), so
+    // there a step goes on to the next bought car; with no other one the shown car stays.
+    CarManager* carList = cars();
+    const bool boughtOnly = stateId() == 5 && carList;
+    const int32_t start = m_position;
+    for (int32_t tries = 0; tries < m_sortedCount; ++tries) {
+        m_position += step;
+        if (networkGameActive() && (m_position == 1 || m_position == 25)) m_position += step;
+        if (m_position < 0) m_position = m_sortedCount - 1;
+        if (m_position >= m_sortedCount) m_position = 0;
+        if (!boughtOnly || carList->GetCarState(m_sortedCars[m_position]) == 3 || m_position == start) break;
+    }
+    if (boughtOnly && carList->GetCarState(m_sortedCars[m_position]) != 3) m_position = start;
     ShowCar();
 }
 
-void GS_MenuMain::NextCar() {
-    EnsureSortedCars();
-    if (m_sortedCount == 0) return;
-    ++m_position;
-    if (networkGameActive() && (m_position == 1 || m_position == 25)) ++m_position;
-    if (m_position >= m_sortedCount) m_position = 0;
-    ShowCar();
-}
+void GS_MenuMain::PrevCar() { StepCar(-1); }
+
+void GS_MenuMain::NextCar() { StepCar(1); }
 
 RaceCar* GS_MenuMain::GetShownCar() {
     CarManager* carList = cars();

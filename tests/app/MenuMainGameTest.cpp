@@ -800,6 +800,45 @@ TEST_F(MenuMain, BrowsingWrapsAndSkipsTwoPositionsInANetworkGame) {
     GarageLoader::PumpUntilIdle();
 }
 
+TEST_F(MenuMain, TheMainMenusNextAndPreviousStepThroughTheBoughtCars) {
+    enter(5);
+    menu->EnsureSortedCars();
+    const int32_t count = menu->GetSortedCarCount();
+    ASSERT_GE(count, 5);
+    const int32_t* sorted = menu->GetSortedCars();
+    std::vector<int32_t> states;
+    for (int32_t i = 0; i < count; ++i) states.push_back(cars().GetCarState(sorted[i]));
+    auto own = [&](std::initializer_list<int32_t> positions) {
+        for (int32_t i = 0; i < count; ++i) cars().SetCarState(sorted[i], 1);
+        for (int32_t p : positions) cars().SetCarState(sorted[p], 3);
+    };
+    // Buttons 54 and 55 through the menu, then a frame, whose update would take a car that is not
+    // bought back to the last bought one.
+    auto press = [&](int32_t button) {
+        menu->OnButton(button);
+        m_game->Update(1);
+        GarageLoader::PumpUntilIdle();
+        return menu->GetPosition();
+    };
+    own({0, 3});
+    showCarAt(0);
+    EXPECT_EQ(press(54), 3) << "next passes the cars not bought";
+    EXPECT_EQ(press(54), 0) << "and wraps";
+    EXPECT_EQ(press(55), 3);
+    EXPECT_EQ(cars().GetCarParam(sorted[3], 0), GetCurrentProfile()->m_selectedCarId);
+    own({0});
+    showCarAt(0);
+    EXPECT_EQ(press(54), 0) << "the only bought car stays";
+    EXPECT_EQ(press(55), 0);
+    // Elsewhere (the car choice) every car is browsed.
+    enter(9);
+    showCarAt(0);
+    menu->NextCar();
+    EXPECT_EQ(menu->GetPosition(), 1);
+    GarageLoader::PumpUntilIdle();
+    for (int32_t i = 0; i < count; ++i) cars().SetCarState(sorted[i], states[static_cast<size_t>(i)]);
+}
+
 TEST_F(MenuMain, TheShownCarRequestedAgainIsPlacedAgain) {
     enter(9);
     showCarAt(1);
