@@ -255,6 +255,7 @@ void RenderFX::Unload() {
     }
     m_fileName = "";
     m_rootMovie = nullptr;
+    m_found.clear();
 }
 
 sprite_instance* RenderFX::GetRootMovie() const { return m_root ? m_root->root_clip() : nullptr; }
@@ -350,9 +351,21 @@ character* RenderFX::FindCharacterFrom(const char* path, character* start) {
 character* RenderFX::FindCharacter(const char* path) {
     if (!m_root) return nullptr;
     if (!path) return nullptr;
-    if (character* found = FindCharacterFrom(path, m_rootMovie)) return found;
-    if (character* found = FindCharacterFrom(path, m_root->root_clip())) return found;
     sprite_instance* clip = m_root->root_clip();
+    // While no display list has changed, the search finds what it found before.
+    const uint64_t generation = display_list::generation();
+    const auto known = m_found.find(std::string_view(path));
+    if (known != m_found.end() && known->second.generation == generation && known->second.from == m_rootMovie &&
+        known->second.rootClip == clip)
+        return known->second.character;
+    character* found = FindCharacterFrom(path, m_rootMovie);
+    if (!found) found = FindCharacterFrom(path, clip);
+    if (found) {
+        // Paths built from changing names would fill it: it starts again when full.
+        if (m_found.size() >= kFoundLimit && known == m_found.end()) m_found.clear();
+        m_found[path] = FoundEntry{found, generation, m_rootMovie, clip};
+        return found;
+    }
     if (!clip) return nullptr;
     as_object* target = clip->find_target(path);
     return target && target->is(AS_CHARACTER) ? static_cast<character*>(target) : nullptr;

@@ -4,7 +4,10 @@
 // reaches into it by character paths. Main thread only (loading included).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "swfplayer/array.h"
 #include "swfplayer/as_value.h"
@@ -252,6 +255,19 @@ protected:
     swfplayer::array<swfplayer::character*> m_results;
     swfplayer::array<int> m_levels;
     swfplayer::array<SearchEntry> m_queue;
+    // FindCharacter's finds by the display lists' search, kept while no display list changes.
+    struct FoundEntry {
+        swfplayer::character* character = nullptr;
+        uint64_t generation = 0;
+        swfplayer::character* from = nullptr;
+        swfplayer::character* rootClip = nullptr;
+    };
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    std::unordered_map<std::string, FoundEntry, PathHash, std::equal_to<>> m_found;
+    static constexpr std::size_t kFoundLimit = 512;
     swfplayer::smart_ptr<swfplayer::player> m_player;
     swfplayer::smart_ptr<swfplayer::root> m_root;
     swfplayer::sprite_instance* m_rootMovie = nullptr;

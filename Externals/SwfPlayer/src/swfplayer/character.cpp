@@ -1,6 +1,7 @@
 #include "swfplayer/character.h"
 
 #include "swfplayer/character_def.h"
+#include "swfplayer/display_list.h"
 #include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/standard_properties.h"
@@ -233,6 +234,7 @@ void character::set_name(const rt_string* name) {
         if (&custom->m_name != name) custom->m_name = *name;
         m_name = &custom->m_name;
     }
+    display_list::touch();
 }
 
 void character::set_matrix(const matrix& m) {
@@ -421,6 +423,7 @@ void character::reinit_for_reuse(character* parent, int id) {
     m_clip_depth = 0;
     m_parent = parent;
     m_name = &empty_name();
+    display_list::touch();
     m_matrix = &matrix::identity;
     m_cxform = &cxform::identity;
     m_effect = &effect::identity;

@@ -77,6 +77,7 @@ void display_list::add_display_object(character* ch, int depth, bool replace, co
     m_entries.push_back(nullptr);
     for (int i = m_entries.size() - 1; i > index; i--) m_entries[i] = std::move(m_entries[i - 1]);
     m_entries[index] = hold;
+    touch();
 
     const rt_string& name = ch->get_name();
     if (!name.empty() && !m_names.contains(rt_stringi(name))) m_names.add(rt_stringi(name), ch);
@@ -177,6 +178,7 @@ void display_list::remove(int index) {
     for (int i = 0; i < m_entries.size(); i++) {
         if (m_entries[i].get_ptr() == ch.get_ptr()) {
             m_entries.remove(i);
+            touch();
             break;
         }
     }
@@ -221,6 +223,7 @@ void display_list::swap_characters(character* a, character* b) {
     smart_ptr<character> t(std::move(m_entries[ia]));
     m_entries[ia] = std::move(m_entries[ib]);
     m_entries[ib] = std::move(t);
+    touch();
 }
 
 void display_list::change_depth(character* ch, int new_depth) {
@@ -235,6 +238,7 @@ void display_list::change_depth(character* ch, int new_depth) {
     m_entries.push_back(nullptr);
     for (int i = m_entries.size() - 1; i > index; i--) m_entries[i] = std::move(m_entries[i - 1]);
     m_entries[index] = hold;
+    touch();
 }
 
 int display_list::get_next_highest_depth() const {

@@ -9,6 +9,9 @@
 #include "swfplayer/ref_counted.h"
 #include "swfplayer/rt_string.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace swfplayer {
 
 class character;
@@ -19,6 +22,7 @@ struct matrix;
 class display_list {
 public:
     display_list() = default;
+    ~display_list() { touch(); }
     display_list(const display_list&) = delete;
     display_list& operator=(const display_list&) = delete;
 
@@ -69,7 +73,14 @@ public:
     void display();
     void dump(rt_string& indent) const;
 
+    // Counts the changes of every list's members, their order and their names: a lookup by
+    // path made at one count holds while the count stays.
+    static uint64_t generation() { return s_generation.load(std::memory_order_relaxed); }
+    static void touch() { s_generation.fetch_add(1, std::memory_order_relaxed); }
+
 private:
+    static inline std::atomic<uint64_t> s_generation{0};
+
     // Copies the entries onto the player's scratch stack, last first; returns how many it pushed
     // (0 when the first entry has lost its player).
     int push_entries();

@@ -320,6 +320,38 @@ TEST_F(MenuLayer, PathsAreSearchedBreadthFirstByExactName) {
     EXPECT_EQ(menu.FindCharacter("/x"), x);
 }
 
+// A path found once is found again as the movie changes: a removed character, a renamed one and
+// one named back in between two lookups.
+TEST_F(MenuLayer, APathsFindFollowsRemovalsAndRenames) {
+    RenderFX& menu = load(kTree);
+    sprite_instance* root = menu.GetRootMovie();
+    character* x = root->get_display_list().get_character_at_depth(1);
+    ASSERT_NE(x, nullptr);
+    character* inner = static_cast<sprite_instance*>(x)->get_display_list().get_character_at_depth(1);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(menu.FindCharacter("a"), nullptr);
+    ASSERT_NE(menu.FindCharacter("a"), inner);
+    ASSERT_NE(menu.FindCharacter("a.b"), nullptr);
+
+    // The root's a goes: the search reaches x's a, one level down.
+    root->get_display_list().remove_display_object(2, -1);
+    EXPECT_EQ(menu.FindCharacter("a"), inner);
+    character* b = menu.FindCharacter("a.b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->get_parent(), inner);
+
+    const rt_string other("z");
+    inner->set_name(&other);
+    EXPECT_EQ(menu.FindCharacter("z"), inner);
+    EXPECT_EQ(menu.FindCharacter("z.b"), b);
+    EXPECT_EQ(menu.FindCharacterFrom("a", root), nullptr);
+    const rt_string back("a");
+    inner->set_name(&back);
+    EXPECT_EQ(menu.FindCharacter("a.b"), b);
+    EXPECT_EQ(menu.FindCharacterFrom("z", root), nullptr);
+    EXPECT_EQ(menu.FindCharacter("z"), nullptr);
+}
+
 TEST_F(MenuLayer, FindCharactersFiltersByPatternVisibilityEnabledAndName) {
     RenderFX& menu = load(kButtons);
     sprite_instance* root = menu.GetRootMovie();
