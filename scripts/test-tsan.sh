@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the online libraries' test suites with ThreadSanitizer (their code runs threads) and runs
-# them. Arguments go to every suite (e.g. --gtest_filter=...).
+# them. Arguments go to every executable (e.g. --gtest_filter=...).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QX_TSAN_BUILD_DIR:-$ROOT/build/tsan}"
@@ -17,20 +17,34 @@ cmake --build "$BUILD" --target qx_online_tests
 
 # A report fails the run; the death-test children re-run the executable and inherit the options.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-# The suites run side by side, two a core; each one's output is printed whole, in the list's order.
+# Every GoogleTest suite runs in a process of its own, as under CTest, so one long executable does
+# not hold the phase up; the runs go side by side, two a core. With arguments (a filter, say) each
+# executable runs once, with them. Each run's output is printed whole, in the list's order.
 JOBS="${QX_TSAN_JOBS:-$(( 2 * $(nproc) ))}"
 LOGS="$BUILD/suite-logs"
 rm -rf "$LOGS" && mkdir -p "$LOGS"
 mapfile -t exes < <(grep -v '^$' "$BUILD/online-test-suites.txt")
-for i in "${!exes[@]}"; do
+runs=() # "executable<TAB>suite" (suite empty: the whole executable)
+extra=("$@")
+for exe in "${exes[@]}"; do
+  if [ ${#extra[@]} -gt 0 ]; then runs+=("$exe"$'\t'); continue; fi
+  mapfile -t suites < <("$exe" --gtest_list_tests | awk '/^[^ ]/ { sub(/\.$/, "", $1); print $1 }')
+  [ ${#suites[@]} -gt 0 ] || { echo "== $(basename "$exe"): no tests listed"; exit 1; }
+  for suite in "${suites[@]}"; do runs+=("$exe"$'\t'"$suite"); done
+done
+for i in "${!runs[@]}"; do
+  exe="${runs[$i]%%$'\t'*}"; suite="${runs[$i]#*$'\t'}"
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
-  ( set +e; "${exes[$i]}" --gtest_brief=1 "$@" > "$LOGS/$i.log" 2>&1; echo $? > "$LOGS/$i.rc" ) &
+  if [ -n "$suite" ]; then args=(--gtest_filter="$suite.*"); else args=("${extra[@]}"); fi
+  ( set +e; "$exe" --gtest_brief=1 "${args[@]}" > "$LOGS/$i.log" 2>&1; echo $? > "$LOGS/$i.rc" ) &
 done
 wait
 status=0
-for i in "${!exes[@]}"; do
-  echo "== $(basename "${exes[$i]}") (ThreadSanitizer)"
+for i in "${!runs[@]}"; do
+  exe="${runs[$i]%%$'\t'*}"; suite="${runs[$i]#*$'\t'}"
+  name="$(basename "$exe")${suite:+ $suite}"
+  echo "== $name (ThreadSanitizer)"
   cat "$LOGS/$i.log"
-  [ "$(cat "$LOGS/$i.rc" 2>/dev/null)" = 0 ] || { echo "== $(basename "${exes[$i]}") failed"; status=1; }
+  [ "$(cat "$LOGS/$i.rc" 2>/dev/null)" = 0 ] || { echo "== $name failed"; status=1; }
 done
 exit $status
