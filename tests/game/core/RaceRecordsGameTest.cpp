@@ -22,6 +22,8 @@
 #include "render/GameSceneManager.h"
 #include "support/RecordingGameShell.h"
 #include "track/TrackList.h"
+#include "track/TrafficCar.h"
+#include "track/TrafficManager.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +367,43 @@ TEST_F(RaceRecordsGame, DrivingActionMoneyGoesToTheProfile) {
     const int32_t paid = static_cast<int32_t>(scripts->m_raceAwardTotal - totalBefore);
     EXPECT_GT(paid, 0);
     EXPECT_EQ(profile->m_money, before + paid);
+}
+
+// A traffic car the player rams, pushes or makes fall pays driving action 4 to the player's race
+// car (its money and the action's total); a hit the player did not cause, or a spin, pays nothing.
+TEST_F(RaceRecordsGame, ATrafficCarThePlayerKnocksPaysItsDrivingAction) {
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(1));
+    ScriptManager* scripts = ScriptManager::FindInstance();
+    TrafficManager* traffic = TrafficManager::FindInstance();
+    ASSERT_NE(scripts, nullptr);
+    ASSERT_NE(traffic, nullptr);
+    struct Case {
+        int hitKind;
+        bool playerCaused;
+        bool pays;
+    };
+    const Case cases[] = {
+        {TrafficCar::kHitRammed, true, true}, {TrafficCar::kHitPushed, true, true},
+        {TrafficCar::kHitFell, true, true},   {TrafficCar::kHitRammed, false, false},
+        {TrafficCar::kHitSpin, true, false},
+    };
+    ASSERT_GE(traffic->GetTrafficCarCount(), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        TrafficCar* car = traffic->GetCar(static_cast<int>(i));
+        ASSERT_NE(car, nullptr);
+        const int32_t total = scripts->GetActionTotal(4), money = profile->m_money;
+        car->m_hitKind = c.hitKind;
+        car->m_bLocalCaused = c.playerCaused;
+        car->RaceEventStep(33);
+        if (c.pays) {
+            EXPECT_GT(scripts->GetActionTotal(4), total) << "case " << i;
+            EXPECT_EQ(profile->m_money - money, scripts->GetActionTotal(4) - total) << "case " << i;
+        } else {
+            EXPECT_EQ(scripts->GetActionTotal(4), total) << "case " << i;
+            EXPECT_EQ(profile->m_money, money) << "case " << i;
+        }
+    }
 }
 
 // Three opponents wrecked by the player in one frame of the track's pause look win trophy 22 (and
