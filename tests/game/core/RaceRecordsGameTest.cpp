@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -367,6 +368,37 @@ TEST_F(RaceRecordsGame, DrivingActionMoneyGoesToTheProfile) {
     const int32_t paid = static_cast<int32_t>(scripts->m_raceAwardTotal - totalBefore);
     EXPECT_GT(paid, 0);
     EXPECT_EQ(profile->m_money, before + paid);
+}
+
+// A lap the player's car completes in the race reaches the trophies' lap positions and the track
+// scene, whose voice announces the start of the last lap only.
+TEST_F(RaceRecordsGame, ACompletedLapReachesTheTrophiesAndTheTrackSceneVoice) {
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(1));
+    ASSERT_EQ(game->m_nLapCount, 3);
+    TrophyManager* trophies = game->GetTrophyManager();
+    TrackSceneHooks& hooks = GetTrackSceneHooks();
+    // The voice as the sound area plays it, recorded here.
+    const std::function<void(int)> installed = hooks.playVoice;
+    std::vector<int> voices;
+    hooks.playVoice = [&](int id) { voices.push_back(id); };
+    RaceCar* player = scene->GetRaceCar(0);
+    struct Case {
+        int lapStarted;
+        int position;
+        size_t voices;
+    };
+    const Case cases[] = {{2, 2, 0}, {3, 1, 1}};
+    for (const Case& c : cases) {
+        player->m_lap = c.lapStarted;
+        player->m_racePosition = c.position;
+        player->OnLapCompleted();
+        EXPECT_EQ(trophies->m_lapPosition[c.lapStarted - 2], c.position) << "lap " << c.lapStarted;
+        EXPECT_EQ(voices.size(), c.voices) << "lap " << c.lapStarted;
+    }
+    hooks.playVoice = installed;
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_GE(voices[0], 203);
+    EXPECT_LE(voices[0], 207);
 }
 
 // A traffic car the player rams, pushes or makes fall pays driving action 4 to the player's race
