@@ -86,9 +86,8 @@ void setNodeTexture(zorvik::scene::ISceneNode* node, const boost::intrusive_ptr<
     }
 }
 
+// The post effects' colour texture, shared by the screens of smaller devices.
 boost::intrusive_ptr<zorvik::video::ITexture> sharedScreenTexture() {
-    const SwfGameHooks& hooks = GetSwfGameHooks();
-    if (hooks.sharedScreenTexture) return hooks.sharedScreenTexture();
     Game* game = Game::GetInstance();
     PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr;
     return effects ? effects->GetColorTarget() : nullptr;

@@ -56,8 +56,6 @@ struct SwfGameHooks {
     // Sets (or, with null, clears) the texture of the node's material.
     std::function<void(zorvik::scene::ISceneNode*, const boost::intrusive_ptr<zorvik::video::ITexture>&)>
         setNodeTexture;
-    // The post effects' colour texture, shared by the screens of smaller devices.
-    std::function<boost::intrusive_ptr<zorvik::video::ITexture>()> sharedScreenTexture;
 };
 SwfGameHooks& GetSwfGameHooks();
 void ResetSwfGameHooks();

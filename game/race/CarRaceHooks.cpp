@@ -56,13 +56,11 @@ uint32_t HeldKeys() {
 }
 
 bool HudAccelerate() {
-    if (g_hooks.hudAccelerate) return g_hooks.hudAccelerate();
     Game* game = Game::GetInstance();
     return game && game->m_bHudAccelerate;
 }
 
 bool GyroscopeSteering() {
-    if (g_hooks.gyroscopeSteering) return g_hooks.gyroscopeSteering();
     Game* game = Game::GetInstance();
     return game && game->m_bGyroscopeSteering;
 }

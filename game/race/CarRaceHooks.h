@@ -21,12 +21,9 @@ struct CarRaceHooks {
     std::function<bool()> networkGame;
     std::function<bool()> networkHost;
 
-    // Input: the held-keys word of the first key record, the head-up display's accelerate flag,
-    // the game's use of the gyroscope for steering, the interface orientation (3 and 4 are the
-    // landscape sides) and whether an external display is connected.
+    // Input: the held-keys word of the first key record, the interface orientation (3 and 4 are
+    // the landscape sides) and whether an external display is connected.
     std::function<uint32_t()> heldKeys;
-    std::function<bool()> hudAccelerate;
-    std::function<bool()> gyroscopeSteering;
     std::function<int()> orientation;
     std::function<bool()> externalDisplay;
 
@@ -46,8 +43,6 @@ struct CarRaceHooks {
     std::function<void(int racer, int lap)> sendSetLap;
     std::function<bool(int carIndex)> announceAiFinish;
 
-    // The track scene's lap hook for a car that completed a lap.
-    std::function<void(LogicCar& car)> lapCompleted;
     // Whether the script manager reports a named shortcut open.
     std::function<bool(const char* name)> shortcutOpen;
     // Whether the local player's race car has driven on a navigation line slot.
@@ -67,6 +62,8 @@ int LapCount();
 bool NetworkGame();
 bool NetworkHost();
 uint32_t HeldKeys();
+// The game's head-up display accelerate flag and its use of the gyroscope for steering (false
+// without a game).
 bool HudAccelerate();
 bool GyroscopeSteering();
 int Orientation();

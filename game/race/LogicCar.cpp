@@ -177,11 +177,8 @@ void LogicCar::ResetRace() {
 }
 
 void LogicCar::OnLapCompleted() {
-    CarRaceHooks& hooks = GetCarRaceHooks();
     if (!m_pScene) return;
-    if (hooks.lapCompleted)
-        hooks.lapCompleted(*this);
-    else if (TrackScene* track = GetCurrentTrackScene())
+    if (TrackScene* track = GetCurrentTrackScene())
         if (auto* car = dynamic_cast<RaceCar*>(this)) track->OnLapCompleted(car);
 }
 

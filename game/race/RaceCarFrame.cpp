@@ -457,13 +457,9 @@ void RaceCar::UpdateVisibility(int dtMs) {
 
 void RaceCar::OrientRankMarker() {
     scene::ISceneNode* rank = m_pNodes[kRank];
-    const RaceCarRaceHooks& hooks = raceenv::Hooks();
-    scene::ICameraSceneNode* camera = nullptr;
-    if (hooks.renderCamera) {
-        camera = hooks.renderCamera();
-    } else if (GameSceneManager* manager = GetGameSceneManager()) {
-        camera = manager->getActiveCamera();
-    }
+    // The camera of the game's render set-up.
+    GameSceneManager* manager = GetGameSceneManager();
+    scene::ICameraSceneNode* camera = manager ? manager->getActiveCamera() : nullptr;
     if (!rank || !camera) return;
     const vector3df from = camera->getAbsolutePosition();
     vector3df c = camera->getTarget() - from;

@@ -365,9 +365,8 @@ void RaceCar::OnHitByCar(LogicCar* other) {
     }
     if (!other->IsTraffic()) {
         const RaceCar& hitter = static_cast<const RaceCar&>(*other);
-        const int s = raceenv::Hooks().aiDriverState ? raceenv::Hooks().aiDriverState(hitter)
-                      : hitter.GetControlMode() == kModeAI ? hitter.m_aiDriver.m_behaviourIndex
-                                                           : -1;
+        // The state of a computer-driven car's own driver.
+        const int s = hitter.GetControlMode() == kModeAI ? hitter.m_aiDriver.m_behaviourIndex : -1;
         if (s == 13 || s == 15 || s == 17 || s == 18 || s == 19) m_bAvoidance = true;
     }
 }

@@ -1,5 +1,5 @@
 // What a race car's race state and frame ask of areas that install their part later: the track
-// scene (protection flag, rank images, pause look, car light, render camera), road traffic, the
+// scene (protection flag, rank images, pause look, car light), road traffic, the
 // race car's effects, the player's records (profile and trophies), multiplayer and the game's
 // state changes. Each entry left unset answers as the absent service: no protection, no image, no
 // traffic, no record kept, no message sent; state changes go to the game object.
@@ -12,7 +12,6 @@ namespace zorvik::collada {
 class CSceneNodeAnimator;
 }
 namespace zorvik::scene {
-class ICameraSceneNode;
 class ISceneNode;
 } // namespace zorvik::scene
 namespace zorvik::video {
@@ -59,9 +58,6 @@ struct RaceCarRaceHooks {
     std::function<bool()> twoWayTraffic;
     // A lap completed in race type 2 (prototype 8 told) or 8 (prototype 10 releases the car's slots).
     std::function<void(int prototype, RaceCar& car)> lapObject;
-    // The camera node of the game's render set-up (the rank marker faces it); default: the game
-    // scene manager's active camera.
-    std::function<zorvik::scene::ICameraSceneNode*()> renderCamera;
     // Road traffic: the cars, the knock-away, its countdown and the scored flag.
     std::function<int()> trafficCount;
     std::function<LogicCar*(int i)> trafficCar;
@@ -100,9 +96,6 @@ struct RaceCarRaceHooks {
     // the game's scene.
     std::function<RaceCar*(int i)> raceCar;
     std::function<int()> raceCarCount;
-    // The AI driver's state of a car (-1: none known); unset: the behaviour of a computer-driven
-    // car's own driver.
-    std::function<int(const RaceCar& car)> aiDriverState;
     // The shared-view flag.
     std::function<bool()> sharedView;
 

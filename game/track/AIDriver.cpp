@@ -113,12 +113,11 @@ int screenHeight() {
     return s.screenHeight ? s.screenHeight() : sScreenHeight;
 }
 
+// The race car index the active camera follows, -1 when it follows none (or a traffic car).
 int followedCar() {
-    const AIDriverServices& s = GetAIDriverServices();
-    if (s.followedCar) return s.followedCar();
     TrackScene* scene = GetCurrentTrackScene();
     SceneCamera* camera = scene ? scene->GetActiveCamera() : nullptr;
-    return camera ? camera->m_nFollowedCar : -1;
+    return camera && !camera->m_bFollowsTraffic ? camera->m_nFollowedCar : -1;
 }
 
 } // namespace

@@ -58,9 +58,9 @@ struct AIDriverServices {
     std::function<int()> slotCount;
     std::function<bool(int i, AISlot& out)> slot;
     std::function<int(const RaceCar& car, float& distance)> nearestFreeSlot;
-    // The debug table: the screen height and the race car index the active camera follows.
+    // The debug table's screen height (its row of the race car the active camera follows is
+    // drawn in colour 2).
     std::function<int()> screenHeight;
-    std::function<int()> followedCar;
 };
 AIDriverServices& GetAIDriverServices();
 

@@ -43,9 +43,9 @@ vector3df Normalised(vector3df v) {
     return v;
 }
 
+// Race car i's root node, or its front point node (the root node without one).
 zorvik::scene::ISceneNode* LookAtNode(int32_t index, bool second) {
     const CameraCarLinks& links = GetCameraCarLinks();
-    if (links.crashViewNode) return links.crashViewNode(index, second);
     LogicCar* car = links.car ? links.car(index, false) : nullptr;
     if (!car) return nullptr;
     if (second)

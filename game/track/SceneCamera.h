@@ -88,10 +88,8 @@ struct CameraCarLinks {
     // Shows or hides race car 0.
     std::function<void(bool visible)> setPlayerCarVisible;
     // Race car i (or traffic car i) that the chase camera follows; null when it does not exist.
+    // The crash view looks at race car i's root node, or at its front point node.
     std::function<LogicCar*(int32_t index, bool traffic)> car;
-    // The node the crash view looks at: race car i's body node, or its second (front point) node.
-    // Unset: the car's root node, and a race car's front node for the second.
-    std::function<zorvik::scene::ISceneNode*(int32_t index, bool second)> crashViewNode;
 };
 CameraCarLinks& GetCameraCarLinks();
 

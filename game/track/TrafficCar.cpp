@@ -156,6 +156,14 @@ LogicCar* TrafficCar::RaceCar0() const {
     return current ? current->GetRaceCar(0) : nullptr;
 }
 
+bool TrafficCar::CameraFollows() const {
+    Scene* scene = m_pScene;
+    if (!scene)
+        if (Game* game = Game::GetInstance()) scene = game->GetScene();
+    const SceneCamera* camera = scene ? scene->GetActiveCamera() : nullptr;
+    return camera && camera->m_bFollowsTraffic && camera->m_nFollowedCar == m_carIndex;
+}
+
 void TrafficCar::SpawnReset() {
     m_laneChangeSteer = 0.f;
     m_spawnAgeMs = -1;
@@ -366,12 +374,8 @@ void TrafficCar::OnPhysicsEvents(int dtMs) {
         std::fill(std::begin(m_hitIds), std::end(m_hitIds), -1);
         if (m_bLocalCaused && carenv::RaceKind() != 1 &&
             (m_hitKind == kHitRammed || m_hitKind == kHitPushed || m_hitKind == kHitFell)) {
-            const TrafficHooks& hooks = GetTrafficHooks();
-            if (hooks.awardDrivingAction) {
-                hooks.awardDrivingAction(4);
-            } else if (ScriptManager* scripts = ScriptManager::FindInstance()) {
+            if (ScriptManager* scripts = ScriptManager::FindInstance())
                 scripts->AwardDrivingAction(dynamic_cast<RaceCar*>(RaceCar0()), 4, 0.f);
-            }
         }
     }
     // 2.
@@ -446,7 +450,7 @@ void TrafficCar::PrintDebug(int mode) {
     TrafficManager* manager = TrafficManager::FindInstance();
     const int count = manager ? manager->GetTrafficCarCount() : 0;
     const int y = height - 14 * (count - m_carIndex);
-    const int colour = hooks.cameraFollows && hooks.cameraFollows(*this) ? 2 : 0;
+    const int colour = CameraFollows() ? 2 : 0;
     const std::string line = DebugLine();
     if (hooks.printDebug)
         hooks.printDebug(line, 0, y, colour);

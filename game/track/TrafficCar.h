@@ -39,9 +39,10 @@ struct TrafficRandom {
 // The millisecond part (0 to 999) of the current wall-clock time: the generators' default seed.
 uint32_t TrafficStartupSeed();
 
-// What traffic asks of areas that install their part later (sounds, camera, awards). Each hook
-// left unset does its default: no sound plays, the active camera of the game's scene answers the
-// view tests, the game's script manager awards.
+// What traffic asks of areas that install their part later (sounds, camera). Each hook left unset
+// does its default: no sound plays, the active camera of the game's scene answers the view tests.
+// Driving actions go to race car 0 through the game's script manager; the debug line is drawn in
+// colour 2 while the active camera of the car's scene (or the game's) follows the car.
 struct TrafficHooks {
     // Sounds: a 3D sound by id at a position (looped or once, volume) giving a handle, -1 none;
     // whether a handle still plays; a handle moved; a handle stopped with a fade; a sound loaded;
@@ -56,12 +57,8 @@ struct TrafficHooks {
     // The active camera's position (false without an active camera) and whether it sees the car.
     std::function<bool(zorvik::core::vector3df& position)> cameraPosition;
     std::function<bool(const class TrafficCar& car)> cameraSees;
-    // Whether the active camera follows this car (its debug line is drawn in colour 2).
-    std::function<bool(const class TrafficCar& car)> cameraFollows;
     // Race car 0 of the car's scene; default: the scene's (or the game's scene's) race car 0.
     std::function<LogicCar*()> raceCar0;
-    // Driving action 4 for race car 0 (a traffic car knocked away by the player).
-    std::function<void(int action)> awardDrivingAction;
     // A debug text line; default: the on-screen debug queue.
     std::function<void(const std::string& text, int x, int y, int colour)> printDebug;
     // The screen height for the debug lines; default: the game's.
@@ -162,6 +159,8 @@ private:
     bool Hit() const { return m_hitKind != kHitNone; }
     bool Crashed() const { return (m_stateWord & kStateHalted) != 0; }
     LogicCar* RaceCar0() const;
+    // The active camera of the car's scene (else the game's) follows this car.
+    bool CameraFollows() const;
     void LoadModel();
     void LoadExplosion();
     void PlayExplosionClip(const char* clip);

@@ -131,13 +131,11 @@ const std::vector<BackendEntry>& backends() {
              auto backend = std::make_unique<LocalStoreBackend>();
              if (!backend->loadProductList(path, error)) return nullptr;
              return backend;
-         },
-         [](const std::string&) { return true; }},
+         }},
         {"offline",
          [](const std::string&, std::string&) -> std::unique_ptr<StoreBackend> {
              return std::make_unique<OfflineStoreBackend>();
-         },
-         [](const std::string&) { return true; }},
+         }},
     };
     return table;
 }
@@ -149,10 +147,6 @@ std::unique_ptr<StoreBackend> createBackend(const std::string& setting, std::str
     const std::string argument = colon == std::string::npos ? std::string() : chosen.substr(colon + 1);
     for (const BackendEntry& b : backends()) {
         if (name != b.name) continue;
-        if (!b.supported(argument)) {
-            error = "the store backend " + name + " is not supported here";
-            return nullptr;
-        }
         return b.create(argument, error);
     }
     error = "unknown store backend \"" + name + "\" (offline, local or local:FILE)";

@@ -150,12 +150,11 @@ public:
 };
 
 // The backend table, in preference order, chosen by the store setting ("offline", "local",
-// "local:FILE"): {name, create, supported}. "offline" is last and always supported.
+// "local:FILE"): {name, create}. "offline" is last.
 struct BackendEntry {
     const char* name;
     // argument: what follows "name:" in the setting (empty when none).
     std::function<std::unique_ptr<StoreBackend>(const std::string& argument, std::string& error)> create;
-    std::function<bool(const std::string& argument)> supported;
 };
 const std::vector<BackendEntry>& backends();
 

@@ -22,12 +22,15 @@
 #include "render/GameSceneManager.h"
 #include "support/RecordingGameShell.h"
 #include "track/TrackList.h"
+#include "track/TrafficCar.h"
+#include "track/TrafficManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -365,6 +368,74 @@ TEST_F(RaceRecordsGame, DrivingActionMoneyGoesToTheProfile) {
     const int32_t paid = static_cast<int32_t>(scripts->m_raceAwardTotal - totalBefore);
     EXPECT_GT(paid, 0);
     EXPECT_EQ(profile->m_money, before + paid);
+}
+
+// A lap the player's car completes in the race reaches the trophies' lap positions and the track
+// scene, whose voice announces the start of the last lap only.
+TEST_F(RaceRecordsGame, ACompletedLapReachesTheTrophiesAndTheTrackSceneVoice) {
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(1));
+    ASSERT_EQ(game->m_nLapCount, 3);
+    TrophyManager* trophies = game->GetTrophyManager();
+    TrackSceneHooks& hooks = GetTrackSceneHooks();
+    // The voice as the sound area plays it, recorded here.
+    const std::function<void(int)> installed = hooks.playVoice;
+    std::vector<int> voices;
+    hooks.playVoice = [&](int id) { voices.push_back(id); };
+    RaceCar* player = scene->GetRaceCar(0);
+    struct Case {
+        int lapStarted;
+        int position;
+        size_t voices;
+    };
+    const Case cases[] = {{2, 2, 0}, {3, 1, 1}};
+    for (const Case& c : cases) {
+        player->m_lap = c.lapStarted;
+        player->m_racePosition = c.position;
+        player->OnLapCompleted();
+        EXPECT_EQ(trophies->m_lapPosition[c.lapStarted - 2], c.position) << "lap " << c.lapStarted;
+        EXPECT_EQ(voices.size(), c.voices) << "lap " << c.lapStarted;
+    }
+    hooks.playVoice = installed;
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_GE(voices[0], 203);
+    EXPECT_LE(voices[0], 207);
+}
+
+// A traffic car the player rams, pushes or makes fall pays driving action 4 to the player's race
+// car (its money and the action's total); a hit the player did not cause, or a spin, pays nothing.
+TEST_F(RaceRecordsGame, ATrafficCarThePlayerKnocksPaysItsDrivingAction) {
+    ASSERT_NO_FATAL_FAILURE(StartRaceWithProfile(1));
+    ScriptManager* scripts = ScriptManager::FindInstance();
+    TrafficManager* traffic = TrafficManager::FindInstance();
+    ASSERT_NE(scripts, nullptr);
+    ASSERT_NE(traffic, nullptr);
+    struct Case {
+        int hitKind;
+        bool playerCaused;
+        bool pays;
+    };
+    const Case cases[] = {
+        {TrafficCar::kHitRammed, true, true}, {TrafficCar::kHitPushed, true, true},
+        {TrafficCar::kHitFell, true, true},   {TrafficCar::kHitRammed, false, false},
+        {TrafficCar::kHitSpin, true, false},
+    };
+    ASSERT_GE(traffic->GetTrafficCarCount(), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        TrafficCar* car = traffic->GetCar(static_cast<int>(i));
+        ASSERT_NE(car, nullptr);
+        const int32_t total = scripts->GetActionTotal(4), money = profile->m_money;
+        car->m_hitKind = c.hitKind;
+        car->m_bLocalCaused = c.playerCaused;
+        car->RaceEventStep(33);
+        if (c.pays) {
+            EXPECT_GT(scripts->GetActionTotal(4), total) << "case " << i;
+            EXPECT_EQ(profile->m_money - money, scripts->GetActionTotal(4) - total) << "case " << i;
+        } else {
+            EXPECT_EQ(scripts->GetActionTotal(4), total) << "case " << i;
+            EXPECT_EQ(profile->m_money, money) << "case " << i;
+        }
+    }
 }
 
 // Three opponents wrecked by the player in one frame of the track's pause look win trophy 22 (and
