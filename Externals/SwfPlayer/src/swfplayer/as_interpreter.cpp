@@ -1016,9 +1016,18 @@ op_store_register:
     do_store_register(data, end);
     AS_NEXT_ACTION();
 
-op_push:
-    do_push(data, end);
+op_push: {
+    // Leading register items, the common ones, are pushed here; do_push takes the rest.
+    int q = data;
+    while (q + 2 <= end && d[q] == 4) {
+        const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
+        if (!r) break;
+        stack.push_back(*r);
+        q += 2;
+    }
+    if (q < end) do_push(q, end);
     AS_NEXT_ACTION();
+}
 
 op_branch: {
     bool take = true;
@@ -1685,6 +1694,7 @@ void as_global_assetpropflags(const fn_call& fn) {
     }
     auto change = [set, clear](as_value* member) {
         member->set_flags(static_cast<std::uint8_t>((member->get_flags() & ~clear) | set));
+        invalidate_lookups();
     };
     const as_member_table* members = obj->get_members();
     if (!members) return;
