@@ -1033,7 +1033,13 @@ op_branch: {
     bool take = true;
     if (code == 0x9D) {
         need(1);
-        take = m_env->pop().to_bool();
+        // A boolean, what comparisons leave, is read in place; other values leave the stack first.
+        if (stack.back().is_bool()) {
+            take = stack.back().get_bool();
+            stack.pop_back();
+        } else {
+            take = m_env->pop().to_bool();
+        }
     }
     if (take && end - data >= 2) {
         int target_pc = next + static_cast<std::int16_t>(read_u16(d, data));
