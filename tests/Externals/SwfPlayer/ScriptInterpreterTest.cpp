@@ -1,6 +1,8 @@
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_interpreter.h"
+#include "swfplayer/as_native.h"
+#include "swfplayer/global_object.h"
 #include "swfplayer/log.h"
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/player.h"
@@ -322,6 +324,81 @@ TEST_F(ActionInterpreter, TheGameCallsScriptFunctionsThroughTheRoot) {
     EXPECT_STREQ(m_root->call_method("twice", "%s", "x"), "NaN");
     EXPECT_STREQ(m_root->call_method("absent", "%d", 1), "");
     EXPECT_EQ(env->stack_size(), 0);
+}
+
+// A clip member read by name is remembered between reads; every change that can alter what the
+// read gives is seen by the next read of the same name from the same code. "$" stands for the name.
+TEST_F(ActionInterpreter, RepeatedNameReadsSeeEveryChangeOfTheClip) {
+    struct change_case {
+        const char* name;
+        const char* before;   // run once ahead of the reads
+        const char* change;   // run between the reads
+        bool call;            // the read calls the name instead of reading it
+        const char* expected; // kind:text of the read after the change
+    };
+    const change_case cases[] = {
+        {"stored", "Push \"$\" 1\nSetVariable", "Push \"$\" 2\nSetVariable", false, "number:2"},
+        {"storedAsMember", "Push \"$\" 1\nSetVariable", "Push \"_root\"\nGetVariable\nPush \"$\" \"three\"\nSetMember",
+         false, "string:three"},
+        {"deleted", "Push \"$\" 1\nSetVariable", "Push \"$\"\nDelete2\nPop", false, "undefined:undefined"},
+        // With the member gone the read goes on to the globals (the game's clean-up removes members).
+        {"removed", "Push \"_global\"\nGetVariable\nPush \"$\" \"global\"\nSetMember\nPush \"$\" 1\nSetVariable", "",
+         false, "string:global"},
+        // A hundred more members move the table.
+        {"grown", "Push \"$\" 1\nSetVariable",
+         "Push \"i\" 0\nSetVariable\nfill:\nPush \"m\" \"i\"\nGetVariable\nStringAdd\nPush 0\nSetVariable\n"
+         "Push \"i\" \"i\"\nGetVariable\nIncrement\nSetVariable\nPush \"i\"\nGetVariable\nPush 100\nLess2\nIf fill\n"
+         "Push \"$\" 2\nSetVariable",
+         false, "number:2"},
+        {"childAdded", "Push \"$\" 1\nSetVariable",
+         "Push 5 \"$\" 2 \"_root\"\nGetVariable\nPush \"createEmptyMovieClip\"\nCallMethod\nPop", false,
+         "movieclip:childAdded"},
+        {"madeAProperty", "Push \"$\" 1\nSetVariable\nDefineFunction \"getter\" () {\nPush \"got\"\nReturn\n}",
+         "Push 0 \"getter\"\nGetVariable\nPush \"$\" 3 \"_root\"\nGetVariable\nPush \"addProperty\"\nCallMethod\nPop",
+         false, "string:got"},
+        {"redefined", "DefineFunction \"$\" () {\nPush 1\nReturn\n}", "DefineFunction \"$\" () {\nPush 2\nReturn\n}", true,
+         "number:2"},
+        // A native of every object comes ahead of the clip's own members.
+        {"lookupCacheNative", "DefineFunction \"$\" () {\nPush 1\nReturn\n}", "", true, "string:ret"},
+    };
+    auto with_name = [](std::string text, const char* name) {
+        for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + 1))
+            text.replace(at, 1, name);
+        return text;
+    };
+    auto read_now = [this](action_buffer& read) {
+        env->set_stack_size(0);
+        rerun(read);
+        as_value got = env->stack_size() == 1 ? env->top(0) : as_value("wrong stack");
+        env->set_stack_size(0);
+        rt_string scratch;
+        if (got.is_object() && got.to_object()->is(AS_CHARACTER))
+            return "movieclip:" + std::string(static_cast<character*>(got.to_object())->get_name().c_str());
+        return std::string(got.type_of()) + ":" + got.convert_to_string(scratch).c_str();
+    };
+    // The clip methods the changes call; the tables are left as they were found.
+    const bool had_builtins = get_registered_native(BUILTIN_SPRITE_METHOD, rt_string("play"), nullptr);
+    if (!had_builtins) register_builtin_methods();
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        action_buffer before;
+        run(before, with_name(c.before, c.name));
+        action_buffer read;
+        run(read, with_name(c.call ? "Push 0 \"$\"\nCallFunction" : "Push \"$\"\nGetVariable", c.name));
+        const std::string first = read_now(read);
+        EXPECT_EQ(read_now(read), first);
+        if (std::string(c.name) == "lookupCacheNative") {
+            register_native_function(c.name, probe);
+        } else if (std::string(c.name) == "removed") {
+            EXPECT_TRUE(m_root->root_clip()->remove_member(rt_string(c.name)));
+        } else {
+            action_buffer change;
+            run(change, with_name(c.change, c.name));
+        }
+        EXPECT_EQ(read_now(read), c.expected);
+        EXPECT_EQ(take_log(), "");
+    }
+    if (!had_builtins) clear_native_tables();
 }
 
 } // namespace script_interpreter_test

@@ -180,6 +180,8 @@ struct function_less {
             call_method(&result, *function, env, *function, 2, env->get_top_index(), "sort");
             env->drop(2);
         }
+        // A comparison's answer needs no conversion: true is 1.
+        if (result.is_bool()) return result.get_bool();
         return to_int32(result.to_number()) == 1;
     }
 };

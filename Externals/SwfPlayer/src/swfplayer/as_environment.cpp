@@ -8,6 +8,7 @@
 #include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/root.h"
+#include "swfplayer/sprite_instance.h"
 
 #include <cstring>
 
@@ -28,6 +29,38 @@ bool ends_with_nocase(const rt_string& text, const char* suffix) {
     int length = text.length();
     if (length <= 4) return false;
     return rt_string::stricmp(text.c_str() + length - 4, suffix) == 0;
+}
+
+// Member reads of clips by interned name, remembered with the lookup count they were taken at: the
+// slot a clip's member read found, valid while nothing changed that could move or alter it.
+struct member_read {
+    std::uint64_t generation = 0;
+    const character* owner = nullptr;
+    const rt_string* name = nullptr;
+    const as_value* slot = nullptr;
+};
+constexpr int k_member_reads = 64;
+thread_local member_read s_member_reads[k_member_reads];
+
+bool read_clip_member(character* target, const rt_string& name, as_value* result) {
+    if (!name.is_constant() || !target->is(AS_SPRITE)) return target->get_member(name, result);
+    const std::uintptr_t key =
+        (reinterpret_cast<std::uintptr_t>(&name) >> 4) ^ (reinterpret_cast<std::uintptr_t>(target) >> 6);
+    member_read& read = s_member_reads[key & (k_member_reads - 1)];
+    if (read.generation == lookup_generation() && read.owner == target && read.name == &name) {
+        *result = *read.slot;
+        return true;
+    }
+    if (!target->get_member(name, result)) return false;
+    // The count after the read: whatever the read itself changed is behind it.
+    const std::uint64_t generation = lookup_generation();
+    if (const as_value* slot = static_cast<const sprite_instance*>(target)->plain_member_slot(name)) {
+        read.generation = generation;
+        read.owner = target;
+        read.name = &name;
+        read.slot = slot;
+    }
+    return true;
 }
 
 } // namespace
@@ -104,6 +137,8 @@ void as_environment::set_member(const rt_string& name, const as_value& val) {
 
 bool as_environment::parse_path(const rt_string& var_path, rt_string* path, rt_string* var) {
     const char* text = var_path.c_str();
+    // Most names are plain: one scan for either separator.
+    if (!std::strpbrk(text, ":.")) return false;
     int length = var_path.length();
     const char* colon = std::strrchr(text, ':');
     if (colon) {
@@ -167,7 +202,7 @@ as_value as_environment::lookup_variable(const rt_string& name, const with_stack
     }
 
     if (character* target = get_target()) {
-        if (target->get_member(name, &result)) return result;
+        if (read_clip_member(target, name, &result)) return result;
     }
 
     player* p = get_player();

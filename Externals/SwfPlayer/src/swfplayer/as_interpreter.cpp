@@ -1016,15 +1016,30 @@ op_store_register:
     do_store_register(data, end);
     AS_NEXT_ACTION();
 
-op_push:
-    do_push(data, end);
+op_push: {
+    // Leading register items, the common ones, are pushed here; do_push takes the rest.
+    int q = data;
+    while (q + 2 <= end && d[q] == 4) {
+        const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
+        if (!r) break;
+        stack.push_back(*r);
+        q += 2;
+    }
+    if (q < end) do_push(q, end);
     AS_NEXT_ACTION();
+}
 
 op_branch: {
     bool take = true;
     if (code == 0x9D) {
         need(1);
-        take = m_env->pop().to_bool();
+        // A boolean, what comparisons leave, is read in place; other values leave the stack first.
+        if (stack.back().is_bool()) {
+            take = stack.back().get_bool();
+            stack.pop_back();
+        } else {
+            take = m_env->pop().to_bool();
+        }
     }
     if (take && end - data >= 2) {
         int target_pc = next + static_cast<std::int16_t>(read_u16(d, data));
@@ -1685,6 +1700,7 @@ void as_global_assetpropflags(const fn_call& fn) {
     }
     auto change = [set, clear](as_value* member) {
         member->set_flags(static_cast<std::uint8_t>((member->get_flags() & ~clear) | set));
+        invalidate_lookups();
     };
     const as_member_table* members = obj->get_members();
     if (!members) return;

@@ -3,6 +3,7 @@
 #include "swfplayer/as_function.h"
 #include "swfplayer/as_object.h"
 #include "swfplayer/hash.h"
+#include "swfplayer/lookup_generation.h"
 
 #include <new>
 
@@ -24,6 +25,7 @@ native_table* table_for_adding(int table) {
 void put(int table, const char* name, const as_value& func) {
     if (table < 0 || table >= BUILTIN_TABLE_COUNT || !name) return;
     native_table* t = table_for_adding(table);
+    invalidate_lookups();
     rt_stringi key(name);
     // An entry of the same name in any letter case is replaced; its key keeps its case.
     if (as_value* existing = t->find_value(key))
@@ -59,6 +61,7 @@ bool get_registered_native(int table, const rt_string& name, as_value* val) {
 }
 
 void clear_native_tables() {
+    invalidate_lookups();
     for (native_table*& t : s_tables) {
         if (!t) continue;
         native_table* old = t;

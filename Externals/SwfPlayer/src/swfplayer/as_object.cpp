@@ -87,6 +87,8 @@ as_object::~as_object() {
     m_this_link = nullptr;
     m_ctor.set_undefined();
     clear_members();
+    // Another object may take this address.
+    invalidate_lookups();
 }
 
 const char* as_object::to_string() { return "[object Object]"; }
@@ -106,7 +108,9 @@ bool as_object::has_own_member(const rt_string& name) const { return find_own_me
 
 bool as_object::remove_member(const rt_string& name) {
     if (!m_members) return false;
-    return m_members->remove(as_member_key(&name));
+    if (!m_members->remove(as_member_key(&name))) return false;
+    invalidate_lookups();
+    return true;
 }
 
 void as_object::clear_members() {
@@ -114,11 +118,15 @@ void as_object::clear_members() {
     // Detached first: releasing a value may run destructors that look at this object.
     as_member_table members(std::move(m_member_store));
     m_members = nullptr;
+    invalidate_lookups();
 }
 
 void as_object::reserve_members(int n) {
     if (!m_members) m_members = &m_member_store;
-    if (m_members->capacity() < n) m_members->resize(n);
+    if (m_members->capacity() < n) {
+        m_members->resize(n);
+        invalidate_lookups();
+    }
 }
 
 bool as_object::get_member(const rt_string& name, as_value* val) {
@@ -177,6 +185,7 @@ bool as_object::set_member(const rt_string& name, const as_value& val) {
         if (!m_members) m_members = &m_member_store;
         m_members->add(as_member_key(key), val);
     }
+    invalidate_lookups();
     return true;
 }
 
@@ -250,8 +259,10 @@ void as_object::forget_references(as_visited_set* visited, as_object* target) {
             as_value& v = it->second;
             if (v.is_object()) {
                 as_object* obj = v.to_object();
-                if (obj == target)
+                if (obj == target) {
                     v.set_undefined();
+                    invalidate_lookups();
+                }
                 else if (obj)
                     obj->forget_references(visited, target);
             } else if (v.is_property() && v.property_owner() == target) {

@@ -5,6 +5,7 @@
 
 #include "swfplayer/as_value.h"
 #include "swfplayer/hash.h"
+#include "swfplayer/lookup_generation.h"
 #include "swfplayer/ref_counted.h"
 #include "swfplayer/rt_string.h"
 

@@ -4,6 +4,7 @@
 #include "swfplayer/event_id.h"
 #include "swfplayer/filter.h"
 #include "swfplayer/log.h"
+#include "swfplayer/lookup_generation.h"
 #include "swfplayer/player.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/root.h"
@@ -80,7 +81,10 @@ void display_list::add_display_object(character* ch, int depth, bool replace, co
     touch();
 
     const rt_string& name = ch->get_name();
-    if (!name.empty() && !m_names.contains(rt_stringi(name))) m_names.add(rt_stringi(name), ch);
+    if (!name.empty() && !m_names.contains(rt_stringi(name))) {
+        m_names.add(rt_stringi(name), ch);
+        invalidate_lookups();
+    }
 
     ch->execute_frame_tags(0, false);
     if (ch->has_key_press_handler())
@@ -172,7 +176,10 @@ void display_list::remove(int index) {
     ch->set_depth(0);
     if (listener* keys = key_listeners_of(ch.get_ptr())) keys->remove(ch.get_ptr());
     if (character* const* indexed = m_names.find_value(rt_stringi(ch->get_name())))
-        if (*indexed == ch.get_ptr()) m_names.remove(rt_stringi(ch->get_name()));
+        if (*indexed == ch.get_ptr()) {
+            m_names.remove(rt_stringi(ch->get_name()));
+            invalidate_lookups();
+        }
 
     // Scripts run by the events may have moved the entry.
     for (int i = 0; i < m_entries.size(); i++) {

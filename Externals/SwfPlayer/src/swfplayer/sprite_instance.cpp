@@ -473,6 +473,13 @@ bool sprite_instance::get_member(const rt_string& name, as_value* val) {
     return true;
 }
 
+const as_value* sprite_instance::plain_member_slot(const rt_string& name) const {
+    if (m_display_list.find_by_name(name)) return nullptr;
+    if (get_registered_native(BUILTIN_OBJECT_METHOD, name, nullptr)) return nullptr;
+    const as_value* member = find_own_member(name);
+    return member && !member->is_property() ? member : nullptr;
+}
+
 bool sprite_instance::set_member(const rt_string& name, const as_value& val) {
     switch (get_property_index(name)) {
     case PROP_ENABLED: m_enabled = val.to_bool(); return true;

@@ -32,6 +32,9 @@ public:
     const char* type_name() override { return "movieclip"; }
     bool set_member(const rt_string& name, const as_value& val) override;
     bool get_member(const rt_string& name, as_value* val) override;
+    // The own member slot get_member reads for the name when no child or native comes first and
+    // the member is a plain value (not a property); null otherwise.
+    const as_value* plain_member_slot(const rt_string& name) const;
     bool handle_event(const event_id& id) override;
     void enumerate(as_environment* env) override;
     void forget_references(as_visited_set* visited, as_object* target) override;

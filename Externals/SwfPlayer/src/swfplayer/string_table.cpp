@@ -1,5 +1,7 @@
 #include "swfplayer/string_table.h"
 
+#include "swfplayer/lookup_generation.h"
+
 #include <new>
 
 namespace swfplayer {
@@ -47,6 +49,7 @@ void string_table::clear() {
         swfplayer_free(s);
     }
     m_strings.clear();
+    invalidate_lookups();
 }
 
 string_table* get_global_string_table() {
