@@ -895,6 +895,14 @@ TEST_F(RacePagesOnScreen, TheCountdownShowsThreeTwoOneAndGoWithTheirVoices) {
     for (int f = 0; f < 400 && (StateId() == 41 || race->GetCountdownShown() != 0); ++f) {
         Frame();
         const int32_t figure = race->GetCountdownShown();
+        // Read before the frame is drawn: the voices play in real time, and a drawn frame on a busy
+        // machine can outlast one.
+        bool voicePlays = false;
+        if (figure != 0) {
+            int32_t voice = 0, click = 0;
+            GS_Race::CountdownSounds(figure, voice, click);
+            voicePlays = sound->IsSoundPlaying(voice, -1);
+        }
         const int drawn = figureDrawn();
         if (figure == 0) {
             EXPECT_FALSE(Shown("hud.mc_countdown"));
@@ -910,11 +918,7 @@ TEST_F(RacePagesOnScreen, TheCountdownShowsThreeTwoOneAndGoWithTheirVoices) {
             // 3, 2 and 1 are the frames of the countdown state; the go, the race's first second.
             EXPECT_EQ(StateId(), figure == GS_Race::kCountdownGo ? GS_Race::kStateRace : 41) << figure;
         }
-        if (figure != 0) {
-            int32_t voice = 0, click = 0;
-            GS_Race::CountdownSounds(figure, voice, click);
-            if (sound->IsSoundPlaying(voice, -1)) voices.back() = true;
-        }
+        if (voicePlays) voices.back() = true;
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 2, 1, GS_Race::kCountdownGo}));
     EXPECT_EQ(texts, (std::vector<std::string>{"3", "2", "1", TextManager::GetInstance()->GetText(GS_Race::kCountdownGoText)}));
