@@ -11,6 +11,7 @@ option(QX_PCH "Precompiled headers for the libraries and the test executables" O
 option(QX_UNITY_TESTS "Unity builds of the test executables" ON)
 option(QX_UNITY_LIBS "Unity builds of the libraries" OFF)
 set(QX_UNITY_LIBS_BATCH 8 CACHE STRING "Sources per translation unit of a library's unity build")
+set(QX_UNITY_TESTS_BATCH 16 CACHE STRING "Sources per translation unit of a test executable's unity build")
 set(QX_SUPPORT_OPT "" CACHE STRING
   "Optimisation option for code that only drives tests (test, tool, fuzz-harness and benchmark sources); empty keeps the build type's")
 option(QX_SHARED_LINK "Fuzz targets and benchmarks link one shared object of every library" OFF)
@@ -267,7 +268,7 @@ function(qx_test_suite name folder)
   endif()
   qx_support_code(${name})
   if(QX_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX_UNITY_TESTS_BATCH})
   endif()
   # One ctest test per GoogleTest suite, listed when ctest starts.
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
