@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace qxtools {
 
@@ -30,7 +29,14 @@ bool listFolderFiles(const std::string& dir, std::vector<std::string>& relativeN
 bool readWholeFile(const std::string& path, std::string& bytes, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(error, "can't open " + path);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // in blocks: a character at a time costs most of a content build
+    bytes.clear();
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return fail(error, "can't read " + path);
     return true;
 }
