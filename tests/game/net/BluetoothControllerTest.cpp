@@ -268,13 +268,16 @@ TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNon
     ASSERT_TRUE(bt.IsCreated());
     bttest::RawPeer a, b;
     ASSERT_TRUE(a.Open(broker.Port(), peer::kModeClient, "A"));
+    ASSERT_TRUE(b.Open(broker.Port(), peer::kModeClient, "B"));
     ASSERT_TRUE(bttest::WaitUntil([&] { return !a.client.PeersInState(peer::kPeerAvailable).empty(); }));
+    ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
     EXPECT_EQ(a.client.DisplayName(bt.OwnPeerId()), "|m=1|");
     ASSERT_TRUE(a.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED));
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt.ConnectedPeerId() == a.client.OwnId(); }));
-    // connected: the host stopped being available, a second joiner cannot reach it
-    ASSERT_TRUE(b.Open(broker.Port(), peer::kModeClient, "B"));
+    // connected: the host stopped being available (the other joiner is told so; the host's
+    // session says it after the connection's report), and a second joiner cannot reach it
+    ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerUnavailable; }));
     ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) != peer::kPeerConnecting; }));
     EXPECT_NE(b.client.StateOf(bt.OwnPeerId()), peer::kPeerConnected);
