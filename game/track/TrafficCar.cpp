@@ -157,9 +157,7 @@ LogicCar* TrafficCar::RaceCar0() const {
 }
 
 bool TrafficCar::CameraFollows() const {
-    Scene* scene = m_pScene;
-    if (!scene)
-        if (Game* game = Game::GetInstance()) scene = game->GetScene();
+    TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
     const SceneCamera* camera = scene ? scene->GetActiveCamera() : nullptr;
     return camera && camera->m_bFollowsTraffic && camera->m_nFollowedCar == m_carIndex;
 }
