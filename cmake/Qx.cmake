@@ -48,8 +48,10 @@ endif()
 
 # Coverage hooks for the code the fuzz targets reach: the libraries and the targets themselves
 # (not the test executables and tools, which never fuzz).
+# Replaying a corpus needs none: the test command turns them off.
+option(QX_FUZZ_COVERAGE "libFuzzer coverage hooks on the libraries and the fuzz targets" ON)
 add_library(qx_fuzz_coverage INTERFACE)
-if(QX_SANITIZE AND QX_IS_CLANG AND QX_FUZZ)
+if(QX_SANITIZE AND QX_IS_CLANG AND QX_FUZZ AND QX_FUZZ_COVERAGE)
   target_compile_options(qx_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 

@@ -42,7 +42,7 @@ phase "configure" cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
   -DCMAKE_CXX_FLAGS_DEBUG="$DBG_FLAGS" -DCMAKE_C_FLAGS_DEBUG="$DBG_FLAGS" \
   -DQX_SANITIZE=ON -DQX_TESTS=ON -DQX_FUZZ=ON -DQX_BENCH=ON \
-  -DQX_SUPPORT_OPT=-O0 -DQX_SHARED_LINK=ON -DQX_UNITY_LIBS=ON
+  -DQX_SUPPORT_OPT=-O0 -DQX_SHARED_LINK=ON -DQX_UNITY_LIBS=ON -DQX_FUZZ_COVERAGE=OFF
 phase "build: libraries" cmake --build "$BUILD" --target qx_phase_libraries
 phase "build: tools, game, sample content" cmake --build "$BUILD" --target qx_phase_tools sample_content
 phase "build: test executables" cmake --build "$BUILD" --target qx_phase_tests

@@ -135,14 +135,24 @@ TEST_F(BluetoothTransportTest, WithTwoPeersConnectedNothingIsReceived) {
     server.client.Close();
     std::vector<std::unique_ptr<bttest::RawPeer>> joiners;
     for (int i = 0; i < 2; ++i) {
-        auto j = std::make_unique<bttest::RawPeer>();
-        ASSERT_TRUE(j->Open(broker.Port(), peer::kModeClient, ""));
+        joiners.push_back(std::make_unique<bttest::RawPeer>());
+        ASSERT_TRUE(joiners.back()->Open(broker.Port(), peer::kModeClient, ""));
+    }
+    auto seen = [&](bttest::RawPeer& j, uint32_t state) {
+        return bttest::WaitUntil([&] { return j.client.StateOf(bt->OwnPeerId()) == state; });
+    };
+    for (size_t i = 0; i < joiners.size(); ++i) {
+        bttest::RawPeer& j = *joiners[i];
+        bttest::RawPeer* next = i + 1 < joiners.size() ? joiners[i + 1].get() : nullptr;
         ASSERT_EQ(bt->StartAdvertising(), 1);
-        ASSERT_TRUE(bttest::WaitUntil([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerAvailable; }));
-        ASSERT_TRUE(j->client.Connect(bt->OwnPeerId(), 30000));
-        ASSERT_TRUE(bttest::WaitUntil([&] { return j->client.StateOf(bt->OwnPeerId()) == peer::kPeerConnected; }));
-        j->SendFrame(0, kTestChannel, "from joiner");
-        joiners.push_back(std::move(j));
+        ASSERT_TRUE(seen(j, peer::kPeerAvailable));
+        if (next) ASSERT_TRUE(seen(*next, peer::kPeerAvailable));
+        ASSERT_TRUE(j.client.Connect(bt->OwnPeerId(), 30000));
+        ASSERT_TRUE(seen(j, peer::kPeerConnected));
+        // The host stops advertising once a joiner is in, on its own thread: the next joiner's
+        // advertising starts after that, or the host's stop would end it.
+        if (next) ASSERT_TRUE(seen(*next, peer::kPeerUnavailable));
+        j.SendFrame(0, kTestChannel, "from joiner");
     }
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt->HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt->ConnectedPeerId() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
