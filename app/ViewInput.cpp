@@ -11,8 +11,10 @@
 #include "app/TextEntry.h"
 #include "core/TextEntryRequest.h"
 #include "core/MotionInput.h"
+#include "core/StateStack.h"
 #include "menus/StoreAlerts.h"
 #include "menus/T_SWFManager.h"
+#include "race/GS_Race.h"
 
 #include "platform/input/InputSource.h"
 #include "platform/text/TextField.h"
@@ -23,6 +25,20 @@
 #include "video/IVideoDriver.h"
 
 namespace {
+
+// The race's track preview and tutorial take no menu keys (the keys drive there), yet the preview's
+// skip button looks like the menus' buttons: Return skips it and turns the tutorial's pages, as
+// Space does, unless the pause menu is open over them. The release goes as its press went, so no
+// Space stays held into the race (where it is the nitro).
+constexpr int32_t kRaceTutorialState = 40;
+bool s_returnAsSpace = false;
+bool ReturnActsAsSpace() {
+    StateStack* stack = StateStack::FindInstance();
+    const int32_t id = stack ? stack->GetCurrentId() : -1;
+    if (id != GS_Race::kStateLoad && id != kRaceTutorialState) return false;
+    GS_Race* race = GS_Race::FindInstance();
+    return race && race->m_menuMode == GS_Race::kMenuNone;
+}
 
 int32_t s_gameOrientation = 0;
 int32_t s_deviceOrientation = 0;
@@ -206,7 +222,13 @@ void DispatchInputEvent(const platform::input::Event& e) {
         if (!device) return;
         zorvik::SEvent ev;
         ev.EventType = zorvik::EET_KEY_INPUT_EVENT;
-        ev.KeyInput = {0, static_cast<zorvik::u32>(e.keyCode), e.pressed, e.shift, e.control};
+        int32_t code = e.keyCode;
+        if (code == 13 && !e.fromController) {
+            if (e.pressed && !s_returnAsSpace) s_returnAsSpace = ReturnActsAsSpace();
+            if (s_returnAsSpace) code = 32;
+            if (!e.pressed) s_returnAsSpace = false;
+        }
+        ev.KeyInput = {0, static_cast<zorvik::u32>(code), e.pressed, e.shift, e.control};
         device->postEvent(ev);
         break;
     }
