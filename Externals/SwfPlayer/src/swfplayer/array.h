@@ -93,7 +93,7 @@ public:
 
     void clear() {
         resize(0);
-        if (!m_fixed) {
+        if (!m_fixed && m_buffer) {
             swfplayer_free(m_buffer);
             m_buffer = nullptr;
             m_capacity = 0;

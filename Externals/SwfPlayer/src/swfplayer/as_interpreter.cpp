@@ -1017,13 +1017,36 @@ op_store_register:
     AS_NEXT_ACTION();
 
 op_push: {
-    // Leading register items, the common ones, are pushed here; do_push takes the rest.
+    // The common items (registers, integers and strings already in the table) are pushed here;
+    // do_push takes the rest from the first other item, and every item that is short or out of
+    // range, so its messages stay its own.
     int q = data;
-    while (q + 2 <= end && d[q] == 4) {
-        const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
-        if (!r) break;
-        stack.push_back(*r);
-        q += 2;
+    while (q < end) {
+        const int type = d[q];
+        if (type == 4) {
+            if (q + 2 > end) break;
+            const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
+            if (!r) break;
+            stack.push_back(*r);
+            q += 2;
+        } else if (type == 7) {
+            if (q + 5 > end) break;
+            stack.push_back(as_value(static_cast<double>(static_cast<std::int32_t>(read_u32(d, q + 1)))));
+            q += 5;
+        } else if (type == 10) {
+            if (q + 3 > end) break;
+            const array<const rt_string*>& table = m_ab.shared()->m_dictionary;
+            const int index = read_u16(d, q + 1);
+            if (index >= table.size()) break;
+            const rt_string* text = table[index];
+            const int skip = text->length() + 1;
+            if (skip < 2 || q + 1 + skip > end) break;
+            stack.push_back(as_value());
+            stack.back().set_string_copy(*text);
+            q += 1 + skip;
+        } else {
+            break;
+        }
     }
     if (q < end) do_push(q, end);
     AS_NEXT_ACTION();
