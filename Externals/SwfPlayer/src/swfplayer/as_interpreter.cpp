@@ -89,7 +89,10 @@ public:
     action_run(const action_buffer& ab, as_environment* env, player* p, script_state& state, int start, int stop,
                as_value* retval, const with_stack& with, bool is_function2)
         : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start),
-          m_stop(stop), m_retval(retval), m_with(with), m_function2(is_function2), m_base(env->stack_size()) {}
+          m_stop(stop), m_retval(retval), m_function2(is_function2), m_base(env->stack_size()) {
+        // Most runs start outside any with block: nothing to copy.
+        if (!with.empty()) m_with = with;
+    }
 
     void run();
 
@@ -872,28 +875,31 @@ void action_run::run() {
     // Where the innermost with block ends (the run's with stack changes only at With and here).
     int with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
     const int stack_limit = m_state.m_stack_limit;
+    // Read by every action: kept here rather than reached through the run.
+    const int stop = m_stop;
+    script_state& st = m_state;
     array<as_value>& stack = m_env->m_stack;
 
     // Leaves the with blocks that ended, spends one action of the budget (a nested run or a
     // native that ran out of it leaves the count above the budget too), reads the record.
 #define AS_START_ACTION()                                                                                  \
     do {                                                                                               \
-        if (pc >= m_stop) goto finished;                                                               \
+        if (pc >= stop) goto finished;                                                               \
         if (pc >= with_end) {                                                                          \
             while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();         \
             with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;                        \
         }                                                                                              \
-        if (++m_state.m_action_count > m_state.m_action_budget) goto over_budget;                      \
+        if (++st.m_action_count > st.m_action_budget) goto over_budget;                      \
         code = d[pc];                                                                                  \
         next = pc + 1;                                                                                 \
         data = next;                                                                                   \
         end = next;                                                                                    \
         if (code >= 0x80) {                                                                            \
-            if (pc + 3 > m_stop) goto past_end;                                                        \
+            if (pc + 3 > stop) goto past_end;                                                        \
             data = pc + 3;                                                                             \
             end = data + read_u16(d, pc + 1);                                                          \
             next = end;                                                                                \
-            if (end > m_stop) goto past_end;                                                           \
+            if (end > stop) goto past_end;                                                           \
         }                                                                                              \
         goto* s_handlers[k_hot.kind[code]];                                                            \
     } while (0)
