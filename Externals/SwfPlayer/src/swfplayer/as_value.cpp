@@ -180,7 +180,7 @@ void as_value::set_shared_string(as_string_holder* holder) {
     m_shared.m_holder = holder;
 }
 
-void as_value::set_as_object(as_object* obj) {
+void as_value::set_object(as_object* obj) {
     if (m_type == OBJECT && m_object == obj) return;
     if (obj) obj->add_ref();
     drop_refs();

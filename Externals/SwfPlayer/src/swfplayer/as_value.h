@@ -136,7 +136,15 @@ public:
         copy_string(text);
     }
     void set_shared_string(as_string_holder* holder);
-    void set_as_object(as_object* obj);
+    void set_as_object(as_object* obj) {
+        // Null into a value that holds nothing: nothing to count.
+        if (!obj && m_type <= NUMBER) {
+            m_type = OBJECT;
+            m_object = nullptr;
+            return;
+        }
+        set_object(obj);
+    }
     void set_native_function(as_c_function_ptr fn);
     void bind_property_owner(as_object* owner);
     // Releases what the value holds; the kind and payload are left as they were.
@@ -180,6 +188,7 @@ public:
 private:
     as_value& assign(const as_value& v);
     void copy_string(const rt_string& text);
+    void set_object(as_object* obj);
     static const rt_string& empty_string();
     as_object* object_function() const;
     void release();
