@@ -130,6 +130,14 @@ private:
         return true;
     }
 
+    // A call's result into its stack slot: moved, but a property is still read through its getter.
+    static void take_result(as_value& slot, as_value& result) {
+        if (result.is_property())
+            slot = result;
+        else
+            slot = std::move(result);
+    }
+
     void binary_number(int code);
     void do_push(int data, int end);
     void do_store_register(int data, int end);
@@ -168,7 +176,11 @@ private:
     with_stack m_with;
     bool m_function2;
     int m_base;
-    character* m_original_target = nullptr;
+    // The target the run started with (held by the run), read only by SetTarget.
+    as_object* m_entry_target = nullptr;
+    character* original_target() const {
+        return m_entry_target && m_entry_target->is(AS_CHARACTER) ? static_cast<character*>(m_entry_target) : nullptr;
+    }
 };
 
 void action_run::binary_number(int code) {
@@ -509,7 +521,7 @@ void action_run::do_call_function() {
     if (target_changed) m_env->set_target(saved_target.get_ptr());
     need(nargs + 2);
     drop(nargs + 1);
-    s(0) = result;
+    take_result(s(0), result);
 }
 
 void action_run::do_call_method() {
@@ -544,7 +556,7 @@ void action_run::do_call_method() {
     }
     need(nargs + 3);
     drop(nargs + 2);
-    s(0) = result;
+    take_result(s(0), result);
 }
 
 void action_run::do_new_object() {
@@ -850,11 +862,7 @@ constexpr hot_table k_hot;
 void action_run::run() {
     const unsigned char* d = m_ab.data();
     smart_ptr<as_object> entry_target(m_env->get_target_object());
-    m_original_target = m_env->get_target();
-    // The entry target is usually the original one: one hold keeps both.
-    smart_ptr<character> original_hold(static_cast<as_object*>(m_original_target) == entry_target.get_ptr()
-                                           ? nullptr
-                                           : m_original_target);
+    m_entry_target = entry_target.get_ptr();
 
     // Each handler ends by starting the next action itself (one indirect jump per handler,
     // which the branch predictor tells apart).
@@ -1155,7 +1163,7 @@ op_other:
         }
         case 0x20:
             need(1);
-            m_env->set_target(as_value(s(0)), m_original_target);
+            m_env->set_target(as_value(s(0)), original_target());
             drop(1);
             break;
         case 0x21:
@@ -1420,7 +1428,7 @@ op_other:
             process_decl_dict(m_ab, pc, next, m_player);
             break;
         case 0x8B:
-            m_env->set_target(as_value(read_string(d, data, end)), m_original_target);
+            m_env->set_target(as_value(read_string(d, data, end)), original_target());
             break;
         case 0x8C:
             if (character* t = target()) {
