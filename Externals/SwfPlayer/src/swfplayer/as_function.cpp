@@ -151,8 +151,7 @@ as_environment* as_s_function::frame_environment(as_environment* env, as_object*
             *owner = this_ptr;
         }
     }
-    as_object* target = m_target.get_ptr();
-    character* target_ch = target && target->is(AS_CHARACTER) ? static_cast<character*>(target) : nullptr;
+    character* target_ch = static_cast<character*>(m_target.get_ptr());
     if (target_ch && (target_ch->get_depth() != 0 || (!target_ch->get_parent() && target_ch->get_id() == -1))) {
         if (as_environment* own = target_ch->get_environment()) {
             env = own;
@@ -224,11 +223,22 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
         auto reg = [env, register_count](int n) -> as_value* {
             return n >= 0 && n <= register_count ? env->local_register(n) : nullptr;
         };
+        // Register 0 of the frame; register n lies n values below it. Taken again after a copy
+        // that may run a script (a property's getter may call, and so move the registers).
+        as_value* frame_top = env->local_register(0);
         for (int i = 0; i < arg_count; i++) {
-            if (m_args[i].m_register == 0) {
-                env->add_local(m_args[i].m_name, arg(i));
-            } else if (as_value* r = reg(m_args[i].m_register)) {
-                *r = arg(i);
+            const int n = m_args[i].m_register;
+            const as_value& a = arg(i);
+            if (n == 0) {
+                env->add_local(m_args[i].m_name, a);
+                frame_top = env->local_register(0);
+            } else if (n > 0 && n <= register_count) {
+                if (!a.is_property()) {
+                    frame_top[-n] = a;
+                } else {
+                    if (as_value* r = reg(n)) *r = a;
+                    frame_top = env->local_register(0);
+                }
             }
         }
 
