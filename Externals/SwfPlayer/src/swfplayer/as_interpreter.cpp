@@ -890,24 +890,24 @@ void action_run::run() {
 
     // Leaves the with blocks that ended, spends one action of the budget (a nested run or a
     // native that ran out of it leaves the count above the budget too), reads the record.
-#define AS_START_ACTION()                                                                                  \
+#define AS_START_ACTION()                                                                              \
     do {                                                                                               \
-        if (pc >= stop) goto finished;                                                               \
+        if (pc >= stop) goto finished;                                                                 \
         if (pc >= with_end) {                                                                          \
             while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();         \
             with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;                        \
         }                                                                                              \
-        if (++st.m_action_count > st.m_action_budget) goto over_budget;                      \
+        if (++st.m_action_count > st.m_action_budget) goto over_budget;                                \
         code = d[pc];                                                                                  \
         next = pc + 1;                                                                                 \
         data = next;                                                                                   \
         end = next;                                                                                    \
         if (code >= 0x80) {                                                                            \
-            if (pc + 3 > stop) goto past_end;                                                        \
+            if (pc + 3 > stop) goto past_end;                                                          \
             data = pc + 3;                                                                             \
             end = data + read_u16(d, pc + 1);                                                          \
             next = end;                                                                                \
-            if (end > stop) goto past_end;                                                           \
+            if (end > stop) goto past_end;                                                             \
         }                                                                                              \
         goto* s_handlers[k_hot.kind[code]];                                                            \
     } while (0)
