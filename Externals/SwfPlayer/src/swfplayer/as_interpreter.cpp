@@ -511,13 +511,20 @@ void action_run::do_call_function() {
                 function = ctor;
             }
         }
-        if (!function.is_function()) log_error("error in call_function: '%s' is not a function\n", name.c_str());
     } else {
         function = *name_ref;
     }
+    as_object* callee = function.to_function();
+    if (!callee && name_ref->is_string())
+        log_error("error in call_function: '%s' is not a function\n", name_text->c_str());
     as_value result;
-    if (function.is_function())
-        call_method(&result, function, m_env, this_obj, nargs, top_index() - 2, name_text->c_str());
+    if (callee) {
+        // What call_method does, for a value already known to be a function.
+        smart_ptr<as_object> callee_hold(callee);
+        const as_value this_value(this_obj);
+        fn_call fn(&result, this_obj, &this_value, m_env, nargs, top_index() - 2, name_text->c_str());
+        static_cast<as_function*>(callee)->call(fn);
+    }
     if (target_changed) m_env->set_target(saved_target.get_ptr());
     need(nargs + 2);
     drop(nargs + 1);
@@ -536,7 +543,12 @@ void action_run::do_call_method() {
     as_value method;
     as_value result;
     if (object.get_member(name, &method)) {
-        if (method.is_function()) call_method(&result, method, m_env, object, nargs, first, name.c_str());
+        if (as_object* callee = method.to_function()) {
+            // What call_method does, for a value already known to be a function.
+            smart_ptr<as_object> callee_hold(callee);
+            fn_call fn(&result, object.to_object(), &object, m_env, nargs, first, name.c_str());
+            static_cast<as_function*>(callee)->call(fn);
+        }
     } else if (!name_undefined && !name.empty()) {
         log_error("error: can't find method %s\n", name.c_str());
     } else if (as_object* obj = object.to_object()) {
