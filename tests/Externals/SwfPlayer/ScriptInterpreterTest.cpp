@@ -401,4 +401,106 @@ TEST_F(ActionInterpreter, RepeatedNameReadsSeeEveryChangeOfTheClip) {
     if (!had_builtins) clear_native_tables();
 }
 
+// The stack of a run as kind:text items, bottom first.
+std::string stack_text(as_environment* env) {
+    std::string out;
+    for (int i = 0; i < env->stack_size(); i++) {
+        rt_string scratch;
+        out += std::string(i ? "|" : "") + env->bottom(i).type_of() + ":" + env->bottom(i).convert_to_string(scratch).c_str();
+    }
+    return out;
+}
+
+// Push takes its common items in the action loop and hands every other item to the general
+// reader: whatever the mix, the values come in order, on the first run (literals still in the
+// bytes) and on the next (literals rewritten to table items).
+TEST_F(ActionInterpreter, PushGivesEveryItemKindInOrderOnEveryRun) {
+    struct push_case {
+        const char* name;
+        const char* push;
+        const char* expected;
+        const char* log;
+    };
+    const push_case cases[] = {
+        {"mixed", "Push r:1 -7 \"lit\" r:1 f:1.5 \"lit\" 2.5 null undefined true c:0 r:2 3",
+         "number:5|number:-7|string:lit|number:5|number:1.5|string:lit|number:2.5|null:null|undefined:undefined|"
+         "boolean:true|string:pooled|string:two|number:3",
+         ""},
+        {"registerOutOfRange", "Push 1 r:4 \"after\"", "number:1|undefined:undefined|string:after",
+         "E:push register[4] -- register out of bounds!\n"},
+        {"unknownItemSkipped", "Push 1 item:11 2", "number:1|number:2", ""},
+        {"tableIndexOutOfRange", "Push 1 t:99 2", "number:1", "E:error: dict_lookup(99) is out of bounds!\n"},
+        {"stringsAfterRegisters", "Push r:2 r:1 \"x\" \"y\" r:2", "string:two|number:5|string:x|string:y|string:two",
+         ""},
+    };
+    for (const push_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        action_buffer ab;
+        env->set_stack_size(0);
+        run(ab, std::string("ConstantPool \"pooled\"\nPush 5\nStoreRegister 1\nPop\nPush \"two\"\nStoreRegister 2\n"
+                            "Pop\n") +
+                    c.push);
+        EXPECT_EQ(stack_text(env), c.expected);
+        EXPECT_EQ(take_log(), c.log);
+        env->set_stack_size(0);
+        rerun(ab);
+        EXPECT_EQ(stack_text(env), c.expected);
+        EXPECT_EQ(take_log(), c.log);
+    }
+    // An integer cut short by the record's end ends the push; what came before stays.
+    const std::uint8_t cut[] = {0x96, 8, 0, 7, 1, 0, 0, 0, 7, 2, 0, 0};
+    action_buffer ab;
+    ab.bytes().append(cut, static_cast<int>(sizeof cut));
+    env->set_stack_size(0);
+    rerun(ab);
+    EXPECT_EQ(stack_text(env), "number:1");
+    EXPECT_EQ(take_log(), "");
+    env->set_stack_size(0);
+}
+
+// A call's registers and locals hold its arguments only while it runs: every kind of frame,
+// also nested ones of the same function, lets them go when it returns.
+TEST_F(ActionInterpreter, CallsLetTheirFramesValuesGoWhenTheyReturn) {
+    struct frame_case {
+        const char* name;
+        const char* define; // defines "f", which takes the object as its one argument
+        const char* expected;
+    };
+    const frame_case cases[] = {
+        {"registers", "DefineFunction2 \"f\" (r1:a) regs=3 flags=suppress_this|suppress_arguments|suppress_super {\n"
+                      "Push r:1\nStoreRegister 2\nPop\nPush r:2\nReturn\n}",
+         "object:[object Object]"},
+        {"namedInAFunction2", "DefineFunction2 \"f\" (a) regs=1 flags=suppress_arguments {\nPush \"a\"\nGetVariable\nReturn\n}",
+         "object:[object Object]"},
+        {"plainFunction", "DefineFunction \"f\" (a) {\nPush \"b\" \"a\"\nGetVariable\nDefineLocal\nPush \"b\"\n"
+                          "GetVariable\nReturn\n}",
+         "object:[object Object]"},
+        // Three calls deep: each frame keeps its own copy until it returns.
+        {"recursive", "DefineFunction2 \"f\" (r1:a) regs=3 flags=suppress_this|suppress_arguments|suppress_super {\n"
+                      "Push \"depth\" \"depth\"\nGetVariable\nIncrement\nSetVariable\nPush \"depth\"\nGetVariable\n"
+                      "Push 3\nLess2\nNot\nIf done\nPush r:1 1 \"f\"\nCallFunction\nStoreRegister 2\nPop\ndone:\n"
+                      "Push \"depth\"\nGetVariable\nReturn\n}",
+         "number:3"},
+    };
+    for (const frame_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        smart_ptr<as_object> obj(new as_object(m_player.get_ptr()));
+        m_root->root_clip()->set_member(rt_string("o"), as_value(obj.get_ptr()));
+        m_root->root_clip()->set_member(rt_string("depth"), as_value(0));
+        const int held = obj->get_ref_count();
+        action_buffer define;
+        run(define, c.define);
+        env->set_stack_size(0);
+        action_buffer call;
+        run(call, "Push \"o\"\nGetVariable\nPush 1 \"f\"\nCallFunction");
+        EXPECT_EQ(stack_text(env), c.expected);
+        env->set_stack_size(0);
+        EXPECT_EQ(obj->get_ref_count(), held);
+        EXPECT_EQ(env->local_register_count(), 0);
+        EXPECT_EQ(env->local_frame_size(), 0);
+        EXPECT_EQ(take_log(), "");
+        m_root->root_clip()->set_member(rt_string("o"), as_value());
+    }
+}
+
 } // namespace script_interpreter_test

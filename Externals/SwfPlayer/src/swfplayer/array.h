@@ -66,6 +66,30 @@ public:
         new (&m_buffer[m_size]) T(std::move(value));
         m_size++;
     }
+    // Appends a value-initialised element.
+    T& push_default() {
+        if (!make_room(m_size + 1)) return m_buffer[m_size - 1];
+        new (&m_buffer[m_size]) T();
+        return m_buffer[m_size++];
+    }
+    // Appends count value-initialised elements.
+    void grow(int count) {
+        if (count <= 0 || !make_room(m_size + count)) return;
+        // Local bounds: the element stores may alias the array's own fields.
+        T* p = m_buffer + m_size;
+        T* const e = p + count;
+        m_size += count;
+        for (; p != e; ++p) new (p) T();
+    }
+    // Destroys the last count elements (at most all), the last first.
+    void shrink(int count) {
+        if (count > m_size) count = m_size;
+        if (count <= 0) return;
+        T* const b = m_buffer + (m_size - count);
+        T* p = b + count;
+        m_size -= count;
+        while (p != b) (--p)->~T();
+    }
     void pop_back() {
         assert(m_size > 0);
         m_buffer[--m_size].~T();
@@ -93,7 +117,7 @@ public:
 
     void clear() {
         resize(0);
-        if (!m_fixed) {
+        if (!m_fixed && m_buffer) {
             swfplayer_free(m_buffer);
             m_buffer = nullptr;
             m_capacity = 0;

@@ -160,6 +160,8 @@ bool as_environment::parse_path(const rt_string& var_path, rt_string* path, rt_s
 }
 
 as_value as_environment::get_variable(const rt_string& var_path, const with_stack& with, int* with_index) const {
+    // A plain name, the common case, needs no path parts.
+    if (!std::strpbrk(var_path.c_str(), ":.")) return lookup_variable(var_path, with, with_index);
     rt_string path, var;
     if (!parse_path(var_path, &path, &var)) return lookup_variable(var_path, with, with_index);
 

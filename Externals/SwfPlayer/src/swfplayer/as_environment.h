@@ -75,14 +75,12 @@ public:
         return &m_local_register[index];
     }
     void add_local_registers(int count) {
-        if (count > 0) m_local_register.resize(m_local_register.size() + count);
+        m_local_register.grow(count);
         m_register_frames.push_back(count > 0 ? count : 0);
     }
     void drop_local_registers(int count) {
         if (!m_register_frames.empty()) m_register_frames.pop_back();
-        if (count <= 0) return;
-        int size = m_local_register.size() - count;
-        m_local_register.resize(size < 0 ? 0 : size);
+        m_local_register.shrink(count);
     }
     int local_register_count() const { return m_local_register.size(); }
     // Register n of the innermost frame when n is inside that frame, else null.
@@ -116,7 +114,11 @@ public:
     // Slot index from the innermost down, or -1; the search stops at the frame barrier unless told not to.
     int find_local(const rt_string& name, bool ignore_barrier) const;
     // Appends the barrier that starts a function's locals.
-    void push_frame_barrier() { m_local_frames.resize(m_local_frames.size() + 1); }
+    void push_frame_barrier() { m_local_frames.push_default(); }
+    // Drops the locals above size (the barrier of the frame that started there included).
+    void pop_locals_to(int size) {
+        while (m_local_frames.size() > size) m_local_frames.pop_back();
+    }
     int local_frame_size() const { return m_local_frames.size(); }
     void set_local_frame_size(int size) { m_local_frames.resize(size); }
     local_slot& local_at(int index) { return m_local_frames[index]; }

@@ -22,6 +22,17 @@ rt_string hashed_name(const char* text) {
     return name;
 }
 
+// The names of the locals a frame may get, built once.
+struct frame_names {
+    rt_string m_this = hashed_name("this");
+    rt_string m_super = hashed_name("super");
+    rt_string m_arguments = hashed_name("arguments");
+    static const frame_names& get() {
+        static const frame_names s_names;
+        return s_names;
+    }
+};
+
 bool is_prototype_name(const rt_string& name) { return rt_string::stricmp(name.c_str(), "prototype") == 0; }
 
 // Reads the data of a definition action without running past its end.
@@ -140,8 +151,7 @@ as_environment* as_s_function::frame_environment(as_environment* env, as_object*
             *owner = this_ptr;
         }
     }
-    as_object* target = m_target.get_ptr();
-    character* target_ch = target && target->is(AS_CHARACTER) ? static_cast<character*>(target) : nullptr;
+    character* target_ch = static_cast<character*>(m_target.get_ptr());
     if (target_ch && (target_ch->get_depth() != 0 || (!target_ch->get_parent() && target_ch->get_id() == -1))) {
         if (as_environment* own = target_ch->get_environment()) {
             env = own;
@@ -175,33 +185,34 @@ void as_s_function::call_with(as_environment* env, as_object* this_ptr, const as
 template <class ArgAt>
 void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg,
                               as_value* result) {
-    as_object* this_obj;
-    if (!this_ptr) {
-        this_obj = env->get_target();
-    } else {
-        as_object* linked = this_ptr->get_this_link();
-        this_obj = linked ? linked : this_ptr;
-    }
     // A DefineFunction2 body that suppresses this and super never sees them.
     const std::uint16_t flags = m_is_function2 ? m_function2_flags : 0;
     const bool wants_this = !m_is_function2 || (flags & PRELOAD_THIS) || !(flags & SUPPRESS_THIS);
     const bool wants_super = !m_is_function2 || (flags & PRELOAD_SUPER) || !(flags & SUPPRESS_SUPER);
     as_value this_value;
-    if (wants_this) this_value.set_as_object(this_obj);
+    if (wants_this) {
+        as_object* this_obj;
+        if (!this_ptr) {
+            this_obj = env->get_target();
+        } else {
+            as_object* linked = this_ptr->get_this_link();
+            this_obj = linked ? linked : this_ptr;
+        }
+        this_value.set_as_object(this_obj);
+    }
 
     // The prototype of a missing this object is taken as null.
     as_value super_value;
     if (wants_super) super_value.set_as_object(this_ptr ? this_ptr->get_proto() : nullptr);
-
-    static const rt_string s_this = hashed_name("this");
-    static const rt_string s_super = hashed_name("super");
-    static const rt_string s_arguments = hashed_name("arguments");
 
     int frame_size = env->local_frame_size();
     env->push_frame_barrier();
 
     int arg_count = nargs < m_args.size() ? nargs : m_args.size();
     if (!m_is_function2) {
+        const frame_names& names = frame_names::get();
+        const rt_string& s_this = names.m_this;
+        const rt_string& s_super = names.m_super;
         for (int i = 0; i < arg_count; i++) env->add_local(m_args[i].m_name, arg(i));
         env->set_local(s_this, this_value);
         if (this_ptr) env->add_local(s_super, super_value);
@@ -212,11 +223,22 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
         auto reg = [env, register_count](int n) -> as_value* {
             return n >= 0 && n <= register_count ? env->local_register(n) : nullptr;
         };
+        // Register 0 of the frame; register n lies n values below it. Taken again after a copy
+        // that may run a script (a property's getter may call, and so move the registers).
+        as_value* frame_top = env->local_register(0);
         for (int i = 0; i < arg_count; i++) {
-            if (m_args[i].m_register == 0) {
-                env->add_local(m_args[i].m_name, arg(i));
-            } else if (as_value* r = reg(m_args[i].m_register)) {
-                *r = arg(i);
+            const int n = m_args[i].m_register;
+            const as_value& a = arg(i);
+            if (n == 0) {
+                env->add_local(m_args[i].m_name, a);
+                frame_top = env->local_register(0);
+            } else if (n > 0 && n <= register_count) {
+                if (!a.is_property()) {
+                    frame_top[-n] = a;
+                } else {
+                    if (as_value* r = reg(n)) *r = a;
+                    frame_top = env->local_register(0);
+                }
             }
         }
 
@@ -224,6 +246,10 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
                      PRELOAD_GLOBAL) ||
             (flags & (SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER)) !=
                 (SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER)) {
+            const frame_names& names = frame_names::get();
+            const rt_string& s_this = names.m_this;
+            const rt_string& s_super = names.m_super;
+            const rt_string& s_arguments = names.m_arguments;
             int next = 1;
             if (flags & PRELOAD_THIS) {
                 if (as_value* r = reg(next)) *r = this_value;
@@ -274,7 +300,7 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
     if (s_executor) s_executor(m_action_buffer, env, m_start_pc, m_length, result, m_with_stack, m_is_function2);
 
     if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
-    env->set_local_frame_size(frame_size);
+    env->pop_locals_to(frame_size);
     if (m_is_function2) env->drop_local_registers(m_local_register_count + 1);
 }
 

@@ -107,6 +107,7 @@ private:
     bool m_is_function2 = false;
     std::uint8_t m_local_register_count = 0;
     std::uint16_t m_function2_flags = 0;
+    // Only ever a clip (set_target takes one), so no class check is needed on the way back.
     weak_ptr<as_object> m_target;
 };
 

@@ -89,7 +89,10 @@ public:
     action_run(const action_buffer& ab, as_environment* env, player* p, script_state& state, int start, int stop,
                as_value* retval, const with_stack& with, bool is_function2)
         : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start),
-          m_stop(stop), m_retval(retval), m_with(with), m_function2(is_function2), m_base(env->stack_size()) {}
+          m_stop(stop), m_retval(retval), m_function2(is_function2), m_base(env->stack_size()) {
+        // Most runs start outside any with block: nothing to copy.
+        if (!with.empty()) m_with = with;
+    }
 
     void run();
 
@@ -125,6 +128,14 @@ private:
         if (bytes <= m_state.m_string_limit) return false;
         log_error("script string of %d bytes refused\n", bytes);
         return true;
+    }
+
+    // A call's result into its stack slot: moved, but a property is still read through its getter.
+    static void take_result(as_value& slot, as_value& result) {
+        if (result.is_property())
+            slot = result;
+        else
+            slot = std::move(result);
     }
 
     void binary_number(int code);
@@ -165,7 +176,11 @@ private:
     with_stack m_with;
     bool m_function2;
     int m_base;
-    character* m_original_target = nullptr;
+    // The target the run started with (held by the run), read only by SetTarget.
+    as_object* m_entry_target = nullptr;
+    character* original_target() const {
+        return m_entry_target && m_entry_target->is(AS_CHARACTER) ? static_cast<character*>(m_entry_target) : nullptr;
+    }
 };
 
 void action_run::binary_number(int code) {
@@ -496,17 +511,24 @@ void action_run::do_call_function() {
                 function = ctor;
             }
         }
-        if (!function.is_function()) log_error("error in call_function: '%s' is not a function\n", name.c_str());
     } else {
         function = *name_ref;
     }
+    as_object* callee = function.to_function();
+    if (!callee && name_ref->is_string())
+        log_error("error in call_function: '%s' is not a function\n", name_text->c_str());
     as_value result;
-    if (function.is_function())
-        call_method(&result, function, m_env, this_obj, nargs, top_index() - 2, name_text->c_str());
+    if (callee) {
+        // What call_method does, for a value already known to be a function.
+        smart_ptr<as_object> callee_hold(callee);
+        const as_value this_value(this_obj);
+        fn_call fn(&result, this_obj, &this_value, m_env, nargs, top_index() - 2, name_text->c_str());
+        static_cast<as_function*>(callee)->call(fn);
+    }
     if (target_changed) m_env->set_target(saved_target.get_ptr());
     need(nargs + 2);
     drop(nargs + 1);
-    s(0) = result;
+    take_result(s(0), result);
 }
 
 void action_run::do_call_method() {
@@ -521,7 +543,12 @@ void action_run::do_call_method() {
     as_value method;
     as_value result;
     if (object.get_member(name, &method)) {
-        if (method.is_function()) call_method(&result, method, m_env, object, nargs, first, name.c_str());
+        if (as_object* callee = method.to_function()) {
+            // What call_method does, for a value already known to be a function.
+            smart_ptr<as_object> callee_hold(callee);
+            fn_call fn(&result, object.to_object(), &object, m_env, nargs, first, name.c_str());
+            static_cast<as_function*>(callee)->call(fn);
+        }
     } else if (!name_undefined && !name.empty()) {
         log_error("error: can't find method %s\n", name.c_str());
     } else if (as_object* obj = object.to_object()) {
@@ -541,7 +568,7 @@ void action_run::do_call_method() {
     }
     need(nargs + 3);
     drop(nargs + 2);
-    s(0) = result;
+    take_result(s(0), result);
 }
 
 void action_run::do_new_object() {
@@ -847,11 +874,7 @@ constexpr hot_table k_hot;
 void action_run::run() {
     const unsigned char* d = m_ab.data();
     smart_ptr<as_object> entry_target(m_env->get_target_object());
-    m_original_target = m_env->get_target();
-    // The entry target is usually the original one: one hold keeps both.
-    smart_ptr<character> original_hold(static_cast<as_object*>(m_original_target) == entry_target.get_ptr()
-                                           ? nullptr
-                                           : m_original_target);
+    m_entry_target = entry_target.get_ptr();
 
     // Each handler ends by starting the next action itself (one indirect jump per handler,
     // which the branch predictor tells apart).
@@ -872,28 +895,31 @@ void action_run::run() {
     // Where the innermost with block ends (the run's with stack changes only at With and here).
     int with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
     const int stack_limit = m_state.m_stack_limit;
+    // Read by every action: kept here rather than reached through the run.
+    const int stop = m_stop;
+    script_state& st = m_state;
     array<as_value>& stack = m_env->m_stack;
 
     // Leaves the with blocks that ended, spends one action of the budget (a nested run or a
     // native that ran out of it leaves the count above the budget too), reads the record.
-#define AS_START_ACTION()                                                                                  \
+#define AS_START_ACTION()                                                                              \
     do {                                                                                               \
-        if (pc >= m_stop) goto finished;                                                               \
+        if (pc >= stop) goto finished;                                                                 \
         if (pc >= with_end) {                                                                          \
             while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();         \
             with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;                        \
         }                                                                                              \
-        if (++m_state.m_action_count > m_state.m_action_budget) goto over_budget;                      \
+        if (++st.m_action_count > st.m_action_budget) goto over_budget;                                \
         code = d[pc];                                                                                  \
         next = pc + 1;                                                                                 \
         data = next;                                                                                   \
         end = next;                                                                                    \
         if (code >= 0x80) {                                                                            \
-            if (pc + 3 > m_stop) goto past_end;                                                        \
+            if (pc + 3 > stop) goto past_end;                                                          \
             data = pc + 3;                                                                             \
             end = data + read_u16(d, pc + 1);                                                          \
             next = end;                                                                                \
-            if (end > m_stop) goto past_end;                                                           \
+            if (end > stop) goto past_end;                                                             \
         }                                                                                              \
         goto* s_handlers[k_hot.kind[code]];                                                            \
     } while (0)
@@ -1017,13 +1043,36 @@ op_store_register:
     AS_NEXT_ACTION();
 
 op_push: {
-    // Leading register items, the common ones, are pushed here; do_push takes the rest.
+    // The common items (registers, integers and strings already in the table) are pushed here;
+    // do_push takes the rest from the first other item, and every item that is short or out of
+    // range, so its messages stay its own.
     int q = data;
-    while (q + 2 <= end && d[q] == 4) {
-        const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
-        if (!r) break;
-        stack.push_back(*r);
-        q += 2;
+    while (q < end) {
+        const int type = d[q];
+        if (type == 4) {
+            if (q + 2 > end) break;
+            const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
+            if (!r) break;
+            stack.push_back(*r);
+            q += 2;
+        } else if (type == 7) {
+            if (q + 5 > end) break;
+            stack.push_back(as_value(static_cast<double>(static_cast<std::int32_t>(read_u32(d, q + 1)))));
+            q += 5;
+        } else if (type == 10) {
+            if (q + 3 > end) break;
+            const array<const rt_string*>& table = m_ab.shared()->m_dictionary;
+            const int index = read_u16(d, q + 1);
+            if (index >= table.size()) break;
+            const rt_string* text = table[index];
+            const int skip = text->length() + 1;
+            if (skip < 2 || q + 1 + skip > end) break;
+            stack.push_back(as_value());
+            stack.back().set_string_copy(*text);
+            q += 1 + skip;
+        } else {
+            break;
+        }
     }
     if (q < end) do_push(q, end);
     AS_NEXT_ACTION();
@@ -1126,7 +1175,7 @@ op_other:
         }
         case 0x20:
             need(1);
-            m_env->set_target(as_value(s(0)), m_original_target);
+            m_env->set_target(as_value(s(0)), original_target());
             drop(1);
             break;
         case 0x21:
@@ -1391,7 +1440,7 @@ op_other:
             process_decl_dict(m_ab, pc, next, m_player);
             break;
         case 0x8B:
-            m_env->set_target(as_value(read_string(d, data, end)), m_original_target);
+            m_env->set_target(as_value(read_string(d, data, end)), original_target());
             break;
         case 0x8C:
             if (character* t = target()) {

@@ -148,7 +148,7 @@ void as_value::set_wide_string(const std::uint16_t* text) {
     m_owned = s;
 }
 
-void as_value::set_string_copy(const rt_string& text) {
+void as_value::copy_string(const rt_string& text) {
     if (m_type == STRING && m_owned == &text) return;
     if (text.is_constant()) {
         drop_refs();
@@ -180,7 +180,7 @@ void as_value::set_shared_string(as_string_holder* holder) {
     m_shared.m_holder = holder;
 }
 
-void as_value::set_as_object(as_object* obj) {
+void as_value::set_object(as_object* obj) {
     if (m_type == OBJECT && m_object == obj) return;
     if (obj) obj->add_ref();
     drop_refs();
@@ -198,10 +198,8 @@ void as_value::bind_property_owner(as_object* owner) {
     if (old) old->drop_ref();
 }
 
-const rt_string& as_value::to_tu_string() const {
+const rt_string& as_value::empty_string() {
     static const rt_string s_empty;
-    if (m_type == SHARED_STRING) return *m_shared.m_string;
-    if (m_type == STRING) return *m_owned;
     return s_empty;
 }
 
@@ -306,10 +304,7 @@ bool as_value::convert_to_bool() const {
     return false;
 }
 
-as_object* as_value::to_function() const {
-    if (m_type == OBJECT && m_object && m_object->is(AS_FUNCTION)) return m_object;
-    return nullptr;
-}
+as_object* as_value::object_function() const { return m_object->is(AS_FUNCTION) ? m_object : nullptr; }
 
 const char* as_value::type_of() const {
     switch (m_type) {

@@ -125,9 +125,26 @@ public:
     // Builds in place without releasing anything: each 16-bit unit is encoded on its own.
     void set_wide_string(const std::uint16_t* text);
     // Interned strings are shared by pointer, others copied.
-    void set_string_copy(const rt_string& text);
+    void set_string_copy(const rt_string& text) {
+        // An interned string into a value that holds nothing: the common case, done here.
+        if (text.is_constant() && m_type <= NUMBER) {
+            m_type = SHARED_STRING;
+            m_shared.m_string = const_cast<rt_string*>(&text);
+            m_shared.m_holder = nullptr;
+            return;
+        }
+        copy_string(text);
+    }
     void set_shared_string(as_string_holder* holder);
-    void set_as_object(as_object* obj);
+    void set_as_object(as_object* obj) {
+        // Null into a value that holds nothing: nothing to count.
+        if (!obj && m_type <= NUMBER) {
+            m_type = OBJECT;
+            m_object = nullptr;
+            return;
+        }
+        set_object(obj);
+    }
     void set_native_function(as_c_function_ptr fn);
     void bind_property_owner(as_object* owner);
     // Releases what the value holds; the kind and payload are left as they were.
@@ -139,13 +156,17 @@ public:
     }
 
     // The value's own string for the string kinds, else one shared empty string.
-    const rt_string& to_tu_string() const;
+    const rt_string& to_tu_string() const {
+        if (m_type == SHARED_STRING) return *m_shared.m_string;
+        if (m_type == STRING) return *m_owned;
+        return empty_string();
+    }
     const char* to_string() const { return to_tu_string().c_str(); }
     const rt_string& convert_to_string(rt_string& scratch) const;
     double to_number() const { return m_type == NUMBER ? m_number : convert_to_number(); }
     bool to_bool() const { return m_type == BOOLEAN ? m_bool : convert_to_bool(); }
     // The object when it is a function, else null.
-    as_object* to_function() const;
+    as_object* to_function() const { return m_type == OBJECT && m_object ? object_function() : nullptr; }
     bool is_function() const { return to_function() != nullptr; }
     // The object of an object value (null for every other kind).
     as_object* to_object() const { return m_type == OBJECT ? m_object : nullptr; }
@@ -166,6 +187,10 @@ public:
 
 private:
     as_value& assign(const as_value& v);
+    void copy_string(const rt_string& text);
+    void set_object(as_object* obj);
+    static const rt_string& empty_string();
+    as_object* object_function() const;
     void release();
     double convert_to_number() const;
     bool convert_to_bool() const;

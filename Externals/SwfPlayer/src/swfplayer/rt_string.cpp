@@ -167,10 +167,6 @@ rt_string& rt_string::operator+=(char c) {
     return *this;
 }
 
-bool rt_string::operator==(const rt_string& o) const {
-    return length() == o.length() && std::memcmp(c_str(), o.c_str(), static_cast<std::size_t>(length())) == 0;
-}
-
 bool rt_string::operator==(const char* text) const { return std::strcmp(c_str(), text ? text : "") == 0; }
 
 bool rt_string::operator<(const rt_string& o) const { return std::strcmp(c_str(), o.c_str()) < 0; }

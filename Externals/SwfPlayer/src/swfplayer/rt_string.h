@@ -53,7 +53,10 @@ public:
     // Becomes the text a followed by the text b (neither may lie in this string).
     void assign_joined(const char* a, int a_length, const char* b, int b_length);
 
-    bool operator==(const rt_string& o) const;
+    bool operator==(const rt_string& o) const {
+        const int n = length();
+        return n == o.length() && std::memcmp(c_str(), o.c_str(), static_cast<std::size_t>(n)) == 0;
+    }
     bool operator==(const char* text) const;
     bool operator!=(const rt_string& o) const { return !(*this == o); }
     bool operator!=(const char* text) const { return !(*this == text); }
