@@ -30,12 +30,11 @@ namespace {
 // skip button looks like the menus' buttons: Return skips it and turns the tutorial's pages, as
 // Space does, unless the pause menu is open over them. The release goes as its press went, so no
 // Space stays held into the race (where it is the nitro).
-constexpr int32_t kRaceTutorialState = 40;
 bool s_returnAsSpace = false;
 bool ReturnActsAsSpace() {
     StateStack* stack = StateStack::FindInstance();
     const int32_t id = stack ? stack->GetCurrentId() : -1;
-    if (id != GS_Race::kStateLoad && id != kRaceTutorialState) return false;
+    if (id != GS_Race::kStateLoad && id != GS_Race::kStateTutorial) return false;
     GS_Race* race = GS_Race::FindInstance();
     return race && race->m_menuMode == GS_Race::kMenuNone;
 }

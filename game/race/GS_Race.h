@@ -58,6 +58,7 @@ public:
     static constexpr int kCountdownSteps = 5;
     static constexpr int kCountdownStepMs = 1000;
     static constexpr int kStateLoad = 38;
+    static constexpr int kStateTutorial = 40;
     static constexpr int kStateCountdown = 41;
     static constexpr int kStateRace = 42;
     // The state a failed load leaves to.
