@@ -149,11 +149,21 @@ bool PeerClient::SetAvailable(bool available) {
 }
 
 bool PeerClient::Connect(uint32_t peer, uint32_t timeoutMs) {
-    if (!m_open || !Write(ControlFrame(FrameType::Connect, peer, timeoutMs))) return false;
+    if (!m_open) return false;
+    // Connecting before the request leaves: the broker's answer may come back on the reader
+    // thread before Write returns, and a failure must find the attempt to end it.
+    uint32_t before;
+    {
+        std::lock_guard<std::mutex> lock(m_peerMutex);
+        auto& k = m_peers[peer];
+        before = k.state;
+        if (k.state != kPeerConnected) k.state = kPeerConnecting;
+    }
+    if (Write(ControlFrame(FrameType::Connect, peer, timeoutMs))) return true;
     std::lock_guard<std::mutex> lock(m_peerMutex);
     auto& k = m_peers[peer];
-    if (k.state != kPeerConnected) k.state = kPeerConnecting;
-    return true;
+    if (k.state == kPeerConnecting) k.state = before;
+    return false;
 }
 
 bool PeerClient::Cancel(uint32_t peer) {

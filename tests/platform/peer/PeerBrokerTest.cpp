@@ -267,6 +267,21 @@ TEST_F(PeerBrokerTest, RequestsAreRefusedTimedOutOrStalled) {
     Connect();
 }
 
+// The broker answers a request to a server that stopped advertising at once; the answer can
+// reach the reader thread before Connect returns, and must still end the attempt.
+TEST_F(PeerBrokerTest, AnAnswerFasterThanTheRequestStillEndsTheAttempt) {
+    OpenPair();
+    ASSERT_TRUE(server.SetAvailable(false));
+    ASSERT_TRUE(clientRec.Wait("state", nullptr, kPeerUnavailable));
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(client.Connect(server.OwnId(), 30000));
+        Event f;
+        ASSERT_TRUE(clientRec.Wait("failed", &f));
+        EXPECT_EQ(f.value, kErrorUnknownPeer);
+        ASSERT_NE(client.StateOf(server.OwnId()), kPeerConnecting) << "attempt " << i;
+    }
+}
+
 TEST_F(PeerBrokerTest, DroppedLinksAndSessionFailuresReachBothSides) {
     OpenPair();
     Connect();
