@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the online libraries' test suites with ThreadSanitizer (their code runs threads) and runs
-# them. Arguments go to every executable (e.g. --gtest_filter=...).
+# them. Arguments go to every executable (e.g. --gtest_filter=...). The libraries build in unity
+# batches and the tests' own code unoptimised, as in the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QX_TSAN_BUILD_DIR:-$ROOT/build/tsan}"
@@ -12,7 +13,8 @@ if command -v clang++ >/dev/null 2>&1; then CC_BIN=clang; CXX_BIN=clang++; fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DQX_TSAN=ON -DQX_SANITIZE=OFF -DQX_TESTS=ON -DQX_FUZZ=OFF -DQX_BENCH=OFF >/dev/null
+  -DQX_TSAN=ON -DQX_SANITIZE=OFF -DQX_TESTS=ON -DQX_FUZZ=OFF -DQX_BENCH=OFF \
+  -DQX_UNITY_LIBS=ON -DQX_SUPPORT_OPT=-O0 >/dev/null
 cmake --build "$BUILD" --target qx_online_tests
 
 # A report fails the run; the death-test children re-run the executable and inherit the options.
