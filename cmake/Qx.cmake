@@ -10,7 +10,7 @@ endif()
 option(QX_PCH "Precompiled headers for the libraries and the test executables" ON)
 option(QX_UNITY_TESTS "Unity builds of the test executables" ON)
 option(QX_UNITY_LIBS "Unity builds of the libraries" OFF)
-set(QX_UNITY_LIBS_BATCH 8 CACHE STRING "Sources per translation unit of a library's unity build")
+set(QX_UNITY_LIBS_BATCH 16 CACHE STRING "Sources per translation unit of a library's unity build")
 set(QX_UNITY_TESTS_BATCH 16 CACHE STRING "Sources per translation unit of a test executable's unity build")
 set(QX_SUPPORT_OPT "" CACHE STRING
   "Optimisation option for code that only drives tests (test, tool, fuzz-harness and benchmark sources); empty keeps the build type's")
