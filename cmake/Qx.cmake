@@ -93,17 +93,6 @@ endfunction()
 # Sources that cannot share a translation unit with their neighbours (same-named file-local
 # helpers, macros left defined) compile alone in a library's unity build.
 set(QX_UNITY_ALONE
-  Externals/KVLive_HTML/KVLivePortal/KVLiveComposers.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXHttpComponent.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXHttpProtocol.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXProxy.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXSession.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXSockImp.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/PellinComponent.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/StrovelComponent.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/TavonComponent.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/UzoComponent.cpp
-  Externals/SwfPlayer/src/menufx/RenderFXCursor.cpp
   game/core/AirplayManager.cpp
   game/menus/CareerNatives.cpp
   game/menus/GS_MenuMain.cpp
@@ -153,32 +142,8 @@ set(QX_UNITY_ALONE
   game/track/TrackSceneLook.cpp
   game/track/TrackSceneSound.cpp
   game/track/TrafficManager.cpp
-  platform/display/SdlDisplays.cpp
-  services/push/KVAppleMain.cpp
-  services/tracking/TrackingSender.cpp
-  tools/lib/ContentFolder.cpp
-  tools/lib/FileIndexWriter.cpp
-  tools/lib/PakBuilder.cpp
-  tools/lib/SampleWorld.cpp
-  tools/lib/SoundBankWriter.cpp
-  tools/lib/TextureFileWriter.cpp
-  tools/lib/TextureGenerator.cpp
-  tools/lib/ZdnWriter.cpp
-  tools/lib/ZipBuilder.cpp
-  tools/lib/cars/CarModelWriter.cpp
-  tools/lib/cars/CarPaintWriter.cpp
   tools/lib/scene/BatchGround.cpp
   tools/lib/scene/SceneCompiler.cpp
-  tools/lib/track/TrackLayout.cpp
-  zorvik/src/gui/IGUIElement.cpp
-  zorvik/src/io/CZipReader.cpp
-  zorvik/src/ps/ParticleOrientation.cpp
-  zorvik/src/scene/CSceneNodeAnimatorCameraMaya.cpp
-  zorvik/src/scene/ISceneNode.cpp
-  zorvik/src/video/CImageLoaderTGA.cpp
-  zorvik/src/video/CMaterialRenderer.cpp
-  zorvik/src/video/opengles/COpenGLES2Driver.cpp
-  zorvik/src/video/opengles/GLRecordingDispatch.cpp
 )
 function(qx_unity_exclusions target)
   foreach(src ${ARGN})
