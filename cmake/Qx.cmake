@@ -90,60 +90,10 @@ function(qx_library name folder)
   endif()
 endfunction()
 
-# Sources that cannot share a translation unit with their neighbours (same-named file-local
-# helpers, macros left defined) compile alone in a library's unity build.
+# Sources that cannot share a translation unit with their neighbours (a macro left defined, a
+# third-party header's names) compile alone in a library's unity build. None do now: a file-local
+# helper named like another file's goes in a named file-local namespace instead.
 set(QX_UNITY_ALONE
-  game/core/AirplayManager.cpp
-  game/menus/CareerNatives.cpp
-  game/menus/GS_MenuMain.cpp
-  game/menus/GarageCar.cpp
-  game/menus/GarageManager.cpp
-  game/menus/MenuNatives.cpp
-  game/menus/MenuPages.cpp
-  game/menus/MenuPanels.cpp
-  game/menus/MultiplayerPages.cpp
-  game/menus/OptionsPage.cpp
-  game/menus/RaceHudGameEnv.cpp
-  game/menus/ShowroomPages.cpp
-  game/menus/StoreAlerts.cpp
-  game/menus/StoreNatives.cpp
-  game/menus/T_SWFManager.cpp
-  game/menus/T_SWFMovie.cpp
-  game/menus/TuningKits.cpp
-  game/menus/UnlocksPage.cpp
-  game/net/CBluetoothTransport.cpp
-  game/net/CLanSession.cpp
-  game/net/CMessage.cpp
-  game/net/CMessageManager.cpp
-  game/net/CNetMessageManager.cpp
-  game/net/CNetSession.cpp
-  game/net/CNetworkClock.cpp
-  game/net/NetworkNatives.cpp
-  game/net/NetworkPlayers.cpp
-  game/net/NetworkRace.cpp
-  game/profile/CStoreFacade.cpp
-  game/profile/ProfileManager.cpp
-  game/race/GS_RaceEnd.cpp
-  game/race/GS_RaceRecords.cpp
-  game/race/LogicCar.cpp
-  game/race/PlayerControl.cpp
-  game/race/RaceCarEffects.cpp
-  game/race/RaceCarFrame.cpp
-  game/race/RaceCarPaint.cpp
-  game/track/CarCollision.cpp
-  game/track/ChaseCamera.cpp
-  game/track/NavLineManager.cpp
-  game/track/SceneCamera.cpp
-  game/track/SceneObjectManager.cpp
-  game/track/SceneObjectZoneTypes.cpp
-  game/track/TrackScene.cpp
-  game/track/TrackSceneGraphics.cpp
-  game/track/TrackSceneLoad.cpp
-  game/track/TrackSceneLook.cpp
-  game/track/TrackSceneSound.cpp
-  game/track/TrafficManager.cpp
-  tools/lib/scene/BatchGround.cpp
-  tools/lib/scene/SceneCompiler.cpp
 )
 function(qx_unity_exclusions target)
   foreach(src ${ARGN})
