@@ -10,7 +10,7 @@ endif()
 option(QX_PCH "Precompiled headers for the libraries and the test executables" ON)
 option(QX_UNITY_TESTS "Unity builds of the test executables" ON)
 option(QX_UNITY_LIBS "Unity builds of the libraries" OFF)
-set(QX_UNITY_LIBS_BATCH 8 CACHE STRING "Sources per translation unit of a library's unity build")
+set(QX_UNITY_LIBS_BATCH 16 CACHE STRING "Sources per translation unit of a library's unity build")
 set(QX_UNITY_TESTS_BATCH 16 CACHE STRING "Sources per translation unit of a test executable's unity build")
 set(QX_SUPPORT_OPT "" CACHE STRING
   "Optimisation option for code that only drives tests (test, tool, fuzz-harness and benchmark sources); empty keeps the build type's")
@@ -90,95 +90,10 @@ function(qx_library name folder)
   endif()
 endfunction()
 
-# Sources that cannot share a translation unit with their neighbours (same-named file-local
-# helpers, macros left defined) compile alone in a library's unity build.
+# Sources that cannot share a translation unit with their neighbours (a macro left defined, a
+# third-party header's names) compile alone in a library's unity build. None do now: a file-local
+# helper named like another file's goes in a named file-local namespace instead.
 set(QX_UNITY_ALONE
-  Externals/KVLive_HTML/KVLivePortal/KVLiveComposers.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXHttpComponent.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXHttpProtocol.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXProxy.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXSession.cpp
-  Externals/KVOnline/KVBaseLib/src/BaseLib/KVXSockImp.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/PellinComponent.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/StrovelComponent.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/TavonComponent.cpp
-  Externals/KVOnline/KVonlineLib/src/OnlineLib/UzoComponent.cpp
-  Externals/SwfPlayer/src/menufx/RenderFXCursor.cpp
-  game/core/AirplayManager.cpp
-  game/menus/CareerNatives.cpp
-  game/menus/GS_MenuMain.cpp
-  game/menus/GarageCar.cpp
-  game/menus/GarageManager.cpp
-  game/menus/MenuNatives.cpp
-  game/menus/MenuPages.cpp
-  game/menus/MenuPanels.cpp
-  game/menus/MultiplayerPages.cpp
-  game/menus/OptionsPage.cpp
-  game/menus/RaceHudGameEnv.cpp
-  game/menus/ShowroomPages.cpp
-  game/menus/StoreAlerts.cpp
-  game/menus/StoreNatives.cpp
-  game/menus/T_SWFManager.cpp
-  game/menus/T_SWFMovie.cpp
-  game/menus/TuningKits.cpp
-  game/menus/UnlocksPage.cpp
-  game/net/CBluetoothTransport.cpp
-  game/net/CLanSession.cpp
-  game/net/CMessage.cpp
-  game/net/CMessageManager.cpp
-  game/net/CNetMessageManager.cpp
-  game/net/CNetSession.cpp
-  game/net/CNetworkClock.cpp
-  game/net/NetworkNatives.cpp
-  game/net/NetworkPlayers.cpp
-  game/net/NetworkRace.cpp
-  game/profile/CStoreFacade.cpp
-  game/profile/ProfileManager.cpp
-  game/race/GS_RaceEnd.cpp
-  game/race/GS_RaceRecords.cpp
-  game/race/LogicCar.cpp
-  game/race/PlayerControl.cpp
-  game/race/RaceCarEffects.cpp
-  game/race/RaceCarFrame.cpp
-  game/race/RaceCarPaint.cpp
-  game/track/CarCollision.cpp
-  game/track/ChaseCamera.cpp
-  game/track/NavLineManager.cpp
-  game/track/SceneCamera.cpp
-  game/track/SceneObjectManager.cpp
-  game/track/SceneObjectZoneTypes.cpp
-  game/track/TrackScene.cpp
-  game/track/TrackSceneGraphics.cpp
-  game/track/TrackSceneLoad.cpp
-  game/track/TrackSceneLook.cpp
-  game/track/TrackSceneSound.cpp
-  game/track/TrafficManager.cpp
-  platform/display/SdlDisplays.cpp
-  services/push/KVAppleMain.cpp
-  services/tracking/TrackingSender.cpp
-  tools/lib/ContentFolder.cpp
-  tools/lib/FileIndexWriter.cpp
-  tools/lib/PakBuilder.cpp
-  tools/lib/SampleWorld.cpp
-  tools/lib/SoundBankWriter.cpp
-  tools/lib/TextureFileWriter.cpp
-  tools/lib/TextureGenerator.cpp
-  tools/lib/ZdnWriter.cpp
-  tools/lib/ZipBuilder.cpp
-  tools/lib/cars/CarModelWriter.cpp
-  tools/lib/cars/CarPaintWriter.cpp
-  tools/lib/scene/BatchGround.cpp
-  tools/lib/scene/SceneCompiler.cpp
-  tools/lib/track/TrackLayout.cpp
-  zorvik/src/gui/IGUIElement.cpp
-  zorvik/src/io/CZipReader.cpp
-  zorvik/src/ps/ParticleOrientation.cpp
-  zorvik/src/scene/CSceneNodeAnimatorCameraMaya.cpp
-  zorvik/src/scene/ISceneNode.cpp
-  zorvik/src/video/CImageLoaderTGA.cpp
-  zorvik/src/video/CMaterialRenderer.cpp
-  zorvik/src/video/opengles/COpenGLES2Driver.cpp
-  zorvik/src/video/opengles/GLRecordingDispatch.cpp
 )
 function(qx_unity_exclusions target)
   foreach(src ${ARGN})

@@ -26,7 +26,9 @@ namespace video = zorvik::video;
 
 namespace {
 
+namespace airplay_manager {
 AirplayHooks sHooks;
+} // namespace airplay_manager
 
 // The feed's program-wide state.
 bool sChanged = false;
@@ -88,8 +90,8 @@ zorvik::core::matrix4 textureMatrix(float a, float b, float c, float d, float e,
 
 } // namespace
 
-AirplayHooks& GetAirplayHooks() { return sHooks; }
-void ResetAirplayHooks() { sHooks = AirplayHooks{}; }
+AirplayHooks& GetAirplayHooks() { return airplay_manager::sHooks; }
+void ResetAirplayHooks() { airplay_manager::sHooks = AirplayHooks{}; }
 
 const AirplayMinimapRow* GetAirplayMinimapRow(int32_t index) {
     return index >= 0 && index < kAirplayMinimapRows ? &kMinimapRows[index] : nullptr;
@@ -175,7 +177,7 @@ void CAirplayManager::ResetFeedState() {
     sFrameCounter = 0;
 }
 
-video::IVideoDriver* CAirplayManager::Driver() const { return ask<video::IVideoDriver*>(sHooks.driver, nullptr); }
+video::IVideoDriver* CAirplayManager::Driver() const { return ask<video::IVideoDriver*>(airplay_manager::sHooks.driver, nullptr); }
 
 uint32_t CAirplayManager::GetMinimapVertexCount() const {
     return m_minimapQuad.streams ? m_minimapQuad.streams->getVertexCount() : 0;
@@ -194,28 +196,28 @@ int32_t CAirplayManager::CountLoadedTextures() const {
 
 void CAirplayManager::SetLayoutMode(int32_t mode) {
     if (!m_bFlashReady || mode == m_layoutMode) return;
-    if (sHooks.setUseState) sHooks.setUseState(kController, mode);
+    if (airplay_manager::sHooks.setUseState) airplay_manager::sHooks.setUseState(kController, mode);
     m_layoutMode = mode;
     UpdateMinimapQuad();
 }
 
 void CAirplayManager::SetUnits() {
-    if (m_bMovie && ask<bool>(sHooks.movieLoaded, false)) {
-        m_bMilesPerHour = ask<int32_t>(sHooks.speedUnit, 0) != 0;
-        if (sHooks.call) sHooks.call("APHUDSetUnits", {swfplayer::as_value(m_bMilesPerHour)});
+    if (m_bMovie && ask<bool>(airplay_manager::sHooks.movieLoaded, false)) {
+        m_bMilesPerHour = ask<int32_t>(airplay_manager::sHooks.speedUnit, 0) != 0;
+        if (airplay_manager::sHooks.call) airplay_manager::sHooks.call("APHUDSetUnits", {swfplayer::as_value(m_bMilesPerHour)});
     }
-    m_bMinimapOption = ask<bool>(sHooks.minimapOption, false);
+    m_bMinimapOption = ask<bool>(airplay_manager::sHooks.minimapOption, false);
 }
 
 void CAirplayManager::InitFlashHud() {
-    m_bMovie = ask<bool>(sHooks.movieLoaded, false);
+    m_bMovie = ask<bool>(airplay_manager::sHooks.movieLoaded, false);
     if (m_bMovie) {
         m_bFlashReady = true;
         SetUnits();
-        const std::string name = ask<std::string>(sHooks.trackName, std::string());
-        if (sHooks.call) sHooks.call("APHUDSetTrackname", {swfplayer::as_value(name.c_str())});
+        const std::string name = ask<std::string>(airplay_manager::sHooks.trackName, std::string());
+        if (airplay_manager::sHooks.call) airplay_manager::sHooks.call("APHUDSetTrackname", {swfplayer::as_value(name.c_str())});
     }
-    m_bMinimapOption = ask<bool>(sHooks.minimapOption, false);
+    m_bMinimapOption = ask<bool>(airplay_manager::sHooks.minimapOption, false);
 }
 
 void CAirplayManager::LoadTexture(TexturePtr& slot, const char* name, int wrap, bool nearest) {
@@ -246,12 +248,12 @@ void CAirplayManager::LoadRaceResources(int32_t /*trackIndex*/) {
     video::IVideoDriver* driver = Driver();
     const bool mipmaps = driver && driver->getOption(video::EDO_TEXTURE_MIPMAPS);
     if (driver) driver->setOption(video::EDO_TEXTURE_MIPMAPS, false);
-    const char* suffix = ask<bool>(sHooks.lowResolution, false) ? "" : "_hr";
+    const char* suffix = ask<bool>(airplay_manager::sHooks.lowResolution, false) ? "" : "_hr";
     char name[64];
     LoadTexture(m_mask, "minimapmask.tga", video::ETC_CLAMP, false);
     LoadTexture(m_background, "APBackground.tga", video::ETC_CLAMP_TO_BORDER, true);
     // A location outside the table's twelve rows has no minimap.
-    const int32_t location = ask<int32_t>(sHooks.trackLocation, 0);
+    const int32_t location = ask<int32_t>(airplay_manager::sHooks.trackLocation, 0);
     const AirplayMinimapRow* row = GetAirplayMinimapRow(location - 1);
     m_minimapIndex = row ? location - 1 : -1;
     if (row) {
@@ -281,7 +283,7 @@ void CAirplayManager::LoadRaceResources(int32_t /*trackIndex*/) {
 
     if (driver) {
         zorvik::collada::CColladaDatabase database(
-            "Minimap.bdae", ask<zorvik::collada::CColladaFactory*>(sHooks.colladaFactory, nullptr));
+            "Minimap.bdae", ask<zorvik::collada::CColladaFactory*>(airplay_manager::sHooks.colladaFactory, nullptr));
         const boost::intrusive_ptr<video::CMaterialRenderer> renderer =
             database.isValid() ? database.constructEffect(driver, "Minimap-fx") : nullptr;
         if (renderer) {
@@ -293,7 +295,7 @@ void CAirplayManager::LoadRaceResources(int32_t /*trackIndex*/) {
             m_diffuseParam = renderer->getParameterID("diffuse-sampler", 0);
         }
     }
-    m_bMinimapOption = ask<bool>(sHooks.minimapOption, false);
+    m_bMinimapOption = ask<bool>(airplay_manager::sHooks.minimapOption, false);
     InitFlashHud();
     for (int i = 0; i < kSlots; ++i) {
         std::snprintf(m_names[i], kNameBytes, "John Doe%d", i);
@@ -310,7 +312,7 @@ void CAirplayManager::LoadRaceResources(int32_t /*trackIndex*/) {
 
 void CAirplayManager::ReleaseRaceResources() {
     if (m_bMovie && m_bFlashReady && m_layoutMode != 5) {
-        if (sHooks.setUseState) sHooks.setUseState(kController, 5);
+        if (airplay_manager::sHooks.setUseState) airplay_manager::sHooks.setUseState(kController, 5);
         m_layoutMode = 5;
         UpdateMinimapQuad();
     }
@@ -372,7 +374,7 @@ bool targetSize(video::IVideoDriver* driver, float& w, float& h) {
 void CAirplayManager::UpdateMinimapQuad() {
     float w = 0.f, h = 0.f;
     targetSize(Driver(), w, h);
-    const AirplayLayout layout = ComputeAirplayLayout(m_layoutMode, w, h, ask<bool>(sHooks.lowResolution, false));
+    const AirplayLayout layout = ComputeAirplayLayout(m_layoutMode, w, h, ask<bool>(airplay_manager::sHooks.lowResolution, false));
     if (m_minimapVertices) WriteAirplayMinimapQuad(m_minimapVertices, layout.minimap);
     if (m_minimapQuad.streams) m_minimapQuad.streams->setVertexCount(4);
 }
@@ -380,7 +382,7 @@ void CAirplayManager::UpdateMinimapQuad() {
 void CAirplayManager::UpdateBackgroundQuads(bool mirrorU, bool mirrorV) {
     float w = 0.f, h = 0.f;
     targetSize(Driver(), w, h);
-    const AirplayLayout layout = ComputeAirplayLayout(m_layoutMode, w, h, ask<bool>(sHooks.lowResolution, false));
+    const AirplayLayout layout = ComputeAirplayLayout(m_layoutMode, w, h, ask<bool>(airplay_manager::sHooks.lowResolution, false));
     if (m_backgroundVertices)
         WriteAirplayBackgroundQuads(m_backgroundVertices, layout.background[0], layout.background[1], mirrorU, mirrorV);
     if (m_backgroundQuad.streams) m_backgroundQuad.streams->setVertexCount(12);
@@ -391,15 +393,15 @@ void CAirplayManager::UpdateHud() {
     sPreviousChanged = sChanged;
     sChanged = false;
     AirplayCar first;
-    const int32_t cars = ask<int32_t>(sHooks.carCount, 0);
-    m_playersNumber = cars > 0 && sHooks.car && sHooks.car(0, first) ? cars : 0;
+    const int32_t cars = ask<int32_t>(airplay_manager::sHooks.carCount, 0);
+    m_playersNumber = cars > 0 && airplay_manager::sHooks.car && airplay_manager::sHooks.car(0, first) ? cars : 0;
     // Outside a session the count reads 0, which is one player: compared as such, a race without
     // a session is not "changed" on every frame.
-    const int32_t n = ask<int32_t>(sHooks.sessionPlayers, 0);
+    const int32_t n = ask<int32_t>(airplay_manager::sHooks.sessionPlayers, 0);
     const int32_t players = n == 0 ? 1 : n;
     if (players != m_netPlayersNumber) sChanged = true;
     m_netPlayersNumber = players;
-    if (ask<bool>(sHooks.host, false)) {
+    if (ask<bool>(airplay_manager::sHooks.host, false)) {
         if (m_netPlayersNumber == 1) return;
         if (m_playersNumber < m_netPlayersNumber || m_playersNumber < 2) return;
     }
@@ -422,19 +424,19 @@ void CAirplayManager::UpdateHud() {
     }
     for (int32_t i = 0; i < m_netPlayersNumber && i < kSlots && i < m_playersNumber; ++i) {
         AirplayCar car;
-        if (!sHooks.car || !sHooks.car(i, car)) continue;
+        if (!airplay_manager::sHooks.car || !airplay_manager::sHooks.car(i, car)) continue;
         if (car.wrongWay != m_wrongWay[i]) {
             m_wrongWay[i] = car.wrongWay;
-            if (sHooks.call)
-                sHooks.call("APHUDWrongWay", {swfplayer::as_value(static_cast<double>(m_playerCameraPositions[i])),
+            if (airplay_manager::sHooks.call)
+                airplay_manager::sHooks.call("APHUDWrongWay", {swfplayer::as_value(static_cast<double>(m_playerCameraPositions[i])),
                                               swfplayer::as_value(car.wrongWay)});
         }
     }
-    m_totalLaps = ask<int32_t>(sHooks.raceLaps, 0);
+    m_totalLaps = ask<int32_t>(airplay_manager::sHooks.raceLaps, 0);
     CAirplayHud* hud = CAirplayHud::Get();
     for (int32_t i = 0; i < m_playersNumber; ++i) {
         AirplayCar car;
-        if (!sHooks.car || !sHooks.car(i, car)) continue;
+        if (!airplay_manager::sHooks.car || !airplay_manager::sHooks.car(i, car)) continue;
         const double v = car.speedKmh;
         m_playerSpeeds[i] = m_bMilesPerHour ? static_cast<int32_t>(std::fabs(std::trunc(v * 0.62137)))
                                             : static_cast<int32_t>(std::trunc(std::fabs(v)));
@@ -464,40 +466,42 @@ void CAirplayManager::UpdateHud() {
     }
     sFrameCounter += 1;
     if (sFrameCounter == 5 || sChanged || sPreviousChanged) {
-        if (sHooks.setInt) {
-            sHooks.setInt("players_number", m_playersNumber);
-            sHooks.setInt("net_players_number", m_netPlayersNumber);
-            sHooks.setInt("total_laps", m_totalLaps);
+        if (airplay_manager::sHooks.setInt) {
+            airplay_manager::sHooks.setInt("players_number", m_playersNumber);
+            airplay_manager::sHooks.setInt("net_players_number", m_netPlayersNumber);
+            airplay_manager::sHooks.setInt("total_laps", m_totalLaps);
         }
-        if (sHooks.setIntArray) sHooks.setIntArray("player_camera_positions", m_playerCameraPositions);
-        if (sHooks.setIntArray) sHooks.setIntArray("player_speeds", m_playerSpeeds);
-        if (sHooks.setStringArray) {
+        if (airplay_manager::sHooks.setIntArray)
+            airplay_manager::sHooks.setIntArray("player_camera_positions", m_playerCameraPositions);
+        if (airplay_manager::sHooks.setIntArray) airplay_manager::sHooks.setIntArray("player_speeds", m_playerSpeeds);
+        if (airplay_manager::sHooks.setStringArray) {
             std::vector<std::string> names;
             names.reserve(m_playerNames.size());
             for (const char* name : m_playerNames) names.emplace_back(name ? name : "");
-            sHooks.setStringArray("player_names", names);
+            airplay_manager::sHooks.setStringArray("player_names", names);
         }
-        if (sHooks.setIntArray) {
-            sHooks.setIntArray("player_places", m_playerPlaces);
-            sHooks.setIntArray("player_current_laps", m_playerLaps);
-            sHooks.setIntArray("player_nitro_levels", m_playerNitroLevels);
+        if (airplay_manager::sHooks.setIntArray) {
+            airplay_manager::sHooks.setIntArray("player_places", m_playerPlaces);
+            airplay_manager::sHooks.setIntArray("player_current_laps", m_playerLaps);
+            airplay_manager::sHooks.setIntArray("player_nitro_levels", m_playerNitroLevels);
         }
         sFrameCounter = 0;
-        if (sHooks.call) sHooks.call(sChanged || sPreviousChanged ? "APUpdateFull" : "APUpdateMini", {});
+        if (airplay_manager::sHooks.call)
+            airplay_manager::sHooks.call(sChanged || sPreviousChanged ? "APUpdateFull" : "APUpdateMini", {});
     }
 }
 
 // ---- drawing ----
 
-bool CAirplayManager::InMenu() const { return ask<int32_t>(sHooks.menuMode, 0) != 0; }
+bool CAirplayManager::InMenu() const { return ask<int32_t>(airplay_manager::sHooks.menuMode, 0) != 0; }
 
 void CAirplayManager::ComputeMapPositions() {
     const AirplayMinimapRow* row = GetAirplayMinimapRow(m_minimapIndex);
     AirplayCar car;
-    if (!row || !sHooks.car || !sHooks.car(0, car)) return;
-    const int32_t cars = ask<int32_t>(sHooks.carCount, 0);
+    if (!row || !airplay_manager::sHooks.car || !airplay_manager::sHooks.car(0, car)) return;
+    const int32_t cars = ask<int32_t>(airplay_manager::sHooks.carCount, 0);
     for (int32_t i = 0; i < cars && i < kSlots; ++i) {
-        if (!sHooks.car(i, car)) continue;
+        if (!airplay_manager::sHooks.car(i, car)) continue;
         m_mapPositions[i][0] = (car.x + row->offsetX * 100.f) / row->scale;
         m_mapPositions[i][1] = 0.f;
         m_mapPositions[i][2] = (car.z + row->offsetZ * 100.f) / row->scale;
@@ -554,7 +558,7 @@ void CAirplayManager::DrawBackground() {
 
 void CAirplayManager::DrawExternalMinimap() {
     if (!m_material || !m_bMinimapOption) return;
-    if (!ask<bool>(sHooks.externalPass, false) && InMenu()) return;
+    if (!ask<bool>(airplay_manager::sHooks.externalPass, false) && InMenu()) return;
     UpdateMinimapQuad();
     OverlayFrame([this] {
         ComputeMapPositions();
@@ -563,11 +567,11 @@ void CAirplayManager::DrawExternalMinimap() {
         m_material->setParameter(m_matrixParam, 0, turn);
         m_material->setParameter(m_diffuseParam, 0, m_minimap);
         DrawQuad(true);
-        const int32_t cars = std::min<int32_t>(ask<int32_t>(sHooks.carCount, 0), kSlots);
-        const int32_t laps = ask<int32_t>(sHooks.raceLaps, 0);
+        const int32_t cars = std::min<int32_t>(ask<int32_t>(airplay_manager::sHooks.carCount, 0), kSlots);
+        const int32_t laps = ask<int32_t>(airplay_manager::sHooks.raceLaps, 0);
         for (int32_t i = cars - 1; i >= 0; --i) {
             AirplayCar car;
-            if (!sHooks.car || !sHooks.car(i, car) || car.out || car.lap > laps) continue;
+            if (!airplay_manager::sHooks.car || !airplay_manager::sHooks.car(i, car) || car.out || car.lap > laps) continue;
             const float x = m_mapPositions[i][0], z = m_mapPositions[i][2];
             const float k = 15.151515f;
             m_material->setParameter(m_matrixParam, 0, textureMatrix(k, 0.f, 0.f, k, k * x - 7.0757575f, k * z - 7.0757575f));
@@ -590,7 +594,7 @@ void CAirplayManager::DrawDeviceMinimap() {
     OverlayFrame([this] {
         ComputeMapPositions();
         AirplayCar first;
-        const bool hasFirst = sHooks.car && sHooks.car(0, first);
+        const bool hasFirst = airplay_manager::sHooks.car && airplay_manager::sHooks.car(0, first);
         const float h = hasFirst ? first.heading : 0.f;
         const float a = 3.1415927f - h;
         const float k = 0.23809525f, c = 0.07142858f;
@@ -609,10 +613,10 @@ void CAirplayManager::DrawDeviceMinimap() {
                                                k * (0.5f - 0.5f * sa - 0.5f * ca) + pz + 0.38095236f));
         m_material->setParameter(m_diffuseParam, 0, m_minimap);
         DrawQuad(true);
-        const int32_t cars = std::min<int32_t>(ask<int32_t>(sHooks.carCount, 0), kSlots);
+        const int32_t cars = std::min<int32_t>(ask<int32_t>(airplay_manager::sHooks.carCount, 0), kSlots);
         for (int32_t i = cars - 1; i >= 0; --i) {
             AirplayCar car;
-            if (!sHooks.car || !sHooks.car(i, car) || car.out) continue;
+            if (!airplay_manager::sHooks.car || !airplay_manager::sHooks.car(i, car) || car.out) continue;
             const float m = 6.6666665f;
             const double dx = (m_mapPositions[i][0] - px) * m / k, dz = (m_mapPositions[i][2] - pz) * m / k;
             const float e = static_cast<float>(dx * ch - dz * sh) - 2.8333333f;

@@ -35,9 +35,11 @@ const char* text(int32_t id) {
     return t ? t : "";
 }
 
+namespace career_natives {
 void returnText(const swfplayer::fn_call& fn, const std::string& value) {
     fn.result->set_string_copy(swfplayer::rt_string(value.c_str(), static_cast<int>(value.size())));
 }
+} // namespace career_natives
 
 swfplayer::as_array* newArray(const swfplayer::fn_call& fn) {
     auto* array = new swfplayer::as_array(playerOf(fn));
@@ -290,7 +292,7 @@ void NativeGetAccelerationTitle(const swfplayer::fn_call& fn) {
     // Any unit other than 1 reads as the metric caption.
     std::string title = unit == 1 ? "0 - 60" : "0 - 100";
     appendSeparated(title, text(textId(kPackGeneralTexts, unit == 1 ? 203 : 202)));
-    returnText(fn, title);
+    career_natives::returnText(fn, title);
 }
 
 void NativeGetCreditsString(const swfplayer::fn_call& fn) {
@@ -307,10 +309,10 @@ void NativeGetCreditsString(const swfplayer::fn_call& fn) {
         }
         credits += "\n\n\n";
     }
-    returnText(fn, credits);
+    career_natives::returnText(fn, credits);
 }
 
 void NativeFormatIntWithUnit(const swfplayer::fn_call& fn) {
     const std::string unit = fn.nargs >= 2 ? fn.arg(1).to_string() : "";
-    returnText(fn, FormatIntWithUnit(NativeIntArg(fn, 0), unit));
+    career_natives::returnText(fn, FormatIntWithUnit(NativeIntArg(fn, 0), unit));
 }

@@ -92,9 +92,11 @@ void callMovie(int32_t movie, const char* method, const swfplayer::as_value& arg
     if (T_SWFManager* m = movies()) m->CallMethod(movie, "_root", method, &arg, 1);
 }
 
+namespace menu_main {
 void changeState(int32_t id) {
     if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
 }
+} // namespace menu_main
 
 void saveProfile() {
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
@@ -128,14 +130,16 @@ int32_t flashInt(const char* name) {
     return static_cast<int32_t>(v);
 }
 
+namespace menu_main {
 const char* text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
     const char* t = texts ? texts->GetText(id) : nullptr;
     return t ? t : "";
 }
+} // namespace menu_main
 
 void showUnreachable(int32_t message) {
-    GetGameShell().ShowAlert(text(message), "", text(kAlertButtonText));
+    GetGameShell().ShowAlert(menu_main::text(message), "", menu_main::text(kAlertButtonText));
 }
 
 void setStoreEntry(int32_t entry) { sPurchaseSource = entry; }
@@ -220,7 +224,7 @@ void GS_MenuMain::Enter() {
     m_setupStep = 0;
     BaseState::Enter();
     Profile* profile = GetCurrentProfile();
-    if (profile && profile->GetLanguage() < 0) changeState(36);
+    if (profile && profile->GetLanguage() < 0) menu_main::changeState(36);
 }
 
 void GS_MenuMain::OnSceneLoaded() {
@@ -341,7 +345,7 @@ void GS_MenuMain::CloseNotification() {
         const int32_t unlockRequired = FlashDataBase::FindVariable("unlock_required");
         flash()->SetBool(unlockRequired, true);
         const int32_t back = stateId();
-        changeState(51);
+        menu_main::changeState(51);
         flash()->SetBool(unlockRequired, false);
         SetUnlocksReturnState(back);
     }
@@ -384,7 +388,7 @@ void GS_MenuMain::OnButton(int32_t button) {
     };
     switch (button) {
     case 0:
-        changeState(11);
+        menu_main::changeState(11);
         if (game) game->SetRaceType(0, -1);
         m_loginDeferred = false;
         if (m_shownCar && carList && m_sortedCars && m_position >= 0 && m_position < m_sortedCount &&
@@ -449,7 +453,7 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 12:
         ShowCar();
         SaveCameraTarget();
-        changeState(18);
+        menu_main::changeState(18);
         break;
     case 13:
         ReadyOrStart();
@@ -476,7 +480,7 @@ void GS_MenuMain::OnButton(int32_t button) {
     case 20:
         trackMenu(20231);
         GarageManager::ManageInstance()->Prepare();
-        changeState(33);
+        menu_main::changeState(33);
         break;
     case 21:
     case 22: {
@@ -487,7 +491,7 @@ void GS_MenuMain::OnButton(int32_t button) {
     }
     case 23:
         trackMenu(20230);
-        changeState(21);
+        menu_main::changeState(21);
         break;
     case 24:
         TrackEvent(1660, 0);
@@ -504,7 +508,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         setStoreEntry(1783);
         trackMenu(1791);
         if (game) game->m_bStoreTabFlag = true;
-        changeState(24);
+        menu_main::changeState(24);
         break;
     case 28:
     case 29:
@@ -518,14 +522,14 @@ void GS_MenuMain::OnButton(int32_t button) {
         m_menuLevel = 2;
         break;
     case 32:
-        changeState(22);
+        menu_main::changeState(22);
         break;
     case 33:
-        changeState(9);
+        menu_main::changeState(9);
         m_menuLevel = 0;
         break;
     case 34:
-        changeState(35);
+        menu_main::changeState(35);
         break;
     case 51:
         Back();
@@ -551,39 +555,39 @@ void GS_MenuMain::OnButton(int32_t button) {
         if (game) game->SetRaceType(kRaceTypes[button - 57], -1);
         ShowCar();
         SaveCameraTarget();
-        changeState(13);
+        menu_main::changeState(13);
         break;
     }
     case 65:
         trackMenu(20229);
-        changeState(37);
+        menu_main::changeState(37);
         break;
     case 67:
         if (id == 18) {
-            changeState(19);
+            menu_main::changeState(19);
             callMovie(kTuningMovie, "pushMenu", swfplayer::as_value("color_menu"));
             ShowCar();
         } else if (id == 14 && shownCarBought()) {
             setStoreEntry(1787);
             trackMenu(1799);
-            changeState(16);
+            menu_main::changeState(16);
             callMovie(kTuningMovie, "pushMenu", swfplayer::as_value("color_menu"));
             ShowCar();
         }
         break;
     case 68:
-        if (id == 14) changeState(15);
+        if (id == 14) menu_main::changeState(15);
         break;
     case 73:
         BuyShownCar();
         break;
     case 85:
         if (networkGameActive()) {
-            changeState(20);
+            menu_main::changeState(20);
         } else if (shownCarBought()) {
             setStoreEntry(1785);
             trackMenu(1797);
-            changeState(17);
+            menu_main::changeState(17);
         }
         break;
     case 89:
@@ -613,13 +617,13 @@ void GS_MenuMain::OnButton(int32_t button) {
             if (GetMenuMainHooks().openStoreProductPage) GetMenuMainHooks().openStoreProductPage();
         } else if (id == 6) {
             if (GetMenuMainHooks().openStoreProductPage) GetMenuMainHooks().openStoreProductPage();
-            changeState(5);
+            menu_main::changeState(5);
         }
         break;
     case 96:
         if (id == 11) break;
         if (id == 6) saveProfile();
-        changeState(5);
+        menu_main::changeState(5);
         break;
     case 97:
         if (id == 7) {
@@ -632,14 +636,14 @@ void GS_MenuMain::OnButton(int32_t button) {
             CareerManager* career = CareerManager::FindInstance();
             if (carList) carList->UnlockCarsByStars(career ? career->GetTotalStars() : 0);
             saveProfile();
-            changeState(5);
+            menu_main::changeState(5);
         }
         break;
     case 98:
-        if (id == 5) changeState(6);
+        if (id == 5) menu_main::changeState(6);
         break;
     case 99:
-        if (id == 5) changeState(7);
+        if (id == 5) menu_main::changeState(7);
         break;
     case 100:
         trackMenu(1793);
@@ -653,7 +657,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 102:
         playSound(615);
-        changeState(5);
+        menu_main::changeState(5);
         break;
     case 103:
         callMovie(kStoreMovie, "pushBackToMain");
@@ -664,14 +668,14 @@ void GS_MenuMain::OnButton(int32_t button) {
         break;
     case 104:
         if (id == 26 || id == 29) {
-            changeState(5);
+            menu_main::changeState(5);
         } else if (id == 27 || id == 28) {
             setStoreEntry(1787);
-            changeState(14);
+            menu_main::changeState(14);
         } else if (id == 30) {
-            changeState(20);
+            menu_main::changeState(20);
         } else {
-            changeState(9);
+            menu_main::changeState(9);
         }
         break;
     default:
@@ -684,7 +688,7 @@ void GS_MenuMain::Back() {
     switch (id) {
     case 9:
         PlaceCarAtGarageNode();
-        changeState(5);
+        menu_main::changeState(5);
         break;
     case 11:
         m_position = m_lastOwnedPosition;
@@ -696,7 +700,7 @@ void GS_MenuMain::Back() {
         }
         network().CloseConnection();
         PlaceCarAtGarageNode();
-        changeState(5);
+        menu_main::changeState(5);
         break;
     case 14:
     case 18:
@@ -705,33 +709,33 @@ void GS_MenuMain::Back() {
             RestoreCameraTarget();
         }
         if (networkGameActive())
-            changeState(11);
+            menu_main::changeState(11);
         else
-            changeState(m_fromCareer ? 9 : 35);
+            menu_main::changeState(m_fromCareer ? 9 : 35);
         break;
     case 15:
     case 27:
     case 28:
     case 32:
         setStoreEntry(1787);
-        changeState(14);
+        menu_main::changeState(14);
         break;
     case 16:
         saveProfile();
         setStoreEntry(1787);
-        changeState(14);
+        menu_main::changeState(14);
         break;
     case 17:
         setStoreEntry(1787);
-        changeState(14);
+        menu_main::changeState(14);
         RefreshCarPanel(m_shownCarIndex);
         break;
     case 19:
         saveProfile();
-        changeState(18);
+        menu_main::changeState(18);
         break;
     case 20:
-        changeState(18);
+        menu_main::changeState(18);
         RefreshCarPanel(m_shownCarIndex);
         break;
     case 21:
@@ -739,7 +743,7 @@ void GS_MenuMain::Back() {
         break;
     case 22:
         if (m_menuLevel == -1) {
-            changeState(5);
+            menu_main::changeState(5);
         } else {
             callMovie(kStoreMovie, "pushBackToMain");
             m_menuLevel = -1;
@@ -747,12 +751,12 @@ void GS_MenuMain::Back() {
         break;
     case 23:
     case 25:
-        changeState(9);
+        menu_main::changeState(9);
         break;
     case 26:
     case 29:
     case 55:
-        changeState(5);
+        menu_main::changeState(5);
         break;
     case 35:
         PlaceCarAtGarageNode();
@@ -803,7 +807,7 @@ void GS_MenuMain::HandleOnlinePlayRequest() {
     if (stateId() == 11)
         callMovie(kMultiplayerMovie, "gotoLoggin");
     else
-        changeState(11);
+        menu_main::changeState(11);
 }
 
 void GS_MenuMain::StartQuickRace() {
@@ -814,7 +818,7 @@ void GS_MenuMain::StartQuickRace() {
     if (carList->GetCarState(m_sortedCars[m_position]) != 3) return;
     RestoreCameraTarget();
     PrepareRaceStart();
-    changeState(38);
+    menu_main::changeState(38);
     saveProfile();
 }
 
@@ -967,7 +971,7 @@ void GS_MenuMain::Update(int dtMs) {
     if (m_loginDeferred && CMatchmaker::GetInstance()) LoginOnline();
     HandleOnlinePlayRequest();
     BaseState::Update(dtMs);
-    if (id == 3) changeState(5);
+    if (id == 3) menu_main::changeState(5);
     // The box follows its field while the keyboard is up (the window's shape, the camera).
     if (m_pendingTextField)
         if (TextEntryRequest* request = GetMenuTextInput(); request && request->active)

@@ -40,13 +40,16 @@ using namespace zorvik;
 
 namespace {
 
+namespace garage_car {
 constexpr int32_t kHudMovie = 7;
+} // namespace garage_car
 constexpr int32_t kCarSelectionMovie = 8;
 constexpr float kPi = 3.14159265f;
 // Swipe pixels per radian per second of spin, and the fastest spin.
 constexpr float kSpinDivisor = 40.f;
 constexpr float kMaxSpinSpeed = 8.f * kPi;
 
+namespace garage_car {
 int32_t stateId() {
     StateStack* stack = StateStack::FindInstance();
     return stack ? stack->GetCurrentId() : -1;
@@ -58,6 +61,7 @@ bool networkGameActive() {
 }
 
 CarManager* cars() { return CarManager::FindInstance(); }
+} // namespace garage_car
 
 int32_t nowMs() {
     timeval tv{};
@@ -68,7 +72,7 @@ int32_t nowMs() {
 void showLoadingSymbol(bool on) {
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) {
         const swfplayer::as_value arg(on);
-        movies->CallMethod(kHudMovie, "_root", "show_loading_sym", &arg, 1);
+        movies->CallMethod(garage_car::kHudMovie, "_root", "show_loading_sym", &arg, 1);
     }
 }
 
@@ -100,7 +104,7 @@ std::vector<int32_t> SortedCarIndices(CarManager* carList, std::vector<int32_t>&
 
 int32_t GS_MenuMain::FirstSortedCarIndex() const {
     std::vector<int32_t> ids;
-    const std::vector<int32_t> indices = SortedCarIndices(cars(), ids);
+    const std::vector<int32_t> indices = SortedCarIndices(garage_car::cars(), ids);
     return indices.empty() ? 0 : indices.front();
 }
 
@@ -109,7 +113,7 @@ void GS_MenuMain::BuildSortedCars() {
     m_sortedCars = nullptr;
     m_sortedCount = 0;
     std::vector<int32_t> ids;
-    CarManager* carList = cars();
+    CarManager* carList = garage_car::cars();
     const std::vector<int32_t> indices = SortedCarIndices(carList, ids);
     std::string before = "\n BEFORE: tmpListOfIDs[] = ";
     for (int32_t id : ids) before += " " + std::to_string(id);
@@ -135,7 +139,7 @@ void GS_MenuMain::BuildSortedCars() {
 
 void GS_MenuMain::ApplySelectedCar() {
     EnsureSortedCars();
-    CarManager* carList = cars();
+    CarManager* carList = garage_car::cars();
     if (!carList || m_sortedCount == 0) return;
     if (m_position < 0 || m_position >= m_sortedCount) m_position = 0;
     const int32_t index = m_sortedCars[m_position];
@@ -159,7 +163,7 @@ void GS_MenuMain::DetachShownCar() {
 void GS_MenuMain::ShowCar() {
     ApplySelectedCar();
     if (m_sortedCount == 0) return;
-    CarManager* carList = cars();
+    CarManager* carList = garage_car::cars();
     const int32_t index = m_sortedCars[m_position];
     FlashDataBase* flash = FlashDataBase::ManageInstance();
     if (carList) {
@@ -168,7 +172,7 @@ void GS_MenuMain::ShowCar() {
         flash->SetString(FlashDataBase::FindVariable("manufacturerName"), maker ? maker : "");
         flash->SetString(FlashDataBase::FindVariable("modelName"), model ? model : "");
     }
-    if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->RefreshFlashData(kHudMovie, 2);
+    if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->RefreshFlashData(garage_car::kHudMovie, 2);
     RefreshCarPanel(index);
     scene::ISceneNode* positionNode = FindSceneNode("Car_PositionOptions_node");
 
@@ -200,12 +204,12 @@ void GS_MenuMain::StepCar(int32_t step) {
     if (m_sortedCount == 0) return;
     // The main menu shows only bought cars (its update goes back to the last one otherwise), so
     // there a step goes on to the next bought car; with no other one the shown car stays.
-    CarManager* carList = cars();
-    const bool boughtOnly = stateId() == 5 && carList;
+    CarManager* carList = garage_car::cars();
+    const bool boughtOnly = garage_car::stateId() == 5 && carList;
     const int32_t start = m_position;
     for (int32_t tries = 0; tries < m_sortedCount; ++tries) {
         m_position += step;
-        if (networkGameActive() && (m_position == 1 || m_position == 25)) m_position += step;
+        if (garage_car::networkGameActive() && (m_position == 1 || m_position == 25)) m_position += step;
         if (m_position < 0) m_position = m_sortedCount - 1;
         if (m_position >= m_sortedCount) m_position = 0;
         if (!boughtOnly || carList->GetCarState(m_sortedCars[m_position]) == 3 || m_position == start) break;
@@ -219,8 +223,8 @@ void GS_MenuMain::PrevCar() { StepCar(-1); }
 void GS_MenuMain::NextCar() { StepCar(1); }
 
 RaceCar* GS_MenuMain::GetShownCar() {
-    CarManager* carList = cars();
-    if (stateId() == 11 && m_sortedCars && carList && m_position >= 0 && m_position < m_sortedCount) {
+    CarManager* carList = garage_car::cars();
+    if (garage_car::stateId() == 11 && m_sortedCars && carList && m_position >= 0 && m_position < m_sortedCount) {
         const int32_t id = carList->GetCarParam(m_sortedCars[m_position], 0);
         if (id == 45 || id == 46) PrevCar();
     }
@@ -261,7 +265,7 @@ void GS_MenuMain::TakeOverReadyCar() {
 }
 
 void GS_MenuMain::UpdateTurntable(int dtMs) {
-    const int32_t id = stateId();
+    const int32_t id = garage_car::stateId();
     Game* game = Game::GetInstance();
     if (m_carArrived) {
         ResetAnimatedValue(m_turntable, game && game->m_bStillTurntable ? 0.32f * kPi : kTurntableStart);
@@ -302,7 +306,7 @@ void GS_MenuMain::UpdateTurntable(int dtMs) {
     }
 
     // Zoom from the pinch, limited by the car's parameters.
-    CarManager* carList = cars();
+    CarManager* carList = garage_car::cars();
     int32_t carIndex = game ? (carList ? carList->GetCarIndexById(game->m_carIndices[0]) : 0) : 0;
     if (carList) carIndex = std::clamp(carIndex, 0, std::max(0, carList->GetCarCount() - 1));
     auto param = [&](int n) { return carList && carList->GetCarCount() > 0 ? carList->GetCarParam(carIndex, n) : 0; };
@@ -343,7 +347,7 @@ void GS_MenuMain::UpdatePitchEasing(int dtMs) {
 bool GS_MenuMain::OnGarageTouch(int phase, int x, int y, int slot) {
     Game* game = Game::GetInstance();
     if (game) game->RotatePointToOrientation(x, y);
-    const int32_t id = stateId();
+    const int32_t id = garage_car::stateId();
     const int32_t h = sScreenHeight > 0 ? sScreenHeight : 1;
     const bool onCar = id == 15 || (y * 100 >= kGarageTouchTop * h && y * 100 <= kGarageTouchBottom * h);
     auto pinch = [&] {
@@ -458,10 +462,10 @@ void GS_MenuMain::RenderCarInCharacter() {
     scene::ICameraSceneNode* node = camera ? camera->GetCameraNode() : nullptr;
     scene::ISceneNode* carNode = m_shownCar->GetNode();
     if (node && carNode) {
-        CarManager* carList = cars();
+        CarManager* carList = garage_car::cars();
         const int32_t index = carList && m_shownCarIndex < carList->GetCarCount() ? m_shownCarIndex : -1;
         auto param = [&](int n) { return index >= 0 ? static_cast<float>(carList->GetCarParam(index, n)) : 0.f; };
-        const int32_t id = stateId();
+        const int32_t id = garage_car::stateId();
         core::vector3df offset(param(20), param(21), -param(19));
         if (id >= 18 && id <= 20) {
             offset.Y += 40.f;

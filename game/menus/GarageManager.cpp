@@ -36,7 +36,9 @@ using zorvik::scene::ISceneNode;
 
 namespace {
 
+namespace garage_manager {
 constexpr int32_t kHudMovie = 7;
+} // namespace garage_manager
 constexpr int32_t kBoughtState = 3;
 constexpr int32_t kParamId = 0;
 constexpr int32_t kParamPrice = 5;
@@ -70,30 +72,36 @@ zorvik::scene::ICameraSceneNode* cameraNode() {
     return camera ? camera->GetCameraNode() : nullptr;
 }
 
+namespace garage_manager {
 CarManager* cars() {
     Game* g = game();
     return g ? g->GetCarManager() : nullptr;
 }
+} // namespace garage_manager
 
 RayCastManager& rays() { return *RayCastManager::ManageInstance(); }
 
+namespace garage_manager {
 void saveProfile() {
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
 }
+} // namespace garage_manager
 
 int32_t currentState() {
     StateStack* stack = StateStack::FindInstance();
     return stack ? stack->GetCurrentId() : -1;
 }
 
+namespace garage_manager {
 void changeState(int32_t id) {
     if (Game* g = game()) g->ChangeState(id, false, true);
 }
+} // namespace garage_manager
 
 int32_t gameTime() { return game() ? game()->GetGameTime() : 0; }
 
 int32_t carIdOf(int32_t carIndex) {
-    CarManager* c = cars();
+    CarManager* c = garage_manager::cars();
     return c && carIndex >= 0 && carIndex < c->GetCarCount() ? c->GetCarParam(carIndex, kParamId) : -1;
 }
 
@@ -127,7 +135,8 @@ std::string money(int32_t amount) {
 }
 
 void callHud(const char* method, const swfplayer::as_value* args, int32_t count) {
-    if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->CallMethod(kHudMovie, "_root", method, args, count);
+    if (T_SWFManager* movies = T_SWFManager::FindInstance())
+        movies->CallMethod(garage_manager::kHudMovie, "_root", method, args, count);
 }
 
 // The last touch phase and its game time, for telling a tap from the end of a drag.
@@ -160,7 +169,7 @@ void GarageManager::Prepare() {
     m_setUpPending = true;
     Game* g = game();
     EventManager* events = g ? g->GetEventManager() : nullptr;
-    CarManager* c = cars();
+    CarManager* c = garage_manager::cars();
     if (!events || !c) return;
     std::vector<int32_t> ids;
     events->CollectCarsToUnlock(ids);
@@ -192,7 +201,7 @@ void GarageManager::SetUpScene() {
     }
 
     Profile* profile = GetCurrentProfile();
-    CarManager* c = cars();
+    CarManager* c = garage_manager::cars();
     // The owned cars still to place, and which of them are taken.
     std::vector<bool> taken(m_ownedCars.size(), false);
     int placed = 0;
@@ -252,13 +261,13 @@ void GarageManager::SetUpScene() {
         hit->setVisible(false);
         m_stands[n - 1].hitBox = hit;
     }
-    saveProfile();
+    garage_manager::saveProfile();
 }
 
 void GarageManager::PlaceCar(int32_t carId, int32_t stand) {
     if (stand < 1 || stand > kStandCount) return;
     ISceneNode* node = GetSlotNode(stand);
-    CarManager* c = cars();
+    CarManager* c = garage_manager::cars();
     const int index = c ? c->GetCarIndexById(carId) : -1;
     if (!node || index < 0) return;
     // A car standing there already leaves first, so the stand never holds a freed car.
@@ -296,7 +305,7 @@ void GarageManager::DeleteStandCar(int32_t stand) {
 }
 
 void GarageManager::Clear() {
-    saveProfile();
+    garage_manager::saveProfile();
     for (int n = 1; n <= kStandCount; ++n) {
         Stand& s = m_stands[n - 1];
         if (s.hitBox) {
@@ -510,7 +519,7 @@ void GarageManager::SelectCar(int32_t stand, RaceCar* car) {
         return;
     m_currentStand = stand;
     ScriptManager::ManageInstance()->SetCameraAnimation(standName("car%1d_node_cam", stand).c_str(), "", "", nullptr);
-    changeState(kCloseUpState);
+    garage_manager::changeState(kCloseUpState);
     m_currentCar = m_stands[stand - 1].car;
     if (m_currentCar) ShowGarageCarStats(CarIndexOf(m_currentCar));
     m_selectionTime = gameTime();
@@ -525,7 +534,7 @@ void GarageManager::ParkFirstFreeCar(int32_t stand) {
         for (int n = 0; n < kStandCount && !standing; ++n) standing = profile->m_showroomLayout[2 * n] == id;
         if (standing) continue;
         PlaceCar(id, stand);
-        saveProfile();
+        garage_manager::saveProfile();
         if (RaceCar* car = m_stands[stand - 1].car) SelectCar(stand, car);
         return;
     }
@@ -561,7 +570,7 @@ void GarageManager::CycleCar(bool forward) {
         delete old;
     }
     PlaceCar(id, m_currentStand);
-    saveProfile();
+    garage_manager::saveProfile();
     m_currentCar = m_stands[m_currentStand - 1].car;
     if (m_currentCar) ShowGarageCarStats(CarIndexOf(m_currentCar));
 }
@@ -577,11 +586,11 @@ void GarageManager::LeaveCloseUp() {
         if (Profile* profile = GetCurrentProfile()) profile->m_showroomLayout[2 * (m_duplicateStand - 1)] = 0;
     }
     m_duplicateStand = 0;
-    changeState(kOverviewState);
+    garage_manager::changeState(kOverviewState);
 }
 
 void ShowGarageCarStats(int32_t carIndex) {
-    CarManager* c = cars();
+    CarManager* c = garage_manager::cars();
     if (!c || carIndex < 0 || carIndex >= c->GetCarCount()) return;
     const char* maker = c->GetCarText(carIndex, 1, 0);
     const char* model = c->GetCarText(carIndex, 1, 1);

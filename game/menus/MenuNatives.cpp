@@ -38,14 +38,18 @@ void nativeResetProfile(const swfplayer::fn_call&) { ProfileManager::NativeReset
 void nativeTrackResetProfile(const swfplayer::fn_call&) { ProfileManager::NativeTrackResetProfile(); }
 void nativeGetRate(const swfplayer::fn_call& fn) { fn.result->set_bool(IsRatePromptDue()); }
 
+namespace menu_natives {
 bool networkGameActive() {
     CNetworkClock* clock = CNetworkClock::FindInstance();
     return clock && clock->IsNetworkGameActive();
 }
+} // namespace menu_natives
 
+namespace menu_natives {
 void changeState(int32_t id) {
     if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
 }
+} // namespace menu_natives
 
 } // namespace
 
@@ -197,11 +201,11 @@ void NativeCareerSelectCar(const swfplayer::fn_call&) {
     if (!menu) return;
     menu->ShowCar();
     menu->ApplySelectedCareerEvent(false);
-    changeState(13);
+    menu_natives::changeState(13);
 }
 
 void NativeCareerStartRace(const swfplayer::fn_call&) {
-    if (networkGameActive()) return;
+    if (menu_natives::networkGameActive()) return;
     GS_MenuMain* menu = GS_MenuMain::GetCurrent();
     Game* game = Game::GetInstance();
     if (!menu || !game) return;
@@ -215,7 +219,7 @@ void NativeCareerStartRace(const swfplayer::fn_call&) {
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     menu->ApplySelectedCar();
     menu->PrepareRaceStart();
-    changeState(38);
+    menu_natives::changeState(38);
 }
 
 void NativeCareerBack(const swfplayer::fn_call&) {}
@@ -245,7 +249,7 @@ void NativeSplashScreenRelease(const swfplayer::fn_call&) {
     const std::string stored =
         profile ? std::string(profile->m_lastRunVersion, strnlen(profile->m_lastRunVersion, sizeof profile->m_lastRunVersion))
                 : std::string();
-    changeState(SplashReleaseState(current, latest, stored, profile && profile->m_updateNoticePending));
+    menu_natives::changeState(SplashReleaseState(current, latest, stored, profile && profile->m_updateNoticePending));
     if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
 }
 
@@ -255,7 +259,7 @@ int32_t SplashReleaseState(const std::string& current, const std::string& latest
     return updateNotice ? 7 : 5;
 }
 
-void NativeBackFromQuickRaceMenu(const swfplayer::fn_call&) { changeState(5); }
+void NativeBackFromQuickRaceMenu(const swfplayer::fn_call&) { menu_natives::changeState(5); }
 
 void NativePressTextField(const swfplayer::fn_call& fn) {
     GS_MenuMain* menu = GS_MenuMain::GetCurrent();

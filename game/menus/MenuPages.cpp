@@ -28,7 +28,9 @@ bool sQuickStartKey = false;
 namespace {
 
 constexpr int32_t kCareerMovie = 4;
+namespace menu_pages {
 constexpr int32_t kTuningMovie = 18;
+} // namespace menu_pages
 constexpr int32_t kInfoMovie = 29;
 constexpr int32_t kParamColorIndex = 42;
 constexpr int32_t kParamPreset = 59;
@@ -42,24 +44,30 @@ constexpr uint32_t kKeyF7 = 1048576u;
 
 constexpr int32_t kSplashState = 4;
 
+namespace menu_pages {
 T_SWFManager* movies() { return T_SWFManager::FindInstance(); }
+} // namespace menu_pages
 
 void callRoot(int32_t movie, const char* method, const swfplayer::as_value* args, int32_t count) {
-    if (T_SWFManager* m = movies()) m->CallMethod(movie, "_root", method, args, count);
+    if (T_SWFManager* m = menu_pages::movies()) m->CallMethod(movie, "_root", method, args, count);
 }
 
+namespace menu_pages {
 void changeState(int32_t id) {
     if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
 }
+} // namespace menu_pages
 
+namespace menu_pages {
 FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
+} // namespace menu_pages
 
 double flashNumber(const char* name) {
-    const double value = flash()->GetNumber(FlashDataBase::FindVariable(name));
+    const double value = menu_pages::flash()->GetNumber(FlashDataBase::FindVariable(name));
     return std::isfinite(value) ? value : 0.0;
 }
 
-void setFlashNumber(const char* name, double value) { flash()->SetNumber(FlashDataBase::FindVariable(name), value); }
+void setFlashNumber(const char* name, double value) { menu_pages::flash()->SetNumber(FlashDataBase::FindVariable(name), value); }
 
 bool anyUnlocked(ItemStateList* list) {
     if (!list) return false;
@@ -68,7 +76,7 @@ bool anyUnlocked(ItemStateList* list) {
     return false;
 }
 
-void nativeCloseInfoMenu(const swfplayer::fn_call&) { changeState(5); }
+void nativeCloseInfoMenu(const swfplayer::fn_call&) { menu_pages::changeState(5); }
 
 bool hasMember(swfplayer::as_object* object, const char* name, swfplayer::as_value* value) {
     return object && object->get_member(name, value) && !value->is_undefined();
@@ -132,7 +140,7 @@ uint32_t HsvToRgb(double hue, double saturation, double value) {
 }
 
 void ShowRegionalLogo(int32_t movieId, const char* path) {
-    T_SWFManager* m = movies();
+    T_SWFManager* m = menu_pages::movies();
     T_SWFMovie* movie = m ? m->GetMovie(movieId) : nullptr;
     if (!movie) return;
     TextManager* texts = TextManager::GetInstance();
@@ -174,7 +182,7 @@ void GP_MenuScreen::OnKey(int action, int) {
     if ((pressed & kKeySpace) && !onSplash) {
         zorvik::os::Log::writef(1, "menu screen: space, straight to the race start");
         sQuickStartKey = true;
-        changeState(38);
+        menu_pages::changeState(38);
     }
     if (pressed & kKeyF5) {
         zorvik::os::Log::writef(1, anyUnlocked(game->GetTuningManager()) ? "TUNING UNLOCKED" : "TUNING NOT UNLOCKED");
@@ -193,7 +201,7 @@ void GP_MenuScreen::OnKey(int action, int) {
 
 void GP_CarSetupCamera::OnCameraEvent() {
     if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->ClearCameraMoveTarget();
-    changeState(14);
+    menu_pages::changeState(14);
 }
 
 void GP_CupList::Activate() {
@@ -211,7 +219,7 @@ void GP_InfoScreen::Activate() {
 void GP_Paint::Activate() {
     m_part = 0;
     const swfplayer::as_value zero(0.0);
-    callRoot(kTuningMovie, "customBTNs_setHighlight", &zero, 1);
+    callRoot(menu_pages::kTuningMovie, "customBTNs_setHighlight", &zero, 1);
 }
 
 void GP_Paint::RefreshSliders(bool reset) {
@@ -229,7 +237,7 @@ void GP_Paint::RefreshSliders(bool reset) {
         const PaintHsv custom = RgbToHsv(uint32_t(cars->GetCarParam(car, kParamCustomColor + m_part)));
         const swfplayer::as_value args[3] = {swfplayer::as_value(custom.hue), swfplayer::as_value(custom.saturation),
                                              swfplayer::as_value(custom.value)};
-        callRoot(kTuningMovie, "setSliders_customColor", args, 3);
+        callRoot(menu_pages::kTuningMovie, "setSliders_customColor", args, 3);
     } else {
         setFlashNumber("color_index", kCustomColorIndex);
     }
@@ -254,7 +262,7 @@ void GP_Paint::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     } else if (std::strcmp(name, "custom_color") == 0) {
         RefreshSliders(true);
     } else if (std::strcmp(name, "buttonPress") == 0) {
-        const char* button = flash()->GetString(FV_BUTTON_CLICK);
+        const char* button = menu_pages::flash()->GetString(FV_BUTTON_CLICK);
         if (!button) return;
         static const char* const kParts[3] = {"btn_custom_color_prim", "btn_custom_color_sec", "btn_color_window"};
         if (std::strcmp(button, "btn_custom_color") == 0) {

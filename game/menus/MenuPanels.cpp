@@ -32,13 +32,19 @@
 
 namespace {
 
+namespace menu_panels {
 constexpr int32_t kHudMovie = 7;
 constexpr int32_t kMultiplayerMovie = 5;
 constexpr int32_t kTuningMovie = 18;
+} // namespace menu_panels
 constexpr int32_t kParamStatMaxima = 32;
+namespace menu_panels {
 constexpr int32_t kParamColorIndex = 42;
+} // namespace menu_panels
 constexpr int32_t kParamDecal = 43;
+namespace menu_panels {
 constexpr int32_t kParamPreset = 59;
+} // namespace menu_panels
 constexpr int32_t kPresetCount = 10;
 
 void call(int32_t movie, const char* method, const swfplayer::as_value* args, int32_t count) {
@@ -110,7 +116,7 @@ std::vector<LeaderboardCall> BuildLeaderboardCalls(int32_t kind, const std::vect
 void GS_MenuMain::SetLoginTextField(const char* method, const char* value, bool masked) {
     const std::string shown = masked ? MaskedText(value) : std::string(value ? value : "");
     const swfplayer::as_value arg = text(shown);
-    call(kMultiplayerMovie, method, &arg, 1);
+    call(menu_panels::kMultiplayerMovie, method, &arg, 1);
 }
 
 void GS_MenuMain::FillLeaderboard() {
@@ -129,7 +135,7 @@ void GS_MenuMain::FillLeaderboard() {
             else
                 args.push_back(text(s));
         }
-        call(kMultiplayerMovie, "addLeaderboardEntry", args.data(), int32_t(args.size()));
+        call(menu_panels::kMultiplayerMovie, "addLeaderboardEntry", args.data(), int32_t(args.size()));
         if (network.m_leaderboardKind == 2 && c.own) {
             network.SetPlayerLevel(c.points);
             network.SendLobbyUserInfo();
@@ -140,7 +146,7 @@ void GS_MenuMain::FillLeaderboard() {
 
 void GS_MenuMain::ClearLeaderboard() {
     const swfplayer::as_value args[6] = {text(""), text(""), text(""), swfplayer::as_value(false), text(""), text("")};
-    for (int i = 0; i < 10; ++i) call(kMultiplayerMovie, "addLeaderboardEntry", args, 6);
+    for (int i = 0; i < 10; ++i) call(menu_panels::kMultiplayerMovie, "addLeaderboardEntry", args, 6);
 }
 
 void GS_MenuMain::ShowCareerSummary() {
@@ -149,7 +155,7 @@ void GS_MenuMain::ShowCareerSummary() {
     const swfplayer::as_value args[3] = {text(grouped(profile ? profile->m_money : 0)),
                                          swfplayer::as_value(double(career ? career->GetTotalStars() : 0)),
                                          swfplayer::as_value(double(career ? career->GetCompletionPercent() : 0))};
-    call(kHudMovie, "setCareerStuff", args, 3);
+    call(menu_panels::kHudMovie, "setCareerStuff", args, 3);
 }
 
 void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
@@ -177,12 +183,13 @@ void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
     args.emplace_back(double(cars->GetCarState(carIndex)));
     args.emplace_back(false);
     args.emplace_back(double(cars->GetCarParam(carIndex, 57)));
-    call(kHudMovie, "set_car_stats", args.data(), int32_t(args.size()));
+    call(menu_panels::kHudMovie, "set_car_stats", args.data(), int32_t(args.size()));
 
     RefreshDecalPanel(carIndex);
     std::vector<swfplayer::as_value> presets;
-    for (int p = 0; p < kPresetCount; ++p) presets.emplace_back(double(cars->GetCarParam(carIndex, kParamPreset + 3 * p)));
-    call(kTuningMovie, "initPresetColors", presets.data(), int32_t(presets.size()));
+    for (int p = 0; p < kPresetCount; ++p)
+        presets.emplace_back(double(cars->GetCarParam(carIndex, menu_panels::kParamPreset + 3 * p)));
+    call(menu_panels::kTuningMovie, "initPresetColors", presets.data(), int32_t(presets.size()));
     ShowCareerSummary();
 }
 
@@ -191,7 +198,7 @@ void GS_MenuMain::RefreshDecalPanel(int32_t carIndex) {
     CarManager* cars = game ? game->GetCarManager() : nullptr;
     if (!cars || carIndex < 0 || carIndex >= cars->GetCarCount()) return;
     const swfplayer::as_value decal(double(cars->GetCarParam(carIndex, kParamDecal)));
-    call(kTuningMovie, "initDecal", &decal, 1);
+    call(menu_panels::kTuningMovie, "initDecal", &decal, 1);
 }
 
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex) {
@@ -209,7 +216,7 @@ CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex) {
 void GS_MenuMain::PushColorMenu(int32_t button) {
     if (button != 67) return;
     const swfplayer::as_value arg("color_menu");
-    call(kTuningMovie, "pushMenu", &arg, 1);
+    call(menu_panels::kTuningMovie, "pushMenu", &arg, 1);
 }
 
 void GS_MenuMain::LoginOnline() {
@@ -245,14 +252,14 @@ void GS_MenuMain::FillLoginFields() {
     SetLoginTextField("update_Username_txt", game->m_szLoginName, false);
     SetLoginTextField("update_Password_txt", game->m_szLoginPassword, true);
     const swfplayer::as_value remember((session && session->GetRemember()) || game->m_bUseSavedCredentials);
-    call(kMultiplayerMovie, "login_set_remember_me", &remember, 1);
+    call(menu_panels::kMultiplayerMovie, "login_set_remember_me", &remember, 1);
 }
 
 void GS_MenuMain::ApplyPaintColorIndex(int32_t index) {
     Game* game = Game::GetInstance();
     CarManager* cars = game ? game->GetCarManager() : nullptr;
     if (!cars || m_shownCarIndex < 0) return;
-    cars->SetCarParam(m_shownCarIndex, kParamColorIndex, index);
+    cars->SetCarParam(m_shownCarIndex, menu_panels::kParamColorIndex, index);
     if (RaceCar* car = GetShownCar()) car->SetPaintColor(index, true);
 }
 

@@ -36,9 +36,11 @@ constexpr int32_t kTestSelections[6] = {8, 10, 0, 2, 4, 6};
 NetworkManager& net() { return NetworkManager::GetInstance(); }
 bool onlineMode() { return NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE; }
 
+namespace multiplayer_pages {
 void callRoot(int32_t movie, const char* method, const swfplayer::as_value* args = nullptr, int32_t count = 0) {
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->CallMethod(movie, "_root", method, args, count);
 }
+} // namespace multiplayer_pages
 
 void setRequest(Game& game, Game::NetRequest request, bool on) { game.m_netFlags[request] = on; }
 
@@ -50,11 +52,13 @@ bool takeRequest(Game& game, Game::NetRequest request) {
 
 void popToMultiplayerMenu(Game& game) { game.GetStateStack()->RequestPopTo(GP_MultiplayerResults::kMultiplayerMenuState); }
 
+namespace multiplayer_pages {
 const char* text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
     const char* t = texts ? texts->GetText(id) : nullptr;
     return t ? t : "";
 }
+} // namespace multiplayer_pages
 
 void drawNothing(const swfplayer::display_info&, void*) {}
 
@@ -89,11 +93,11 @@ void GP_MultiplayerMenu::Activate() {
     if (g_bRemoteLaunchPending) {
         if (GetGameShell().IsWifiConnected() && GetGameShell().HasInternetConnection()) {
             network.InitConnection(NET_SESSION_MODE_ONLINE);
-            callRoot(kMenuMovie, "gotoLoggin");
+            multiplayer_pages::callRoot(kMenuMovie, "gotoLoggin");
             m_bLoginStarted = true;
             onlineLaunch = true;
         } else if (!g_bRemoteLaunchAlertShown) {
-            GetGameShell().ShowAlert(text(kTextNoConnection), "", text(kTextOk));
+            GetGameShell().ShowAlert(multiplayer_pages::text(kTextNoConnection), "", multiplayer_pages::text(kTextOk));
             g_bRemoteLaunchAlertShown = true;
         }
     }
@@ -101,22 +105,22 @@ void GP_MultiplayerMenu::Activate() {
     if (!onlineLaunch) {
         // The login request is taken once: a later return to this menu starts where it is asked.
         if (takeRequest(*game, Game::kRequestLogin)) {
-            callRoot(kMenuMovie, "gotoLoggin");
+            multiplayer_pages::callRoot(kMenuMovie, "gotoLoggin");
         } else if (takeRequest(*game, Game::kRequestNextRaceLobby)) {
             network.SetPlayerLevel(network.m_playerLevel);
             if (onlineMode()) {
                 network.m_bPlayNowPending = false;
                 if (!network.m_bHasNextRoom) {
-                    callRoot(kMenuMovie, "nextRaceNotFound");
+                    multiplayer_pages::callRoot(kMenuMovie, "nextRaceNotFound");
                     network.m_bSearchAgain = true;
                     network.m_bInLobby = false;
                     network.SendLobbyUserInfo();
                     network.RestartOnlineMatching();
                 } else {
-                    callRoot(kMenuMovie, "nextRaceLobby");
+                    multiplayer_pages::callRoot(kMenuMovie, "nextRaceLobby");
                 }
             } else {
-                callRoot(kMenuMovie, "nextRaceLobby");
+                multiplayer_pages::callRoot(kMenuMovie, "nextRaceLobby");
             }
         }
     }
@@ -128,12 +132,12 @@ void GP_MultiplayerMenu::Activate() {
             network.SendLobbyUserInfo();
         }
         setRequest(*game, Game::kRequestMultiMenu, false);
-        callRoot(kMenuMovie, "gotoMultiMenu");
+        multiplayer_pages::callRoot(kMenuMovie, "gotoMultiMenu");
     }
 
     if (takeRequest(*game, Game::kRequestAcademyMenu)) {
         network.m_bAcademyMode = false;
-        callRoot(kMenuMovie, "go_to_academyMenu");
+        multiplayer_pages::callRoot(kMenuMovie, "go_to_academyMenu");
         requestAcademyChallenge();
         network.ResetAcademyWeek();
     }
@@ -141,7 +145,7 @@ void GP_MultiplayerMenu::Activate() {
     // The name field of the first page shows the profile's name.
     if (Profile* profile = GetCurrentProfile()) {
         const swfplayer::as_value name(profile->GetPlayerName());
-        callRoot(kMenuMovie, "update_ChangeName_txt", &name, 1);
+        multiplayer_pages::callRoot(kMenuMovie, "update_ChangeName_txt", &name, 1);
     }
 
     T_SWFManager* movies = T_SWFManager::FindInstance();
@@ -175,9 +179,9 @@ bool GP_MultiplayerResults::OffersLobby() {
 
 void GP_MultiplayerResults::Activate() {
     const swfplayer::as_value on(true);
-    callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
+    multiplayer_pages::callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
     const swfplayer::as_value lobby(OffersLobby());
-    callRoot(kResultsMovie, "ShowLobbyButton", &lobby, 1);
+    multiplayer_pages::callRoot(kResultsMovie, "ShowLobbyButton", &lobby, 1);
     m_refreshMs = kRefreshMs;
 }
 
@@ -192,7 +196,7 @@ void GP_MultiplayerResults::Update(int dtMs) {
     m_refreshMs -= dtMs;
     if (m_refreshMs <= 0) {
         const swfplayer::as_value on(true);
-        callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
+        multiplayer_pages::callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
         m_refreshMs = kRefreshMs;
     }
 }

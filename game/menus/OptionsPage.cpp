@@ -25,7 +25,9 @@
 
 namespace {
 
+namespace options_page {
 constexpr int32_t kOptionsMovie = 20;
+} // namespace options_page
 constexpr int32_t kMusicPreview = 602;
 constexpr int32_t kEnginePreview = 630;
 
@@ -78,10 +80,12 @@ private:
     RaceCar* m_car;
 };
 
+namespace options_page {
 FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
+} // namespace options_page
 int var(const char* name) { return FlashDataBase::FindVariable(name); }
 double number(const char* name) {
-    const double v = flash()->GetNumber(var(name));
+    const double v = options_page::flash()->GetNumber(var(name));
     return std::isfinite(v) ? v : 0.0;
 }
 
@@ -124,7 +128,7 @@ void ApplyOptionVolumes(const OptionSliders& s, Profile& profile, OptionsAudio& 
 void GP_Options::Activate() {
     Profile* profile = GetCurrentProfile();
     if (!profile) return;
-    FlashDataBase* f = flash();
+    FlashDataBase* f = options_page::flash();
     f->SetNumber(var("sound_master_lvl"), profile->m_masterVolume);
     f->SetNumber(var("sound_music_lvl"), profile->m_musicVolume);
     f->SetNumber(var("sound_sfx_lvl"), profile->m_effectsVolume);
@@ -136,7 +140,7 @@ void GP_Options::Activate() {
     f->SetNumber(var("control_sensitivity"), profile->m_controlSensitivity);
     f->SetBool(var("mini_map_option"), profile->m_miniMapOption != 0);
     if (T_SWFManager* movies = T_SWFManager::FindInstance())
-        movies->CallMethod(kOptionsMovie, "_root", "init_options", nullptr, 0);
+        movies->CallMethod(options_page::kOptionsMovie, "_root", "init_options", nullptr, 0);
 }
 
 void GP_Options::OnFlashEvent(const char* name, swfplayer::as_object*) {
@@ -144,7 +148,7 @@ void GP_Options::OnFlashEvent(const char* name, swfplayer::as_object*) {
     if (std::strcmp(name, "Option Menu") == 0) {
         ApplyOptions();
     } else if (std::strcmp(name, "buttonClick") == 0) {
-        const char* button = flash()->GetString(FV_BUTTON_CLICK);
+        const char* button = options_page::flash()->GetString(FV_BUTTON_CLICK);
         SoundManager* sound = SoundManager::FindInstance();
         if (!button || std::strcmp(button, "btn_back") != 0 || !sound) return;
         sound->StopAndReleaseSound(kEnginePreview);
@@ -163,7 +167,7 @@ void GP_Options::ApplyOptions() {
     s.engine = number("sound_engine_lvl");
     s.coDriver = number("sound_co_driver_lvl");
     ApplyOptionVolumes(s, *profile, audio);
-    profile->m_unitsKmh = flash()->GetBool(var("units_kmh")) ? 1 : 0;
+    profile->m_unitsKmh = options_page::flash()->GetBool(var("units_kmh")) ? 1 : 0;
     profile->m_cameraType = static_cast<int32_t>(number("camera_type"));
 
     Game* game = Game::GetInstance();
@@ -182,7 +186,7 @@ void GP_Options::ApplyOptions() {
     if (inRace && game->GetScene())
         if (RaceCar* car = game->GetScene()->GetPlayerCar())
             if (PlayerControl* control = car->GetPlayerControl()) control->ReloadSettings();
-    profile->m_miniMapOption = flash()->GetBool(var("mini_map_option")) ? 1 : 0;
+    profile->m_miniMapOption = options_page::flash()->GetBool(var("mini_map_option")) ? 1 : 0;
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(5);
 }

@@ -32,7 +32,9 @@
 
 namespace {
 
+namespace race_hud_env {
 constexpr int32_t kHudMovieId = 9;
+} // namespace race_hud_env
 constexpr int kViewClassParam = 18;
 constexpr float kBoostPostEffectStrength = 0.025f;
 
@@ -41,6 +43,7 @@ TrackScene* trackScene() {
     return game ? dynamic_cast<TrackScene*>(game->GetScene()) : nullptr;
 }
 
+namespace race_hud_env {
 T_SWFMovie* hudMovie() {
     T_SWFManager* movies = T_SWFManager::FindInstance();
     T_SWFMovie* movie = movies ? movies->GetMovie(kHudMovieId) : nullptr;
@@ -51,6 +54,7 @@ bool networkGame() {
     const GS_Race::Services& services = GS_Race::GetServices();
     return services.networkGame ? services.networkGame() : DrivingModel::IsNetworkGame();
 }
+} // namespace race_hud_env
 
 int32_t carParam(const RaceCar* car, int n) {
     CarManager* cars = CarManager::FindInstance();
@@ -83,7 +87,7 @@ public:
     }
 };
 
-class GameEnv : public RaceHudEnv {
+class HudGameEnv : public RaceHudEnv {
 public:
     const RaceHudCharacters& Characters() override {
         static const RaceHudCharacters none;
@@ -110,7 +114,7 @@ public:
         GS_Race* race = GS_Race::FindInstance();
         return race && race->m_menuMode == GS_Race::kMenuHudEditor;
     }
-    bool NetworkGame() override { return networkGame(); }
+    bool NetworkGame() override { return race_hud_env::networkGame(); }
     bool CameraAnnounceSuppressed() override { return NetworkManager::GetInstance().m_bCameraAnnounceSuppressed; }
     int32_t GameTime() override {
         Game* game = Game::GetInstance();
@@ -129,27 +133,27 @@ public:
     }
     void MovieSize(int32_t& width, int32_t& height) override {
         width = height = 0;
-        T_SWFMovie* movie = hudMovie();
+        T_SWFMovie* movie = race_hud_env::hudMovie();
         swfplayer::root* root = movie ? movie->GetRoot() : nullptr;
         if (!root) return;
         width = root->movie_width();
         height = root->movie_height();
     }
     swfplayer::character* HeldControllerCharacter(int index) override {
-        T_SWFMovie* movie = hudMovie();
+        T_SWFMovie* movie = race_hud_env::hudMovie();
         if (!movie) return nullptr;
         RenderFX::Controller& controller = movie->GetController(index);
         if (!controller.cursor.down) return nullptr;
         return controller.pressed.get_ptr() ? controller.pressed.get_ptr() : controller.focus.get_ptr();
     }
     void HalfScreenButtonEvent(swfplayer::character* button) override {
-        T_SWFMovie* movie = hudMovie();
+        T_SWFMovie* movie = race_hud_env::hudMovie();
         if (!movie || !button) return;
         const swfplayer::as_value args[1] = {swfplayer::as_value("")};
         movie->InvokeMethod(button, "halfScreenButtonGotEvent", args, 1);
     }
     void SetCharacterPosition(swfplayer::character* clip, int x, int y) override {
-        if (T_SWFMovie* movie = hudMovie()) movie->SetPosition(clip, x, y);
+        if (T_SWFMovie* movie = race_hud_env::hudMovie()) movie->SetPosition(clip, x, y);
     }
     void CharacterTranslation(swfplayer::character* clip, float& x, float& y) override {
         x = y = 0.f;
@@ -268,6 +272,6 @@ private:
 } // namespace
 
 RaceHudEnv& GameRaceHudEnv() {
-    static GameEnv env;
+    static HudGameEnv env;
     return env;
 }

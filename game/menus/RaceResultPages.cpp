@@ -79,9 +79,13 @@ int32_t clickedButton(const char* name) {
     return flash()->GetButtonIndex(FV_BUTTON_CLICK);
 }
 
+namespace race_result_pages {
+
 void changeState(int32_t id) {
     if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
 }
+
+} // namespace race_result_pages
 
 void callRoot(int32_t movie, const char* method, const swfplayer::as_value* args, int32_t count) {
     if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->CallMethod(movie, "_root", method, args, count);
@@ -143,12 +147,12 @@ bool StartNextCareerEvent() {
     if (!game) return false;
     CNetworkClock* clock = CNetworkClock::FindInstance();
     if (clock && clock->IsNetworkGameActive()) {
-        changeState(11);
+        race_result_pages::changeState(11);
         game->m_bNetworkReturn = true;
         return false;
     }
     if (!game->m_bEventRace) {
-        changeState(3);
+        race_result_pages::changeState(3);
         return false;
     }
     CareerManager* career = game->GetCareerManager();
@@ -159,7 +163,7 @@ bool StartNextCareerEvent() {
     game->m_nEventId = career->GetCupEventId(cup, position);
     const int32_t event = events->FindEvent(game->m_nEventId);
     if (event < 0 || events->GetEventState(event) == 0) {
-        changeState(3);
+        race_result_pages::changeState(3);
         return false;
     }
     flash()->SetNumber(FlashDataBase::FindVariable("selectedEvent"), event);
@@ -167,7 +171,7 @@ bool StartNextCareerEvent() {
     flash()->SetNumber(FV_TRACK_ID, events->GetEventTrackId(event));
     game->SetRaceType(events->GetEventRaceType(event), event);
     flash()->SetNumber(FlashDataBase::FindVariable("current_event"), game->m_nEventId - 1);
-    changeState(9);
+    race_result_pages::changeState(9);
     return true;
 }
 
@@ -254,18 +258,18 @@ void GP_RaceResult::OnFlashEvent(const char* name, swfplayer::as_object* argumen
     const int32_t button = clickedButton(name);
     Game* game = Game::GetInstance();
     if (button == kBackToMain) {
-        changeState(3);
+        race_result_pages::changeState(3);
     } else if (button == kResultNext && game) {
         const int unlock = FlashDataBase::FindVariable("unlock_required");
         if (flash()->GetBool(unlock)) {
-            changeState(51);
+            race_result_pages::changeState(51);
             flash()->SetBool(unlock, false);
             return;
         }
         int32_t cup = -1;
         const bool next = game->m_bEventRace && game->m_bRaceSuccess &&
                           game->GetCareerManager()->FindNextEvent(cup, true) >= 0;
-        changeState(next ? 52 : 53);
+        race_result_pages::changeState(next ? 52 : 53);
     }
 }
 
@@ -313,11 +317,11 @@ void GP_NextEvent::OnFlashEvent(const char* name, swfplayer::as_object* argument
     Game* game = Game::GetInstance();
     if (button == kNextEvent) {
         // A failed start keeps the state it asked for (the multiplayer menu or the main menu).
-        if (StartNextCareerEvent()) changeState(38);
+        if (StartNextCareerEvent()) race_result_pages::changeState(38);
     } else if (button == kToCareerMenu) {
-        changeState(game && game->m_bEventRace ? 9 : 5);
+        race_result_pages::changeState(game && game->m_bEventRace ? 9 : 5);
     } else if (button == kRetry) {
-        changeState(38);
+        race_result_pages::changeState(38);
     }
 }
 
@@ -336,7 +340,7 @@ void GP_RaceSummary::Activate() {
             if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
             mode = 3;
         } else if (game->m_bRaceSuccess && career->IsCupCompleted(career->FindCup(game->m_nCurrentCup))) {
-            changeState(9);
+            race_result_pages::changeState(9);
             return;
         } else {
             mode = 2;
@@ -360,7 +364,7 @@ void GP_RaceSummary::OnFlashEvent(const char* name, swfplayer::as_object* argume
     const int32_t button = clickedButton(name);
     Game* game = Game::GetInstance();
     if (button == kToCareerMenu || button == kToMainMenu)
-        changeState(game && game->m_bEventRace ? 9 : 5);
+        race_result_pages::changeState(game && game->m_bEventRace ? 9 : 5);
     else if (button == kRetry)
-        changeState(38);
+        race_result_pages::changeState(38);
 }

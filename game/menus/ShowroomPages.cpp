@@ -21,10 +21,12 @@ constexpr int32_t kMenuHudMovie = 7;
 
 GarageManager& manager() { return *GarageManager::ManageInstance(); }
 
+namespace showroom_pages {
 SceneCamera* activeCamera() {
     Game* game = Game::GetInstance();
     return game ? game->GetActiveCamera() : nullptr;
 }
+} // namespace showroom_pages
 
 bool backPressed(const char* name) {
     if (!name || std::strcmp(name, "buttonClick") != 0) return false;
@@ -32,10 +34,12 @@ bool backPressed(const char* name) {
     return flash && flash->GetButtonIndex(FV_BUTTON_CLICK) == kBackButton;
 }
 
+namespace showroom_pages {
 double flashNumber(const char* name) {
     FlashDataBase* flash = FlashDataBase::FindInstance();
     return flash ? flash->GetNumber(FlashDataBase::FindVariable(name)) : 0.0;
 }
+} // namespace showroom_pages
 
 // The showroom is left other than by its back button (a state change the game forced, or the
 // state popped): its cars and hit boxes go while the scene still holds them.
@@ -80,14 +84,15 @@ void GP_Showroom::OnFlashEvent(const char* name, swfplayer::as_object* arguments
     (void)arguments;
     if (!name) return;
     if (std::strcmp(name, "FPV_move") == 0) {
-        if (SceneCamera* camera = activeCamera())
-            camera->SetLookDelta(static_cast<float>(static_cast<int>(flashNumber("xDelta"))),
-                                 static_cast<float>(static_cast<int>(flashNumber("yDelta"))));
+        if (SceneCamera* camera = showroom_pages::activeCamera())
+            camera->SetLookDelta(static_cast<float>(static_cast<int>(showroom_pages::flashNumber("xDelta"))),
+                                 static_cast<float>(static_cast<int>(showroom_pages::flashNumber("yDelta"))));
         return;
     }
     if (std::strcmp(name, "joystic") == 0) {
-        if (SceneCamera* camera = activeCamera())
-            camera->SetMoveInput(static_cast<float>(flashNumber("joysticX")), static_cast<float>(flashNumber("joysticY")));
+        if (SceneCamera* camera = showroom_pages::activeCamera())
+            camera->SetMoveInput(static_cast<float>(showroom_pages::flashNumber("joysticX")),
+                                 static_cast<float>(showroom_pages::flashNumber("joysticY")));
         return;
     }
     if (backPressed(name)) {
@@ -102,7 +107,7 @@ void GP_Showroom::OnTouch(int phase, int x, int y, int slot) { manager().OnTouch
 void GP_Showroom::OnKey(int action, int key) {
     (void)key;
     Game* game = Game::GetInstance();
-    SceneCamera* camera = activeCamera();
+    SceneCamera* camera = showroom_pages::activeCamera();
     if (action == 2) {
         if (camera) camera->SetMoveInput(0.f, 0.f);
         return;

@@ -50,11 +50,13 @@ const char* nineLanguageText(const char* const table[9], int32_t language) {
     return table[language >= 0 && language < 9 ? language : 0];
 }
 
+namespace store_alerts {
 std::string text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
     const char* t = texts ? texts->GetText(id) : nullptr;
     return t ? t : "";
 }
+} // namespace store_alerts
 
 bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
@@ -90,12 +92,12 @@ void showPrompt(bool money, int32_t amount) {
     IAPToolsManager* catalogue = IAPToolsManager::Get();
     const std::string pack = money ? catalogue->GetMoneyPackFor(amount) : catalogue->GetStarPackFor(amount);
     const PromptTexts& t = money ? kMoneyPrompt : kStarsPrompt;
-    const std::string title = text(t.title);
-    const std::string amountLine = FormatStoreText(text(t.amount), {std::to_string(amount)});
+    const std::string title = store_alerts::text(t.title);
+    const std::string amountLine = FormatStoreText(store_alerts::text(t.amount), {std::to_string(amount)});
     std::string message;
     if (catalogue->SKstatus == kListObtained && !pack.empty()) {
         const SK_PRODUCT product = catalogue->FindSKProduct(pack.c_str());
-        const std::string offer = FormatStoreText(text(kOfferText), {product.localizedTitle, product.priceF});
+        const std::string offer = FormatStoreText(store_alerts::text(kOfferText), {product.localizedTitle, product.priceF});
         message = money ? amountLine + "\n" + offer : title + "\n" + amountLine + "\n" + offer;
     } else {
         catalogue->updateProgress();
@@ -108,7 +110,7 @@ void showPrompt(bool money, int32_t amount) {
     // The action sheet carries the message as its title; here both forms are one alert.
     sPrompt.title = sPrompt.actionSheet ? "" : title;
     sPrompt.message = message;
-    sPrompt.buttons = {text(t.cancel), text(t.buy), text(t.store)};
+    sPrompt.buttons = {store_alerts::text(t.cancel), store_alerts::text(t.buy), store_alerts::text(t.store)};
     sPrompt.orientation = sDeviceOrientation;
     sPrompt.id = showRecorded(sPrompt, sPrompt.tag);
 }
@@ -194,7 +196,7 @@ void ShowPendingStoreAlert() {
     bool show = false;
     if (code == 0) {
         show = state == 9 || inRange(state, 13, 17) || state == 20 || inRange(state, 22, 28);
-        message = text(0x60185);
+        message = store_alerts::text(0x60185);
         button = nineLanguageText(kOkTexts, g_storeLanguage);
     } else if (code == 2) {
         show = state != 0 && state != 1 && state != 4 && state != 5;

@@ -33,20 +33,24 @@
 
 namespace {
 
+namespace swf_manager {
 zorvik::IDevice* gameDevice() {
     Game* game = Game::GetInstance();
     return game ? game->GetDevice() : nullptr;
 }
+} // namespace swf_manager
 
 zorvik::video::IVideoDriver* gameDriver() {
-    zorvik::IDevice* device = gameDevice();
+    zorvik::IDevice* device = swf_manager::gameDevice();
     return device ? device->getVideoDriver() : nullptr;
 }
 
+namespace swf_manager {
 int32_t deviceModel() {
     Game* game = Game::GetInstance();
     return game ? game->m_nDeviceModel : 0;
 }
+} // namespace swf_manager
 
 bool externalDisplay() {
     const SwfGameHooks& hooks = GetSwfGameHooks();
@@ -395,7 +399,7 @@ void T_SWFManager::AttachScreens() {
     if (!set) return;
     const SwfGameHooks& hooks = GetSwfGameHooks();
     zorvik::video::IVideoDriver* driver = gameDriver();
-    const int32_t model = deviceModel();
+    const int32_t model = swf_manager::deviceModel();
     for (int slot = 0; slot < kPlayerCount; ++slot) {
         const char* name = GetSwfScreenNodeName(set, slot);
         T_SWFMovie* player = GetMovieInSlot(slot);
@@ -639,7 +643,7 @@ void T_SWFManager::UnloadAll() {
 
 void T_SWFManager::Startup() {
     swfplayer::set_log_callback(DiscardFlashLog);
-    zorvik::IDevice* device = gameDevice();
+    zorvik::IDevice* device = swf_manager::gameDevice();
     RenderFX::SetFileSystem(device ? device->getFileSystem() : nullptr);
     swfplayer::set_game_file_opener(FlashFileOpen);
     swfplayer::set_font_file_lookup(OpenFlashFontFile);

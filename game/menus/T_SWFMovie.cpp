@@ -29,16 +29,20 @@ SoundManager* gameSound() {
     return game ? game->GetSoundManager() : SoundManager::FindInstance();
 }
 
+namespace swf_movie {
 zorvik::video::IVideoDriver* gameDriver() {
     Game* game = Game::GetInstance();
     zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
     return device ? device->getVideoDriver() : nullptr;
 }
+} // namespace swf_movie
 
+namespace swf_movie {
 int32_t deviceModel() {
     Game* game = Game::GetInstance();
     return game ? game->m_nDeviceModel : 0;
 }
+} // namespace swf_movie
 
 } // namespace
 
@@ -152,21 +156,21 @@ void T_SWFMovie::OnEvent(RenderFXEvent& event) { ForwardMouseEvent(event); }
 
 int32_t T_SWFMovie::GetTargetWidth() const {
     if (m_b2D || !m_pRecord) {
-        zorvik::video::IVideoDriver* driver = gameDriver();
+        zorvik::video::IVideoDriver* driver = swf_movie::gameDriver();
         zorvik::video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
         return target ? target->getSize().Width : 0;
     }
-    const float scale = deviceModel() == 12 ? 4.0f : 1.0f;
+    const float scale = swf_movie::deviceModel() == 12 ? 4.0f : 1.0f;
     return std::min(static_cast<int32_t>(static_cast<float>(m_pRecord->width) * scale), 2048);
 }
 
 int32_t T_SWFMovie::GetTargetHeight() const {
     if (m_b2D || !m_pRecord) {
-        zorvik::video::IVideoDriver* driver = gameDriver();
+        zorvik::video::IVideoDriver* driver = swf_movie::gameDriver();
         zorvik::video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
         return target ? target->getSize().Height : 0;
     }
     if (sDriverType == 1) return m_pRecord->height * 2;
-    const float scale = deviceModel() == 12 ? 4.0f : 1.0f;
+    const float scale = swf_movie::deviceModel() == 12 ? 4.0f : 1.0f;
     return std::min(static_cast<int32_t>(static_cast<float>(m_pRecord->height) * scale), 1536);
 }

@@ -24,7 +24,6 @@ const int32_t (&kCarTrackingIds)[45] = CarManager::kCarTrackingCodes;
 namespace {
 
 constexpr int32_t kPackMenuTexts = 2;
-constexpr int32_t kPackGeneral = 6;
 constexpr int32_t kPackUpgrades = 10;
 constexpr int32_t kKitBoughtEvent = 1659;
 constexpr int32_t kKitTrackingBase = 1730;
@@ -32,11 +31,13 @@ constexpr int kKitsPerPage = 4;
 
 constexpr int32_t textId(int32_t pack, int32_t index) { return pack << 16 | index; }
 
+namespace tuning_kits {
 const char* text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
     const char* t = texts ? texts->GetText(id) : nullptr;
     return t ? t : "";
 }
+} // namespace tuning_kits
 
 int32_t carParam(int32_t car, int n) {
     CarManager* cars = CarManager::FindInstance();
@@ -83,7 +84,7 @@ SponsorMng* sponsors() {
 }
 
 void setText(swfplayer::as_object& object, const char* member, int32_t id) {
-    object.set_member(member, swfplayer::as_value(text(id)));
+    object.set_member(member, swfplayer::as_value(tuning_kits::text(id)));
 }
 
 void setPageAndId(swfplayer::as_object& object, int32_t page, int32_t sponsor) {
@@ -243,14 +244,14 @@ std::string FormatKitStatValue(int32_t stat, float value) {
     switch (stat) {
     case 0:
         decimals = 2;
-        unitText = textId(kPackGeneral, 215);
+        unitText = textId(textpacks::kPackGeneral, 215);
         break;
     case 1:
     case 3: {
         const Profile* profile = GetCurrentProfile();
         const bool miles = profile && profile->GetUnitsKmh() == 1;
         if (miles) shown = value * 0.621371;
-        unitText = textId(kPackGeneral, miles ? 203 : 202);
+        unitText = textId(textpacks::kPackGeneral, miles ? 203 : 202);
         break;
     }
     case 2:
@@ -259,10 +260,10 @@ std::string FormatKitStatValue(int32_t stat, float value) {
         break;
     case 4:
         decimals = 2;
-        unitText = textId(kPackGeneral, 216);
+        unitText = textId(textpacks::kPackGeneral, 216);
         break;
     case 5:
-        unitText = textId(kPackGeneral, 205);
+        unitText = textId(textpacks::kPackGeneral, 205);
         break;
     default:
         return "";
@@ -291,7 +292,7 @@ void AppendKitEntries(int32_t car, int32_t page, swfplayer::as_array& array, swf
     count = count < 0 ? 0 : count > kKitsPerPage ? kKitsPerPage : count;
     for (int32_t k = kKitsPerPage * page; k < kKitsPerPage * page + count; ++k) {
         auto* entry = new swfplayer::as_object(player);
-        entry->set_member("label", swfplayer::as_value(text(textId(kPackUpgrades, 38 + k))));
+        entry->set_member("label", swfplayer::as_value(tuning_kits::text(textId(kPackUpgrades, 38 + k))));
         entry->set_member("iconID", swfplayer::as_value(double(k)));
         auto* states = new swfplayer::as_array(player);
         const int32_t fitted = installedLevel(car, k);
@@ -322,7 +323,7 @@ bool BuyKitLevel(int32_t car, int32_t kit, int32_t level) {
 }
 
 std::string BuyConfirmationText(int32_t car) {
-    return FormatWithOneText(text(textId(kPackMenuTexts, 48)), money(carParam(car, carfiles::kParamPrice)));
+    return FormatWithOneText(tuning_kits::text(textId(kPackMenuTexts, 48)), money(carParam(car, carfiles::kParamPrice)));
 }
 
 int32_t TuningGreyOut() {

@@ -49,7 +49,6 @@ namespace {
 constexpr const char* kSceneFile = "unlock.bdae";
 constexpr const char* kCarCharacter = "RenderUnlockedCar";
 constexpr const char* kScreenCharacter = "screen";
-constexpr int32_t kPackGeneral = 6;
 constexpr int32_t kPackUnlockable = 9;
 
 enum Button : int32_t { kBackToMain = 70, kNext = 71, kSkip = 72, kBuy = 73 };
@@ -227,16 +226,16 @@ void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* ob
     Profile* profile = GetCurrentProfile();
     const bool miles = profile && profile->GetUnitsKmh() == 1;
     std::string acceleration = miles ? "0 - 60" : "0 - 100";
-    appendSeparated(acceleration, text(textId(kPackGeneral, miles ? 203 : 202)));
+    appendSeparated(acceleration, text(textId(textpacks::kPackGeneral, miles ? 203 : 202)));
     auto textValue = [](const std::string& t) {
         swfplayer::as_value v;
         v.set_string(t.c_str());
         return v;
     };
-    unlock.set_member("title1", textValue(text(textId(kPackGeneral, 277))));
+    unlock.set_member("title1", textValue(text(textId(textpacks::kPackGeneral, 277))));
     unlock.set_member("title2", textValue(acceleration));
-    unlock.set_member("title3", textValue(text(textId(kPackGeneral, 279))));
-    unlock.set_member("title4", textValue(text(textId(kPackGeneral, 278))));
+    unlock.set_member("title3", textValue(text(textId(textpacks::kPackGeneral, 279))));
+    unlock.set_member("title4", textValue(text(textId(textpacks::kPackGeneral, 278))));
     unlock.set_member("string1", textValue(FormatKitStatValue(1, static_cast<float>(param(kParamFigureAcceleration)))));
     unlock.set_member("string2", textValue(FormatKitStatValue(0, static_cast<float>(param(kParamFigureTopSpeed)) / 100.f)));
     unlock.set_member("string3", textValue(FormatKitStatValue(4, static_cast<float>(param(kParamFigureGrip)) / 100.f)));

@@ -6,14 +6,16 @@
 #include <cerrno>
 
 namespace {
+namespace bluetooth_transport {
 CBluetoothController& Bt() { return *CBluetoothController::GetInstance(); }
+} // namespace bluetooth_transport
 } // namespace
 
 CBluetoothSocket::~CBluetoothSocket() = default;
 
 int CBluetoothSocket::GetLastError() { return errno; }
-bool CBluetoothSocket::IsConnected() { return Bt().IsConnected(); }
-bool CBluetoothSocket::IsConnecting() { return Bt().IsConnecting(); }
+bool CBluetoothSocket::IsConnected() { return bluetooth_transport::Bt().IsConnected(); }
+bool CBluetoothSocket::IsConnecting() { return bluetooth_transport::Bt().IsConnecting(); }
 
 int CBluetoothSocket::SetUp(int role) {
     if (m_bSetUp) return 0;
@@ -23,40 +25,42 @@ int CBluetoothSocket::SetUp(int role) {
 }
 
 int CBluetoothSocket::Close() {
-    if (m_bSetUp && Bt().IsConnected()) return Bt().CloseSession() ? 0 : -1;
+    if (m_bSetUp && bluetooth_transport::Bt().IsConnected()) return bluetooth_transport::Bt().CloseSession() ? 0 : -1;
     return 0;
 }
 
-int CBluetoothSocket::Connect(uint32_t peerId) { return Bt().ConnectToPeer(peerId); }
+int CBluetoothSocket::Connect(uint32_t peerId) { return bluetooth_transport::Bt().ConnectToPeer(peerId); }
 int CBluetoothSocket::Send(const void* data, int length) { return SendTo(GetPeerId(), data, length); }
 
 int CBluetoothSocket::SendTo(uint32_t peerId, const void* data, int length) {
-    if (peerId == NetAddress::kAllPeers) return Bt().SendToAll(data, length, Selector());
-    return Bt().SendToConnected(data, length, Selector());
+    if (peerId == NetAddress::kAllPeers) return bluetooth_transport::Bt().SendToAll(data, length, Selector());
+    return bluetooth_transport::Bt().SendToConnected(data, length, Selector());
 }
 
 int CBluetoothSocket::Recv(void* buffer, int size) {
     uint32_t peer = GetPeerId();
-    if (!Bt().IsPeerConnected(peer)) return -1;
+    if (!bluetooth_transport::Bt().IsPeerConnected(peer)) return -1;
     return RecvFrom(peer, buffer, size);
 }
 
 int CBluetoothSocket::RecvFrom(uint32_t peerId, void* buffer, int size) {
-    return Bt().Receive(peerId, buffer, size, Selector());
+    return bluetooth_transport::Bt().Receive(peerId, buffer, size, Selector());
 }
 
-uint32_t CBluetoothSocket::GetLocalPeerId() { return Bt().OwnPeerId(); }
-uint32_t CBluetoothSocket::GetPeerId() { return Bt().ConnectedPeerId(); }
-std::string CBluetoothSocket::GetPeerName() { return Bt().DisplayNameForPeer(Bt().ConnectedPeerId()); }
-int CBluetoothSocket::StartAdvertising() { return Bt().StartAdvertising(); }
+uint32_t CBluetoothSocket::GetLocalPeerId() { return bluetooth_transport::Bt().OwnPeerId(); }
+uint32_t CBluetoothSocket::GetPeerId() { return bluetooth_transport::Bt().ConnectedPeerId(); }
+std::string CBluetoothSocket::GetPeerName() {
+    return bluetooth_transport::Bt().DisplayNameForPeer(bluetooth_transport::Bt().ConnectedPeerId());
+}
+int CBluetoothSocket::StartAdvertising() { return bluetooth_transport::Bt().StartAdvertising(); }
 int CBluetoothSocket::StopAdvertising() {
-    Bt().StopAdvertising();
+    bluetooth_transport::Bt().StopAdvertising();
     return 0;
 }
-bool CBluetoothSocket::IsPeerMode() { return Bt().GetMode() == CBluetoothController::MODE_PEER; }
-bool CBluetoothSocket::IsClient() { return Bt().IsClient(); }
-bool CBluetoothSocket::IsServer() { return Bt().IsServer(); }
-void CBluetoothSocket::Update() { Bt().Update(); }
+bool CBluetoothSocket::IsPeerMode() { return bluetooth_transport::Bt().GetMode() == CBluetoothController::MODE_PEER; }
+bool CBluetoothSocket::IsClient() { return bluetooth_transport::Bt().IsClient(); }
+bool CBluetoothSocket::IsServer() { return bluetooth_transport::Bt().IsServer(); }
+void CBluetoothSocket::Update() { bluetooth_transport::Bt().Update(); }
 
 CBluetoothTransport::CBluetoothTransport(int kind, int role, uint32_t flags) : CTransport(flags), m_kind(kind) {
     if (role == 0) m_socket.SetUpRole0();
@@ -65,7 +69,7 @@ CBluetoothTransport::CBluetoothTransport(int kind, int role, uint32_t flags) : C
 
 CBluetoothTransport::~CBluetoothTransport() {
     // Destroying any Bluetooth transport ends the session.
-    Bt().DestroySession();
+    bluetooth_transport::Bt().DestroySession();
 }
 
 int CBluetoothTransport::Connect(const NetAddress& address) {

@@ -23,9 +23,11 @@ uint32_t GetLe(const uint8_t* in, int bytes) {
     return v;
 }
 
+namespace lan_session {
 void PostId(CEventQueue& queue, int event, int id) {
     queue.Post(event, &id, sizeof(id));
 }
+} // namespace lan_session
 
 CLanSession* Lan() {
     return dynamic_cast<CLanSession*>(CNetSession::FindInstance());
@@ -225,7 +227,7 @@ int CLanSession::HostSession(bool open, CNetRoom& room) {
     m_bGameStartedSnapshot = false;
     m_bFrozen = false;
     SetLobbyOpen(open);
-    PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
+    lan_session::PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
     m_room = room;
     const int bit = NetPeerBitIndex(PeerBit(m_ownId));
     if (bit >= 0) {
@@ -395,7 +397,7 @@ void CLanSession::OnHostChange(int peerId, const uint8_t* data, int length) {
     if (newHost != peerId || newHost < 1) return;
     m_hostId = newHost;
     MarkPeerMaskStale();
-    PostId(GetSessionEvents(), NET_SESSION_HOST_CHANGED, newHost);
+    lan_session::PostId(GetSessionEvents(), NET_SESSION_HOST_CHANGED, newHost);
 }
 
 int CLanSession::Update() {
@@ -444,7 +446,7 @@ int CLanSession::Update() {
         PutLe(packet + 1, uint32_t(m_ownId), 4);
         connections->SendToAllConnected(NET_CHANNEL_HOST_CHANGE, packet, sizeof(packet));
         MarkPeerMaskStale();
-        PostId(GetSessionEvents(), NET_SESSION_HOST_CHANGED, m_ownId);
+        lan_session::PostId(GetSessionEvents(), NET_SESSION_HOST_CHANGED, m_ownId);
     }
     UpdateLobbySteps();
     return 0;
@@ -463,7 +465,7 @@ void CLanSession::UpdateLobbySteps() {
                 if (CTransportManager* transports = CTransportManager::GetInstance())
                     m_records[bit].address.Set(transports->GetLocalAddress(0));
             }
-            PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
+            lan_session::PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
         } else if (IsLocalHost() && !m_lobby.gameStarted.Get() && !m_lobby.closed.Get()) {
             Announce(false);
         }
@@ -473,7 +475,7 @@ void CLanSession::UpdateLobbySteps() {
     int removed = -1;
     if (GetGameEvents().GetData(NET_GAME_PEER_REMOVED, &removed, sizeof(removed)) == int(sizeof(removed)) &&
         removed == m_ownId && m_ownId >= 0)
-        PostId(GetGameEvents(), NET_GAME_REMOVED_SELF, m_ownId);
+        lan_session::PostId(GetGameEvents(), NET_GAME_REMOVED_SELF, m_ownId);
     // 6. Every non-host connects to every other peer of the session. Of two peers the one
     // with the lower id asks, so that two requests never cross and refuse each other.
     if (!IsLocalHost() && IsConnected() && connections) {

@@ -61,15 +61,17 @@ TypeEntry* Registry() {
     return table;
 }
 
+namespace net_message {
 CNetSession* Session() { return CNetSession::FindInstance(); }
 
 int OwnId() {
     CNetSession* s = Session();
     return s ? s->GetOwnPeerId() : -1;
 }
+} // namespace net_message
 
 uint32_t BitOf(int peerId) {
-    CNetSession* s = Session();
+    CNetSession* s = net_message::Session();
     return s ? s->PeerBit(peerId) : 0u;
 }
 
@@ -124,7 +126,7 @@ void CMessage::ResetSequenceCounter() {
 
 CMessage::CMessage(bool numbered) {
     m_sequence = numbered ? g_sequenceCounter.fetch_add(1) : 0;
-    m_sender = OwnId();
+    m_sender = net_message::OwnId();
     if (CNetworkClock* clock = CNetworkClock::FindInstance()) m_creationCount = clock->GetUpdateCount();
 }
 
@@ -149,11 +151,11 @@ void CMessage::Prepare() {
 }
 
 void CMessage::SetDestination(uint32_t mask) {
-    CNetSession* s = Session();
+    CNetSession* s = net_message::Session();
     m_destination = mask;
     if (!m_addressable) m_destination = s ? s->PeerBit(s->GetHostPeerId()) : 0u;
     if (m_bLocalOnly) return;
-    const uint32_t own = BitOf(OwnId());
+    const uint32_t own = BitOf(net_message::OwnId());
     if (m_bEcho)
         m_destination |= own;
     else
@@ -165,9 +167,9 @@ bool CMessage::IsAddressedTo(int peerId) const {
     return bit != 0 && (m_destination & bit) != 0;
 }
 
-bool CMessage::IsForMe() const { return IsAddressedTo(OwnId()); }
+bool CMessage::IsForMe() const { return IsAddressedTo(net_message::OwnId()); }
 
-bool CMessage::IsFromMe() const { return m_sender >= 0 && m_sender == OwnId(); }
+bool CMessage::IsFromMe() const { return m_sender >= 0 && m_sender == net_message::OwnId(); }
 
 bool CMessage::IsFromHost() const { return CNetSession::IsHostId(m_sender); }
 
@@ -199,13 +201,13 @@ bool CMessage::IsInFlightTo(int peerId) const {
 
 bool CMessage::NeedsRelay() const {
     if (IsLocalOnly()) return false;
-    CNetSession* s = Session();
+    CNetSession* s = net_message::Session();
     const uint32_t hostBit = s ? s->PeerBit(s->GetHostPeerId()) : 0u;
     return (m_destination & ~hostBit) != 0;
 }
 
 bool CMessage::IsFullyAcked() const {
-    CNetSession* s = Session();
+    CNetSession* s = net_message::Session();
     if (!s) return true;
     if (!CNetSession::IsHost()) {
         const uint32_t hostBit = s->PeerBit(s->GetHostPeerId());

@@ -6,7 +6,9 @@
 
 namespace {
 std::atomic<CMessageManager*> g_messages{nullptr};
+namespace message_manager {
 CMessageManager::Factory g_factory = nullptr;
+} // namespace message_manager
 }
 
 CMessageManager* CMessageManager::GetInstance() {
@@ -20,7 +22,7 @@ CMessageManager* CMessageManager::FindInstance() {
 
 int CMessageManager::Create() {
     if (g_messages.load()) return 0;
-    CMessageManager* manager = g_factory ? g_factory() : new CMessageManager();
+    CMessageManager* manager = message_manager::g_factory ? message_manager::g_factory() : new CMessageManager();
     if (!manager) return -1;
     g_messages.store(manager);
     return 0;
@@ -36,7 +38,7 @@ bool CMessageManager::IsActive() {
 }
 
 void CMessageManager::SetFactory(Factory factory) {
-    g_factory = factory;
+    message_manager::g_factory = factory;
 }
 
 CMessageManager::CMessageManager() = default;

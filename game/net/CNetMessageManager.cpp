@@ -15,15 +15,17 @@ namespace {
 constexpr size_t kMaxPacketRecords = 4096;
 constexpr int kPacketBits = 8 * (CNetStreamManager::kMaxPacketBytes - 1);
 
+namespace net_message_manager {
 CNetSession* Session() { return CNetSession::FindInstance(); }
 
 int OwnId() {
     CNetSession* s = Session();
     return s ? s->GetOwnPeerId() : -1;
 }
+} // namespace net_message_manager
 
 int HostId() {
-    CNetSession* s = Session();
+    CNetSession* s = net_message_manager::Session();
     return s ? s->GetHostPeerId() : -1;
 }
 
@@ -69,7 +71,7 @@ void CNetMessageManager::Queue(CMessage* message) {
     }
     {
         CNetMutexLock lock(m_outboxMutex);
-        message->SetAckedBy(OwnId());
+        message->SetAckedBy(net_message_manager::OwnId());
         m_outbox.push_back(message);
         m_outbox.sort([](const CMessage* a, const CMessage* b) { return a->m_priority < b->m_priority; });
     }
@@ -85,11 +87,11 @@ void CNetMessageManager::Broadcast(CMessage* message) {
 
 void CNetMessageManager::SendTo(CMessage* message, int peerId) {
     if (!message) return;
-    if (peerId == OwnId()) {
+    if (peerId == net_message_manager::OwnId()) {
         PutInInbox(message);
         return;
     }
-    CNetSession* s = Session();
+    CNetSession* s = net_message_manager::Session();
     message->SetDestination(s ? s->PeerBit(peerId) : 0u);
     Queue(message);
 }
@@ -114,7 +116,7 @@ void CNetMessageManager::PurgeInbox() {
 
 void CNetMessageManager::UpdateOutbox() {
     const bool host = CNetSession::IsHost();
-    const int own = OwnId();
+    const int own = net_message_manager::OwnId();
     CNetMutexLock lock(m_outboxMutex);
     for (CMessage* m : m_outbox) {
         if (host && m->IsFromHost() && m->IsAddressedTo(own) && !WasReceived(m->m_sender, m->m_sequence)) {
@@ -152,7 +154,7 @@ bool CNetMessageManager::WriteStream(int peerId, uint16_t sequence, NetBitBuffer
         return false;
     }
     buffer.WriteBit(1);
-    CNetSession* s = Session();
+    CNetSession* s = net_message_manager::Session();
     const bool host = CNetSession::IsHost();
     const uint32_t bit = s ? s->PeerBit(peerId) : 0u;
     std::vector<MessageId> written;
@@ -199,7 +201,7 @@ void CNetMessageManager::ReadStream(int peerId, uint16_t sequence, NetBitBuffer&
 }
 
 void CNetMessageManager::HandleReceived(CMessage* message, bool fromWire) {
-    const int own = OwnId();
+    const int own = net_message_manager::OwnId();
     bool fresh = true;
     {
         CNetMutexLock lock(m_receiveMutex);

@@ -4,12 +4,15 @@
 
 namespace {
 std::atomic<CNetPlayerSlotManager*> g_slots{nullptr};
+namespace net_player_slots {
 CNetPlayerSlotManager::Factory g_factory = nullptr;
+}
 }
 
 int CNetPlayerSlotManager::Create(int maxSlots) {
     if (!g_slots.load()) {
-        CNetPlayerSlotManager* manager = g_factory ? g_factory(maxSlots) : new CNetPlayerSlotManager(maxSlots);
+        CNetPlayerSlotManager* manager =
+            net_player_slots::g_factory ? net_player_slots::g_factory(maxSlots) : new CNetPlayerSlotManager(maxSlots);
         g_slots.store(manager);
     }
     return g_slots.load() ? 0 : -1;
@@ -29,7 +32,7 @@ bool CNetPlayerSlotManager::IsActive() {
 }
 
 void CNetPlayerSlotManager::SetFactory(Factory factory) {
-    g_factory = factory;
+    net_player_slots::g_factory = factory;
 }
 
 CNetPlayerSlotManager::CNetPlayerSlotManager(int maxSlots) : m_maxSlots(maxSlots) {}

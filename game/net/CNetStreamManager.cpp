@@ -24,6 +24,8 @@ uint32_t PacketKey(int peerId, uint16_t sequence) {
     return (uint32_t(peerId & 0xFFFF) << 16) | sequence;
 }
 
+namespace net_stream_manager {
+
 int LocalTime() {
     CNetworkClock* clock = CNetworkClock::FindInstance();
     return clock ? clock->GetLocalTime() : 0;
@@ -33,6 +35,8 @@ int NetworkTime() {
     CNetworkClock* clock = CNetworkClock::FindInstance();
     return clock ? clock->GetNetworkTime() : 0;
 }
+
+} // namespace net_stream_manager
 
 } // namespace
 
@@ -239,7 +243,7 @@ void CNetStreamManager::SendTick() {
         for (const StreamEntry& stream : g_streams)
             if (stream.registered && stream.acknowledged) stream.acknowledged(int(key >> 16), uint16_t(key));
 
-    const int now = LocalTime();
+    const int now = net_stream_manager::LocalTime();
     for (auto it = m_sendTimes.begin(); it != m_sendTimes.end();) {
         const int peerId = int(it->first >> 16);
         if (m_peers.find(peerId) == m_peers.end()) {
@@ -256,7 +260,7 @@ void CNetStreamManager::SendTick() {
         ++it;
     }
 
-    if (!m_bForceSend && NetworkTime() - m_lastSendTime <= kSendIntervalMs) return;
+    if (!m_bForceSend && net_stream_manager::NetworkTime() - m_lastSendTime <= kSendIntervalMs) return;
 
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     CNetSession* session = CNetSession::GetInstance();
@@ -293,7 +297,7 @@ void CNetStreamManager::SendTick() {
             }
         }
         state.lastSent = sequence;
-        m_sendTimes[PacketKey(target, sequence)] = LocalTime();
+        m_sendTimes[PacketKey(target, sequence)] = net_stream_manager::LocalTime();
         const int bytes = buffer.GetBytesUsed();
         if (bytes <= kMaxPacketBytes && connections->SendTo(NET_CHANNEL_RELIABLE, target, buffer.GetData(), bytes) >= 0)
             sentAny = true;
@@ -307,5 +311,5 @@ void CNetStreamManager::SendTick() {
         it = it->second.roundMark == m_roundMark ? std::next(it) : m_peers.erase(it);
     m_roundMark ^= 1u;
     m_bForceSend = false;
-    if (sentAny) m_lastSendTime = NetworkTime();
+    if (sentAny) m_lastSendTime = net_stream_manager::NetworkTime();
 }

@@ -35,9 +35,11 @@ bool PeekId(CEventQueue& queue, int event, int& id) {
     return true;
 }
 
+namespace network_clock {
 void PostId(CEventQueue& queue, int event, int id) {
     queue.Post(event, &id, sizeof(id));
 }
+} // namespace network_clock
 
 } // namespace
 
@@ -288,7 +290,7 @@ void CNetworkClock::DriveSession(CNetSession& session) {
         gameEvents.Post(NET_GAME_LOCAL_SLOT_ACTIVE);
         Resync();
     }
-    if (PeekId(sessionEvents, NET_SESSION_PEER_JOINED, id)) PostId(gameEvents, NET_GAME_PEER_JOINED, id);
+    if (PeekId(sessionEvents, NET_SESSION_PEER_JOINED, id)) network_clock::PostId(gameEvents, NET_GAME_PEER_JOINED, id);
     if (sessionEvents.Take(NET_SESSION_HOST_CHANGED)) {
         session.GetPeerTable().SetLocalOwnerAll(session.IsLocalHost());
         gameEvents.Post(NET_GAME_HOST_CHANGED);
@@ -301,14 +303,14 @@ void CNetworkClock::DriveSession(CNetSession& session) {
     // game hears of the departure all the same, since nothing else would tell it.
     if (PeekId(sessionEvents, NET_SESSION_PEER_LEFT, id)) {
         if (connections && connections->IsPeerConnected(id)) connections->RemovePeer(id, false);
-        PostId(gameEvents, NET_GAME_PEER_LEFT, id);
+        network_clock::PostId(gameEvents, NET_GAME_PEER_LEFT, id);
     }
     if (connections && PeekId(connections->GetEventQueue(), NET_EVENT_REMOVED, id)) {
         if (id == own) {
-            PostId(gameEvents, NET_GAME_REMOVED_SELF, id);
+            network_clock::PostId(gameEvents, NET_GAME_REMOVED_SELF, id);
             ReportError(6, 0);
         } else {
-            PostId(gameEvents, NET_GAME_PEER_REMOVED, id);
+            network_clock::PostId(gameEvents, NET_GAME_PEER_REMOVED, id);
         }
     }
 }

@@ -40,7 +40,9 @@ bool g_allReady = false;
 std::string g_configurationHost;
 AcademyHooks g_academyHooks;
 
+namespace online_session {
 void PostId(CEventQueue& queue, int event, int id) { queue.Post(event, &id, sizeof id); }
+} // namespace online_session
 
 COnlineMatchmaker* Matchmaker() { return COnlineMatchmaker::Find(); }
 
@@ -592,7 +594,7 @@ void COnlineSession::OnOwnerLaunched() {
     m_peerNames[0].name.Set(OnlineCutName(LoginComponentName()).substr(0, 15));
     // Positions are no peer ids: position 1 would take the owner's id. The remap gives them.
     for (tMemberInfo& member : online::LobbyListener().GetMembers()) member.id = -1;
-    PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
+    online_session::PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
     RemapMemberIds();
 }
 
@@ -829,7 +831,7 @@ int COnlineSession::Update() {
         if (IsRaceOwner())
             for (OnlinePeerName& record : m_peerNames) record.ResetDeliveryToAll();
         if (!IsRaceOwner()) {
-            PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
+            online_session::PostId(GetSessionEvents(), NET_SESSION_JOINED, m_ownId);
             const int bit = NetPeerBitIndex(PeerBit(m_ownId));
             if (bit >= 0 && matchmaker) m_peerNames[bit].name.Set(OnlineCutName(matchmaker->GetUserName()).substr(0, 15));
             RemapMemberIds();

@@ -21,7 +21,9 @@ std::string NetShortName(const std::string& name, size_t keep);
 
 namespace {
 
+namespace network_natives {
 NetworkManager& Manager() { return NetworkManager::GetInstance(); }
+} // namespace network_natives
 
 bool OnlineOnly() {
     return NetworkManager::IsNetworkGameActive() && NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE;
@@ -46,7 +48,7 @@ void NativeMultiNothing(const swfplayer::fn_call&) {}
 void NativeMultiGetArrRoomList(const swfplayer::fn_call& fn) {
     swfplayer::player* p = PlayerOf(fn);
     if (!p || !fn.result) return;
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = network_natives::Manager();
     manager.RefreshRoomList();
     auto* list = new swfplayer::as_array(p);
     for (size_t i = 0; i < manager.m_rooms.size() && i < 5; ++i) {
@@ -65,13 +67,13 @@ void NativeMultiGetArrRoomList(const swfplayer::fn_call& fn) {
     fn.result->set_as_object(list);
 }
 
-void NativeMultiRefreshRoom(const swfplayer::fn_call&) { Manager().RefreshSlots(); }
+void NativeMultiRefreshRoom(const swfplayer::fn_call&) { network_natives::Manager().RefreshSlots(); }
 
-void NativeMultiKickPlayer(const swfplayer::fn_call& fn) { Manager().KickPlayer(IntArg(fn, 0)); }
+void NativeMultiKickPlayer(const swfplayer::fn_call& fn) { network_natives::Manager().KickPlayer(IntArg(fn, 0)); }
 
 void NativeMultiAddFriend(const swfplayer::fn_call& fn) {
     if (!OnlineOnly()) return;
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = network_natives::Manager();
     const int32_t row = IntArg(fn, 0);
     if (row < 0 || row >= NetRaceResults::kRows || manager.Bridge().CurrentStateName() == "GS_MenuMain") return;
     const NetRaceResults& r = manager.GetResults();
@@ -84,16 +86,16 @@ void NativeMultiAddFriend(const swfplayer::fn_call& fn) {
 
 void NativeMultiInviteFriend(const swfplayer::fn_call& fn) {
     if (!OnlineOnly() || fn.nargs < 1) return;
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = network_natives::Manager();
     if (manager.m_onlineInvite) manager.m_onlineInvite(fn.arg(0).to_string());
     manager.Bridge().TrackEvent(14487, 20227);
 }
 
-void NativeMultiToggleReadyStatus(const swfplayer::fn_call&) { Manager().ToggleReady(); }
+void NativeMultiToggleReadyStatus(const swfplayer::fn_call&) { network_natives::Manager().ToggleReady(); }
 
 void NativeJoinFriendRoom(const swfplayer::fn_call& fn) {
     if (!OnlineOnly() || fn.nargs < 1) return;
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = network_natives::Manager();
     const std::string name = fn.arg(0).to_string();
     manager.m_bJoinFriendPending = true;
     if (COnlineSession* session = COnlineSession::Find()) session->FindRoomByName(name);
@@ -102,7 +104,7 @@ void NativeJoinFriendRoom(const swfplayer::fn_call& fn) {
 }
 
 void NativeRefreshOnlineRooms(const swfplayer::fn_call&) {
-    if (OnlineOnly()) Manager().SearchRooms();
+    if (OnlineOnly()) network_natives::Manager().SearchRooms();
 }
 
 void NativeQueryFriendsList(const swfplayer::fn_call& fn) {
@@ -120,21 +122,21 @@ void NativeQueryFriendsList(const swfplayer::fn_call& fn) {
 }
 
 void NativeQueryLeaderboardData(const swfplayer::fn_call& fn) {
-    Manager().QueryLeaderboard(IntArg(fn, 0), BoolArg(fn, 1), IntArg(fn, 2));
+    network_natives::Manager().QueryLeaderboard(IntArg(fn, 0), BoolArg(fn, 1), IntArg(fn, 2));
 }
 
-void NativeQueryAcademyChallenge(const swfplayer::fn_call&) { Manager().RequestAcademyChallenge(); }
+void NativeQueryAcademyChallenge(const swfplayer::fn_call&) { network_natives::Manager().RequestAcademyChallenge(); }
 
-void NativeQueryAcademyLeaderboard(const swfplayer::fn_call& fn) { Manager().RequestAcademyRanks(BoolArg(fn, 0)); }
+void NativeQueryAcademyLeaderboard(const swfplayer::fn_call& fn) { network_natives::Manager().RequestAcademyRanks(BoolArg(fn, 0)); }
 
-void NativeAcademyGoNextWeek(const swfplayer::fn_call&) { Manager().AcademyGoNextWeek(); }
+void NativeAcademyGoNextWeek(const swfplayer::fn_call&) { network_natives::Manager().AcademyGoNextWeek(); }
 
-void NativeAcademyGoPreviousWeek(const swfplayer::fn_call&) { Manager().AcademyGoPreviousWeek(); }
+void NativeAcademyGoPreviousWeek(const swfplayer::fn_call&) { network_natives::Manager().AcademyGoPreviousWeek(); }
 
-void NativeStartRaceAcademy(const swfplayer::fn_call&) { Manager().StartRaceAcademy(); }
+void NativeStartRaceAcademy(const swfplayer::fn_call&) { network_natives::Manager().StartRaceAcademy(); }
 
 void NativeSetLvlFirstTime(const swfplayer::fn_call&) {
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = network_natives::Manager();
     const int32_t points = manager.m_playerLevel;
     manager.Bridge().MenuCall("set_lvl_after_login", {NetMenuValue::Number(points < 1 ? 0 : manager.Bridge().ComputePlayerLevel(points)),
                                                       NetMenuValue::String("")});
@@ -147,7 +149,7 @@ void NativeIgmCheckMultiplayer(const swfplayer::fn_call& fn) {
 void NativeEndRaceMultiInfos(const swfplayer::fn_call& fn) {
     swfplayer::player* p = PlayerOf(fn);
     if (!p || !fn.result) return;
-    NetworkManager& manager = Manager();
+    NetworkManager& manager = network_natives::Manager();
     NetGameBridge& game = manager.Bridge();
     manager.SortResults();
     const NetRaceResults& r = manager.GetResults();
@@ -190,7 +192,7 @@ void NativeLoginRememberIsCheck(const swfplayer::fn_call& fn) {
 
 void NativeSendKvLivePassword(const swfplayer::fn_call&) {
     COnlineSession* session = COnlineSession::Find();
-    const std::string name = Manager().Bridge().LoginPageUserName();
+    const std::string name = network_natives::Manager().Bridge().LoginPageUserName();
     if (session && !name.empty()) session->SendPasswordReminder(name);
 }
 

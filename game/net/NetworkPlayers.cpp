@@ -26,6 +26,7 @@ constexpr int kPaintPresetCount = 10;
 // The colour index after the presets: the player's custom colours (parameters 89 to 91).
 constexpr int kCustomPaintIndex = kPaintPresetCount;
 
+namespace network_players {
 void Broadcast(CMessage* message) {
     if (!message) return;
     if (CMessageManager::IsActive())
@@ -33,6 +34,7 @@ void Broadcast(CMessage* message) {
     else
         delete message;
 }
+} // namespace network_players
 
 bool InCarStreamStates(int id) {
     return id >= NetworkManager::kStateRace && id <= NetworkManager::kStateLastRaceView;
@@ -130,7 +132,7 @@ void NetworkManager::AddNetworkPlayer(int32_t peerId, bool local) {
     auto* ask = static_cast<MsgGetLobbyUserInfo*>(CMessage::CreateByName("MsgGetLobbyUserInfo", true));
     if (!ask) return;
     ask->SetPeerId(peerId);
-    Broadcast(ask);
+    network_players::Broadcast(ask);
 }
 
 void NetworkManager::AddAIPlayer(int32_t carId) {
@@ -181,7 +183,7 @@ void NetworkManager::SendLobbyUserInfoMessage() {
     info->SetLevel(online ? m_playerLevel : -1);
     info->SetReady(online ? (m_bReady ? 1 : 0) : 1);
     info->SetMaster(m_bRaceMaster);
-    Broadcast(info);
+    network_players::Broadcast(info);
     if (PlayerInfo* own = GetLocalPlayer()) {
         own->m_carId = carId;
         std::memcpy(own->m_carValues, values, sizeof values);

@@ -11,6 +11,7 @@
 
 namespace {
 
+namespace network_race {
 void Broadcast(CMessage* message) {
     if (!message) return;
     if (CMessageManager::IsActive())
@@ -18,6 +19,7 @@ void Broadcast(CMessage* message) {
     else
         delete message;
 }
+} // namespace network_race
 
 template <class Message> Message* Create(const char* type) {
     return CMessageManager::IsActive() ? static_cast<Message*>(CMessage::CreateByName(type, true)) : nullptr;
@@ -166,7 +168,7 @@ void NetworkManager::OnSyncPing(MsgSyncPing& message) {
         if (!IsNetworkGameActive()) return;
         if (auto* answer = Create<MsgSyncPing>("MsgSyncPing")) {
             answer->SetPeerId(own);
-            Broadcast(answer);
+            network_race::Broadcast(answer);
         }
         return;
     }
@@ -176,7 +178,7 @@ void NetworkManager::OnSyncPing(MsgSyncPing& message) {
         player->m_pingCount = 10;
         if (auto* answer = Create<MsgSyncPing>("MsgSyncPing")) {
             answer->SetPeerId(own);
-            Broadcast(answer);
+            network_race::Broadcast(answer);
         }
         return;
     }
@@ -278,7 +280,7 @@ void NetworkManager::SendLoadRace() {
     }
     load->SetSetting(0, m_raceSettings.aiCount);
     for (int i = 0; i < NetRaceSettings::kMaxAI; ++i) load->SetSetting(1 + i, m_raceSettings.aiCarIds[i]);
-    Broadcast(load);
+    network_race::Broadcast(load);
 }
 
 void NetworkManager::ResetRaceResults() {
@@ -438,7 +440,7 @@ void NetworkManager::ElectRaceMaster() {
     if (LocalSessionMode() && GetPlayerCount() >= 2) {
         if (auto* resume = Create<MsgResumeGame>("MsgResumeGame")) {
             resume->SetPeerId(OwnPeerId());
-            Broadcast(resume);
+            network_race::Broadcast(resume);
         }
         if (game.RacePaused()) game.ResumeWithCarControl(1, false);
     }
@@ -458,7 +460,7 @@ void NetworkManager::SetSecondScreenMode(bool on) {
     if (!IsNetworkGameActive() || !m_bRaceMaster || !LocalSessionMode()) return;
     if (auto* start = Create<MsgStartRace>("MsgStartRace")) {
         start->SetFlag(on);
-        Broadcast(start);
+        network_race::Broadcast(start);
     }
 }
 
@@ -479,7 +481,7 @@ void NetworkManager::SendResumeGame() {
     if (!IsNetworkGameActive()) return;
     if (auto* resume = Create<MsgResumeGame>("MsgResumeGame")) {
         resume->SetPeerId(OwnPeerId());
-        Broadcast(resume);
+        network_race::Broadcast(resume);
     }
 }
 
@@ -496,14 +498,14 @@ void NetworkManager::SendCarControl() {
     const int index = game.CarIndexById(own ? own->m_carId : game.SelectedCarId());
     // The car's tuning kit levels, values 47 to 56 of its record.
     for (int i = 0; i < PlayerInfo::kSetupCount; ++i) control->SetSetup(i, game.CarParam(index, 47 + i));
-    Broadcast(control);
+    network_race::Broadcast(control);
 }
 
 void NetworkManager::SendTotalTime(int32_t totalMs) {
     if (auto* total = Create<MsgTotalTime>("MsgTotalTime")) {
         total->SetPeerId(OwnPeerId());
         total->SetTotalTimeMs(totalMs);
-        Broadcast(total);
+        network_race::Broadcast(total);
     }
     AddRaceResult(totalMs, OwnPeerId(), true);
     ElectRaceMaster();
@@ -518,7 +520,7 @@ bool NetworkManager::AnnounceAIFinish(int32_t carIndex, int32_t totalMs) {
         if (auto* total = Create<MsgTotalTime>("MsgTotalTime")) {
             total->SetPeerId(key);
             total->SetTotalTimeMs(totalMs);
-            Broadcast(total);
+            network_race::Broadcast(total);
         }
         AddRaceResult(totalMs, key, true);
         return true;

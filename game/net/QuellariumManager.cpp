@@ -16,8 +16,6 @@ using namespace KVonlineLib;
 using namespace KVBaseLib;
 
 namespace {
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
 
 void CopyText(char* field, size_t size, const std::string& text) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;

@@ -32,10 +32,12 @@ constexpr int32_t kProductAlertText = 0x60186;
 
 CStoreFacade* Facade(void* caller) { return static_cast<CStoreFacade*>(caller); }
 
+namespace store_facade {
 int32_t CatalogueSKStatus() {
     IAPToolsManager* catalogue = IAPToolsManager::m_pInstance;
     return catalogue ? catalogue->SKstatus : kListNone;
 }
+} // namespace store_facade
 
 std::string Trimmed(const char* text) {
     std::string s = text ? text : "";
@@ -135,7 +137,7 @@ bool CStoreFacade::checkWifi(bool forceFailure) {
 bool CStoreFacade::alertCondition() const {
     const int id = StoreCurrentStateId();
     if (id >= 22 && id <= 28) return true;
-    return CatalogueSKStatus() != kListRequested && id != 4 && id != 17 && !(id >= 38 && id <= 53);
+    return store_facade::CatalogueSKStatus() != kListRequested && id != 4 && id != 17 && !(id >= 38 && id <= 53);
 }
 
 void CStoreFacade::init() {
@@ -202,7 +204,7 @@ void CStoreFacade::restoreAllTransactions() {
 
 void CStoreFacade::resetObserver() {
     if (m_state != kStoreRequesting && m_state != kStorePaying && m_state != kStoreReporting) return;
-    if (CatalogueSKStatus() != kListRequested) {
+    if (store_facade::CatalogueSKStatus() != kListRequested) {
         StoreShowWaitAlert();
         StoreSetWaitAlertCountdown(3);
     }

@@ -34,15 +34,17 @@ constexpr int kParamCustomColours = 89; // three values
 constexpr int32_t kSteeringPreset[4] = {1, 1, 2, 0};
 constexpr int32_t kThrottlePreset[4] = {2, 0, 2, 2};
 
+namespace profile_manager {
 std::string ApplicationVersion() {
     const char* version = GetGameShell().Version();
     return *version ? std::string(version) : platform::device::bundleVersion();
 }
+} // namespace profile_manager
 
 profilesave::ReadContext CurrentReadContext() {
     char deviceId[256] = {};
     GetDeviceUniqueIdentifier(deviceId);
-    return {ApplicationVersion(), deviceId};
+    return {profile_manager::ApplicationVersion(), deviceId};
 }
 
 template <typename Manager>

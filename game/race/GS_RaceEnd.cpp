@@ -36,10 +36,12 @@ int racingCount(TrackScene* scene) {
     return n;
 }
 
+namespace race_end {
 bool networkGame() {
     const GS_Race::Services& services = GS_Race::GetServices();
     return services.networkGame ? services.networkGame() : DrivingModel::IsNetworkGame();
 }
+} // namespace race_end
 
 int32_t raceType() {
     Game* game = Game::GetInstance();
@@ -114,7 +116,7 @@ bool GS_Race::CheckRaceEnd(bool force, bool apply) {
 
     bool ends = false;
     bool success = false;
-    if (networkGame()) {
+    if (race_end::networkGame()) {
         ends = fin;
         success = podium;
     } else {
@@ -168,7 +170,7 @@ void GS_Race::EndRace(bool success) {
     TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
     Game* game = Game::GetInstance();
     RaceCar* player = scene->GetRaceCar(0);
-    const bool network = networkGame();
+    const bool network = race_end::networkGame();
     const int laps = carenv::LapCount();
 
     m_bRaceOver = true;

@@ -29,10 +29,12 @@ namespace {
 
 constexpr int kTrackingRaceEnd = 1655;
 
+namespace race_records {
 int32_t raceType() {
     Game* game = Game::GetInstance();
     return game ? game->m_nRaceType : 0;
 }
+} // namespace race_records
 
 uint32_t wholeAmount(float value) {
     if (!(value > 0.f)) return 0;
@@ -112,7 +114,7 @@ void GS_Race::RecordRaceEnd(bool success) {
     RaceCar* player = scene ? scene->GetRaceCar(0) : nullptr;
     Game* game = Game::GetInstance();
     if (!player || !game) return;
-    const int32_t type = raceType();
+    const int32_t type = race_records::raceType();
 
     // The profile's race counters and per-race maxima; a checkpoint race leaves the win run.
     Profile* profile = GetCurrentProfile();

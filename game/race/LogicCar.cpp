@@ -22,8 +22,10 @@ using zorvik::core::vector3df;
 namespace {
 
 constexpr double kPiD = 3.14159265358979323846;
+namespace logic_car {
 constexpr float kPi = 3.14159265f;
 constexpr float kDegToRad = 0.017453292f;
+} // namespace logic_car
 constexpr int kRaceRunningState = 42;
 
 NavLineManager& Nav() { return *NavLineManager::ManageInstance(); }
@@ -59,9 +61,9 @@ float HeadingAngleXZ(const vector3df& v) {
 
 float WrapPi(float a) {
     if (!std::isfinite(a)) return 0.f;
-    a = std::fmod(a, 2.f * kPi);
-    if (a > kPi) a -= 2.f * kPi;
-    if (a < -kPi) a += 2.f * kPi;
+    a = std::fmod(a, 2.f * logic_car::kPi);
+    if (a > logic_car::kPi) a -= 2.f * logic_car::kPi;
+    if (a < -logic_car::kPi) a += 2.f * logic_car::kPi;
     return a;
 }
 
@@ -607,12 +609,14 @@ void LogicCar::ComputeBodyTilt(int dtMs, float* roll, float* pitch, float* skid)
 
     const float change = att[kAttLateralChange];
     if (std::fabs(change) >= 0.0002f)
-        rollTarget += std::copysign(std::min(3.f * kDegToRad, (std::fabs(change) - 0.0002f) * 3.f * kDegToRad / 0.0098f),
-                                    change);
+        rollTarget += std::copysign(
+            std::min(3.f * logic_car::kDegToRad, (std::fabs(change) - 0.0002f) * 3.f * logic_car::kDegToRad / 0.0098f),
+            change);
     const float lon2 = att[kAttLongitudinal2];
     if (std::fabs(lon2) >= 0.0001f)
-        pitchTarget -= std::copysign(std::min(2.f * kDegToRad, (std::fabs(lon2) - 0.0001f) * 2.f * kDegToRad / 0.0099f),
-                                     lon2);
+        pitchTarget -= std::copysign(
+            std::min(2.f * logic_car::kDegToRad, (std::fabs(lon2) - 0.0001f) * 2.f * logic_car::kDegToRad / 0.0099f),
+            lon2);
     const float source = data.Value(carfiles::kDriveTiltFactor);
     const float factor = source < 0.2f ? 0.2f : (source > 0.6f ? 1.f : (source - 0.2f) * 0.8f / 0.4f + 0.2f);
     rollTarget *= factor;
@@ -635,18 +639,18 @@ void LogicCar::ComputeBodyTilt(int dtMs, float* roll, float* pitch, float* skid)
             kind = 9;
         float pitchOffset = 0.f, rollOffset = 0.f;
         if (kind >= 0) {
-            pitchOffset = (UnitDraw() * 2.f - 1.f) * kDegToRad * speedScale;
-            rollOffset = (UnitDraw() * 2.f - 1.f) * kDegToRad * speedScale;
+            pitchOffset = (UnitDraw() * 2.f - 1.f) * logic_car::kDegToRad * speedScale;
+            rollOffset = (UnitDraw() * 2.f - 1.f) * logic_car::kDegToRad * speedScale;
             auto on = [&](int w) { return m_wheels[w].groundType == kind; };
             const bool A = on(0) && on(2), B = on(1) && on(3);
             const bool pairAB = A != B;
-            if (pairAB) pitchOffset += (A ? 5.f : -5.f) * kDegToRad;
+            if (pairAB) pitchOffset += (A ? 5.f : -5.f) * logic_car::kDegToRad;
             const bool C = on(2) && on(3), D = on(0) && on(1);
-            if (C != D) rollOffset += (C ? 5.f : -5.f) * kDegToRad * (pairAB ? 0.25f : 0.5f);
+            if (C != D) rollOffset += (C ? 5.f : -5.f) * logic_car::kDegToRad * (pairAB ? 0.25f : 0.5f);
         } else if (F & kFlagRoughDown) {
-            pitchOffset = -UnitDraw() * 5.f * kDegToRad * speedScale;
+            pitchOffset = -UnitDraw() * 5.f * logic_car::kDegToRad * speedScale;
         } else if (F & kFlagRoughUp) {
-            pitchOffset = UnitDraw() * 5.f * kDegToRad * speedScale;
+            pitchOffset = UnitDraw() * 5.f * logic_car::kDegToRad * speedScale;
         }
         att[kAttJitterPitch] = pitchOffset;
         att[kAttJitterRoll] = rollOffset;
@@ -664,7 +668,7 @@ void LogicCar::ComputeBodyTilt(int dtMs, float* roll, float* pitch, float* skid)
     if (roll) *roll = rollOut;
     if (pitch) *pitch = pitchOut;
     if (skid) {
-        constexpr float k5 = 5.f * kDegToRad, k10 = 10.f * kDegToRad;
+        constexpr float k5 = 5.f * logic_car::kDegToRad, k10 = 10.f * logic_car::kDegToRad;
         const float r = std::fabs(rollOut), p = std::fabs(pitchOut);
         if (r >= k5) *skid += std::min(7.5f, 7.5f * (r - k5) / k10);
         if (p >= k5) *skid += std::min(15.f, 15.f * (p - k5) / k10);
@@ -706,15 +710,15 @@ void LogicCar::PlaceNode() {
             AxisRotation(roll, vector3df(0.f, 0.f, 1.f));
     }
     const bool twoWheeler = (m_featureWord & 0x1) != 0;
-    m_yawOffset = AxisRotation((m_yawOffsets[0] + m_yawOffsets[1]) * kDegToRad, vector3df(0.f, 1.f, 0.f));
-    if (twoWheeler) m_yawOffset = m_yawOffset * AxisRotation(m_leanAngle * kDegToRad, vector3df(0.f, 0.f, 1.f));
+    m_yawOffset = AxisRotation((m_yawOffsets[0] + m_yawOffsets[1]) * logic_car::kDegToRad, vector3df(0.f, 1.f, 0.f));
+    if (twoWheeler) m_yawOffset = m_yawOffset * AxisRotation(m_leanAngle * logic_car::kDegToRad, vector3df(0.f, 0.f, 1.f));
     if (!m_pRootNode) return;
     quaternion rotation;
     rotation.slerp(m_pRootNode->getRotation(), m_yawOffset * q, m_bSnapNode ? 1.f : 0.25f);
     m_bSnapNode = false;
     m_pRootNode->setRotation(rotation);
     vector3df position = m_position;
-    if (twoWheeler) position.Y += std::sin(m_leanAngle * kDegToRad) * m_leanHeight;
+    if (twoWheeler) position.Y += std::sin(m_leanAngle * logic_car::kDegToRad) * m_leanHeight;
     m_pRootNode->setPosition(position);
 }
 

@@ -81,6 +81,7 @@ void show(scene::ISceneNode* node, bool visible) {
     if (node) node->setVisible(visible);
 }
 
+namespace race_car_effects {
 // Every material of the model root, with its name.
 template <typename F>
 void forEachModelMaterial(scene::ISceneNode* root, F&& f) {
@@ -88,9 +89,10 @@ void forEachModelMaterial(scene::ISceneNode* root, F&& f) {
     for (u32 i = 0, n = model ? model->getMaterialListSize() : 0; i < n; ++i)
         if (video::CMaterial* m = model->getMaterialAt(i)) f(m);
 }
+} // namespace race_car_effects
 
 void setReflectiveMinimum(scene::ISceneNode* root, float value) {
-    forEachModelMaterial(root, [&](video::CMaterial* material) {
+    race_car_effects::forEachModelMaterial(root, [&](video::CMaterial* material) {
         const char* name = material->getName().c_str();
         if (!name || (!std::strstr(name, "Body_Refl") && !std::strstr(name, "Window_Refl"))) return;
         video::CMaterialRenderer* renderer = material->getRenderer();

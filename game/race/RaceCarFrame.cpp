@@ -49,7 +49,9 @@ int TrafficCount();
 
 namespace {
 
+namespace race_car_frame {
 constexpr float kPi = 3.14159265f;
+} // namespace race_car_frame
 constexpr int kGameStateStraightWheels = 41;
 constexpr uint16_t kColourSemantic = 6;
 constexpr u32 kSkipBit = 0x400;
@@ -69,7 +71,9 @@ const LodRow& lodRow(int deviceRow) {
     }
 }
 
+namespace race_car_frame {
 bool remoteMode(int mode) { return mode == LogicCar::kModeRemote || mode == LogicCar::kModeHostAI; }
+} // namespace race_car_frame
 
 bool inRacePhase() {
     const int kind = carenv::RaceKind();
@@ -92,11 +96,13 @@ bool activeCameraPosition(vector3df& out) {
     return true;
 }
 
+namespace race_car_frame {
 int activeCameraIndex() {
     Game* game = Game::GetInstance();
     Scene* scene = game ? game->GetScene() : nullptr;
     return scene ? scene->GetActiveCameraIndex() : 0;
 }
+} // namespace race_car_frame
 
 // Every material of the subtree's mesh node.
 template <typename F>
@@ -141,7 +147,7 @@ int RaceCar::ResetControlMode(int carIndex) {
 
 bool RaceCar::IsViewedCar() const {
     if (raceenv::SharedView())
-        return (remoteMode(m_controlMode) || IsLocalPlayer()) && m_gridSlot == activeCameraIndex();
+        return (race_car_frame::remoteMode(m_controlMode) || IsLocalPlayer()) && m_gridSlot == race_car_frame::activeCameraIndex();
     return IsLocalPlayer();
 }
 
@@ -178,7 +184,7 @@ void RaceCar::Update(int dtMs) {
         CrashStep(dtMs);
         HandShadowFloorHit();
     } else {
-        GroundStep(dtMs, local || remoteMode(m_controlMode));
+        GroundStep(dtMs, local || race_car_frame::remoteMode(m_controlMode));
     }
     // 8.
     if (local) raceenv::Records()->TopSpeed(GetSpeed(false));
@@ -297,7 +303,7 @@ void RaceCar::UpdateLevelOfDetail() {
         m_lod = LodForDistance(g_deviceDetailSettings.deviceRow, (m_position - camera).getLengthSQ());
     }
     // 6.
-    if (raceenv::SharedView() && remoteMode(m_controlMode)) m_lod = kLodFull;
+    if (raceenv::SharedView() && race_car_frame::remoteMode(m_controlMode)) m_lod = kLodFull;
 }
 
 void RaceCar::UpdateVisibility(int dtMs) {
@@ -305,7 +311,7 @@ void RaceCar::UpdateVisibility(int dtMs) {
     // 1.
     const bool viewed = IsViewedCar();
     const bool inRace = inRacePhase();
-    const bool remote = remoteMode(m_controlMode);
+    const bool remote = race_car_frame::remoteMode(m_controlMode);
     const bool shared = raceenv::SharedView();
     // 2.
     bool inView = m_bShown;
@@ -381,7 +387,7 @@ void RaceCar::UpdateVisibility(int dtMs) {
         const int mode = m_controlMode;
         if ((m_stateWord & kStateSteerAssist) && (mode == kModePlayer || remote)) {
             const float k = m_bDriftTest ? 0.349066f : 0.785398f;
-            a = a * k + m_visualSteerOffset * kPi / -180.f;
+            a = a * k + m_visualSteerOffset * race_car_frame::kPi / -180.f;
         } else {
             a *= 0.349066f;
         }
@@ -471,7 +477,7 @@ void RaceCar::OrientRankMarker() {
     const float ang = std::acos(std::clamp(c.Z * v.X + c.X * v.Z, -1.f, 1.f));
     const float s = ((from - m_position).getLength() - 1000.f) * 1.5f / 7000.f + 1.f;
     rank->setScale(vector3df(s, s, 0.f));
-    const float turn = -(ang - kPi / 2.f);
+    const float turn = -(ang - race_car_frame::kPi / 2.f);
     rank->setRotation(quaternion(0.f, std::sin(turn / 2.f), 0.f, std::cos(turn / 2.f)));
 }
 
@@ -600,7 +606,7 @@ void RaceCar::ResetRace() {
     for (auto& row : m_actionTrafficFlags) std::fill(std::begin(row), std::end(row), false);
     // 7.
     m_resetValues[0] = 32.1f;
-    if (!remoteMode(m_controlMode)) {
+    if (!race_car_frame::remoteMode(m_controlMode)) {
         m_resetValues[1] = 32.f;
         m_resetValues[2] = 0.f;
     }
@@ -644,8 +650,8 @@ void RaceCar::PlaceOnStartLine(int slot, bool onCentreRoute, bool atLineEnd) {
     // 5. The signed heading of the direction; the placement turns by its negative, through degrees.
     const float yaw = -std::atan2(direction.X, direction.Z);
     ResetDrive();
-    const float degrees = yaw * 180.f / kPi;
-    SetPlacement(p, vector3df(-0.f, degrees * -kPi / 180.f, -0.f), true, true);
+    const float degrees = yaw * 180.f / race_car_frame::kPi;
+    SetPlacement(p, vector3df(-0.f, degrees * -race_car_frame::kPi / 180.f, -0.f), true, true);
     // 6.
     if (carenv::NetworkGame()) ClearNetCorrection();
     // 7.

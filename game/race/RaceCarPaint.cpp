@@ -39,9 +39,13 @@ using namespace zorvik;
 
 namespace {
 
+namespace race_car_paint {
 constexpr u32 kColladaMeshType = collada::CMeshSceneNode::Type;
+} // namespace race_car_paint
 constexpr video::E_PIXEL_FORMAT kPaintFormat = video::EPF_B8G8R8A8;
+namespace race_car_paint {
 constexpr float kShadowPlaneScale = 1.2f;
+} // namespace race_car_paint
 
 const std::vector<boost::intrusive_ptr<video::IImageLoader>>& engineLoaders() {
     static const std::vector<boost::intrusive_ptr<video::IImageLoader>> loaders = [] {
@@ -529,7 +533,7 @@ void RaceCar::ReplaceShadowPlane() {
     const RaceCarHooks& hooks = GetRaceCarHooks();
     const int state = carenv::StateId();
     if (!plane || !m_pRootNode || state == 33 || state == 34 || !hooks.makeCarMeshNode) return;
-    auto* meshNode = dynamic_cast<scene::IMeshSceneNode*>(plane->getSceneNodeFromType(kColladaMeshType));
+    auto* meshNode = dynamic_cast<scene::IMeshSceneNode*>(plane->getSceneNodeFromType(race_car_paint::kColladaMeshType));
     if (!meshNode || !meshNode->getMesh()) return;
     scene::ISceneNode* node = hooks.makeCarMeshNode(meshNode->getMesh());
     if (!node) return;
@@ -538,7 +542,8 @@ void RaceCar::ReplaceShadowPlane() {
     node->drop();
     plane->remove();
     m_pNodes[kShadowPlane] = node;
-    node->setScale(core::vector3df(kShadowPlaneScale, kShadowPlaneScale, kShadowPlaneScale));
+    const float scale = race_car_paint::kShadowPlaneScale;
+    node->setScale(core::vector3df(scale, scale, scale));
 }
 
 void RaceCar::LoadDecals() {

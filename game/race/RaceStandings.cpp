@@ -24,11 +24,15 @@ constexpr int32_t kStandingsTitleText = 0x601AE;
 constexpr int kRows = 6;
 constexpr const char* kStandings = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings";
 
+namespace race_standings {
+
 std::string text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
     const char* t = texts ? texts->GetText(id) : nullptr;
     return t ? t : "";
 }
+
+} // namespace race_standings
 
 } // namespace
 
@@ -57,13 +61,13 @@ std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
 }
 
 std::string StandingsPlaceText(const StandingsRow& row) {
-    if (row.place >= 1 && row.place <= kRows) return text(kFirstPlaceText + row.place - 1);
+    if (row.place >= 1 && row.place <= kRows) return race_standings::text(kFirstPlaceText + row.place - 1);
     return std::to_string(row.place);
 }
 
 std::string StandingsTimeText(const StandingsRow& row) {
     if (row.finished) return FormatRaceTime(row.timeMs);
-    const std::string format = text(kOutAfterText);
+    const std::string format = race_standings::text(kOutAfterText);
     // The text takes the laps once, as its "%d".
     const size_t at = format.find("%d");
     if (at == std::string::npos) return format;
@@ -79,7 +83,7 @@ void ShowRaceStandings() {
     const std::vector<StandingsRow> rows = BuildStandings(*scene, game->m_nLapCount);
     char path[128];
     std::snprintf(path, sizeof path, "%s.title", kStandings);
-    movie->SetText(path, text(kStandingsTitleText).c_str(), false);
+    movie->SetText(path, race_standings::text(kStandingsTitleText).c_str(), false);
     for (int k = 0; k < kRows; ++k) {
         const StandingsRow* row = k < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(k)] : nullptr;
         std::snprintf(path, sizeof path, "%s.row%d", kStandings, k + 1);

@@ -50,10 +50,14 @@ const char* awardText(int32_t id) {
     return texts ? texts->GetText(id) : "";
 }
 
+namespace script_manager {
+
 bool networkGame() {
     const ScriptManager::Services& s = ScriptManager::GetServices();
     return s.networkGame ? s.networkGame() : DrivingModel::IsNetworkGame();
 }
+
+} // namespace script_manager
 
 int raceKind() {
     const ScriptManager::Services& s = ScriptManager::GetServices();
@@ -136,7 +140,7 @@ void ScriptManager::Award(RaceCar* car, int action, float multiplier, float amou
     const bool hasText = !m_awardText.empty();
     if (hasText) m_messageLines[0] = m_awardText;
     // 6.
-    const bool network = networkGame();
+    const bool network = script_manager::networkGame();
     if (amount == 0.f) {
         m_messageAmount = 0.f;
         if (!network && hasText) m_messageLines[2].clear();

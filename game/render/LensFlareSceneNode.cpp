@@ -26,11 +26,15 @@ constexpr float kCells[4][4][2] = {
     {{0.5f, 0.5f}, {0.5f, 1.f}, {0.f, 1.f}, {0.f, 0.5f}},
 };
 
+namespace lens_flare {
+
 vector3df normalised(vector3df v) {
     const float length = v.getLength();
     if (length > 0.f) v /= length;
     return v;
 }
+
+} // namespace lens_flare
 
 } // namespace
 
@@ -108,13 +112,13 @@ void LensFlareSceneNode::SetFlareQuad(SFlareVertex* vertices, video::SColor colo
     scene::ICameraSceneNode* camera = manager ? manager->getActiveCamera() : nullptr;
     if (!camera) return;
     const vector3df P = camera->getAbsolutePosition();
-    const vector3df F = normalised(camera->getTarget() - P);
+    const vector3df F = lens_flare::normalised(camera->getTarget() - P);
     const vector3df up = camera->getUpVector();
     const float distance = (P - centre).getLength();
     vector3df R = F.crossProduct(up);
-    R = R.getLength() > 0.f ? normalised(R) : normalised(up);
+    R = R.getLength() > 0.f ? lens_flare::normalised(R) : lens_flare::normalised(up);
     R *= sizeX * distance / 2.f;
-    const vector3df V = normalised(F.crossProduct(R)) * (sizeY * distance / 2.f);
+    const vector3df V = lens_flare::normalised(F.crossProduct(R)) * (sizeY * distance / 2.f);
     const vector3df offsets[4] = {R + V, R - V, -R - V, -R + V};
     const core::quaternion& rotation = getRotation();
     const vector3df q(rotation.X, rotation.Y, rotation.Z);
@@ -159,7 +163,7 @@ void LensFlareSceneNode::render(void*) {
 
     // 1.-2. The sun against the view cone.
     const vector3df P = camera->getAbsolutePosition();
-    const vector3df F = normalised(camera->getTarget() - P);
+    const vector3df F = lens_flare::normalised(camera->getTarget() - P);
     const float d = (P - m_sun).getLength();
     const float c = d > 0.f ? F.dotProduct(m_sun - P) / d : 1.f;
     const float limit = std::cos(camera->getFOV() / 2.f + 0.1f);

@@ -15,7 +15,9 @@ namespace {
 // The separation margin along the chosen axis, world units.
 constexpr float kSeparationMargin = 8.f;
 
+namespace car_collision {
 float dotXZ(const vector3df& a, const vector3df& b) { return a.X * b.X + a.Z * b.Z; }
+} // namespace car_collision
 
 vector3df normalisedXZ(const vector3df& v) {
     const float length = std::sqrt(v.X * v.X + v.Z * v.Z);
@@ -56,7 +58,7 @@ void applySpeedRule(DrivingModel& car, float angle, float dv) {
 // The angle from the car's heading to the direction from the contact to the car.
 float contactAngle(const DrivingModel& car, const vector3df& heading, const vector3df& contactPoint) {
     const vector3df t = normalisedXZ(contactPoint + car.m_position);
-    return std::atan2(heading.X * t.Z - heading.Z * t.X, dotXZ(heading, t));
+    return std::atan2(heading.X * t.Z - heading.Z * t.X, car_collision::dotXZ(heading, t));
 }
 
 } // namespace
@@ -98,9 +100,9 @@ bool CollisionWorld::BoxBoxContact(const CCollisionBody& a, const vector3df& vel
         const vector3df& n = *candidates[i].n;
         const CCollisionBody& o = *candidates[i].other;
         const float h = candidates[i].h;
-        const float r = std::fabs(o.m_halfLength * dotXZ(n, o.m_lengthAxis)) +
-                        std::fabs(o.m_halfWidth * dotXZ(n, o.m_widthAxis));
-        const float s0 = dotXZ(n, d), s1 = dotXZ(n, e);
+        const float r = std::fabs(o.m_halfLength * car_collision::dotXZ(n, o.m_lengthAxis)) +
+                        std::fabs(o.m_halfWidth * car_collision::dotXZ(n, o.m_widthAxis));
+        const float s0 = car_collision::dotXZ(n, d), s1 = car_collision::dotXZ(n, e);
         const float hi = std::max(s0, s1) + r + h;
         if (hi < 0.f) return false;
         const float lo = std::min(s0, s1) - r - h;
@@ -129,8 +131,8 @@ bool CollisionWorld::BoxBoxContact(const CCollisionBody& a, const vector3df& vel
     const float p = bestP;
     // The corner of the other body: + length end and + width side by the faces touched.
     auto cornerFlags = [p, &n](const CCollisionBody& body, float sign) {
-        const uint32_t side = p * dotXZ(n, body.m_widthAxis) * sign > 0.f ? 0x80u : 0x40u;
-        const uint32_t end = p * dotXZ(n, body.m_lengthAxis) * sign > 0.f ? 0x10u : 0x20u;
+        const uint32_t side = p * car_collision::dotXZ(n, body.m_widthAxis) * sign > 0.f ? 0x80u : 0x40u;
+        const uint32_t end = p * car_collision::dotXZ(n, body.m_lengthAxis) * sign > 0.f ? 0x10u : 0x20u;
         return side | end;
     };
     switch (best) {
@@ -225,7 +227,7 @@ bool CollisionWorld::CollideCarPair(DrivingModel& a, DrivingModel& b, const CarW
     const vector3df headingB = normalisedXZ(vector3df(b.m_heading[0], 0.f, b.m_heading[1]));
     const float angleA = contactAngle(a, headingA, contactPoint);
     const float angleB = contactAngle(b, headingB, contactPoint);
-    const float angleAB = std::acos(std::clamp(dotXZ(headingA, headingB), -1.f, 1.f));
+    const float angleAB = std::acos(std::clamp(car_collision::dotXZ(headingA, headingB), -1.f, 1.f));
 
     const float dv = std::fabs(a.GetSpeed(false) - b.GetSpeed(false));
     const bool excludedA = a.IsCollisionExcluded(b), excludedB = b.IsCollisionExcluded(a);
@@ -236,7 +238,7 @@ bool CollisionWorld::CollideCarPair(DrivingModel& a, DrivingModel& b, const CarW
     const vector3df va = a.GetVelocity(1.f), vb = b.GetVelocity(1.f);
     const vector3df rel(vb.X - va.X, 0.f, vb.Z - va.Z);
     const vector3df n = normalisedXZ(rel);
-    const float pa = std::fabs(dotXZ(va, n)), pb = std::fabs(dotXZ(vb, n));
+    const float pa = std::fabs(car_collision::dotXZ(va, n)), pb = std::fabs(car_collision::dotXZ(vb, n));
     const float share = pa + pb > 0.1f ? std::clamp(pa / (pa + pb), 0.2f, 0.8f) : 0.5f;
     if (!excludedA && !lockedB) a.CollisionReaction(share, rel, angleA, angleAB, &b);
     if (!excludedB && !lockedA) b.CollisionReaction(1.f - share, -rel, angleB, angleAB, &a);

@@ -30,7 +30,9 @@ using zorvik::core::quaternion;
 using zorvik::core::vector3df;
 
 constexpr float kRadians = 0.017453292f;
+namespace chase_camera {
 constexpr float kPi = 3.14159265f;
+} // namespace chase_camera
 
 // Rows of the shell's camera vectors: boost offsets by level, boost shake start and end amplitudes
 // by level, the speed shake amplitude.
@@ -405,7 +407,7 @@ void SceneCamera::UpdateTiltRoll(int32_t dt) {
     }
     // The tilt calibration in degrees; a value that is not a number counts as none.
     const double calibration = carenv::OptionNumber("horizonCalibration");
-    if (std::isfinite(calibration)) u -= static_cast<float>(calibration) * kPi / 180.f;
+    if (std::isfinite(calibration)) u -= static_cast<float>(calibration) * chase_camera::kPi / 180.f;
     if (std::fabs(u) <= kTiltDeadZone)
         u = 0.f;
     else

@@ -17,7 +17,9 @@ namespace {
 
 using zorvik::core::vector3df;
 
+namespace crash_view {
 constexpr float kRadians = 0.017453292f;
+} // namespace crash_view
 constexpr float kCrashFov = 20.f;
 // The target blends four times faster than the position.
 constexpr float kPositionWeight = 1.f;
@@ -128,7 +130,7 @@ void SceneCamera::UpdateCrashView(int32_t frameTime) {
     const float t = static_cast<float>(v.elapsed);
     const float d = static_cast<float>(v.duration);
     const float distance = PairValue(v.pairs[kDistance], t, d);
-    const float orbit = PairValue(v.pairs[kOrbit], t, d) * kRadians;
+    const float orbit = PairValue(v.pairs[kOrbit], t, d) * crash_view::kRadians;
     const float height = PairValue(v.pairs[kHeight], t, d);
     float roll = PairValue(v.pairs[kRoll], t, d);
     float fov = PairValue(v.pairs[kFov], t, d);
@@ -153,9 +155,9 @@ void SceneCamera::UpdateCrashView(int32_t frameTime) {
         }
     }
 
-    const float r = roll * kRadians;
+    const float r = roll * crash_view::kRadians;
     m_pNode->setUpVector(vector3df(-std::sin(r), std::cos(r), 0.f));
-    m_pNode->setFOV(fov * kRadians);
+    m_pNode->setFOV(fov * crash_view::kRadians);
     m_pNode->setTarget(target);
     m_pNode->setPosition(e);
     m_pNode->updateAbsolutePosition();

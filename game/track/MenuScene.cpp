@@ -36,13 +36,17 @@ const vector3df kDefaultLightOffset(0.f, 5000.f, 0.f);
 
 void NoSceneNodeAction(int32_t, const MenuTouchNode&) {}
 
+namespace menu_scene {
+
 GameSceneManager* SceneManager() {
     Game* game = Game::GetInstance();
     return game ? dynamic_cast<GameSceneManager*>(game->GetSceneManager()) : nullptr;
 }
 
+} // namespace menu_scene
+
 ISceneNode* FindNode(const char* name) {
-    GameSceneManager* manager = SceneManager();
+    GameSceneManager* manager = menu_scene::SceneManager();
     return manager && name ? manager->getSceneNodeFromName(name) : nullptr;
 }
 
@@ -68,7 +72,7 @@ MenuScene::MenuScene(const char* sceneFile) : Scene(sceneFile) {
 }
 
 void MenuScene::LoadSceneFile(const char* sceneFile) {
-    GameSceneManager* manager = SceneManager();
+    GameSceneManager* manager = menu_scene::SceneManager();
     if (!manager) return;
     ISceneNode* root = sceneFile ? manager->AddColladaScene(nullptr, sceneFile, 0, nullptr, nullptr, nullptr, true)
                                  : nullptr;

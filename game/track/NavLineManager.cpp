@@ -21,7 +21,9 @@ using core::vector3df;
 
 namespace {
 
+namespace nav_line_manager {
 constexpr u32 kColladaMeshType = scene::makeSceneNodeType('d', 'a', 'e', 'm');
+} // namespace nav_line_manager
 // The scene-node flag bit the loader clears on every line node it takes.
 constexpr u32 kLineNodeFlag = 0x200;
 
@@ -57,7 +59,7 @@ f32 readComponent(u16 valueType, const u8* p) {
 // scene-file mesh node, the mesh has other than one buffer, or the positions cannot be read.
 std::vector<vector3df> readLinePoints(scene::ISceneNode* node) {
     std::vector<vector3df> out;
-    scene::ISceneNode* found = node ? node->getSceneNodeFromType(kColladaMeshType) : nullptr;
+    scene::ISceneNode* found = node ? node->getSceneNodeFromType(nav_line_manager::kColladaMeshType) : nullptr;
     auto* meshNode = dynamic_cast<scene::IMeshSceneNode*>(found);
     if (!meshNode || !meshNode->getMesh() || meshNode->getMesh()->getMeshBufferCount() != 1) return out;
     const boost::intrusive_ptr<scene::IMeshBuffer> buffer = meshNode->getMesh()->getMeshBuffer(0);

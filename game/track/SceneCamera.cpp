@@ -50,10 +50,12 @@ CameraCarLinks& CarLinks() {
     return links;
 }
 
+namespace scene_camera {
 zorvik::scene::CSceneManager* SceneManager() {
     Game* game = Game::GetInstance();
     return game ? dynamic_cast<zorvik::scene::CSceneManager*>(game->GetSceneManager()) : nullptr;
 }
+} // namespace scene_camera
 
 bool CarPosition(int32_t index, bool traffic, vector3df& out) {
     const CameraCarLinks& links = CarLinks();
@@ -114,11 +116,11 @@ SceneCamera::SceneCamera(zorvik::scene::ISceneNodeAnimator* sceneAnimation, int3
 
 SceneCamera::~SceneCamera() {
     ReleaseOwnedNode();
-    if (zorvik::scene::CSceneManager* manager = SceneManager()) manager->setActiveCamera(nullptr);
+    if (zorvik::scene::CSceneManager* manager = scene_camera::SceneManager()) manager->setActiveCamera(nullptr);
 }
 
 zorvik::scene::ICameraSceneNode* SceneCamera::CreateNode() {
-    zorvik::scene::CSceneManager* manager = SceneManager();
+    zorvik::scene::CSceneManager* manager = scene_camera::SceneManager();
     if (!manager || manager->NodeFactories.empty()) return nullptr;
     zorvik::scene::ISceneNode* node =
         manager->NodeFactories[0]->createSceneNode(zorvik::scene::ESNT_CAMERA, manager->getRootSceneNode());
@@ -134,7 +136,7 @@ zorvik::scene::ICameraSceneNode* SceneCamera::CreateNode() {
 
 void SceneCamera::ReleaseOwnedNode() {
     if (m_bOwnsNode && m_pNode) {
-        zorvik::scene::CSceneManager* manager = SceneManager();
+        zorvik::scene::CSceneManager* manager = scene_camera::SceneManager();
         if (manager && manager->getActiveCamera() == m_pNode) manager->setActiveCamera(nullptr);
         m_pNode->remove();
     }
@@ -292,7 +294,7 @@ void SceneCamera::Update(int32_t dt) {
 
 void SceneCamera::Activate() {
     if (!m_pNode) return;
-    if (zorvik::scene::CSceneManager* manager = SceneManager()) manager->setActiveCamera(m_pNode);
+    if (zorvik::scene::CSceneManager* manager = scene_camera::SceneManager()) manager->setActiveCamera(m_pNode);
     m_pNode->updateAbsolutePosition();
     UpdateAspectRatio();
     Update(0);
@@ -382,7 +384,7 @@ void SceneCamera::SetViewport(const int32_t viewport[4]) { std::copy(viewport, v
 
 void SceneCamera::UpdateAspectRatio() {
     if (!m_pNode) return;
-    zorvik::scene::CSceneManager* manager = SceneManager();
+    zorvik::scene::CSceneManager* manager = scene_camera::SceneManager();
     zorvik::video::IVideoDriver* driver = manager ? manager->Driver : nullptr;
     zorvik::video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
     if (!target) return;
@@ -403,7 +405,7 @@ float SceneCamera::MenuFieldOfView(float fileFov, float aspect) {
 }
 
 bool SceneCamera::IsBoxVisible(const zorvik::core::aabbox3df& box) {
-    zorvik::scene::CSceneManager* manager = SceneManager();
+    zorvik::scene::CSceneManager* manager = scene_camera::SceneManager();
     return IsBoxVisibleTo(manager ? manager->getActiveCamera() : nullptr, box);
 }
 
@@ -435,7 +437,7 @@ void SceneCamera::SetMoveInput(float x, float y) {
 
 bool SceneCamera::AddCollisionResponse(zorvik::scene::ISceneNode* root, const char* nodeName, const vector3df& radius,
                                        const vector3df& gravity, const vector3df& translation) {
-    zorvik::scene::CSceneManager* manager = SceneManager();
+    zorvik::scene::CSceneManager* manager = scene_camera::SceneManager();
     if (!manager || !nodeName) return true;
     zorvik::scene::ISceneNode* named = manager->getSceneNodeFromName(nodeName, root);
     if (!named) return true;

@@ -97,10 +97,12 @@ SceneObject* makePrototype(int type) {
     }
 }
 
+namespace scene_object_manager {
 GameSceneManager* gameSceneManager() {
     Game* game = Game::GetInstance();
     return dynamic_cast<GameSceneManager*>(game ? game->GetSceneManager() : nullptr);
 }
+} // namespace scene_object_manager
 
 } // namespace
 
@@ -308,7 +310,7 @@ bool SceneObjectManager::IsCameraRowLoaded(int row, int raceType) {
 
 void SceneObjectManager::LoadCameraAnimations() {
     const SceneObjectServices& services = GetSceneObjectServices();
-    GameSceneManager* manager = gameSceneManager();
+    GameSceneManager* manager = scene_object_manager::gameSceneManager();
     auto* factory = manager ? dynamic_cast<GameColladaFactory*>(manager->getColladaFactory()) : nullptr;
     const int raceType = sceneobj::RaceType();
     for (int row = 0; row < kCameraAnimationCount; ++row) {
@@ -335,7 +337,7 @@ void SceneObjectManager::LoadCameraAnimations() {
 
 void SceneObjectManager::UnloadCameraAnimations() {
     const SceneObjectServices& services = GetSceneObjectServices();
-    GameSceneManager* manager = gameSceneManager();
+    GameSceneManager* manager = scene_object_manager::gameSceneManager();
     for (int row = 0; row < kCameraAnimationCount; ++row) {
         ISceneNode* node = m_cameraNodes[row];
         if (!node) continue;

@@ -17,7 +17,9 @@ using zorvik::core::vector3df;
 
 namespace {
 
+namespace zone_types {
 constexpr float kDefaultViewRangeSq = 9.0e8f;
+} // namespace zone_types
 constexpr float kZoneRadiusPerScale = 10.f;
 
 uint32_t& jumpRandomState() {
@@ -30,15 +32,17 @@ uint32_t& soundZoneRandomState() {
     return state;
 }
 
+namespace zone_types {
 double distanceSq(const vector3df& a, const vector3df& b) {
     const double x = static_cast<double>(a.X) - b.X, y = static_cast<double>(a.Y) - b.Y, z = static_cast<double>(a.Z) - b.Z;
     return x * x + y * y + z * z;
 }
+} // namespace zone_types
 
 // The zone of 10 x scale x around the instance's position holds the car (strictly inside).
 bool inScaledZone(const SceneObject& objects, int instance, const LogicCar& car) {
     const double r = static_cast<double>(kZoneRadiusPerScale) * objects.GetInstanceScale(instance).X;
-    return distanceSq(car.m_position, objects.GetInstancePosition(instance)) < r * r;
+    return zone_types::distanceSq(car.m_position, objects.GetInstancePosition(instance)) < r * r;
 }
 
 int scaledZoneRadius(const SceneObject& objects, int instance) {
@@ -64,7 +68,7 @@ float SceneObjectType9::GetVisibleRangeSq(int, const vector3df&) const {
 
 float SceneObjectType13::GetVisibleRangeSq(int instance, const vector3df&) const {
     const int32_t hundreds = GetInstanceInt(instance, 4);
-    if (hundreds == -1) return kDefaultViewRangeSq;
+    if (hundreds == -1) return zone_types::kDefaultViewRangeSq;
     const float range = static_cast<float>(hundreds) * 100.f;
     return range * range;
 }

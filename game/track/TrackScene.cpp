@@ -61,13 +61,15 @@ IDevice* gameDevice() {
     return game ? game->GetDevice() : nullptr;
 }
 
+namespace track_scene {
 video::IVideoDriver* gameDriver() {
     IDevice* device = gameDevice();
     return device ? device->getVideoDriver() : nullptr;
 }
+} // namespace track_scene
 
 video::CTextureManager* textureManager() {
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene::gameDriver();
     return driver ? driver->getTextureManager() : nullptr;
 }
 
@@ -178,7 +180,7 @@ TrackScene::TrackScene(int trackIndex) : Scene(kTrackScene) {
     for (const std::string& name : ReadTrackDependencies(device ? device->getFileSystem() : nullptr, TrackBaseName()))
         m_dependencyNames.emplace_back(name.c_str());
 
-    if (video::IVideoDriver* driver = gameDriver()) driver->restoreState();
+    if (video::IVideoDriver* driver = track_scene::gameDriver()) driver->restoreState();
 }
 
 TrackScene::~TrackScene() {

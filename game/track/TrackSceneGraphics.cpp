@@ -79,11 +79,13 @@ std::set<std::string>& roadTextureNames() {
     return names;
 }
 
+namespace track_scene_graphics {
 video::IVideoDriver* gameDriver() {
     Game* game = Game::GetInstance();
     IDevice* device = game ? game->GetDevice() : nullptr;
     return device ? device->getVideoDriver() : nullptr;
 }
+} // namespace track_scene_graphics
 
 GameSceneManager* gameSceneManager() {
     Game* game = Game::GetInstance();
@@ -94,7 +96,7 @@ bool contains(const char* name, const char* part) { return name && std::strstr(n
 
 // Opens an image file through the engine file system and registers a texture of it by name.
 boost::intrusive_ptr<video::ITexture> loadNamedTexture(const char* fileName, const char* textureName) {
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene_graphics::gameDriver();
     video::CTextureManager* manager = driver ? driver->getTextureManager() : nullptr;
     io::IFileSystem* files = manager ? manager->getFileSystem() : nullptr;
     if (!manager) return nullptr;
@@ -176,7 +178,7 @@ void ApplyRoadSpecular(scene::ISceneNode* meshNode, int trackIndex, int deviceRo
 
 void TrackScene::PreloadTexture(int index) {
     if (index < 0 || index >= static_cast<int>(m_dependencyNames.size())) return;
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene_graphics::gameDriver();
     video::CTextureManager* manager = driver ? driver->getTextureManager() : nullptr;
     if (!manager) return;
     TrackTextureFlags flags;
@@ -196,7 +198,7 @@ void TrackScene::PreloadTexture(int index) {
 zorvik::core::vector3df TrackScene::GetSunPosition() { return m_sunPosition; }
 
 void TrackScene::LoadTrackGraphics() {
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene_graphics::gameDriver();
     GameSceneManager* smgr = gameSceneManager();
     scene::ISceneNode* sceneRoot = smgr ? smgr->getRootSceneNode() : nullptr;
     TrackList* list = TrackList::FindInstance();
@@ -405,7 +407,7 @@ void TrackScene::LoadTrackGraphics() {
 
 void TrackScene::CreateTrails() {
     GameSceneManager* smgr = gameSceneManager();
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene_graphics::gameDriver();
     if (!smgr || !driver) return;
     if (!m_pTrackExtraNode) {
         m_pTrackExtraNode = new EffectsGroupNode();
@@ -464,7 +466,7 @@ void TrackScene::SetCarLight(uint32_t tint, float k) {
 }
 
 void TrackScene::SetCarLightOverride(bool on, float k, float s) {
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene_graphics::gameDriver();
     if (!driver || (driver->getDriverType() & video::EDT_FIXED_FUNCTION_FAMILY) != 0) return;
     video::CLight* light = sceneLight(m_pLightNode);
     if (!light) return;

@@ -30,11 +30,13 @@ namespace {
 // The Collada particle system node the weather particles are.
 constexpr u32 kColladaParticleType = scene::makeSceneNodeType('d', 'a', 'e', 'p');
 
+namespace track_scene_load {
 video::IVideoDriver* gameDriver() {
     Game* game = Game::GetInstance();
     IDevice* device = game ? game->GetDevice() : nullptr;
     return device ? device->getVideoDriver() : nullptr;
 }
+} // namespace track_scene_load
 
 scene::ISceneManager* sceneManager() {
     Game* game = Game::GetInstance();
@@ -44,7 +46,7 @@ scene::ISceneManager* sceneManager() {
 // A scene file built through the driver without an animator; null (logged by the loader) when it
 // does not load.
 boost::intrusive_ptr<collada::CRootSceneNode> buildScene(const std::string& fileName, collada::CColladaFactory* factory) {
-    video::IVideoDriver* driver = gameDriver();
+    video::IVideoDriver* driver = track_scene_load::gameDriver();
     if (!driver) return nullptr;
     return collada::CColladaDatabase::constructScene(fileName.c_str(), driver, nullptr, factory);
 }

@@ -32,14 +32,18 @@ using namespace zorvik;
 
 namespace {
 
+namespace track_scene_look {
 constexpr uint8_t kNoTechnique = 255;
 constexpr int kNoSunTrack = 6;
+} // namespace track_scene_look
 constexpr int kPauseSound = 59;
 constexpr int32_t kPauseFadeInMs = 200;
 constexpr int32_t kPauseFadeOutMs = 1400;
 constexpr float kSunEdgeX = 0.75f;
 constexpr float kWeatherMeshDistance = 20000.f;
+namespace track_scene_look {
 constexpr u32 kColladaMeshType = scene::makeSceneNodeType('d', 'a', 'e', 'm');
+} // namespace track_scene_look
 
 // Whether a later pause look may add its post effects (the first one since start-up does not).
 bool s_pauseLookSeen = false;
@@ -126,7 +130,7 @@ void TrackScene::SetPauseEffect(bool on, bool count) {
         m_colorFades[0].Stop();
         if (fixedFunction)
             for (const auto& [material, info] : GetMaterialInfoMap())
-                if (info.pauseTechnique != kNoTechnique) material->setTechnique(info.normalTechnique);
+                if (info.pauseTechnique != track_scene_look::kNoTechnique) material->setTechnique(info.normalTechnique);
     } else {
         if (g_deviceDetailSettings.trackColourFades && effects) {
             setFadeBlur();
@@ -134,7 +138,7 @@ void TrackScene::SetPauseEffect(bool on, bool count) {
         }
         if (fixedFunction)
             for (const auto& [material, info] : GetMaterialInfoMap())
-                if (info.pauseTechnique != kNoTechnique) material->setTechnique(info.pauseTechnique);
+                if (info.pauseTechnique != track_scene_look::kNoTechnique) material->setTechnique(info.pauseTechnique);
         uint32_t c[3];
         trackColours(m_trackIndex, track::WORD_PAUSE_COLOR_A, c);
         m_colorFades[0].Start(kPauseFadeInMs, kPauseFadeOutMs, c[0], c[1], c[2]);
@@ -168,7 +172,8 @@ void TrackScene::SetPauseEffect(bool on, bool count) {
 
 void TrackScene::UpdateSunMaterials() {
     SunMaterialLists& lists = GetSunMaterialLists();
-    if (VideoDriverKind() != 1 || !g_deviceDetailSettings.sunFlag || m_trackIndex == kNoSunTrack || lists.materials.empty())
+    if (VideoDriverKind() != 1 || !g_deviceDetailSettings.sunFlag || m_trackIndex == track_scene_look::kNoSunTrack ||
+        lists.materials.empty())
         return;
     scene::ICameraSceneNode* camera = activeCamera();
     if (!camera) return;
@@ -197,7 +202,7 @@ void TrackScene::UpdateSunMaterials() {
             if (material->getSelectedTechnique() != lists.ownTechniques[i]) material->setTechnique(lists.ownTechniques[i]);
             continue;
         }
-        if (lists.sunTechniques[i] != kNoTechnique) material->setTechnique(lists.sunTechniques[i]);
+        if (lists.sunTechniques[i] != track_scene_look::kNoTechnique) material->setTechnique(lists.sunTechniques[i]);
         const u16 id = material->getRenderer()->getParameterID("sun-position");
         if (id != video::CMaterialRenderer::InvalidId)
             material->setParameterCvt(id, 0, core::vector3df(1.f - 0.5f * x, 0.f, 0.85f * std::fabs(std::sin(3.1415f * x))));
@@ -223,7 +228,7 @@ void TrackScene::UpdateMeshesForWeather() {
         const float d = eye.getDistanceFrom(position);
         if (!(d < kWeatherMeshDistance)) continue;
         // A lamp without a mesh or a colour stream is skipped.
-        auto* meshNode = dynamic_cast<scene::CMeshSceneNode*>(child->getSceneNodeFromType(kColladaMeshType));
+        auto* meshNode = dynamic_cast<scene::CMeshSceneNode*>(child->getSceneNodeFromType(track_scene_look::kColladaMeshType));
         boost::intrusive_ptr<scene::IMesh> mesh = meshNode ? meshNode->getMesh() : nullptr;
         if (!mesh || mesh->getMeshBufferCount() == 0) continue;
         boost::intrusive_ptr<scene::IMeshBuffer> buffer = mesh->getMeshBuffer(0);

@@ -63,8 +63,10 @@ constexpr int32_t kLandingAirMs = 300;
 constexpr int32_t kOvertakeWindowMs = 1500;
 
 int stateId() { return carenv::StateId(); }
+namespace track_scene_sound {
 // The current state's race kind (column 0 of the state table).
 int stateMode() { return carenv::RaceKind(); }
+} // namespace track_scene_sound
 bool outroState(int id) { return id == 43 || id == 44; }
 
 float distanceSq(const vector3df& a, const vector3df& b) { return (a - b).getLengthSQ(); }
@@ -354,7 +356,7 @@ void TrackScene::UpdateSounds(int32_t dt) {
         input.velocity[0] = velocity.X;
         input.velocity[1] = velocity.Y;
         input.velocity[2] = velocity.Z;
-        const int mode = stateMode();
+        const int mode = track_scene_sound::stateMode();
         if (mode == 3 || mode == 4) input.state = 0;
         engine.Update(input);
     }
@@ -365,7 +367,7 @@ void TrackScene::UpdateSounds(int32_t dt) {
     // Three places or more gained within the window: the overtaking voice while racing.
     const int32_t p = player->m_racePosition;
     if (m_lastOvertakePosition >= p + 3) {
-        if (stateMode() == 2) port.PlayRandomVariant(kOvertakeFamily);
+        if (track_scene_sound::stateMode() == 2) port.PlayRandomVariant(kOvertakeFamily);
         m_lastOvertakePosition = p;
         m_overtakeTimer = 0;
     } else if (m_lastOvertakePosition <= p || m_overtakeTimer > kOvertakeWindowMs) {

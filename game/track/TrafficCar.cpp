@@ -40,11 +40,13 @@ constexpr float kRadToDeg = 57.29578f;
 
 NavLineManager& Nav() { return *NavLineManager::ManageInstance(); }
 
+namespace traffic_car {
 zorvik::video::IVideoDriver* gameDriver() {
     Game* game = Game::GetInstance();
     zorvik::IDevice* device = game ? game->GetDevice() : nullptr;
     return device ? device->getVideoDriver() : nullptr;
 }
+} // namespace traffic_car
 
 scene::ISceneNode* sceneManagerRoot() {
     Game* game = Game::GetInstance();
@@ -108,7 +110,7 @@ void TrafficCar::LoadModel() {
     boost::intrusive_ptr<zorvik::io::IReadFile> part(catalogue->OpenPart(m_model, catalogue->GetModelPart()), false);
     if (!part || !part->getFileName()) return;
     const std::string fileName = withoutExtension(part->getFileName()) + kModelSuffix;
-    zorvik::video::IVideoDriver* driver = gameDriver();
+    zorvik::video::IVideoDriver* driver = traffic_car::gameDriver();
     if (!driver) return;
     boost::intrusive_ptr<collada::CRootSceneNode> root =
         collada::CColladaDatabase::constructScene(fileName.c_str(), driver, nullptr, RaceCarColladaFactory());
@@ -121,7 +123,7 @@ void TrafficCar::LoadModel() {
 }
 
 void TrafficCar::LoadExplosion() {
-    zorvik::video::IVideoDriver* driver = gameDriver();
+    zorvik::video::IVideoDriver* driver = traffic_car::gameDriver();
     if (!driver || !m_pRootNode) return;
     boost::intrusive_ptr<collada::CSceneNodeAnimator> animator;
     boost::intrusive_ptr<collada::CRootSceneNode> effect =

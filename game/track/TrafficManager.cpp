@@ -18,7 +18,9 @@ namespace {
 constexpr int kHeaderTrackId = 0;
 constexpr int kHeaderTrafficInterval = 35;
 
+namespace traffic_manager {
 NavLineManager& Nav() { return *NavLineManager::ManageInstance(); }
+} // namespace traffic_manager
 
 } // namespace
 
@@ -92,7 +94,7 @@ void TrafficManager::CreateCars(TrackScene* scene) {
     m_pScene = scene;
     // 2.
     std::vector<int32_t> models;
-    for (NavLine* line : Nav().GetLinesOfType(NAV_TRAFFIC)) {
+    for (NavLine* line : traffic_manager::Nav().GetLinesOfType(NAV_TRAFFIC)) {
         if (line->trafficModel == -1) continue;
         for (int k = 0; k < line->trafficCount && static_cast<int>(models.size()) < kCarCount; ++k)
             models.push_back(line->trafficModel);
@@ -145,7 +147,7 @@ int TrafficManager::PickFreeCar(bool allowSpecial, int model) {
 bool TrafficManager::Spawn(bool openFlag, int line, const vector3df& position, int model) {
     const int i = PickFreeCar(model != -1, model);
     if (i < 0) return false;
-    NavLineManager& nav = Nav();
+    NavLineManager& nav = traffic_manager::Nav();
     int32_t b = nav.FindNearestSegment(line, position).end;
     if (b < 0) return false;
     const int32_t next = nav.GetNextPointIndex(line, b);
@@ -180,7 +182,7 @@ void TrafficManager::Update(int dtMs) {
         m_spawnTimerMs -= dtMs;
         if (m_spawnTimerMs < 0) {
             m_spawnTimerMs = CurrentInterval() - static_cast<int32_t>(player->GetSpeed(false) / 20.f * 0.15f * 1000.f);
-            NavLineManager& nav = Nav();
+            NavLineManager& nav = traffic_manager::Nav();
             const NavLine* centre = nav.GetLine(NavLineManager::kCentreRoute);
             int32_t index = nav.FindNearestSegment(NavLineManager::kCentreRoute, player->m_position).end;
             if (centre && index >= 0) {

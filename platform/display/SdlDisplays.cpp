@@ -30,10 +30,12 @@ bool mapSdlDisplayEvent(uint32_t type, uint8_t displayEvent, uint32_t displayInd
 
 namespace {
 
+namespace sdl_displays {
 const char* kVertexShader = "attribute vec2 p; varying vec2 t;\n"
                             "void main() { t = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }\n";
 const char* kFragmentShader = "precision mediump float; varying vec2 t; uniform sampler2D s;\n"
                               "void main() { gl_FragColor = vec4(texture2D(s, t).rgb, 1.0); }\n";
+} // namespace sdl_displays
 
 GLuint compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -87,8 +89,8 @@ public:
 private:
     bool draw(GLuint texture) {
         if (!m_program) {
-            const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-            const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+            const GLuint vs = compile(GL_VERTEX_SHADER, sdl_displays::kVertexShader);
+            const GLuint fs = compile(GL_FRAGMENT_SHADER, sdl_displays::kFragmentShader);
             if (!vs || !fs) return false;
             m_program = glCreateProgram();
             glAttachShader(m_program, vs);

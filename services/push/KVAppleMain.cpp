@@ -20,7 +20,9 @@ std::atomic<bool> s_registrationEnabled{false};
 
 const char* const kLanguageCodes[] = {"en", "fr", "de", "es", "it", "ja", "pt", "zh", "ko"};
 
+namespace kv_apple_main {
 char Upper(char c) { return static_cast<char>(c - 32); }
+} // namespace kv_apple_main
 
 } // namespace
 
@@ -56,8 +58,8 @@ KVAddAppleUserInfo::~KVAddAppleUserInfo() = default;
 std::string KVAddAppleUserInfo::BuildRequestText(const char* deviceId, const char* token,
                                                  const char* languageCode) const {
     const char* code = languageCode ? languageCode : "";
-    const char first = code[0] ? Upper(code[0]) : ' ';
-    const char second = code[0] && code[1] ? Upper(code[1]) : ' ';
+    const char first = code[0] ? kv_apple_main::Upper(code[0]) : ' ';
+    const char second = code[0] && code[1] ? kv_apple_main::Upper(code[1]) : ' ';
     char text[4096] = {};
     std::snprintf(text, sizeof text, "f|%d|i|%d|u|Korvalis|d|%s|udid|%s|l|%c%c|s|full", kFunction, m_gameId,
                   token ? token : "", deviceId ? deviceId : "", first, second);

@@ -9,12 +9,14 @@ namespace {
 
 constexpr int kRequestTimeoutMs = 18000;
 
+namespace tracking_sender {
 char* copyText(const char* text) {
     const std::size_t n = std::strlen(text);
     char* copy = new char[n + 1];
     std::memcpy(copy, text, n + 1);
     return copy;
 }
+} // namespace tracking_sender
 
 } // namespace
 
@@ -40,7 +42,7 @@ void TrackingSender::Send(bool queryLastId, const char* body) {
         return;
     }
     delete[] m_body;
-    m_body = copyText(body);
+    m_body = tracking_sender::copyText(body);
     m_http->Post(m_url, m_body, "application/json", kRequestTimeoutMs);
     m_done = false;
 }

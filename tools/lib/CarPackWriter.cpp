@@ -22,15 +22,6 @@ using namespace carfiles;
 
 namespace {
 
-void putU8(std::string& out, uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)); }
-void putU16(std::string& out, uint32_t v) {
-    putU8(out, v);
-    putU8(out, v >> 8);
-}
-void putU32(std::string& out, uint32_t v) {
-    putU16(out, v & 0xFFFF);
-    putU16(out, v >> 16);
-}
 void putF32(std::string& out, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);

@@ -1,5 +1,7 @@
 #include "ContentFolder.h"
 
+#include "ToolSupport.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,11 +9,6 @@
 namespace qxtools {
 
 namespace fs = std::filesystem;
-
-static bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 bool listFolderFiles(const std::string& dir, std::vector<std::string>& relativeNames, std::string* error) {
     std::error_code ec;

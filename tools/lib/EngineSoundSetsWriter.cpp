@@ -12,15 +12,6 @@ namespace qxtools::enginesounds {
 
 namespace {
 
-void putU16(std::string& out, std::uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void putU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 bool readLayers(const Json::Value& list, const std::string& where, std::vector<Layer>& out, std::string* error) {
     if (list.isNull()) return true;
     if (!list.isArray()) return fail(error, where + " is a list of layers");

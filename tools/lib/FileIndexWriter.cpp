@@ -1,18 +1,12 @@
 #include "FileIndexWriter.h"
 
 #include "ContentFolder.h"
+#include "ToolSupport.h"
 
 #include <cstdint>
 #include <cstdio>
 
 namespace qxtools {
-
-namespace {
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
-} // namespace
 
 bool scrambleFileIndex(std::string& bytes, int key) {
     if (key <= 0 || key >= 256) return false;

@@ -1,19 +1,11 @@
 #include "OnlineConstantsWriter.h"
 
+#include "ToolSupport.h"
 #include "scene/EffectCompiler.h"
 
 #include <fstream>
 
 namespace qxtools::online {
-
-namespace {
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
-}
-
-} // namespace
 
 bool onlineConstantsText(const Json::Value& d, std::string& text, std::string* error) {
     if (!d.isObject()) return fail(error, "the online constants description is not an object");

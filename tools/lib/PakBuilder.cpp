@@ -1,6 +1,7 @@
 #include "PakBuilder.h"
 
 #include "ContentFolder.h"
+#include "ToolSupport.h"
 
 namespace qxtools {
 
@@ -8,11 +9,6 @@ namespace {
 
 void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
 }
 
 } // namespace

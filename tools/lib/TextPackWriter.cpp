@@ -1,6 +1,7 @@
 #include "TextPackWriter.h"
 
 #include "ContentFolder.h"
+#include "ToolSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,11 +17,6 @@ namespace {
 
 constexpr const char* kColumns[] = {"pack", "index", "name", "UK", "FR", "DE", "SP", "IT", "JP", "BR", "SC", "KR"};
 constexpr size_t kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> cells;
@@ -59,15 +55,6 @@ bool unescape(const std::string& cell, std::string& out, std::string& why) {
         }
     }
     return true;
-}
-
-void putU16(std::string& bytes, uint32_t v) {
-    bytes += static_cast<char>(v & 0xFF);
-    bytes += static_cast<char>(v >> 8 & 0xFF);
-}
-
-void putU32(std::string& bytes, uint32_t v) {
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>(v >> (8 * b) & 0xFF);
 }
 
 } // namespace

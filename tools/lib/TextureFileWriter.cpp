@@ -1,5 +1,7 @@
 #include "TextureFileWriter.h"
 
+#include "ToolSupport.h"
+
 #include <cstring>
 
 using namespace zorvik::video;
@@ -7,11 +9,6 @@ using namespace zorvik::video;
 namespace qxtools {
 
 namespace {
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 uint32_t faceCount(const TextureFileLayout& layout) { return layout.cubeMap ? 6u : 1u; }
 uint32_t sliceCount(const TextureFileLayout& layout) { return layout.volume && !layout.cubeMap ? layout.depth : 1u; }

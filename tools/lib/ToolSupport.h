@@ -3,6 +3,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace qxtools {
@@ -17,6 +18,17 @@ boost::intrusive_ptr<T> adopt(T* p) {
 inline bool fail(std::string* error, const std::string& text) {
     if (error) *error = text;
     return false;
+}
+
+// Little-endian integers appended to a byte string.
+inline void putU8(std::string& out, uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)); }
+inline void putU16(std::string& out, uint32_t v) {
+    putU8(out, v);
+    putU8(out, v >> 8);
+}
+inline void putU32(std::string& out, uint32_t v) {
+    putU16(out, v & 0xFFFF);
+    putU16(out, v >> 16);
 }
 
 } // namespace qxtools

@@ -1,6 +1,7 @@
 #include "ZipBuilder.h"
 
 #include "ContentFolder.h"
+#include "ToolSupport.h"
 
 #include <zlib.h>
 
@@ -16,11 +17,6 @@ void put16(std::string& out, uint32_t v) {
 void put32(std::string& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
 }
 
 // 1980-01-01 00:00.

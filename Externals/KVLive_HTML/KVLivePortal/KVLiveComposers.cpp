@@ -28,11 +28,15 @@ size_t CodePoints(const std::string& s) {
     return n;
 }
 
+namespace kvlive_composers {
+
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
+
+} // namespace kvlive_composers
 
 // "https://host:port" of the base address, the portal's domain in its links.
 std::string Authority(const std::string& base) {
@@ -266,7 +270,8 @@ bool PortalMessageScreen::ReadFriendLink(const std::string& url, std::string& na
 bool PortalMessageScreen::ShouldStartLoad(PageView& page, const std::string& url, NavigationType type) {
     if (&page != friendPage.get()) return false;
     if (type != NavigationType::kLinkClicked) return true;
-    if (Lower(url).find(Lower(Authority(portal.BaseAddress())) + kSignalBack) != std::string::npos) {
+    const std::string signalBack = kvlive_composers::Lower(Authority(portal.BaseAddress())) + kSignalBack;
+    if (kvlive_composers::Lower(url).find(signalBack) != std::string::npos) {
         CloseFriendPage();
         return false;
     }

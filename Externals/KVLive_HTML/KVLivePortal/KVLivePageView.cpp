@@ -11,12 +11,16 @@ namespace kvlive {
 
 namespace {
 
+namespace kvlive_page_view {
+
 std::string Trim(std::string s) {
     size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return {};
     size_t b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
 }
+
+} // namespace kvlive_page_view
 
 std::string LowerText(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -65,8 +69,8 @@ void PortalCookieJar::Store(const std::string& fromHost, const std::string& setC
     std::string pair = setCookie.substr(0, setCookie.find(';'));
     size_t eq = pair.find('=');
     if (eq == std::string::npos) return;
-    std::string name = Trim(pair.substr(0, eq));
-    std::string value = Trim(pair.substr(eq + 1));
+    std::string name = kvlive_page_view::Trim(pair.substr(0, eq));
+    std::string value = kvlive_page_view::Trim(pair.substr(eq + 1));
     if (name.empty() || name.size() > 256 || value.size() > 4096) return;
     for (char c : name + value)
         if (static_cast<unsigned char>(c) < 0x20 || c == ';' || c == ',') return;

@@ -17,11 +17,15 @@ const char* const kHasPermission = "facebook.users.hasAppPermission";
 const char* const kSetStatus = "facebook.users.setStatus";
 const char* const kPermission = "status_update";
 
+namespace kvlive_social_session {
+
 std::string Lower(const std::string& s) {
     std::string out = s;
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+} // namespace kvlive_social_session
 
 }  // namespace
 
@@ -265,7 +269,9 @@ void FaceBookSessionViewController::requestDidLoad(const std::string& method, co
         }
         label.clear();
         std::stable_sort(facebookFriends.begin(), facebookFriends.end(),
-                         [](const SocialFriendRecord& a, const SocialFriendRecord& b) { return Lower(a.name) < Lower(b.name); });
+                         [](const SocialFriendRecord& a, const SocialFriendRecord& b) {
+                             return kvlive_social_session::Lower(a.name) < kvlive_social_session::Lower(b.name);
+                         });
         return;
     }
     if (method == kHasPermission) {

@@ -1,4 +1,6 @@
 #include "cars/CarModelSet.h"
+
+#include "ToolSupport.h"
 #include "cars/CarPaintWriter.h"
 
 #include "race/CarFileNames.h"
@@ -11,11 +13,6 @@
 namespace qxtools::cars {
 
 namespace {
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 // A number member in [lo, hi], or the default when absent.
 bool number(const Json::Value& models, const char* name, double lo, double hi, double& value, std::string* error) {

@@ -3,6 +3,7 @@
 #include "cars/CarPaintWriter.h"
 
 #include "TextureGenerator.h"
+#include "ToolSupport.h"
 #include "track/TrackEffects.h"
 #include "track/TrackMeshes.h"
 
@@ -30,11 +31,6 @@ constexpr const char* kDriverPoseNames[12] = {
 constexpr const char* kLodNames[4] = {"BoxRes", "LowRes", "FullRes", "HiRes"};
 // Wheels: front left, front right, back left, back right.
 constexpr const char* kWheelSuffix[4] = {"FL", "FR", "BL", "BR"};
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 bool isHiRes(CarModelVariant v) { return v == CarModelVariant::HiResMorph || v == CarModelVariant::HiResNoMorph; }
 bool isMorph(CarModelVariant v) { return v == CarModelVariant::Morph || v == CarModelVariant::HiResMorph; }

@@ -1,27 +1,13 @@
 #include "cars/CarPaintWriter.h"
 
 #include "TextureGenerator.h"
+#include "ToolSupport.h"
 
 #include <filesystem>
 
 namespace qxtools::cars {
 
 namespace {
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
-
-void putU8(std::string& out, uint32_t v) { out += static_cast<char>(v & 0xFF); }
-void putU16(std::string& out, uint32_t v) {
-    putU8(out, v);
-    putU8(out, v >> 8);
-}
-void putU32(std::string& out, uint32_t v) {
-    putU16(out, v);
-    putU16(out, v >> 16);
-}
 
 Json::Value colour(int r, int g, int b, int a = 255) {
     Json::Value c(Json::arrayValue);

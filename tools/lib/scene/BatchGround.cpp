@@ -23,9 +23,10 @@ boost::intrusive_ptr<IBuffer> clientBuffer(IVideoDriver* driver, E_BUFFER_TYPE t
 
 } // namespace
 
-boost::intrusive_ptr<scene::CBatchMesh> makeGroundBatchMesh(IVideoDriver* driver, u32 tiles, f32 tileSize, u32 split,
-                                                            const boost::intrusive_ptr<CMaterial>& material) {
-    boost::intrusive_ptr<scene::CBatchMesh> mesh(new scene::CBatchMesh(), false);
+boost::intrusive_ptr<zorvik::scene::CBatchMesh> makeGroundBatchMesh(IVideoDriver* driver, u32 tiles, f32 tileSize,
+                                                                    u32 split,
+                                                                    const boost::intrusive_ptr<CMaterial>& material) {
+    boost::intrusive_ptr<zorvik::scene::CBatchMesh> mesh(new zorvik::scene::CBatchMesh(), false);
     if (!driver || split == 0) return mesh;
     const u32 block = tiles / split;
     for (u32 bi = 0; bi < split; ++bi)
@@ -51,7 +52,7 @@ boost::intrusive_ptr<scene::CBatchMesh> makeGroundBatchMesh(IVideoDriver* driver
             streams->setVertexCount(vertexCount);
             boost::intrusive_ptr<IBuffer> ib =
                 clientBuffer(driver, EBT_INDEX, indices.data(), static_cast<u32>(indices.size() * 2));
-            boost::intrusive_ptr<scene::CMeshBuffer> buffer(new scene::CMeshBuffer(), false);
+            boost::intrusive_ptr<zorvik::scene::CMeshBuffer> buffer(new zorvik::scene::CMeshBuffer(), false);
             buffer->setVertexStreams(streams);
             buffer->getPrimitiveStream() = SPrimitiveStream(ib, 0, static_cast<u32>(indices.size()), 0, vertexCount,
                                                             EIT_16BIT, EPT_TRIANGLES);

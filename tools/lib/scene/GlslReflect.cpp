@@ -1,5 +1,7 @@
 #include "scene/GlslReflect.h"
 
+#include "ToolSupport.h"
+
 #include <cctype>
 #include <map>
 #include <set>
@@ -8,11 +10,6 @@
 namespace qxtools::scene {
 
 namespace {
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 // Comments become blanks; line breaks are kept so directives stay on their lines.
 std::string stripComments(const std::string& s) {

@@ -51,9 +51,9 @@ const STypeName kTypeNames[] = {
     {"spinPivotPoint", 82}, {"spinPivotPointX", 83}, {"spinPivotPointY", 84}, {"spinPivotPointZ", 85},
     {"motionRandom", 86}, {"motionRandomVariation", 87}, {"motionRandomScale", 88}};
 
-class Compiler : SourceChecker {
+class SceneSourceCompiler : SourceChecker {
 public:
-    Compiler(SceneFileWriter& writer, std::string* error)
+    SceneSourceCompiler(SceneFileWriter& writer, std::string* error)
         : SourceChecker(error, "scene"), m_writer(writer), m_doc(writer.document()) {}
 
     bool compile(const Json::Value& source);
@@ -126,7 +126,7 @@ void boxGeometry(const float size[3], GeometryInput& out) {
     out.Primitives.push_back(std::move(primitive));
 }
 
-bool Compiler::compile(const Json::Value& source) {
+bool SceneSourceCompiler::compile(const Json::Value& source) {
     if (!checkKeys(source, {"images", "effects", "materials", "meshes", "nodes", "morphers", "emitters", "forces", "animation"}))
         return false;
     for (const char* section : {"geometries", "meshes", "nodes", "cameras", "lights", "morphers"})
@@ -198,7 +198,7 @@ bool Compiler::compile(const Json::Value& source) {
     return true;
 }
 
-bool Compiler::compileMesh(const Json::Value& mesh) {
+bool SceneSourceCompiler::compileMesh(const Json::Value& mesh) {
     if (!checkKeys(mesh, {"name", "box", "positions", "normals", "texcoords", "colors", "primitives", "indices",
                           "type", "material", "color"}))
         return false;
@@ -263,7 +263,7 @@ bool Compiler::compileMesh(const Json::Value& mesh) {
     return true;
 }
 
-bool Compiler::compileEmitter(const Json::Value& emitter) {
+bool SceneSourceCompiler::compileEmitter(const Json::Value& emitter) {
     // Values copied as they are (numbers and vectors, checked by the reader).
     static const char* const kValues[] = {
         "EmitterType", "RadiusLength", "Width", "Height", "BirthRate", "BirthRateVariation", "MaxParticles",
@@ -367,7 +367,7 @@ bool Compiler::compileEmitter(const Json::Value& emitter) {
 }
 
 // A force: its name (for the nodes), kind and values by their attribute names.
-bool Compiler::compileForce(const Json::Value& force) {
+bool SceneSourceCompiler::compileForce(const Json::Value& force) {
     if (!force.isObject()) return fail("a force must be an object");
     const std::string kind = force.get("kind", "").asString();
     std::vector<std::string> allowed;
@@ -402,7 +402,7 @@ bool Compiler::compileForce(const Json::Value& force) {
     return true;
 }
 
-bool Compiler::compileColladaEmitterData(const Json::Value& emitter, Json::Value& out) {
+bool SceneSourceCompiler::compileColladaEmitterData(const Json::Value& emitter, Json::Value& out) {
     const auto numbers = [&](const char* key, Json::ArrayIndex n, Json::Value& to) {
         const Json::Value& v = emitter[key];
         if (!v.isArray() || v.size() != n) return fail("\"" + std::string(key) + "\" must be an array of three numbers");
@@ -440,7 +440,7 @@ bool Compiler::compileColladaEmitterData(const Json::Value& emitter, Json::Value
     return true;
 }
 
-bool Compiler::compileNode(const Json::Value& node, int parent) {
+bool SceneSourceCompiler::compileNode(const Json::Value& node, int parent) {
     if (!checkKeys(node, {"name", "uid", "sid", "userText", "translation", "rotation", "scale", "visible", "mesh",
                           "camera", "light", "sprite", "emitter", "force", "children"}))
         return false;
@@ -508,7 +508,7 @@ bool Compiler::compileNode(const Json::Value& node, int parent) {
     return true;
 }
 
-bool Compiler::compileChannel(const Json::Value& channel) {
+bool SceneSourceCompiler::compileChannel(const Json::Value& channel) {
     if (!checkKeys(channel, {"name", "target", "type", "subIndex", "parameter", "interpolation", "times", "values"}))
         return false;
     Json::Value out(Json::objectValue);
@@ -632,7 +632,7 @@ bool compileSceneSource(const Json::Value& source, const std::string& baseDir, S
     for (const char* key : {"images", "effects", "materials"})
         if (source.isMember(key)) effects[key] = source[key];
     if (!compileEffectSource(effects, baseDir, writer, error)) return false;
-    return Compiler(writer, error).compile(source);
+    return SceneSourceCompiler(writer, error).compile(source);
 }
 
 bool compileSceneFile(const std::string& sourcePath, SceneFileWriter& writer, std::string* error) {

@@ -1,5 +1,6 @@
 #include "synth/SynthVoice.h"
 
+#include "ToolSupport.h"
 #include "synth/SynthDsp.h"
 
 #include <algorithm>
@@ -72,11 +73,6 @@ constexpr Phoneme kPhonemes[] = {
 };
 // clang-format on
 constexpr int kPhonemeCount = static_cast<int>(sizeof kPhonemes / sizeof kPhonemes[0]);
-
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
 
 int findSymbol(const std::string& name) {
     for (int i = 0; i < kPhonemeCount; ++i)

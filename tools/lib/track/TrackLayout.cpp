@@ -7,12 +7,14 @@ namespace qxtools::track {
 
 namespace {
 
+namespace track_layout {
 constexpr double kPi = 3.14159265358979323846;
 
 bool fail(std::string* error, const std::string& text) {
     if (error) *error = "track: " + text;
     return false;
 }
+} // namespace track_layout
 
 std::string fractionText(double f) {
     char text[32];
@@ -62,8 +64,8 @@ double elevationAt(const std::vector<std::array<double, 2>>& keys, double t) {
 double headingOf(const Vec3& d) { return std::atan2(d.x, d.z); }
 
 double wrapAngle(double a) {
-    while (a > kPi) a -= 2 * kPi;
-    while (a < -kPi) a += 2 * kPi;
+    while (a > track_layout::kPi) a -= 2 * track_layout::kPi;
+    while (a < -track_layout::kPi) a += 2 * track_layout::kPi;
     return a;
 }
 
@@ -101,7 +103,7 @@ private:
     bool makeShortcut();
     bool tryShortcut(uint32_t from, uint32_t to, std::string* why);
     void makeNavLines();
-    bool err(const std::string& text) { return fail(m_error, text); }
+    bool err(const std::string& text) { return track_layout::fail(m_error, text); }
 
     const TrackDescription& D;
     TrackLayout& L;
@@ -116,7 +118,7 @@ bool Builder::makeLoop() {
         TrackRandom random(D.Seed);
         const uint32_t k = D.ShapePoints;
         for (uint32_t i = 0; i < k; ++i) {
-            const double a = 2 * kPi * i / k + (random.unit() - 0.5) * (2 * kPi / k) * 0.4;
+            const double a = 2 * track_layout::kPi * i / k + (random.unit() - 0.5) * (2 * track_layout::kPi / k) * 0.4;
             const double r = D.Radius * (1.0 + D.Irregularity * (2 * random.unit() - 1));
             control.push_back({r * std::sin(a), 0, r * std::cos(a)});
         }
@@ -239,7 +241,7 @@ void Builder::makeProfile() {
     L.Slope.assign(L.N, 0.0);
     for (uint32_t i = 0; i < L.N; ++i) L.Centre[i].y = elevationAt(D.Elevation, static_cast<double>(i) / L.N);
     if (D.BankingDegrees > 0) {
-        const double maxBank = D.BankingDegrees * kPi / 180.0;
+        const double maxBank = D.BankingDegrees * track_layout::kPi / 180.0;
         std::vector<double> bank(L.N);
         for (uint32_t i = 0; i < L.N; ++i) {
             const Vec3 change = L.Dir[(i + 1) % L.N] - L.Dir[(i + L.N - 1) % L.N];
@@ -480,7 +482,8 @@ bool Builder::makeShortcut() {
             if (busy(i, window) || busy(i + window, window)) continue;
             double turn = 0;
             for (uint32_t k = 0; k < window; ++k) turn += wrapAngle(headingOf(L.Dir[i + k + 1]) - headingOf(L.Dir[i + k]));
-            if (std::fabs(turn) >= 50.0 * kPi / 180.0) candidates.push_back({std::fabs(turn), i, i + window});
+            if (std::fabs(turn) >= 50.0 * track_layout::kPi / 180.0)
+                candidates.push_back({std::fabs(turn), i, i + window});
         }
     }
     std::sort(candidates.begin(), candidates.end());
@@ -545,7 +548,7 @@ bool Builder::run() {
         L.SectionFrom = static_cast<uint32_t>(std::lround(D.SurfaceSection.From * L.N));
         L.SectionTo = static_cast<uint32_t>(std::lround(D.SurfaceSection.To * L.N));
     }
-    const double az = D.SunAzimuth * kPi / 180.0, el = D.SunElevation * kPi / 180.0;
+    const double az = D.SunAzimuth * track_layout::kPi / 180.0, el = D.SunElevation * track_layout::kPi / 180.0;
     L.SunDirection = {std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)};
     if (!makeKillzone() || !makeShortcut()) return false;
     makeNavLines();

@@ -24,17 +24,22 @@ namespace {
 // every sum the rectangle updates form, fits in 32 bits whatever a GUI file asked for.
 constexpr s64 MaxCoordinate = (s64(1) << 30) - 1;
 
+namespace gui_element {
 s32 clampCoordinate(s64 v) { return static_cast<s32>(std::clamp(v, -MaxCoordinate, MaxCoordinate)); }
+} // namespace gui_element
 
 core::recti clampRect(const core::recti& r) {
-    return core::recti(clampCoordinate(r.UpperLeftCorner.X), clampCoordinate(r.UpperLeftCorner.Y),
-                       clampCoordinate(r.LowerRightCorner.X), clampCoordinate(r.LowerRightCorner.Y));
+    return core::recti(gui_element::clampCoordinate(r.UpperLeftCorner.X),
+                       gui_element::clampCoordinate(r.UpperLeftCorner.Y),
+                       gui_element::clampCoordinate(r.LowerRightCorner.X),
+                       gui_element::clampCoordinate(r.LowerRightCorner.Y));
 }
 
 core::recti moved(const core::recti& r, const core::position2di& by) {
-    return core::recti(clampCoordinate(s64(r.UpperLeftCorner.X) + by.X), clampCoordinate(s64(r.UpperLeftCorner.Y) + by.Y),
-                       clampCoordinate(s64(r.LowerRightCorner.X) + by.X),
-                       clampCoordinate(s64(r.LowerRightCorner.Y) + by.Y));
+    return core::recti(gui_element::clampCoordinate(s64(r.UpperLeftCorner.X) + by.X),
+                       gui_element::clampCoordinate(s64(r.UpperLeftCorner.Y) + by.Y),
+                       gui_element::clampCoordinate(s64(r.LowerRightCorner.X) + by.X),
+                       gui_element::clampCoordinate(s64(r.LowerRightCorner.Y) + by.Y));
 }
 
 // The edge of an element aligned "scale": fraction x size truncated toward zero (a fraction
@@ -55,8 +60,8 @@ f32 fractionOf(s32 coordinate, s32 size) {
 
 s32 alignEdge(s32 edge, EGUI_ALIGNMENT alignment, s32 delta, f32 fraction, f32 size) {
     switch (alignment) {
-    case EGUIA_LOWERRIGHT: return clampCoordinate(s64(edge) + delta);
-    case EGUIA_CENTER: return clampCoordinate(s64(edge) + delta / 2);
+    case EGUIA_LOWERRIGHT: return gui_element::clampCoordinate(s64(edge) + delta);
+    case EGUIA_CENTER: return gui_element::clampCoordinate(s64(edge) + delta / 2);
     case EGUIA_SCALE: return scaledEdge(fraction, size);
     default: return edge;
     }
@@ -98,8 +103,8 @@ void IGUIElement::updateAbsolutePosition() {
     const core::recti parentRect = Parent ? Parent->AbsoluteRect : core::recti(0, 0, 0, 0);
     const core::recti* clip = parentClip();
 
-    const s32 dx = clampCoordinate(s64(parentRect.getWidth()) - LastParentRect.getWidth());
-    const s32 dy = clampCoordinate(s64(parentRect.getHeight()) - LastParentRect.getHeight());
+    const s32 dx = gui_element::clampCoordinate(s64(parentRect.getWidth()) - LastParentRect.getWidth());
+    const s32 dy = gui_element::clampCoordinate(s64(parentRect.getHeight()) - LastParentRect.getHeight());
     const f32 fw = (LeftAlign == EGUIA_SCALE || RightAlign == EGUIA_SCALE) ? static_cast<f32>(parentRect.getWidth()) : 0.f;
     const f32 fh = (TopAlign == EGUIA_SCALE || BottomAlign == EGUIA_SCALE) ? static_cast<f32>(parentRect.getHeight()) : 0.f;
 
@@ -115,10 +120,10 @@ void IGUIElement::updateAbsolutePosition() {
     const s32 h = DesiredRect.getHeight();
     core::position2di& ul = RelativeRect.UpperLeftCorner;
     core::position2di& lr = RelativeRect.LowerRightCorner;
-    if (MinSize.Width > w) lr.X = clampCoordinate(s64(ul.X) + MinSize.Width);
-    if (MinSize.Height > h) lr.Y = clampCoordinate(s64(ul.Y) + MinSize.Height);
-    if (MaxSize.Width != 0 && MaxSize.Width < w) lr.X = clampCoordinate(s64(ul.X) + MaxSize.Width);
-    if (MaxSize.Height != 0 && MaxSize.Height < h) lr.Y = clampCoordinate(s64(ul.Y) + MaxSize.Height);
+    if (MinSize.Width > w) lr.X = gui_element::clampCoordinate(s64(ul.X) + MinSize.Width);
+    if (MinSize.Height > h) lr.Y = gui_element::clampCoordinate(s64(ul.Y) + MinSize.Height);
+    if (MaxSize.Width != 0 && MaxSize.Width < w) lr.X = gui_element::clampCoordinate(s64(ul.X) + MaxSize.Width);
+    if (MaxSize.Height != 0 && MaxSize.Height < h) lr.Y = gui_element::clampCoordinate(s64(ul.Y) + MaxSize.Height);
     if (RelativeRect.LowerRightCorner.X < RelativeRect.UpperLeftCorner.X)
         std::swap(RelativeRect.LowerRightCorner.X, RelativeRect.UpperLeftCorner.X);
     if (RelativeRect.LowerRightCorner.Y < RelativeRect.UpperLeftCorner.Y)

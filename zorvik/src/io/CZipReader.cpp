@@ -24,10 +24,12 @@ constexpr const char* kNotInCentralDirectory = "Zip member with a data descripto
 // Deflate never expands more than 1032 to 1; a larger stated size is a broken header.
 constexpr u64 kMaxInflateRatio = 1032;
 
+namespace zip_reader {
 void toLowerAscii(core::stringc& s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
+} // namespace zip_reader
 
 SZipFileHeader decodeLocalHeader(const u8* raw) {
     SZipFileHeader h;
@@ -151,7 +153,7 @@ void CZipReader::scanLocalFileHeaders() {
             break;
         entry.fullName.resize(std::strlen(entry.fullName.c_str()));
 
-        if (m_flags & FLAG_IGNORE_CASE) toLowerAscii(entry.fullName);
+        if (m_flags & FLAG_IGNORE_CASE) zip_reader::toLowerAscii(entry.fullName);
         if (header.fileNameLength != 0) {
             const size_t slash = entry.fullName.rfind('/');
             if (slash == core::stringc::npos) {
@@ -252,7 +254,7 @@ bool CZipReader::lookUpCentralDirectory(s64 localHeaderPos, SZipFileHeader& head
 s32 CZipReader::findFile(const char* name) {
     if (!name) return -1;
     core::stringc key(name);
-    if (m_flags & FLAG_IGNORE_CASE) toLowerAscii(key);
+    if (m_flags & FLAG_IGNORE_CASE) zip_reader::toLowerAscii(key);
     if (m_flags & FLAG_IGNORE_PATHS) {
         const size_t sep = key.find_last_of("/\\");
         if (sep != core::stringc::npos) key.erase(0, sep + 1);

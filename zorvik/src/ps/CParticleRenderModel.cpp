@@ -1,5 +1,7 @@
 #include "ps/CParticleRenderModel.h"
 
+// first: its extern declaration of the Collada instance must precede the definition below
+#include "ps/ColladaParticleRenderModel.h"
 #include "ps/ColladaParticleSystemCore.h"
 #include "ps/ParticleOrientation.h"
 #include "video/CMaterial.h"

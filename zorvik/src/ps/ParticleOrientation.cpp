@@ -9,7 +9,9 @@ namespace zorvik::ps {
 
 namespace {
 
+namespace particle_orientation {
 core::vector3df normalised(core::vector3df v) { return v.normalize(); }
+} // namespace particle_orientation
 
 core::matrix4 rotationOf(f32 x, f32 y, f32 z, f32 w) {
     core::matrix4 m;
@@ -30,13 +32,13 @@ SBillboardCorners computeBillboardCorners(const IParticleSystemCore& core, const
                                           const core::vector3df& reference) {
     core::vector3df r = halfRight, u = halfUp;
     if (core.AlignToVelocity) {
-        u = normalised(p.Velocity) * 0.5f;
-        r = normalised(reference.crossProduct(u)) * -0.5f;
+        u = particle_orientation::normalised(p.Velocity) * 0.5f;
+        r = particle_orientation::normalised(reference.crossProduct(u)) * -0.5f;
     }
     SBillboardCorners out;
     out.PivotOffset = (r * p.Pivot.X + u * p.Pivot.Y) * 2.f;
     if (p.Angle != 0.f) {
-        core::vector3df n = normalised(u.crossProduct(r));
+        core::vector3df n = particle_orientation::normalised(u.crossProduct(r));
         if (p.SpinAxis.X > 0.f) n = -n;
         const f32 h = p.Angle / 2.f;
         const core::vector3df q = n * std::sin(h);
@@ -59,7 +61,7 @@ SMeshOrientation computeMeshOrientation(const IParticleSystemCore& core, const S
     // A core without an up vector has nothing to align to.
     if (core.isAlignUpToVelocity() && up) {
         core::vector3df v = core.isKeepAlignUpToVelocity() ? p.Velocity : p.Direction;
-        const core::vector3df axis = normalised(v.crossProduct(*up));
+        const core::vector3df axis = particle_orientation::normalised(v.crossProduct(*up));
         v.normalize();
         const f32 h = std::acos(std::clamp(v.dotProduct(*up), -1.f, 1.f)) / 2.f;
         const f32 s = std::sin(h);
@@ -86,7 +88,7 @@ core::vector3df transformMeshVertex(const SParticle& p, const core::vector3df& v
 
 namespace zorvik::collada::particle_system {
 
-using ps::normalised;
+namespace particle_orientation = ps::particle_orientation;
 using ps::rotationOf;
 using ps::turn;
 
@@ -95,11 +97,11 @@ ps::SBillboardCorners computeBillboardCorners(const IParticleSystemCore& core, c
                                               const core::vector3df& reference) {
     core::vector3df r = halfRight, u = halfUp;
     if (core.AlignToVelocity) {
-        u = normalised(p.Velocity) * 0.5f;
-        r = normalised(reference.crossProduct(u)) * -0.5f;
+        u = particle_orientation::normalised(p.Velocity) * 0.5f;
+        r = particle_orientation::normalised(reference.crossProduct(u)) * -0.5f;
     }
     if (p.SpinAngle != 0.f) {
-        core::vector3df n = normalised(u.crossProduct(r));
+        core::vector3df n = particle_orientation::normalised(u.crossProduct(r));
         if (p.SpinAxis.X > 0.f) n = -n;
         const f32 h = p.SpinAngle / 2.f;
         const core::vector3df q = n * std::sin(h);
@@ -119,8 +121,8 @@ ps::SBillboardCorners computeBillboardCorners(const IParticleSystemCore& core, c
 ps::SMeshOrientation computeMeshOrientation(const SParticle& p) {
     ps::SMeshOrientation out;
     const core::vector3df z(0.f, 0.f, 1.f);
-    core::vector3df axis = normalised(p.Velocity.crossProduct(z));
-    const core::vector3df v = normalised(p.Velocity);
+    core::vector3df axis = particle_orientation::normalised(p.Velocity.crossProduct(z));
+    const core::vector3df v = particle_orientation::normalised(p.Velocity);
     // Straight down -z the cross product vanishes: a half turn about y still turns z over.
     if (axis == core::vector3df() && v.Z < 0.f) axis.set(0.f, 1.f, 0.f);
     const f32 h = std::acos(std::clamp(v.Z, -1.f, 1.f)) / 2.f;

@@ -8,7 +8,9 @@ namespace zorvik::scene {
 
 namespace {
 
+namespace camera_maya {
 constexpr f64 DegToRad = 0.017453292519943295;
+} // namespace camera_maya
 
 } // namespace
 
@@ -124,8 +126,8 @@ void CSceneNodeAnimatorCameraMaya::animateNode(ISceneNode* node, u32) {
         Rotating = false;
     }
 
-    const f64 rx = rotX * DegToRad;
-    const f64 ry = rotY * DegToRad;
+    const f64 rx = rotX * camera_maya::DegToRad;
+    const f64 ry = rotY * camera_maya::DegToRad;
     Pos = translate + core::vector3df(static_cast<f32>(zoom * std::cos(ry) * std::cos(rx)),
                                       static_cast<f32>(zoom * std::sin(ry)),
                                       static_cast<f32>(zoom * std::cos(ry) * std::sin(rx)));

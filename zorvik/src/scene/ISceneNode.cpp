@@ -41,6 +41,7 @@ void detachAll(ISceneNode* node, SAnimatorList& list) {
     }
 }
 
+namespace scene_node {
 bool equalsIgnoreCase(const c8* a, const c8* b) {
     if (!a || !b) return false;
     for (;; ++a, ++b) {
@@ -52,6 +53,7 @@ bool equalsIgnoreCase(const c8* a, const c8* b) {
         if (x == 0) return true;
     }
 }
+} // namespace scene_node
 
 // Pre-order walk of the subtree of start without recursion; stops when visit returns true and
 // gives that node.
@@ -468,17 +470,17 @@ void ISceneNode::removeAttachments() { detachAll(this, Attachments); }
 
 ISceneNode* ISceneNode::getSceneNodeFromName(const c8* name) {
     if (!name) return nullptr;
-    return walkSubtree(this, [name](ISceneNode* n) { return equalsIgnoreCase(n->getName(), name); });
+    return walkSubtree(this, [name](ISceneNode* n) { return scene_node::equalsIgnoreCase(n->getName(), name); });
 }
 
 ISceneNode* ISceneNode::getSceneNodeFromUID(const c8* uid) {
     if (!uid) return nullptr;
-    return walkSubtree(this, [uid](ISceneNode* n) { return equalsIgnoreCase(n->getUID(), uid); });
+    return walkSubtree(this, [uid](ISceneNode* n) { return scene_node::equalsIgnoreCase(n->getUID(), uid); });
 }
 
 ISceneNode* ISceneNode::getSceneNodeFromSID(const c8* sid) {
     if (!sid) return nullptr;
-    return walkSubtree(this, [sid](ISceneNode* n) { return equalsIgnoreCase(n->getSID(), sid); });
+    return walkSubtree(this, [sid](ISceneNode* n) { return scene_node::equalsIgnoreCase(n->getSID(), sid); });
 }
 
 ISceneNode* ISceneNode::getSceneNodeFromType(u32 type) {

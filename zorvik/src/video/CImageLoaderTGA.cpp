@@ -19,7 +19,9 @@ using namespace imageio;
 
 namespace {
 
+namespace image_loader_tga {
 constexpr u32 HeaderSize = 18;
+} // namespace image_loader_tga
 constexpr u32 FooterSize = 26;
 constexpr char FooterSignature[] = "TRUEVISION-XFILE.";
 
@@ -64,8 +66,8 @@ bool CTGALoader::isALoadableFileFormat(io::IReadFile* file) const {
 
 CImage* CTGALoader::loadImage(io::IReadFile* file) const {
     if (!file) return nullptr;
-    u8 header[HeaderSize];
-    if (file->read(header, HeaderSize) != static_cast<s32>(HeaderSize)) {
+    u8 header[image_loader_tga::HeaderSize];
+    if (file->read(header, image_loader_tga::HeaderSize) != static_cast<s32>(image_loader_tga::HeaderSize)) {
         os::Log::write("TGA file is truncated", file->getFileName(), 3);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // is followed by the driver's commit draw, unless a draw or a render-target bind is under way.
 #include "video/ITexture.h"
 
+#include "SaturatedSize.h"
 #include "video/IVideoDriver.h"
 #include "zorvikTask.h"
 #include "zorvikThread.h"
@@ -24,8 +25,6 @@ const char* const g_filterNames[] = {"Nearest",
                                      "Nearest Mipmap Linear",
                                      "Linear Mipmap Linear",
                                      nullptr};
-
-u32 saturate(u64 v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(v); }
 
 u64 align128(u64 v) { return (v + 127u) & ~static_cast<u64>(127u); }
 

@@ -17,7 +17,9 @@ namespace zorvik::video {
 
 namespace {
 
+namespace video_driver {
 bool isPowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
+} // namespace video_driver
 
 core::recti orderCorners(const core::position2di& a, const core::position2di& b) {
     return core::recti(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
@@ -441,7 +443,8 @@ boost::intrusive_ptr<ITexture> IVideoDriver::addTexture(const c8* name, const ST
         return nullptr;
     }
     if (desc.Type != ETT_RECTANGLE && !queryFeature(EDF_TEXTURE_NPOT) &&
-        (!isPowerOfTwo(desc.Width) || !isPowerOfTwo(desc.Height) || (is3D && !isPowerOfTwo(desc.Depth)))) {
+        (!video_driver::isPowerOfTwo(desc.Width) || !video_driver::isPowerOfTwo(desc.Height) ||
+         (is3D && !video_driver::isPowerOfTwo(desc.Depth)))) {
         os::Log::writef(3, "adding texture %s: non power-of-two dimension not supported (provided: %dx%dx%u)", name,
                         width, height, desc.Depth);
         return nullptr;

@@ -1,6 +1,8 @@
 // The pixel format table and its stateless helpers.
 #include "video/EPixelFormat.h"
 
+#include "SaturatedSize.h"
+
 #include <cstring>
 
 namespace zorvik::video {
@@ -63,10 +65,6 @@ const char* const g_names[EPF_COUNT + 1] = {
     "COMPRESSED_RGB_PVRTC_4BPP", "COMPRESSED_RGBA_PVRTC_4BPP", "RGB16F", "RGBA16F", "RGB32F",
     "RGBA32F", "DEPTH16", "DEPTH24", "DEPTH32", "DEPTH24_STENCIL8", "STENCIL1", "STENCIL4",
     "STENCIL8", nullptr};
-
-// Sizes saturate instead of wrapping, so an absurd size fails to allocate rather than
-// allocating too little.
-u32 saturate(u64 v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(v); }
 
 u64 sliceSize(const SPixelFormatDesc& d, u64 w, u64 h) {
     u64 size;

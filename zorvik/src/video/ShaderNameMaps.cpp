@@ -225,7 +225,7 @@ NameMap g_attributeMap;
 std::once_flag g_attributeMapOnce;
 
 // The lower-cased parameter type names, interned when the parameter map is built.
-core::SSharedString g_typeNames[ESPT_COUNT];
+core::SSharedString g_lowerTypeNames[ESPT_COUNT];
 
 char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -237,11 +237,12 @@ std::string lowerTypeName(u32 code) {
 }
 
 void internTypeNames() {
-    for (u32 code = 0; code < ESPT_COUNT; ++code) g_typeNames[code] = core::SSharedString(lowerTypeName(code).c_str());
+    for (u32 code = 0; code < ESPT_COUNT; ++code)
+        g_lowerTypeNames[code] = core::SSharedString(lowerTypeName(code).c_str());
 }
 
 void releaseTypeNames() {
-    for (core::SSharedString& s : g_typeNames) s = core::SSharedString();
+    for (core::SSharedString& s : g_lowerTypeNames) s = core::SSharedString();
 }
 
 // The references go before the shared-string table does. The map keeps its own keys, so

@@ -12,7 +12,9 @@ using namespace swfplayer;
 
 namespace {
 
+namespace render_fx_cursor {
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+} // namespace render_fx_cursor
 
 bool enabledClip(character* ch) { return ch && ch->is(AS_SPRITE) && static_cast<sprite_instance*>(ch)->get_enabled(); }
 
@@ -116,7 +118,7 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
     r->set_cursor(cursor.x, cursor.y, index);
     float sx = cursor.x, sy = cursor.y;
     r->screen_to_stage(&sx, &sy);
-    const float X = finiteOrZero(20.0f * sx), Y = finiteOrZero(20.0f * sy);
+    const float X = render_fx_cursor::finiteOrZero(20.0f * sx), Y = render_fx_cursor::finiteOrZero(20.0f * sy);
     if (c.cursorClip) {
         matrix m;
         m.set_scale_rotation(1.0f, 1.0f, cursor.angle);
@@ -127,7 +129,8 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
     if (!c.enabled) return;
     if ((m_flags & FLAG_WAIT_CLICK) && c.clicked) return;
 
-    r->store_mouse_state(static_cast<int>(finiteOrZero(sx)), static_cast<int>(finiteOrZero(sy)), 0);
+    r->store_mouse_state(static_cast<int>(render_fx_cursor::finiteOrZero(sx)),
+                         static_cast<int>(render_fx_cursor::finiteOrZero(sy)), 0);
     const bool down = cursor.down != 0;
     const bool pressEdge = down && !wasDown;
     const bool releaseEdge = wasDown && !down;
@@ -234,7 +237,7 @@ void RenderFX::UpdateCursor(const Cursor& cursor, int index) {
 character* RenderFX::HitTest(float x, float y) {
     if (!m_root) return nullptr;
     m_root->screen_to_stage(&x, &y);
-    const float X = finiteOrZero(20.0f * x), Y = finiteOrZero(20.0f * y);
+    const float X = render_fx_cursor::finiteOrZero(20.0f * x), Y = render_fx_cursor::finiteOrZero(20.0f * y);
     character* from = (m_flags & FLAG_HIT_CURRENT_ROOT) ? m_root->root_clip() : m_rootMovie;
     return from ? from->find_mouse_target(X, Y) : nullptr;
 }

@@ -26,7 +26,9 @@ void add_methods(as_object* obj, const method_row (&rows)[N]) {
     }
 }
 
+namespace as_geom {
 player* player_of(const fn_call& fn) { return fn.env ? fn.env->get_player() : nullptr; }
+} // namespace as_geom
 
 as_point* point_of(const as_value& v) {
     as_object* obj = v.to_object();
@@ -68,7 +70,7 @@ void point_sum(const fn_call& fn, float sign) {
     as_point* other = fn.nargs >= 1 ? point_of(fn.arg(0)) : nullptr;
     if (!self || !other) return;
     smart_ptr<as_point> result(
-        new as_point(player_of(fn), self->m_x + sign * other->m_x, self->m_y + sign * other->m_y));
+        new as_point(as_geom::player_of(fn), self->m_x + sign * other->m_x, self->m_y + sign * other->m_y));
     fn.result->set_as_object(result.get_ptr());
 }
 
@@ -131,7 +133,7 @@ void as_global_point_ctor(const fn_call& fn) {
         x = static_cast<float>(fn.arg(0).to_number());
         y = static_cast<float>(fn.arg(1).to_number());
     }
-    smart_ptr<as_point> point(new as_point(player_of(fn), x, y));
+    smart_ptr<as_point> point(new as_point(as_geom::player_of(fn), x, y));
     fn.result->set_as_object(point.get_ptr());
 }
 
@@ -161,7 +163,7 @@ as_matrix::as_matrix(player* p, const matrix& m) : as_object(p), m_matrix(m) {
 }
 
 void as_global_matrix_ctor(const fn_call& fn) {
-    smart_ptr<as_matrix> m(new as_matrix(player_of(fn)));
+    smart_ptr<as_matrix> m(new as_matrix(as_geom::player_of(fn)));
     // a, b, c, d, tx, ty in argument order.
     static const int s_cells[6][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 2}, {1, 2}};
     for (int i = 0; i < fn.nargs && i < 6; i++)
@@ -203,7 +205,7 @@ void as_matrix_concat(const fn_call& fn) {
 void as_matrix_clone(const fn_call& fn) {
     as_matrix* self = this_matrix(fn);
     if (!self) return;
-    smart_ptr<as_matrix> copy(new as_matrix(player_of(fn), self->m_matrix));
+    smart_ptr<as_matrix> copy(new as_matrix(as_geom::player_of(fn), self->m_matrix));
     fn.result->set_as_object(copy.get_ptr());
 }
 
@@ -221,7 +223,7 @@ void as_matrix_transform_point(const fn_call& fn) {
     if (!self || !p) return;
     float x = p->m_x, y = p->m_y;
     self->m_matrix.transform(&x, &y);
-    smart_ptr<as_point> result(new as_point(player_of(fn), x, y));
+    smart_ptr<as_point> result(new as_point(as_geom::player_of(fn), x, y));
     fn.result->set_as_object(result.get_ptr());
 }
 
@@ -288,7 +290,7 @@ void as_global_transform_ctor(const fn_call& fn) {
         fn.result->set_null();
         return;
     }
-    smart_ptr<as_transform> t(new as_transform(player_of(fn), static_cast<character*>(obj)));
+    smart_ptr<as_transform> t(new as_transform(as_geom::player_of(fn), static_cast<character*>(obj)));
     fn.result->set_as_object(t.get_ptr());
 }
 

@@ -13,10 +13,14 @@ namespace {
 
 std::atomic<std::uint32_t> s_glyph_source_generation{0};
 
+namespace glyph_texture_cache_local {
+
 int round_up_16(int v) {
     if (v < 16) return 16;
     return (v + 15) & ~15;
 }
+
+} // namespace glyph_texture_cache_local
 
 } // namespace
 
@@ -26,11 +30,13 @@ void glyph_sources_dropped() { s_glyph_source_generation.fetch_add(1); }
 int glyph_texture_cache::cell_size(int pixels) {
     // Larger than any texture: such a glyph finds no room, whatever its exact size.
     constexpr int largest = 1 << 20;
-    return round_up_16(pixels < 0 ? 0 : pixels >= largest ? largest : pixels + 1);
+    return glyph_texture_cache_local::round_up_16(pixels < 0 ? 0 : pixels >= largest ? largest : pixels + 1);
 }
 
 glyph_texture_cache::glyph_texture_cache(int width, int height, int bytes_per_texel, bool render_target)
-    : m_bytes_per_texel(bytes_per_texel), m_width(round_up_16(width)), m_height(round_up_16(height)) {
+    : m_bytes_per_texel(bytes_per_texel),
+      m_width(glyph_texture_cache_local::round_up_16(width)),
+      m_height(glyph_texture_cache_local::round_up_16(height)) {
     if (render_handler* r = get_render_handler()) {
         if (bytes_per_texel == 1) {
             m_texture = r->create_bitmap_info_alpha(m_width, m_height, nullptr);

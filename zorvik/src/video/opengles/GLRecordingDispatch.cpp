@@ -9,6 +9,7 @@ namespace {
 
 CGLCallRecorder* s_active = nullptr;
 
+namespace gl_recording_dispatch {
 template <typename T> double toArg(T value) {
     if constexpr (std::is_pointer_v<T>)
         return static_cast<double>(reinterpret_cast<std::uintptr_t>(value));
@@ -17,15 +18,16 @@ template <typename T> double toArg(T value) {
 }
 
 template <typename... A> std::vector<double> makeArgs(A... values) { return std::vector<double>{toArg(values)...}; }
+} // namespace gl_recording_dispatch
 
-#define ZORVIK_GL_RECORD(ret, name, params, args)                 \
-    ret GL_APIENTRY record##name params {                         \
-        using R = ret;                                            \
-        CGLCallRecorder* r = s_active;                            \
-        if (!r) return R();                                       \
-        r->record("gl" #name, makeArgs args);                     \
-        if (!r->target().name) return R();                        \
-        return r->target().name args;                             \
+#define ZORVIK_GL_RECORD(ret, name, params, args)                    \
+    ret GL_APIENTRY record##name params {                            \
+        using R = ret;                                               \
+        CGLCallRecorder* r = s_active;                               \
+        if (!r) return R();                                          \
+        r->record("gl" #name, gl_recording_dispatch::makeArgs args); \
+        if (!r->target().name) return R();                           \
+        return r->target().name args;                                \
     }
 #define ZORVIK_GL_RECORD_EXT(ret, name, params, args, ext) ZORVIK_GL_RECORD(ret, name, params, args)
 ZORVIK_GL_CORE_FUNCTIONS(ZORVIK_GL_RECORD)

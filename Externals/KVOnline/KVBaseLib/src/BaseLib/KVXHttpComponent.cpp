@@ -12,8 +12,6 @@ namespace KVBaseLib {
 
 namespace {
 
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
 
 bool SameText(const std::string& a, const std::string& b) { return KV_API_STRCASECMP(a.c_str(), b.c_str()) == 0; }
 

@@ -12,8 +12,6 @@ namespace KVBaseLib {
 
 namespace {
 
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
 constexpr const char kHeaderEnd[] = "\r\n\r\n";
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }

@@ -9,12 +9,6 @@
 
 namespace KVBaseLib {
 
-namespace {
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
-}  // namespace
-
 const ProxyInfo* g_proxySetting = nullptr;
 
 // ---- events ----

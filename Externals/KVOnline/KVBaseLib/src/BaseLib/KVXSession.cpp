@@ -8,11 +8,6 @@
 
 namespace KVBaseLib {
 
-namespace {
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
-}  // namespace
-
 KVXSessionEventDataRecv::KVXSessionEventDataRecv() : KVXSessionEvent(kType, 0), buffer(new ByteBuffer()) {}
 
 KVXSessionEventDataRecv::~KVXSessionEventDataRecv() { delete buffer; }

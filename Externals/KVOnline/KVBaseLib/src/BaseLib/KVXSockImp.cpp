@@ -24,8 +24,6 @@ namespace KVBaseLib {
 
 namespace {
 
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
 // Longest content shown in a log line.
 constexpr size_t kShownContent = 2047;
 

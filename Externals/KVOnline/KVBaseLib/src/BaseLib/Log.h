@@ -72,6 +72,11 @@ private:
     std::atomic<int32_t> m_level{kDefaultLevel};
 };
 
+// The levels under the short names the online libraries' sources log with.
+inline constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
+inline constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
+inline constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
+
 }  // namespace KVBaseLib
 
 // Writes a message with the calling function and line as its sender.

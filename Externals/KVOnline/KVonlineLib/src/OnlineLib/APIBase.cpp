@@ -9,8 +9,6 @@ namespace KVonlineLib {
 using namespace KVBaseLib;
 
 namespace {
-constexpr int32_t kError = Log::KVONLINE_LOG_ERROR;
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
 
 int64_t Now() { return static_cast<int64_t>(platform::clock::MonotonicMs()); }
 }  // namespace

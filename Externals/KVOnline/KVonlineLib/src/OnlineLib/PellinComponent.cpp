@@ -11,8 +11,6 @@ namespace KVonlineLib {
 using namespace KVBaseLib;
 
 namespace {
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
 
 // Inserted in the order given; a key already present is kept.
 void Put(HttpStringMap& p, const std::string& key, const std::string& value) { p.emplace(key, value); }

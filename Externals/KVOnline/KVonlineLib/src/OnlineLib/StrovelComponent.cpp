@@ -9,11 +9,6 @@ namespace KVonlineLib {
 
 using namespace KVBaseLib;
 
-namespace {
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
-}  // namespace
-
 StrovelComponent::StrovelComponent() { SetState(Idle); }
 
 StrovelComponent::~StrovelComponent() = default;

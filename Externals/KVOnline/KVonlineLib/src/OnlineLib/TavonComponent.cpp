@@ -10,8 +10,6 @@ namespace KVonlineLib {
 using namespace KVBaseLib;
 
 namespace {
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
 
 bool IsMarker(APIBaseEvent::OpCode op) {
     return op == APIBaseEvent::OP_PENDING_ADD_CREDENTIALS || op == APIBaseEvent::OP_PENDING_ADD_PERMISSION ||

@@ -8,11 +8,6 @@ namespace KVonlineLib {
 
 using namespace KVBaseLib;
 
-namespace {
-constexpr int32_t kNotice = Log::KVONLINE_LOG_NOTICE;
-constexpr int32_t kTrace = Log::KVONLINE_LOG_TRACE_ALL;
-}  // namespace
-
 std::mutex ServerConfig::lock;
 ConfigServerAddress ServerConfig::address;
 UzoComponent* ServerConfig::instance = nullptr;
