@@ -253,6 +253,45 @@ TEST_F(AsEnvironment, CalledFunctionSeesAndAssignsTheCallersLocals) {
     EXPECT_EQ(m_env.find_local("declared", true), -1);
 }
 
+// A barrier is only counted until a local comes above it; counted and stored ones read, pop and
+// resize alike.
+TEST_F(AsEnvironment, CountedBarriersActAsStoredOnes) {
+    m_env.push_frame_barrier();
+    m_env.push_frame_barrier();
+    EXPECT_EQ(m_env.local_frame_size(), 2);
+    EXPECT_EQ(m_env.find_local("a", false), -1);
+    m_env.set_local("a", as_value(1));
+    ASSERT_EQ(m_env.local_frame_size(), 3);
+    EXPECT_EQ(m_env.find_local("a", false), 2);
+    EXPECT_TRUE(m_env.local_at(0).m_name.empty());
+    EXPECT_TRUE(m_env.local_at(1).m_name.empty());
+
+    // Above a counted barrier the local is out of reach for set_local, not for reads.
+    m_env.push_frame_barrier();
+    EXPECT_EQ(m_env.find_local("a", false), -1);
+    EXPECT_EQ(m_env.find_local("a", true), 2);
+    EXPECT_EQ(m_env.lookup_variable("a", with_stack()).to_number(), 1);
+    m_env.pop_locals_to(3);
+    EXPECT_EQ(m_env.local_frame_size(), 3);
+    EXPECT_EQ(m_env.find_local("a", false), 2);
+
+    m_env.push_frame_barrier();
+    m_env.push_frame_barrier();
+    m_env.set_local_frame_size(4);
+    EXPECT_EQ(m_env.local_frame_size(), 4);
+    // Counted barriers go first, then stored slots.
+    m_env.pop_locals_to(1);
+    EXPECT_EQ(m_env.local_frame_size(), 1);
+    EXPECT_EQ(m_env.find_local("a", true), -1);
+    m_env.set_local_frame_size(3);
+    m_env.add_local("b", as_value(2));
+    EXPECT_EQ(m_env.find_local("b", false), 3);
+    EXPECT_EQ(m_env.local_frame_size(), 4);
+    m_env.set_local_frame_size(0);
+    EXPECT_EQ(m_env.local_frame_size(), 0);
+    EXPECT_EQ(m_env.find_local("b", true), -1);
+}
+
 TEST_F(AsEnvironment, LocalWithAnEmptyNameIsNotAdded) {
     m_env.add_local("", as_value(1));
     EXPECT_EQ(m_env.local_frame_size(), 0);

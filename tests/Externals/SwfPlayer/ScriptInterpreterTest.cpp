@@ -504,3 +504,77 @@ TEST_F(ActionInterpreter, CallsLetTheirFramesValuesGoWhenTheyReturn) {
 }
 
 } // namespace script_interpreter_test
+
+namespace script_interpreter_test {
+
+// Runs "Push "x" "run"; DefineLocal" in the caller's environment, as a frame's actions run there
+// by Call would (no frame of its own).
+void define_x_in_caller(const fn_call& fn) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!qxtools::swf::assembleActions("Push \"x\" \"run\"\nDefineLocal", &bytes, &error)) return;
+    bytes.push_back(0);
+    action_buffer ab;
+    ab.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
+    execute(ab, fn.env, 0, ab.size(), nullptr, with_stack(), false);
+}
+
+// A function whose set-up adds no local starts its frame all the same: whatever its body defines,
+// also through a function it calls or actions run in its environment, stays in its own frame, on a
+// call and as a sort's compare function, and the caller's local of the same name is kept.
+TEST_F(ActionInterpreter, LocalsOfARegisterFunctionStayInItsOwnFrame) {
+    struct local_case {
+        const char* name;
+        const char* body; // of g(r1:a, r2:b)
+        const char* result;
+    };
+    const local_case cases[] = {
+        {"definesALocal", "Push \"x\" \"inner\"\nDefineLocal\nPush \"x\"\nGetVariable\nReturn", "inner"},
+        {"declaresALocal", "Push \"x\"\nDefineLocal2\nPush \"x\"\nGetVariable\nReturn", "undefined"},
+        {"readsTheCallersLocal", "Push \"x\"\nGetVariable\nReturn", "outer"},
+        {"setsTheCallersLocal", "Push \"x\" \"set\"\nSetVariable\nPush \"x\"\nGetVariable\nReturn", "set"},
+        {"callsAFunctionThatDefinesOne", "Push 0 \"h\"\nCallFunction\nPop\nPush \"x\"\nGetVariable\nReturn", "outer"},
+        {"callsAFunctionThatDefinesTwoDeep",
+         "Push 0 \"hh\"\nCallFunction\nPop\nPush \"x\"\nGetVariable\nReturn", "outer"},
+        {"runsActionsThatDefineOne", "Push 0 \"define_x\"\nCallFunction\nPop\nPush \"x\"\nGetVariable\nReturn", "run"},
+        {"definesAfterACall",
+         "Push 0 \"h\"\nCallFunction\nPop\nPush \"x\" \"late\"\nDefineLocal\nPush \"x\"\nGetVariable\nReturn", "late"},
+    };
+    if (!get_registered_native(BUILTIN_ARRAY_METHOD, rt_string("sort"), nullptr)) register_builtin_methods();
+    as_value native;
+    native.set_native_function(define_x_in_caller);
+    m_player->get_global()->set_member("define_x", native);
+    const std::string helpers =
+        "DefineFunction2 \"h\" () regs=2 flags=suppress_this|suppress_arguments|suppress_super {\n"
+        "Push \"x\" \"h\"\nDefineLocal\n}\n"
+        "DefineFunction2 \"hh\" () regs=1 flags=suppress_this|suppress_arguments|suppress_super {\n"
+        "Push 0 \"h\"\nCallFunction\nPop\nPush \"x\" \"hh\"\nDefineLocal\n}\n"
+        // x + "/" + g(1, 2)
+        "DefineFunction2 \"calls\" () regs=2 flags=0 {\nPush \"x\" \"outer\"\nDefineLocal\nPush 2 1 2 \"g\"\n"
+        "CallFunction\nStoreRegister 1\nPop\nPush \"x\"\nGetVariable\nPush \"/\"\nAdd2\nPush r:1\nAdd2\nReturn\n}\n"
+        // [1, 2, 3].sort(g), then x
+        "DefineFunction2 \"sorts\" () regs=2 flags=0 {\nPush \"x\" \"outer\"\nDefineLocal\nPush \"g\"\nGetVariable\n"
+        "Push 1 1 2 3 3\nInitArray\nPush \"sort\"\nCallMethod\nPop\nPush \"x\"\nGetVariable\nReturn\n}\n";
+    for (const local_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool sets = std::string(c.name) == "setsTheCallersLocal";
+        action_buffer define;
+        run(define, helpers + "DefineFunction2 \"g\" (r1:a, r2:b) regs=3 flags=suppress_this|suppress_arguments|"
+                              "suppress_super {\n" + c.body + "\n}\n");
+        env->set_stack_size(0);
+        action_buffer call;
+        run(call, "Push 0 \"calls\"\nCallFunction");
+        EXPECT_EQ(stack_text(env), std::string("string:") + (sets ? "set" : "outer") + "/" + c.result);
+        env->set_stack_size(0);
+        action_buffer sort;
+        run(sort, "Push 0 \"sorts\"\nCallFunction");
+        EXPECT_EQ(stack_text(env), sets ? "string:set" : "string:outer");
+        env->set_stack_size(0);
+        EXPECT_EQ(env->local_register_count(), 0);
+        EXPECT_EQ(env->local_frame_size(), 0);
+        EXPECT_EQ(take_log(), "");
+    }
+    m_player->get_global()->set_member("define_x", as_value());
+}
+
+} // namespace script_interpreter_test

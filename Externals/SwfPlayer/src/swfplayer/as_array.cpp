@@ -165,7 +165,11 @@ struct function_less {
     bool given_up = false;
     bool operator()(int a, int b) {
         if (given_up) return false;
-        if (!spend_script_action(owner)) {
+        // The budget's common case here; spend_script_action takes the rest.
+        script_state* state = owner ? &owner->scripts() : nullptr;
+        if (state && !state->m_stopped && state->m_action_count < state->m_action_budget) {
+            state->m_action_count++;
+        } else if (!spend_script_action(owner)) {
             given_up = true;
             return false;
         }

@@ -104,10 +104,6 @@ character* as_environment::get_target() const {
     return nullptr;
 }
 
-void as_environment::set_target(as_object* target) {
-    if (m_target.get_ptr() != target) m_target = target;
-}
-
 void as_environment::set_target(const as_value& target, character* original_target) {
     if (target.is_string()) {
         const rt_string& path = target.to_tu_string();
@@ -262,6 +258,7 @@ as_object* as_environment::find_target(const as_value& val) const {
 }
 
 int as_environment::find_local(const rt_string& name, bool ignore_barrier) const {
+    if (m_pending_barriers > 0 && !ignore_barrier) return -1;
     for (int i = m_local_frames.size() - 1; i >= 0; i--) {
         const local_slot& slot = m_local_frames[i];
         if (slot.m_name.empty()) {
@@ -288,7 +285,10 @@ void as_environment::declare_local(const rt_string& name) {
 void as_environment::add_local(const rt_string& name, const as_value& val) {
     // An empty name would read as a frame barrier; bytecode can ask for one, so it is dropped.
     if (name.empty()) return;
-    m_local_frames.push_back(local_slot(name, val));
+    // Made first: name and val may live in the locals, which storing the barriers can move.
+    local_slot slot(name, val);
+    for (; m_pending_barriers > 0; m_pending_barriers--) m_local_frames.push_default();
+    m_local_frames.push_back(std::move(slot));
 }
 
 character* as_environment::load_file(const char* url_text, const as_value& target_value) {

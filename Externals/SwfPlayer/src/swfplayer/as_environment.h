@@ -92,7 +92,9 @@ public:
     // Target and player.
     character* get_target() const;
     as_object* get_target_object() const { return m_target.get_ptr(); }
-    void set_target(as_object* target);
+    void set_target(as_object* target) {
+        if (m_target.get_ptr() != target) m_target = target;
+    }
     // SetTarget: an empty string restores the entry target; a path or a character becomes the target.
     void set_target(const as_value& target, character* original_target);
     bool get_member(const rt_string& name, as_value* val) const;
@@ -113,14 +115,30 @@ public:
     void add_local(const rt_string& name, const as_value& val);
     // Slot index from the innermost down, or -1; the search stops at the frame barrier unless told not to.
     int find_local(const rt_string& name, bool ignore_barrier) const;
-    // Appends the barrier that starts a function's locals.
-    void push_frame_barrier() { m_local_frames.push_default(); }
+    // Appends the barrier that starts a function's locals. It is only counted until a local is
+    // added above it: the bodies of most register functions never add one.
+    void push_frame_barrier() { m_pending_barriers++; }
     // Drops the locals above size (the barrier of the frame that started there included).
     void pop_locals_to(int size) {
-        while (m_local_frames.size() > size) m_local_frames.pop_back();
+        int over = local_frame_size() - size;
+        if (over <= 0) return;
+        // Counted barriers are the innermost entries.
+        int counted = over < m_pending_barriers ? over : m_pending_barriers;
+        m_pending_barriers -= counted;
+        for (over -= counted; over > 0; over--) m_local_frames.pop_back();
     }
-    int local_frame_size() const { return m_local_frames.size(); }
-    void set_local_frame_size(int size) { m_local_frames.resize(size); }
+    // The locals with their barriers, counted ones included.
+    int local_frame_size() const { return m_local_frames.size() + m_pending_barriers; }
+    void set_local_frame_size(int size) {
+        if (size < 0) size = 0;
+        if (size <= m_local_frames.size()) {
+            m_pending_barriers = 0;
+            m_local_frames.resize(size);
+        } else {
+            m_pending_barriers = size - m_local_frames.size();
+        }
+    }
+    // A slot that find_local gave (counted barriers have no slot).
     local_slot& local_at(int index) { return m_local_frames[index]; }
 
     // loadMovie and getURL into a target.
@@ -135,6 +153,8 @@ public:
     array<int> m_register_frames;
     smart_ptr<as_object> m_target;
     array<local_slot> m_local_frames;
+    // Barriers above m_local_frames not stored yet; they are stored before the next local.
+    int m_pending_barriers = 0;
     mutable weak_ptr<player> m_player;
 };
 

@@ -145,7 +145,8 @@ void as_s_function::add_arg(int arg_register, const rt_string& name) {
 
 as_environment* as_s_function::frame_environment(as_environment* env, as_object* this_ptr, as_object** owner) {
     *owner = nullptr;
-    if (this_ptr) {
+    // A script function has no environment of its own (a sort's compare function is its own this).
+    if (this_ptr && this_ptr != this) {
         if (as_environment* own = this_ptr->get_environment()) {
             env = own;
             *owner = this_ptr;

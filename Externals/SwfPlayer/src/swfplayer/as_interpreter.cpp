@@ -976,7 +976,7 @@ op_call_function:
 
 op_return:
     need(1);
-    if (m_retval) *m_retval = s(0);
+    if (m_retval) take_result(*m_retval, stack.back());
     drop(1);
     next = m_stop;
     AS_NEXT_ACTION();
@@ -999,6 +999,17 @@ op_add2: {
 op_compare: {
     need(2);
     bool r;
+    {
+        // Two numbers, the common case, are compared in place.
+        as_value& a = stack[stack.size() - 2];
+        const as_value& b = stack.back();
+        if (a.is_number() && b.is_number()) {
+            r = code == 0x48 ? a.get_number() < b.get_number() : a.get_number() > b.get_number();
+            a.set_bool(r);
+            stack.pop_back();
+            AS_NEXT_ACTION();
+        }
+    }
     if (s(1).is_string()) {
         int c = std::strcmp(s(1).to_tu_string().c_str(), s(0).to_tu_string().c_str());
         r = code == 0x48 ? c < 0 : c > 0;
@@ -1512,11 +1523,12 @@ void run_buffer(action_buffer* buffer, as_environment* env) {
 
 } // namespace
 
-void execute(const action_buffer& ab, as_environment* env, int start_pc, int exec_bytes, as_value* retval,
-             const with_stack& with, bool is_function2) {
+namespace {
+
+// A run of bytes that stay alive until it ends.
+void execute_held(const action_buffer& ab, as_environment* env, int start_pc, int exec_bytes, as_value* retval,
+                  const with_stack& with, bool is_function2) {
     if (!env) return;
-    // The run keeps the bytes alive whatever the actions release.
-    action_buffer hold(ab);
     player* p = env->get_player();
     script_state& st = state_of(p);
     if (st.m_stopped) return;
@@ -1528,13 +1540,24 @@ void execute(const action_buffer& ab, as_environment* env, int start_pc, int exe
     if (start_pc < 0 || start_pc >= size || exec_bytes <= 0) return;
     int stop = exec_bytes > size - start_pc ? size : start_pc + exec_bytes;
     run_depth_guard depth(st);
-    action_run run(hold, env, p, st, start_pc, stop, retval, with, is_function2);
+    action_run run(ab, env, p, st, start_pc, stop, retval, with, is_function2);
     run.run();
+}
+
+} // namespace
+
+void execute(const action_buffer& ab, as_environment* env, int start_pc, int exec_bytes, as_value* retval,
+             const with_stack& with, bool is_function2) {
+    if (!env) return;
+    // The run keeps the bytes alive whatever the actions release.
+    action_buffer hold(ab);
+    execute_held(hold, env, start_pc, exec_bytes, retval, with, is_function2);
 }
 
 void install_interpreter() {
     if (!get_action_runner()) set_action_runner(run_buffer);
-    if (!get_body_executor()) set_body_executor(execute);
+    // A body's bytes belong to its function, which the caller holds for the call.
+    if (!get_body_executor()) set_body_executor(execute_held);
 }
 
 void process_decl_dict(const action_buffer& ab, int start, int stop, player* p) {

@@ -55,10 +55,10 @@ public:
     // Copying reads a bound property through its getter.
     as_value(const as_value& v) { *this = v; }
     // Moving hands the payload over as it is (containers relocate values this way).
-    as_value(as_value&& v) noexcept : m_flags(v.m_flags), m_type(v.m_type) {
+    as_value(as_value&& v) noexcept {
+        set_head(v.head());
         std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
-        v.m_type = UNDEFINED;
-        v.m_flags = 0;
+        v.set_head(0);
     }
     as_value(bool b) { set_bool(b); }
     as_value(int n) { set_double(n); }
@@ -74,8 +74,7 @@ public:
     as_value& operator=(const as_value& v) {
         // Undefined, booleans and numbers hold nothing to count or release.
         if (v.m_type <= NUMBER && m_type <= NUMBER) {
-            m_flags = v.m_type == UNDEFINED ? 0 : v.m_flags;
-            m_type = v.m_type;
+            set_head(v.m_type == UNDEFINED ? 0 : v.head());
             std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
             return *this;
         }
@@ -84,11 +83,9 @@ public:
     as_value& operator=(as_value&& v) noexcept {
         if (this == &v) return *this;
         drop_refs();
-        m_flags = v.m_flags;
-        m_type = v.m_type;
+        set_head(v.head());
         std::memcpy(static_cast<void*>(&m_property), &v.m_property, sizeof(m_property));
-        v.m_type = UNDEFINED;
-        v.m_flags = 0;
+        v.set_head(0);
         return *this;
     }
 
@@ -197,6 +194,15 @@ private:
     // The value that the conversions read: a property's getter result, else this value.
     template <class F>
     decltype(auto) through_getter(F f) const;
+
+    // The flags and the type side by side, read and written as one: a copy that reads them
+    // together soon after they were written need not wait for two separate stores.
+    std::uint16_t head() const {
+        std::uint16_t h;
+        std::memcpy(&h, &m_flags, sizeof h);
+        return h;
+    }
+    void set_head(std::uint16_t h) { std::memcpy(&m_flags, &h, sizeof h); }
 
     std::uint8_t m_flags = 0;
     std::uint8_t m_type = UNDEFINED;

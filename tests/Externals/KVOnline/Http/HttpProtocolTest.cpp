@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,9 @@ std::vector<ParseCase> ParseCases() {
          false},
         {"a size line with an extension", chunked + "a;ext=1\r\n0123456789\r\n0\r\n\r\n", kNever, {}, {}, "0123456789",
          false},
+        {"sizes of seven and eight digits, upper and lower case",
+         chunked + "0000005\r\nhello\r\n00000006\r\n world\r\n0A\r\n0123456789\r\n00000000b\r\nabcdefghijk\r\n0\r\n\r\n",
+         kNever, {}, {}, "hello world0123456789abcdefghijk", false},
         {"a size after a blank is cut there", chunked + "3 ; x\r\nabc\r\n0\r\n\r\n", kNever, {}, {}, "abc", false},
         {"a truncated chunk keeps what came", chunked + "5\r\nhel", kNever, {}, {}, "hel", false},
         {"trailers after the last chunk are ignored", chunked + "2\r\nhi\r\n0\r\nTrailer: x\r\n\r\n", kNever, {}, {},
@@ -331,6 +335,48 @@ TEST(HttpProtocolTest, TheNextResponseParsesAfterAReset) {
     EXPECT_EQ(protocol.GetHeader("connection"), "");
     EXPECT_FALSE(protocol.connectionClose);
     EXPECT_EQ(protocol.buffer, "two");
+}
+
+// A large body without a length, fed in pieces of every size up to 64 KiB: the raw bytes stay in
+// buffer until the close (the limit counts them), then the chunks are decoded.
+TEST(HttpProtocolTest, ALargeChunkedBodyStaysRawUntilTheClose) {
+    std::string raw;
+    std::string body;
+    std::mt19937 random(11);
+    for (int i = 0; raw.size() < 3u * 1024 * 1024; ++i) {
+        const size_t n = std::uniform_int_distribution<size_t>(1, 5000)(random);
+        const std::string chunk(n, static_cast<char>('a' + i % 26));
+        char line[16];
+        std::snprintf(line, sizeof line, i % 2 ? "%zx\r\n" : "%zX;x\r\n", n);
+        raw += line + chunk + "\r\n";
+        body += chunk;
+    }
+    raw += "0\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string bytes = head + raw;
+    for (size_t limit : {raw.size(), raw.size() - 1}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        KVXHttpProtocol protocol;
+        protocol.SetBodyLimit(limit);
+        size_t at = 0;
+        while (at < bytes.size() && !protocol.HasParseError()) {
+            const size_t piece = std::min(bytes.size() - at, std::uniform_int_distribution<size_t>(1, 65536)(random));
+            EXPECT_FALSE(protocol.ParseResponse(bytes.data() + at, static_cast<int32_t>(piece)));
+            at += piece;
+            if (!protocol.HasParseError()) {
+                ASSERT_EQ(protocol.buffer.size(), at - head.size());
+                ASSERT_EQ(protocol.buffer.compare(0, std::string::npos, raw, 0, at - head.size()), 0);
+            }
+        }
+        if (limit < raw.size()) {
+            EXPECT_EQ(protocol.GetParseError(), "body over the limit of " + std::to_string(limit) + " bytes");
+            EXPECT_TRUE(protocol.buffer.empty());
+            continue;
+        }
+        protocol.FinishBodyAtClose();
+        EXPECT_FALSE(protocol.HasParseError()) << protocol.GetParseError();
+        EXPECT_EQ(protocol.buffer, body);
+    }
 }
 
 struct HostileCase {

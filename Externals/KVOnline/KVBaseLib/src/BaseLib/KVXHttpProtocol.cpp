@@ -3,6 +3,7 @@
 #include "BaseLib/Log.h"
 #include "BaseLib/RequestRedaction.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -63,6 +64,19 @@ size_t FindLineEnd(const std::string& text, size_t from) {
     for (size_t i = from; i + 1 < size; ++i)
         if (data[i] == '\r' && data[i + 1] == '\n') return i;
     return std::string::npos;
+}
+
+// The common size line, up to 7 hexadecimal digits (too few to overflow) right before CR LF:
+// where its CR LF starts, its size in size. npos for any other line, which the full reader takes.
+size_t ReadPlainSizeLine(const std::string& text, size_t from, int64_t& size) {
+    const char* data = text.data();
+    const size_t end = text.size();
+    int64_t value = 0;
+    size_t i = from;
+    for (int digit; i < end && i - from < 7 && (digit = HexValue(data[i])) >= 0; ++i) value = value * 16 + digit;
+    if (i == from || i + 1 >= end || data[i] != '\r' || data[i + 1] != '\n') return std::string::npos;
+    size = value;
+    return i;
 }
 
 }  // namespace
@@ -196,6 +210,11 @@ void KVXHttpProtocol::Fail(std::string reason) {
 
 bool KVXHttpProtocol::ParseResponse(const uint8_t* data, int32_t length) {
     if (!data || length <= 0 || HasParseError()) return false;
+    // A body without a length grows to four times its room (up to the limit) when a piece does
+    // not fit, so a large one is copied fewer times as it arrives than by doubling.
+    const size_t pieceEnd = buffer.size() + static_cast<size_t>(length);
+    if (parseState == 1 && !hasLength && !completed && pieceEnd > buffer.capacity() && pieceEnd <= bodyLimit)
+        buffer.reserve(std::max(pieceEnd, std::min(4 * buffer.capacity(), bodyLimit)));
     buffer.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     if (completed) {
         if (buffer.size() > bodyLimit) Fail("body over the limit of " + std::to_string(bodyLimit) + " bytes");
@@ -329,12 +348,15 @@ bool KVXHttpProtocol::DecodeChunkedBody() {
         if (out != position) std::memmove(raw.data() + out, raw.data() + position, take);
         out += take;
         position = std::min(raw.size(), position + take + 2);
-        lineEnd = FindLineEnd(raw, position);
+        lineEnd = ReadPlainSizeLine(raw, position, size);
         if (lineEnd == std::string::npos) {
-            raw.resize(out);
-            return false;
+            lineEnd = FindLineEnd(raw, position);
+            if (lineEnd == std::string::npos) {
+                raw.resize(out);
+                return false;
+            }
+            if (!readSize(position, lineEnd)) return false;
         }
-        if (!readSize(position, lineEnd)) return false;
         position = lineEnd + 2;
     }
     raw.resize(out);
