@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace swfplayer {
 
@@ -198,6 +199,8 @@ private:
     // The flags and the type side by side, read and written as one: a copy that reads them
     // together soon after they were written need not wait for two separate stores.
     std::uint16_t head() const {
+        static_assert(std::is_standard_layout_v<as_value> && offsetof(as_value, m_type) == offsetof(as_value, m_flags) + 1,
+                      "the type follows the flags");
         std::uint16_t h;
         std::memcpy(&h, &m_flags, sizeof h);
         return h;
