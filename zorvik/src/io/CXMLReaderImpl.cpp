@@ -545,15 +545,18 @@ void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* beg
     const std::size_t length = static_cast<std::size_t>(end - begin);
     // The decoded text is never longer than its source.
     CharT* dst = out.reserve(length);
-    std::size_t pos = length;
-    if constexpr (std::is_same_v<SrcT, char>) {
-        pos = copyToEntity(dst, begin, length);
-    } else {
-        const SrcT* amp = std::char_traits<SrcT>::find(begin, length, SrcT('&'));
-        if (amp) pos = static_cast<std::size_t>(amp - begin);
-        std::char_traits<CharT>::copy(dst, begin, pos);
-    }
 
+    // Copies the run at from up to the next '&' (or the end); its length.
+    auto copyRun = [begin, length](CharT* to, std::size_t from) -> std::size_t {
+        if constexpr (std::is_same_v<SrcT, char>) {
+            return copyToEntity(to, begin + from, length - from);
+        } else {
+            const SrcT* amp = std::char_traits<SrcT>::find(begin + from, length - from, SrcT('&'));
+            const std::size_t run = amp ? static_cast<std::size_t>(amp - begin) - from : length - from;
+            std::char_traits<CharT>::copy(to, begin + from, run);
+            return run;
+        }
+    };
     // Each entry: the character, then the name after '&'.
     auto matches = [begin](std::size_t at, const char* name, std::size_t nameLength) {
         for (std::size_t k = 0; k < nameLength; ++k)
@@ -561,27 +564,29 @@ void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* beg
         return true;
     };
 
+    std::size_t pos = copyRun(dst, 0);
     std::size_t written = pos;
     while (pos < length) {
-        const SrcT c = begin[pos];
-        if (c == SrcT('&')) {
-            const char* match = nullptr;
-            std::size_t nameLength = 0;
-            for (const char* entry : kSpecialCharacters) {
-                nameLength = std::strlen(entry) - 1;
-                if (length - pos - 1 >= nameLength && matches(pos + 1, entry + 1, nameLength)) {
-                    match = entry;
-                    break;
-                }
-            }
-            if (match) {
-                dst[written++] = static_cast<CharT>(match[0]);
-                pos += nameLength + 1;
-                continue;
+        // begin[pos] is '&'.
+        const char* match = nullptr;
+        std::size_t nameLength = 0;
+        for (const char* entry : kSpecialCharacters) {
+            nameLength = std::strlen(entry) - 1;
+            if (length - pos - 1 >= nameLength && matches(pos + 1, entry + 1, nameLength)) {
+                match = entry;
+                break;
             }
         }
-        dst[written++] = toReaderChar<CharT>(c);
-        ++pos;
+        if (match) {
+            dst[written++] = static_cast<CharT>(match[0]);
+            pos += nameLength + 1;
+        } else {
+            dst[written++] = static_cast<CharT>('&');
+            ++pos;
+        }
+        const std::size_t run = copyRun(dst + written, pos);
+        written += run;
+        pos += run;
     }
     out.setSize(written);
 }
