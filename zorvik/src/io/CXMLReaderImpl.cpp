@@ -90,7 +90,16 @@ inline const wchar_t* findOrEnd(const wchar_t* p, wchar_t c) {
     return r ? r : p + std::wcslen(p);
 }
 
-const char* const kSpecialCharacters[] = {"&amp;", "<lt;", ">gt;", "\"quot;", "'apos;"};
+// The five predefined entities: the character and the name after '&'.
+struct SEntity {
+    char character;
+    const char* name;
+    std::size_t length;
+};
+
+constexpr SEntity kEntities[] = {
+    {'&', "amp;", 4}, {'<', "lt;", 3}, {'>', "gt;", 3}, {'"', "quot;", 5}, {'\'', "apos;", 5},
+};
 
 // What ends the scans of an opening tag.
 enum : u8 {
@@ -322,7 +331,7 @@ bool CXMLReaderImpl<CharT, SuperClass>::readNextElement() {
 
 template <typename CharT, typename SuperClass>
 template <typename SrcT>
-void CXMLReaderImpl<CharT, SuperClass>::assignText(CText& out, const SrcT* begin, const SrcT* end) {
+inline void CXMLReaderImpl<CharT, SuperClass>::assignText(CText& out, const SrcT* begin, const SrcT* end) {
     const std::size_t length = static_cast<std::size_t>(end - begin);
     CharT* dst = out.reserve(length);
     if constexpr (std::is_same_v<SrcT, char>)
@@ -557,7 +566,6 @@ void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* beg
             return run;
         }
     };
-    // Each entry: the character, then the name after '&'.
     auto matches = [begin](std::size_t at, const char* name, std::size_t nameLength) {
         for (std::size_t k = 0; k < nameLength; ++k)
             if (begin[at + k] != static_cast<SrcT>(name[k])) return false;
@@ -568,18 +576,16 @@ void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* beg
     std::size_t written = pos;
     while (pos < length) {
         // begin[pos] is '&'.
-        const char* match = nullptr;
-        std::size_t nameLength = 0;
-        for (const char* entry : kSpecialCharacters) {
-            nameLength = std::strlen(entry) - 1;
-            if (length - pos - 1 >= nameLength && matches(pos + 1, entry + 1, nameLength)) {
-                match = entry;
+        const SEntity* match = nullptr;
+        for (const SEntity& entity : kEntities) {
+            if (length - pos - 1 >= entity.length && matches(pos + 1, entity.name, entity.length)) {
+                match = &entity;
                 break;
             }
         }
         if (match) {
-            dst[written++] = static_cast<CharT>(match[0]);
-            pos += nameLength + 1;
+            dst[written++] = static_cast<CharT>(match->character);
+            pos += match->length + 1;
         } else {
             dst[written++] = static_cast<CharT>('&');
             ++pos;
