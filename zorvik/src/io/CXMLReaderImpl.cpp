@@ -103,16 +103,15 @@ constexpr SEntity kEntities[] = {
 
 // What ends the scans of an opening tag.
 enum : u8 {
-    kWhiteSpace = 1,
-    kElementNameEnd = 2,   // zero, '>', white space
-    kAttributeNameEnd = 4, // zero, white space, '=', '>', '/' (a tag end only before '>')
-    kValueSearchEnd = 8,   // zero, quotes, '>', '/' (a tag end only before '>')
+    kElementNameEnd = 1,   // zero, '>', white space
+    kAttributeNameEnd = 2, // zero, white space, '=', '>', '/' (a tag end only before '>')
+    kValueSearchEnd = 4,   // zero, quotes, '>', '/' (a tag end only before '>')
 };
 
 constexpr std::array<u8, 256> kCharClasses = [] {
     std::array<u8, 256> classes{};
     for (unsigned char c : {' ', '\t', '\n', '\r'})
-        classes[c] |= kWhiteSpace | kElementNameEnd | kAttributeNameEnd;
+        classes[c] |= kElementNameEnd | kAttributeNameEnd;
     classes[0] |= kElementNameEnd | kAttributeNameEnd | kValueSearchEnd;
     classes['>'] |= kElementNameEnd | kAttributeNameEnd | kValueSearchEnd;
     classes['/'] |= kAttributeNameEnd | kValueSearchEnd;
