@@ -63,6 +63,13 @@ const ParseCase kParseCases[] = {
     {"<a>x&amp;</a>", "E:a | T:x& | /:a"},
     {"<a>x&</a>", "E:a | T:x& | /:a"},
     {"<a>&amp;&amp;b</a>", "E:a | T:&&b | /:a"},
+    // texts, values and names longer than 16 bytes, entities on either side of the 16th
+    {"<a v=\"0123456789abcde&amp;x\"/>", "E:a[v=0123456789abcde&x]* | /:a"},
+    {"<a v=\"0123456789abcdef&lt;0123456789abcd&gt;\"/>", "E:a[v=0123456789abcdef<0123456789abcd>]* | /:a"},
+    {"<a>0123456789abcde&</a>", "E:a | T:0123456789abcde& | /:a"},
+    {"<a>0123456789abcdef0123456789&amp;</a>", "E:a | T:0123456789abcdef0123456789& | /:a"},
+    {"<abcdefghijklmnopqrstuvwxyz012 abcdefghijklmnopq=\"1\"/>",
+     "E:abcdefghijklmnopqrstuvwxyz012[abcdefghijklmnopq=1]* | /:abcdefghijklmnopqrstuvwxyz012"},
     // quoting
     {"<a v='q\"t'/>", "E:a[v=q\"t]* | /:a"},
     {"<a v=\"x>y\"/>", "E:a[v=x>y]* | /:a"},
@@ -350,6 +357,17 @@ TEST(XMLReader, WideReaderSignExtendsHighBytesOfPlainText) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(static_cast<u32>(v[0]), 0xFFFFFFE9u);
     EXPECT_EQ(v[1], 0);
+
+    // Every byte of a text longer than 16 bytes, ASCII and high ones mixed.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += static_cast<char>(i % 3 ? 'a' + i % 26 : 0x80 + i * 3);
+    auto t = readerW("<a>" + text + "</a>");
+    ASSERT_TRUE(t->read());
+    ASSERT_TRUE(t->read());
+    const std::wstring data = t->getNodeData();
+    ASSERT_EQ(data.size(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        EXPECT_EQ(data[i], static_cast<wchar_t>(static_cast<signed char>(text[i]))) << i;
 }
 
 TEST(XMLReader, Utf8ByteOrderMarkIsReportedAsText) {

@@ -3,6 +3,9 @@
 #include "CXMLReadFileCallback.h"
 #include "zorvikConvert.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -11,6 +14,10 @@
 #include <cwchar>
 #include <locale.h>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorvik::io {
 
@@ -56,10 +63,26 @@ u32 unit16(const u8* p, bool bigEndian) {
     return bigEndian ? (u32(p[0]) << 8) | u32(p[1]) : u32(p[0]) | (u32(p[1]) << 8);
 }
 
+// Zero characters kept after every stored text beyond its own terminating
+// zeros: the 8-bit scans and copies below read whole 16-byte blocks, up to 15
+// bytes past the zero that ends a text.
+constexpr std::size_t kBlockPadding = 16;
+
 // The first c at or after p, or the terminating zero.
 inline const char* findOrEnd(const char* p, char c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    const __m128i zero = _mm_setzero_si128();
+    for (;; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, zero))));
+        if (hits) return p + std::countr_zero(hits);
+    }
+#else
     const char* r = std::strchr(p, c);
     return r ? r : p + std::strlen(p);
+#endif
 }
 
 inline const wchar_t* findOrEnd(const wchar_t* p, wchar_t c) {
@@ -67,11 +90,109 @@ inline const wchar_t* findOrEnd(const wchar_t* p, wchar_t c) {
     return r ? r : p + std::wcslen(p);
 }
 
-const char* const kSpecialCharacters[] = {"&amp;", "<lt;", ">gt;", "\"quot;", "'apos;"};
+// The five predefined entities: the character and the name after '&'.
+struct SEntity {
+    char character;
+    const char* name;
+    std::size_t length;
+};
 
-// Each byte sign-extended to a wide character.
-inline void widen(wchar_t* __restrict dst, const char* __restrict src, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<wchar_t>(static_cast<s8>(src[i]));
+constexpr SEntity kEntities[] = {
+    {'&', "amp;", 4}, {'<', "lt;", 3}, {'>', "gt;", 3}, {'"', "quot;", 5}, {'\'', "apos;", 5},
+};
+
+// What ends the scans of an opening tag.
+enum : u8 {
+    kElementNameEnd = 1,   // zero, '>', white space
+    kAttributeNameEnd = 2, // zero, white space, '=', '>', '/' (a tag end only before '>')
+    kValueSearchEnd = 4,   // zero, quotes, '>', '/' (a tag end only before '>')
+};
+
+constexpr std::array<u8, 256> kCharClasses = [] {
+    std::array<u8, 256> classes{};
+    for (unsigned char c : {' ', '\t', '\n', '\r'})
+        classes[c] |= kElementNameEnd | kAttributeNameEnd;
+    classes[0] |= kElementNameEnd | kAttributeNameEnd | kValueSearchEnd;
+    classes['>'] |= kElementNameEnd | kAttributeNameEnd | kValueSearchEnd;
+    classes['/'] |= kAttributeNameEnd | kValueSearchEnd;
+    classes['='] |= kAttributeNameEnd;
+    classes['"'] |= kValueSearchEnd;
+    classes['\''] |= kValueSearchEnd;
+    return classes;
+}();
+
+template <typename SrcT>
+inline u8 charClass(SrcT c) {
+    using Unit = std::make_unsigned_t<SrcT>;
+    const Unit u = static_cast<Unit>(c);
+    if constexpr (sizeof(SrcT) == 1)
+        return kCharClasses[u];
+    else
+        return u < 256 ? kCharClasses[u] : 0;
+}
+
+// The reader's character for a source character: bytes are sign-extended.
+template <typename CharT, typename SrcT>
+inline CharT toReaderChar(SrcT c) {
+    if constexpr (std::is_same_v<SrcT, char> && !std::is_same_v<CharT, char>)
+        return static_cast<CharT>(static_cast<s8>(c));
+    else
+        return static_cast<CharT>(c);
+}
+
+#if defined(__SSE2__)
+inline void storeBlock(char* dst, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes); }
+
+// Sixteen bytes sign-extended to wide characters.
+inline void storeBlock(wchar_t* dst, __m128i bytes) {
+    const __m128i low = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+    const __m128i high = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);
+    if constexpr (sizeof(wchar_t) == 4) {
+        auto* out = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(out, _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16));
+        _mm_storeu_si128(out + 1, _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16));
+        _mm_storeu_si128(out + 2, _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16));
+        _mm_storeu_si128(out + 3, _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16));
+    } else {
+        // 16-bit wide characters.
+        auto* out = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(out, low);
+        _mm_storeu_si128(out + 1, high);
+    }
+}
+#endif
+
+// Copies length bytes as the reader's characters and returns the offset of
+// the first '&' among them (length when there is none). The SSE2 form works
+// in 16-byte blocks: it reads and writes up to 15 characters past the end.
+template <typename CharT>
+inline std::size_t copyToEntity(CharT* dst, const char* src, std::size_t length) {
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    for (std::size_t i = 0; i < length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        storeBlock(dst + i, bytes);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, amp)));
+        if (length - i < 16) hits &= (1u << (length - i)) - 1;
+        if (hits) return i + std::countr_zero(hits);
+    }
+    return length;
+#else
+    for (std::size_t i = 0; i < length; ++i) dst[i] = toReaderChar<CharT>(src[i]);
+    const void* amp = std::memchr(src, '&', length);
+    return amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - src) : length;
+#endif
+}
+
+// Copies length bytes as the reader's characters (blocks as above).
+template <typename CharT>
+inline void copyBytes(CharT* dst, const char* src, std::size_t length) {
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < length; i += 16)
+        storeBlock(dst + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+#else
+    for (std::size_t i = 0; i < length; ++i) dst[i] = toReaderChar<CharT>(src[i]);
+#endif
 }
 
 } // namespace
@@ -101,8 +222,9 @@ bool CXMLReaderImpl<CharT, SuperClass>::readFile(IXMLReadCallback* callback) {
     if (declared < 0) return false;
 
     // Four zero bytes follow the data; four more keep a whole zero character
-    // after a 32-bit text whose size is not a multiple of four.
-    const std::size_t capacity = static_cast<std::size_t>(declared) + 8;
+    // after a 32-bit text whose size is not a multiple of four; then the
+    // block padding.
+    const std::size_t capacity = static_cast<std::size_t>(declared) + 8 + kBlockPadding;
     u8* raw = static_cast<u8*>(EngineAlloc(capacity));
     const s32 got = declared > 0 ? callback->read(raw, declared) : 0;
     if (got <= 0) {
@@ -134,7 +256,7 @@ bool CXMLReaderImpl<CharT, SuperClass>::readFile(IXMLReadCallback* callback) {
     if (m_sourceFormat == ETF_UTF32_LE || m_sourceFormat == ETF_UTF32_BE) {
         // Characters after the mark; nothing is decoded beyond the byte order.
         count = n / 4 - 1;
-        converted = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
+        converted = static_cast<CharT*>(EngineAlloc((count + 1 + kBlockPadding) * sizeof(CharT)));
         for (std::size_t i = 0; i < count; ++i) {
             const u32 c = unit32(raw + 4 * (i + 1), bigEndian);
             if constexpr (std::is_same_v<CharT, char>)
@@ -142,12 +264,12 @@ bool CXMLReaderImpl<CharT, SuperClass>::readFile(IXMLReadCallback* callback) {
             else
                 converted[i] = static_cast<CharT>(c);
         }
-        converted[count] = 0;
+        std::fill_n(converted + count, 1 + kBlockPadding, CharT(0));
         EngineFree(raw);
     } else if (m_sourceFormat == ETF_UTF16_LE || m_sourceFormat == ETF_UTF16_BE) {
         // Units zero-extended; surrogate pairs are not combined.
         count = n / 2 - 1;
-        converted = static_cast<CharT*>(EngineAlloc((count + 1) * sizeof(CharT)));
+        converted = static_cast<CharT*>(EngineAlloc((count + 1 + kBlockPadding) * sizeof(CharT)));
         for (std::size_t i = 0; i < count; ++i) {
             const u32 c = unit16(raw + 2 * (i + 1), bigEndian);
             if constexpr (std::is_same_v<CharT, char>)
@@ -155,7 +277,7 @@ bool CXMLReaderImpl<CharT, SuperClass>::readFile(IXMLReadCallback* callback) {
             else
                 converted[i] = static_cast<CharT>(c);
         }
-        converted[count] = 0;
+        std::fill_n(converted + count, 1 + kBlockPadding, CharT(0));
         EngineFree(raw);
     } else {
         // The bytes stay in place (raw[n] is zero); the wide reader widens
@@ -208,27 +330,14 @@ bool CXMLReaderImpl<CharT, SuperClass>::readNextElement() {
 
 template <typename CharT, typename SuperClass>
 template <typename SrcT>
-void CXMLReaderImpl<CharT, SuperClass>::assignText(string_type& out, const SrcT* begin, const SrcT* end) {
-    if constexpr (std::is_same_v<SrcT, CharT>) {
-        out.assign(begin, end);
-    } else {
-        const std::size_t length = static_cast<std::size_t>(end - begin);
-        out.resize(length);
-        widen(out.data(), begin, length);
-    }
-}
-
-template <typename CharT, typename SuperClass>
-template <typename SrcT>
-void CXMLReaderImpl<CharT, SuperClass>::appendText(string_type& out, const SrcT* begin, const SrcT* end) {
-    if constexpr (std::is_same_v<SrcT, CharT>) {
-        out.append(begin, end);
-    } else {
-        const std::size_t at = out.size();
-        const std::size_t length = static_cast<std::size_t>(end - begin);
-        out.resize(at + length);
-        widen(out.data() + at, begin, length);
-    }
+inline void CXMLReaderImpl<CharT, SuperClass>::assignText(CText& out, const SrcT* begin, const SrcT* end) {
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    CharT* dst = out.reserve(length);
+    if constexpr (std::is_same_v<SrcT, char>)
+        copyBytes(dst, begin, length);
+    else
+        std::char_traits<CharT>::copy(dst, begin, length);
+    out.setSize(length);
 }
 
 template <typename CharT, typename SuperClass>
@@ -297,11 +406,17 @@ const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseOpeningXMLElement(const SrcT
     clearAttributes();
 
     const SrcT* startName = p;
-    while (*p && *p != '>' && !isWhiteSpace(*p)) ++p;
+    while (!(charClass(*p) & kElementNameEnd)) ++p;
     const SrcT* endName = p;
 
     // "/>" closes the tag as well as '>'.
     auto atTagEnd = [](const SrcT* c) { return *c == '>' || (*c == '/' && c[1] == '>'); };
+    // The first character at or after c of the class, or of a tag end; a '/'
+    // of the class counts only before '>'.
+    auto skipTo = [](const SrcT* c, u8 stop) {
+        for (;; ++c)
+            if ((charClass(*c) & stop) && (*c != '/' || c[1] == '>')) return c;
+    };
 
     while (*p != '>') {
         if (isWhiteSpace(*p)) {
@@ -317,11 +432,11 @@ const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseOpeningXMLElement(const SrcT
         // An attribute: its name ends at white space, '=' or the end of the tag.
         // A '/' not followed by '>' belongs to the name or the gap.
         const SrcT* nameBegin = p;
-        while (*p && !isWhiteSpace(*p) && *p != '=' && !atTagEnd(p)) ++p;
+        p = skipTo(p, kAttributeNameEnd);
         const SrcT* nameEnd = p;
 
         // Its value is the next quoted text inside the tag.
-        while (*p && *p != '"' && *p != '\'' && !atTagEnd(p)) ++p;
+        p = skipTo(p, kValueSearchEnd);
         if (!*p) return p; // unclosed tag: stop where the text ends
 
         SAttribute& attr = appendAttribute();
@@ -434,50 +549,51 @@ const SrcT* CXMLReaderImpl<CharT, SuperClass>::parseCDATA(const SrcT* p) {
 
 template <typename CharT, typename SuperClass>
 template <typename SrcT>
-void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* begin, const SrcT* end, string_type& out) {
+void CXMLReaderImpl<CharT, SuperClass>::replaceSpecialCharacters(const SrcT* begin, const SrcT* end, CText& out) {
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    const SrcT* amp = std::char_traits<SrcT>::find(begin, length, SrcT('&'));
-    if (!amp) {
-        assignText(out, begin, end);
-        return;
-    }
+    // The decoded text is never longer than its source.
+    CharT* dst = out.reserve(length);
 
-    // Each entry: the character, then the name after '&'.
+    // Copies the run at from up to the next '&' (or the end); its length.
+    auto copyRun = [begin, length](CharT* to, std::size_t from) -> std::size_t {
+        if constexpr (std::is_same_v<SrcT, char>) {
+            return copyToEntity(to, begin + from, length - from);
+        } else {
+            const SrcT* amp = std::char_traits<SrcT>::find(begin + from, length - from, SrcT('&'));
+            const std::size_t run = amp ? static_cast<std::size_t>(amp - begin) - from : length - from;
+            std::char_traits<CharT>::copy(to, begin + from, run);
+            return run;
+        }
+    };
     auto matches = [begin](std::size_t at, const char* name, std::size_t nameLength) {
         for (std::size_t k = 0; k < nameLength; ++k)
             if (begin[at + k] != static_cast<SrcT>(name[k])) return false;
         return true;
     };
 
-    out.clear();
-    std::size_t oldPos = 0;
-    std::size_t pos = static_cast<std::size_t>(amp - begin);
-    while (length >= 2 && pos < length - 2) {
-        const char* match = nullptr;
-        std::size_t matchSize = 0;
-        for (const char* entry : kSpecialCharacters) {
-            const std::size_t nameLength = std::strlen(entry) - 1;
-            if (length - pos - 1 >= nameLength && matches(pos + 1, entry + 1, nameLength)) {
-                match = entry;
-                matchSize = nameLength + 1;
+    std::size_t pos = copyRun(dst, 0);
+    std::size_t written = pos;
+    while (pos < length) {
+        // begin[pos] is '&'.
+        const SEntity* match = nullptr;
+        for (const SEntity& entity : kEntities) {
+            if (length - pos - 1 >= entity.length && matches(pos + 1, entity.name, entity.length)) {
+                match = &entity;
                 break;
             }
         }
         if (match) {
-            appendText(out, begin + oldPos, begin + pos);
-            out.push_back(static_cast<CharT>(match[0]));
-            pos += matchSize;
+            dst[written++] = static_cast<CharT>(match->character);
+            pos += match->length + 1;
         } else {
-            appendText(out, begin + oldPos, begin + pos + 1);
-            pos += 1;
+            dst[written++] = static_cast<CharT>('&');
+            ++pos;
         }
-        oldPos = pos;
-        if (pos >= length) break;
-        amp = std::char_traits<SrcT>::find(begin + pos, length - pos, SrcT('&'));
-        if (!amp) break;
-        pos = static_cast<std::size_t>(amp - begin);
+        const std::size_t run = copyRun(dst + written, pos);
+        written += run;
+        pos += run;
     }
-    appendText(out, begin + oldPos, begin + length);
+    out.setSize(written);
 }
 
 template <typename CharT, typename SuperClass>
@@ -513,7 +629,7 @@ const CharT* CXMLReaderImpl<CharT, SuperClass>::getAttributeValue(const CharT* n
 template <typename CharT, typename SuperClass>
 const CharT* CXMLReaderImpl<CharT, SuperClass>::getAttributeValueSafe(const CharT* name) const {
     const SAttribute* attr = findAttribute(name);
-    return attr ? attr->Value.c_str() : m_emptyString.c_str();
+    return attr ? attr->Value.c_str() : CText::empty();
 }
 
 template <typename CharT, typename SuperClass>

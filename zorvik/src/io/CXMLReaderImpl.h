@@ -22,8 +22,6 @@ class IXMLReadCallback;
 template <typename CharT, typename SuperClass>
 class CXMLReaderImpl : public SuperClass {
 public:
-    using string_type = std::basic_string<CharT, std::char_traits<CharT>, core::SAllocator<CharT>>;
-
     explicit CXMLReaderImpl(E_TEXT_FORMAT targetFormat);
     ~CXMLReaderImpl() override;
     CXMLReaderImpl(const CXMLReaderImpl&) = delete;
@@ -57,9 +55,70 @@ public:
     E_TEXT_FORMAT getParserFormat() const override { return m_targetFormat; }
 
 private:
+    // A zero-terminated text the reader hands out. Its storage only grows and
+    // always keeps kSlack characters past the end, so copies may write whole
+    // blocks of up to kSlack characters.
+    class CText {
+    public:
+        static constexpr std::size_t kSlack = 16;
+
+        CText() = default;
+        CText(CText&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+            other.m_data = nullptr;
+            other.m_size = 0;
+            other.m_capacity = 0;
+        }
+        CText(const CText&) = delete;
+        CText& operator=(const CText&) = delete;
+        CText& operator=(CText&&) = delete;
+        ~CText() { EngineFree(m_data); }
+
+        const CharT* c_str() const { return m_data ? m_data : empty(); }
+        const CharT* data() const { return c_str(); }
+        std::size_t size() const { return m_size; }
+        void clear() {
+            m_size = 0;
+            if (m_data) m_data[0] = 0;
+        }
+        // Room for length characters and the slack; the first size() stay.
+        CharT* reserve(std::size_t length) {
+            if (length + kSlack > m_capacity) grow(length + kSlack);
+            return m_data;
+        }
+        // The first length characters are written (within the reserved room).
+        void setSize(std::size_t length) {
+            m_size = length;
+            m_data[length] = 0;
+        }
+
+        static const CharT* empty() {
+            static const CharT zero = 0;
+            return &zero;
+        }
+
+    private:
+        void grow(std::size_t needed) {
+            std::size_t capacity = m_capacity * 2;
+            if (capacity < needed) capacity = needed;
+            if (capacity < 64) capacity = 64;
+            auto* data = static_cast<CharT*>(EngineAlloc(capacity * sizeof(CharT)));
+            if (m_data) {
+                std::char_traits<CharT>::copy(data, m_data, m_size);
+                EngineFree(m_data);
+            }
+            data[m_size] = 0;
+            m_data = data;
+            m_capacity = capacity;
+        }
+
+        CharT* m_data = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
     struct SAttribute {
-        string_type Name;
-        string_type Value;
+        CText Name;
+        CText Value;
     };
 
     template <typename SrcT>
@@ -84,11 +143,9 @@ private:
     template <typename SrcT>
     const SrcT* parseCDATA(const SrcT* p);
     template <typename SrcT>
-    static void assignText(string_type& out, const SrcT* begin, const SrcT* end);
+    static void assignText(CText& out, const SrcT* begin, const SrcT* end);
     template <typename SrcT>
-    static void appendText(string_type& out, const SrcT* begin, const SrcT* end);
-    template <typename SrcT>
-    static void replaceSpecialCharacters(const SrcT* begin, const SrcT* end, string_type& out);
+    static void replaceSpecialCharacters(const SrcT* begin, const SrcT* end, CText& out);
 
     void clearAttributes() { m_attributeCount = 0; }
     SAttribute& appendAttribute();
@@ -106,8 +163,7 @@ private:
     E_TEXT_FORMAT m_sourceFormat = ETF_ASCII;
     E_TEXT_FORMAT m_targetFormat;
 
-    string_type m_nodeName;
-    string_type m_emptyString;
+    CText m_nodeName;
     bool m_isEmptyElement = false;
 
     // Slots beyond m_attributeCount keep their storage for the next element.
