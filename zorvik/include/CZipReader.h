@@ -76,6 +76,8 @@ protected:
         FLAG_IGNORE_CASE = 2,
         FLAG_IGNORE_PATHS = 4,
         FLAG_CONCURRENT = 8,
+        // The archive file reads at an offset without using its position.
+        FLAG_POSITIONAL = 16,
     };
 
     IReadFile* m_file = nullptr;
@@ -86,6 +88,7 @@ private:
 
     struct SCentralSizes;
     void scanLocalFileHeaders();
+    void sortEntries();
     bool lookUpCentralDirectory(s64 localHeaderPos, SZipFileHeader& header);
     bool loadCentralDirectory();
     IReadFile* openDeflated(const SZipFileEntry& entry);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -42,6 +44,39 @@ std::string text(size_t n, char first) {
     for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(first + (i * 7) % 23));
     return s;
 }
+
+// A file that reads only at its position: offset reads go through seek and read.
+class SequentialFile : public io::IReadFile {
+public:
+    explicit SequentialFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    s32 read(void* buffer, u32 sizeToRead) override {
+        const size_t n = std::min<size_t>(sizeToRead, m_bytes.size() - m_pos);
+        std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<s32>(n);
+    }
+    using io::IReadFile::readAsync;
+    bool readAsync(void*, u32, s32, io::ReadAsyncCallback, void*) override { return false; }
+    bool seek(s32 finalPos, bool relativeMovement) override {
+        const s64 to = relativeMovement ? static_cast<s64>(m_pos) + finalPos : finalPos;
+        if (to < 0 || to > static_cast<s64>(m_bytes.size())) return false;
+        m_pos = static_cast<size_t>(to);
+        return true;
+    }
+    io::IReadFile* clone(bool keepPosition) override {
+        auto* copy = new SequentialFile(m_bytes);
+        if (keepPosition) copy->m_pos = m_pos;
+        return copy;
+    }
+    s32 getSize() const override { return static_cast<s32>(m_bytes.size()); }
+    s32 getPos() const override { return static_cast<s32>(m_pos); }
+    const char* getPathName() const override { return "sequential.zip"; }
+    const char* getFileName() const override { return "sequential.zip"; }
+
+private:
+    std::string m_bytes;
+    size_t m_pos = 0;
+};
 
 } // namespace
 
@@ -311,6 +346,94 @@ TEST(ZipReader, StoredMembersWithoutConcurrentReadersShareTheOpenArchive) {
     }
     EXPECT_EQ(readA, first);
     EXPECT_EQ(readB, second);
+}
+
+TEST(ZipReader, ScanFindsTheSameMembersThroughOffsetReadsAndThroughThePosition) {
+    // Small members whose headers come in one read, long skips, names across read borders,
+    // a name longer than any read, a data descriptor.
+    std::vector<ZipMemberEntry> members;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "dir" + std::to_string(i % 7) + "/" + std::string(1 + (i * 13) % 90, 'a' + i % 26) +
+                                 std::to_string(i);
+        const size_t size = i % 17 == 0 ? 9000 + static_cast<size_t>(i) * 50 : static_cast<size_t>(i * 211) % 1900;
+        members.push_back({name, text(size, static_cast<char>('a' + i % 20))});
+        if (i == 60) members.push_back({std::string(40000, 'n') + ".txt", "long name"});
+        if (i == 90) members.push_back({"streamed.bin", text(3000, 's'), false, true, true});
+    }
+    const std::string whole = zipOf(members);
+    const std::string noDirectory = zipOf(members, false);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"whole archive", whole},
+        {"no central directory", noDirectory},
+        {"cut inside a data block", noDirectory.substr(0, noDirectory.size() / 2)},
+        {"cut inside a header", noDirectory.substr(0, noDirectory.find("dir1/" + std::string(14, 'b') + "1") - 20)},
+        {"cut inside the long name", noDirectory.substr(0, noDirectory.find(std::string(100, 'n')) + 20000)},
+    };
+    qxtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qxtest::RecordingLogger log;
+        auto sequential = adopt(new SequentialFile(c.bytes));
+        auto expected = adopt(new io::CZipReader(sequential.get(), false, false, 0));
+        qxtest::writeFileBytes(dir.file("scan.zip"), c.bytes);
+        ZipFixture memory(c.bytes, false, false);
+        auto disk = adopt(new io::CZipReader(dir.file("scan.zip").c_str(), false, false, 0));
+        for (io::CZipReader* reader : {memory.reader.get(), disk.get()}) {
+            ASSERT_EQ(reader->getFileCount(), expected->getFileCount());
+            EXPECT_EQ(reader->getArchiveFile()->getPos(), sequential->getPos()) << "the scan ends at the same place";
+            for (s32 i = 0; i < reader->getFileCount(); ++i) {
+                const io::SZipFileEntry& got = reader->getEntry(i);
+                const io::SZipFileEntry& want = expected->getEntry(i);
+                ASSERT_EQ(got.fullName, want.fullName);
+                EXPECT_EQ(got.dataPos, want.dataPos);
+                EXPECT_EQ(got.header.compressedSize, want.header.compressedSize);
+                EXPECT_EQ(got.header.crc32, want.header.crc32);
+                EXPECT_EQ(readAll(adopt(reader->openFileByIndex(i))), readAll(adopt(expected->openFileByIndex(i))));
+            }
+        }
+    }
+    EXPECT_GT(adopt(new io::CZipReader(memoryFile(whole).get(), false, false, 0))->getFileCount(), 150);
+}
+
+TEST(ZipReader, HeadersAcrossReadBordersAreFound) {
+    // A first member of every size from 0 to past one stride puts each byte of the later headers
+    // and names at the end of a read in turn.
+    constexpr int kMembers = 160;
+    for (size_t first = 0; first < 240; ++first) {
+        std::vector<ZipMemberEntry> members = {{"p", std::string(first, 'p')}};
+        for (int i = 0; i < kMembers; ++i) members.push_back({"m" + std::to_string(100 + i), text(200, 'c')});
+        const std::string bytes = zipOf(members);
+        auto sequential = adopt(new SequentialFile(bytes));
+        auto expected = adopt(new io::CZipReader(sequential.get(), true, true, 0));
+        ZipFixture zip(bytes);
+        ASSERT_EQ(zip.reader->getFileCount(), kMembers + 1) << first;
+        ASSERT_EQ(zip.reader->getArchiveFile()->getPos(), sequential->getPos()) << first;
+        for (s32 i = 0; i <= kMembers; ++i)
+            ASSERT_EQ(zip.reader->getEntry(i).dataPos, expected->getEntry(i).dataPos) << first;
+    }
+}
+
+TEST(ZipReader, EntriesSortByTheirWholeNames) {
+    // Names alike in their first bytes, names that begin other names, bytes above 127.
+    const std::vector<std::string> names = {
+        "textures/set1/tex10.pvr", "textures/set1/tex1.pvr", "textures/set1/tex100.pvr", "textures/set10/a",
+        "textures/set1", "textures/set1/tex10.pvr0", "textures/set1/tex10.pvr/", "textures/set1/Tex10.pvr",
+        "textures/set1/tex10.pvq", "textures/set\xc3\xa9", "textures/sez", "textures/se", "textures/set1/tex10.pvr.1",
+    };
+    std::vector<ZipMemberEntry> members;
+    for (const std::string& n : names) members.push_back({n, n});
+    ZipFixture zip(zipOf(members), false, false);
+    ASSERT_EQ(zip.reader->getFileCount(), static_cast<s32>(names.size()));
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    for (s32 i = 0; i < zip.reader->getFileCount(); ++i) {
+        EXPECT_EQ(zip.reader->getEntry(i).simpleName.c_str(), sorted[static_cast<size_t>(i)]);
+        EXPECT_EQ(zip.read(sorted[static_cast<size_t>(i)].c_str()), sorted[static_cast<size_t>(i)]);
+    }
 }
 
 }  // namespace zip_reader_test

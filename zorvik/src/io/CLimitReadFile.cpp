@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 namespace zorvik::io {
 
@@ -26,13 +27,16 @@ CLimitReadFile::CLimitReadFile(IReadFile* parent, s32 start, s32 windowSize, con
 }
 
 void CLimitReadFile::init(s32 start, s32 windowSize, const char* ownName, const char* fullName) {
-    m_ownName = ownName ? ownName : "";
+    const std::string_view own = ownName ? ownName : "";
+    m_fullNameAt = own.size() + 1;
     if (fullName) {
-        m_fullName = fullName;
+        const std::string_view full = fullName;
+        m_names.reserve(m_fullNameAt + full.size());
+        m_names.append(own).append(1, '\0').append(full);
     } else {
-        m_fullName = m_parent ? m_parent->getFileName() : "";
-        m_fullName += '/';
-        m_fullName += m_ownName;
+        const std::string_view parentName = m_parent ? m_parent->getFileName() : "";
+        m_names.reserve(m_fullNameAt + parentName.size() + 1 + own.size());
+        m_names.append(own).append(1, '\0').append(parentName).append(1, '/').append(own);
     }
     m_start = std::max(start, 0);
     const s64 end = static_cast<s64>(m_start) + std::max(windowSize, 0);
@@ -89,7 +93,7 @@ IReadFile* CLimitReadFile::clone(bool keepPosition) {
     if (!m_parent) return nullptr;
     IReadFile* parentCopy = m_parent->clone(false);
     if (!parentCopy) return nullptr;
-    auto* copy = new CLimitReadFile(parentCopy, m_start, m_end - m_start, m_ownName.c_str(), m_fullName.c_str());
+    auto* copy = new CLimitReadFile(parentCopy, m_start, m_end - m_start, getPathName(), getFileName());
     parentCopy->drop();
     if (keepPosition) copy->m_pos = m_pos;
     return copy;

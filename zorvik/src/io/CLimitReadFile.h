@@ -23,8 +23,8 @@ public:
     IReadFile* clone(bool keepPosition) override;
     s32 getSize() const override { return m_end - m_start; }
     s32 getPos() const override { return m_pos - m_start; }
-    const char* getPathName() const override { return m_ownName.c_str(); }
-    const char* getFileName() const override { return m_fullName.c_str(); }
+    const char* getPathName() const override { return m_names.c_str(); }
+    const char* getFileName() const override { return m_names.c_str() + m_fullNameAt; }
     s32 readAt(void* buffer, u32 sizeToRead, s32 offset) override;
 
     IReadFile* getParent() const { return m_parent; }
@@ -32,8 +32,9 @@ public:
 private:
     void init(s32 start, s32 windowSize, const char* ownName, const char* fullName);
 
-    core::stringc m_ownName;
-    core::stringc m_fullName;
+    // The own name, a zero, then the full name: one block for both.
+    core::stringc m_names;
+    size_t m_fullNameAt = 0;
     s32 m_start = 0;
     s32 m_end = 0;
     IReadFile* m_parent = nullptr;

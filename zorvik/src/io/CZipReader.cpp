@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace zorvik::io {
 
@@ -60,6 +61,64 @@ bool hasPositionalReads(IReadFile* file) {
     return false;
 }
 
+// The archive file as the header scan reads it. Files with positioned reads are read a chunk at
+// a time, so the headers of small members come from one read; other files go through their own
+// read and seek. Either way the file ends at the position the scan's reads and seeks reach.
+class HeaderCursor {
+public:
+    HeaderCursor(IReadFile* file, bool chunked) : m_file(file), m_pos(file->getPos()), m_size(file->getSize()) {
+        if (chunked) m_chunk.resize(kChunkSize);
+    }
+    ~HeaderCursor() {
+        if (!m_chunk.empty()) m_file->seek(m_pos);
+    }
+    HeaderCursor(const HeaderCursor&) = delete;
+    HeaderCursor& operator=(const HeaderCursor&) = delete;
+
+    s64 pos() const { return m_chunk.empty() ? m_file->getPos() : m_pos; }
+
+    s32 read(void* out, u32 count) {
+        if (m_chunk.empty()) return m_file->read(out, count);
+        if (m_pos < m_chunkStart || m_pos + count > m_chunkStart + m_chunkLength) {
+            if (count > kChunkSize) {
+                const s32 n = m_file->readAt(out, count, static_cast<s32>(m_pos));
+                m_pos += n;
+                return n;
+            }
+            // After a long skip the next header is rarely near: read just about one header.
+            const u32 want = m_skipped > kShortSkip ? std::max(count, kHeaderRead) : kChunkSize;
+            m_chunkStart = m_pos;
+            m_chunkLength = std::max(m_file->readAt(m_chunk.data(), want, static_cast<s32>(m_pos)), 0);
+        }
+        const s64 available = m_chunkStart + m_chunkLength - m_pos;
+        const u32 n = static_cast<u32>(std::min<s64>(count, std::max<s64>(available, 0)));
+        if (n) std::memcpy(out, m_chunk.data() + (m_pos - m_chunkStart), n);
+        m_pos += n;
+        return static_cast<s32>(n);
+    }
+
+    bool seek(s64 to) {
+        if (m_chunk.empty()) return m_file->seek(static_cast<s32>(to));
+        if (to < 0 || to > m_size) return false;
+        m_skipped = to - m_pos;
+        m_pos = to;
+        return true;
+    }
+
+private:
+    static constexpr u32 kChunkSize = 32 * 1024;
+    static constexpr u32 kHeaderRead = 512;
+    static constexpr s64 kShortSkip = 4096;
+
+    IReadFile* m_file;
+    core::array<u8> m_chunk;
+    s64 m_chunkStart = 0;
+    s64 m_chunkLength = 0;
+    s64 m_pos;
+    s64 m_size;
+    s64 m_skipped = 0;
+};
+
 } // namespace
 
 struct CZipReader::SCentralSizes {
@@ -94,6 +153,7 @@ CZipReader::CZipReader(IReadFile* file, bool ignoreCase, bool ignorePaths, u32 c
     m_file = file;
     if (m_file) {
         m_file->grab();
+        if (hasPositionalReads(m_file)) m_flags |= FLAG_POSITIONAL;
         scanLocalFileHeaders();
     }
 }
@@ -103,7 +163,10 @@ CZipReader::CZipReader(const char* fileName, bool ignoreCase, bool ignorePaths, 
     if (concurrentReaders > 0) m_flags |= FLAG_CONCURRENT;
     if (concurrentReaders > 1) m_pool.reserve(concurrentReaders - 1);
     m_file = createReadFile(fileName);
-    if (m_file) scanLocalFileHeaders();
+    if (m_file) {
+        if (hasPositionalReads(m_file)) m_flags |= FLAG_POSITIONAL;
+        scanLocalFileHeaders();
+    }
 }
 
 CZipReader::CZipReader(bool ignoreCase, bool ignorePaths) {
@@ -128,10 +191,11 @@ const char* CZipReader::getArchiveName() const { return m_file ? m_file->getPath
 
 void CZipReader::scanLocalFileHeaders() {
     const s64 fileSize = m_file->getSize();
+    HeaderCursor cursor(m_file, (m_flags & FLAG_POSITIONAL) != 0);
     for (;;) {
-        const s64 headerPos = m_file->getPos();
+        const s64 headerPos = cursor.pos();
         u8 raw[kZipLocalHeaderSize];
-        const s32 got = m_file->read(raw, kZipLocalHeaderSize);
+        const s32 got = cursor.read(raw, kZipLocalHeaderSize);
         if (got != kZipLocalHeaderSize) {
             if (got >= 4 && readLE32(raw) == kZipLocalHeaderSignature)
                 os::Log::write(kRunsPastEnd, m_file->getFileName(), 3);
@@ -149,21 +213,19 @@ void CZipReader::scanLocalFileHeaders() {
         SZipFileEntry entry;
         entry.fullName.assign(header.fileNameLength, '\0');
         if (header.fileNameLength &&
-            m_file->read(entry.fullName.data(), header.fileNameLength) != header.fileNameLength)
+            cursor.read(entry.fullName.data(), header.fileNameLength) != header.fileNameLength)
             break;
         entry.fullName.resize(std::strlen(entry.fullName.c_str()));
 
         if (m_flags & FLAG_IGNORE_CASE) zip_reader::toLowerAscii(entry.fullName);
-        if (header.fileNameLength != 0) {
-            const size_t slash = entry.fullName.rfind('/');
-            if (slash == core::stringc::npos) {
-                entry.simpleName = entry.fullName;
-            } else {
-                entry.simpleName = entry.fullName.substr(slash + 1);
-                entry.path = entry.fullName.substr(0, slash + 1);
-            }
-        }
-        if (!(m_flags & FLAG_IGNORE_PATHS)) entry.simpleName = entry.fullName;
+        const size_t slash = header.fileNameLength != 0 ? entry.fullName.rfind('/') : core::stringc::npos;
+        if (slash != core::stringc::npos) entry.path.assign(entry.fullName, 0, slash + 1);
+        if (!(m_flags & FLAG_IGNORE_PATHS))
+            entry.simpleName = entry.fullName;
+        else if (slash != core::stringc::npos)
+            entry.simpleName.assign(entry.fullName, slash + 1);
+        else if (header.fileNameLength != 0)
+            entry.simpleName = entry.fullName;
 
         const s64 dataPos = namePos + header.fileNameLength + header.extraFieldLength;
         if (header.flags & kZipFlagDataDescriptor) {
@@ -188,12 +250,56 @@ void CZipReader::scanLocalFileHeaders() {
                                  readLE32(sig) == kZipDataDescriptorSignature;
             next += signed_ ? 16 : 12;
         }
-        if (next > fileSize || !m_file->seek(static_cast<s32>(next))) break;
+        if (next > fileSize || !cursor.seek(next)) break;
     }
 
-    if (m_entries.size() >= 2)
-        std::sort(m_entries.begin(), m_entries.end(),
-                  [](const SZipFileEntry& a, const SZipFileEntry& b) { return a.simpleName < b.simpleName; });
+    sortEntries();
+}
+
+void CZipReader::sortEntries() {
+    const size_t count = m_entries.size();
+    if (count < 2) return;
+    // Names sorted already, without equal neighbours, stay as they are: any sort leaves them so.
+    bool ascending = true;
+    for (size_t i = 1; i < count && ascending; ++i) ascending = m_entries[i - 1].simpleName < m_entries[i].simpleName;
+    if (ascending) return;
+
+    // Sorting small keys instead of the entries gives the same order, equal names included: the
+    // sort's steps depend only on the outcomes of its comparisons, which are the same.
+    // Every name starts with the same `shared` bytes; the eight after them, big-endian and padded
+    // with zeros (names hold no zero bytes), order most pairs without comparing the names.
+    size_t shared = m_entries[0].simpleName.size();
+    for (size_t i = 1; i < count && shared; ++i) {
+        const core::stringc& name = m_entries[i].simpleName;
+        const size_t n = std::min(shared, name.size());
+        shared = std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n),
+                               m_entries[0].simpleName.begin())
+                     .first -
+                 name.begin();
+    }
+    struct SKey {
+        u64 head;
+        std::string_view name;
+        size_t index;
+    };
+    core::array<SKey> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name(m_entries[i].simpleName);
+        u64 head = 0;
+        for (size_t b = 0; b < 8; ++b)
+            head = head << 8 | (shared + b < name.size() ? static_cast<u8>(name[shared + b]) : 0u);
+        keys.push_back({head, name, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const SKey& a, const SKey& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return a.name < b.name;
+    });
+
+    core::array<SZipFileEntry> sorted;
+    sorted.reserve(count);
+    for (const SKey& k : keys) sorted.push_back(std::move(m_entries[k.index]));
+    m_entries.swap(sorted);
 }
 
 bool CZipReader::loadCentralDirectory() {
@@ -344,7 +450,7 @@ IReadFile* CZipReader::openStored(const SZipFileEntry& entry) {
     if (!(m_flags & FLAG_CONCURRENT)) {
         // Positioned reads leave the archive file's position alone: the window can share it
         // instead of reopening the archive for every member.
-        if (hasPositionalReads(m_file))
+        if (m_flags & FLAG_POSITIONAL)
             return new CLimitReadFile(m_file, entry.dataPos, static_cast<s32>(size), ownName, fullName);
         IReadFile* copy = m_file->clone(false);
         if (!copy) return nullptr;
