@@ -294,7 +294,7 @@ bool Game::Init() {
     TextManager::GetInstance()->SetLanguageIndex(1);
 
     if (fs) {
-        for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 0);
+        for (const char* archive : kTextureArchives) fs->addZipFileArchive(archive, true, true, 1);
     }
     UseSkinFont();
 
