@@ -82,7 +82,7 @@ public:
 
     void run() {
         while (m_pc < m_size) {
-            if (m_player && !spend_script_action(m_player)) return;
+            if (m_player && !spend_script_action(&m_player->scripts())) return;
             const int at = m_pc;
             const std::uint8_t op = m_code[m_pc++];
             if (!step(op)) {

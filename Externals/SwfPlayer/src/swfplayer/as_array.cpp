@@ -159,17 +159,14 @@ struct function_less {
     const as_value* function;
     const array<as_value>* items;
     as_environment* env;
-    player* owner;
+    // The player's script state, whose action budget each call spends (null without a player).
+    script_state* state;
     // A script function, called directly.
     as_s_function* script = nullptr;
     bool given_up = false;
     bool operator()(int a, int b) {
         if (given_up) return false;
-        // The budget's common case here; spend_script_action takes the rest.
-        script_state* state = owner ? &owner->scripts() : nullptr;
-        if (state && !state->m_stopped && state->m_action_count < state->m_action_budget) {
-            state->m_action_count++;
-        } else if (!spend_script_action(owner)) {
+        if (!spend_script_action(state)) {
             given_up = true;
             return false;
         }
@@ -442,7 +439,7 @@ void as_array_sort(const fn_call& fn) {
     if (function.is_function()) {
         player* p = fn.env ? fn.env->get_player() : a->get_player();
         as_environment local(p);
-        function_less less{&function, &items, fn.env ? fn.env : &local, p};
+        function_less less{&function, &items, fn.env ? fn.env : &local, p ? &p->scripts() : nullptr};
         as_object* compare = function.to_object();
         if (compare && compare->is(AS_S_FUNCTION)) less.script = static_cast<as_s_function*>(compare);
         array<int> order;

@@ -65,7 +65,7 @@ void as_listener_list::broadcast(const fn_call& fn) {
     if (m_running) {
         // Each queued broadcast is one action of the budget, so a listener that always broadcasts
         // again ends with the budget line.
-        if (!spend_script_action(p)) return;
+        if (!spend_script_action(p ? &p->scripts() : nullptr)) return;
         array<as_value> record;
         for (int i = 0; i < fn.nargs; i++) record.push_back(fn.arg(i));
         m_pending.push_back(std::move(record));

@@ -14,9 +14,7 @@ int to_int32(double d) {
     return static_cast<int>(d);
 }
 
-bool spend_script_action(player* p) {
-    if (!p) return true;
-    script_state& s = p->scripts();
+bool spend_script_action_over(script_state& s) {
     if (s.m_stopped) return false;
     if (++s.m_action_count <= s.m_action_budget) return true;
     s.m_stopped = true;
