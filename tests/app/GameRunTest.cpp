@@ -431,7 +431,7 @@ TEST(GameRunKeys, TheKeysPlayThePreviewTutorialCountdownAndPauseMenu) {
     const std::string savedLang = oldLang ? oldLang : "";
     setenv("LANG", "en_GB.UTF-8", 1);
     const Started started =
-        startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames", "8000",
+        startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--device-model", "11", "--frame-ms", "33", "--frames", "8000",
                                 "--frame-dir", frames, "--frame-every", "4", "--script",
                                 qxtest::sourceDir() + "/tests/app/scripts/key-race.txt"});
     if (oldLang) setenv("LANG", savedLang.c_str(), 1);

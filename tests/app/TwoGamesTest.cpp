@@ -60,6 +60,8 @@ Process startGame(const qxtest::TempDir& tmp, const std::string& name, const std
                                       "400000",
                                       "--screensize",
                                       "480x320",
+                                      "--device-model",
+                                      "11",
                                       "--data-dir",
                                       qxtest::binaryDir() + "/content",
                                       "--documents-dir",
