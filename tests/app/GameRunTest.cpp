@@ -423,7 +423,8 @@ TEST(GameRunKeys, TheDebugKeysWinTheRaceOfRaceOnlyWhenAskedFor) {
 // track preview through the tutorial's pages and the countdown into the race, its pause menu (by
 // Page Up, then by Esc) and its end; the frames show the tutorial's page, the countdown's figures
 // and the pause menu each time, and the touch controls of the tapped menus only until the first
-// key.
+// key. On the tablet row without the double resolution (11): the same pages and head-up display
+// as the default row, without its large bloom target.
 TEST(GameRunKeys, TheKeysPlayThePreviewTutorialCountdownAndPauseMenu) {
     qxtest::TempDir tmp;
     const std::string frames = tmp.file("frames");

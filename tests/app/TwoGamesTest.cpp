@@ -44,7 +44,9 @@ Process spawn(std::vector<std::string> words, const std::string& outFile, bool l
 }
 
 // A game of the pair: the sample content, a documents folder of its own, the small screen the
-// scripts tap, one lap, the developers' keys (the scripts end the lap with 'W').
+// scripts tap, one lap, the developers' keys (the scripts end the lap with 'W'). The tablet row
+// without the double resolution (11): the same layout and flow as the default row, whose race
+// frames would draw through the large bloom target that these checks do not read.
 Process startGame(const qxtest::TempDir& tmp, const std::string& name, const std::string& script,
                   const std::vector<std::string>& network) {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex",
