@@ -252,13 +252,19 @@ void LogicCar::UpdateFrame(int dtMs, int viewport) {
 // ---- lines and laps ----
 
 void LogicCar::UpdateProgressOnLine() {
-    const int p = Nav().UpdateSegmentIndex(m_navLine, m_navPoint, m_position);
+    NavLineManager& nav = Nav();
+    const int p = nav.UpdateSegmentIndex(m_navLine, m_navPoint, m_position);
     if (p != m_navPoint) {
         SetNavPoint(p, true);
         if (m_controlMode == kModeAI) ChooseSideRoute();
     }
     vector3df position = m_position;
-    m_lapDistance = Nav().GetDistanceAlongLine(m_navLine, p, position);
+    m_lapDistance = nav.GetDistanceAlongLine(m_navLine, p, position);
+    // The route distance's own question while the car stays on this point: keep the answer.
+    if (p == m_navPoint) {
+        m_routeDistance.distance = m_lapDistance;
+        m_routeDistance.Keep(nav.GetRevision(), m_navLine, p, m_position);
+    }
 }
 
 void LogicCar::SetNavPoint(int point, bool countLaps) {
