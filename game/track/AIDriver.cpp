@@ -517,6 +517,7 @@ float AIDriver::Steer(float& targetSpeed, const ObstacleResult& obstacle,
                       const std::vector<sObstacleToCheck>& candidates) {
     const int32_t myLane = FindNearestLane();
     float steer = m_pCar->ComputeLookAheadTarget(true);
+    m_lookAhead = {true, m_pCar->GetSpeed(false), steer};
     if (obstacle.hits == 0) return steer;
     const int32_t sigma = obstacle.onPositiveSide ? 1 : -1;
     float a;
@@ -704,6 +705,10 @@ void AIDriver::Update(int32_t dtMs) {
     candidates.clear();
     const ObstacleResult obstacle = ScanObstacles(dtMs, lookAhead, widthFactor, candidates);
     const float steer = Steer(target, obstacle, candidates);
+    auto keptLookAhead = [&]() {
+        return m_lookAhead.valid && car->GetSpeed(false) == m_lookAhead.speed ? m_lookAhead.angle
+                                                                               : car->ComputeLookAheadTarget(true);
+    };
 
     if (b != AIBHV_CUTSCENE) {
         if (m_nitroFill != 0) {
@@ -728,7 +733,7 @@ void AIDriver::Update(int32_t dtMs) {
     float pursuit = curvature;
     const NavLine* line = Nav().GetLine(car->m_navLine);
     const float farther = std::max(0.f, car->GetSpeed(true)) / 3.6f * kPursuitTime * 100.f;
-    if (line && line->type != NAV_START && farther > LookAheadDistance() && steer == car->ComputeLookAheadTarget(true))
+    if (line && line->type != NAV_START && farther > LookAheadDistance() && steer == keptLookAhead())
         pursuit = LookAheadCurvature(LookAngleAt(farther), farther);
     if (std::fabs(steer) > kHalfTurn) {
         target = std::min(target, kTurnRoundSpeed);
@@ -748,6 +753,7 @@ void AIDriver::Update(int32_t dtMs) {
         // Only a turn beyond the asked one, in the car's own direction of turning.
         if (excess * car->m_yawRate > 0.f) input -= kYawDamping * wheelbase * excess / u;
     }
+    m_lookAhead.valid = false;
     car->m_aiSteer = input;
     car->m_inputWord = 0;
     const PlayerControl* control = car->GetPlayerControl();

@@ -210,4 +210,12 @@ private:
     bool m_choosingLane = false;
     // The obstacle candidates of the frame, kept for their storage.
     std::vector<sObstacleToCheck> m_candidates;
+    // Steer's look-ahead angle and the speed it was worked out at: within the same Update nothing
+    // else it reads moves, so the angle holds while the speed reads the same.
+    struct KeptLookAhead {
+        bool valid = false;
+        float speed = 0.f;
+        float angle = 0.f;
+    };
+    KeptLookAhead m_lookAhead;
 };
