@@ -454,6 +454,7 @@ bool CollisionWorld::CollideBoxWithWalls(CollisionBox& box, WallContact& contact
     (void)unused;
     box.Update();
     const int count = GatherWallTriangles(box.m_bounds);
+    if (count == 0) return false;
     const double yaw = static_cast<double>(box.m_angles.Y) + box.m_extraAngles.Y;
     Frame frame{Rotation::aboutY(-yaw), box.m_position};
     bool any = false;
