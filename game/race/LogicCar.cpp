@@ -258,12 +258,18 @@ void LogicCar::UpdateProgressOnLine() {
         SetNavPoint(p, true);
         if (m_controlMode == kModeAI) ChooseSideRoute();
     }
+    // The route distance's own question while the car stays on this point: the kept answer when
+    // it was asked since the car moved, else kept from here.
+    const uint64_t revision = nav.GetRevision();
+    if (p == m_navPoint && m_routeDistance.Holds(revision, m_navLine, p, m_position)) {
+        m_lapDistance = m_routeDistance.distance;
+        return;
+    }
     vector3df position = m_position;
     m_lapDistance = nav.GetDistanceAlongLine(m_navLine, p, position);
-    // The route distance's own question while the car stays on this point: keep the answer.
     if (p == m_navPoint) {
         m_routeDistance.distance = m_lapDistance;
-        m_routeDistance.Keep(nav.GetRevision(), m_navLine, p, m_position);
+        m_routeDistance.Keep(revision, m_navLine, p, m_position);
     }
 }
 
