@@ -565,8 +565,10 @@ int32_t AIDriver::FindNearestLane(const LogicCar* car, int32_t line, const float
     }
     int32_t best = -1;
     float bestDistance = 0.f;
+    // IsLaneFree(lane, false, false) of every lane: the driver's own line and point.
+    const uint32_t free = anyLane || !m_pCar ? 0u : Nav().GetFreeLanes(m_pCar->m_navLine, m_pCar->m_navPoint);
     for (int32_t lane = 0; lane < kLaneCount; ++lane) {
-        if (!anyLane && !IsLaneFree(lane, false, false)) continue;
+        if (!anyLane && !(free & (1u << lane))) continue;
         if (centreLane >= 0 && std::abs(lane - centreLane) <= minApart) continue;
         const float d = std::fabs(off - NavLine::LaneOffset(lane));
         if (best < 0 || d < bestDistance) {

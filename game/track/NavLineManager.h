@@ -175,6 +175,22 @@ public:
         const int32_t next = i + 1 < line->pointCount ? i + 1 : 0;
         return line->type != NAV_CENTER_ROUTE || points[static_cast<size_t>(next)].free;
     }
+    // IsLaneFree(n, i, lane) of every lane at once: bit lane set for a free lane.
+    uint32_t GetFreeLanes(int32_t n, int32_t i) const {
+        const NavLine* line = Usable(n, i);
+        if (!line) return 0;
+        const size_t prev = static_cast<size_t>(i >= 1 ? i - 1 : line->pointCount - 1);
+        const size_t next = static_cast<size_t>(i + 1 < line->pointCount ? i + 1 : 0);
+        const bool centre = line->type == NAV_CENTER_ROUTE;
+        uint32_t free = 0;
+        for (int32_t lane = 0; lane < NavLine::kLaneCount; ++lane) {
+            const std::vector<NavLanePoint>& points = line->lanes[lane];
+            if (points.size() != static_cast<size_t>(line->pointCount)) continue;
+            if (points[prev].free && points[static_cast<size_t>(i)].free && (!centre || points[next].free))
+                free |= 1u << lane;
+        }
+        return free;
+    }
     float GetLateralOffset(int32_t n, int32_t i, const zorvik::core::vector3df& p) const;
     int32_t GetNearestLane(int32_t n, int32_t i, const zorvik::core::vector3df& p) const;
     float GetSegmentParameter(int32_t n, int32_t i, bool forward, const zorvik::core::vector3df& p) const;
