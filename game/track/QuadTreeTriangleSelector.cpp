@@ -74,32 +74,38 @@ void QuadTreeTriangleSelector::buildOccupancy() {
     o.originZ = box.MinEdge.Z;
     o.inverseCell = static_cast<f32>(o.cells) / extent;
     if (!std::isfinite(o.inverseCell)) return;
-    o.marked.assign(static_cast<size_t>(o.cells) * static_cast<size_t>(o.cells), 0);
+    const size_t side = static_cast<size_t>(o.cells);
+    std::vector<u8> marked(side * side, 0);
     for (const core::aabbox3df& b : m_triangleBoxes) {
         const s32 x0 = o.cellOf(b.MinEdge.X, o.originX), x1 = o.cellOf(b.MaxEdge.X, o.originX);
         const s32 z0 = o.cellOf(b.MinEdge.Z, o.originZ), z1 = o.cellOf(b.MaxEdge.Z, o.originZ);
         for (s32 z = z0; z <= z1; ++z)
-            for (s32 x = x0; x <= x1; ++x) o.marked[static_cast<size_t>(z) * static_cast<size_t>(o.cells) + x] = 1;
+            for (s32 x = x0; x <= x1; ++x) marked[static_cast<size_t>(z) * side + static_cast<size_t>(x)] = 1;
     }
+    const size_t stride = side + 1;
+    o.below.assign(stride * stride, 0);
+    for (size_t z = 0; z < side; ++z)
+        for (size_t x = 0; x < side; ++x)
+            o.below[(z + 1) * stride + x + 1] = marked[z * side + x] + o.below[z * stride + x + 1] +
+                                                o.below[(z + 1) * stride + x] - o.below[z * stride + x];
     m_occupancy = std::move(o);
 }
 
 bool QuadTreeTriangleSelector::mayMeetTriangles(const core::aabbox3df& q) const {
     const Occupancy& o = m_occupancy;
-    if (o.marked.empty() || std::isnan(q.MinEdge.X) || std::isnan(q.MaxEdge.X) || std::isnan(q.MinEdge.Z) ||
+    if (o.below.empty() || std::isnan(q.MinEdge.X) || std::isnan(q.MaxEdge.X) || std::isnan(q.MinEdge.Z) ||
         std::isnan(q.MaxEdge.Z))
         return true;
     // cellOf is monotonic: a triangle's box that meets the query box has a cell range that meets
     // the query's.
-    const s32 x0 = o.cellOf(q.MinEdge.X, o.originX), x1 = o.cellOf(q.MaxEdge.X, o.originX);
-    const s32 z0 = o.cellOf(q.MinEdge.Z, o.originZ), z1 = o.cellOf(q.MaxEdge.Z, o.originZ);
-    const size_t side = static_cast<size_t>(o.cells);
-    for (s32 z = z0; z <= z1; ++z) {
-        const u8* row = o.marked.data() + static_cast<size_t>(z) * side;
-        for (s32 x = x0; x <= x1; ++x)
-            if (row[x]) return true;
-    }
-    return false;
+    const size_t x0 = static_cast<size_t>(o.cellOf(q.MinEdge.X, o.originX));
+    const size_t x1 = static_cast<size_t>(o.cellOf(q.MaxEdge.X, o.originX)) + 1;
+    const size_t z0 = static_cast<size_t>(o.cellOf(q.MinEdge.Z, o.originZ));
+    const size_t z1 = static_cast<size_t>(o.cellOf(q.MaxEdge.Z, o.originZ)) + 1;
+    if (x1 <= x0 || z1 <= z0) return true;
+    const size_t stride = static_cast<size_t>(o.cells) + 1;
+    const u32* b = o.below.data();
+    return b[z1 * stride + x1] - b[z0 * stride + x1] - b[z1 * stride + x0] + b[z0 * stride + x0] != 0;
 }
 
 void QuadTreeTriangleSelector::buildLeafGrids(QuadTreeNode* node) {
