@@ -394,7 +394,8 @@ bool CollisionWorld::TestWallLine(const core::line3df& segment, WallLineHit& hit
 bool CollisionWorld::IsLineBlocked(const vector3df& from, const vector3df& to) {
     if (!m_skyLine) return false;
     s32 count = 0;
-    m_skyLine->getTriangles(m_skyScratch, kSkyScratchSize, count, core::line3df(from, to), nullptr);
+    // Any triangle blocks: the walk stops at the first one.
+    m_skyLine->getTriangles(m_skyScratch, 1, count, core::line3df(from, to), nullptr);
     return count > 0;
 }
 
