@@ -33,9 +33,10 @@ s32 QuadTreeTriangleSelector::LeafGrid::cellOf(f32 v, f32 origin) const {
     return static_cast<s32>(f);
 }
 
+// Monotonic in v, held to the grid.
 s32 QuadTreeTriangleSelector::Occupancy::cellOf(f32 v, f32 origin) const {
-    const f32 f = std::floor((v - origin) * inverseCell);
-    if (!(f > 0.f)) return 0;
+    const f32 f = (v - origin) * inverseCell;
+    if (!(f >= 1.f)) return 0;
     if (f >= static_cast<f32>(cells)) return cells - 1;
     return static_cast<s32>(f);
 }
