@@ -351,9 +351,11 @@ float AIDriver::ComputeBendSpeed() const {
     // side route goes on along the centre route from where it rejoins it. Distances are from the
     // car, along the path.
     // Plain floats: the array is not cleared on every call.
+    // Each point also has its line and index (kNoPoint for the car's own position).
     struct PathPoint {
         float x, y, z;
         float along;
+        uint32_t id;
         vector3df p() const { return vector3df(x, y, z); }
     };
     PathPoint path[256];
@@ -363,14 +365,17 @@ float AIDriver::ComputeBendSpeed() const {
         return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Z - b.Z) * (a.Z - b.Z));
     };
     const bool sideRoute = line->type == NAV_CUSTOM_SPLINE;
-    const vector3df behind = sideRoute && i == 0 ? car->m_position : nav.GetPoint(l, nav.GetPrevPointIndex(l, i));
-    path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position)};
+    const bool behindCar = sideRoute && i == 0;
+    const int32_t behindIndex = behindCar ? -1 : nav.GetPrevPointIndex(l, i);
+    const vector3df behind = behindCar ? car->m_position : nav.GetPoint(l, behindIndex);
+    path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position),
+                    behindCar ? BendCache::kNoPoint : BendCache::PointId(l, behindIndex)};
     vector3df previous = car->m_position;
     float along = 0.f;
     while (size < 256) {
         const vector3df p = nav.GetPoint(l, i);
         along += horizontal(previous, p);
-        path[size++] = {p.X, p.Y, p.Z, along};
+        path[size++] = {p.X, p.Y, p.Z, along, BendCache::PointId(l, i)};
         previous = p;
         if (along > reach + kBendSpan * 0.5f) break;
         const NavLine* current = nav.GetLine(l);
@@ -389,6 +394,11 @@ float AIDriver::ComputeBendSpeed() const {
     // The least bend speed: the root of the least square (the root keeps the order).
     float leastSquare = std::numeric_limits<float>::infinity();
     int32_t lo = 0, hi = 0;
+    BendCache& bends = m_bends;
+    if (bends.revision != nav.GetRevision()) {
+        for (BendCache::Entry& e : bends.entries) e = BendCache::Entry();
+        bends.revision = nav.GetRevision();
+    }
     for (int32_t j = 1; j + 1 < size; ++j) {
         if (path[j].along > reach) break;
         while (lo + 1 < j && path[j].along - path[lo + 1].along >= half) ++lo;
@@ -396,8 +406,19 @@ float AIDriver::ComputeBendSpeed() const {
         hi = std::max(hi, j + 1);
         while (hi < size && path[hi].along - path[j].along < half) ++hi;
         if (hi >= size) break;
-        float inside = 1.f;
-        const float radius = BendRadius(path[lo].p(), path[j].p(), path[hi].p(), &inside);
+        // The radius is a function of the three points alone: kept by their lines and indices.
+        float inside = 1.f, radius;
+        const uint32_t a = path[lo].id, b = path[j].id, c = path[hi].id;
+        BendCache::Entry& kept = bends.entries[b % BendCache::kEntries];
+        if (a != BendCache::kNoPoint && b != BendCache::kNoPoint && c != BendCache::kNoPoint && kept.a == a &&
+            kept.b == b && kept.c == c) {
+            radius = kept.radius;
+            inside = kept.inside;
+        } else {
+            radius = BendRadius(path[lo].p(), path[j].p(), path[hi].p(), &inside);
+            if (a != BendCache::kNoPoint && b != BendCache::kNoPoint && c != BendCache::kNoPoint)
+                kept = {a, b, c, radius, inside};
+        }
         if (radius >= kNoBendLimit) continue;
         // A lane on the inside of the bend drives it tighter; one outside is not counted on.
         const float driven = std::max(radius - std::max(0.f, inside * offset), 0.25f * radius) / 100.f; // m

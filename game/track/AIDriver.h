@@ -218,4 +218,24 @@ private:
         float angle = 0.f;
     };
     KeptLookAhead m_lookAhead;
+    // The bend look-ahead's radii by their three points (line and index each), for the lines'
+    // revision: the same points give the same radius, and the path ahead changes little from one
+    // frame to the next.
+    struct BendCache {
+        static constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
+        static constexpr size_t kEntries = 64;
+        // kNoPoint for a point the id cannot hold.
+        static uint32_t PointId(int32_t line, int32_t index) {
+            return line >= 0 && line < 256 && index >= 0 && index < (1 << 24)
+                       ? static_cast<uint32_t>(line) << 24 | static_cast<uint32_t>(index)
+                       : kNoPoint;
+        }
+        struct Entry {
+            uint32_t a = kNoPoint, b = kNoPoint, c = kNoPoint;
+            float radius = 0.f, inside = 0.f;
+        };
+        uint64_t revision = 0;
+        Entry entries[kEntries];
+    };
+    mutable BendCache m_bends;
 };
