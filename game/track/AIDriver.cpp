@@ -370,22 +370,48 @@ float AIDriver::ComputeBendSpeed() const {
     const vector3df behind = behindCar ? car->m_position : nav.GetPoint(l, behindIndex);
     path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position),
                     behindCar ? BendCache::kNoPoint : BendCache::PointId(l, behindIndex)};
-    vector3df previous = car->m_position;
+    // The points from the car's point on and the horizontal lengths between them depend on the
+    // line, the point and the lines' revision alone: kept from the last call while those hold, and
+    // taken further when this call reaches farther.
+    PathCache& kept = m_path;
+    if (kept.revision != nav.GetRevision() || kept.line != l || kept.point != i) {
+        kept.revision = nav.GetRevision();
+        kept.line = kept.nextLine = l;
+        kept.point = kept.nextPoint = i;
+        kept.count = 0;
+        kept.ended = false;
+    }
     float along = 0.f;
-    while (size < 256) {
-        const vector3df p = nav.GetPoint(l, i);
-        along += horizontal(previous, p);
-        path[size++] = {p.X, p.Y, p.Z, along, BendCache::PointId(l, i)};
-        previous = p;
-        if (along > reach + kBendSpan * 0.5f) break;
-        const NavLine* current = nav.GetLine(l);
-        if (current && current->type == NAV_CUSTOM_SPLINE && i == nav.GetPointCount(l) - 1) {
-            if (current->joinEnd < 0) break;
-            l = NavLineManager::kCentreRoute;
-            i = nav.GetNextPointIndex(l, current->joinEnd);
-        } else {
-            i = nav.GetNextPointIndex(l, i);
+    for (int32_t k = 0; size < 256; ++k) {
+        if (k == kept.count) {
+            int32_t& nl = kept.nextLine;
+            int32_t& ni = kept.nextPoint;
+            const vector3df p = nav.GetPoint(nl, ni);
+            PathCache::Point& q = kept.points[static_cast<size_t>(k)];
+            q = {p.X, p.Y, p.Z, 0.f, BendCache::PointId(nl, ni)};
+            if (k > 0) {
+                const PathCache::Point& b = kept.points[static_cast<size_t>(k - 1)];
+                q.length = horizontal(vector3df(b.x, b.y, b.z), p);
+            }
+            ++kept.count;
+            const NavLine* current = nav.GetLine(nl);
+            if (current && current->type == NAV_CUSTOM_SPLINE && ni == nav.GetPointCount(nl) - 1) {
+                if (current->joinEnd < 0) {
+                    kept.ended = true;
+                } else {
+                    nl = NavLineManager::kCentreRoute;
+                    ni = nav.GetNextPointIndex(nl, current->joinEnd);
+                }
+            } else {
+                ni = nav.GetNextPointIndex(nl, ni);
+            }
         }
+        const PathCache::Point& q = kept.points[static_cast<size_t>(k)];
+        // From the car to the first point, then from point to point.
+        along += k == 0 ? horizontal(car->m_position, vector3df(q.x, q.y, q.z)) : q.length;
+        path[size++] = {q.x, q.y, q.z, along, q.id};
+        if (along > reach + kBendSpan * 0.5f) break;
+        if (kept.ended && k + 1 == kept.count) break;
     }
 
     // Each point's bend over the span around it, where the path reaches that far on both sides.

@@ -238,4 +238,21 @@ private:
         Entry entries[kEntries];
     };
     mutable BendCache m_bends;
+    // The bend look-ahead's path from a line and point on: each point with its id and its
+    // horizontal length from the point before; nextLine and nextPoint give the point after the
+    // last one kept, unless the path ends there.
+    struct PathCache {
+        struct Point {
+            float x, y, z;
+            float length;
+            uint32_t id;
+        };
+        uint64_t revision = 0;
+        int32_t line = -1, point = -1;
+        int32_t nextLine = -1, nextPoint = -1;
+        int32_t count = 0;
+        bool ended = false;
+        Point points[255];
+    };
+    mutable PathCache m_path;
 };
