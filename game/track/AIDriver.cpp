@@ -373,11 +373,25 @@ float AIDriver::ComputeBendSpeed() const {
     // The points from the car's point on and the horizontal lengths between them depend on the
     // line, the point and the lines' revision alone: kept from the last call while those hold, and
     // taken further when this call reaches farther.
+    // A car that moved on to one of the next points starts further along the kept path: the path
+    // from a point on is the same whichever point it was reached from.
     PathCache& kept = m_path;
+    if (kept.revision == nav.GetRevision() && (kept.line != l || kept.point != i)) {
+        const uint32_t id = BendCache::PointId(l, i);
+        for (int32_t k = 1; k < std::min(kept.count, PathCache::kSkip + 1); ++k)
+            if (id != BendCache::kNoPoint && kept.At(k).id == id) {
+                kept.first = (kept.first + k) & PathCache::kMask;
+                kept.count -= k;
+                kept.line = l;
+                kept.point = i;
+                break;
+            }
+    }
     if (kept.revision != nav.GetRevision() || kept.line != l || kept.point != i) {
         kept.revision = nav.GetRevision();
         kept.line = kept.nextLine = l;
         kept.point = kept.nextPoint = i;
+        kept.first = 0;
         kept.count = 0;
         kept.ended = false;
     }
@@ -387,10 +401,10 @@ float AIDriver::ComputeBendSpeed() const {
             int32_t& nl = kept.nextLine;
             int32_t& ni = kept.nextPoint;
             const vector3df p = nav.GetPoint(nl, ni);
-            PathCache::Point& q = kept.points[static_cast<size_t>(k)];
+            PathCache::Point& q = kept.At(k);
             q = {p.X, p.Y, p.Z, 0.f, BendCache::PointId(nl, ni)};
             if (k > 0) {
-                const PathCache::Point& b = kept.points[static_cast<size_t>(k - 1)];
+                const PathCache::Point& b = kept.At(k - 1);
                 q.length = horizontal(vector3df(b.x, b.y, b.z), p);
             }
             ++kept.count;
@@ -406,7 +420,7 @@ float AIDriver::ComputeBendSpeed() const {
                 ni = nav.GetNextPointIndex(nl, ni);
             }
         }
-        const PathCache::Point& q = kept.points[static_cast<size_t>(k)];
+        const PathCache::Point& q = kept.At(k);
         // From the car to the first point, then from point to point.
         along += k == 0 ? horizontal(car->m_position, vector3df(q.x, q.y, q.z)) : q.length;
         path[size++] = {q.x, q.y, q.z, along, q.id};

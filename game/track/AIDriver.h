@@ -239,20 +239,24 @@ private:
     };
     mutable BendCache m_bends;
     // The bend look-ahead's path from a line and point on: each point with its id and its
-    // horizontal length from the point before; nextLine and nextPoint give the point after the
-    // last one kept, unless the path ends there.
+    // horizontal length from the point before, count of them from first on in a ring; nextLine
+    // and nextPoint give the point after the last one kept, unless the path ends there.
     struct PathCache {
         struct Point {
             float x, y, z;
             float length;
             uint32_t id;
         };
+        static constexpr int32_t kMask = 255;
+        // How many points on a car may have moved for the path to be taken from there.
+        static constexpr int32_t kSkip = 4;
         uint64_t revision = 0;
         int32_t line = -1, point = -1;
         int32_t nextLine = -1, nextPoint = -1;
-        int32_t count = 0;
+        int32_t first = 0, count = 0;
         bool ended = false;
-        Point points[255];
+        Point points[kMask + 1];
+        Point& At(int32_t k) { return points[static_cast<size_t>((first + k) & kMask)]; }
     };
     mutable PathCache m_path;
 };
