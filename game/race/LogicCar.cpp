@@ -252,13 +252,25 @@ void LogicCar::UpdateFrame(int dtMs, int viewport) {
 // ---- lines and laps ----
 
 void LogicCar::UpdateProgressOnLine() {
-    const int p = Nav().UpdateSegmentIndex(m_navLine, m_navPoint, m_position);
+    NavLineManager& nav = Nav();
+    const int p = nav.UpdateSegmentIndex(m_navLine, m_navPoint, m_position);
     if (p != m_navPoint) {
         SetNavPoint(p, true);
         if (m_controlMode == kModeAI) ChooseSideRoute();
     }
+    // The route distance's own question while the car stays on this point: the kept answer when
+    // it was asked since the car moved, else kept from here.
+    const uint64_t revision = nav.GetRevision();
+    if (p == m_navPoint && m_routeDistance.Holds(revision, m_navLine, p, m_position)) {
+        m_lapDistance = m_routeDistance.distance;
+        return;
+    }
     vector3df position = m_position;
-    m_lapDistance = Nav().GetDistanceAlongLine(m_navLine, p, position);
+    m_lapDistance = nav.GetDistanceAlongLine(m_navLine, p, position);
+    if (p == m_navPoint) {
+        m_routeDistance.distance = m_lapDistance;
+        m_routeDistance.Keep(revision, m_navLine, p, m_position);
+    }
 }
 
 void LogicCar::SetNavPoint(int point, bool countLaps) {

@@ -45,7 +45,14 @@ RaceCar* Car(int i) {
 int CarCount() {
     if (Hooks().raceCarCount) return Hooks().raceCarCount();
     int n = 0;
-    while (n < 64 && Car(n)) ++n;
+    if (Hooks().raceCar) {
+        while (n < 64 && Car(n)) ++n;
+        return n;
+    }
+    // Car(n) without the hook: the scene's cars, the scene looked up once.
+    Game* game = Game::GetInstance();
+    Scene* scene = game ? game->GetScene() : nullptr;
+    while (scene && n < 64 && scene->GetRaceCar(n)) ++n;
     return n;
 }
 

@@ -351,9 +351,11 @@ float AIDriver::ComputeBendSpeed() const {
     // side route goes on along the centre route from where it rejoins it. Distances are from the
     // car, along the path.
     // Plain floats: the array is not cleared on every call.
+    // Each point also has its line and index (kNoPoint for the car's own position).
     struct PathPoint {
         float x, y, z;
         float along;
+        uint32_t id;
         vector3df p() const { return vector3df(x, y, z); }
     };
     PathPoint path[256];
@@ -363,24 +365,67 @@ float AIDriver::ComputeBendSpeed() const {
         return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Z - b.Z) * (a.Z - b.Z));
     };
     const bool sideRoute = line->type == NAV_CUSTOM_SPLINE;
-    const vector3df behind = sideRoute && i == 0 ? car->m_position : nav.GetPoint(l, nav.GetPrevPointIndex(l, i));
-    path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position)};
-    vector3df previous = car->m_position;
+    const bool behindCar = sideRoute && i == 0;
+    const int32_t behindIndex = behindCar ? -1 : nav.GetPrevPointIndex(l, i);
+    const vector3df behind = behindCar ? car->m_position : nav.GetPoint(l, behindIndex);
+    path[size++] = {behind.X, behind.Y, behind.Z, -horizontal(behind, car->m_position),
+                    behindCar ? BendCache::kNoPoint : BendCache::PointId(l, behindIndex)};
+    // The points from the car's point on and the horizontal lengths between them depend on the
+    // line, the point and the lines' revision alone: kept from the last call while those hold, and
+    // taken further when this call reaches farther.
+    // A car that moved on to one of the next points starts further along the kept path: the path
+    // from a point on is the same whichever point it was reached from.
+    PathCache& kept = m_path;
+    if (kept.revision == nav.GetRevision() && (kept.line != l || kept.point != i)) {
+        const uint32_t id = BendCache::PointId(l, i);
+        for (int32_t k = 1; k < std::min(kept.count, PathCache::kSkip + 1); ++k)
+            if (id != BendCache::kNoPoint && kept.At(k).id == id) {
+                kept.first = (kept.first + k) & PathCache::kMask;
+                kept.count -= k;
+                kept.line = l;
+                kept.point = i;
+                break;
+            }
+    }
+    if (kept.revision != nav.GetRevision() || kept.line != l || kept.point != i) {
+        kept.revision = nav.GetRevision();
+        kept.line = kept.nextLine = l;
+        kept.point = kept.nextPoint = i;
+        kept.first = 0;
+        kept.count = 0;
+        kept.ended = false;
+    }
     float along = 0.f;
-    while (size < 256) {
-        const vector3df p = nav.GetPoint(l, i);
-        along += horizontal(previous, p);
-        path[size++] = {p.X, p.Y, p.Z, along};
-        previous = p;
-        if (along > reach + kBendSpan * 0.5f) break;
-        const NavLine* current = nav.GetLine(l);
-        if (current && current->type == NAV_CUSTOM_SPLINE && i == nav.GetPointCount(l) - 1) {
-            if (current->joinEnd < 0) break;
-            l = NavLineManager::kCentreRoute;
-            i = nav.GetNextPointIndex(l, current->joinEnd);
-        } else {
-            i = nav.GetNextPointIndex(l, i);
+    for (int32_t k = 0; size < 256; ++k) {
+        if (k == kept.count) {
+            int32_t& nl = kept.nextLine;
+            int32_t& ni = kept.nextPoint;
+            const vector3df p = nav.GetPoint(nl, ni);
+            PathCache::Point& q = kept.At(k);
+            q = {p.X, p.Y, p.Z, 0.f, BendCache::PointId(nl, ni)};
+            if (k > 0) {
+                const PathCache::Point& b = kept.At(k - 1);
+                q.length = horizontal(vector3df(b.x, b.y, b.z), p);
+            }
+            ++kept.count;
+            const NavLine* current = nav.GetLine(nl);
+            if (current && current->type == NAV_CUSTOM_SPLINE && ni == nav.GetPointCount(nl) - 1) {
+                if (current->joinEnd < 0) {
+                    kept.ended = true;
+                } else {
+                    nl = NavLineManager::kCentreRoute;
+                    ni = nav.GetNextPointIndex(nl, current->joinEnd);
+                }
+            } else {
+                ni = nav.GetNextPointIndex(nl, ni);
+            }
         }
+        const PathCache::Point& q = kept.At(k);
+        // From the car to the first point, then from point to point.
+        along += k == 0 ? horizontal(car->m_position, vector3df(q.x, q.y, q.z)) : q.length;
+        path[size++] = {q.x, q.y, q.z, along, q.id};
+        if (along > reach + kBendSpan * 0.5f) break;
+        if (kept.ended && k + 1 == kept.count) break;
     }
 
     // Each point's bend over the span around it, where the path reaches that far on both sides.
@@ -389,6 +434,11 @@ float AIDriver::ComputeBendSpeed() const {
     // The least bend speed: the root of the least square (the root keeps the order).
     float leastSquare = std::numeric_limits<float>::infinity();
     int32_t lo = 0, hi = 0;
+    BendCache& bends = m_bends;
+    if (bends.revision != nav.GetRevision()) {
+        for (BendCache::Entry& e : bends.entries) e = BendCache::Entry();
+        bends.revision = nav.GetRevision();
+    }
     for (int32_t j = 1; j + 1 < size; ++j) {
         if (path[j].along > reach) break;
         while (lo + 1 < j && path[j].along - path[lo + 1].along >= half) ++lo;
@@ -396,8 +446,19 @@ float AIDriver::ComputeBendSpeed() const {
         hi = std::max(hi, j + 1);
         while (hi < size && path[hi].along - path[j].along < half) ++hi;
         if (hi >= size) break;
-        float inside = 1.f;
-        const float radius = BendRadius(path[lo].p(), path[j].p(), path[hi].p(), &inside);
+        // The radius is a function of the three points alone: kept by their lines and indices.
+        float inside = 1.f, radius;
+        const uint32_t a = path[lo].id, b = path[j].id, c = path[hi].id;
+        BendCache::Entry& kept = bends.entries[b % BendCache::kEntries];
+        if (a != BendCache::kNoPoint && b != BendCache::kNoPoint && c != BendCache::kNoPoint && kept.a == a &&
+            kept.b == b && kept.c == c) {
+            radius = kept.radius;
+            inside = kept.inside;
+        } else {
+            radius = BendRadius(path[lo].p(), path[j].p(), path[hi].p(), &inside);
+            if (a != BendCache::kNoPoint && b != BendCache::kNoPoint && c != BendCache::kNoPoint)
+                kept = {a, b, c, radius, inside};
+        }
         if (radius >= kNoBendLimit) continue;
         // A lane on the inside of the bend drives it tighter; one outside is not counted on.
         const float driven = std::max(radius - std::max(0.f, inside * offset), 0.25f * radius) / 100.f; // m
@@ -517,6 +578,7 @@ float AIDriver::Steer(float& targetSpeed, const ObstacleResult& obstacle,
                       const std::vector<sObstacleToCheck>& candidates) {
     const int32_t myLane = FindNearestLane();
     float steer = m_pCar->ComputeLookAheadTarget(true);
+    m_lookAhead = {true, m_pCar->GetSpeed(false), steer};
     if (obstacle.hits == 0) return steer;
     const int32_t sigma = obstacle.onPositiveSide ? 1 : -1;
     float a;
@@ -564,8 +626,10 @@ int32_t AIDriver::FindNearestLane(const LogicCar* car, int32_t line, const float
     }
     int32_t best = -1;
     float bestDistance = 0.f;
+    // IsLaneFree(lane, false, false) of every lane: the driver's own line and point.
+    const uint32_t free = anyLane || !m_pCar ? 0u : Nav().GetFreeLanes(m_pCar->m_navLine, m_pCar->m_navPoint);
     for (int32_t lane = 0; lane < kLaneCount; ++lane) {
-        if (!anyLane && !IsLaneFree(lane, false, false)) continue;
+        if (!anyLane && !(free & (1u << lane))) continue;
         if (centreLane >= 0 && std::abs(lane - centreLane) <= minApart) continue;
         const float d = std::fabs(off - NavLine::LaneOffset(lane));
         if (best < 0 || d < bestDistance) {
@@ -704,6 +768,10 @@ void AIDriver::Update(int32_t dtMs) {
     candidates.clear();
     const ObstacleResult obstacle = ScanObstacles(dtMs, lookAhead, widthFactor, candidates);
     const float steer = Steer(target, obstacle, candidates);
+    auto keptLookAhead = [&]() {
+        return m_lookAhead.valid && car->GetSpeed(false) == m_lookAhead.speed ? m_lookAhead.angle
+                                                                               : car->ComputeLookAheadTarget(true);
+    };
 
     if (b != AIBHV_CUTSCENE) {
         if (m_nitroFill != 0) {
@@ -728,7 +796,7 @@ void AIDriver::Update(int32_t dtMs) {
     float pursuit = curvature;
     const NavLine* line = Nav().GetLine(car->m_navLine);
     const float farther = std::max(0.f, car->GetSpeed(true)) / 3.6f * kPursuitTime * 100.f;
-    if (line && line->type != NAV_START && farther > LookAheadDistance() && steer == car->ComputeLookAheadTarget(true))
+    if (line && line->type != NAV_START && farther > LookAheadDistance() && steer == keptLookAhead())
         pursuit = LookAheadCurvature(LookAngleAt(farther), farther);
     if (std::fabs(steer) > kHalfTurn) {
         target = std::min(target, kTurnRoundSpeed);
@@ -748,6 +816,7 @@ void AIDriver::Update(int32_t dtMs) {
         // Only a turn beyond the asked one, in the car's own direction of turning.
         if (excess * car->m_yawRate > 0.f) input -= kYawDamping * wheelbase * excess / u;
     }
+    m_lookAhead.valid = false;
     car->m_aiSteer = input;
     car->m_inputWord = 0;
     const PlayerControl* control = car->GetPlayerControl();

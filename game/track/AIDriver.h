@@ -210,4 +210,53 @@ private:
     bool m_choosingLane = false;
     // The obstacle candidates of the frame, kept for their storage.
     std::vector<sObstacleToCheck> m_candidates;
+    // Steer's look-ahead angle and the speed it was worked out at: within the same Update nothing
+    // else it reads moves, so the angle holds while the speed reads the same.
+    struct KeptLookAhead {
+        bool valid = false;
+        float speed = 0.f;
+        float angle = 0.f;
+    };
+    KeptLookAhead m_lookAhead;
+    // The bend look-ahead's radii by their three points (line and index each), for the lines'
+    // revision: the same points give the same radius, and the path ahead changes little from one
+    // frame to the next.
+    struct BendCache {
+        static constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
+        static constexpr size_t kEntries = 64;
+        // kNoPoint for a point the id cannot hold.
+        static uint32_t PointId(int32_t line, int32_t index) {
+            return line >= 0 && line < 256 && index >= 0 && index < (1 << 24)
+                       ? static_cast<uint32_t>(line) << 24 | static_cast<uint32_t>(index)
+                       : kNoPoint;
+        }
+        struct Entry {
+            uint32_t a = kNoPoint, b = kNoPoint, c = kNoPoint;
+            float radius = 0.f, inside = 0.f;
+        };
+        uint64_t revision = 0;
+        Entry entries[kEntries];
+    };
+    mutable BendCache m_bends;
+    // The bend look-ahead's path from a line and point on: each point with its id and its
+    // horizontal length from the point before, count of them from first on in a ring; nextLine
+    // and nextPoint give the point after the last one kept, unless the path ends there.
+    struct PathCache {
+        struct Point {
+            float x, y, z;
+            float length;
+            uint32_t id;
+        };
+        static constexpr int32_t kMask = 255;
+        // How many points on a car may have moved for the path to be taken from there.
+        static constexpr int32_t kSkip = 4;
+        uint64_t revision = 0;
+        int32_t line = -1, point = -1;
+        int32_t nextLine = -1, nextPoint = -1;
+        int32_t first = 0, count = 0;
+        bool ended = false;
+        Point points[kMask + 1];
+        Point& At(int32_t k) { return points[static_cast<size_t>((first + k) & kMask)]; }
+    };
+    mutable PathCache m_path;
 };

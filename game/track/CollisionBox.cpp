@@ -18,7 +18,9 @@ void CollisionBox::updateAxes(double a, double b, double c) {
 }
 
 void CollisionBox::Update() {
-    if (m_dirty != 0) ++m_revision;
+    // Nothing it is made from changed: everything below stands as it is.
+    if (m_dirty == 0) return;
+    ++m_revision;
     if (m_dirty & DIRTY_ANGLES) {
         const double c = static_cast<double>(m_angles.X) + m_extraAngles.X; // pitch
         const double a = static_cast<double>(m_angles.Y) + m_extraAngles.Y; // yaw

@@ -394,7 +394,8 @@ bool CollisionWorld::TestWallLine(const core::line3df& segment, WallLineHit& hit
 bool CollisionWorld::IsLineBlocked(const vector3df& from, const vector3df& to) {
     if (!m_skyLine) return false;
     s32 count = 0;
-    m_skyLine->getTriangles(m_skyScratch, kSkyScratchSize, count, core::line3df(from, to), nullptr);
+    // Any triangle blocks: the walk stops at the first one.
+    m_skyLine->getTriangles(m_skyScratch, 1, count, core::line3df(from, to), nullptr);
     return count > 0;
 }
 
@@ -454,6 +455,7 @@ bool CollisionWorld::CollideBoxWithWalls(CollisionBox& box, WallContact& contact
     (void)unused;
     box.Update();
     const int count = GatherWallTriangles(box.m_bounds);
+    if (count == 0) return false;
     const double yaw = static_cast<double>(box.m_angles.Y) + box.m_extraAngles.Y;
     Frame frame{Rotation::aboutY(-yaw), box.m_position};
     bool any = false;

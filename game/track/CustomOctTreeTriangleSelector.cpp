@@ -459,7 +459,9 @@ bool CustomOctTreeTriangleSelector::testCellEntry(const CellEntry& e) {
     const TriangleSection& t = m_grid.triangles[e.index];
     core::vector3df hit;
     if (!castHit(t, m_grid.planes[e.index], hit)) return true;
-    if (!nodePathPasses(m_grid.nodeOf[e.index])) return true;
+    // A vertical segment passes every node test on the path of a triangle whose box meets its box:
+    // each node's box holds the triangle's box, so the boxes meet and the slabs clip to an interval.
+    if (!m_verticalQuery && !nodePathPasses(m_grid.nodeOf[e.index])) return true;
     if (m_outputPlaneCount == m_outputCount && m_outputPlaneCount < kKeptPlanes &&
         m_outputMatrix.getDefinitelyIdentityMatrix())
         m_outputPlanes[m_outputPlaneCount++] = &m_grid.planes[e.index];
@@ -541,18 +543,17 @@ bool CustomOctTreeTriangleSelector::gridLineQuery() {
     return true;
 }
 
-bool CustomOctTreeTriangleSelector::getQuerySpaceMatrix(core::matrix4& out) const {
-    if (!m_node) return false;
+const core::matrix4* CustomOctTreeTriangleSelector::getQuerySpaceMatrix() const {
+    if (!m_node) return nullptr;
     const core::matrix4& absolute = m_node->getAbsoluteTransformation();
-    if (absolute.getDefinitelyIdentityMatrix()) return false;
+    if (absolute.getDefinitelyIdentityMatrix()) return nullptr;
     if (!m_placementInverted || absolute != m_invertedPlacement) {
         m_invertedPlacement = absolute;
         m_placementInvertible = absolute.getInverse(m_placementInverse);
         m_placementInverted = true;
     }
     // a singular placement leaves the query as given
-    if (m_placementInvertible) out = m_placementInverse;
-    return m_placementInvertible;
+    return m_placementInvertible ? &m_placementInverse : nullptr;
 }
 
 void CustomOctTreeTriangleSelector::beginQuery(TriangleSection* triangles, int32_t arraySize,
@@ -561,8 +562,10 @@ void CustomOctTreeTriangleSelector::beginQuery(TriangleSection* triangles, int32
     m_outputCapacity = arraySize;
     m_outputCount = 0;
     m_outputPlaneCount = 0;
-    m_outputMatrix.makeIdentity();
-    if (transform) m_outputMatrix = *transform;
+    if (transform)
+        m_outputMatrix = *transform;
+    else if (!m_outputMatrix.getDefinitelyIdentityMatrix())
+        m_outputMatrix.makeIdentity();
     if (!m_node) return;
     const core::matrix4& absolute = m_node->getAbsoluteTransformation();
     if (absolute.getDefinitelyIdentityMatrix()) return;
@@ -592,13 +595,12 @@ void CustomOctTreeTriangleSelector::getTriangles(TriangleSection* triangles, int
                                                  const core::matrix4* transform) {
     beginQuery(triangles, arraySize, transform);
     m_queryBox = box;
-    core::matrix4 m;
-    if (getQuerySpaceMatrix(m)) {
+    if (const core::matrix4* m = getQuerySpaceMatrix()) {
         // only the two corners are carried over
         core::vector3df a = box.MinEdge;
         core::vector3df b = box.MaxEdge;
-        m.transformVect(a);
-        m.transformVect(b);
+        m->transformVect(a);
+        m->transformVect(b);
         m_queryBox.MinEdge.set(std::min(a.X, b.X), std::min(a.Y, b.Y), std::min(a.Z, b.Z));
         m_queryBox.MaxEdge.set(std::max(a.X, b.X), std::max(a.Y, b.Y), std::max(a.Z, b.Z));
     }
@@ -611,18 +613,25 @@ void CustomOctTreeTriangleSelector::getTriangles(TriangleSection* triangles, int
                                                  const core::matrix4* transform) {
     beginQuery(triangles, arraySize, transform);
     m_queryLine = line;
-    core::matrix4 m;
-    if (getQuerySpaceMatrix(m)) {
-        m.transformVect(m_queryLine.start);
-        m.transformVect(m_queryLine.end);
+    if (const core::matrix4* m = getQuerySpaceMatrix()) {
+        m->transformVect(m_queryLine.start);
+        m->transformVect(m_queryLine.end);
     }
-    m_queryLineLengthSQ = m_queryLine.getLengthSQ();
-    const f32 length = m_queryLine.getLength();
-    m_queryLineDirection.set(0.f, 0.f, 0.f);
-    if (length != 0.f) m_queryLineDirection = m_queryLine.getVector() / length;
     m_queryBox.reset(m_queryLine.start);
     m_queryBox.addInternalPoint(m_queryLine.end);
-    if (m_root && m_outputCapacity > 0 && !gridLineQuery()) lineTraversal(m_root);
+    // Every triangle lies in the root's box (the walk's first test): a segment whose box misses it
+    // meets none.
+    if (m_root && m_outputCapacity > 0 && m_root->m_box.intersectsWithBox(m_queryBox)) {
+        m_queryLineLengthSQ = m_queryLine.getLengthSQ();
+        const f32 length = m_queryLine.getLength();
+        m_queryLineDirection.set(0.f, 0.f, 0.f);
+        if (length != 0.f) m_queryLineDirection = m_queryLine.getVector() / length;
+        const core::vector3df& a = m_queryLine.start;
+        const core::vector3df& b = m_queryLine.end;
+        m_verticalQuery = a.X == b.X && a.Z == b.Z && std::isfinite(a.X) && std::isfinite(a.Y) && std::isfinite(a.Z) &&
+                          std::isfinite(b.Y);
+        if (!gridLineQuery()) lineTraversal(m_root);
+    }
     outTriangleCount = m_outputCount;
 }
 

@@ -149,8 +149,8 @@ private:
 
     void buildNode(OctTreeNode* node, int depth);
     void beginQuery(TriangleSection* triangles, int32_t arraySize, const zorvik::core::matrix4* transform);
-    // The node's absolute transformation inverted; false when it is the identity or singular.
-    bool getQuerySpaceMatrix(zorvik::core::matrix4& out) const;
+    // The node's absolute transformation inverted; null when it is the identity or singular.
+    const zorvik::core::matrix4* getQuerySpaceMatrix() const;
     bool boxTraversal(const OctTreeNode* node);
     bool lineTraversal(const OctTreeNode* node);
     // False once the output is full.
@@ -164,6 +164,8 @@ private:
     zorvik::core::line3df m_queryLine;
     float m_queryLineLengthSQ = 0.f;
     zorvik::core::vector3df m_queryLineDirection;
+    // The segment query's ends are finite and one above the other.
+    bool m_verticalQuery = false;
     zorvik::core::aabbox3df m_queryBox;
     zorvik::core::matrix4 m_outputMatrix;
     CastGrid m_grid;

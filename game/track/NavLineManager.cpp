@@ -314,11 +314,6 @@ int32_t NavLineManager::FindLineByName(const char* name) const {
     return -1;
 }
 
-int32_t NavLineManager::GetPointCount(int32_t n) const {
-    const NavLine* line = GetLine(n);
-    return line ? line->pointCount : 0;
-}
-
 namespace {
 
 // The line when it has at least two points and i is one of them.
@@ -347,24 +342,8 @@ float NavLineManager::HorizontalParameter(const vector3df& a, const vector3df& b
     return (dx * (p.X - a.X) + dz * (p.Z - a.Z)) / lengthSQ;
 }
 
-int32_t NavLineManager::GetNextPointIndex(int32_t n, int32_t i) const {
-    const NavLine* line = usable(*this, n, i);
-    return line ? nextOf(*line, i) : -1;
-}
-
-int32_t NavLineManager::GetPrevPointIndex(int32_t n, int32_t i) const {
-    const NavLine* line = usable(*this, n, i);
-    return line ? prevOf(*line, i) : -1;
-}
-
 int32_t NavLineManager::GetAdjacentPointIndex(int32_t n, int32_t i, bool forward) const {
     return forward ? GetNextPointIndex(n, i) : GetPrevPointIndex(n, i);
-}
-
-vector3df NavLineManager::GetPoint(int32_t n, int32_t i) const {
-    const NavLine* line = GetLine(n);
-    if (!line || i < 0 || i >= line->pointCount) return vector3df();
-    return line->points[i];
 }
 
 float NavLineManager::GetLineLength(int32_t n) const {
@@ -408,15 +387,6 @@ vector3df NavLineManager::GetSegmentDirection(int32_t n, int32_t i, bool reverse
     if (d.getLength() == 0.f) return vector3df();
     d.normalize();
     return reverse ? -d : d;
-}
-
-bool NavLineManager::IsLaneFree(int32_t n, int32_t i, int32_t lane) const {
-    const NavLine* line = usable(*this, n, i);
-    if (!line || lane < 0 || lane >= NavLine::kLaneCount) return false;
-    const std::vector<NavLanePoint>& points = line->lanes[lane];
-    if (points.size() != static_cast<size_t>(line->pointCount)) return false;
-    if (!points[prevOf(*line, i)].free || !points[i].free) return false;
-    return line->type != NAV_CENTER_ROUTE || points[nextOf(*line, i)].free;
 }
 
 float NavLineManager::GetLateralOffset(int32_t n, int32_t i, const vector3df& p) const {

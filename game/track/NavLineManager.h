@@ -140,19 +140,57 @@ public:
     int32_t GetLineCount() const { return count; }
     // Null for an empty or invalid slot.
     NavLine* GetLine(int32_t n) const { return n >= 0 && n < count ? lines[n] : nullptr; }
-    int32_t GetPointCount(int32_t n) const;
+    int32_t GetPointCount(int32_t n) const {
+        const NavLine* line = GetLine(n);
+        return line ? line->pointCount : 0;
+    }
 
     // Point and segment queries (n: slot, i: point index; segment i runs from prev(i) to i).
-    int32_t GetNextPointIndex(int32_t n, int32_t i) const;
-    int32_t GetPrevPointIndex(int32_t n, int32_t i) const;
+    int32_t GetNextPointIndex(int32_t n, int32_t i) const {
+        const NavLine* line = Usable(n, i);
+        return line ? (i + 1 < line->pointCount ? i + 1 : 0) : -1;
+    }
+    int32_t GetPrevPointIndex(int32_t n, int32_t i) const {
+        const NavLine* line = Usable(n, i);
+        return line ? (i >= 1 ? i - 1 : line->pointCount - 1) : -1;
+    }
     int32_t GetAdjacentPointIndex(int32_t n, int32_t i, bool forward) const;
-    zorvik::core::vector3df GetPoint(int32_t n, int32_t i) const;
+    zorvik::core::vector3df GetPoint(int32_t n, int32_t i) const {
+        const NavLine* line = GetLine(n);
+        if (!line || i < 0 || i >= line->pointCount) return zorvik::core::vector3df();
+        return line->points[static_cast<size_t>(i)];
+    }
     float GetLineLength(int32_t n) const;
     float GetSpanLength(int32_t n, int32_t a, int32_t b) const;
     zorvik::core::vector3df GetSegmentVectorXZ(int32_t n, int32_t i) const;
     zorvik::core::vector3df GetLaneSegmentVector(int32_t n, int32_t i, int32_t lane) const;
     zorvik::core::vector3df GetSegmentDirection(int32_t n, int32_t i, bool reverse) const;
-    bool IsLaneFree(int32_t n, int32_t i, int32_t lane) const;
+    bool IsLaneFree(int32_t n, int32_t i, int32_t lane) const {
+        const NavLine* line = Usable(n, i);
+        if (!line || lane < 0 || lane >= NavLine::kLaneCount) return false;
+        const std::vector<NavLanePoint>& points = line->lanes[lane];
+        if (points.size() != static_cast<size_t>(line->pointCount)) return false;
+        const int32_t prev = i >= 1 ? i - 1 : line->pointCount - 1;
+        if (!points[static_cast<size_t>(prev)].free || !points[static_cast<size_t>(i)].free) return false;
+        const int32_t next = i + 1 < line->pointCount ? i + 1 : 0;
+        return line->type != NAV_CENTER_ROUTE || points[static_cast<size_t>(next)].free;
+    }
+    // IsLaneFree(n, i, lane) of every lane at once: bit lane set for a free lane.
+    uint32_t GetFreeLanes(int32_t n, int32_t i) const {
+        const NavLine* line = Usable(n, i);
+        if (!line) return 0;
+        const size_t prev = static_cast<size_t>(i >= 1 ? i - 1 : line->pointCount - 1);
+        const size_t next = static_cast<size_t>(i + 1 < line->pointCount ? i + 1 : 0);
+        const bool centre = line->type == NAV_CENTER_ROUTE;
+        uint32_t free = 0;
+        for (int32_t lane = 0; lane < NavLine::kLaneCount; ++lane) {
+            const std::vector<NavLanePoint>& points = line->lanes[lane];
+            if (points.size() != static_cast<size_t>(line->pointCount)) continue;
+            if (points[prev].free && points[static_cast<size_t>(i)].free && (!centre || points[next].free))
+                free |= 1u << lane;
+        }
+        return free;
+    }
     float GetLateralOffset(int32_t n, int32_t i, const zorvik::core::vector3df& p) const;
     int32_t GetNearestLane(int32_t n, int32_t i, const zorvik::core::vector3df& p) const;
     float GetSegmentParameter(int32_t n, int32_t i, bool forward, const zorvik::core::vector3df& p) const;
@@ -187,6 +225,11 @@ public:
     std::vector<int32_t> linesByType[kNavLineTypeCount];
 
 private:
+    // The line when it has at least two points and i is one of them.
+    const NavLine* Usable(int32_t n, int32_t i) const {
+        const NavLine* line = GetLine(n);
+        return line && line->pointCount >= 2 && i >= 0 && i < line->pointCount ? line : nullptr;
+    }
     void Revise();
     uint64_t revision = 0;
 };

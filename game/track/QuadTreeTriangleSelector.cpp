@@ -15,6 +15,8 @@ bool degenerate(f32 lo, f32 hi) { return lo + 1e-6f >= hi && lo - 1e-6f <= hi; }
 constexpr size_t kLeafGridMinimum = 24;
 constexpr size_t kTrianglesPerCell = 4;
 constexpr s32 kMaxCellsPerSide = 64;
+// The occupancy's cells a side at most.
+constexpr s32 kOccupancyCells = 256;
 
 bool finite(const core::aabbox3df& b) {
     return std::isfinite(b.MinEdge.X) && std::isfinite(b.MinEdge.Y) && std::isfinite(b.MinEdge.Z) &&
@@ -27,6 +29,14 @@ bool finite(const core::aabbox3df& b) {
 s32 QuadTreeTriangleSelector::LeafGrid::cellOf(f32 v, f32 origin) const {
     const f32 f = std::floor((v - origin) * inverseCell);
     if (!(f > 0.f)) return 0;
+    if (f >= static_cast<f32>(cells)) return cells - 1;
+    return static_cast<s32>(f);
+}
+
+// Monotonic in v, held to the grid.
+s32 QuadTreeTriangleSelector::Occupancy::cellOf(f32 v, f32 origin) const {
+    const f32 f = (v - origin) * inverseCell;
+    if (!(f >= 1.f)) return 0;
     if (f >= static_cast<f32>(cells)) return cells - 1;
     return static_cast<s32>(f);
 }
@@ -49,6 +59,54 @@ QuadTreeTriangleSelector::QuadTreeTriangleSelector(const boost::intrusive_ptr<sc
     for (const core::triangle3df& t : Triangles) m_triangleBoxes.push_back(t.getBoundingBox());
     build(m_root, maxDepth, true);
     buildLeafGrids(m_root);
+    buildOccupancy();
+}
+
+void QuadTreeTriangleSelector::buildOccupancy() {
+    const core::aabbox3df& box = m_root->m_box;
+    if (!finite(box)) return;
+    for (const core::aabbox3df& b : m_triangleBoxes)
+        if (!finite(b)) return;
+    const f32 extent = std::max(box.MaxEdge.X - box.MinEdge.X, box.MaxEdge.Z - box.MinEdge.Z);
+    if (!(extent > 0.f)) return;
+    Occupancy o;
+    o.cells = kOccupancyCells;
+    o.originX = box.MinEdge.X;
+    o.originZ = box.MinEdge.Z;
+    o.inverseCell = static_cast<f32>(o.cells) / extent;
+    if (!std::isfinite(o.inverseCell)) return;
+    const size_t side = static_cast<size_t>(o.cells);
+    std::vector<u8> marked(side * side, 0);
+    for (const core::aabbox3df& b : m_triangleBoxes) {
+        const s32 x0 = o.cellOf(b.MinEdge.X, o.originX), x1 = o.cellOf(b.MaxEdge.X, o.originX);
+        const s32 z0 = o.cellOf(b.MinEdge.Z, o.originZ), z1 = o.cellOf(b.MaxEdge.Z, o.originZ);
+        for (s32 z = z0; z <= z1; ++z)
+            for (s32 x = x0; x <= x1; ++x) marked[static_cast<size_t>(z) * side + static_cast<size_t>(x)] = 1;
+    }
+    const size_t stride = side + 1;
+    o.below.assign(stride * stride, 0);
+    for (size_t z = 0; z < side; ++z)
+        for (size_t x = 0; x < side; ++x)
+            o.below[(z + 1) * stride + x + 1] = marked[z * side + x] + o.below[z * stride + x + 1] +
+                                                o.below[(z + 1) * stride + x] - o.below[z * stride + x];
+    m_occupancy = std::move(o);
+}
+
+bool QuadTreeTriangleSelector::mayMeetTriangles(const core::aabbox3df& q) const {
+    const Occupancy& o = m_occupancy;
+    if (o.below.empty() || std::isnan(q.MinEdge.X) || std::isnan(q.MaxEdge.X) || std::isnan(q.MinEdge.Z) ||
+        std::isnan(q.MaxEdge.Z))
+        return true;
+    // cellOf is monotonic: a triangle's box that meets the query box has a cell range that meets
+    // the query's.
+    const size_t x0 = static_cast<size_t>(o.cellOf(q.MinEdge.X, o.originX));
+    const size_t x1 = static_cast<size_t>(o.cellOf(q.MaxEdge.X, o.originX)) + 1;
+    const size_t z0 = static_cast<size_t>(o.cellOf(q.MinEdge.Z, o.originZ));
+    const size_t z1 = static_cast<size_t>(o.cellOf(q.MaxEdge.Z, o.originZ)) + 1;
+    if (x1 <= x0 || z1 <= z0) return true;
+    const size_t stride = static_cast<size_t>(o.cells) + 1;
+    const u32* b = o.below.data();
+    return b[z1 * stride + x1] - b[z0 * stride + x1] - b[z1 * stride + x0] + b[z0 * stride + x0] != 0;
 }
 
 void QuadTreeTriangleSelector::buildLeafGrids(QuadTreeNode* node) {
@@ -251,7 +309,7 @@ s32 QuadTreeTriangleSelector::boxQuery(core::triangle3df* triangles, s32 arraySi
     QueryBox = box;
     core::matrix4 m;
     if (getQueryMatrix(m)) m.transformBoxEx(QueryBox);
-    if (m_root) walkBox(m_root, touching);
+    if (m_root && (!touching || mayMeetTriangles(QueryBox))) walkBox(m_root, touching);
     outTriangleCount = OutCount;
     return OutCount;
 }
@@ -288,6 +346,7 @@ void QuadTreeTriangleSelector::getTriangles(core::triangle3df* triangles, s32 ar
     }
     QueryBox.reset(QueryLine.start);
     QueryBox.addInternalPoint(QueryLine.end);
-    if (m_root) walkLine(m_root);
+    // The walk keeps only triangles not wholly beyond a face of the segment's box.
+    if (m_root && mayMeetTriangles(QueryBox)) walkLine(m_root);
     outTriangleCount = OutCount;
 }

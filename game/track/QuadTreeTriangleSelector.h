@@ -92,6 +92,20 @@ private:
         zorvik::s32 cellOf(zorvik::f32 v, zorvik::f32 origin) const;
     };
     std::vector<LeafGrid> m_leafGrids;
+    // Over the root's X/Z box: the cells some triangle's box meets. A query box that meets no such
+    // cell meets no triangle's box, so the touching-box and segment walks keep nothing. Kept as
+    // counts of marked cells below and left of each corner, so that a range is counted at once
+    // (cells cells a side; none when a box is not finite).
+    struct Occupancy {
+        zorvik::f32 originX = 0.f, originZ = 0.f, inverseCell = 0.f;
+        zorvik::s32 cells = 0;
+        std::vector<zorvik::u32> below; // (cells + 1) squared, row by row
+        zorvik::s32 cellOf(zorvik::f32 v, zorvik::f32 origin) const;
+    };
+    Occupancy m_occupancy;
+    void buildOccupancy();
+    // False when no triangle's box can meet the box (always true without the occupancy).
+    bool mayMeetTriangles(const zorvik::core::aabbox3df& box) const;
     // Query scratch: per leaf position the stamp of the last query that gathered it.
     std::vector<zorvik::u32> m_seen;
     zorvik::u32 m_stamp = 0;

@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace logic_car_test {
@@ -313,6 +316,50 @@ TEST(LogicCar, KeptTrackAnswersFollowMovesAndNewLines) {
     EXPECT_EQ(a->GetTrackDistanceToCar(b.get(), false), expected);
     EXPECT_EQ(end, 4);
     EXPECT_EQ(b->GetNearestSegmentEnd(NavLineManager::kCentreRoute), end);
+}
+
+// The progress step's lap distance and the route distance are the same question while the car
+// stays on its point: whichever is asked first after a move, both give a new car's answer at the
+// same place, on the centre route and on a traffic line (measured on the centre route).
+TEST(LogicCar, ProgressStepAndRouteDistanceGiveOneAnswer) {
+    CarWorld world({{"traffic_01", {{1000, 0, 400}, {2000, 0, 400}, {3000, 0, 400}, {3800, 0, 1200}, {3800, 0, 3000}}}});
+    const int32_t trafficLine = world.Nav().FindLineByName("traffic_01");
+    ASSERT_GE(trafficLine, 0);
+    struct Step {
+        vector3df at;
+        bool askFirst;
+    };
+    const Step centre[] = {{{1200, 0, 0}, false}, {{1400, 0, 0}, true},  {{1900, 0, 0}, true},
+                           {{2600, 0, 0}, false}, {{3900, 0, 300}, true}, {{4000, 0, 1500}, false},
+                           {{4000, 0, 1500}, true}, {{3000, 0, 4000}, true}};
+    const Step traffic[] = {{{1100, 0, 400}, true},  {{1500, 0, 410}, false}, {{2100, 0, 400}, true},
+                            {{2900, 0, 390}, false}, {{3700, 0, 1100}, true}, {{3800, 0, 2000}, false}};
+    for (const bool onTraffic : {false, true}) {
+        auto other = MakeCar(LogicCar::kModeAI, 2);
+        other->SetPosition({2500, 0, 0});
+        other->SetNavLine(NavLineManager::kCentreRoute, true);
+        auto car = MakeCar(LogicCar::kModeAI, 1, onTraffic);
+        car->SetPosition(onTraffic ? vector3df(1000, 0, 400) : vector3df(1000, 0, 0));
+        car->SetNavLine(onTraffic ? trafficLine : NavLineManager::kCentreRoute, true);
+        int k = 0;
+        for (const Step& step : onTraffic ? std::vector<Step>(std::begin(traffic), std::end(traffic))
+                                          : std::vector<Step>(std::begin(centre), std::end(centre))) {
+            const std::string what = std::string(onTraffic ? "traffic" : "centre") + " step " + std::to_string(k++);
+            car->SetPosition(step.at);
+            if (step.askFirst) car->GetTrackDistanceToCar(other.get(), false);
+            car->UpdateProgressOnLine();
+            vector3df at = car->m_position;
+            EXPECT_EQ(car->m_lapDistance, world.Nav().GetDistanceAlongLine(car->m_navLine, car->m_navPoint, at)) << what;
+            auto fresh = MakeCar(LogicCar::kModeAI, 3, onTraffic);
+            fresh->SetPosition(car->m_position);
+            fresh->m_navLine = car->m_navLine;
+            fresh->m_navPoint = car->m_navPoint;
+            EXPECT_EQ(car->GetTrackDistanceToCar(other.get(), false), fresh->GetTrackDistanceToCar(other.get(), false))
+                << what;
+            EXPECT_EQ(other->GetTrackDistanceToCar(car.get(), false), other->GetTrackDistanceToCar(fresh.get(), false))
+                << what;
+        }
+    }
 }
 
 TEST(LogicCar, LookAheadTargetGivesTheSignedAngleToThePointAhead) {

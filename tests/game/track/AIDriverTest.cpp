@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -409,6 +411,51 @@ TEST_F(AIDriverFixture, TheBendsAheadHoldTheSpeedToTheGripAndTheBrakes) {
     EXPECT_NEAR(car.m_aiDriver.ComputeBendSpeed(), bend(kRadius), 0.02f * bend(kRadius));
     car.m_navLine = NavLineManager::kFirstStartLine;
     EXPECT_EQ(car.m_aiDriver.ComputeBendSpeed(), AIDriver::kNoBendLimit);
+}
+
+// The bend look-ahead keeps its path and radii from one call to the next: a car moving within
+// its segment, a point or a few on, past the points it keeps, backwards, faster and slower, in
+// other lanes, and on new lines gets, bit for bit, the answer of a driver that never asked.
+TEST_F(AIDriverFixture, TheBendLookAheadAnswersAsAFreshDriver) {
+    RaceCar& car = Ai(AIBHV_MAXSPEED);
+    auto wobbly = [](int n, float lobes) {
+        std::vector<vector3df> out;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2.0 * 3.14159265358979 * k / n;
+            const double r = kRadius * (1.0 + 0.25 * std::sin(lobes * a));
+            out.emplace_back(static_cast<float>(r * std::cos(a)), 0.f, static_cast<float>(r * std::sin(a)));
+        }
+        return out;
+    };
+    struct Step {
+        int point;
+        float fraction, speed, lane;
+    } steps[] = {{3, 0.1f, 5.f, 0.f},    {3, 0.5f, 5.f, 0.f},    {3, 0.9f, 30.f, 0.f},   {4, 0.2f, 30.f, 500.f},
+                 {6, 0.5f, 60.f, 500.f}, {9, 0.5f, 60.f, -750.f}, {13, 0.1f, 60.f, 0.f},  {20, 0.5f, 80.f, 0.f},
+                 {19, 0.5f, 80.f, 0.f},  {19, 0.6f, 10.f, 250.f}, {50, 0.3f, 45.f, 0.f},  {53, 0.7f, 45.f, -250.f},
+                 {95, 0.5f, 60.f, 0.f},  {1, 0.5f, 60.f, 0.f},    {2, 0.5f, 0.f, 0.f},    {2, 0.5f, 90.f, 0.f}};
+    for (float lobes : {3.f, 5.f}) {
+        const std::vector<vector3df> loop = wobbly(96, lobes);
+        ASSERT_TRUE(navloop::LoadCentreRoute(loop));
+        OpenAllLanes();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << lobes << " lobes, point " << step.point << " + " << step.fraction);
+            const vector3df& a = loop[static_cast<size_t>(step.point)];
+            const vector3df& b = loop[static_cast<size_t>(step.point + 1) % loop.size()];
+            car.SetPosition(a + (b - a) * step.fraction);
+            car.SetNavLine(NavLineManager::kCentreRoute, true);
+            car.m_driveVelocity.Z = step.speed;
+            car.m_laneOffset = step.lane;
+            const float kept = car.m_aiDriver.ComputeBendSpeed();
+            AIDriver fresh;
+            fresh.Init(&car);
+            const float own = fresh.ComputeBendSpeed();
+            EXPECT_LT(own, AIDriver::kNoBendLimit);
+            EXPECT_EQ(std::bit_cast<uint32_t>(kept), std::bit_cast<uint32_t>(own)) << kept << " " << own;
+            // asked again at once: the same answer from what it kept
+            EXPECT_EQ(std::bit_cast<uint32_t>(car.m_aiDriver.ComputeBendSpeed()), std::bit_cast<uint32_t>(own));
+        }
+    }
 }
 
 TEST_F(AIDriverFixture, TheWheelsAskNoMoreThanTheGripAndTheBendsHoldTheTarget) {

@@ -501,6 +501,19 @@ TEST(OctTree, LineCastsAnswerAsTheTreeWalk) {
             const core::vector3df d((reach(rng) - 0.5f) * r, height(rng) - a.Y - 1.f, (reach(rng) - 0.5f) * r);
             expectWalkAnswer(*s, core::line3df(a, a + d), q % 3 == 0 ? 3 : 500, "random " + std::to_string(q));
         }
+        // vertical drops on a lattice of quarter units over the floor and past its edges (on the
+        // squares' corners and edges, the tree's boxes and the floor's bounds), downwards and up,
+        // and from just outside the far edges
+        for (int i = -2; i <= 98; i += 3)
+            for (int j = -2; j <= 98; j += 5) {
+                const f32 x = 0.25f * static_cast<f32>(i), z = 0.25f * static_cast<f32>(j);
+                const std::string at = std::to_string(x) + ", " + std::to_string(z) + " /" + std::to_string(minimal);
+                expectWalkAnswer(*s, core::line3df(x, 5.f, z, x, -5.f, z), 500, "drop at " + at);
+                expectWalkAnswer(*s, core::line3df(x, -1.f, z, x, 0.1f, z), 2, "rise at " + at);
+            }
+        for (f32 edge : {24.f, std::nextafter(24.f, 25.f), std::nextafter(0.f, -1.f), 80.f, std::nextafter(80.f, 81.f)})
+            expectWalkAnswer(*s, core::line3df(edge, 5.f, edge, edge, -5.f, edge), 500,
+                             "drop at the edge " + std::to_string(edge) + " /" + std::to_string(minimal));
     }
     // one triangle, a single flat row and a mesh with no triangles
     for (const std::vector<Tri>& few : {std::vector<Tri>{Tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1})},

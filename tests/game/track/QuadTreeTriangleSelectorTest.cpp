@@ -341,6 +341,75 @@ TEST(QuadTreeTriangleSelector, CrowdedLeavesGiveTheWalksAnswersInItsOrder) {
     }
 }
 
+// Sparse walls (two long sides of a road, a slanted one and a short post), so that most of the
+// tree's box holds no triangle: boxes and segments on the open road, touching a wall's box exactly
+// at a face or one step short of it, across the road and along it all give the walks' answers.
+TEST(QuadTreeTriangleSelector, QueriesOnTheOpenRoadAnswerAsTheWalks) {
+    std::vector<Tri> triangles;
+    auto wall = [&](core::vector3df a, core::vector3df b) {
+        triangles.push_back(Tri(a, b, a + core::vector3df(0.f, 2.f, 0.f)));
+        triangles.push_back(Tri(b, b + core::vector3df(0.f, 2.f, 0.f), a + core::vector3df(0.f, 2.f, 0.f)));
+    };
+    for (int k = 0; k < 40; ++k) {
+        const f32 z0 = 5.f * static_cast<f32>(k), z1 = z0 + 5.f;
+        wall({-8.f, 0.f, z0}, {-8.f, 0.f, z1});
+        wall({8.f, 0.f, z0}, {8.f, 0.f, z1});
+    }
+    wall({-8.f, 0.f, 200.f}, {40.f, 0.f, 260.f});
+    wall({2.f, 0.f, 100.f}, {2.5f, 0.f, 100.5f});
+    const f32 below = std::nextafter(-8.f, -9.f), above = std::nextafter(8.f, 9.f);
+    const f32 inside = std::nextafter(-8.f, 0.f), nan = std::nanf("");
+    struct Case {
+        core::aabbox3df Box;
+        const char* What;
+    } cases[] = {
+        {{-2.f, 0.f, 50.f, 2.f, 1.5f, 55.f}, "a car on the open road"},
+        {{-8.f, 0.f, 50.f, -4.f, 1.5f, 55.f}, "touching the left wall's face"},
+        {{inside, 0.f, 50.f, -4.f, 1.5f, 55.f}, "one step short of the left wall"},
+        {{4.f, 0.f, 60.f, 8.f, 1.f, 64.f}, "touching the right wall's face"},
+        {{4.f, 0.f, 60.f, std::nextafter(8.f, 0.f), 1.f, 64.f}, "one step short of the right wall"},
+        {{above, 0.f, 60.f, 12.f, 1.f, 64.f}, "just outside the right wall"},
+        {{-12.f, 0.f, 20.f, below, 1.f, 24.f}, "just outside the left wall"},
+        {{1.f, 0.f, 99.f, 2.f, 1.f, 100.f}, "touching the post's corner"},
+        {{1.f, 0.f, 99.f, std::nextafter(2.f, 0.f), 1.f, 100.f}, "next to the post"},
+        {{-9.f, 0.f, -1.f, 9.f, 1.f, 201.f}, "the whole road"},
+        {{10.f, 0.f, 230.f, 14.f, 1.f, 234.f}, "beside the slanted wall"},
+        {{-2.f, 5.f, 50.f, 2.f, 6.f, 55.f}, "over the road, above the walls"},
+        {{nan, 0.f, 50.f, 2.f, 1.f, 55.f}, "a NaN corner"},
+        {{-500.f, 0.f, -500.f, -400.f, 1.f, -400.f}, "far off the track"},
+    };
+    for (int depth : {0, 2, 4}) {
+        auto s = quadTree(triangles, nullptr, depth);
+        std::vector<Tri> out(triangles.size() * 4 + 1);
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.What) + " /" + std::to_string(depth);
+            s32 count = -1;
+            s->getTrianglesTouchingBox(out.data(), static_cast<s32>(out.size()), count, c.Box);
+            EXPECT_EQ(indicesOf(*s, out, count), expectedTouchingWalk(*s, c.Box)) << what;
+            s->getTriangles(out.data(), static_cast<s32>(out.size()), count, c.Box);
+            EXPECT_EQ(indicesOf(*s, out, count), expectedBoxWalk(*s, c.Box)) << what;
+            // the box's diagonals as segments, both ways
+            for (const core::line3df& line : {core::line3df(c.Box.MinEdge, c.Box.MaxEdge),
+                                              core::line3df(c.Box.MaxEdge.X, c.Box.MinEdge.Y, c.Box.MinEdge.Z,
+                                                            c.Box.MinEdge.X, c.Box.MaxEdge.Y, c.Box.MaxEdge.Z)}) {
+                s->getTriangles(out.data(), static_cast<s32>(out.size()), count, line);
+                EXPECT_EQ(indicesOf(*s, out, count), expectedLineWalk(*s, line)) << what << " segment";
+            }
+        }
+        // rays along the road and across it, from the middle and from the walls
+        for (int k = 0; k < 60; ++k) {
+            const f32 x = -8.f + 0.25f * static_cast<f32>(k % 65), z = 3.3f * static_cast<f32>(k);
+            for (const core::line3df& line : {core::line3df(x, 0.5f, z, x, 0.5f, z + 30.f),
+                                              core::line3df(0.f, 0.5f, z, x, 0.5f, z + 2.f),
+                                              core::line3df(x, 0.5f, z, -x, 0.5f, z)}) {
+                s32 count = -1;
+                s->getTriangles(out.data(), static_cast<s32>(out.size()), count, line);
+                EXPECT_EQ(indicesOf(*s, out, count), expectedLineWalk(*s, line)) << "ray " << k << " /" << depth;
+            }
+        }
+    }
+}
+
 class GeneratedWalls : public tracktest::EngineFixture {};
 
 TEST_F(GeneratedWalls, CarBoxesAlongTheRoadFindTheFlatSelectorsWalls) {
