@@ -23,22 +23,23 @@ bool finite(const core::aabbox3df& b) {
            std::isfinite(b.MaxEdge.X) && std::isfinite(b.MaxEdge.Y) && std::isfinite(b.MaxEdge.Z);
 }
 
-} // namespace
-
+// The cell of v along a side of `cells` cells from origin, held to the grid (NaN gives 0).
 // Monotonic in v, so boxes that overlap get cell ranges that overlap.
-s32 QuadTreeTriangleSelector::LeafGrid::cellOf(f32 v, f32 origin) const {
-    const f32 f = std::floor((v - origin) * inverseCell);
-    if (!(f > 0.f)) return 0;
-    if (f >= static_cast<f32>(cells)) return cells - 1;
-    return static_cast<s32>(f);
-}
-
-// Monotonic in v, held to the grid.
-s32 QuadTreeTriangleSelector::Occupancy::cellOf(f32 v, f32 origin) const {
+s32 heldCell(f32 v, f32 origin, f32 inverseCell, s32 cells) {
     const f32 f = (v - origin) * inverseCell;
     if (!(f >= 1.f)) return 0;
     if (f >= static_cast<f32>(cells)) return cells - 1;
     return static_cast<s32>(f);
+}
+
+} // namespace
+
+s32 QuadTreeTriangleSelector::LeafGrid::cellOf(f32 v, f32 origin) const {
+    return heldCell(v, origin, inverseCell, cells);
+}
+
+s32 QuadTreeTriangleSelector::Occupancy::cellOf(f32 v, f32 origin) const {
+    return heldCell(v, origin, inverseCell, cells);
 }
 
 QuadTreeNode::~QuadTreeNode() {
