@@ -384,7 +384,7 @@ void RaceCar::OnHitByTraffic(LogicCar* traffic) {
     const bool n2 = local && GetShownNitroLevel(false) == 2;
     ScriptManager* scripts = raceenv::Scripts();
     // 1.
-    if (local && (raceenv::ProtectionFlag() || (m_groundType & 1))) {
+    if (IsProtected()) {
         raceenv::StartDespawn(*traffic);
         scripts->AwardDrivingAction(this, 2, 0.f);
         return;
