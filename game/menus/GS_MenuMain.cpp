@@ -464,6 +464,7 @@ void GS_MenuMain::OnButton(int32_t button) {
         if (NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE) {
             n.m_bWaitHostStart = false;
             n.m_hostStartTimeout = 0;
+            n.ArmLobbyTimeout(false);
         }
         break;
     }
@@ -776,12 +777,7 @@ void GS_MenuMain::ReadyOrStart() {
     CNetworkClock* clock = CNetworkClock::GetInstance();
     if (!clock->IsTimeAuthority()) return;
     if (NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE) {
-        // The room's members see the start signal in the owner's published lobby data.
-        n.m_bReady = true;
-        n.m_bStartSignal = true;
-        n.SendLobbyUserInfo();
-        n.SendOnlineStartRequest();
-        n.m_hostStartTimeout = NetworkManager::kHostStartTimeoutMs;
+        n.StartOnlineGame();
         callMovie(kMultiplayerMovie, "hide_start_Btn");
     } else {
         n.SendLoadRace();

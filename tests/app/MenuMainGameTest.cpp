@@ -522,6 +522,31 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
     GetMenuMainHooks().textInput = nullptr;
 }
 
+// A successful online login leads from the login page to the page of hosting and finding races,
+// whose back button returns to the login page.
+TEST_F(MenuMain, TheOnlineLoginLeadsToThePageOfHostingAndFindingRaces) {
+    enter(11);
+    T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(multiplayer, nullptr);
+    const auto pageShown = [&](const char* page) {
+        swfplayer::character* clip = multiplayer->FindCharacter(page);
+        return clip && clip->get_visible();
+    };
+    m_game->GetSWFManager()->CallMethod(5, "_root", "gotoLoggin", nullptr, 0);
+    ASSERT_TRUE(pageShown("menu_10"));
+    // The login road's menu call.
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.OnlineLoginRoad();
+    EXPECT_TRUE(network.m_bLoggedIn);
+    EXPECT_TRUE(pageShown("menu_2")) << "Host and Find a race";
+    EXPECT_FALSE(pageShown("menu_10"));
+    ASSERT_TRUE(PressMovieButton(5, "btn_back_host"));
+    frame();
+    EXPECT_TRUE(pageShown("menu_10")) << "back to the login page, still logged in";
+    network.m_bLoggedIn = false;
+    network.m_leaderboardKind = -1;
+}
+
 TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
     enter(5);
     menu->UnloadGarage();
@@ -1035,11 +1060,14 @@ private:
 class MenuBridge final : public NetGameBridge {
 public:
     std::vector<std::string> menu;
+    // The pages the error dialogs go back to.
+    std::vector<std::string> errorPages;
     void MenuCall(const char* function, const NetMenuArgs& args) override {
         std::string line = function;
         for (const NetMenuValue& a : args)
             if (a.kind == NetMenuValue::kBool) line += a.flag ? " true" : " false";
         menu.push_back(line);
+        if (line == "showErrorMessage" && args.size() == 2) errorPages.push_back(args[1].text);
     }
     void DebugPrint(const char*) override {}
 };
@@ -1321,6 +1349,55 @@ TEST_F(MenuNetwork, ReadyOrStartByRole) {
     EXPECT_EQ(netLines(), (std::vector<std::string>{"search"}));
     EXPECT_EQ(net().m_state, NetworkManager::kStateSearching);
     EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "multi_initRoomSelection true"), 1);
+}
+
+// The owner of an online room starts (the lobby's start button): the race must load within the
+// lobby's 30 s, else the owner is told the connection failed, is back at the room selection and
+// the connection closes. Leaving the lobby or a closed connection ends the wait.
+TEST_F(MenuNetwork, TheOnlineOwnersStartWaitsThirtySecondsForTheRace) {
+    CNetSession::SetFactory([](int mode) -> CNetSession* { return new MenuSession(mode); });
+    connect(true, false, false);
+    enter(11);
+    struct Case {
+        const char* name;
+        // Frames of a second run after the start, then what happens, then the rest of 40 s.
+        int before;
+        std::function<void()> then;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"no race within 30 s", 29, [] {}, true},
+        {"the lobby left (16) ends the wait", 10, [this] { menu->OnButton(16); }, false},
+        {"a closed connection ends the wait", 10, [this] { net().CloseConnection(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuSession* s = play(NET_SESSION_MODE_ONLINE);
+        ASSERT_NE(s, nullptr);
+        // The room hosted from the page, as the host button's event does.
+        net().HostRoom(1, false, false);
+        ASSERT_TRUE(net().m_bRaceMaster);
+        m_bridge.menu.clear();
+        m_bridge.errorPages.clear();
+        menu->OnButton(13);
+        EXPECT_TRUE(net().m_bStartSignal);
+        netLines().clear();
+        // The frame loop's network step, a second a frame.
+        for (int i = 0; i < c.before; ++i) net().Update(1000);
+        EXPECT_TRUE(m_bridge.errorPages.empty()) << "nothing before the time-out";
+        c.then();
+        for (int i = c.before; i < 40; ++i) net().Update(1000);
+        if (c.timedOut) {
+            EXPECT_EQ(m_bridge.errorPages, (std::vector<std::string>{"menu_3"}));
+            EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "multi_initRoomSelection false"), 1)
+                << "back at the room selection";
+            EXPECT_EQ(netLines(), (std::vector<std::string>{"search", "stop 3"}));
+            EXPECT_FALSE(NetworkManager::IsNetworkGameActive());
+        } else {
+            EXPECT_TRUE(m_bridge.errorPages.empty());
+        }
+        net().CloseConnection();
+    }
 }
 
 TEST_F(MenuNetwork, AnOnlinePlayRequestIsHandledOnce) {
@@ -2607,6 +2684,29 @@ TEST_F(MultiplayerPages, TheMenuStartsWhereTheRequestsOfTheLastRaceLeadIt) {
         EXPECT_FALSE(static_cast<GP_MultiplayerMenu&>(menuPage()).LoginStarted());
         n.CloseConnection();
     }
+}
+
+// Back from an online race the login page shows the name and (masked) the password that its
+// login button would send, rather than empty fields over a kept login.
+TEST_F(MultiplayerPages, TheLoginPageAfterAnOnlineRaceShowsTheLoginItWouldSend) {
+    enter(11);
+    sessionOf(NET_SESSION_MODE_ONLINE);
+    T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(multiplayer, nullptr);
+    const swfplayer::as_value empty("");
+    for (const char* method : {"update_Username_txt", "update_Password_txt"})
+        m_game->GetSWFManager()->CallMethod(5, "_root", method, &empty, 1);
+    std::snprintf(m_game->m_szLoginName, sizeof m_game->m_szLoginName, "%s", "alice");
+    std::snprintf(m_game->m_szLoginPassword, sizeof m_game->m_szLoginPassword, "%s", "pw12");
+    m_game->m_netFlags[Game::kRequestLogin] = true;
+    menuPage().Activate();
+    const auto shown = [&](const char* path) {
+        swfplayer::character* field = multiplayer->FindCharacter(path);
+        return std::string(field ? field->to_string() : "(none)");
+    };
+    EXPECT_EQ(shown("menu_10.UserName_txt"), "alice");
+    EXPECT_EQ(shown("menu_10.Password_txt"), "****");
+    m_game->m_szLoginName[0] = m_game->m_szLoginPassword[0] = '\0';
 }
 
 TEST_F(MultiplayerPages, AnOnlineLaunchLogsInOrAlertsOncePerRun) {
