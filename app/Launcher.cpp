@@ -24,6 +24,7 @@
 #include "app/ViewInput.h"
 #include "menus/GS_MenuMain.h"
 #include "net/CBluetoothController.h"
+#include "net/COnlineLobbyListener.h"
 #include "net/COnlineSession.h"
 #include "net/CTransportManager.h"
 #include "net/NetworkManager.h"
@@ -1566,9 +1567,13 @@ int runLauncher(int argc, char** argv) {
             StateStack* stack = StateStack::FindInstance();
             const int current = stack ? stack->GetCurrentId() : -1;
             NetworkManager& network = NetworkManager::GetInstance();
+            // An online lobby's players are the members of its room.
+            const int lobbyPlayers = NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE
+                                         ? static_cast<int>(online::LobbyListener().GetMembers().size())
+                                         : network.GetPlayerCount();
             const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms   ? static_cast<int>(network.m_rooms.size())
                                 : next.netWait == ScriptedEvent::NetWait::Login ? (network.m_bLoggedIn ? 1 : 0)
-                                                                                : network.GetPlayerCount();
+                                                                                : lobbyPlayers;
             const bool reached = next.netWait == ScriptedEvent::NetWait::None ? current == next.waitState
                                                                               : netHave >= next.netCount;
             if (reached) {
