@@ -84,6 +84,8 @@ void NetworkManager::PrepareOnlineSession() {
     online::VersionText() = Bridge().VersionString();
     m_onlineReadyPeers.clear();
     m_bOnlineLoadSent = false;
+    // A new session's lobby listener counts its member revisions from 0 again.
+    m_onlineMembersShown = 0;
     session->SetUserParameter(LocalUserParameter(), false);
     m_onlineFriendRequest = [](const std::string& name) {
         if (COnlineSession* s = Online()) s->AddFriend(name);
