@@ -163,6 +163,11 @@ std::string FormatIntWithUnit(int32_t value, const std::string& unit) {
     return out;
 }
 
+std::string CareerCompletionText() {
+    const CareerManager* career = CareerManager::FindInstance();
+    return FormatIntWithUnit(career ? career->GetCompletionPercent() : 0, "%");
+}
+
 void NativeGetArrLockedCup(const swfplayer::fn_call& fn) { cupFlags(fn, 0); }
 void NativeGetArrCupIsNew(const swfplayer::fn_call& fn) { cupFlags(fn, 2); }
 void NativePassNew(const swfplayer::fn_call& fn) { cupFlags(fn, 2); }
@@ -217,9 +222,7 @@ void NativeGetCareerInfos(const swfplayer::fn_call& fn) {
     EventManager* events = EventManager::FindInstance();
     // The career's one figure, the share of its events completed, as the main menu shows it.
     const int32_t percent = career ? career->GetCompletionPercent() : 0;
-    std::string number = formatInt(percent);
-    appendSeparated(number, "%");
-    const std::string completion = FormatWithOneText(text(textId(kPackGeneralTexts, 367)), number);
+    const std::string completion = FormatWithOneText(text(textId(kPackGeneralTexts, 367)), CareerCompletionText());
     std::string cash;
     if (TextManager* texts = TextManager::GetInstance()) {
         Profile* profile = GetCurrentProfile();
