@@ -37,6 +37,9 @@ const char* AStoreCatalogueKind(const std::string& kindName);
 // The discount text of a pack (empty for the first pack, a discount below 1, an index outside
 // the lists, or a price or amount of 0).
 std::string AStoreDiscountText(const std::string& kindName, int32_t index);
+// The quantity a one-time pack shows: "Owned" once everything in it is unlocked, else how many
+// kits, sponsors or decals it holds; empty for an id of no such pack.
+std::string AStoreUnlockPackQuantity(const std::string& id);
 // Stars an event number needs: max(10, (n / 5) * 15).
 int32_t AStoreEventStars(int32_t eventNumber);
 

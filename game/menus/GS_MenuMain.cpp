@@ -1,6 +1,7 @@
 #include "menus/GS_MenuMain.h"
 
 #include "menus/AStorePage.h"
+#include "menus/CareerNatives.h"
 
 #include "menus/FlashDataBase.h"
 #include "menus/GarageManager.h"
@@ -144,17 +145,6 @@ void showUnreachable(int32_t message) {
 
 void setStoreEntry(int32_t entry) { sPurchaseSource = entry; }
 
-std::string completionText() {
-    CareerManager* career = CareerManager::FindInstance();
-    const int32_t percent = career ? career->GetCompletionPercent() : 0;
-    std::string out;
-    if (TextManager* texts = TextManager::GetInstance())
-        texts->FormatInt(percent, out, false);
-    else
-        out = std::to_string(percent);
-    return out + "%";
-}
-
 CarManager* cars() { return CarManager::FindInstance(); }
 
 // The hidden tap sequences: six rectangles each, as fractions of the screen (x0, y0, x1, y1).
@@ -280,7 +270,7 @@ void GS_MenuMain::OnSceneLoaded() {
 void GS_MenuMain::OnSceneUnload() { UnloadGarage(); }
 
 void GS_MenuMain::FillCareerButton() {
-    const swfplayer::as_value percent(completionText().c_str());
+    const swfplayer::as_value percent(CareerCompletionText().c_str());
     if (T_SWFManager* m = movies()) m->CallMethod(kMainMenuMovie, "_root", "apply_CarrerBtn_String", &percent, 1);
 }
 

@@ -259,6 +259,9 @@ public:
         RaceCar* car = scene ? scene->GetRaceCar(0) : nullptr;
         if (!race || !car) return;
         car->SetRacePosition(1);
+        // The key's win is a finish: the car's time is the race's so far.
+        car->m_raceStatus = GS_Race::kStatusFinished;
+        if (car->m_finishTimeMs < 0) car->m_finishTimeMs = std::max(0, car->m_chrono.GetTime());
         race->m_bRaceOver = race->CheckRaceEnd(true, true);
     }
     // The external screen's race HUD comes with the second screen.

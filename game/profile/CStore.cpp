@@ -239,8 +239,9 @@ void CStoreObserver::validateTransaction(const Transaction& transaction) {
         StoreLog("CStoreObserver: %s cannot be written: %s", kSecurityItemsFile, error.c_str());
         return;
     }
-    if (m_callback) m_callback(transaction, m_caller);
+    // Kept before the facade hears of it: a purchase it completes at once is the one it finds.
     m_transactions.push_back(transaction);
+    if (m_callback) m_callback(transaction, m_caller);
 }
 
 void CStoreObserver::failedTransaction(const Transaction& transaction) {
@@ -267,8 +268,8 @@ void CStoreObserver::restoreTransaction(const Transaction& transaction) {
     std::string error;
     if (!WriteStoreFile(kSecurityItemsFile, EncodeSecurityItems(SK_GetDeviceId(), transaction.receipt), &error))
         StoreLog("CStoreObserver: %s cannot be written: %s", kSecurityItemsFile, error.c_str());
-    if (m_callback) m_callback(transaction, m_caller);
     m_transactions.push_back(transaction);
+    if (m_callback) m_callback(transaction, m_caller);
     StoreHideWaitAlert();
 }
 

@@ -417,8 +417,10 @@ void CStoreFacade::finishValidatedTransaction() {
     StoreHideWaitAlert();
     std::string delivered = reported;
     if (m_observer) {
+        // The transaction whose report was answered, never another one still held.
         const Transaction* t = m_observer->findTransaction(reported);
-        if (!t) t = m_observer->getCurrentTransaction();
+        if (!t && g_lastReportedTransaction && g_lastReportedTransaction->transactionId == reported)
+            t = &*g_lastReportedTransaction;
         // A restore is keyed by the purchase it restores, so the ledger sees one transaction.
         if (t) delivered = t->originalTransactionId.empty() ? t->transactionId : t->originalTransactionId;
         m_observer->completeTransaction(t);

@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -36,9 +39,12 @@ struct Started {
 
 // Starts the game program with the sample content, a documents folder of its own and a small
 // off-screen screen on the default device row, as the plain run races, plus args.
-Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
+// The documents folder is the run's own, or that of the run named docs (a relaunch).
+Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args,
+                  const std::string& docs = "") {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
-                                      qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
+                                      qxtest::binaryDir() + "/content", "--documents-dir",
+                                      tmp.file((docs.empty() ? name : docs) + "-docs"),
                                       "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
     Started started;
@@ -625,6 +631,132 @@ TEST(GameRunStore, TheLocalStoreAloneListsAndDeliversFromItsOwnReceipt) {
     ASSERT_EQ(ledger.Entries().size(), 1u);
     EXPECT_EQ(ledger.Entries()[0].productId, "qx.starpack.10");
     EXPECT_TRUE(ledger.Entries()[0].delivered);
+}
+
+// What the run's "show" lines say a text field of a movie showed, in the order shown.
+std::vector<std::string> shownTexts(const std::string& out, const std::string& field) {
+    std::vector<std::string> texts;
+    const std::string prefix = "quorvex: " + field + " shows \"";
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+        const size_t start = at + prefix.size();
+        texts.push_back(out.substr(start, out.find("\"\n", start) - start));
+    }
+    return texts;
+}
+
+// An amount as the menus write it ("100,398"): its digits.
+int64_t amountOf(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits.empty() ? -1 : std::stoll(digits);
+}
+
+// The money of the profile the run loaded, from its log line; -1 without one.
+int64_t loadedMoney(const std::string& out) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(quorvex: profile \S+ loaded \(version \d+, play time \d+ s, money (-?\d+)\))")))
+        return -1;
+    return std::stoll(m[1]);
+}
+
+// Waits until the started game has written the text to its output, or has ended.
+bool waitForOutput(const Started& started, const std::string& text) {
+    for (;;) {
+        const bool gone = qxtest::processGone(started.pid);
+        if (qxtest::readFileBytes(started.outFile).find(text) != std::string::npos) return true;
+        if (gone) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Three launches on one documents folder, each ended another way: what the menus showed when the
+// game quit is what the next launch loads and shows. The first run leaves a quick race midway and
+// buys three packs in a row from the local store, then quits by its question; the second sees
+// them all (the kits' pack owned), buys Pocket Money again and closes the window in the middle of
+// a quick race; the third keeps that race's money, wins the career's first event and reads the
+// career's completion on the career page and the main menu (one figure) and the event's stars (the
+// race's), then is ended by SIGTERM in the middle of another race, whose money the disk keeps.
+TEST(GameRunProgressAddsUp, WhatTheMenusShowWhenTheGameQuitsIsWhatTheNextLaunchLoads) {
+    qxtest::TempDir tmp;
+    const std::string scripts = qxtest::sourceDir() + "/tests/app/scripts/";
+    const std::vector<std::string> common = {"--menus", "--screensize", "480x320", "--device-model", "11",
+                                             "--frame-ms", "33", "--store", "local"};
+    auto args = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = common;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::string money = "main_menu_2d_hud top_bar.money_value";
+    const std::string stars = "main_menu_2d_hud top_bar.stars_value";
+    const std::string kitsPack = "AStore special_column.special_pack2.pack_quantity";
+
+    // First run: the quit question.
+    const GameRun first = finishGame(
+        startGame(tmp, "first", args({"--frames", "9000", "--script", scripts + "progress-quit-prompt.txt"})));
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(first.out.find("waitstate"), std::string::npos) << first.out;
+    ASSERT_EQ(firstMissingStep(first.out, {"5>35", "41>42", "42>5", "5>22", "22>51", "51>22", "22>5"}), "") << first.out;
+    const std::vector<std::string> firstMoney = shownTexts(first.out, money);
+    ASSERT_EQ(firstMoney.size(), 3u) << first.out;
+    EXPECT_GT(amountOf(firstMoney[1]), amountOf(firstMoney[0])) << "the race paid as it ran";
+    EXPECT_EQ(amountOf(firstMoney[2]), amountOf(firstMoney[1]) + 50000) << "Pocket Money";
+    ASSERT_EQ(shownTexts(first.out, stars).size(), 1u);
+    const std::string firstStars = shownTexts(first.out, stars)[0];
+    EXPECT_EQ(amountOf(firstStars), 10) << "Handful of Stars";
+    EXPECT_EQ(shownTexts(first.out, kitsPack), std::vector<std::string>{"Owned"}) << "All Tuning Kits, just bought";
+    EXPECT_NE(first.out.find("quorvex: alert 5 answered with button 1 (Quit)"), std::string::npos) << first.out;
+
+    // Second run: what the first showed, then the window closed in a race.
+    const Started secondRun =
+        startGame(tmp, "second", args({"--frames", "9000", "--script", scripts + "progress-window-close.txt"}), "first");
+    const GameRun second = finishGame(secondRun);
+    ASSERT_EQ(second.status, 0) << second.out;
+    ASSERT_EQ(second.out.find("waitstate"), std::string::npos) << second.out;
+    EXPECT_EQ(loadedMoney(second.out), amountOf(firstMoney[2])) << second.out;
+    const std::vector<std::string> secondMoney = shownTexts(second.out, money);
+    ASSERT_EQ(secondMoney.size(), 2u) << second.out;
+    EXPECT_EQ(secondMoney[0], firstMoney[2]);
+    EXPECT_EQ(shownTexts(second.out, stars), std::vector<std::string>{firstStars});
+    EXPECT_EQ(shownTexts(second.out, kitsPack), std::vector<std::string>{"Owned"}) << "the kits are the profile's";
+    EXPECT_NE(second.out.find("Store: You already have everything in All Tuning Kits."), std::string::npos) << second.out;
+    EXPECT_EQ(amountOf(secondMoney[1]), amountOf(secondMoney[0]) + 50000) << "a consumable pack buys every time";
+    ASSERT_FALSE(shownTexts(second.out, "hud hud.hud_playerLap").empty()) << "closed in the race";
+
+    // Third run: the race's money kept; the career; ended by SIGTERM in a race.
+    const Started thirdRun = startGame(
+        tmp, "third",
+        {"--menus", "--debug-keys", "--screensize", "480x320", "--device-model", "11", "--frame-ms", "33", "--frames",
+         "20000", "--script", scripts + "progress-career-sigterm.txt"},
+        "first");
+    ASSERT_TRUE(waitForOutput(thirdRun, "quorvex: hud hud.hud_playerLap shows")) << qxtest::readFileBytes(thirdRun.outFile);
+    ::kill(thirdRun.pid, SIGTERM);
+    const GameRun third = finishGame(thirdRun);
+    EXPECT_EQ(third.status, 0) << third.out;
+    ASSERT_EQ(third.out.find("waitstate"), std::string::npos) << third.out;
+    const std::vector<std::string> thirdMoney = shownTexts(third.out, money);
+    ASSERT_EQ(thirdMoney.size(), 2u) << third.out;
+    EXPECT_GT(loadedMoney(third.out), amountOf(secondMoney[1])) << "the money of the race the window closed on";
+    EXPECT_EQ(amountOf(thirdMoney[0]), loadedMoney(third.out)) << third.out;
+    // One completion figure: the career page's text holds the main menu's.
+    const std::vector<std::string> page = shownTexts(third.out, "career_mode_menu completion");
+    const std::vector<std::string> menu = shownTexts(third.out, "main_menu career_panel.career_value");
+    ASSERT_EQ(page.size(), 1u) << third.out;
+    ASSERT_EQ(menu.size(), 1u) << third.out;
+    EXPECT_GT(amountOf(menu[0]), 0) << "the event is completed";
+    EXPECT_TRUE(page[0].size() > menu[0].size() && page[0].compare(page[0].size() - menu[0].size(), menu[0].size(), menu[0]) == 0)
+        << page[0] << " / " << menu[0];
+    // The event's stars are the race's.
+    std::smatch recorded;
+    const std::string log = qxtest::readFileBytes(tmp.file("third-stderr.txt"));
+    ASSERT_TRUE(std::regex_search(log, recorded, std::regex(R"(race recorded: (\d+) stars)"))) << log;
+    EXPECT_EQ(shownTexts(third.out, "career_mode_menu details.stars"), std::vector<std::string>{recorded[1].str()});
+    // SIGTERM in the middle of a race: what the next launch loads keeps the race's money so far.
+    const Profile saved = readProfile(tmp.file("first-docs") + "/profile1.sav");
+    EXPECT_GT(saved.m_money, amountOf(thirdMoney[1])) << "the race's money before SIGTERM";
+    for (const ItemSaveEntry& kit : saved.m_tuningKitArray) EXPECT_NE(kit.m_state, 0) << "every kit, bought";
+    EXPECT_EQ(qxtest::readFileBytes(tmp.file("first-docs") + "/profile1.bak"),
+              qxtest::readFileBytes(tmp.file("first-docs") + "/profile1.sav"));
 }
 
 } // namespace game_run_test

@@ -205,7 +205,12 @@ protected:
     }
 public:
     bool profileSaved() { return std::filesystem::exists(m_documents.file("profile1.sav")); }
-    void forgetSave() { std::filesystem::remove(m_documents.file("profile1.sav")); }
+    // The disk brought to what the game holds, then the file removed: a save seen afterwards is
+    // one the code under test made (a change of page saves only what changed).
+    void forgetSave() {
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+        std::filesystem::remove(m_documents.file("profile1.sav"));
+    }
     FlashDataBase& flash() { return *FlashDataBase::ManageInstance(); }
     int tracked(const TrackingRecorder& r, int value) {
         int n = 0;

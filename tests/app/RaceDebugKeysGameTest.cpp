@@ -17,6 +17,8 @@
 #include "platform/input/InputSource.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/RaceStandings.h"
+#include "render/TextFormatting.h"
 #include "track/SceneCamera.h"
 #include "track/TrackScene.h"
 
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace race_debug_keys_game_test {
@@ -129,6 +132,17 @@ TEST_P(RaceDebugKeys, TheRaceKeysWorkInARaceWithoutItsPages) {
         TrackScene* scene = race->GetTrackScene();
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(FormatRaceResults(*scene, 3).rfind("1. car 0 (player)", 0), 0u) << FormatRaceResults(*scene, 3);
+        // The results page's standings: the key's winner finished with its time, the rivals still
+        // racing; nobody is out.
+        const std::vector<StandingsRow> rows = BuildStandings(*scene, 3);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].car, 0);
+        EXPECT_TRUE(rows[0].finished);
+        EXPECT_EQ(StandingsTimeText(rows[0]), FormatRaceTime(scene->GetRaceCar(0)->m_finishTimeMs));
+        for (const StandingsRow& row : rows) {
+            EXPECT_EQ(StandingsTimeText(row).find("out"), std::string::npos) << row.car << ": " << StandingsTimeText(row);
+            if (row.car != 0) EXPECT_TRUE(row.racing) << row.car;
+        }
     } else {
         EXPECT_EQ(StateId(), GS_Race::kStateRace) << "the race runs on";
     }

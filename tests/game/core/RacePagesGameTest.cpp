@@ -1048,7 +1048,7 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
     RunUntil(GS_Race::kStateRace, 300);
     for (int f = 0; f < 60; ++f) Frame();
     // The player's car completes the race's last lap first: the race ends with its time, the
-    // others out after the laps they had done.
+    // others still racing on the lap they were on (the run's log calls them out).
     RaceCar* player = scene->GetRaceCar(0);
     player->SetLap(game->m_nLapCount + 1);
     ASSERT_GE(player->m_finishTimeMs, 0);
@@ -1085,7 +1085,11 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
         if (m[4].matched) {
             EXPECT_EQ(time, m[4].str());
         } else {
-            EXPECT_NE(time.find(m[5].str()), std::string::npos) << time;
+            // Never "out": on the track when the player finished, on the lap after those it had done.
+            const std::string lap = std::to_string(std::stoi(m[5].str()) + 1) + "/" + std::to_string(game->m_nLapCount);
+            EXPECT_TRUE(scene->GetRaceCar(car)->m_bRacingAtEnd);
+            EXPECT_NE(time.find(lap), std::string::npos) << time;
+            EXPECT_EQ(time.find("out"), std::string::npos) << time;
             EXPECT_EQ(time.find("%d"), std::string::npos) << time;
         }
         EXPECT_EQ(Shown((at + ".mark").c_str()), car == 0) << "the player's row is marked";
@@ -1139,6 +1143,57 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
     for (const char* button : {"btn_retry", "btn_to_career_menu", "btn_to_main_menu"})
         EXPECT_TRUE(summary->FindCharacter(button)->get_visible()) << button;
     EXPECT_STRNE(summary->FindCharacter("track_name")->to_string(), "");
+}
+
+// A third place: two rivals finish first, then the player. The results page's title is the
+// objective met (a podium), not a win; every finished car shows its own time, none is "out", and
+// the rest are still racing on their lap.
+class RaceResultsProgressAddsUp : public RacePagesOnScreen {};
+
+TEST_F(RaceResultsProgressAddsUp, AThirdPlaceIsAPodiumAndEveryFinishedCarShowsItsTime) {
+    RunToTutorialPages();
+    FinishTutorial();
+    RunUntil(GS_Race::kStateRace, 300);
+    ASSERT_GE(scene->GetRaceCarCount(), 4);
+    for (int f = 0; f < 30; ++f) Frame();
+    for (int car : {1, 2}) {
+        scene->GetRaceCar(car)->SetLap(game->m_nLapCount + 1);
+        for (int f = 0; f < 10; ++f) Frame();
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateRace) << "the race goes on until the player finishes";
+    RaceCar* player = scene->GetRaceCar(0);
+    player->SetLap(game->m_nLapCount + 1);
+    RunUntil(GS_Race::kStateOutro, 30);
+    ASSERT_EQ(race->m_finalRank, 3);
+    ASSERT_TRUE(game->m_bRaceSuccess) << "a normal race asks for a podium place";
+    for (int f = 0; f < 200 && StateId() != GS_Race::kStateResults; ++f) {
+        Frame();
+        StepLaunchedRaceEnd();
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateResults);
+    for (int f = 0; f < 10; ++f) Frame();
+
+    TextManager* texts = TextManager::GetInstance();
+    const std::string title = TextOf("hud.hud_movie_clip_controller.mc_endScreen.mc_title.result");
+    EXPECT_EQ(title, texts->GetTextByName("UNLOCKABLE", "RESULT_PODIUM"));
+    EXPECT_NE(title, texts->GetTextByName("UNLOCKABLE", "RESULT_WON"));
+    const std::string row = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings.row";
+    const std::regex time(R"(\d\d:\d\d\.\d\d)");
+    int finished = 0, racing = 0;
+    for (int k = 1; k <= scene->GetRaceCarCount() && k <= 6; ++k) {
+        const std::string shown = TextOf((row + std::to_string(k) + ".time").c_str());
+        EXPECT_EQ(shown.find("out"), std::string::npos) << k << ": " << shown;
+        if (std::regex_match(shown, time)) {
+            ++finished;
+            EXPECT_LE(k, 3) << "the finished cars lead";
+        } else {
+            ++racing;
+            EXPECT_NE(shown.find("1/" + std::to_string(game->m_nLapCount)), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(racing, std::min(scene->GetRaceCarCount(), 6) - 3);
+    EXPECT_TRUE(Shown((row + "3.mark").c_str())) << "the player's row, third";
 }
 
 } // namespace race_pages_game_test

@@ -209,8 +209,9 @@ TEST_F(CareerNativesTest, StarConditionIsMetOnlyAboveTheRequirement) {
     EXPECT_EQ(Call(NativeGetStarConditionCup, {as_value(9.0)}).to_number(), 0);
 }
 
-TEST_F(CareerNativesTest, CareerInfosMeasureStarsInTheTextAndCompletedEventsInTheNumber) {
-    // 100 events in one cup: 50 with 5 stars (250 of 500: 50 %), 25 of them completed (25 %).
+TEST_F(CareerNativesTest, CareerInfosShowTheCompletedEventsInTheTextAndTheNumberAlike) {
+    // 100 events in one cup: 50 with 5 stars (250 of 500 stars), 25 of them completed: 25 % in
+    // the text as in the number, whatever the stars.
     std::vector<EventRecord> rows;
     CupRecord cup = Cup(10, 1, 0, {}, 40);
     cup.m_events = {100};
@@ -224,7 +225,7 @@ TEST_F(CareerNativesTest, CareerInfosMeasureStarsInTheTextAndCompletedEventsInTh
     const struct {
         int language;
         const char* completion;
-    } languages[] = {{1, "Stars: 50 % done (100%)"}, {6, "Stars: 50% done (100%)"}};
+    } languages[] = {{1, "Stars: 25 % done (100%)"}, {6, "Stars: 25% done (100%)"}};
     for (const auto& row : languages) {
         Language(row.language);
         auto* info = new swfplayer::as_object(player.get_ptr());
