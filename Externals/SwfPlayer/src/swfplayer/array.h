@@ -104,8 +104,12 @@ public:
         m_size = n;
     }
 
+    // Room for n elements. An array that has storage grows by half again at least, so reserving a
+    // few more elements at a time stays linear.
     void reserve(int n) {
-        if (n > m_capacity && !m_fixed) set_capacity(n);
+        if (n <= m_capacity || m_fixed) return;
+        const long long geometric = static_cast<long long>(m_capacity) + m_capacity / 2;
+        set_capacity(m_capacity > 0 && n < geometric && geometric <= 0x7FFFFFFF ? static_cast<int>(geometric) : n);
     }
 
     // Removes the element at index, keeping the order of the others.
