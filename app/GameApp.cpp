@@ -245,6 +245,12 @@ void GameApp::UseDefaultSteps() {
     m_steps.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
+int32_t GetGameLanguageIndex() {
+    const Profile* profile = GetCurrentProfile();
+    const int32_t language = profile ? profile->GetLanguage() : -1;
+    return language > 0 ? language : 0;
+}
+
 int32_t LanguageIndexFromDevice() {
     char code[10] = {};
     GetPreferredLanguageCode(code, sizeof code);
