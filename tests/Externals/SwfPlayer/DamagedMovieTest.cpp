@@ -207,7 +207,7 @@ TEST_F(DamagedMovies, ShapesPastTheMoviesCostAreRefused) {
         Loaded m(sw::styleGroupsMovie(groups).build(false));
         const bool refused = groups == 2896;
         EXPECT_EQ(m->get_character_def(1) != nullptr, !refused);
-        EXPECT_EQ(m->shape_style_slots() > movie_definition_sub::MAX_SHAPE_STYLE_SLOTS, refused);
+        EXPECT_EQ(m->shape_cost_exceeded(), refused);
         EXPECT_EQ(m->get_loading_frame(), refused ? 0 : 1);
         EXPECT_EQ(log.count("the movie's shapes need more than 4194304 style slots; shape refused, loading stops "
                             "there"),

@@ -22,9 +22,15 @@ using namespace shapetest;
 
 namespace {
 
+// The layer's mesh of the style (fill style number - 1), or null.
+const fill_mesh* mesh_at(const bundle_layer* l, int style) {
+    const int j = style - l->m_first_style;
+    return j >= 0 && j < l->m_meshes.size() ? l->m_meshes[j] : nullptr;
+}
+
 const fill_mesh* first_mesh(const mesh_bundle& b, int layer = 0, int style = 0) {
     if (layer >= b.m_layers.size()) return nullptr;
-    return b.m_layers[layer]->mesh_at(style);
+    return mesh_at(b.m_layers[layer], style);
 }
 
 std::vector<float> to_vector(const array<float>& a) { return std::vector<float>(a.begin(), a.end()); }
@@ -541,9 +547,9 @@ TEST(ShapeTessellation, EachLayerHoldsOnlyTheStylesOfItsGroup) {
         EXPECT_EQ(layer->m_first_style, g);
         EXPECT_EQ(layer->m_meshes.size(), 1);
         EXPECT_EQ(layer->slot_end(), g + 1);
-        ASSERT_NE(layer->mesh_at(g), nullptr);
-        EXPECT_EQ(layer->mesh_at(g - 1), nullptr);
-        EXPECT_DOUBLE_EQ(area_of(mesh_triangles(layer->mesh_at(g))), 10000);
+        ASSERT_NE(mesh_at(layer, g), nullptr);
+        EXPECT_EQ(mesh_at(layer, g - 1), nullptr);
+        EXPECT_DOUBLE_EQ(area_of(mesh_triangles(mesh_at(layer, g))), 10000);
     }
     // Each layer draws with its own style, in order.
     std::vector<int> drawn;
@@ -570,8 +576,8 @@ TEST(ShapeTessellation, EachLayerHoldsOnlyTheStylesOfItsGroup) {
         SCOPED_TRACE(g);
         EXPECT_EQ(r.m_layers[g]->m_first_style, g);
         EXPECT_EQ(r.m_layers[g]->m_meshes.size(), 1);
-        ASSERT_NE(r.m_layers[g]->mesh_at(g), nullptr);
-        EXPECT_EQ(to_vector(r.m_layers[g]->mesh_at(g)->m_vertices), to_vector(b.m_layers[g]->mesh_at(g)->m_vertices));
+        ASSERT_NE(mesh_at(r.m_layers[g], g), nullptr);
+        EXPECT_EQ(to_vector(mesh_at(r.m_layers[g], g)->m_vertices), to_vector(mesh_at(b.m_layers[g], g)->m_vertices));
     }
 }
 

@@ -88,7 +88,6 @@ public:
     // Adds a group's slots; false once the movie's total passes the limit.
     bool take_shape_style_slots(long long slots);
     bool shape_cost_exceeded() const { return m_shape_style_slots > MAX_SHAPE_STYLE_SLOTS; }
-    long long shape_style_slots() const { return m_shape_style_slots; }
 
     // Written by the file-attributes tag: has metadata, ActionScript 3, has metadata again.
     unsigned char m_file_attributes[3] = {0, 0, 0};

@@ -47,10 +47,6 @@ fill_mesh* bundle_layer::mesh_for(int style) {
     return mesh;
 }
 
-fill_mesh* bundle_layer::mesh_at(int style) const {
-    const int j = style - m_first_style;
-    return j >= 0 && j < m_meshes.size() ? m_meshes[j] : nullptr;
-}
 
 mesh_bundle::~mesh_bundle() {
     for (bundle_layer* l : m_layers) delete l;

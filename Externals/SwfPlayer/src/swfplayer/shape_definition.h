@@ -63,8 +63,6 @@ struct bundle_layer : swfplayer_object {
     fill_mesh* mesh_for(int style);
     // The style's slot, made (null) when missing.
     fill_mesh*& slot(int style);
-    // The style's mesh, or null.
-    fill_mesh* mesh_at(int style) const;
     // One past the highest style with a slot (0 when none): the slot count of the cache block.
     int slot_end() const { return m_meshes.empty() ? 0 : m_first_style + m_meshes.size(); }
 };
