@@ -319,13 +319,23 @@ void GP_Unlocks::Activate() {
     }
     UnlockManager* unlocks = UnlockManager::ManageInstance();
     if (m_bResumeCar && m_resumeEntry.type == UnlockManager::kCar) {
-        // Back from the store the player went to for the car's money: the same car again.
+        // Back from the store the player went to for the car's money: the same car again, and the
+        // unlocks still to show (the menus' scene set-up drops the pending list).
         m_bResumeCar = false;
+        for (const UnlockInfos& kept : m_resumeRest) {
+            const std::vector<UnlockInfos>& now = unlocks->Pending();
+            if (std::none_of(now.begin(), now.end(),
+                             [&](const UnlockInfos& e) { return e.type == kept.type && e.id == kept.id; }))
+                unlocks->AddPending(kept.type, kept.id);
+        }
+        m_resumeRest.clear();
+        unlocks->SortPending();
         const UnlockInfos entry = m_resumeEntry;
         ShowUnlock(*this, &entry);
         return;
     }
     m_bResumeCar = false;
+    m_resumeRest.clear();
     unlocks->SortPending();
     if (ShowUnlock(*this, unlocks->GetFirstPending())) unlocks->PopFirstPending();
 }
@@ -354,7 +364,10 @@ void GP_Unlocks::OnFlashEvent(const char* name, swfplayer::as_object* arguments)
     if (!name || std::strcmp(name, "buttonClick") != 0) return;
     UnlockManager* unlocks = UnlockManager::ManageInstance();
     const int32_t button = flash()->GetButtonIndex(FV_BUTTON_CLICK);
-    if (button != kBuy) m_bResumeCar = false;
+    if (button != kBuy) {
+        m_bResumeCar = false;
+        m_resumeRest.clear();
+    }
     switch (button) {
     case kBackToMain:
         // The return state belonged to this visit; a later one goes its own way.
@@ -392,6 +405,7 @@ bool GP_Unlocks::BuyShownCar() {
         // comes back when the store page returns here.
         if (AskForMoneyToBuyCar(price)) {
             m_bResumeCar = true;
+            if (UnlockManager* unlocks = UnlockManager::FindInstance()) m_resumeRest = unlocks->Pending();
             return false;
         }
         cars->BuyCar(index);

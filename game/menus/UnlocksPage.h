@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class MenuCar;
 
@@ -92,6 +93,8 @@ private:
     // for the store to pay for the shown car).
     UnlockInfos m_resumeEntry{-1, -1};
     bool m_bResumeCar = false;
+    // The unlocks after it, kept for that return.
+    std::vector<UnlockInfos> m_resumeRest;
     // The money "career_cash" shows.
     int32_t m_shownMoney = 0;
 };

@@ -483,6 +483,38 @@ TEST_F(UnlocksPage, BuyBuysTheShownCarWhenTheMoneyPassesItsPrice) {
     EXPECT_EQ(profile().m_money, 5000000);
 }
 
+// Buy with too little money asks for it; when the player went to the store from there, the screen
+// that comes back shows the same car and then the unlocks after it, which the menus' scene set-up
+// had dropped. Any other button forgets the car.
+TEST_F(UnlocksPage, AStoreVisitForTheCarsMoneyComesBackToTheCarAndTheRest) {
+    const int32_t dear = 3, next = 4;
+    cars().SetCarState(dear, 2);
+    cars().SetCarState(next, 2);
+    unlocks().AddPending(0, carId(dear));
+    unlocks().AddPending(0, carId(next));
+    enter();
+    const std::string dearName = var("car_name");
+    profile().m_money = cars().GetCarParam(dear, 5) - 1;
+    press("btn_buy");
+    EXPECT_EQ(cars().GetCarState(dear), 2);
+    // The store page and back: the menus' set-up empties the list.
+    page->Deactivate();
+    unlocks().ClearPending();
+    forgetUnlockVariables();
+    enter();
+    EXPECT_EQ(var("car_name"), dearName);
+    ASSERT_EQ(unlocks().Pending().size(), 1u);
+    EXPECT_EQ(unlocks().Pending()[0].id, carId(next));
+    press("btn_next");
+    EXPECT_NE(var("car_name"), dearName);
+    EXPECT_TRUE(unlocks().Pending().empty());
+    // Next was pressed: a later visit starts afresh.
+    page->Deactivate();
+    unlocks().AddPending(5, 2);
+    enter();
+    EXPECT_EQ(var("unlock_type"), "5");
+}
+
 TEST_F(UnlocksPage, LeavingDeletesTheCarAndTheUnlockSceneDoesNotPileUp) {
     GameSceneManager* manager = dynamic_cast<GameSceneManager*>(m_game->GetSceneManager());
     ASSERT_NE(manager, nullptr);
