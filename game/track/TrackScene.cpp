@@ -484,6 +484,8 @@ void TrackScene::RestartRace() {
         if (car) car->ResetRace();
     if (GS_Race* race = GS_Race::FindInstance()) race->ResetRaceState();
     m_pauseCount = 0;
+    // A weather zone's snow or rain does not carry over to the start line.
+    SetTrackWeather(true);
 }
 
 void TrackScene::RenderExtraNodes() {

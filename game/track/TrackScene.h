@@ -152,6 +152,9 @@ public:
     // flags of the race type and control scheme are the tutorial page's to set once its pages
     // were read: set here, at the preview, no tutorial would ever show.
     void ResetRaceStats();
+    // The weather the track starts with (its header's kind 0 rain, 1 snow); with clearOther a
+    // track of any other kind starts dry, otherwise its weather is left as it is.
+    void SetTrackWeather(bool clearOther);
     void SetupRaceGoals();
     void StopLapClocks();
     void OnLapCompleted(RaceCar* car);
