@@ -20,6 +20,7 @@
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
 #include "core/GameAlloc.h"
+#include "core/GameName.h"
 #include "core/GameRenderLink.h"
 #include "app/MainLoop.h"
 #include "core/StateStack.h"
@@ -260,11 +261,7 @@ int32_t LanguageIndexFromDevice() {
 void GameApp::Init(const char* version, const char* resourcePath, int32_t driverType, int32_t /*unused*/) {
     if (version) {
         std::memset(m_version, 0, sizeof m_version);
-        std::memset(m_versionSuffixed, 0, sizeof m_versionSuffixed);
-        // Leave room for the suffix and the terminator.
         std::strncpy(m_version, version, sizeof m_version - 1);
-        std::strncpy(m_versionSuffixed, version, sizeof m_versionSuffixed - 2);
-        std::strcat(m_versionSuffixed, "v");
     }
     sDriverType = driverType;
     Game::Create();
@@ -574,7 +571,7 @@ bool GameApp::OnEvent(const zorvik::SEvent& event) {
         }
         const int32_t x = event.MouseInput.X, y = event.MouseInput.Y;
         char title[64];
-        std::snprintf(title, sizeof title, "%s - (%d, %d)", "Quorvex 6", x, y);
+        std::snprintf(title, sizeof title, "%s - (%d, %d)", kGameName, x, y);
         if (zorvik::IDevice* device = GetEngineDevice())
             device->setWindowTitle(zorvik::core::stringc2stringw(title).c_str());
         if (game) game->Push(phase, x, y, nullptr);

@@ -102,7 +102,6 @@ public:
 
     FrameSteps& Steps() { return m_steps; }
     const char* GetVersion() const { return m_version; }
-    const char* GetVersionWithSuffix() const { return m_versionSuffixed; }
     int32_t GetNetworkTimeout() const { return m_nNetworkTimeout; }
     // Advanced once by every frame Update runs.
     uint32_t GetFrameCounter() const { return m_nFrameCounter; }
@@ -125,7 +124,6 @@ private:
     int32_t m_nPendingOrientation = -1;
     TextEntryRequest* m_pTextEntry = nullptr;
     char m_version[16] = {};
-    char m_versionSuffixed[16] = {};
     bool m_bPaused = false;
     int32_t m_nNetworkTimeout = 0;
     FrameSteps m_steps;
