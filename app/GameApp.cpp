@@ -75,15 +75,6 @@ int32_t sCameraSlot = 0;
 int32_t sTiltSignLocal = 1;
 int32_t sTiltSignShared = 1;
 
-const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize] = {
-    {1u, 38},         {2u, 40},         {4u, 37},          {8u, 39},         {16u, 70},         {32u, 34},
-    {1024u, 81},      {2048u, 87},      {4096u, 69},       {8192u, 82},      {16384u, 78},      {64u, 65},
-    {128u, 83},       {256u, 68},       {512u, 32},        {32768u, 113},    {65536u, 114},     {131072u, 115},
-    {262144u, 116},   {524288u, 117},   {1048576u, 118},   {2097152u, 119},  {4194304u, 122},   {8388608u, 9},
-    {16777216u, 16},  {33554432u, 17},  {67108864u, 187},  {134217728u, 49}, {268435456u, 50},  {536870912u, 51},
-    {1073741824u, 52}, {2147483648u, 79},
-};
-
 namespace {
 
 // Bluetooth play starts the local peer broker that the build places beside the tools when no

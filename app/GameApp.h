@@ -28,13 +28,6 @@ extern int32_t sTiltSignShared;
 // ja 6, pt 7, zh 8, ko 9; -1 for any other.
 int32_t LanguageIndexFromDevice();
 
-struct EngineKeyMapEntry {
-    uint32_t bit;
-    uint32_t code;
-};
-constexpr int kEngineKeyMapSize = 32;
-extern const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize];
-
 // Steps of a frame that reach outside the application object. The defaults work on Game and its
 // device; tests replace them with recorders.
 struct FrameSteps {

@@ -197,6 +197,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
     switch (e.kind) {
     case EventKind::Touch: {
         if (!e.fromMouse) SetTouchScreenPresent(true);
+        NoteTouchFromMouse(e.fromMouse);
         NoteInputKind(InputKind::Touch);
         if (IsSocialPortalOpen()) {
             SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
