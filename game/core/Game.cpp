@@ -545,7 +545,7 @@ void Game::OnRemoteLaunchRequest(int kind, const char* text) {
 
 void Game::RefundGiftReceived(const char* type, int32_t amount, const char* message) {
     if (!type) {
-        std::printf("\n!!! ERROR !!! Game::RefundGiftReceived -  Gift type is NULL ");
+        std::printf("!!! ERROR !!! Game::RefundGiftReceived - Gift type is NULL\n");
         return;
     }
     Profile* profile = GetCurrentProfile();
@@ -557,7 +557,7 @@ void Game::RefundGiftReceived(const char* type, int32_t amount, const char* mess
         kind = 2;
         if (profile) profile->AddExtraStars(amount);
     } else {
-        std::printf("\n!!! ERROR !!! Game::RefundGiftReceived -  Gift type is UNKNOWN ");
+        std::printf("!!! ERROR !!! Game::RefundGiftReceived - Gift type is UNKNOWN\n");
         return;
     }
     if (message) {

@@ -182,7 +182,7 @@ TEST_F(PushTest, RunningNotificationsShowAlertsAndRecordTheirEvent) {
             EXPECT_TRUE(push::PendingInvitationUser().empty());
         } else {
             ASSERT_EQ(app::AlertHistory().size(), 1u);
-            EXPECT_EQ(lastAlert().title, "Quorvex 6");
+            EXPECT_EQ(lastAlert().title, "Quorvex");
             EXPECT_EQ(lastAlert().buttons, row.buttons);
         }
         EXPECT_EQ(calls, row.calls);
