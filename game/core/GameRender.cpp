@@ -198,7 +198,8 @@ bool Game::PlaceScreenFrame() {
     zorvik::video::IVideoDriver* driver = frameDriver(this);
     zorvik::video::IFramebuffer* screen = driver ? driver->getScreenRenderTarget() : nullptr;
     if (!screen) return false;
-    const ScreenFrame frame = ScreenFrameInWindow(sScreenWidth, sScreenHeight, GetScreenLayout());
+    const ScreenFrame frame = IsScreenLayoutChosen() ? ScreenFrameInWindow(sScreenWidth, sScreenHeight, GetScreenLayout())
+                                                     : ScreenFrame{0, 0, sScreenWidth, sScreenHeight};
     if (frame.width <= 0 || frame.height <= 0) return false;
     const zorvik::core::dimension2di surface(screen->getSize().Width + screen->getMargin().Width,
                                              screen->getSize().Height + screen->getMargin().Height);

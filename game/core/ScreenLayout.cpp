@@ -50,4 +50,6 @@ bool SetScreenLayout(ScreenLayout layout) {
     return changed;
 }
 
+bool IsScreenLayoutChosen() { return s_layout.has_value(); }
+
 void ClearScreenLayout() { s_layout.reset(); }

@@ -37,4 +37,8 @@ ScreenLayout GetScreenLayout();
 bool IsTabletLayout();
 // Answers whether the layout changed.
 bool SetScreenLayout(ScreenLayout layout);
+// The shell chose the layout for its window (SetScreenLayout since the last ClearScreenLayout):
+// only then is the game's view placed in the window by ScreenFrameInWindow; a game without the
+// shell (tools, tests) draws on its whole surface.
+bool IsScreenLayoutChosen();
 void ClearScreenLayout();
