@@ -34,13 +34,6 @@ int32_t LanguageIndexFromDevice();
 // 0, so a player who leaves on the first-language screen gets none.
 int32_t GetGameLanguageIndex();
 
-struct EngineKeyMapEntry {
-    uint32_t bit;
-    uint32_t code;
-};
-constexpr int kEngineKeyMapSize = 32;
-extern const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize];
-
 // Steps of a frame that reach outside the application object. The defaults work on Game and its
 // device; tests replace them with recorders.
 struct FrameSteps {
@@ -108,7 +101,6 @@ public:
 
     FrameSteps& Steps() { return m_steps; }
     const char* GetVersion() const { return m_version; }
-    const char* GetVersionWithSuffix() const { return m_versionSuffixed; }
     int32_t GetNetworkTimeout() const { return m_nNetworkTimeout; }
     // Advanced once by every frame Update runs.
     uint32_t GetFrameCounter() const { return m_nFrameCounter; }
@@ -131,7 +123,6 @@ private:
     int32_t m_nPendingOrientation = -1;
     TextEntryRequest* m_pTextEntry = nullptr;
     char m_version[16] = {};
-    char m_versionSuffixed[16] = {};
     bool m_bPaused = false;
     int32_t m_nNetworkTimeout = 0;
     FrameSteps m_steps;

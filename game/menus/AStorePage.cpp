@@ -200,18 +200,15 @@ void NativeGetAStoreType(const swfplayer::fn_call& fn) {
 
 void NativeCloseAStore(const swfplayer::fn_call&) { changeState(sAStoreReturnState); }
 
-void NativeBuyUpgrade(const swfplayer::fn_call& fn) {
-    const int32_t need = missing(NativeIntArg(fn, 0), money());
-    if (need < 1) return;
+namespace {
+
+void promptForUpgradeMoney(int32_t need) {
     sPurchaseSource = 1785;
     catalogue()->m_moneyNeeded = need;
     IAPGlue::MoneyRequired(need);
 }
 
-void NativeBuyCar(const swfplayer::fn_call& fn) {
-    const int32_t price = NativeIntArg(fn, 0);
-    const int32_t need = missing(price, money());
-    if (need < 1) return;
+void promptForCarMoney(int32_t price, int32_t need) {
     sPurchaseSource = 1784;
     TrackEvent(kPromptTracking, 0, 0, 1795);
     catalogue()->m_carPrice = price;
@@ -219,14 +216,52 @@ void NativeBuyCar(const swfplayer::fn_call& fn) {
     IAPGlue::MoneyRequired(need);
 }
 
-void NativeUnlockCar(const swfplayer::fn_call& fn) {
-    const int32_t need = missing(NativeIntArg(fn, 0), totalStars());
+// A purchase takes more money than its price: what is missing for that, 0 when nothing is.
+int32_t shortOfBuying(int32_t price) {
+    const int64_t have = money();
+    return have > price ? 0 : missing(int64_t(price) + 1, have);
+}
+
+} // namespace
+
+bool AskForMoneyToBuyUpgrade(int32_t cost) {
+    const int32_t need = shortOfBuying(cost);
+    if (need < 1) return false;
+    promptForUpgradeMoney(need);
+    return true;
+}
+
+bool AskForMoneyToBuyCar(int32_t price) {
+    const int32_t need = shortOfBuying(price);
+    if (need < 1) return false;
+    promptForCarMoney(price, need);
+    return true;
+}
+
+void NativeBuyUpgrade(const swfplayer::fn_call& fn) {
+    const int32_t need = missing(NativeIntArg(fn, 0), money());
     if (need < 1) return;
+    promptForUpgradeMoney(need);
+}
+
+void NativeBuyCar(const swfplayer::fn_call& fn) {
+    const int32_t price = NativeIntArg(fn, 0);
+    const int32_t need = missing(price, money());
+    if (need < 1) return;
+    promptForCarMoney(price, need);
+}
+
+bool AskForStarsToUnlockCar(int32_t stars) {
+    const int32_t need = missing(stars, totalStars());
+    if (need < 1) return false;
     sPurchaseSource = 1784;
     TrackEvent(kPromptTracking, 0, 0, 1792);
     catalogue()->m_starsNeeded = need;
     IAPGlue::StarsRequired(need);
+    return true;
 }
+
+void NativeUnlockCar(const swfplayer::fn_call& fn) { AskForStarsToUnlockCar(NativeIntArg(fn, 0)); }
 
 void NativeUnlockEvent(const swfplayer::fn_call& fn) {
     const int32_t need = missing(AStoreEventStars(NativeIntArg(fn, 0)), totalStars());

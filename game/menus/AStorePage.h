@@ -43,6 +43,15 @@ std::string AStoreUnlockPackQuantity(const std::string& id);
 // Stars an event number needs: max(10, (n / 5) * 15).
 int32_t AStoreEventStars(int32_t eventNumber);
 
+// The game's purchases of a car or a tuning kit level take more money than the price: when the
+// player has no more than that, the money prompt offers the pack that covers what is missing
+// (price - money + 1) or the store, and the answer is true. False (nothing shown) otherwise.
+bool AskForMoneyToBuyCar(int32_t price);
+bool AskForMoneyToBuyUpgrade(int32_t cost);
+// A car that opens at `stars`: with fewer stars the stars prompt offers the pack that covers the
+// missing stars or the store ("NativeUnlockCar"), and the answer is true.
+bool AskForStarsToUnlockCar(int32_t stars);
+
 void NativeGetTotalProducts(const swfplayer::fn_call& fn);
 void NativeGetPrice(const swfplayer::fn_call& fn);
 void NativeGetDiscount(const swfplayer::fn_call& fn);

@@ -402,7 +402,8 @@ void ProfileManager::ApplyToGame(Profile* profile) {
                                       static_cast<uint8_t>(e.m_colourAndKits >> 24),
                                       e.m_kitValues2to5[0], e.m_kitValues2to5[1], e.m_kitValues2to5[2], e.m_kitValues2to5[3],
                                       e.m_kitValues6to9[0], e.m_kitValues6to9[1], e.m_kitValues6to9[2], e.m_kitValues6to9[3]};
-            for (int k = 0; k < 10; ++k) cars->SetCarParam(i, kParamKitValues + k, kits[k]);
+            // A byte of 0xFF is the -1 of a kit not fitted.
+            for (int k = 0; k < 10; ++k) cars->SetCarParam(i, kParamKitValues + k, static_cast<int8_t>(kits[k]));
             // A car's availability is only ever raised by a saved state.
             if (e.m_state > cars->GetCarState(i)) cars->SetCarState(i, e.m_state);
         }

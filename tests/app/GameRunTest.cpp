@@ -4,6 +4,8 @@
 #include "game/core/FramePng.h"
 
 #include "game/profile/StoreTestSupport.h"
+
+#include "CarPackWriter.h"
 #include "platform/device/Documents.h"
 #include "profile/SaveFile.h"
 #include "profile/StoreLedger.h"
@@ -17,6 +19,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -772,6 +776,190 @@ TEST(GameRunProgressAddsUp, WhatTheMenusShowWhenTheGameQuitsIsWhatTheNextLaunchL
     for (const ItemSaveEntry& kit : saved.m_tuningKitArray) EXPECT_NE(kit.m_state, 0) << "every kit, bought";
     EXPECT_EQ(qxtest::readFileBytes(tmp.file("first-docs") + "/profile1.bak"),
               qxtest::readFileBytes(tmp.file("first-docs") + "/profile1.sav"));
+}
+
+// A documents folder with the profile a first run leaves (the first-language screen answered,
+// the splash, the main menu), then changed by `change` and saved back as the game keeps it (the
+// save and its copy).
+std::string preparedDocuments(const qxtest::TempDir& tmp, const std::string& name,
+                              const std::function<void(Profile&)>& change) {
+    const std::string script = tmp.file(name + "-first.txt");
+    {
+        std::ofstream out(script);
+        // Return shows the focus on the first language, English, and presses it.
+        out << "0 waitstate 36 3000\n30 key 13 1\n32 key 13 0\n40 key 13 1\n42 key 13 0\n0 waitstate 4 3000\n"
+               "60 touch 0 240 160\n64 touch 2 240 160\n0 waitstate 5 3000\n30 quit\n";
+    }
+    const GameRun first = finishGame(
+        startGame(tmp, name, {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2000", "--script", script}));
+    EXPECT_EQ(first.status, 0) << first.out;
+    const std::string docs = tmp.file(name + "-docs");
+    Profile profile = readProfile(docs + "/profile1.sav");
+    change(profile);
+    const std::vector<uint8_t> bytes = profilesave::BuildFile(profile);
+    for (const char* file : {"/profile1.sav", "/profile1.bak"}) {
+        std::ofstream out(docs + file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return docs;
+}
+
+const CarSaveEntry* savedCar(const Profile& profile, int32_t id) {
+    for (const CarSaveEntry& car : profile.m_carArray)
+        if (car.m_carId == id) return &car;
+    return nullptr;
+}
+
+// The sample catalogue as the content step writes it (prices and figures by car index = id).
+const qxtools::CarCatalogue& sampleCars() {
+    static const qxtools::CarCatalogue catalogue = [] {
+        qxtools::CarCatalogue c;
+        std::string error;
+        EXPECT_TRUE(qxtools::expandCarsDescription(qxtest::sourceDir() + "/content/cars/Cars.json", c, &error)) << error;
+        return c;
+    }();
+    return catalogue;
+}
+int32_t carParam(int32_t id, int n) { return sampleCars().cars[static_cast<size_t>(id)].params[n]; }
+
+// The figures the menus show for a sample car, as "top speed, acceleration, a third figure, ..."
+// in the order of the line the game logs: speeds in the unit, the time with two decimals.
+std::string speedText(int32_t kmh, bool miles) {
+    return std::to_string(miles ? static_cast<int32_t>(kmh * 0.621371) : kmh) + (miles ? " mph" : " km/h");
+}
+std::string hundredthsText(int32_t v, const char* unit) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d.%02d %s", v / 100, v % 100, unit);
+    return buffer;
+}
+
+// The unlocked-car screen's Buy, played by tests/app/scripts/unlock-buy.txt on a profile with
+// 60,000 and miles: the star pack's unlocks show the cars it opened with their model's figures in
+// miles; Buy without the money brings the store's prompt with what is missing and buys nothing; Buy
+// with it pays, owns and saves the car, which the main menu then shows among the owned cars.
+TEST(UnlockedCarProgressAddsUp, TheUnlockScreensBuyBuysTheCarAndTheNextLaunchHasIt) {
+    qxtest::TempDir tmp;
+    const std::string docs = preparedDocuments(tmp, "unlock", [](Profile& p) {
+        p.m_money = 60000;
+        p.SetUnitsKmh(1);
+    });
+    const Started started =
+        startGame(tmp, "unlock", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000", "--store",
+                                  "local", "--script", qxtest::sourceDir() + "/tests/app/scripts/unlock-buy.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>51", "51>22", "22>5"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    const std::string log = qxtest::readFileBytes(tmp.file("unlock-stderr.txt"));
+
+    // The pack's stars open cars 1, 2 and 4; the screen shows the first two, each with its own
+    // model's top speed, acceleration time (0-60 mph), grip and nitro speed.
+    const int32_t dear = 1, cheap = 2;
+    using namespace carfiles;
+    for (int32_t id : {dear, cheap}) {
+        SCOPED_TRACE("car " + std::to_string(id));
+        const std::string figures = speedText(carParam(id, kParamFigures + kStatTopSpeed), true) + ", " +
+                                    hundredthsText(carParam(id, kParamAcceleration60Mph), "s") + ", " +
+                                    hundredthsText(carParam(id, kParamFigures + kStatGrip), "g") + ", " +
+                                    speedText(carParam(id, kParamFigures + kStatNitroSpeed), true);
+        EXPECT_NE(log.find("GP_Unlocks: car " + std::to_string(id) + ", "), std::string::npos) << log;
+        EXPECT_NE(log.find(": " + figures + " ("), std::string::npos) << figures << "\n" << log;
+    }
+    ASSERT_GT(carParam(dear, kParamPrice), 60000);
+    ASSERT_LT(carParam(cheap, kParamPrice), 60000);
+    // Too little money: the store's prompt tells what is missing (the money must pass the price).
+    const std::string shortBy = "You are " + std::to_string(carParam(dear, kParamPrice) - 60000 + 1) + " short.";
+    EXPECT_NE(run.out.find(shortBy), std::string::npos) << run.out;
+    EXPECT_NE(log.find("GP_Unlocks: car " + std::to_string(cheap) + " bought for " +
+                       std::to_string(carParam(cheap, kParamPrice))),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("GP_Unlocks: car " + std::to_string(dear) + " bought"), std::string::npos);
+    // The main menu steps through the owned cars to the one bought.
+    EXPECT_NE(log.find("menus: car panel: car " + std::to_string(cheap) + ", "), std::string::npos) << log;
+
+    // What the next launch loads: the car owned, its price paid, the dear car still for sale.
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    EXPECT_EQ(saved.m_money, 60000 - carParam(cheap, kParamPrice));
+    ASSERT_NE(savedCar(saved, cheap), nullptr);
+    EXPECT_EQ(savedCar(saved, cheap)->m_state, 3);
+    ASSERT_NE(savedCar(saved, dear), nullptr);
+    EXPECT_EQ(savedCar(saved, dear)->m_state, 2);
+    EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
+}
+
+// The car set-up, played by tests/app/scripts/garage-buy.txt on a profile with 400,000 and kit 1's
+// first level open: the set-up shows the owned car's figures in km/h; in its tuning shop a locked
+// level says what opens it (the career event, the store's pack) and what it costs, and its
+// alert's second button opens the store; the open level is bought and fitted. Race! with a car the
+// player does not own says so and offers to buy it or go back: Back changes nothing, Buy and race
+// buys it and the race starts; for a locked car it says the stars it opens at and offers them.
+TEST(CarSetupGameRun, TuningLevelsSayWhatOpensThemAndRaceOffersToBuyTheCar) {
+    qxtest::TempDir tmp;
+    const std::string docs = preparedDocuments(tmp, "garage", [](Profile& p) {
+        p.m_money = 400000;
+        p.SetUnitsKmh(0);
+        for (ItemSaveEntry& kit : p.m_tuningKitArray)
+            if (kit.m_itemIndex == 3) kit.m_state = 2;
+        // The car after the owned one in the garage's order is open (not owned); the next locked.
+        for (CarSaveEntry& car : p.m_carArray)
+            if (car.m_carId == 38) car.m_state = 2;
+    });
+    const Started started =
+        startGame(tmp, "garage", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "4000",
+                                  "--script", qxtest::sourceDir() + "/tests/app/scripts/garage-buy.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>35", "35>13", "13>14", "14>17", "17>22", "22>17", "17>14", "14>38"}),
+              "")
+        << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    const std::string log = qxtest::readFileBytes(tmp.file("garage-stderr.txt"));
+    using namespace carfiles;
+
+    // The owned car first (42): its figures in km/h on the set-up's panel.
+    const int32_t owned = 42;
+    const std::string figures = speedText(carParam(owned, kParamFigures + kStatTopSpeed), false) + ", " +
+                                hundredthsText(carParam(owned, kParamFigures + kStatAcceleration), "s") + ", " +
+                                speedText(carParam(owned, kParamFigures + kStatNitroSpeed), false) + ", " +
+                                hundredthsText(carParam(owned, kParamFigures + kStatGrip), "g");
+    EXPECT_NE(log.find("menus: car panel: car 42, "), std::string::npos) << log;
+    EXPECT_NE(log.find(": " + figures), std::string::npos) << figures << "\n" << log;
+
+    // The locked level's alert: the sample career's third event opens kit 0's first level.
+    std::smatch lock;
+    ASSERT_TRUE(std::regex_search(run.out, lock, std::regex("quorvex: alert \\d+: Engine, Level 1: locked: ([^\\[]*)\\[Close\\|Open the store\\]")))
+        << run.out;
+    EXPECT_NE(lock[1].str().find("It opens when you complete this career event: "), std::string::npos) << lock[1];
+    EXPECT_NE(lock[1].str().find("in the store opens every level at once."), std::string::npos) << lock[1];
+    EXPECT_NE(lock[1].str().find("Once open, it costs $500 for this car."), std::string::npos) << lock[1];
+
+    // Race! with the next car, open but not owned: asked twice (Back changes nothing), bought once.
+    const int32_t next = 38, locked = 29;
+    const std::string asked = "Not your car yet: You do not own the ";
+    const std::string offer = " to race it, or go back and choose one of your cars. [Back|Buy and race]";
+    const size_t first = run.out.find(asked);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(asked, first + 1), std::string::npos) << "asked again after Back\n" << run.out;
+    EXPECT_NE(run.out.find(offer), std::string::npos) << run.out;
+    // A locked car needs its stars first: the alert says how many, and its second button brings
+    // the store's stars prompt.
+    const std::string stars = " opens at " + std::to_string(carParam(locked, kParamStarsNeeded)) + " stars; you have 0.";
+    EXPECT_NE(run.out.find(stars), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[Back|Get stars]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("You need " + std::to_string(carParam(locked, kParamStarsNeeded)) + " more stars."),
+              std::string::npos)
+        << run.out;
+
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    ASSERT_NE(savedCar(saved, next), nullptr);
+    EXPECT_EQ(savedCar(saved, next)->m_state, 3);
+    EXPECT_EQ(saved.m_money, 400000 - 450 - carParam(next, kParamPrice)) << "the kit level and the car paid once each";
+    ASSERT_NE(savedCar(saved, locked), nullptr);
+    EXPECT_EQ(savedCar(saved, locked)->m_state, 0);
+    ASSERT_NE(savedCar(saved, owned), nullptr);
+    EXPECT_EQ((savedCar(saved, owned)->m_colourAndKits >> 24) & 0xFF, 0u) << "kit 1 fitted at its first level";
+    EXPECT_EQ((savedCar(saved, owned)->m_colourAndKits >> 16) & 0xFF, 0xFFu) << "kit 0 not fitted";
 }
 
 } // namespace game_run_test
