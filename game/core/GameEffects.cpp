@@ -5,6 +5,8 @@
 #include "core/GameRenderLink.h"
 #include "core/GameShell.h"
 
+#include "menus/T_SWFManager.h"
+
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
 #include "render/WeatherManager.h"
@@ -20,7 +22,13 @@ public:
     void Render() override { m_manager->Render(); }
     int32_t GetCurrentEffect() override { return m_manager->GetCurrentEffect(); }
     void SelectEffect(int32_t effect) override { m_manager->SelectEffect(effect); }
-    void ScreenResized() override { m_manager->ResizeScreen(); }
+    void ScreenResized() override {
+        // The menus' 3D screens that draw into the colour texture follow it to its new size.
+        boost::intrusive_ptr<zorvik::video::ITexture> before = m_manager->GetColorTarget();
+        if (!m_manager->ResizeScreen()) return;
+        if (T_SWFManager* movies = T_SWFManager::FindInstance())
+            movies->ReplaceScreenTexture(before.get(), m_manager->GetColorTarget());
+    }
     PostEffectManager* manager() const { return m_manager; }
 
 private:
@@ -66,6 +74,11 @@ void ConnectGameWeather(Game* game) {
     hooks.renderNightLights = [] {
         if (CWeatherManager* w = Singleton<CWeatherManager>::FindInstance()) w->RenderNightLights();
     };
+    // The plain copy goes through the post effects' target while the weather lays drops over it.
+    PostEffectManager::SetRainDropSource([] {
+        const CWeatherManager* w = Singleton<CWeatherManager>::FindInstance();
+        return w && w->QueuesRainDrops();
+    });
 }
 
 void DestroyGamePostEffects(PostEffectManager* manager) {
