@@ -9,6 +9,7 @@
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/GameAlloc.h"
+#include "core/GameEffects.h"
 #include "core/DebugKeys.h"
 #include "core/StateStack.h"
 #include "app/AppDelegate.h"
@@ -39,6 +40,7 @@
 #include "profile/StoreGlobals.h"
 #include "profile/TrophyManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "sound/SoundManager.h"
 #include "track/RaceStateHash.h"
@@ -1079,6 +1081,8 @@ int runLauncher(int argc, char** argv) {
     platform::device::setBundlePath(opts.dataDir);
     const std::string savedDeviceModel = platform::device::deviceModelName();
     if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
+    // The row's detail for the whole run, whatever graphics detail the profile keeps.
+    ForceDetailRow(opts.deviceModel >= 0 ? opts.deviceModel : -1);
     SetResourcePath(opts.dataDir);
     // Every per-user file lives in the documents folder; tracking follows the player's stored
     // choice unless the option sets it for this run.
@@ -1368,6 +1372,7 @@ int runLauncher(int argc, char** argv) {
                    game->GetEventManager()->GetEventCount(), game->GetCareerManager()->GetCompletionPercent());
         if (ProfileManager* profiles = ProfileManager::FindInstance())
             Say("profile %s", profiles->GetLoadReport().c_str());
+        if (!GetGraphicsDetailReport().empty()) Say("graphics detail %s", GetGraphicsDetailReport().c_str());
         Detail("store %s, store server %s", platform::store::storeBackend().name(),
                GetStoreServer().empty() ? "none" : GetStoreServer().c_str());
         if (TextManager* texts = TextManager::GetInstance()) {

@@ -6,6 +6,8 @@
 #include "core/GameShell.h"
 
 #include "menus/T_SWFManager.h"
+#include "profile/Profile.h"
+#include "race/DeviceDetailSettings.h"
 
 #include "render/GameSceneManager.h"
 #include "render/PostEffectManager.h"
@@ -90,3 +92,61 @@ void DestroyGamePostEffects(PostEffectManager* manager) {
     }
     delete manager;
 }
+
+namespace {
+
+std::string s_detailReport;
+
+const char* stepName(int32_t step) {
+    switch (step) {
+    case kDetailLow: return "low";
+    case kDetailMedium: return "medium";
+    case kDetailHigh: return "high";
+    default: return "none";
+    }
+}
+
+// The detail settings, the frame's render values and the post effects on the row.
+void followDetailRow(int32_t row) {
+    SetDetailRow(row);
+    ReapplyDeviceDetailSettings();
+    UpdateGameRenderValues(GetGameShell().FrameCounter());
+    Game* game = Game::GetInstance();
+    if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->ApplyDetail(DetailRowInUse());
+}
+
+} // namespace
+
+bool ApplyGraphicsDetail(int32_t step) {
+    const int32_t row = DetailRowOfStep(step);
+    if (row < 0) return false;
+    followDetailRow(row);
+    return true;
+}
+
+bool ChooseStartingGraphicsDetail(Profile* profile, const char* renderer) {
+    if (IsDetailRowForced()) {
+        const int32_t row = GetDetailRow();
+        followDetailRow(row);
+        s_detailReport = std::string(stepName(StepOfDetailRow(row))) + " (device row " + std::to_string(row) +
+                         " from --device-model)";
+        return false;
+    }
+    int32_t step = profile ? profile->m_graphicsDetail : kDetailNotChosen;
+    const bool firstLaunch = DetailRowOfStep(step) < 0;
+    if (firstLaunch) {
+        step = FirstLaunchDetailStep(renderer);
+        if (profile) profile->m_graphicsDetail = static_cast<uint8_t>(step);
+    }
+    ApplyGraphicsDetail(step);
+    s_detailReport = std::string(stepName(step)) + " (device row " + std::to_string(DetailRowOfStep(step)) + ", ";
+    if (!firstLaunch)
+        s_detailReport += "the player's choice)";
+    else if (IsSoftwareRenderer(renderer))
+        s_detailReport += std::string("chosen for the software renderer ") + (renderer ? renderer : "") + ")";
+    else
+        s_detailReport += "chosen for this machine)";
+    return firstLaunch && profile;
+}
+
+const std::string& GetGraphicsDetailReport() { return s_detailReport; }

@@ -8,6 +8,7 @@
 #include "app/GameApp.h"
 #include "race/DeviceDetailSettings.h"
 #include "track/NavLineManager.h"
+#include "track/TrackList.h"
 #include "platform/device/SystemInfo.h"
 
 #include "support/TestSupport.h"
@@ -575,6 +576,49 @@ TEST_F(GameTest, DeviceDetailSettingsFeedTheGameAndTheHighDetailTest) {
 
     sEffectsAdvance = true;
     game->m_bMultiplayerRace = false;
+    hooks = saved;
+    g_deviceDetailSettings = DeviceDetailSettings();
+    g_nMenuDetailLevel = 0;
+    g_nRaceDetailLevel = 0;
+}
+
+// The camera's far distance of a track is the track's word for the detail row, bounded by the
+// detail's view distance: the track list takes both when the game makes it and from every detail
+// step on. On the default row the sample track's word 28 (120000) is the far distance; before,
+// the list kept its own limit of 100000.
+TEST_F(GameTest, TheTrackListTakesTheDetailRowAndItsViewDistance) {
+    DeviceDetailHooks& hooks = GetDeviceDetailHooks();
+    const DeviceDetailHooks saved = hooks;
+    hooks.deviceModelId = [] { return 12; };
+    // The start-up order: the detail first, then the game and its track list.
+    ApplyDeviceDetailSettings(false);
+    Game* game = CreateAndInit();
+    ASSERT_NE(game, nullptr);
+    TrackList* tracks = TrackList::FindInstance();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_TRUE(tracks->GetTrackInfo(0) && tracks->GetTrackInfo(0)->m_bLoaded);
+    EXPECT_EQ(tracks->GetDeviceLimit(0), 120000.f);
+
+    const struct {
+        const char* what;
+        int32_t detailRow;
+        bool forcedLow;
+        float far;
+    } cases[] = {
+        {"the default row", -1, false, 120000.f},
+        {"the graphics detail's low step, row 10: word 31", DetailRowOfStep(kDetailLow), false, 100000.f},
+        {"row 7: word 27", 7, false, 70000.f},
+        {"a multiplayer race's forced-low row 0: word 20", 12, true, 30000.f},
+        {"back to row 12", 12, false, 120000.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetDetailRow(c.detailRow);
+        ApplyDeviceDetailSettings(c.forcedLow);
+        EXPECT_EQ(tracks->GetDeviceLimit(0), c.far);
+        EXPECT_EQ(game->m_nDeviceModel, 12) << "the machine's model stays";
+    }
+    SetDetailRow(-1);
     hooks = saved;
     g_deviceDetailSettings = DeviceDetailSettings();
     g_nMenuDetailLevel = 0;
