@@ -458,9 +458,8 @@ TEST_P(TrackLookGame, TheStartLineRoadReadsBackTheSameUnbakedAsFromItsGridNode) 
 }
 
 // The whole start-line view drawn once from the three grid nodes and once from the track model's
-// own nodes grouped as the loader groups them (road and general children; the sky dome, the sun
-// and the lamps of the weather group are drawn alike in both, the low-detail grid node stays in
-// the baked frame and adds nothing to this view): the bake changes
+// own nodes grouped as the loader groups them (road, general and low-detail children; the sky
+// dome, the sun and the lamps of the weather group are drawn alike in both): the bake changes
 // nothing on screen, the red and white kerbs over the ground below them included. The race's
 // cars are loaded, so their shadow nodes' depth switch is live while both frames draw.
 TEST_P(TrackLookGame, TheStartLineReadsBackTheSameUnbakedAsFromTheGridNodes) {
@@ -477,11 +476,8 @@ TEST_P(TrackLookGame, TheStartLineReadsBackTheSameUnbakedAsFromTheGridNodes) {
     cameraSide = std::copysign(kKerbMiddle, lateral) - lateral;
     const std::vector<unsigned char> baked = draw();
 
-    // The low-detail model ("LOD_low") is drawn by its grid node in the far range only: put under
-    // the root unbaked it would be drawn in the near range, which at the default row's far
-    // distance (the track's 120000) reaches it at the horizon, where the game never draws it.
     const std::vector<zorvik::scene::ISceneNode*> nodes = addUnbaked([](const std::string& name) {
-        for (const char* left : {"_skybox", "_sun", "_node", "dynamiclight", "LOD_low"})
+        for (const char* left : {"_skybox", "_sun", "_node", "dynamiclight"})
             if (contains(name, left)) return false;
         return true;
     });
