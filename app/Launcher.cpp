@@ -538,8 +538,9 @@ const std::vector<OptionEntry>& optionEntries() {
              return true;
          }},
         {{"--device-model", "ROW", "the device model row, 0 to 13: detail, effects and the window's shape "
-                                   "(7, 11 and 12 are tablets, 4:3; the others phones, 3:2)",
-          "12"},
+                                   "(7, 11 and 12 are tablets, 4:3; the others phones, 3:2); the row's detail "
+                                   "for the run, whatever graphics detail Options keeps",
+          "12, its detail the Options' graphics detail"},
          false,
          [](const char* v, LaunchOptions& o, std::string& error) {
              if (parseCount(v, kDeviceModelRowCount - 1, o.deviceModel)) return true;

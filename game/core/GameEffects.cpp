@@ -102,7 +102,7 @@ const char* stepName(int32_t step) {
     case kDetailLow: return "low";
     case kDetailMedium: return "medium";
     case kDetailHigh: return "high";
-    default: return "none";
+    default: return "";
     }
 }
 
@@ -128,8 +128,11 @@ bool ChooseStartingGraphicsDetail(Profile* profile, const char* renderer) {
     if (IsDetailRowForced()) {
         const int32_t row = GetDetailRow();
         followDetailRow(row);
-        s_detailReport = std::string(stepName(StepOfDetailRow(row))) + " (device row " + std::to_string(row) +
-                         " from --device-model)";
+        const int32_t step = StepOfDetailRow(row);
+        s_detailReport = step != kDetailNotChosen ? std::string(stepName(step)) + " (device row " +
+                                                        std::to_string(row) + " from --device-model)"
+                                                  : "of device row " + std::to_string(row) +
+                                                        " from --device-model (none of the Options' steps)";
         return false;
     }
     int32_t step = profile ? profile->m_graphicsDetail : kDetailNotChosen;
