@@ -6,7 +6,8 @@
 // shader parameter "FrameBuffer-sampler" of every material.
 //
 // Frame order: Update (before the scene is drawn: pushes the target), the frame render, Render
-// (pops it and draws the effect).
+// (pops it and draws the effect). The target has the screen's size; the plain copy of a frame
+// nothing else reads through the target is drawn straight to the screen instead.
 #pragma once
 
 #include "GameRenderValues.h"
@@ -154,9 +155,13 @@ public:
     void Update();
     void Render();
     void SetRenderScale(float scale);
-    // The device screen changed size: the quad covers the new screen, and a screen larger than
-    // the target is drawn into the target at the scale that fits and stretched.
-    void ResizeScreen();
+    // The device screen changed size: the target is made again at the new size (true when it
+    // was: its texture is a new one) and the quad covers the new screen.
+    bool ResizeScreen();
+    // The detail model changed (a graphics detail the player chose): the target's filter, the
+    // reference size and the DirtyBloom slot follow it. A current DirtyBloom leaving its slot
+    // gives the plain copy.
+    void ApplyDetail(int32_t model);
     // Queues a screen-space drop for this frame; with 50 queued it replaces the last one.
     void AddRainDrop(float x, float y, float width, float height, float alpha);
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetColorTarget() const { return m_colorTarget; }
@@ -171,11 +176,20 @@ public:
     // Puts an effect into a slot, its material taken over from the one it replaces.
     void ReplaceEffect(int32_t index, std::unique_ptr<PostEffect> effect);
 
-    // Screen and target sizes, rectangles, the quad and the drops.
+    // Screen and target sizes, rectangles, the quad and the drops. The target is the screen's
+    // size; the reference size is the one the detail model's own target had (1024 on models 7
+    // and 11, 2048 on 12, else the next powers of two of the scaled screen, never smaller than
+    // the screen's), in whose coordinates the effects' offsets and images are given.
     static int32_t GetScreenWidth() { return s_screenWidth; }
     static int32_t GetScreenHeight() { return s_screenHeight; }
     static int32_t GetTargetWidth() { return s_targetWidth; }
     static int32_t GetTargetHeight() { return s_targetHeight; }
+    static int32_t GetReferenceWidth() { return s_referenceWidth; }
+    static int32_t GetReferenceHeight() { return s_referenceHeight; }
+    static void ReferenceSize(int32_t model, float renderScale, bool dynamicResolution, int32_t width, int32_t height,
+                              int32_t& outWidth, int32_t& outHeight);
+    // The last Update drew the plain copy's scene straight to the screen (no target pushed).
+    bool DrawsStraightToScreen() const { return m_direct; }
     const zorvik::core::recti& GetSourceRect() const { return m_source; }
     const zorvik::core::recti& GetViewportRect() const { return m_viewport; }
     const SScreenVertex* GetScreenQuad() const { return m_quad; }
@@ -190,6 +204,9 @@ public:
     // What Reset calls to refresh the active camera's aspect ratio: the track world's scene
     // camera installs it; false (or unset) lets the engine camera take the viewport's aspect.
     static void SetAspectRatioRefresh(std::function<bool()> refresh);
+    // Whether the frame being drawn queues screen rain drops (the weather installs it): the plain
+    // copy then goes through the target, which the drops read. Unset: none.
+    static void SetRainDropSource(std::function<bool()> queuesDrops);
 
 private:
     const GameRenderValues& values() const;
@@ -197,8 +214,23 @@ private:
     static int32_t nextPowerOfTwo(int32_t n);
     void drawQuad(const boost::intrusive_ptr<zorvik::video::CMaterial>& material);
     void declareGlobals();
+    void readScreenSize();
+    // The colour target, its depth buffer and the render target at the screen's size (kept when
+    // the size is the same), the effects' materials bound to it.
+    void makeTargets();
+    void applyTargetFilter();
+    void bindColorTarget(const boost::intrusive_ptr<zorvik::video::CMaterial>& material);
+    void updateReferenceSize();
+    // The effects of the effect file for the detail model (only DirtyBloom when asked).
+    void loadEffects(bool dirtyBloomOnly);
+    void drawEffect(PostEffect* effect);
+    // Steps 7 and 8 of Render: the pause flash and the custom blur's decay.
+    void advanceFlash();
+    bool dropsThisFrame() const;
 
     GameSceneManager* m_sceneManager;
+    // The detail model the effects and the target were made for.
+    int32_t m_model = 0;
     int32_t m_current = 0;
     std::unique_ptr<PostEffect> m_effects[kSlotCount];
     boost::intrusive_ptr<zorvik::video::IRenderTarget> m_target;
@@ -206,8 +238,12 @@ private:
     boost::intrusive_ptr<zorvik::video::IRenderBuffer> m_depth;
     bool m_clearPending = false;
     bool m_clearEachFrame = false;
-    // Update pushed the target; Render pops it, and puts the scissor back as it was.
+    // Update pushed the target; Render pops it, and puts the scissor back as it was when Update
+    // set one (a render scale below 1).
     bool m_pushed = false;
+    bool m_scissored = false;
+    // Update let the plain copy's scene go straight to the screen.
+    bool m_direct = false;
     bool m_savedScissorEnable = false;
     zorvik::core::recti m_savedScissorRect;
 
@@ -222,9 +258,7 @@ private:
     zorvik::core::recti m_viewport;
     float m_scale = -1.f;
     bool m_scaleSet = false;
-    // The largest render scale the target holds (a screen grown past it after a resize).
-    float m_maxScale = 1.0e9f;
     uint64_t m_lastMicros = 0;
 
-    static int32_t s_screenWidth, s_screenHeight, s_targetWidth, s_targetHeight;
+    static int32_t s_screenWidth, s_screenHeight, s_targetWidth, s_targetHeight, s_referenceWidth, s_referenceHeight;
 };

@@ -3,12 +3,17 @@
 // sub-pixel offset taken out) and the half-texel offset of the coordinates taken out. The driver
 // turns the projection over while it draws into a target, so the target holds the frame with its
 // first row at v = 0, the way the quad's coordinates run from the screen's top. PostTargetSize is
-// (target width, target height, drawn width, drawn height) in pixels.
+// (target width, target height, drawn width, drawn height) in pixels; PostReferenceSize is
+// (reference width, reference height, reference / target width, reference / target height):
+// vEffect is the pixel in the reference target's coordinates, those the effects' offsets,
+// centres and overlay images are given in.
 attribute highp vec4 Vertex;
 attribute mediump vec2 TexCoord0;
 uniform highp mat4 WorldViewProjectionMatrix;
 uniform highp vec4 uTargetSize;
+uniform highp vec4 uReferenceSize;
 varying mediump vec2 vTex;
+varying mediump vec2 vEffect;
 
 void main()
 {
@@ -17,4 +22,5 @@ void main()
     gl_Position.xy -= (origin.xy / origin.w - vec2(-1.0, 1.0)) * gl_Position.w;
     vec2 t = TexCoord0 - vec2(0.5) / uTargetSize.xy;
     vTex = t;
+    vEffect = t / uReferenceSize.zw;
 }
