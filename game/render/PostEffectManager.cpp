@@ -40,6 +40,9 @@ constexpr const char* kTargetSize = "PostTargetSize";
 // (reference width, reference height, reference / target width, reference / target height): the
 // effects' offsets, centres and overlay images are given in the reference target's coordinates.
 constexpr const char* kReferenceSize = "PostReferenceSize";
+// (glow target width, height, and the factors that turn the colour target's coordinates into the
+// glow target's: colour target size x drawn glow / (drawn size x glow target size)).
+constexpr const char* kGlowSize = "PostGlowSize";
 
 } // namespace
 
@@ -234,15 +237,20 @@ void PostEffectManager::makeTargets() {
         static_cast<int32_t>(m_colorTarget->getHeight()) == th)
         return;
     if (m_colorTarget) {
-        // The materials and the global still hold the old texture until they are bound to the
-        // new one: its entry goes now, so the new one takes the name.
+        // The materials and the global still hold the old textures until they are bound to the
+        // new ones: their entries go now, so the new ones take the names.
         video::CTextureManager* textures = d->getTextureManager();
-        const u16 id = textures->getTextureID(m_colorTarget->getName().c_str());
-        if (id != video::CTextureManager::InvalidId && textures->getTextureByID(id) == m_colorTarget)
-            textures->removeTexture(id, true);
+        for (const video::ITexture* old : {m_colorTarget.get(), m_glowTexture.get()}) {
+            if (!old) continue;
+            const u16 id = textures->getTextureID(old->getName().c_str());
+            if (id != video::CTextureManager::InvalidId && textures->getTextureByID(id) == old)
+                textures->removeTexture(id, true);
+        }
         m_target = nullptr;
         m_depth = nullptr;
         m_colorTarget = nullptr;
+        m_glowTarget = nullptr;
+        m_glowTexture = nullptr;
     }
     const bool mipmaps = d->getOption(video::EDO_TEXTURE_MIPMAPS);
     d->setOption(video::EDO_TEXTURE_MIPMAPS, false);
@@ -254,12 +262,24 @@ void PostEffectManager::makeTargets() {
     desc.HasMipMaps = false;
     desc.IsRenderTarget = true;
     m_colorTarget = d->getTextureManager()->addTexture("MRTColorTarget", desc);
+    // The camera-dirt bloom's glow, a quarter of the sides (rounded up), read with linear
+    // filtering.
+    desc.Width = static_cast<u32>((tw + kGlowDivisor - 1) / kGlowDivisor);
+    desc.Height = static_cast<u32>((th + kGlowDivisor - 1) / kGlowDivisor);
+    m_glowTexture = d->getTextureManager()->addTexture("MRTGlowTarget", desc);
     d->setOption(video::EDO_TEXTURE_MIPMAPS, mipmaps);
     if (m_colorTarget) {
         applyTargetFilter();
         // Sides of any length: sampled clamped, never repeated.
         m_colorTarget->setWrapU(video::ETC_CLAMP_TO_EDGE);
         m_colorTarget->setWrapV(video::ETC_CLAMP_TO_EDGE);
+    }
+    if (m_glowTexture) {
+        m_glowTexture->setMinFilter(video::ETF_LINEAR);
+        m_glowTexture->setMagFilter(video::ETF_LINEAR);
+        m_glowTexture->setWrapU(video::ETC_CLAMP_TO_EDGE);
+        m_glowTexture->setWrapV(video::ETC_CLAMP_TO_EDGE);
+        m_glowTarget = boost::intrusive_ptr<video::IRenderTarget>(d->createTextureRenderTarget(m_glowTexture, 0), false);
     }
     m_depth = boost::intrusive_ptr<video::IRenderBuffer>(
         d->createRenderBuffer(video::EPF_DEPTH24, core::dimension2di(tw, th)), false);
@@ -271,7 +291,10 @@ void PostEffectManager::makeTargets() {
     }
     // Every effect samples the new target.
     for (auto& effect : m_effects)
-        if (effect) bindColorTarget(effect->GetMaterial());
+        if (effect) {
+            bindColorTarget(effect->GetMaterial());
+            bindGlow(effect.get());
+        }
 }
 
 void PostEffectManager::applyTargetFilter() {
@@ -285,6 +308,21 @@ void PostEffectManager::bindColorTarget(const boost::intrusive_ptr<video::CMater
     if (!material) return;
     const u16 id = material->getRenderer()->getParameterID("texture0");
     if (id != 0xffff) material->setParameter(id, 0, m_colorTarget);
+}
+
+void PostEffectManager::bindGlow(PostEffect* effect) {
+    auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect);
+    if (!dirty) return;
+    bindColorTarget(dirty->GetGlowMaterial());
+    if (const boost::intrusive_ptr<video::CMaterial>& material = dirty->GetMaterial()) {
+        const u16 id = material->getRenderer()->getParameterID("texture3");
+        if (id != 0xffff) material->setParameter(id, 0, m_glowTexture);
+    }
+}
+
+core::recti PostEffectManager::glowViewport() const {
+    return core::recti(0, 0, (m_viewport.getWidth() + kGlowDivisor - 1) / kGlowDivisor,
+                       (m_viewport.getHeight() + kGlowDivisor - 1) / kGlowDivisor);
 }
 
 void PostEffectManager::updateReferenceSize() {
@@ -328,7 +366,21 @@ void PostEffectManager::loadEffects(bool dirtyBloomOnly) {
             os::Log::writef(3, "PostEffectManager: PostEffect.bdae has no technique %s", e.Technique);
         }
         effect->Init(material);
+        if (auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect.get()); dirty && material) {
+            const boost::intrusive_ptr<video::CMaterialRenderer> renderer(material->getRenderer());
+            const u8 technique = renderer->getTechniqueID("DirtyBloomGlow");
+            boost::intrusive_ptr<video::CMaterial> glow;
+            if (technique != video::CMaterialRenderer::InvalidTechnique)
+                glow = video::CMaterial::allocate(renderer, "DirtyBloomGlow");
+            if (glow) {
+                glow->setTechnique(technique);
+                dirty->SetGlowMaterial(glow);
+            } else {
+                os::Log::write("PostEffectManager: PostEffect.bdae has no technique DirtyBloomGlow", 3);
+            }
+        }
         bindColorTarget(material);
+        bindGlow(effect.get());
         m_effects[e.Index] = std::move(effect);
     }
     d->setOption(video::EDO_TEXTURE_MIPMAPS, mipmaps);
@@ -438,13 +490,21 @@ PostEffectManager::~PostEffectManager() {
                 g->setParameter(id, 0, boost::intrusive_ptr<video::ITexture>());
         }
         m_target = nullptr;
+        m_glowTarget = nullptr;
         if (m_colorTarget && d->getTextureManager()) {
             video::ITexture* texture = m_colorTarget.get();
             m_colorTarget = nullptr;
             d->getTextureManager()->removeTexture(texture);
         }
+        if (m_glowTexture && d->getTextureManager()) {
+            video::ITexture* texture = m_glowTexture.get();
+            m_glowTexture = nullptr;
+            d->getTextureManager()->removeTexture(texture);
+        }
     }
     m_colorTarget = nullptr;
+    m_glowTexture = nullptr;
+    m_glowTarget = nullptr;
     m_depth = nullptr;
     m_rainStreams = nullptr;
     m_quadStreams = nullptr;
@@ -568,6 +628,17 @@ void PostEffectManager::declareGlobals() {
     const f32 rh = static_cast<f32>(s_referenceHeight > 0 ? s_referenceHeight : s_targetHeight);
     const f32 tw = static_cast<f32>(std::max(s_targetWidth, 1)), th = static_cast<f32>(std::max(s_targetHeight, 1));
     g->setParameter(reference, 0, video::SColorf(rw, rh, rw / tw, rh / th));
+    u16 glow = g->getParameterID(kGlowSize);
+    if (glow == video::CGlobalMaterialParameterManager::InvalidId)
+        glow = g->addParameter(kGlowSize, video::ESPT_CONSTANT, video::ESPVT_COLORF, 1, 255);
+    const f32 gw = m_glowTexture ? static_cast<f32>(m_glowTexture->getWidth()) : 1.f;
+    const f32 gh = m_glowTexture ? static_cast<f32>(m_glowTexture->getHeight()) : 1.f;
+    const core::recti drawn = glowViewport();
+    const f32 vw = static_cast<f32>(std::max(m_viewport.getWidth(), 1));
+    const f32 vh = static_cast<f32>(std::max(m_viewport.getHeight(), 1));
+    g->setParameter(glow, 0,
+                    video::SColorf(gw, gh, tw * static_cast<f32>(drawn.getWidth()) / (vw * gw),
+                                   th * static_cast<f32>(drawn.getHeight()) / (vh * gh)));
 }
 
 void PostEffectManager::Update() {
@@ -681,8 +752,38 @@ void PostEffectManager::Render() {
     advanceFlash();
 }
 
+void PostEffectManager::drawGlow(DirtyBloomEffect* effect) {
+    video::IVideoDriver* d = driver();
+    if (!m_glowTarget || !effect->GetGlowMaterial() || m_destination.getWidth() <= 0 || m_destination.getHeight() <= 0)
+        return;
+    const core::recti drawn = glowViewport();
+    d->pushRenderTarget(m_glowTarget);
+    m_glowTarget->setViewport(drawn);
+    // The screen quad drawn over the glow's part: each of its pixels covers a 4 x 4 block.
+    d->begin2D();
+    core::matrix4 scale;
+    scale[0] = static_cast<float>(drawn.getWidth()) / static_cast<float>(m_destination.getWidth());
+    scale[5] = static_cast<float>(drawn.getHeight()) / static_cast<float>(m_destination.getHeight());
+    scale.setDefinitelyIdentityMatrix(false);
+    d->setTransform(video::ETS_VIEW, scale);
+    const bool batching = d->getOption(video::EDO_BATCHING);
+    d->setOption(video::EDO_BATCHING, false);
+    drawQuad(effect->GetGlowMaterial());
+    d->setOption(video::EDO_BATCHING, batching);
+    d->end2D();
+    d->popRenderTarget();
+}
+
 void PostEffectManager::drawEffect(PostEffect* effect) {
     video::IVideoDriver* d = driver();
+    PostEffectSettings& settings = GetPostEffectSettings();
+    PostEffect* copy = GetEffect(kNull);
+    PostEffect* rain = GetEffect(kRain);
+    const bool drops = m_dropCount >= 1 && !settings.pauseFlash && copy && rain;
+    // The camera-dirt bloom's glow first, at a quarter of the size (the bloom reads it).
+    if (!drops)
+        if (auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect)) drawGlow(dirty);
+
     // 3. 2D drawing, the quad scaled from the viewport to the current target.
     d->begin2D();
     if (video::IRenderTarget* target = d->getCurrentRenderTarget()) {
@@ -705,10 +806,7 @@ void PostEffectManager::drawEffect(PostEffect* effect) {
     d->setOption(video::EDO_BATCHING, false);
 
     // 5. Queued drops show over the plain copy, whatever the effect.
-    PostEffectSettings& settings = GetPostEffectSettings();
-    PostEffect* copy = GetEffect(kNull);
-    PostEffect* rain = GetEffect(kRain);
-    if (m_dropCount >= 1 && !settings.pauseFlash && copy && rain) {
+    if (drops) {
         drawQuad(copy->GetMaterial());
         const boost::intrusive_ptr<video::CMaterial>& material = rain->GetMaterial();
         d->setMaterial(material, material ? material->getTechnique() : video::IVideoDriver::NoTechnique, nullptr);

@@ -7,7 +7,8 @@
 //
 // Frame order: Update (before the scene is drawn: pushes the target), the frame render, Render
 // (pops it and draws the effect). The target has the screen's size; the plain copy of a frame
-// nothing else reads through the target is drawn straight to the screen instead.
+// nothing else reads through the target is drawn straight to the screen instead. DirtyBloom draws
+// its glow into a target of a quarter of the sides first ("MRTGlowTarget") and reads it back.
 #pragma once
 
 #include "GameRenderValues.h"
@@ -107,6 +108,10 @@ class DirtyBloomEffect : public PostEffect {
 public:
     void Init(const boost::intrusive_ptr<zorvik::video::CMaterial>& material) override;
     void Apply() override;
+    // The glow's pass (technique "DirtyBloomGlow" of the effect's renderer): it draws the frame's
+    // brightest pixel of each 4 x 4 block into the manager's glow target, which the bloom reads.
+    void SetGlowMaterial(const boost::intrusive_ptr<zorvik::video::CMaterial>& material) { m_glow = material; }
+    const boost::intrusive_ptr<zorvik::video::CMaterial>& GetGlowMaterial() const { return m_glow; }
 
     // Steered by the lens flare from the sun's place on the screen.
     float m_raysScale = 1.0f;
@@ -116,6 +121,7 @@ private:
     uint16_t m_blurOffsetX = 0xffff, m_blurOffsetY = 0xffff, m_raysOffsetX = 0xffff, m_raysOffsetY = 0xffff;
     uint16_t m_raysScaleId = 0xffff, m_dirt[4] = {0xffff, 0xffff, 0xffff, 0xffff};
     uint16_t m_bloomFactor = 0xffff, m_dirtFactor = 0xffff;
+    boost::intrusive_ptr<zorvik::video::CMaterial> m_glow;
 };
 
 class PostEffectManager {
@@ -124,6 +130,8 @@ public:
     static constexpr int32_t kMaxRainDrops = 50;
     static constexpr uint32_t kRainVertexBytes = 36;
     static constexpr uint32_t kRainBufferBytes = kMaxRainDrops * 6 * kRainVertexBytes;
+    // The camera-dirt bloom's glow target is the colour target's size divided by this.
+    static constexpr int32_t kGlowDivisor = 4;
     enum : int32_t { kNull = 0, kBloom = 2, kRadialBlur = 8, kRain = 12, kDirtyBloom = 19 };
 
     struct SScreenVertex {
@@ -165,6 +173,8 @@ public:
     // Queues a screen-space drop for this frame; with 50 queued it replaces the last one.
     void AddRainDrop(float x, float y, float width, float height, float alpha);
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetColorTarget() const { return m_colorTarget; }
+    // The camera-dirt bloom's glow ("MRTGlowTarget", a quarter of the colour target's sides).
+    const boost::intrusive_ptr<zorvik::video::ITexture>& GetGlowTarget() const { return m_glowTexture; }
     // The next Render clears the target's colour once (a race finished loading).
     void SetClearPending() { m_clearPending = true; }
     // While set, each frame's target starts with its colour cleared (a scene without a sky).
@@ -220,10 +230,17 @@ private:
     void makeTargets();
     void applyTargetFilter();
     void bindColorTarget(const boost::intrusive_ptr<zorvik::video::CMaterial>& material);
+    // DirtyBloom's glow pass reads the colour target, its bloom the glow target.
+    void bindGlow(PostEffect* effect);
+    // The part of the glow target the glow pass draws (the viewport's, divided, rounded up).
+    zorvik::core::recti glowViewport() const;
+    // The glow pass of DirtyBloom into the glow target.
+    void drawGlow(DirtyBloomEffect* effect);
     void updateReferenceSize();
     // The effects of the effect file for the detail model (only DirtyBloom when asked).
     void loadEffects(bool dirtyBloomOnly);
     void drawEffect(PostEffect* effect);
+
     // Steps 7 and 8 of Render: the pause flash and the custom blur's decay.
     void advanceFlash();
     bool dropsThisFrame() const;
@@ -236,6 +253,8 @@ private:
     boost::intrusive_ptr<zorvik::video::IRenderTarget> m_target;
     boost::intrusive_ptr<zorvik::video::ITexture> m_colorTarget;
     boost::intrusive_ptr<zorvik::video::IRenderBuffer> m_depth;
+    boost::intrusive_ptr<zorvik::video::ITexture> m_glowTexture;
+    boost::intrusive_ptr<zorvik::video::IRenderTarget> m_glowTarget;
     bool m_clearPending = false;
     bool m_clearEachFrame = false;
     // Update pushed the target; Render pops it, and puts the scissor back as it was when Update

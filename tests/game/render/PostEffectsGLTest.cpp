@@ -621,6 +621,50 @@ TEST_F(PostEffectsGL, BloomSpreadsALoneBrightPixelIntoItsNeighbours) {
     EXPECT_TRUE(pixelNear(at(bloom, 4, 4), {0, 0, 0, 255})) << "far pixels stay dark";
 }
 
+// The camera-dirt bloom takes its glow from a target of a quarter of the sides: a lone bright
+// pixel glows into the pixels a few away on its own side of the picture (the small target is the
+// right way up too), the far pixels stay dark, and the glow has all of the pixel's colours.
+TEST_F(PostEffectsGL, TheCameraDirtBloomGlowsFromAQuarterSizeTarget) {
+    make(12);
+    ASSERT_TRUE(Manager->GetGlowTarget());
+    EXPECT_STREQ(Manager->GetGlowTarget()->getName().c_str(), "MRTGlowTarget");
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getWidth()), kW / 4);
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getHeight()), kH / 4);
+    auto* dirty = dynamic_cast<DirtyBloomEffect*>(Manager->GetEffect(19));
+    ASSERT_TRUE(dirty);
+    ASSERT_TRUE(dirty->GetGlowMaterial());
+    boost::intrusive_ptr<ITexture> bound;
+    const CMaterial& material = *dirty->GetMaterial();
+    EXPECT_TRUE(material.getParameter(material.getRenderer()->getParameterID("texture3"), 0, bound));
+    EXPECT_EQ(bound, Manager->GetGlowTarget());
+
+    Manager->SelectEffect(19);
+    const std::vector<unsigned char> rgba = frame([&] { drawLonePixel(9, 6); });
+    EXPECT_TRUE(pixelNear(at(rgba, 9, 6), {255, 255, 255, 255}, 0));
+    struct Case {
+        int x, y;
+        bool glows;
+    };
+    for (const Case c : {Case{8, 6, true}, Case{10, 6, true}, Case{9, 5, true}, Case{9, 7, true}, Case{11, 7, true},
+                         Case{9, 33, false}, Case{38, 6, false}, Case{38, 33, false}, Case{24, 20, false},
+                         Case{9, 16, false}, Case{20, 6, false}}) {
+        const Pixel p = at(rgba, c.x, c.y);
+        if (c.glows) {
+            // White glows in every channel (the lens dirt tints it).
+            for (int channel = 0; channel < 3; ++channel) EXPECT_GT(p[channel], 20) << c.x << "," << c.y;
+        } else {
+            EXPECT_TRUE(pixelNear(p, {0, 0, 0, 255}, 3)) << c.x << "," << c.y;
+        }
+    }
+
+    // A new screen size makes the glow target again, at a quarter of the new sides (rounded up).
+    remake(50, 30);
+    make(12);
+    ASSERT_TRUE(Manager->GetGlowTarget());
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getWidth()), 13);
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getHeight()), 8);
+}
+
 TEST_F(PostEffectsGL, QueuedDropsShowOverThePlainCopyForOneFrame) {
     qxtest::TempDir images;
     std::string error;
