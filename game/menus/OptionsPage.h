@@ -57,4 +57,6 @@ public:
 
 private:
     OptionsAudio* m_audio = nullptr;
+    // The graphics detail step the screen showed (0: none).
+    int32_t m_shownDetailStep = 0;
 };
