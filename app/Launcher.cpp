@@ -614,7 +614,7 @@ const std::vector<OptionEntry>& optionEntries() {
              return true;
          }},
         {{"--debug-keys", "", "the developers' keys: W wins the race at once, A steps the race camera's preset, "
-                               "and the function keys' logs and tests",
+                               "8 and 9 pause and resume the game, and the function keys' logs and tests",
           "off"},
          false,
          [](const char*, LaunchOptions& o, std::string&) {

@@ -299,8 +299,8 @@ void NativeGetAccelerationTitle(const swfplayer::fn_call& fn) {
 void NativeGetCreditsString(const swfplayer::fn_call& fn) {
     TextManager* texts = TextManager::GetInstance();
     const int32_t count = texts ? texts->GetPackSize("Credits") : 0;
-    const char* suffixed = GetGameShell().VersionWithSuffix();
-    const std::string version = *suffixed ? suffixed : "v";
+    // The version as it is ("1.0.0"): the text already says "Version".
+    const std::string version = GetGameShell().Version();
     std::string credits;
     for (int32_t i = 0; i < count; ++i) {
         credits += text(textId(kPackCredits, i));

@@ -66,7 +66,7 @@ constexpr int32_t kCarBought = 3;
 
 uint32_t sVoiceSeed = 0;
 
-int32_t textId(int32_t pack, int32_t index) { return pack << 16 | index; }
+int32_t unlockTextId(int32_t pack, int32_t index) { return pack << 16 | index; }
 
 const char* text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
@@ -230,16 +230,16 @@ void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* ob
     }
     const bool miles = SpeedsInMiles();
     std::string acceleration = miles ? "0 - 60" : "0 - 100";
-    appendSeparated(acceleration, text(textId(textpacks::kPackGeneral, miles ? 203 : 202)));
+    appendSeparated(acceleration, text(unlockTextId(textpacks::kPackGeneral, miles ? 203 : 202)));
     auto textValue = [](const std::string& t) {
         swfplayer::as_value v;
         v.set_string(t.c_str());
         return v;
     };
-    unlock.set_member("title1", textValue(text(textId(textpacks::kPackGeneral, 277))));
+    unlock.set_member("title1", textValue(text(unlockTextId(textpacks::kPackGeneral, 277))));
     unlock.set_member("title2", textValue(acceleration));
-    unlock.set_member("title3", textValue(text(textId(textpacks::kPackGeneral, 279))));
-    unlock.set_member("title4", textValue(text(textId(textpacks::kPackGeneral, 278))));
+    unlock.set_member("title3", textValue(text(unlockTextId(textpacks::kPackGeneral, 279))));
+    unlock.set_member("title4", textValue(text(unlockTextId(textpacks::kPackGeneral, 278))));
     std::string shown[4];
     for (int k = 0; k < 4; ++k) {
         std::snprintf(name, sizeof name, "string%d", k + 1);
@@ -249,7 +249,7 @@ void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* ob
     os::Log::writef(1, "GP_Unlocks: car %d, %s: %s, %s, %s, %s (%s)", param(kParamId), carName(cars, index).c_str(),
                     shown[0].c_str(), shown[1].c_str(), shown[2].c_str(), shown[3].c_str(),
                     moneyText(param(kParamPrice)).c_str());
-    unlock.set_member("generalTitle", textValue(text(textId(kPackUnlockable, 10))));
+    unlock.set_member("generalTitle", textValue(text(unlockTextId(kPackUnlockable, 10))));
 }
 
 // The track's name text through its number in the track list; "" for an unknown track.
@@ -561,16 +561,16 @@ bool ShowUnlock(GP_Unlocks& page, const UnlockInfos* entry) {
         break;
     }
     case UnlockManager::kTuningKit:
-        setString("tuning_kit_name", text(textId(kPackUnlockable, 5)));
+        setString("tuning_kit_name", text(unlockTextId(kPackUnlockable, 5)));
         setInt("unlock_icon", value + 1);
         play(chooseVoice(100, 192));
         break;
     case UnlockManager::kDecal:
-        setString("decal_name", text(textId(kPackUnlockable, 4)));
+        setString("decal_name", text(unlockTextId(kPackUnlockable, 4)));
         play(chooseVoice(99, 191));
         break;
     case UnlockManager::kEvent:
-        if (value == 0 || value == 1) setString("event_name", text(textId(kPackUnlockable, value)));
+        if (value == 0 || value == 1) setString("event_name", text(unlockTextId(kPackUnlockable, value)));
         break;
     case UnlockManager::kCup:
         if (!noCup) {

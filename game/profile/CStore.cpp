@@ -1,5 +1,7 @@
 #include "profile/CStore.h"
 
+#include "core/GameName.h"
+
 #include "profile/CStoreFacade.h"
 #include "profile/IAPToolsManager.h"
 #include "profile/StoreFiles.h"
@@ -132,7 +134,7 @@ void CStore::productsReceived(uint64_t request, const std::vector<Product>& prod
             const int state = StoreCurrentStateId();
             if (!m_IAPalert && state >= 22 && state <= 28) {
                 m_IAPalert = true;
-                StoreShowAlert({"Quorvex6",
+                StoreShowAlert({kGameName,
                                 "AStore error.\n(Products list is not available)",
                                 {StoreTableText(kCancelButtons, g_storeLanguage)},
                                 kProductsListAlertTag});

@@ -9,6 +9,7 @@
 #include "profile/StoreReplies.h"
 #include "profile/StorekitLinkGrabber.h"
 
+#include "core/GameName.h"
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"
 #include "platform/store/LocalStore.h"
@@ -602,7 +603,7 @@ void CStoreFacade::showProductAlert(const char* productId) {
     // The text's one "%s" takes the title; the text itself is never used as a format.
     const size_t at = message.find("%s");
     if (at != std::string::npos) message.replace(at, 2, product.localizedTitle);
-    StoreShowAlert({"Quorvex6", message, {StoreTableText(kOkTexts, g_storeLanguage)}});
+    StoreShowAlert({kGameName, message, {StoreTableText(kOkTexts, g_storeLanguage)}});
 }
 
 void CStoreFacade::update() {

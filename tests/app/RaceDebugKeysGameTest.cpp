@@ -2,8 +2,8 @@
 // application object made as the launcher makes it, the race without its pages, the keys through
 // the view's input as the window's keyboard gives them. A gives the race camera the view of the
 // preset after its own, F shows
-// every car on the external screen's HUD, W wins the race; none of them does anything without
-// --debug-keys.
+// every car on the external screen's HUD, 8 and 9 pause and resume the application, W wins the
+// race; none of them does anything without --debug-keys.
 #include "app/GameApp.h"
 #include "app/ViewInput.h"
 
@@ -35,7 +35,7 @@
 namespace race_debug_keys_game_test {
 
 constexpr int kStepMs = 33;
-constexpr int kKeyA = 65, kKeyF = 70, kKeyW = 87;
+constexpr int kKeyA = 65, kKeyF = 70, kKeyW = 87, kKey8 = 56, kKey9 = 57;
 
 class RaceDebugKeys : public ::testing::TestWithParam<bool> {
 protected:
@@ -124,6 +124,12 @@ TEST_P(RaceDebugKeys, TheRaceKeysWorkInARaceWithoutItsPages) {
 
     Tap(kKeyF);
     EXPECT_EQ(CAirplayHud::Get()->m_bShowAll, on) << "F shows every car on the external HUD";
+
+    // The keyboard's 8 and 9 give the engine's pause and resume requests of the application.
+    Tap(kKey8);
+    EXPECT_EQ(GetGameApp()->IsPaused(), on) << "8 pauses the application";
+    Tap(kKey9);
+    EXPECT_FALSE(GetGameApp()->IsPaused()) << "9 resumes it";
 
     Tap(kKeyW);
     for (int f = 0; f < 60 && !IsLaunchedRaceFinished(); ++f) Frame();

@@ -6,6 +6,7 @@
 
 #include "menus/FlashDataBase.h"
 #include "menus/TextManager.h"
+#include "support/RecordingGameShell.h"
 
 #include "TextPackWriter.h"
 #include "track/TrackGenerator.h"
@@ -344,9 +345,15 @@ TEST_F(CareerNativesTest, AccelerationTitleFollowsTheUnitAndTheLanguage) {
 }
 
 TEST_F(CareerNativesTest, CreditsJoinEveryTextAndPutTheVersionIntoTheSecond) {
-    // Without an application the version text is empty: "%v" becomes the letter v alone.
-    EXPECT_STREQ(Call(NativeGetCreditsString).to_string(),
-                 "Quorvex\n\n\nVersion v and %v\n\n\nThanks %v\n\n\n");
+    // The first "%v" of the second text is the application's version as it is, nothing after it.
+    {
+        RecordingGameShell shell;
+        shell.version = "1.0.0";
+        EXPECT_STREQ(Call(NativeGetCreditsString).to_string(),
+                     "Quorvex\n\n\nVersion 1.0.0 and %v\n\n\nThanks %v\n\n\n");
+    }
+    // Without an application the version text is empty.
+    EXPECT_STREQ(Call(NativeGetCreditsString).to_string(), "Quorvex\n\n\nVersion  and %v\n\n\nThanks %v\n\n\n");
 }
 
 TEST_F(CareerNativesTest, FormatIntWithUnitKeepsUnitsOfAnyLength) {
