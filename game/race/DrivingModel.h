@@ -308,6 +308,11 @@ public:
     bool m_bReverseOnBrake = false;
     // The reverse input has put the car into gear 0; first gear comes back when the input ends.
     bool m_bReverseEngaged = false;
+    // Steering in steps (keys, a controller's stick): the model holds the wheel to what the tyres
+    // can use, turns the car at the rate the steering asks for and lets the rear go gently. The
+    // player control sets it for keyboard and controller drivers, never for the AI or a touch
+    // screen's schemes.
+    bool m_bDriveAssist = false;
 
     // Nitro and boost.
     int32_t m_nitroLevel = -1;
