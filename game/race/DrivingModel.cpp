@@ -229,7 +229,7 @@ void DrivingModel::Reset() {
     m_crashState = m_hitKind = 0;
     m_crashPartner = m_lastContact = nullptr;
     m_bLocalCaused = false;
-    m_crashMs = m_hitTimerMs = m_impactCountdown = m_noFloorMs = 0;
+    m_crashMs = m_hitTimerMs = m_impactCountdown = m_noFloorMs = m_offTrackMs = 0;
     m_impactSpeed = 0.f;
     for (int i = 0; i < 3; ++i) {
         m_hitIds[i] = -1;
@@ -742,13 +742,14 @@ void DrivingModel::GroundStep(int dtMs, bool detail) {
     const float moved = horizontal(m_position - m_previousPosition).getLength();
     const float reachDown = m_bAirborne ? 1.f : kReachDownUnits + 0.25f * moved;
     bool inReach[kWheelCount];
-    int count = 0, any = 0;
+    int count = 0, any = 0, track = 0;
     float lift = 0.f;
     for (int i = 0; i < kWheelCount; ++i) {
         Wheel& w = m_wheels[i];
         // A floor above the wheel (a road passing over a car that left its own) is not one to
         // stand on: it must not hold off the fall below.
         any += w.onFloor && w.floorHeight <= wheelY[i] + kStepUpUnits ? 1 : 0;
+        track += w.onFloor && w.floorHeight <= wheelY[i] + kStepUpUnits && m_box.m_route[i] != IDrivingWorld::kNoRoute;
         inReach[i] = w.onFloor && w.floorHeight >= wheelY[i] - reachDown && w.floorHeight <= wheelY[i] + kStepUpUnits;
         if (inReach[i]) {
             ++count;
@@ -824,6 +825,8 @@ void DrivingModel::GroundStep(int dtMs, bool detail) {
 
     // No floor at all for 1500 ms, or a kill zone under a wheel: the car is lost.
     m_noFloorMs = any ? 0 : m_noFloorMs + dtMs;
+    // Over none of the track's floors (on the ground around it, below it, over nothing).
+    m_offTrackMs = track ? 0 : std::min(m_offTrackMs + dtMs, 1 << 30);
     if (m_noFloorMs >= kNoFloorCrashMs || killzone) RequestCrash(kCrashWreck, kHitFell, nullptr, false);
 
     const vector3df worldVelocity = ToWorld(m_driveVelocity) + vector3df(0.f, m_verticalSpeed, 0.f);
@@ -956,7 +959,7 @@ void DrivingModel::Respawn() {
     m_stepVelocity.set(0.f, 0.f, 0.f);
     CapInputs(0.f);
     m_bFullRotation = false;
-    m_noFloorMs = 0;
+    m_noFloorMs = m_offTrackMs = 0;
     m_bAirborne = false;
     m_stateWord &= ~static_cast<uint32_t>(kStateRespawn);
     vector3df angles(0.f, m_angles.Y, 0.f);

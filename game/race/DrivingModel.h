@@ -376,6 +376,8 @@ public:
     uint8_t m_stateByte = 0;                      // 0x40: no collisions
     DrivingModel* m_lastContact = nullptr;
     int32_t m_noFloorMs = 0;
+    // How long no wheel has been over a floor of the track (ms).
+    int32_t m_offTrackMs = 0;
     int32_t m_timeAccumulators[2] = {};
 
     // Network correction: target (timer 600) or per-ms deltas (timer 300 counting down); -1 none.

@@ -216,15 +216,6 @@ protected:
                             f, StateId(), car->m_position.X, car->m_position.Y, car->m_position.Z,
                             car->GetSpeed(false), car->m_lap, car->m_navPoint, car->m_inputWord, car->m_gear,
                             car->m_steering, car->m_yawRate, car->m_driveVelocity.X, car->m_flagWord, car->m_crashState);
-            if (std::getenv("QX_LAP_FIELD") && f % std::max(1, 500 / m_stepMs) == 0 && f * m_stepMs < 12000) {
-                std::printf("field %d ms:", car->m_chrono.GetTime());
-                TrackScene* scene = RaceScene();
-                for (int i = 0; scene && i < scene->GetRaceCarCount(); ++i) {
-                    RaceCar* c = scene->GetRaceCar(i);
-                    std::printf(" [%d p%d %.0f km/h c%d]", i, c->m_navPoint, c->GetSpeed(false), c->m_crashState);
-                }
-                std::printf("\n");
-            }
             const bool running = StateId() == GS_Race::kStateRace;
             if (running && std::fabs(car->GetSpeed(false)) < setup.stoppedKmh) {
                 stopMs += m_stepMs;
@@ -246,8 +237,11 @@ protected:
             // Put back on the road: a jump no car drives in one frame, not the end of a wreck.
             const zorvik::core::vector3df moved = car->m_position - last;
             if (!crash && !wrecked &&
-                std::hypot(moved.X, moved.Z) > 2000.f + std::fabs(car->GetSpeed(true)) / 3.6f * m_stepMs / 10.f)
+                std::hypot(moved.X, moved.Z) > 2000.f + std::fabs(car->GetSpeed(true)) / 3.6f * m_stepMs / 10.f) {
                 ++drive.resets;
+                if (m_trace)
+                    std::printf("reset at %d ms from %.0f %.0f %.0f\n", car->m_chrono.GetTime(), last.X, last.Y, last.Z);
+            }
             wrecked = crash;
             last = car->m_position;
             if (car->m_lap > lastLap && car->m_lap >= 2) drive.lapMs.push_back(car->m_chrono.GetTime());

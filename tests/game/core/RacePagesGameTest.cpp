@@ -1037,10 +1037,19 @@ protected:
         Frame();
         ASSERT_EQ(player->m_crashState, 0);
         picksUp("the wreck's reset");
+
+        // Put under the road, the car is lost: its respawn brings it back without a wreck view.
+        const zorvik::core::vector3df road = player->m_position;
+        player->SetPosition(road - zorvik::core::vector3df(0.f, 2000.f, 0.f));
+        int ms = 0;
+        for (; ms < 5000 && player->m_position.Y < road.Y - 1000.f; ms += 33) Frame();
+        ASSERT_LT(ms, 5000) << "the lost car was not put back";
+        ASSERT_EQ(StateId(), GS_Race::kStateRace);
+        picksUp("the respawn");
     }
 };
 
-TEST_F(HeldAccelerator, UpHeldDrivesOnAtTheStartAfterThePauseMenuAndAfterAWreck) { HoldThroughTheRace(false); }
+TEST_F(HeldAccelerator, UpHeldDrivesOnAtTheStartAfterThePauseMenuAWreckAndARespawn) { HoldThroughTheRace(false); }
 
 TEST_F(HeldAccelerator, AControllersTriggerHeldDrivesOnTheSame) { HoldThroughTheRace(true); }
 
