@@ -1,7 +1,8 @@
 // A car never leaves the world. With the barriers taken away (as where a car gets over them or
 // through an opening), the player's car is sent straight on at every bend of two sample tracks,
 // Up held and no steering: it leaves the road, meets the ground beyond it (it never falls through
-// the world) and is back on the road within 5 s of race time each time. The same from under the
+// the world) and is back on the road within 5 s of race time each time, and with Up never let go
+// it picks up speed within 1 s of being put back. The same from under the
 // road, past the world's edge and nosed into a barrier with the accelerator held. Every case runs
 // in a single race and again with the crash rules of a network race (no wreck takes effect there,
 // so only the lost-car rule brings a car back). Launched races of the application object, solo,
@@ -119,7 +120,11 @@ protected:
         int backMs = -1;
         // The car stood on something while off the road (it met the ground).
         bool landed = false;
+        // Back on the road, Up still held from before: the race time until the car has gained
+        // 5 km/h (the respawn keeps the accelerator working); -1 never within kPickUpMs.
+        int pickUpMs = -1;
     };
+    static constexpr int kPickUpMs = 1000;
     // Up held, the wheel straight, until the car is back on the road after it left it.
     Outcome Drive(RaceCar& car) {
         Outcome out;
@@ -141,6 +146,19 @@ protected:
                 break;
             }
         }
+        if (out.backMs >= 0) {
+            const float from = std::fabs(car.GetSpeed(false));
+            for (int ms = 0; ms <= kPickUpMs; ms += m_stepMs) {
+                if (std::fabs(car.GetSpeed(false)) >= from + 5.f) {
+                    out.pickUpMs = ms;
+                    break;
+                }
+                Wish w;
+                w.accelerate = true;
+                PressKeys(w);
+                Frame();
+            }
+        }
         PressKeys(Wish());
         // A few frames on the road before the next case.
         for (int f = 0; f < 10; ++f) Frame();
@@ -149,12 +167,13 @@ protected:
 
     void ExpectBack(const Outcome& out, const std::string& what) {
         SCOPED_TRACE(what);
-        std::printf("LostCar %s%s: %s, back on the road after %d ms\n", what.c_str(),
+        std::printf("LostCar %s%s: %s, back on the road after %d ms, picking up speed after %d ms\n", what.c_str(),
                     DrivingModel::IsNetworkGame() ? " (network race rules)" : "", out.left ? "left the road" : "stayed",
-                    out.backMs);
+                    out.backMs, out.pickUpMs);
         ASSERT_TRUE(out.left) << "the car never left the road";
         EXPECT_GE(out.backMs, 0) << "the car never came back to the road";
         EXPECT_LE(out.backMs, kBackWithinMs);
+        EXPECT_GE(out.pickUpMs, 0) << "Up held, the car did not pick up speed within 1 s of being back";
     }
 
     // Both race kinds: a single race, then one with a network race's crash rules.
