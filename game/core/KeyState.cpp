@@ -11,6 +11,7 @@ const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize] = {
 
 void KeyState::SetKey(bool down, uint32_t mask, int) {
     if (mask == 0) return;
+    m_down = down ? m_down | mask : m_down & ~mask;
     const uint32_t held = m_words[Held];
     if (down) {
         if ((held & mask) == 0) m_words[PendingPress] |= mask;
@@ -46,4 +47,5 @@ bool KeyState::Test(int word, uint32_t mask, int device) const {
 void KeyState::Reset() {
     for (uint32_t& w : m_words) w = 0;
     m_lateRelease = 0;
+    m_words[Held] = m_down;
 }

@@ -33,6 +33,9 @@ public:
     uint32_t GetWord(int word, int device = 0) const;
     // True when mask, as a signed number, is above 0 and shares a bit with the word.
     bool Test(int word, uint32_t mask, int device = 0) const;
+    // Forgets the presses and releases latched or reported so far. A key its device still holds
+    // down stays held (a wreck's reset, a restart or a page change must not lose the accelerator
+    // a player keeps pressed), without a new press.
     void Reset();
 
 protected:
@@ -43,4 +46,6 @@ private:
     uint32_t m_words[5] = {0, 0, 0, 0, 0};
     // Releases of keys whose press was still pending: latched by the next update.
     uint32_t m_lateRelease = 0;
+    // The keys the devices hold down now: set by a press, cleared by a release.
+    uint32_t m_down = 0;
 };

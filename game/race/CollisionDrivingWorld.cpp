@@ -18,20 +18,29 @@ bool CollisionDrivingWorld::ProbeWheels(CollisionBox& box, bool deep, bool pickL
     TriangleSection carried;
     carried.colour[0] = carried.colour[1] = carried.colour[2] = 0.f;
     bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        TriangleSection record;
-        record.surfaceType = kNoTriangle;
-        zorvik::core::vector3df point = box.m_referencePoints[i];
-        world->FindFloorNear(point, above, below, true, &record, !pickLowest);
-        if (record.surfaceType != kNoTriangle) {
-            hits[i] = true;
-            any = true;
-            carried = record;
-            box.m_referencePoints[i].Y = point.Y;
+    // The floors of the track first. A car none of whose wheels finds one meets the ground around
+    // the track (no navigation line); a car with a wheel still over the track is the track's
+    // alone and drives as it did before there was a ground.
+    for (int pass = 0; pass < 2 && !any; ++pass) {
+        if (pass == 1 && !world->HasGround()) break;
+        for (int i = 0; i < 4; ++i) {
+            TriangleSection record;
+            record.surfaceType = kNoTriangle;
+            zorvik::core::vector3df point = box.m_referencePoints[i];
+            if (pass == 0)
+                world->FindFloorNear(point, above, below, true, &record, !pickLowest);
+            else if (!world->FindGroundNear(point, above, below, &record, !pickLowest))
+                record.surfaceType = kNoTriangle;
+            if (record.surfaceType != kNoTriangle) {
+                hits[i] = true;
+                any = true;
+                carried = record;
+                box.m_referencePoints[i].Y = point.Y;
+            }
+            box.m_surface[i] = static_cast<int>(carried.surfaceType);
+            for (int c = 0; c < 3; ++c) box.m_colour[i][c] = carried.colour[c];
+            box.m_route[i] = static_cast<uint8_t>(carried.navLineIndex);
         }
-        box.m_surface[i] = static_cast<int>(carried.surfaceType);
-        for (int c = 0; c < 3; ++c) box.m_colour[i][c] = carried.colour[c];
-        box.m_route[i] = static_cast<uint8_t>(carried.navLineIndex);
     }
     return any;
 }

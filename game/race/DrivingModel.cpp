@@ -45,6 +45,11 @@ constexpr float kWallBounce = 0.3f;
 constexpr float kHeadOnCos = 0.8660254f; // 30 degrees
 constexpr float kReachDownUnits = 30.f;
 constexpr float kStepUpUnits = 60.f;
+// The drive assist of step steering: how fast (1/s) the yaw rate goes to the steering's, and the
+// slide across the road (rad) beyond which the side speed dies away at kAssistSlideRate (1/s).
+constexpr float kAssistYawRate = 20.f;
+constexpr float kAssistSlide = 0.12f;
+constexpr float kAssistSlideRate = 4.f;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float signf(float v) { return v < 0.f ? -1.f : 1.f; }
@@ -224,7 +229,7 @@ void DrivingModel::Reset() {
     m_crashState = m_hitKind = 0;
     m_crashPartner = m_lastContact = nullptr;
     m_bLocalCaused = false;
-    m_crashMs = m_hitTimerMs = m_impactCountdown = m_noFloorMs = 0;
+    m_crashMs = m_hitTimerMs = m_impactCountdown = m_noFloorMs = m_offTrackMs = 0;
     m_impactSpeed = 0.f;
     for (int i = 0; i < 3; ++i) {
         m_hitIds[i] = -1;
@@ -587,21 +592,27 @@ void DrivingModel::Lateral(float h, bool grounded) {
     const float* v = m_data.values;
     const float limit = CurrentMaxSteer();
     if (!std::isfinite(m_steering)) m_steering = 0.f;
-    const float delta = clampf(m_steering + (std::fabs(m_steerOffset) > 0.001f ? m_steerOffset : 0.f), -limit, limit);
+    float delta = clampf(m_steering + (std::fabs(m_steerOffset) > 0.001f ? m_steerOffset : 0.f), -limit, limit);
+    const float L = v[kDriveWheelbase];
+    const float u = m_driveVelocity.Z;
+    const float surfaceGrip = SurfaceGrip();
+    // What the tyres of the weaker axle hold across the road, m/s².
+    const float gripLimit = std::min(v[kDriveGripFront], v[kDriveGripRear]) * m_gripBonus * surfaceGrip * kGravity;
+    const bool assisted = m_bDriveAssist && u > 2.f;
+    // The lock of the tightest turn the grip allows at this speed, with the front tyres at their
+    // peak: more only slides the front.
+    const float cap = assisted ? std::min(limit, std::atan(L * gripLimit / (u * u)) + kPeakSlip) : limit;
+    if (assisted) delta = clampf(delta, -cap, cap);
     m_frontWheelAngle = delta;
     m_steerAmount = std::fabs(delta);
     m_steerDirection = delta > 0.f ? 1 : (delta < 0.f ? -1 : 0);
     if (!grounded) return;
 
-    const float L = v[kDriveWheelbase];
     const float a = L * 0.5f, b = L * 0.5f;
-    const float u = m_driveVelocity.Z;
     float vx = m_driveVelocity.X;
     float w = m_yawRate;
     const float kinematicYaw = u * std::tan(delta) / L;
     const float speedKmh = std::fabs(u) * kMsToKmh;
-
-    const float surfaceGrip = SurfaceGrip();
 
     float alphaF = 0.f, alphaR = 0.f;
     const float blend = clampf((u - 2.f) / 4.f, 0.f, 1.f);
@@ -611,14 +622,32 @@ void DrivingModel::Lateral(float h, bool grounded) {
         alphaR = std::atan2(vx - b * w, u);
         const bool drifting = (m_flagWord & kFlagDrifting) != 0;
         const float gripF = v[kDriveGripFront] * m_gripBonus * surfaceGrip;
-        const float gripR = v[kDriveGripRear] * m_gripBonus * surfaceGrip *
-                            (drifting ? clampf(v[kDriveDriftGrip] * m_driftBonus, 0.05f, 2.f) : 1.f);
+        float driftGrip = drifting ? clampf(v[kDriveDriftGrip] * m_driftBonus, 0.05f, 2.f) : 1.f;
+        // Assisted, the rear lets go over a slip angle as wide again as the one that starts the
+        // drift, not at once.
+        if (assisted && drifting) {
+            const float start = std::max(v[kDriveDriftSlip], 0.001f);
+            const float past = clampf((std::fabs(alphaR) - start) / start, 0.f, 1.f);
+            driftGrip = 1.f + (driftGrip - 1.f) * past;
+        }
+        const float gripR = v[kDriveGripRear] * m_gripBonus * surfaceGrip * driftGrip;
         const float load = m_mass * kGravity * 0.5f;
         const float fF = -gripF * load * clampf(alphaF / kPeakSlip, -1.f, 1.f);
         const float fR = -gripR * load * clampf(alphaR / kPeakSlip, -1.f, 1.f);
         const float inertia = std::max(0.1f, v[kDriveYawInertia]) * m_mass * a * b;
         dynVx = vx + ((fF * std::cos(delta) + fR) / m_mass - u * w) * h;
         dynW = w + ((a * fF * std::cos(delta) - b * fR) / inertia) * h;
+        if (assisted) {
+            // The car turns at the lock's share of the turn the grip allows (a short press turns
+            // a little), and its slide across the road is held to a few degrees: a key held a
+            // little long neither spins the car nor sends it sideways.
+            const float share = cap > 0.f ? std::fabs(delta) / cap : 0.f;
+            const float rate = signf(delta) * std::min(std::fabs(kinematicYaw), share * gripLimit / u);
+            dynW += (rate - dynW) * (1.f - std::exp(-kAssistYawRate * h));
+            const float slide = u * std::tan(kAssistSlide);
+            if (std::fabs(dynVx) > slide)
+                dynVx -= (dynVx - signf(dynVx) * slide) * (1.f - std::exp(-kAssistSlideRate * h));
+        }
     }
     // Below walking pace the car rolls where its wheels point.
     const float kinVx = vx * std::max(0.f, 1.f - 10.f * h);
@@ -713,13 +742,14 @@ void DrivingModel::GroundStep(int dtMs, bool detail) {
     const float moved = horizontal(m_position - m_previousPosition).getLength();
     const float reachDown = m_bAirborne ? 1.f : kReachDownUnits + 0.25f * moved;
     bool inReach[kWheelCount];
-    int count = 0, any = 0;
+    int count = 0, any = 0, track = 0;
     float lift = 0.f;
     for (int i = 0; i < kWheelCount; ++i) {
         Wheel& w = m_wheels[i];
         // A floor above the wheel (a road passing over a car that left its own) is not one to
         // stand on: it must not hold off the fall below.
         any += w.onFloor && w.floorHeight <= wheelY[i] + kStepUpUnits ? 1 : 0;
+        track += w.onFloor && w.floorHeight <= wheelY[i] + kStepUpUnits && m_box.m_route[i] != IDrivingWorld::kNoRoute;
         inReach[i] = w.onFloor && w.floorHeight >= wheelY[i] - reachDown && w.floorHeight <= wheelY[i] + kStepUpUnits;
         if (inReach[i]) {
             ++count;
@@ -795,6 +825,8 @@ void DrivingModel::GroundStep(int dtMs, bool detail) {
 
     // No floor at all for 1500 ms, or a kill zone under a wheel: the car is lost.
     m_noFloorMs = any ? 0 : m_noFloorMs + dtMs;
+    // Over none of the track's floors (on the ground around it, below it, over nothing).
+    m_offTrackMs = track ? 0 : std::min(m_offTrackMs + dtMs, 1 << 30);
     if (m_noFloorMs >= kNoFloorCrashMs || killzone) RequestCrash(kCrashWreck, kHitFell, nullptr, false);
 
     const vector3df worldVelocity = ToWorld(m_driveVelocity) + vector3df(0.f, m_verticalSpeed, 0.f);
@@ -927,7 +959,7 @@ void DrivingModel::Respawn() {
     m_stepVelocity.set(0.f, 0.f, 0.f);
     CapInputs(0.f);
     m_bFullRotation = false;
-    m_noFloorMs = 0;
+    m_noFloorMs = m_offTrackMs = 0;
     m_bAirborne = false;
     m_stateWord &= ~static_cast<uint32_t>(kStateRespawn);
     vector3df angles(0.f, m_angles.Y, 0.f);

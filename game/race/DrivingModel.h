@@ -308,6 +308,11 @@ public:
     bool m_bReverseOnBrake = false;
     // The reverse input has put the car into gear 0; first gear comes back when the input ends.
     bool m_bReverseEngaged = false;
+    // Steering in steps (keys, a controller's stick): the model holds the wheel to what the tyres
+    // can use, turns the car at the rate the steering asks for and lets the rear go gently. The
+    // player control sets it for keyboard and controller drivers, never for the AI or a touch
+    // screen's schemes.
+    bool m_bDriveAssist = false;
 
     // Nitro and boost.
     int32_t m_nitroLevel = -1;
@@ -371,6 +376,8 @@ public:
     uint8_t m_stateByte = 0;                      // 0x40: no collisions
     DrivingModel* m_lastContact = nullptr;
     int32_t m_noFloorMs = 0;
+    // How long no wheel has been over a floor of the track (ms).
+    int32_t m_offTrackMs = 0;
     int32_t m_timeAccumulators[2] = {};
 
     // Network correction: target (timer 600) or per-ms deltas (timer 300 counting down); -1 none.

@@ -17,10 +17,13 @@ struct DriveWallContact {
 
 class IDrivingWorld {
 public:
+    // The route value of a wheel on the ground around the track (no navigation line).
+    static constexpr unsigned char kNoRoute = 0xFF;
     virtual ~IDrivingWorld() = default;
     // The floor probe of the box's four reference points (heights, surfaces, colours and route
     // values written into the box as the body's floor probe does); hits[i]: point i found a
-    // floor triangle. False when no point did.
+    // floor triangle. A box none of whose points finds a floor of the track may stand on the
+    // ground around it: its route values are then kNoRoute. False when no point found either.
     virtual bool ProbeWheels(CollisionBox& box, bool deep, bool pickLowest, bool hits[4]) = 0;
     // The contact pass of a body: the walls its box touches (nothing moved); onGround, when
     // given: floor candidates around the box.

@@ -66,6 +66,12 @@ bool PlayerControl::IsDrifting() const {
 
 float PlayerControl::NetworkSteerSign(int orientation) { return orientation == 4 ? 1.f : -1.f; }
 
+bool PlayerControl::StepSteering() const {
+    if (Mode() == LogicCar::kModePlayer) return m_driveKind != InputKind::Touch;
+    // A remote player's device is not sent; the held pedals are the keyboard's and controller's.
+    return Mode() == LogicCar::kModeRemote && m_settings.pedalMode == kPedalHeld;
+}
+
 int32_t PlayerControl::DrawUpshift(int gear) const {
     const int32_t random = static_cast<int32_t>(RaceCarRandom::Draw() % 101u);
     return static_cast<int32_t>(Model().m_maxRpm) - 20 * gear - random;
@@ -232,6 +238,7 @@ void PlayerControl::Update(int dtMs) {
     if (m_shiftWaitMs > 0) m_shiftWaitMs -= dtMs;
 
     if (Mode() == LogicCar::kModePlayer) FollowInputDevice();
+    model.m_bDriveAssist = StepSteering();
     if (IsPlayerMode()) {
         ReadMotion();
         ReadButtons();

@@ -117,6 +117,10 @@ public:
     // in the profile), and the settings are loaded again.
     void FollowInputDevice();
 
+    // The car is steered in steps (the keyboard, a game controller): the driving model's drive
+    // assist is on. The local car asks the device that drives, a remote car its held pedals.
+    bool StepSteering() const;
+
     // The device sign of network steering: +1 for orientation 4, else -1.
     static float NetworkSteerSign(int orientation);
 

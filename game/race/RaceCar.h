@@ -450,6 +450,19 @@ public:
     DriveFloorInfo m_floorRecord;
     // The crash (state << 8 | kind) the race events have handled; 0 none.
     int32_t m_handledCrash = 0;
+    // Lost cars: a car this device drives whose wheels have been over none of the track's floors
+    // for kLostCarMs (on the ground beyond the barriers, under the road, over nothing), or that
+    // has pressed its pedals for kStuckCarMs without moving kStuckMoveUnits from where it stood
+    // or going faster than kStuckSpeed (m/s), respawns on the road (the respawn that ends a
+    // wreck), in single and network races alike.
+    static constexpr int32_t kLostCarMs = 2000;
+    static constexpr int32_t kStuckCarMs = 3000;
+    static constexpr float kStuckMoveUnits = 200.f;
+    static constexpr float kStuckSpeed = 3.f;
+    static constexpr int kRaceStateId = 42;
+    void WatchLostCar(int dtMs);
+    zorvik::core::vector3df m_stuckAnchor;
+    int32_t m_stuckMs = 0;
 
 private:
     // The rank marker faces the render camera, scaled by its distance.

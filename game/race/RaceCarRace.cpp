@@ -284,9 +284,38 @@ void RaceCar::OnLapCompleted() {
 
 // ---- crashes and respawns ----
 
+void RaceCar::WatchLostCar(int dtMs) {
+    // The cars this device drives, while the race runs for them: the others follow their owners'
+    // states, and a car that has finished, halts or is already respawning is left alone.
+    const bool watched = (m_controlMode == kModePlayer || m_controlMode == kModeAI) &&
+                         carenv::StateId() == kRaceStateId && m_lap <= carenv::LapCount() && m_crashState == 0 &&
+                         !(m_stateWord & (kStateHalted | kStateRespawn));
+    if (!watched) {
+        m_stuckAnchor = m_position;
+        m_stuckMs = 0;
+        return;
+    }
+    // Stuck: the pedals pressed and the car no further than a couple of metres in 3 s, never at a
+    // walking pace (a car turning round in a few moves of its own is not stuck).
+    const vector3df moved = m_position - m_stuckAnchor;
+    if (moved.X * moved.X + moved.Z * moved.Z > kStuckMoveUnits * kStuckMoveUnits ||
+        std::fabs(m_driveVelocity.Z) > kStuckSpeed) {
+        m_stuckAnchor = m_position;
+        m_stuckMs = 0;
+    } else {
+        m_stuckMs = m_throttle > 0.f || m_brake > 0.f ? m_stuckMs + dtMs : 0;
+    }
+    if (m_offTrackMs < kLostCarMs && m_stuckMs < kStuckCarMs) return;
+    m_stateWord |= kStateRespawn;
+    m_stuckAnchor = m_position;
+    m_stuckMs = 0;
+}
+
 void RaceCar::OnRaceEvents(int dtMs) {
     // 1.
     if ((m_groundType & 1) || (m_stateWord & kStateRespawnHalt)) SetHalted(false);
+    // A car off the track or stuck is put back on the road the way a wreck's end puts it.
+    WatchLostCar(dtMs);
     // 2.
     if (m_stateWord & kStateRespawn) {
         // The crash ends with the respawn, so the same crash is not counted again.

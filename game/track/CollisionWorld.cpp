@@ -148,6 +148,7 @@ CollisionWorld::CollisionWorld(scene::ISceneNode* collisionRoot, scene::ISceneNo
     BuildMainFloor(lookup);
     BuildMainWall();
     BuildOptionalSurfaces(lookup);
+    BuildGround();
     BuildSkyLine(trackRoot);
 }
 
@@ -163,6 +164,8 @@ CollisionWorld::~CollisionWorld() {
     }
     if (m_skyLine) m_skyLine->drop();
     m_skyLine = nullptr;
+    if (m_ground) m_ground->drop();
+    m_ground = nullptr;
     if (m_collisionRoot) m_collisionRoot->drop();
     m_collisionRoot = nullptr;
 }
@@ -249,6 +252,21 @@ void CollisionWorld::BuildOptionalSurfaces(const CustomOctTreeTriangleSelector::
     }
 }
 
+void CollisionWorld::BuildGround() {
+    scene::ISceneNode* node = m_collisionRoot ? m_collisionRoot->getSceneNodeFromName("Collision_Ground") : nullptr;
+    scene::IMeshSceneNode* meshNode = findMeshNode(node);
+    if (!meshNode || !meshNode->getMesh()) return;
+    m_ground = new CustomOctTreeTriangleSelector(meshNode->getMesh(), m_collisionRoot, 2);
+    const core::aabbox3df& box = meshNode->getBoundingBox();
+    m_groundBounds = box;
+    m_groundMinHeight = box.MinEdge.Y - kHeightMargin;
+    m_groundMaxHeight = box.MaxEdge.Y + kHeightMargin;
+    if (node != m_collisionRoot) {
+        node->setVisible(false);
+        node->remove();
+    }
+}
+
 void CollisionWorld::BuildSkyLine(scene::ISceneNode* trackRoot) {
     scene::ISceneNode* node = trackRoot ? trackRoot->getSceneNodeFromName("LOD_low") : nullptr;
     scene::IMeshSceneNode* meshNode = findMeshNode(node);
@@ -299,12 +317,18 @@ bool CollisionWorld::CastFloor(const core::line3df& segment, vector3df& point, b
         }
     }
     if (!wantHeight || count == 0) return count > 0;
+    // Candidates without a hit still answer, with the segment's far end.
+    PickFloorHit(*hitFloor, count, segment, point, triangle, pickHighest);
+    return true;
+}
 
+bool CollisionWorld::PickFloorHit(const CustomOctTreeTriangleSelector& floor, int count, const core::line3df& segment,
+                                  vector3df& point, TriangleSection* triangle, bool pickHighest) {
     float height = pickHighest ? std::min(segment.start.Y, segment.end.Y) : std::max(segment.start.Y, segment.end.Y);
     s32 chosen = -1;
     for (s32 k = 0; k < count; ++k) {
         vector3df hit;
-        if (!hitFloor->getLimitedLineHit(k, segment, hit)) continue;
+        if (!floor.getLimitedLineHit(k, segment, hit)) continue;
         if (pickHighest ? hit.Y > height : hit.Y < height) {
             height = hit.Y;
             chosen = k;
@@ -312,7 +336,23 @@ bool CollisionWorld::CastFloor(const core::line3df& segment, vector3df& point, b
     }
     if (triangle && chosen >= 0) *triangle = m_floorScratch[chosen];
     point.Y = height;
-    return true;
+    return chosen >= 0;
+}
+
+bool CollisionWorld::FindGroundNear(vector3df& point, float above, float below, TriangleSection* triangle,
+                                    bool pickHighest) {
+    if (!m_ground) return false;
+    const core::line3df segment(point.X, std::min(point.Y + above, m_groundMaxHeight), point.Z, point.X,
+                                std::max(point.Y - below, m_groundMinHeight), point.Z);
+    if (segment.start.Y <= segment.end.Y) return false;
+    s32 found = 0;
+    m_ground->getTriangles(m_floorScratch, kFloorScratchSize, found, segment, nullptr);
+    if (found <= 0) return false;
+    TriangleSection record;
+    const bool hit = PickFloorHit(*m_ground, found, segment, point, &record, pickHighest);
+    record.navLineIndex = kGroundLine;
+    if (triangle) *triangle = record;
+    return hit;
 }
 
 bool CollisionWorld::FindFloorNear(vector3df& point, float above, float below, bool wantHeight,

@@ -107,6 +107,16 @@ public:
     // The floor under the box's four reference points: per-point surface, colour and route; with
     // writeHeights or deep the points' heights too.
     bool ProbeFloorPoints(CollisionBox& box, bool writeHeights, bool deep, bool pickLowest);
+    // The ground around the track ("Collision_Ground": the terrain beyond the barriers and under
+    // the road), which only a car that has left the track's floors stands on: the same vertical
+    // cast as FindFloorNear on the ground alone, clamped to the ground's own height range. Its
+    // records carry the line kGroundLine (no navigation line).
+    static constexpr int32_t kGroundLine = -1;
+    bool FindGroundNear(zorvik::core::vector3df& point, float above, float below, TriangleSection* triangle,
+                        bool pickHighest);
+    bool HasGround() const { return m_ground != nullptr; }
+    // The ground's extent (empty without a ground).
+    const zorvik::core::aabbox3df& GetGroundBounds() const { return m_groundBounds; }
 
     // Segment tests.
     bool TestWallLine(const zorvik::core::line3df& segment, WallLineHit& hit, bool twoSided);
@@ -182,6 +192,11 @@ private:
     void BuildMainWall();
     void BuildOptionalSurfaces(const CustomOctTreeTriangleSelector::NavLineLookup& lookup);
     void BuildSkyLine(zorvik::scene::ISceneNode* trackRoot);
+    void BuildGround();
+    // The highest (pickHighest) or lowest hit of the segment on one floor's candidates into the
+    // point's y (the segment's far end without one); false without a hit.
+    bool PickFloorHit(const CustomOctTreeTriangleSelector& floor, int count, const zorvik::core::line3df& segment,
+                      zorvik::core::vector3df& point, TriangleSection* triangle, bool pickHighest);
     void WidenHeightRange(const zorvik::core::aabbox3df& box);
     // Runs the query on the enabled walls, last to first, into the rest of the wall scratch array.
     template <typename Query>
@@ -193,6 +208,9 @@ private:
     std::vector<FloorTriangleSelector> m_floors;
     std::vector<WallTriangleSelector> m_walls;
     zorvik::scene::COctTreeTriangleSelector* m_skyLine = nullptr;
+    CustomOctTreeTriangleSelector* m_ground = nullptr;
+    float m_groundMinHeight = 0.f, m_groundMaxHeight = 0.f;
+    zorvik::core::aabbox3df m_groundBounds{0.f, 0.f, 0.f, 0.f, 0.f, 0.f};
     zorvik::core::triangle3df m_wallScratch[kWallScratchSize];
     TriangleSection m_floorScratch[kFloorScratchSize];
     zorvik::core::triangle3df m_skyScratch[kSkyScratchSize];

@@ -159,6 +159,7 @@ TEST(KeyState, TestNeedsAPositiveMaskSharingABit) {
     EXPECT_FALSE(keys.Test(KeyState::Held, 0x80000001u));
     EXPECT_FALSE(keys.Test(KeyState::Held, 2));
     EXPECT_EQ(keys.GetWord(7), 0u);
+    keys.SetKey(false, 0x80000001u);
     keys.Reset();
     for (int w = 0; w < 5; ++w) EXPECT_EQ(keys.GetWord(w), 0u);
     // A reset forgets a tap in flight.
@@ -167,6 +168,47 @@ TEST(KeyState, TestNeedsAPositiveMaskSharingABit) {
     keys.Reset();
     keys.Update();
     for (int w = 0; w < 5; ++w) EXPECT_EQ(keys.GetWord(w), 0u);
+}
+
+// A wreck's reset, a restart and the pages reset the key state: the keys a player keeps down
+// stay held through it (the accelerator held through a wreck drives the car on at once), without
+// a new press; what was let go or only tapped is forgotten.
+TEST(KeyState, AResetKeepsTheKeysTheirDevicesHoldDown) {
+    struct Op {
+        bool down;
+        uint32_t mask;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Op> before;  // then an update
+        std::vector<Op> between; // then the reset and an update
+        std::vector<Op> after;   // then an update
+        uint32_t pressed, held, released;
+        std::vector<int> actions;
+    };
+    const std::vector<Case> cases = {
+        {"a held key stays held without a press", {{true, 1}}, {}, {}, 0, 1, 0, {0}},
+        {"and its release comes through", {{true, 1}}, {}, {{false, 1}}, 0, 0, 1, {0, 2}},
+        {"a key let go before the reset is forgotten", {{true, 1}}, {{false, 1}}, {}, 0, 0, 0, {0}},
+        {"a press not yet latched is held", {}, {{true, 2}}, {}, 0, 2, 0, {}},
+        {"a tap in flight is forgotten", {}, {{true, 2}, {false, 2}}, {}, 0, 0, 0, {}},
+        {"two held keys, one let go", {{true, 1}, {true, 8}}, {{false, 8}}, {}, 0, 1, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingKeys keys;
+        for (const Op& op : c.before) keys.SetKey(op.down, op.mask);
+        keys.Update();
+        for (const Op& op : c.between) keys.SetKey(op.down, op.mask);
+        keys.Reset();
+        keys.Update();
+        for (const Op& op : c.after) keys.SetKey(op.down, op.mask);
+        keys.Update();
+        EXPECT_EQ(keys.GetWord(KeyState::Pressed), c.pressed);
+        EXPECT_EQ(keys.GetWord(KeyState::Held), c.held);
+        EXPECT_EQ(keys.GetWord(KeyState::Released), c.released);
+        EXPECT_EQ(keys.actions, c.actions);
+    }
 }
 
 TEST(MotionInput, StoresReadingsAndPreviousAngles) {

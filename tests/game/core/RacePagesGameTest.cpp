@@ -1059,6 +1059,64 @@ TEST_F(RacePagesOnScreen, PageUpShowsThePauseMenuAloneAndTheHudAgreesWithTheRace
     EXPECT_FALSE(Shown("hud.hud_carSpeed"));
 }
 
+// The accelerator held from the countdown on (Up, or a controller's right trigger, which the
+// input turns into the same key) drives the car as soon as the race gives it control: at the
+// start, when the pause menu lets the race go on, and right after a wreck's reset (the wreck
+// page resets the key state as it ends; a player who never let go of Up sat still until pressing
+// it again).
+class HeldAccelerator : public RacePagesOnScreen {
+protected:
+    void HoldThroughTheRace(bool controller) {
+        RunToTutorialPages();
+        FinishTutorial();
+        Key(38, GP_RaceHud::kKeyAccelerate, true, controller);
+        RunUntil(GS_Race::kStateRace, 300);
+        RaceCar* player = scene->GetRaceCar(0);
+        // The car picks up speed within a second of race time, the accelerator never let go.
+        auto picksUp = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const float from = player->GetSpeed(false);
+            int ms = 0;
+            for (; ms <= 1000 && player->GetSpeed(false) < from + 5.f; ms += 33) Frame();
+            EXPECT_LE(ms, 1000) << player->GetSpeed(false) << " km/h from " << from;
+            EXPECT_TRUE(game->Test(KeyState::Held, GP_RaceHud::kKeyAccelerate));
+        };
+        picksUp("the start");
+        for (int f = 0; f < 30; ++f) Frame();
+
+        Key(33, 0, true);
+        ASSERT_TRUE(race->m_bPaused);
+        for (int f = 0; f < 20; ++f) Frame();
+        Key(33, 0, false);
+        Key(33, 0, true);
+        Key(33, 0, false);
+        ASSERT_FALSE(race->m_bPaused);
+        Frame();
+        picksUp("the pause menu's resume");
+
+        player->RequestCrash(DrivingModel::kCrashWreck, DrivingModel::kHitWall, nullptr, false);
+        RunUntil(43, 10); // the wreck view
+        RunUntil(GS_Race::kStateRace, 300);
+        // The race frame after the view puts the car back on the road.
+        Frame();
+        ASSERT_EQ(player->m_crashState, 0);
+        picksUp("the wreck's reset");
+
+        // Put under the road, the car is lost: its respawn brings it back without a wreck view.
+        const zorvik::core::vector3df road = player->m_position;
+        player->SetPosition(road - zorvik::core::vector3df(0.f, 2000.f, 0.f));
+        int ms = 0;
+        for (; ms < 5000 && player->m_position.Y < road.Y - 1000.f; ms += 33) Frame();
+        ASSERT_LT(ms, 5000) << "the lost car was not put back";
+        ASSERT_EQ(StateId(), GS_Race::kStateRace);
+        picksUp("the respawn");
+    }
+};
+
+TEST_F(HeldAccelerator, UpHeldDrivesOnAtTheStartAfterThePauseMenuAWreckAndARespawn) { HoldThroughTheRace(false); }
+
+TEST_F(HeldAccelerator, AControllersTriggerHeldDrivesOnTheSame) { HoldThroughTheRace(true); }
+
 // The standings' places in a process of their own, read back from the fields' layout.
 class RaceStandingsPlaces : public RacePagesOnScreen {};
 

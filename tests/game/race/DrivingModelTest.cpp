@@ -43,12 +43,14 @@ constexpr float kPi = 3.14159265f;
 // the default drive data.
 class TestTrack {
 public:
-    TestTrack(const std::vector<triangle3df>& floor, const std::vector<triangle3df>& walls = {}) {
+    TestTrack(const std::vector<triangle3df>& floor, const std::vector<triangle3df>& walls = {},
+              const std::vector<triangle3df>& ground = {}) {
         m_logger.install();
         PlacedNode* collision = group("collision");
         m_track = group("track");
         addSurface(collision, "Collision_Floor", floor);
         if (!walls.empty()) addWall(collision, "Collision_Wall", walls);
+        if (!ground.empty()) addSurface(collision, "Collision_Ground", ground);
         m_world = std::make_unique<CollisionWorld>(collision, m_track);
         CollisionWorld::SetInstance(m_world.get());
         DrivingModel::SetWorld(nullptr);
@@ -410,6 +412,42 @@ TEST(DrivingModel, LostFloorCrashesAfterFifteenHundredMs) {
     car.Update(kFrameMs, true);
     EXPECT_EQ(car.m_crashState, DrivingModel::kCrashWreck);
     EXPECT_EQ(car.m_hitKind, DrivingModel::kHitFell);
+}
+
+// Off the end of the track's floor the car lands on the ground below it and drives on there,
+// no lost-floor crash, counting its time off the track; over nothing it counts too. Back on the
+// floor the count starts again.
+TEST(DrivingModel, OffTheTrackTheCarStandsOnTheGroundAndCountsItsTimeThere) {
+    for (bool ground : {true, false}) {
+        SCOPED_TRACE(ground ? "the ground below" : "nothing below");
+        TestTrack track(quad(-2000, -2000, 2000, 3000, 0), {},
+                        ground ? quad(-20000, -20000, 20000, 100000, -300) : std::vector<triangle3df>());
+        DrivingModel car(0, 0, false, nullptr, -1);
+        place(car, {0, 0, 0}, 0.f);
+        car.m_driveVelocity.Z = 90.f / 3.6f;
+        int offFrames = 0;
+        for (int f = 0; f < 120 && car.m_crashState == 0; ++f) {
+            car.m_throttle = 30.f;
+            const int before = car.m_offTrackMs;
+            car.Update(kFrameMs, true);
+            // On the floor (the whole car short of its end) nothing counts; well past it every
+            // frame does.
+            if (car.m_position.Z < 2500.f) EXPECT_EQ(car.m_offTrackMs, 0) << "frame " << f;
+            if (car.m_position.Z > 4500.f && before > 0) {
+                EXPECT_EQ(car.m_offTrackMs, before + kFrameMs) << "frame " << f;
+                ++offFrames;
+            }
+        }
+        EXPECT_GT(offFrames, ground ? 60 : 20);
+        if (ground) {
+            EXPECT_EQ(car.m_crashState, 0);
+            EXPECT_NEAR(car.m_position.Y, -300.f, 1.f);
+            EXPECT_EQ(car.m_flagWord & DrivingModel::kFlagAirborne, 0u);
+            for (int8_t line : car.m_wheelLines) EXPECT_EQ(line, -1);
+        } else {
+            EXPECT_EQ(car.m_crashState, DrivingModel::kCrashWreck);
+        }
+    }
 }
 
 // The real world's floor with the surface kind of every point on the +x side replaced.

@@ -5,6 +5,7 @@
 #include "game/race/NavLoopSupport.h"
 #include "game/race/RaceStateSupport.h"
 
+#include "race/NetCarStruct.h"
 #include "race/RaceCarRandom.h"
 #include "track/NavLineManager.h"
 
@@ -285,6 +286,99 @@ TEST_F(RaceCarRaceState, RespawnGoesBackAlongTheLineOrFromTheSavedRecord) {
         EXPECT_EQ(ai.m_hitKind, 0);
         if (c.saved) EXPECT_EQ(ai.m_lap, 2);
     }
+}
+
+// A car this device drives that has been over none of the track's floors for 2 s, or has pressed
+// its pedals for 3 s without moving 2 m, respawns on the road as a wreck's end puts it back: in a
+// network race too, where no crash takes effect. Cars driven by their owners elsewhere, and cars
+// outside the running race, are left alone.
+TEST_F(RaceCarRaceState, ALostOrStuckCarRespawnsOnTheRoad) {
+    ASSERT_TRUE(navloop::LoadCentreRoute(navloop::Circle(64, 10000.f)));
+    NavLineManager& nav = *NavLineManager::ManageInstance();
+    struct Case {
+        const char* what;
+        int mode;
+        bool network;
+        int state;
+        int offTrackMs;  // the model's time off the track's floors
+        bool pedals;     // the throttle pressed while the car stands still
+        int stillMs;     // how long the car stands still (33 ms frames, the first finds where it stands)
+        bool respawns;
+    } cases[] = {
+        {"the player off the track for 2 s", LogicCar::kModePlayer, false, 42, 2000, false, 33, true},
+        {"just under 2 s", LogicCar::kModePlayer, false, 42, 1966, false, 33, false},
+        {"an AI car", LogicCar::kModeAI, false, 42, 2000, false, 33, true},
+        {"the player in a network race", LogicCar::kModePlayer, true, 42, 2000, false, 33, true},
+        {"the host's AI in a network race", LogicCar::kModeAI, true, 42, 2000, false, 33, true},
+        {"a remote player's car follows its owner", LogicCar::kModeRemote, true, 42, 5000, false, 33, false},
+        {"a host's AI on a client follows the host", LogicCar::kModeHostAI, true, 42, 5000, false, 33, false},
+        {"not before the race runs", LogicCar::kModePlayer, false, 41, 5000, false, 33, false},
+        {"stuck with the pedal down for 3 s", LogicCar::kModePlayer, false, 42, 0, true, 3036, true},
+        {"an AI car stuck", LogicCar::kModeAI, true, 42, 0, true, 3036, true},
+        {"not quite 3 s", LogicCar::kModePlayer, false, 42, 0, true, 3003, false},
+        {"standing still off the pedals", LogicCar::kModePlayer, false, 42, 0, false, 6006, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cars.clear();
+        RaceCar& car = AddCar(c.mode);
+        Network = c.network;
+        StateId = c.state;
+        car.SetPosition(nav.GetPoint(0, 40) + vector3df(3000.f, -500.f, 0.f));
+        car.SetNavLine(0, false);
+        car.SetNavPoint(40, false);
+        car.m_stateWord = 0;
+        car.m_crashState = 0;
+        const vector3df lost = car.m_position;
+        bool respawned = false;
+        for (int ms = 0; ms < c.stillMs && !respawned; ms += 33) {
+            car.m_offTrackMs = c.offTrackMs;
+            car.m_throttle = c.pedals ? 100.f : 0.f;
+            car.OnRaceEvents(33);
+            respawned = car.m_position.getDistanceFrom(lost) > 1000.f;
+        }
+        EXPECT_EQ(respawned, c.respawns);
+        EXPECT_FALSE(car.m_stateWord & DrivingModel::kStateRespawn);
+        if (!c.respawns) continue;
+        // Back on the road up to 30 m before the lost place (the wreck's respawn), no wreck counted.
+        vector3df p = car.m_position;
+        EXPECT_LT(std::fabs(nav.GetLateralOffset(0, car.m_navPoint, p)), 1600.f);
+        EXPECT_NEAR(p.Y, nav.GetPoint(0, car.m_navPoint).Y, 1.f);
+        vector3df from = nav.GetPoint(0, 40);
+        const float back = nav.GetDistanceAlongLine(0, car.m_navPoint, p) - nav.GetDistanceAlongLine(0, 40, from);
+        EXPECT_GT(back, 0.f);
+        EXPECT_LT(back, 3100.f);
+        EXPECT_EQ(car.m_offTrackMs, 0);
+        EXPECT_EQ(Records.count("wreck"), 0);
+    }
+}
+
+// In a network race the respawned car's new place reaches the peers as a wreck's reset does:
+// the local car publishes it, and the peer's copy of the car jumps there.
+TEST_F(RaceCarRaceState, TheRespawnOfALostCarReachesThePeers) {
+    ASSERT_TRUE(navloop::LoadCentreRoute(navloop::Circle(64, 10000.f)));
+    NavLineManager& nav = *NavLineManager::ManageInstance();
+    Network = true;
+    Player->SetPosition(nav.GetPoint(0, 40) + vector3df(0.f, -3000.f, 0.f));
+    Player->SetNavLine(0, false);
+    Player->SetNavPoint(40, false);
+    RaceCar& peer = AddCar(LogicCar::kModeRemote);
+    peer.SetPosition(Player->m_position);
+    NetCarStruct s;
+    Player->WriteNetCarStruct(&s);
+    peer.ApplyNetCarState(&s);
+    Player->m_offTrackMs = RaceCar::kLostCarMs;
+    Player->OnRaceEvents(33);
+    const vector3df road = Player->m_position;
+    ASSERT_GT(road.getDistanceFrom(nav.GetPoint(0, 40)), 2000.f);
+    Player->WriteNetCarStruct(&s);
+    EXPECT_FLOAT_EQ(s.m_car[NetCarStruct::kPosX].Get(), road.X);
+    EXPECT_FLOAT_EQ(s.m_car[NetCarStruct::kPosY].Get(), road.Y);
+    EXPECT_FLOAT_EQ(s.m_car[NetCarStruct::kPosZ].Get(), road.Z);
+    peer.ApplyNetCarState(&s);
+    EXPECT_EQ(peer.m_netCorrectionMs, 600) << "a jump, not an easing";
+    peer.FrameStep(33);
+    EXPECT_LT(peer.m_position.getDistanceFrom(road), 1.f);
 }
 
 TEST_F(RaceCarRaceState, HitsByCarsFollowProtectionAndNitro) {

@@ -155,6 +155,43 @@ TEST(CollisionWorld, FindFloorNearPicksHighestOrLowestWithinItsClampedCast) {
     EXPECT_FLOAT_EQ(p.Y, 200.f);
 }
 
+// The ground around the track answers its own casts only: the floor queries never see it (the
+// main floor's height range stays its own), its records name no navigation line, and it leaves
+// the scene like the main surfaces.
+TEST(CollisionWorld, TheGroundAnswersOnlyItsOwnCastsWithoutALine) {
+    Scenes s;
+    addSurface(s.Collision, "Collision_Floor", quad(-100, -100, 100, 100, 0));
+    addSurface(s.Collision, "Collision_Ground", quad(-5000, -5000, 5000, 5000, -400));
+    CollisionWorld& world = s.build();
+    ASSERT_TRUE(world.HasGround());
+    EXPECT_EQ(world.GetCollisionRoot()->getSceneNodeFromName("Collision_Ground"), nullptr);
+    EXPECT_FLOAT_EQ(world.GetMinHeight(), -50.f);
+    EXPECT_FLOAT_EQ(world.GetGroundBounds().MinEdge.X, -5000.f);
+    struct Case {
+        const char* what;
+        vector3df point;
+        bool floor, ground;
+        float groundHeight;
+    } cases[] = {
+        {"over the floor both answer", {0, 50, 0}, true, true, -400},
+        {"beside the floor only the ground", {1000, 50, 1000}, false, true, -400},
+        {"from under the ground nothing", {1000, -1000, 1000}, false, false, -1000},
+        {"beyond the ground nothing", {9000, 50, 0}, false, false, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vector3df p = c.point;
+        EXPECT_EQ(world.FindFloorNear(p, 500, 10000, true, nullptr, true), c.floor);
+        TriangleSection record;
+        record.navLineIndex = 3;
+        p = c.point;
+        EXPECT_EQ(world.FindGroundNear(p, 500, 10000, &record, true), c.ground);
+        if (!c.ground) continue;
+        EXPECT_FLOAT_EQ(p.Y, c.groundHeight);
+        EXPECT_EQ(record.navLineIndex, CollisionWorld::kGroundLine);
+    }
+}
+
 TEST(CollisionWorld, CastWithCandidatesButNoHitEndsAtTheLowEnd) {
     Scenes s;
     addSurface(s.Collision, "Collision_Floor", quad(-1000, -1000, 1000, 1000, 0));

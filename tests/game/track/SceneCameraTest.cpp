@@ -39,6 +39,8 @@ protected:
     }
     // Holds the keys of the mask for the next update.
     void holdKeys(uint32_t mask) {
+        // Every key let go first: a reset keeps the keys still held down.
+        game->SetKey(false, 0xFFFFFFFFu);
         game->KeyState::Reset();
         game->SetKey(true, mask);
         game->KeyState::Update();

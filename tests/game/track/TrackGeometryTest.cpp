@@ -116,6 +116,31 @@ float horizontal(const core::vector3df& a, const core::vector3df& b) {
 
 } // namespace
 
+// Off the road a car meets the ground: it lies under the whole floor, below it everywhere (it
+// never pokes through the road), and reaches out beyond the barriers on both sides.
+TEST_F(SampleTrack, TheGroundLiesUnderTheFloorAndReachesBeyondTheBarriers) {
+    const boost::intrusive_ptr<scene::CTriangleSelector> floor = selector("Collision_Floor");
+    const boost::intrusive_ptr<scene::CTriangleSelector> ground = selector("Collision_Ground");
+    const Line centre = line("CENTER_ROUTE");
+    ASSERT_GT(centre.Points.size(), 16u);
+    for (size_t i = 0; i < centre.Points.size(); i += 4) {
+        const core::vector3df p = centre.Points[i];
+        core::vector3df d = centre.Points[(i + 1) % centre.Points.size()] - p;
+        d.Y = 0.f;
+        d.normalize();
+        const core::vector3df side(-d.Z, 0.f, d.X);
+        for (float across : {10.f - s_floorHalf, 0.f, s_floorHalf - 10.f}) {
+            const core::vector3df q = p + side * across;
+            const float f = floorHeight(*floor, q), g = floorHeight(*ground, q);
+            ASSERT_FALSE(std::isnan(f)) << i << " " << across;
+            ASSERT_FALSE(std::isnan(g)) << "no ground under point " << i << " " << across;
+            EXPECT_LT(g, f - 50.f) << i << " " << across;
+        }
+        for (float across : {-(s_floorHalf + 2000.f), s_floorHalf + 2000.f})
+            EXPECT_FALSE(std::isnan(floorHeight(*ground, p + side * across))) << "no ground beside point " << i;
+    }
+}
+
 TEST_F(SampleTrack, SceneFilesHoldTheNodesTheTrackLoaderLooksFor) {
     std::set<std::string> top;
     for (scene::ISceneNode* child : Track->getChildren()) top.insert(child->getName());
@@ -147,8 +172,8 @@ TEST_F(SampleTrack, SceneFilesHoldTheNodesTheTrackLoaderLooksFor) {
 
     std::set<std::string> collision;
     for (scene::ISceneNode* child : Collision->getChildren()) collision.insert(child->getName());
-    EXPECT_EQ(collision, (std::set<std::string>{"Collision_Floor", "Collision_Wall", "CollisionFloor_shortcut",
-                                                "CollisionWall_shortcut_gate"}));
+    EXPECT_EQ(collision, (std::set<std::string>{"Collision_Floor", "Collision_Wall", "Collision_Ground",
+                                                "CollisionFloor_shortcut", "CollisionWall_shortcut_gate"}));
     // The shortcut floor names its side route, which the track scene carries.
     EXPECT_STREQ(Collision->getSceneNodeFromName("CollisionFloor_shortcut")->getSourceText(), "shortcut_customspline");
 

@@ -101,6 +101,8 @@ private:
 
     void collisionFloor(MeshBuilder& m) const;
     void collisionWalls(MeshBuilder& m) const;
+    // The terrain as the ground a car that leaves the track lands on, of the verge's surface.
+    void collisionGround(MeshBuilder& m) const;
     void collisionWallFace(MeshBuilder& m, const Vec3& a, const Vec3& b, double ha, double hb, const Vec3& toward) const;
 
     std::string sectionSurface() const { return D.SurfaceSection.Present ? D.SurfaceSection.Surface : std::string(); }
@@ -625,6 +627,19 @@ void Generator::collisionWalls(MeshBuilder& m) const {
     });
 }
 
+void Generator::collisionGround(MeshBuilder& m) const {
+    const uint32_t row = m_cells + 1;
+    for (uint32_t iz = 0; iz <= m_cells; ++iz)
+        for (uint32_t ix = 0; ix <= m_cells; ++ix)
+            m.vertex({m_terrainX0 + ix * m_cell, m_heights[iz * row + ix], m_terrainZ0 + iz * m_cell}, kUp, 0, 0,
+                     {200, 200, 200, 255});
+    for (uint32_t iz = 0; iz < m_cells; ++iz)
+        for (uint32_t ix = 0; ix < m_cells; ++ix) {
+            const uint32_t a = iz * row + ix;
+            m.quad(D.VergeSurface, a, a + 1, a + row + 1, a + row, kUp);
+        }
+}
+
 bool Generator::collisionScene(std::string& bytes, std::string* error) {
     Json::Value materials(Json::arrayValue);
     std::vector<std::string> names = {"quorvex", "apron", D.VergeSurface, "killzone", "wall"};
@@ -639,12 +654,14 @@ bool Generator::collisionScene(std::string& bytes, std::string* error) {
     }
     SceneAssembler scene;
     if (!scene.begin(m_effects, m_effectsDir, materials, Json::Value(Json::arrayValue), error)) return false;
-    MeshBuilder floor, walls;
+    MeshBuilder floor, walls, ground;
     collisionFloor(floor);
     collisionWalls(walls);
+    collisionGround(ground);
     m_stats.FloorTriangles = floor.triangleCount();
     m_stats.WallTriangles = walls.triangleCount();
-    if (scene.meshNode(-1, "Collision_Floor", floor, error) < 0 || scene.meshNode(-1, "Collision_Wall", walls, error) < 0)
+    if (scene.meshNode(-1, "Collision_Floor", floor, error) < 0 || scene.meshNode(-1, "Collision_Wall", walls, error) < 0 ||
+        scene.meshNode(-1, "Collision_Ground", ground, error) < 0)
         return false;
     if (L.Shortcut.Present) {
         const ShortcutData& s = L.Shortcut;
