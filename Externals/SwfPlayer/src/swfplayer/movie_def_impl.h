@@ -78,6 +78,11 @@ public:
     int loaded_bytes() const { return m_loaded_length; }
     // The file began with a whole SWF header (a file that does not is no movie at all).
     bool has_header() const { return m_has_header; }
+    // The folder of the path the movie was read from ("" for a path without one), which its
+    // imports resolve against; unknown for a movie read from no path.
+    void set_source_path(const char* path);
+    bool has_source_folder() const { return m_has_source_folder; }
+    const rt_string& source_folder() const { return m_source_folder; }
     void store_frame_rate(float rate) { m_frame_rate = rate; }
     const rect& get_frame_size() const { return m_frame_size; }
     int get_serial_number() const { return m_serial_number; }
@@ -166,6 +171,8 @@ private:
     int m_version = 0;
     int m_loaded_length = 0;
     bool m_has_header = false;
+    bool m_has_source_folder = false;
+    rt_string m_source_folder;
     jpeg_tables_decoder* m_jpeg_tables = nullptr;
     stream* m_str = nullptr;
     int m_end_position = 0;
