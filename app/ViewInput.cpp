@@ -87,11 +87,6 @@ void insertTyped(platform::text::TextField& field, const std::string& typed) {
     field.insertText(typed);
 }
 
-zorvik::video::IVideoDriver* engineDriver() {
-    zorvik::IDevice* device = GetGameApp() ? GetEngineDevice() : nullptr;
-    return device ? device->getVideoDriver() : nullptr;
-}
-
 } // namespace
 
 bool MenuKeyOfEvent(const platform::input::Event& e, MenuKey& key) {
@@ -262,18 +257,16 @@ void DispatchInputEvent(const platform::input::Event& e) {
     }
 }
 
-void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver) {
+void SetGameOrientation(int32_t orientation) {
     // The promotion page keeps the orientation it opened in.
     if (IsPromotionOpen()) return;
     if (orientation != 3 && orientation != 4) return;
-    Game* game = Game::GetInstance();
-    if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(Game::GetScreenTurns(orientation));
     SetStatusBarOrientation(orientation);
     s_gameOrientation = orientation;
     if (GameApp* app = GetGameApp()) app->SetOrientation(orientation, false);
 }
 
-void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
+void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation); }
 
 void DidRotate(int32_t deviceOrientation) {
     // A shown movie's player turns on its own; its overlay follows.
@@ -290,7 +283,7 @@ void DidRotate(int32_t deviceOrientation) {
         s_gameOrientation = IsTabletModel(GetDeviceModelId()) ? deviceOrientation : 3;
         return;
     }
-    SetGameOrientation(deviceOrientation, engineDriver());
+    SetGameOrientation(deviceOrientation);
 }
 
 int32_t DeviceOrientationToInterfaceOrientation(int32_t o, int32_t fallback) {

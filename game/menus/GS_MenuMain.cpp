@@ -172,9 +172,12 @@ constexpr TapRect kUnlockTaps[6] = {{.85f, 0.f, 1.f, .2f}, {0.f, 0.f, .15f, .2f}
 // In the multiplayer menu with unlock-all armed: the academy challenge refresh.
 constexpr TapRect kAcademyRefreshTap = {2.f / 3.f, 0.f, 1.f, 1.f / 3.f};
 
+// The point is the view's (turned from the window's).
 bool inside(const TapRect& r, int x, int y) {
-    const float w = static_cast<float>(sScreenWidth > 0 ? sScreenWidth : 1);
-    const float h = static_cast<float>(sScreenHeight > 0 ? sScreenHeight : 1);
+    int32_t viewW = 0, viewH = 0;
+    Game::GetViewSize(viewW, viewH);
+    const float w = static_cast<float>(viewW > 0 ? viewW : 1);
+    const float h = static_cast<float>(viewH > 0 ? viewH : 1);
     const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
     return fx >= r.x0 && fx <= r.x1 && fy >= r.y0 && fy <= r.y1;
 }

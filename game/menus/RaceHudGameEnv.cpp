@@ -124,10 +124,8 @@ public:
         StateStack* stack = StateStack::FindInstance();
         return stack ? stack->GetCurrentId() : -1;
     }
-    void ScreenSize(int32_t& width, int32_t& height) override {
-        width = sScreenWidth;
-        height = sScreenHeight;
-    }
+    // The game's view: the HUD's touches come turned into it.
+    void ScreenSize(int32_t& width, int32_t& height) override { Game::GetViewSize(width, height); }
     void RotateToOrientation(int& x, int& y) override {
         if (Game* game = Game::GetInstance()) game->RotatePointToOrientation(x, y);
     }

@@ -290,8 +290,17 @@ public:
     static constexpr int kHudFieldPosition = 18;
     static constexpr int kHudFieldTimer = 26;
     static constexpr int kHudFieldTotalPlayers = 32;
+    static constexpr int kHudFieldTrophy = 13;
     static constexpr int kHudValueFields[13] = {13, 16, 17, 18, 19, 23, 24, 25, 26, 27, 28, 32, 33};
     swfplayer::character* m_hudValueFields[13] = {};
+    // The labels that make the values read as "5/6" and "Lap 1/1": each shows while its value
+    // does (the index into kHudValueFields).
+    struct HudLabel {
+        const char* path;
+        int valueField;
+    };
+    static constexpr HudLabel kHudLabels[3] = {{"hud.txt_placeOf", 11}, {"hud.txt_lap", 4}, {"hud.txt_lapOf", 12}};
+    swfplayer::character* m_hudLabels[3] = {};
     swfplayer::character* m_pHudRoot = nullptr;
     swfplayer::character* m_pEndScreen = nullptr;
     bool m_bCountdownRunning = false;

@@ -128,6 +128,8 @@ void GS_Race::LookUpHudCharacters() {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(kHudValueFields[i]));
         m_hudValueFields[i] = movie ? movie->FindCharacter(path) : nullptr;
     }
+    for (size_t i = 0; i < std::size(kHudLabels); ++i)
+        m_hudLabels[i] = movie ? movie->FindCharacter(kHudLabels[i].path) : nullptr;
     m_pHudRoot = movie ? movie->FindCharacter("hud") : nullptr;
     m_pEndScreen = movie ? movie->FindCharacter("hud.hud_movie_clip_controller.mc_endScreen") : nullptr;
     m_bHudStale = false;
@@ -171,6 +173,10 @@ void GS_Race::ApplyHudVisibility() {
         // The position's own flash decides while it runs.
         const bool flashing = index == kHudFieldPosition && shown.liveValues && !PositionShownAt(m_positionFlashMs);
         field->set_visible((shown.liveValues && !flashing) || (shown.finalValues && final));
+    }
+    for (size_t i = 0; i < std::size(kHudLabels); ++i) {
+        swfplayer::character* value = m_hudValueFields[kHudLabels[i].valueField];
+        if (m_hudLabels[i]) m_hudLabels[i]->set_visible(value && value->get_visible());
     }
     // The continue button shows while the end pages wait for it.
     if (m_hud.continueButton) m_hud.continueButton->set_visible(m_bContinue);
@@ -285,7 +291,10 @@ void GS_Race::UpdateHud(int dtMs) {
     for (int index : kHudValueFields) {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(index));
         const swfplayer::as_value& value = flash->GetValue(index);
-        if (value.is_string()) {
+        if (index == kHudFieldTrophy && !value.is_string()) {
+            // No trophy announced yet: the number the variable starts at is no name.
+            movie->SetText(path, "", false);
+        } else if (value.is_string()) {
             movie->SetText(path, flash->GetString(index), false);
         } else {
             std::snprintf(text, sizeof text, "%d", static_cast<int>(flash->GetNumber(index)));

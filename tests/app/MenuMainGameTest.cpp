@@ -2113,7 +2113,25 @@ void ExpectBandsFilled(MenuScreens& screens, int width, int height) {
 
 TEST_F(MenuScreensWide, AFullScreenPageFillsTheBandsBesideItsStage) { ExpectBandsFilled(*this, 1280, 720); }
 
-TEST_F(MenuScreensTall, AFullScreenPageFillsTheBandsAboveAndBelowItsStage) { ExpectBandsFilled(*this, 600, 800); }
+// A portrait window holds the view in a band of the stage's shape: the page fills the band, the
+// bars above and below stay the frame's black.
+TEST_F(MenuScreensTall, AFullScreenPageFillsItsViewBetweenBlackBars) {
+    ResizeForTest(600, 800);
+    const ScreenFrame view = ScreenFrameInWindow(600, 800, GetScreenLayout());
+    ASSERT_GE(view.y, 4) << "the window leaves bars";
+    const std::array<int, 3> black{0, 0, 0};
+    for (int state : {36, 37}) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        EnterForTest(state);
+        for (const zorvik::core::vector2di at : {zorvik::core::vector2di(300, view.y / 2),
+                                                 zorvik::core::vector2di(150, 799 - view.y / 2)})
+            EXPECT_TRUE(PixelNear(at, black)) << "the bar at " << at.X << ", " << at.Y;
+        // The page's first and last rows, its backdrop or panels: no black of the frame.
+        for (const zorvik::core::vector2di at : {zorvik::core::vector2di(4, view.y + 1),
+                                                 zorvik::core::vector2di(595, view.y + view.height - 2)})
+            EXPECT_FALSE(PixelNear(at, black)) << "the page at " << at.X << ", " << at.Y;
+    }
+}
 
 TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
     // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.

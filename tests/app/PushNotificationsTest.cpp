@@ -513,7 +513,7 @@ TEST_F(PushGameTest, ThePromotionViewOpensOverTheGameAndClosesThroughTheFrameChe
     EXPECT_EQ(draws, 1);
     // Orientation changes wait while the page shows.
     SetStatusBarOrientation(4);
-    SetGameOrientation(3, nullptr);
+    SetGameOrientation(3);
     EXPECT_EQ(GetStatusBarOrientation(), 4);
     igpHtmlNewViewController::sharedSingleton()->quitIGP();
     EXPECT_FALSE(CheckPromotionViewOpen());
