@@ -108,6 +108,23 @@ namespace app {
 
 namespace {
 
+// A frame that held the game up for longer than this is a line of the verbose log.
+constexpr long long kSlowFrameMs = 100;
+
+// The log line of a slow frame: the time since the last frame's update began (the whole frame,
+// drawing included) and its own update (the game, its menus and its network), when either is over
+// kSlowFrameMs. Tests read these lines to tell that nothing stalls the game.
+void noteSlowFrame(long long frame, std::chrono::steady_clock::time_point lastStart,
+                   std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const long long update = duration_cast<milliseconds>(end - start).count();
+    const long long gap =
+        lastStart == std::chrono::steady_clock::time_point{} ? 0 : duration_cast<milliseconds>(start - lastStart).count();
+    if (update > kSlowFrameMs || gap > kSlowFrameMs)
+        Detail("slow frame %lld: %lld ms since the last, its update %lld ms", frame, gap, update);
+}
+
 // True when the file holds at least one PEM certificate, all of them readable.
 bool IsPemCertificateFile(const char* path) {
     ERR_clear_error();
@@ -1412,6 +1429,8 @@ int runLauncher(int argc, char** argv) {
         app::RequestTermination();
         return false;
     };
+    // When the last frame's update began (the frame gaps of the log's slow frames).
+    std::chrono::steady_clock::time_point lastUpdateStart{};
     services.updateApp = [&] {
         // After the input's SDL event pump: the audio device events it left in SDL's queue.
         if (sdlInput) {
@@ -1422,7 +1441,12 @@ int runLauncher(int argc, char** argv) {
             if (sound && sound->GetOutputStatus(backend, device, pulled)) audioInterruptions.watchDevice(device);
             audioInterruptions.pump();
         }
-        if (GameApp* game = GetGameApp()) game->Update();
+        if (GameApp* game = GetGameApp()) {
+            const auto start = std::chrono::steady_clock::now();
+            game->Update();
+            noteSlowFrame(view.GetRunningSteps(), lastUpdateStart, start, std::chrono::steady_clock::now());
+            lastUpdateStart = start;
+        }
         if (frames >= 0 && view.GetRunningSteps() + 1 >= frames) app::RequestTermination();
         if (piloted) {
             const int screen = StateStack::FindInstance() ? StateStack::FindInstance()->GetCurrentId() : -1;

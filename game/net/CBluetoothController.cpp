@@ -28,6 +28,8 @@ bool gBrokerEndsWithUs = false;
 int gBrokerPid = 0;
 // How long a broker program started by the game may take to answer.
 constexpr int kBrokerStartMs = 15000;
+// How long the broker may take to welcome a session (the real one answers in a few ms).
+constexpr int kBrokerAnswerMs = 3000;
 std::atomic<CBluetoothController::TimeSource> gTimeSource{nullptr};
 
 // Broker states to the controller's codes.
@@ -92,47 +94,57 @@ public:
     explicit Impl(CBluetoothController& controller) : m_controller(controller) {}
     ~Impl() override { Invalidate(); }
 
+    // Begins the session's link and returns at once: the broker's welcome (or its failure) comes
+    // on the peer client's thread, so a broker that does not answer never holds up a frame.
     bool Open(const std::string& id, int mode) {
         peer::PeerSessionOptions options;
+        std::string program;
+        bool endsWithUs = false;
         {
             std::lock_guard<std::mutex> lock(gSettingsMutex);
             options.host = gBrokerHost;
             options.port = gBrokerPort;
             options.displayName = gDisplayName;
-        }
-        options.sessionId = id;
-        options.mode = mode == MODE_HOST ? peer::kModeServer : mode == MODE_PEER ? peer::kModePeer : peer::kModeClient;
-        std::string error;
-        bool open = m_client.Open(options, this, &error);
-        std::string program;
-        bool endsWithUs = false;
-        {
-            std::lock_guard<std::mutex> lock(gSettingsMutex);
             program = gBrokerProgram;
             endsWithUs = gBrokerEndsWithUs;
         }
+        options.sessionId = id;
+        options.mode = mode == MODE_HOST ? peer::kModeServer : mode == MODE_PEER ? peer::kModePeer : peer::kModeClient;
+        options.timeoutMs = kBrokerAnswerMs;
         // The first game process that finds no broker starts one.
-        if (!open && !program.empty() && options.host == "127.0.0.1") {
-            int pid = 0;
-            // A program's start may take a while on a busy machine: longer than a connection.
-            if (peer::StartDetachedBroker(program, options.port, std::max(options.timeoutMs, kBrokerStartMs), &pid,
-                                          endsWithUs)) {
+        if (!program.empty() && options.host == "127.0.0.1") {
+            const int port = options.port;
+            options.startBroker = [program, port, endsWithUs](const std::atomic<bool>& stop) {
+                int pid = 0;
+                const bool started = peer::StartDetachedBroker(program, port, kBrokerStartMs, &pid, endsWithUs, &stop);
                 if (pid) {
                     std::lock_guard<std::mutex> lock(gSettingsMutex);
                     gBrokerPid = pid;
                 }
-                open = m_client.Open(options, this, &error);
-            }
-        }
-        if (!open) {
-            std::fprintf(stderr, "Bluetooth: %s\n", error.c_str());
-            m_enabled = false;
-            return false;
+                return started;
+            };
         }
         m_enabled = true;
-        RecordLocalId();
+        std::string error;
+        if (!m_client.Begin(options, this, &error)) {
+            std::fprintf(stderr, "Bluetooth: %s\n", error.c_str());
+            m_enabled = false;
+            PostId(BT_BROKER_NOT_ANSWERING, 0);
+            return false;
+        }
         m_client.SetAvailable(true);
         return true;
+    }
+
+    void OnOpened(uint32_t) override { RecordLocalId(); }
+
+    // No broker, or one that did not welcome this side in time: Bluetooth is off for this session,
+    // and the player is told the stand-in is not answering.
+    void OnOpenFailed(const std::string& reason) override {
+        std::fprintf(stderr, "Bluetooth: %s\n", reason.c_str());
+        m_enabled = false;
+        m_controller.m_created = false;
+        PostId(BT_BROKER_NOT_ANSWERING, 0);
     }
 
     void RecordLocalId() {
@@ -146,11 +158,13 @@ public:
     }
 
     void Invalidate() {
-        if (!m_client.IsOpen()) return;
-        for (uint32_t id : m_client.PeersInState(peer::kPeerConnected)) m_client.Disconnect(id);
-        for (uint32_t id : m_client.PeersInState(peer::kPeerConnecting)) m_client.Cancel(id);
-        m_client.DisconnectAll();
-        m_client.SetAvailable(false);
+        if (m_client.IsOpen()) {
+            for (uint32_t id : m_client.PeersInState(peer::kPeerConnected)) m_client.Disconnect(id);
+            for (uint32_t id : m_client.PeersInState(peer::kPeerConnecting)) m_client.Cancel(id);
+            m_client.DisconnectAll();
+            m_client.SetAvailable(false);
+        }
+        // A link still opening is given up as it is.
         m_client.Close();
     }
 
@@ -313,7 +327,9 @@ void CBluetoothController::CreateSession(const std::string& id, int mode) {
     m_mode = mode;
     m_sessionId = id;
     if (!m_impl) m_impl = std::make_unique<Impl>(*this);
-    m_created = m_impl->Open(id, mode);
+    // Created before the link begins: a failure reported at once on the client's thread clears it.
+    m_created = true;
+    if (!m_impl->Open(id, mode)) m_created = false;
 }
 
 void CBluetoothController::InvalidateSession() {

@@ -22,6 +22,7 @@ enum EBluetoothReport {
     BT_PEER_CONNECTED = 0x1000003,   // peer id
     BT_PEER_DISCONNECTED = 0x1000004, // as BT_PEER_AVAILABLE
     BT_CONNECT_FAILED = 0x1000006,   // peer id
+    BT_BROKER_NOT_ANSWERING = 0x1000007, // 0: the session's link to the broker never opened
 };
 
 struct BluetoothPeerReport {
@@ -76,6 +77,9 @@ public:
     CBluetoothController(const CBluetoothController&) = delete;
     CBluetoothController& operator=(const CBluetoothController&) = delete;
 
+    // A session's link to the broker opens in the background (IsCreated from the start, its own
+    // id once welcomed); when it cannot open, IsCreated turns false, Bluetooth is off and
+    // BT_BROKER_NOT_ANSWERING is posted.
     void SetMode(int mode);
     void StartServer();
     void StartClient();

@@ -230,6 +230,8 @@ void CBluetoothSession::PumpBluetoothEvents() {
             }
         }
     }
+    if (queue.Take(BT_BROKER_NOT_ANSWERING))
+        if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->ReportError(NET_ERROR_BROKER_NOT_ANSWERING, 0);
     if (queue.Find(BT_CONNECT_FAILED, false)) {
         queue.Take(BT_CONNECT_FAILED);
         if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->ReportError(7, 1);

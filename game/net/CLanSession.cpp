@@ -182,9 +182,10 @@ int CLanSession::AllocatePeerId() {
     if (IsLocalHost() && m_ownId >= 0 && CountSeats() >= GetMaxPlayers()) return -1;
     const uint32_t mask = GetAllPeersMask();
     // Ids stay within 8 bits: the race messages carry them so.
+    // The counter goes round the 17 x 16 ids, so no number of joins ever wears it out.
     for (int tries = 0; tries < 17 * 16; ++tries) {
-        const int c = m_lobby.idCounter.Get();
-        m_lobby.idCounter.Set(c + 1);
+        const int c = int(uint32_t(m_lobby.idCounter.Get()) % (17u * 16u));
+        m_lobby.idCounter.Set((c + 1) % (17 * 16));
         const int id = (c % 17) * 16 + c / 17 + 1;
         if (id > kMaxPeerId || id < 1) continue;
         if ((PeerBit(id) & mask) == 0) return id;

@@ -31,6 +31,8 @@ int CNetConnection::Connect(int peerId, const NetAddress& address) {
     m_peerId = peerId;
     m_address = address;
     m_joinToken = transports ? transports->GetLocalAddress(0).Identity() : 0;
+    m_requestsSent = 0;
+    m_bProven = false;
     const int now = Now();
     m_lastReceiveTime = now;
     m_lastSendTime = now;
@@ -58,6 +60,7 @@ int CNetConnection::Accept(int peerId, const NetAddress& address, uint64_t joinT
         m_previousUpdateTime = now;
         m_bSilenceReported = false;
         m_answersSent = 0;
+        m_bProven = false;
     }
     if (m_answersSent < kMaxAcceptAnswers) {
         ++m_answersSent;
@@ -71,7 +74,11 @@ void CNetConnection::Expire() {
 }
 
 bool CNetConnection::HasExpired(int now) const {
-    return m_state == STATE_ACCEPTING && m_answersSent >= kMaxAcceptAnswers && now - m_lastSendTime >= kHandshakeRepeatMs;
+    if (m_state != STATE_ACCEPTING) return false;
+    // A join admitted by a cookie has shown that its address receives: it is answered until it
+    // confirms or falls silent, so that confirms lost in a flood never cost it its seat.
+    if (m_bProven) return m_timeout > 0 && now - m_lastReceiveTime > m_timeout;
+    return m_answersSent >= kMaxAcceptAnswers && now - m_lastSendTime >= kHandshakeRepeatMs;
 }
 
 int CNetConnection::Close() {
@@ -92,13 +99,15 @@ int CNetConnection::Close() {
     return 0;
 }
 
-int CNetConnection::SendHandshake(int type) {
+int CNetConnection::SendHandshake(int type, bool cookieField, uint64_t cookie) {
     CNetSession* session = CNetSession::GetInstance();
     NetHandshakePacket packet;
     packet.type = type;
     packet.id = session ? session->GetOwnPeerId() : -1;
     packet.other = m_peerId;
     packet.token = m_joinToken;
+    packet.hasCookie = cookieField;
+    packet.cookie = cookie;
     uint8_t payload[kNetHandshakeBufferSize];
     const int size = NetWriteHandshake(packet, payload, sizeof(payload));
     if (size < 0) return -1;
@@ -136,10 +145,14 @@ void CNetConnection::Update() {
     const int now = Now();
 
     if (m_state == STATE_CONNECTING && now - m_lastSendTime >= kHandshakeRepeatMs) {
-        SendHandshake(NET_HANDSHAKE_REQUEST);
+        // The cookie field says this side answers a host's challenge (hosts that know none read
+        // the 17 bytes before it).
+        SendHandshake(NET_HANDSHAKE_REQUEST, true);
+        ++m_requestsSent;
         m_lastSendTime = now;
     }
-    if (m_state == STATE_ACCEPTING && now - m_lastSendTime >= kHandshakeRepeatMs && m_answersSent < kMaxAcceptAnswers) {
+    if (m_state == STATE_ACCEPTING && now - m_lastSendTime >= kHandshakeRepeatMs &&
+        (m_answersSent < kMaxAcceptAnswers || m_bProven)) {
         ++m_answersSent;
         SendHandshake(NET_HANDSHAKE_ACCEPT);
         m_lastSendTime = now;

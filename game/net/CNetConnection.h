@@ -49,7 +49,13 @@ public:
     void StampReceive(int now) { m_lastReceiveTime = now; }
     // Adds the kinds of the address to the confirmed address.
     void Confirm(const NetAddress& from);
-    int SendHandshake(int type);
+    // With cookieField, the packet carries the 8-byte cookie field (requests: "this side echoes
+    // cookies"; confirms: the echo of a challenge's cookie).
+    int SendHandshake(int type, bool cookieField = false, uint64_t cookie = 0);
+    // An accepting join whose sender answered a challenge: its address receives what is sent to
+    // it, so it is no forged one.
+    void SetProven(bool proven) { m_bProven = proven; }
+    bool IsProven() const { return m_bProven; }
 
     int GetState() const { return m_state; }
     int GetPeerId() const { return m_peerId; }
@@ -62,6 +68,8 @@ public:
     int GetLastSendTime() const { return m_lastSendTime; }
     bool IsSilenceReported() const { return m_bSilenceReported; }
     int GetAnswersSent() const { return m_answersSent; }
+    // Requests sent since Connect.
+    int GetRequestsSent() const { return m_requestsSent; }
 
 private:
     int Now() const;
@@ -80,4 +88,6 @@ private:
     NetAddress m_confirmedAddress;
     uint64_t m_joinToken = 0;
     int m_answersSent = 0; // accepts sent in the current accepting state
+    int m_requestsSent = 0;
+    bool m_bProven = false;
 };

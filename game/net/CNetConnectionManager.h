@@ -9,16 +9,24 @@
 #include <vector>
 
 class CNetConnection;
+struct NetHandshakePacket;
 
 class CNetConnectionManager {
 public:
     static constexpr int kMaxConnections = 32;
-    // Joins this side answers that have not confirmed yet ("half-open": accepting connections)
-    // are bounded, so that requests from forged addresses neither hold seats for long nor make
-    // this side send to those addresses without end: each gets CNetConnection::kMaxAcceptAnswers
-    // answers and is then dropped; at most kMaxHalfOpenPerSource at once come from one source
-    // (one IP address) and kMaxHalfOpenJoins from all; a source whose join expired unconfirmed
-    // is not answered again for kSourceRestMs.
+    // Joins are answered and admitted per confirmed token (docs/net-harness.md): a request that
+    // carries the cookie field gets a challenge (an accept with a cookie bound to its address,
+    // token and id) that holds no seat, no id and no state; only a confirm that echoes a valid
+    // cookie, which an address that does not receive this side's answers cannot give, opens the
+    // connection. A cookie is good for its epoch and the next one.
+    static constexpr int kCookieEpochMs = 2000;
+    // Requests without the cookie field (joiners that know no challenge) open an accepting
+    // connection at once ("half-open"); those are bounded, so that forged ones neither hold seats
+    // for long nor make this side send to those addresses without end: each gets
+    // CNetConnection::kMaxAcceptAnswers answers and is then dropped; at most kMaxHalfOpenPerSource
+    // at once come from one source (one IP address) and kMaxHalfOpenJoins from all; an address
+    // whose join expired unconfirmed is not answered so again for kSourceRestMs. They give way to
+    // joins admitted by a cookie.
     static constexpr int kMaxHalfOpenJoins = 4;
     static constexpr int kMaxHalfOpenPerSource = 2;
     static constexpr int kSourceRestMs = 10000;
@@ -57,11 +65,14 @@ public:
     NetAddress GetPeerAddress(int peerId);
     bool IsPeerConnected(int peerId);
     int CountConnections();
-    // Accepting connections (joins not confirmed yet), all or from the address's source.
+    // Accepting connections of joins without a cookie not confirmed yet, all or from the
+    // address's source.
     int CountHalfOpen();
     int CountHalfOpenFrom(const NetAddress& address);
-    // True while a source whose join expired unconfirmed rests.
+    // True while an address whose join expired unconfirmed rests.
     bool IsSourceResting(const NetAddress& address);
+    // The cookie of a challenge to that address, for that token and id, in the epoch of the time.
+    uint64_t MakeCookie(const NetAddress& address, uint64_t token, int id, int now) const;
     std::vector<int> CollectPeerIds(bool all);
     void SendHeartbeats();
 
@@ -90,7 +101,16 @@ private:
     };
 
     int Now() const;
-    SourceRecord& Source(uint64_t key, int now);
+    // Records by source (refusal notices) and by whole address (rests).
+    SourceRecord& Source(std::map<uint64_t, SourceRecord>& records, uint64_t key, int now);
+    // A request of a joiner that echoes cookies and has no connection here: the challenge.
+    void Challenge(const NetAddress& from, const NetHandshakePacket& request);
+    // A confirm that echoes a challenge's cookie: the join gets its id and its connection.
+    void Admit(const NetAddress& from, const NetHandshakePacket& confirm);
+    // A half-open join without a cookie ends to make room for an admitted one; false when none.
+    bool YieldHalfOpen();
+    // The id a join asking for requested (0 or more) may have; false when it may not.
+    bool MayTakeId(int id, uint64_t token, const NetAddress& from);
     // A request this side will not answer with a new connection; the session may tell a joiner
     // refused for want of a seat.
     void RefuseJoin(const NetAddress& from, bool noSeat);
@@ -102,5 +122,7 @@ private:
     CNetConnection* m_slots[kMaxConnections] = {};
     int m_kinds[3] = {};
     bool m_bStarted = false;
-    std::map<uint64_t, SourceRecord> m_sources; // under the connection mutex
+    std::map<uint64_t, SourceRecord> m_sources; // by SourceKey; under the connection mutex
+    std::map<uint64_t, SourceRecord> m_rests;   // by address identity; under the connection mutex
+    uint64_t m_cookieKey[2] = {};               // made anew at every Start
 };

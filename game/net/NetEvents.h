@@ -56,3 +56,12 @@ enum ENetEventId {
     NET_GAME_INVITES_SENT = 0x400013,
     NET_GAME_ONLINE = 0x400014,
 };
+
+// Codes of NET_EVENT_CLOCK_ERROR_CODE (CNetworkClock::ReportError with value 0).
+enum ENetErrorCode {
+    NET_ERROR_HOST_TIMED_OUT = 5,
+    NET_ERROR_REMOVED = 6,
+    // The Bluetooth session's link to the peer broker never opened: nothing listens, or the broker
+    // did not welcome it in time.
+    NET_ERROR_BROKER_NOT_ANSWERING = 8,
+};

@@ -14,8 +14,11 @@ int NetHandshakeSize(int type) {
 }
 
 int NetWriteHandshake(const NetHandshakePacket& packet, uint8_t* out, int outSize) {
-    const int size = NetHandshakeSize(packet.type);
-    if (size < 0 || !out || outSize < size) return -1;
+    int size = NetHandshakeSize(packet.type);
+    if (size < 0) return -1;
+    const bool cookie = packet.hasCookie && packet.type <= NET_HANDSHAKE_CONFIRM;
+    if (cookie) size += kNetHandshakeCookieBytes;
+    if (!out || outSize < size) return -1;
     NetBitBuffer buffer(kNetHandshakeBufferSize);
     buffer.WriteUInt(uint32_t(packet.type), 8);
     buffer.WriteUInt(uint32_t(packet.id), 32);
@@ -24,14 +27,20 @@ int NetWriteHandshake(const NetHandshakePacket& packet, uint8_t* out, int outSiz
         buffer.WriteUInt(uint32_t(packet.token), 32);
         buffer.WriteUInt(uint32_t(packet.token >> 32), 32);
     }
+    if (cookie) {
+        buffer.WriteUInt(uint32_t(packet.cookie), 32);
+        buffer.WriteUInt(uint32_t(packet.cookie >> 32), 32);
+    }
     if (buffer.HasError() || buffer.GetBytesUsed() != size) return -1;
     return buffer.CopyOut(out);
 }
 
 bool NetReadHandshake(const uint8_t* data, int length, NetHandshakePacket& packet) {
     if (!data || length < 1) return false;
-    const int size = NetHandshakeSize(data[0]);
+    int size = NetHandshakeSize(data[0]);
     if (size < 0 || length < size) return false;
+    const bool cookie = data[0] <= NET_HANDSHAKE_CONFIRM && length >= size + kNetHandshakeCookieBytes;
+    if (cookie) size += kNetHandshakeCookieBytes;
     NetBitBuffer buffer(size);
     buffer.SetData(data, size);
     packet = NetHandshakePacket();
@@ -42,6 +51,12 @@ bool NetReadHandshake(const uint8_t* data, int length, NetHandshakePacket& packe
         const uint64_t low = buffer.ReadUInt(32);
         const uint64_t high = buffer.ReadUInt(32);
         packet.token = low | (high << 32);
+    }
+    if (cookie) {
+        const uint64_t low = buffer.ReadUInt(32);
+        const uint64_t high = buffer.ReadUInt(32);
+        packet.hasCookie = true;
+        packet.cookie = low | (high << 32);
     }
     return !buffer.HasError();
 }

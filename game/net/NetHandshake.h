@@ -12,6 +12,11 @@ enum ENetHandshakeType {
 };
 
 constexpr int kNetHandshakeBufferSize = 2048;
+// Types 0 to 2 may carry 8 more bytes, the admission cookie (docs/net-harness.md): a request with
+// them says its sender echoes cookies; an accept with a cookie other than 0 is a challenge that
+// admits nobody yet; a confirm with them echoes the challenge's cookie. Readers of the 17-byte
+// form never look past it.
+constexpr int kNetHandshakeCookieBytes = 8;
 
 struct NetHandshakePacket {
     int type = NET_HANDSHAKE_REQUEST;
@@ -21,9 +26,12 @@ struct NetHandshakePacket {
     int32_t other = -1;
     // Types 0 to 2.
     uint64_t token = 0;
+    // Types 0 to 2: the cookie field is there (read from or written to the 8 bytes after the token).
+    bool hasCookie = false;
+    uint64_t cookie = 0;
 };
 
-// The payload size of a type: 17, 9 or 5 bytes; -1 for an unknown type.
+// The payload size of a type without the cookie field: 17, 9 or 5 bytes; -1 for an unknown type.
 int NetHandshakeSize(int type);
 // Writes the packet; returns its size, or -1 when the type is unknown or out is too small.
 int NetWriteHandshake(const NetHandshakePacket& packet, uint8_t* out, int outSize);

@@ -258,7 +258,9 @@ void NetworkManager::HandleClockEvents(bool& stop) {
     if (clock.Take(NET_EVENT_CLOCK_CONNECT)) m_state = kStateConnectSeen;
     // At most one error report a frame, the code report first.
     bool error = false;
+    int32_t code = 0;
     if (clock.Find(NET_EVENT_CLOCK_ERROR_CODE, false)) {
+        clock.GetData(NET_EVENT_CLOCK_ERROR_CODE, &code, sizeof code);
         clock.Take(NET_EVENT_CLOCK_ERROR_CODE);
         error = true;
     } else if (clock.Find(NET_EVENT_CLOCK_ERROR_VALUE, false)) {
@@ -273,7 +275,7 @@ void NetworkManager::HandleClockEvents(bool& stop) {
         return;
     }
     if (!InRace()) {
-        ShowError(kTextConnectionFailed, "menu_3");
+        ShowError(code == NET_ERROR_BROKER_NOT_ANSWERING ? kTextBrokerNotAnswering : kTextConnectionFailed, "menu_3");
         CloseConnection();
         stop = true;
         return;

@@ -124,6 +124,8 @@ public:
 
     // Texts.
     static constexpr int32_t kTextConnectionFailed = 0x60107;
+    // "The Bluetooth stand-in is not answering." (Multiplayer 290)
+    static constexpr int32_t kTextBrokerNotAnswering = 0x40122;
     static constexpr int32_t kTextRoomGone = 0x40072;
     static constexpr int32_t kTextHostLeft = 0x4006c;
     static constexpr int32_t kTextRoomFull = 0x40041;

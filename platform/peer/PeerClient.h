@@ -1,12 +1,16 @@
 // The client side of the local peer broker, the platform's peer-to-peer session: open a session,
-// be available, connect to and accept peers, send data. Reports arrive on the client's own reader
+// be available, connect to and accept peers, send data. Everything that touches the link (the
+// connection, the hello, the welcome, reading and writing) runs on the client's own thread, so a
+// broker that is slow, silent or stops reading never holds up the caller; reports arrive on that
 // thread, as the platform delivers its session callbacks.
 #pragma once
 
 #include "platform/peer/PeerFrame.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +22,11 @@ namespace platform::peer {
 class PeerListener {
 public:
     virtual ~PeerListener() = default;
+    // The broker welcomed this client (a link opened with Begin).
+    virtual void OnOpened(uint32_t ownId) {}
+    // The link never opened: nothing listens, the broker did not welcome this client within the
+    // time-out, or it closed or refused the link. Nothing else is reported for it.
+    virtual void OnOpenFailed(const std::string& reason) {}
     virtual void OnPeerState(uint32_t peer, uint32_t state, const std::string& name) {}
     virtual void OnConnectionRequest(uint32_t peer, const std::string& name) {}
     virtual void OnConnectionFailed(uint32_t peer, uint32_t code) {}
@@ -28,26 +37,41 @@ public:
 struct PeerSessionOptions {
     std::string host = "127.0.0.1";
     int port = 47810;
+    // The whole opening (connection, hello and welcome) is given this long; a broker that takes
+    // longer, one byte at a time or not at all, is taken for one that does not answer.
     int timeoutMs = 2000;
     std::string sessionId;
     std::string displayName;
     uint32_t mode = kModeClient;
+    // Called on the client's thread when nothing listens at the address: starts a broker and
+    // answers whether one answers now (the connection is then tried once more, with a time-out of
+    // its own). stop turns true when the client is closed meanwhile.
+    std::function<bool(const std::atomic<bool>& stop)> startBroker;
 };
 
 class PeerClient {
 public:
     static constexpr uint32_t kAllPeers = 0xFFFFFFFFu;
+    // Bytes waiting for the broker to take them; past this the broker has stopped reading and the
+    // link is given up, as if it had ended.
+    static constexpr size_t kMaxQueuedBytes = 1u << 20;
 
     PeerClient() = default;
     ~PeerClient();
     PeerClient(const PeerClient&) = delete;
     PeerClient& operator=(const PeerClient&) = delete;
 
-    // Connects, says hello and waits for the own id; false with a reason otherwise.
+    // Starts opening the link and returns at once: the client's thread connects, says hello and
+    // waits for the welcome, then reports OnOpened or OnOpenFailed. Frames sent meanwhile go out
+    // after the hello, in order. False (with a reason) only for options that cannot work.
+    bool Begin(const PeerSessionOptions& options, PeerListener* listener, std::string* error = nullptr);
+    // Begin, then waits for the welcome; false with a reason otherwise.
     bool Open(const PeerSessionOptions& options, PeerListener* listener, std::string* error = nullptr);
-    // Ends the link; no report follows.
+    // Ends the link; no report follows. Waits for the client's thread, which never blocks on the
+    // link (a broker being started for it is given up).
     void Close();
     bool IsOpen() const { return m_open; }
+    bool IsOpening() const { return m_opening; }
     uint32_t OwnId() const { return m_ownId; }
 
     bool SetAvailable(bool available);
@@ -76,18 +100,33 @@ private:
         uint32_t state = kPeerUnavailable;
         std::string name;
     };
+    // Queues the frame (sending what the socket takes at once); false when the link is not
+    // opening or open, or the broker has stopped taking what is sent.
     bool Write(const Frame& frame);
-    void ReaderMain();
+    void Wake();
+    void Run(PeerSessionOptions options);
+    // The connection, with the broker start when nothing listens; false (reason set) on failure.
+    bool ConnectLink(const PeerSessionOptions& options, std::string& reason);
+    // Sends what the socket takes of the queue; false when the link broke. Caller holds m_ioMutex.
+    bool Flush();
+    void EndOpening(bool opened, const std::string& reason);
+    void LinkLost();
     void Dispatch(const Frame& frame);
 
-    int m_fd = -1;
+    int m_fd = -1; // under m_ioMutex once the thread runs
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_opening{false};
     std::atomic<bool> m_stop{false};
-    uint32_t m_ownId = 0;
+    std::atomic<uint32_t> m_ownId{0};
     PeerListener* m_listener = nullptr;
     std::thread m_reader;
-    std::mutex m_writeMutex;
+    std::mutex m_ioMutex;
+    std::condition_variable m_openDone;
+    std::string m_out;        // encoded frames the socket has not taken yet
+    bool m_connected = false; // the socket is connected (under m_ioMutex)
+    bool m_overflow = false;  // the queue passed its limit (under m_ioMutex)
+    std::string m_openError;  // why the opening failed (under m_ioMutex)
     std::mutex m_peerMutex;
     std::map<uint32_t, Known> m_peers;
 };
@@ -98,9 +137,10 @@ bool ProbeBroker(const std::string& host, int port, int timeoutMs);
 // to the time-out for it to answer. True when a broker answers; the started process's id goes
 // to *pid (0 when a broker answered already). A started broker that does not answer in time is
 // stopped again, so none is left running unseen. endWithThisProcess: the broker also ends when
-// this process ends, however it ends (it watches this process's lifeline, --watch-fd).
+// this process ends, however it ends (it watches this process's lifeline, --watch-fd). A stop
+// flag that turns true ends the wait early, as a time-out does.
 bool StartDetachedBroker(const std::string& program, int port, int timeoutMs, int* pid = nullptr,
-                         bool endWithThisProcess = false);
+                         bool endWithThisProcess = false, const std::atomic<bool>* stop = nullptr);
 
 // This process's lifeline: the read end of a pipe whose write end it keeps open until it ends,
 // which no program it starts inherits unless handed it. A broker given it as its file descriptor

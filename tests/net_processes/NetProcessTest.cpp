@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -383,25 +384,30 @@ private:
     int m_fd = -1;
 };
 
-// Three join requests from forged addresses (one 25-byte datagram each, never confirmed) against a
-// real host of four seats: each forged source gets a bounded number of answers, the seats they
-// held free up within the join expiry, three real joiners get in and a fourth is told "full".
-TEST(NetProcessJoin, ForgedJoinsFreeTheirSeatsAndGetBoundedAnswers) {
-    Peers peers({});
+// The host's transport port, from an announcement asked for by a query on the discovery port;
+// 0 when none came.
+uint16_t HostTransportPort(Peers& peers) {
     UdpSocket discovery(INADDR_ANY, peers.Port(), true);
-    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
-    // The host's transport port, from an announcement asked for by a query on the discovery port.
-    uint16_t hostPort = 0;
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (hostPort == 0 && std::chrono::steady_clock::now() < guard) {
+    while (std::chrono::steady_clock::now() < guard) {
         discovery.SendFrame(0x7FFFFFFFu, peers.Port(), NET_CHANNEL_DISCOVERY_A, {2});
         for (const auto& [channel, payload] : discovery.Receive(200)) {
             LanAnnouncement a;
             CNetRoom room;
             if (channel == NET_CHANNEL_DISCOVERY_A && LanReadAnnouncement(payload.data(), int(payload.size()), a, room))
-                hostPort = a.address.GetPort(NET_KIND_UDP);
+                return a.address.GetPort(NET_KIND_UDP);
         }
     }
+    return 0;
+}
+
+// Three join requests from forged addresses (one 25-byte datagram each, never confirmed) against a
+// real host of four seats: each forged source gets a bounded number of answers, the seats they
+// held free up within the join expiry, three real joiners get in and a fourth is told "full".
+TEST(NetProcessJoin, ForgedJoinsFreeTheirSeatsAndGetBoundedAnswers) {
+    Peers peers({});
+    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
+    const uint16_t hostPort = HostTransportPort(peers);
     ASSERT_NE(hostPort, 0) << "the host never announced itself";
 
     std::vector<std::unique_ptr<UdpSocket>> forgers;
@@ -432,6 +438,95 @@ TEST(NetProcessJoin, ForgedJoinsFreeTheirSeatsAndGetBoundedAnswers) {
         EXPECT_GE(accepts, 1) << "forger " << i;
         EXPECT_LE(accepts, CNetConnection::kMaxAcceptAnswers) << "forger " << i;
     }
+}
+
+// A flood of forged join requests, half of them with the cookie field and half without, each with
+// a token of its own, sent at a steady rate from a thread of the test until it is stopped.
+class JoinFlood {
+public:
+    // sources: the loopback addresses it sends from, one socket each, in turn.
+    JoinFlood(uint16_t hostPort, const std::vector<uint32_t>& sources, int perSecond) {
+        for (uint32_t ip : sources) m_sockets.push_back(std::make_unique<UdpSocket>(ip));
+        m_thread = std::thread([this, hostPort, perSecond] {
+            uint64_t token = 0xF00D0000ull;
+            size_t next = 0;
+            auto due = std::chrono::steady_clock::now();
+            while (!m_stop) {
+                // Batches every 10 ms make the rate.
+                for (int i = 0; i < perSecond / 100; ++i) {
+                    NetHandshakePacket request;
+                    request.type = NET_HANDSHAKE_REQUEST;
+                    request.id = -1;
+                    request.other = 1;
+                    request.token = ++token;
+                    request.hasCookie = token % 2 == 0;
+                    std::vector<uint8_t> payload(kNetHandshakeBufferSize);
+                    payload.resize(size_t(NetWriteHandshake(request, payload.data(), int(payload.size()))));
+                    m_sockets[next++ % m_sockets.size()]->SendFrame(0x7F000001u, hostPort, NET_CHANNEL_HANDSHAKE,
+                                                                    payload);
+                    ++m_sent;
+                }
+                due += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(due);
+            }
+        });
+    }
+    ~JoinFlood() {
+        m_stop = true;
+        m_thread.join();
+    }
+    JoinFlood(const JoinFlood&) = delete;
+    JoinFlood& operator=(const JoinFlood&) = delete;
+    long Sent() const { return m_sent; }
+
+private:
+    std::vector<std::unique_ptr<UdpSocket>> m_sockets;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_sent{0};
+    std::thread m_thread;
+};
+
+// Forged joins at 500 a second from the joiner's own address (127.0.0.1, where every peer of the
+// test lives), then at 3,000 a second from 256 addresses, against a real host of four seats: a
+// real joiner gets in during each flood, within 80 of its requests. The bound is in the
+// protocol's own time: a joiner asks every 63 ms, so 80 requests are 5 s of asking, however slow
+// the machine runs. It holds because a joiner that echoes cookies is challenged without anything
+// being held for it, and the flood, which never sees the challenges sent to it, can fill nothing
+// its echo would need; only a datagram lost in a full socket costs the joiner one more request.
+TEST(NetProcessJoinFlood, ForgedJoinsFromTheJoinersAddressOrManyAddressesNeverKeepARealJoinerOut) {
+    Peers peers({});
+    peers.Start({"host", "@600000", "exit"}, {"--max", "4"});
+    const uint16_t hostPort = HostTransportPort(peers);
+    ASSERT_NE(hostPort, 0) << "the host never announced itself";
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 256; ++i) many.push_back(0x7F010000u + i * 3 + 1);
+    const struct {
+        const char* name;
+        std::vector<uint32_t> sources;
+        int perSecond;
+    } floods[] = {
+        {"500 a second from the joiner's address", {0x7F000001u}, 500},
+        {"3000 a second from 256 addresses", many, 3000},
+    };
+    std::set<int> ids;
+    for (const auto& f : floods) {
+        SCOPED_TRACE(f.name);
+        JoinFlood flood(hostPort, f.sources, f.perSecond);
+        // The flood is on before the joiner asks.
+        while (flood.Sent() < f.perSecond / 5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int joiner = peers.Start({"join", "wait:joined", "@600000", "exit"}, {"--max", "4"});
+        ASSERT_TRUE(peers.WaitForEvent(joiner, "joined", 120000)) << "the joiner never got in";
+        const std::vector<std::string> joined = peers.Raw(joiner, "joined");
+        const int requests = Field(joined.front(), "requests");
+        EXPECT_GE(requests, 1) << joined.front();
+        EXPECT_LE(requests, 80) << joined.front();
+        EXPECT_GT(flood.Sent(), long(f.perSecond / 5));
+        ids.insert(peers.JoinedId(joiner));
+    }
+    // Forged joins without a cookie hold seats and ids for a while; they give way to real ones.
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids.count(-1), 0u);
+    EXPECT_EQ(ids.count(1), 0u);
 }
 
 TEST(NetProcessBroadcast, EveryProcessGetsEveryBroadcastExactlyOnceUnderLoss) {

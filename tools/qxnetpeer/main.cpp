@@ -18,7 +18,11 @@
 #include "net/CLanSession.h"
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
+#include "net/CNetConnection.h"
+#include "net/CNetConnectionManager.h"
 #include "net/CNetLinkConditioner.h"
+#include "net/CNetMutex.h"
+#include "net/NetChannels.h"
 #include "net/CNetPlayerSlotManager.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
@@ -274,7 +278,15 @@ private:
                 game.Take(w.id);
                 if (w.id == NET_GAME_FOUND_CHANGED && m_printed.count("found")) continue;
                 m_printed.insert(w.name);
-                Print(w.name, "\"data\":" + std::to_string(data));
+                std::string fields = "\"data\":" + std::to_string(data);
+                // A joiner tells how many requests its join took.
+                if (w.id == NET_GAME_LOCAL_SLOT_ACTIVE && !CNetSession::IsHost())
+                    if (CNetConnectionManager* connections = CNetConnectionManager::GetInstance()) {
+                        CNetMutexLock lock(NetConnectionMutex());
+                        if (CNetConnection* host = connections->FindByPeerId(session.GetHostPeerId()))
+                            fields += ",\"requests\":" + std::to_string(host->GetRequestsSent());
+                    }
+                Print(w.name, fields);
             }
         }
         if (CNetworkClock* clock = CNetworkClock::FindInstance()) {

@@ -877,6 +877,68 @@ TEST_F(TagLoaders, MovieImportingItselfLoadsOnce) {
     g_opened = nullptr;
 }
 
+// A movie read from a path imports from its own folder, whatever the process's working folder and
+// the player's working directory: data/t.swf's "sub/ok.swf" is data/sub/ok.swf, whose own
+// "deep.swf" is data/sub/deep.swf. Paths that would leave the folder are refused.
+TEST_F(TagLoaders, ImportsResolveAgainstTheImportingMoviesOwnFolder) {
+    sw::Movie deep;
+    deep.defineFont2(2, "Arial", false, false);
+    deep.exportAssets({{2, "font"}});
+    deep.showFrame();
+    deep.end();
+    sw::Movie ok;
+    ok.defineShapeRect(1, sw::ShapeRect{0, 10, 0, 10});
+    ok.importAssets("deep.swf", {{3, "font"}});
+    ok.exportAssets({{1, "box"}, {3, "font"}});
+    ok.showFrame();
+    ok.end();
+    auto importer = [](const std::string& url) {
+        sw::Movie m;
+        m.importAssets(url, {{10, "box"}, {11, "font"}});
+        m.showFrame();
+        m.end();
+        return m.build(false);
+    };
+    std::map<std::string, std::vector<std::uint8_t>> files = {
+        {"data/t.swf", importer("sub/ok.swf")}, {"data/sub/ok.swf", ok.build(false)},
+        {"data/sub/deep.swf", deep.build(false)},
+        // The same names where the working folder would find them.
+        {"sub/ok.swf", ok.build(false)}, {"deep.swf", deep.build(false)},
+        {"data/up.swf", importer("../sub/ok.swf")}, {"data/root.swf", importer("/sub/ok.swf")},
+    };
+    std::vector<std::string> opened;
+    g_files = &files;
+    g_opened = &opened;
+    register_file_opener_callback(open_test_file);
+    for (const char* workdir : {"", "menus/"}) {
+        SCOPED_TRACE(workdir);
+        smart_ptr<player> p(new player);
+        p->set_working_directory(workdir);
+        opened.clear();
+        log.clear();
+        movie_definition_sub* t = p->create_movie("data/t.swf");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(opened, (std::vector<std::string>{"data/t.swf", "data/sub/ok.swf", "data/sub/deep.swf"}));
+        movie_definition_sub* source = p->create_movie("data/sub/ok.swf");
+        ASSERT_NE(t->get_character_def(10), nullptr);
+        EXPECT_EQ(t->get_character_def(10), source->get_character_def(1));
+        EXPECT_NE(t->get_font(11), nullptr) << "the import of the import";
+        EXPECT_FALSE(log.contains("can't import"));
+        for (const char* path : {"data/up.swf", "data/root.swf"}) {
+            opened.clear();
+            movie_definition_sub* m = p->create_movie(path);
+            ASSERT_NE(m, nullptr) << path;
+            EXPECT_EQ(m->get_character_def(10), nullptr) << path;
+            EXPECT_EQ(opened, (std::vector<std::string>{path})) << "nothing outside the folder is opened";
+            EXPECT_TRUE(log.contains("refused the path")) << path;
+        }
+        p = nullptr;
+    }
+    register_file_opener_callback(nullptr);
+    g_files = nullptr;
+    g_opened = nullptr;
+}
+
 TEST_F(TagLoaders, PlaceNamesAreInternedInThePlayersTable) {
     smart_ptr<player> p(new player);
     sw::PlaceObject a;

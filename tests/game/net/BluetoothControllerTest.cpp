@@ -120,7 +120,8 @@ TEST_F(BluetoothControllerTest, WithoutAConnectedPeerNothingIsSentOrReceived) {
     // a session, but nobody connected
     bt.SetMode(CBluetoothController::MODE_JOIN);
     ASSERT_TRUE(bt.IsCreated());
-    EXPECT_NE(bt.OwnPeerId(), 0u);
+    // The link opens in the background: the own id comes with the broker's welcome.
+    EXPECT_TRUE(bttest::WaitUntil([&] { return bt.OwnPeerId() != 0; }));
     EXPECT_TRUE(bt.IsClient());
     EXPECT_EQ(bt.ConnectedPeerId(), 0u);
     EXPECT_EQ(bt.Receive(5, buf, sizeof buf, 0), -1);
@@ -131,6 +132,8 @@ TEST_F(BluetoothControllerTest, WithoutAConnectedPeerNothingIsSentOrReceived) {
 TEST_F(BluetoothControllerTest, NoBrokerMeansNoSessionAndBluetoothOff) {
     broker.Stop();
     bt.SetMode(CBluetoothController::MODE_HOST);
+    // The failure comes from the peer client's thread, and the player is to be told of it.
+    ASSERT_TRUE(BtTakeReport(BT_BROKER_NOT_ANSWERING, nullptr));
     EXPECT_FALSE(bt.IsCreated());
     EXPECT_FALSE(bt.IsBluetoothEnabled());
     EXPECT_EQ(bt.SendToAll("x", 1, 1), -1);
@@ -247,6 +250,7 @@ TEST_F(BluetoothControllerTest, AHostNeverConnectsAndIgnoresItsOwnReports) {
     ASSERT_TRUE(other.Open(broker.Port(), peer::kModeServer, "Other|m=1|"));
     bt.SetMode(CBluetoothController::MODE_HOST);
     ASSERT_TRUE(bt.IsServer());
+    ASSERT_TRUE(bttest::WaitUntil([&] { return bt.OwnPeerId() != 0; }));
     EXPECT_EQ(bt.ConnectToPeer(other.client.OwnId()), 0);
     uint32_t t;
     int r;
@@ -325,6 +329,8 @@ TEST_F(BluetoothControllerTest, TheFirstSessionWithoutABrokerStartsOne) {
     CBluetoothController::SetBrokerProgram(QX_PEERBROKER, true);
     bt.SetMode(CBluetoothController::MODE_HOST);
     CBluetoothController::SetBrokerProgram("");
+    // The broker is started on the peer client's thread, and welcomes the session once it runs.
+    EXPECT_TRUE(bttest::WaitUntil([&] { return bt.OwnPeerId() != 0 || !bt.IsCreated(); }));
     const int pid = CBluetoothController::StartedBrokerPid();
     // The started broker goes at the end of the test, also when a check below fails.
     struct StopBroker {
@@ -367,6 +373,7 @@ TEST_F(BluetoothControllerTest, AStartedBrokerTiedToItsStarterEndsWhenTheStarter
         const qxtest::Starter starter = qxtest::forkStarter([&]() -> pid_t {
             CBluetoothController::SetBrokerProgram(QX_PEERBROKER, c.tied);
             bt.SetMode(CBluetoothController::MODE_HOST);
+            bttest::WaitUntil([&] { return bt.OwnPeerId() != 0 || !bt.IsCreated(); });
             return bt.IsCreated() ? CBluetoothController::StartedBrokerPid() : 0;
         });
         ASSERT_GE(starter.pid, 0);

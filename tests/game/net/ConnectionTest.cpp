@@ -448,6 +448,169 @@ TEST_F(ConnectionTest, HalfOpenJoinsAreLimitedPerSourceAndInTotal) {
     EXPECT_EQ(late.token, 106u);
 }
 
+NetHandshakePacket CookieRequest(int id, uint64_t token) {
+    NetHandshakePacket p = Packet(NET_HANDSHAKE_REQUEST, id, 0, token);
+    p.hasCookie = true;
+    return p;
+}
+
+NetHandshakePacket CookieConfirm(int id, uint64_t token, uint64_t cookie) {
+    NetHandshakePacket p = Packet(NET_HANDSHAKE_CONFIRM, id, 0, token);
+    p.hasCookie = true;
+    p.cookie = cookie;
+    return p;
+}
+
+// A joiner that echoes cookies is answered with a challenge that holds nothing: no id, no seat,
+// no connection. Only a confirm that echoes the cookie from the challenged address, for the
+// challenged token, lets it in; a cookie ages out after two epochs.
+TEST_F(ConnectionTest, AChallengedJoinHoldsNothingUntilItsConfirmEchoesTheCookie) {
+    CNetConnectionManager* m = Start();
+    m_session->ownId = 0;
+    m_session->hostId = 0;
+    m_session->nextId = 4;
+    RawUdpPeer joiner;
+    RawUdpPeer other(htonl(0x7F000002u));
+    const uint64_t token = 0x1234;
+    Send(joiner, CookieRequest(-1, token));
+    NetHandshakePacket challenge;
+    ASSERT_TRUE(Expect(joiner, challenge, NET_HANDSHAKE_ACCEPT));
+    EXPECT_EQ(challenge.id, 0) << "the host's own id";
+    EXPECT_EQ(challenge.other, -1) << "no id is given yet";
+    EXPECT_EQ(challenge.token, token);
+    ASSERT_TRUE(challenge.hasCookie);
+    EXPECT_NE(challenge.cookie, 0u);
+    EXPECT_EQ(m->CollectPeerIds(true).size(), 0u);
+    EXPECT_EQ(m_session->nextId.load(), 4) << "no id taken";
+
+    // Confirms that do not echo that cookie from that address for that token let nobody in.
+    const struct {
+        const char* what;
+        RawUdpPeer* from;
+        NetHandshakePacket confirm;
+    } refused[] = {
+        {"a guessed cookie", &joiner, CookieConfirm(-1, token, challenge.cookie ^ 1)},
+        {"the cookie from another address", &other, CookieConfirm(-1, token, challenge.cookie)},
+        {"the cookie for another token", &joiner, CookieConfirm(-1, token + 1, challenge.cookie)},
+        {"the cookie for another id", &joiner, CookieConfirm(5, token, challenge.cookie)},
+        {"no cookie at all", &joiner, Packet(NET_HANDSHAKE_CONFIRM, -1, 0, token)},
+    };
+    for (const auto& r : refused) Send(*r.from, r.confirm);
+    for (int i = 0; i < 20; ++i) {
+        Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    NetHandshakePacket none;
+    EXPECT_FALSE(Expect(joiner, none, NET_HANDSHAKE_ACCEPT, kQuietMs));
+    EXPECT_FALSE(Expect(other, none, NET_HANDSHAKE_ACCEPT, 20));
+    EXPECT_EQ(m->CollectPeerIds(true).size(), 0u);
+    EXPECT_EQ(m_session->nextId.load(), 4);
+
+    // The echo is the admission: the id, the connection and an accept that gives the id.
+    Send(joiner, CookieConfirm(-1, token, challenge.cookie));
+    NetHandshakePacket accept;
+    ASSERT_TRUE(Expect(joiner, accept, NET_HANDSHAKE_ACCEPT));
+    EXPECT_EQ(accept.other, 4);
+    EXPECT_FALSE(accept.hasCookie);
+    EXPECT_EQ(State(4), CNetConnection::STATE_ACCEPTING);
+    // A second echo (a duplicate datagram) takes no second id.
+    Send(joiner, CookieConfirm(-1, token, challenge.cookie));
+    Send(joiner, Packet(NET_HANDSHAKE_CONFIRM, 4, 0, token));
+    ASSERT_TRUE(WaitFor([&] {
+        Poll();
+        m->Update();
+        return m->IsPeerConnected(4);
+    }));
+    EXPECT_EQ(m_session->nextId.load(), 5);
+    EXPECT_EQ(m->CollectPeerIds(true), std::vector<int>{4});
+
+    // A cookie is good for its epoch and the next only.
+    RawUdpPeer late(htonl(0x7F000003u));
+    Send(late, CookieRequest(-1, 77));
+    ASSERT_TRUE(Expect(late, challenge, NET_HANDSHAKE_ACCEPT));
+    m_clock->Advance(2 * CNetConnectionManager::kCookieEpochMs);
+    Send(late, CookieConfirm(-1, 77, challenge.cookie));
+    EXPECT_FALSE(Expect(late, none, NET_HANDSHAKE_ACCEPT, kQuietMs)) << "an old cookie";
+    EXPECT_EQ(m_session->nextId.load(), 5);
+}
+
+// Forged join requests of both kinds, from the joiner's own address (the very socket) and from
+// many addresses, between every request the joiner makes: the joiner is let in at its first
+// request all the same, and the flood holds no more than the bounded half-open joins.
+class ConnectionJoinFlood : public ConnectionTest {};
+
+TEST_F(ConnectionJoinFlood, FromTheJoinersAddressOrManyAddressesItNeverKeepsTheJoinerOut) {
+    CNetConnectionManager* m = Start();
+    m_session->ownId = 0;
+    m_session->hostId = 0;
+    std::vector<std::unique_ptr<RawUdpPeer>> many;
+    for (uint32_t i = 0; i < 16; ++i) many.push_back(std::make_unique<RawUdpPeer>(htonl(0x7F000A00u + i)));
+    const struct {
+        const char* name;
+        bool fromJoiner;
+    } cases[] = {{"from the joiner's own address", true}, {"from many addresses", false}};
+    uint64_t forged = 0xF0000000ull;
+    uint64_t token = 0xABC000ull;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawUdpPeer joiner;
+        ++token;
+        // 32 forged requests a 63 ms frame: 500 a second.
+        auto flood = [&] {
+            for (int i = 0; i < 32; ++i) {
+                RawUdpPeer& from = c.fromJoiner ? joiner : *many[size_t(i) % many.size()];
+                Send(from, i % 2 ? CookieRequest(-1, ++forged) : Packet(NET_HANDSHAKE_REQUEST, -1, 0, ++forged));
+            }
+        };
+        int requests = 0;
+        NetHandshakePacket got;
+        uint64_t cookie = 0;
+        int id = -1;
+        // The joiner's loop: flood, its request, the host's frame, its answers.
+        while (id < 0 && requests < 10) {
+            flood();
+            Send(joiner, CookieRequest(-1, token));
+            ++requests;
+            m_clock->Advance(CNetConnection::kHandshakeRepeatMs);
+            for (int i = 0; i < 5; ++i) Poll();
+            m->Update();
+            std::vector<uint8_t> payload;
+            while (joiner.ReceiveOn(NET_CHANNEL_HANDSHAKE, payload, 20)) {
+                if (!NetReadHandshake(payload.data(), int(payload.size()), got) || got.type != NET_HANDSHAKE_ACCEPT ||
+                    got.token != token)
+                    continue; // the challenges of forged requests from its address
+                if (got.hasCookie && got.cookie) {
+                    cookie = got.cookie;
+                    Send(joiner, CookieConfirm(-1, token, cookie));
+                    for (int i = 0; i < 5; ++i) Poll();
+                } else if (got.other > 0) {
+                    id = got.other;
+                    Send(joiner, Packet(NET_HANDSHAKE_CONFIRM, id, 0, token));
+                    break;
+                }
+            }
+        }
+        ASSERT_GT(id, 0) << "after " << requests << " requests";
+        EXPECT_LE(requests, 2) << "a flood may cost a retry, never the join";
+        ASSERT_TRUE(WaitFor([&] {
+            Poll();
+            m->Update();
+            return m->IsPeerConnected(id);
+        }));
+        EXPECT_TRUE(NetAddress::Match(m->GetPeerAddress(id), joiner.Address()));
+        EXPECT_LE(m->CountHalfOpen(), CNetConnectionManager::kMaxHalfOpenJoins) << "forged joins stay bounded";
+        // The forged joins end without taking the connected joiner's address or seat.
+        for (int i = 0; i < 40; ++i) {
+            m_clock->Advance(CNetConnection::kHandshakeRepeatMs);
+            Poll();
+            m->Update();
+        }
+        EXPECT_EQ(m->CountHalfOpen(), 0);
+        EXPECT_TRUE(m->IsPeerConnected(id));
+        EXPECT_FALSE(m->IsSourceResting(joiner.Address())) << "the joiner's own address owes nothing";
+    }
+}
+
 TEST(NetHandshake, PacketSizesAndShortPayloads) {
     struct Case {
         int type;

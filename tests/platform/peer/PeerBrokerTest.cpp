@@ -2,6 +2,7 @@
 #include "platform/peer/PeerBroker.h"
 #include "platform/peer/PeerClient.h"
 #include "platform/peer/PeerFrame.h"
+#include "support/HostileBroker.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ public:
     PeerClient* client = nullptr;
     int answer = 0; // 0 none, 1 accept, 2 refuse
 
+    void OnOpened(uint32_t ownId) override { Push({"opened", ownId, 0, ""}); }
+    void OnOpenFailed(const std::string& reason) override { Push({"open failed", 0, 0, reason}); }
     void OnPeerState(uint32_t peer, uint32_t state, const std::string& name) override { Push({"state", peer, state, name}); }
     void OnConnectionRequest(uint32_t peer, const std::string& name) override {
         if (answer == 1) client->Accept(peer);
@@ -540,4 +543,102 @@ TEST(PeerBrokerProbeTest, ProbeAndOpenFailWithoutABroker) {
     same.port = a.Port();
     EXPECT_FALSE(b.Start(same, &error));
     EXPECT_NE(error.find("bind"), std::string::npos);
+}
+
+// A program on the broker's port that accepts and then says nothing, never reads, or sends its
+// welcome one byte a second: opening a link to it never waits for it. Begin returns while the
+// program still stalls (its opening is given ten minutes, so a caller held up until then would
+// never see the program's second second); frames sent meanwhile are taken at once; Close ends
+// the opening without a report; and with a short time-out the opening ends in one report.
+TEST(PeerClientHostileBroker, AStallingBrokerNeverHoldsUpTheCallerAndTheOpeningEndsInAReport) {
+    const struct {
+        const char* name;
+        qxtest::HostileBroker::Mode mode;
+    } cases[] = {
+        {"silent", qxtest::HostileBroker::Silent},
+        {"never reading", qxtest::HostileBroker::NeverReads},
+        {"one byte a second", qxtest::HostileBroker::Trickle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qxtest::HostileBroker hostile({c.mode});
+        ASSERT_GT(hostile.Port(), 0);
+        std::atomic<int> seconds{0};
+        hostile.OnSecond([&](int, int second) { seconds = second; });
+        PeerSessionOptions s;
+        s.port = hostile.Port();
+        s.sessionId = "KorvalisBT";
+        s.timeoutMs = 600000;
+        Recorder rec;
+        PeerClient c1;
+        ASSERT_TRUE(c1.Begin(s, &rec));
+        EXPECT_TRUE(c1.IsOpening());
+        EXPECT_TRUE(c1.SetAvailable(true)) << "queued behind the hello";
+        const std::string payload(100, 'x');
+        EXPECT_TRUE(c1.Send({}, payload.data(), payload.size()));
+        // The program has the link and keeps stalling while this thread goes on.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((hostile.Links() < 1 || seconds < 2) && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(seconds.load(), 2);
+        EXPECT_TRUE(c1.IsOpening());
+        EXPECT_EQ(c1.OwnId(), 0u);
+        c1.Close();
+        EXPECT_FALSE(c1.IsOpening());
+        EXPECT_TRUE(rec.None("open failed", 100)) << "a closed client reports nothing";
+
+        s.timeoutMs = 300;
+        PeerClient c2;
+        ASSERT_TRUE(c2.Begin(s, &rec));
+        Event e;
+        ASSERT_TRUE(rec.Wait("open failed", &e));
+        EXPECT_NE(e.text.find("did not answer"), std::string::npos) << e.text;
+        EXPECT_FALSE(c2.IsOpen());
+        EXPECT_FALSE(c2.IsOpening());
+        EXPECT_FALSE(c2.SetAvailable(true)) << "nothing is taken for a link that failed";
+        EXPECT_TRUE(rec.None("opened", 100));
+        EXPECT_TRUE(rec.None("session", 100)) << "a link that never opened is no session failure";
+    }
+}
+
+// A broker that welcomes and then stops reading: sending never blocks; once what waits passes
+// the queue's limit the link is given up as if it had ended.
+TEST(PeerClientHostileBroker, ABrokerThatStopsReadingEndsTheLinkInsteadOfBlockingTheSender) {
+    qxtest::HostileBroker hostile({qxtest::HostileBroker::WelcomeThenDeaf});
+    ASSERT_GT(hostile.Port(), 0);
+    PeerSessionOptions s;
+    s.port = hostile.Port();
+    s.sessionId = "KorvalisBT";
+    Recorder rec;
+    PeerClient c;
+    std::string error;
+    ASSERT_TRUE(c.Open(s, &rec, &error)) << error;
+    EXPECT_EQ(c.OwnId(), 7u);
+    const std::string payload(4000, 'x');
+    size_t sent = 0;
+    // The kernel's buffers on both sides take some megabytes; the client's own queue then fills.
+    while (sent < (size_t(256) << 20) && c.Send({}, payload.data(), payload.size())) sent += payload.size();
+    EXPECT_LT(sent, size_t(256) << 20) << "the client took everything it was given";
+    ASSERT_TRUE(rec.Wait("session"));
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_FALSE(c.Send({}, payload.data(), payload.size()));
+}
+
+// Opening is asynchronous with a real broker too: Begin returns, the welcome is reported, and what
+// was sent before it went out after the hello.
+TEST_F(PeerBrokerTest, BeginReportsTheWelcomeAndSendsWhatCameBeforeItInOrder) {
+    Recorder serverRec, clientRec;
+    PeerClient server, client;
+    serverRec.client = &server;
+    serverRec.answer = 1;
+    ASSERT_TRUE(server.Begin(Options(kModeServer, "Host|m=1|"), &serverRec));
+    ASSERT_TRUE(server.SetAvailable(true));
+    Event opened;
+    ASSERT_TRUE(serverRec.Wait("opened", &opened));
+    EXPECT_EQ(opened.peer, server.OwnId());
+    EXPECT_TRUE(server.IsOpen());
+    ASSERT_TRUE(client.Begin(Options(kModeClient, "Korvalis Device"), &clientRec));
+    Event e;
+    ASSERT_TRUE(clientRec.Wait("state", &e, kPeerAvailable)) << "the server's availability went out after its hello";
+    EXPECT_EQ(e.peer, server.OwnId());
 }

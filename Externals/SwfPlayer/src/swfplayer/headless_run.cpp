@@ -60,6 +60,8 @@ headless_output run_movie_headless(const char* path, const headless_options& opt
     {
         smart_ptr<player> p(new player);
         if (options.action_budget > 0) p->scripts().m_action_budget = options.action_budget;
+        // The files movie content names are below the movie's own folder, as the menu layer has it.
+        p->set_working_directory(player::folder_of(path).c_str());
         smart_ptr<root> r(p->load_file(path));
         if (r) {
             out.loaded = true;

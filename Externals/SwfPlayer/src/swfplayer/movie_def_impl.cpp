@@ -532,6 +532,11 @@ void movie_def_impl::publish_export(const rt_string& name, character_def* resour
     m_exports.set(rt_stringi(name), smart_ptr<character_def>(resource));
 }
 
+void movie_def_impl::set_source_path(const char* path) {
+    m_source_folder = player::folder_of(path);
+    m_has_source_folder = true;
+}
+
 void movie_def_impl::note_import(const rt_string& source_url, int id, const rt_string& symbol) {
     import_info import;
     import.m_source_url = source_url;

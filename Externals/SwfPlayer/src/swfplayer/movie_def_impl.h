@@ -82,6 +82,11 @@ public:
     // compressed file whose data does not inflate, or a file cut inside those fields, has none.
     bool has_movie_header() const { return m_has_movie_header; }
     bool is_compressed() const { return m_compressed; }
+    // The folder of the path the movie was read from ("" for a path without one), which its
+    // imports resolve against; unknown for a movie read from no path.
+    void set_source_path(const char* path);
+    bool has_source_folder() const { return m_has_source_folder; }
+    const rt_string& source_folder() const { return m_source_folder; }
     void store_frame_rate(float rate) { m_frame_rate = rate; }
     const rect& get_frame_size() const { return m_frame_size; }
     int get_serial_number() const { return m_serial_number; }
@@ -171,6 +176,8 @@ private:
     int m_loaded_length = 0;
     bool m_has_header = false;
     bool m_has_movie_header = false;
+    bool m_has_source_folder = false;
+    rt_string m_source_folder;
     jpeg_tables_decoder* m_jpeg_tables = nullptr;
     stream* m_str = nullptr;
     int m_end_position = 0;

@@ -144,6 +144,14 @@ bool player::accepts_content_path(const char* path) {
     return !refused;
 }
 
+rt_string player::folder_of(const char* path) {
+    const char* text = path ? path : "";
+    const char* cut = nullptr;
+    for (const char* c = text; *c; ++c)
+        if (is_separator(*c)) cut = c + 1;
+    return cut ? rt_string(text, int(cut - text)) : rt_string();
+}
+
 movie_definition_sub* player::create_movie(const char* path) {
     assert(std::this_thread::get_id() == s_main_thread && "movies are created on the main thread only");
     if (!path) path = "";
@@ -174,6 +182,7 @@ movie_definition_sub* player::create_movie(const char* path) {
     // Cached before reading: a movie that imports itself, directly or through another one, gets
     // its partly read definition instead of loading without end.
     m_movie_cache.set(key, smart_ptr<movie_definition_sub>(def));
+    def->set_source_path(path);
     def->read(in);
     if (m_use_cache_files) {
         // The tessellated shapes of an earlier run, beside the movie.

@@ -76,6 +76,8 @@ public:
     // the working directory only: absolute paths, drive prefixes and ".." parts are refused with a
     // log line.
     static bool accepts_content_path(const char* path);
+    // The folder part of a path, up to its last separator ("" when it has none).
+    static rt_string folder_of(const char* path);
 
     as_object* get_global() const { return m_global.get_ptr(); }
     as_object* get_stage() const { return m_stage.get_ptr(); }

@@ -729,10 +729,17 @@ void import_loader(stream* in, int tag_type, movie_definition_sub* m) {
 
     player* p = m->get_player();
     movie_definition_sub* source = nullptr;
-    // Resolved only below the movie's own folder of the data, never against the process's
-    // working directory.
+    // Resolved against the importing movie's own folder, or the player's working directory (the
+    // data folder) for a movie read from no path; never against the process's working
+    // directory, and never outside them (absolute paths and ".." parts are refused).
     if (p && player::accepts_content_path(url.c_str())) {
-        rt_string path(p->get_workdir());
+        movie_definition_sub* top = m;
+        while (top && !top->is(AS_MOVIE_DEF)) {
+            auto* clip = dynamic_cast<sprite_definition*>(top);
+            top = clip ? clip->get_owner() : nullptr;
+        }
+        const auto* importing = static_cast<const movie_def_impl*>(top);
+        rt_string path(importing && importing->has_source_folder() ? importing->source_folder() : rt_string(p->get_workdir()));
         path += url;
         source = p->create_movie(path.c_str());
     }
