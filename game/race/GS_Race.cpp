@@ -478,6 +478,8 @@ void GS_Race::StepFrameCap() {
     }
 }
 
+bool GS_Race::IsNetworkRace() { return networkGame(); }
+
 void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
     SetPaused(true);
     if (reason == kReasonPause) {
@@ -486,8 +488,11 @@ void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
         const bool shared = !services.sharedScreen || services.sharedScreen();
         if (broadcast && networkGame() && shared && services.sendPauseGame) services.sendPauseGame();
     } else if (reason == kReasonConnectionLost || reason == kReasonConnectionTimeout) {
+        if (!m_bConnectionLostShown)
+            os::Log::writef(1, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");
         m_bConnectionLostShown = true;
-        os::Log::writef(2, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");
+        // The race holds with its message over it: the player is told and has a way out.
+        ShowConnectionLostMessage(true);
     }
     Game* game = Game::GetInstance();
     if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->Reset();
@@ -499,8 +504,19 @@ void GS_Race::ResumeWithCarControl(int32_t control, bool broadcast) {
         if (control == 1 && services.sendCarControl) services.sendCarControl();
         if (services.sendResumeGame) services.sendResumeGame();
     }
+    if (m_bConnectionLostShown) os::Log::writef(1, "GS_Race: the race goes on");
+    m_bConnectionLostShown = false;
+    if (m_menuMode == kMenuConnectionLost) ShowConnectionLostMessage(false);
+    SetPaused(false);
+}
+
+void GS_Race::LeaveAfterConnectionLost() {
+    os::Log::writef(1, "GS_Race: the player leaves the race after the connection was lost");
+    ShowConnectionLostMessage(false);
     m_bConnectionLostShown = false;
     SetPaused(false);
+    if (GetServices().leaveNetworkGame) GetServices().leaveNetworkGame();
+    ChangeState(kMultiplayerMenuState, true, true);
 }
 
 void GS_Race::ShowPlayerLeftMessage(const char* name) {
@@ -513,7 +529,6 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
     m_playerLeftMs = kPlayerLeftMessageMs;
     os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
 }
-
 
 void GS_Race::UpdateScene(int dtMs) {
     if (m_loadStep != kLoadDone) return;
