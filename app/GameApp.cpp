@@ -448,7 +448,7 @@ void GameApp::Update() {
     }
     const uint32_t frameStart = now;
 
-    if (m_bPaused && !m_bNetworkKept && game && m_steps.raceKind() != 0) {
+    if (m_bPaused && !IsNetworkKeptWhilePaused() && game && m_steps.raceKind() != 0) {
         m_nNetworkTimeout += sFrameDelta;
         if (m_nNetworkTimeout >= 7501) m_steps.closeConnection();
     }

@@ -195,7 +195,7 @@ public:
 
     // Only a host that advertises takes joiners; anything else is refused.
     void OnConnectionRequest(uint32_t id, const std::string&) override {
-        if (m_controller.m_mode != MODE_HOST || !m_controller.m_available || !m_controller.m_joinersWanted) {
+        if (m_controller.m_mode != MODE_HOST || !m_controller.m_available || !m_controller.JoinersWanted()) {
             m_client.Refuse(id);
             return;
         }

@@ -347,6 +347,8 @@ void NetworkManager::OnHostChanged() {
     if (InRace() || GetPlayerCount() == 0) return;
     if (self) {
         m_bRaceMaster = true;
+        // Announced at once, under the new name.
+        session->SetLobbyOpen(true);
         ShowError(kTextNowHost, "Multi_menu");
     } else {
         const PlayerInfo* next = FindPlayer(host);

@@ -105,6 +105,7 @@ void GS_Race::Enter() {
     m_bDialogShown = false;
     m_bHudEditorOpen = false;
     m_playerLeftName.clear();
+    m_playerLeftQueue.clear();
     m_playerLeftMs = 0;
     m_finalRank = 0;
     m_hudInput = GetLastInputKind();
@@ -371,7 +372,15 @@ void GS_Race::Update(int dtMs) {
         return;
     }
     CAirplayHud::Get()->Update();
-    if (m_playerLeftMs > 0) m_playerLeftMs = std::max(0, m_playerLeftMs - dtMs);
+    if (m_playerLeftMs > 0) {
+        m_playerLeftMs = std::max(0, m_playerLeftMs - dtMs);
+        // Players who left together are told one after the other.
+        if (m_playerLeftMs == 0 && !m_playerLeftQueue.empty()) {
+            m_playerLeftName = m_playerLeftQueue.front();
+            m_playerLeftQueue.erase(m_playerLeftQueue.begin());
+            m_playerLeftMs = kPlayerLeftMessageMs;
+        }
+    }
     if (GetServices().takeRacePauseRequest && GetServices().takeRacePauseRequest()) m_bPauseRequested = true;
     if (m_bPauseRequested) {
         m_bPauseRequested = false;
@@ -525,9 +534,15 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
         ++game->m_nDepartedPlayers;
         if (game->m_nViewCount > 1) --game->m_nViewCount;
     }
-    m_playerLeftName = name ? name : "";
+    const std::string who = name ? name : "";
+    os::Log::writef(1, "GS_Race: %s left the race", who.c_str());
+    // While a departure shows, the next waits its turn.
+    if (m_playerLeftMs > 0) {
+        m_playerLeftQueue.push_back(who);
+        return;
+    }
+    m_playerLeftName = who;
     m_playerLeftMs = kPlayerLeftMessageMs;
-    os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
 }
 
 void GS_Race::UpdateScene(int dtMs) {

@@ -325,9 +325,10 @@ public:
     // Network finish: the player is done and the race waits for the others.
     bool m_bWaitingForOthers = false;
     int32_t m_networkWaitMs = 0;
-    // The player-left message and its time left.
+    // The player-left message and its time left; the players who left meanwhile, told next.
     std::string m_playerLeftName;
     int32_t m_playerLeftMs = 0;
+    std::vector<std::string> m_playerLeftQueue;
     // Race-end totals: the 28 action totals and the race award total.
     int32_t m_actionTotalSum = 0;
     float m_raceAwardTotal = 0.f;

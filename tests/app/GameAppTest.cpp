@@ -61,6 +61,12 @@ struct RecordedApp {
         s.menuMode = [] { return 0; };
         s.sharedScreen = [] { return false; };
     }
+    // A frame of a network game in a race state.
+    void RunNetworkRace() {
+        network = true;
+        raceKind = 1;
+        app.Update();
+    }
 };
 
 struct FrameGlobals {
@@ -260,9 +266,7 @@ protected:
 TEST_F(GameAppWithGame, NetworkTimeoutClosesAfter7500msPaused) {
     FrameGlobals g;
     RecordedApp r;
-    r.network = true;
-    r.raceKind = 1;
-    r.app.Update();
+    r.RunNetworkRace();
     r.app.Pause();
     // 7500 ms paused: no effect yet.
     r.clock = 1000 + 7500;
@@ -280,9 +284,7 @@ TEST_F(GameAppWithGame, NetworkTimeoutClosesAfter7500msPaused) {
 TEST_F(GameAppWithGame, APauseThatKeepsTheNetworkNeverTimesOut) {
     FrameGlobals g;
     RecordedApp r;
-    r.network = true;
-    r.raceKind = 1;
-    r.app.Update();
+    r.RunNetworkRace();
     r.app.KeepNetworkWhilePaused(); // not paused: nothing to keep
     EXPECT_FALSE(r.app.IsNetworkKeptWhilePaused());
     r.app.Pause();
