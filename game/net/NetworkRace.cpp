@@ -73,6 +73,10 @@ void NetworkManager::HandleMessages() {
                 for (int i = 0; i < PlayerInfo::kSetupCount; ++i) p->m_carSetup[i] = m->GetSetup(i);
             }
         }
+        char line[96];
+        std::snprintf(line, sizeof line, "NetworkManager: the controls of %d are in%s\n", int(peer),
+                      AreAllPlayersReady() ? "; every player is ready" : "");
+        game.DebugPrint(line);
         if (AreAllPlayersReady()) ApplyCarControls();
     }
     const bool race = game.CurrentStateId() == kStateRace;
