@@ -1,6 +1,7 @@
 #include "menus/MultiplayerPages.h"
 
 #include "menus/FlashDataBase.h"
+#include "menus/GS_MenuMain.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
@@ -106,6 +107,12 @@ void GP_MultiplayerMenu::Activate() {
         // The login request is taken once: a later return to this menu starts where it is asked.
         if (takeRequest(*game, Game::kRequestLogin)) {
             multiplayer_pages::callRoot(kMenuMovie, "gotoLoggin");
+            // The movie comes back from the race with empty fields: they show what the login
+            // would send, so that typing a name does not add to one that cannot be seen.
+            if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) {
+                menu->SetLoginTextField("update_Username_txt", game->m_szLoginName, false);
+                menu->SetLoginTextField("update_Password_txt", game->m_szLoginPassword, true);
+            }
         } else if (takeRequest(*game, Game::kRequestNextRaceLobby)) {
             network.SetPlayerLevel(network.m_playerLevel);
             if (onlineMode()) {

@@ -114,6 +114,8 @@ void COnlineLobbyListener::OnLobbyCreated(DataPacket* packet) {
     own.present = true;
     m_members.push_back(own);
     m_ownIndex = 0;
+    ++m_replyCount;
+    ++m_membersRevision;
     online::LobbyEvents().Post(ONLINE_LOBBY_CREATED);
     m_lastError = 0;
 }
@@ -122,6 +124,7 @@ void COnlineLobbyListener::OnLobbyList(DataPacket* packet) {
     int32_t count = 0;
     const bool haveCount = packet && packet->readInt(&count);
     m_status = STATUS_LISTED;
+    ++m_replyCount;
     m_bRoomListValid = true;
     m_rooms.clear();
     if (!haveCount || count < 1) return;
@@ -175,6 +178,8 @@ void COnlineLobbyListener::OnLobbyJoined(DataPacket* packet) {
     }
     Remap();
     m_status = STATUS_JOINED;
+    ++m_replyCount;
+    ++m_membersRevision;
     m_lastError = 0;
 }
 
@@ -183,6 +188,7 @@ void COnlineLobbyListener::OnLobbyLeft() {
     m_roomId = -1;
     m_ownIndex = -1;
     m_members.clear();
+    ++m_membersRevision;
     m_lastError = 0;
 }
 
@@ -227,6 +233,9 @@ bool COnlineLobbyListener::AddJoined(DataPacket* packet, bool numbered) {
 
 void COnlineLobbyListener::OnNotification(DataPacket* packet, int32_t type) {
     if (!packet) return;
+    // Joins, departures, kicks, user parameters, statuses and member data change what the slots show.
+    if (type == 17 || type == 18 || type == 21 || type == 32 || type == 38 || type == 41 || type == 47)
+        ++m_membersRevision;
     switch (type) {
     case 17:
         if (AddJoined(packet, true)) PostGame(NET_GAME_PEER_JOINED);
@@ -373,6 +382,7 @@ void COnlineLobbyListener::SetOwnUserParameter(const std::string& text) {
     if (at < 0) return;
     m_members[size_t(at)].userParameter = text;
     m_members[size_t(at)].userParameterLength = int(text.size());
+    ++m_membersRevision;
 }
 
 void COnlineLobbyListener::Reset() {

@@ -92,6 +92,11 @@ public:
     const std::vector<tMemberInfo>& GetMembers() const { return m_members; }
     // The result of the last member-joined notification: -1 when it was dropped.
     int GetLastJoinResult() const { return m_lastJoinResult; }
+    // Counts the room replies (created, joined, listed): a request is answered by a reply that
+    // came after it, not by the status an earlier one left.
+    int GetReplyCount() const { return m_replyCount; }
+    // Changes whenever the member list or a member's data changes (the lobby's slots follow it).
+    unsigned GetMembersRevision() const { return m_membersRevision; }
 
 private:
     // The game's address of notification 50.
@@ -114,6 +119,8 @@ private:
     std::vector<tMemberInfo> m_members;
     int m_lastError = 0;
     int m_lastJoinResult = 0;
+    int m_replyCount = 0;
+    unsigned m_membersRevision = 0;
 };
 
 // Names read from the lobby are cut to 31 characters.

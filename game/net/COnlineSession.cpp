@@ -276,9 +276,9 @@ bool COnlineSession::IsRaceOwner() const { return online::IsAllReady() && m_ownI
 int COnlineSession::JoinFoundSession(uint64_t key) {
     if (GetPlayerCount() > GetMaxPlayers()) return -1;
     CNetMutexLock lock(m_mutex);
+    BeginRequest(REQUEST_JOINING);
     if (KVXPlayerMPLobby* lobby = RequestClient())
         lobby->mpSendJoinLobby(int32_t(uint32_t(key)), m_joinByte, m_userParameter.c_str(), int32_t(m_userParameter.size()));
-    m_requestState = REQUEST_JOINING;
     m_joinedRoomId = int64_t(key);
     return 0;
 }
@@ -295,6 +295,7 @@ int COnlineSession::HostSession(bool open, CNetRoom& room) {
         m_lobbyParameters->SetParameter(0, zeroEnded.c_str());
     }
     PublishGamePorts();
+    BeginRequest(REQUEST_CREATING);
     KVXPlayerMPLobby* lobby = RequestClient();
     if (lobby) {
         const std::string name = LoginComponentName();
@@ -302,7 +303,6 @@ int COnlineSession::HostSession(bool open, CNetRoom& room) {
                                  kRoomTextBytes, m_userParameter.c_str(), int32_t(m_userParameter.size()),
                                  m_lobbyParameters.get());
     }
-    m_requestState = REQUEST_CREATING;
     return 0;
 }
 
@@ -321,19 +321,19 @@ void COnlineSession::PublishGamePorts() {
 int COnlineSession::JoinSession(const CNetRoomFilter& filter) {
     ResetSearch();
     m_filter = filter;
+    BeginRequest(REQUEST_LISTING);
     if (KVXPlayerMPLobby* lobby = RequestClient()) {
         KVXPlayerLogin* login = online::FindLoginComponent();
         const int number = login ? std::atoi(login->GetUn().c_str()) : 0;
         lobby->mpSendGetLobbyListWithGameParam(number, 0, 15, nullptr, 1);
     }
-    m_requestState = REQUEST_LISTING;
     return 0;
 }
 
 int COnlineSession::FindRoomByName(const std::string& name) {
     m_filter.Clear();
+    BeginRequest(REQUEST_LISTING);
     if (KVXPlayerMPLobby* lobby = RequestClient()) lobby->mpSendGetLobbyForName(name.c_str());
-    m_requestState = REQUEST_LISTING;
     return 0;
 }
 
@@ -858,20 +858,20 @@ int COnlineSession::LobbyEventsStep() {
     case REQUEST_LEAVING:
         return 0;
     case REQUEST_CREATING:
-        if (listener.GetStatus() == COnlineLobbyListener::STATUS_CREATED) {
+        if (Answered(COnlineLobbyListener::STATUS_CREATED)) {
             m_requestState = REQUEST_IDLE;
             GetGameEvents().Post(NET_GAME_LOCAL_SLOT_ACTIVE);
         }
         return 0;
     case REQUEST_JOINING:
-        if (listener.GetStatus() == COnlineLobbyListener::STATUS_JOINED) {
+        if (Answered(COnlineLobbyListener::STATUS_JOINED)) {
             m_requestState = REQUEST_IDLE;
             m_bInRoom = listener.IsInRoom();
             GetGameEvents().Post(NET_GAME_LOCAL_SLOT_ACTIVE);
         }
         return 0;
     case REQUEST_LISTING:
-        if (listener.GetStatus() == COnlineLobbyListener::STATUS_LISTED) {
+        if (Answered(COnlineLobbyListener::STATUS_LISTED)) {
             std::vector<NetFoundSessionInfo> scratch;
             GetFoundSessions(scratch);
             m_lastRoomListTime = NowSeconds();
@@ -882,6 +882,16 @@ int COnlineSession::LobbyEventsStep() {
     default:
         return -1;
     }
+}
+
+void COnlineSession::BeginRequest(int state) {
+    m_requestState = state;
+    m_requestReplies = online::LobbyListener().GetReplyCount();
+}
+
+bool COnlineSession::Answered(int status) const {
+    const COnlineLobbyListener& listener = online::LobbyListener();
+    return listener.GetStatus() == status && listener.GetReplyCount() != m_requestReplies;
 }
 
 void COnlineSession::LobbyErrorsStep() {

@@ -210,6 +210,10 @@ private:
     void CreateComponents();
     void SendNextInvitation();
     int LobbyEventsStep();
+    // A lobby request sent: its state, and the lobby's reply count it waits beyond.
+    void BeginRequest(int state);
+    // The request under way has its reply: the lobby's status and a reply newer than the request.
+    bool Answered(int status) const;
     void LobbyErrorsStep();
     void PublishGamePorts();
     void StepResolve();
@@ -245,6 +249,7 @@ private:
     bool m_bInRoom = false;
     int m_lastRoomListTime = 0;
     int m_requestState = REQUEST_IDLE;
+    int m_requestReplies = 0;
     char m_loginUser[kLoginFieldBytes] = {};
     uint8_t m_remember = 0;
     char m_loginPassword[kLoginFieldBytes] = {};

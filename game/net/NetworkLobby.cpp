@@ -57,6 +57,7 @@ void NetworkManager::EnterRoomSelection() {
 
 void NetworkManager::SearchRooms() {
     if (m_bJoinFriendPending) return;
+    m_onlineRelistMs = 0;
     CNetRoomFilter filter;
     if (CNetSession* session = CNetSession::FindInstance()) session->Join(filter);
     m_state = kStateSearching;
@@ -192,7 +193,8 @@ void NetworkManager::HostRoom(int32_t trackIndex, bool friendsOnly, bool fillWit
     room.SetSlot(kRoomTrack, trackIndex);
     room.SetSlot(kRoomFriendsOnly, friendsOnly ? 1 : 0);
     room.SetSlot(kRoomFillWithAI, fillWithAI ? 1 : 0);
-    std::string name = Bridge().PlayerName();
+    // Online the room carries the login name, which the others know the player by.
+    std::string name = LocalPlayerName();
     const bool bluetooth = SessionMode() == NET_SESSION_MODE_BLUETOOTH;
     const size_t bytes = bluetooth ? 10 : 16;
     if (name.size() > bytes - 1) name.resize(bytes - 1);

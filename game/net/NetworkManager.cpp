@@ -168,6 +168,8 @@ void NetworkManager::CloseConnection() {
     m_bMultiplayerRace = false;
     m_bHasNextRoom = false;
     m_bLoginAwaitsConfiguration = false;
+    // The owner's start wait ends with its connection.
+    m_bLobbyTimeoutArmed = false;
 }
 
 void NetworkManager::RaceConnectionLoss() {
@@ -236,6 +238,7 @@ void NetworkManager::Update(int32_t elapsedMs) {
         break;
     case kStateSearching:
         RoomSearchStep();
+        if (SessionMode() == NET_SESSION_MODE_ONLINE) OnlineRelist(elapsedMs);
         break;
     case kStateSyncWait:
         if (CSyncPointManager::GetInstance().Sync(1, 0xFFFFFFFFu)) m_state = kStateSynced;
@@ -246,6 +249,7 @@ void NetworkManager::Update(int32_t elapsedMs) {
     default:
         break;
     }
+    if (SessionMode() == NET_SESSION_MODE_ONLINE) OnlineSlotsFollowMembers();
     // 9: race silence, on the monotonic clock (a change of the time of day does not end a race).
     if (m_lastReceiveTime > 0 && game.NowMs() - m_lastReceiveTime > kRaceSilenceMs && InRace() &&
         !game.RaceDialogShown()) {

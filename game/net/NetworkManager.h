@@ -113,6 +113,8 @@ public:
     // The clock's error code of a connection to the host that timed out.
     static constexpr int32_t kHostTimedOutCode = 5;
     static constexpr int32_t kHostStartTimeoutMs = 30000;
+    // Online: while rooms are looked for, the lobby is asked for its rooms again this often.
+    static constexpr int32_t kOnlineRelistMs = 3000;
     static constexpr int kCarStream = 3;
     static constexpr int kSyncStream = 4;
     static constexpr int kLobbySlots = 6;
@@ -221,6 +223,9 @@ public:
     void PublishOnlineUserParameter();
     // Online: the owner's launch of the room's game.
     void SendOnlineStartRequest();
+    // Online: the owner's start button: ready, the start signal in its lobby data, the launch,
+    // and the lobby's time-out within which the race must load.
+    void StartOnlineGame();
     // Online: a new online session, then the matchmaker's login with these credentials.
     void OnlineLogin(const char* user, const char* password, const char* extra);
     // Online: what follows the matchmaker's successful login.
@@ -231,6 +236,10 @@ public:
     static constexpr int32_t kLeaderboardTimesField = 0;
     static constexpr int32_t kLeaderboardPointsField = 2;
     void OnlineHostStartWait(int32_t elapsedMs);
+    // Online: the lobby's slots follow the room's member list (joins, departures, a member's
+    // data), and a search asks for the rooms again while it runs.
+    void OnlineSlotsFollowMembers();
+    void OnlineRelist(int32_t elapsedMs);
     void RefreshOnlineSlot(int slot);
     // Online: the owner loads the race once its own check passed and every other member of the
     // room sent MsgLobbyReady.
@@ -353,6 +362,9 @@ public:
     // Online: the members that sent MsgLobbyReady, and whether the owner has loaded the race.
     std::set<int32_t> m_onlineReadyPeers;
     bool m_bOnlineLoadSent = false;
+    // Online: the member list revision the slots show, and the time since the last room search.
+    unsigned m_onlineMembersShown = 0;
+    int32_t m_onlineRelistMs = 0;
     // After a race: the room of that race is still there for another one (set when a race loads,
     // cleared when the room is left or the connection closes).
     bool m_bHasNextRoom = false;

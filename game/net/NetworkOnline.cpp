@@ -84,6 +84,8 @@ void NetworkManager::PrepareOnlineSession() {
     online::VersionText() = Bridge().VersionString();
     m_onlineReadyPeers.clear();
     m_bOnlineLoadSent = false;
+    // A new session's lobby listener counts its member revisions from 0 again.
+    m_onlineMembersShown = 0;
     session->SetUserParameter(LocalUserParameter(), false);
     m_onlineFriendRequest = [](const std::string& name) {
         if (COnlineSession* s = Online()) s->AddFriend(name);
@@ -99,6 +101,16 @@ void NetworkManager::PublishOnlineUserParameter() {
 
 void NetworkManager::SendOnlineStartRequest() {
     if (COnlineSession* session = Online()) session->LaunchGame();
+}
+
+void NetworkManager::StartOnlineGame() {
+    // The room's members see the start signal in the owner's published lobby data.
+    m_bReady = true;
+    m_bStartSignal = true;
+    SendLobbyUserInfo();
+    SendOnlineStartRequest();
+    // Without the race loading in time (a member that never connects) the room selection comes back.
+    ArmLobbyTimeout(true);
 }
 
 void NetworkManager::OnlineLogin(const char* user, const char* password, const char* extra) {
@@ -299,6 +311,30 @@ void NetworkManager::OnlineHostStartWait(int32_t elapsedMs) {
             m_hostStartTimeout = 0;
         }
     }
+}
+
+void NetworkManager::OnlineSlotsFollowMembers() {
+    // The slots are on the menus' lobby page: a change during the race waits for the menus.
+    if (!Online() || Bridge().CurrentStateName() != "GS_MenuMain") return;
+    const unsigned revision = online::LobbyListener().GetMembersRevision();
+    if (revision == m_onlineMembersShown) return;
+    m_onlineMembersShown = revision;
+    RefreshSlots();
+}
+
+void NetworkManager::OnlineRelist(int32_t elapsedMs) {
+    COnlineSession* session = Online();
+    COnlineMatchmaker* matchmaker = COnlineMatchmaker::Find();
+    // A friend's room is looked for by name, once; before the lobby login nothing is asked.
+    if (!session || !matchmaker || !matchmaker->IsLoggedIn() || m_bJoinFriendPending) return;
+    // One room request at a time: the time counts from the answer to the one under way.
+    const int request = session->GetRequestState();
+    if (request != COnlineSession::REQUEST_IDLE && request != COnlineSession::REQUEST_LEAVING) {
+        m_onlineRelistMs = 0;
+        return;
+    }
+    m_onlineRelistMs += elapsedMs;
+    if (m_onlineRelistMs >= kOnlineRelistMs) SearchRooms();
 }
 
 void NetworkManager::CheckOnlineReady() {

@@ -205,7 +205,12 @@ protected:
     }
 public:
     bool profileSaved() { return std::filesystem::exists(m_documents.file("profile1.sav")); }
-    void forgetSave() { std::filesystem::remove(m_documents.file("profile1.sav")); }
+    // The disk brought to what the game holds, then the file removed: a save seen afterwards is
+    // one the code under test made (a change of page saves only what changed).
+    void forgetSave() {
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+        std::filesystem::remove(m_documents.file("profile1.sav"));
+    }
     FlashDataBase& flash() { return *FlashDataBase::ManageInstance(); }
     int tracked(const TrackingRecorder& r, int value) {
         int n = 0;
@@ -522,6 +527,31 @@ TEST_F(MenuMain, TheTextKeyboardFillsItsThreeFields) {
     GetMenuMainHooks().textInput = nullptr;
 }
 
+// A successful online login leads from the login page to the page of hosting and finding races,
+// whose back button returns to the login page.
+TEST_F(MenuMain, TheOnlineLoginLeadsToThePageOfHostingAndFindingRaces) {
+    enter(11);
+    T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(multiplayer, nullptr);
+    const auto pageShown = [&](const char* page) {
+        swfplayer::character* clip = multiplayer->FindCharacter(page);
+        return clip && clip->get_visible();
+    };
+    m_game->GetSWFManager()->CallMethod(5, "_root", "gotoLoggin", nullptr, 0);
+    ASSERT_TRUE(pageShown("menu_10"));
+    // The login road's menu call.
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.OnlineLoginRoad();
+    EXPECT_TRUE(network.m_bLoggedIn);
+    EXPECT_TRUE(pageShown("menu_2")) << "Host and Find a race";
+    EXPECT_FALSE(pageShown("menu_10"));
+    ASSERT_TRUE(PressMovieButton(5, "btn_back_host"));
+    frame();
+    EXPECT_TRUE(pageShown("menu_10")) << "back to the login page, still logged in";
+    network.m_bLoggedIn = false;
+    network.m_leaderboardKind = -1;
+}
+
 TEST_F(MenuMain, TheSceneSetUpRunsItsFourStepsInOrder) {
     enter(5);
     menu->UnloadGarage();
@@ -686,10 +716,10 @@ TEST_F(MenuMain, TheNativesRegisterInTableOrderOncePerName) {
     std::vector<std::string> expected;
     for (const MenuNativeEntry& e : kMenuNatives)
         if (e.body) expected.push_back(e.name);
-    // Then the store page's ten.
+    // Then the store page's ten and the game's own.
     for (const char* name : {"NativeGetTotalProducts", "NativeGetPrice", "NativeGetDiscount", "NativeAStoreDescription",
                              "NativeGetAStoreType", "NativeCloseAStore", "NativeBuyUpgrade", "NativeBuyCar",
-                             "NativeUnlockCar", "NativeUnlockEvent"})
+                             "NativeUnlockCar", "NativeUnlockEvent", "ShowKitLevelLock"})
         expected.push_back(name);
     EXPECT_EQ(registered(), expected);
     EXPECT_EQ(kMenuNatives[0].name, std::string("resetProfile"));
@@ -1035,11 +1065,14 @@ private:
 class MenuBridge final : public NetGameBridge {
 public:
     std::vector<std::string> menu;
+    // The pages the error dialogs go back to.
+    std::vector<std::string> errorPages;
     void MenuCall(const char* function, const NetMenuArgs& args) override {
         std::string line = function;
         for (const NetMenuValue& a : args)
             if (a.kind == NetMenuValue::kBool) line += a.flag ? " true" : " false";
         menu.push_back(line);
+        if (line == "showErrorMessage" && args.size() == 2) errorPages.push_back(args[1].text);
     }
     void DebugPrint(const char*) override {}
 };
@@ -1323,6 +1356,55 @@ TEST_F(MenuNetwork, ReadyOrStartByRole) {
     EXPECT_EQ(netLines(), (std::vector<std::string>{"search"}));
     EXPECT_EQ(net().m_state, NetworkManager::kStateSearching);
     EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "multi_initRoomSelection true"), 1);
+}
+
+// The owner of an online room starts (the lobby's start button): the race must load within the
+// lobby's 30 s, else the owner is told the connection failed, is back at the room selection and
+// the connection closes. Leaving the lobby or a closed connection ends the wait.
+TEST_F(MenuNetwork, TheOnlineOwnersStartWaitsThirtySecondsForTheRace) {
+    CNetSession::SetFactory([](int mode) -> CNetSession* { return new MenuSession(mode); });
+    connect(true, false, false);
+    enter(11);
+    struct Case {
+        const char* name;
+        // Frames of a second run after the start, then what happens, then the rest of 40 s.
+        int before;
+        std::function<void()> then;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {"no race within 30 s", 29, [] {}, true},
+        {"the lobby left (16) ends the wait", 10, [this] { menu->OnButton(16); }, false},
+        {"a closed connection ends the wait", 10, [this] { net().CloseConnection(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuSession* s = play(NET_SESSION_MODE_ONLINE);
+        ASSERT_NE(s, nullptr);
+        // The room hosted from the page, as the host button's event does.
+        net().HostRoom(1, false, false);
+        ASSERT_TRUE(net().m_bRaceMaster);
+        m_bridge.menu.clear();
+        m_bridge.errorPages.clear();
+        menu->OnButton(13);
+        EXPECT_TRUE(net().m_bStartSignal);
+        netLines().clear();
+        // The frame loop's network step, a second a frame.
+        for (int i = 0; i < c.before; ++i) net().Update(1000);
+        EXPECT_TRUE(m_bridge.errorPages.empty()) << "nothing before the time-out";
+        c.then();
+        for (int i = c.before; i < 40; ++i) net().Update(1000);
+        if (c.timedOut) {
+            EXPECT_EQ(m_bridge.errorPages, (std::vector<std::string>{"menu_3"}));
+            EXPECT_EQ(std::count(m_bridge.menu.begin(), m_bridge.menu.end(), "multi_initRoomSelection false"), 1)
+                << "back at the room selection";
+            EXPECT_EQ(netLines(), (std::vector<std::string>{"search", "stop 3"}));
+            EXPECT_FALSE(NetworkManager::IsNetworkGameActive());
+        } else {
+            EXPECT_TRUE(m_bridge.errorPages.empty());
+        }
+        net().CloseConnection();
+    }
 }
 
 TEST_F(MenuNetwork, AnOnlinePlayRequestIsHandledOnce) {
@@ -2033,7 +2115,25 @@ void ExpectBandsFilled(MenuScreens& screens, int width, int height) {
 
 TEST_F(MenuScreensWide, AFullScreenPageFillsTheBandsBesideItsStage) { ExpectBandsFilled(*this, 1280, 720); }
 
-TEST_F(MenuScreensTall, AFullScreenPageFillsTheBandsAboveAndBelowItsStage) { ExpectBandsFilled(*this, 600, 800); }
+// A portrait window holds the view in a band of the stage's shape: the page fills the band, the
+// bars above and below stay the frame's black.
+TEST_F(MenuScreensTall, AFullScreenPageFillsItsViewBetweenBlackBars) {
+    ResizeForTest(600, 800);
+    const ScreenFrame view = ScreenFrameInWindow(600, 800, GetScreenLayout());
+    ASSERT_GE(view.y, 4) << "the window leaves bars";
+    const std::array<int, 3> black{0, 0, 0};
+    for (int state : {36, 37}) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        EnterForTest(state);
+        for (const zorvik::core::vector2di at : {zorvik::core::vector2di(300, view.y / 2),
+                                                 zorvik::core::vector2di(150, 799 - view.y / 2)})
+            EXPECT_TRUE(PixelNear(at, black)) << "the bar at " << at.X << ", " << at.Y;
+        // The page's first and last rows, its backdrop or panels: no black of the frame.
+        for (const zorvik::core::vector2di at : {zorvik::core::vector2di(4, view.y + 1),
+                                                 zorvik::core::vector2di(595, view.y + view.height - 2)})
+            EXPECT_FALSE(PixelNear(at, black)) << "the page at " << at.X << ", " << at.Y;
+    }
+}
 
 TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
     // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.
@@ -2326,7 +2426,7 @@ TEST_F(MenuMain, TheMultiplayerQuestionsFollowTheSessionAndTheManager) {
     EXPECT_EQ(answer.to_bool(), CNetSession::GetMode() == 2);
 }
 
-TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
+TEST_F(MenuMain, TheCarPanelShowsTheNamesTheSixRatingsAndTheFigures) {
     enter(14);
     showCarAt(0);
     const int32_t car = menu->m_shownCarIndex;
@@ -2337,10 +2437,32 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
     const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
     const KitStatPreview kits = ComputeKitStatPreview(cars(), car, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]),
-                                           cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
-        EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
+        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]), 100));
+        EXPECT_EQ(stats.maximum[s], 100);
     }
+    // The figures with their units: top speed, the acceleration time, nitro speed, grip.
+    GetCurrentProfile()->SetUnitsKmh(0);
+    cars().SetCarParam(car, 33, 251);
+    cars().SetCarParam(car, 32, 436);
+    cars().SetCarParam(car, 35, 362);
+    cars().SetCarParam(car, 36, 112);
+    TextManager& texts = *TextManager::GetInstance();
+    const std::string kmh = texts.GetText(393418), s = texts.GetText(393431), g = texts.GetText(393432);
+    const std::vector<std::string> kmhFigures = {"251 " + kmh, "4.36 " + s, "362 " + kmh, "1.12 " + g};
+    const CarPanelStats metric = ComputeCarPanelStats(cars(), car);
+    EXPECT_EQ(std::vector<std::string>(std::begin(metric.figure), std::end(metric.figure)), kmhFigures);
+    // In miles: the speeds converted and the 0-60 mph time, when the car has one.
+    GetCurrentProfile()->SetUnitsKmh(1);
+    cars().SetCarParam(car, 2, 421);
+    const std::string mph = texts.GetText(393419);
+    const std::vector<std::string> mphFigures = {"155 " + mph, "4.21 " + s, "224 " + mph, "1.12 " + g};
+    const CarPanelStats miles = ComputeCarPanelStats(cars(), car);
+    EXPECT_EQ(std::vector<std::string>(std::begin(miles.figure), std::end(miles.figure)), mphFigures);
+    // A car without a figure shows a dash.
+    cars().SetCarParam(car, 2, -1);
+    cars().SetCarParam(car, 32, -1);
+    EXPECT_EQ(ComputeCarPanelStats(cars(), car).figure[1], "-");
+    GetCurrentProfile()->SetUnitsKmh(0);
     EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
 }
 
@@ -2609,6 +2731,29 @@ TEST_F(MultiplayerPages, TheMenuStartsWhereTheRequestsOfTheLastRaceLeadIt) {
         EXPECT_FALSE(static_cast<GP_MultiplayerMenu&>(menuPage()).LoginStarted());
         n.CloseConnection();
     }
+}
+
+// Back from an online race the login page shows the name and (masked) the password that its
+// login button would send, rather than empty fields over a kept login.
+TEST_F(MultiplayerPages, TheLoginPageAfterAnOnlineRaceShowsTheLoginItWouldSend) {
+    enter(11);
+    sessionOf(NET_SESSION_MODE_ONLINE);
+    T_SWFMovie* multiplayer = m_game->GetSWFManager()->GetMovie(5);
+    ASSERT_NE(multiplayer, nullptr);
+    const swfplayer::as_value empty("");
+    for (const char* method : {"update_Username_txt", "update_Password_txt"})
+        m_game->GetSWFManager()->CallMethod(5, "_root", method, &empty, 1);
+    std::snprintf(m_game->m_szLoginName, sizeof m_game->m_szLoginName, "%s", "alice");
+    std::snprintf(m_game->m_szLoginPassword, sizeof m_game->m_szLoginPassword, "%s", "pw12");
+    m_game->m_netFlags[Game::kRequestLogin] = true;
+    menuPage().Activate();
+    const auto shown = [&](const char* path) {
+        swfplayer::character* field = multiplayer->FindCharacter(path);
+        return std::string(field ? field->to_string() : "(none)");
+    };
+    EXPECT_EQ(shown("menu_10.UserName_txt"), "alice");
+    EXPECT_EQ(shown("menu_10.Password_txt"), "****");
+    m_game->m_szLoginName[0] = m_game->m_szLoginPassword[0] = '\0';
 }
 
 TEST_F(MultiplayerPages, AnOnlineLaunchLogsInOrAlertsOncePerRun) {

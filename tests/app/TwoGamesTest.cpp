@@ -2,8 +2,8 @@
 // player taps: one hosts a room, the other finds it and joins, the lobby fills, the race loads on
 // both, both reach the multiplayer results and the host goes back to the multiplayer menu by the
 // lobby button. Over the LAN the games stay on loopback (--lan-local, a port of the test's own);
-// over Bluetooth they meet at a peer broker the test starts. Online, a game logs in against the
-// loopback online services tool as a player types the login.
+// over Bluetooth they meet at a peer broker the test starts. Online, the games log in against the
+// loopback online services tool as players type their logins, and meet in the tool's lobby.
 #include "platform/peer/PeerClient.h"
 #include "support/HelperProcess.h"
 #include "support/TestSupport.h"
@@ -377,6 +377,31 @@ TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRac
     EXPECT_NE(joinLog.find("GS_Race: John_Doe left the race"), std::string::npos) << joinLog;
     EXPECT_EQ(joinLog.find("GS_Race: connection"), std::string::npos) << joinLog;
     EXPECT_EQ(hostEnd.status, 128 + SIGKILL);
+}
+
+// Two players online through the menus: each types a login on the login page, the host hosts
+// from the page the login leads to, the other finds the room and joins it, the host starts, both
+// race to the multiplayer results and the host's main menu button leads back to the login page.
+TEST(TwoGamesOnline, TwoGamesLogInHostJoinAndRaceToTheMultiplayerResults) {
+    qxtest::TempDir tmp;
+    const OnlineServices services = startOnlineServices(tmp);
+    ASSERT_GT(services.process.pid, 0);
+    ASSERT_FALSE(services.config.empty()) << "the online services never listened";
+    const std::vector<std::string> online = {"--multiplayer-config", services.config, "--online-ca", services.ca};
+    const Process host = startGame(tmp, "host", "two-games-online-host.txt", online);
+    const Process join = startGame(tmp, "join", "two-games-online-join.txt", online);
+    const Ended hostEnd = finish(host);
+    const Ended joinEnd = finish(join);
+    const Ended tool = stopOnlineServices(services);
+    expectTheRoad(hostEnd, joinEnd);
+    for (const char* user : {"hostrider", "joinrider"})
+        EXPECT_NE(tool.out.find(std::string("{\"event\":\"login\",\"user\":\"") + user + "\",\"accepted\":true}"),
+                  std::string::npos)
+            << user << "\n" << tool.out;
+    for (const std::string& text : {hostEnd.out, joinEnd.out, tool.out, qxtest::readFileBytes(host.outFile + ".err"),
+                                    qxtest::readFileBytes(join.outFile + ".err")})
+        for (const char* password : {"h0st_pw", "j0in_pw"})
+            EXPECT_EQ(text.find(password), std::string::npos) << "the passwords stay out of every output";
 }
 
 } // namespace two_games_test

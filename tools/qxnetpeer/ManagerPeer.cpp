@@ -233,11 +233,7 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
             if (done) Print("members", "\"data\":" + std::to_string(online::LobbyListener().GetMembers().size()));
         } else if (s == "start") {
             // The owner's start button (button 13's online branch).
-            manager.m_bReady = true;
-            manager.m_bStartSignal = true;
-            manager.SendLobbyUserInfo();
-            manager.SendOnlineStartRequest();
-            manager.m_hostStartTimeout = NetworkManager::kHostStartTimeoutMs;
+            manager.StartOnlineGame();
             Print("start");
         } else if (s == "host") {
             manager.HostRoom(0, false, false);

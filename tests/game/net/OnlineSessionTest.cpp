@@ -430,6 +430,18 @@ TEST_F(OnlineFixture, RoomListsAreFilteredAndTheLaterOfTwoNamesKept) {
     CNetRoom copy;
     EXPECT_TRUE(session->GetFoundSession(copy, 2));
     EXPECT_FALSE(session->GetFoundSession(copy, 3));
+
+    // A second search is answered by its own reply, not by the status the first list left.
+    lobby->SetSilent(96);
+    ASSERT_EQ(session->Join(filter), 0);
+    ASSERT_TRUE(Pump([&] { return LobbyMessages(96) == 2; }));
+    for (int i = 0; i < 20; ++i) session->Update();
+    EXPECT_EQ(session->GetRequestState(), COnlineSession::REQUEST_LISTING) << "no reply yet";
+    lobby->Inject(LS::Frame(97, LS::Int(0) + LS::Int(1) + Room(4, "Ann", a, 2)));
+    ASSERT_TRUE(Pump([&] { return session->GetRequestState() == COnlineSession::REQUEST_IDLE; }));
+    session->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].key, 4u) << "the new list";
 }
 
 // ---- the listener's replies and notifications through the lobby client's reader ----
@@ -1073,6 +1085,77 @@ TEST_F(OnlineFixture, TheLoginPagesLoginRunsTheWholeRoad) {
     size_t logins = 0;
     for (const auto& r : scripts->Requests()) logins += r.number == 15;
     EXPECT_EQ(logins, 2u) << "one login request each";
+    net.CloseConnection();
+}
+
+// The owner's lobby through the manager, on the menus: the room carries the login name, and the
+// slots follow the room's members without the page asking (a member who joins, a member's new
+// user parameter). A search asks the lobby for its rooms again every 3 s while it runs, one
+// request at a time, and not while a friend's room is looked for by name.
+TEST_F(OnlineFixture, TheOnlineLobbyFollowsItsMembersAndASearchAsksAgain) {
+    StartLobby();
+    StartServers(LoginAnswers("alice"));
+    COnlineSession::Install();
+    InvitedGame game;
+    game.stateName = "GS_MenuMain";
+    game.playerName = "ProfileName";
+    NetworkManager net;
+    net.SetBridge(&game);
+    auto said = [&](const std::string& prefix) {
+        return std::any_of(game.menu.begin(), game.menu.end(),
+                           [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+    };
+    auto until = [&](const std::function<bool()>& done) {
+        return online_test::WaitUntil([&] {
+            clock->Advance(1);
+            net.Update(1);
+            return done();
+        });
+    };
+    net.OnlineLogin("alice", "secret", "x");
+    session = COnlineSession::Find();
+    ASSERT_TRUE(until([&] { return said("loggin_success("); }));
+
+    net.HostRoom(1, false, false);
+    ASSERT_TRUE(until([&] { return said("gotoLobby("); }));
+    char host[17] = {};
+    ASSERT_NE(session->GetLobbyState(), nullptr);
+    session->GetLobbyState()->GetString(3, host, 16);
+    EXPECT_STREQ(host, "alice") << "the login name, not the profile's";
+    game.menu.clear();
+    lobby->Inject(LS::Frame(17, Member("bob", "3 1 2 3 4 5 1 0")));
+    ASSERT_TRUE(until([&] { return said("Multiplayer_changeSlot(1,false,\"bob\",\"Car3/10\",true,"); }))
+        << "the member who joined, ready";
+    game.menu.clear();
+    lobby->Inject(LS::Frame(38, LS::Bytes16("bob") + LS::Bytes16("x") + LS::Bytes16("3 1 2 3 4 5 0 0")));
+    ASSERT_TRUE(until([&] { return said("Multiplayer_changeSlot(1,false,\"bob\",\"Car3/10\",false,"); }))
+        << "its ready mark gone";
+    game.menu.clear();
+    // Nothing changed: nothing is drawn again.
+    for (int i = 0; i < 20; ++i) net.Update(1);
+    EXPECT_FALSE(said("Multiplayer_changeSlot("));
+
+    // The room selection: one list, then another 3000 ms of frames after each answer.
+    net.EnterRoomSelection();
+    ASSERT_TRUE(until([&] { return LobbyMessages(96) == 1 && session->GetRequestState() == COnlineSession::REQUEST_IDLE; }));
+    EXPECT_EQ(net.m_state, NetworkManager::kStateSearching);
+    net.Update(2000);
+    EXPECT_EQ(session->GetRequestState(), COnlineSession::REQUEST_IDLE);
+    // While the next list is under way no other is asked for.
+    lobby->SetSilent(96);
+    net.Update(1000);
+    EXPECT_EQ(session->GetRequestState(), COnlineSession::REQUEST_LISTING) << "asked again";
+    ASSERT_TRUE(until([&] { return LobbyMessages(96) == 2; }));
+    net.Update(5000);
+    lobby->ResetReplies();
+    lobby->Inject(LS::Frame(97, LS::Int(0) + LS::Int(0)));
+    ASSERT_TRUE(until([&] { return session->GetRequestState() == COnlineSession::REQUEST_IDLE; }));
+    EXPECT_EQ(LobbyMessages(96), 2u) << "the time counts from the answer";
+    // A friend's room looked for by name is asked for once.
+    net.m_bJoinFriendPending = true;
+    net.Update(6000);
+    EXPECT_EQ(session->GetRequestState(), COnlineSession::REQUEST_IDLE);
+    net.m_bJoinFriendPending = false;
     net.CloseConnection();
 }
 
