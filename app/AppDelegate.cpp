@@ -110,8 +110,10 @@ void OnEnterBackground() {
         notifications->scheduleLaunchReminders();
     if (GameApp* app = GetGameApp()) {
         app->Pause();
-        // A network race keeps going in the background; elsewhere the game is marked lost.
-        if (!NetworkManager::GetInstance().m_bMultiplayerRace) FlagNetworkLossOnBackground();
+        // A minimised window's process runs on: its network game, lobby or race, stays with its
+        // connections, as a window behind others keeps it. The pause only stops the drawing and
+        // the sound.
+        if (NetworkManager::IsNetworkGameActive()) app->KeepNetworkWhilePaused();
     }
     // The store's please-wait alert does not outlive the game's leaving.
     HideStoreWaitAlert();

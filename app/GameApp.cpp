@@ -32,6 +32,7 @@
 #include "menus/TextManager.h"
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/CTransportManager.h"
 #include "net/CBluetoothController.h"
 #include "net/NetServices.h"
 #include "net/COnlineSession.h"
@@ -450,7 +451,7 @@ void GameApp::Update() {
     }
     const uint32_t frameStart = now;
 
-    if (m_bPaused && game && m_steps.raceKind() != 0) {
+    if (m_bPaused && !IsNetworkKeptWhilePaused() && game && m_steps.raceKind() != 0) {
         m_nNetworkTimeout += sFrameDelta;
         if (m_nNetworkTimeout >= 7501) m_steps.closeConnection();
     }
@@ -514,6 +515,10 @@ void CheckWifiSessionOnResume() {
     if (!NetworkManager::IsNetworkGameActive() || CNetSession::GetMode() == NET_SESSION_MODE_BLUETOOTH ||
         GameApp::IsWifiConnected())
         return;
+    // A LAN game played on this machine (discovery on loopback) needs no Wi-Fi, only loopback.
+    const bool onThisMachine =
+        CNetSession::GetMode() == NET_SESSION_MODE_LAN && IsLoopbackDiscovery(CTransportManager::GetSettings());
+    if (onThisMachine && CheckLoopbackUp()) return;
     TextManager* texts = TextManager::GetInstance();
     const char* title = texts ? texts->GetText(0x40052) : nullptr;
     const char* button = texts ? texts->GetText(NetworkManager::kTextOk) : nullptr;
@@ -531,13 +536,6 @@ bool ShowDeferredConnectionLoss(const char* topState, int32_t stateId) {
     network.m_bConnectionLostPending = false;
     network.CloseConnection();
     return true;
-}
-
-void FlagNetworkLossOnBackground() {
-    if (!NetworkManager::IsNetworkGameActive()) return;
-    // An online game counts only while its login holds; the online login is the online session's.
-    if (CNetSession::GetMode() == NET_SESSION_MODE_ONLINE) return;
-    NetworkManager::GetInstance().m_bConnectionLostPending = true;
 }
 
 namespace {
@@ -591,6 +589,7 @@ bool GameApp::OnEvent(const zorvik::SEvent& event) {
 void GameApp::Pause() {
     if (m_bPaused) return;
     m_bPaused = true;
+    m_bNetworkKept = false;
     m_nNetworkTimeout = 0;
     if (SoundManager* sound = SoundManager::FindInstance()) sound->PauseAll();
     AbandonPushRegistration();
@@ -601,6 +600,7 @@ void GameApp::Resume() {
     RaceCar::RepaintShownCars();
     if (!m_bPaused) return;
     m_bPaused = false;
+    m_bNetworkKept = false;
     if (SoundManager* sound = SoundManager::FindInstance()) sound->ResumeAll();
     if (Game::GetInstance()) {
         const int32_t kind = m_steps.raceKind();

@@ -81,6 +81,13 @@ public:
     void Pause();
     void Resume();
     bool IsPaused() const { return m_bPaused; }
+    // The pause of a minimised window: the process runs on, and so does its network game (its
+    // connections hold, as a window behind others keeps them), so the pause's network time-out
+    // does not count. Until the next resume.
+    void KeepNetworkWhilePaused() {
+        if (m_bPaused) m_bNetworkKept = true;
+    }
+    bool IsNetworkKeptWhilePaused() const { return m_bNetworkKept; }
     void SetOrientation(int32_t orientation, bool force);
     int32_t GetPendingOrientation() const { return m_nPendingOrientation; }
     void PushTouch(int32_t phase, float x, float y, double timestamp, int32_t tapCount, float prevX, float prevY,
@@ -124,6 +131,7 @@ private:
     TextEntryRequest* m_pTextEntry = nullptr;
     char m_version[16] = {};
     bool m_bPaused = false;
+    bool m_bNetworkKept = false;
     int32_t m_nNetworkTimeout = 0;
     FrameSteps m_steps;
     uint32_t m_nFrameCounter = 0;
@@ -134,8 +142,6 @@ GameApp* GetGameApp();
 // Back in front: a Wi-Fi or online network game whose Wi-Fi went away is closed with an alert and
 // the multiplayer menus go back to their root.
 void CheckWifiSessionOnResume();
-// Into the background: a running network game is marked lost (told when the game comes back).
-void FlagNetworkLossOnBackground();
 // A connection loss marked while the game could not tell it, told on the multiplayer menu (state
 // 11 of "GS_MenuMain") with the menus' error; the connection closes. False when nothing was told.
 bool ShowDeferredConnectionLoss(const char* topState, int32_t stateId);

@@ -446,14 +446,21 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
         } else if (word == "waitnet") {
             std::string what;
             long count = 0, frames = 0;
-            if (!(in >> what >> count >> frames) || (what != "rooms" && what != "players" && what != "login"))
-                return fail("waitnet needs rooms, players or login, a count and a frame count");
+            static const std::pair<const char*, ScriptedEvent::NetWait> kinds[] = {
+                {"rooms", ScriptedEvent::NetWait::Rooms},   {"players", ScriptedEvent::NetWait::Players},
+                {"login", ScriptedEvent::NetWait::Login},   {"full", ScriptedEvent::NetWait::Full},
+                {"racing", ScriptedEvent::NetWait::Racing}, {"open", ScriptedEvent::NetWait::Open},
+                {"fewer", ScriptedEvent::NetWait::Fewer}};
+            ScriptedEvent::NetWait kind = ScriptedEvent::NetWait::None;
+            const bool read = static_cast<bool>(in >> what >> count >> frames);
+            for (const auto& [word, k] : kinds)
+                if (read && what == word) kind = k;
+            if (kind == ScriptedEvent::NetWait::None)
+                return fail("waitnet needs rooms, players, login, full, racing, open or fewer, a count and a frame count");
             if (count < 1 || count > 6) return fail("waitnet count must be 1 to 6");
             if (what == "login" && count != 1) return fail("waitnet login takes the count 1");
             if (frames <= 0 || frames > 100000000) return fail("waitnet frame count out of range");
-            se.netWait = what == "rooms"     ? ScriptedEvent::NetWait::Rooms
-                         : what == "players" ? ScriptedEvent::NetWait::Players
-                                             : ScriptedEvent::NetWait::Login;
+            se.netWait = kind;
             se.netCount = static_cast<int>(count);
             se.waitFrames = static_cast<int>(frames);
         } else if (word == "portal") {
@@ -479,6 +486,38 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
 }
 
 namespace {
+
+// What a "waitnet" line counts: rooms of the list (all, full, racing, open), the lobby's players,
+// the online login.
+int NetWaitCount(ScriptedEvent::NetWait wait, NetworkManager& network) {
+    using W = ScriptedEvent::NetWait;
+    int rooms = 0;
+    for (const tRoomInfo& room : network.m_rooms)
+        rooms += wait == W::Rooms || (wait == W::Full && room.full && !room.racing) ||
+                         (wait == W::Racing && room.racing) || (wait == W::Open && room.Joinable())
+                     ? 1
+                     : 0;
+    if (wait == W::Login) return network.m_bLoggedIn ? 1 : 0;
+    // An online lobby's players are the members of its room.
+    if (wait == W::Players || wait == W::Fewer)
+        return NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE
+                   ? static_cast<int>(online::LobbyListener().GetMembers().size())
+                   : network.GetPlayerCount();
+    return rooms;
+}
+
+const char* NetWaitName(ScriptedEvent::NetWait wait) {
+    switch (wait) {
+    case ScriptedEvent::NetWait::Rooms: return "rooms";
+    case ScriptedEvent::NetWait::Players: return "players";
+    case ScriptedEvent::NetWait::Login: return "login";
+    case ScriptedEvent::NetWait::Full: return "full";
+    case ScriptedEvent::NetWait::Racing: return "racing";
+    case ScriptedEvent::NetWait::Open: return "open";
+    case ScriptedEvent::NetWait::Fewer: return "fewer";
+    default: return "";
+    }
+}
 
 using OptionApply = bool (*)(const char* value, LaunchOptions& o, std::string& error);
 
@@ -1627,15 +1666,10 @@ int runLauncher(int argc, char** argv) {
             StateStack* stack = StateStack::FindInstance();
             const int current = stack ? stack->GetCurrentId() : -1;
             NetworkManager& network = NetworkManager::GetInstance();
-            // An online lobby's players are the members of its room.
-            const int lobbyPlayers = NetworkManager::SessionMode() == NET_SESSION_MODE_ONLINE
-                                         ? static_cast<int>(online::LobbyListener().GetMembers().size())
-                                         : network.GetPlayerCount();
-            const int netHave = next.netWait == ScriptedEvent::NetWait::Rooms   ? static_cast<int>(network.m_rooms.size())
-                                : next.netWait == ScriptedEvent::NetWait::Login ? (network.m_bLoggedIn ? 1 : 0)
-                                                                                : lobbyPlayers;
-            const bool reached = next.netWait == ScriptedEvent::NetWait::None ? current == next.waitState
-                                                                              : netHave >= next.netCount;
+            const int netHave = NetWaitCount(next.netWait, network);
+            const bool reached = next.netWait == ScriptedEvent::NetWait::None    ? current == next.waitState
+                                 : next.netWait == ScriptedEvent::NetWait::Fewer ? netHave < next.netCount
+                                                                                 : netHave >= next.netCount;
             if (reached) {
                 scriptBase = view.GetScriptSteps();
                 ++nextScripted;
@@ -1648,9 +1682,7 @@ int runLauncher(int argc, char** argv) {
                         next.waitFrames, current);
                 else
                     Say("waitnet %s %d ran out after %d frames; %d reached",
-                        next.netWait == ScriptedEvent::NetWait::Rooms     ? "rooms"
-                        : next.netWait == ScriptedEvent::NetWait::Players ? "players"
-                                                                          : "login",
+                        NetWaitName(next.netWait),
                         next.netCount,
                         next.waitFrames, netHave);
                 std::fflush(stdout);

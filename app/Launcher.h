@@ -112,7 +112,7 @@ struct ScriptedEvent {
     int waitState = -1;
     int waitFrames = 0;
     // A "waitnet" line: what is waited for and how many of it (the frames are waitFrames).
-    enum class NetWait { None, Rooms, Players, Login } netWait = NetWait::None;
+    enum class NetWait { None, Rooms, Players, Login, Full, Racing, Open, Fewer } netWait = NetWait::None;
     int netCount = 0;
     bool IsWait() const { return waitState >= 0 || netWait != NetWait::None; }
 };
@@ -129,6 +129,10 @@ struct ScriptedEvent {
 //                                               room list shows that many rooms, or the lobby
 //                                               that many players)
 //   <frame> waitnet login 1 <max frames>  (as waitstate, until the player is logged in online)
+//   <frame> waitnet <full|racing|open> <count> <max frames>  (until the room list shows that many
+//                                               rooms that are full, whose race runs, or that
+//                                               can be joined)
+//   <frame> waitnet fewer <count> <max frames>  (until the lobby or the race holds fewer players)
 //   <frame> orient <3|4>
 //   <frame> resize <width> <height>   (the window, or the headless screen, takes the size)
 //   <frame> fullscreen                (F11: fullscreen on or off; a window only)

@@ -25,7 +25,8 @@ enum class Scope { None, All, InGameMenu };
 // Pop-ups first: a pop-up over a page closes before the page goes back.
 constexpr const char* kPopupBackButtons[] = {"btn_close_notification",   "btn_rate_later",    "btn_cancel_upgrade",
                                              "btn_close_update",         "back_custom_controls_btn",
-                                             "back_controls_btn",        "resume_btn",        "btn_close_error"};
+                                             "back_controls_btn",        "resume_btn",        "btn_close_error",
+                                             "btn_lostConnectionOk"};
 constexpr const char* kPageBackButtons[] = {
     "btn_back",        "btn_store_back",   "Astore_back",       "Astore_sub_back", "btn_back_loggin",
     "btn_back_host",   "btn_back_join",    "btn_back_lobby",    "btn_back_search", "back_btn",
@@ -258,6 +259,12 @@ void MenuNavigator::Back(T_SWFManager& movies, const std::vector<Target>& target
         swfplayer::character* pause = hud ? hud->FindCharacter(kPauseButton) : nullptr;
         if (pause && shownAlongParents(pause) && hud->IsActive(pause)) Tap(hud, pause, "pause with");
         else race->OpenInGameMenu();
+        return;
+    }
+    // A network race's start waits for the other players: the player may leave it meanwhile.
+    if (GS_Race* race = topRace(); race && race->m_menuMode == GS_Race::kMenuNone && state >= GS_Race::kStateLoad &&
+                                   state <= GS_Race::kStateCountdown && GS_Race::IsNetworkRace()) {
+        race->AskToLeaveNetworkStart();
         return;
     }
     auto find = [&](const char* name) -> const Target* {

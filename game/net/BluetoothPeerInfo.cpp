@@ -1,5 +1,6 @@
 #include "net/BluetoothPeerInfo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -28,11 +29,15 @@ int Number(std::string field) {
 
 } // namespace
 
-std::string BuildPeerInfoText(int hostPeerId, const std::string& name, const CNetRoom& room) {
+std::string BuildPeerInfoText(int hostPeerId, const std::string& name, const CNetRoom& room, int players,
+                              bool racing) {
     std::string text = name.substr(0, name.find('|'));
     text += "|m=" + std::to_string(hostPeerId);
     for (int n = 1; n <= 7; ++n)
         if (room.IsSlotUsed(n)) text += "|i_" + std::to_string(n) + "=" + std::to_string(room.GetSlot(n));
+    // Finders see a full room and a room whose race runs for what they are.
+    if (players > 1) text += "|p=" + std::to_string(players);
+    if (racing) text += "|s=1";
     for (int n = 3; n <= 4; ++n) {
         if (!room.HasString(n)) continue;
         char bytes[CNetRoom::kMaxStringBytes];
@@ -57,6 +62,8 @@ bool ParsePeerInfoText(const std::string& text, CLanSession::FoundSession& out) 
     if (!field.empty()) out.hostId = Number(field);
     for (int n = 1; n <= 7; ++n)
         if (Field(text, "|i_" + std::to_string(n) + "=", field) && !field.empty()) out.room.SetSlot(n, Number(field));
+    if (Field(text, "|p=", field) && !field.empty()) out.playerCount = std::max(1, Number(field));
+    out.racing = Field(text, "|s=", field) && Number(field) != 0;
     for (int n = 3; n <= 4; ++n)
         if (Field(text, "|b_" + std::to_string(n) + "=", field)) {
             field = field.substr(0, field.find('\0'));

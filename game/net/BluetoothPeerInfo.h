@@ -1,6 +1,7 @@
 // The peer-info text a Bluetooth host advertises as its display name:
-//   name|m=<host peer id>|i_<N>=<slot N>...|b_<N>=<bytes of string N>...|
-// with room slots 1 to 7 that are used and byte strings 3 and 4 that are present.
+//   name|m=<host peer id>|i_<N>=<slot N>...|p=<players>|s=1|b_<N>=<bytes of string N>...|
+// with room slots 1 to 7 that are used, the player count when more than the host plays, "s=1"
+// while the race runs, and byte strings 3 and 4 that are present.
 #pragma once
 
 #include "net/CLanSession.h"
@@ -8,8 +9,9 @@
 
 #include <string>
 
-std::string BuildPeerInfoText(int hostPeerId, const std::string& name, const CNetRoom& room);
-// Fills the found session (host peer id -1, player count 1, empty room first); true when the
+std::string BuildPeerInfoText(int hostPeerId, const std::string& name, const CNetRoom& room, int players = 1,
+                              bool racing = false);
+// Fills the found session (host peer id -1, player count 1, not racing, empty room first); true when the
 // text names a host (peer id above 0). Numbers longer than 31 characters and names longer than
 // 255 bytes are cut.
 bool ParsePeerInfoText(const std::string& text, CLanSession::FoundSession& out);

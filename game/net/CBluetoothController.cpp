@@ -182,14 +182,25 @@ public:
                 m_controller.m_reconnecting = false;
             }
             PostId(BT_PEER_CONNECTED, id);
-            m_client.SetAvailable(true);
-            m_client.SetAvailable(false);
+            // A host with its joiner stays in view, so that finders see its room taken rather
+            // than gone, and takes nobody more until it advertises again.
+            if (m_controller.m_mode == MODE_HOST) {
+                m_controller.m_joinersWanted = false;
+            } else {
+                m_client.SetAvailable(true);
+                m_client.SetAvailable(false);
+            }
             break;
         case peer::kPeerDisconnected:
             if (!name.empty()) {
                 PostNamed(BT_PEER_DISCONNECTED, name, id);
-                m_client.SetAvailable(false);
-                m_client.SetAvailable(true);
+                // A host that has nobody left takes joiners again.
+                if (m_controller.m_mode != MODE_HOST) {
+                    m_client.SetAvailable(false);
+                    m_client.SetAvailable(true);
+                } else if (m_client.PeersInState(peer::kPeerConnected).empty()) {
+                    m_controller.m_joinersWanted = true;
+                }
             }
             break;
         default: break;
@@ -198,7 +209,7 @@ public:
 
     // Only a host that advertises takes joiners; anything else is refused.
     void OnConnectionRequest(uint32_t id, const std::string&) override {
-        if (m_controller.m_mode != MODE_HOST || !m_controller.m_available) {
+        if (m_controller.m_mode != MODE_HOST || !m_controller.m_available || !m_controller.JoinersWanted()) {
             m_client.Refuse(id);
             return;
         }
@@ -310,6 +321,7 @@ void CBluetoothController::SetMode(int mode) {
 
 void CBluetoothController::StartServer() {
     m_available = true;
+    m_joinersWanted = true;
     if (m_mode != MODE_HOST) InvalidateSession();
     if (!m_created) CreateSession(m_sessionId, MODE_HOST);
     if (m_impl) m_impl->RecordLocalId();
@@ -372,6 +384,7 @@ int CBluetoothController::DisconnectAll() {
 int CBluetoothController::StartAdvertising() {
     if (!m_created) return 0;
     m_available = true;
+    m_joinersWanted = true;
     SetSessionAvailable(false, true);
     return 1;
 }
@@ -502,6 +515,17 @@ void CBluetoothController::Update() {
     for (uint32_t id : cancel) CancelPeer(id);
     for (uint32_t id : connect) ConnectToPeer(id);
     for (uint32_t id : failed) PostId(BT_CONNECT_FAILED, id);
+}
+
+bool CBluetoothController::Rename(const std::string& name) {
+    if (!m_created || !m_impl || m_mode != MODE_HOST) return false;
+    return m_impl->m_client.Rename(name);
+}
+
+void CBluetoothController::ReportAvailablePeers() {
+    if (!m_created || !m_impl) return;
+    for (uint32_t id : m_impl->m_client.PeersInState(peer::kPeerAvailable))
+        if (!m_impl->IsLocal(id)) Impl::PostNamed(BT_PEER_AVAILABLE, DisplayNameForPeer(id), id);
 }
 
 bool CBluetoothController::IsBluetoothEnabled() { return m_impl ? m_impl->m_enabled.load() : true; }

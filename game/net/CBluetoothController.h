@@ -107,6 +107,16 @@ public:
     int Receive(uint32_t id, void* buffer, int size, int selector);
     // The reconnect step.
     void Update();
+    // A host's new display name (its peer-info text), passed on to those who see it.
+    bool Rename(const std::string& name);
+    // Whether a host takes joiners now (a full session or a running race does not); a request
+    // is refused otherwise. On from the host's start and each advertising; off once a joiner
+    // is connected.
+    void SetJoinersWanted(bool wanted) { m_joinersWanted = wanted; }
+    bool JoinersWanted() const { return m_joinersWanted; }
+    // Every peer the broker reports available now, reported again as found (a joiner that looks
+    // anew for hosts it has been told of already).
+    void ReportAvailablePeers();
 
     bool IsServer() const { return m_mode == MODE_HOST; }
     bool IsClient() const { return m_mode == MODE_JOIN; }
@@ -139,6 +149,7 @@ private:
     std::map<uint32_t, Queue> m_queues1;
     std::map<uint32_t, Queue> m_queues0;
     std::atomic<bool> m_available{true};
+    std::atomic<bool> m_joinersWanted{true};
     uint32_t m_lastSweep = 0;
     std::atomic<bool> m_reconnecting{false};
     int m_dataMode = 1;

@@ -104,7 +104,11 @@ int CBluetoothSession::JoinSession(const CNetRoomFilter& filter) {
     Bt().SetMode(CBluetoothController::MODE_JOIN);
     if (CTransportManager* transports = CTransportManager::GetInstance())
         transports->AdvertiseLocalAddress(transports->GetLocalAddress(0));
-    return CLanSession::JoinSession(filter);
+    const int result = CLanSession::JoinSession(filter);
+    // The hosts seen before (while this side was in a room, or before a lost connection) are
+    // reported again: the broker tells of a host only when its state changes.
+    Bt().ReportAvailablePeers();
+    return result;
 }
 
 int CBluetoothSession::JoinFoundSession(uint64_t key) {
@@ -114,6 +118,15 @@ int CBluetoothSession::JoinFoundSession(uint64_t key) {
         auto it = m_found.find(key);
         if (it == m_found.end()) {
             GetSessionEvents().Post(NET_SESSION_FOUND_GONE);
+            return -1;
+        }
+        // The host's text says whether it takes anybody: a full room and a running race do not.
+        if (it->second.racing) {
+            GetSessionEvents().Post(NET_SESSION_RACING);
+            return -1;
+        }
+        if (it->second.playerCount >= GetMaxPlayers()) {
+            GetSessionEvents().Post(NET_SESSION_FULL);
             return -1;
         }
         target = it->second;
@@ -168,9 +181,23 @@ int CBluetoothSession::Update() {
         const std::vector<int> ids = connections->CollectPeerIds(true);
         if (!ids.empty() && m_lobby.successor.Get() != ids.front()) m_lobby.successor.Set(ids.front());
     }
+    if (IsLocalHost()) RefreshAdvertisement();
     UpdateLobbySteps();
     PumpBluetoothEvents();
     return 0;
+}
+
+void CBluetoothSession::RefreshAdvertisement() {
+    // The host's text follows its players, its race and its room's name; the broker passes a
+    // new text on to those who see the host.
+    const bool racing = IsGameStarted();
+    const int players = GetPlayerCount();
+    const std::string text = BuildPeerInfoText(m_ownId, m_hostInfo.hostName.Get(), m_room, players, racing);
+    if (text != GetBluetoothDisplayName()) {
+        SetBluetoothDisplayName(text);
+        Bt().Rename(text);
+    }
+    Bt().SetJoinersWanted(!IsLobbyLocked() && players < GetMaxPlayers());
 }
 
 void CBluetoothSession::RemoveFoundOfPeer(uint32_t peer) {
@@ -187,6 +214,13 @@ void CBluetoothSession::AddOrRefreshFound(uint64_t key, const FoundSession& foun
     for (auto& [k, f] : m_found)
         if (f.address == found.address) {
             f.lastHeard = NetworkTime();
+            // A host's new text: its players, its race, its room.
+            const bool changed = f.playerCount != found.playerCount || f.racing != found.racing;
+            f.playerCount = found.playerCount;
+            f.racing = found.racing;
+            f.room = found.room;
+            f.name = found.name;
+            if (changed && m_bDiscovery) GetSessionEvents().Post(NET_SESSION_FOUND_CHANGED);
             return;
         }
     if (!PeerInfoMatchesFilter(m_filter, found.room)) return;
@@ -207,6 +241,16 @@ void CBluetoothSession::PumpBluetoothEvents() {
     CheckLeave();
     uint8_t data[BluetoothPeerReport::kBytes];
     const bool host = IsLocalHost();
+    // A disconnect before the reports of availability: the broker tells a peer that is still
+    // there available after telling it disconnected, and that host is found again.
+    if (queue.Find(BT_PEER_DISCONNECTED, false)) {
+        // Every side takes it, so all connections close once.
+        BluetoothPeerReport report;
+        const int n = queue.GetData(BT_PEER_DISCONNECTED, data, sizeof data);
+        queue.Take(BT_PEER_DISCONNECTED);
+        if (!host && DecodeBluetoothPeerReport(data, n, report)) RemoveFoundOfPeer(report.peer);
+        if (CNetConnectionManager* connections = CNetConnectionManager::GetInstance()) connections->CloseAll();
+    }
     if (m_bDiscovery && !host) {
         if (queue.Find(BT_PEER_AVAILABLE, false)) {
             BluetoothPeerReport report;
@@ -235,14 +279,6 @@ void CBluetoothSession::PumpBluetoothEvents() {
     if (queue.Find(BT_CONNECT_FAILED, false)) {
         queue.Take(BT_CONNECT_FAILED);
         if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->ReportError(7, 1);
-    }
-    if (queue.Find(BT_PEER_DISCONNECTED, false)) {
-        // Every side takes it, so all connections close once.
-        BluetoothPeerReport report;
-        const int n = queue.GetData(BT_PEER_DISCONNECTED, data, sizeof data);
-        queue.Take(BT_PEER_DISCONNECTED);
-        if (!host && DecodeBluetoothPeerReport(data, n, report)) RemoveFoundOfPeer(report.peer);
-        if (CNetConnectionManager* connections = CNetConnectionManager::GetInstance()) connections->CloseAll();
     }
     if (queue.Find(BT_PEER_CONNECTED, false)) queue.Take(BT_PEER_CONNECTED);
 }

@@ -33,6 +33,9 @@ protected:
 
 private:
     void ReAdvertise();
+    // The host's peer-info text made anew from its room, players and race, and whether it
+    // takes joiners.
+    void RefreshAdvertisement();
     void PumpBluetoothEvents();
     void CheckLeave();
     // Under the found-list mutex.

@@ -80,7 +80,7 @@ int LanWriteAnnouncement(uint8_t* out, int size, const LanAnnouncement& a, const
     LanWriteAddress(out + 1, a.address);
     PutLe(out + 29, uint32_t(a.hostId), 4);
     PutLe(out + 33, uint32_t(a.playerCount), 4);
-    out[37] = a.closed ? 1 : 0;
+    out[37] = a.closed ? 1 : (a.racing ? 2 : 0);
     NetBitBuffer buffer(size - LanAnnouncement::kFixedBytes);
     if (!room.WriteWithFlags(buffer, 7) || buffer.HasError()) return -1;
     return LanAnnouncement::kFixedBytes + buffer.CopyOut(out + LanAnnouncement::kFixedBytes);
@@ -92,6 +92,7 @@ bool LanReadAnnouncement(const uint8_t* data, int length, LanAnnouncement& out, 
     out.hostId = int32_t(GetLe(data + 29, 4));
     out.playerCount = int32_t(GetLe(data + 33, 4));
     out.closed = data[37] == 1;
+    out.racing = data[37] == 2;
     NetBitBuffer buffer(length - LanAnnouncement::kFixedBytes);
     buffer.SetData(data + LanAnnouncement::kFixedBytes, length - LanAnnouncement::kFixedBytes);
     return room.Read(buffer) && !buffer.HasError();
@@ -263,6 +264,10 @@ int CLanSession::JoinFoundSession(uint64_t key) {
             GetSessionEvents().Post(NET_SESSION_FULL);
             return -1;
         }
+        if (it->second.racing) {
+            GetSessionEvents().Post(NET_SESSION_RACING);
+            return -1;
+        }
         target = it->second;
     }
     // Connecting takes the transport table's and the connections' mutexes, which the discovery
@@ -275,7 +280,7 @@ int CLanSession::JoinFoundSession(uint64_t key) {
     return result;
 }
 
-int CLanSession::Announce(bool closed) {
+int CLanSession::Announce(bool closed, bool racing) {
     CTransportManager* transports = CTransportManager::GetInstance();
     if (!transports) return -1;
     LanAnnouncement a;
@@ -283,6 +288,7 @@ int CLanSession::Announce(bool closed) {
     a.hostId = m_ownId;
     a.playerCount = GetPlayerCount();
     a.closed = closed;
+    a.racing = racing;
     uint8_t packet[kMaxAnnouncementBytes];
     const int n = LanWriteAnnouncement(packet, sizeof(packet), a, m_room);
     if (n < 0) return -1;
@@ -312,7 +318,10 @@ void CLanSession::OnJoinRefused(const NetAddress& from) {
 void CLanSession::OnDiscovery(const NetAddress& from, const uint8_t* data, int length) {
     if (!data || length < 1) return;
     if (data[0] == LAN_PACKET_QUERY) {
+        // A host whose race runs answers too, so that its room is listed as racing rather than
+        // missing; a closed lobby that is not racing stays unlisted.
         if (IsLocalHost() && !IsLobbyLocked()) Announce(false);
+        else if (IsLocalHost() && IsGameStarted()) Announce(false, true);
         return;
     }
     if (data[0] != LAN_PACKET_ANNOUNCE || IsLocalHost()) return;
@@ -362,7 +371,12 @@ void CLanSession::AddFound(const LanAnnouncement& a, const CNetRoom& room) {
     for (auto& [key, found] : m_found)
         if (found.address == a.address) {
             found.lastHeard = now;
+            // The players, the race and the room (its host's name among them) as announced now.
+            const bool changed = found.playerCount != a.playerCount || found.racing != a.racing;
             found.playerCount = a.playerCount;
+            found.racing = a.racing;
+            found.room = room;
+            if (changed && m_bDiscovery) GetSessionEvents().Post(NET_SESSION_FOUND_CHANGED);
             return;
         }
     if (!m_filter.Matches(room)) return;
@@ -374,6 +388,7 @@ void CLanSession::AddFound(const LanAnnouncement& a, const CNetRoom& room) {
     found.playerCount = a.playerCount;
     found.age = now - m_lastQuery;
     found.room = room;
+    found.racing = a.racing;
     m_found[uint64_t(m_keyCounter++)] = found;
     if (m_bDiscovery) GetSessionEvents().Post(NET_SESSION_FOUND_CHANGED);
 }
@@ -488,7 +503,7 @@ void CLanSession::UpdateLobbySteps() {
     }
     // 7. Lobby flags changed: the host tells the network.
     if (GetSessionEvents().Take(NET_SESSION_LOBBY_CHANGED) && IsLocalHost())
-        if (!(m_lobby.closed.Get() && !m_lobby.gameStarted.Get())) Announce(m_lobby.gameStarted.Get());
+        if (!(m_lobby.closed.Get() && !m_lobby.gameStarted.Get())) Announce(false, m_lobby.gameStarted.Get());
 }
 
 bool CLanSession::WriteStream(int peerId, int sequence, NetBitBuffer& buffer) {
@@ -635,6 +650,7 @@ void CLanSession::GetFoundSessions(std::vector<NetFoundSessionInfo>& out) {
         info.playerCount = found.playerCount;
         info.room = found.room;
         info.age = found.age;
+        info.racing = found.racing;
         out.push_back(info);
     }
 }

@@ -48,7 +48,9 @@ struct LanAnnouncement {
     NetAddress address;
     int hostId = -1;
     int playerCount = 0;
+    // Byte 37: 1 the session is gone, 2 its race runs (it takes nobody), 0 open.
     bool closed = false;
+    bool racing = false;
 };
 
 // The 28 bytes of an address in its field order (TCP port, 2 zero bytes, TCP IPv4,
@@ -76,6 +78,7 @@ public:
         int playerCount = 0;
         int age = 0;
         CNetRoom room;
+        bool racing = false;
     };
 
     // Makes this the session of mode 1.
@@ -123,8 +126,9 @@ public:
     void OnDiscovery(const NetAddress& from, const uint8_t* data, int length);
     // The host-change handler (channel 4).
     void OnHostChange(int peerId, const uint8_t* data, int length);
-    // Broadcasts the announcement on channel 2; the transport's answer.
-    int Announce(bool closed);
+    // Broadcasts the announcement on channel 2; the transport's answer. closed: the session is
+    // gone; racing: its race runs.
+    int Announce(bool closed, bool racing = false);
     // The announcement to one address instead of the network.
     int AnnounceTo(const NetAddress& to);
 

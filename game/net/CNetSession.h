@@ -30,6 +30,8 @@ struct NetFoundSessionInfo {
     int playerCount = 0;
     CNetRoom room;
     int age = 0;
+    // Its race runs: it is listed, and takes nobody until its lobby opens again.
+    bool racing = false;
 };
 
 class CNetSession {

@@ -270,6 +270,7 @@ void CNetworkClock::DriveSession(CNetSession& session) {
     }
     if (sessionEvents.Take(NET_SESSION_FOUND_GONE)) gameEvents.Post(NET_GAME_FOUND_GONE);
     if (sessionEvents.Take(NET_SESSION_FULL)) gameEvents.Post(NET_GAME_SESSION_FULL);
+    if (sessionEvents.Take(NET_SESSION_RACING)) gameEvents.Post(NET_GAME_SESSION_RACING);
     if (sessionEvents.Take(NET_SESSION_LEFT)) {
         if (slots) slots->ResetAll();
         if (CNetSession::GetMode() != NET_SESSION_MODE_BLUETOOTH && connections) connections->CloseAll();

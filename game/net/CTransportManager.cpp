@@ -136,6 +136,8 @@ NetTransportSettings LanTransportSettings(const NetTransportSettings& current, b
     return out;
 }
 
+bool IsLoopbackDiscovery(const NetTransportSettings& settings) { return settings.broadcastIpv4 == htonl(0x7FFFFFFFu); }
+
 void SetLanLocalOnly(bool on) { g_lanLocalOnly = on; }
 bool IsLanLocalOnly() { return g_lanLocalOnly; }
 

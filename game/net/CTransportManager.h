@@ -114,6 +114,9 @@ struct NetTransportSettings {
 // settings chosen otherwise (a test's own address) are kept.
 NetTransportSettings LanTransportSettings(const NetTransportSettings& current, bool localOnly, bool networkUp);
 
+// The settings keep discovery on this machine (broadcasts to 127.255.255.255).
+bool IsLoopbackDiscovery(const NetTransportSettings& settings);
+
 // Asks for LAN play on this machine only (a game started to play beside another on one machine).
 void SetLanLocalOnly(bool on);
 bool IsLanLocalOnly();

@@ -37,6 +37,8 @@ enum ENetEventId {
     NET_SESSION_INVITES_SENT = 0x800014,
     NET_SESSION_ONLINE_A = 0x800015,
     NET_SESSION_ONLINE_B = 0x800017,
+    // The found session's race runs: it takes nobody now.
+    NET_SESSION_RACING = 0x800018,
 
     // game event set: posted by the session driver and the sessions, read by the game
     NET_GAME_SESSION_STARTED = 0x400001,
@@ -55,6 +57,7 @@ enum ENetEventId {
     NET_GAME_HOST_CHANGED = 0x400012,
     NET_GAME_INVITES_SENT = 0x400013,
     NET_GAME_ONLINE = 0x400014,
+    NET_GAME_SESSION_RACING = 0x400015,
 };
 
 // Codes of NET_EVENT_CLOCK_ERROR_CODE (CNetworkClock::ReportError with value 0).

@@ -28,6 +28,11 @@ void NetInstallNetworkManager() {
     race.startCarStream = [] { Manager().RegisterCarStream(); };
     race.endCarStream = [] { Manager().UnregisterCarStream(); };
     race.sharedScreen = [] { return Manager().m_bSecondScreenMode; };
+    race.leaveNetworkGame = [] {
+        NetworkManager& manager = Manager();
+        manager.m_bConnectionLostPending = false;
+        manager.CloseConnection();
+    };
     GetDeviceDetailHooks().multiplayerFlag = [] { return Manager().m_bMultiplayerRace; };
 
     CarRaceHooks& cars = GetCarRaceHooks();

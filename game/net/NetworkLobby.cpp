@@ -25,7 +25,9 @@ std::string RoomHostName(const CNetRoom& room) {
 bool SameRooms(const std::vector<tRoomInfo>& found, const std::vector<tRoomInfo>& rooms) {
     if (found.size() != rooms.size()) return false;
     for (size_t i = 0; i < found.size(); ++i)
-        if (found[i].key != rooms[i].key || found[i].playerCount != rooms[i].playerCount) return false;
+        if (found[i].key != rooms[i].key || found[i].playerCount != rooms[i].playerCount ||
+            found[i].racing != rooms[i].racing || RoomHostName(found[i].room) != RoomHostName(rooms[i].room))
+            return false;
     return true;
 }
 
@@ -75,13 +77,20 @@ std::vector<tRoomInfo> NetworkManager::FilteredFoundRooms() {
         // Friends-only rooms show only to the friend looking for that room and to the owner's friends.
         if (friendsOnly && !(m_bJoinFriendPending && room.name == m_friendRoomName) && !IsOnlineFriend(room.name))
             continue;
-        if (room.playerCount >= kMaxPlayers) continue;
+        room.racing = info.racing;
+        room.full = room.playerCount >= RoomCapacity();
         rooms.push_back(std::move(room));
     }
     return rooms;
 }
 
 void NetworkManager::RefreshRoomList() { m_rooms = FilteredFoundRooms(); }
+
+std::string NetworkManager::RoomStateText(const tRoomInfo& room) {
+    if (room.racing) return Bridge().GetText(kTextRoomRacingLabel);
+    if (room.full) return Bridge().GetText(kTextRoomFullLabel);
+    return {};
+}
 
 void NetworkManager::RoomSearchStep() {
     // Discovery fills the session's list on its own thread, ahead of its change event: a list
@@ -96,12 +105,20 @@ void NetworkManager::RoomSearchStep() {
     if (!m_bRoomsChanged) return;
     m_bRoomListShown = true;
     m_bRoomsChanged = false;
+    std::string line = "NetworkManager: rooms:";
+    for (const tRoomInfo& room : m_rooms)
+        line += " " + RoomHostName(room.room) + " (" + std::to_string(room.playerCount) +
+                (room.racing ? ", racing)" : room.full ? ", full)" : ")");
+    Bridge().DebugPrint((line + "\n").c_str());
     Bridge().MenuCall("multi_initRoomSelection", {NetMenuValue::Bool(SessionMode() != NET_SESSION_MODE_ONLINE)});
     if (m_bPlayNowPending) {
-        if (m_rooms.empty())
+        if (m_rooms.empty()) {
             Bridge().MenuCall("play_now_success", {NetMenuValue::Bool(false)});
-        else
+            // The player is told, rather than left looking at the search.
+            ShowError(kTextRoomGone, "Multi_menu");
+        } else {
             JoinRoom(-1);
+        }
         m_bPlayNowPending = false;
     } else if (m_bJoinFriendPending) {
         if (m_rooms.empty()) {
@@ -116,6 +133,18 @@ void NetworkManager::RoomSearchStep() {
 }
 
 void NetworkManager::JoinRoom(int index) {
+    // Play now takes the fullest room that can be joined; when none can, the first says why.
+    if (index == -1) {
+        for (size_t i = 0; i < m_rooms.size(); ++i)
+            if (m_rooms[i].Joinable() && (index < 0 || m_rooms[i].playerCount > m_rooms[size_t(index)].playerCount))
+                index = int(i);
+        if (index < 0 && !m_rooms.empty()) index = 0;
+    }
+    // A room whose race runs, or a full one, is not joined: the search goes on.
+    if (index >= 0 && index < int(m_rooms.size()) && !m_rooms[size_t(index)].Joinable()) {
+        ShowError(m_rooms[size_t(index)].racing ? kTextRoomRacing : kTextRoomFull, "Multi_menu");
+        return;
+    }
     m_bReady = false;
     m_bSecondScreenMode = false;
     m_bWaitHostStart = true;
@@ -124,10 +153,6 @@ void NetworkManager::JoinRoom(int index) {
     SendLobbyUserInfo();
     ClearPlayers();
     RefreshSlots();
-    if (index == -1) {
-        for (size_t i = 0; i < m_rooms.size(); ++i)
-            if (index < 0 || m_rooms[i].playerCount > m_rooms[size_t(index)].playerCount) index = int(i);
-    }
     if (index < 0 || index >= int(m_rooms.size())) {
         ShowError(kTextRoomGone, "Multi_menu");
         return;

@@ -56,8 +56,13 @@ void NetworkManager::ArmLobbyTimeout(bool on) {
     m_bLobbyTimeoutArmed = on;
 }
 
-void NetworkManager::ShowError(int32_t textId, const char* page) {
-    Bridge().MenuCall("showErrorMessage", {NetMenuValue::String(Bridge().GetText(textId)), NetMenuValue::String(page)});
+void NetworkManager::ShowError(int32_t textId, const char* page) { ShowErrorText(textId, Bridge().GetText(textId), page); }
+
+void NetworkManager::ShowErrorText(int32_t textId, const std::string& text, const char* page) {
+    Bridge().MenuCall("showErrorMessage", {NetMenuValue::String(text), NetMenuValue::String(page)});
+    char id[16];
+    std::snprintf(id, sizeof id, "%X", unsigned(textId));
+    Bridge().DebugPrint(("NetworkManager: told " + std::string(id) + " \"" + text + "\"\n").c_str());
 }
 
 bool NetworkManager::StartSession(int32_t mode) {
@@ -253,6 +258,15 @@ void NetworkManager::Update(int32_t elapsedMs) {
     }
 }
 
+namespace {
+
+bool LocalMode() {
+    const int mode = NetworkManager::SessionMode();
+    return mode == NET_SESSION_MODE_LAN || mode == NET_SESSION_MODE_BLUETOOTH;
+}
+
+} // namespace
+
 void NetworkManager::HandleClockEvents(bool& stop) {
     CEventQueue& clock = CNetworkClock::GetInstance()->GetEventQueue();
     if (clock.Take(NET_EVENT_CLOCK_CONNECT)) m_state = kStateConnectSeen;
@@ -270,23 +284,89 @@ void NetworkManager::HandleClockEvents(bool& stop) {
     const bool lastClosed = clock.Find(NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED, false) != 0;
     if (!error && !lastClosed) return;
     if (lastClosed) clock.Take(NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED);
-    if (lastClosed) {
+    // Over the LAN and Bluetooth the session outlives its host: a joiner takes it over (in the
+    // session's update, before this). What was lost then is players, not the game; the host's
+    // connection timing out (code 5) is such a loss when the session still stands.
+    CNetSession* session = CNetSession::FindInstance();
+    const bool standing = LocalMode() && session && session->IsConnected();
+    if (InRace()) {
+        if (standing && (!error || code == kHostTimedOutCode)) {
+            // Nobody left to race with: each player who went is shown, and the race goes on.
+            if (lastClosed) DepartRemotePlayers();
+            return;
+        }
         RaceConnectionLoss();
+        if (error && SessionMode() == NET_SESSION_MODE_BLUETOOTH) {
+            CNetSession::SetMode(NET_SESSION_MODE_NONE);
+            if (session) session->Stop();
+            CNetworkClock::GetInstance()->SetNetworkGameActive(false);
+            InitConnection(NET_SESSION_MODE_BLUETOOTH);
+        }
         return;
     }
-    if (!InRace()) {
+    if (error && !lastClosed) {
         ShowError(code == NET_ERROR_BROKER_NOT_ANSWERING ? kTextBrokerNotAnswering : kTextConnectionFailed, "menu_3");
         CloseConnection();
         stop = true;
         return;
     }
-    RaceConnectionLoss();
-    if (SessionMode() == NET_SESSION_MODE_BLUETOOTH) {
-        CNetSession::SetMode(NET_SESSION_MODE_NONE);
-        if (CNetSession* session = CNetSession::FindInstance()) session->Stop();
-        CNetworkClock::GetInstance()->SetNetworkGameActive(false);
-        InitConnection(NET_SESSION_MODE_BLUETOOTH);
+    // A lobby whose host went without a successor taking over is no room any more.
+    if (lastClosed && LocalMode() && !standing && GetPlayerCount() > 0) LeaveRoomOfLostHost();
+}
+
+void NetworkManager::DepartRemotePlayers() {
+    const int32_t own = OwnPeerId();
+    std::vector<int32_t> gone;
+    for (const PlayerInfo* p : m_players)
+        if (p->m_ownerKey != own) gone.push_back(p->m_ownerKey);
+    for (int32_t peer : gone) RemovePlayer(peer);
+}
+
+void NetworkManager::LeaveRoomOfLostHost() {
+    Bridge().DebugPrint("NetworkManager: the host left the room\n");
+    ShowError(kTextHostLeft, "Multi_menu");
+    EnterRoomSelection();
+}
+
+void NetworkManager::NameRoomAfterLocalPlayer() {
+    CNetSession* session = CNetSession::FindInstance();
+    CNetRoom* room = session ? session->GetLobbyState() : nullptr;
+    if (!room) return;
+    std::string name = Bridge().PlayerName();
+    const size_t bytes = SessionMode() == NET_SESSION_MODE_BLUETOOTH ? 10 : 16;
+    if (name.size() > bytes - 1) name.resize(bytes - 1);
+    char field[16] = {};
+    std::memcpy(field, name.data(), name.size());
+    room->SetString(kRoomHostNameString, field, int(bytes));
+}
+
+void NetworkManager::OnHostChanged() {
+    CNetSession* session = CNetSession::FindInstance();
+    if (!session || !LocalMode()) return;
+    const int32_t host = session->GetHostPeerId();
+    const bool self = host >= 0 && host == OwnPeerId();
+    // The room is advertised under its host's name.
+    if (self) NameRoomAfterLocalPlayer();
+    // The race hands itself over by its own election; a lobby is told who hosts now.
+    if (InRace() || GetPlayerCount() == 0) return;
+    if (self) {
+        m_bRaceMaster = true;
+        // Announced at once, under the new name.
+        session->SetLobbyOpen(true);
+        ShowError(kTextNowHost, "Multi_menu");
+    } else {
+        const PlayerInfo* next = FindPlayer(host);
+        std::string text = Bridge().GetText(kTextNewHost);
+        const size_t at = text.find("%s");
+        if (next && at != std::string::npos)
+            ShowErrorText(kTextNewHost, text.replace(at, 2, next->m_name), "Multi_menu");
+        else
+            ShowError(kTextHostLeft, "Multi_menu");
     }
+    char line[96];
+    std::snprintf(line, sizeof line, "NetworkManager: the host left; %d hosts the room now\n", host);
+    Bridge().DebugPrint(line);
+    RefreshSlots();
 }
 
 void NetworkManager::HandleSlotEvents() {
@@ -345,11 +425,10 @@ void NetworkManager::HandleGameEvents() {
     }
     if (events.Take(NET_GAME_LEFT))
         if (SessionMode() == NET_SESSION_MODE_BLUETOOTH && !CNetSession::IsHost()) m_state = kStateSearching;
-    events.Take(NET_GAME_HOST_CHANGED);
+    if (events.Take(NET_GAME_HOST_CHANGED)) OnHostChanged();
     if (events.Find(NET_GAME_PEER_LEFT, false)) {
         int32_t peer = -1;
         events.GetData(NET_GAME_PEER_LEFT, &peer, sizeof peer);
-        if (peer == 1 && SessionMode() == NET_SESSION_MODE_LAN) ShowError(kTextHostLeft, "Multi_menu");
         events.Take(NET_GAME_PEER_LEFT);
         RemovePlayer(peer);
     }
@@ -357,7 +436,13 @@ void NetworkManager::HandleGameEvents() {
         ShowError(kTextRoomGone, "Multi_menu");
         SearchRooms();
     }
-    if (events.Take(NET_GAME_SESSION_FULL)) ShowError(kTextRoomFull, "Multi_menu");
+    // A room that filled up or began its race while this side was joining it: the search goes on.
+    const bool full = events.Take(NET_GAME_SESSION_FULL) != 0;
+    const bool racing = events.Take(NET_GAME_SESSION_RACING) != 0;
+    if (full || racing) {
+        ShowError(full ? kTextRoomFull : kTextRoomRacing, "Multi_menu");
+        if (m_state == kStateJoining && SessionMode() != NET_SESSION_MODE_ONLINE) SearchRooms();
+    }
     (void)session;
 }
 

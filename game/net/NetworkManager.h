@@ -23,6 +23,11 @@ struct tRoomInfo {
     int32_t playerCount = 0;
     CNetRoom room;
     int32_t extra = 0;
+    // A room that takes nobody now: its race runs, or its seats are taken. It stays in the list
+    // with its state, and joining it says why.
+    bool racing = false;
+    bool full = false;
+    bool Joinable() const { return !racing && !full; }
 };
 
 // The results of a race: one row per race slot.
@@ -105,6 +110,8 @@ public:
     static constexpr int32_t kLobbyTimeoutMs = 30000;
     static constexpr int32_t kJoinTimeoutMs = 40001;
     static constexpr uint32_t kRaceSilenceMs = 40000;
+    // The clock's error code of a connection to the host that timed out.
+    static constexpr int32_t kHostTimedOutCode = 5;
     static constexpr int32_t kHostStartTimeoutMs = 30000;
     // Online: while rooms are looked for, the lobby is asked for its rooms again this often.
     static constexpr int32_t kOnlineRelistMs = 3000;
@@ -114,6 +121,8 @@ public:
     static constexpr int kMaxPlayers = 6;
     static constexpr int kBluetoothPlayers = 2;
     static constexpr int kTrackCount = 12;
+    // The room description's string member that names the room's host.
+    static constexpr int kRoomHostNameString = 3;
     static const int32_t kTrackIds[kTrackCount];
     // Race states: the race (42), the states in which the car stream is written (42 to 46), the
     // result pages (47 on).
@@ -134,6 +143,13 @@ public:
     static constexpr int32_t kTextNoTime = 0x4004F;
     static constexpr int32_t kTextLeft = 0x40050;
     static constexpr int32_t kTextOk = 0x40029;
+    // A room's state in the room list ("Full", "Racing"), the refusal of a room whose race runs,
+    // and the lobby's messages when its host left (this side hosts now, another player does).
+    static constexpr int32_t kTextRoomFullLabel = 0x4014A;
+    static constexpr int32_t kTextRoomRacingLabel = 0x4014B;
+    static constexpr int32_t kTextRoomRacing = 0x4014C;
+    static constexpr int32_t kTextNowHost = 0x4014E;
+    static constexpr int32_t kTextNewHost = 0x4014F;
     // Online play without the multiplayer service's configuration address.
     static constexpr int32_t kTextOnlineNeedsAddress = 0x40118;
 
@@ -189,8 +205,11 @@ public:
     void EnterRoomSelection();
     void SearchRooms();
     void RefreshRoomList();
-    // The session's found rooms without the friends-only rooms of strangers and the full rooms.
+    // The session's found rooms without the friends-only rooms of strangers; full rooms and
+    // rooms whose race runs stay, marked.
     std::vector<tRoomInfo> FilteredFoundRooms();
+    // The room list's state text of a room: empty for a room that can be joined.
+    std::string RoomStateText(const tRoomInfo& room);
     void JoinRoom(int index);
     void HostRoom(int32_t trackIndex, bool friendsOnly, bool fillWithAI);
     void RefreshSlot(int slot);
@@ -248,6 +267,8 @@ public:
     void StartRaceAcademy();
     // The menus' error dialog: the text of the id and the page to go back to.
     void ShowError(int32_t textId, const char* page);
+    // The same with the text made already (of that id, its blanks filled); both are logged.
+    void ShowErrorText(int32_t textId, const std::string& text, const char* page);
     // The room search step of lobby state 6.
     void RoomSearchStep();
     // Kick a player from the lobby (native "Multi_Kick_Player").
@@ -379,6 +400,18 @@ private:
     void HandleSlotEvents();
     void HandleGameEvents();
     void HandleOnlineEvents();
+    // LAN and Bluetooth: the host left and a player took the session over. This side hosting
+    // now names the room after itself and, in the lobby, takes the host's part; the lobby is
+    // told who hosts.
+    void OnHostChanged();
+    // The room the session advertises named after this side's player.
+    void NameRoomAfterLocalPlayer();
+    // Every other player of the race leaves it (the last connection closed): each is shown and
+    // recorded as a departure, and the race goes on.
+    void DepartRemotePlayers();
+    // The lobby lost its host and nobody took it over: the player is told and goes back to the
+    // room list.
+    void LeaveRoomOfLostHost();
     void OnLoadRace(class MsgLoadRace& message);
     void OnLobbyUserInfo(class CMessage& message);
     void OnSyncPing(class MsgSyncPing& message);

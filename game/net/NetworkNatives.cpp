@@ -62,6 +62,8 @@ void NativeMultiGetArrRoomList(const swfplayer::fn_call& fn) {
         row->push(swfplayer::as_value(room.playerCount));
         row->push(swfplayer::as_value(false));
         row->push(swfplayer::as_value(static_cast<int>(i)));
+        // Why the room takes nobody now ("Full", "Racing"); empty for a room that can be joined.
+        row->push(swfplayer::as_value(manager.RoomStateText(room).c_str()));
         list->push(swfplayer::as_value(row));
     }
     fn.result->set_as_object(list);

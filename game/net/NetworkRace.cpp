@@ -73,6 +73,10 @@ void NetworkManager::HandleMessages() {
                 for (int i = 0; i < PlayerInfo::kSetupCount; ++i) p->m_carSetup[i] = m->GetSetup(i);
             }
         }
+        char line[96];
+        std::snprintf(line, sizeof line, "NetworkManager: the controls of %d are in%s\n", int(peer),
+                      AreAllPlayersReady() ? "; every player is ready" : "");
+        game.DebugPrint(line);
         if (AreAllPlayersReady()) ApplyCarControls();
     }
     const bool race = game.CurrentStateId() == kStateRace;
@@ -369,9 +373,12 @@ int32_t NetworkManager::AddRaceResult(int32_t timeMs, int32_t key, bool refresh)
         ++r.finishedCount;
         if (r.keys[j] >= 0) ++r.humanFinishedCount;
     }
+    // Every human done: finished, or gone (a departure's time is 0) and never to finish.
+    int humansDone = 0;
+    for (int k = 0; k < NetRaceResults::kRows; ++k) humansDone += r.keys[k] >= 0 && r.times[k] >= 0 ? 1 : 0;
     const int mode = SessionMode();
-    if (mode != NET_SESSION_MODE_BLUETOOTH && r.humanFinishedCount == r.humanCount && !m_bAcademyResult &&
-        game.ResultsMovieLoaded())
+    if (mode != NET_SESSION_MODE_BLUETOOTH && humansDone >= r.humanCount && r.humanFinishedCount > 0 &&
+        !m_bAcademyResult && game.ResultsMovieLoaded())
         game.ResultsCall("ShowLobbyButton", mode == NET_SESSION_MODE_LAN);
     if (refresh && game.ResultsMovieLoaded()) game.ResultsCall("SetPlayersInfos", false);
     return 1;
@@ -406,7 +413,9 @@ bool NetworkManager::RemovePlayer(int32_t peerId) {
     m_players.erase(m_players.begin() + index);
     delete player;
     RefreshSlots();
-    if (race && game.CurrentStateId() < kStateResults && GetPlayerCount() == 1) game.ShowConnectionLost(12, true);
+    // The last opponent gone, the race still goes on to its end and results: the departure was
+    // shown, the player races alone, and no silence of the others ends the race.
+    if (GetPlayerCount() == 1) m_lastReceiveTime = 0;
     if (someUnready && AreAllPlayersReady()) ApplyCarControls();
     CheckOnlineReady();
     if (!recorded) return false;
@@ -437,13 +446,14 @@ void NetworkManager::ElectRaceMaster() {
     if (m_bFillWithAI)
         for (PlayerInfo* ai : m_aiPlayers)
             if (ai->m_carIndex >= 0 && game.HasRaceCar(ai->m_carIndex)) game.SetCarControlMode(ai->m_carIndex, 1);
-    if (LocalSessionMode() && GetPlayerCount() >= 2) {
+    if (!LocalSessionMode()) return;
+    if (GetPlayerCount() >= 2)
         if (auto* resume = Create<MsgResumeGame>("MsgResumeGame")) {
             resume->SetPeerId(OwnPeerId());
             network_race::Broadcast(resume);
         }
-        if (game.RacePaused()) game.ResumeWithCarControl(1, false);
-    }
+    // The race held for its lost master goes on under this side, also when it races alone now.
+    if (game.RacePaused()) game.ResumeWithCarControl(1, false);
 }
 
 void NetworkManager::ApplyCarControls() {

@@ -105,6 +105,7 @@ void GS_Race::Enter() {
     m_bDialogShown = false;
     m_bHudEditorOpen = false;
     m_playerLeftName.clear();
+    m_playerLeftQueue.clear();
     m_playerLeftMs = 0;
     m_finalRank = 0;
     m_hudInput = GetLastInputKind();
@@ -371,7 +372,15 @@ void GS_Race::Update(int dtMs) {
         return;
     }
     CAirplayHud::Get()->Update();
-    if (m_playerLeftMs > 0) m_playerLeftMs = std::max(0, m_playerLeftMs - dtMs);
+    if (m_playerLeftMs > 0) {
+        m_playerLeftMs = std::max(0, m_playerLeftMs - dtMs);
+        // Players who left together are told one after the other.
+        if (m_playerLeftMs == 0 && !m_playerLeftQueue.empty()) {
+            m_playerLeftName = m_playerLeftQueue.front();
+            m_playerLeftQueue.erase(m_playerLeftQueue.begin());
+            m_playerLeftMs = kPlayerLeftMessageMs;
+        }
+    }
     if (GetServices().takeRacePauseRequest && GetServices().takeRacePauseRequest()) m_bPauseRequested = true;
     if (m_bPauseRequested) {
         m_bPauseRequested = false;
@@ -480,6 +489,8 @@ void GS_Race::StepFrameCap() {
     }
 }
 
+bool GS_Race::IsNetworkRace() { return networkGame(); }
+
 void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
     SetPaused(true);
     if (reason == kReasonPause) {
@@ -488,8 +499,11 @@ void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
         const bool shared = !services.sharedScreen || services.sharedScreen();
         if (broadcast && networkGame() && shared && services.sendPauseGame) services.sendPauseGame();
     } else if (reason == kReasonConnectionLost || reason == kReasonConnectionTimeout) {
+        if (!m_bConnectionLostShown)
+            os::Log::writef(1, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");
         m_bConnectionLostShown = true;
-        os::Log::writef(2, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");
+        // The race holds with its message over it: the player is told and has a way out.
+        ShowConnectionLostMessage(true);
     }
     Game* game = Game::GetInstance();
     if (PostEffectManager* effects = game ? game->GetPostEffectManager() : nullptr) effects->Reset();
@@ -501,8 +515,19 @@ void GS_Race::ResumeWithCarControl(int32_t control, bool broadcast) {
         if (control == 1 && services.sendCarControl) services.sendCarControl();
         if (services.sendResumeGame) services.sendResumeGame();
     }
+    if (m_bConnectionLostShown) os::Log::writef(1, "GS_Race: the race goes on");
+    m_bConnectionLostShown = false;
+    if (m_menuMode == kMenuConnectionLost) ShowConnectionLostMessage(false);
+    SetPaused(false);
+}
+
+void GS_Race::LeaveAfterConnectionLost() {
+    os::Log::writef(1, "GS_Race: the player leaves the race after the connection was lost");
+    ShowConnectionLostMessage(false);
     m_bConnectionLostShown = false;
     SetPaused(false);
+    if (GetServices().leaveNetworkGame) GetServices().leaveNetworkGame();
+    ChangeState(kMultiplayerMenuState, true, true);
 }
 
 void GS_Race::ShowPlayerLeftMessage(const char* name) {
@@ -511,11 +536,16 @@ void GS_Race::ShowPlayerLeftMessage(const char* name) {
         ++game->m_nDepartedPlayers;
         if (game->m_nViewCount > 1) --game->m_nViewCount;
     }
-    m_playerLeftName = name ? name : "";
+    const std::string who = name ? name : "";
+    os::Log::writef(1, "GS_Race: %s left the race", who.c_str());
+    // While a departure shows, the next waits its turn.
+    if (m_playerLeftMs > 0) {
+        m_playerLeftQueue.push_back(who);
+        return;
+    }
+    m_playerLeftName = who;
     m_playerLeftMs = kPlayerLeftMessageMs;
-    os::Log::writef(1, "GS_Race: %s left the race", m_playerLeftName.c_str());
 }
-
 
 void GS_Race::UpdateScene(int dtMs) {
     if (m_loadStep != kLoadDone) return;

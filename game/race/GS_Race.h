@@ -71,10 +71,16 @@ public:
 
     // Race status of a race car.
     enum RaceStatus : int32_t { kStatusRacing = 0, kStatusHeld = 1, kStatusFinished = 2, kStatusOut = 3 };
-    // Menu-mode word: no menu, the in-game menu, the HUD layout editor, the controls page (the
-    // pause menu's "Controls" off a touch screen: the keys, buttons or on-screen controls of the
-    // device in use).
-    enum MenuMode : int32_t { kMenuNone = 0, kMenuInGame = 1, kMenuHudEditor = 3, kMenuControls = 4 };
+    // Menu-mode word: no menu, the in-game menu, the connection-lost message of a network race,
+    // the HUD layout editor, the controls page (the pause menu's "Controls" off a touch screen:
+    // the keys, buttons or on-screen controls of the device in use).
+    enum MenuMode : int32_t {
+        kMenuNone = 0,
+        kMenuInGame = 1,
+        kMenuConnectionLost = 2,
+        kMenuHudEditor = 3,
+        kMenuControls = 4
+    };
     static constexpr int kMaxRacers = 6;
     // The game scene manager's small-object threshold while a race runs (0 after its end).
     static constexpr int32_t kRaceSmallObjectThreshold = 1000;
@@ -87,6 +93,10 @@ public:
     static constexpr int32_t kReasonConnectionLost = 10;
     static constexpr int32_t kReasonConnectionTimeout = 12;
     static constexpr int32_t kPlayerLeftMessageMs = 2000;
+    // "%s left the race." under the race's message lines while the departure shows.
+    static constexpr uint32_t kPlayerLeftText = 0x4014D;
+    // The multiplayer menu, where a network race left from its connection-lost message goes.
+    static constexpr int kMultiplayerMenuState = 11;
     // Awards 5, 6, 7 go to the player's car for places 1, 2, 3.
     static constexpr int kFirstPlaceAward = 5;
 
@@ -118,6 +128,9 @@ public:
         // loaded, and stopped when the race is left; unset: through the game's sound manager.
         std::function<void(int32_t soundId)> playAmbient;
         std::function<void(int32_t soundId)> stopAmbient;
+        // The player leaves the network game (the race given up, or the connection-lost message
+        // answered): the session closes, so the others hear of the departure at once.
+        std::function<void()> leaveNetworkGame;
     };
     static Services& GetServices();
 
@@ -243,10 +256,24 @@ public:
     // manager; -1 outside an event race.
     static int32_t RaceEventIndex();
 
-    // Network operations.
+    // A network game runs (the race state's services, else the network clock's flag).
+    static bool IsNetworkRace();
+    // Network operations. A connection lost (reasons 10 and 12) shows its message over the race,
+    // whose OK leaves the race for the multiplayer menu; a resume by the race's master takes the
+    // message away again.
     void ShowConnectionLost(int32_t reason, bool broadcast);
     void ResumeWithCarControl(int32_t control, bool broadcast);
     void ShowPlayerLeftMessage(const char* name);
+    // The text the HUD shows of the player who left, while it shows; empty otherwise.
+    std::string PlayerLeftText() const;
+    // The connection-lost message answered: the network game closed, the race left.
+    void LeaveAfterConnectionLost();
+    // The race given up (the pause menu's "return_btn" answered yes): a network race's session
+    // closed, then the career menu after a career event, the main menu after any other race.
+    void GiveUpRace();
+    // The back key while a network race starts (preview, tutorial, countdown: it waits for the
+    // other players, and no pause menu opens): the leave question, whose yes gives the race up.
+    void AskToLeaveNetworkStart();
     void SetOnlineNoticeFlag(bool on) { m_bOnlineNotice = on; }
     // A pause asked by the application: taken at the next update.
     void RequestRacePause() { m_bPauseRequested = true; }
@@ -324,9 +351,10 @@ public:
     // Network finish: the player is done and the race waits for the others.
     bool m_bWaitingForOthers = false;
     int32_t m_networkWaitMs = 0;
-    // The player-left message and its time left.
+    // The player-left message and its time left; the players who left meanwhile, told next.
     std::string m_playerLeftName;
     int32_t m_playerLeftMs = 0;
+    std::vector<std::string> m_playerLeftQueue;
     // Race-end totals: the 28 action totals and the race award total.
     int32_t m_actionTotalSum = 0;
     float m_raceAwardTotal = 0.f;
@@ -345,6 +373,8 @@ public:
     std::vector<int32_t> m_raceTrophies;
 
 private:
+    // The connection-lost message of igMenu.swf shown (the menu mode says so) or taken away.
+    void ShowConnectionLostMessage(bool shown);
     // The page script of the race start: the countdown and the race's start.
     void RunStartScript(int dtMs);
     // The countdown of the race pages, their pending camera event and the lost-wreck respawn.

@@ -87,12 +87,18 @@ int32_t currentStateId() {
 
 GP_RaceHud* hudPage() { return dynamic_cast<GP_RaceHud*>(sGamePages[kHudPage]); }
 
-void showInGameMenuPanels(bool menu, bool customControls, bool controlsPage = false) {
+// The in-game menu's panels: the pause menu (without its restart in a network race: a restart
+// would start the race again on this device alone), the layout editor's buttons, the controls
+// page, the connection-lost message.
+void showInGameMenuPanels(bool menu, bool customControls, bool controlsPage = false, bool connectionLost = false) {
     T_SWFMovie* movie = loadedMovie(kInGameMenuMovieId);
     if (!movie) return;
     if (swfplayer::character* panel = movie->FindCharacter("igm_panel")) panel->set_visible(menu);
+    if (swfplayer::character* restart = movie->FindCharacter("igm_panel.restart_btn"))
+        restart->set_visible(!GS_Race::IsNetworkRace());
     if (swfplayer::character* panel = movie->FindCharacter("custom_panel")) panel->set_visible(customControls);
     if (swfplayer::character* panel = movie->FindCharacter("controls_panel")) panel->set_visible(controlsPage);
+    if (swfplayer::character* panel = movie->FindCharacter("lost_panel")) panel->set_visible(connectionLost);
 }
 
 } // namespace
@@ -149,8 +155,8 @@ GS_Race::HudShown GS_Race::HudShownIn(int32_t stateId, bool racePages, InputKind
     HudShown shown;
     const bool racing = stateId >= kStateLoad && stateId <= kStateSlowMotion;
     const bool touch = input == InputKind::Touch;
-    // The pause menu and its controls page are drawn alone.
-    const bool menuAlone = menuMode == kMenuInGame || menuMode == kMenuControls;
+    // The pause menu, its controls page and the connection-lost message are drawn alone.
+    const bool menuAlone = menuMode == kMenuInGame || menuMode == kMenuControls || menuMode == kMenuConnectionLost;
     shown.hud = !menuAlone;
     shown.controls = racePages && racing && !menuAlone && (touch || menuMode == kMenuHudEditor);
     shown.pauseButton = racing && touch && menuMode == kMenuNone;
@@ -202,11 +208,14 @@ void GS_Race::ActivatePage(bool keepUseStates) {
     m_bCameraEventSeen = false;
     BaseState::ActivatePage(keepUseStates);
     if (m_bHudStale) LookUpHudCharacters();
+    // The connection-lost message stays over a page the race moves on to.
+    if (m_menuMode == kMenuConnectionLost) showInGameMenuPanels(false, false, false, true);
 }
 
 void GS_Race::OnMoviesReloaded() {
     m_bHudStale = true;
     LookUpHudCharacters();
+    if (m_menuMode == kMenuConnectionLost) showInGameMenuPanels(false, false, false, true);
 }
 
 void GS_Race::UpdateHudClipCenter(float& x, float& y) {
@@ -288,6 +297,7 @@ void GS_Race::UpdateHud(int dtMs) {
     // The HUD movie's text fields carry the variables' names.
     T_SWFMovie* movie = loadedMovie(kHudMovieId);
     if (!movie) return;
+    movie->SetText("hud.txt_player_left", PlayerLeftText().c_str(), false);
     char path[64];
     char text[64];
     for (int index : kHudValueFields) {
@@ -388,6 +398,53 @@ void GS_Race::OpenInGameMenu() {
     ApplyHudVisibility();
 }
 
+void GS_Race::ShowConnectionLostMessage(bool shown) {
+    if (shown) {
+        // Over the pause menu or the layout editor too: the race cannot go on under them.
+        m_menuMode = kMenuConnectionLost;
+        showInGameMenuPanels(false, false, false, true);
+    } else if (m_menuMode == kMenuConnectionLost) {
+        m_menuMode = kMenuNone;
+        showInGameMenuPanels(false, false);
+    }
+    ApplyHudVisibility();
+}
+
+std::string GS_Race::PlayerLeftText() const {
+    if (m_playerLeftMs <= 0 || m_playerLeftName.empty()) return {};
+    TextManager* texts = TextManager::GetInstance();
+    const char* pattern = texts ? texts->GetText(kPlayerLeftText) : nullptr;
+    std::string text = pattern ? pattern : "";
+    // The pattern comes from the text packs: its "%s" is replaced, it is never used as a format.
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) return m_playerLeftName;
+    return text.replace(at, 2, m_playerLeftName);
+}
+
+void GS_Race::GiveUpRace() {
+    zorvik::os::Log::writef(1, "GS_Race: the player leaves the race");
+    showInGameMenuPanels(false, false);
+    SetPaused(false);
+    m_menuMode = kMenuNone;
+    // A network race is left with its session, so that the others see the player go now.
+    if (IsNetworkRace() && GetServices().leaveNetworkGame) GetServices().leaveNetworkGame();
+    const Game* game = Game::GetInstance();
+    ChangeState(game && game->m_bEventRace ? kCareerMenuState : kMainMenuState, true, true);
+}
+
+void GS_Race::AskToLeaveNetworkStart() {
+    if (!IsNetworkRace() || m_menuMode != kMenuNone) return;
+    AskToLeaveRace([] {
+        GS_Race* race = GS_Race::FindInstance();
+        StateStack* stack = StateStack::FindInstance();
+        const int32_t id = currentStateId();
+        if (!race || !stack || stack->GetTop() != race || race->m_menuMode != kMenuNone || id < kStateLoad ||
+            id > kStateCountdown)
+            return;
+        race->GiveUpRace();
+    });
+}
+
 void GS_Race::CloseInGameMenu() {
     m_menuMode = kMenuNone;
     showInGameMenuPanels(false, false);
@@ -434,9 +491,19 @@ void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     if (!name || std::strcmp(name, "buttonClick") != 0 || m_menuMode == kMenuNone) return;
     FlashDataBase* flash = FlashDataBase::FindInstance();
     const char* button = flash ? flash->GetString(0) : "";
+    if (m_menuMode == kMenuConnectionLost) {
+        // The connection-lost message takes its own button alone.
+        if (std::strcmp(button, "btn_lostConnectionOk") != 0) return;
+        LeaveAfterConnectionLost();
+        return;
+    }
     if (std::strcmp(button, "resume_btn") == 0) {
         CloseInGameMenu();
     } else if (std::strcmp(button, "restart_btn") == 0) {
+        if (IsNetworkRace()) {
+            zorvik::os::Log::writef(1, "GS_Race: no restart in a network race");
+            return;
+        }
         showInGameMenuPanels(false, false);
         SetPaused(false);
         RestartRace(true);
@@ -446,12 +513,7 @@ void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
             GS_Race* race = GS_Race::FindInstance();
             StateStack* stack = StateStack::FindInstance();
             if (!race || !stack || stack->GetTop() != race || race->m_menuMode != kMenuInGame) return;
-            zorvik::os::Log::writef(1, "GS_Race: the player leaves the race");
-            showInGameMenuPanels(false, false);
-            race->SetPaused(false);
-            race->m_menuMode = kMenuNone;
-            const Game* game = Game::GetInstance();
-            ChangeState(game && game->m_bEventRace ? kCareerMenuState : kMainMenuState, true, true);
+            race->GiveUpRace();
         });
     } else if (std::strcmp(button, "custom_controls_btn") == 0) {
         if (ControlsOpenTheLayoutEditor(DriveDeviceOf(HudInputKind(), LastTouchFromMouse()))) {

@@ -175,8 +175,12 @@ struct PeerBroker::State {
     void Unlink(Client& a, uint32_t otherId) {
         Client* b = Find(otherId);
         a.connected.erase(otherId);
+        // Each side's last word of the other is "disconnected": one that is still available is
+        // told available again by the next visibility refresh.
+        a.toldAvailable.erase(otherId);
         if (b) {
             b->connected.erase(a.id);
+            b->toldAvailable.erase(a.id);
             SendState(*b, a, kPeerDisconnected);
             SendState(a, *b, kPeerDisconnected);
         } else {
@@ -272,6 +276,14 @@ struct PeerBroker::State {
             if (Client* to = Find(id)) SendTo(*to, out);
     }
 
+    // A new display name: every client that sees this one available hears it again, named anew.
+    void OnRename(Client& c, const Frame& f) {
+        c.name = f.bytes.substr(0, kMaxNameBytes);
+        for (auto& [fd, viewer] : clients)
+            if (&viewer != &c && viewer.hello && !viewer.dead && viewer.toldAvailable.count(c.id))
+                SendState(viewer, c, kPeerAvailable);
+    }
+
     void OnControl(Client& c, const Frame& f) {
         if (!options.allowControl) {
             SendError(c, kErrorNotAllowed, "control commands are not allowed on this broker");
@@ -343,6 +355,7 @@ struct PeerBroker::State {
         case FrameType::Accept: OnAnswer(c, f.peer, true); break;
         case FrameType::Refuse: OnAnswer(c, f.peer, false); break;
         case FrameType::Send: OnSend(c, f); break;
+        case FrameType::Rename: OnRename(c, f); break;
         case FrameType::Disconnect:
             if (f.peer == 0) UnlinkAll(c);
             else if (c.connected.count(f.peer)) Unlink(c, f.peer);

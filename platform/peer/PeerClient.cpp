@@ -419,6 +419,14 @@ bool PeerClient::Send(const std::vector<uint32_t>& peers, const void* data, size
 
 bool PeerClient::Disconnect(uint32_t peer) { return Write(ControlFrame(FrameType::Disconnect, peer, 0)); }
 
+bool PeerClient::Rename(const std::string& name) {
+    if (!m_open) return false;
+    Frame f;
+    f.type = FrameType::Rename;
+    f.bytes = name.substr(0, kMaxNameBytes);
+    return Write(f);
+}
+
 std::vector<uint32_t> PeerClient::PeersInState(uint32_t state) {
     std::lock_guard<std::mutex> lock(m_peerMutex);
     std::vector<uint32_t> out;

@@ -83,6 +83,9 @@ public:
     bool Send(const std::vector<uint32_t>& peers, const void* data, size_t length);
     bool Disconnect(uint32_t peer);
     bool DisconnectAll() { return Disconnect(0); }
+    // A new display name (at most 255 bytes; longer names are cut): those who see this client
+    // available are told it again with the new name.
+    bool Rename(const std::string& name);
 
     // From the broker's reports so far.
     std::vector<uint32_t> PeersInState(uint32_t state);

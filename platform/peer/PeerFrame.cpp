@@ -16,7 +16,7 @@ uint32_t GetU32(const uint8_t* p) {
 } // namespace
 
 bool IsKnownFrameType(uint8_t type) {
-    return (type >= 1 && type <= 8) || (type >= 20 && type <= 23) || (type >= 40 && type <= 46);
+    return (type >= 1 && type <= 9) || (type >= 20 && type <= 23) || (type >= 40 && type <= 46);
 }
 
 bool EncodeFrame(const Frame& frame, std::string& out) {

@@ -19,6 +19,7 @@ enum class FrameType : uint8_t {
     Refuse = 6,       // peer
     Send = 7,         // listed peers (none: every connected peer); bytes: payload
     Disconnect = 8,   // peer, 0 for all
+    Rename = 9,       // bytes: the new display name
     // control commands (only on a broker started with control allowed)
     DropLink = 20,    // peer: every connection of that peer ends
     RefuseRequests = 21, // value: 1 on, 0 off

@@ -61,6 +61,12 @@ struct RecordedApp {
         s.menuMode = [] { return 0; };
         s.sharedScreen = [] { return false; };
     }
+    // A frame of a network game in a race state.
+    void RunNetworkRace() {
+        network = true;
+        raceKind = 1;
+        app.Update();
+    }
 };
 
 struct FrameGlobals {
@@ -260,9 +266,7 @@ protected:
 TEST_F(GameAppWithGame, NetworkTimeoutClosesAfter7500msPaused) {
     FrameGlobals g;
     RecordedApp r;
-    r.network = true;
-    r.raceKind = 1;
-    r.app.Update();
+    r.RunNetworkRace();
     r.app.Pause();
     // 7500 ms paused: no effect yet.
     r.clock = 1000 + 7500;
@@ -273,6 +277,35 @@ TEST_F(GameAppWithGame, NetworkTimeoutClosesAfter7500msPaused) {
     EXPECT_EQ(r.closes, 1);
     r.app.Update();
     EXPECT_EQ(r.closes, 2);
+}
+
+// A minimised window's pause keeps its network game: however long it lasts, the connection
+// stays; the next pause that is not kept counts again from 0.
+TEST_F(GameAppWithGame, APauseThatKeepsTheNetworkNeverTimesOut) {
+    FrameGlobals g;
+    RecordedApp r;
+    r.RunNetworkRace();
+    r.app.KeepNetworkWhilePaused(); // not paused: nothing to keep
+    EXPECT_FALSE(r.app.IsNetworkKeptWhilePaused());
+    r.app.Pause();
+    r.app.KeepNetworkWhilePaused();
+    EXPECT_TRUE(r.app.IsNetworkKeptWhilePaused());
+    for (int i = 0; i < 4; ++i) {
+        r.clock += 10000;
+        r.app.Update();
+    }
+    EXPECT_EQ(r.closes, 0);
+    EXPECT_EQ(r.app.GetNetworkTimeout(), 0);
+    // The network steps ran all the while.
+    EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "net"), 5);
+    r.app.Resume();
+    EXPECT_FALSE(r.app.IsNetworkKeptWhilePaused());
+    // The race's state lets the clock run again after the resume's hold.
+    r.app.m_bHoldClockA = false;
+    r.app.Pause();
+    r.clock += 7501;
+    r.app.Update();
+    EXPECT_EQ(r.closes, 1);
 }
 
 TEST_F(GameAppWithGame, ResumeInRaceStateHoldsTheClock) {

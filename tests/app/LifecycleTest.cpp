@@ -656,7 +656,7 @@ TEST(InputScript, RejectsBadLinesWithTheirNumber) {
                  {"0 waitstate -1 10", "line 1: waitstate state id out of range"},
                  {"0 waitstate 41 0", "line 1: waitstate frame count out of range"},
                  {"0 waitstate 41 10 more", "line 1: extra text after the event"},
-                 {"0 waitnet lobby 2 10", "line 1: waitnet needs rooms, players or login, a count and a frame count"},
+                 {"0 waitnet lobby 2 10", "line 1: waitnet needs rooms, players, login, full, racing, open or fewer, a count and a frame count"},
                  {"0 waitnet login 2 10", "line 1: waitnet login takes the count 1"},
                  {"0 waitnet players 7 10", "line 1: waitnet count must be 1 to 6"},
                  {"0 waitnet rooms 1 0", "line 1: waitnet frame count out of range"}};

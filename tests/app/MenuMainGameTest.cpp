@@ -1254,12 +1254,14 @@ TEST_F(MenuNetwork, PlayNowJoinsTheFullestRoomAtTheNextSearchStep) {
         net().CloseConnection();
     }
 
-    // Join game (5) takes the rooms found now.
+    // Join game (5) takes the rooms found now; a full one stays listed, marked full.
     MenuSession* s = play(NET_SESSION_MODE_LAN);
     s->found = {room(31, 1), room(32, 6)};
     menu->OnButton(5);
-    ASSERT_EQ(net().m_rooms.size(), 1u);
+    ASSERT_EQ(net().m_rooms.size(), 2u);
     EXPECT_EQ(net().m_rooms[0].key, 31u);
+    EXPECT_TRUE(net().m_rooms[0].Joinable());
+    EXPECT_TRUE(net().m_rooms[1].full);
 }
 
 TEST_F(MenuNetwork, TheMultiplayerEventHostsOrJoinsARoom) {

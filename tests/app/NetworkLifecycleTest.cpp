@@ -1,6 +1,6 @@
-// The application's network steps around its life cycle: the session at launch, the loss flag
-// on going to the background, the Wi-Fi check on coming back and the loss told on the
-// multiplayer menu, over scripted connectivity.
+// The application's network steps around its life cycle: the session at launch, the Wi-Fi check
+// on coming back and the loss told on the multiplayer menu, over scripted connectivity. (Going to
+// the background keeps the game's network: GameAppTest's kept pause.)
 #include "app/Alerts.h"
 #include "app/AppShell.h"
 #include "app/Connectivity.h"
@@ -11,6 +11,7 @@
 
 #include "net/CNetSession.h"
 #include "net/CNetworkClock.h"
+#include "net/CTransportManager.h"
 #include "net/NetGameBridge.h"
 #include "net/NetworkManager.h"
 #include "platform/net/Connectivity.h"
@@ -121,14 +122,19 @@ TEST_F(NetworkLifecycle, BackOnTheWayAWiFiGameWithoutWiFiIsClosedWithAnAlert) {
         int mode;
         bool wifi;
         bool closed;
+        bool onThisMachine = false;
     } cases[] = {
         {"LAN game, Wi-Fi gone", NET_SESSION_MODE_LAN, false, true},
         {"LAN game, Wi-Fi still there", NET_SESSION_MODE_LAN, true, false},
+        {"LAN game on this machine needs loopback alone", NET_SESSION_MODE_LAN, false, false, true},
         {"Bluetooth game needs no Wi-Fi", NET_SESSION_MODE_BLUETOOTH, false, false},
         {"no network game", NET_SESSION_MODE_NONE, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        NetTransportSettings settings;
+        if (c.onThisMachine) settings = LanTransportSettings(settings, true, false);
+        CTransportManager::SetSettings(settings);
         m_stops = 0;
         m_bridge.menu.clear();
         m_log.clear();
@@ -145,28 +151,7 @@ TEST_F(NetworkLifecycle, BackOnTheWayAWiFiGameWithoutWiFiIsClosedWithAnAlert) {
         NetworkManager::GetInstance().CloseConnection();
         CNetSession::SetInstance(nullptr);
     }
-}
-
-TEST_F(NetworkLifecycle, GoingToTheBackgroundMarksARunningLocalGameLost) {
-    const struct {
-        const char* name;
-        int mode;
-        bool flagged;
-    } cases[] = {
-        {"LAN game", NET_SESSION_MODE_LAN, true},
-        {"Bluetooth game", NET_SESSION_MODE_BLUETOOTH, true},
-        {"no network game", NET_SESSION_MODE_NONE, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        NetworkManager& network = NetworkManager::GetInstance();
-        network.m_bConnectionLostPending = false;
-        Play(c.mode);
-        FlagNetworkLossOnBackground();
-        EXPECT_EQ(network.m_bConnectionLostPending, c.flagged);
-        network.CloseConnection();
-        CNetSession::SetInstance(nullptr);
-    }
+    CTransportManager::SetSettings(NetTransportSettings());
 }
 
 TEST_F(NetworkLifecycle, AMarkedLossIsToldOnTheMultiplayerMenuOnly) {

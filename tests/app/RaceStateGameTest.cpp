@@ -494,6 +494,15 @@ TEST_F(RaceStateGame, ConnectionLossPausesAndShowsItsMessage) {
     EXPECT_EQ(game->m_nDepartedPlayers, departed + 1);
     EXPECT_EQ(race->m_playerLeftName, "Quinn");
     EXPECT_EQ(race->m_playerLeftMs, GS_Race::kPlayerLeftMessageMs);
+    // Another departure meanwhile is told once the first has shown its time.
+    race->ShowPlayerLeftMessage("Rita");
+    EXPECT_EQ(game->m_nDepartedPlayers, departed + 2);
+    EXPECT_EQ(race->m_playerLeftName, "Quinn");
+    race->Update(GS_Race::kPlayerLeftMessageMs);
+    EXPECT_EQ(race->m_playerLeftName, "Rita");
+    EXPECT_EQ(race->m_playerLeftMs, GS_Race::kPlayerLeftMessageMs);
+    race->Update(GS_Race::kPlayerLeftMessageMs);
+    EXPECT_EQ(race->m_playerLeftMs, 0);
     sFrameCapEnabled = capOn;
     sFrameCapFps = cap;
 }

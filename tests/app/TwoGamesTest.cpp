@@ -262,6 +262,123 @@ TEST(OnlineLoginRun, TheTypedLoginReachesTheLoopbackServicesAndTheGameLogsIn) {
         EXPECT_EQ(text.find("s3cret_pw"), std::string::npos) << "the password stays out of every output";
 }
 
+// ---- Players who come and go ----
+
+// The file holds the text (the helper is still running, or ends without it: false then). The
+// games go on as they were scripted; this waits for what they print.
+bool waitForText(const std::string& file, const std::string& text, pid_t pid) {
+    // A hang guard only: the games print it long before.
+    for (int i = 0; i < 60000; ++i) {
+        if (qxtest::readFileBytes(file).find(text) != std::string::npos) return true;
+        if (pid > 0 && qxtest::processGone(pid)) return qxtest::readFileBytes(file).find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A stand-in player (tools/qxnetpeer) with its options and steps.
+Process startPeer(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> words) {
+    words.insert(words.begin(), qxtest::binaryDir() + "/tools/qxnetpeer");
+    return spawn(words, tmp.file(name + "-peer.txt"));
+}
+
+// What a game wrote to standard error: with --verbose, the engine's log ("quorvex: ..." lines).
+std::string logOf(const Process& p) { return qxtest::readFileBytes(p.outFile + ".err"); }
+
+// Over the LAN, one game pair and two stand-ins (qxnetpeer --manager): the first game hosts,
+// the second (named Bert) joins; the first leaves the lobby, and Bert is told it hosts the room
+// now, which is found again under Bert's name; the first game joins again and is minimised in the
+// lobby for longer than a pause may last, while two stand-ins join and Bert starts the race of
+// four (the stand-ins send their controls, as a game's race start does, so that it starts); in the
+// race the first game gives up through the pause menu (whose Restart a network race does not
+// have) and a stand-in is killed: Bert is told each time who left, races on and reaches the
+// results, and the stand-in that stayed shows the same departures. About three minutes of the
+// sanitizer build, most of it the games' start-up and menus and the killed stand-in's 15 s.
+TEST(TwoGamesLanPeopleComeAndGo, APlayerWhoLeavesOrIsKilledLeavesTheOthersRacingToTheResults) {
+    qxtest::TempDir tmp;
+    const int port = freeUdpPort();
+    ASSERT_GT(port, 0);
+    const TestBroker broker(tmp);
+    ASSERT_FALSE(broker.port.empty()) << "the broker never listened";
+    const std::vector<std::string> lan = {"--lan-local", std::to_string(port), "--peer-broker-port", broker.port};
+    const Process first = startGame(tmp, "first", "two-games-lan-come-and-go-first.txt", lan);
+    const Process bert = startGame(tmp, "bert", "two-games-lan-come-and-go-second.txt", lan);
+    // The stand-ins join once Bert hosts the room (else one of them might take it over).
+    ASSERT_TRUE(waitForText(bert.outFile + ".err", "hosts the room now", bert.pid)) << logOf(bert);
+    const std::vector<std::string> peer = {"--port", std::to_string(port)};
+    auto standIn = [&](const std::string& name, std::vector<std::string> steps) {
+        std::vector<std::string> words = peer;
+        words.insert(words.end(), {"--manager", name, "lan", "join", "players:4", "race"});
+        words.insert(words.end(), steps.begin(), steps.end());
+        return startPeer(tmp, name, words);
+    };
+    const Process killed = standIn("Kim", {"@3600000"});
+    const Process stays = standIn("Sam", {"finish:60000", "results", "exit"});
+    ASSERT_TRUE(waitForText(killed.outFile, "\"race_start\"", killed.pid)) << qxtest::readFileBytes(killed.outFile);
+    ASSERT_TRUE(waitForText(bert.outFile, "state 41 -> 42", bert.pid)) << bert.outFile;
+    qxtest::killHelper(killed.pid);
+    const Ended firstEnd = finish(first);
+    const Ended bertEnd = finish(bert);
+    const Ended stayed = finish(stays);
+    ASSERT_EQ(firstEnd.status, 0) << firstEnd.out;
+    ASSERT_EQ(bertEnd.status, 0) << bertEnd.out;
+    const std::string firstLog = logOf(first), bertLog = logOf(bert);
+    // The first game: host, room left, the room found again under its new host's name, the race
+    // reached while minimised, given up for the main menu.
+    EXPECT_EQ(firstMissing(firstEnd.out, {"5>11", "11>38", "41>42", "42>5"}), "") << firstEnd.out;
+    EXPECT_NE(firstLog.find("NetworkManager: rooms: Bert (1)"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("GS_Race: the player leaves the race"), std::string::npos) << firstLog;
+    // Bert: told it hosts, the race started by it with four, the departures told, the results.
+    EXPECT_NE(bertLog.find("told 4014E "), std::string::npos) << "\"The host left: you host the race now.\"\n" << bertLog;
+    EXPECT_EQ(firstMissing(bertEnd.out, {"11>38", "41>42", "42>47", "47>50", "50>11"}), "") << bertEnd.out;
+    EXPECT_NE(bertLog.find("GS_Race: John_Doe left the race"), std::string::npos) << bertLog;
+    EXPECT_NE(bertLog.find("GS_Race: Kim left the race"), std::string::npos) << bertLog;
+    for (const std::string& log : {firstLog, bertLog}) {
+        EXPECT_EQ(log.find("GS_Race: connection"), std::string::npos) << log;
+        EXPECT_EQ(log.find("told 60107 "), std::string::npos) << "\"The connection was lost.\"\n" << log;
+    }
+    // The stand-in that stayed: the race started, the two who left have time 0.
+    EXPECT_EQ(stayed.status, 0) << stayed.out;
+    EXPECT_NE(stayed.out.find("\"race_start\""), std::string::npos) << stayed.out;
+    EXPECT_NE(stayed.out.find("[\"John_Doe\",0]"), std::string::npos) << stayed.out;
+    EXPECT_NE(stayed.out.find("[\"Kim\",0]"), std::string::npos) << stayed.out;
+}
+
+// Over Bluetooth, one game pair and stand-ins: a stand-in fills the host's room, and the other
+// game finds it listed full and is told so by Play now; the stand-in killed, the game joins,
+// leaves, finds the room again and joins again; in the race a late stand-in finds the room
+// racing and is refused; the host killed, the game is told its host left, races on alone and
+// reaches the results. About three minutes of the sanitizer build.
+TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRaceOutlivesItsHost) {
+    qxtest::TempDir tmp;
+    TestBroker broker(tmp);
+    ASSERT_FALSE(broker.port.empty()) << "the broker never listened";
+    const std::vector<std::string> bluetooth = {"--peer-broker-port", broker.port};
+    const Process host = startGame(tmp, "host", "two-games-bluetooth-come-and-go-host.txt", bluetooth);
+    const Process join = startGame(tmp, "join", "two-games-bluetooth-come-and-go-join.txt", bluetooth);
+    // The stand-in joins the host's room as soon as there is one, and stays until it is killed.
+    const Process filler = startPeer(tmp, "filler", {"--bluetooth", broker.port, "join", "wait:joined", "@3600000"});
+    ASSERT_TRUE(waitForText(join.outFile + ".err", "told 40041 ", join.pid)) << "\"This race is full.\"\n" << logOf(join);
+    qxtest::killHelper(filler.pid);
+    ASSERT_TRUE(waitForText(join.outFile, "state 41 -> 42", join.pid)) << qxtest::readFileBytes(join.outFile);
+    const Process late = startPeer(tmp, "late", {"--bluetooth", broker.port, "join", "wait:racing", "exit"});
+    const Ended lateEnd = finish(late);
+    ::kill(host.pid, SIGKILL);
+    const Ended hostEnd = finish(host);
+    const Ended joinEnd = finish(join);
+    broker.stop();
+    ASSERT_EQ(joinEnd.status, 0) << joinEnd.out;
+    const std::string joinLog = logOf(join);
+    EXPECT_EQ(lateEnd.status, 0) << lateEnd.out;
+    EXPECT_NE(lateEnd.out.find("\"event\":\"racing\""), std::string::npos) << lateEnd.out;
+    // Full, then joined twice (in, out, in again), the race, the host gone, the results.
+    EXPECT_NE(joinLog.find("(2, full)"), std::string::npos) << joinLog;
+    EXPECT_EQ(firstMissing(joinEnd.out, {"5>11", "11>38", "41>42", "42>47", "47>50"}), "") << joinEnd.out;
+    EXPECT_NE(joinLog.find("GS_Race: John_Doe left the race"), std::string::npos) << joinLog;
+    EXPECT_EQ(joinLog.find("GS_Race: connection"), std::string::npos) << joinLog;
+    EXPECT_EQ(hostEnd.status, 128 + SIGKILL);
+}
+
 // Two players online through the menus: each types a login on the login page, the host hosts
 // from the page the login leads to, the other finds the room and joins it, the host starts, both
 // race to the multiplayer results and the host's main menu button leads back to the login page.

@@ -954,7 +954,7 @@ TEST(NetProcessBluetooth, AHostThatLeavesIsToldOnceWhenOnlyItRemains) {
     EXPECT_TRUE(peers.Events(joiner, "session_left").empty());
 }
 
-TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves) {
+TEST(NetProcessBluetooth, ALinkDroppedMidRaceLeavesEachSideRacingWithTheOtherGone) {
     BrokerProcess broker;
     Peers peers({});
     peers.Start({"--manager", "Hosty", "bluetooth", "host", "players:2", "@5000", "load", "race", "@14000", "exit"},
@@ -966,11 +966,12 @@ TEST(NetProcessBluetooth, ALinkDroppedMidRaceShowsTheLossAndTheOtherPlayerLeaves
     ASSERT_TRUE(peers.WaitForEvent(1, "race_start", 60000));
     ASSERT_TRUE(broker.Control().DropLink(hostId));
     EXPECT_TRUE(peers.WaitAll(30000));
-    // each side shows the loss, and the other player and its car leave the race
+    // each side's session stands (the joiner takes it over): no connection loss, the other
+    // player and its car leave the race, which goes on
     const char* others[2] = {"Ann", "Hosty"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(peers.Events(i, "connection_lost").empty());
+        EXPECT_TRUE(peers.Events(i, "connection_lost").empty());
         const std::vector<std::string> left = peers.Raw(i, "player_left");
         ASSERT_EQ(left.size(), 1u);
         EXPECT_NE(left[0].find(std::string("\"name\":\"") + others[i] + "\""), std::string::npos) << left[0];

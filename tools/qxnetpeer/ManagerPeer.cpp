@@ -102,6 +102,9 @@ public:
     void Step(NetworkManager& manager, int dt) {
         if (m_id == NetworkManager::kStateRaceLoad && SteadyMs() - m_loadMs >= 300) {
             m_id = NetworkManager::kStateRace;
+            // As a game's race start does: its controls and car set-up go to every player, who
+            // all wait for everyone's before the race begins.
+            manager.SendCarControl();
             manager.RegisterCarStream();
             Print("race_start");
         }
@@ -159,6 +162,7 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
     bool wasMaster = false;
     bool loginSent = false;
     bool failed = false;
+    bool joinAsked = false;
     size_t step = 0;
     int64_t last = SteadyMs();
     CNetworkClock* clock = CNetworkClock::GetInstance();
@@ -228,8 +232,16 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
             manager.HostRoom(0, false, false);
             Print("hosting");
         } else if (s == "join") {
-            manager.m_bPlayNowPending = true;
-            manager.SearchRooms();
+            // Play now until a room is joined: a search that found nothing yet asks again.
+            if (!joinAsked) {
+                manager.m_bPlayNowPending = true;
+                manager.SearchRooms();
+                joinAsked = true;
+            }
+            done = manager.m_state == NetworkManager::kStateJoining || manager.m_state == NetworkManager::kStateLobby;
+            if (!done && !manager.m_bPlayNowPending && manager.m_state == NetworkManager::kStateSearching)
+                manager.m_bPlayNowPending = true;
+            if (done) joinAsked = false;
         } else if (s.rfind("players:", 0) == 0) {
             const int n = std::atoi(s.c_str() + 8);
             bool known = manager.GetPlayerCount() == n;

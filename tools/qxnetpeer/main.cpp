@@ -267,7 +267,8 @@ private:
         };
         static const Watch watches[] = {
             {NET_GAME_LOCAL_SLOT_ACTIVE, "joined"}, {NET_GAME_HOST_CHANGED, "host"},
-            {NET_GAME_SESSION_FULL, "full"},       {NET_GAME_PEER_JOINED, "peer_joined"},
+            {NET_GAME_SESSION_FULL, "full"},       {NET_GAME_SESSION_RACING, "racing"},
+            {NET_GAME_PEER_JOINED, "peer_joined"},
             {NET_GAME_PEER_LEFT, "peer_left"},     {NET_GAME_FOUND_CHANGED, "found"},
             {NET_GAME_LEFT, "session_left"},
         };

@@ -133,6 +133,83 @@ TEST_F(RaceMenuKeys, LeavingThroughThePauseMenuGoesBackWhereTheRaceCameFrom) {
     }
 }
 
+// A network race: the pause menu has no Restart (a click on it changes nothing either), and
+// giving the race up leaves the network game first.
+TEST_F(RaceMenuKeys, ANetworkRacesPauseMenuHasNoRestartAndLeavingEndsTheNetworkGame) {
+    int leaves = 0;
+    GS_Race::GetServices().networkGame = [] { return true; };
+    GS_Race::GetServices().leaveNetworkGame = [&] { ++leaves; };
+    StartRace(1);
+    Key(MenuKey::Back);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    Frame();
+    T_SWFMovie* menu = T_SWFManager::FindInstance()->GetMovie(MenuNavigator::kInGameMenuMovie);
+    ASSERT_NE(menu, nullptr);
+    swfplayer::character* restart = menu->FindCharacter("igm_panel.restart_btn");
+    ASSERT_NE(restart, nullptr);
+    EXPECT_FALSE(restart->get_visible());
+    EXPECT_EQ(Focus(), "resume_btn");
+    for (const char* name : {"custom_controls_btn", "return_btn"}) {
+        Key(MenuKey::Down);
+        EXPECT_EQ(Focus(), name);
+    }
+    FlashDataBase::FindInstance()->SetString(0, "restart_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame) << "no restart in a network race";
+    EXPECT_EQ(game->GetStateStack()->GetRequestKind(), StateStack::None);
+    Key(MenuKey::Press);
+    ASSERT_EQ(shell.alerts.size(), 1u);
+    ASSERT_TRUE(shell.Answer(1));
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(game->GetStateStack()->GetPendingId(), 5);
+}
+
+// A lost connection holds the race under its message, whose OK (the keys' Back too) leaves the
+// network game for the multiplayer menu; a resume by the race's master takes the message away.
+// While a network race starts, Esc asks whether to leave it.
+TEST_F(RaceMenuKeys, AConnectionLossIsToldWithAWayOutAndTheStartCanBeLeft) {
+    int leaves = 0;
+    GS_Race::GetServices().networkGame = [] { return true; };
+    GS_Race::GetServices().leaveNetworkGame = [&] { ++leaves; };
+    StartRace(1);
+    T_SWFMovie* menu = T_SWFManager::FindInstance()->GetMovie(MenuNavigator::kInGameMenuMovie);
+    ASSERT_NE(menu, nullptr);
+    swfplayer::character* panel = menu->FindCharacter("lost_panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->get_visible());
+    race->ShowConnectionLost(GS_Race::kReasonConnectionTimeout, true);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuConnectionLost);
+    EXPECT_TRUE(race->m_bPaused);
+    EXPECT_TRUE(panel->get_visible());
+    // The master's resume: the message goes, the race runs on.
+    race->ResumeWithCarControl(1, false);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
+    EXPECT_FALSE(panel->get_visible());
+    EXPECT_FALSE(race->m_bPaused);
+    // Lost again, over the pause menu: the keys reach the message's OK alone; Back presses it.
+    Key(MenuKey::Back);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    race->ShowConnectionLost(GS_Race::kReasonConnectionLost, true);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuConnectionLost);
+    Key(MenuKey::Next);
+    EXPECT_EQ(Focus(), "btn_lostConnectionOk");
+    Key(MenuKey::Back);
+    for (int f = 0; f < 200 && StateId() != GS_Race::kMultiplayerMenuState; ++f) Frame();
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(StateId(), GS_Race::kMultiplayerMenuState);
+    EXPECT_FALSE(race->m_bConnectionLostShown);
+
+    // The start of a network race: Esc asks, and yes leaves the race and its network game.
+    StartRace(1, GS_Race::kStateCountdown);
+    const size_t asked = shell.alerts.size();
+    Key(MenuKey::Back);
+    ASSERT_EQ(shell.alerts.size(), asked + 1);
+    EXPECT_EQ(shell.alerts.back().title, "Leave race");
+    ASSERT_TRUE(shell.Answer(1));
+    EXPECT_EQ(leaves, 2);
+    EXPECT_EQ(game->GetStateStack()->GetPendingId(), 5);
+}
+
 // The pause menu's Controls off a touch screen: the controls page names, for the device in use and
 // in the player's language, what accelerates, brakes, steers, fires the nitro, changes the camera
 // and pauses; Esc goes back to the pause menu. A finger on a touch screen opens the layout editor.

@@ -688,6 +688,8 @@ TEST(MenuMovieExpander, RefusesWhatItCannotExpandAndSaysWhere) {
          "names a page"},
         {R"({"movie": "m", "children": [{"clip": "p", "page": true}], "methods": [{"name": "f", "pop": true,
             "popTo": "p"}]})", "one of \"push\""},
+        {R"({"movie": "m", "children": [{"clip": "p", "page": true}], "methods": [{"name": "f", "push": "p",
+            "orPush": true}]})", "with \"popTo\""},
         {R"({"movie": "m", "children": [{"button": "btn_a", "release": {"native": "f", "events": [{"event": "x"}]}}]})",
          "more events after"},
         {R"({"movie": "m", "methods": [{"name": "f", "storeArgs": 3}]})", "\"storeArgs\" is the plain name"},
@@ -1086,6 +1088,29 @@ TEST_F(ExpandedMovie, PopToGoesBackDownToAPageInTheStackAndOtherwiseChangesNothi
     EXPECT_EQ(pages(), "M");
     m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
     EXPECT_EQ(pages(), "B") << "the stack went down to the first page";
+}
+
+// With "orPush" a page not in the stack is shown over it, as a push shows it; one in the stack is
+// gone back down to as before.
+TEST_F(ExpandedMovie, PopToOrPushShowsThePageWhateverTheStackHeld) {
+    load(R"({"movie": "m", "methods": [{"name": "pushMenu", "args": 1, "push": "$0"},
+                                        {"name": "toList", "popTo": "list", "orPush": true}],
+             "children": [{"clip": "main", "page": true}, {"clip": "list", "page": true}, {"clip": "lobby", "page": true}]})");
+    auto pages = [&] {
+        return std::string(shown(m_menu, "main") ? "M" : "") + (shown(m_menu, "list") ? "L" : "") +
+               (shown(m_menu, "lobby") ? "B" : "");
+    };
+    const swfplayer::as_value lobby("lobby");
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    EXPECT_EQ(pages(), "B");
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L") << "pushed over the lobby";
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L") << "back down to it, now that it is in the stack";
+    m_menu.CallMethod("_root", "pushMenu", &lobby, 1);
+    m_menu.CallMethod("_root", "toList", nullptr, 0);
+    EXPECT_EQ(pages(), "L");
 }
 
 TEST_F(ExpandedMovie, AReleaseSendsItsEventsInOrder) {

@@ -279,15 +279,16 @@ TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNon
     ASSERT_TRUE(a.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(BtTakeReport(BT_PEER_CONNECTED));
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt.ConnectedPeerId() == a.client.OwnId(); }));
-    // connected: the host stopped being available (the other joiner is told so; the host's
-    // session says it after the connection's report), and a second joiner cannot reach it
-    ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerUnavailable; }));
+    // connected: the host takes nobody more (its own thread says so after the connection's
+    // report), though it stays in view of the other joiner, whose request it refuses
+    ASSERT_TRUE(bttest::WaitUntil([&] { return !bt.JoinersWanted(); }));
+    EXPECT_EQ(b.client.StateOf(bt.OwnPeerId()), peer::kPeerAvailable);
     ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) != peer::kPeerConnecting; }));
     EXPECT_NE(b.client.StateOf(bt.OwnPeerId()), peer::kPeerConnected);
     // advertising again lets it in; with two peers there is no single connected peer
     ASSERT_EQ(bt.StartAdvertising(), 1);
-    ASSERT_TRUE(bttest::WaitUntil([&] { return b.client.StateOf(bt.OwnPeerId()) == peer::kPeerAvailable; }));
+    EXPECT_TRUE(bt.JoinersWanted());
     ASSERT_TRUE(b.client.Connect(bt.OwnPeerId(), 30000));
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt.HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt.ConnectedPeerId() == 0; }));
     a.Send(0, "from a");
@@ -299,6 +300,33 @@ TEST_F(BluetoothControllerTest, AHostAcceptsWhileAdvertisingAndSeesTwoPeersAsNon
     bt.SetMode(CBluetoothController::MODE_JOIN);
     EXPECT_TRUE(bt.IsClient());
     EXPECT_EQ(bt.ConnectedPeerId(), 0u);
+}
+
+// A joiner that left its host, or lost it, finds it again: the broker tells it the host is
+// available after telling it disconnected, and a joiner looking anew is told of every host it
+// was told of before.
+TEST_F(BluetoothControllerTest, AJoinerThatLeftFindsItsHostAgain) {
+    JoinRawServer();
+    ASSERT_EQ(bt.DisconnectAll(), 1);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(BtTakeReport(BT_PEER_DISCONNECTED, &data));
+    EXPECT_EQ(BtReportId(data), host.client.OwnId());
+    ASSERT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, &data));
+    EXPECT_EQ(BtReportId(data), host.client.OwnId());
+    ASSERT_TRUE(bttest::WaitUntil([&] { return bt.IsPeerInState(host.client.OwnId(), CBluetoothController::STATE_AVAILABLE); }));
+    // Long after the broker's report: looking again reports the host again, with its name.
+    BluetoothEventQueue().Clear();
+    bt.ReportAvailablePeers();
+    ASSERT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, &data, 0));
+    BluetoothPeerReport report;
+    ASSERT_TRUE(DecodeBluetoothPeerReport(data.data(), int(data.size()), report));
+    EXPECT_EQ(report.peer, host.client.OwnId());
+    EXPECT_EQ(report.name, "Host|m=1|");
+    // A host renamed is reported again under its new name.
+    ASSERT_TRUE(host.client.Rename("Host|m=1|p=2|"));
+    ASSERT_TRUE(BtTakeReport(BT_PEER_AVAILABLE, &data));
+    ASSERT_TRUE(DecodeBluetoothPeerReport(data.data(), int(data.size()), report));
+    EXPECT_EQ(report.name, "Host|m=1|p=2|");
 }
 
 TEST_F(BluetoothControllerTest, ADroppedLinkAndASessionFailureAreReported) {

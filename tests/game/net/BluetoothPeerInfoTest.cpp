@@ -30,6 +30,39 @@ TEST(BluetoothPeerInfoTest, BuildsTheAdvertisedText) {
     full.SetString(3, "ab\0cd", 5);
     full.SetString(4, "x", 1);
     EXPECT_EQ(BuildPeerInfoText(17, "Kart", full), "Kart|m=17|i_3=5|i_7=-2|b_3=ab|b_4=x|");
+    // A host that is not alone, and one whose race runs, says so; a lone open host says nothing.
+    EXPECT_EQ(BuildPeerInfoText(1, "", room, 1, false), "|m=1|i_1=3|i_2=0|");
+    EXPECT_EQ(BuildPeerInfoText(1, "", room, 2, false), "|m=1|i_1=3|i_2=0|p=2|");
+    EXPECT_EQ(BuildPeerInfoText(1, "", room, 2, true), "|m=1|i_1=3|i_2=0|p=2|s=1|");
+}
+
+TEST(BluetoothPeerInfoTest, ATextTellsItsPlayersAndItsRace) {
+    struct Case {
+        const char* text;
+        int players;
+        bool racing;
+    } cases[] = {
+        {"Kart|m=17|", 1, false},
+        {"Kart|m=17|p=2|", 2, false},
+        {"Kart|m=17|p=2|s=1|b_3=Ann|", 2, true},
+        {"Kart|m=17|s=0|", 1, false},
+        {"Kart|m=17|p=0|", 1, false},
+        {"Kart|m=17|p=-4|", 1, false},
+        {"Kart|m=17|p=|s=|", 1, false},
+    };
+    for (const Case& c : cases) {
+        CLanSession::FoundSession found;
+        ASSERT_TRUE(ParsePeerInfoText(c.text, found)) << c.text;
+        EXPECT_EQ(found.playerCount, c.players) << c.text;
+        EXPECT_EQ(found.racing, c.racing) << c.text;
+    }
+    CNetRoom room;
+    room.SetString(3, "Ann", 4);
+    CLanSession::FoundSession found;
+    ASSERT_TRUE(ParsePeerInfoText(BuildPeerInfoText(33, "Host", room, 2, true), found));
+    EXPECT_EQ(found.playerCount, 2);
+    EXPECT_TRUE(found.racing);
+    EXPECT_EQ(RoomString(found.room, 3), std::string("Ann\0", 4));
 }
 
 TEST(BluetoothPeerInfoTest, ParsesTextsIntoFoundSessions) {

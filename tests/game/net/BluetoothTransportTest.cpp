@@ -149,9 +149,9 @@ TEST_F(BluetoothTransportTest, WithTwoPeersConnectedNothingIsReceived) {
         if (next) ASSERT_TRUE(seen(*next, peer::kPeerAvailable));
         ASSERT_TRUE(j.client.Connect(bt->OwnPeerId(), 30000));
         ASSERT_TRUE(seen(j, peer::kPeerConnected));
-        // The host stops advertising once a joiner is in, on its own thread: the next joiner's
-        // advertising starts after that, or the host's stop would end it.
-        if (next) ASSERT_TRUE(seen(*next, peer::kPeerUnavailable));
+        // The host takes nobody more once a joiner is in, on its own thread: the next
+        // advertising lets the next joiner in only after that, or the host's stop would end it.
+        if (next) ASSERT_TRUE(bttest::WaitUntil([&] { return !bt->JoinersWanted(); }));
         j.SendFrame(0, kTestChannel, "from joiner");
     }
     ASSERT_TRUE(bttest::WaitUntil([&] { return bt->HasPeersInState(CBluetoothController::STATE_CONNECTED) && bt->ConnectedPeerId() == 0; }));

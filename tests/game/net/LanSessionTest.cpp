@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -34,15 +35,18 @@ NetAddress Source(uint32_t hostOrderIp, uint16_t port) {
     return a;
 }
 
-std::vector<uint8_t> Announcement(int hostId, int count, bool closed, uint16_t udpPort, uint16_t tcpPort) {
+std::vector<uint8_t> Announcement(int hostId, int count, bool closed, uint16_t udpPort, uint16_t tcpPort,
+                                  bool racing = false, const char* hostName = nullptr) {
     LanAnnouncement a;
     a.address.SetIp(NET_KIND_UDP, htonl(0x0A090807u), udpPort);
     a.address.SetIp(NET_KIND_TCP, htonl(0x0A090807u), tcpPort);
     a.hostId = hostId;
     a.playerCount = count;
     a.closed = closed;
+    a.racing = racing;
     CNetRoom room;
     room.SetSlot(0, CNetRoom::kProtocolMagic);
+    if (hostName) room.SetString(3, hostName, int(std::strlen(hostName)) + 1);
     std::vector<uint8_t> out(1400);
     const int n = LanWriteAnnouncement(out.data(), int(out.size()), a, room);
     out.resize(n < 0 ? 0 : size_t(n));
@@ -245,6 +249,40 @@ TEST_F(LanSessionTest, JoiningAGoneOrFullSessionIsReported) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(m_lan->JoinFound(found[0].key), -1);
     EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FULL), 1);
+}
+
+// A host whose race runs announces it (byte 37 is 2): its session stays listed as racing, with
+// the room as announced now, and joining it is refused until its lobby opens again.
+TEST_F(LanSessionTest, ARacingSessionStaysListedAndTakesNobody) {
+    const std::vector<uint8_t> racing = Announcement(1, 2, false, 3000, 4000, true, "Bert");
+    EXPECT_EQ(racing[37], 2);
+    LanAnnouncement back;
+    CNetRoom room;
+    ASSERT_TRUE(LanReadAnnouncement(racing.data(), int(racing.size()), back, room));
+    EXPECT_TRUE(back.racing);
+    EXPECT_FALSE(back.closed);
+
+    CNetRoomFilter filter;
+    ASSERT_EQ(m_lan->Join(filter), 0);
+    const std::vector<uint8_t> open = Announcement(1, 2, false, 3000, 4000, false, "Ann");
+    m_lan->OnDiscovery(Source(0x7F000001u, 5000), open.data(), int(open.size()));
+    CNetSession::GetSessionEvents().Clear();
+    m_lan->OnDiscovery(Source(0x7F000001u, 5000), racing.data(), int(racing.size()));
+    EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_FOUND_CHANGED), 1) << "the change is told";
+    std::vector<NetFoundSessionInfo> found;
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u) << "a racing session is not removed";
+    EXPECT_TRUE(found[0].racing);
+    char name[17] = {};
+    found[0].room.GetString(3, name, 16);
+    EXPECT_STREQ(name, "Bert") << "the room as announced now";
+    EXPECT_EQ(m_lan->JoinFound(found[0].key), -1);
+    EXPECT_EQ(CNetSession::GetSessionEvents().Take(NET_SESSION_RACING), 1);
+    // The lobby open again: it may be joined.
+    m_lan->OnDiscovery(Source(0x7F000001u, 5000), open.data(), int(open.size()));
+    m_lan->GetFoundSessions(found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].racing);
 }
 
 TEST_F(LanSessionTest, AnOverFullAnnouncementEndsTheConnectionOnlyFromTheHostsOwnAddress) {

@@ -116,7 +116,10 @@ public:
     void ResultsCall(const char* function, bool value) override {
         results.push_back(std::string(function) + (value ? "(true)" : "(false)"));
     }
+    // Texts a test gives; the others read "T<id in hex>".
+    std::map<int32_t, std::string> texts;
     std::string GetText(int32_t id) override {
+        if (auto it = texts.find(id); it != texts.end()) return it->second;
         char text[16];
         std::snprintf(text, sizeof text, "T%X", unsigned(id));
         return id == NetworkManager::kTextAiName ? "AI %d" : text;

@@ -144,13 +144,17 @@ TEST_F(ManagerTest, ClockEventsGiveTheirReactions) {
         {"error in a race dialog", true, true, {NET_EVENT_CLOCK_ERROR_CODE}, {}, {}, false},
         {"error with the last close outside", false, false,
          {NET_EVENT_CLOCK_ERROR_CODE, NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED}, {}, {}, false},
-        {"last close in the race", true, false, {NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED}, {}, {"lost 12 broadcast"}, false},
+        // The session still stands (this side hosts): nobody is left to race with, and the race
+        // goes on.
+        {"last close in the race", true, false, {NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED}, {}, {}, false},
         {"last close outside", false, false, {NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED}, {}, {}, false},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_clock->GetEventQueue().Clear();
         m_clock->SetNetworkGameActive(true);
+        // A LAN game again after a case that closed the connection.
+        CNetSession::SetMode(NET_SESSION_MODE_LAN);
         Be(1, 1);
         game.menu.clear();
         game.race.clear();
@@ -204,12 +208,15 @@ TEST_F(ManagerTest, GameEventsGiveTheirReactions) {
         int playersAfter;
     };
     const Case cases[] = {
-        {"host left", NET_GAME_PEER_LEFT, 1, NetworkManager::kStateLobby, {"showErrorMessage(\"T4006C\",\"Multi_menu\")"},
-         NetworkManager::kStateLobby, 1},
+        // The lobby is told who hosts by the host change that follows.
+        {"host left", NET_GAME_PEER_LEFT, 1, NetworkManager::kStateLobby, {}, NetworkManager::kStateLobby, 1},
         {"found room gone", NET_GAME_FOUND_GONE, 0, NetworkManager::kStateIdle,
          {"showErrorMessage(\"T40072\",\"Multi_menu\")"}, NetworkManager::kStateSearching, 2},
+        // A room that filled up while this side was joining it: the search goes on.
         {"room full", NET_GAME_SESSION_FULL, 0, NetworkManager::kStateJoining,
-         {"showErrorMessage(\"T40041\",\"Multi_menu\")"}, NetworkManager::kStateJoining, 2},
+         {"showErrorMessage(\"T40041\",\"Multi_menu\")"}, NetworkManager::kStateSearching, 2},
+        {"race begun", NET_GAME_SESSION_RACING, 0, NetworkManager::kStateJoining,
+         {"showErrorMessage(\"T4014C\",\"Multi_menu\")"}, NetworkManager::kStateSearching, 2},
         {"own slot active while joining", NET_GAME_LOCAL_SLOT_ACTIVE, 0, NetworkManager::kStateJoining,
          {"gotoLobby()"}, NetworkManager::kStateLobby, 2},
         {"session started while searching", NET_GAME_SESSION_STARTED, 0, NetworkManager::kStateSearching, {},
@@ -709,7 +716,7 @@ TEST_F(ManagerTest, APlayerLeavingTheRaceGetsTimeZeroAndItsCarLeaves) {
     EXPECT_FALSE(net.RemovePlayer(77));
 }
 
-TEST_F(ManagerTest, TheLastOpponentLeavingShowsTheConnectionLoss) {
+TEST_F(ManagerTest, TheLastOpponentLeavingLeavesThePlayerRacingAlone) {
     Be(17, 1);
     AddPlayers({1, 17});
     InRace(2);
@@ -717,8 +724,163 @@ TEST_F(ManagerTest, TheLastOpponentLeavingShowsTheConnectionLoss) {
     const int host = 1;
     CNetSession::GetGameEvents().Post(NET_GAME_PEER_LEFT, &host, sizeof host);
     net.Update(16);
-    EXPECT_EQ(game.race, (Strings{"left P1", "lost 12 broadcast"}));
+    // Told who left, no connection loss: the race goes on to its results.
+    EXPECT_EQ(game.race, (Strings{"left P1"}));
     EXPECT_EQ(net.GetPlayerCount(), 1);
+}
+
+// In a race the session outlives what it lost: the players who went are shown leaving and the
+// race goes on; only a session that no longer stands is a connection loss.
+TEST_F(ManagerTest, ARaceGoesOnWhileItsSessionStands) {
+    struct Case {
+        const char* name;
+        int own, host;
+        bool connected;
+        int event;
+        int code;
+        Strings race;
+        int playersAfter;
+    };
+    const Case cases[] = {
+        {"the host's last connection closed", 1, 1, true, NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED, 0,
+         {"left P17", "left P33"}, 1},
+        {"a joiner that took the host over", 17, 17, true, NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED, 0,
+         {"left P1", "left P33"}, 1},
+        {"the host's connection timed out, taken over", 17, 17, true, NET_EVENT_CLOCK_ERROR_CODE, 5, {}, 3},
+        {"a joiner alone without its host", 17, 1, false, NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED, 0,
+         {"lost 12 broadcast"}, 3},
+        {"this side removed", 17, 17, true, NET_EVENT_CLOCK_ERROR_CODE, 6, {"lost 12 broadcast"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNetSession::SetMode(NET_SESSION_MODE_LAN);
+        m_clock->SetNetworkGameActive(true);
+        m_clock->GetEventQueue().Clear();
+        Be(c.own, c.host);
+        m_session->connected = c.connected;
+        net.ClearPlayers();
+        AddPlayers({1, 17, 33});
+        game.cars.clear();
+        InRace(3);
+        net.ResetRaceResults();
+        game.race.clear();
+        game.paused = false;
+        m_clock->GetEventQueue().Post(c.event, &c.code, sizeof c.code);
+        net.Update(16);
+        EXPECT_EQ(game.race, c.race);
+        EXPECT_EQ(net.GetPlayerCount(), c.playersAfter);
+        EXPECT_TRUE(m_clock->IsNetworkGameActive());
+    }
+    m_session->connected = true;
+}
+
+// A lobby whose host left: the player who took the session over hosts, names the room after
+// itself and is told so; the others are told who hosts; without anybody taking over, the lobby
+// is left for the room list with the host's departure told.
+TEST_F(ManagerTest, ALobbyIsToldWhoHostsOnceItsHostLeft) {
+    game.texts[NetworkManager::kTextNewHost] = "Now %s hosts";
+    game.playerName = "Zoe";
+    struct Case {
+        const char* name;
+        int own, host;
+        bool self;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"this side took over", 17, 17, true, "showErrorMessage(\"T4014E\",\"Multi_menu\")"},
+        {"another player took over", 33, 17, false, "showErrorMessage(\"Now P17 hosts\",\"Multi_menu\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Be(c.own, c.host);
+        net.ClearPlayers();
+        AddPlayers({17, 33});
+        net.m_bRaceMaster = false;
+        m_session->room.SetString(3, "Ann", 4);
+        game.menu.clear();
+        CNetSession::GetGameEvents().Post(NET_GAME_HOST_CHANGED);
+        net.Update(16);
+        ASSERT_FALSE(game.menu.empty());
+        EXPECT_EQ(game.menu.front(), c.message);
+        EXPECT_EQ(net.m_bRaceMaster, c.self);
+        char host[17] = {};
+        m_session->room.GetString(3, host, 16);
+        EXPECT_STREQ(host, c.self ? "Zoe" : "Ann") << "the room is advertised under its host's name";
+    }
+    // Nobody took over: the joiner is told and goes back to the room list.
+    Be(33, 17);
+    m_session->connected = false;
+    net.ClearPlayers();
+    AddPlayers({17, 33});
+    game.menu.clear();
+    const int leaves = m_session->leaves;
+    m_clock->GetEventQueue().Post(NET_EVENT_CLOCK_LAST_CONNECTION_CLOSED);
+    net.Update(16);
+    ASSERT_FALSE(game.menu.empty());
+    EXPECT_EQ(game.menu.front(), "showErrorMessage(\"T4006C\",\"Multi_menu\")");
+    EXPECT_EQ(m_session->leaves, leaves + 1);
+    EXPECT_EQ(net.m_state, NetworkManager::kStateSearching);
+    EXPECT_EQ(net.GetPlayerCount(), 0);
+    m_session->connected = true;
+}
+
+// Rooms that take nobody stay listed with their state; joining one says why and joins nothing,
+// play now takes the fullest room that can be joined, and play now without any room says so.
+TEST_F(ManagerTest, ARoomThatTakesNobodySaysWhy) {
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<std::pair<int, bool>> rooms; // players, racing
+        int join;
+        std::vector<uint64_t> joined;
+        Strings menu;
+    };
+    const Case cases[] = {
+        {"a full LAN room", NET_SESSION_MODE_LAN, {{6, false}}, 0, {}, {"showErrorMessage(\"T40041\",\"Multi_menu\")"}},
+        {"a racing room", NET_SESSION_MODE_LAN, {{2, true}}, 0, {}, {"showErrorMessage(\"T4014C\",\"Multi_menu\")"}},
+        {"a full Bluetooth room", NET_SESSION_MODE_BLUETOOTH, {{2, false}}, 0, {}, {"showErrorMessage(\"T40041\",\"Multi_menu\")"}},
+        {"play now passes the fuller racing room", NET_SESSION_MODE_LAN, {{5, true}, {2, false}, {3, false}}, -1, {3}, {}},
+        {"play now with rooms that take nobody", NET_SESSION_MODE_LAN, {{2, true}, {6, false}}, -1, {},
+         {"showErrorMessage(\"T4014C\",\"Multi_menu\")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNetSession::SetMode(c.mode);
+        m_session->found.clear();
+        uint64_t key = 1;
+        for (const auto& [players, racing] : c.rooms) {
+            m_session->AddRoom(key, "Host", players, 0);
+            m_session->found.back().racing = racing;
+            ++key;
+        }
+        net.RefreshRoomList();
+        ASSERT_EQ(net.m_rooms.size(), c.rooms.size());
+        m_session->joinedKeys.clear();
+        net.m_state = NetworkManager::kStateSearching;
+        game.menu.clear();
+        net.JoinRoom(c.join);
+        EXPECT_EQ(m_session->joinedKeys, c.joined);
+        EXPECT_EQ(net.m_state, c.joined.empty() ? NetworkManager::kStateSearching : NetworkManager::kStateJoining);
+        if (c.joined.empty()) EXPECT_EQ(game.menu, c.menu);
+    }
+    // The room list's state texts.
+    tRoomInfo room;
+    EXPECT_EQ(net.RoomStateText(room), "");
+    room.full = true;
+    EXPECT_EQ(net.RoomStateText(room), "T4014A");
+    room.racing = true;
+    EXPECT_EQ(net.RoomStateText(room), "T4014B");
+    // Play now without any room says that no race could be joined.
+    CNetSession::SetMode(NET_SESSION_MODE_LAN);
+    m_session->found.clear();
+    net.RefreshRoomList();
+    net.m_state = NetworkManager::kStateSearching;
+    net.m_bPlayNowPending = true;
+    net.m_bRoomsChanged = true;
+    game.menu.clear();
+    net.Update(16);
+    EXPECT_EQ(game.menu, (Strings{"multi_initRoomSelection(true)", "play_now_success(false)",
+                                  "showErrorMessage(\"T40072\",\"Multi_menu\")"}));
 }
 
 TEST_F(ManagerTest, LapAndNitroMessagesNameCarsWithinTheRace) {
@@ -1066,7 +1228,7 @@ TEST_F(ManagerTest, AHostedRoomIsDescribedAndAJoinReadsItsDescription) {
         NetFoundSessionInfo info;
         info.key = 40;
         info.name = "Bart";
-        info.playerCount = 2;
+        info.playerCount = 1;
         info.room = room;
         m_session->found.push_back(info);
         net.RefreshRoomList();

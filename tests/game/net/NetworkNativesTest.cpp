@@ -74,7 +74,7 @@ protected:
 
 } // namespace
 
-TEST_F(NativesTest, TheRoomListShowsTheFirstFiveRoomsOthersMayJoin) {
+TEST_F(NativesTest, TheRoomListShowsTheFirstFiveRoomsAndWhyAFullOneTakesNobody) {
     m_session->AddRoom(11, "Ann", 2, 3);
     m_session->AddRoom(12, "Bartholomew", 1, 0);
     m_session->AddRoom(13, "Full", 6, 1);
@@ -83,11 +83,12 @@ TEST_F(NativesTest, TheRoomListShowsTheFirstFiveRoomsOthersMayJoin) {
     m_session->AddRoom(16, "Dee", 4, 5);
     m_session->AddRoom(17, "Eve", 5, 6);
     m_session->AddRoom(18, "Fay", 1, 7);
+    // The last element says why a room takes nobody (the text of "Full"); empty for the others.
     EXPECT_EQ(Text(Call("Multi_getArrRoomList")),
-              "[[\"Ann\",1,3,2,false,0],[\"Bartholo...\",1,0,1,false,1],[\"Cid\",1,11,3,false,2],"
-              "[\"Dee\",1,5,4,false,3],[\"Eve\",1,6,5,false,4]]");
-    // Six rooms are listed, five shown; the full and the friends-only rooms are not offered.
-    EXPECT_EQ(Shared().m_rooms.size(), 6u);
+              "[[\"Ann\",1,3,2,false,0,\"\"],[\"Bartholo...\",1,0,1,false,1,\"\"],[\"Full\",1,1,6,false,2,\"T4014A\"],"
+              "[\"Cid\",1,11,3,false,3,\"\"],[\"Dee\",1,5,4,false,4,\"\"]]");
+    // Seven rooms are listed, five shown; the friends-only room of a stranger is not offered.
+    EXPECT_EQ(Shared().m_rooms.size(), 7u);
 }
 
 TEST_F(NativesTest, AFriendsRoomIsJoinedOnlyWhenItIsTheOneRoomFound) {

@@ -291,8 +291,11 @@ TEST_F(PeerBrokerTest, DroppedLinksAndSessionFailuresReachBothSides) {
     ASSERT_TRUE(client.DropLink(server.OwnId()));
     ASSERT_TRUE(clientRec.Wait("state", nullptr, kPeerDisconnected));
     ASSERT_TRUE(serverRec.Wait("state", nullptr, kPeerDisconnected));
-    // the server still advertises, so the client can connect again
-    EXPECT_EQ(client.StateOf(server.OwnId()), kPeerDisconnected);
+    // the server still advertises: the client is told it available again, and connects again
+    Event again;
+    ASSERT_TRUE(clientRec.Wait("state", &again, kPeerAvailable));
+    EXPECT_EQ(again.peer, server.OwnId());
+    EXPECT_EQ(again.text, "Host|m=1|");
     Connect();
     ASSERT_TRUE(client.FailSession(client.OwnId(), kErrorBluetoothOff));
     Event s;
@@ -305,6 +308,30 @@ TEST_F(PeerBrokerTest, DroppedLinksAndSessionFailuresReachBothSides) {
     Event u;
     ASSERT_TRUE(clientRec.Wait("state", &u, kPeerUnavailable));
     EXPECT_EQ(u.peer, serverId);
+}
+
+// A server that is renamed is told again, with its new name, to every client that sees it, a
+// connected one too; clients that do not see it (another session) hear nothing.
+TEST_F(PeerBrokerTest, ARenamedServerIsToldAgainToThoseWhoSeeIt) {
+    OpenPair();
+    Recorder otherRec;
+    PeerClient other;
+    ASSERT_TRUE(other.Open(Options(kModeClient, "Korvalis Device", "AnotherGame"), &otherRec));
+    Connect();
+    ASSERT_TRUE(server.Rename("Host|m=1|p=2|"));
+    Event e;
+    ASSERT_TRUE(clientRec.Wait("state", &e, kPeerAvailable));
+    EXPECT_EQ(e.peer, server.OwnId());
+    EXPECT_EQ(e.text, "Host|m=1|p=2|");
+    EXPECT_EQ(client.DisplayName(server.OwnId()), "Host|m=1|p=2|");
+    // the link stays as it was
+    EXPECT_EQ(client.StateOf(server.OwnId()), kPeerConnected);
+    EXPECT_TRUE(otherRec.None("state"));
+    // a name past the limit is cut
+    ASSERT_TRUE(server.Rename(std::string(300, 'n')));
+    ASSERT_TRUE(clientRec.Wait("state", &e, kPeerAvailable));
+    EXPECT_EQ(e.text, std::string(kMaxNameBytes, 'n'));
+    other.Close();
 }
 
 TEST_F(PeerBrokerTest, ClientSeesEveryPeerDisconnectedWhenTheBrokerGoes) {

@@ -432,20 +432,23 @@ void Expander::pageAction(const Json::Value& owner, const std::string& where) {
     if (m_pages.empty()) fail(where, "a page is shown, but no clip is a page");
     const auto stack = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxStack\"\nGetMember\n"; };
     if (owner.isMember("popTo")) {
-        // Back down to the page when it is in the stack; otherwise nothing changes.
+        // Back down to the page when it is in the stack; otherwise nothing changes, or with
+        // "orPush" the page is shown over the stack as a push shows it.
         const Json::Value& page = owner["popTo"];
         if (!page.isString() || std::find(m_pages.begin(), m_pages.end(), page.asString()) == m_pages.end())
             fail(where, "\"popTo\" names a page of the movie");
+        const bool orPush = owner.get("orPush", false).asBool();
         const std::string name = quoted(page.asString());
         const std::string look = "L" + std::to_string(m_scripts.label++);
         const std::string found = "L" + std::to_string(m_scripts.label++);
         const std::string cut = "L" + std::to_string(m_scripts.label++);
+        const std::string missing = "L" + std::to_string(m_scripts.label++);
         const std::string end = "L" + std::to_string(m_scripts.label++);
         const auto at = [&] { s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\nGetMember\n"; };
         s << "Push \"_root\"\nGetVariable\nPush \"qxAt\"\nPush 0\nSetMember\n" << look << ":\n";
         at();
         stack();
-        s << "Push \"length\"\nGetMember\nLess2\nNot\nIf " << end << "\n";
+        s << "Push \"length\"\nGetMember\nLess2\nNot\nIf " << missing << "\n";
         stack();
         at();
         s << "GetMember\nPush " << name << "\nEquals2\nIf " << found << "\n";
@@ -458,7 +461,13 @@ void Expander::pageAction(const Json::Value& owner, const std::string& where) {
         s << "Push 1\nAdd2\nGreater\nNot\nIf " << end << "\n";
         s << "Push 0\n";
         stack();
-        s << "Push \"pop\"\nCallMethod\nPop\nJump " << cut << "\n" << end << ":\n";
+        s << "Push \"pop\"\nCallMethod\nPop\nJump " << cut << "\n" << missing << ":\n";
+        if (orPush) {
+            s << "Push " << name << "\nPush 1\n";
+            stack();
+            s << "Push \"push\"\nCallMethod\nPop\n";
+        }
+        s << end << ":\n";
         stack();
         stack();
         s << "Push \"length\"\nGetMember\nDecrement\nGetMember\nPush 1\nPush \"_root\"\nGetVariable\nPush \"qxShowPage\"\n"
@@ -911,8 +920,8 @@ void Expander::nativeCalls(const Json::Value& list, const std::string& where) {
 
 Method Expander::readMethod(const Json::Value& v, const std::string& where) {
     checkKeys(v, where,
-              {"name", "args", "returns", "sets", "storeArgs", "push", "pop", "popTo", "calls", "storeNames", "storeKeyed",
-               "showMembers"});
+              {"name", "args", "returns", "sets", "storeArgs", "push", "pop", "popTo", "orPush", "calls", "storeNames",
+               "storeKeyed", "showMembers"});
     Method m;
     if (!v["name"].isString() || !validName(v["name"].asString())) fail(where, "a method needs a plain \"name\"");
     m.name = v["name"].asString();
@@ -943,6 +952,10 @@ Method Expander::readMethod(const Json::Value& v, const std::string& where) {
         if (v.isMember("push")) m.page["push"] = v["push"];
         else if (v.isMember("popTo")) m.page["popTo"] = v["popTo"];
         else m.page["pop"] = true;
+        if (v.isMember("orPush")) {
+            if (!v.isMember("popTo") || !v["orPush"].isBool()) fail(where, "\"orPush\" is true or false, with \"popTo\"");
+            m.page["orPush"] = v["orPush"];
+        }
         if (m.page.isMember("push") && m.page["push"].asString() == "$0" && m.args < 1)
             fail(where, "a method showing the page its argument names takes an argument");
     }
