@@ -45,6 +45,9 @@ bool s_motionRunning = false;
 bool s_motionRestart = false;
 
 platform::text::TextField* s_curTextField = nullptr;
+// A touch that went down while a field held the keyboard: its moves and its release stay with the
+// typing box too (0: none).
+std::uintptr_t s_typingTouch = 0;
 
 class ViewTextDelegate final : public platform::text::TextFieldDelegate {
 public:
@@ -103,8 +106,9 @@ bool MenuKeyOfEvent(const platform::input::Event& e, MenuKey& key) {
     case PadButton::None: break;
     default: return false;
     }
-    // The triggers and the stick make no menu keys.
-    if (e.fromController) return false;
+    // The triggers and the stick make no menu keys, nor the brake Shift and Control press (Shift
+    // would move the focus down before its Tab went back).
+    if (e.fromController || e.fromModifier) return false;
     switch (e.keyCode) {
     case 38: key = MenuKey::Up; return true;
     case 40: key = MenuKey::Down; return true;
@@ -130,11 +134,38 @@ void ForgetTextField(platform::text::TextField* field) {
     if (field && s_curTextField == field) s_curTextField = nullptr;
 }
 
+// Whether the view's point lies on the typing box of the field (its frame in points).
+bool onTypingBox(const platform::text::TextField& field, float x, float y) {
+    const auto* box = static_cast<const CCustomControl*>(field.tag);
+    if (!box) return false;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    box->GetFrame(left, top, width, height);
+    return x >= static_cast<float>(left) && x < static_cast<float>(left + width) && y >= static_cast<float>(top) &&
+           y < static_cast<float>(top + height);
+}
+
 bool TypeIntoTextField(const platform::input::Event& e) {
     using platform::input::EventKind;
     using platform::input::PadButton;
+    if (e.kind == EventKind::Touch && s_typingTouch != 0 && e.touchId == s_typingTouch) {
+        if (e.phase >= 2) s_typingTouch = 0;
+        return true;
+    }
     platform::text::TextField* field = platform::text::focusedTextField();
     if (!field) return false;
+    if (e.kind == EventKind::Touch) {
+        // The typing box is modal, as a keyboard over the page is: a press away from it ends the
+        // typing as Return does (the page under it is not pressed), a press on it changes nothing.
+        if (e.phase != 0) return true;
+        s_typingTouch = e.touchId;
+        const MainLoop* view = MainLoop::Instance();
+        const float x = view ? view->PointOfPixel(e.x) : e.x, y = view ? view->PointOfPixel(e.y) : e.y;
+        if (!onTypingBox(*field, x, y)) {
+            field->composition.clear();
+            if (field->delegate) field->delegate->shouldReturn(*field);
+        }
+        return true;
+    }
     if (e.kind == EventKind::Text) {
         if (e.composing) {
             field->composition = e.text;

@@ -51,7 +51,9 @@ void ForgetTextField(platform::text::TextField* field);
 // Return (submits), Backspace, the left and right arrows, Home, End, Ctrl+V (pastes the
 // clipboard's first line) and Esc (puts the last accepted text back and submits it); the
 // controller's A is Return and B is Esc. Every key press is taken while a field holds the
-// keyboard (releases go on). False when no field holds it, or for other events.
+// keyboard (releases go on), and every touch: a press away from the typing box submits the text as
+// Return does, and that touch goes no further (its moves and release neither). False when no field
+// holds the keyboard, or for other events.
 bool TypeIntoTextField(const platform::input::Event& event);
 
 void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver);

@@ -159,6 +159,7 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
     if (held(code) == wasHeld) return;
     out.push_back(keyEvent(code, down, shift, control));
     out.back().fromController = (source & 0x70000000) == kPadButtonSource || (source & 0x70000000) == kPadTriggerSource;
+    out.back().fromModifier = (source & 0x70000000) == kBrakeModifierSource;
     out.back().padButton = button;
     m_tilt.left = held(drivekeys::kLeft);
     m_tilt.right = held(drivekeys::kRight);
@@ -280,7 +281,9 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
         const bool control = (ev.key.keysym.mod & KMOD_CTRL) != 0;
         hold(code, sym, down, shift, control, out);
-        if (code == 16 || code == 17) hold(drivekeys::kBrake, kBrakeModifierSource | sym, down, shift, control, out);
+        // The modifiers' SDL codes carry bit 30 (SDLK_SCANCODE_MASK): kept out of the source's kind.
+        if (code == 16 || code == 17)
+            hold(drivekeys::kBrake, kBrakeModifierSource | (sym & 0x0FFFFFFF), down, shift, control, out);
         break;
     }
     case SDL_TEXTINPUT: {

@@ -63,6 +63,8 @@ struct Event {
     PadButton padButton = PadButton::None;
     // A touch made by the mouse (one finger), not by a touch screen.
     bool fromMouse = false;
+    // Key: the brake that Shift or Control also press (drivekeys::kBrake), not a key of its own.
+    bool fromModifier = false;
 };
 
 class IInputSource {

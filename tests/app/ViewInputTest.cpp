@@ -8,7 +8,12 @@
 #include "platform/device/SystemInfo.h"
 #include "platform/input/InputSource.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace view_input_test {
@@ -189,6 +194,45 @@ TEST(ViewInput, MenuKeysFromTheKeyboardAndTheControllersButtons) {
     touch.kind = platform::input::EventKind::Touch;
     MenuKey key = MenuKey::Back;
     EXPECT_FALSE(MenuKeyOfEvent(touch, key));
+}
+
+// The keyboard's events as the window gives them, through to the menus' keys: Shift and Control
+// also press the brake (the down arrow's code), which must not move the focus.
+TEST(ViewInput, ShiftAndControlMakeNoMenuKeyOfTheirOwn) {
+    auto sdlKey = [](SDL_Keycode sym, bool down, Uint16 mod) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.keysym.sym = sym;
+        ev.key.keysym.mod = mod;
+        return ev;
+    };
+    const char* names[] = {"up", "down", "left", "right", "next", "previous", "press", "back"};
+    const struct {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::string keys;
+    } cases[] = {
+        {"shift and tab", {sdlKey(SDLK_LSHIFT, true, KMOD_LSHIFT), sdlKey(SDLK_TAB, true, KMOD_LSHIFT)}, "previous"},
+        {"right shift and tab", {sdlKey(SDLK_RSHIFT, true, KMOD_RSHIFT), sdlKey(SDLK_TAB, true, KMOD_RSHIFT)},
+         "previous"},
+        {"control alone", {sdlKey(SDLK_LCTRL, true, KMOD_LCTRL), sdlKey(SDLK_LCTRL, false, KMOD_NONE)}, ""},
+        {"the down arrow", {sdlKey(SDLK_DOWN, true, KMOD_NONE)}, "down"},
+        {"tab", {sdlKey(SDLK_TAB, true, KMOD_NONE)}, "next"},
+    };
+    for (const auto& c : cases) {
+        platform::input::SDLEventTranslator translator(480, 320);
+        std::deque<platform::input::Event> out;
+        for (const SDL_Event& ev : c.events) translator.translate(ev, out);
+        std::string keys;
+        bool brake = false;
+        for (const platform::input::Event& e : out) {
+            brake = brake || (e.kind == platform::input::EventKind::Key && e.keyCode == 40 && e.pressed);
+            MenuKey key = MenuKey::Back;
+            if (e.pressed && MenuKeyOfEvent(e, key)) keys += (keys.empty() ? "" : " ") + std::string(names[int(key)]);
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        if (c.events.front().key.keysym.sym != SDLK_TAB) EXPECT_TRUE(brake) << c.name << ": the brake is still pressed";
+    }
 }
 
 TEST(ViewInput, OnlyATouchScreensTouchSaysTheMachineHasOne) {
