@@ -1,6 +1,7 @@
 #include "menus/UnlocksPage.h"
 
 #include "menus/CareerNatives.h"
+#include "menus/FlashCharacterRect.h"
 #include "menus/FlashDataBase.h"
 #include "menus/GarageLoader.h"
 #include "menus/T_SWFManager.h"
@@ -70,7 +71,7 @@ enum CarParam : int {
 
 uint32_t sVoiceSeed = 0;
 
-int32_t textId(int32_t pack, int32_t index) { return pack << 16 | index; }
+int32_t unlockTextId(int32_t pack, int32_t index) { return pack << 16 | index; }
 
 const char* text(int32_t id) {
     TextManager* texts = TextManager::GetInstance();
@@ -144,48 +145,12 @@ void changeState(int32_t id) {
     if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
 }
 
-// The character's bounds on the render target, through the movie's own transforms (set while the
-// player draws); false when it has no area there.
-bool characterScreenRect(const swfplayer::display_info& info, GP_Unlocks::ScreenRect& out) {
-    Game* game = Game::GetInstance();
-    IDevice* device = game ? game->GetDevice() : nullptr;
-    video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
-    video::IRenderTarget* target = driver ? driver->getCurrentRenderTarget() : nullptr;
-    if (!info.m_character || !target) return false;
-    swfplayer::rect bound;
-    // The bounds come in the parent's coordinates.
-    info.m_character->get_bound(&bound);
-    if (!(bound.m_x_max > bound.m_x_min && bound.m_y_max > bound.m_y_min)) return false;
-    if (swfplayer::character* parent = info.m_character->get_parent()) parent->get_world_matrix().transform(&bound);
-    core::matrix4 viewWorld(core::matrix4::EM4CONST_NOTHING), m(core::matrix4::EM4CONST_NOTHING);
-    viewWorld.setProduct(driver->getTransform(video::ETS_VIEW), driver->getTransform(video::ETS_WORLD));
-    m.setProduct(driver->getTransform(video::ETS_PROJECTION), viewWorld);
-    const core::recti& viewport = target->getViewport();
-    const float vx = static_cast<float>(viewport.UpperLeftCorner.X), vy = static_cast<float>(viewport.UpperLeftCorner.Y);
-    const float vw = static_cast<float>(viewport.getWidth()), vh = static_cast<float>(viewport.getHeight());
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    const float xs[2] = {bound.m_x_min, bound.m_x_max}, ys[2] = {bound.m_y_min, bound.m_y_max};
-    for (float x : xs)
-        for (float y : ys) {
-            const float w = m[3] * x + m[7] * y + m[15];
-            if (!(std::fabs(w) > 1e-6f)) return false;
-            const float nx = (m[0] * x + m[4] * y + m[12]) / w;
-            const float ny = (m[1] * x + m[5] * y + m[13]) / w;
-            const float px = vx + (nx + 1.f) * 0.5f * vw, py = vy + (1.f - ny) * 0.5f * vh;
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
-    out = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), static_cast<int>(std::lround(x1)),
-           static_cast<int>(std::lround(y1))};
-    return out.x1 > out.x0 && out.y1 > out.y0;
-}
-
 void drawUnlockedCarCallback(const swfplayer::display_info& info, void* user) {
     auto* page = static_cast<GP_Unlocks*>(user);
     if (!page) return;
     // A character without bounds on the target (no shapes of its own) draws the car unclipped.
     GP_Unlocks::ScreenRect clip{};
-    page->DrawUnlockedCar(characterScreenRect(info, clip) ? &clip : nullptr);
+    page->DrawUnlockedCar(CharacterScreenRect(info, clip) ? &clip : nullptr);
 }
 
 // The first 'daec' node of the subtree, depth first.
@@ -226,21 +191,21 @@ void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* ob
     Profile* profile = GetCurrentProfile();
     const bool miles = profile && profile->GetUnitsKmh() == 1;
     std::string acceleration = miles ? "0 - 60" : "0 - 100";
-    appendSeparated(acceleration, text(textId(textpacks::kPackGeneral, miles ? 203 : 202)));
+    appendSeparated(acceleration, text(unlockTextId(textpacks::kPackGeneral, miles ? 203 : 202)));
     auto textValue = [](const std::string& t) {
         swfplayer::as_value v;
         v.set_string(t.c_str());
         return v;
     };
-    unlock.set_member("title1", textValue(text(textId(textpacks::kPackGeneral, 277))));
+    unlock.set_member("title1", textValue(text(unlockTextId(textpacks::kPackGeneral, 277))));
     unlock.set_member("title2", textValue(acceleration));
-    unlock.set_member("title3", textValue(text(textId(textpacks::kPackGeneral, 279))));
-    unlock.set_member("title4", textValue(text(textId(textpacks::kPackGeneral, 278))));
+    unlock.set_member("title3", textValue(text(unlockTextId(textpacks::kPackGeneral, 279))));
+    unlock.set_member("title4", textValue(text(unlockTextId(textpacks::kPackGeneral, 278))));
     unlock.set_member("string1", textValue(FormatKitStatValue(1, static_cast<float>(param(kParamFigureAcceleration)))));
     unlock.set_member("string2", textValue(FormatKitStatValue(0, static_cast<float>(param(kParamFigureTopSpeed)) / 100.f)));
     unlock.set_member("string3", textValue(FormatKitStatValue(4, static_cast<float>(param(kParamFigureGrip)) / 100.f)));
     unlock.set_member("string4", textValue(FormatKitStatValue(3, static_cast<float>(param(kParamFigureNitro)))));
-    unlock.set_member("generalTitle", textValue(text(textId(kPackUnlockable, 10))));
+    unlock.set_member("generalTitle", textValue(text(unlockTextId(kPackUnlockable, 10))));
 }
 
 // The track's name text through its number in the track list; "" for an unknown track.
@@ -496,16 +461,16 @@ bool ShowUnlock(GP_Unlocks& page, const UnlockInfos* entry) {
         break;
     }
     case UnlockManager::kTuningKit:
-        setString("tuning_kit_name", text(textId(kPackUnlockable, 5)));
+        setString("tuning_kit_name", text(unlockTextId(kPackUnlockable, 5)));
         setInt("unlock_icon", value + 1);
         play(chooseVoice(100, 192));
         break;
     case UnlockManager::kDecal:
-        setString("decal_name", text(textId(kPackUnlockable, 4)));
+        setString("decal_name", text(unlockTextId(kPackUnlockable, 4)));
         play(chooseVoice(99, 191));
         break;
     case UnlockManager::kEvent:
-        if (value == 0 || value == 1) setString("event_name", text(textId(kPackUnlockable, value)));
+        if (value == 0 || value == 1) setString("event_name", text(unlockTextId(kPackUnlockable, value)));
         break;
     case UnlockManager::kCup:
         if (!noCup) {
