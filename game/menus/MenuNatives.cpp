@@ -167,6 +167,11 @@ void RegisterMenuNatives() {
             swfplayer::register_native_function(entry.name, entry.body);
     }
     RegisterAStoreNatives(sRegistrar);
+    // The multiplayer pages ask it beside "isHost" and "isMultiBluetooth".
+    if (sRegistrar)
+        sRegistrar("isMultiOnline", NativeIsMultiOnline);
+    else
+        swfplayer::register_native_function("isMultiOnline", NativeIsMultiOnline);
 }
 
 void GS_MenuMain::ApplySelectedCareerEvent(bool commit) {

@@ -261,7 +261,8 @@ void NetworkManager::OnLobbyUserInfo(CMessage& message) {
         const std::string name = info.GetPlayerName();
         std::memset(p->m_name, 0, sizeof p->m_name);
         std::memcpy(p->m_name, name.data(), std::min<size_t>(name.size(), sizeof p->m_name - 1));
-        RefreshSlot(index);
+        // A seat's player may move with what arrived (the host's flag): every seat again.
+        RefreshSlots();
     }
     CheckOnlineReady();
 }

@@ -716,6 +716,8 @@ TEST_F(MenuMain, TheNativesRegisterInTableOrderOncePerName) {
                              "NativeGetAStoreType", "NativeCloseAStore", "NativeBuyUpgrade", "NativeBuyCar",
                              "NativeUnlockCar", "NativeUnlockEvent"})
         expected.push_back(name);
+    // And the multiplayer pages' question of the session's mode.
+    expected.push_back("isMultiOnline");
     EXPECT_EQ(registered(), expected);
     EXPECT_EQ(kMenuNatives[0].name, std::string("resetProfile"));
     EXPECT_EQ(kMenuNatives[99].name, std::string("get_rss_text"));
@@ -2798,7 +2800,7 @@ TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickAT
     SetDebugKeysEnabled(false);
 }
 
-TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {
+TEST_F(MultiplayerPages, TheResultsOfferTheLobbyAfterALocalNetworkOrBluetoothRace) {
     const struct Case {
         const char* name;
         int mode;
@@ -2810,7 +2812,7 @@ TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {
         {"local network, a full room", 1, 6, false, true},
         {"local network, more players than a room takes", 1, 7, false, false},
         {"local network, academy race", 1, 2, true, false},
-        {"Bluetooth", 2, 2, false, false},
+        {"Bluetooth", 2, 2, false, true},
         {"online", 3, 2, false, false},
     };
     enter(50);
