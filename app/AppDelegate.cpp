@@ -4,6 +4,7 @@
 #include "KVLivePortal/KVLiveViewController.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
+#include "profile/ProfileManager.h"
 #include "profile/IAPGlue.h"
 #include "profile/IAPToolsManager.h"
 #include "profile/StoreHooks.h"
@@ -108,6 +109,8 @@ void OnEnterBackground() {
     }
     // The store's please-wait alert does not outlive the game's leaving.
     HideStoreWaitAlert();
+    // A game in the background may be ended without being asked: the disk holds what it shows.
+    if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->SaveIfChanged();
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     tracking->AddEvent(14476, 0, 14486);
     tracking->Save();
@@ -158,6 +161,8 @@ void OnBecomeActive() {
 
 int OnTerminate() {
     s_appActive = false;
+    // Whatever the run changed is what the next launch loads, however the run was ended.
+    if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->SaveAtExit();
     DestroyGameApp();
     // The manager saves its queues as it goes.
     kvot::TrackingManager::DestroyInstance();

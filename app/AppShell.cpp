@@ -21,11 +21,6 @@ const char* AppShell::Version() const {
     return app ? app->GetVersion() : "";
 }
 
-const char* AppShell::VersionWithSuffix() const {
-    const GameApp* app = GetGameApp();
-    return app ? app->GetVersionWithSuffix() : "";
-}
-
 uint32_t AppShell::FrameCounter() const {
     const GameApp* app = GetGameApp();
     return app ? app->GetFrameCounter() : 0;

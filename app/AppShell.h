@@ -10,7 +10,6 @@ class AppShell : public IGameShell {
 public:
     zorvik::IEventReceiver* EventReceiver() override;
     const char* Version() const override;
-    const char* VersionWithSuffix() const override;
     uint32_t FrameCounter() const override;
     bool IsPaused() const override;
     void HoldFrameClock(bool hold) override;

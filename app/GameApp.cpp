@@ -20,6 +20,7 @@
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
 #include "core/GameAlloc.h"
+#include "core/GameName.h"
 #include "core/GameRenderLink.h"
 #include "app/MainLoop.h"
 #include "core/StateStack.h"
@@ -73,15 +74,6 @@ uint32_t sPlayTimeStart = 0;
 int32_t sCameraSlot = 0;
 int32_t sTiltSignLocal = 1;
 int32_t sTiltSignShared = 1;
-
-const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize] = {
-    {1u, 38},         {2u, 40},         {4u, 37},          {8u, 39},         {16u, 70},         {32u, 34},
-    {1024u, 81},      {2048u, 87},      {4096u, 69},       {8192u, 82},      {16384u, 78},      {64u, 65},
-    {128u, 83},       {256u, 68},       {512u, 32},        {32768u, 113},    {65536u, 114},     {131072u, 115},
-    {262144u, 116},   {524288u, 117},   {1048576u, 118},   {2097152u, 119},  {4194304u, 122},   {8388608u, 9},
-    {16777216u, 16},  {33554432u, 17},  {67108864u, 187},  {134217728u, 49}, {268435456u, 50},  {536870912u, 51},
-    {1073741824u, 52}, {2147483648u, 79},
-};
 
 namespace {
 
@@ -260,11 +252,7 @@ int32_t LanguageIndexFromDevice() {
 void GameApp::Init(const char* version, const char* resourcePath, int32_t driverType, int32_t /*unused*/) {
     if (version) {
         std::memset(m_version, 0, sizeof m_version);
-        std::memset(m_versionSuffixed, 0, sizeof m_versionSuffixed);
-        // Leave room for the suffix and the terminator.
         std::strncpy(m_version, version, sizeof m_version - 1);
-        std::strncpy(m_versionSuffixed, version, sizeof m_versionSuffixed - 2);
-        std::strcat(m_versionSuffixed, "v");
     }
     sDriverType = driverType;
     Game::Create();
@@ -574,7 +562,7 @@ bool GameApp::OnEvent(const zorvik::SEvent& event) {
         }
         const int32_t x = event.MouseInput.X, y = event.MouseInput.Y;
         char title[64];
-        std::snprintf(title, sizeof title, "%s - (%d, %d)", "Quorvex 6", x, y);
+        std::snprintf(title, sizeof title, "%s - (%d, %d)", kGameName, x, y);
         if (zorvik::IDevice* device = GetEngineDevice())
             device->setWindowTitle(zorvik::core::stringc2stringw(title).c_str());
         if (game) game->Push(phase, x, y, nullptr);

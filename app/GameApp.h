@@ -28,13 +28,6 @@ extern int32_t sTiltSignShared;
 // ja 6, pt 7, zh 8, ko 9; -1 for any other.
 int32_t LanguageIndexFromDevice();
 
-struct EngineKeyMapEntry {
-    uint32_t bit;
-    uint32_t code;
-};
-constexpr int kEngineKeyMapSize = 32;
-extern const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize];
-
 // Steps of a frame that reach outside the application object. The defaults work on Game and its
 // device; tests replace them with recorders.
 struct FrameSteps {
@@ -102,7 +95,6 @@ public:
 
     FrameSteps& Steps() { return m_steps; }
     const char* GetVersion() const { return m_version; }
-    const char* GetVersionWithSuffix() const { return m_versionSuffixed; }
     int32_t GetNetworkTimeout() const { return m_nNetworkTimeout; }
     // Advanced once by every frame Update runs.
     uint32_t GetFrameCounter() const { return m_nFrameCounter; }
@@ -125,7 +117,6 @@ private:
     int32_t m_nPendingOrientation = -1;
     TextEntryRequest* m_pTextEntry = nullptr;
     char m_version[16] = {};
-    char m_versionSuffixed[16] = {};
     bool m_bPaused = false;
     int32_t m_nNetworkTimeout = 0;
     FrameSteps m_steps;

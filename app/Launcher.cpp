@@ -31,6 +31,9 @@
 #include "Online/XPlayerUtils.h"
 #include "platform/net/Connectivity.h"
 #include "menus/MenuPilot.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "swfplayer/character.h"
 #include "menus/TextManager.h"
 #include "profile/CStoreFacade.h"
 #include "profile/CareerManager.h"
@@ -122,6 +125,22 @@ bool IsPemCertificateFile(const char* path) {
     ERR_clear_error();
     BIO_free(file);
     return count > 0 && clean;
+}
+
+// What the text field at the path shows in the loaded movie of that name (its file name without
+// ".swf"); nothing when no such movie is loaded or the path names no text field.
+std::optional<std::string> ShownMovieText(const std::string& movie, const std::string& path) {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    if (!movies) return std::nullopt;
+    for (int32_t slot = 0; slot < 6; ++slot) {
+        T_SWFMovie* player = movies->GetMovieInSlot(slot);
+        if (!player || player->m_fileName != movie + ".swf") continue;
+        swfplayer::character* field = player->FindCharacter(path.c_str());
+        if (!field || !field->is(swfplayer::AS_EDIT_TEXT)) return std::nullopt;
+        const char* text = field->to_string();
+        return std::string(text ? text : "");
+    }
+    return std::nullopt;
 }
 
 // A pushed notification's payload from a file.
@@ -393,6 +412,10 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
             se.waitFrames = static_cast<int>(frames);
         } else if (word == "memory") {
             se.action = ScriptedEvent::Action::MemoryWarning;
+        } else if (word == "show") {
+            if (!(in >> se.file >> se.path)) return fail("show needs a movie name and a text field path");
+            if (se.file.size() > 64 || se.path.size() > 200) return fail("show: the movie name or the path is too long");
+            se.action = ScriptedEvent::Action::ShowText;
         } else if (word == "type") {
             // The rest of the line, as the keyboard types it (UTF-8).
             std::string typed;
@@ -591,7 +614,7 @@ const std::vector<OptionEntry>& optionEntries() {
              return true;
          }},
         {{"--debug-keys", "", "the developers' keys: W wins the race at once, A steps the race camera's preset, "
-                               "and the function keys' logs and tests",
+                               "8 and 9 pause and resume the game, and the function keys' logs and tests",
           "off"},
          false,
          [](const char*, LaunchOptions& o, std::string&) {
@@ -1550,6 +1573,13 @@ int runLauncher(int argc, char** argv) {
                         std::fprintf(stderr, "quorvex: notify: %s\n", error.c_str());
                 } else if (se.action == ScriptedEvent::Action::MemoryWarning) {
                     OnMemoryWarning();
+                } else if (se.action == ScriptedEvent::Action::ShowText) {
+                    const std::optional<std::string> shown = ShownMovieText(se.file, se.path);
+                    if (shown)
+                        Say("%s %s shows \"%s\"", se.file.c_str(), se.path.c_str(), shown->c_str());
+                    else
+                        Say("%s %s shows nothing: no such text field in a loaded movie", se.file.c_str(), se.path.c_str());
+                    std::fflush(stdout);
                 } else if (se.action == ScriptedEvent::Action::AlertAnswer) {
                     if (!app::AnswerAlert(se.button))
                         std::fprintf(stderr, "quorvex: alert %d: the open alert on top has no such button, or none is open\n", se.button);

@@ -99,8 +99,11 @@ struct ScriptedEvent {
     int frame = 0;
     platform::input::Event event;
     // Not an input event: a pushed notification from a file, or the answer to the oldest open alert.
-    enum class Action { Input, Notify, AlertAnswer, MemoryWarning } action = Action::Input;
+    enum class Action { Input, Notify, AlertAnswer, MemoryWarning, ShowText } action = Action::Input;
+    // A notify line's payload file; a show line's movie name (its file name without ".swf").
     std::string file;
+    // A show line's text field path in the movie.
+    std::string path;
     int button = -1;
     // A display line instead of an input event: 1 connect, 2 disconnect the external screen.
     int display = 0;
@@ -137,6 +140,8 @@ struct ScriptedEvent {
 //   <frame> alert <button>          (the newest open alert is answered; 0 is its cancel button)
 //   <frame> portal        (opens the social portal)
 //   <frame> memory        (the system warns of low memory)
+//   <frame> show <movie> <path>   (the run's log says what the text field at the path of the
+//                                  loaded movie (its file name without ".swf") shows)
 //   <frame> type <text>   (the rest of the line typed on the keyboard into the field that holds it)
 // False with the line number and reason in error on the first bad line.
 bool parseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string& error);

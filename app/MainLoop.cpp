@@ -223,12 +223,12 @@ void MainLoop::DrawView() {
             m_externalContextGeneration = m_services.contextGeneration();
             if (display->initWithContext(m_services.mainContext())) m_externalDisplay = std::move(display);
         }
-        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        SetGameOrientation(GetCurrentGameOrientation());
         if (IsExternalDisplayConnected()) showLogoView();
         m_state = 2;
         break;
     case 2: {
-        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        SetGameOrientation(GetCurrentGameOrientation());
         const int32_t w = static_cast<int32_t>(static_cast<float>(m_width) * m_scaleFactor);
         const int32_t h = static_cast<int32_t>(static_cast<float>(m_height) * m_scaleFactor);
         if ((w == 640 && h == 960) || IsExternalDisplayConnected())
@@ -237,7 +237,7 @@ void MainLoop::DrawView() {
             m_introMovie = "data/QX_768x1024.m4v";
         else
             m_introMovie = "data/QX_480x320.m4v";
-        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        SetGameOrientation(GetCurrentGameOrientation());
         // Pulling the headphones out pauses the movie: it resumes a second later.
         platform::audio::setRouteChangeListener(AudioRouteChangeListener);
         m_services.openMovie(m_introMovie.c_str());
@@ -253,11 +253,11 @@ void MainLoop::DrawView() {
             platform::audio::setRouteChangeListener(nullptr);
             FreeSharedMovie();
             m_state = 4;
-            SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+            SetGameOrientation(GetCurrentGameOrientation());
         }
         break;
     case 4:
-        SetGameOrientation(GetCurrentGameOrientation(), nullptr);
+        SetGameOrientation(GetCurrentGameOrientation());
         m_bPump = true;
         // The status bar follows the way the device is held.
         SetStatusBarOrientation(GetDeviceOrientation() == 4 ? 3 : 4);
@@ -281,7 +281,7 @@ void MainLoop::DrawView() {
                     m_externalDisplay->contextReplaced(m_services.mainContext());
                 m_externalDisplay->setZorvikDriver(device ? device->getVideoDriver() : nullptr);
             }
-            SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
+            SetGameOrientation(GetCurrentGameOrientation());
         }
         if (!s_motionStarted) {
             s_motionStarted = true;
@@ -362,8 +362,7 @@ void MainLoop::UpdateKeyboard() {
                                        request->kind == 2, request->kind == 1);
         m_editBox->OnTextEntered(request->text ? request->text : "");
         m_editBox->SetKeyboardUp(true);
-        zorvik::IDevice* device = GetEngineDevice();
-        SetGameOrientation(GetCurrentGameOrientation(), device ? device->getVideoDriver() : nullptr);
+        SetGameOrientation(GetCurrentGameOrientation());
         m_editBox->SetUpsideDown(upsideDown);
         request->open = 0;
         std::printf("quorvex: text entry opened (kind %d)\n", static_cast<int>(request->kind));

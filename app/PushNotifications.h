@@ -7,6 +7,7 @@
 // the allow-list (empty by default). Links carry no device identifier.
 #pragma once
 
+#include "core/GameName.h"
 #include "platform/notify/RemotePayload.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 
 namespace push {
 
-inline constexpr const char* kAlertTitle = "Quorvex 6";
+inline constexpr const char* kAlertTitle = kGameName;
 inline constexpr const char* kPushCategory = "PUSH_R";
 inline constexpr int kCodeInvitation = 20227;
 inline constexpr int kCodePromotion = 19486;

@@ -5,6 +5,7 @@
 #include "app/MoviePlayer.h"
 #include "app/PortalLink.h"
 #include "core/Game.h"
+#include "core/DebugKeys.h"
 #include "core/InputKind.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -25,6 +26,9 @@
 #include "video/IVideoDriver.h"
 
 namespace {
+
+constexpr int32_t kEnginePauseKey = 56;
+constexpr int32_t kEngineResumeKey = 57;
 
 // The race's track preview and tutorial take no menu keys (the keys drive there), yet the preview's
 // skip button looks like the menus' buttons: Return skips it and turns the tutorial's pages, as
@@ -84,11 +88,6 @@ void insertTyped(platform::text::TextField& field, const std::string& typed) {
     if (typed.empty()) return;
     if (field.delegate && !field.delegate->shouldChangeCharacters(field, field.cursor(), 0, typed)) return;
     field.insertText(typed);
-}
-
-zorvik::video::IVideoDriver* engineDriver() {
-    zorvik::IDevice* device = GetGameApp() ? GetEngineDevice() : nullptr;
-    return device ? device->getVideoDriver() : nullptr;
 }
 
 } // namespace
@@ -224,6 +223,7 @@ void DispatchInputEvent(const platform::input::Event& e) {
     switch (e.kind) {
     case EventKind::Touch: {
         if (!e.fromMouse) SetTouchScreenPresent(true);
+        NoteTouchFromMouse(e.fromMouse);
         NoteInputKind(InputKind::Touch);
         if (IsSocialPortalOpen()) {
             SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
@@ -250,9 +250,12 @@ void DispatchInputEvent(const platform::input::Event& e) {
         }
         zorvik::IDevice* device = GetEngineDevice();
         if (!device) return;
+        int32_t code = e.keyCode;
+        // The engine's key codes 56 and 57 are the application's pause and resume requests, which
+        // the keyboard's 8 and 9 also give: a developers' key unless the run has --debug-keys.
+        if ((code == kEnginePauseKey || code == kEngineResumeKey) && !DebugKeysEnabled()) return;
         zorvik::SEvent ev;
         ev.EventType = zorvik::EET_KEY_INPUT_EVENT;
-        int32_t code = e.keyCode;
         if (code == 13 && !e.fromController) {
             if (e.pressed && !s_returnAsSpace) s_returnAsSpace = ReturnActsAsSpace();
             if (s_returnAsSpace) code = 32;
@@ -285,18 +288,16 @@ void DispatchInputEvent(const platform::input::Event& e) {
     }
 }
 
-void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver) {
+void SetGameOrientation(int32_t orientation) {
     // The promotion page keeps the orientation it opened in.
     if (IsPromotionOpen()) return;
     if (orientation != 3 && orientation != 4) return;
-    Game* game = Game::GetInstance();
-    if (driver && (!game || !game->IsOrientationLocked())) driver->setScreenOrientation(Game::GetScreenTurns(orientation));
     SetStatusBarOrientation(orientation);
     s_gameOrientation = orientation;
     if (GameApp* app = GetGameApp()) app->SetOrientation(orientation, false);
 }
 
-void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation, engineDriver()); }
+void ReapplyGameOrientation() { SetGameOrientation(s_gameOrientation); }
 
 void DidRotate(int32_t deviceOrientation) {
     // A shown movie's player turns on its own; its overlay follows.
@@ -313,7 +314,7 @@ void DidRotate(int32_t deviceOrientation) {
         s_gameOrientation = IsTabletModel(GetDeviceModelId()) ? deviceOrientation : 3;
         return;
     }
-    SetGameOrientation(deviceOrientation, engineDriver());
+    SetGameOrientation(deviceOrientation);
 }
 
 int32_t DeviceOrientationToInterfaceOrientation(int32_t o, int32_t fallback) {

@@ -56,7 +56,9 @@ void ForgetTextField(platform::text::TextField* field);
 // holds the keyboard, or for other events.
 bool TypeIntoTextField(const platform::input::Event& event);
 
-void SetGameOrientation(int32_t orientation, zorvik::video::IVideoDriver* driver);
+// A landscape orientation (3 or 4) becomes the game's, the status bar's and the application's
+// pending one; the picture never turns (a desktop window is the landscape frame in both).
+void SetGameOrientation(int32_t orientation);
 void ReapplyGameOrientation();
 // Orientation notification of the device.
 void DidRotate(int32_t deviceOrientation);

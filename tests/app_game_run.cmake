@@ -4,7 +4,7 @@ add_dependencies(app_tests quorvex)
 set(game_run_timeouts "${CMAKE_CURRENT_BINARY_DIR}/app_game_run_timeouts.cmake")
 file(GENERATE OUTPUT "${game_run_timeouts}" CONTENT "
 if(EXISTS [=[$<TARGET_FILE:app_tests>]=])
-  set_tests_properties(GameRun GameRunSeeds GameRunMenus GameRunMainRoad GameRunMenuPages GameRunMenuKeys GameRunStore GameRunKeys PROPERTIES TIMEOUT 1200)
+  set_tests_properties(GameRun GameRunSeeds GameRunMenus GameRunMainRoad GameRunMenuPages GameRunMenuKeys GameRunStore GameRunKeys GameRunProgressAddsUp UnlockedCarProgressAddsUp CarSetupGameRun PROPERTIES TIMEOUT 1200)
 endif()
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${game_run_timeouts}")

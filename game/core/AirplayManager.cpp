@@ -18,6 +18,7 @@
 
 #include "CMatrix4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,9 +129,23 @@ AirplayLayout ComputeAirplayLayout(int32_t mode, float w, float h, bool lowResol
         out.background[1] = {0.75f * w, 0.5f * h, w, h};
         break;
     case 5: {
-        // As laid out: the far edges add the unscaled offsets to the scaled size.
+        // As laid out for the phone's screen (480 x 320 at s = 1, 960 x 640 at s = 0.5): the far
+        // edges add the unscaled offsets to the scaled size. A view of another size shows that
+        // screen whole and centred, as it shows the HUD's stage; the quad never reaches past the
+        // view's left or top edge (the phone's corner quad started 12 / s pixels off the screen).
         const float s = lowResolution ? 1.f : 0.5f;
-        out.minimap = {-12.f / s, 47.f / s, 105.f / s - 12.f, 105.f / s + 47.f};
+        const AirplayRect phone = {-12.f / s, 47.f / s, 105.f / s - 12.f, 105.f / s + 47.f};
+        const float phoneW = 480.f / s, phoneH = 320.f / s;
+        const float k = w > 0.f && h > 0.f ? std::min(w / phoneW, h / phoneH) : 1.f;
+        const float ox = w > 0.f && h > 0.f ? (w - phoneW * k) / 2.f : 0.f;
+        const float oy = w > 0.f && h > 0.f ? (h - phoneH * k) / 2.f : 0.f;
+        AirplayRect r = {ox + phone.left * k, oy + phone.top * k, ox + phone.right * k, oy + phone.bottom * k};
+        const float dx = std::max(0.f, -r.left), dy = std::max(0.f, -r.top);
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+        out.minimap = r;
         break;
     }
     default:
@@ -374,6 +389,8 @@ bool targetSize(video::IVideoDriver* driver, float& w, float& h) {
 void CAirplayManager::UpdateMinimapQuad() {
     float w = 0.f, h = 0.f;
     targetSize(Driver(), w, h);
+    m_minimapTargetW = w;
+    m_minimapTargetH = h;
     const AirplayLayout layout = ComputeAirplayLayout(m_layoutMode, w, h, ask<bool>(airplay_manager::sHooks.lowResolution, false));
     if (m_minimapVertices) WriteAirplayMinimapQuad(m_minimapVertices, layout.minimap);
     if (m_minimapQuad.streams) m_minimapQuad.streams->setVertexCount(4);
@@ -591,6 +608,12 @@ void CAirplayManager::DrawExternalMinimap() {
 
 void CAirplayManager::DrawDeviceMinimap() {
     if (!m_bMinimapOption || !m_material || InMenu()) return;
+    // The window changed size since the quad was laid out: it follows the view.
+    if (video::IVideoDriver* driver = Driver())
+        if (video::IRenderTarget* target = driver->getCurrentRenderTarget())
+            if (static_cast<float>(target->getSize().Width) != m_minimapTargetW ||
+                static_cast<float>(target->getSize().Height) != m_minimapTargetH)
+                UpdateMinimapQuad();
     OverlayFrame([this] {
         ComputeMapPositions();
         AirplayCar first;

@@ -211,4 +211,6 @@ private:
     uint16_t m_technique = 0;
     uint16_t m_maskParam = 0xffff, m_matrixParam = 0xffff, m_diffuseParam = 0xffff;
     int32_t m_layoutMode = 0;
+    // The target size the minimap quad was laid out for: the device's view may change size.
+    float m_minimapTargetW = 0.f, m_minimapTargetH = 0.f;
 };

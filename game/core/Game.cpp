@@ -278,6 +278,8 @@ bool Game::Init() {
         if (zorvik::video::CTextureManager* textures = driver->getTextureManager())
             textures->setFlags(textures->getFlags() & ~1u);
     }
+    // The view's place in the window, before anything reads its size (the post effects).
+    PlaceScreenFrame();
     // The Flash player, and the frame's drawing of the movies into the 3D screens.
     InstallLoadingScreenHooks();
     InstallHudLayoutHooks();
@@ -426,19 +428,10 @@ int32_t Game::GetHighestKey(int32_t word) {
     return -1;
 }
 
-int32_t Game::GetScreenTurns(int32_t orientation) {
-    if (orientation == 2) return 2;
-    // A surface wider than high already shows the landscape frame the right way up.
-    if (sScreenWidth > sScreenHeight) return 0;
-    if (orientation == 4) return 1;
-    if (orientation == 3) return 3;
-    return 0;
-}
-
 void Game::SetOrientation(int32_t orientation) {
+    // A desktop window is the landscape frame in either landscape: the screen never turns; the
+    // orientation only keeps the tilt's sign.
     s_pGame->m_nOrientation = orientation;
-    zorvik::video::IVideoDriver* driver = s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
-    if (driver) driver->setScreenOrientation(GetScreenTurns(orientation));
 }
 
 void Game::OnAccelerometer(float x, float y, float z) { GetAccelerometer()->Update(x, y, z); }
@@ -450,32 +443,19 @@ bool Game::IsOrientationLocked() {
 
 void Game::RotatePointToOrientation(int& x, int& y) {
     zorvik::video::IVideoDriver* driver = s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
-    zorvik::video::IFramebuffer* screen = driver ? driver->getScreenRenderTarget() : nullptr;
+    const zorvik::video::IFramebuffer* screen = driver ? driver->getScreenRenderTarget() : nullptr;
     if (!screen) return;
-    const int w = screen->getSize().Width;
-    const int h = screen->getSize().Height;
-    const int px = x, py = y;
-    // The point turns as the drawing does.
-    switch (GetScreenTurns(s_pGame->m_nOrientation)) {
-    case 2:
-        x = w - px;
-        y = h - py;
-        break;
-    case 3:
-        x = py;
-        y = h - px;
-        break;
-    case 1:
-        x = w - py;
-        y = px;
-        break;
-    default:
-        break;
-    }
+    // A point of the window lands in the game's view where that is drawn (ScreenFrameInWindow).
+    const zorvik::core::position2di p = zorvik::video::IVideoDriver::mapPointToLogical(
+        zorvik::core::position2di(x, y), driver->getScreenOrientation(), screen->getSize(), screen->getOrigin(),
+        screen->getMargin());
+    x = p.X;
+    y = p.Y;
 }
 
 void Game::RotatePointFromOrientation(float& x, float& y) {
-    // The turn is by quarters: an exact affine map, inverted from three of its points.
+    // The mapping is by quarter turns and a shift: an exact affine map, inverted from three of
+    // its points.
     int ox = 0, oy = 0, ux = 1, uy = 0, vx = 0, vy = 1;
     RotatePointToOrientation(ox, oy);
     RotatePointToOrientation(ux, uy);
@@ -487,6 +467,18 @@ void Game::RotatePointFromOrientation(float& x, float& y) {
     const float px = x - static_cast<float>(ox), py = y - static_cast<float>(oy);
     x = (d * px - b * py) / det;
     y = (a * py - c * px) / det;
+}
+
+void Game::GetViewSize(int32_t& width, int32_t& height) {
+    zorvik::video::IVideoDriver* driver =
+        s_pGame && s_pGame->m_pDevice ? s_pGame->m_pDevice->getVideoDriver() : nullptr;
+    if (const zorvik::video::IFramebuffer* screen = driver ? driver->getScreenRenderTarget() : nullptr) {
+        width = screen->getSize().Width;
+        height = screen->getSize().Height;
+        return;
+    }
+    width = sScreenWidth;
+    height = sScreenHeight;
 }
 
 char* Game::FormatRaceTime(uint32_t ms, char* out) {
@@ -545,7 +537,7 @@ void Game::OnRemoteLaunchRequest(int kind, const char* text) {
 
 void Game::RefundGiftReceived(const char* type, int32_t amount, const char* message) {
     if (!type) {
-        std::printf("\n!!! ERROR !!! Game::RefundGiftReceived -  Gift type is NULL ");
+        std::printf("!!! ERROR !!! Game::RefundGiftReceived - Gift type is NULL\n");
         return;
     }
     Profile* profile = GetCurrentProfile();
@@ -557,7 +549,7 @@ void Game::RefundGiftReceived(const char* type, int32_t amount, const char* mess
         kind = 2;
         if (profile) profile->AddExtraStars(amount);
     } else {
-        std::printf("\n!!! ERROR !!! Game::RefundGiftReceived -  Gift type is UNKNOWN ");
+        std::printf("!!! ERROR !!! Game::RefundGiftReceived - Gift type is UNKNOWN\n");
         return;
     }
     if (message) {

@@ -125,8 +125,10 @@ public:
     void SetOrientation(int32_t orientation);
     void OnAccelerometer(float x, float y, float z);
     bool IsOrientationLocked();
+    // A point of the window (touch, mouse) to the game's view, which may lie in a band of the
+    // window (ScreenFrameInWindow): points on the bars fall outside the view.
     void RotatePointToOrientation(int& x, int& y);
-    // The other way: a turned point back to the screen point it came from.
+    // The other way: a point of the view back to the window's point it is drawn at.
     void RotatePointFromOrientation(float& x, float& y);
     static char* FormatRaceTime(uint32_t ms, char* out);
     // A packed date (yyyymmdd) in the current profile's language.
@@ -158,16 +160,17 @@ public:
     void RenderPlayerView(bool withPostEffects);
     void RenderRaceViews();
     void RenderViews();
-    // Quarter turns of the driver's screen for an interface orientation: a portrait surface turns
-    // to the landscapes (4: 1, 3: 3) and upside down (2: 2); a landscape surface (a desktop
-    // window) already is the landscape frame and shows 3 and 4 unturned.
-    static int32_t GetScreenTurns(int32_t orientation);
     // The device screen took a new size (the desktop window was resized or went fullscreen): the
-    // driver's screen target and its whole viewport take it at once, the orientation's turns
-    // follow its shape, the cameras re-project, the post effects cover it, and the menus' and the
-    // head-up display's layout is chosen again for it (ScreenLayout.h): a change reloads the
-    // shown movies at the next update. Sizes of no area are ignored.
+    // menus' and the head-up display's layout is chosen again for it (ScreenLayout.h; a change
+    // reloads the shown movies at the next update), the driver's screen target takes the window
+    // and the game's view its frame in it (PlaceScreenFrame). Sizes of no area are ignored.
     void ResizeScreen(int32_t width, int32_t height);
+    // Puts the game's view (the driver's logical screen, its whole viewport) where
+    // ScreenFrameInWindow places it in the window for the layout now; when that changed, the
+    // cameras re-project and the post effects cover the new view. Answers whether it changed.
+    bool PlaceScreenFrame();
+    // The size of the game's view: the driver's logical screen (the window without a driver).
+    static void GetViewSize(int32_t& width, int32_t& height);
 
     zorvik::IDevice* GetDevice() { return s_pGame ? s_pGame->m_pDevice : nullptr; }
     zorvik::scene::ISceneManager* GetSceneManager() { return s_pGame ? s_pGame->m_pSceneManager : nullptr; }

@@ -3,6 +3,7 @@
 #include "platform/memory/CheckedAlloc.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 void* GameNew(std::size_t size, std::int32_t) { return platform::checkedMalloc(size); }
@@ -12,7 +13,11 @@ void GameDeleteArray(void* p, std::int32_t) { std::free(p); }
 
 // The text is output, never used as a format.
 void PrintMemoryStats(const char* text) {
-    if (text) std::fputs(text, stdout);
+    if (!text) return;
+    // A line of its own, ended even when the text does not end it.
+    std::fputs(text, stdout);
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stdout);
 }
 
 #if !defined(QX_SANITIZE) && !defined(QX_TSAN)

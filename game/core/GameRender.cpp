@@ -105,6 +105,24 @@ void clearFrame(zorvik::video::IVideoDriver* driver) {
     driver->clearBuffers(zorvik::video::ECB_COLOR | zorvik::video::ECB_DEPTH);
 }
 
+// The shell's overlay (the text entry box, the alerts) belongs to the window: it is laid out in
+// the window's pixels, over the bars beside a narrower view too.
+void drawShellOverlay(zorvik::video::IVideoDriver* driver) {
+    zorvik::video::IFramebuffer* screen = driver->getScreenRenderTarget();
+    const bool band = screen && (screen->getMargin().Width != 0 || screen->getMargin().Height != 0);
+    const zorvik::core::recti view = band ? driver->mapRectToPhysical(zorvik::core::recti(
+                                                0, 0, screen->getSize().Width, screen->getSize().Height))
+                                          : zorvik::core::recti();
+    if (band)
+        driver->setScreenArea(zorvik::core::recti(0, 0, screen->getSize().Width + screen->getMargin().Width,
+                                                  screen->getSize().Height + screen->getMargin().Height));
+    {
+        Scoped2DMode mode2D(driver);
+        GetGameShell().DrawOverlay(driver);
+    }
+    if (band) driver->setScreenArea(view);
+}
+
 // The garage: the car's mirrored reflection first, then the menu view.
 void drawGarage(Game* game, zorvik::scene::ISceneNode* car) {
     const FrameDrawHooks& hooks = GetFrameDrawHooks();
@@ -131,17 +149,17 @@ void Game::BeginScreen() {
     zorvik::video::IVideoDriver* driver = frameDriver(this);
     if (!driver) return;
     driver->beginScene();
-    // The buffers hold nothing defined after a present: every frame starts from black.
+    // The buffers hold nothing defined after a present: every frame starts from black, the bars
+    // beside a view narrower than the window too.
+    const zorvik::video::IFramebuffer* screen = driver->getScreenRenderTarget();
+    if (screen && (screen->getMargin().Width != 0 || screen->getMargin().Height != 0)) driver->requestFullClear();
     clearFrame(driver);
 }
 
 void Game::EndScreen() {
     zorvik::video::IVideoDriver* driver = frameDriver(this);
     if (driver) {
-        {
-            Scoped2DMode mode2D(driver);
-            GetGameShell().DrawOverlay(driver);
-        }
+        drawShellOverlay(driver);
         // The debug lines queued this frame go over everything else, once.
         DrawScreenDebug(driver);
         driver->endScene();
@@ -154,24 +172,45 @@ void Game::ResizeScreen(int32_t width, int32_t height) {
     const bool sizeChanged = width != sScreenWidth || height != sScreenHeight;
     sScreenWidth = width;
     sScreenHeight = height;
+    if (SetScreenLayout(ScreenLayoutForView(width, height))) m_bLayoutReloadPending = true;
     if (zorvik::video::IVideoDriver* driver = frameDriver(this)) {
         const zorvik::core::dimension2di size(width, height);
         if (sizeChanged) {
             driver->onResize(size);
             driver->resizeScreenRenderTarget(size);
         }
-        // A window turned between landscape and portrait turns the picture with it.
-        driver->setScreenOrientation(GetScreenTurns(m_nOrientation));
-        if (zorvik::video::IFramebuffer* screen = driver->getScreenRenderTarget())
-            screen->setViewport(zorvik::core::recti(0, 0, screen->getSize().Width, screen->getSize().Height));
-        if (sizeChanged) {
-            if (FrameScene* scene = frameScene()) scene->UpdateAspectRatios();
-            if (FramePostEffects* effects = postEffects(0)) effects->ScreenResized();
+        if (!PlaceScreenFrame()) {
+            // The view kept its place in the window: its whole viewport again, and a new size of it
+            // (the window's own) re-projects the cameras and resizes the post effects.
+            if (zorvik::video::IFramebuffer* screen = driver->getScreenRenderTarget())
+                screen->setViewport(zorvik::core::recti(0, 0, screen->getSize().Width, screen->getSize().Height));
+            if (sizeChanged) {
+                if (FrameScene* scene = frameScene()) scene->UpdateAspectRatios();
+                if (FramePostEffects* effects = postEffects(0)) effects->ScreenResized();
+            }
         }
     }
     // The menus' 3D screens of movies loaded from now on take their width for this screen.
     ApplySwfScreenWidth(width);
-    if (SetScreenLayout(ScreenLayoutForView(width, height))) m_bLayoutReloadPending = true;
+}
+
+bool Game::PlaceScreenFrame() {
+    zorvik::video::IVideoDriver* driver = frameDriver(this);
+    zorvik::video::IFramebuffer* screen = driver ? driver->getScreenRenderTarget() : nullptr;
+    if (!screen) return false;
+    const ScreenFrame frame = IsScreenLayoutChosen() ? ScreenFrameInWindow(sScreenWidth, sScreenHeight, GetScreenLayout())
+                                                     : ScreenFrame{0, 0, sScreenWidth, sScreenHeight};
+    if (frame.width <= 0 || frame.height <= 0) return false;
+    const zorvik::core::dimension2di surface(screen->getSize().Width + screen->getMargin().Width,
+                                             screen->getSize().Height + screen->getMargin().Height);
+    if (surface == zorvik::core::dimension2di(sScreenWidth, sScreenHeight) &&
+        screen->getOrigin() == zorvik::core::position2di(frame.x, frame.y) &&
+        screen->getSize() == zorvik::core::dimension2di(frame.width, frame.height))
+        return false;
+    driver->setScreenArea(zorvik::core::recti(frame.x, frame.y, frame.x + frame.width, frame.y + frame.height));
+    if (FrameScene* scene = frameScene()) scene->UpdateAspectRatios();
+    if (FramePostEffects* effects = postEffects(0)) effects->ScreenResized();
+    return true;
 }
 
 void Game::ReloadMoviesForLayout() {

@@ -32,7 +32,6 @@ public:
     // The application object.
     virtual zorvik::IEventReceiver* EventReceiver() { return nullptr; }
     virtual const char* Version() const { return ""; }
-    virtual const char* VersionWithSuffix() const { return ""; }
     virtual uint32_t FrameCounter() const { return 0; }
     virtual bool IsPaused() const { return false; }
     // The relaunch hold: every frame lasts 0 ms while it is set.

@@ -4,6 +4,7 @@ namespace {
 InputKind s_lastInput = InputKind::Keyboard;
 uint32_t s_serial = 0;
 bool s_touchScreen = false;
+bool s_touchFromMouse = false;
 } // namespace
 
 InputKind GetLastInputKind() { return s_lastInput; }
@@ -18,3 +19,7 @@ uint32_t GetInputKindSerial() { return s_serial; }
 bool HasTouchScreen() { return s_touchScreen; }
 
 void SetTouchScreenPresent(bool present) { s_touchScreen = present; }
+
+bool LastTouchFromMouse() { return s_touchFromMouse; }
+
+void NoteTouchFromMouse(bool mouse) { s_touchFromMouse = mouse; }

@@ -12,6 +12,11 @@ void NoteInputKind(InputKind kind);
 // Counts the notes, so a reader can tell whether any input came since it last looked.
 uint32_t GetInputKindSerial();
 
+// Whether the last touch came from the mouse (one finger of the pointer) rather than a finger on
+// a touch screen; the view's input notes it with each touch.
+bool LastTouchFromMouse();
+void NoteTouchFromMouse(bool mouse);
+
 // Whether the machine has a touch screen. Without one a mouse click counts as a touch for the
 // menus and the on-screen controls, but it is not what drives the car when a race begins.
 bool HasTouchScreen();

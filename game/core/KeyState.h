@@ -4,6 +4,16 @@
 
 #include <cstdint>
 
+// The engine key map: the engine key code (the view's key events) that sets each bit of the key
+// state of device 0. The application object applies it to every key event; the controls' texts
+// read it to name the keys of each bit.
+struct EngineKeyMapEntry {
+    uint32_t bit;
+    uint32_t code;
+};
+constexpr int kEngineKeyMapSize = 32;
+extern const EngineKeyMapEntry kEngineKeyMap[kEngineKeyMapSize];
+
 class KeyState {
 public:
     enum Word { Pressed = 0, Held = 1, Released = 2, PendingPress = 3, PendingRelease = 4 };

@@ -111,7 +111,7 @@ bool HandleRaceKey(int keyCode, bool pressed, bool fromController) {
     if (!pressed || race->m_bRaceOver || id != GS_Race::kStateRace) return true;
     if (race->m_menuMode == GS_Race::kMenuNone)
         race->OpenInGameMenu();
-    else if (race->m_menuMode == GS_Race::kMenuInGame)
+    else if (race->m_menuMode == GS_Race::kMenuInGame || race->m_menuMode == GS_Race::kMenuControls)
         race->CloseInGameMenu();
     return true;
 }

@@ -17,14 +17,23 @@ ScreenLayout ScreenLayoutOfModel(int32_t model) {
 }
 
 ScreenLayout ScreenLayoutForView(int32_t width, int32_t height) {
-    const double across = std::max(width, height), down = std::min(width, height);
-    if (down <= 0) return ScreenLayout::Phone;
+    if (width <= 0 || height <= 0) return ScreenLayout::Phone;
     // Nearest in the ratio of the shapes: the boundary lies at the geometric mean of 4:3 and 3:2.
-    const double shape = across / down;
+    const double shape = static_cast<double>(width) / height;
     const double tablet = static_cast<double>(kTabletStageWidth) / kTabletStageHeight;
     const double phone = static_cast<double>(kPhoneStageWidth) / kPhoneStageHeight;
     return std::fabs(std::log(shape / tablet)) <= std::fabs(std::log(shape / phone)) ? ScreenLayout::Tablet
                                                                                      : ScreenLayout::Phone;
+}
+
+ScreenFrame ScreenFrameInWindow(int32_t width, int32_t height, ScreenLayout layout) {
+    if (width <= 0 || height <= 0) return {};
+    const int64_t stageW = layout == ScreenLayout::Tablet ? kTabletStageWidth : kPhoneStageWidth;
+    const int64_t stageH = layout == ScreenLayout::Tablet ? kTabletStageHeight : kPhoneStageHeight;
+    // Wider than the stage: the 3D view fills the window, the movies stand in its middle.
+    if (width * stageH >= height * stageW) return {0, 0, width, height};
+    const int32_t band = static_cast<int32_t>(std::max<int64_t>(1, (width * stageH + stageW / 2) / stageW));
+    return {0, (height - band) / 2, width, band};
 }
 
 ScreenLayout GetScreenLayout() {
@@ -40,5 +49,7 @@ bool SetScreenLayout(ScreenLayout layout) {
     s_layout = layout;
     return changed;
 }
+
+bool IsScreenLayoutChosen() { return s_layout.has_value(); }
 
 void ClearScreenLayout() { s_layout.reset(); }

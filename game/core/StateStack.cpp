@@ -6,6 +6,7 @@
 #include "core/StateFactory.h"
 
 #include "menus/T_SWFManager.h"
+#include "profile/ProfileManager.h"
 #include "render/LoadingScreenHook.h"
 
 #include "os.h"
@@ -114,6 +115,14 @@ void ShowLoadingScreenFor(int id) {
     ShowLoadingScreen(true);
 }
 
+// What a page or a race left in the profile only in memory (money a race paid as it ran, a
+// setting, a rate answer) reaches the disk when the next page comes up; within a race (its load
+// up to its slow motion) nothing is written until it ends.
+void KeepProfileSaved(int32_t enteredId) {
+    if (enteredId >= kRaceLoadState && enteredId <= 46) return;
+    if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->SaveIfChanged();
+}
+
 } // namespace
 
 StateStack::~StateStack() { PopAll(); }
@@ -130,6 +139,7 @@ void StateStack::RequestChange(int id, bool reactivate) {
         m_currentId = id;
         if (ChangeListener() && from != id) ChangeListener()(from, id);
         if (reactivate && target) target->m_flags |= BaseState::FlagReactivatePage;
+        if (from != id) KeepProfileSaved(id);
         return;
     }
     if (m_currentId == 0)
@@ -159,6 +169,13 @@ std::function<void(int32_t from, int32_t to)>& StateStack::ChangeListener() {
 }
 
 bool StateStack::Update() {
+    const int32_t before = m_currentId;
+    const bool popped = ApplyRequest();
+    if (m_currentId != before) KeepProfileSaved(m_currentId);
+    return popped;
+}
+
+bool StateStack::ApplyRequest() {
     if (m_pendingId != 0) {
         const int32_t from = m_currentId;
         m_currentId = m_pendingId;

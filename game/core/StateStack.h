@@ -62,6 +62,7 @@ public:
     // Pops back to the state object of id (pushed when it is not in the stack).
     void RequestPopTo(int id);
     // Applies the pending request; true when it popped back to a state already in the stack.
+    // A change of state outside the race's own phases (38 to 46) leaves the profile saved.
     bool Update();
 
     BaseState* GetTop() const { return m_stack.empty() ? nullptr : m_stack.back(); }
@@ -83,6 +84,7 @@ public:
     std::size_t GetDepth() const { return m_stack.size(); }
 
 private:
+    bool ApplyRequest();
     bool PopState(bool untilTarget, BaseState* target);
     void PushState(BaseState* state, int parameter);
 

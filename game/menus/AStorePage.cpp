@@ -5,6 +5,7 @@
 #include "menus/TextManager.h"
 
 #include "core/Game.h"
+#include "core/ItemManagers.h"
 #include "profile/CareerManager.h"
 #include "profile/GameTracking.h"
 #include "profile/IAPGlue.h"
@@ -71,7 +72,29 @@ int32_t missing(int64_t need, int64_t have) {
     return static_cast<int32_t>(std::clamp<int64_t>(need - have, INT32_MIN, INT32_MAX));
 }
 
+constexpr int32_t kPackOwnedText = 0x20302;
+constexpr int32_t kPackKitsText = 0x20303;
+constexpr int32_t kPackSponsorsText = 0x20304;
+constexpr int32_t kPackDecalsText = 0x20305;
+
+std::string packText(int32_t id, const std::vector<std::string>& arguments = {}) {
+    TextManager* texts = TextManager::GetInstance();
+    const char* format = texts ? texts->GetText(id) : nullptr;
+    return FormatStoreText(format ? format : "", arguments);
+}
+
 } // namespace
+
+std::string AStoreUnlockPackQuantity(const std::string& id) {
+    if (IAPGlue::IsPackOwned(id)) return packText(kPackOwnedText);
+    if (id.find("upgradepack") != std::string::npos)
+        return packText(kPackKitsText, {std::to_string(TuningManager::kKitCount)});
+    if (id.find("sponsorpack") != std::string::npos)
+        return packText(kPackSponsorsText, {std::to_string(SponsorMng::kSponsorCount)});
+    if (id.find("decalpack") != std::string::npos)
+        return packText(kPackDecalsText, {std::to_string(DecalsManager::kItemCount)});
+    return "";
+}
 
 const char* AStoreCatalogueKind(const std::string& kindName) {
     for (const KindRow& row : kKinds)
@@ -152,7 +175,10 @@ void NativeAStoreDescription(const swfplayer::fn_call& fn) {
     setText("desc", s.description);
     setText("title", s.localizedTitle);
     setText("price", s.priceF);
-    setText("quantity", kindName == "money" ? FormatShortAmount(k.amount) : std::to_string(k.amount));
+    // A one-time pack has no amount: what it holds, or that the player owns it.
+    setText("quantity", kindName == "money"   ? FormatShortAmount(k.amount)
+                        : kindName == "special" ? AStoreUnlockPackQuantity(s.id)
+                                                : std::to_string(k.amount));
     if (k.promo != 0 && k.amount < k.promo)
         setText("promoQuantity", FormatShortAmount(missing(k.promo, k.amount)));
     if (k.price != 0 && k.price - s.price > 0.1) {
@@ -174,18 +200,15 @@ void NativeGetAStoreType(const swfplayer::fn_call& fn) {
 
 void NativeCloseAStore(const swfplayer::fn_call&) { changeState(sAStoreReturnState); }
 
-void NativeBuyUpgrade(const swfplayer::fn_call& fn) {
-    const int32_t need = missing(NativeIntArg(fn, 0), money());
-    if (need < 1) return;
+namespace {
+
+void promptForUpgradeMoney(int32_t need) {
     sPurchaseSource = 1785;
     catalogue()->m_moneyNeeded = need;
     IAPGlue::MoneyRequired(need);
 }
 
-void NativeBuyCar(const swfplayer::fn_call& fn) {
-    const int32_t price = NativeIntArg(fn, 0);
-    const int32_t need = missing(price, money());
-    if (need < 1) return;
+void promptForCarMoney(int32_t price, int32_t need) {
     sPurchaseSource = 1784;
     TrackEvent(kPromptTracking, 0, 0, 1795);
     catalogue()->m_carPrice = price;
@@ -193,14 +216,52 @@ void NativeBuyCar(const swfplayer::fn_call& fn) {
     IAPGlue::MoneyRequired(need);
 }
 
-void NativeUnlockCar(const swfplayer::fn_call& fn) {
-    const int32_t need = missing(NativeIntArg(fn, 0), totalStars());
+// A purchase takes more money than its price: what is missing for that, 0 when nothing is.
+int32_t shortOfBuying(int32_t price) {
+    const int64_t have = money();
+    return have > price ? 0 : missing(int64_t(price) + 1, have);
+}
+
+} // namespace
+
+bool AskForMoneyToBuyUpgrade(int32_t cost) {
+    const int32_t need = shortOfBuying(cost);
+    if (need < 1) return false;
+    promptForUpgradeMoney(need);
+    return true;
+}
+
+bool AskForMoneyToBuyCar(int32_t price) {
+    const int32_t need = shortOfBuying(price);
+    if (need < 1) return false;
+    promptForCarMoney(price, need);
+    return true;
+}
+
+void NativeBuyUpgrade(const swfplayer::fn_call& fn) {
+    const int32_t need = missing(NativeIntArg(fn, 0), money());
     if (need < 1) return;
+    promptForUpgradeMoney(need);
+}
+
+void NativeBuyCar(const swfplayer::fn_call& fn) {
+    const int32_t price = NativeIntArg(fn, 0);
+    const int32_t need = missing(price, money());
+    if (need < 1) return;
+    promptForCarMoney(price, need);
+}
+
+bool AskForStarsToUnlockCar(int32_t stars) {
+    const int32_t need = missing(stars, totalStars());
+    if (need < 1) return false;
     sPurchaseSource = 1784;
     TrackEvent(kPromptTracking, 0, 0, 1792);
     catalogue()->m_starsNeeded = need;
     IAPGlue::StarsRequired(need);
+    return true;
 }
+
+void NativeUnlockCar(const swfplayer::fn_call& fn) { AskForStarsToUnlockCar(NativeIntArg(fn, 0)); }
 
 void NativeUnlockEvent(const swfplayer::fn_call& fn) {
     const int32_t need = missing(AStoreEventStars(NativeIntArg(fn, 0)), totalStars());

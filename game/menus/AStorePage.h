@@ -37,8 +37,20 @@ const char* AStoreCatalogueKind(const std::string& kindName);
 // The discount text of a pack (empty for the first pack, a discount below 1, an index outside
 // the lists, or a price or amount of 0).
 std::string AStoreDiscountText(const std::string& kindName, int32_t index);
+// The quantity a one-time pack shows: "Owned" once everything in it is unlocked, else how many
+// kits, sponsors or decals it holds; empty for an id of no such pack.
+std::string AStoreUnlockPackQuantity(const std::string& id);
 // Stars an event number needs: max(10, (n / 5) * 15).
 int32_t AStoreEventStars(int32_t eventNumber);
+
+// The game's purchases of a car or a tuning kit level take more money than the price: when the
+// player has no more than that, the money prompt offers the pack that covers what is missing
+// (price - money + 1) or the store, and the answer is true. False (nothing shown) otherwise.
+bool AskForMoneyToBuyCar(int32_t price);
+bool AskForMoneyToBuyUpgrade(int32_t cost);
+// A car that opens at `stars`: with fewer stars the stars prompt offers the pack that covers the
+// missing stars or the store ("NativeUnlockCar"), and the answer is true.
+bool AskForStarsToUnlockCar(int32_t stars);
 
 void NativeGetTotalProducts(const swfplayer::fn_call& fn);
 void NativeGetPrice(const swfplayer::fn_call& fn);

@@ -163,6 +163,11 @@ std::string FormatIntWithUnit(int32_t value, const std::string& unit) {
     return out;
 }
 
+std::string CareerCompletionText() {
+    const CareerManager* career = CareerManager::FindInstance();
+    return FormatIntWithUnit(career ? career->GetCompletionPercent() : 0, "%");
+}
+
 void NativeGetArrLockedCup(const swfplayer::fn_call& fn) { cupFlags(fn, 0); }
 void NativeGetArrCupIsNew(const swfplayer::fn_call& fn) { cupFlags(fn, 2); }
 void NativePassNew(const swfplayer::fn_call& fn) { cupFlags(fn, 2); }
@@ -215,13 +220,9 @@ void NativeGetCareerInfos(const swfplayer::fn_call& fn) {
     if (!target) return;
     CareerManager* career = CareerManager::FindInstance();
     EventManager* events = EventManager::FindInstance();
-    const int64_t eventCount = events ? events->GetEventCount() : 0;
-    const int64_t earned = career ? career->GetEventStarsTotal() : 0;
-    // No events: nothing earned of nothing, 0 %.
-    const int32_t percent = eventCount > 0 ? static_cast<int32_t>(earned * 100 / (eventCount * 5)) : 0;
-    std::string number = formatInt(percent);
-    appendSeparated(number, "%");
-    const std::string completion = FormatWithOneText(text(textId(kPackGeneralTexts, 367)), number);
+    // The career's one figure, the share of its events completed, as the main menu shows it.
+    const int32_t percent = career ? career->GetCompletionPercent() : 0;
+    const std::string completion = FormatWithOneText(text(textId(kPackGeneralTexts, 367)), CareerCompletionText());
     std::string cash;
     if (TextManager* texts = TextManager::GetInstance()) {
         Profile* profile = GetCurrentProfile();
@@ -229,7 +230,7 @@ void NativeGetCareerInfos(const swfplayer::fn_call& fn) {
     }
     target->set_member("CareerCash", swfplayer::as_value(cash.c_str()));
     target->set_member("CareerStars", swfplayer::as_value(double(career ? career->GetTotalStars() : 0)));
-    target->set_member("CareerCompletion", swfplayer::as_value(double(career ? career->GetCompletionPercent() : 0)));
+    target->set_member("CareerCompletion", swfplayer::as_value(double(percent)));
     target->set_member("CareerCompletionString", swfplayer::as_value(completion.c_str()));
     // The selected cup's events, in the order of "getArrSelectedCupEvents": goals and money multiplier.
     if (!career || !events) return;
@@ -298,8 +299,8 @@ void NativeGetAccelerationTitle(const swfplayer::fn_call& fn) {
 void NativeGetCreditsString(const swfplayer::fn_call& fn) {
     TextManager* texts = TextManager::GetInstance();
     const int32_t count = texts ? texts->GetPackSize("Credits") : 0;
-    const char* suffixed = GetGameShell().VersionWithSuffix();
-    const std::string version = *suffixed ? suffixed : "v";
+    // The version as it is ("1.0.0"): the text already says "Version".
+    const std::string version = GetGameShell().Version();
     std::string credits;
     for (int32_t i = 0; i < count; ++i) {
         credits += text(textId(kPackCredits, i));

@@ -31,6 +31,9 @@ extern const CameraSettingRow kCameraSettingTable[3];
 std::string FormatWithOneText(const std::string& format, const std::string& argument);
 // The number with digit grouping, the language's word separator, then the unit (any length).
 std::string FormatIntWithUnit(int32_t value, const std::string& unit);
+// The career's completion as every menu shows it: CareerManager::GetCompletionPercent with the
+// percent sign ("20 %"; 0 without a career).
+std::string CareerCompletionText();
 // A number argument as the menus pass it: truncated toward zero; NaN and infinities read 0.
 int32_t NativeIntArg(const swfplayer::fn_call& fn, int n);
 

@@ -1,11 +1,13 @@
 #include "menus/GS_MenuMain.h"
 
 #include "menus/AStorePage.h"
+#include "menus/CareerNatives.h"
 
 #include "menus/FlashDataBase.h"
 #include "menus/GarageManager.h"
 #include "menus/GarageLoader.h"
 #include "menus/MenuNatives.h"
+#include "menus/StoreAlerts.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
@@ -74,6 +76,13 @@ constexpr int32_t kUnreachableText = 262226;
 constexpr int32_t kUnreachableBluetoothText = 262227;
 constexpr int32_t kAlertButtonText = 262185;
 constexpr int32_t kMenuTracking = 1661;
+// MENU_TEXTS: the alert of a race asked for with a car the player does not own.
+constexpr int32_t kBackText = 2 << 16 | 608;
+constexpr int32_t kNotOwnedTitleText = 2 << 16 | 820;
+constexpr int32_t kNotOwnedMessageText = 2 << 16 | 821;
+constexpr int32_t kBuyAndRaceText = 2 << 16 | 822;
+constexpr int32_t kLockedCarMessageText = 2 << 16 | 829;
+constexpr int32_t kGetStarsText = 2 << 16 | 830;
 constexpr int32_t kTapSound = 121;
 
 FlashDataBase* flash() { return FlashDataBase::ManageInstance(); }
@@ -144,17 +153,6 @@ void showUnreachable(int32_t message) {
 
 void setStoreEntry(int32_t entry) { sPurchaseSource = entry; }
 
-std::string completionText() {
-    CareerManager* career = CareerManager::FindInstance();
-    const int32_t percent = career ? career->GetCompletionPercent() : 0;
-    std::string out;
-    if (TextManager* texts = TextManager::GetInstance())
-        texts->FormatInt(percent, out, false);
-    else
-        out = std::to_string(percent);
-    return out + "%";
-}
-
 CarManager* cars() { return CarManager::FindInstance(); }
 
 // The hidden tap sequences: six rectangles each, as fractions of the screen (x0, y0, x1, y1).
@@ -174,9 +172,12 @@ constexpr TapRect kUnlockTaps[6] = {{.85f, 0.f, 1.f, .2f}, {0.f, 0.f, .15f, .2f}
 // In the multiplayer menu with unlock-all armed: the academy challenge refresh.
 constexpr TapRect kAcademyRefreshTap = {2.f / 3.f, 0.f, 1.f, 1.f / 3.f};
 
+// The point is the view's (turned from the window's).
 bool inside(const TapRect& r, int x, int y) {
-    const float w = static_cast<float>(sScreenWidth > 0 ? sScreenWidth : 1);
-    const float h = static_cast<float>(sScreenHeight > 0 ? sScreenHeight : 1);
+    int32_t viewW = 0, viewH = 0;
+    Game::GetViewSize(viewW, viewH);
+    const float w = static_cast<float>(viewW > 0 ? viewW : 1);
+    const float h = static_cast<float>(viewH > 0 ? viewH : 1);
     const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
     return fx >= r.x0 && fx <= r.x1 && fy >= r.y0 && fy <= r.y1;
 }
@@ -200,18 +201,70 @@ GS_MenuMain* GS_MenuMain::GetCurrent() {
     return dynamic_cast<GS_MenuMain*>(game ? game->GetCurrentState() : nullptr);
 }
 
-void GS_MenuMain::BuyShownCar() {
+int32_t GS_MenuMain::BrowsedCar() const {
+    if (!m_sortedCars || m_position < 0 || m_position >= m_sortedCount) return -1;
+    return m_sortedCars[m_position];
+}
+
+bool GS_MenuMain::BuyShownCar() {
     CarManager* carList = cars();
-    if (!carList || !m_sortedCars || m_position < 0 || m_position >= m_sortedCount) return;
-    const int32_t index = m_sortedCars[m_position];
+    const int32_t index = BrowsedCar();
+    if (!carList || index < 0) return false;
+    // A locked car opens with stars, not money: the stars prompt says how many are missing.
+    if (carList->GetCarState(index) == 0) {
+        AskForStarsToUnlockCar(carList->GetCarParam(index, 57));
+        return false;
+    }
+    // Too little money: the store's prompt says what is missing and offers the pack.
+    if (carList->GetCarState(index) != 3 && AskForMoneyToBuyCar(carList->GetCarParam(index, 5))) return false;
     carList->BuyCar(index);
-    if (carList->GetCarState(index) == 3) {
+    const bool bought = carList->GetCarState(index) == 3;
+    if (bought) {
         m_lastOwnedPosition = m_position != -1 ? m_position : m_lastOwnedPosition;
         GarageLoader::Get().SetNoNeighbours(true);
         ShowCar();
         m_needsPlacement = true;
+        saveProfile();
     }
     RefreshCarPanel(index);
+    return bought;
+}
+
+bool GS_MenuMain::CheckBrowsedCarOwned(std::function<void()> race) {
+    CarManager* carList = cars();
+    const int32_t index = BrowsedCar();
+    if (!carList || index < 0) return false;
+    if (carList->GetCarState(index) == 3) return true;
+    char name[160];
+    std::snprintf(name, sizeof name, "%s %s", carList->GetCarText(index, 1, 0), carList->GetCarText(index, 1, 1));
+    std::string price;
+    if (TextManager* texts = TextManager::GetInstance())
+        texts->FormatMoney(carList->GetCarParam(index, 5), price, 2);
+    else
+        price = std::to_string(carList->GetCarParam(index, 5));
+    const int32_t state = stateId();
+    // A locked car opens with stars first: the alert says how many and offers the stars instead.
+    const bool locked = carList->GetCarState(index) == 0;
+    std::string message;
+    if (locked) {
+        CareerManager* career = CareerManager::FindInstance();
+        message = FormatStoreText(menu_main::text(kLockedCarMessageText),
+                                  {name, std::to_string(carList->GetCarParam(index, 57)),
+                                   std::to_string(career ? career->GetTotalStars() : 0)});
+    } else {
+        message = FormatStoreText(menu_main::text(kNotOwnedMessageText), {name, price});
+    }
+    zorvik::os::Log::writef(1, "menus: car %d is not owned%s; asking before the race", index, locked ? " (locked)" : "");
+    GetGameShell().ShowAlertWithButtons(
+        menu_main::text(kNotOwnedTitleText), message, menu_main::text(kBackText),
+        {menu_main::text(locked ? kGetStarsText : kBuyAndRaceText)},
+        [index, state, race = std::move(race)](int, int button) {
+            // The answer counts for the car and the page it was asked on.
+            GS_MenuMain* menu = GS_MenuMain::GetCurrent();
+            if (button != 1 || !menu || stateId() != state || menu->BrowsedCar() != index) return;
+            if (menu->BuyShownCar() && race) race();
+        });
+    return false;
 }
 
 void GS_MenuMain::SetPendingTextField(const char* name) {
@@ -280,7 +333,7 @@ void GS_MenuMain::OnSceneLoaded() {
 void GS_MenuMain::OnSceneUnload() { UnloadGarage(); }
 
 void GS_MenuMain::FillCareerButton() {
-    const swfplayer::as_value percent(completionText().c_str());
+    const swfplayer::as_value percent(CareerCompletionText().c_str());
     if (T_SWFManager* m = movies()) m->CallMethod(kMainMenuMovie, "_root", "apply_CarrerBtn_String", &percent, 1);
 }
 
@@ -811,7 +864,11 @@ void GS_MenuMain::StartQuickRace() {
     GarageLoader::PumpUntilIdle(GetMenuMainHooks().pumpDevice);
     CarManager* carList = cars();
     if (!carList || !m_sortedCars || m_position < 0 || m_position >= m_sortedCount) return;
-    if (carList->GetCarState(m_sortedCars[m_position]) != 3) return;
+    // A car the player does not own races only once bought, and once the garage shows it again.
+    if (!CheckBrowsedCarOwned([] {
+            if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->m_raceWhenShownState = stateId();
+        }))
+        return;
     RestoreCameraTarget();
     PrepareRaceStart();
     menu_main::changeState(38);
@@ -996,6 +1053,12 @@ void GS_MenuMain::Update(int dtMs) {
         m_needsPlacement = false;
         m_carArrived = false;
         GarageLoader::Get().SetNoNeighbours(false);
+    }
+    // The race asked for with a car bought from its alert, on the page it was asked on.
+    if (m_raceWhenShownState != -1 && (m_raceWhenShownState != id || m_shownCar)) {
+        const bool start = m_raceWhenShownState == id;
+        m_raceWhenShownState = -1;
+        if (start) StartQuickRace();
     }
     if (id == 9) m_fromCareer = true;
     if (id == 35) m_fromCareer = false;

@@ -8,6 +8,7 @@
 #include "render/GameUtilities.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -145,6 +146,8 @@ public:
     void SetNeedsPlacement(bool on) { m_needsPlacement = on; }
 
     int32_t m_menuLevel = -1;
+    // The state whose quick race starts once the shown car is back (a car just bought for it); -1 none.
+    int32_t m_raceWhenShownState = -1;
     bool m_joinPending = false;
     bool m_fromCareer = false;
     bool m_loginDeferred = false;
@@ -162,8 +165,15 @@ public:
     void ClearLeaderboard();
     void ShowCareerSummary();
     void RefreshCarPanel(int32_t carIndex);
-    // Buys the car at the browsing position with money and refreshes its panel (button 73).
-    void BuyShownCar();
+    // Buys the car at the browsing position with money, saves and refreshes its panel (button 73);
+    // with too little money the store's prompt offers the money, for a locked car the stars prompt
+    // the stars it opens at. True once the car is owned.
+    bool BuyShownCar();
+    // The car index at the browsing position, -1 without one.
+    int32_t BrowsedCar() const;
+    // True when the player owns the browsed car. Otherwise an alert says so and offers to buy it
+    // (then `race` runs once it is bought), or for a locked car the stars it needs, or to go back.
+    bool CheckBrowsedCarOwned(std::function<void()> race);
     // The tuning movie's decal list shows the car's decal ("initDecal").
     void RefreshDecalPanel(int32_t carIndex);
     void PushColorMenu(int32_t button);

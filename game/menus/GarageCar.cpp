@@ -354,7 +354,9 @@ bool GS_MenuMain::OnGarageTouch(int phase, int x, int y, int slot) {
     Game* game = Game::GetInstance();
     if (game) game->RotatePointToOrientation(x, y);
     const int32_t id = garage_car::stateId();
-    const int32_t h = sScreenHeight > 0 ? sScreenHeight : 1;
+    int32_t w = 0, h = 0;
+    Game::GetViewSize(w, h);
+    if (h <= 0) h = 1;
     const bool onCar = id == 15 || (y * 100 >= kGarageTouchTop * h && y * 100 <= kGarageTouchBottom * h);
     auto pinch = [&] {
         if (m_trackedTouches[0] < 0 || m_trackedTouches[1] < 0) return 0.f;

@@ -156,22 +156,25 @@ const MenuNativeEntry kMenuNatives[kMenuNativeCount] = {
     {"get_rss_text", NativeGetRssText},
 };
 
+const MenuNativeEntry kGameMenuNatives[kGameMenuNativeCount] = {
+    {"ShowKitLevelLock", NativeShowKitLevelLock},
+    // The multiplayer pages ask it beside "isHost" and "isMultiBluetooth".
+    {"isMultiOnline", NativeIsMultiOnline},
+};
+
 void SetMenuNativeRegistrar(MenuNativeRegistrar registrar) { sRegistrar = registrar; }
 
 void RegisterMenuNatives() {
-    for (const MenuNativeEntry& entry : kMenuNatives) {
-        if (!entry.body) continue;
+    auto add = [](const MenuNativeEntry& entry) {
+        if (!entry.body) return;
         if (sRegistrar)
             sRegistrar(entry.name, entry.body);
         else
             swfplayer::register_native_function(entry.name, entry.body);
-    }
+    };
+    for (const MenuNativeEntry& entry : kMenuNatives) add(entry);
     RegisterAStoreNatives(sRegistrar);
-    // The multiplayer pages ask it beside "isHost" and "isMultiBluetooth".
-    if (sRegistrar)
-        sRegistrar("isMultiOnline", NativeIsMultiOnline);
-    else
-        swfplayer::register_native_function("isMultiOnline", NativeIsMultiOnline);
+    for (const MenuNativeEntry& entry : kGameMenuNatives) add(entry);
 }
 
 void GS_MenuMain::ApplySelectedCareerEvent(bool commit) {
@@ -209,11 +212,15 @@ void NativeCareerSelectCar(const swfplayer::fn_call&) {
     menu_natives::changeState(13);
 }
 
-void NativeCareerStartRace(const swfplayer::fn_call&) {
+void NativeCareerStartRace(const swfplayer::fn_call&) { StartSelectedCareerRace(); }
+
+void StartSelectedCareerRace() {
     if (menu_natives::networkGameActive()) return;
     GS_MenuMain* menu = GS_MenuMain::GetCurrent();
     Game* game = Game::GetInstance();
     if (!menu || !game) return;
+    // The browsed car races only when the player owns it (the car set-up browses every car).
+    if (!menu->CheckBrowsedCarOwned(StartSelectedCareerRace)) return;
     const int32_t eventBefore = game->m_nEventId;
     menu->ApplySelectedCareerEvent(true);
     EventManager* events = EventManager::FindInstance();

@@ -21,12 +21,20 @@ extern const MenuNativeEntry kMenuNatives[kMenuNativeCount];
 using MenuNativeRegistrar = void (*)(const char* name, MenuNativeFunction fn);
 void SetMenuNativeRegistrar(MenuNativeRegistrar registrar);
 
-// Registers every entry with a body, in table order, then the store page's natives.
+// Registers every entry with a body, in table order, then the store page's natives and the
+// game's own natives (kGameMenuNatives).
 void RegisterMenuNatives();
+
+// Natives the project's own movies call besides the table.
+constexpr int kGameMenuNativeCount = 2;
+extern const MenuNativeEntry kGameMenuNatives[kGameMenuNativeCount];
 
 // Bodies of this table that belong to the main menu.
 void NativeCareerSelectCar(const swfplayer::fn_call& fn);
 void NativeCareerStartRace(const swfplayer::fn_call& fn);
+// "career_StartRace": the selected event started with the browsed car, which must be the
+// player's (otherwise the alert offers to buy it first).
+void StartSelectedCareerRace();
 void NativeCareerBack(const swfplayer::fn_call& fn);
 void NativeCareerPrevCar(const swfplayer::fn_call& fn);
 void NativeCareerNextCar(const swfplayer::fn_call& fn);

@@ -23,9 +23,9 @@ namespace {
 enum class Scope { None, All, InGameMenu };
 
 // Pop-ups first: a pop-up over a page closes before the page goes back.
-constexpr const char* kPopupBackButtons[] = {"btn_close_notification", "btn_rate_later",           "btn_cancel_upgrade",
-                                             "btn_close_update",       "back_custom_controls_btn", "resume_btn",
-                                             "btn_close_error"};
+constexpr const char* kPopupBackButtons[] = {"btn_close_notification",   "btn_rate_later",    "btn_cancel_upgrade",
+                                             "btn_close_update",         "back_custom_controls_btn",
+                                             "back_controls_btn",        "resume_btn",        "btn_close_error"};
 constexpr const char* kPageBackButtons[] = {
     "btn_back",        "btn_store_back",   "Astore_back",       "Astore_sub_back", "btn_back_loggin",
     "btn_back_host",   "btn_back_join",    "btn_back_lobby",    "btn_back_search", "back_btn",

@@ -17,12 +17,14 @@
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
 #include "race/CarManager.h"
+#include "race/CarPackFormat.h"
 #include "race/RaceCar.h"
 
 #include "core/BaseState.h"
 #include "net/CNetSession.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_value.h"
+#include "os.h"
 
 #include <strings.h>
 
@@ -37,7 +39,8 @@ constexpr int32_t kHudMovie = 7;
 constexpr int32_t kMultiplayerMovie = 5;
 constexpr int32_t kTuningMovie = 18;
 } // namespace menu_panels
-constexpr int32_t kParamStatMaxima = 32;
+// The ratings run from 0 to 100.
+constexpr int32_t kRatingScale = 100;
 namespace menu_panels {
 constexpr int32_t kParamColorIndex = 42;
 } // namespace menu_panels
@@ -167,13 +170,16 @@ void GS_MenuMain::RefreshCarPanel(int32_t carIndex) {
     char name[160];
     std::snprintf(name, sizeof name, "%s %s", maker ? maker : "", model ? model : "");
     const CarPanelStats stats = ComputeCarPanelStats(*cars, carIndex);
-    // The showroom's layout of the panel: the name, the six ratings and their maxima in 1-12 (13-16
-    // unused), the price as a number and as money text, parameter 1, the car's state, false and
-    // parameter 57.
+    zorvik::os::Log::writef(1, "menus: car panel: car %d, %s: %s, %s, %s, %s", cars->GetCarParam(carIndex, 0), name,
+                            stats.figure[0].c_str(), stats.figure[1].c_str(), stats.figure[2].c_str(),
+                            stats.figure[3].c_str());
+    // The showroom's layout of the panel: the name, the six ratings and their scale in 1-12, the
+    // figures (top speed, acceleration, nitro speed, grip) as texts in 13-16, the price as a number
+    // and as money text, parameter 1, the car's state, false and parameter 57.
     std::vector<swfplayer::as_value> args{text(name)};
     for (int s = 0; s < 6; ++s) args.emplace_back(double(stats.value[s]));
     for (int s = 0; s < 6; ++s) args.emplace_back(double(stats.maximum[s]));
-    for (int i = 13; i <= 16; ++i) args.emplace_back(0.0);
+    for (const std::string& figure : stats.figure) args.push_back(text(figure.c_str()));
     const int32_t price = cars->GetCarParam(carIndex, 5);
     std::string money;
     if (TextManager* texts = TextManager::GetInstance()) texts->FormatMoney(price, money, 2);
@@ -203,12 +209,20 @@ void GS_MenuMain::RefreshDecalPanel(int32_t carIndex) {
 
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex) {
     CarPanelStats out;
-    // The ratings as the fitted tuning kits raise them.
+    // The ratings and figures as the fitted tuning kits raise them.
     const KitStatPreview stats = ComputeKitStatPreview(cars, carIndex, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
         out.value[s] = std::isfinite(stats.current[s]) ? static_cast<int32_t>(stats.current[s]) : 0;
-        out.maximum[s] = cars.GetCarParam(carIndex, kParamStatMaxima + s);
-        if (out.maximum[s] != -1 && out.value[s] > out.maximum[s]) out.value[s] = out.maximum[s];
+        out.maximum[s] = kRatingScale;
+        if (out.value[s] > out.maximum[s]) out.value[s] = out.maximum[s];
+    }
+    const int shown[4] = {carfiles::kStatTopSpeed, carfiles::kStatAcceleration, carfiles::kStatNitroSpeed,
+                          carfiles::kStatGrip};
+    for (int k = 0; k < 4; ++k) {
+        // A car without the figure shows a dash rather than its rating in the figure's unit.
+        float figure = 0.f;
+        out.figure[k] = CarStatFigure(cars, carIndex, shown[k], figure) ? FormatKitStatValue(shown[k], stats.figure[shown[k]])
+                                                                         : std::string("-");
     }
     return out;
 }

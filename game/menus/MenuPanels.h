@@ -37,9 +37,11 @@ std::vector<LeaderboardRow> ReadLeaderboardRows(COnlineSession* session);
 struct CarPanelStats {
     int32_t value[6] = {};
     int32_t maximum[6] = {};
+    // The figures the panel shows, with their units: top speed, acceleration, nitro speed, grip.
+    std::string figure[4];
 };
-// The six statistics of the car panel (parameters 26-31 raised by the fitted tuning kits, held
-// to their maxima) and the maxima (32-37, -1 none).
+// The six ratings of the car panel (parameters 26-31 raised by the fitted tuning kits, at most
+// 100), their scale (100), and the car's figures with the fitted kits in the player's units.
 CarPanelStats ComputeCarPanelStats(const CarManager& cars, int32_t carIndex);
 
 namespace swfplayer {

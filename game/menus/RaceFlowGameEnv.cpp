@@ -22,6 +22,7 @@
 #include "race/CarManager.h"
 #include "race/DrivingModel.h"
 #include "race/GS_Race.h"
+#include "race/PlayerControl.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
 #include "render/GameUtilities.h"
@@ -230,21 +231,23 @@ public:
         const Profile* p = GetCurrentProfile();
         return p && p->IsRaceTypeTutorialSeen(raceType);
     }
-    void MarkTutorialsSeen(int32_t scheme, int32_t raceType) override {
-        Profile* p = GetCurrentProfile();
-        if (!p) return;
-        p->SetControlTutorialSeen(scheme);
-        p->SetRaceTypeTutorialSeen(raceType);
-        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    void ResetRaceStats() override {
+        if (TrackScene* s = scene()) s->ResetRaceStats();
     }
     std::string Text(uint32_t id) override {
         TextManager* texts = TextManager::GetInstance();
         const char* text = texts ? texts->GetText(static_cast<int32_t>(id)) : nullptr;
         return text ? text : "";
     }
-    InputKind LastInputKind() override {
+    DriveDevice Device() override {
         GS_Race* r = race();
-        return r ? r->HudInputKind() : GetLastInputKind();
+        return DriveDeviceOf(r ? r->HudInputKind() : GetLastInputKind(), LastTouchFromMouse());
+    }
+    int32_t DeviceControlType(DriveDevice device) override {
+        const int32_t type = ControlScheme();
+        RaceCar* player = car(0);
+        const PlayerControl* control = player ? player->GetPlayerControl() : nullptr;
+        return control ? ControlTypeOnDevice(type, device, control->DriveKind()) : type;
     }
 
     int32_t CarCount() override { return carCount(); }
@@ -262,10 +265,7 @@ public:
         SetTraffic(false);
         ResetTrophies();
         if (FlashDataBase* flash = FlashDataBase::FindInstance()) flash->ResetHudVariables();
-        if (TrackScene* s = scene()) {
-            s->RestartRace();
-            s->ResetRaceStats();
-        }
+        if (TrackScene* s = scene()) s->RestartRace();
         for (int n = 0; n < 5; ++n)
             if (SceneCamera* camera = game() ? game()->GetCamera(n) : nullptr) camera->Reset();
     }

@@ -158,14 +158,6 @@ std::vector<uint32_t> GP_RaceTutorial::PageTextIds(int32_t scheme, bool schemeSe
     return ids;
 }
 
-uint32_t GP_RaceTutorial::TextIdForInput(uint32_t id, InputKind input) {
-    if (id < kFirstSchemeText || id > kLastSchemeText) return id;
-    if (input == InputKind::Controller) return id + kControllerTextOffset;
-    // A touch screen has its touch controls, but no tilt: the arrows steer.
-    if (input == InputKind::Touch && id > kTiltInfoText) return id;
-    return id + kKeyboardTextOffset;
-}
-
 void GP_RaceTutorial::OnSceneLoaded() { Env().StartCameraAnimationAtLineEnd(1); }
 
 void GP_RaceTutorial::Activate() {
@@ -188,9 +180,21 @@ bool GP_RaceTutorial::StartTutorial() {
     m_texts.clear();
     const int32_t scheme = env.ControlScheme();
     const int32_t raceType = env.RaceType();
-    const InputKind input = env.LastInputKind();
-    for (uint32_t id : PageTextIds(scheme, env.ControlTutorialSeen(scheme), raceType, env.RaceTypeTutorialSeen(raceType)))
-        m_texts.push_back(env.Text(TextIdForInput(id, input)));
+    const DriveDevice device = env.Device();
+    const TextLookup text = [&env](uint32_t id) { return env.Text(id); };
+    const std::vector<uint32_t> ids =
+        PageTextIds(scheme, env.ControlTutorialSeen(scheme), raceType, env.RaceTypeTutorialSeen(raceType));
+    int32_t schemePage = 0;
+    for (size_t k = 0; k + 1 < ids.size(); k += 2) {
+        if (IsSchemeText(ids[k])) {
+            const ControlPage page = TutorialControlPage(schemePage++, device, env.DeviceControlType(device), text);
+            m_texts.push_back(page.title);
+            m_texts.push_back(page.body);
+        } else {
+            m_texts.push_back(env.Text(ids[k]));
+            m_texts.push_back(env.Text(ids[k + 1]));
+        }
+    }
     if (m_texts.empty()) {
         // Nothing to show: no tap may end the tutorial a second time.
         m_bRunning = false;
@@ -249,7 +253,6 @@ void GP_RaceTutorial::TurnPage() {
         return;
     }
     m_bRunning = false;
-    env.MarkTutorialsSeen(env.ControlScheme(), env.RaceType());
     env.ChangeState(kStateCountdown, true, true);
     env.SetPaused(false);
     env.PlaySound(GP_RaceStart::kSkipSound);
@@ -291,6 +294,9 @@ void GP_RaceCountdown::OnSceneLoaded() { Env().StartCameraAnimationAtLineEnd(2);
 void GP_RaceCountdown::Activate() {
     RaceFlowEnv& env = Env();
     m_networkWaitMs = 0;
+    // The race starts: its statistics from zero, its type and control scheme recorded (after the
+    // tutorial, which reads them).
+    env.ResetRaceStats();
     env.SetTraffic(false);
     env.EnableCarsWithoutControl();
     env.ResetActiveCamera();

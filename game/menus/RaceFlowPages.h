@@ -6,6 +6,7 @@
 
 #include "core/GamePage.h"
 #include "core/InputKind.h"
+#include "menus/DriveControls.h"
 
 #include <cstdint>
 #include <string>
@@ -61,17 +62,21 @@ public:
     virtual int32_t ControlScheme() = 0;
     virtual bool ControlTutorialSeen(int32_t scheme) = 0;
     virtual bool RaceTypeTutorialSeen(int32_t raceType) = 0;
-    // The tutorials of the scheme and the race type recorded as seen in the profile.
-    virtual void MarkTutorialsSeen(int32_t scheme, int32_t raceType) = 0;
     virtual std::string Text(uint32_t id) = 0;
     // The kind of input the player used last (the view's input notes it).
-    virtual InputKind LastInputKind() = 0;
+    // The device the player drives with now (the race's input kind), and the control type the
+    // player's car takes on it.
+    virtual DriveDevice Device() = 0;
+    virtual int32_t DeviceControlType(DriveDevice device) = 0;
 
     // The race world.
     virtual int32_t CarCount() = 0;
     virtual int32_t CarParam(int32_t car, int32_t n) = 0;
     virtual void RestartTrack() = 0;
     virtual void ResetRaceForPreview() = 0; // traffic off, trophies, Flash race start, restart, cameras
+    // The race's statistics for its start; the race type and control scheme recorded as raced
+    // (their tutorials seen) and the profile saved.
+    virtual void ResetRaceStats() = 0;
     // Every car placed on the start line with the arguments, status kept in `saved` and set to 1,
     // cars not driven here disabled, start flags raised.
     virtual void HoldCarsOnStartLine(std::vector<int32_t>& saved, int32_t a, int32_t b, int32_t c) = 0;
@@ -189,16 +194,13 @@ public:
     void Deactivate() override;
     // The page texts of a control scheme and a race type (ids of pack 11), two a page.
     static std::vector<uint32_t> PageTextIds(int32_t scheme, bool schemeSeen, int32_t raceType, bool raceTypeSeen);
-    // The control schemes' pages speak of the touch device; played with the keyboard or a
-    // controller their texts name its keys or buttons instead: the same page 32 (keyboard) or 48
-    // (controller) texts further on. With touch the tilt page names the arrow keys, which tilt on
-    // a desktop. Other texts stay.
+    // The control scheme's two pages speak only of tilting and touching; the pages shown in their
+    // place name the controls of the device in use, as they are bound (DriveControls.h), so every
+    // device learns what accelerates, brakes, steers, fires the nitro, changes the camera and
+    // pauses. The race type's page stays.
     static constexpr uint32_t kFirstSchemeText = 0xB0022;
-    static constexpr uint32_t kTiltInfoText = 0xB0023;
     static constexpr uint32_t kLastSchemeText = 0xB0031;
-    static constexpr uint32_t kKeyboardTextOffset = 32;
-    static constexpr uint32_t kControllerTextOffset = 48;
-    static uint32_t TextIdForInput(uint32_t id, InputKind input);
+    static bool IsSchemeText(uint32_t id) { return id >= kFirstSchemeText && id <= kLastSchemeText; }
     // The next page, or the countdown after the last one: a tap anywhere, Return or the
     // controller's A while the pages show (outside network games).
     void TurnPage();

@@ -124,10 +124,8 @@ public:
         StateStack* stack = StateStack::FindInstance();
         return stack ? stack->GetCurrentId() : -1;
     }
-    void ScreenSize(int32_t& width, int32_t& height) override {
-        width = sScreenWidth;
-        height = sScreenHeight;
-    }
+    // The game's view: the HUD's touches come turned into it.
+    void ScreenSize(int32_t& width, int32_t& height) override { Game::GetViewSize(width, height); }
     void RotateToOrientation(int& x, int& y) override {
         if (Game* game = Game::GetInstance()) game->RotatePointToOrientation(x, y);
     }
@@ -259,6 +257,9 @@ public:
         RaceCar* car = scene ? scene->GetRaceCar(0) : nullptr;
         if (!race || !car) return;
         car->SetRacePosition(1);
+        // The key's win is a finish: the car's time is the race's so far.
+        car->m_raceStatus = GS_Race::kStatusFinished;
+        if (car->m_finishTimeMs < 0) car->m_finishTimeMs = std::max(0, car->m_chrono.GetTime());
         race->m_bRaceOver = race->CheckRaceEnd(true, true);
     }
     // The external screen's race HUD comes with the second screen.

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int32_t kTuningMovie = 18;
+constexpr int32_t kStoreMovie = 21;
 
 void SetUnlockRequired(bool on) {
     const int index = FlashDataBase::FindVariable("unlock_required");
@@ -33,6 +34,10 @@ void InstallStoreDeliveryScreens() {
     screens.callRoot = [](const char* method) {
         if (T_SWFManager* movies = T_SWFManager::FindInstance())
             movies->CallMethod(kTuningMovie, "_root", method, nullptr, 0);
+    };
+    screens.refreshStorePage = [] {
+        if (T_SWFManager* movies = T_SWFManager::FindInstance())
+            movies->CallMethod(kStoreMovie, "_root", "refreshPacks", nullptr, 0);
     };
     screens.openUnlocks = [](int32_t returnState) {
         SetUnlockRequired(true);

@@ -2,6 +2,8 @@
 
 #include "menus/CareerNatives.h"
 #include "menus/GS_MenuMain.h"
+#include "menus/StoreAlerts.h"
+#include "menus/TextManager.h"
 #include "menus/T_SWFManager.h"
 
 #include "core/Game.h"
@@ -13,6 +15,7 @@
 #include "profile/IAPToolsManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
+#include "profile/StoreHooks.h"
 
 #include "Online/XPlayerUtils.h"
 #include "os.h"
@@ -28,6 +31,8 @@ constexpr int32_t kMenuTrackingEvent = 1661;
 constexpr int32_t kStorePurchaseReportEvent = 20225;
 constexpr int32_t kStoreMovieId = 21;
 constexpr std::size_t kMaxItemIdLength = 255;
+constexpr int32_t kPackOwnedAlertText = 0x20306;
+constexpr int32_t kStoreTitleText = 0x2025D;
 
 void changeState(int32_t id) {
     if (Game* game = Game::GetInstance()) game->ChangeState(id, false, true);
@@ -136,7 +141,16 @@ void NativeBuyAStoreItem(const swfplayer::fn_call& fn) {
         zorvik::os::Log::writef(1, "NativeBuyAStoreItem : no such product '%s:%d'\n", kind.c_str(), index);
         return;
     }
-    const std::string id = products[static_cast<std::size_t>(index)].id;
+    const SK_PRODUCT& product = products[static_cast<std::size_t>(index)];
+    const std::string id = product.id;
+    // A one-time pack the player has says so instead of being bought again.
+    if (IAPGlue::IsPackOwned(id)) {
+        TextManager* texts = TextManager::GetInstance();
+        const char* format = texts ? texts->GetText(kPackOwnedAlertText) : nullptr;
+        const char* title = texts ? texts->GetText(kStoreTitleText) : nullptr;
+        StoreShowAlert({title ? title : "", FormatStoreText(format ? format : "", {product.localizedTitle}), {"OK"}});
+        return;
+    }
     TrackEvent(kStorePurchaseReportEvent, 0, 0, id.c_str(), sPurchaseSource);
     IAPGlue::SetPendingItemId(id.c_str());
 }

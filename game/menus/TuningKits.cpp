@@ -1,16 +1,24 @@
 #include "menus/TuningKits.h"
 
+#include "menus/AStorePage.h"
 #include "menus/CareerNatives.h"
 #include "menus/GS_MenuMain.h"
+#include "menus/StoreAlerts.h"
 #include "menus/TextManager.h"
 
 #include "core/Game.h"
+#include "core/GameShell.h"
 #include "core/ItemManagers.h"
+#include "profile/CareerManager.h"
+#include "profile/EventManager.h"
 #include "profile/GameTracking.h"
+#include "profile/IAPToolsManager.h"
+#include "profile/IAPGlue.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
 #include "race/CarPackFormat.h"
+#include "track/TrackList.h"
 
 #include "os.h"
 #include "swfplayer/as_array.h"
@@ -185,15 +193,9 @@ KitStatPreview ComputeKitStatPreview(const CarManager& cars, int32_t car, int32_
     auto fittedLevel = [&](int32_t j) { return known ? cars.GetCarParam(car, carfiles::kParamKitLevels + j) : -1; };
     for (int m = 0; m < TuningManager::kStatCount; ++m) {
         const float base = static_cast<float>(cars.GetCarParam(car, carfiles::kParamStats + m));
-        const int32_t shown = cars.GetCarParam(car, carfiles::kParamUpgradedStats + m);
         float figure = base;
-        if (shown != -1) {
-            figure = static_cast<float>(shown);
-            if (m == 0 || m == 4)
-                figure /= 100.f;
-            else if (m == 2)
-                figure /= 10.f;
-        }
+        const bool shown = CarStatFigure(cars, car, m, figure);
+        if (!shown) figure = base;
         TuningManager::KitStatSum current, preview;
         float previewBonusSum = 0.f;
         for (int32_t j = 0; j < TuningManager::kKitCount; ++j) {
@@ -218,9 +220,31 @@ KitStatPreview ComputeKitStatPreview(const CarManager& cars, int32_t car, int32_
         out.base[m] = base;
         out.current[m] = current.Apply(base);
         out.preview[m] = preview.Apply(base);
-        out.figure[m] = m == 0 && shown != -1 ? figure * (1.f - previewBonusSum) : figure * (1.f + previewBonusSum);
+        out.figure[m] = m == 0 && shown ? figure * (1.f - previewBonusSum) : figure * (1.f + previewBonusSum);
     }
     return out;
+}
+
+bool CarStatFigure(const CarManager& cars, int32_t car, int32_t stat, float& out) {
+    if (car < 0 || car >= cars.GetCarCount() || stat < 0 || stat >= carfiles::kStatCount) return false;
+    int32_t stored = cars.GetCarParam(car, carfiles::kParamFigures + stat);
+    if (stat == carfiles::kStatAcceleration && SpeedsInMiles()) {
+        const int32_t miles = cars.GetCarParam(car, carfiles::kParamAcceleration60Mph);
+        if (miles > 0) stored = miles;
+    }
+    if (stored == -1) return false;
+    float figure = static_cast<float>(stored);
+    if (stat == carfiles::kStatAcceleration || stat == carfiles::kStatGrip)
+        figure /= 100.f;
+    else if (stat == carfiles::kStatPercent)
+        figure /= 10.f;
+    out = figure;
+    return true;
+}
+
+bool SpeedsInMiles() {
+    const Profile* profile = GetCurrentProfile();
+    return profile && profile->GetUnitsKmh() == 1;
 }
 
 void FillKitPreviewArray(const KitStatPreview& preview, swfplayer::as_array& array) {
@@ -248,8 +272,7 @@ std::string FormatKitStatValue(int32_t stat, float value) {
         break;
     case 1:
     case 3: {
-        const Profile* profile = GetCurrentProfile();
-        const bool miles = profile && profile->GetUnitsKmh() == 1;
+        const bool miles = SpeedsInMiles();
         if (miles) shown = value * 0.621371;
         unitText = textId(textpacks::kPackGeneral, miles ? 203 : 202);
         break;
@@ -268,6 +291,8 @@ std::string FormatKitStatValue(int32_t stat, float value) {
     default:
         return "";
     }
+    // A figure held in a float (0.95 reads 0.9499999) is shown as the decimal it stands for.
+    if (decimals > 0) shown *= 1.0 + 1e-6;
     std::string out;
     if (!texts) {
         char buffer[64];
@@ -346,6 +371,103 @@ int32_t BrowsedCarIndex() {
     return menu->GetSortedCars()[position];
 }
 
+namespace {
+
+// MENU_TEXTS of the locked level's hint.
+constexpr int32_t kLevelText = 721; // 721 + level: "Level 1" ...
+constexpr int32_t kCloseText = 625;
+constexpr int32_t kOpenStoreText = 141;
+constexpr int32_t kLockedTitleText = 823;
+constexpr int32_t kLockedByEventText = 824;
+constexpr int32_t kLockedNoEventText = 825;
+constexpr int32_t kLockedByPackText = 826;
+constexpr int32_t kKitsPackText = 827;
+constexpr int32_t kLockedPriceText = 828;
+// The purchase source of the tuning shop's store visits.
+constexpr int32_t kTuningStoreSource = 1785;
+
+std::string menuText(int32_t index) { return tuning_kits::text(textId(kPackMenuTexts, index)); }
+
+// "Cup – race type, track" of the first career event (cups in order, then the others) whose
+// completion opens the kit level; empty when none does.
+std::string eventOpening(int32_t item) {
+    EventManager* events = EventManager::FindInstance();
+    CareerManager* career = CareerManager::FindInstance();
+    if (!events) return {};
+    auto opens = [&](int32_t index) {
+        const int32_t* list = events->GetTuningKitList(index);
+        for (int32_t n = 0; list && n < list[0]; ++n)
+            if (list[1 + n] == item) return true;
+        return false;
+    };
+    auto describe = [&](int32_t index, int32_t cup) {
+        std::string out;
+        if (cup >= 0) out = tuning_kits::text(career->GetCupNameText(cup)) + std::string(" – ");
+        out += events->GetEventRaceTypeName(index) ? events->GetEventRaceTypeName(index) : "";
+        TrackList* tracks = TrackList::FindInstance();
+        const int32_t track = tracks ? tracks->FindTrack(events->GetEventTrackId(index)) : -1;
+        const TrackTextRow* row = track >= 0 ? FindTrackTextRow(tracks->GetHeaderWord(track, 0)) : nullptr;
+        if (row) out += std::string(", ") + tuning_kits::text(row->name);
+        return out;
+    };
+    for (int32_t cup = 0; career && cup < career->GetCupCount(); ++cup)
+        for (int32_t n = 0; n < career->GetCupEventCount(cup); ++n) {
+            const int32_t index = events->FindEvent(career->GetCupEventId(cup, n));
+            if (index >= 0 && opens(index)) return describe(index, cup);
+        }
+    for (int32_t index = 0; index < events->GetEventCount(); ++index)
+        if (opens(index)) return describe(index, -1);
+    return {};
+}
+
+// The store's tuning pack by its listed title, else the generic name.
+std::string tuningPackName() {
+    if (IAPToolsManager* catalogue = IAPToolsManager::Get()) {
+        const std::vector<SK_PRODUCT> packs = catalogue->GetSKProducts("upgradepack");
+        if (!packs.empty() && !packs.front().localizedTitle.empty()) return packs.front().localizedTitle;
+    }
+    return menuText(kKitsPackText);
+}
+
+} // namespace
+
+int32_t KitLevelPriceForCar(int32_t car, int32_t kit, int32_t level) {
+    if (kit < 0 || kit >= TuningManager::kKitCount || level < 0 || level >= TuningManager::kLevelCount) return 0;
+    const int32_t installed = installedLevel(car, kit);
+    int32_t cost = 0;
+    for (int32_t l = installed + 1; l <= level; ++l)
+        cost += static_cast<int32_t>(TuningManager::GetKitValue(kit, l, TuningManager::kPriceColumn));
+    return cost;
+}
+
+std::string KitLevelLockText(int32_t car, int32_t kit, int32_t level, std::string* title) {
+    if (title)
+        *title = FormatStoreText(menuText(kLockedTitleText),
+                                 {tuning_kits::text(textId(kPackUpgrades, 38 + kit)), menuText(kLevelText + level)});
+    const std::string event = eventOpening(TuningManager::kLevelCount * kit + level);
+    std::string out = event.empty() ? menuText(kLockedNoEventText) : FormatStoreText(menuText(kLockedByEventText), {event});
+    out += "\n" + FormatStoreText(menuText(kLockedByPackText), {tuningPackName()});
+    out += "\n" + FormatStoreText(menuText(kLockedPriceText), {money(KitLevelPriceForCar(car, kit, level))});
+    return out;
+}
+
+void ShowKitLevelLock(int32_t car, int32_t kit, int32_t level) {
+    if (kit < 0 || kit >= TuningManager::kKitCount || level < 0 || level >= TuningManager::kLevelCount) return;
+    std::string title;
+    const std::string message = KitLevelLockText(car, kit, level, &title);
+    zorvik::os::Log::writef(1, "tuning: kit %d level %d is locked", kit, level);
+    GetGameShell().ShowAlertWithButtons(title, message, menuText(kCloseText), {menuText(kOpenStoreText)},
+                                        [](int, int button) {
+                                            if (button != 1) return;
+                                            sPurchaseSource = kTuningStoreSource;
+                                            OpenAStore(-1);
+                                        });
+}
+
+void NativeShowKitLevelLock(const swfplayer::fn_call& fn) {
+    ShowKitLevelLock(BrowsedCarIndex(), KitOfPage(NativeIntArg(fn, 0), NativeIntArg(fn, 1)), NativeIntArg(fn, 2));
+}
+
 void NativeInitTuning(const swfplayer::fn_call& fn) {
     if (swfplayer::as_array* array = arrayArg(fn, 1))
         AppendKitEntries(BrowsedCarIndex(), NativeIntArg(fn, 0), *array, playerOf(fn));
@@ -355,7 +477,14 @@ void NativeSelectKit(const swfplayer::fn_call& fn) { kitPreviewNative(fn, true);
 void NativeSelectKitCash(const swfplayer::fn_call& fn) { kitPreviewNative(fn, false); }
 
 void NativeBuyKit(const swfplayer::fn_call& fn) {
-    BuyKitLevel(BrowsedCarIndex(), KitOfPage(NativeIntArg(fn, 0), NativeIntArg(fn, 1)), NativeIntArg(fn, 2));
+    const int32_t car = BrowsedCarIndex();
+    const int32_t kit = KitOfPage(NativeIntArg(fn, 0), NativeIntArg(fn, 1));
+    const int32_t level = NativeIntArg(fn, 2);
+    if (BuyKitLevel(car, kit, level)) return;
+    // A level that can be bought but not paid for: the store's prompt says what is missing.
+    if (car >= 0 && kit >= 0 && kit < TuningManager::kKitCount && level >= 0 && level < TuningManager::kLevelCount &&
+        kitLevelState(kit, level) != 0)
+        AskForMoneyToBuyUpgrade(KitUpgradeCost(car, kit, level));
 }
 
 void NativeGetBuyConfirmation(const swfplayer::fn_call& fn) { returnText(fn, BuyConfirmationText(BrowsedCarIndex())); }

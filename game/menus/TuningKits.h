@@ -38,6 +38,11 @@ struct KitStatPreview {
 // previewOn false: the preview equals the current state. Without a catalogue: all 0.
 KitStatPreview ComputeKitStatPreview(int32_t car, int32_t kit, int32_t level, bool previewOn);
 KitStatPreview ComputeKitStatPreview(const CarManager& cars, int32_t car, int32_t kit, int32_t level, bool previewOn);
+// The car's figure of a statistic (carfiles::CarStat) in its shown unit: seconds (0-100 km/h, or
+// 0-60 mph in miles when the car has that time), km/h, percent, g, hp. False when the car has none.
+bool CarStatFigure(const CarManager& cars, int32_t car, int32_t stat, float& out);
+// The profile's speed unit is miles (unit 1).
+bool SpeedsInMiles();
 // For each statistic: base, current and preview truncated, then the figure's text (24 elements,
 // from index 0).
 void FillKitPreviewArray(const KitStatPreview& preview, swfplayer::as_array& array);
@@ -55,6 +60,15 @@ void AppendKitEntries(int32_t car, int32_t page, swfplayer::as_array& array, swf
 // outside 0..9 or a level outside 0..2.
 bool BuyKitLevel(int32_t car, int32_t kit, int32_t level);
 
+// What the car pays for the kit's levels above the fitted one up to the level, once they are open.
+int32_t KitLevelPriceForCar(int32_t car, int32_t kit, int32_t level);
+// The hint of a locked kit level: the career event whose completion opens it (or that none does),
+// the store's tuning pack that opens every level, and what it then costs the car; the title (kit
+// and level) when asked for.
+std::string KitLevelLockText(int32_t car, int32_t kit, int32_t level, std::string* title = nullptr);
+// The hint in the game's alert, whose second button opens the store.
+void ShowKitLevelLock(int32_t car, int32_t kit, int32_t level);
+
 // "MENU_TEXTS" 48 with the car's price as money.
 std::string BuyConfirmationText(int32_t car);
 
@@ -67,7 +81,10 @@ int32_t BrowsedCarIndex();
 void NativeInitTuning(const swfplayer::fn_call& fn);
 void NativeSelectKit(const swfplayer::fn_call& fn);
 void NativeSelectKitCash(const swfplayer::fn_call& fn);
+// Buys the level; a level that is open but not paid for with the money brings the store's prompt.
 void NativeBuyKit(const swfplayer::fn_call& fn);
+// "ShowKitLevelLock" (page, index, level): the locked level's hint (ShowKitLevelLock).
+void NativeShowKitLevelLock(const swfplayer::fn_call& fn);
 void NativeGetBuyConfirmation(const swfplayer::fn_call& fn);
 void NativeGetNumberSponsor(const swfplayer::fn_call& fn);
 void NativeGetCurrentSponsor(const swfplayer::fn_call& fn);

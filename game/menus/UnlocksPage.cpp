@@ -1,5 +1,6 @@
 #include "menus/UnlocksPage.h"
 
+#include "menus/AStorePage.h"
 #include "menus/CareerNatives.h"
 #include "menus/FlashCharacterRect.h"
 #include "menus/FlashDataBase.h"
@@ -13,8 +14,10 @@
 #include "core/StateFactory.h"
 #include "profile/CareerManager.h"
 #include "profile/Profile.h"
+#include "profile/ProfileManager.h"
 #include "profile/UnlockManager.h"
 #include "race/CarManager.h"
+#include "race/CarPackFormat.h"
 #include "race/RaceCar.h"
 #include "render/GameSceneManager.h"
 #include "render/SceneUtilities.h"
@@ -59,15 +62,8 @@ enum CarParam : int {
     kParamId = 0,
     kParamPrice = 5,
     kParamVoiceKind = 13,
-    kParamRatingTopSpeed = 26,
-    kParamRatingAcceleration = 27,
-    kParamRatingNitro = 29,
-    kParamRatingGrip = 30,
-    kParamFigureTopSpeed = 32,
-    kParamFigureAcceleration = 33,
-    kParamFigureNitro = 35,
-    kParamFigureGrip = 36,
 };
+constexpr int32_t kCarBought = 3;
 
 uint32_t sVoiceSeed = 0;
 
@@ -168,28 +164,36 @@ std::string carName(const CarManager& cars, int32_t index) {
     return buffer;
 }
 
-// The car's statistics: the Flash data and the members of the unlock object.
+// The figure of a statistic as the screen shows it, a dash for a car without it.
+std::string figureText(const CarManager& cars, int32_t index, int32_t stat) {
+    float figure = 0.f;
+    return CarStatFigure(cars, index, stat, figure) ? FormatKitStatValue(stat, figure) : std::string("-");
+}
+
+// The car's statistics: the Flash data and the members of the unlock object. The four shown in
+// order: top speed, acceleration, grip, nitro speed.
 void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* object) {
     auto param = [&](int n) { return cars.GetCarParam(index, n); };
-    const int ratings[4] = {kParamRatingAcceleration, kParamRatingTopSpeed, kParamRatingGrip, kParamRatingNitro};
+    using namespace carfiles;
+    const int stats[4] = {kStatTopSpeed, kStatAcceleration, kStatGrip, kStatNitroSpeed};
     setString("car_name", carName(cars, index));
     char name[16];
     for (int k = 0; k < 4; ++k) {
         std::snprintf(name, sizeof name, "car_stat_%d", k + 1);
-        setInt(name, param(ratings[k]));
+        setInt(name, param(kParamStats + stats[k]));
     }
     setInt("car_stat_5", 0);
-    flash()->SetBool(var("buy_now"), true);
+    // A car the player owns already has nothing to buy.
+    flash()->SetBool(var("buy_now"), cars.GetCarState(index) != kCarBought);
     setString("car_price", moneyText(param(kParamPrice)));
     if (!object) return;
     swfplayer::as_object& unlock = *object;
 
     for (int k = 0; k < 4; ++k) {
         std::snprintf(name, sizeof name, "value%d", k + 1);
-        unlock.set_member(name, swfplayer::as_value(static_cast<double>(param(ratings[k]))));
+        unlock.set_member(name, swfplayer::as_value(static_cast<double>(param(kParamStats + stats[k]))));
     }
-    Profile* profile = GetCurrentProfile();
-    const bool miles = profile && profile->GetUnitsKmh() == 1;
+    const bool miles = SpeedsInMiles();
     std::string acceleration = miles ? "0 - 60" : "0 - 100";
     appendSeparated(acceleration, text(unlockTextId(textpacks::kPackGeneral, miles ? 203 : 202)));
     auto textValue = [](const std::string& t) {
@@ -201,10 +205,15 @@ void fillCarData(const CarManager& cars, int32_t index, swfplayer::as_object* ob
     unlock.set_member("title2", textValue(acceleration));
     unlock.set_member("title3", textValue(text(unlockTextId(textpacks::kPackGeneral, 279))));
     unlock.set_member("title4", textValue(text(unlockTextId(textpacks::kPackGeneral, 278))));
-    unlock.set_member("string1", textValue(FormatKitStatValue(1, static_cast<float>(param(kParamFigureAcceleration)))));
-    unlock.set_member("string2", textValue(FormatKitStatValue(0, static_cast<float>(param(kParamFigureTopSpeed)) / 100.f)));
-    unlock.set_member("string3", textValue(FormatKitStatValue(4, static_cast<float>(param(kParamFigureGrip)) / 100.f)));
-    unlock.set_member("string4", textValue(FormatKitStatValue(3, static_cast<float>(param(kParamFigureNitro)))));
+    std::string shown[4];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(name, sizeof name, "string%d", k + 1);
+        shown[k] = figureText(cars, index, stats[k]);
+        unlock.set_member(name, textValue(shown[k]));
+    }
+    os::Log::writef(1, "GP_Unlocks: car %d, %s: %s, %s, %s, %s (%s)", param(kParamId), carName(cars, index).c_str(),
+                    shown[0].c_str(), shown[1].c_str(), shown[2].c_str(), shown[3].c_str(),
+                    moneyText(param(kParamPrice)).c_str());
     unlock.set_member("generalTitle", textValue(text(unlockTextId(kPackUnlockable, 10))));
 }
 
@@ -274,12 +283,35 @@ void GP_Unlocks::Activate() {
         if (m_camera) manager->setActiveCamera(m_camera);
     }
     UnlockManager* unlocks = UnlockManager::ManageInstance();
+    if (m_bResumeCar && m_resumeEntry.type == UnlockManager::kCar) {
+        // Back from the store the player went to for the car's money: the same car again, and the
+        // unlocks still to show (the menus' scene set-up drops the pending list).
+        m_bResumeCar = false;
+        for (const UnlockInfos& kept : m_resumeRest) {
+            const std::vector<UnlockInfos>& now = unlocks->Pending();
+            if (std::none_of(now.begin(), now.end(),
+                             [&](const UnlockInfos& e) { return e.type == kept.type && e.id == kept.id; }))
+                unlocks->AddPending(kept.type, kept.id);
+        }
+        m_resumeRest.clear();
+        unlocks->SortPending();
+        const UnlockInfos entry = m_resumeEntry;
+        ShowUnlock(*this, &entry);
+        return;
+    }
+    m_bResumeCar = false;
+    m_resumeRest.clear();
     unlocks->SortPending();
     if (ShowUnlock(*this, unlocks->GetFirstPending())) unlocks->PopFirstPending();
 }
 
 void GP_Unlocks::Update(int dtMs) {
     (void)dtMs;
+    // Money a store pack brought while the screen shows (the prompt of a car's purchase).
+    if (const int32_t money = profileMoney(); money != m_shownMoney) {
+        m_shownMoney = money;
+        setString("career_cash", moneyText(money));
+    }
     if (playing(kFirstCarVoice)) return;
     for (int32_t id = 186; id <= 190; ++id)
         if (playing(id)) return;
@@ -296,7 +328,12 @@ void GP_Unlocks::OnFlashEvent(const char* name, swfplayer::as_object* arguments)
     (void)arguments;
     if (!name || std::strcmp(name, "buttonClick") != 0) return;
     UnlockManager* unlocks = UnlockManager::ManageInstance();
-    switch (flash()->GetButtonIndex(FV_BUTTON_CLICK)) {
+    const int32_t button = flash()->GetButtonIndex(FV_BUTTON_CLICK);
+    if (button != kBuy) {
+        m_bResumeCar = false;
+        m_resumeRest.clear();
+    }
+    switch (button) {
     case kBackToMain:
         // The return state belonged to this visit; a later one goes its own way.
         m_bReturnPending = false;
@@ -312,16 +349,43 @@ void GP_Unlocks::OnFlashEvent(const char* name, swfplayer::as_object* arguments)
         unlocks->ClearPending();
         Leave();
         break;
-    case kBuy: {
-        if (T_SWFManager* movies = T_SWFManager::FindInstance()) {
-            const swfplayer::as_value total(std::to_string(static_cast<uint32_t>(profileMoney())).c_str());
-            movies->CallMethod(kResultMovie, kScreenCharacter, "new_career_total", &total, 1);
-        }
+    case kBuy:
+        BuyShownCar();
         break;
-    }
     default:
         break;
     }
+}
+
+bool GP_Unlocks::BuyShownCar() {
+    CarManager* cars = CarManager::FindInstance();
+    Profile* profile = GetCurrentProfile();
+    if (!cars || !profile || m_resumeEntry.type != UnlockManager::kCar) return false;
+    // The entry's car, whether or not its model could be built for the screen.
+    const int32_t index = cars->GetCarIndexById(m_resumeEntry.id);
+    if (index < 0) return false;
+    const int32_t price = cars->GetCarParam(index, kParamPrice);
+    if (cars->GetCarState(index) != kCarBought) {
+        // Too little money: the store's prompt says what is missing and offers the pack; the car
+        // comes back when the store page returns here.
+        if (AskForMoneyToBuyCar(price)) {
+            m_bResumeCar = true;
+            if (UnlockManager* unlocks = UnlockManager::FindInstance()) m_resumeRest = unlocks->Pending();
+            return false;
+        }
+        cars->BuyCar(index);
+        if (cars->GetCarState(index) != kCarBought) return false;
+        os::Log::writef(1, "GP_Unlocks: car %d bought for %d", m_resumeEntry.id, price);
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    }
+    flash()->SetBool(var("buy_now"), false);
+    m_shownMoney = profileMoney();
+    setString("career_cash", moneyText(m_shownMoney));
+    if (T_SWFManager* movies = T_SWFManager::FindInstance()) {
+        const swfplayer::as_value total(std::to_string(static_cast<uint32_t>(profileMoney())).c_str());
+        movies->CallMethod(kResultMovie, kScreenCharacter, "new_career_total", &total, 1);
+    }
+    return true;
 }
 
 void GP_Unlocks::Leave() {
@@ -433,6 +497,7 @@ bool ShowUnlock(GP_Unlocks& page, const UnlockInfos* entry) {
     swfplayer::smart_ptr<swfplayer::as_object> unlock(player ? new swfplayer::as_object(player) : nullptr);
     const int32_t type = entry->type;
     const int32_t value = entry->id;
+    page.m_resumeEntry = *entry;
     const bool noCup = type == UnlockManager::kCup && value == -1;
     if (!noCup) setInt("unlock_type", type);
 
@@ -492,7 +557,8 @@ bool ShowUnlock(GP_Unlocks& page, const UnlockInfos* entry) {
     }
 
     play(GP_Unlocks::kJingle);
-    setString("career_cash", moneyText(profileMoney()));
+    page.m_shownMoney = profileMoney();
+    setString("career_cash", moneyText(page.m_shownMoney));
     if (unlock.get_ptr()) {
         const swfplayer::as_value argument(unlock.get_ptr());
         if (T_SWFManager* movies = T_SWFManager::FindInstance())

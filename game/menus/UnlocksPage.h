@@ -5,12 +5,13 @@
 
 #include "core/GamePage.h"
 #include "menus/FlashCharacterRect.h"
+#include "profile/UnlockManager.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class MenuCar;
-struct UnlockInfos;
 
 namespace zorvik::scene {
 class ICameraSceneNode;
@@ -41,6 +42,11 @@ public:
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
     // Deletes the shown car and takes the unlock scene and its light out of the scene.
     void Deactivate() override;
+
+    // "btn_buy": buys the shown car (money paid, the car owned, the profile saved, the screen's
+    // money and buy button updated). With too little money the store's prompt offers the money
+    // and the car is shown again when the store page comes back here. True once the car is owned.
+    bool BuyShownCar();
 
     // The state left for once every unlock has been shown (instead of the race pages).
     void SetReturnState(int32_t stateId);
@@ -81,6 +87,14 @@ private:
     int32_t m_carIndex = -1;
     bool m_bReturnPending = false;
     int32_t m_returnState = 0;
+    // The entry on the screen, and whether the next activation shows it again (the player left
+    // for the store to pay for the shown car).
+    UnlockInfos m_resumeEntry{-1, -1};
+    bool m_bResumeCar = false;
+    // The unlocks after it, kept for that return.
+    std::vector<UnlockInfos> m_resumeRest;
+    // The money "career_cash" shows.
+    int32_t m_shownMoney = 0;
 };
 
 // Fills the screen for one pending entry; false for null.

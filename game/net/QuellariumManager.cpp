@@ -145,7 +145,7 @@ void QuellariumManager::OnPellinEvent(EventDispatcher&, KVXEvent& e) {
     const std::vector<PellinRetrieveMessagesEvent::Message> messages =
         static_cast<PellinRetrieveMessagesEvent&>(event).GetMessages();
     for (const auto& m : messages) {
-        std::printf("\n %s", m.body.c_str());
+        std::printf("%s\n", m.body.c_str());
         Gift gift;
         if (!ReadGift(m.body, gift)) continue;
         QuellariumHooks& hooks = GetQuellariumHooks();

@@ -1,5 +1,7 @@
 #include "profile/CStore.h"
 
+#include "core/GameName.h"
+
 #include "profile/CStoreFacade.h"
 #include "profile/IAPToolsManager.h"
 #include "profile/StoreFiles.h"
@@ -132,7 +134,7 @@ void CStore::productsReceived(uint64_t request, const std::vector<Product>& prod
             const int state = StoreCurrentStateId();
             if (!m_IAPalert && state >= 22 && state <= 28) {
                 m_IAPalert = true;
-                StoreShowAlert({"Quorvex6",
+                StoreShowAlert({kGameName,
                                 "AStore error.\n(Products list is not available)",
                                 {StoreTableText(kCancelButtons, g_storeLanguage)},
                                 kProductsListAlertTag});
@@ -239,8 +241,9 @@ void CStoreObserver::validateTransaction(const Transaction& transaction) {
         StoreLog("CStoreObserver: %s cannot be written: %s", kSecurityItemsFile, error.c_str());
         return;
     }
-    if (m_callback) m_callback(transaction, m_caller);
+    // Kept before the facade hears of it: a purchase it completes at once is the one it finds.
     m_transactions.push_back(transaction);
+    if (m_callback) m_callback(transaction, m_caller);
 }
 
 void CStoreObserver::failedTransaction(const Transaction& transaction) {
@@ -267,8 +270,8 @@ void CStoreObserver::restoreTransaction(const Transaction& transaction) {
     std::string error;
     if (!WriteStoreFile(kSecurityItemsFile, EncodeSecurityItems(SK_GetDeviceId(), transaction.receipt), &error))
         StoreLog("CStoreObserver: %s cannot be written: %s", kSecurityItemsFile, error.c_str());
-    if (m_callback) m_callback(transaction, m_caller);
     m_transactions.push_back(transaction);
+    if (m_callback) m_callback(transaction, m_caller);
     StoreHideWaitAlert();
 }
 

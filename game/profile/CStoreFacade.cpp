@@ -9,6 +9,7 @@
 #include "profile/StoreReplies.h"
 #include "profile/StorekitLinkGrabber.h"
 
+#include "core/GameName.h"
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"
 #include "platform/store/LocalStore.h"
@@ -417,8 +418,10 @@ void CStoreFacade::finishValidatedTransaction() {
     StoreHideWaitAlert();
     std::string delivered = reported;
     if (m_observer) {
+        // The transaction whose report was answered, never another one still held.
         const Transaction* t = m_observer->findTransaction(reported);
-        if (!t) t = m_observer->getCurrentTransaction();
+        if (!t && g_lastReportedTransaction && g_lastReportedTransaction->transactionId == reported)
+            t = &*g_lastReportedTransaction;
         // A restore is keyed by the purchase it restores, so the ledger sees one transaction.
         if (t) delivered = t->originalTransactionId.empty() ? t->transactionId : t->originalTransactionId;
         m_observer->completeTransaction(t);
@@ -600,7 +603,7 @@ void CStoreFacade::showProductAlert(const char* productId) {
     // The text's one "%s" takes the title; the text itself is never used as a format.
     const size_t at = message.find("%s");
     if (at != std::string::npos) message.replace(at, 2, product.localizedTitle);
-    StoreShowAlert({"Quorvex6", message, {StoreTableText(kOkTexts, g_storeLanguage)}});
+    StoreShowAlert({kGameName, message, {StoreTableText(kOkTexts, g_storeLanguage)}});
 }
 
 void CStoreFacade::update() {

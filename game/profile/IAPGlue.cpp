@@ -157,6 +157,18 @@ void IAPGlue::SetStoreReady(bool clearPending) {
     if (profile && !catalogue->m_bDeliverWhenReady && catalogue->SKstatus == kListObtained) SetPending(profile, "0");
 }
 
+bool IAPGlue::IsPackOwned(const std::string& itemId) {
+    const bool kits = itemId.find("upgradepack") != std::string::npos;
+    const bool sponsors = itemId.find("sponsorpack") != std::string::npos;
+    const bool decals = itemId.find("decalpack") != std::string::npos;
+    if (!kits && !sponsors && !decals) return false;
+    TuningManager* tuning = TuningManager::FindInstance();
+    SponsorMng* sponsorList = SponsorMng::FindInstance();
+    DecalsManager* decalList = DecalsManager::FindInstance();
+    return (!kits || (tuning && tuning->AreAllUnlocked())) && (!sponsors || (sponsorList && sponsorList->AreAllUnlocked())) &&
+           (!decals || (decalList && decalList->AreAllUnlocked()));
+}
+
 bool IAPGlue::SetPendingItemId(const char* itemId) {
     if (SK_GetState() != kStoreReady) return false;
     Profile* profile = CurrentProfile();
@@ -164,6 +176,10 @@ bool IAPGlue::SetPendingItemId(const char* itemId) {
     const std::size_t length = std::strlen(itemId);
     if (length >= kPendingIdSize) {
         StoreLog("IAPGlue: an item id of %zu characters is not bought (at most %zu)", length, kPendingIdSize - 1);
+        return false;
+    }
+    if (IsPackOwned(itemId)) {
+        StoreLog("IAPGlue: %s is not bought again: everything in it is unlocked", itemId);
         return false;
     }
     EnsureLedger();
@@ -280,6 +296,7 @@ void IAPGlue::DeliverPendingItem() {
         SetPending(profile, "0");
     }
     SaveProfile();
+    CallScreen(GetIAPGlueScreens().refreshStorePage);
     if (recorded) {
         CallScreen(GetIAPGlueScreens().afterDeliverySave);
         Ledger().MarkDelivered(transaction);

@@ -27,6 +27,8 @@ struct IAPGlueScreens {
     std::function<void()> refreshDecalPanel;
     // A method of the menus' "_root".
     std::function<void(const char* method)> callRoot;
+    // The store page's packs asked again, so a one-time pack just delivered shows it is owned.
+    std::function<void()> refreshStorePage;
     // Opens the unlocks screen with "unlock_required" raised, returning to the given state.
     std::function<void(int32_t returnState)> openUnlocks;
     // The pending store alert of an error (the watchdog's state -1).
@@ -55,8 +57,12 @@ public:
     static void CancelProductRequest(int32_t skipNetworkCheck, bool timeoutAlert);
     static void SetStoreReady(bool clearPending);
     // Only in the ready state (3): stores the id in the profile, saves, starts the payment. An id
-    // of 128 characters or more is refused with a log line. True when the payment was started.
+    // of 128 characters or more, and a one-time pack the player owns, are refused with a log line.
+    // True when the payment was started.
     static bool SetPendingItemId(const char* itemId);
+    // A one-time pack (upgrade, sponsor or decal pack) whose every item the profile has unlocked:
+    // buying it again would give nothing. Star and money packs are never owned.
+    static bool IsPackOwned(const std::string& itemId);
     static bool HasPendingItem();
     // The profile's pending item id ("0" without a profile).
     static const char* GetPendingItemId();

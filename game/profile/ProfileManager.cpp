@@ -122,6 +122,19 @@ bool ProfileManager::Save() {
     return true;
 }
 
+bool ProfileManager::SaveIfChanged() {
+    Profile* profile = GetProfile(m_nCurrentSlot);
+    if (!profile || !IsLoaded(m_nCurrentSlot)) return false;
+    CollectFromGame(profile);
+    if (profilesave::BuildFile(*profile) == m_diskBytes[m_nCurrentSlot]) return true;
+    return Save();
+}
+
+bool ProfileManager::SaveAtExit() {
+    if (!GetProfile(m_nCurrentSlot) || !IsLoaded(m_nCurrentSlot)) return false;
+    return Save();
+}
+
 bool ProfileManager::SaveSlot(Profile* profile, int32_t fileIndex) {
     if (!profile) return false;
     CollectFromGame(profile);
@@ -137,6 +150,7 @@ bool ProfileManager::SaveSlot(Profile* profile, int32_t fileIndex) {
     }
     m_lastWriteError.clear();
     NoteDiskState(fileIndex, *profile);
+    m_diskBytes[fileIndex] = file;
     return true;
 }
 
@@ -177,7 +191,8 @@ void ProfileManager::ReportSaveFailure(int32_t fileIndex, const std::string& err
     GetGameShell().ShowAlert(message.c_str(), kSaveFailedTitle, "OK");
 }
 
-bool ProfileManager::ReadSaveFile(const std::string& path, Profile& profile, std::string& error, bool* opened) {
+bool ProfileManager::ReadSaveFile(const std::string& path, Profile& profile, std::string& error, bool* opened,
+                                  std::vector<uint8_t>* read) {
     std::ifstream in(path, std::ios::binary);
     if (opened) *opened = static_cast<bool>(in);
     if (!in) {
@@ -195,6 +210,7 @@ bool ProfileManager::ReadSaveFile(const std::string& path, Profile& profile, std
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     const profilesave::ReadResult result = profilesave::ReadFile(bytes.data(), bytes.size(), profile, CurrentReadContext());
     if (!result.ok) error = result.error;
+    if (result.ok && read) *read = std::move(bytes);
     return result.ok;
 }
 
@@ -217,7 +233,7 @@ int32_t ProfileManager::LoadSlot(int32_t slot) {
     IOManager* io = IOManager::ManageInstance();
     const bool exists = io->FileExists(path.c_str());
     std::string error;
-    if (exists && ReadSaveFile(path, *profile, error)) {
+    if (exists && ReadSaveFile(path, *profile, error, nullptr, &m_diskBytes[slot])) {
         NoteDiskState(slot, *profile);
         ApplyToGame(profile);
         m_loadReport = path + " loaded (version " + std::to_string(profile->m_version) + ", play time " +
@@ -386,7 +402,8 @@ void ProfileManager::ApplyToGame(Profile* profile) {
                                       static_cast<uint8_t>(e.m_colourAndKits >> 24),
                                       e.m_kitValues2to5[0], e.m_kitValues2to5[1], e.m_kitValues2to5[2], e.m_kitValues2to5[3],
                                       e.m_kitValues6to9[0], e.m_kitValues6to9[1], e.m_kitValues6to9[2], e.m_kitValues6to9[3]};
-            for (int k = 0; k < 10; ++k) cars->SetCarParam(i, kParamKitValues + k, kits[k]);
+            // A byte of 0xFF is the -1 of a kit not fitted.
+            for (int k = 0; k < 10; ++k) cars->SetCarParam(i, kParamKitValues + k, static_cast<int8_t>(kits[k]));
             // A car's availability is only ever raised by a saved state.
             if (e.m_state > cars->GetCarState(i)) cars->SetCarState(i, e.m_state);
         }

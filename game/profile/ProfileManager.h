@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What the profile asks of the shell. Unset: nothing is counted. Messages for the player go
 // through the game shell's alert.
@@ -55,6 +56,14 @@ public:
     // Saves the current slot: play time, then its file and its second file (profile1.bak for
     // slot 1, the slot's own file again otherwise). False when a file was not written.
     bool Save();
+    // Saves as Save does when the game's state differs from what this run last wrote to (or read
+    // from) the current slot's file; nothing before the slot is loaded. False when a file was not
+    // written. The game calls it at every change of page outside a race and when it goes to the
+    // background, so what the menus show is what the disk holds.
+    bool SaveIfChanged();
+    // The last save of a run that ends in order (the quit prompt, the window's close button,
+    // SIGTERM): saves as Save does once the current slot is loaded.
+    bool SaveAtExit();
     // Collects the game's state into the record, then writes it durably to the file of the index.
     bool SaveSlot(Profile* profile, int32_t fileIndex);
     // Loads a slot once (returns 1).
@@ -88,7 +97,9 @@ public:
 
 private:
     // Reads and checks a file; false with the reason when it is missing, damaged or foreign.
-    bool ReadSaveFile(const std::string& path, Profile& profile, std::string& error, bool* opened = nullptr);
+    // The file's bytes go to read when given.
+    bool ReadSaveFile(const std::string& path, Profile& profile, std::string& error, bool* opened = nullptr,
+                      std::vector<uint8_t>* read = nullptr);
     // Writes a slot's files at once, as Save does when the slot is current.
     void SaveFresh(int32_t slot);
     // Moves a damaged file aside under a name never used before; the new path, empty on failure.
@@ -99,6 +110,8 @@ private:
 
     Profile m_profiles[kSlotCount];
     DiskState m_disk[kSlotCount];
+    // The bytes this run last wrote to or read from each file.
+    std::vector<uint8_t> m_diskBytes[kSlotCount];
     std::string m_loadReport;
     std::string m_saveError;
     std::string m_lastWriteError;

@@ -30,6 +30,8 @@ constexpr int kParamBytes = kParamCount * 4;
 enum CarParam : int {
     kParamId = 0,
     kParamStatsNumber = 1,
+    // The 0-60 mph time in 1/100 s (the project's own; -1 or 0: none, the 0-100 km/h time stands).
+    kParamAcceleration60Mph = 2,
     kParamPrice = 5,
     kParamEngineSoundType = 8,
     kParamClass = 11,
@@ -42,8 +44,8 @@ enum CarParam : int {
     kParamDriverPoses = 18,
     kParamMenuOffset = 19,    // 3 values
     kParamGarageCamera = 22,  // 4 values
-    kParamStats = 26,         // 6 values
-    kParamUpgradedStats = 32, // 6 values, -1 none
+    kParamStats = 26,         // 6 ratings, 0 to 100
+    kParamFigures = 32,       // 6 figures, -1 none (CarStat; their units below)
     kParamDecalPages = 38,    // 4 values
     kParamPaintPreset = 42,
     kParamDecal = 43,
@@ -53,6 +55,18 @@ enum CarParam : int {
     kParamPaintPresetCount = 58,
     kParamPaintPresets = 59,  // 3 colours per preset, 10 presets
     kParamCustomColour = 89,  // 3 values
+};
+// The six statistics of a car, as ratings (kParamStats + stat) and as figures (kParamFigures +
+// stat): the acceleration time (1/100 s, 0-100 km/h), the top speed (km/h), a percentage (1/10 %),
+// the nitro speed (km/h), the grip (1/100 g) and the power (hp).
+enum CarStat : int {
+    kStatAcceleration = 0,
+    kStatTopSpeed = 1,
+    kStatPercent = 2,
+    kStatNitroSpeed = 3,
+    kStatGrip = 4,
+    kStatPower = 5,
+    kStatCount = 6,
 };
 constexpr int kKitCount = 10;
 constexpr int kDecalPageCount = 4;

@@ -384,6 +384,7 @@ void GS_Race::Update(int dtMs) {
     const int32_t id = currentId();
     // The values from the countdown on; after the finish the outro shows the final ones.
     if (id >= kStateCountdown && id <= kStateOutro) UpdateHud(step);
+    UpdateControlsPage();
     Hud();
     ApplyHudVisibility();
     if (m_bPaused) return;
@@ -453,7 +454,8 @@ void GS_Race::RestartRace(bool toCountdown) {
             RaceCar* car = m_pScene->GetRaceCar(i);
             car->PlaceOnStartLine(car->m_gridSlot, true, false);
         }
-        m_pScene->ResetRaceStats();
+        // The race pages' countdown starts the race's statistics itself.
+        if (!UsesRacePages()) m_pScene->ResetRaceStats();
         if (!toCountdown)
             for (int i = 0; i < m_pScene->GetRaceCarCount(); ++i) m_pScene->GetRaceCar(i)->m_chrono.Clear();
     } else {

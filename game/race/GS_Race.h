@@ -6,6 +6,7 @@
 
 #include "core/BaseState.h"
 #include "core/InputKind.h"
+#include "menus/DriveControls.h"
 #include "race/RaceHudCharacters.h"
 #include "race/RaceRecordKeeper.h"
 
@@ -70,8 +71,10 @@ public:
 
     // Race status of a race car.
     enum RaceStatus : int32_t { kStatusRacing = 0, kStatusHeld = 1, kStatusFinished = 2, kStatusOut = 3 };
-    // Menu-mode word: no menu, the in-game menu, the HUD layout editor.
-    enum MenuMode : int32_t { kMenuNone = 0, kMenuInGame = 1, kMenuHudEditor = 3 };
+    // Menu-mode word: no menu, the in-game menu, the HUD layout editor, the controls page (the
+    // pause menu's "Controls" off a touch screen: the keys, buttons or on-screen controls of the
+    // device in use).
+    enum MenuMode : int32_t { kMenuNone = 0, kMenuInGame = 1, kMenuHudEditor = 3, kMenuControls = 4 };
     static constexpr int kMaxRacers = 6;
     // The game scene manager's small-object threshold while a race runs (0 after its end).
     static constexpr int32_t kRaceSmallObjectThreshold = 1000;
@@ -195,6 +198,13 @@ public:
     // The in-game menu shown (race paused) or hidden (race resumed).
     void OpenInGameMenu();
     void CloseInGameMenu();
+    // The pause menu's "Controls": the HUD layout editor while a finger on a touch screen drives
+    // (the touch controls are what it arranges), the controls page for the keyboard, the mouse and
+    // a controller.
+    static bool ControlsOpenTheLayoutEditor(DriveDevice device) { return device == DriveDevice::Touch; }
+    // The controls page's texts for the device in use, written again when the device, the control
+    // type or the language changed since they were last written.
+    void UpdateControlsPage();
 
     // The race state object of the state factory, when it is one.
     static GS_Race* FindInstance();
@@ -272,14 +282,25 @@ public:
     bool m_bHudStale = true;
     InputKind m_hudInput = InputKind::Keyboard;
     uint32_t m_hudInputSerial = 0;
+    // What the controls page shows: device, control type and language (-1: nothing written yet).
+    int32_t m_controlsShown[3] = {-1, -1, -1};
     // The HUD movie's text fields of the race's values ("hud.<variable name>": the trophy, speed,
     // nitro, position, lap, the message lines, the timer, the gap labels, racers and laps) and the
     // clip "hud" that holds them with the controls.
     static constexpr int kHudFieldPosition = 18;
     static constexpr int kHudFieldTimer = 26;
     static constexpr int kHudFieldTotalPlayers = 32;
+    static constexpr int kHudFieldTrophy = 13;
     static constexpr int kHudValueFields[13] = {13, 16, 17, 18, 19, 23, 24, 25, 26, 27, 28, 32, 33};
     swfplayer::character* m_hudValueFields[13] = {};
+    // The labels that make the values read as "5/6" and "Lap 1/1": each shows while its value
+    // does (the index into kHudValueFields).
+    struct HudLabel {
+        const char* path;
+        int valueField;
+    };
+    static constexpr HudLabel kHudLabels[3] = {{"hud.txt_placeOf", 11}, {"hud.txt_lap", 4}, {"hud.txt_lapOf", 12}};
+    swfplayer::character* m_hudLabels[3] = {};
     swfplayer::character* m_pHudRoot = nullptr;
     swfplayer::character* m_pEndScreen = nullptr;
     bool m_bCountdownRunning = false;

@@ -182,10 +182,13 @@ void GS_Race::EndRace(bool success) {
     m_finalRank = rank > 0 ? rank : player->m_racePosition;
     scene->StopLapClocks();
     if (m_finalRank >= 1 && m_finalRank <= 3) player->AwardAction(kFirstPlaceAward + m_finalRank - 1, true);
-    // Every car leaves the race: a finished car is done, the rest are out.
+    // Every car leaves the race: a finished car is done (also one a developers' key let win), the
+    // rest are out; of those, a car the race had not put out was still racing.
     for (int i = 0; i < scene->GetRaceCarCount(); ++i) {
         RaceCar* car = scene->GetRaceCar(i);
-        car->m_raceStatus = finished(car, laps) ? kStatusFinished : kStatusOut;
+        const bool done = finished(car, laps) || car->m_raceStatus == kStatusFinished;
+        car->m_bRacingAtEnd = !done && car->m_raceStatus != kStatusOut && !car->IsOut();
+        car->m_raceStatus = done ? kStatusFinished : kStatusOut;
         if (!network || car == player) car->SetOut();
     }
     if (ScriptManager* scripts = ScriptManager::FindInstance()) {

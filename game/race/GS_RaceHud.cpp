@@ -16,6 +16,7 @@
 #include "menus/TextManager.h"
 #include "profile/Profile.h"
 #include "profile/TrophyManager.h"
+#include "race/PlayerControl.h"
 #include "race/RaceCar.h"
 #include "race/ScriptManager.h"
 #include "sound/SoundManager.h"
@@ -25,6 +26,7 @@
 
 #include "os.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <cstdio>
@@ -84,11 +86,12 @@ int32_t currentStateId() {
 
 GP_RaceHud* hudPage() { return dynamic_cast<GP_RaceHud*>(sGamePages[kHudPage]); }
 
-void showInGameMenuPanels(bool menu, bool customControls) {
+void showInGameMenuPanels(bool menu, bool customControls, bool controlsPage = false) {
     T_SWFMovie* movie = loadedMovie(kInGameMenuMovieId);
     if (!movie) return;
     if (swfplayer::character* panel = movie->FindCharacter("igm_panel")) panel->set_visible(menu);
     if (swfplayer::character* panel = movie->FindCharacter("custom_panel")) panel->set_visible(customControls);
+    if (swfplayer::character* panel = movie->FindCharacter("controls_panel")) panel->set_visible(controlsPage);
 }
 
 } // namespace
@@ -125,6 +128,8 @@ void GS_Race::LookUpHudCharacters() {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(kHudValueFields[i]));
         m_hudValueFields[i] = movie ? movie->FindCharacter(path) : nullptr;
     }
+    for (size_t i = 0; i < std::size(kHudLabels); ++i)
+        m_hudLabels[i] = movie ? movie->FindCharacter(kHudLabels[i].path) : nullptr;
     m_pHudRoot = movie ? movie->FindCharacter("hud") : nullptr;
     m_pEndScreen = movie ? movie->FindCharacter("hud.hud_movie_clip_controller.mc_endScreen") : nullptr;
     m_bHudStale = false;
@@ -143,8 +148,10 @@ GS_Race::HudShown GS_Race::HudShownIn(int32_t stateId, bool racePages, InputKind
     HudShown shown;
     const bool racing = stateId >= kStateLoad && stateId <= kStateSlowMotion;
     const bool touch = input == InputKind::Touch;
-    shown.hud = menuMode != kMenuInGame;
-    shown.controls = racePages && racing && menuMode != kMenuInGame && (touch || menuMode == kMenuHudEditor);
+    // The pause menu and its controls page are drawn alone.
+    const bool menuAlone = menuMode == kMenuInGame || menuMode == kMenuControls;
+    shown.hud = !menuAlone;
+    shown.controls = racePages && racing && !menuAlone && (touch || menuMode == kMenuHudEditor);
     shown.pauseButton = racing && touch && menuMode == kMenuNone;
     shown.liveValues = stateId >= kStateCountdown && stateId <= kStateSlowMotion && menuMode == kMenuNone;
     shown.finalValues = stateId == kStateOutro;
@@ -166,6 +173,10 @@ void GS_Race::ApplyHudVisibility() {
         // The position's own flash decides while it runs.
         const bool flashing = index == kHudFieldPosition && shown.liveValues && !PositionShownAt(m_positionFlashMs);
         field->set_visible((shown.liveValues && !flashing) || (shown.finalValues && final));
+    }
+    for (size_t i = 0; i < std::size(kHudLabels); ++i) {
+        swfplayer::character* value = m_hudValueFields[kHudLabels[i].valueField];
+        if (m_hudLabels[i]) m_hudLabels[i]->set_visible(value && value->get_visible());
     }
     // The continue button shows while the end pages wait for it.
     if (m_hud.continueButton) m_hud.continueButton->set_visible(m_bContinue);
@@ -280,7 +291,10 @@ void GS_Race::UpdateHud(int dtMs) {
     for (int index : kHudValueFields) {
         std::snprintf(path, sizeof path, "hud.%s", FlashDataBase::GetVariableName(index));
         const swfplayer::as_value& value = flash->GetValue(index);
-        if (value.is_string()) {
+        if (index == kHudFieldTrophy && !value.is_string()) {
+            // No trophy announced yet: the number the variable starts at is no name.
+            movie->SetText(path, "", false);
+        } else if (value.is_string()) {
             movie->SetText(path, flash->GetString(index), false);
         } else {
             std::snprintf(text, sizeof text, "%d", static_cast<int>(flash->GetNumber(index)));
@@ -385,6 +399,31 @@ void GS_Race::CloseInGameMenu() {
     }
 }
 
+void GS_Race::UpdateControlsPage() {
+    if (m_menuMode != kMenuControls) return;
+    T_SWFMovie* movie = loadedMovie(kInGameMenuMovieId);
+    if (!movie) return;
+    const DriveDevice device = DriveDeviceOf(HudInputKind(), LastTouchFromMouse());
+    const Profile* profile = GetCurrentProfile();
+    int32_t type = profile ? profile->GetControlType() : 0;
+    // The scheme the car will take from the device when the race runs on.
+    RaceCar* player = m_pScene ? m_pScene->GetRaceCar(0) : nullptr;
+    if (const PlayerControl* control = player ? player->GetPlayerControl() : nullptr)
+        type = ControlTypeOnDevice(type, device, control->DriveKind());
+    TextManager* texts = TextManager::GetInstance();
+    const int32_t shown[3] = {static_cast<int32_t>(device), type, texts ? texts->GetLanguageIndex() : 0};
+    if (std::equal(std::begin(shown), std::end(shown), std::begin(m_controlsShown))) return;
+    std::copy(std::begin(shown), std::end(shown), std::begin(m_controlsShown));
+    const TextLookup text = GameTextLookup();
+    movie->SetText("controls_panel.txt_controls_device",
+                   text(drivetext::kFirstDevice + static_cast<uint32_t>(device)).c_str(), false);
+    char path[48];
+    for (int32_t i = 0; i < kDriveActionCount; ++i) {
+        std::snprintf(path, sizeof path, "controls_panel.txt_keys_%d", static_cast<int>(i));
+        movie->SetText(path, ControlsText(static_cast<DriveAction>(i), device, type, text).c_str(), false);
+    }
+}
+
 void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     BaseState::OnFlashEvent(name, arguments);
     // The options opened from the race show the race alone.
@@ -413,8 +452,18 @@ void GS_Race::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
             ChangeState(game && game->m_bEventRace ? kCareerMenuState : kMainMenuState, true, true);
         });
     } else if (std::strcmp(button, "custom_controls_btn") == 0) {
-        m_menuMode = kMenuHudEditor;
-        showInGameMenuPanels(false, true);
+        if (ControlsOpenTheLayoutEditor(DriveDeviceOf(HudInputKind(), LastTouchFromMouse()))) {
+            m_menuMode = kMenuHudEditor;
+            showInGameMenuPanels(false, true);
+        } else {
+            m_menuMode = kMenuControls;
+            m_controlsShown[0] = -1;
+            UpdateControlsPage();
+            showInGameMenuPanels(false, false, true);
+        }
+    } else if (std::strcmp(button, "back_controls_btn") == 0) {
+        m_menuMode = kMenuInGame;
+        showInGameMenuPanels(true, false);
     } else if (std::strcmp(button, "back_custom_controls_btn") == 0) {
         SaveHudLayout();
         m_menuMode = kMenuInGame;

@@ -127,17 +127,23 @@ void PlayerControl::DeviceScheme(InputKind kind, int type, int32_t& steerMethod,
     if (!wheelScheme) pedalMode = kPedalHeld;
 }
 
+int PlayerControl::FollowedControlType(InputKind from, InputKind to, int type) {
+    if (from == to) return type;
+    // A scheme that followed the device before follows the new one; a scheme chosen in the
+    // options stays while the new device drives it.
+    if (type == DeviceControlType(from) || !DeviceDrivesType(to, type)) return DeviceControlType(to);
+    return type;
+}
+
 void PlayerControl::FollowInputDevice() {
     const uint32_t serial = GetInputKindSerial();
     if (serial == m_inputSerial) return;
     m_inputSerial = serial;
     const InputKind kind = GetLastInputKind();
     if (kind == m_driveKind) return;
-    // A scheme that followed the device before follows the new one; a scheme chosen in the
-    // options stays while the new device drives it.
     const int type = carenv::ControlType();
-    if (type == DeviceControlType(m_driveKind) || !DeviceDrivesType(kind, type))
-        carenv::SetControlType(DeviceControlType(kind));
+    const int followed = FollowedControlType(m_driveKind, kind, type);
+    if (followed != type) carenv::SetControlType(followed);
     m_driveKind = kind;
     ReloadSettings();
 }

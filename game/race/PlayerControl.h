@@ -71,6 +71,12 @@ public:
     // says; the keyboard steers by the buttons, a controller by tilt (its stick), both with held
     // pedals unless the scheme is a wheel scheme.
     static void DeviceScheme(InputKind kind, int type, int32_t& steerMethod, int32_t& pedalMode);
+    // The control type a car of control type `type` driven by `from` takes when `to` starts to
+    // drive it: a type that followed the device before follows the new one, a type the new device
+    // does not drive gives way to the new device's own; otherwise it stays.
+    static int FollowedControlType(InputKind from, InputKind to, int type);
+    // The kind of input that drives the car now.
+    InputKind DriveKind() const { return m_driveKind; }
 
     // Computes the shift points and loads the settings; takes over the gearbox of the car's model.
     explicit PlayerControl(LogicCar* car);

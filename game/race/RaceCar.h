@@ -431,6 +431,9 @@ public:
     // camera view, the takedown victim, the view fade requested and running, the start flag, the
     // hidden-when-wrecked flag and the three bytes of the second-screen display.
     int32_t m_raceStatus = 0;
+    // Set by the race end for a car neither finished nor out by the race's rule: still on the
+    // track when the race ended (the results' standings say so).
+    bool m_bRacingAtEnd = false;
     float m_nitroDurationFactor = 1.f;
     float m_displayedNitro = 0.f;
     bool m_bSuperNitro = false;

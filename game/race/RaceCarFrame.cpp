@@ -583,6 +583,7 @@ void RaceCar::ResetRace() {
     m_checkpointCount = 0;
     m_raceTimeMs = 0;
     m_finishTimeMs = -1;
+    m_bRacingAtEnd = false;
     m_actionTimerMs = 0;
     std::fill(std::begin(m_actionValues), std::end(m_actionValues), 0);
     m_bActionFlags[0] = false;

@@ -319,7 +319,13 @@ EndScreenMember boolMember(const char* name, bool value) {
 
 constexpr int32_t kTextWon = 0x90002;
 constexpr int32_t kTextLost = 0x90003;
+constexpr int32_t kTextPodium = 0x9000B;
+constexpr int32_t kTextInTime = 0x9000C;
+constexpr int32_t kTextTakedownsMet = 0x9000D;
+constexpr int32_t kTextCollectedMet = 0x9000E;
+constexpr int32_t kTextScoreMet = 0x9000F;
 constexpr int32_t kTextRank1 = 0x60171;
+constexpr int32_t kTextRank4 = 0x60174;
 constexpr int32_t kTextRaceType = 0x60004;
 
 // Track ids 1 to 12: the track name text of the first column.
@@ -328,12 +334,36 @@ constexpr int32_t kTrackNameTexts[12] = {0x5000c, 0x50013, 0x5000d, 0x5000f, 0x5
 
 } // namespace
 
+int32_t EndScreenTitleText(const EndScreenInput& in) {
+    if (!in.raceSuccess) return kTextLost;
+    if (!in.networkGame) {
+        switch (in.raceType) {
+        case 2: return kTextInTime;
+        case 5: return kTextTakedownsMet;
+        case 8: return kTextCollectedMet;
+        case 9: return kTextScoreMet;
+        default: break;
+        }
+    }
+    // The other races are won by their place; the rest of the podium met the objective too.
+    return in.finalRank == 1 ? kTextWon : kTextPodium;
+}
+
+int32_t StarCountText(int32_t stars) {
+    if (stars >= 1 && stars <= 3) return kTextRank1 + stars - 1;
+    if (stars >= 4 && stars <= 7) return kTextRank4 + stars - 4;
+    return 0;
+}
+
 std::vector<EndScreenMember> BuildEndScreenMembers(const EndScreenInput& in) {
     std::vector<EndScreenMember> members;
     if (in.raceSuccess) {
-        members.push_back(textMember("result", text(kTextWon)));
+        members.push_back(textMember("result", text(EndScreenTitleText(in))));
         members.push_back(numberMember("rankNum", in.starRank));
-        members.push_back(textMember("rank", in.starRank >= 1 && in.starRank <= 3 ? text(kTextRank1 + in.starRank - 1) : ""));
+        // The stars the race won, place and goals together, as the event counts them; a race
+        // outside the career wins none.
+        const int32_t stars = in.eventRace ? in.totalStars : 0;
+        members.push_back(textMember("rank", StarCountText(stars) != 0 ? text(StarCountText(stars)) : ""));
         if (in.eventRace) {
             members.push_back(textMember("obj1Text", in.goalText[0]));
             members.push_back(textMember("obj2Text", in.goalText[1]));
@@ -539,7 +569,10 @@ void BuildResultsScreen() {
     in.networkGame = network;
     in.onlineSession = online;
     in.starRank = race->GetStarRank(event);
-    in.totalStars = race->GetTotalStars(event);
+    // The stars the race end gave the event, so the page and the event say the same.
+    in.totalStars = race->m_raceStars;
+    in.raceType = game->m_nRaceType;
+    in.finalRank = race->m_finalRank;
     in.playerName = playerName;
     in.experience = xp;
     in.levelPoints = online ? ComputeLevelPoints(xp.newLevel) : 0;

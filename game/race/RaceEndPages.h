@@ -105,7 +105,11 @@ struct EndScreenInput {
     bool networkGame = false;
     bool onlineSession = false;
     int32_t starRank = 0;
+    // The stars the race won (its place and goals): what the event keeps.
     int32_t totalStars = 0;
+    // The race type and the player's final place, which word the title.
+    int32_t raceType = 0;
+    int32_t finalRank = 0;
     // Goal texts and whether each was reached (event races).
     std::string goalText[2];
     bool goalReached[2] = {};
@@ -117,6 +121,12 @@ struct EndScreenInput {
 // Texts come through the text manager (the id itself as text without one); numbers with the
 // language's thousands separator.
 std::vector<EndScreenMember> BuildEndScreenMembers(const EndScreenInput& input);
+// The title's text id: "Race lost" for a missed objective; "Race won!" for a first place where
+// the place was the objective; otherwise the words of the objective met (a podium place, the
+// laps in time, the takedowns, the collection or the score reached).
+int32_t EndScreenTitleText(const EndScreenInput& input);
+// The text id of a count of stars, 1 to 7 ("One star" ...); 0 for any other count.
+int32_t StarCountText(int32_t stars);
 std::string FormatThousands(int32_t value);
 
 // What the results screen reaches outside the race; unset entries use the game's objects.

@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kHudMovieId = 9;
 constexpr int32_t kFirstPlaceText = 0x60023;
 constexpr int32_t kOutAfterText = 0x601A5;
+constexpr int32_t kRacingText = 0x601AF;
 constexpr int32_t kStandingsTitleText = 0x601AE;
 constexpr int kRows = 6;
 constexpr const char* kStandings = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings";
@@ -49,9 +50,12 @@ std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
         } else {
             car->GetDisplayName(row.name);
         }
-        row.finished = car->m_raceStatus == GS_Race::kStatusFinished;
+        // A network car may finish after the player's race ended.
+        row.finished = car->m_raceStatus == GS_Race::kStatusFinished || (raceLaps > 0 && car->m_lap > raceLaps);
+        row.racing = !row.finished && car->m_bRacingAtEnd;
         row.timeMs = car->m_finishTimeMs >= 0 ? car->m_finishTimeMs : car->m_chrono.GetTime();
-        row.laps = std::clamp(car->m_lap - 1, 0, std::max(raceLaps, 0));
+        row.raceLaps = std::max(raceLaps, 0);
+        row.laps = std::clamp(car->m_lap - 1, 0, row.raceLaps);
         rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -67,11 +71,19 @@ std::string StandingsPlaceText(const StandingsRow& row) {
 
 std::string StandingsTimeText(const StandingsRow& row) {
     if (row.finished) return FormatRaceTime(row.timeMs);
-    const std::string format = race_standings::text(kOutAfterText);
-    // The text takes the laps once, as its "%d".
-    const size_t at = format.find("%d");
-    if (at == std::string::npos) return format;
-    return format.substr(0, at) + std::to_string(row.laps) + format.substr(at + 2);
+    // The lap a racing car is on, the laps of one that went out; each "%d" of the text in turn.
+    const std::string format = race_standings::text(row.racing ? kRacingText : kOutAfterText);
+    const int32_t values[2] = {row.racing ? std::clamp(row.laps + 1, 1, std::max(row.raceLaps, 1)) : row.laps,
+                               row.raceLaps};
+    std::string out;
+    size_t from = 0;
+    for (int32_t value : values) {
+        const size_t at = format.find("%d", from);
+        if (at == std::string::npos) break;
+        out += format.substr(from, at - from) + std::to_string(value);
+        from = at + 2;
+    }
+    return out + format.substr(from);
 }
 
 void ShowRaceStandings() {

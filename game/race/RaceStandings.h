@@ -14,16 +14,22 @@ struct StandingsRow {
     int32_t car = -1;
     std::string name;
     bool finished = false;
+    // Not finished, and not out by the race's rule: still on the track when the race ended.
+    bool racing = false;
     // The race time of a car that finished (its own finish time), else the laps it completed.
     int32_t timeMs = 0;
     int32_t laps = 0;
+    // The race's laps (what a racing car's lap is counted against).
+    int32_t raceLaps = 0;
 };
 
-// Every racer of the scene by its race position (ties keep the racers' order); a car that did not
-// finish counts its completed laps, at most the race's.
+// Every racer of the scene by its race position (ties keep the racers' order). A car finished
+// when the race end said so or when it has run the race's laps since; one that did not counts its
+// completed laps, at most the race's.
 std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps);
 
-// The row's texts: the place ("1st", ...), the name, the time ("01:02.34") or "out after N laps".
+// The row's texts: the place ("1st", ...), the name, the time ("01:02.34"), "racing, lap N/M" for
+// a car still on the track, or "out after N laps" for one the race put out.
 std::string StandingsPlaceText(const StandingsRow& row);
 std::string StandingsTimeText(const StandingsRow& row);
 

@@ -183,12 +183,13 @@ PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneMa
     // 1. Post effects start off on the old devices.
     m_current = v.detail.oldDevice ? -1 : 0;
 
-    // 2. The screen: the main render target with its margins.
+    // 2. The screen: the main render target's logical screen (the game's view, without the bars
+    // of a window narrower than it).
     s_screenWidth = s_screenHeight = 0;
     if (d) {
         if (video::IFramebuffer* screen = d->getScreenRenderTarget()) {
-            s_screenWidth = screen->getSize().Width + screen->getMargin().Width;
-            s_screenHeight = screen->getSize().Height + screen->getMargin().Height;
+            s_screenWidth = screen->getSize().Width;
+            s_screenHeight = screen->getSize().Height;
         } else if (video::IRenderTarget* current = d->getCurrentRenderTarget()) {
             s_screenWidth = current->getSize().Width;
             s_screenHeight = current->getSize().Height;
@@ -421,8 +422,8 @@ void PostEffectManager::ResizeScreen() {
     video::IVideoDriver* d = driver();
     video::IFramebuffer* screen = d ? d->getScreenRenderTarget() : nullptr;
     if (!screen) return;
-    s_screenWidth = screen->getSize().Width + screen->getMargin().Width;
-    s_screenHeight = screen->getSize().Height + screen->getMargin().Height;
+    s_screenWidth = screen->getSize().Width;
+    s_screenHeight = screen->getSize().Height;
     m_destination = core::recti(0, 0, s_screenWidth, s_screenHeight);
     m_maxScale = 1.0e9f;
     if (m_colorTarget && s_screenWidth > 0 && s_screenHeight > 0)

@@ -139,15 +139,14 @@ void CWeatherManager::Init(GameSceneManager* sceneManager) {
         if (!m_rainDropTexture) m_rainDropTexture = textures->getTexture("RainDropEffect.tga");
         if (!m_particleMaterial) {
             if (video::CMaterialRendererManager* renderers = d->getMaterialRendererManager()) {
-                const u32 index = builtInIndex("Unlit Textured Blend");
+                // Blended by the sprite's own alpha: "Unlit Textured Blend" takes its alpha from the
+                // vertex colour, which the particles do not have, and draws every triangle whole.
+                const u32 index = builtInIndex("Unlit Textured Blend Texture Alpha No Culling");
                 if (index < video::EBR_COUNT) m_particleMaterial = renderers->createBuiltInMaterial(index);
-            }
-            if (m_particleMaterial && m_rainDropTexture) {
-                const u16 id = m_particleMaterial->getRenderer()->getParameterIDBySemantic(video::ESPT_TEXTURE);
-                if (id != 0xffff) m_particleMaterial->setParameter(id, 0, m_rainDropTexture);
             }
         }
         if (!m_snowTexture) m_snowTexture = textures->getTexture("SnowEffect.tga");
+        bindParticleTexture();
         if (!m_rainTexture) m_rainTexture = textures->getTexture("RainEffect.tga");
         if (high) {
             if (!m_nightLightTexture) m_nightLightTexture = textures->getTexture("light_night.tga");
@@ -370,8 +369,22 @@ void CWeatherManager::drawTriangles(const boost::intrusive_ptr<video::CVertexStr
     d->setOption(video::EDO_BATCHING, batching);
 }
 
+const boost::intrusive_ptr<video::ITexture>& CWeatherManager::ParticleTexture() const {
+    return m_nType == 2 && m_snowTexture ? m_snowTexture : m_rainDropTexture;
+}
+
+void CWeatherManager::bindParticleTexture() {
+    video::ITexture* texture = ParticleTexture().get();
+    if (!m_particleMaterial || !texture || texture == m_boundParticleTexture) return;
+    const u16 id = m_particleMaterial->getRenderer()->getParameterIDBySemantic(video::ESPT_TEXTURE);
+    if (id == 0xffff) return;
+    m_particleMaterial->setParameter(id, 0, ParticleTexture());
+    m_boundParticleTexture = texture;
+}
+
 void CWeatherManager::RenderParticles() {
     if (!m_bActive || m_nParticles < 1) return;
+    bindParticleTexture();
     drawTriangles(m_particleStreams, m_particleMaterial, static_cast<uint32_t>(m_nParticles) * 3);
 }
 

@@ -1,4 +1,5 @@
-// The weather of a race: rain or snow as up to 1000 camera-relative particle triangles, the
+// The weather of a race: rain or snow as up to 1000 camera-relative particle triangles (each a
+// sprite blended by its own alpha: a rain drop's streak, a snow flake), the
 // ambient weather sound, screen rain drops handed to the post effects, and at night a glow quad
 // over each distant light. One process-wide instance; the frame render draws it in its weather
 // slot (particles, rain drops, night lights).
@@ -94,6 +95,10 @@ public:
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetRainDropTexture() const { return m_rainDropTexture; }
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetSnowTexture() const { return m_snowTexture; }
     const boost::intrusive_ptr<zorvik::video::ITexture>& GetRainTexture() const { return m_rainTexture; }
+    // The sprite the particles are drawn with: the snow flake for snow, the rain drop otherwise (the
+    // rain drop's streak fills the whole sprite, so a snow particle's wide triangle drawn with it is
+    // a solid white cone).
+    const boost::intrusive_ptr<zorvik::video::ITexture>& ParticleTexture() const;
 
 private:
     GameSceneManager* sceneManager() const;
@@ -104,6 +109,7 @@ private:
     void stopSound(const char* name);
     void drawTriangles(const boost::intrusive_ptr<zorvik::video::CVertexStreams>& streams,
                        const boost::intrusive_ptr<zorvik::video::CMaterial>& material, uint32_t vertices);
+    void bindParticleTexture();
 
     GameSceneManager* m_sceneManager = nullptr;
     uint32_t m_random = 0;
@@ -112,6 +118,8 @@ private:
     boost::intrusive_ptr<zorvik::video::ITexture> m_nightLightTexture, m_nightDirtTexture;
     boost::intrusive_ptr<zorvik::video::CMaterial> m_particleMaterial, m_nightLightMaterial;
     boost::intrusive_ptr<zorvik::video::CVertexStreams> m_particleStreams, m_lightStreams;
+    // The texture last given to the particle material.
+    zorvik::video::ITexture* m_boundParticleTexture = nullptr;
 
     std::unique_ptr<ScreenRainDrop[]> m_drops;
     std::unique_ptr<WeatherParticle[]> m_particles;

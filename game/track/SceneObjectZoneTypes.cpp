@@ -216,6 +216,7 @@ bool SceneObjectType22::IsCarInRange(int, int instance, sAnimatedObjectItem* ite
 // ---- weather zones ----
 
 bool SceneObjectType23::IsCarInRange(int timeMs, int instance, sAnimatedObjectItem* item, LogicCar* car) {
+    if (!car || !car->IsLocalPlayer()) return false;
     const bool in = SceneObject::IsCarInRange(timeMs, instance, item, car);
     if (!in) return false;
     const int32_t minimum = GetInstanceInt(instance, GetMinimumSpeedParam());

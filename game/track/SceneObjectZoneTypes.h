@@ -142,8 +142,10 @@ public:
 };
 
 // Type 23: weather zones (0 model, never drawn, 1 to 5 the weather manager's five values, 6
-// minimum speed km/h or -1, 7 radius, 8 reset time). A car faster than the minimum changes the
-// weather; any car entering consumes the zone until its reset time.
+// minimum speed km/h or -1, 7 radius, 8 reset time). The weather is what the player's own view
+// shows: only the local player's car, faster than the minimum, changes it and consumes the zone
+// until its reset time. Another player's car in a network race neither switches this screen's
+// weather nor uses up the zone that would switch it back.
 class SceneObjectType23 : public SceneObject {
 public:
     int GetModelParam() const override { return 0; }

@@ -7,6 +7,8 @@
 #include "net/PlayerInfo.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
 #include "race/CarManager.h"
 #include "race/CarRaceHooks.h"
 #include "race/DeviceDetailSettings.h"
@@ -419,6 +421,13 @@ void TrackScene::ResetRaceStats() {
     stats.Reset();
     const int32_t raceType = currentRaceType();
     if (raceType == 2) SetupRaceGoals();
+    // The race type and the control scheme the player has now raced with: their tutorials are
+    // seen from here on.
+    if (Profile* profile = GetCurrentProfile()) {
+        profile->SetRaceTypeTutorialSeen(raceType);
+        profile->SetControlTutorialSeen(profile->GetControlType());
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+    }
     m_raceClock.Clear();
     stats.timeLimitMs = raceType == 2 && !stats.goals.empty() ? stats.goals[0] * 1000 : 0;
     m_lapCounters.assign(static_cast<size_t>(std::max(0, carenv::LapCount())), 0);
@@ -484,6 +493,8 @@ void TrackScene::RestartRace() {
         if (car) car->ResetRace();
     if (GS_Race* race = GS_Race::FindInstance()) race->ResetRaceState();
     m_pauseCount = 0;
+    // A weather zone's snow or rain does not carry over to the start line.
+    SetTrackWeather(true);
 }
 
 void TrackScene::RenderExtraNodes() {

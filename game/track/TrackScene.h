@@ -148,10 +148,14 @@ public:
     // Appends a car to the driven cars; its driven-car index orders the touched sets.
     void AddDrivenCar(LogicCar* car);
     void LoadRankImages();
-    // The race statistics, goals, time limit, clock and lap counters for a start. The tutorial-seen
-    // flags of the race type and control scheme are the tutorial page's to set once its pages
-    // were read: set here, at the preview, no tutorial would ever show.
+    // The race statistics, goals, time limit, clock and lap counters for a start, and the race
+    // type and control scheme recorded in the profile (their tutorials seen) and saved. Called
+    // when the race starts (the countdown of the race pages, the start script's load): after the
+    // tutorial, which shows on the first race of each.
     void ResetRaceStats();
+    // The weather the track starts with (its header's kind 0 rain, 1 snow); with clearOther a
+    // track of any other kind starts dry, otherwise its weather is left as it is.
+    void SetTrackWeather(bool clearOther);
     void SetupRaceGoals();
     void StopLapClocks();
     void OnLapCompleted(RaceCar* car);

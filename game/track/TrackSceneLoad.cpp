@@ -132,13 +132,23 @@ void TrackScene::LoadNitroLine() {
     m_pOverlayRoot = root.detach();
 }
 
+void TrackScene::SetTrackWeather(bool clearOther) {
+    TrackList* list = TrackList::FindInstance();
+    const int32_t kind = list ? list->GetHeaderWord(m_trackIndex, 1) : -1;
+    CWeatherManager* manager = CWeatherManager::FindInstance();
+    if (!manager) return;
+    if (kind == 0 || kind == 1)
+        manager->SetWeather(kind + 1, 50, 1000, 90, 3);
+    else if (clearOther)
+        manager->SetWeather(0, 50, 1000, 90, 3);
+}
+
 void TrackScene::ApplyTrackSettings() {
     TrackList* list = TrackList::FindInstance();
     auto word = [&](int w) { return list ? list->GetHeaderWord(m_trackIndex, w) : 0; };
     // Weather kind 0 and 1 set weather types 1 and 2; other kinds keep the weather.
     const int32_t weather = word(1);
-    if (weather == 0 || weather == 1)
-        if (CWeatherManager* manager = CWeatherManager::FindInstance()) manager->SetWeather(weather + 1, 50, 1000, 90, 3);
+    if (weather == 0 || weather == 1) SetTrackWeather(false);
     // Lighting kind 1 hides the sun.
     m_bSunHidden = word(3) == 1;
     if (m_pLensFlareNode) m_pLensFlareNode->setVisible(!m_bSunHidden);

@@ -106,37 +106,52 @@ namespace {
 // Sources of held engine keys besides the key of the code itself (its SDL key code).
 constexpr int kPadButtonSource = 0x10000000;
 constexpr int kPadTriggerSource = 0x20000000;
-constexpr int kBrakeModifierSource = 0x30000000;
+constexpr int kAliasSource = 0x30000000;
 
-// The engine key a game-controller button stands for; 0 for none.
-int padButtonKey(int button) {
+// The control of an SDL controller button; false for a button that binds nothing.
+bool padControlOfButton(int button, PadControl& control) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return drivekeys::kAccelerate;
-    case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return drivekeys::kBrake;
-    case SDL_CONTROLLER_BUTTON_X:
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return drivekeys::kNitro;
-    case SDL_CONTROLLER_BUTTON_Y: return drivekeys::kCamera;
-    case SDL_CONTROLLER_BUTTON_START: return drivekeys::kPause;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return drivekeys::kLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return drivekeys::kRight;
-    default: return 0;
+    case SDL_CONTROLLER_BUTTON_A: control = PadControl::A; return true;
+    case SDL_CONTROLLER_BUTTON_B: control = PadControl::B; return true;
+    case SDL_CONTROLLER_BUTTON_X: control = PadControl::X; return true;
+    case SDL_CONTROLLER_BUTTON_Y: control = PadControl::Y; return true;
+    case SDL_CONTROLLER_BUTTON_START: control = PadControl::Start; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: control = PadControl::DpadUp; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: control = PadControl::DpadDown; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: control = PadControl::DpadLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: control = PadControl::DpadRight; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: control = PadControl::RightShoulder; return true;
+    default: return false;
     }
 }
 
+// The engine key a control holds; 0 for none.
+int padControlKey(PadControl control) {
+    for (const PadBinding& b : padBindings())
+        if (b.control == control) return b.engineKey;
+    return 0;
+}
+
+// The engine key a game-controller button stands for; 0 for none.
+int padButtonKey(int button) {
+    PadControl control;
+    return padControlOfButton(button, control) ? padControlKey(control) : 0;
+}
+
 PadButton padButtonName(int button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
-    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
-    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
-    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
-    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    PadControl control;
+    if (!padControlOfButton(button, control)) return PadButton::None;
+    switch (control) {
+    case PadControl::A: return PadButton::A;
+    case PadControl::B: return PadButton::B;
+    case PadControl::X: return PadButton::X;
+    case PadControl::Y: return PadButton::Y;
+    case PadControl::Start: return PadButton::Start;
+    case PadControl::DpadUp: return PadButton::DpadUp;
+    case PadControl::DpadDown: return PadButton::DpadDown;
+    case PadControl::DpadLeft: return PadButton::DpadLeft;
+    case PadControl::DpadRight: return PadButton::DpadRight;
+    case PadControl::RightShoulder: return PadButton::RightShoulder;
     default: return PadButton::None;
     }
 }
@@ -144,6 +159,24 @@ PadButton padButtonName(int button) {
 float axisValue(int raw) { return std::clamp(static_cast<float>(raw) / 32767.f, -1.f, 1.f); }
 
 } // namespace
+
+const std::vector<PadBinding>& padBindings() {
+    static const std::vector<PadBinding> bindings = {
+        {PadControl::A, drivekeys::kAccelerate},         {PadControl::RightTrigger, drivekeys::kAccelerate},
+        {PadControl::DpadUp, drivekeys::kAccelerate},    {PadControl::B, drivekeys::kBrake},
+        {PadControl::LeftTrigger, drivekeys::kBrake},    {PadControl::DpadDown, drivekeys::kBrake},
+        {PadControl::DpadLeft, drivekeys::kLeft},        {PadControl::DpadRight, drivekeys::kRight},
+        {PadControl::X, drivekeys::kNitro},              {PadControl::RightShoulder, drivekeys::kNitro},
+        {PadControl::Y, drivekeys::kCamera},             {PadControl::Start, drivekeys::kPause},
+    };
+    return bindings;
+}
+
+const std::vector<KeyAlias>& keyAliases() {
+    // Shift and Control, either side (engine keys 16 and 17).
+    static const std::vector<KeyAlias> aliases = {{16, drivekeys::kBrake}, {17, drivekeys::kBrake}};
+    return aliases;
+}
 
 bool SDLEventTranslator::held(int code) const {
     return std::any_of(m_held.begin(), m_held.end(), [code](const auto& h) { return h.first == code; });
@@ -159,7 +192,7 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
     if (held(code) == wasHeld) return;
     out.push_back(keyEvent(code, down, shift, control));
     out.back().fromController = (source & 0x70000000) == kPadButtonSource || (source & 0x70000000) == kPadTriggerSource;
-    out.back().fromModifier = (source & 0x70000000) == kBrakeModifierSource;
+    out.back().fromModifier = (source & 0x70000000) == kAliasSource;
     out.back().padButton = button;
     m_tilt.left = held(drivekeys::kLeft);
     m_tilt.right = held(drivekeys::kRight);
@@ -282,8 +315,9 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         const bool control = (ev.key.keysym.mod & KMOD_CTRL) != 0;
         hold(code, sym, down, shift, control, out);
         // The modifiers' SDL codes carry bit 30 (SDLK_SCANCODE_MASK): kept out of the source's kind.
-        if (code == 16 || code == 17)
-            hold(drivekeys::kBrake, kBrakeModifierSource | (sym & 0x0FFFFFFF), down, shift, control, out);
+        for (const KeyAlias& alias : keyAliases())
+            if (alias.key == code)
+                hold(alias.alsoHolds, kAliasSource | (sym & 0x0FFFFFFF), down, shift, control, out);
         break;
     }
     case SDL_TEXTINPUT: {
@@ -319,8 +353,8 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
             // A little travel back keeps a trigger held at the threshold from flickering.
             const bool down = m_triggerDown[right] ? v > kTriggerPress * 0.5f : v > kTriggerPress;
             m_triggerDown[right] = down;
-            hold(right ? drivekeys::kAccelerate : drivekeys::kBrake, kPadTriggerSource | ev.caxis.axis, down, false,
-                 false, out);
+            hold(padControlKey(right ? PadControl::RightTrigger : PadControl::LeftTrigger),
+                 kPadTriggerSource | ev.caxis.axis, down, false, false, out);
             break;
         }
         default: break;

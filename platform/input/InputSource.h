@@ -63,7 +63,8 @@ struct Event {
     PadButton padButton = PadButton::None;
     // A touch made by the mouse (one finger), not by a touch screen.
     bool fromMouse = false;
-    // Key: the brake that Shift or Control also press (drivekeys::kBrake), not a key of its own.
+    // Key: an engine key another key also holds (keyAliases: the brake under Shift and Control), not
+    // a key of its own.
     bool fromModifier = false;
 };
 
@@ -117,6 +118,23 @@ struct KeyTilt {
 namespace drivekeys {
 constexpr int kLeft = 37, kAccelerate = 38, kRight = 39, kBrake = 40, kNitro = 32, kPause = 33, kCamera = 34;
 } // namespace drivekeys
+
+// The game-controller inputs that stand for engine keys, as the translator binds them: each button
+// (and each trigger, held past its threshold) holds its key. The left stick is no key: it tilts,
+// and so steers as the left and right arrows do.
+enum class PadControl { A, B, X, Y, Start, DpadUp, DpadDown, DpadLeft, DpadRight, RightShoulder, LeftTrigger, RightTrigger };
+struct PadBinding {
+    PadControl control;
+    int engineKey;
+};
+// In the order the controls are named to the player.
+const std::vector<PadBinding>& padBindings();
+// Keys that also hold another engine key while they are down (Shift and Control hold the brake).
+struct KeyAlias {
+    int key;
+    int alsoHolds;
+};
+const std::vector<KeyAlias>& keyAliases();
 
 // Turns SDL events into the game's events, with no SDL subsystem needed (tests feed it made-up
 // events). Keys go through engineKeyCode; Shift and Control also hold the brake. A game

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -189,6 +191,14 @@ bool parseProductList(const std::string& text, ProductList& out, std::string& er
     }
     out = std::move(list);
     return true;
+}
+
+LocalStoreBackend::LocalStoreBackend() {
+    std::random_device device;
+    const uint64_t run = (static_cast<uint64_t>(device()) << 32) ^ device();
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "local-%016llx", static_cast<unsigned long long>(run));
+    setTransactionIdPrefix(prefix);
 }
 
 bool LocalStoreBackend::loadProductList(const std::string& path, std::string& error) {

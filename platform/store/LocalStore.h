@@ -59,6 +59,10 @@ bool parsePaymentOutcome(const std::string& text, PaymentOutcome& out);
 
 class LocalStoreBackend : public QueuedStoreBackend {
 public:
+    // Transaction ids are "local-<run>-<n>", <run> drawn afresh for each backend: like a platform
+    // store's they never repeat from one run to the next, so what a run delivered is never taken
+    // for a purchase of a later run.
+    LocalStoreBackend();
     const char* name() const override { return "local"; }
 
     bool loadProductList(const std::string& path, std::string& error);

@@ -63,7 +63,7 @@ bool QueuedStoreBackend::dropUnfinished(const std::string& transactionId, Transa
 }
 
 std::string QueuedStoreBackend::nextTransactionId() {
-    return std::string(name()) + "-" + std::to_string(++m_lastTransaction);
+    return (m_idPrefix.empty() ? std::string(name()) : m_idPrefix) + "-" + std::to_string(++m_lastTransaction);
 }
 
 void QueuedStoreBackend::pump() {

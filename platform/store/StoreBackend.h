@@ -120,6 +120,8 @@ protected:
     // Removes the transaction from the unfinished list; false when it was not there.
     bool dropUnfinished(const std::string& transactionId, Transaction* removed = nullptr);
     std::string nextTransactionId();
+    // What the transaction ids begin with; the backend's name unless set.
+    void setTransactionIdPrefix(std::string prefix) { m_idPrefix = std::move(prefix); }
 
 private:
     struct Answer {
@@ -135,6 +137,7 @@ private:
     std::vector<Transaction> m_unfinished;
     uint64_t m_lastRequest = 0;
     uint64_t m_lastTransaction = 0;
+    std::string m_idPrefix;
 };
 
 // Answers every product request at once with "store unavailable" and every payment with a failed

@@ -50,15 +50,34 @@ TEST(AirplayLayout, QuadsOfEveryModeOnTargetsOfSeveralSizes) {
     }
 }
 
-TEST(AirplayLayout, ModeFiveCornerSquareAsWrittenAtBothScales) {
-    // s = 1: 105 x 105 at (-12, 47); s = 0.5: the far edges add the unscaled offsets, 222 x 163.
-    const AirplayLayout low = ComputeAirplayLayout(5, 480.f, 320.f, true);
-    expectRect(low.minimap, -12.f, 47.f, 93.f, 152.f);
-    const AirplayLayout high = ComputeAirplayLayout(5, 1280.f, 720.f, false);
-    expectRect(high.minimap, -24.f, 94.f, 198.f, 257.f);
-    EXPECT_FLOAT_EQ(high.minimap.right - high.minimap.left, 222.f);
-    EXPECT_FLOAT_EQ(high.minimap.bottom - high.minimap.top, 163.f);
-    EXPECT_TRUE(high.background[0].empty() && high.background[1].empty());
+TEST(AirplayLayout, ModeFiveCornerQuadAsWrittenForThePhonesScreenFittedInsideTheView) {
+    // As written for the phone's screen: s = 1 on 480 x 320, 105 x 105 at (-12, 47); s = 0.5 on
+    // 960 x 640, the far edges add the unscaled offsets, 222 x 163 at (-24, 94). Another view
+    // shows that screen whole and centred (scaled by k), and the quad moves right into the view.
+    struct Case {
+        float w, h;
+        bool low;
+        float left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {480.f, 320.f, true, 0.f, 47.f, 105.f, 152.f},
+        {960.f, 640.f, false, 0.f, 94.f, 222.f, 257.f},
+        // k = 1.125, the phone's screen 100 pixels in from each side.
+        {1280.f, 720.f, false, 73.f, 105.75f, 322.75f, 289.125f},
+        // k = 0.9375, 37.5 rows down (a square window's band).
+        {900.f, 675.f, false, 0.f, 125.625f, 208.125f, 278.4375f},
+        // k = 3.375 on a 3840 x 2160 screen.
+        {3840.f, 2160.f, false, 219.f, 317.25f, 968.25f, 867.375f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        const AirplayLayout layout = ComputeAirplayLayout(5, c.w, c.h, c.low);
+        expectRect(layout.minimap, c.left, c.top, c.right, c.bottom);
+        EXPECT_GE(layout.minimap.left, 0.f);
+        EXPECT_LE(layout.minimap.right, c.w);
+        EXPECT_LE(layout.minimap.bottom, c.h);
+        EXPECT_TRUE(layout.background[0].empty() && layout.background[1].empty());
+    }
 }
 
 TEST(AirplayLayout, MinimapQuadVerticesInStripOrder) {

@@ -342,10 +342,10 @@ TEST_F(AirplayWiringGameScreen, ThePlainRaceFrameShowsTheDeviceMinimapInItsCorne
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return rgba;
     };
-    // (-12, 47)-(93, 152) from the top left.
+    // (0, 47)-(105, 152) from the top left: the phone's corner square, moved inside the screen.
     auto inSquare = [h](int x, int yUp) {
         const int y = h - 1 - yUp;
-        return x < 93 && y >= 47 && y < 152;
+        return x < 105 && y >= 47 && y < 152;
     };
     auto marker = [](const unsigned char* p) { return p[0] > 230 && p[1] > 190 && p[1] < 245 && p[2] < 60; };
     const std::vector<unsigned char> on = draw();
@@ -368,8 +368,8 @@ TEST_F(AirplayWiringGameScreen, ThePlainRaceFrameShowsTheDeviceMinimapInItsCorne
             }
         }
     EXPECT_GT(markerOn, 20) << "the own car's marker";
-    EXPECT_GT(changedInside, 93 * 105 / 2) << "the round map over the race";
-    EXPECT_LT(changedInside, 93 * 105) << "the mask keeps the square's corners";
+    EXPECT_GT(changedInside, 105 * 105 / 2) << "the round map over the race";
+    EXPECT_LT(changedInside, 105 * 105) << "the mask keeps the square's corners";
     EXPECT_LT(markerOff, markerOn / 4);
     EXPECT_EQ(changedOutside, 0) << "the minimap stays in its square";
 }

@@ -4,6 +4,8 @@
 #include "game/core/FramePng.h"
 
 #include "game/profile/StoreTestSupport.h"
+
+#include "CarPackWriter.h"
 #include "platform/device/Documents.h"
 #include "profile/SaveFile.h"
 #include "profile/StoreLedger.h"
@@ -13,11 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -36,9 +43,12 @@ struct Started {
 
 // Starts the game program with the sample content, a documents folder of its own and a small
 // off-screen screen on the default device row, as the plain run races, plus args.
-Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args) {
+// The documents folder is the run's own, or that of the run named docs (a relaunch).
+Started startGame(const qxtest::TempDir& tmp, const std::string& name, std::vector<std::string> args,
+                  const std::string& docs = "") {
     std::vector<std::string> words = {qxtest::binaryDir() + "/app/quorvex", "--headless", "--verbose", "--data-dir",
-                                      qxtest::binaryDir() + "/content", "--documents-dir", tmp.file(name + "-docs"),
+                                      qxtest::binaryDir() + "/content", "--documents-dir",
+                                      tmp.file((docs.empty() ? name : docs) + "-docs"),
                                       "--screensize", "96x64"};
     words.insert(words.end(), args.begin(), args.end());
     Started started;
@@ -625,6 +635,316 @@ TEST(GameRunStore, TheLocalStoreAloneListsAndDeliversFromItsOwnReceipt) {
     ASSERT_EQ(ledger.Entries().size(), 1u);
     EXPECT_EQ(ledger.Entries()[0].productId, "qx.starpack.10");
     EXPECT_TRUE(ledger.Entries()[0].delivered);
+}
+
+// What the run's "show" lines say a text field of a movie showed, in the order shown.
+std::vector<std::string> shownTexts(const std::string& out, const std::string& field) {
+    std::vector<std::string> texts;
+    const std::string prefix = "quorvex: " + field + " shows \"";
+    for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+        const size_t start = at + prefix.size();
+        texts.push_back(out.substr(start, out.find("\"\n", start) - start));
+    }
+    return texts;
+}
+
+// An amount as the menus write it ("100,398"): its digits.
+int64_t amountOf(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits.empty() ? -1 : std::stoll(digits);
+}
+
+// The money of the profile the run loaded, from its log line; -1 without one.
+int64_t loadedMoney(const std::string& out) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(quorvex: profile \S+ loaded \(version \d+, play time \d+ s, money (-?\d+)\))")))
+        return -1;
+    return std::stoll(m[1]);
+}
+
+// Waits until the started game has written the text to its output, or has ended.
+bool waitForOutput(const Started& started, const std::string& text) {
+    for (;;) {
+        const bool gone = qxtest::processGone(started.pid);
+        if (qxtest::readFileBytes(started.outFile).find(text) != std::string::npos) return true;
+        if (gone) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Three launches on one documents folder, each ended another way: what the menus showed when the
+// game quit is what the next launch loads and shows. The first run leaves a quick race midway and
+// buys three packs in a row from the local store, then quits by its question; the second sees
+// them all (the kits' pack owned), buys Pocket Money again and closes the window in the middle of
+// a quick race; the third keeps that race's money, wins the career's first event and reads the
+// career's completion on the career page and the main menu (one figure) and the event's stars (the
+// race's), then is ended by SIGTERM in the middle of another race, whose money the disk keeps.
+TEST(GameRunProgressAddsUp, WhatTheMenusShowWhenTheGameQuitsIsWhatTheNextLaunchLoads) {
+    qxtest::TempDir tmp;
+    const std::string scripts = qxtest::sourceDir() + "/tests/app/scripts/";
+    const std::vector<std::string> common = {"--menus", "--screensize", "480x320", "--device-model", "11",
+                                             "--frame-ms", "33", "--store", "local"};
+    auto args = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = common;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::string money = "main_menu_2d_hud top_bar.money_value";
+    const std::string stars = "main_menu_2d_hud top_bar.stars_value";
+    const std::string kitsPack = "AStore special_column.special_pack2.pack_quantity";
+
+    // First run: the quit question.
+    const GameRun first = finishGame(
+        startGame(tmp, "first", args({"--frames", "9000", "--script", scripts + "progress-quit-prompt.txt"})));
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(first.out.find("waitstate"), std::string::npos) << first.out;
+    ASSERT_EQ(firstMissingStep(first.out, {"5>35", "41>42", "42>5", "5>22", "22>51", "51>22", "22>5"}), "") << first.out;
+    const std::vector<std::string> firstMoney = shownTexts(first.out, money);
+    ASSERT_EQ(firstMoney.size(), 3u) << first.out;
+    EXPECT_GT(amountOf(firstMoney[1]), amountOf(firstMoney[0])) << "the race paid as it ran";
+    EXPECT_EQ(amountOf(firstMoney[2]), amountOf(firstMoney[1]) + 50000) << "Pocket Money";
+    ASSERT_EQ(shownTexts(first.out, stars).size(), 1u);
+    const std::string firstStars = shownTexts(first.out, stars)[0];
+    EXPECT_EQ(amountOf(firstStars), 10) << "Handful of Stars";
+    EXPECT_EQ(shownTexts(first.out, kitsPack), std::vector<std::string>{"Owned"}) << "All Tuning Kits, just bought";
+    EXPECT_NE(first.out.find("quorvex: alert 5 answered with button 1 (Quit)"), std::string::npos) << first.out;
+
+    // Second run: what the first showed, then the window closed in a race.
+    const Started secondRun =
+        startGame(tmp, "second", args({"--frames", "9000", "--script", scripts + "progress-window-close.txt"}), "first");
+    const GameRun second = finishGame(secondRun);
+    ASSERT_EQ(second.status, 0) << second.out;
+    ASSERT_EQ(second.out.find("waitstate"), std::string::npos) << second.out;
+    EXPECT_EQ(loadedMoney(second.out), amountOf(firstMoney[2])) << second.out;
+    const std::vector<std::string> secondMoney = shownTexts(second.out, money);
+    ASSERT_EQ(secondMoney.size(), 2u) << second.out;
+    EXPECT_EQ(secondMoney[0], firstMoney[2]);
+    EXPECT_EQ(shownTexts(second.out, stars), std::vector<std::string>{firstStars});
+    EXPECT_EQ(shownTexts(second.out, kitsPack), std::vector<std::string>{"Owned"}) << "the kits are the profile's";
+    EXPECT_NE(second.out.find("Store: You already have everything in All Tuning Kits."), std::string::npos) << second.out;
+    EXPECT_EQ(amountOf(secondMoney[1]), amountOf(secondMoney[0]) + 50000) << "a consumable pack buys every time";
+    ASSERT_FALSE(shownTexts(second.out, "hud hud.hud_playerLap").empty()) << "closed in the race";
+
+    // Third run: the race's money kept; the career; ended by SIGTERM in a race.
+    const Started thirdRun = startGame(
+        tmp, "third",
+        {"--menus", "--debug-keys", "--screensize", "480x320", "--device-model", "11", "--frame-ms", "33", "--frames",
+         "20000", "--script", scripts + "progress-career-sigterm.txt"},
+        "first");
+    ASSERT_TRUE(waitForOutput(thirdRun, "quorvex: hud hud.hud_playerLap shows")) << qxtest::readFileBytes(thirdRun.outFile);
+    ::kill(thirdRun.pid, SIGTERM);
+    const GameRun third = finishGame(thirdRun);
+    EXPECT_EQ(third.status, 0) << third.out;
+    ASSERT_EQ(third.out.find("waitstate"), std::string::npos) << third.out;
+    const std::vector<std::string> thirdMoney = shownTexts(third.out, money);
+    ASSERT_EQ(thirdMoney.size(), 2u) << third.out;
+    EXPECT_GT(loadedMoney(third.out), amountOf(secondMoney[1])) << "the money of the race the window closed on";
+    EXPECT_EQ(amountOf(thirdMoney[0]), loadedMoney(third.out)) << third.out;
+    // One completion figure: the career page's text holds the main menu's.
+    const std::vector<std::string> page = shownTexts(third.out, "career_mode_menu completion");
+    const std::vector<std::string> menu = shownTexts(third.out, "main_menu career_panel.career_value");
+    ASSERT_EQ(page.size(), 1u) << third.out;
+    ASSERT_EQ(menu.size(), 1u) << third.out;
+    EXPECT_GT(amountOf(menu[0]), 0) << "the event is completed";
+    EXPECT_TRUE(page[0].size() > menu[0].size() && page[0].compare(page[0].size() - menu[0].size(), menu[0].size(), menu[0]) == 0)
+        << page[0] << " / " << menu[0];
+    // The event's stars are the race's.
+    std::smatch recorded;
+    const std::string log = qxtest::readFileBytes(tmp.file("third-stderr.txt"));
+    ASSERT_TRUE(std::regex_search(log, recorded, std::regex(R"(race recorded: (\d+) stars)"))) << log;
+    EXPECT_EQ(shownTexts(third.out, "career_mode_menu details.stars"), std::vector<std::string>{recorded[1].str()});
+    // SIGTERM in the middle of a race: what the next launch loads keeps the race's money so far.
+    const Profile saved = readProfile(tmp.file("first-docs") + "/profile1.sav");
+    EXPECT_GT(saved.m_money, amountOf(thirdMoney[1])) << "the race's money before SIGTERM";
+    for (const ItemSaveEntry& kit : saved.m_tuningKitArray) EXPECT_NE(kit.m_state, 0) << "every kit, bought";
+    EXPECT_EQ(qxtest::readFileBytes(tmp.file("first-docs") + "/profile1.bak"),
+              qxtest::readFileBytes(tmp.file("first-docs") + "/profile1.sav"));
+}
+
+// A documents folder with the profile a first run leaves (the first-language screen answered,
+// the splash, the main menu), then changed by `change` and saved back as the game keeps it (the
+// save and its copy).
+std::string preparedDocuments(const qxtest::TempDir& tmp, const std::string& name,
+                              const std::function<void(Profile&)>& change) {
+    const std::string script = tmp.file(name + "-first.txt");
+    {
+        std::ofstream out(script);
+        // Return shows the focus on the first language, English, and presses it.
+        out << "0 waitstate 36 3000\n30 key 13 1\n32 key 13 0\n40 key 13 1\n42 key 13 0\n0 waitstate 4 3000\n"
+               "60 touch 0 240 160\n64 touch 2 240 160\n0 waitstate 5 3000\n30 quit\n";
+    }
+    const GameRun first = finishGame(
+        startGame(tmp, name, {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "2000", "--script", script}));
+    EXPECT_EQ(first.status, 0) << first.out;
+    const std::string docs = tmp.file(name + "-docs");
+    Profile profile = readProfile(docs + "/profile1.sav");
+    change(profile);
+    const std::vector<uint8_t> bytes = profilesave::BuildFile(profile);
+    for (const char* file : {"/profile1.sav", "/profile1.bak"}) {
+        std::ofstream out(docs + file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return docs;
+}
+
+const CarSaveEntry* savedCar(const Profile& profile, int32_t id) {
+    for (const CarSaveEntry& car : profile.m_carArray)
+        if (car.m_carId == id) return &car;
+    return nullptr;
+}
+
+// The sample catalogue as the content step writes it (prices and figures by car index = id).
+const qxtools::CarCatalogue& sampleCars() {
+    static const qxtools::CarCatalogue catalogue = [] {
+        qxtools::CarCatalogue c;
+        std::string error;
+        EXPECT_TRUE(qxtools::expandCarsDescription(qxtest::sourceDir() + "/content/cars/Cars.json", c, &error)) << error;
+        return c;
+    }();
+    return catalogue;
+}
+int32_t carParam(int32_t id, int n) { return sampleCars().cars[static_cast<size_t>(id)].params[n]; }
+
+// The figures the menus show for a sample car, as "top speed, acceleration, a third figure, ..."
+// in the order of the line the game logs: speeds in the unit, the time with two decimals.
+std::string speedText(int32_t kmh, bool miles) {
+    return std::to_string(miles ? static_cast<int32_t>(kmh * 0.621371) : kmh) + (miles ? " mph" : " km/h");
+}
+std::string hundredthsText(int32_t v, const char* unit) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d.%02d %s", v / 100, v % 100, unit);
+    return buffer;
+}
+
+// The unlocked-car screen's Buy, played by tests/app/scripts/unlock-buy.txt on a profile with
+// 60,000 and miles: the star pack's unlocks show the cars it opened with their model's figures in
+// miles; Buy without the money brings the store's prompt with what is missing and buys nothing; Buy
+// with it pays, owns and saves the car, which the main menu then shows among the owned cars.
+TEST(UnlockedCarProgressAddsUp, TheUnlockScreensBuyBuysTheCarAndTheNextLaunchHasIt) {
+    qxtest::TempDir tmp;
+    const std::string docs = preparedDocuments(tmp, "unlock", [](Profile& p) {
+        p.m_money = 60000;
+        p.SetUnitsKmh(1);
+    });
+    const Started started =
+        startGame(tmp, "unlock", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000", "--store",
+                                  "local", "--script", qxtest::sourceDir() + "/tests/app/scripts/unlock-buy.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>22", "22>51", "51>22", "22>5"}), "") << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    const std::string log = qxtest::readFileBytes(tmp.file("unlock-stderr.txt"));
+
+    // The pack's stars open cars 1, 2 and 4; the screen shows the first two, each with its own
+    // model's top speed, acceleration time (0-60 mph), grip and nitro speed.
+    const int32_t dear = 1, cheap = 2;
+    using namespace carfiles;
+    for (int32_t id : {dear, cheap}) {
+        SCOPED_TRACE("car " + std::to_string(id));
+        const std::string figures = speedText(carParam(id, kParamFigures + kStatTopSpeed), true) + ", " +
+                                    hundredthsText(carParam(id, kParamAcceleration60Mph), "s") + ", " +
+                                    hundredthsText(carParam(id, kParamFigures + kStatGrip), "g") + ", " +
+                                    speedText(carParam(id, kParamFigures + kStatNitroSpeed), true);
+        EXPECT_NE(log.find("GP_Unlocks: car " + std::to_string(id) + ", "), std::string::npos) << log;
+        EXPECT_NE(log.find(": " + figures + " ("), std::string::npos) << figures << "\n" << log;
+    }
+    ASSERT_GT(carParam(dear, kParamPrice), 60000);
+    ASSERT_LT(carParam(cheap, kParamPrice), 60000);
+    // Too little money: the store's prompt tells what is missing (the money must pass the price).
+    const std::string shortBy = "You are " + std::to_string(carParam(dear, kParamPrice) - 60000 + 1) + " short.";
+    EXPECT_NE(run.out.find(shortBy), std::string::npos) << run.out;
+    EXPECT_NE(log.find("GP_Unlocks: car " + std::to_string(cheap) + " bought for " +
+                       std::to_string(carParam(cheap, kParamPrice))),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("GP_Unlocks: car " + std::to_string(dear) + " bought"), std::string::npos);
+    // The main menu steps through the owned cars to the one bought.
+    EXPECT_NE(log.find("menus: car panel: car " + std::to_string(cheap) + ", "), std::string::npos) << log;
+
+    // What the next launch loads: the car owned, its price paid, the dear car still for sale.
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    EXPECT_EQ(saved.m_money, 60000 - carParam(cheap, kParamPrice));
+    ASSERT_NE(savedCar(saved, cheap), nullptr);
+    EXPECT_EQ(savedCar(saved, cheap)->m_state, 3);
+    ASSERT_NE(savedCar(saved, dear), nullptr);
+    EXPECT_EQ(savedCar(saved, dear)->m_state, 2);
+    EXPECT_EQ(qxtest::readFileBytes(docs + "/profile1.bak"), qxtest::readFileBytes(docs + "/profile1.sav"));
+}
+
+// The car set-up, played by tests/app/scripts/garage-buy.txt on a profile with 400,000 and kit 1's
+// first level open: the set-up shows the owned car's figures in km/h; in its tuning shop a locked
+// level says what opens it (the career event, the store's pack) and what it costs, and its
+// alert's second button opens the store; the open level is bought and fitted. Race! with a car the
+// player does not own says so and offers to buy it or go back: Back changes nothing, Buy and race
+// buys it and the race starts; for a locked car it says the stars it opens at and offers them.
+TEST(CarSetupGameRun, TuningLevelsSayWhatOpensThemAndRaceOffersToBuyTheCar) {
+    qxtest::TempDir tmp;
+    const std::string docs = preparedDocuments(tmp, "garage", [](Profile& p) {
+        p.m_money = 400000;
+        p.SetUnitsKmh(0);
+        for (ItemSaveEntry& kit : p.m_tuningKitArray)
+            if (kit.m_itemIndex == 3) kit.m_state = 2;
+        // The car after the owned one in the garage's order is open (not owned); the next locked.
+        for (CarSaveEntry& car : p.m_carArray)
+            if (car.m_carId == 38) car.m_state = 2;
+    });
+    const Started started =
+        startGame(tmp, "garage", {"--menus", "--screensize", "480x320", "--frame-ms", "33", "--frames", "4000",
+                                  "--script", qxtest::sourceDir() + "/tests/app/scripts/garage-buy.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(firstMissingStep(run.out, {"4>5", "5>35", "35>13", "13>14", "14>17", "17>22", "22>17", "17>14", "14>38"}),
+              "")
+        << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    const std::string log = qxtest::readFileBytes(tmp.file("garage-stderr.txt"));
+    using namespace carfiles;
+
+    // The owned car first (42): its figures in km/h on the set-up's panel.
+    const int32_t owned = 42;
+    const std::string figures = speedText(carParam(owned, kParamFigures + kStatTopSpeed), false) + ", " +
+                                hundredthsText(carParam(owned, kParamFigures + kStatAcceleration), "s") + ", " +
+                                speedText(carParam(owned, kParamFigures + kStatNitroSpeed), false) + ", " +
+                                hundredthsText(carParam(owned, kParamFigures + kStatGrip), "g");
+    EXPECT_NE(log.find("menus: car panel: car 42, "), std::string::npos) << log;
+    EXPECT_NE(log.find(": " + figures), std::string::npos) << figures << "\n" << log;
+
+    // The locked level's alert: the sample career's third event opens kit 0's first level.
+    std::smatch lock;
+    ASSERT_TRUE(std::regex_search(run.out, lock, std::regex("quorvex: alert \\d+: Engine, Level 1: locked: ([^\\[]*)\\[Close\\|Open the store\\]")))
+        << run.out;
+    EXPECT_NE(lock[1].str().find("It opens when you complete this career event: "), std::string::npos) << lock[1];
+    EXPECT_NE(lock[1].str().find("in the store opens every level at once."), std::string::npos) << lock[1];
+    EXPECT_NE(lock[1].str().find("Once open, it costs $500 for this car."), std::string::npos) << lock[1];
+
+    // Race! with the next car, open but not owned: asked twice (Back changes nothing), bought once.
+    const int32_t next = 38, locked = 29;
+    const std::string asked = "Not your car yet: You do not own the ";
+    const std::string offer = " to race it, or go back and choose one of your cars. [Back|Buy and race]";
+    const size_t first = run.out.find(asked);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(asked, first + 1), std::string::npos) << "asked again after Back\n" << run.out;
+    EXPECT_NE(run.out.find(offer), std::string::npos) << run.out;
+    // A locked car needs its stars first: the alert says how many, and its second button brings
+    // the store's stars prompt.
+    const std::string stars = " opens at " + std::to_string(carParam(locked, kParamStarsNeeded)) + " stars; you have 0.";
+    EXPECT_NE(run.out.find(stars), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[Back|Get stars]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("You need " + std::to_string(carParam(locked, kParamStarsNeeded)) + " more stars."),
+              std::string::npos)
+        << run.out;
+
+    const Profile saved = readProfile(docs + "/profile1.sav");
+    ASSERT_NE(savedCar(saved, next), nullptr);
+    EXPECT_EQ(savedCar(saved, next)->m_state, 3);
+    EXPECT_EQ(saved.m_money, 400000 - 450 - carParam(next, kParamPrice)) << "the kit level and the car paid once each";
+    ASSERT_NE(savedCar(saved, locked), nullptr);
+    EXPECT_EQ(savedCar(saved, locked)->m_state, 0);
+    ASSERT_NE(savedCar(saved, owned), nullptr);
+    EXPECT_EQ((savedCar(saved, owned)->m_colourAndKits >> 24) & 0xFF, 0u) << "kit 1 fitted at its first level";
+    EXPECT_EQ((savedCar(saved, owned)->m_colourAndKits >> 16) & 0xFF, 0xFFu) << "kit 0 not fitted";
 }
 
 } // namespace game_run_test

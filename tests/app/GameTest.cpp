@@ -2,6 +2,7 @@
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/ItemManagers.h"
+#include "core/ScreenLayout.h"
 #include "core/MotionInput.h"
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
@@ -17,6 +18,7 @@
 #include "IReadFile.h"
 #include "video/CFPSCounter.h"
 #include "video/CTextureManager.h"
+#include "video/IFramebuffer.h"
 #include "video/IVideoDriver.h"
 #include "zorvikTask.h"
 
@@ -409,44 +411,51 @@ TEST_F(GameTest, AnInvitationLaunchKeepsTheInvitersNameForTheLogin) {
     g_bRemoteLaunchAlertShown = false;
 }
 
-TEST_F(GameTest, OrientationIsStoredTurnsTheDriverAndRotatesPoints) {
-    // A portrait surface (the phone's) turns to the landscapes; a landscape surface (a desktop
-    // window) already shows them the right way up. Points turn as the drawing does, and back.
+TEST_F(GameTest, TheScreenNeverTurnsAndWindowPointsLandInTheView) {
+    // A desktop window is the landscape frame in every orientation: the driver's screen stays
+    // unturned. A window as wide as the phones' stage is the view; a portrait one holds the view
+    // in a band of the stage's shape, and its points move into the band's coordinates, and back.
     const struct {
-        const char* surface;
+        const char* window;
         int width, height;
-        struct {
-            int orientation, turn, x, y;
-        } rows[5];
-    } surfaces[] = {
-        {"portrait 48 x 64", 48, 64, {{1, 0, 10, 5}, {4, 1, 59, 10}, {3, 3, 5, 38}, {2, 2, 38, 59}, {0, 0, 10, 5}}},
-        {"landscape 64 x 48", 64, 48, {{1, 0, 10, 5}, {4, 0, 10, 5}, {3, 0, 10, 5}, {2, 2, 54, 43}, {0, 0, 10, 5}}},
+        int viewX, viewY, viewW, viewH;
+    } windows[] = {
+        {"landscape 96 x 64", 96, 64, 0, 0, 96, 64},
+        {"portrait 48 x 64", 48, 64, 0, 16, 48, 32},
     };
-    for (const auto& s : surfaces) {
-        SCOPED_TRACE(s.surface);
-        sScreenWidth = s.width;
-        sScreenHeight = s.height;
+    SetScreenLayout(ScreenLayout::Phone);
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window);
+        sScreenWidth = w.width;
+        sScreenHeight = w.height;
         Game* game = CreateAndInit();
         ASSERT_NE(game, nullptr);
         zorvik::video::IVideoDriver* driver = game->GetDevice()->getVideoDriver();
-        for (const auto& c : s.rows) {
-            game->SetOrientation(c.orientation);
-            EXPECT_EQ(game->m_nOrientation, c.orientation);
-            EXPECT_EQ(Game::GetScreenTurns(c.orientation), c.turn) << c.orientation;
-            EXPECT_EQ(driver->getScreenOrientation(), c.turn) << c.orientation;
-            int x = 10, y = 5;
+        const zorvik::video::IFramebuffer* screen = driver->getScreenRenderTarget();
+        ASSERT_NE(screen, nullptr);
+        for (int orientation : {1, 4, 3, 2, 0}) {
+            game->SetOrientation(orientation);
+            EXPECT_EQ(game->m_nOrientation, orientation);
+            EXPECT_EQ(driver->getScreenOrientation(), 0) << orientation;
+            EXPECT_EQ(screen->getOrigin(), zorvik::core::position2di(w.viewX, w.viewY)) << orientation;
+            EXPECT_EQ(screen->getSize(), zorvik::core::dimension2di(w.viewW, w.viewH)) << orientation;
+            int32_t viewW = 0, viewH = 0;
+            Game::GetViewSize(viewW, viewH);
+            EXPECT_EQ(viewW, w.viewW);
+            EXPECT_EQ(viewH, w.viewH);
+            int x = 10, y = 20;
             game->RotatePointToOrientation(x, y);
-            EXPECT_EQ(x, c.x) << c.orientation;
-            EXPECT_EQ(y, c.y) << c.orientation;
-            // And back to the point it came from.
+            EXPECT_EQ(x, 10 - w.viewX) << orientation;
+            EXPECT_EQ(y, 20 - w.viewY) << orientation;
             float bx = static_cast<float>(x), by = static_cast<float>(y);
             game->RotatePointFromOrientation(bx, by);
-            EXPECT_FLOAT_EQ(bx, 10.f) << c.orientation;
-            EXPECT_FLOAT_EQ(by, 5.f) << c.orientation;
+            EXPECT_FLOAT_EQ(bx, 10.f) << orientation;
+            EXPECT_FLOAT_EQ(by, 20.f) << orientation;
         }
         Game::Destroy();
         zorvik::task::CTaskQueue::instance().reset();
     }
+    ClearScreenLayout();
 }
 
 TEST_F(GameTest, SmallServicesAnswerAtTheirEdges) {

@@ -64,7 +64,6 @@ TEST_F(LifecycleTest, CreateGameAppBuildsGameAndKeepsVersions) {
     EXPECT_EQ(GetEngineDevice(), Game::GetInstance()->m_pDevice);
     EXPECT_EQ(GetEngineDevice()->getEventReceiver(), GetGameApp());
     EXPECT_STREQ(GetGameApp()->GetVersion(), "1.2");
-    EXPECT_STREQ(GetGameApp()->GetVersionWithSuffix(), "1.2v");
     EXPECT_EQ(sScreenWidth, 64);
     EXPECT_TRUE(GetGameApp()->m_bStatusBarHidden);
 }

@@ -205,7 +205,12 @@ protected:
     }
 public:
     bool profileSaved() { return std::filesystem::exists(m_documents.file("profile1.sav")); }
-    void forgetSave() { std::filesystem::remove(m_documents.file("profile1.sav")); }
+    // The disk brought to what the game holds, then the file removed: a save seen afterwards is
+    // one the code under test made (a change of page saves only what changed).
+    void forgetSave() {
+        if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
+        std::filesystem::remove(m_documents.file("profile1.sav"));
+    }
     FlashDataBase& flash() { return *FlashDataBase::ManageInstance(); }
     int tracked(const TrackingRecorder& r, int value) {
         int n = 0;
@@ -711,13 +716,11 @@ TEST_F(MenuMain, TheNativesRegisterInTableOrderOncePerName) {
     std::vector<std::string> expected;
     for (const MenuNativeEntry& e : kMenuNatives)
         if (e.body) expected.push_back(e.name);
-    // Then the store page's ten.
+    // Then the store page's ten and the game's own.
     for (const char* name : {"NativeGetTotalProducts", "NativeGetPrice", "NativeGetDiscount", "NativeAStoreDescription",
                              "NativeGetAStoreType", "NativeCloseAStore", "NativeBuyUpgrade", "NativeBuyCar",
-                             "NativeUnlockCar", "NativeUnlockEvent"})
+                             "NativeUnlockCar", "NativeUnlockEvent", "ShowKitLevelLock", "isMultiOnline"})
         expected.push_back(name);
-    // And the multiplayer pages' question of the session's mode.
-    expected.push_back("isMultiOnline");
     EXPECT_EQ(registered(), expected);
     EXPECT_EQ(kMenuNatives[0].name, std::string("resetProfile"));
     EXPECT_EQ(kMenuNatives[99].name, std::string("get_rss_text"));
@@ -2110,7 +2113,25 @@ void ExpectBandsFilled(MenuScreens& screens, int width, int height) {
 
 TEST_F(MenuScreensWide, AFullScreenPageFillsTheBandsBesideItsStage) { ExpectBandsFilled(*this, 1280, 720); }
 
-TEST_F(MenuScreensTall, AFullScreenPageFillsTheBandsAboveAndBelowItsStage) { ExpectBandsFilled(*this, 600, 800); }
+// A portrait window holds the view in a band of the stage's shape: the page fills the band, the
+// bars above and below stay the frame's black.
+TEST_F(MenuScreensTall, AFullScreenPageFillsItsViewBetweenBlackBars) {
+    ResizeForTest(600, 800);
+    const ScreenFrame view = ScreenFrameInWindow(600, 800, GetScreenLayout());
+    ASSERT_GE(view.y, 4) << "the window leaves bars";
+    const std::array<int, 3> black{0, 0, 0};
+    for (int state : {36, 37}) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        EnterForTest(state);
+        for (const zorvik::core::vector2di at : {zorvik::core::vector2di(300, view.y / 2),
+                                                 zorvik::core::vector2di(150, 799 - view.y / 2)})
+            EXPECT_TRUE(PixelNear(at, black)) << "the bar at " << at.X << ", " << at.Y;
+        // The page's first and last rows, its backdrop or panels: no black of the frame.
+        for (const zorvik::core::vector2di at : {zorvik::core::vector2di(4, view.y + 1),
+                                                 zorvik::core::vector2di(595, view.y + view.height - 2)})
+            EXPECT_FALSE(PixelNear(at, black)) << "the page at " << at.X << ", " << at.Y;
+    }
+}
 
 TEST_F(MenuScreens, TheUnderscoreOfThePlayersNameIsDrawnBelowTheLetters) {
     // The lowest row of the name box holding the name's white ink, as drawn; -1: no ink.
@@ -2403,7 +2424,7 @@ TEST_F(MenuMain, TheMultiplayerQuestionsFollowTheSessionAndTheManager) {
     EXPECT_EQ(answer.to_bool(), CNetSession::GetMode() == 2);
 }
 
-TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
+TEST_F(MenuMain, TheCarPanelShowsTheNamesTheSixRatingsAndTheFigures) {
     enter(14);
     showCarAt(0);
     const int32_t car = menu->m_shownCarIndex;
@@ -2414,10 +2435,32 @@ TEST_F(MenuMain, TheCarPanelShowsTheNamesAndTheSixRatings) {
     const CarPanelStats stats = ComputeCarPanelStats(cars(), car);
     const KitStatPreview kits = ComputeKitStatPreview(cars(), car, -1, -1, false);
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]),
-                                           cars().GetCarParam(car, 32 + s) == -1 ? INT32_MAX : cars().GetCarParam(car, 32 + s)));
-        EXPECT_EQ(stats.maximum[s], cars().GetCarParam(car, 32 + s));
+        EXPECT_EQ(stats.value[s], std::min(int32_t(kits.current[s]), 100));
+        EXPECT_EQ(stats.maximum[s], 100);
     }
+    // The figures with their units: top speed, the acceleration time, nitro speed, grip.
+    GetCurrentProfile()->SetUnitsKmh(0);
+    cars().SetCarParam(car, 33, 251);
+    cars().SetCarParam(car, 32, 436);
+    cars().SetCarParam(car, 35, 362);
+    cars().SetCarParam(car, 36, 112);
+    TextManager& texts = *TextManager::GetInstance();
+    const std::string kmh = texts.GetText(393418), s = texts.GetText(393431), g = texts.GetText(393432);
+    const std::vector<std::string> kmhFigures = {"251 " + kmh, "4.36 " + s, "362 " + kmh, "1.12 " + g};
+    const CarPanelStats metric = ComputeCarPanelStats(cars(), car);
+    EXPECT_EQ(std::vector<std::string>(std::begin(metric.figure), std::end(metric.figure)), kmhFigures);
+    // In miles: the speeds converted and the 0-60 mph time, when the car has one.
+    GetCurrentProfile()->SetUnitsKmh(1);
+    cars().SetCarParam(car, 2, 421);
+    const std::string mph = texts.GetText(393419);
+    const std::vector<std::string> mphFigures = {"155 " + mph, "4.21 " + s, "224 " + mph, "1.12 " + g};
+    const CarPanelStats miles = ComputeCarPanelStats(cars(), car);
+    EXPECT_EQ(std::vector<std::string>(std::begin(miles.figure), std::end(miles.figure)), mphFigures);
+    // A car without a figure shows a dash.
+    cars().SetCarParam(car, 2, -1);
+    cars().SetCarParam(car, 32, -1);
+    EXPECT_EQ(ComputeCarPanelStats(cars(), car).figure[1], "-");
+    GetCurrentProfile()->SetUnitsKmh(0);
     EXPECT_TRUE(traced(lines, "setCareerStuff(") || traced(lines, "set_car_stats(") || lines.empty());
 }
 

@@ -182,7 +182,7 @@ TEST_F(PushTest, RunningNotificationsShowAlertsAndRecordTheirEvent) {
             EXPECT_TRUE(push::PendingInvitationUser().empty());
         } else {
             ASSERT_EQ(app::AlertHistory().size(), 1u);
-            EXPECT_EQ(lastAlert().title, "Quorvex 6");
+            EXPECT_EQ(lastAlert().title, "Quorvex");
             EXPECT_EQ(lastAlert().buttons, row.buttons);
         }
         EXPECT_EQ(calls, row.calls);
@@ -513,7 +513,7 @@ TEST_F(PushGameTest, ThePromotionViewOpensOverTheGameAndClosesThroughTheFrameChe
     EXPECT_EQ(draws, 1);
     // Orientation changes wait while the page shows.
     SetStatusBarOrientation(4);
-    SetGameOrientation(3, nullptr);
+    SetGameOrientation(3);
     EXPECT_EQ(GetStatusBarOrientation(), 4);
     igpHtmlNewViewController::sharedSingleton()->quitIGP();
     EXPECT_FALSE(CheckPromotionViewOpen());

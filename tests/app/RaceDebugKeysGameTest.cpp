@@ -2,8 +2,8 @@
 // application object made as the launcher makes it, the race without its pages, the keys through
 // the view's input as the window's keyboard gives them. A gives the race camera the view of the
 // preset after its own, F shows
-// every car on the external screen's HUD, W wins the race; none of them does anything without
-// --debug-keys.
+// every car on the external screen's HUD, 8 and 9 pause and resume the application, W wins the
+// race; none of them does anything without --debug-keys.
 #include "app/GameApp.h"
 #include "app/ViewInput.h"
 
@@ -17,6 +17,8 @@
 #include "platform/input/InputSource.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/RaceStandings.h"
+#include "render/TextFormatting.h"
 #include "track/SceneCamera.h"
 #include "track/TrackScene.h"
 
@@ -27,12 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace race_debug_keys_game_test {
 
 constexpr int kStepMs = 33;
-constexpr int kKeyA = 65, kKeyF = 70, kKeyW = 87;
+constexpr int kKeyA = 65, kKeyF = 70, kKeyW = 87, kKey8 = 56, kKey9 = 57;
 
 class RaceDebugKeys : public ::testing::TestWithParam<bool> {
 protected:
@@ -122,6 +125,12 @@ TEST_P(RaceDebugKeys, TheRaceKeysWorkInARaceWithoutItsPages) {
     Tap(kKeyF);
     EXPECT_EQ(CAirplayHud::Get()->m_bShowAll, on) << "F shows every car on the external HUD";
 
+    // The keyboard's 8 and 9 give the engine's pause and resume requests of the application.
+    Tap(kKey8);
+    EXPECT_EQ(GetGameApp()->IsPaused(), on) << "8 pauses the application";
+    Tap(kKey9);
+    EXPECT_FALSE(GetGameApp()->IsPaused()) << "9 resumes it";
+
     Tap(kKeyW);
     for (int f = 0; f < 60 && !IsLaunchedRaceFinished(); ++f) Frame();
     EXPECT_EQ(IsLaunchedRaceFinished(), on) << "W wins the race";
@@ -129,6 +138,17 @@ TEST_P(RaceDebugKeys, TheRaceKeysWorkInARaceWithoutItsPages) {
         TrackScene* scene = race->GetTrackScene();
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(FormatRaceResults(*scene, 3).rfind("1. car 0 (player)", 0), 0u) << FormatRaceResults(*scene, 3);
+        // The results page's standings: the key's winner finished with its time, the rivals still
+        // racing; nobody is out.
+        const std::vector<StandingsRow> rows = BuildStandings(*scene, 3);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].car, 0);
+        EXPECT_TRUE(rows[0].finished);
+        EXPECT_EQ(StandingsTimeText(rows[0]), FormatRaceTime(scene->GetRaceCar(0)->m_finishTimeMs));
+        for (const StandingsRow& row : rows) {
+            EXPECT_EQ(StandingsTimeText(row).find("out"), std::string::npos) << row.car << ": " << StandingsTimeText(row);
+            if (row.car != 0) EXPECT_TRUE(row.racing) << row.car;
+        }
     } else {
         EXPECT_EQ(StateId(), GS_Race::kStateRace) << "the race runs on";
     }

@@ -68,7 +68,6 @@ public:
     }
 
     const char* Version() const override { return version.c_str(); }
-    const char* VersionWithSuffix() const override { return version.c_str(); }
     bool IsPaused() const override { return paused; }
     void HoldFrameClock(bool hold) override { clockHeld = hold; }
     void SetStatusBarHidden(bool hidden) override { statusBarHidden = hidden; }

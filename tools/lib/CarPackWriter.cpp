@@ -5,6 +5,8 @@
 #include "cars/CarPaintWriter.h"
 
 #include "race/CarFileNames.h"
+#include "race/DriveData.h"
+#include "race/DriveFigures.h"
 #include "scene/EffectCompiler.h"
 
 #include <json/json.h>
@@ -237,6 +239,76 @@ bool readWords(const Json::Value& v, const char* key, std::vector<std::string>& 
     return true;
 }
 
+// The figures of a car's drive and torque parts as the race's model drives them; cars of one preset
+// and class share their parts, so each distinct pair is measured once a process.
+bool measureFigures(const std::vector<float>& drive, const std::vector<float>& torque, DriveFigures& out,
+                    std::string* error) {
+    static std::map<std::pair<std::vector<float>, std::vector<float>>, DriveFigures> measured;
+    const auto key = std::make_pair(drive, torque);
+    if (const auto it = measured.find(key); it != measured.end()) {
+        out = it->second;
+        return true;
+    }
+    DriveData data;
+    std::string why;
+    if (!CheckDriveData(drive, torque, data, &why)) return fail(error, "the drive data would be refused: " + why);
+    out = MeasureDriveFigures(data);
+    measured.emplace(key, out);
+    return true;
+}
+
+int32_t hundredths(float v) { return static_cast<int32_t>(std::lround(v * 100.f)); }
+
+// The statistics the menus show (parameters 32 to 37 and the 0-60 mph time): the model's own
+// figures; a time never reached is none (-1).
+void writeFigures(const DriveFigures& f, int32_t* q) {
+    q[kParamFigures + kStatAcceleration] = f.zeroTo100Kmh > 0.f ? hundredths(f.zeroTo100Kmh) : -1;
+    q[kParamFigures + kStatTopSpeed] = static_cast<int32_t>(std::lround(f.topSpeedKmh));
+    q[kParamFigures + kStatPercent] = -1;
+    q[kParamFigures + kStatNitroSpeed] = static_cast<int32_t>(std::lround(f.nitroSpeedKmh));
+    q[kParamFigures + kStatGrip] = hundredths(f.gripG);
+    q[kParamFigures + kStatPower] = static_cast<int32_t>(std::lround(f.powerHp));
+    q[kParamAcceleration60Mph] = f.zeroTo60Mph > 0.f ? hundredths(f.zeroTo60Mph) : -1;
+}
+
+// How a car does in the four figures the menus show, 0 (the catalogue's worst in each) to 1 (its
+// best in each): the mean of its places between the worst and the best car. A car at least as
+// good in every figure as another scores at least as much.
+std::vector<double> performanceScores(const std::vector<CarFileContents>& cars) {
+    struct Figure {
+        int stat;
+        bool lowerIsBetter;
+    };
+    const Figure figures[] = {{kStatAcceleration, true}, {kStatTopSpeed, false}, {kStatNitroSpeed, false}, {kStatGrip, false}};
+    std::vector<double> scores(cars.size(), 0.0);
+    for (const Figure& f : figures) {
+        // A time never reached (-1) counts as the slowest.
+        auto value = [&](const CarFileContents& car) {
+            const int32_t v = car.params[kParamFigures + f.stat];
+            return f.lowerIsBetter ? (v < 0 ? -1e9 : -double(v)) : double(v);
+        };
+        double lo = 1e18, hi = -1e18;
+        for (const CarFileContents& car : cars) lo = std::min(lo, value(car)), hi = std::max(hi, value(car));
+        for (size_t i = 0; i < cars.size(); ++i)
+            scores[i] += hi > lo ? (value(cars[i]) - lo) / (hi - lo) / 4.0 : 0.0;
+    }
+    return scores;
+}
+
+// The description's prices, cheapest first, go to the cars in the order of their performance
+// (equal scores in index order): a dearer car is never worse in every shown figure than a cheaper
+// one, and the catalogue keeps its prices.
+void assignPricesByPerformance(std::vector<CarFileContents>& cars) {
+    std::vector<int32_t> prices;
+    for (const CarFileContents& car : cars) prices.push_back(car.params[kParamPrice]);
+    std::sort(prices.begin(), prices.end());
+    const std::vector<double> scores = performanceScores(cars);
+    std::vector<size_t> order(cars.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] < scores[b]; });
+    for (size_t rank = 0; rank < order.size(); ++rank) cars[order[rank]].params[kParamPrice] = prices[rank];
+}
+
 } // namespace
 
 std::string buildPackFile(const std::vector<std::string>& parts, int partCount) {
@@ -408,10 +480,7 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
         q[kParamClass] = cls;
         for (int k = 0; k < 3; ++k) q[kParamMenuOffset + k] = p.menuOffset[k];
         for (int k = 0; k < 4; ++k) q[kParamGarageCamera + k] = p.garageCamera[k];
-        for (int k = 0; k < 6; ++k) {
-            q[kParamStats + k] = std::min(100, p.stats[k] + 5 * (cls - 1));
-            q[kParamUpgradedStats + k] = std::min(100, q[kParamStats + k] + 12);
-        }
+        for (int k = 0; k < 6; ++k) q[kParamStats + k] = std::min(100, p.stats[k] + 5 * (cls - 1));
         for (int k = 0; k < kDecalPageCount; ++k) q[kParamDecalPages + k] = k < 3 || i % 2 == 0 ? 1 : 0;
         q[kParamPaintPreset] = 0;
         q[kParamDecal] = -1;
@@ -442,11 +511,17 @@ bool expandCarsDescription(const std::string& jsonPath, CarCatalogue& out, std::
             for (int g = 0; g < kMaxGears; ++g)
                 car.drive[kDriveGearRatios + g] *= car.drive[kDriveTopSpeed] / p.drive[kDriveTopSpeed];
         if (!torqueTable(p, 1.f + p.torquePerClass * static_cast<float>(cls - 1), car.torque, &inner)) return failed();
+        DriveFigures figures;
+        if (!measureFigures(car.drive, car.torque, figures, &inner))
+            return fail(error, jsonPath + ": car " + std::to_string(i) + ": " + inner);
+        writeFigures(figures, q);
         car.paint = paint;
         car.texts.assign(kTextPairCount, {});
         car.texts[1] = {makers[static_cast<size_t>(i) % makers.size()],
                         models[static_cast<size_t>(i) / makers.size() % models.size()]};
     }
+
+    assignPricesByPerformance(out.cars);
 
     const Json::Value& traffic = d["traffic"];
     const Preset* tp = traffic.isObject() ? preset(traffic["preset"]) : nullptr;

@@ -68,7 +68,7 @@ TEST(AllocationEntries, ExhaustionPrintsTheLineAndThrows) {
         }
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(threw) << e.name;
-        EXPECT_EQ(out, "Out of memory:") << e.name << ": no size, no line end";
+        EXPECT_EQ(out, "Out of memory:\n") << e.name << ": no size, a line of its own";
     }
 }
 
@@ -94,7 +94,8 @@ TEST(MemoryReport, PrintsTheTextAsItStandsNotAsAFormat) {
     testing::internal::CaptureStdout();
     PrintMemoryStats("Memory Stats");
     PrintMemoryStats("100% %s %n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Memory Stats100% %s %n");
+    PrintMemoryStats("ended\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Memory Stats\n100% %s %n\nended\n") << "each a line of its own";
 }
 
 } // namespace

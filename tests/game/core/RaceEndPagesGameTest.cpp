@@ -246,6 +246,42 @@ TEST(RaceEndRules, EndScreenMembersInOrder) {
     EXPECT_EQ(member(defeat, "rank"), nullptr);
 }
 
+// The title says what the race asked: a win where the place was the objective, the objective's
+// own words where it was met another way, the loss where it was missed.
+TEST(RaceEndRules, TheTitleFollowsTheRacesObjective) {
+    constexpr int32_t won = 0x90002, lost = 0x90003, podium = 0x9000B, inTime = 0x9000C, takedowns = 0x9000D,
+                      collected = 0x9000E, score = 0x9000F;
+    const struct {
+        int32_t raceType;
+        bool network;
+        bool success;
+        int32_t rank;
+        int32_t title;
+    } rows[] = {
+        {0, false, true, 1, won},        {0, false, true, 3, podium},    {0, false, false, 4, lost},
+        {1, false, true, 2, podium},     {3, false, true, 1, won},       {4, false, true, 1, won},
+        {4, false, false, 1, lost},      {2, false, true, 1, inTime},    {2, false, true, 4, inTime},
+        {5, false, true, 2, takedowns},  {5, false, false, 1, lost},     {8, false, true, 6, collected},
+        {9, false, true, 1, score},      {6, true, true, 1, won},        {7, true, true, 3, podium},
+        {5, true, true, 2, podium},      {7, true, false, 2, lost},
+    };
+    for (const auto& row : rows) {
+        EndScreenInput in;
+        in.raceType = row.raceType;
+        in.networkGame = row.network;
+        in.raceSuccess = row.success;
+        in.finalRank = row.rank;
+        EXPECT_EQ(EndScreenTitleText(in), row.title) << row.raceType << " " << row.network << " " << row.success
+                                                     << " " << row.rank;
+    }
+    // The stars a race won, its place's and its goals' together: up to seven have their words.
+    const struct {
+        int32_t stars;
+        int32_t text;
+    } counts[] = {{0, 0}, {1, 0x60171}, {3, 0x60173}, {4, 0x60174}, {7, 0x60177}, {8, 0}, {-1, 0}};
+    for (const auto& c : counts) EXPECT_EQ(StarCountText(c.stars), c.text) << c.stars;
+}
+
 TEST(RaceEndRules, TheResultManagerReadsZeroFirstAndIsOverwritten) {
     ResultManager::ManageInstance(true);
     ResultManager* results = ResultManager::ManageInstance();

@@ -3,13 +3,22 @@
 // back to the menus asks first.
 #include "game/core/RaceGameSupport.h"
 
+#include "core/InputKind.h"
+#include "menus/FlashDataBase.h"
 #include "menus/MenuNavigator.h"
+#include "menus/RaceHudPage.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
+#include "race/CarRaceHooks.h"
+#include "swfplayer/character.h"
 #include "support/RecordingGameShell.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -122,6 +131,114 @@ TEST_F(RaceMenuKeys, LeavingThroughThePauseMenuGoesBackWhereTheRaceCameFrom) {
         for (int f = 0; f < 200 && StateId() != row.menu; ++f) Frame();
         EXPECT_EQ(StateId(), row.menu);
     }
+}
+
+// The pause menu's Controls off a touch screen: the controls page names, for the device in use and
+// in the player's language, what accelerates, brakes, steers, fires the nitro, changes the camera
+// and pauses; Esc goes back to the pause menu. A finger on a touch screen opens the layout editor.
+TEST_F(RaceMenuKeys, ThePauseMenusControlsNameTheControlsOfTheDeviceInUseInThePlayersLanguage) {
+    game->GetProfileManager()->SelectSlot(1);
+    // The profile's control scheme as the application object hooks it to the race.
+    struct Hooks {
+        Hooks() {
+            GetCarRaceHooks().controlType = [] {
+                const Profile* profile = GetCurrentProfile();
+                return profile ? static_cast<int>(profile->GetControlType()) : 0;
+            };
+            GetCarRaceHooks().setControlType = [](int type) {
+                if (Profile* profile = GetCurrentProfile()) profile->SetControlType(type);
+            };
+        }
+        ~Hooks() { GetCarRaceHooks() = CarRaceHooks(); }
+    } hooks;
+    NoteInputKind(InputKind::Touch);
+    StartRace(1);
+    // The player drives on the keys: the car takes the keyboard's scheme (the two-button one).
+    NoteInputKind(InputKind::Keyboard);
+    game->SetKey(true, GP_RaceHud::kKeyAccelerate, 0);
+    for (int f = 0; f < 5; ++f) Frame();
+    game->SetKey(false, GP_RaceHud::kKeyAccelerate, 0);
+    Frame();
+    Key(MenuKey::Back);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    Frame();
+    Key(MenuKey::Down);
+    Key(MenuKey::Down);
+    ASSERT_EQ(Focus(), "custom_controls_btn");
+    Key(MenuKey::Press);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuControls);
+    T_SWFMovie* menu = T_SWFManager::FindInstance()->GetMovie(MenuNavigator::kInGameMenuMovie);
+    ASSERT_NE(menu, nullptr);
+    auto shown = [&](const char* path) {
+        swfplayer::character* ch = menu->FindCharacter(path);
+        return ch && ch->get_visible();
+    };
+    auto text = [&](const std::string& path) {
+        swfplayer::character* ch = menu->FindCharacter(path.c_str());
+        return ch ? std::string(ch->to_string()) : std::string("(missing)");
+    };
+    EXPECT_TRUE(shown("controls_panel"));
+    EXPECT_FALSE(shown("igm_panel"));
+    EXPECT_FALSE(shown("custom_panel"));
+    EXPECT_EQ(race->HudShownIn(GS_Race::kStateRace, false, InputKind::Keyboard, race->m_menuMode).hud, false)
+        << "drawn alone, as the pause menu is";
+
+    struct Page {
+        const char* what;
+        InputKind input;
+        bool mouse;
+        int32_t language;
+        const char* device;
+        std::array<const char*, 6> rows;
+    };
+    const Page pages[] = {
+        {"keyboard", InputKind::Keyboard, false, 1, "Keyboard",
+         {"Up arrow", "Down arrow / Shift / Ctrl", "Left arrow / Right arrow", "Space", "Page Down", "Page Up"}},
+        {"controller", InputKind::Controller, false, 1, "Controller",
+         {"A / Right trigger / D-pad up", "B / Left trigger / D-pad down", "Left stick / D-pad left / D-pad right",
+          "X / Right shoulder button", "Y", "Start"}},
+        {"keyboard in French", InputKind::Keyboard, false, 2, "Clavier",
+         {"Flèche haut", "Flèche bas / Maj / Ctrl", "Flèche gauche / Flèche droite", "Espace", "Page suivante",
+          "Page précédente"}},
+        // The keyboard's scheme followed the keys: the mouse takes its own (the wheel scheme).
+        {"mouse", InputKind::Touch, true, 1, "Mouse",
+         {"By itself", "Left side of the screen", "Steering wheel", "Right side of the screen", "Camera button",
+          "Pause button"}},
+    };
+    TextManager* texts = TextManager::GetInstance();
+    ASSERT_NE(texts, nullptr);
+    const Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_EQ(profile->GetControlType(), 3);
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.what);
+        ASSERT_EQ(texts->SetLanguageIndex(page.language), 0);
+        NoteTouchFromMouse(page.mouse);
+        NoteInputKind(page.input);
+        Frame();
+        EXPECT_EQ(text("controls_panel.txt_controls_device"), page.device);
+        for (size_t i = 0; i < page.rows.size(); ++i)
+            EXPECT_EQ(text("controls_panel.txt_keys_" + std::to_string(i)), page.rows[i]) << "row " << i;
+    }
+    ASSERT_EQ(texts->SetLanguageIndex(1), 0);
+    NoteTouchFromMouse(false);
+    NoteInputKind(InputKind::Keyboard);
+    EXPECT_EQ(text("controls_panel.txt_action_0"), "Accelerate") << "the rows' captions";
+
+    // Esc: back to the pause menu, which the controller's B or Esc then closes.
+    Key(MenuKey::Back);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    EXPECT_TRUE(shown("igm_panel"));
+    EXPECT_FALSE(shown("controls_panel"));
+
+    // With a finger on a touch screen the same button opens the touch controls' layout editor.
+    NoteInputKind(InputKind::Touch);
+    FlashDataBase::FindInstance()->SetString(0, "custom_controls_btn");
+    race->OnFlashEvent("buttonClick", nullptr);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuHudEditor);
+    EXPECT_TRUE(shown("custom_panel"));
+    EXPECT_FALSE(shown("controls_panel"));
+    NoteInputKind(InputKind::Keyboard);
 }
 
 TEST_F(RaceMenuKeys, EscBeforeTheRaceRunsPausesNothing) {

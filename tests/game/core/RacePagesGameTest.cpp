@@ -86,14 +86,20 @@ protected:
         for (int f = 0; f < frames && StateId() != state; ++f) Frame();
         ASSERT_EQ(StateId(), state);
     }
-    // The preview skipped and the tutorial tapped through, up to the given state of the chain.
-    void RunChainUntil(int state) {
+    GP_RaceTutorial* Tutorial() { return dynamic_cast<GP_RaceTutorial*>(race->GetPage()); }
+    // A race loaded and its preview skipped: the tutorial's state.
+    void RunToTutorial() {
         StartRace(1, GS_Race::kStateLoad);
         for (int f = 0; f < 400 && !race->IsLoaded(); ++f) Frame();
         ASSERT_TRUE(race->IsLoaded());
         Frame();
         Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
         RunUntil(40, 80);
+    }
+    // The preview skipped and the tutorial tapped through, up to the given state of the chain.
+    void RunChainUntil(int state) {
+        RunToTutorial();
+        if (HasFatalFailure()) return;
         for (int f = 0; f < 3; ++f) Frame();
         if (race->m_bSkipShown) Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
         Frame();
@@ -642,6 +648,39 @@ TEST(RacePageMessages, TheSkipGoesToEveryPeerAndTheTutorialAsksForAClockSync) {
     if (!hadClock) CNetworkClock::Shutdown();
 }
 
+// The race records its type and control scheme in the profile when it starts (the countdown),
+// after the tutorial read them: the first race of a scheme and type shows the pages, the next one
+// goes from the preview straight to the countdown. A restart from the pause menu records again.
+TEST_F(RacePagesGame, TheRaceStartRecordsItsTypeAndSchemeSoOnlyTheFirstRaceShowsTheTutorial) {
+    Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const int32_t scheme = profile->GetControlType();
+    RunToTutorial();
+    for (int f = 0; f < 300 && !(Tutorial() && Tutorial()->ShowsPages()); ++f) Frame();
+    ASSERT_TRUE(Tutorial() && Tutorial()->ShowsPages()) << "the first race shows the tutorial";
+    EXPECT_FALSE(profile->IsControlTutorialSeen(scheme)) << "the preview records nothing";
+    EXPECT_FALSE(profile->IsRaceTypeTutorialSeen(game->m_nRaceType));
+    for (int tap = 0; tap < 5 && StateId() == 40; ++tap) {
+        Mouse(race->Hud().nitro, RenderFXEvent::RELEASE);
+        Frame();
+    }
+    ASSERT_EQ(StateId(), 41);
+    EXPECT_TRUE(profile->IsControlTutorialSeen(scheme));
+    EXPECT_TRUE(profile->IsRaceTypeTutorialSeen(game->m_nRaceType));
+
+    // The next race: no pages, no pause, the countdown once the camera has flown in.
+    RunToTutorial();
+    bool paged = false, paused = false;
+    for (int f = 0; f < 300 && StateId() == 40; ++f) {
+        Frame();
+        paged = paged || (Tutorial() && Tutorial()->ShowsPages());
+        paused = paused || race->m_bPaused;
+    }
+    EXPECT_EQ(StateId(), 41);
+    EXPECT_FALSE(paged);
+    EXPECT_FALSE(paused);
+}
+
 TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
     GS_Race::RacePagesEnabled() = false;
     StartRace(1);
@@ -651,6 +690,11 @@ TEST_F(RacePagesGame, WithoutTheRacePagesTheHudShowsNoTouchControls) {
     EXPECT_FALSE(hud.pedal->get_visible());
     EXPECT_FALSE(hud.wheel->get_visible());
     EXPECT_EQ(race->GetPage(), nullptr) << "the start script runs the race";
+    // Its start records the race type and the control scheme as the countdown page does.
+    const Profile* profile = GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->IsControlTutorialSeen(profile->GetControlType()));
+    EXPECT_TRUE(profile->IsRaceTypeTutorialSeen(game->m_nRaceType));
 }
 
 
@@ -732,7 +776,6 @@ protected:
         swfplayer::character* ch = Hud() ? Hud()->FindCharacter(path) : nullptr;
         return ch && ch->get_visible();
     }
-    GP_RaceTutorial* Tutorial() { return dynamic_cast<GP_RaceTutorial*>(race->GetPage()); }
     // Return through the tutorial's pages into the countdown.
     void FinishTutorial() {
         for (int page = 0; page < 8 && StateId() == 40; ++page) Press(13, 0);
@@ -820,12 +863,17 @@ TEST_F(RacePagesOnScreen, TheTouchControlsShowOnlyWhileTouchIsTheInput) {
         Frame();
         for (swfplayer::character* ch : controls) ASSERT_FALSE(ch->get_visible()) << "frame " << f;
     }
-    // The custom-controls page shows them to be dragged whatever the input.
+    // The layout editor (the pause menu's Controls with a finger on a touch screen) shows them to
+    // be dragged whatever the input that follows.
     Key(33, 0, true);
     Key(33, 0, false);
     ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    NoteTouchFromMouse(false);
+    NoteInputKind(InputKind::Touch);
     FlashDataBase::FindInstance()->SetString(0, "custom_controls_btn");
     race->OnFlashEvent("buttonClick", nullptr);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuHudEditor);
+    NoteInputKind(InputKind::Keyboard);
     Frame();
     EXPECT_TRUE(hud.pedal->get_visible());
     FlashDataBase::FindInstance()->SetString(0, "back_custom_controls_btn");
@@ -844,17 +892,24 @@ TEST_F(RacePagesOnScreen, TheTutorialNamesTheKeysAndTurnsByAClickReturnOrTheCont
     const std::vector<uint32_t> ids =
         GP_RaceTutorial::PageTextIds(profile->GetControlType(), false, game->m_nRaceType, false);
     ASSERT_EQ(ids.size(), 6u) << "two scheme pages and the race type's";
+    // The scheme's two pages name the keyboard's controls; the race type's page is its text.
     auto expectPage = [&](size_t page, const char* what) {
-        const uint32_t title = GP_RaceTutorial::TextIdForInput(ids[2 * page], InputKind::Keyboard);
-        const uint32_t body = GP_RaceTutorial::TextIdForInput(ids[2 * page + 1], InputKind::Keyboard);
-        EXPECT_EQ(TextOf("menu_Tutorial.mc_title.mc_title_text.tf"), texts->GetText(title)) << what;
-        EXPECT_EQ(TextOf("menu_Tutorial.txt_tutorial_Info.txt_label"), texts->GetText(body)) << what;
+        std::string title = texts->GetText(static_cast<int32_t>(ids[2 * page]));
+        std::string body = texts->GetText(static_cast<int32_t>(ids[2 * page + 1]));
+        if (page < 2) {
+            const ControlPage keys =
+                TutorialControlPage(static_cast<int32_t>(page), DriveDevice::Keyboard, profile->GetControlType(), GameTextLookup());
+            title = keys.title;
+            body = keys.body;
+        }
+        EXPECT_EQ(TextOf("menu_Tutorial.mc_title.mc_title_text.tf"), title) << what;
+        EXPECT_EQ(TextOf("menu_Tutorial.txt_tutorial_Info.txt_label"), body) << what;
     };
-    // The first page: the keyboard's texts, drawn in the panel.
+    // The first page: the keyboard's controls, drawn in the panel; it says what accelerates.
     EXPECT_TRUE(Shown("menu_Tutorial"));
     expectPage(0, "first page");
-    EXPECT_NE(TextOf("menu_Tutorial.txt_tutorial_Info.txt_label"), texts->GetText(ids[1]))
-        << "not the touch device's text";
+    EXPECT_NE(TextOf("menu_Tutorial.txt_tutorial_Info.txt_label").find("Accelerate: Up arrow"), std::string::npos)
+        << TextOf("menu_Tutorial.txt_tutorial_Info.txt_label");
     Picture page = Draw();
     // The panel (60, 50, 360 x 170): its title in yellow, its body text bright.
     EXPECT_GT(page.count(70, 58, 340, 28, Yellow), 40) << "the title is drawn";
@@ -1048,7 +1103,7 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
     RunUntil(GS_Race::kStateRace, 300);
     for (int f = 0; f < 60; ++f) Frame();
     // The player's car completes the race's last lap first: the race ends with its time, the
-    // others out after the laps they had done.
+    // others still racing on the lap they were on (the run's log calls them out).
     RaceCar* player = scene->GetRaceCar(0);
     player->SetLap(game->m_nLapCount + 1);
     ASSERT_GE(player->m_finishTimeMs, 0);
@@ -1085,7 +1140,11 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
         if (m[4].matched) {
             EXPECT_EQ(time, m[4].str());
         } else {
-            EXPECT_NE(time.find(m[5].str()), std::string::npos) << time;
+            // Never "out": on the track when the player finished, on the lap after those it had done.
+            const std::string lap = std::to_string(std::stoi(m[5].str()) + 1) + "/" + std::to_string(game->m_nLapCount);
+            EXPECT_TRUE(scene->GetRaceCar(car)->m_bRacingAtEnd);
+            EXPECT_NE(time.find(lap), std::string::npos) << time;
+            EXPECT_EQ(time.find("out"), std::string::npos) << time;
             EXPECT_EQ(time.find("%d"), std::string::npos) << time;
         }
         EXPECT_EQ(Shown((at + ".mark").c_str()), car == 0) << "the player's row is marked";
@@ -1139,6 +1198,57 @@ TEST_F(RaceResultsOnScreen, TheResultsPageShowsTheRacesStandingsOverTheLitSceneA
     for (const char* button : {"btn_retry", "btn_to_career_menu", "btn_to_main_menu"})
         EXPECT_TRUE(summary->FindCharacter(button)->get_visible()) << button;
     EXPECT_STRNE(summary->FindCharacter("track_name")->to_string(), "");
+}
+
+// A third place: two rivals finish first, then the player. The results page's title is the
+// objective met (a podium), not a win; every finished car shows its own time, none is "out", and
+// the rest are still racing on their lap.
+class RaceResultsProgressAddsUp : public RacePagesOnScreen {};
+
+TEST_F(RaceResultsProgressAddsUp, AThirdPlaceIsAPodiumAndEveryFinishedCarShowsItsTime) {
+    RunToTutorialPages();
+    FinishTutorial();
+    RunUntil(GS_Race::kStateRace, 300);
+    ASSERT_GE(scene->GetRaceCarCount(), 4);
+    for (int f = 0; f < 30; ++f) Frame();
+    for (int car : {1, 2}) {
+        scene->GetRaceCar(car)->SetLap(game->m_nLapCount + 1);
+        for (int f = 0; f < 10; ++f) Frame();
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateRace) << "the race goes on until the player finishes";
+    RaceCar* player = scene->GetRaceCar(0);
+    player->SetLap(game->m_nLapCount + 1);
+    RunUntil(GS_Race::kStateOutro, 30);
+    ASSERT_EQ(race->m_finalRank, 3);
+    ASSERT_TRUE(game->m_bRaceSuccess) << "a normal race asks for a podium place";
+    for (int f = 0; f < 200 && StateId() != GS_Race::kStateResults; ++f) {
+        Frame();
+        StepLaunchedRaceEnd();
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateResults);
+    for (int f = 0; f < 10; ++f) Frame();
+
+    TextManager* texts = TextManager::GetInstance();
+    const std::string title = TextOf("hud.hud_movie_clip_controller.mc_endScreen.mc_title.result");
+    EXPECT_EQ(title, texts->GetTextByName("UNLOCKABLE", "RESULT_PODIUM"));
+    EXPECT_NE(title, texts->GetTextByName("UNLOCKABLE", "RESULT_WON"));
+    const std::string row = "hud.hud_movie_clip_controller.mc_endScreen.mc_standings.row";
+    const std::regex time(R"(\d\d:\d\d\.\d\d)");
+    int finished = 0, racing = 0;
+    for (int k = 1; k <= scene->GetRaceCarCount() && k <= 6; ++k) {
+        const std::string shown = TextOf((row + std::to_string(k) + ".time").c_str());
+        EXPECT_EQ(shown.find("out"), std::string::npos) << k << ": " << shown;
+        if (std::regex_match(shown, time)) {
+            ++finished;
+            EXPECT_LE(k, 3) << "the finished cars lead";
+        } else {
+            ++racing;
+            EXPECT_NE(shown.find("1/" + std::to_string(game->m_nLapCount)), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(racing, std::min(scene->GetRaceCarCount(), 6) - 3);
+    EXPECT_TRUE(Shown((row + "3.mark").c_str())) << "the player's row, third";
 }
 
 } // namespace race_pages_game_test

@@ -34,8 +34,9 @@ TEST(ScreenLayoutChoice, TheLayoutIsTheOneWhoseShapeIsNearest) {
         {800, 800, ScreenLayout::Tablet},   {1280, 1024, ScreenLayout::Tablet},
         // Either side of the boundary between 4:3 and 3:2 (the square root of 2).
         {1400, 1000, ScreenLayout::Tablet}, {1430, 1000, ScreenLayout::Phone},
-        // A portrait view shows the landscape game turned: its long side counts across.
-        {768, 1024, ScreenLayout::Tablet},  {320, 480, ScreenLayout::Phone},   {0, 0, ScreenLayout::Phone},
+        // A portrait view is not turned: the tablets' squarer stage is the nearer shape.
+        {768, 1024, ScreenLayout::Tablet},  {320, 480, ScreenLayout::Tablet},  {700, 900, ScreenLayout::Tablet},
+        {0, 0, ScreenLayout::Phone},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenLayoutForView(c.width, c.height), c.layout) << c.width << "x" << c.height;
@@ -43,6 +44,37 @@ TEST(ScreenLayoutChoice, TheLayoutIsTheOneWhoseShapeIsNearest) {
         EXPECT_EQ(ScreenLayoutOfModel(model),
                   model == 7 || model == 11 || model == 12 ? ScreenLayout::Tablet : ScreenLayout::Phone)
             << model;
+}
+
+TEST(ScreenLayoutChoice, TheViewFillsWideWindowsAndABandOfTheStagesShapeInNarrowOnes) {
+    struct Case {
+        int width, height;
+        ScreenLayout layout;
+        ScreenFrame frame;
+    };
+    const Case cases[] = {
+        // As wide as the stage or wider: the whole window.
+        {480, 320, ScreenLayout::Phone, {0, 0, 480, 320}},
+        {1920, 1080, ScreenLayout::Phone, {0, 0, 1920, 1080}},
+        {1024, 768, ScreenLayout::Tablet, {0, 0, 1024, 768}},
+        {3840, 2160, ScreenLayout::Phone, {0, 0, 3840, 2160}},
+        // Narrower: the stage's shape across the whole width, centred.
+        {1000, 1000, ScreenLayout::Tablet, {0, 125, 1000, 750}},
+        {900, 1200, ScreenLayout::Tablet, {0, 262, 900, 675}},
+        {700, 900, ScreenLayout::Tablet, {0, 187, 700, 525}},
+        {480, 2000, ScreenLayout::Tablet, {0, 820, 480, 360}},
+        {1430, 1000, ScreenLayout::Phone, {0, 23, 1430, 953}},
+        // Nothing of a window of no area.
+        {0, 500, ScreenLayout::Tablet, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ScreenFrame frame = ScreenFrameInWindow(c.width, c.height, c.layout);
+        EXPECT_EQ(frame.x, c.frame.x);
+        EXPECT_EQ(frame.y, c.frame.y);
+        EXPECT_EQ(frame.width, c.frame.width);
+        EXPECT_EQ(frame.height, c.frame.height);
+    }
 }
 
 // What the frame drawing asks of the scene and the post effects when the screen changes.
@@ -115,8 +147,9 @@ TEST_F(ScreenResize, TheScreenTargetTheViewportAndTheCamerasTakeTheNewSize) {
         ScreenLayout layout;
     };
     const Case cases[] = {
-        {1024, 768, ScreenLayout::Tablet}, {1280, 720, ScreenLayout::Phone}, {480, 320, ScreenLayout::Phone},
-        {960, 720, ScreenLayout::Tablet},
+        {1024, 768, ScreenLayout::Tablet}, {1280, 720, ScreenLayout::Phone},  {480, 320, ScreenLayout::Phone},
+        {960, 720, ScreenLayout::Tablet},  {1000, 1000, ScreenLayout::Tablet}, {900, 1200, ScreenLayout::Tablet},
+        {1280, 720, ScreenLayout::Phone},
     };
     int resizes = 0;
     for (const Case& c : cases) {
@@ -128,17 +161,23 @@ TEST_F(ScreenResize, TheScreenTargetTheViewportAndTheCamerasTakeTheNewSize) {
         EXPECT_EQ(m_driver->getScreenSize(), zorvik::core::dimension2di(c.width, c.height));
         zorvik::video::IFramebuffer* screen = m_driver->getScreenRenderTarget();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->getSize(), zorvik::core::dimension2di(c.width, c.height));
-        EXPECT_EQ(screen->getViewport(), zorvik::core::recti(0, 0, c.width, c.height));
+        // The view: the whole window, or a band of the layout's stage shape across it, with the
+        // rest of the window as the screen's margin; never turned.
+        const ScreenFrame frame = ScreenFrameInWindow(c.width, c.height, c.layout);
+        EXPECT_EQ(m_driver->getScreenOrientation(), 0);
+        EXPECT_EQ(screen->getOrigin(), zorvik::core::position2di(frame.x, frame.y));
+        EXPECT_EQ(screen->getSize(), zorvik::core::dimension2di(frame.width, frame.height));
+        EXPECT_EQ(screen->getMargin(), zorvik::core::dimension2di(c.width - frame.width, c.height - frame.height));
+        EXPECT_EQ(screen->getViewport(), zorvik::core::recti(0, 0, frame.width, frame.height));
         // The cameras re-project on the new viewport, the post effects cover the new screen.
         ASSERT_EQ(m_recorder->aspects.size(), static_cast<std::size_t>(resizes));
-        EXPECT_FLOAT_EQ(m_recorder->aspects.back(), static_cast<float>(c.width) / c.height);
+        EXPECT_FLOAT_EQ(m_recorder->aspects.back(), static_cast<float>(frame.width) / frame.height);
         EXPECT_EQ(m_recorder->effectResizes, resizes);
         EXPECT_EQ(GetScreenLayout(), c.layout);
     }
     // A size of no area changes nothing.
     m_game->ResizeScreen(0, 300);
-    EXPECT_EQ(sScreenWidth, 960);
+    EXPECT_EQ(sScreenWidth, 1280);
     EXPECT_EQ(m_recorder->effectResizes, resizes);
 }
 
@@ -185,8 +224,10 @@ TEST_F(ScreenResize, AChangedLayoutLoadsTheShownMoviesAgainInItsVariant) {
 }
 
 TEST_F(ScreenResize, MoviesOnTheScreenAreShownWholeAndLetterboxed) {
-    // The fixture's screen is 64 x 48 (4:3); the phone HUD's stage is 480 x 320 (3:2).
+    // A 96 x 48 window (2:1) is the view, wider than the phone HUD's 480 x 320 stage (3:2): the
+    // movie takes the view's whole height and the middle 72 columns, from column 12.
     SetScreenLayout(ScreenLayout::Phone);
+    m_game->ResizeScreen(96, 48);
     enterSet(29);
     T_SWFMovie* hud = m_manager->GetMovie(9);
     ASSERT_NE(hud, nullptr);
@@ -197,20 +238,19 @@ TEST_F(ScreenResize, MoviesOnTheScreenAreShownWholeAndLetterboxed) {
         float x, y;
         float stageX, stageY;
     };
-    // Full width; the movie takes the 42 whole rows its shape allows, from row 3.
-    const Point points[] = {{32, 24, 240, 160}, {0, 24, 0, 160}, {64, 24, 480, 160}, {32, 3, 240, 0}, {32, 45, 240, 320}};
+    const Point points[] = {{48, 24, 240, 160}, {12, 24, 0, 160}, {84, 24, 480, 160}, {48, 0, 240, 0}, {48, 48, 240, 320}};
     for (const Point& p : points) {
         float x = p.x, y = p.y;
         root->screen_to_stage(&x, &y);
         EXPECT_NEAR(x, p.stageX, 0.5f) << p.x << ", " << p.y;
         EXPECT_NEAR(y, p.stageY, 0.5f) << p.x << ", " << p.y;
     }
-    float x = 32, y = 0;
+    float x = 2, y = 24;
     root->screen_to_stage(&x, &y);
-    EXPECT_LT(y, -10.f) << "the top row is in the bar above the movie";
-    x = 32, y = 47;
+    EXPECT_LT(x, -10.f) << "the left columns are in the band beside the movie";
+    x = 94, y = 24;
     root->screen_to_stage(&x, &y);
-    EXPECT_GT(y, 330.f) << "the bottom row is in the bar below it";
+    EXPECT_GT(x, 490.f) << "the right columns are in the band beside it";
 }
 
 } // namespace screen_resize_game_test

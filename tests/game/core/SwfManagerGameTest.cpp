@@ -304,14 +304,18 @@ TEST_F(SwfTouches, APointIsCapturedOnlyWhenItGoesDownInsideAndKeptUntilRelease) 
     EXPECT_EQ(m_manager->GetTouch(0, 0).rawX, 70);
 }
 
-TEST_F(SwfTouches, TwoDimensionalPointsTurnWithTheOrientation) {
+TEST_F(SwfTouches, TwoDimensionalPointsLandWhereTheyWereMadeInEveryOrientation) {
+    // A desktop window never turns its picture, upside down (2) included.
     enterSet(36);
-    m_game->SetOrientation(2);
-    m_manager->SetTouch(0, 10, 5, 0);
-    m_manager->Update(16);
-    EXPECT_FLOAT_EQ(cursor(0).x, 64.f - 10.f);
-    EXPECT_FLOAT_EQ(cursor(0).y, 48.f - 5.f);
-    m_game->SetOrientation(3);
+    for (int orientation : {2, 4, 3}) {
+        m_game->SetOrientation(orientation);
+        m_manager->SetTouch(0, 10, 5, 0);
+        m_manager->Update(16);
+        EXPECT_FLOAT_EQ(cursor(0).x, 10.f) << orientation;
+        EXPECT_FLOAT_EQ(cursor(0).y, 5.f) << orientation;
+        m_manager->SetTouch(2, 10, 5, 0);
+        m_manager->Update(16);
+    }
 }
 
 TEST_F(SwfTouches, KeysReachTheShownMoviesAsTheFourKeyCodesOrZeros) {

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -439,15 +440,79 @@ TEST_F(UnlocksPage, SkipWithAReturnStateReturnsThereAndTheNextVisitGoesToTheRace
     EXPECT_EQ(requested([&] { press("skip_unlocks"); }), 53);
 }
 
-TEST_F(UnlocksPage, BuyTellsTheResultScreenTheMoneyAsPlainDigits) {
+// Buy buys the shown car: the money paid, the car owned and saved, the screen's money and buy
+// button changed, the result screen told the money as plain digits. The money must pass the price.
+TEST_F(UnlocksPage, BuyBuysTheShownCarWhenTheMoneyPassesItsPrice) {
     const int32_t row[18] = {15, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, 0, 0, 0};
     m_manager->SetMovieSetRow(row);
+    const int32_t index = 3;
+    const int32_t price = cars().GetCarParam(index, 5);
+    cars().SetCarState(index, 2);
+    unlocks().AddPending(0, carId(index));
     enter();
-    profile().m_money = 1234567;
+    ASSERT_EQ(var("buy_now"), "true");
+    const std::string save = (m_documents.path() / "profile1.sav").string();
+    std::filesystem::remove(save);
+
+    profile().m_money = price;
     takeTraces();
     press("btn_buy");
+    EXPECT_EQ(cars().GetCarState(index), 2) << "no more money than the price buys nothing";
+    EXPECT_EQ(profile().m_money, price);
+    EXPECT_EQ(var("buy_now"), "true");
+    EXPECT_FALSE(std::filesystem::exists(save));
+
+    profile().m_money = price + 1234567;
+    press("btn_buy");
+    EXPECT_EQ(cars().GetCarState(index), 3);
+    EXPECT_EQ(profile().m_money, 1234567);
+    EXPECT_EQ(var("buy_now"), "false");
+    EXPECT_EQ(var("career_cash"), money(1234567));
+    EXPECT_TRUE(std::filesystem::exists(save)) << "the purchase is saved";
     const std::vector<std::string> lines = takeTraces();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "screen.new_career_total(1234567)"), lines.end());
+    // An owned car stays owned and costs nothing again.
+    press("btn_buy");
+    EXPECT_EQ(profile().m_money, 1234567);
+    // A screen without a car buys nothing.
+    press("btn_next");
+    profile().m_money = 5000000;
+    unlocks().AddPending(5, 2);
+    press("btn_next");
+    press("btn_buy");
+    EXPECT_EQ(profile().m_money, 5000000);
+}
+
+// Buy with too little money asks for it; when the player went to the store from there, the screen
+// that comes back shows the same car and then the unlocks after it, which the menus' scene set-up
+// had dropped. Any other button forgets the car.
+TEST_F(UnlocksPage, AStoreVisitForTheCarsMoneyComesBackToTheCarAndTheRest) {
+    const int32_t dear = 3, next = 4;
+    cars().SetCarState(dear, 2);
+    cars().SetCarState(next, 2);
+    unlocks().AddPending(0, carId(dear));
+    unlocks().AddPending(0, carId(next));
+    enter();
+    const std::string dearName = var("car_name");
+    profile().m_money = cars().GetCarParam(dear, 5) - 1;
+    press("btn_buy");
+    EXPECT_EQ(cars().GetCarState(dear), 2);
+    // The store page and back: the menus' set-up empties the list.
+    page->Deactivate();
+    unlocks().ClearPending();
+    forgetUnlockVariables();
+    enter();
+    EXPECT_EQ(var("car_name"), dearName);
+    ASSERT_EQ(unlocks().Pending().size(), 1u);
+    EXPECT_EQ(unlocks().Pending()[0].id, carId(next));
+    press("btn_next");
+    EXPECT_NE(var("car_name"), dearName);
+    EXPECT_TRUE(unlocks().Pending().empty());
+    // Next was pressed: a later visit starts afresh.
+    page->Deactivate();
+    unlocks().AddPending(5, 2);
+    enter();
+    EXPECT_EQ(var("unlock_type"), "5");
 }
 
 TEST_F(UnlocksPage, LeavingDeletesTheCarAndTheUnlockSceneDoesNotPileUp) {

@@ -6,6 +6,7 @@
 
 #include "menus/FlashDataBase.h"
 #include "menus/TextManager.h"
+#include "support/RecordingGameShell.h"
 
 #include "TextPackWriter.h"
 #include "track/TrackGenerator.h"
@@ -209,8 +210,9 @@ TEST_F(CareerNativesTest, StarConditionIsMetOnlyAboveTheRequirement) {
     EXPECT_EQ(Call(NativeGetStarConditionCup, {as_value(9.0)}).to_number(), 0);
 }
 
-TEST_F(CareerNativesTest, CareerInfosMeasureStarsInTheTextAndCompletedEventsInTheNumber) {
-    // 100 events in one cup: 50 with 5 stars (250 of 500: 50 %), 25 of them completed (25 %).
+TEST_F(CareerNativesTest, CareerInfosShowTheCompletedEventsInTheTextAndTheNumberAlike) {
+    // 100 events in one cup: 50 with 5 stars (250 of 500 stars), 25 of them completed: 25 % in
+    // the text as in the number, whatever the stars.
     std::vector<EventRecord> rows;
     CupRecord cup = Cup(10, 1, 0, {}, 40);
     cup.m_events = {100};
@@ -224,7 +226,7 @@ TEST_F(CareerNativesTest, CareerInfosMeasureStarsInTheTextAndCompletedEventsInTh
     const struct {
         int language;
         const char* completion;
-    } languages[] = {{1, "Stars: 50 % done (100%)"}, {6, "Stars: 50% done (100%)"}};
+    } languages[] = {{1, "Stars: 25 % done (100%)"}, {6, "Stars: 25% done (100%)"}};
     for (const auto& row : languages) {
         Language(row.language);
         auto* info = new swfplayer::as_object(player.get_ptr());
@@ -343,9 +345,15 @@ TEST_F(CareerNativesTest, AccelerationTitleFollowsTheUnitAndTheLanguage) {
 }
 
 TEST_F(CareerNativesTest, CreditsJoinEveryTextAndPutTheVersionIntoTheSecond) {
-    // Without an application the version text is empty: "%v" becomes the letter v alone.
-    EXPECT_STREQ(Call(NativeGetCreditsString).to_string(),
-                 "Quorvex\n\n\nVersion v and %v\n\n\nThanks %v\n\n\n");
+    // The first "%v" of the second text is the application's version as it is, nothing after it.
+    {
+        RecordingGameShell shell;
+        shell.version = "1.0.0";
+        EXPECT_STREQ(Call(NativeGetCreditsString).to_string(),
+                     "Quorvex\n\n\nVersion 1.0.0 and %v\n\n\nThanks %v\n\n\n");
+    }
+    // Without an application the version text is empty.
+    EXPECT_STREQ(Call(NativeGetCreditsString).to_string(), "Quorvex\n\n\nVersion  and %v\n\n\nThanks %v\n\n\n");
 }
 
 TEST_F(CareerNativesTest, FormatIntWithUnitKeepsUnitsOfAnyLength) {

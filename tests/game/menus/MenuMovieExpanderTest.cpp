@@ -823,6 +823,26 @@ TEST_F(ExpandedMovie, CaptionsComeFromTheTextPacksAndFollowTheLanguage) {
     EXPECT_EQ(fieldText(m_menu, "title"), "Quorvex");
 }
 
+TEST_F(ExpandedMovie, FixedTextsAndLabelsComeBackAfterALanguageChangeEmptiedThem) {
+    // The game's language change empties every text field of every movie (RenderFX::ClearFonts),
+    // then tells the movies; a fixed text and a button's label are set again as written, a text
+    // bound to a variable of its own keeps to the variable.
+    load(R"({"movie": "m", "children": [{"clip": "row", "children": [{"text": "slash", "value": "/"}]},
+             {"button": "btn_skip", "w": 80, "h": 30, "label": ">>|"},
+             {"text": "score", "var": "points"}]})");
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "row.slash"), "/");
+    EXPECT_EQ(fieldText(m_menu, "btn_skip.label"), ">>|");
+    RenderFX::ClearFonts();
+    EXPECT_EQ(fieldText(m_menu, "row.slash"), "");
+    EXPECT_EQ(fieldText(m_menu, "btn_skip.label"), "");
+    m_menu.SendChangeLanguage("german");
+    m_menu.Step(1);
+    EXPECT_EQ(fieldText(m_menu, "row.slash"), "/");
+    EXPECT_EQ(fieldText(m_menu, "btn_skip.label"), ">>|");
+    EXPECT_EQ(rootMember(m_menu, "qxv_score"), "-") << "a text with a variable is not a fixed text";
+}
+
 // Every glyph as wide as 0.6 of the size, lines 1.2 of it.
 class FixedMeasure final : public qxtools::swf::CaptionMeasure {
 public:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -110,15 +111,15 @@ public:
     int32_t ControlScheme() override { return scheme; }
     bool ControlTutorialSeen(int32_t) override { return schemeSeen; }
     bool RaceTypeTutorialSeen(int32_t) override { return raceTypeSeen; }
-    void MarkTutorialsSeen(int32_t s, int32_t t) override { marked.emplace_back(s, t); }
-    std::vector<std::pair<int32_t, int32_t>> marked;
     std::string Text(uint32_t id) override { return "text " + std::to_string(id); }
-    InputKind LastInputKind() override { return inputKind; }
-    InputKind inputKind = InputKind::Touch;
+    DriveDevice Device() override { return device; }
+    int32_t DeviceControlType(DriveDevice) override { return scheme; }
+    DriveDevice device = DriveDevice::Touch;
     int32_t CarCount() override { return 3; }
     int32_t CarParam(int32_t car, int32_t n) override { return car == 0 && n == 8 ? engineType : 0; }
     void RestartTrack() override { log.push_back("restart"); }
     void ResetRaceForPreview() override { log.push_back("reset for preview"); }
+    void ResetRaceStats() override { log.push_back("race stats"); }
     void HoldCarsOnStartLine(std::vector<int32_t>& saved, int32_t, int32_t, int32_t) override {
         saved = {0, 0, 3};
         log.push_back("hold cars");
@@ -328,7 +329,7 @@ TEST(RaceCountdown, TheFinishedCountdownStartsTheClocksAndTheRace) {
     env.countdownFinished = true;
     page.Update(33);
     EXPECT_EQ(env.states, std::vector<int32_t>{42});
-    EXPECT_EQ(env.log, (std::vector<std::string>{"traffic off", "lap clocks", "network started", "lights 2"}));
+    EXPECT_EQ(env.log, (std::vector<std::string>{"race stats", "traffic off", "lap clocks", "network started", "lights 2"}));
     page.Deactivate();
     EXPECT_EQ(env.log.back(), "hide animation 2");
 }
@@ -457,7 +458,7 @@ TEST(RaceTutorial, PagesAreBuiltOncePerActivationAndTappedThrough) {
     page.OnCameraEvent();
     EXPECT_EQ(env.pauseRequests, 1);
     ASSERT_EQ(env.tutorialPages.size(), 1u);
-    EXPECT_EQ(env.tutorialPages[0].first, "text " + std::to_string(0xB002E));
+    EXPECT_EQ(env.tutorialPages[0].first, "text " + std::to_string(drivetext::kDrivingTitle));
     // A second camera event builds nothing again.
     page.OnCameraEvent();
     EXPECT_EQ(env.pauseRequests, 1);
@@ -467,12 +468,11 @@ TEST(RaceTutorial, PagesAreBuiltOncePerActivationAndTappedThrough) {
     ASSERT_EQ(env.tutorialPages.size(), 3u);
     EXPECT_EQ(env.tutorialPages[2].second, "text " + std::to_string(0xB0039));
     EXPECT_TRUE(env.states.empty());
-    EXPECT_TRUE(env.marked.empty());
     page.OnFlashMouseEvent(&tap);
     EXPECT_EQ(env.states, std::vector<int32_t>{41});
     EXPECT_EQ(env.paused, std::vector<bool>{false});
-    // The profile records both tutorials as seen once the last page is tapped away.
-    EXPECT_EQ(env.marked, (std::vector<std::pair<int32_t, int32_t>>{{3, 5}}));
+    // The tutorial records nothing: the race's start does, once the pages have been read.
+    EXPECT_EQ(std::count(env.log.begin(), env.log.end(), "race stats"), 0);
     // Once the tutorial has ended, taps advance nothing.
     page.OnFlashMouseEvent(&tap);
     EXPECT_EQ(env.states.size(), 1u);
@@ -505,49 +505,37 @@ TEST(RaceTutorial, PageTextsByControlSchemeAndRaceType) {
             << row.scheme << " " << row.raceType;
 }
 
-// On the keyboard or a controller the control-scheme pages name its keys or buttons (the same
-// page 32 or 48 texts on); with touch only the tilt page does, a desktop having no tilt.
-TEST(RaceTutorial, TheSchemePagesNameTheKeysOrButtonsInUse) {
-    struct Row {
-        uint32_t id;
-        InputKind input;
-        uint32_t shown;
-    };
-    const Row rows[] = {
-        {0xB0022, InputKind::Keyboard, 0xB0042},   {0xB0023, InputKind::Keyboard, 0xB0043},
-        {0xB0025, InputKind::Keyboard, 0xB0045},   {0xB0031, InputKind::Keyboard, 0xB0051},
-        {0xB0022, InputKind::Controller, 0xB0052}, {0xB002D, InputKind::Controller, 0xB005D},
-        {0xB0031, InputKind::Controller, 0xB0061}, {0xB0022, InputKind::Touch, 0xB0042},
-        {0xB0023, InputKind::Touch, 0xB0043},      {0xB0024, InputKind::Touch, 0xB0024},
-        {0xB002A, InputKind::Touch, 0xB002A},      {0xB0031, InputKind::Touch, 0xB0031},
-        // The race types' pages stay as they are.
-        {0xB0032, InputKind::Keyboard, 0xB0032},   {0xB0041, InputKind::Controller, 0xB0041},
-        {0xB0021, InputKind::Keyboard, 0xB0021},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(GP_RaceTutorial::TextIdForInput(row.id, row.input), row.shown)
-            << std::hex << row.id << " with input " << static_cast<int>(row.input);
-
-    // The pages take the texts of the input used last when they are built.
-    RecordingEnv env;
-    env.scheme = 2;
-    env.raceTypeSeen = true;
-    env.inputKind = InputKind::Controller;
-    GP_RaceTutorial page(&env);
-    page.Activate();
-    page.OnCameraEvent();
-    ASSERT_EQ(env.tutorialPages.size(), 1u);
-    EXPECT_EQ(env.tutorialPages[0], std::make_pair("text " + std::to_string(0xB005A), "text " + std::to_string(0xB005B)));
-    // Return and the controller's A turn the page as a tap does.
-    page.TurnPage();
-    ASSERT_EQ(env.tutorialPages.size(), 2u);
-    EXPECT_EQ(env.tutorialPages[1].second, "text " + std::to_string(0xB005D));
-    EXPECT_TRUE(page.ShowsPages());
-    page.TurnPage();
-    EXPECT_FALSE(page.ShowsPages());
-    EXPECT_EQ(env.states, std::vector<int32_t>{41});
-    page.TurnPage();
-    EXPECT_EQ(env.states.size(), 1u) << "the pages are over";
+// The control scheme's two pages name the controls of the device in use; the race type's page
+// stays. The pages follow the device used last when they are built.
+TEST(RaceTutorial, TheSchemePagesNameTheControlsOfTheDeviceInUse) {
+    const TextLookup text = [](uint32_t id) { return "text " + std::to_string(id); };
+    for (DriveDevice device : {DriveDevice::Keyboard, DriveDevice::Mouse, DriveDevice::Controller, DriveDevice::Touch}) {
+        SCOPED_TRACE(static_cast<int>(device));
+        RecordingEnv env;
+        env.scheme = 2;
+        env.raceType = 2;
+        env.device = device;
+        GP_RaceTutorial page(&env);
+        page.Activate();
+        page.OnCameraEvent();
+        ASSERT_EQ(env.tutorialPages.size(), 1u);
+        const ControlPage driving = TutorialControlPage(0, device, 2, text);
+        EXPECT_EQ(env.tutorialPages[0], std::make_pair(driving.title, driving.body));
+        // Return and the controller's A turn the page as a tap does.
+        page.TurnPage();
+        ASSERT_EQ(env.tutorialPages.size(), 2u);
+        const ControlPage nitro = TutorialControlPage(1, device, 2, text);
+        EXPECT_EQ(env.tutorialPages[1], std::make_pair(nitro.title, nitro.body));
+        page.TurnPage();
+        ASSERT_EQ(env.tutorialPages.size(), 3u);
+        EXPECT_EQ(env.tutorialPages[2].first, "text " + std::to_string(0xB0040)) << "the race type's page";
+        EXPECT_TRUE(page.ShowsPages());
+        page.TurnPage();
+        EXPECT_FALSE(page.ShowsPages());
+        EXPECT_EQ(env.states, std::vector<int32_t>{41});
+        page.TurnPage();
+        EXPECT_EQ(env.states.size(), 1u) << "the pages are over";
+    }
 }
 
 TEST(RaceTutorial, ANetworkGameOnlyWaitsForTheOthers) {

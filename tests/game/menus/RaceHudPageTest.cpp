@@ -3,6 +3,8 @@
 // the race view.
 #include "menus/RaceHudPage.h"
 
+#include "menus/DriveControls.h"
+
 #include "core/DebugKeys.h"
 #include "core/KeyState.h"
 #include "menus/T_SWFMovie.h"
@@ -624,6 +626,55 @@ TEST_F(RaceHud, ScreenScaleByWidth) {
         EXPECT_FLOAT_EQ(y, row.y) << row.width;
     }
     EXPECT_FLOAT_EQ(page.m_scaleX, 2.39f);
+}
+
+// The on-screen controls the tutorial and the controls page name for the mouse and a touch screen
+// are the buttons that do each action on this page, in every control scheme: a press on each sets
+// the action's flag.
+TEST_F(RaceHud, TheOnScreenControlsNamedForEachActionAreTheButtonsThatDoIt) {
+    auto character = [](const RaceHudCharacters& hud, ScreenControl c) -> swfplayer::character* {
+        switch (c) {
+        case ScreenControl::Wheel: return hud.wheel;
+        case ScreenControl::Pedal: return hud.pedal;
+        case ScreenControl::BrakePedal: return hud.pedalBrake;
+        case ScreenControl::LeftSide: return hud.brake;
+        case ScreenControl::RightSide: return hud.nitro;
+        case ScreenControl::NitroButton: return hud.nitro2;
+        default: return nullptr;
+        }
+    };
+    int pressed = 0;
+    for (int32_t scheme = 0; scheme < 4; ++scheme) {
+        for (DriveDevice device : {DriveDevice::Mouse, DriveDevice::Touch}) {
+            for (DriveAction action : {DriveAction::Accelerate, DriveAction::Brake, DriveAction::Steer, DriveAction::Nitro}) {
+                const std::vector<BoundControl> controls = BoundControls(action, device, scheme);
+                ASSERT_FALSE(controls.empty());
+                for (size_t k = 0; k < controls.size(); ++k) {
+                    if (controls[k].kind != BoundControl::Kind::Screen) continue;
+                    SCOPED_TRACE(testing::Message() << "scheme " << scheme << " action " << static_cast<int>(action));
+                    RecordingEnv fresh;
+                    fresh.scheme = scheme;
+                    GP_RaceHud hudPage{&fresh};
+                    MenuEvent event;
+                    event.character = character(fresh.hud, static_cast<ScreenControl>(controls[k].code));
+                    ASSERT_NE(event.character, nullptr);
+                    event.type = 4;
+                    hudPage.OnFlashMouseEvent(&event);
+                    ++pressed;
+                    switch (action) {
+                    case DriveAction::Accelerate: EXPECT_TRUE(hudPage.m_bAccelerate); break;
+                    case DriveAction::Brake: EXPECT_TRUE(hudPage.m_bBrake); break;
+                    case DriveAction::Nitro: EXPECT_TRUE(hudPage.m_bNitro); break;
+                    default:
+                        // The wheel, or the two halves: left first, then right.
+                        EXPECT_TRUE(controls.size() == 1 ? hudPage.m_bSteering : (k == 0 ? hudPage.m_bLeft : hudPage.m_bRight));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(pressed, 16);
 }
 
 TEST_F(RaceHud, NoPlayerCarStillRunsTheButtonsWithoutACrash) {

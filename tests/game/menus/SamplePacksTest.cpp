@@ -1,15 +1,8 @@
 // The sample text packs made by qxcontent from content/text, read through the built data folder's
 // file index: every text id of the list in docs/text-packs.md in every language, none a failure
 // text, and the languages really differ.
-#include "menus/TextManager.h"
+#include "game/menus/SamplePacksFixture.h"
 
-#include "CEngineObjectFactory.h"
-#include "FileIndexFormat.h"
-#include "IFileSystem.h"
-#include "support/FileStateGuard.h"
-#include "support/TestSupport.h"
-
-#include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +16,6 @@
 namespace sample_packs_test {
 
 namespace {
-
-using qxtest::adopt;
 
 // The ids of the table under "## Texts the game asks for".
 std::vector<int32_t> listedTextIds() {
@@ -49,28 +40,7 @@ std::vector<int32_t> listedTextIds() {
     return ids;
 }
 
-class SamplePacksTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zorvik::io::IFileSystem* raw = nullptr;
-        zorvik::CEngineObjectFactory::getActive()->createFileSystem(raw);
-        fs = adopt(raw);
-        ASSERT_TRUE(fs);
-        fileState.emplace(fs.get());
-        ASSERT_TRUE(fs->changeWorkingDirectoryTo((qxtest::binaryDir() + "/content/data").c_str()));
-        ASSERT_TRUE(fs->loadFileIndex("file000000.dat", zorvik::io::kDefaultFileIndexFormat.key, ""));
-        texts = TextManager::CreateInstance();
-        texts->SetFileOpener([fs = fs](const char* name) { return fs->createAndOpenFile(name); });
-    }
-    void TearDown() override {
-        TextManager::DestroyInstance();
-        fileState.reset();
-    }
-
-    boost::intrusive_ptr<zorvik::io::IFileSystem> fs;
-    std::optional<qxtest::FileStateGuard> fileState;
-    TextManager* texts = nullptr;
-};
+class SamplePacksTest : public SamplePacksFixture {};
 
 TEST_F(SamplePacksTest, EveryListedTextExistsInEveryLanguage) {
     const std::vector<int32_t> ids = listedTextIds();

@@ -505,6 +505,14 @@ TEST_F(ProfileManagerTest, CollectAndApplyCarriesTheManagersState) {
             EXPECT_EQ(cars->GetCarParam(index, 47), 5);
         }
     }
+    // A kit not fitted (-1) is saved as the byte 0xFF and comes back as -1, not as level 255.
+    for (int k = 0; k < 10; ++k) cars->SetCarParam(0, 47 + k, k == 3 ? 2 : -1);
+    Profile roundTrip;
+    m->CollectFromGame(&roundTrip);
+    EXPECT_EQ((roundTrip.m_carArray[0].m_colourAndKits >> 16) & 0xFFu, 0xFFu);
+    for (int k = 0; k < 10; ++k) cars->SetCarParam(0, 47 + k, 0);
+    m->ApplyToGame(&roundTrip);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(cars->GetCarParam(0, 47 + k), k == 3 ? 2 : -1) << "kit " << k;
     Profile q;
     q.m_eventArray = {EventSaveEntry{2, 4, {}, 3, {}}, EventSaveEntry{99, 4, {}, 3, {}}};
     q.m_cupArray = {CupSaveEntry{1, 1, {}}, CupSaveEntry{55, 2, {}}};

@@ -159,7 +159,7 @@ TEST_F(StoreFacadeTest, AnEmptyAnswerWithInvalidIdsShowsTheProductsListAlertOnce
     backend->answerProducts({}, {"qx.starpack.10", "qx.moneypack.50000"});
     SK_Update();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, "Quorvex6");
+    EXPECT_EQ(alerts[0].title, "Quorvex");
     EXPECT_EQ(alerts[0].message, "AStore error.\n(Products list is not available)");
     EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"Cancel"});
     EXPECT_EQ(alerts[0].tag, CStore::kProductsListAlertTag);
@@ -372,7 +372,7 @@ TEST_F(StoreFacadeTest, ThePurchaseAlertNamesThePack) {
     g_storeLanguage = 3;
     SK_ShowProductAlert("qx.starpack.10");
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, "Quorvex6");
+    EXPECT_EQ(alerts[0].title, "Quorvex");
     EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"Acep."});
 }
 

@@ -81,4 +81,73 @@ TEST_F(StoreGlueEndToEndTest, BoughtThenRestoredWithTheProductPendingAgainDelive
     EXPECT_TRUE(localStore->unfinished().empty());
 }
 
+// The local store alone (no store server) completes each purchase at once from its own receipt:
+// packs bought one after the other each deliver what they hold, a one-time pack whose items the
+// profile has is not bought again, and the next run (a store of its own, the ledger read again
+// from the disk) delivers its purchases as well.
+TEST_F(StoreGlueEndToEndTest, WithoutAStoreServerEveryPackBoughtInARowIsDelivered) {
+    DecalsManager* decals = DecalsManager::ManageInstance();
+    decals->Init();
+    auto restartStore = [&] {
+        StopStoreEngine();
+        auto local = std::make_shared<platform::store::LocalStoreBackend>();
+        std::string error;
+        ASSERT_TRUE(local->loadProductList(qxtest::sourceDir() + "/content/store/products.json", error)) << error;
+        localStore = local;
+        platform::store::setStoreBackend(local);
+        IAPGlue::CreateStore();
+        IAPToolsManager::Get()->initialise();
+        ASSERT_TRUE(PumpUntil([&] { return IAPToolsManager::m_pInstance->SKstatus == kListObtained; }, &clock));
+    };
+    // As the frame loop's watchdog leaves the store once a purchase is delivered.
+    auto buy = [&](const char* id) {
+        IAPGlue::SetStoreReady(true);
+        if (!IAPGlue::SetPendingItemId(id)) return false;
+        if (!PumpUntil([&] { return SK_GetState() == kStoreDelivered || SK_GetState() == kStoreError; }, &clock))
+            return false;
+        const bool delivered = SK_GetState() == kStoreDelivered;
+        IAPGlue::SetStoreReady(true);
+        return delivered;
+    };
+    ASSERT_TRUE(SetStoreServer(""));
+    restartStore();
+    TrackingRecorder tracking;
+    Profile* profile = GetCurrentProfile();
+    const int32_t money = profile->m_money;
+    const int32_t stars = profile->m_extraStars;
+    for (const char* pack : {"qx.moneypack.50000", "qx.starpack.10", "qx.upgradepack", "qx.decalpack"}) {
+        SCOPED_TRACE(pack);
+        EXPECT_TRUE(buy(pack));
+        EXPECT_STREQ(IAPGlue::GetPendingItemId(), "0");
+    }
+    EXPECT_EQ(Deliveries(tracking), 4);
+    EXPECT_EQ(profile->m_money, money + 50000);
+    EXPECT_EQ(profile->m_extraStars, stars + 10);
+    EXPECT_TRUE(kits->AreAllUnlocked());
+    EXPECT_TRUE(decals->AreAllUnlocked());
+    EXPECT_TRUE(localStore->unfinished().empty());
+    StoreLedger ledger;
+    ASSERT_TRUE(ledger.Load());
+    ASSERT_EQ(ledger.Entries().size(), 4u);
+    for (const StoreLedgerEntry& e : ledger.Entries()) EXPECT_TRUE(e.delivered) << e.transactionId;
+
+    // Owned: not bought again, nothing asked of the platform store.
+    EXPECT_TRUE(IAPGlue::IsPackOwned("qx.upgradepack"));
+    EXPECT_FALSE(IAPGlue::IsPackOwned("qx.sponsorpack"));
+    EXPECT_FALSE(IAPGlue::IsPackOwned("qx.moneypack.50000"));
+    IAPGlue::SetStoreReady(true);
+    EXPECT_FALSE(IAPGlue::SetPendingItemId("qx.upgradepack"));
+    EXPECT_EQ(SK_GetState(), kStoreReady);
+    EXPECT_TRUE(Logged("IAPGlue: qx.upgradepack is not bought again: everything in it is unlocked"));
+
+    // The next run: its first purchase is its own, not one the ledger kept from this run.
+    ResetIAPGlue();
+    IAPGlue::LoadLedger();
+    restartStore();
+    EXPECT_TRUE(buy("qx.moneypack.50000"));
+    EXPECT_EQ(Deliveries(tracking), 5);
+    EXPECT_EQ(profile->m_money, money + 100000);
+    DecalsManager::ManageInstance(true);
+}
+
 } // namespace store_glue_end_to_end_test

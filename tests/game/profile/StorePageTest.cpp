@@ -213,6 +213,35 @@ TEST_F(StorePageTest, PurchasePromptsOnlyForWhatIsMissing) {
     }
 }
 
+// The game's own purchases take more money than the price: the prompt asks for what passes it,
+// and a car opens with as many stars as it needs.
+TEST_F(StorePageTest, TheGamesPurchasesAskForWhatPassesThePrice) {
+    profile.m_money = 5000;
+    profile.m_extraStars = 20;
+    const struct {
+        bool (*ask)(int32_t);
+        int32_t price;
+        const char* prompt; // empty: nothing is asked
+        int source;
+        int carPrice;
+    } cases[] = {
+        {AskForMoneyToBuyCar, 4999, "", 0, 0},           {AskForMoneyToBuyCar, 5000, "money 1", 1784, 5000},
+        {AskForMoneyToBuyCar, 12000, "money 7001", 1784, 12000}, {AskForMoneyToBuyUpgrade, 4999, "", 0, 0},
+        {AskForMoneyToBuyUpgrade, 5000, "money 1", 1785, 0}, {AskForStarsToUnlockCar, 20, "", 0, 0},
+        {AskForStarsToUnlockCar, 26, "stars 6", 1784, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.prompt) + " " + std::to_string(c.price);
+        prompts.clear();
+        sPurchaseSource = 0;
+        catalogue->m_carPrice = catalogue->m_moneyNeeded = catalogue->m_starsNeeded = 0;
+        EXPECT_EQ(c.ask(c.price), c.prompt[0] != 0) << label;
+        EXPECT_EQ(prompts, c.prompt[0] ? std::vector<std::string>{c.prompt} : std::vector<std::string>{}) << label;
+        EXPECT_EQ(sPurchaseSource, c.source) << label;
+        EXPECT_EQ(catalogue->m_carPrice, c.carPrice) << label;
+    }
+}
+
 TEST_F(StorePageTest, TheTenNativesAreRegisteredByName) {
     static std::vector<std::string> names;
     names.clear();

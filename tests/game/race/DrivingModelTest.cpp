@@ -11,6 +11,7 @@
 #include "race/CarFileNames.h"
 #include "race/CollisionDrivingWorld.h"
 #include "race/DeviceDetailSettings.h"
+#include "race/DriveFigures.h"
 #include "race/DrivingModel.h"
 #include "core/ItemManagers.h"
 #include "net/CNetworkClock.h"
@@ -753,6 +754,129 @@ TEST(DrivingModel, SampleCarsReachTheirTopSpeeds) {
         EXPECT_GE(top, expected * 0.97f);
         EXPECT_LE(top, expected * 1.03f);
     }
+}
+
+} // namespace driving_model_test
+
+namespace driving_model_test {
+
+// The menus' figures are what the race's model does: the measurement on its level road gives the
+// times and speeds of the same car driven on a track's flat floor (the collision world), and it
+// leaves the race's world and step size as they were.
+TEST(DriveFigures, TheMeasurementDrivesTheRacesModelAsATrackDoes) {
+    TestTrack track(flatFloor());
+    IDrivingWorld* world = DrivingModel::GetWorld();
+    g_deviceDetailSettings.physicsScale = 2.f;
+    const DriveFigures figures = MeasureDriveFigures(DefaultDriveData());
+    EXPECT_EQ(DrivingModel::GetWorld(), world);
+    EXPECT_EQ(g_deviceDetailSettings.physicsScale, 2.f);
+    g_deviceDetailSettings.physicsScale = 1.f;
+
+    DrivingModel car(0, 0, false, nullptr, -1);
+    place(car, {0, 0, 0}, 0.f);
+    constexpr int kStep = DrivingModel::kBaseSubStepMs;
+    float zeroTo100 = 0.f, top = 0.f, previous = 0.f;
+    for (int t = 0; t < 90000; t += kStep) {
+        car.m_throttle = 100.f;
+        car.Update(kStep, false);
+        const float speed = car.GetSpeed(false);
+        if (zeroTo100 == 0.f && speed >= 100.f) zeroTo100 = (t + kStep * (100.f - previous) / (speed - previous)) / 1000.f;
+        previous = speed;
+        top = std::max(top, speed);
+    }
+    float nitro = top;
+    for (int t = 0; t < 60000; t += kStep) {
+        car.m_throttle = 100.f;
+        car.m_nitroReserve = DrivingModel::kNitroReserveMax;
+        car.SetNitroLevel(2);
+        car.Update(kStep, false);
+        nitro = std::max(nitro, car.GetSpeed(false));
+    }
+    EXPECT_NEAR(figures.zeroTo100Kmh, zeroTo100, 0.02f);
+    EXPECT_NEAR(figures.topSpeedKmh, top, 0.5f);
+    EXPECT_NEAR(figures.nitroSpeedKmh, nitro, 0.5f);
+    EXPECT_GT(figures.zeroTo100Kmh, figures.zeroTo60Mph) << "60 mph is 96.6 km/h";
+    EXPECT_FLOAT_EQ(figures.gripG, 1.1f) << "the weaker axle's grip";
+    // The torque falls to 75 % of its 420 N·m at 7200 rpm and holds there: the most power is at the
+    // 7500 rpm ceiling, 315 N·m, 247 kW.
+    EXPECT_NEAR(figures.powerHp, 315.f * 7500.f * 2.f * kPi / 60.f / 745.7f, 0.5f);
+}
+
+// A car whose engine cannot pull it to 100 km/h has no acceleration time, and the figures of one
+// car's data are the same every time.
+TEST(DriveFigures, ATimeNeverReachedIsNoneAndTheFiguresRepeat) {
+    DriveData slow = DefaultDriveData();
+    slow.values[kDriveTopSpeed] = 98.f;
+    const DriveFigures capped = MeasureDriveFigures(slow);
+    EXPECT_EQ(capped.zeroTo100Kmh, 0.f);
+    EXPECT_GT(capped.zeroTo60Mph, 0.f) << "60 mph (96.6 km/h) is below the 98 km/h cap";
+    EXPECT_NEAR(capped.topSpeedKmh, 98.f, 1.f);
+    const DriveFigures again = MeasureDriveFigures(slow);
+    EXPECT_EQ(std::memcmp(&capped, &again, sizeof capped), 0);
+}
+
+// The sample catalogue's cars carry their model's figures, and the prices follow them: a dearer
+// car is never worse in every figure the menus show than a cheaper one, and the dearest is not
+// worse in any than the cars a new player owns.
+TEST(DriveFigures, SampleCarsCarryTheirFiguresAndPricesFollowThem) {
+    qxtools::CarCatalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(qxtools::expandCarsDescription(qxtest::sourceDir() + "/content/cars/Cars.json", catalogue, &error))
+        << error;
+    struct Shown {
+        int32_t price, time, top, nitro, grip;
+    };
+    std::vector<Shown> shown;
+    for (size_t i = 0; i < catalogue.cars.size(); ++i) {
+        SCOPED_TRACE("car " + std::to_string(i));
+        const qxtools::CarFileContents& car = catalogue.cars[i];
+        const int32_t* q = car.params;
+        DriveData data;
+        std::string why;
+        ASSERT_TRUE(CheckDriveData(car.drive, car.torque, data, &why)) << why;
+        const DriveFigures f = MeasureDriveFigures(data);
+        EXPECT_EQ(q[kParamFigures + kStatAcceleration], std::lround(f.zeroTo100Kmh * 100.f));
+        EXPECT_EQ(q[kParamAcceleration60Mph], std::lround(f.zeroTo60Mph * 100.f));
+        EXPECT_EQ(q[kParamFigures + kStatTopSpeed], std::lround(f.topSpeedKmh));
+        EXPECT_EQ(q[kParamFigures + kStatNitroSpeed], std::lround(f.nitroSpeedKmh));
+        EXPECT_EQ(q[kParamFigures + kStatGrip], std::lround(f.gripG * 100.f));
+        EXPECT_EQ(q[kParamFigures + kStatPower], std::lround(f.powerHp));
+        EXPECT_EQ(q[kParamFigures + kStatPercent], -1);
+        // Figures a car can have: every sample car reaches 100 km/h within seconds, about its top
+        // speed, and nitro takes it past that.
+        EXPECT_GT(q[kParamFigures + kStatAcceleration], 150);
+        EXPECT_LT(q[kParamFigures + kStatAcceleration], 1200);
+        const float cap = data.Value(kDriveTopSpeed) * data.Value(kDriveSpeedFactor);
+        EXPECT_NEAR(q[kParamFigures + kStatTopSpeed], cap, cap * 0.03f);
+        EXPECT_GT(q[kParamFigures + kStatNitroSpeed], q[kParamFigures + kStatTopSpeed]);
+        shown.push_back({q[kParamPrice], q[kParamFigures + kStatAcceleration], q[kParamFigures + kStatTopSpeed],
+                         q[kParamFigures + kStatNitroSpeed], q[kParamFigures + kStatGrip]});
+    }
+    // Better: a shorter time, higher speeds, more grip.
+    auto noWorseAnywhere = [](const Shown& a, const Shown& b) {
+        return a.time <= b.time && a.top >= b.top && a.nitro >= b.nitro && a.grip >= b.grip;
+    };
+    auto betterSomewhere = [](const Shown& a, const Shown& b) {
+        return a.time < b.time || a.top > b.top || a.nitro > b.nitro || a.grip > b.grip;
+    };
+    size_t dearest = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].price > shown[dearest].price) dearest = i;
+        for (size_t j = 0; j < shown.size(); ++j)
+            if (shown[j].price < shown[i].price)
+                EXPECT_FALSE(noWorseAnywhere(shown[j], shown[i]) && betterSomewhere(shown[j], shown[i]))
+                    << "car " << j << " (" << shown[j].price << ") beats the dearer car " << i << " ("
+                    << shown[i].price << ") everywhere";
+    }
+    for (size_t i = 0; i < catalogue.cars.size(); ++i)
+        if (catalogue.cars[i].params[kParamInitialState] == 3)
+            EXPECT_TRUE(noWorseAnywhere(shown[dearest], shown[i])) << "the dearest car against the owned car " << i;
+    // The catalogue keeps the description's prices, handed out anew.
+    std::vector<int32_t> prices;
+    for (const Shown& s : shown) prices.push_back(s.price);
+    std::sort(prices.begin(), prices.end());
+    EXPECT_EQ(prices.front(), 18000);
+    EXPECT_EQ(prices.back(), 274000);
 }
 
 } // namespace driving_model_test

@@ -13,9 +13,11 @@
 #include "render/WeatherManager.h"
 #include "scene/CCameraSceneNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
@@ -34,7 +36,7 @@ protected:
         Effects = std::make_unique<scenetest::CContentEffects>(
             Folder, std::initializer_list<const char*>{"DefaultEffects", "CustomEffects", "PostEffect"});
         std::string error;
-        for (const char* image : {"RainDropEffect", "light_night", "night_dirt"})
+        for (const char* image : {"RainDropEffect", "SnowEffect", "light_night", "night_dirt"})
             ASSERT_TRUE(qxtools::writeTextureFile(
                 qxtest::sourceDir() + "/content/textures/sceneTextures/" + image + ".json",
                 Folder.file(std::string(image) + ".tga"), &error))
@@ -68,7 +70,7 @@ protected:
         GLES2Fixture::TearDown();
     }
     // The frame render with the weather in its slot.
-    std::vector<unsigned char> drawFrame() {
+    std::vector<unsigned char> drawFrame(SColor background = SColor(0, 0, 0, 255)) {
         GameRenderHooks& hooks = Smgr->hooks();
         hooks.renderWeatherParticles = [this] { Weather->RenderParticles(); };
         hooks.submitRainDrops = [this] { Weather->SubmitRainDrops(); };
@@ -76,7 +78,7 @@ protected:
         ++Values.frameCounter;
         Smgr->animate(0.f);
         Driver->beginScene();
-        clear();
+        clear(background);
         Smgr->drawAll(nullptr, false, false, true);
         Driver->endScene();
         std::vector<unsigned char> rgba;
@@ -95,7 +97,9 @@ protected:
 TEST_F(WeatherGL, InitLoadsTheTexturesAndMaterialsOfTheDetailModel) {
     EXPECT_TRUE(Weather->GetRainDropTexture());
     ASSERT_TRUE(Weather->GetParticleMaterial());
-    EXPECT_STREQ(Weather->GetParticleMaterial()->getRenderer()->getName(), "Unlit Textured Blend");
+    // Blended by the sprite's alpha (the particles have no vertex colours to take it from).
+    EXPECT_STREQ(Weather->GetParticleMaterial()->getRenderer()->getName(),
+                 "Unlit Textured Blend Texture Alpha No Culling");
     ASSERT_TRUE(Weather->GetNightLightMaterial());
     const SRenderPass* pass =
         Weather->GetNightLightMaterial()->getRenderer()->getPass(Weather->GetNightLightMaterial()->getTechnique(), 0);
@@ -262,6 +266,58 @@ TEST_F(WeatherGL, RainTrianglesAreDrawnInFrontOfTheCamera) {
     int lit = 0;
     for (std::size_t i = 0; i < snowing.size(); i += 4) lit += snowing[i] + snowing[i + 1] + snowing[i + 2] > 60;
     EXPECT_GT(lit, 20) << "snow flakes on the screen";
+}
+
+// One snow particle 30 units before the camera (looking down +z, a vertical view of 90 degrees
+// on the 64 x 32 screen): its triangle runs from 40 units up to its base 50 units wide. Drawn over
+// grey, the flake is a soft disc inside the triangle: the triangle's apex and base corners keep the
+// grey, and the rows it changes widen and narrow again. Drawn whole (a sprite without its alpha, or the
+// rain drop's streak, which fills the sprite), the particle is a white cone.
+TEST_F(WeatherGL, ASnowFlakeIsASoftDiscInsideItsTriangleNotACone) {
+    const SColor grey(100, 100, 100, 255);
+    const std::vector<unsigned char> dry = drawFrame(grey);
+    Weather->SetWeather(2, 50, 1, 0, 0);
+    EXPECT_EQ(Weather->ParticleTexture(), Weather->GetSnowTexture());
+    CWeatherManager::WeatherParticle& p = Weather->Particles()[0];
+    p = {0.f, -20.f, 30.f, 60000, 0, 0};
+    Weather->Update(1, 0.f);
+    const std::vector<unsigned char> snow = drawFrame(grey);
+    auto changed = [&](float x, float y) {
+        // The view's projection of (x, y) at z = 30: half the screen's height is 30 units there.
+        const int px = static_cast<int>((x / 60.f + 1.f) * 0.5f * Width);
+        const int py = static_cast<int>((1.f - y / 30.f) * 0.5f * Height);
+        const std::size_t i = (static_cast<std::size_t>(Height - 1 - py) * Width + px) * 4;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(snow[i + c]) - int(dry[i + c])));
+        return most;
+    };
+    EXPECT_GT(changed(0.f, -5.f), 60) << "the flake's bright middle";
+    for (const auto& [x, y] : {std::pair{0.f, 15.f}, std::pair{-19.f, -18.f}, std::pair{19.f, -18.f}})
+        EXPECT_LE(changed(x, y), 8) << "no solid triangle at (" << x << ", " << y << ")";
+    // The triangle covers about 20 x 27 pixels / 2.
+    // Its shape: the rows it changes widen and narrow again; a cone's widest row is its base.
+    std::vector<int> widths;
+    for (int y = 0; y < Height; ++y) {
+        int width = 0;
+        for (int x = 0; x < Width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(Height - 1 - y) * Width + x) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(snow[i + c]) - int(dry[i + c])));
+            width += most > 25;
+        }
+        if (width > 0 || !widths.empty()) widths.push_back(width);
+    }
+    while (!widths.empty() && widths.back() == 0) widths.pop_back();
+    ASSERT_GE(widths.size(), 8u);
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    const size_t at = static_cast<size_t>(widest - widths.begin());
+    EXPECT_GT(at, widths.size() / 4) << "not a point at the top";
+    EXPECT_LT(at, widths.size() * 3 / 4) << "not a base at the bottom";
+    EXPECT_LT(widths.back() * 10, *widest * 7) << "its lowest row is narrow again";
+
+    // Rain keeps the rain drop's streak.
+    Weather->SetWeather(1, 50, 1, 0, 0);
+    EXPECT_EQ(Weather->ParticleTexture(), Weather->GetRainDropTexture());
 }
 
 TEST_F(WeatherGL, ANightLightGlowsWhereItIs) {

@@ -260,7 +260,7 @@ TEST_F(TrackObjectZones, AmbienceZonesStartTheirSoundOnceAndAlwaysSendTheirStop)
 
 // ---- weather zones ----
 
-TEST_F(TrackObjectZones, AWeatherZoneChangesTheWeatherOnlyForAFastCarButAnyCarConsumesIt) {
+TEST_F(TrackObjectZones, AWeatherZoneChangesTheWeatherOnlyForAFastCarButAnyCarOfThePlayerConsumesIt) {
     RaceCar& player = AddCar();
     auto& zones = Load<SceneObjectType23>(
         23, {MakeRecord(23, {0.f, 0.f, 0.f}, {std::string("post.bdae"), 2, 60, 800, 75, 4, 90, 400, 1000})});
@@ -276,6 +276,26 @@ TEST_F(TrackObjectZones, AWeatherZoneChangesTheWeatherOnlyForAFastCarButAnyCarCo
     for (int k = 0; k < 3; ++k) zones.Update(23, 500, &player);
     ASSERT_EQ(Weather.size(), 1u);
     EXPECT_EQ(Weather[0], (std::array<int32_t, 5>{2, 60, 800, 75, 4})) << "the five values in order";
+}
+
+// In a network race every player's car runs the zones on this device, but the weather is this
+// screen's: another player's car that passes a zone first neither switches it nor uses the zone up
+// (the snow of a zone that car had used up would stay on this screen for a lap, and on the podium).
+TEST_F(TrackObjectZones, AnotherPlayersCarNeitherChangesTheWeatherNorConsumesTheZone) {
+    RaceCar& player = AddCar();
+    RaceCar& other = AddCar(2);
+    auto& zones = Load<SceneObjectType23>(
+        23, {MakeRecord(23, {0.f, 0.f, 0.f}, {std::string("post.bdae"), 0, 50, 1000, 90, 3, -1, 400, 30000})});
+    other.SetPosition(vector3df(0.f, 0.f, 100.f));
+    SetCarSpeed(other, 130.f);
+    for (int k = 0; k < 3; ++k) zones.Update(23, 16, &other);
+    EXPECT_TRUE(Weather.empty());
+    EXPECT_EQ(zones.GetItem(0)->state, 1) << "still armed";
+    player.SetPosition(vector3df(0.f, 0.f, 100.f));
+    SetCarSpeed(player, 130.f);
+    zones.Update(23, 16, &player);
+    ASSERT_EQ(Weather.size(), 1u);
+    EXPECT_EQ(Weather[0][0], 0) << "the player's own car switches the snow off";
 }
 
 // ---- grouped scenery ----

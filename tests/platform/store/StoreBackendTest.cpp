@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace store_backend_test {
 
 using namespace platform::store;
@@ -90,6 +93,29 @@ TEST(StoreBackendTest, LocalServesItsListAndItsOutcomes) {
     EXPECT_EQ(heard.updates[3].errorCode, kErrorPaymentInvalid);
     EXPECT_EQ(store.unansweredPayments(), 1u);
     EXPECT_EQ(store.unfinished().size(), 4u);
+}
+
+// Each run makes its own local store: its purchases' ids are never those of an earlier run, whose
+// deliveries the game keeps by transaction id.
+TEST(StoreBackendTest, LocalTransactionIdsNeverRepeatFromOneStoreToTheNext) {
+    std::set<std::string> ids;
+    for (int run = 0; run < 3; ++run) {
+        LocalStoreBackend store = LoadedStore();
+        while (store.pendingOutcomes()) store.addPayment("a.starpack");
+        Heard heard;
+        store.addObserver(&heard);
+        store.pump();
+        heard.updates.clear();
+        store.addPayment("a.starpack");
+        store.addPayment("a.starpack");
+        store.pump();
+        ASSERT_EQ(heard.updates.size(), 2u);
+        for (const Transaction& t : heard.updates) {
+            EXPECT_EQ(t.transactionId.rfind("local-", 0), 0u) << t.transactionId;
+            EXPECT_LE(t.transactionId.size(), 127u);
+            EXPECT_TRUE(ids.insert(t.transactionId).second) << t.transactionId << " repeats";
+        }
+    }
 }
 
 TEST(StoreBackendTest, OnlyFinishedPurchasesOfLastingProductsAreRestored) {

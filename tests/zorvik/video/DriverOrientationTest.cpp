@@ -186,6 +186,54 @@ TEST(DriverOrientation, ResizeWithMarginKeepsTheVisibleArea) {
     }
 }
 
+TEST(DriverOrientation, AScreenAreaPlacesTheLogicalScreenOnTheSurface) {
+    struct Case {
+        const char* what;
+        core::recti area;
+        core::dimension2di size;
+        core::position2di origin;
+        core::dimension2di margin;
+    };
+    // A 1000 x 1000 surface.
+    const Case cases[] = {
+        {"a band across the middle", R(0, 125, 1000, 875), D(1000, 750), P(0, 125), D(0, 250)},
+        {"the whole surface", R(0, 0, 1000, 1000), D(1000, 1000), P(0, 0), D(0, 0)},
+        {"clipped to the surface", R(-20, 900, 1200, 1100), D(1000, 100), P(0, 900), D(0, 900)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestDriver driver;
+        driver.pushScreen(D(1000, 1000));
+        driver.getScreenRenderTarget()->setViewport(R(10, 10, 20, 20));
+        driver.setScreenArea(c.area);
+        IFramebuffer* screen = driver.getScreenRenderTarget();
+        expectScreen(screen, c.size, c.origin, c.margin, R(0, 0, c.size.Width, c.size.Height));
+        // The viewport lands on the area (clipped), a point of the area on the logical screen.
+        EXPECT_EQ(driver.mapRectToPhysical(screen->getViewport()),
+                  R(c.origin.X, c.origin.Y, c.origin.X + c.size.Width, c.origin.Y + c.size.Height));
+        EXPECT_EQ(IVideoDriver::mapPointToLogical(P(c.origin.X + 5, c.origin.Y + 7), 0, screen->getSize(),
+                                                  screen->getOrigin(), screen->getMargin()),
+                  P(5, 7));
+        // The next area is placed on the same surface.
+        driver.setScreenArea(R(0, 0, 1000, 1000));
+        expectScreen(screen, D(1000, 1000), P(0, 0), D(0, 0), R(0, 0, 1000, 1000));
+        // An area off the surface changes nothing.
+        driver.setScreenArea(R(1000, 0, 1200, 500));
+        expectScreen(screen, D(1000, 1000), P(0, 0), D(0, 0), R(0, 0, 1000, 1000));
+    }
+    // A resize keeps the area where the surface still has it; a new area is placed on the new one.
+    CTestDriver driver;
+    driver.pushScreen(D(1000, 1000));
+    driver.setScreenArea(R(0, 125, 1000, 875));
+    driver.resizeScreenRenderTarget(D(900, 1200));
+    driver.setScreenArea(R(0, 262, 900, 937));
+    expectScreen(driver.getScreenRenderTarget(), D(900, 675), P(0, 262), D(0, 525), R(0, 0, 900, 675));
+    // Without a screen nothing happens.
+    CTestDriver bare;
+    bare.setScreenArea(R(0, 0, 10, 10));
+    EXPECT_EQ(bare.getScreenRenderTarget(), nullptr);
+}
+
 } // namespace
 
 }  // namespace driver_orientation_test

@@ -264,10 +264,13 @@ private:
     const Json::Value& m_root;
     Variant m_variant;
     MenuCaptionSource m_captions;
+    // A field's text set again whenever the language changes (the menu layer empties every text
+    // field then): a caption's from the packs, a fixed text (literal) as written.
     struct Caption {
         std::vector<std::string> path;
         std::string member;
         std::string key;
+        bool literal = false;
     };
     std::vector<Caption> m_captionList;
     std::vector<std::string> m_pages;
@@ -1229,11 +1232,16 @@ void Expander::captionField(const Json::Value& e, const std::vector<std::string>
 void Expander::captionScripts() {
     if (m_captionList.empty()) return;
     std::ostringstream& s = m_scripts.lines;
-    // Each caption from the packs in the player's language, again when the language changes.
+    // Each caption from the packs in the player's language, each fixed text as written, again when
+    // the language changes.
     s << "Push \"_root\"\nGetVariable\nPush \"qxCaptions\"\nDefineFunction \"\" () {\n";
     for (const Caption& c : m_captionList) {
         getPath(c.path);
-        s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key) << "\nPush 1\nPush \"getString\"\nCallFunction\nSetMember\n";
+        if (c.literal)
+            s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key) << "\nSetMember\n";
+        else
+            s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key)
+              << "\nPush 1\nPush \"getString\"\nCallFunction\nSetMember\n";
     }
     s << "}\nSetMember\n";
     s << "Push \"_root\"\nGetVariable\nPush \"qxLanguage\"\nGetMember\nPush \"onChangeLanguage\"\nDefineFunction \"\" (p0) {\n"
@@ -1422,6 +1430,12 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         id = textField(field, w, std::max(1, h - fit.top), here, "", member);
         top = fit.top;
         m_captionList.push_back({parent, member, e["caption"].asString()});
+    } else if (kind == "text" && e.isMember("value") && !e.isMember("var")) {
+        // A fixed text, bound to a member that the language change sets again.
+        const std::string member = "qxv_" + name;
+        const std::string value = e["value"].asString();
+        id = textField(e, w, h, here, value, member);
+        m_captionList.push_back({parent, member, value, true});
     } else if (kind == "text") {
         id = textField(e, w, h, here, e.get("value", "").asString());
     }
@@ -1534,7 +1548,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             // One line, centred in the element's height as the captions are.
             const int size = std::max(1, px(number(e, "size", here, 14, 1, 200)));
             const int top = std::max(0, static_cast<int>((h - size * 1.2) / 2));
-            const int label = textField(caption, w, h - top, here, e["label"].asString());
+            const int label = textField(caption, w, h - top, here, e["label"].asString(), "qxLabel");
+            m_captionList.push_back({path, "qxLabel", e["label"].asString(), true});
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) +
                              (top > 0 ? " y=" + std::to_string(top) : std::string()) + " name=label");
         }
@@ -1706,7 +1721,7 @@ std::string Expander::run() {
              "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxChecks\"\nCallMethod\nPop\n}\nSetMember\n";
     }
     if (!m_captionList.empty()) {
-        // A hidden clip hears the language change for the captions.
+        // A hidden clip hears the language change for the captions and the fixed texts.
         const int listener = m_nextId++;
         m_defs << "sprite id=" << listener << " frames=1\nactions\nStop\nendactions\nframe\nendsprite\n";
         places.push_back("place depth=" + std::to_string(places.size() + 1) + " id=" + std::to_string(listener) +

@@ -397,7 +397,17 @@ public:
 
     // Quarter turns 0 to 3; rotates the screen framebuffer's size, visible area and viewport.
     void setScreenOrientation(s32 orientation);
+    // Places the logical screen on a rectangle of the physical surface (as the current
+    // orientation shows it), clipped to the surface; its viewport becomes the whole logical
+    // screen and the rest of the surface its margin. An area of nothing left changes nothing.
+    void setScreenArea(const core::recti& area);
+    // The next clearBuffers first clears the whole surface, the margin's bands included.
+    void requestFullClear() { m_internalFlags |= EDIF_FULL_CLEAR_PENDING; }
     s32 getScreenOrientation() const { return m_orientation; }
+    // Changes whenever the screen framebuffer's logical screen moves on the surface (orientation,
+    // origin, margin or size): a rectangle the driver sent for the screen before means another
+    // place on the surface now.
+    u32 getScreenMappingSerial() const { return m_screenMappingSerial; }
 
     // Logical to physical coordinates of the screen framebuffer (and back) for the current
     // orientation; unchanged without a screen framebuffer or with orientation 0 and no margin.
@@ -563,6 +573,7 @@ protected:
 
     u32 m_internalFlags = 0;
     s32 m_orientation = 0;
+    u32 m_screenMappingSerial = 0;
 
     // The texture-commit draw: one point, and the attribute maps that read it.
     boost::intrusive_ptr<CVertexStreams> m_singlePointStreams;

@@ -226,6 +226,7 @@ IFramebuffer* IVideoDriver::getScreenRenderTarget() const {
 void IVideoDriver::resizeScreenRenderTarget(const core::dimension2di& size) {
     IFramebuffer* screen = getScreenRenderTarget();
     if (!screen) return;
+    ++m_screenMappingSerial;
 
     s32 w = size.Width;
     s32 h = size.Height;
@@ -314,6 +315,7 @@ core::recti IVideoDriver::mapRectToLogical(const core::recti& r) const {
 
 void IVideoDriver::setScreenOrientation(s32 orientation) {
     if (orientation == m_orientation || orientation < 0 || orientation > 3) return;
+    ++m_screenMappingSerial;
     IFramebuffer* screen = getScreenRenderTarget();
     if (!screen) {
         m_orientation = orientation;
@@ -357,6 +359,31 @@ void IVideoDriver::setScreenOrientation(s32 orientation) {
 
     screen->setViewport(
         mapRectToLogical(viewport, orientation, screen->getSize(), screen->getOrigin(), screen->getMargin()));
+}
+
+void IVideoDriver::setScreenArea(const core::recti& area) {
+    IFramebuffer* screen = getScreenRenderTarget();
+    if (!screen) return;
+    const core::dimension2di surface(screen->getSize().Width + screen->getMargin().Width,
+                                     screen->getSize().Height + screen->getMargin().Height);
+    const core::position2di noOrigin(0, 0);
+    const core::dimension2di noMargin(0, 0);
+    // The area is given on the surface as it shows: the physical one, turned like the screen.
+    const core::recti whole = mapRectToPhysical(core::recti(0, 0, surface.Width, surface.Height), m_orientation,
+                                                surface, noOrigin, noMargin);
+    core::recti clipped = area;
+    clipped.UpperLeftCorner.X = std::max(clipped.UpperLeftCorner.X, whole.UpperLeftCorner.X);
+    clipped.UpperLeftCorner.Y = std::max(clipped.UpperLeftCorner.Y, whole.UpperLeftCorner.Y);
+    clipped.LowerRightCorner.X = std::min(clipped.LowerRightCorner.X, whole.LowerRightCorner.X);
+    clipped.LowerRightCorner.Y = std::min(clipped.LowerRightCorner.Y, whole.LowerRightCorner.Y);
+    if (clipped.getWidth() <= 0 || clipped.getHeight() <= 0) return;
+    ++m_screenMappingSerial;
+    const core::recti visible = mapRectToLogical(clipped, m_orientation, surface, noOrigin, noMargin);
+    const core::dimension2di size(visible.getWidth(), visible.getHeight());
+    screen->setOrigin(visible.UpperLeftCorner);
+    screen->setSize(size);
+    screen->setMargin(core::dimension2di(surface.Width - size.Width, surface.Height - size.Height));
+    screen->setViewport(core::recti(0, 0, size.Width, size.Height));
 }
 
 void IVideoDriver::mapOrientedMatrix(core::matrix4& matrix) const {

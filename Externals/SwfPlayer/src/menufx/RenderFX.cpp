@@ -169,11 +169,13 @@ void RenderFX::ClearFonts(player_context* context) {
 
 void RenderFX::LogHandler(bool isError, const char* text) {
     if (!text || !get_verbose_output()) return;
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-    if (isError) {
-        std::fputs(text, stderr);
-        std::fflush(stderr);
+    const std::size_t n = std::strlen(text);
+    const bool ended = n > 0 && text[n - 1] == '\n';
+    for (std::FILE* stream : {stdout, isError ? stderr : nullptr}) {
+        if (!stream) continue;
+        std::fputs(text, stream);
+        if (!ended) std::fputc('\n', stream);
+        std::fflush(stream);
     }
 }
 

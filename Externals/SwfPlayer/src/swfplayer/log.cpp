@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace swfplayer {
 
@@ -42,7 +43,12 @@ void log_msg(const char* format, ...) {
 }
 
 void standard_log_handler(bool is_error, const char* text) {
-    std::fputs(text, is_error ? stderr : stdout);
+    if (!text) return;
+    std::FILE* stream = is_error ? stderr : stdout;
+    std::fputs(text, stream);
+    // Each message is a line of its own, whether or not its text ends it.
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stream);
 }
 
 bool get_verbose_output() { return s_verbose.load(); }

@@ -1,6 +1,7 @@
 #include "zorvik/video/opengles/GLES2TestSupport.h"
 
 #include "video/CGlobalMaterialParameterManager.h"
+#include "video/IFramebuffer.h"
 #include "video/opengles/COpenGLES2Buffer.h"
 
 #include <functional>
@@ -490,6 +491,26 @@ TEST_F(GLES2Draw, ClearingDepthWithWritesOffLeavesThemOff) {
     EXPECT_EQ(stencil[0].args[0], 255);
     EXPECT_EQ(stencil[1].args[0], 0x0F);
     EXPECT_EQ(Driver->getStencilWriteMask(), 0x0F);
+}
+
+TEST_F(GLES2Draw, AScreenPlacedInABandClearsItselfAndTheBarsOnlyOnAFullClear) {
+    // The 64 x 32 surface red, then the screen in a band of rows 8 to 24.
+    clear(Red);
+    Driver->setScreenArea(core::recti(0, 8, 64, 24));
+    ASSERT_EQ(Driver->getScreenRenderTarget()->getSize(), core::dimension2di(64, 16));
+    // A plain clear keeps to the band.
+    clear(Blue);
+    EXPECT_TRUE(pixelNear(readPixel(*Context, 32, 16), {0, 0, 255, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(*Context, 32, 2), {255, 0, 0, 255})) << "the bar above";
+    EXPECT_TRUE(pixelNear(readPixel(*Context, 32, 29), {255, 0, 0, 255})) << "the bar below";
+    // Asked for, the next clear covers the bars too, once.
+    Driver->requestFullClear();
+    clear(SColor(0, 0, 0, 255));
+    for (const int y : {2, 16, 29}) EXPECT_TRUE(pixelNear(readPixel(*Context, 32, y), {0, 0, 0, 255})) << y;
+    EXPECT_EQ(Driver->getInternalFlags() & EDIF_FULL_CLEAR_PENDING, 0u);
+    clear(Green);
+    EXPECT_TRUE(pixelNear(readPixel(*Context, 32, 16), {0, 255, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(*Context, 32, 2), {0, 0, 0, 255})) << "the bar keeps the full clear's black";
 }
 
 TEST_F(GLES2Draw, ScreenshotIsRGBWithTheTopRowFirst) {

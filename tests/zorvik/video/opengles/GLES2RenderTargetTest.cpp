@@ -5,6 +5,8 @@
 #include "video/IRenderBuffer.h"
 #include "video/opengles/COpenGLES2RenderTarget.h"
 
+#include <array>
+
 namespace gles2test {
 // Everything below stays inside this file when unity builds join test files.
 namespace gles2_render_target_test {
@@ -263,6 +265,44 @@ TEST_F(GLES2RenderTarget, TheSameViewportOnAnotherTargetIsSentAgain) {
     Driver->popRenderTarget();
     Real.GetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[1], Height - 16);
+}
+
+TEST_F(GLES2RenderTarget, TheSameScissorOnAnotherTargetOrAMovedScreenIsSentAgain) {
+    // The screen in a band of rows 8 to 24 of the 64 x 32 surface: its (0, 0, 32, 16) lies 8 rows
+    // down, a target's own (0, 0, 32, 16) at the target's corner.
+    Driver->setScreenArea(core::recti(0, 8, 64, 24));
+    Driver->setScissorTestEnable(true);
+    const core::recti rect(0, 0, 32, 16);
+    const auto scissor = [&] {
+        GLint box[4] = {};
+        Real.GetIntegerv(GL_SCISSOR_BOX, box);
+        return std::array<GLint, 4>{box[0], box[1], box[2], box[3]};
+    };
+    Driver->setScissorRect(rect);
+    EXPECT_EQ(scissor(), (std::array<GLint, 4>{0, 8, 32, 16}));
+    auto texture = makeTexture("band", EPF_R8G8B8A8, 32, 16, false, ETT_2D, true);
+    auto target = textureTarget(texture);
+    ASSERT_TRUE(target);
+    Driver->pushRenderTarget(target);
+    Driver->setScissorRect(rect);
+    EXPECT_EQ(scissor(), (std::array<GLint, 4>{0, 0, 32, 16}));
+    // Cleared under that scissor, the whole target takes the colour.
+    Driver->setClearColor(Red);
+    Driver->clearBuffers(ECB_COLOR);
+    u8 corner[4] = {};
+    Real.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+    EXPECT_TRUE(pixelNear({corner[0], corner[1], corner[2], corner[3]}, {255, 0, 0, 255}));
+    Driver->popRenderTarget();
+    Driver->setScissorRect(rect);
+    EXPECT_EQ(scissor(), (std::array<GLint, 4>{0, 8, 32, 16}));
+    // The screen moved to another band: the same rectangle is another place on the surface.
+    Driver->setScreenArea(core::recti(0, 0, 64, 16));
+    Driver->setScissorRect(rect);
+    EXPECT_EQ(scissor(), (std::array<GLint, 4>{0, 16, 32, 16}));
+    GLint viewport[4] = {};
+    Real.GetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[1], 16) << "the screen's whole viewport, in the new band";
+    Driver->setScissorTestEnable(false);
 }
 
 TEST_F(GLES2RenderTarget, AttachmentRulesRefuseWhatCannotBeCombined) {

@@ -329,14 +329,14 @@ void CCommonGLDriverBase::setScissorTestEnable(bool enable) {
 }
 
 void CCommonGLDriverBase::setScissorRect(const core::recti& rect) {
-    const s32 orientation = getRectangleOrientation();
-    if (m_scissorRect == rect && m_scissorOrientation == orientation) return;
+    const s32 mapping = getRectangleMapping();
+    if (m_scissorRect == rect && m_scissorMapping == mapping) return;
     s32 x, y, w, h;
     if (!convertRectangle(rect, x, y, w, h, true, false)) return;
     flushBatch();
     m_gl.Scissor(x, y, w, h);
     m_scissorRect = rect;
-    m_scissorOrientation = orientation;
+    m_scissorMapping = mapping;
 }
 
 void CCommonGLDriverBase::setStencilTestEnable(bool enable) {
@@ -433,13 +433,13 @@ void CCommonGLDriverBase::setRenderTargetState(const SRenderTargetState& state) 
         enableCap(GL_SCISSOR_TEST, scissor);
         m_scissorTestEnable = scissor;
     }
-    const s32 orientation = getRectangleOrientation();
-    if (state.ScissorRect != m_scissorRect || orientation != m_scissorOrientation) {
+    const s32 mapping = getRectangleMapping();
+    if (state.ScissorRect != m_scissorRect || mapping != m_scissorMapping) {
         s32 x, y, w, h;
         if (convertRectangle(state.ScissorRect, x, y, w, h, true, false)) {
             m_gl.Scissor(x, y, w, h);
             m_scissorRect = state.ScissorRect;
-            m_scissorOrientation = orientation;
+            m_scissorMapping = mapping;
         }
     }
 
@@ -502,17 +502,19 @@ void CCommonGLDriverBase::setRenderTargetState(const SRenderTargetState& state) 
     }
 }
 
-s32 CCommonGLDriverBase::getRectangleOrientation() const { return getRenderTargetCount() <= 1 ? m_orientation : 0; }
+s32 CCommonGLDriverBase::getRectangleMapping() const {
+    return getRenderTargetCount() <= 1 ? static_cast<s32>(getScreenMappingSerial() & 0x7fffffffu) : kTargetMapping;
+}
 
 void CCommonGLDriverBase::setViewport(const core::recti& viewport) {
-    const s32 orientation = getRectangleOrientation();
-    if (viewport == m_viewportRect && orientation == m_viewportOrientation) return;
+    const s32 mapping = getRectangleMapping();
+    if (viewport == m_viewportRect && mapping == m_viewportMapping) return;
     s32 x, y, w, h;
     if (!convertRectangle(viewport, x, y, w, h, false, false)) return;
     m_gl.Viewport(x, y, w, h);
     const bool resized = w != m_viewportRect.getWidth() || h != m_viewportRect.getHeight();
     m_viewportRect = viewport;
-    m_viewportOrientation = orientation;
+    m_viewportMapping = mapping;
     if (m_renderMode == ERM_2D && resized) setOrthoProjection2D();
 }
 

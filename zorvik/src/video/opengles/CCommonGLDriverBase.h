@@ -228,14 +228,17 @@ public:
     u32 getRenderBufferCount() const { return static_cast<u32>(m_renderBuffers.size()); }
     // The next setViewport sends its rectangle even when it equals the stored one: binding
     // another target changes what the same rectangle means to OpenGL.
-    void invalidateViewport() { m_viewportOrientation = -1; }
+    void invalidateViewport() { m_viewportMapping = kNoMapping; }
 
     // Enabled vertex attribute arrays (bit per location).
     u32 getEnabledAttributeMask() const { return m_enabledAttributes; }
     u32 getUnpackAlignment() const { return m_unpackAlignment; }
-    // The orientation value rectangles are converted with: the screen orientation while at most
-    // one render target is stacked, else 0.
-    s32 getRectangleOrientation() const;
+    // What the cached viewport and scissor rectangles were converted for: the screen's mapping
+    // (its serial) while at most one render target is stacked, else kTargetMapping. The same
+    // rectangle means another place on the surface when this changes.
+    static constexpr s32 kTargetMapping = -1;
+    static constexpr s32 kNoMapping = -2;
+    s32 getRectangleMapping() const;
 
 protected:
     // Names the driver from the version text, logs the driver, renderer and vendor, and marks
@@ -300,9 +303,9 @@ protected:
     f32 m_polygonOffsetUnits = 1.0f;
     f32 m_sampleCoverageValue = 1.0f;
     core::recti m_scissorRect = core::recti(0, 0, 0, 0);
-    s32 m_scissorOrientation = 0;
+    s32 m_scissorMapping = 0;
     core::recti m_viewportRect = core::recti(0, 0, 0, 0);
-    s32 m_viewportOrientation = 0;
+    s32 m_viewportMapping = 0;
     GLuint m_boundBuffers[2] = {0, 0};
     u32 m_activeTextureUnit = 0;
     u32 m_unpackAlignment = 4;

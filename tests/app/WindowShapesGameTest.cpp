@@ -1,0 +1,276 @@
+// The game in windows of four shapes (phone-sized, wide, portrait, square), one game per shape
+// over the sample content: the main menu over the garage and a race on the sample track, each
+// frame read back in English, French, German and Japanese. A frame shows the whole 3D view in the
+// game's view (black bars only beside a view narrower than the window), the movies upright, their
+// texts inside the window, apart from one another and drawn where they lie; the race's HUD reads
+// "5/6" and "Lap 1/1" in the player's language over the scene, its minimap inside the view, and
+// the pause menu stands upright over it. The race also takes a resize to another shape and back.
+#include "game/core/HeadlessGame.h"
+#include "WindowShapes.h"
+
+#include "app/AppShell.h"
+#include "core/AirplayManager.h"
+#include "core/ScreenLayout.h"
+#include "core/StateFactory.h"
+#include "core/StateStack.h"
+#include "menus/GS_MenuMain.h"
+#include "menus/GarageLoader.h"
+#include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
+#include "platform/device/Documents.h"
+#include "profile/Profile.h"
+#include "profile/ProfileManager.h"
+#include "race/DeviceDetailSettings.h"
+#include "race/GS_Race.h"
+#include "race/RaceCar.h"
+#include "race/RaceSeeds.h"
+#include "track/MenuScene.h"
+#include "track/TrackScene.h"
+
+#include "IDevice.h"
+#include "video/IVideoDriver.h"
+#include "zorvikTask.h"
+
+#include <GLES2/gl2.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Everything below stays inside this file when unity builds join test files.
+namespace window_shapes_game_test {
+
+using namespace window_shapes;
+
+struct Language {
+    const char* name; // as the language buttons pass it to "setLanguage"
+    int index;
+};
+constexpr Language kLanguages[] = {{"english", 1}, {"french", 2}, {"german", 3}, {"japanese", 6}};
+
+class WindowShapes : public ::testing::Test {
+protected:
+    WindowShapes(int width, int height) : m_width(width), m_height(height) {}
+
+    void SetUp() override {
+        // The game reaches the shell as it does in the program; the shell chose the layout for
+        // the window before the game was made.
+        InstallAppShell();
+        m_logger.install();
+        m_headless.SetScreenSize(m_width, m_height);
+        m_headless.Prepare();
+        platform::device::setDocumentsPath(m_documents.path().string());
+        SetScreenLayout(ScreenLayoutForView(m_width, m_height));
+        Game::Create();
+        m_game = Game::GetInstance();
+        ASSERT_TRUE(m_game && m_game->GetDevice());
+        // The default device row (12) as the application's set-up applies it before the game's:
+        // the race draws through its post effect, as a player's window does.
+        ApplyDeviceDetailSettings(false);
+        m_game->Init();
+        ASSERT_EQ(m_game->m_nDeviceModel, 12);
+        SeedRaceWorld(0);
+        GS_Race::GetServices() = GS_Race::Services();
+        zorvik::task::startWorkerThreads(1);
+        m_game->GetProfileManager()->SelectSlot(1);
+        InstallMenuSceneHooks();
+        m_menu = dynamic_cast<GS_MenuMain*>(sGameStates[3].state);
+        ASSERT_NE(m_menu, nullptr);
+    }
+    void TearDown() override {
+        if (StateStack* stack = StateStack::FindInstance()) stack->PopAll();
+        if (m_menu) m_menu->UnloadGarage();
+        GS_Race::GetServices() = GS_Race::Services();
+        zorvik::task::CTaskQueue::instance().quit();
+        zorvik::task::joinWorkerThreads();
+        ClearScreenLayout();
+        m_headless.Release();
+        platform::device::setDocumentsPath("");
+        m_logger.uninstall();
+    }
+
+    std::string shapeName() const { return std::to_string(m_width) + "x" + std::to_string(m_height); }
+    StateStack& stack() { return *m_game->GetStateStack(); }
+    T_SWFManager& movies() { return *T_SWFManager::FindInstance(); }
+    void update(int frames) {
+        for (int k = 0; k < frames; ++k) {
+            stack().Update();
+            m_game->Update(33);
+        }
+    }
+    // The game's drawing of one frame, read back from the window's surface.
+    Frame draw() {
+        m_game->BeginScreen();
+        m_game->Render();
+        std::vector<unsigned char> rgba(static_cast<size_t>(m_width) * m_height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        m_game->EndScreen();
+        return Frame(m_width, m_height, std::move(rgba));
+    }
+    // The language as its button on the first-language page sets it, shown by the next update.
+    void setLanguage(const Language& language) {
+        T_SWFMovie* any = nullptr;
+        for (int slot = 0; slot < T_SWFManager::kPlayerCount && !any; ++slot)
+            if (T_SWFMovie* player = movies().GetMovieInSlot(slot); player && player->IsLoaded()) any = player;
+        ASSERT_NE(any, nullptr);
+        any->setLanguage(language.name);
+        update(2);
+        ASSERT_EQ(TextManager::GetInstance()->GetLanguageIndex(), language.index);
+    }
+
+    // The main menu over the garage, its camera moved to its place.
+    void enterMainMenu() {
+        m_game->ChangeState(5, true, false);
+        update(1);
+        if (stack().GetCurrentId() != 5) stack().RequestChange(5, true);
+        update(90);
+        ASSERT_EQ(stack().GetCurrentId(), 5);
+    }
+    // The sample track with five opponents, from its loading to the running race.
+    void startRace() {
+        m_game->m_nCurrentTrack = 0;
+        m_game->m_carIndices[0] = 0;
+        for (int k = 1; k < 6; ++k) m_game->m_carIndices[k] = -1;
+        m_game->m_nLapCount = 1;
+        m_game->ChangeState(GS_Race::kStateLoad, true, true);
+        for (int f = 0; f < 600 && stack().GetCurrentId() != GS_Race::kStateRace; ++f) update(1);
+        ASSERT_EQ(stack().GetCurrentId(), GS_Race::kStateRace);
+        m_race = GS_Race::FindInstance();
+        ASSERT_NE(m_race, nullptr);
+        // The race under way, the countdown's figure gone. The program draws every frame: the first
+        // one drawn picks the race's post effect, which shows the scene from the next frame on.
+        update(40);
+        draw();
+    }
+
+    // The HUD's texts as the window shows them, by field name.
+    const Caption* hudText(const std::vector<ScreenMovie>& shown, const char* name) {
+        for (const ScreenMovie& m : shown)
+            if (m.file.rfind("hud", 0) == 0)
+                for (const Caption& c : m.captions)
+                    if (c.name == name) return &c;
+        return nullptr;
+    }
+    void expectHudReads(const Frame& frame, const Language& language) {
+        const std::vector<ScreenMovie> shown = screenMovies(movies());
+        const RaceCar* player = m_race->GetTrackScene()->GetRaceCar(0);
+        ASSERT_NE(player, nullptr);
+        const char* lap = TextManager::GetInstance()->GetTextByName("General", "HUD_LAP");
+        ASSERT_TRUE(lap && *lap);
+        // In reading order, left to right on one row: "5/6", then "Lap 1/1".
+        const struct {
+            const char* field;
+            std::string text;
+        } row[] = {{"hud_playerPosition", std::to_string(player->m_racePosition)},
+                   {"txt_placeOf", "/"},
+                   {"totalPlayers", "6"},
+                   {"txt_lap", lap},
+                   {"hud_playerLap", "1"},
+                   {"txt_lapOf", "/"},
+                   {"totalLap", "1"}};
+        const Box view = viewBox();
+        float right = -1.f;
+        for (const auto& cell : row) {
+            SCOPED_TRACE(cell.field);
+            const Caption* c = hudText(shown, cell.field);
+            ASSERT_NE(c, nullptr) << "shown in " << language.name;
+            EXPECT_EQ(c->text, cell.text);
+            EXPECT_TRUE(inside(c->box, view)) << describe(c->box) << " in the view " << describe(view);
+            EXPECT_TRUE(inked(frame, *c)) << "drawn over the scene";
+            EXPECT_GE(c->box.x0, right - 1.f) << "after the one before it";
+            right = c->box.x1;
+        }
+        // The corner minimap of the race view stays inside the view too.
+        const AirplayRect map =
+            ComputeAirplayLayout(5, view.width(), view.height(), view.width() * view.height() <= 480 * 320).minimap;
+        EXPECT_GE(map.left, 0.f);
+        EXPECT_GE(map.top, 0.f);
+        EXPECT_LE(map.right, view.width());
+        EXPECT_LE(map.bottom, view.height());
+    }
+
+    // One game at the window's shape: the main menu in each language, then a race, resized to
+    // another shape and back, its HUD and its pause menu in each language.
+    void playEveryFrame() {
+        ASSERT_NO_FATAL_FAILURE(enterMainMenu());
+        const Box view = viewBox();
+        EXPECT_EQ(view.width(), ScreenFrameInWindow(m_width, m_height, GetScreenLayout()).width);
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string("main menu, ") + language.name);
+            ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+            const Frame frame = draw();
+            frame.keep(shapeName() + "-menu-" + language.name);
+            expectViewDrawn(frame, viewBox(), 0.5);
+            expectReadableMovies(frame, screenMovies(movies()));
+        }
+
+        ASSERT_NO_FATAL_FAILURE(startRace());
+        // A window made another shape during the race and back: the view follows each time.
+        const int otherW = m_width > m_height ? m_height : m_width + m_width / 2;
+        m_game->ResizeScreen(otherW, m_height);
+        update(2);
+        EXPECT_EQ(viewBox().width(), ScreenFrameInWindow(otherW, m_height, GetScreenLayout()).width);
+        m_game->ResizeScreen(m_width, m_height);
+        update(2);
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string("race, ") + language.name);
+            ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+            const Frame frame = draw();
+            frame.keep(shapeName() + "-race-" + language.name);
+            const Box race = viewBox();
+            expectViewDrawn(frame, race, 0.6);
+            const Box lower{race.x0, race.y0 + race.height() / 2, race.x1, race.y1};
+            EXPECT_GE(frame.share(lower, roadGrey), 0.05) << "the road below the horizon";
+            expectHudReads(frame, language);
+
+            m_race->OpenInGameMenu();
+            update(2);
+            const Frame paused = draw();
+            paused.keep(shapeName() + "-pause-" + language.name);
+            expectViewDrawn(paused, race, 0.6);
+            const std::vector<ScreenMovie> shown = screenMovies(movies());
+            bool pauseMenu = false;
+            for (const ScreenMovie& m : shown) pauseMenu = pauseMenu || (m.file == "igMenu.swf" && !m.captions.empty());
+            EXPECT_TRUE(pauseMenu) << "the pause menu's buttons show their captions";
+            expectReadableMovies(paused, shown);
+            m_race->CloseInGameMenu();
+            update(2);
+        }
+    }
+
+    int m_width, m_height;
+    qxtest::RecordingLogger m_logger;
+    HeadlessGame m_headless;
+    qxtest::TempDir m_documents;
+    Game* m_game = nullptr;
+    GS_MenuMain* m_menu = nullptr;
+    GS_Race* m_race = nullptr;
+};
+
+// One suite a shape, so the four run side by side.
+class WindowShapesPhone : public WindowShapes {
+protected:
+    WindowShapesPhone() : WindowShapes(480, 320) {}
+};
+class WindowShapesWide : public WindowShapes {
+protected:
+    WindowShapesWide() : WindowShapes(1280, 720) {}
+};
+class WindowShapesPortrait : public WindowShapes {
+protected:
+    WindowShapesPortrait() : WindowShapes(900, 1200) {}
+};
+class WindowShapesSquare : public WindowShapes {
+protected:
+    WindowShapesSquare() : WindowShapes(1000, 1000) {}
+};
+
+TEST_F(WindowShapesPhone, TheMenusAndARaceReadWellIn480x320) { playEveryFrame(); }
+TEST_F(WindowShapesWide, TheMenusAndARaceReadWellIn1280x720) { playEveryFrame(); }
+TEST_F(WindowShapesPortrait, TheMenusAndARaceReadWellIn900x1200) { playEveryFrame(); }
+TEST_F(WindowShapesSquare, TheMenusAndARaceReadWellIn1000x1000) { playEveryFrame(); }
+
+} // namespace window_shapes_game_test
