@@ -25,6 +25,8 @@
 #include "os.h"
 #include "video/IVideoDriver.h"
 
+#include <set>
+
 namespace {
 
 constexpr int32_t kEnginePauseKey = 56;
@@ -52,6 +54,8 @@ platform::text::TextField* s_curTextField = nullptr;
 // A touch that went down while a field held the keyboard: its moves and its release stay with the
 // typing box too (0: none).
 std::uintptr_t s_typingTouch = 0;
+// The keys whose presses a field took, until their releases.
+std::set<int> s_typedKeys;
 
 class ViewTextDelegate final : public platform::text::TextFieldDelegate {
 public:
@@ -151,7 +155,10 @@ bool TypeIntoTextField(const platform::input::Event& e) {
         return true;
     }
     platform::text::TextField* field = platform::text::focusedTextField();
-    if (!field) return false;
+    if (!field) {
+        // A release of a key the box took goes nowhere.
+        return e.kind == EventKind::Key && !e.pressed && s_typedKeys.erase(e.keyCode) > 0;
+    }
     if (e.kind == EventKind::Touch) {
         // The typing box is modal, as a keyboard over the page is: a press away from it ends the
         // typing as Return does (the page under it is not pressed), a press on it changes nothing.
@@ -176,7 +183,10 @@ bool TypeIntoTextField(const platform::input::Event& e) {
         return true;
     }
     if (e.kind != EventKind::Key || e.keyCode == 0) return false;
-    if (!e.pressed) return false;
+    if (!e.pressed) return s_typedKeys.erase(e.keyCode) > 0;
+    // The key's release stays with the typing too, also after the box closed (Return's release
+    // would otherwise reach the page the login leads to).
+    if (e.keyCode != 9) s_typedKeys.insert(e.keyCode);
     const bool returnKey = e.padButton == PadButton::A || (!e.fromController && e.keyCode == 13);
     const bool cancelKey = e.padButton == PadButton::B || (!e.fromController && e.keyCode == 27);
     if (returnKey || cancelKey) {
@@ -187,6 +197,13 @@ bool TypeIntoTextField(const platform::input::Event& e) {
         return true;
     }
     if (e.fromController) return true;
+    // Tab and Shift+Tab leave the field as on any form: its text is submitted as Return does, and
+    // the key goes on to move the menus' focus.
+    if (e.keyCode == 9) {
+        field->composition.clear();
+        if (field->delegate) field->delegate->shouldReturn(*field);
+        return false;
+    }
     switch (e.keyCode) {
     case 8: {
         std::size_t location = 0, length = 0;

@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
+#include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
 #include "core/InputKind.h"
@@ -7,6 +8,7 @@
 
 #include "platform/device/SystemInfo.h"
 #include "platform/input/InputSource.h"
+#include "platform/text/TextField.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -233,6 +235,50 @@ TEST(ViewInput, ShiftAndControlMakeNoMenuKeyOfTheirOwn) {
         EXPECT_EQ(keys, c.keys) << c.name;
         if (c.events.front().key.keysym.sym != SDLK_TAB) EXPECT_TRUE(brake) << c.name << ": the brake is still pressed";
     }
+}
+
+// A typing box as the menus open one: Tab and Shift+Tab submit its text and go on to move the
+// menus' focus; a key whose press the box took keeps its release too, also once the box closed
+// (the page it leads to would take it).
+TEST(ViewInput, TabLeavesATypingBoxAndTheKeysItTookStayWithIt) {
+    platform::text::TextFieldDelegate* const savedView = CCustomControl::sView;
+    CCustomControl::sView = GetViewTextFieldDelegate();
+    auto key = [](int code, bool pressed, bool shift = false) {
+        platform::input::Event e;
+        e.kind = platform::input::EventKind::Key;
+        e.keyCode = code;
+        e.pressed = pressed;
+        e.shift = shift;
+        return e;
+    };
+    {
+        CCustomEditBox box(120, 65, 240, 30, 480, 320, false, false);
+        box.OnTextEntered("Old_1");
+        for (const bool shift : {false, true}) {
+            SCOPED_TRACE(shift ? "shift and tab" : "tab");
+            box.SetKeyboardUp(true);
+            platform::text::TextField* field = box.GetTextField();
+            ASSERT_EQ(platform::text::focusedTextField(), field);
+            field->text.clear();
+            field->insertText(shift ? "Back_2" : "Next_1");
+            // Shift's own press (and the brake it holds) stay with the box.
+            if (shift) EXPECT_TRUE(TypeIntoTextField(key(16, true, true)));
+            EXPECT_FALSE(TypeIntoTextField(key(9, true, shift))) << "Tab goes on to the menus";
+            EXPECT_STREQ(box.GetText(), shift ? "Back_2" : "Next_1");
+            EXPECT_EQ(platform::text::focusedTextField(), nullptr);
+            EXPECT_FALSE(TypeIntoTextField(key(9, false, shift)));
+            if (shift) EXPECT_TRUE(TypeIntoTextField(key(16, false))) << "Shift's release after the box closed";
+        }
+        // Return submits; its release, after the box closed, is the box's too, and only once.
+        box.SetKeyboardUp(true);
+        EXPECT_TRUE(TypeIntoTextField(key(13, true)));
+        EXPECT_EQ(platform::text::focusedTextField(), nullptr);
+        EXPECT_TRUE(TypeIntoTextField(key(13, false)));
+        EXPECT_FALSE(TypeIntoTextField(key(13, false)));
+        EXPECT_FALSE(TypeIntoTextField(key(13, true))) << "with no box a key goes on";
+        EXPECT_FALSE(TypeIntoTextField(key(13, false)));
+    }
+    CCustomControl::sView = savedView;
 }
 
 TEST(ViewInput, OnlyATouchScreensTouchSaysTheMachineHasOne) {
