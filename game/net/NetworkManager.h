@@ -279,6 +279,9 @@ public:
     bool AnnounceAIFinish(int32_t carIndex, int32_t totalMs);
     // The results block sorted for the end screen (the sort of NativeEndRaceMultiInfos).
     void SortResults();
+    // The finish time the race's results hold for the scene's race car (a player's or an AI's
+    // car index); -1 while that car has not finished.
+    int32_t ResultTimeOfCar(int32_t carIndex);
     // Online: the other players' levels as the room's members publish them (after the race each
     // publishes the points it earned) into the results.
     void TakeOnlineMemberLevels();
