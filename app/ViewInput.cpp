@@ -236,6 +236,9 @@ void DispatchInputEvent(const platform::input::Event& e) {
     if (app::HandleAlertEvent(e)) return;
     // A scripted run's keys answer an open alert before they reach a field.
     if (e.kind == EventKind::Key && e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
+    // A Tab that leaves a field moves the menus' focus, though the typing box closes only after it.
+    const bool tabLeavesField = e.kind == EventKind::Key && e.pressed && e.keyCode == 9 && !e.fromController &&
+                                platform::text::focusedTextField() != nullptr;
     if (TypeIntoTextField(e)) return;
     switch (e.kind) {
     case EventKind::Touch: {
@@ -261,7 +264,8 @@ void DispatchInputEvent(const platform::input::Event& e) {
         if (e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
         if (IsSocialPortalOpen() && e.keyCode != 0) {
             SocialPortalKey(e.keyCode, e.pressed, e.shift);
-        } else if (MenuKey key; e.pressed && !(app && app->IsTextInputActive()) && MenuKeyOfEvent(e, key)) {
+        } else if (MenuKey key; e.pressed && (tabLeavesField || !(app && app->IsTextInputActive())) &&
+                                      MenuKeyOfEvent(e, key)) {
             // The menus' focus; the key goes on to the game's key state too.
             if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->QueueMenuKey(key);
         }
